@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+namespace qv::app {
+
+QString libraryName();
+
+} // namespace qv::app

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+// One engine per window. It carries named method channels between the host
+// program and the application library, with the values of the standard codec:
+// null, bool, int, double, text, bytes, list and map (string keys).
+
+// The answer to one method call.
+class MethodResult
+{
+public:
+    enum class Kind {
+        Success,        // value() holds the result
+        Error,          // errorCode(), errorMessage(), errorDetails()
+        NotImplemented, // the channel exists but does not know the method
+        MissingChannel, // nothing listens on the channel
+    };
+
+    static MethodResult success(QVariant value = {});
+    static MethodResult error(QString code, QString message = {}, QVariant details = {});
+    static MethodResult notImplemented();
+    static MethodResult missingChannel(const QString &channel);
+
+    Kind kind() const { return m_kind; }
+    bool isSuccess() const { return m_kind == Kind::Success; }
+    const QVariant &value() const { return m_value; }
+    const QString &errorCode() const { return m_code; }
+    const QString &errorMessage() const { return m_message; }
+    const QVariant &errorDetails() const { return m_details; }
+
+private:
+    Kind m_kind = Kind::Success;
+    QVariant m_value;
+    QString m_code;
+    QString m_message;
+    QVariant m_details;
+};
+
+struct MethodCall
+{
+    QString method;
+    QVariant arguments;
+};
+
+using MethodReply = std::function<void(MethodResult)>;
+// A handler answers each call exactly once through `reply`, now or later.
+using MethodHandler = std::function<void(const MethodCall &call, MethodReply reply)>;
+
+// True when `value` is made only of the standard codec's kinds.
+bool isCodecValue(const QVariant &value);
+
+class Engine : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Engine(QString windowId, QObject *parent = nullptr);
+    ~Engine() override;
+    Q_DISABLE_COPY(Engine)
+
+    const QString &windowId() const { return m_windowId; }
+
+    // Installs the handler of `channel`; a null handler removes it.
+    void setMethodCallHandler(const QString &channel, MethodHandler handler);
+    bool hasHandler(const QString &channel) const;
+
+    // Calls `method` on `channel`. The handler runs on a later turn of the event
+    // loop, never inside this call. Arguments that the codec cannot carry give the
+    // error "invalid-argument" and reach no handler.
+    void invokeMethod(const QString &channel, const QString &method, const QVariant &arguments,
+                      MethodReply onResult);
+    QCoro::Task<MethodResult> invokeMethod(QString channel, QString method, QVariant arguments = {});
+
+private:
+    QString m_windowId;
+    QHash<QString, MethodHandler> m_handlers;
+};
+
+// A named channel on one engine, as the application sees it.
+class MethodChannel
+{
+public:
+    MethodChannel(Engine *engine, QString name)
+        : m_engine(engine), m_name(std::move(name)) {}
+
+    const QString &name() const { return m_name; }
+    void setMethodCallHandler(MethodHandler handler) { m_engine->setMethodCallHandler(m_name, std::move(handler)); }
+    QCoro::Task<MethodResult> invokeMethod(QString method, QVariant arguments = {}) const
+    {
+        return m_engine->invokeMethod(m_name, std::move(method), std::move(arguments));
+    }
+
+private:
+    Engine *m_engine;
+    QString m_name;
+};

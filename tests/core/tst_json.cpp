@@ -1,0 +1,69 @@
+#include "app/core/json/json.h"
+
+#include <QtTest>
+
+using namespace qv::json;
+
+class TestJson : public QObject
+{
+    Q_OBJECT
+private slots:
+    void lenientReaders_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("integer"); // -777 stands for "fallback"
+        QTest::addColumn<int>("boolean");    // -1 stands for "fallback"
+
+        QTest::newRow("int") << "12" << "12" << qint64(12) << 1;
+        QTest::newRow("float truncates") << "2.9" << "2.9" << qint64(2) << 1;
+        QTest::newRow("negative float truncates toward zero") << "-2.9" << "-2.9" << qint64(-2) << 1;
+        QTest::newRow("decimal text") << "\" 42 \"" << " 42 " << qint64(42) << -1;
+        QTest::newRow("float text is not an integer") << "\"4.5\"" << "4.5" << qint64(-777) << -1;
+        QTest::newRow("bool") << "true" << "true" << qint64(-777) << 1;
+        QTest::newRow("text true") << "\"true\"" << "true" << qint64(-777) << 1;
+        QTest::newRow("text 0") << "\"0\"" << "0" << qint64(0) << 0;
+        QTest::newRow("zero") << "0" << "0" << qint64(0) << 0;
+        QTest::newRow("null") << "null" << "" << qint64(-777) << -1;
+        QTest::newRow("object") << "{}" << "" << qint64(-777) << -1;
+        QTest::newRow("huge float") << "1e300" << "1e+300" << qint64(-777) << 1;
+        QTest::newRow("big unsigned") << "18446744073709551615" << "18446744073709551615" << qint64(-777) << 1;
+    }
+
+    void lenientReaders()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, text);
+        QFETCH(qint64, integer);
+        QFETCH(int, boolean);
+        const auto v = parse(json);
+        QVERIFY(v.has_value());
+        QCOMPARE(toText(*v), text);
+        QCOMPARE(toInt(*v, -777), integer);
+        QCOMPARE(int(toOptBool(*v) ? int(*toOptBool(*v)) : -1), boolean);
+    }
+
+    void fieldLookupPrefersFirstPresentKey()
+    {
+        const Json obj = *parse(QStringLiteral("{\"user_id\": \"7\", \"userId\": null, \"n\": \"x\"}"));
+        QCOMPARE(integer(obj, {"userId", "user_id"}), 7);          // null counts as absent
+        QCOMPARE(text(obj, {"missing"}, "dflt"), QStringLiteral("dflt"));
+        QCOMPARE(integer(obj, {"n"}, 5), 5);                        // malformed gives the default
+        QVERIFY(!optInteger(obj, {"none"}).has_value());
+        QCOMPARE(text(Json::array(), {"a"}), QString());             // not an object
+    }
+
+    void writingKeepsOrderAndTellsIntFromFloat()
+    {
+        Json j;
+        j["z"] = 1;
+        j["a"] = 1.0;
+        j["m"] = "ü\"";
+        QCOMPARE(dump(j), std::string("{\"z\":1,\"a\":1.0,\"m\":\"ü\\\"\"}"));
+        QVERIFY(!parse(QStringLiteral("{bad")).has_value());
+        QVERIFY(!parseObject(QStringLiteral("[1]")).has_value());
+    }
+};
+
+QTEST_MAIN(TestJson)
+#include "tst_json.moc"

@@ -1,0 +1,45 @@
+#include "platform/app_config.h"
+
+#include <QtTest>
+#include <QTemporaryDir>
+
+class TestAppConfig : public QObject
+{
+    Q_OBJECT
+private slots:
+    void layersOverrideInOrder()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("config.json"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"im.host": "127.0.0.1", "im.port": 19903, "custom": true})");
+        f.close();
+        qputenv("QV_CONFIG_FILE", file.toUtf8());
+        qunsetenv("QV_IM_HOST");
+        qunsetenv("QV_IM_PORT");
+
+        AppConfig &config = AppConfig::instance();
+        config.reload();
+        QCOMPARE(config.text("im.host"), QStringLiteral("127.0.0.1"));   // file beats default
+        QCOMPARE(config.integer("im.port"), 19903);
+        QVERIFY(config.text("web.base").contains(".invalid"));           // compiled default
+        QCOMPARE(config.text("custom"), QStringLiteral("true"));
+
+        qputenv("QV_IM_PORT", "29903");                                   // environment beats file
+        QCOMPARE(config.integer("im.port"), 29903);
+        config.set("im.port", 39903);                                     // explicit override beats all
+        QCOMPARE(config.integer("im.port"), 39903);
+
+        config.registerDefault("late.key", "x");
+        config.registerDefault("im.host", "ignored");
+        QCOMPARE(config.text("late.key"), QStringLiteral("x"));
+        QCOMPARE(config.text("im.host"), QStringLiteral("127.0.0.1"));
+        QCOMPARE(AppConfig::environmentName("wallet.api_base"), QStringLiteral("QV_WALLET_API_BASE"));
+        QCOMPARE(config.integer("im.host", -5), -5);
+        qunsetenv("QV_IM_PORT");
+    }
+};
+
+QTEST_MAIN(TestAppConfig)
+#include "tst_app_config.moc"
