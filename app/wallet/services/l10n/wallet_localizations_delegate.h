@@ -1,0 +1,12 @@
+#pragma once
+
+#include "app/wallet/services/l10n/app_localizations.h"
+
+// The desktop wallet host's loader: the Chinese table for every locale whose
+// language is "zh" (zh, zh_CN, zh_TW, ...), the English table for all others.
+class WalletLocalizationsDelegate
+{
+public:
+    static QString languageFor(const QString &locale);
+    static std::shared_ptr<const AppLocalizations> load(const QString &locale);
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/wallet/services/utils/wallet_toaster.h"
+
+#include <chrono>
+
+// The wallet's toast entry point, one per window engine. It never fails: with
+// an empty message or nothing to show it on it does nothing, and a failure is
+// printed to the debug console and ignored.
+class DoToast
+{
+public:
+    static constexpr std::chrono::milliseconds kDuration{2000};
+
+    explicit DoToast(WalletToaster *toaster = nullptr) : m_toaster(toaster) {}
+
+    // The window's UI installs its toaster (null removes it).
+    void setToaster(WalletToaster *toaster) { m_toaster = toaster; }
+    WalletToaster *toaster() const { return m_toaster; }
+
+    void baseToast(const QString &message);
+
+private:
+    WalletToaster *m_toaster;
+};

@@ -1,0 +1,10 @@
+#include "app/wallet/services/utils/network_util.h"
+
+#include "app/wallet/services/utils/do_toast.h"
+#include "app/wallet/services/utils/throttle_util.h"
+
+void NetworkUtil::networkMessage()
+{
+    m_throttle.throttle([this] { m_toast.baseToast(QStringLiteral("网络已断开")); }, m_interval,
+                        QStringLiteral("network_none"));
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+
+// What the wallet services need from the window's UI to show a floating toast.
+// The wallet UI implements it for its window; tests use a recording one.
+class WalletToaster
+{
+public:
+    virtual ~WalletToaster() = default;
+
+    // True while there is a shown page to put the toast on.
+    virtual bool canShow() const = 0;
+
+    // Hides the current toast and shows `message` for `duration`. Returns false
+    // and sets `error` when it could not be shown.
+    virtual bool showToast(const QString &message, std::chrono::milliseconds duration, QString *error) = 0;
+};

@@ -1,0 +1,5 @@
+# Wallet foundations: events, toasts, log and utilities, strings, key-value
+# store, boxes and home-module records.
+qv_add_test(tst_event_bus SOURCES tst_event_bus.cpp LIBS qv_wallet)
+qv_add_test(tst_wallet_utils SOURCES tst_wallet_utils.cpp LIBS qv_wallet ENV TZ=UTC)
+qv_add_test(tst_wallet_strings SOURCES tst_wallet_strings.cpp LIBS qv_wallet)

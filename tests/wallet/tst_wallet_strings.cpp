@@ -1,0 +1,125 @@
+#include "app/wallet/services/l10n/app_localizations.h"
+#include "app/wallet/services/l10n/wallet_localizations_delegate.h"
+
+#include <QtTest>
+
+#include <QRegularExpression>
+
+class TestWalletStrings : public QObject
+{
+    Q_OBJECT
+private slots:
+    // English and Chinese files hold exactly the same 295 keys, none empty, and
+    // the same placeholders per key.
+    void englishAndChineseAreComplete()
+    {
+        const auto en = AppLocalizations::readLanguageFile(QStringLiteral("en"));
+        const auto zh = AppLocalizations::readLanguageFile(QStringLiteral("zh"));
+        QCOMPARE(en.size(), 295);
+        QCOMPARE(zh.size(), 295);
+        static const QRegularExpression placeholder(QStringLiteral("\\{[a-z]+\\}"));
+        int parameterised = 0;
+        for (auto it = en.cbegin(); it != en.cend(); ++it) {
+            QVERIFY2(zh.contains(it.key()), qPrintable(it.key()));
+            QVERIFY2(!it.value().trimmed().isEmpty(), qPrintable(it.key()));
+            QVERIFY2(!zh.value(it.key()).trimmed().isEmpty(), qPrintable(it.key()));
+            QStringList enArgs, zhArgs;
+            for (const auto &m : placeholder.globalMatch(it.value()))
+                enArgs << m.captured();
+            for (const auto &m : placeholder.globalMatch(zh.value(it.key())))
+                zhArgs << m.captured();
+            QVERIFY2(enArgs == zhArgs, qPrintable(it.key()));
+            parameterised += enArgs.isEmpty() ? 0 : 1;
+        }
+        QCOMPARE(parameterised, 9); // max_tabs_reached has its limit written in
+
+        // Texts are kept exactly, trailing spaces included.
+        QCOMPARE(en.value(QStringLiteral("i_have_read_and_agree")), QStringLiteral("I have read and agree to "));
+        QCOMPARE(zh.value(QStringLiteral("remember_1")), QStringLiteral("请勿将助记词透露发给任何人   "));
+        // Where English uses one word, Chinese keeps the different meanings apart.
+        QCOMPARE(zh.value(QStringLiteral("receive")), QStringLiteral("接收"));
+        QCOMPARE(zh.value(QStringLiteral("receive_funds")), QStringLiteral("收款"));
+        QCOMPARE(zh.value(QStringLiteral("transfer_in")), QStringLiteral("转入"));
+        QCOMPARE(zh.value(QStringLiteral("node_already_exists")), QStringLiteral("该节点已存在"));
+        QVERIFY(zh.value(QStringLiteral("max_tabs_reached")).contains(u'6'));
+    }
+
+    void desktopLoader_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("zh") << "zh" << "zh";
+        QTest::newRow("zh_CN") << "zh_CN" << "zh";
+        QTest::newRow("zh_TW") << "zh_TW" << "zh";
+        QTest::newRow("zh-Hant-TW") << "zh-Hant-TW" << "zh";
+        QTest::newRow("en_GB") << "en_GB" << "en";
+        QTest::newRow("fr") << "fr" << "en";
+        QTest::newRow("ja") << "ja" << "en";
+        QTest::newRow("unknown language") << "xx_YY" << "en";
+        QTest::newRow("C locale") << "C" << "en";
+    }
+
+    void desktopLoader()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, language);
+        const auto table = WalletLocalizationsDelegate::load(locale);
+        QVERIFY(table);
+        QCOMPARE(table->localeName(), language);
+        QCOMPARE(table->text(u"invalid_timestamp"),
+                 language == u"zh" ? QStringLiteral("无效的时间戳") : QStringLiteral("Invalid timestamp"));
+    }
+
+    void tableLoader_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("language"); // empty: unsupported
+        QTest::newRow("pt_BR") << "pt_BR" << "pt";
+        QTest::newRow("fil") << "fil" << "fil";
+        QTest::newRow("obsolete in") << "in_ID" << "id";
+        QTest::newRow("ja") << "ja" << "ja";
+        QTest::newRow("zh_TW") << "zh_TW" << "zh";
+        QTest::newRow("unsupported") << "nl_NL" << "";
+    }
+
+    void tableLoader()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, language);
+        QString error;
+        const auto table = AppLocalizations::load(locale, &error);
+        QCOMPARE(AppLocalizations::isSupported(locale), !language.isEmpty());
+        if (language.isEmpty()) {
+            QVERIFY(!table);
+            QVERIFY(error.contains(locale)); // the error names the locale
+            return;
+        }
+        QVERIFY(table);
+        QCOMPARE(table->localeName(), language);
+        // Every table answers every key.
+        for (const QString &key : AppLocalizations::readLanguageFile(QStringLiteral("en")).keys())
+            QVERIFY2(table->contains(key), qPrintable(key));
+    }
+
+    void parameterisedEntries()
+    {
+        const auto en = AppLocalizations::load(QStringLiteral("en"));
+        const auto zh = AppLocalizations::load(QStringLiteral("zh"));
+        QCOMPARE(en->characterCountTemplate(12), QStringLiteral("12 characters"));
+        QCOMPARE(zh->characterCountTemplate(12), QStringLiteral("12个字符"));
+        QCOMPARE(en->updateAfterSecondsTemplate(30), QStringLiteral("Update in 30 seconds"));
+        QCOMPARE(zh->updateAfterSecondsTemplate(30), QStringLiteral("30秒后更新"));
+        QCOMPARE(en->wordCountTemplate(24), QStringLiteral("24 words"));
+        QCOMPARE(zh->blockHeightValue(QStringLiteral("1024")), QStringLiteral("区块高度 1024"));
+        QCOMPARE(zh->serviceProvidedBy(QStringLiteral("Acme")), QStringLiteral("此服务由 Acme 提供"));
+        QCOMPARE(en->requestTokenApprove(QStringLiteral("USDT")), QStringLiteral("Request USDT transfer approval"));
+        QCOMPARE(zh->txEstimateFailed(QStringLiteral("revert")), QStringLiteral("该交易预估会执行失败(revert)"));
+        QCOMPARE(en->webpageLoadFailedHost(QStringLiteral("a.example")),
+                 QStringLiteral("Unable to load the page at a.example"));
+        for (const QString &code : AppLocalizations::supportedLanguageCodes())
+            QCOMPARE(AppLocalizations::load(code)->mnemonicNumber(7), QStringLiteral("7"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWalletStrings)
+#include "tst_wallet_strings.moc"
