@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/im/protocol.h"
+#include "app/im/protocol_payloads.h"
+
+#include <QList>
+#include <QString>
+
+// Listener interfaces of the transport, registered in ClientCoreSDK.
+
+class ChatBaseEvent
+{
+public:
+    virtual ~ChatBaseEvent() = default;
+    virtual void onLoginResponse(int code) = 0;
+    virtual void onLinkClose(int code) = 0;
+    virtual void onKickOut(const PKickoutInfo &info) = 0;
+};
+
+class ChatMessageEvent
+{
+public:
+    virtual ~ChatMessageEvent() = default;
+    virtual void onReceiveMessage(const QString &fingerPrint, const QString &from, const QString &dataContent,
+                                  int typeu) = 0;
+    virtual void onErrorResponse(int errorCode, const QString &errorMsg) = 0;
+};
+
+class MessageQoSEvent
+{
+public:
+    virtual ~MessageQoSEvent() = default;
+    virtual void messagesLost(const QList<Protocol> &packets) = 0;
+    virtual void messagesBeReceived(const QString &fingerPrint) = 0;
+};

@@ -1,0 +1,240 @@
+#include "app/im/im_client.h"
+
+#include "app/im/client_core_sdk.h"
+#include "app/im/config_entity.h"
+#include "app/im/im_codes.h"
+#include "app/im/local_data_sender.h"
+#include "platform/log.h"
+
+#include <QCoroSignal>
+#include <QUuid>
+
+#include <chrono>
+
+namespace {
+const QString kTag = QStringLiteral("IM ");
+}
+
+void PendingLogin::complete(int value)
+{
+    if (completed)
+        return;
+    completed = true;
+    code = value;
+    Q_EMIT finished(value);
+}
+
+ImClient &ImClient::instance()
+{
+    static auto *client = new ImClient;
+    return *client;
+}
+
+ImClient::ImClient()
+    : m_listener(*this)
+{
+}
+
+void ImClient::init()
+{
+    ConfigEntity &config = ConfigEntity::instance();
+    config.loadFromAppConfig();
+    qv::log::line(kTag, QStringLiteral("endpoint %1:%2").arg(config.serverHost).arg(config.serverPort));
+    if (m_initialised)
+        return;
+    ClientCoreSDK &sdk = ClientCoreSDK::instance();
+    sdk.init();
+    sdk.connectedToServer = false;
+    sdk.baseListener = &m_listener;
+    sdk.messageListener = &m_listener;
+    sdk.qosListener = &m_listener;
+    m_initialised = true;
+}
+
+QCoro::Task<int> ImClient::login(QString id, QString token, QString uid)
+{
+    init();
+    auto pending = std::make_shared<PendingLogin>();
+    m_pendingLogin = pending;
+    m_loginId = id.isEmpty() ? uid : id;
+
+    PLoginInfo info;
+    info.loginUserId = *m_loginId;
+    info.loginToken = token;
+    info.firstLoginTime = 0;
+    const int code = LocalDataSender::instance().sendLogin(info);
+    if (code != ImCode::Accepted) {
+        if (m_pendingLogin == pending)
+            m_pendingLogin.reset();
+        co_return code;
+    }
+    if (pending->completed)
+        co_return pending->code;
+    const auto answer =
+        co_await qCoro(pending.get(), &PendingLogin::finished, std::chrono::milliseconds(loginTimeoutMs));
+    // The time-out leaves the completer pending: a late answer still completes it.
+    co_return answer ? *answer : ImCode::LoginTimeout;
+}
+
+void ImClient::logout()
+{
+    LocalDataSender::instance().sendLogout();
+    ClientCoreSDK::instance().release();
+    m_initialised = false;
+    m_loginId.reset();
+}
+
+int ImClient::sendFriendMessage(const QString &content, const QString &from, const QString &to,
+                                const std::optional<QString> &fingerprint, int msgType)
+{
+    Json body = Json::object();
+    body["f"] = qv::json::utf8(from);
+    body["t"] = qv::json::utf8(to);
+    body["m"] = qv::json::utf8(content);
+    body["ty"] = msgType;
+    body["cy"] = 0;
+    const QString fp = fingerprint.value_or(newFingerprint());
+    return sendCommon(qv::json::dumpText(body), fp, to, 3);
+}
+
+int ImClient::sendGroupMessage(const QString &content, const QString &from, const QString &groupId,
+                               const QString &nickName, const std::optional<QStringList> &at,
+                               const std::optional<QString> &fingerprint, int msgType)
+{
+    const QString fp = fingerprint.value_or(newFingerprint());
+    Json body = Json::object();
+    body["f"] = qv::json::utf8(from);
+    body["t"] = qv::json::utf8(groupId);
+    body["m"] = qv::json::utf8(content);
+    body["ty"] = msgType;
+    body["cy"] = 2;
+    body["nickName"] = qv::json::utf8(nickName);
+    body["parentFp"] = qv::json::utf8(fp);
+    if (at && !at->isEmpty()) {
+        Json list = Json::array();
+        for (const QString &uid : *at)
+            list.push_back(qv::json::utf8(uid));
+        body["at"] = list;
+    }
+    return sendCommon(qv::json::dumpText(body), fp, QStringLiteral("0"), 44);
+}
+
+int ImClient::sendRawMessage(const QString &body, const QString &to, int typeu)
+{
+    return sendCommon(body, newFingerprint(), to, typeu);
+}
+
+void ImClient::updateLoginToken(const QString &id, const QString &token)
+{
+    auto &login = ClientCoreSDK::instance().currentLogin;
+    if (!login)
+        return;
+    if (login->loginUserId == id || login->loginUserId == id + QStringLiteral("#pc"))
+        login->loginToken = token;
+}
+
+bool ImClient::canSend() const
+{
+    const ClientCoreSDK &sdk = ClientCoreSDK::instance();
+    return sdk.connectedToServer && sdk.currentLogin.has_value();
+}
+
+bool ImClient::isLoggedIn() const
+{
+    return ClientCoreSDK::instance().loggedIn;
+}
+
+bool ImClient::pcMode() const
+{
+    return m_loginId && m_loginId->endsWith(QStringLiteral("#pc"));
+}
+
+int ImClient::sendCommon(QString body, const QString &fingerprint, QString to, int typeu)
+{
+    if (!canSend()) {
+        qv::log::line(kTag, QStringLiteral("send skipped: offline"));
+        return ImCode::Offline;
+    }
+    if (pcMode() && to != QStringLiteral("0")) {
+        Json relay = Json::object();
+        relay["to"] = qv::json::utf8(to);
+        relay["ou"] = typeu;
+        relay["d"] = qv::json::utf8(body);
+        body = qv::json::dumpText(relay);
+        to = QStringLiteral("0");
+        typeu = 53;
+    }
+    const int code = LocalDataSender::instance().sendCommonData(body, to, fingerprint, typeu);
+    if (code == ImCode::SendException)
+        qv::log::line(kTag, QStringLiteral("send failed: no current login"));
+    return code;
+}
+
+QString ImClient::newFingerprint()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// --- listener events ---------------------------------------------------------
+
+void ImClient::Listener::onLoginResponse(int code)
+{
+    qv::log::line(kTag, QStringLiteral("onLoginResponse code=%1").arg(code));
+    ClientCoreSDK &sdk = ClientCoreSDK::instance();
+    if (code == 0) {
+        sdk.loggedIn = true;
+        sdk.connectedToServer = true;
+    }
+    const std::shared_ptr<PendingLogin> pending = m_client.m_pendingLogin;
+    const bool waiting = pending && !pending->completed;
+    if (code != 0 && !waiting && m_client.onReloginFailed)
+        m_client.onReloginFailed(code);
+    if (pending) {
+        m_client.m_pendingLogin.reset();
+        pending->complete(code);
+    }
+}
+
+void ImClient::Listener::onLinkClose(int code)
+{
+    qv::log::line(kTag, QStringLiteral("onLinkClose code=%1").arg(code));
+    if (m_client.onLinkClose)
+        m_client.onLinkClose(code);
+}
+
+void ImClient::Listener::onKickOut(const PKickoutInfo &info)
+{
+    const QString text = info.toText();
+    qv::log::line(kTag, QStringLiteral("onKickOut ") + text);
+    if (m_client.onKickOut)
+        m_client.onKickOut(text);
+    if (m_client.onKickOutInfo)
+        m_client.onKickOutInfo(info.code, info.reason);
+}
+
+void ImClient::Listener::onReceiveMessage(const QString &fingerPrint, const QString &from,
+                                          const QString &dataContent, int typeu)
+{
+    if (m_client.onMessage)
+        m_client.onMessage(fingerPrint, from, dataContent, typeu);
+}
+
+void ImClient::Listener::onErrorResponse(int errorCode, const QString &errorMsg)
+{
+    qv::log::line(kTag, QStringLiteral("onErrorResponse %1 %2").arg(errorCode).arg(errorMsg));
+}
+
+void ImClient::Listener::messagesLost(const QList<Protocol> &packets)
+{
+    qv::log::line(kTag, QStringLiteral("QoS lost count=%1").arg(packets.size()));
+    QStringList fps;
+    for (const Protocol &p : packets)
+        fps.append(p.fp.value_or(QString()));
+    Q_EMIT m_client.packetsLost(fps);
+}
+
+void ImClient::Listener::messagesBeReceived(const QString &fingerPrint)
+{
+    qv::log::line(kTag, QStringLiteral("QoS ACK ") + fingerPrint);
+    Q_EMIT m_client.packetAcknowledged(fingerPrint);
+}

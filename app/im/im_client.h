@@ -1,0 +1,98 @@
+#pragma once
+
+#include "app/im/chat_events.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// A login waiting for the server's answer.
+class PendingLogin : public QObject
+{
+    Q_OBJECT
+public:
+    bool completed = false;
+    int code = 0;
+    void complete(int value);
+
+Q_SIGNALS:
+    void finished(int code);
+};
+
+// The application's only door to the IM transport (one per process, main
+// window only). Results are the codes of im_codes.h.
+class ImClient : public QObject
+{
+    Q_OBJECT
+public:
+    static ImClient &instance();
+
+    // Takes the server address from the configuration ("im.host", "im.port")
+    // and initialises the transport once (until logout()).
+    void init();
+    // Logs in as `id` (or `uid` when `id` is empty); the answer's code, or -1
+    // when none came within loginTimeoutMs.
+    QCoro::Task<int> login(QString id, QString token, QString uid);
+    void logout();
+
+    int sendFriendMessage(const QString &content, const QString &from, const QString &to,
+                          const std::optional<QString> &fingerprint = std::nullopt, int msgType = 0);
+    int sendGroupMessage(const QString &content, const QString &from, const QString &groupId, const QString &nickName,
+                         const std::optional<QStringList> &at = std::nullopt,
+                         const std::optional<QString> &fingerprint = std::nullopt, int msgType = 0);
+    int sendRawMessage(const QString &body, const QString &to, int typeu);
+    void updateLoginToken(const QString &id, const QString &token);
+
+    bool canSend() const;
+    bool isLoggedIn() const;
+    bool pcMode() const;
+    std::optional<QString> loginId() const { return m_loginId; }
+    bool isInitialised() const { return m_initialised; }
+
+    int loginTimeoutMs = 15000;
+
+    std::function<void(const QString &fingerPrint, const QString &from, const QString &content, int typeu)> onMessage;
+    std::function<void(int code)> onLinkClose;
+    std::function<void(const QString &text)> onKickOut;
+    std::function<void(int code, const QString &reason)> onKickOutInfo;
+    std::function<void(int code)> onReloginFailed;
+
+Q_SIGNALS:
+    // For tools and tests that follow the link: a sent packet was acknowledged
+    // or given up.
+    void packetAcknowledged(const QString &fingerPrint);
+    void packetsLost(const QStringList &fingerPrints);
+
+private:
+    // Receives the transport's listener events.
+    class Listener : public ChatBaseEvent, public ChatMessageEvent, public MessageQoSEvent
+    {
+    public:
+        explicit Listener(ImClient &client) : m_client(client) {}
+        void onLoginResponse(int code) override;
+        void onLinkClose(int code) override;
+        void onKickOut(const PKickoutInfo &info) override;
+        void onReceiveMessage(const QString &fingerPrint, const QString &from, const QString &dataContent,
+                              int typeu) override;
+        void onErrorResponse(int errorCode, const QString &errorMsg) override;
+        void messagesLost(const QList<Protocol> &packets) override;
+        void messagesBeReceived(const QString &fingerPrint) override;
+
+    private:
+        ImClient &m_client;
+    };
+
+    ImClient();
+    int sendCommon(QString body, const QString &fingerprint, QString to, int typeu);
+    static QString newFingerprint();
+
+    std::shared_ptr<PendingLogin> m_pendingLogin;
+    std::optional<QString> m_loginId;
+    bool m_initialised = false;
+    Listener m_listener;
+};

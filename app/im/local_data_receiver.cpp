@@ -1,0 +1,163 @@
+#include "app/im/local_data_receiver.h"
+
+#include "app/im/auto_relogin_daemon.h"
+#include "app/im/client_core_sdk.h"
+#include "app/im/keep_alive_daemon.h"
+#include "app/im/local_data_sender.h"
+#include "app/im/local_socket_provider.h"
+#include "app/im/protocol_factory.h"
+#include "app/im/qos4_receive_daemon.h"
+#include "app/im/qos4_send_daemon.h"
+#include "platform/log.h"
+
+namespace {
+const QString kTag = QStringLiteral("【IMCORE-TCP】");
+}
+
+LocalDataReceiver &LocalDataReceiver::instance()
+{
+    static auto *receiver = new LocalDataReceiver;
+    return *receiver;
+}
+
+void LocalDataReceiver::handleProtocolImpl(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    const auto parsed = ProtocolFactory::parseFromString(text);
+    if (!parsed) {
+        qv::log::debugLine(kTag, m_tag + QStringLiteral(": unreadable packet dropped"));
+        return;
+    }
+    const Protocol &p = *parsed;
+
+    if (p.QoS) {
+        bool acknowledge = true;
+        if (p.type == ProtocolFactory::LoginResponse) {
+            const auto body = ProtocolFactory::parsePLoginInfoResponse(p.dataContent.value_or(QString()));
+            if (!body)
+                return;
+            acknowledge = body->code == 0;
+        }
+        if (acknowledge) {
+            if (!p.fp)
+                return;
+            QoS4ReceiveDaemon &received = QoS4ReceiveDaemon::instance();
+            if (received.hasReceived(*p.fp)) {
+                received.putImpl(*p.fp);
+                sendReceivedBack(p);
+                return;
+            }
+            received.addReceived(p);
+            sendReceivedBack(p);
+        }
+    }
+
+    ClientCoreSDK &sdk = ClientCoreSDK::instance();
+    switch (p.type) {
+    case ProtocolFactory::CommonData:
+        if (!p.fp || !p.dataContent)
+            return;
+        if (sdk.messageListener)
+            sdk.messageListener->onReceiveMessage(*p.fp, p.from, *p.dataContent, p.typeu);
+        break;
+    case ProtocolFactory::KeepAliveResponse:
+        KeepAliveDaemon::instance().updateGetKeepAliveResponseFromServerTimestamp();
+        break;
+    case ProtocolFactory::RecivedBack:
+        if (!p.dataContent)
+            return;
+        if (sdk.qosListener)
+            sdk.qosListener->messagesBeReceived(*p.dataContent);
+        QoS4SendDaemon::instance().removeByFp(*p.dataContent);
+        break;
+    case ProtocolFactory::LoginResponse:
+        onServerResponseLogin(p);
+        break;
+    case ProtocolFactory::ErrorResponse:
+        onServerResponseError(p);
+        break;
+    case ProtocolFactory::KickOut:
+        onKickOut(p);
+        break;
+    default:
+        break;
+    }
+}
+
+void LocalDataReceiver::sendReceivedBack(const Protocol &packet)
+{
+    LocalDataSender::instance().sendCommonDataObj(
+        ProtocolFactory::createRecivedBack(packet.to, packet.from, packet.fp, packet.bridge));
+}
+
+void LocalDataReceiver::onServerResponseLogin(const Protocol &packet)
+{
+    const auto body = ProtocolFactory::parsePLoginInfoResponse(packet.dataContent.value_or(QString()));
+    if (!body)
+        return;
+    ClientCoreSDK &sdk = ClientCoreSDK::instance();
+    if (body->code == 0) {
+        if (!sdk.loggedIn)
+            sdk.saveFirstLoginTime(body->firstLoginTime);
+        fireConnectedToServer();
+    } else {
+        LocalSocketProvider::instance().closeLocalSocket();
+        sdk.connectedToServer = false;
+    }
+    if (sdk.baseListener)
+        sdk.baseListener->onLoginResponse(body->code);
+}
+
+void LocalDataReceiver::fireConnectedToServer()
+{
+    ClientCoreSDK &sdk = ClientCoreSDK::instance();
+    sdk.loggedIn = true;
+    AutoReLoginDaemon::instance().stop();
+    KeepAliveDaemon &keepAlive = KeepAliveDaemon::instance();
+    keepAlive.lostObserver = []() { LocalDataReceiver::instance().fireDisconnectedToServer(); };
+    keepAlive.start();
+    QoS4SendDaemon::instance().startup();
+    QoS4ReceiveDaemon::instance().startup();
+    sdk.connectedToServer = true;
+}
+
+void LocalDataReceiver::fireDisconnectedToServer()
+{
+    ClientCoreSDK &sdk = ClientCoreSDK::instance();
+    sdk.connectedToServer = false;
+    LocalSocketProvider::instance().closeLocalSocket();
+    QoS4SendDaemon::instance().stop();
+    QoS4ReceiveDaemon::instance().stop();
+    AutoReLoginDaemon::instance().start(true);
+    if (sdk.baseListener)
+        sdk.baseListener->onLinkClose(-1);
+}
+
+void LocalDataReceiver::onServerResponseError(const Protocol &packet)
+{
+    const auto body = ProtocolFactory::parsePErrorResponse(packet.dataContent.value_or(QString()));
+    if (!body)
+        return;
+    ClientCoreSDK &sdk = ClientCoreSDK::instance();
+    if (body->errorCode == 301) {
+        sdk.loggedIn = false;
+        KeepAliveDaemon::instance().stop();
+        AutoReLoginDaemon::instance().start(false);
+    }
+    if (body->errorMsg && sdk.messageListener)
+        sdk.messageListener->onErrorResponse(body->errorCode, *body->errorMsg);
+}
+
+void LocalDataReceiver::onKickOut(const Protocol &packet)
+{
+    ClientCoreSDK &sdk = ClientCoreSDK::instance();
+    sdk.release();
+    const auto info = ProtocolFactory::parsePKickoutInfo(packet.dataContent.value_or(QString()));
+    if (!info)
+        return;
+    if (sdk.baseListener) {
+        sdk.baseListener->onKickOut(*info);
+        sdk.baseListener->onLinkClose(-1);
+    }
+}

@@ -1,0 +1,101 @@
+#include "app/im/qos4_send_daemon.h"
+
+#include "app/im/client_core_sdk.h"
+#include "app/im/local_data_sender.h"
+
+#include <QList>
+#include <QStringList>
+
+QoS4SendDaemon &QoS4SendDaemon::instance()
+{
+    static auto *daemon = new QoS4SendDaemon;
+    return *daemon;
+}
+
+QoS4SendDaemon::QoS4SendDaemon()
+{
+    m_checkTimer.setSingleShot(true);
+    connect(&m_checkTimer, &QTimer::timeout, this, &QoS4SendDaemon::check);
+}
+
+void QoS4SendDaemon::startup()
+{
+    stop();
+    m_checkTimer.start(0);
+}
+
+void QoS4SendDaemon::stop()
+{
+    m_checkTimer.stop();
+}
+
+void QoS4SendDaemon::put(const Protocol &packet)
+{
+    if (!packet.fp || !packet.QoS)
+        return;
+    m_sentMessages.insert_or_assign(*packet.fp, packet);
+    m_sentTimes.insert_or_assign(*packet.fp, ClientCoreSDK::getCurrentTimeStamp());
+}
+
+bool QoS4SendDaemon::exist(const QString &fingerPrint) const
+{
+    return m_sentMessages.count(fingerPrint) > 0;
+}
+
+void QoS4SendDaemon::removeByFp(const QString &fingerPrint)
+{
+    m_sentMessages.erase(fingerPrint);
+    m_sentTimes.erase(fingerPrint);
+}
+
+void QoS4SendDaemon::clear()
+{
+    m_sentMessages.clear();
+    m_sentTimes.clear();
+}
+
+void QoS4SendDaemon::check()
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    QList<Protocol> lost;
+    QStringList remove;
+    // Work on a snapshot of the keys: a resend runs the transport synchronously.
+    QStringList keys;
+    for (const auto &entry : m_sentMessages)
+        keys.append(entry.first);
+    for (const QString &fp : keys) {
+        const auto it = m_sentMessages.find(fp);
+        if (it == m_sentMessages.end())
+            continue;
+        Protocol &packet = it->second;
+        if (!packet.QoS) {
+            remove.append(fp);
+            continue;
+        }
+        if (packet.retryCount && *packet.retryCount >= resendLimit) {
+            lost.append(packet);
+            remove.append(fp);
+            continue;
+        }
+        const auto t = m_sentTimes.find(fp);
+        const qint64 sentAt = t == m_sentTimes.end() ? 0 : t->second;
+        if (ClientCoreSDK::getCurrentTimeStamp() - sentAt <= resendAge)
+            continue;
+        const Protocol copy = packet;
+        LocalDataSender::instance().sendCommonDataObj(copy);
+        const auto again = m_sentMessages.find(fp);
+        if (again != m_sentMessages.end())
+            again->second.retryCount = again->second.retryCount.value_or(0) + 1;
+    }
+    for (const QString &fp : remove)
+        removeByFp(fp);
+
+    if (!lost.isEmpty()) {
+        if (MessageQoSEvent *listener = ClientCoreSDK::instance().qosListener)
+            listener->messagesLost(lost);
+    }
+    m_busy = false;
+    m_checkTimer.start(checkPeriod);
+}
