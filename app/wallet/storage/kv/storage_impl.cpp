@@ -1,0 +1,134 @@
+#include "app/wallet/storage/kv/storage_impl.h"
+
+#include "app/wallet/storage/kv/kv_secret_store.h"
+#include "app/wallet/storage/kv/number_format.h"
+#include "app/wallet/storage/kv/wallet_folders.h"
+#include "platform/log.h"
+
+#include <QDateTime>
+#include <QDir>
+
+namespace {
+const std::string kCurrentAccount = "current_account";
+const std::string kDbUuid = "db_uuid";
+const std::string kAppConfig = "app_config";
+const std::string kInstallDate = "install_date";
+const std::string kToken = "token";
+} // namespace
+
+std::unique_ptr<StorageImpl> StorageImpl::init(const WalletFolders &folders, KvSecretStore *secrets, QString *error)
+{
+    if (!folders.isInitialized()) {
+        if (error)
+            *error = QStringLiteral("application support folder not resolved");
+        return nullptr;
+    }
+    const QString docs = folders.documentsDir();
+    if (docs.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no documents folder");
+        return nullptr;
+    }
+    auto store = std::make_unique<KvFileStore>(QDir(docs).filePath(kFileName.toString()));
+    if (!store->load())
+        qv::log::line(u"[KvStore] ", QStringLiteral("unreadable store, starting empty"));
+    return std::unique_ptr<StorageImpl>(new StorageImpl(std::move(store), secrets));
+}
+
+StorageImpl::StorageImpl(std::unique_ptr<KvFileStore> store, KvSecretStore *secrets)
+    : m_store(std::move(store)), m_secrets(secrets)
+{
+    // A token found in the plain file (written by an older program) moves into
+    // the secret store; without one it stays where it is.
+    if (const std::optional<QString> plain = m_store->text(kToken); plain && m_secrets) {
+        if (m_secrets->write(kTokenSecretKey.toString(), *plain)) {
+            m_token = plain;
+            m_store->remove(kToken);
+            m_store->flush();
+        }
+    }
+}
+
+StorageImpl::StoredAccount StorageImpl::getCurrentAccount() const
+{
+    StoredAccount out;
+    if (!m_store->contains(kCurrentAccount))
+        return out;
+    Json v = m_store->value(kCurrentAccount);
+    if (v.is_null())
+        return out;
+    if (!v.is_object()) {
+        out.status = StoredAccount::Status::NotAnObject;
+        return out;
+    }
+    out.status = StoredAccount::Status::Found;
+    out.value = std::move(v);
+    return out;
+}
+
+bool StorageImpl::changeCurrentAccount(const Json &account)
+{
+    m_store->set(kCurrentAccount, account);
+    return m_store->flush();
+}
+
+bool StorageImpl::deleteData()
+{
+    m_store->remove(kCurrentAccount);
+    return m_store->flush();
+}
+
+QString StorageImpl::readDbUuid()
+{
+    const std::optional<QString> stored = m_store->text(kDbUuid);
+    if (stored && !stored->isEmpty())
+        return *stored;
+    const QString id = wallet::uuid();
+    m_store->set(kDbUuid, qv::json::utf8(id)); // written shortly after
+    return id;
+}
+
+bool StorageImpl::saveFirstInstallDate()
+{
+    const std::optional<QString> stored = m_store->text(kInstallDate);
+    if (stored && !stored->isEmpty())
+        return true;
+    const qint64 seconds = QDateTime::currentMSecsSinceEpoch() / 1000;
+    m_store->set(kInstallDate, std::to_string(seconds));
+    return m_store->flush();
+}
+
+std::optional<QString> StorageImpl::installDate() const
+{
+    return m_store->text(kInstallDate);
+}
+
+std::optional<QString> StorageImpl::appConfig() const
+{
+    return m_store->text(kAppConfig);
+}
+
+std::optional<QString> StorageImpl::token() const
+{
+    if (m_token)
+        return m_token;
+    if (m_secrets)
+        return m_secrets->read(kTokenSecretKey.toString());
+    return m_store->text(kToken); // left by an older program, no secret store to move it to
+}
+
+bool StorageImpl::saveAppConfig(const QString &text)
+{
+    m_store->set(kAppConfig, qv::json::utf8(text));
+    return m_store->flush();
+}
+
+bool StorageImpl::saveToken(const QString &text)
+{
+    m_token = text;
+    if (m_store->contains(kToken)) {
+        m_store->remove(kToken);
+        m_store->flush();
+    }
+    return m_secrets ? m_secrets->write(kTokenSecretKey.toString(), text) : true;
+}

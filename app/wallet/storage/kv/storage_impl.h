@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/core/json/json.h"
+#include "app/wallet/storage/kv/kv_file_store.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class KvSecretStore;
+class WalletFolders;
+
+// The wallet's key-value store of one window engine: the remembered current
+// account, the installation id naming the database file, the stored remote
+// configuration, the first-start time and the backend token. One JSON file in
+// the documents folder, shared by all windows; each window keeps its own copy
+// in memory from the moment its store starts.
+//
+// The backend token is a secret: it lives in the secret store given to init(),
+// never in the plain file.
+class StorageImpl
+{
+public:
+    static constexpr QStringView kFileName = u"qv_wallet_kv.json";
+    static constexpr QStringView kTokenSecretKey = u"wallet_backend_token";
+
+    // Starts the store (the file is loaded when this returns). Fails (null, with
+    // `error`) until the folders' initDirectory() has run.
+    static std::unique_ptr<StorageImpl> init(const WalletFolders &folders, KvSecretStore *secrets = nullptr,
+                                             QString *error = nullptr);
+
+    // The "current_account" entry as stored.
+    struct StoredAccount
+    {
+        enum class Status { Missing, Found, NotAnObject };
+        Status status = Status::Missing;
+        Json value; // the JSON object when Found
+    };
+    StoredAccount getCurrentAccount() const;
+    // `account` is the JSON form of the account row; true once it is on disk.
+    bool changeCurrentAccount(const Json &account);
+    bool deleteData();
+
+    // The "db_uuid" entry; a new one is made and stored (without waiting for the
+    // write) when it is missing or empty.
+    QString readDbUuid();
+
+    // Stores "install_date" (whole seconds since the epoch, as text) unless it
+    // holds a non-empty text already.
+    bool saveFirstInstallDate();
+
+    std::optional<QString> installDate() const;
+    std::optional<QString> appConfig() const;
+    std::optional<QString> token() const;
+    bool saveAppConfig(const QString &text);
+    bool saveToken(const QString &text);
+
+    // The assets controller keeps further entries of its own in the same store.
+    KvFileStore &store() { return *m_store; }
+
+private:
+    StorageImpl(std::unique_ptr<KvFileStore> store, KvSecretStore *secrets);
+
+    std::unique_ptr<KvFileStore> m_store;
+    KvSecretStore *m_secrets;
+    std::optional<QString> m_token; // this window's copy
+};

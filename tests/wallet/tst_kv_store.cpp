@@ -1,0 +1,202 @@
+#include "app/wallet/storage/kv/kv_file_store.h"
+#include "app/wallet/storage/kv/kv_secret_store.h"
+#include "app/wallet/storage/kv/storage_impl.h"
+#include "app/wallet/storage/kv/wallet_folders.h"
+
+#include "testutil/file_mode.h"
+
+#include <QtTest>
+
+#include <QTemporaryDir>
+
+namespace {
+
+class MemorySecrets : public KvSecretStore
+{
+public:
+    std::optional<QString> read(const QString &key) override
+    {
+        return values.contains(key) ? std::optional<QString>(values.value(key)) : std::nullopt;
+    }
+    bool write(const QString &key, const QString &value) override
+    {
+        values.insert(key, value);
+        return true;
+    }
+    QHash<QString, QString> values;
+};
+
+Json sampleAccount()
+{
+    return Json{{"id", 3},           {"account_id", "ab12"}, {"name", "Account 1"}, {"address", "0xAbC"},
+                {"account_index", 0}, {"chainid", "1"},      {"chain_type", "evm"}, {"wallet_id", "w1"},
+                {"sort", 0},         {"public_key", ""},     {"type", 0},           {"is_backup", false},
+                {"asset_hidden", false}, {"card_id", ""},    {"created_at", 1700000000000LL},
+                {"updated_at", 1700000000001LL}};
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestKvStore : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString docs() const { return m_dir.filePath(QStringLiteral("Documents")); }
+    WalletFolders folders() const { return WalletFolders(m_dir.filePath(QStringLiteral("support")), docs()); }
+    QString storePath() const { return docs() + u'/' + StorageImpl::kFileName.toString(); }
+
+private slots:
+    void init() { QDir(docs()).removeRecursively(); }
+
+    void initNeedsResolvedFolders()
+    {
+        QString error;
+        QVERIFY(!StorageImpl::init(WalletFolders(), nullptr, &error));
+        QVERIFY(!error.isEmpty());
+        WalletFolders f;
+        f.initDirectory();
+        QVERIFY(f.isInitialized()); // the platform's application data folder
+        const QString before = f.appSupportDir();
+        f.initDirectory();
+        QCOMPARE(f.appSupportDir(), before);
+    }
+
+    // Entries survive a restart; the files are private to the user.
+    void persistsAcrossRestart()
+    {
+        QString dbUuid;
+        {
+            auto s = StorageImpl::init(folders());
+            QVERIFY(s);
+            QCOMPARE(s->getCurrentAccount().status, StorageImpl::StoredAccount::Status::Missing);
+            QVERIFY(s->changeCurrentAccount(sampleAccount()));
+            QCOMPARE(s->getCurrentAccount().value, sampleAccount());
+            QVERIFY(s->saveAppConfig(QStringLiteral("{\"swap\":true}")));
+            dbUuid = s->readDbUuid();
+            QCOMPARE(s->readDbUuid(), dbUuid); // same text on the second call
+            QCOMPARE(dbUuid.size(), 36);
+            QVERIFY(s->store().hasPendingWrite()); // db_uuid is written shortly after
+            QTRY_VERIFY(!s->store().hasPendingWrite());
+            QVERIFY(readAll(storePath()).contains(dbUuid.toUtf8()));
+        }
+        QCOMPARE(qv::test::fileMode(storePath()), 0600);
+        QCOMPARE(qv::test::fileMode(storePath() + QStringLiteral(".bak")), 0600);
+
+        auto s = StorageImpl::init(folders());
+        QVERIFY(s);
+        QCOMPARE(s->readDbUuid(), dbUuid);
+        QCOMPARE(s->appConfig().value_or(QString()), QStringLiteral("{\"swap\":true}"));
+        const auto account = s->getCurrentAccount();
+        QCOMPARE(account.status, StorageImpl::StoredAccount::Status::Found);
+        QCOMPARE(account.value, sampleAccount());
+        QVERIFY(s->deleteData());
+        QCOMPARE(s->getCurrentAccount().status, StorageImpl::StoredAccount::Status::Missing);
+        QCOMPARE(StorageImpl::init(folders())->getCurrentAccount().status,
+                 StorageImpl::StoredAccount::Status::Missing);
+    }
+
+    void installDateIsWrittenOnce()
+    {
+        auto s = StorageImpl::init(folders());
+        QVERIFY(s->saveFirstInstallDate());
+        const QString first = s->installDate().value_or(QString());
+        QCOMPARE(first.size(), 10); // whole seconds for present-day clocks
+        QVERIFY(first.toLongLong() <= QDateTime::currentSecsSinceEpoch());
+
+        s->store().set("install_date", "1600000000");
+        QVERIFY(s->saveFirstInstallDate());
+        QCOMPARE(s->installDate().value_or(QString()), QStringLiteral("1600000000"));
+        s->store().set("install_date", "");
+        QVERIFY(s->saveFirstInstallDate());
+        QCOMPARE(s->installDate().value_or(QString()).size(), 10);
+    }
+
+    void currentAccountThatIsNotAnObject()
+    {
+        auto s = StorageImpl::init(folders());
+        s->store().set("current_account", "garbage");
+        QCOMPARE(s->getCurrentAccount().status, StorageImpl::StoredAccount::Status::NotAnObject);
+    }
+
+    // The backend token never reaches the plain file; one left there by an older
+    // program moves into the secret store.
+    void tokenStaysOutOfThePlainFile()
+    {
+        MemorySecrets secrets;
+        {
+            auto s = StorageImpl::init(folders(), &secrets);
+            QVERIFY(s->saveToken(QStringLiteral("bearer-secret")));
+            QCOMPARE(s->token().value_or(QString()), QStringLiteral("bearer-secret"));
+            QVERIFY(s->store().flush());
+        }
+        QVERIFY(!readAll(storePath()).contains("bearer-secret"));
+        QCOMPARE(StorageImpl::init(folders(), &secrets)->token().value_or(QString()), QStringLiteral("bearer-secret"));
+
+        {
+            KvFileStore legacy(storePath());
+            QVERIFY(legacy.load());
+            legacy.set("token", "old-token");
+            QVERIFY(legacy.flush());
+        }
+        MemorySecrets fresh;
+        auto s = StorageImpl::init(folders(), &fresh);
+        QCOMPARE(s->token().value_or(QString()), QStringLiteral("old-token"));
+        QCOMPARE(fresh.values.value(StorageImpl::kTokenSecretKey.toString()), QStringLiteral("old-token"));
+        QVERIFY(!readAll(storePath()).contains("old-token"));
+        QVERIFY(!readAll(storePath() + QStringLiteral(".bak")).contains("old-token"));
+    }
+
+    // A damaged main file is replaced by its backup; nothing stored is lost.
+    void recoversFromBackup()
+    {
+        {
+            auto s = StorageImpl::init(folders());
+            QVERIFY(s->saveAppConfig(QStringLiteral("cfg")));
+        }
+        {
+            QFile f(storePath());
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("{\"app_con");
+        }
+        auto s = StorageImpl::init(folders());
+        QCOMPARE(s->appConfig().value_or(QString()), QStringLiteral("cfg"));
+        QVERIFY(s->store().flush());
+        QVERIFY(readAll(storePath()).contains("cfg"));
+    }
+
+    void safeNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("safe");
+        QTest::newRow("plain") << "track_event" << true;
+        QTest::newRow("dots inside") << "a..b" << true;
+        QTest::newRow("parent") << ".." << false;
+        QTest::newRow("current") << "." << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("slash") << "../etc" << false;
+        QTest::newRow("nested") << "a/b" << false;
+        QTest::newRow("backslash") << "a\\b" << false;
+        QTest::newRow("nul") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << false;
+    }
+
+    void safeNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, safe);
+        QCOMPARE(WalletFolders::isSafeName(name), safe);
+        const auto path = WalletFolders::childPath(m_dir.path(), name);
+        QCOMPARE(path.has_value(), safe);
+        if (safe)
+            QCOMPARE(QFileInfo(*path).absolutePath(), QFileInfo(m_dir.path()).absoluteFilePath());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKvStore)
+#include "tst_kv_store.moc"
