@@ -1,0 +1,147 @@
+#include "app/core/l10n/app_strings.h"
+
+#include "app/core/json/json.h"
+#include "platform/log.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <optional>
+
+static void initStringResource()
+{
+    // The resource lives in a static library: register it explicitly so the
+    // linker keeps it.
+    Q_INIT_RESOURCE(app_strings);
+}
+
+namespace {
+
+using Table = QHash<QString, QString>;
+
+struct Tables
+{
+    Table zh;
+    Table en;
+};
+
+Table readTable(const Json &doc, const char *language)
+{
+    Table table;
+    const auto it = doc.find(language);
+    if (it == doc.end() || !it->is_object())
+        return table;
+    for (auto entry = it->begin(); entry != it->end(); ++entry) {
+        if (entry.value().is_string())
+            table.insert(qv::json::qstr(entry.key()), qv::json::qstr(entry.value().get<std::string>()));
+    }
+    return table;
+}
+
+std::optional<Tables> parseTables(const QByteArray &json)
+{
+    const std::optional<Json> doc = qv::json::parse(json);
+    if (!doc || !doc->is_object())
+        return std::nullopt;
+    return Tables{readTable(*doc, "zh"), readTable(*doc, "en")};
+}
+
+Tables builtInTables()
+{
+    initStringResource();
+    QFile file(QStringLiteral(":/qv/l10n/app_strings.json"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qv::log::line(u"[Strings] ", QStringLiteral("string table missing"));
+        return {};
+    }
+    std::optional<Tables> tables = parseTables(file.readAll());
+    if (!tables) {
+        qv::log::line(u"[Strings] ", QStringLiteral("string table malformed"));
+        return {};
+    }
+    return std::move(*tables);
+}
+
+Tables &tables()
+{
+    static Tables t = builtInTables();
+    return t;
+}
+
+QString &currentLanguage()
+{
+    static QString code = QStringLiteral("zh");
+    return code;
+}
+
+const Table *tableOf(const QString &language)
+{
+    if (language == u"zh")
+        return &tables().zh;
+    if (language == u"en")
+        return &tables().en;
+    return nullptr;
+}
+
+} // namespace
+
+QString AppStrings::s(const QString &key)
+{
+    const Table &chinese = tables().zh;
+    const Table *table = tableOf(currentLanguage());
+    if (!table)
+        table = &chinese;
+    if (const auto it = table->constFind(key); it != table->cend())
+        return it.value();
+    if (const auto it = chinese.constFind(key); it != chinese.cend())
+        return it.value();
+    return key;
+}
+
+QString AppStrings::f(const QString &key, const Values &values)
+{
+    return fill(s(key), values);
+}
+
+QString AppStrings::fill(QString text, const Values &values)
+{
+    for (const auto &[name, value] : values)
+        text.replace(QLatin1Char('{') + name + QLatin1Char('}'), value);
+    return text;
+}
+
+void AppStrings::setLanguage(const QString &code)
+{
+    currentLanguage() = code;
+}
+
+QString AppStrings::language()
+{
+    return currentLanguage();
+}
+
+QString AppStrings::text(const QString &language, const QString &key)
+{
+    const Table *table = tableOf(language);
+    return table ? table->value(key) : QString();
+}
+
+QStringList AppStrings::keys(const QString &language)
+{
+    const Table *table = tableOf(language);
+    return table ? table->keys() : QStringList();
+}
+
+bool AppStrings::replaceTableForTesting(const QByteArray &json)
+{
+    std::optional<Tables> replacement = parseTables(json);
+    if (!replacement)
+        return false;
+    tables() = std::move(*replacement);
+    return true;
+}
+
+void AppStrings::resetTable()
+{
+    tables() = builtInTables();
+}

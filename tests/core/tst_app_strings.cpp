@@ -1,0 +1,186 @@
+#include "app/core/l10n/app_strings.h"
+#include "app/core/l10n/chat_text.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+namespace {
+
+QStringList placeholdersOf(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("\\{[A-Za-z]+\\}"));
+    QStringList found;
+    for (auto it = re.globalMatch(text); it.hasNext();)
+        found.append(it.next().captured());
+    found.sort();
+    return found;
+}
+
+// A small table in which some texts exist in one language only.
+const QByteArray kFixture = R"({
+  "zh": {"both": "两种", "zhOnly": "只有中文", "greet": "你好，{name}"},
+  "en": {"both": "Both", "enOnly": "English only", "greet": "Hello, {name}"}
+})";
+
+} // namespace
+
+class TestAppStrings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        AppStrings::resetTable();
+        AppStrings::setLanguage(QStringLiteral("zh"));
+    }
+    void cleanupTestCase() { init(); }
+
+    // The built-in table: both languages hold the same keys, every text is
+    // there, and a text's placeholders are the same in both languages.
+    void everyKeyHasBothTexts()
+    {
+        const QStringList zhKeys = AppStrings::keys(QStringLiteral("zh"));
+        const QStringList enKeys = AppStrings::keys(QStringLiteral("en"));
+        QVERIFY(!zhKeys.isEmpty());
+        const QSet<QString> zh(zhKeys.cbegin(), zhKeys.cend());
+        const QSet<QString> en(enKeys.cbegin(), enKeys.cend());
+        QCOMPARE(zh - en, QSet<QString>());
+        QCOMPARE(en - zh, QSet<QString>());
+
+        static const QRegularExpression keyShape(QStringLiteral("^[a-z][A-Za-z0-9]*(\\.[A-Za-z0-9]+)+$"));
+        for (const QString &key : zhKeys) {
+            QVERIFY2(keyShape.match(key).hasMatch(), qPrintable(key));
+            const QString zhText = AppStrings::text(QStringLiteral("zh"), key);
+            const QString enText = AppStrings::text(QStringLiteral("en"), key);
+            QVERIFY2(!zhText.trimmed().isEmpty(), qPrintable(key));
+            QVERIFY2(!enText.trimmed().isEmpty(), qPrintable(key));
+            QVERIFY2(placeholdersOf(zhText) == placeholdersOf(enText),
+                     qPrintable(key + QStringLiteral(": ") + zhText + QStringLiteral(" / ") + enText));
+        }
+    }
+
+    void builtInTexts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en splash") << "en" << "splash.starting" << u"Starting…"_qs;
+        QTest::newRow("en preview") << "en" << "chat.preview.image" << "[Image]";
+        QTest::newRow("zh friend added") << "zh" << "chat.system.friendAdded"
+                                         << u"你们已经是好友了，现在可以好友模式聊天了。"_qs;
+        QTest::newRow("zh language name") << "zh" << "settings.languageZh" << u"中文"_qs;
+        QTest::newRow("other language reads zh") << "fr" << "settings.languageEn" << "English";
+        QTest::newRow("fr falls back to zh") << "fr" << "nav.chats" << u"聊天"_qs;
+        QTest::newRow("unknown key") << "en" << "no.such.key" << "no.such.key";
+    }
+    void builtInTexts()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        AppStrings::setLanguage(language);
+        QCOMPARE(AppStrings::s(key), expected);
+    }
+
+    void fallbacks_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en has it") << "en" << "both" << "Both";
+        QTest::newRow("missing in en -> zh") << "en" << "zhOnly" << u"只有中文"_qs;
+        QTest::newRow("missing in both -> key") << "en" << "nowhere" << "nowhere";
+        QTest::newRow("zh ignores en") << "zh" << "enOnly" << "enOnly";
+        QTest::newRow("other language -> zh") << "ja" << "both" << u"两种"_qs;
+        QTest::newRow("other language, zh missing -> key") << "ja" << "enOnly" << "enOnly";
+    }
+    void fallbacks()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        QVERIFY(AppStrings::replaceTableForTesting(kFixture));
+        AppStrings::setLanguage(language);
+        QCOMPARE(AppStrings::s(key), expected);
+    }
+
+    void malformedReplacementKeepsTable()
+    {
+        QVERIFY(!AppStrings::replaceTableForTesting("[1, 2]"));
+        QVERIFY(!AppStrings::replaceTableForTesting("{nope"));
+        QCOMPARE(AppStrings::s(QStringLiteral("nav.chats")), u"聊天"_qs);
+    }
+
+    void placeholders_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<AppStrings::Values>("values");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("route filled") << "sub.unknownRoute" << AppStrings::Values{{"route", "moments"}}
+                                      << "Unknown window route: moments";
+        QTest::newRow("no values keep the placeholder") << "sub.unknownRoute" << AppStrings::Values{}
+                                                        << "Unknown window route: {route}";
+        QTest::newRow("absent value is empty") << "sub.unknownRoute" << AppStrings::Values{{"route", QString()}}
+                                               << "Unknown window route: ";
+        QTest::newRow("unused value ignored") << "voip.duration" << AppStrings::Values{{"name", "x"}, {"time", "01:05"}}
+                                              << "Duration 01:05";
+        QTest::newRow("two placeholders") << "revoke.opRevokedTarget"
+                                          << AppStrings::Values{{"op", "Ann"}, {"target", "Bo"}}
+                                          << "Ann recalled a message from Bo";
+        QTest::newRow("every occurrence") << "dapp.ymd" << AppStrings::Values{{"y", "2024"}, {"m", "5"}, {"d", "7"}}
+                                          << "2024/5/7";
+        // Values are applied in order: a value that holds a later placeholder is filled too.
+        QTest::newRow("in order") << "revoke.opRevokedTarget"
+                                  << AppStrings::Values{{"op", "{target}"}, {"target", "Bo"}}
+                                  << "Bo recalled a message from Bo";
+        QTest::newRow("missing key") << "no.such.{n}" << AppStrings::Values{{"n", "3"}} << "no.such.3";
+    }
+    void placeholders()
+    {
+        QFETCH(QString, key);
+        QFETCH(AppStrings::Values, values);
+        QFETCH(QString, expected);
+        AppStrings::setLanguage(QStringLiteral("en"));
+        QCOMPARE(AppStrings::f(key, values), expected);
+    }
+
+    void placeholdersInChinese()
+    {
+        QCOMPARE(AppStrings::f(QStringLiteral("chat.imageAlbumCount"), {{QStringLiteral("n"), QStringLiteral("4")}}),
+                 u"4张"_qs);
+        AppStrings::setLanguage(QStringLiteral("en"));
+        QCOMPARE(AppStrings::f(QStringLiteral("chat.imageAlbumCount"), {{QStringLiteral("n"), QStringLiteral("4")}}),
+                 u"4"_qs);
+    }
+
+    void systemDisplay_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QString zhNotice = u"你们已经是好友了，现在可以好友模式聊天了。"_qs;
+        const QString enNotice = u"You are already friends, now you can chat in friend mode."_qs;
+        QTest::newRow("zh notice in en") << "en" << zhNotice << enNotice;
+        QTest::newRow("zh without 。") << "en" << u"你们已经是好友了，现在可以好友模式聊天了"_qs << enNotice;
+        QTest::newRow("zh without 了。") << "en" << u"你们已经是好友了，现在可以好友模式聊天"_qs << enNotice;
+        QTest::newRow("en notice in zh") << "zh" << enNotice << zhNotice;
+        QTest::newRow("en without period, spaces") << "zh" << u"  You are already friends, now you can chat in friend mode \n"_qs
+                                                   << zhNotice;
+        QTest::newRow("other text unchanged") << "en" << u"  hello  "_qs << u"  hello  "_qs;
+        QTest::newRow("blank unchanged") << "en" << u"   "_qs << u"   "_qs;
+        QTest::newRow("near miss unchanged") << "en" << u"You are already friends."_qs << u"You are already friends."_qs;
+    }
+    void systemDisplay()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        AppStrings::setLanguage(language);
+        QCOMPARE(ChatText::systemDisplay(text), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppStrings)
+#include "tst_app_strings.moc"
