@@ -1,0 +1,4 @@
+#pragma once
+
+// The user's choice of appearance.
+enum class ThemeMode { Light, Dark, System };
