@@ -1,0 +1,34 @@
+#pragma once
+
+// Ethereum addresses: derived from a public key, in the EIP-55 mixed-case
+// checksum form, and validated.
+
+#include "app/wallet/storage/keys/secure_bytes.h"
+#include "app/wallet/storage/keys/wallet_result.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace qv::wallet {
+
+using Address20 = std::array<unsigned char, 20>;
+
+// Address of a compressed (33) or uncompressed (65 byte) secp256k1 public key.
+[[nodiscard]] Result<Address20> ethAddressOf(ByteView publicKey);
+
+// "0x" + the 40 digits in EIP-55 letter case.
+[[nodiscard]] QString toChecksumAddress(const Address20 &address);
+
+// "0x" + 40 hex digits in any letter case (the EIP-55 case is not verified).
+[[nodiscard]] std::optional<Address20> parseEthAddress(const QString &text);
+
+// True when `text` is in EIP-55 form (all-lower or all-upper forms carry no checksum and count too).
+[[nodiscard]] bool hasValidChecksum(const QString &text);
+
+// The wallet's address check: "evm" decodes the address; any other chain type
+// fails. Failures log "chainType: <type>, address: <address> error: <error>".
+[[nodiscard]] bool validateAddress(const QString &address, const QString &chainType);
+
+} // namespace qv::wallet

@@ -1,0 +1,47 @@
+#pragma once
+
+// Result of a wallet operation: a value, or the text of what went wrong.
+// Errors are values here; nothing in the key and signing code throws.
+
+#include <QString>
+
+#include <utility>
+#include <variant>
+
+namespace qv::wallet {
+
+struct WalletError
+{
+    QString message;
+};
+
+template <typename T>
+class [[nodiscard]] Result
+{
+public:
+    Result(T value) : m_state(std::in_place_index<0>, std::move(value)) {}
+    Result(WalletError error) : m_state(std::in_place_index<1>, std::move(error)) {}
+
+    [[nodiscard]] bool ok() const { return m_state.index() == 0; }
+    explicit operator bool() const { return ok(); }
+
+    // Only when ok().
+    [[nodiscard]] const T &value() const & { return std::get<0>(m_state); }
+    [[nodiscard]] T &value() & { return std::get<0>(m_state); }
+    [[nodiscard]] T &&value() && { return std::get<0>(std::move(m_state)); }
+    const T &operator*() const & { return value(); }
+    const T *operator->() const { return &value(); }
+
+    // Empty when ok().
+    [[nodiscard]] QString error() const { return ok() ? QString() : std::get<1>(m_state).message; }
+
+private:
+    std::variant<T, WalletError> m_state;
+};
+
+[[nodiscard]] inline WalletError fail(QString message)
+{
+    return WalletError{std::move(message)};
+}
+
+} // namespace qv::wallet

@@ -1,0 +1,16 @@
+#pragma once
+
+// Random passwords of the vault (the app password, the database password).
+
+#include <QString>
+
+#include <optional>
+
+namespace qv::wallet {
+
+// 32 characters: one each of lower case, upper case, digit and special
+// ("!@#$%^&*()_+-=[]{}|;:,.<>?"), 28 more from all 88, then shuffled; every
+// choice uniform from the secure generator. None only if the generator fails.
+[[nodiscard]] std::optional<QString> generateSecurePassword();
+
+} // namespace qv::wallet
