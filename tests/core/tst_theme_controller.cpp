@@ -209,21 +209,6 @@ private slots:
         QCOMPARE(seen, u"深色"_qs);
     }
 
-    // A window loading after another window changed the settings sees the change.
-    void loadTakesOtherWindowsChanges()
-    {
-        PreferenceStore mine(m_path);
-        ThemeController theme(mine);
-        theme.load();
-        PreferenceStore other(m_path);
-        ThemeController otherTheme(other);
-        otherTheme.setThemeMode(ThemeMode::Light);
-        otherTheme.setLocale(QStringLiteral("en"));
-        theme.load();
-        QCOMPARE(theme.themeMode(), ThemeMode::Light);
-        QCOMPARE(theme.locale(), u"en"_qs);
-    }
-
     void paletteFor_data()
     {
         QTest::addColumn<ThemeMode>("mode");

@@ -53,9 +53,6 @@ ThemeController::ThemeController(PreferenceStore &store, QObject *parent)
 
 void ThemeController::load()
 {
-    // Another window may have changed the settings since this store was read.
-    m_store.reload();
-
     m_themeMode = themeModeFromName(m_store.getString(QString::fromLatin1(kThemeModeKey)));
 
     const double scale = m_store.getDouble(QString::fromLatin1(kFontScaleKey), std::nan(""));

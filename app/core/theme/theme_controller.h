@@ -50,7 +50,8 @@ public:
     // The language code: "zh" or "en".
     const QString &locale() const { return m_locale; }
 
-    // Reads the three preferences, switches the string table to the loaded
+    // Reads the three preferences from the store as it is (a window's store is
+    // read when the window starts), switches the string table to the loaded
     // language, then emits changed() once.
     void load();
 
