@@ -1,0 +1,323 @@
+#include "im_test_fixture.h"
+
+#include "app/im/client_core_sdk.h"
+#include "app/im/local_data_sender.h"
+#include "app/im/local_socket_provider.h"
+#include "app/im/qos4_receive_daemon.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+constexpr int kScale = 20;   // 5000 ms -> 250 ms, 3000 ms -> 150 ms, 15 s -> 750 ms
+constexpr int kWait = 5000;
+
+QString field(const Json &packet, const char *key)
+{
+    return packet.contains(key) ? qv::json::toText(packet[key]) : QStringLiteral("<none>");
+}
+} // namespace
+
+// ImClient and the transport under it, against the fake server with scaled timers.
+class TstImClient : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void loginResult_data();
+    void loginResult();
+    void lateRefusalIsNotAFailedRelogin();
+    void acknowledgementEmptiesResendQueue();
+    void unacknowledgedPacketIsResentTwiceThenLost();
+    void duplicateIncomingIsAcknowledgedAndDropped();
+    void keepAliveSilenceLeadsToReloginUntilAccepted();
+    void reloginRetriesAfterAFailedAttempt();
+    void invalidFrameLengthEndsLinkAndRelogsIn();
+    void error301WithdrawsLoginAndRelogsInOnSameLink();
+    void kickOutLeavesClientReleasedUntilLogout();
+    void sendWithLinkDownIsNotReportedDelivered();
+    void companionModeWrapsAndTokenUpdate();
+
+private:
+    ImTestFixture f;
+};
+
+void TstImClient::init()
+{
+    QVERIFY(f.start(kScale));
+    f.messages.clear();
+    f.linkCloses.clear();
+    f.kickOuts.clear();
+    f.reloginFailures.clear();
+    f.logLines.clear();
+}
+
+void TstImClient::cleanup()
+{
+    f.stop();
+}
+
+void TstImClient::loginResult_data()
+{
+    QTest::addColumn<FakeImServer::LoginReply>("reply");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("loginUserId");
+
+    QTest::newRow("accepted, empty id logs in as uid") << FakeImServer::LoginReply::Accept << QString() << 0 << QStringLiteral("u9");
+    QTest::newRow("accepted as companion") << FakeImServer::LoginReply::Accept << QStringLiteral("u9#pc") << 0 << QStringLiteral("u9#pc");
+    QTest::newRow("refused") << FakeImServer::LoginReply::Refuse << QString() << 1101 << QStringLiteral("u9");
+    QTest::newRow("no answer") << FakeImServer::LoginReply::Silent << QString() << -1 << QStringLiteral("u9");
+}
+
+void TstImClient::loginResult()
+{
+    QFETCH(FakeImServer::LoginReply, reply);
+    QFETCH(QString, id);
+    QFETCH(int, code);
+    QFETCH(QString, loginUserId);
+    f.server->loginReply = reply;
+
+    QCOMPARE(f.login(id), code);
+    ImClient &client = ImClient::instance();
+    QCOMPARE(client.loginId().value_or(QString()), loginUserId);
+    QCOMPARE(client.pcMode(), loginUserId.endsWith(QLatin1String("#pc")));
+    QCOMPARE(client.isLoggedIn(), code == 0);
+    QCOMPARE(client.canSend(), code == 0);
+    QVERIFY(f.reloginFailures.isEmpty());
+
+    const QList<Json> logins = f.server->packetsOfType(0);
+    QCOMPARE(logins.size(), 1);
+    QCOMPARE(field(logins.first(), "from"), loginUserId);
+    const auto body = qv::json::parseObject(field(logins.first(), "dataContent"));
+    QVERIFY(body);
+    QCOMPARE(field(*body, "firstLoginTime"), QStringLiteral("0"));
+    if (code == 0) {
+        QCOMPARE(ClientCoreSDK::instance().currentLogin->firstLoginTime, f.server->firstLoginTime);
+        QCOMPARE(f.logLines.filter(QStringLiteral("IM onLoginResponse code=0")).size(), 1);
+    }
+    if (code == 1101)  // a refused login closes the connection
+        QTRY_COMPARE_WITH_TIMEOUT(f.server->openConnections(), 0, kWait);
+    for (const QString &line : std::as_const(f.logLines))
+        QVERIFY2(!line.contains(QLatin1String("tok-1")), qPrintable(line));
+}
+
+void TstImClient::lateRefusalIsNotAFailedRelogin()
+{
+    f.server->loginReply = FakeImServer::LoginReply::Silent;
+    QCOMPARE(f.login(), -1);
+    Json body = Json::object({{"code", 1101}, {"firstLoginTime", 0}});
+    f.server->sendPacket(FakeImServer::makePacket(50, qv::json::dumpText(body), "0", "u9"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.logLines.filter(QStringLiteral("onLoginResponse code=1101")).size(), 1, kWait);
+    QVERIFY(f.reloginFailures.isEmpty());
+}
+
+void TstImClient::acknowledgementEmptiesResendQueue()
+{
+    QCOMPARE(f.login(), 0);
+    QSignalSpy acked(&ImClient::instance(), &ImClient::packetAcknowledged);
+    QCOMPARE(ImClient::instance().sendFriendMessage(QStringLiteral("hi"), "u9", "u2", QStringLiteral("fp-a")), 0);
+    QCOMPARE(QoS4SendDaemon::instance().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(acked.size(), 1, kWait);
+    QCOMPARE(acked.first().first().toString(), QStringLiteral("fp-a"));
+    QCOMPARE(QoS4SendDaemon::instance().size(), 0);
+    // Well past two resend checks: the packet went out once only.
+    QTest::qWait(3 * QoS4SendDaemon::instance().checkPeriod);
+    const QList<Json> data = f.server->packetsOfType(2);
+    QCOMPARE(data.size(), 1);
+    QCOMPARE(QString::fromStdString(qv::json::dump(data.first())),
+             QStringLiteral(R"({"bridge":false,"type":2,"dataContent":"{\"f\":\"u9\",\"t\":\"u2\",\"m\":\"hi\",\"ty\":0,\"cy\":0}",)"
+                            R"("from":"u9","to":"u2","fp":"fp-a","QoS":true,"sm":-1,"typeu":3})"));
+    // An acknowledgement of a fingerprint that is not queued changes nothing.
+    f.server->sendPacket(FakeImServer::makePacket(4, QStringLiteral("unknown"), "0", "u9"));
+    QTRY_COMPARE_WITH_TIMEOUT(acked.size(), 2, kWait);
+    QVERIFY(ImClient::instance().isLoggedIn());
+}
+
+void TstImClient::unacknowledgedPacketIsResentTwiceThenLost()
+{
+    f.server->acknowledgeData = false;
+    QCOMPARE(f.login(), 0);
+    QSignalSpy lost(&ImClient::instance(), &ImClient::packetsLost);
+    QCOMPARE(ImClient::instance().sendRawMessage(QStringLiteral("{\"x\":1}"), "u2", 7), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, kWait);
+    const QList<Json> data = f.server->packetsOfType(2);
+    QCOMPARE(data.size(), 3);
+    QCOMPARE(field(data[0], "fp"), field(data[2], "fp"));
+    QCOMPARE(field(data[0], "retryCount"), QStringLiteral("<none>"));
+    QCOMPARE(field(data[1], "retryCount"), QStringLiteral("<none>"));
+    QCOMPARE(field(data[2], "retryCount"), QStringLiteral("1"));
+    QCOMPARE(lost.first().first().toStringList(), QStringList{field(data[0], "fp")});
+    QCOMPARE(f.logLines.filter(QStringLiteral("IM QoS lost count=1")).size(), 1);
+    QCOMPARE(QoS4SendDaemon::instance().size(), 0);
+    QTest::qWait(2 * QoS4SendDaemon::instance().checkPeriod);
+    QCOMPARE(f.server->countOfType(2), 3);
+}
+
+void TstImClient::duplicateIncomingIsAcknowledgedAndDropped()
+{
+    QCOMPARE(f.login(), 0);
+    Json packet = FakeImServer::makePacket(2, QStringLiteral("{\"m\":\"hello\"}"), "u2", "u9", QStringLiteral("in-1"), true, 3);
+    packet["bridge"] = true;
+    f.server->sendPacket(packet);
+    f.server->sendPacket(packet);
+    // A packet without QoS is delivered but not acknowledged.
+    f.server->sendPacket(FakeImServer::makePacket(2, QStringLiteral("plain"), "u3", "u9", QStringLiteral("in-2"), false, 3));
+    // A QoS data packet without a fingerprint is dropped without acknowledgement.
+    f.server->sendPacket(FakeImServer::makePacket(2, QStringLiteral("nofp"), "u3", "u9", std::nullopt, true, 3));
+    QTRY_COMPARE_WITH_TIMEOUT(f.messages.size(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(f.server->countOfType(4), 2, kWait);
+    QTest::qWait(100);
+    QCOMPARE(f.messages.size(), 2);
+    QCOMPARE(f.messages[0], QStringList({"in-1", "u2", "{\"m\":\"hello\"}", "3"}));
+    QCOMPARE(f.messages[1], QStringList({"in-2", "u3", "plain", "3"}));
+    for (const Json &ack : f.server->packetsOfType(4)) {
+        QCOMPARE(QString::fromStdString(qv::json::dump(ack)),
+                 QStringLiteral(R"({"bridge":true,"type":4,"dataContent":"in-1","from":"u9","to":"u2","QoS":false,"sm":-1,"typeu":-1})"));
+    }
+    QVERIFY(QoS4ReceiveDaemon::instance().hasReceived(QStringLiteral("in-1")));
+}
+
+void TstImClient::keepAliveSilenceLeadsToReloginUntilAccepted()
+{
+    QCOMPARE(f.login(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(f.server->countOfType(1) >= 2, kWait);  // answered heartbeats keep the link up
+    QVERIFY(f.linkCloses.isEmpty());
+
+    f.server->answerKeepAlive = false;
+    // The first re-login is refused, the second accepted.
+    f.server->nextLoginReplies = {FakeImServer::LoginReply::Refuse, FakeImServer::LoginReply::Accept};
+    QTRY_COMPARE_WITH_TIMEOUT(f.linkCloses, QList<int>{-1}, kWait);
+    QVERIFY(!ImClient::instance().canSend());
+    QVERIFY(ImClient::instance().isLoggedIn());  // reconnecting keeps the login flag
+    QCOMPARE(ImClient::instance().sendFriendMessage("x", "u9", "u2"), 1);
+    f.server->answerKeepAlive = true;
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.reloginFailures, QList<int>{1101}, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(ImClient::instance().canSend(), kWait);
+    QCOMPARE(f.server->countOfType(0), 3);
+    QVERIFY(f.server->connectionCount() >= 3);  // each attempt on a fresh connection
+    QCOMPARE(f.linkCloses, QList<int>{-1});
+    QCOMPARE(ImClient::instance().sendFriendMessage("back", "u9", "u2"), 0);
+    // The re-login sent the same login again.
+    const QList<Json> logins = f.server->packetsOfType(0);
+    QCOMPARE(field(logins.last(), "dataContent"), field(logins.first(), "dataContent").replace("\"firstLoginTime\":0",
+             QStringLiteral("\"firstLoginTime\":%1").arg(f.server->firstLoginTime)));
+}
+
+void TstImClient::reloginRetriesAfterAFailedAttempt()
+{
+    // An attempt that fails (write error) must not leave the daemon busy.
+    int attempts = 0;
+    AutoReLoginDaemon &daemon = AutoReLoginDaemon::instance();
+    daemon.attempt = [&attempts]() { ++attempts; return 3; };
+    daemon.start(true);
+    QTRY_VERIFY_WITH_TIMEOUT(attempts >= 3, kWait);
+    daemon.stop();
+    daemon.attempt = &AutoReLoginDaemon::defaultAttempt;
+}
+
+void TstImClient::invalidFrameLengthEndsLinkAndRelogsIn()
+{
+    QCOMPARE(f.login(), 0);
+    f.server->sendRaw(QByteArray::fromHex("0000f001") + QByteArray(8, 'x'));
+    QTRY_COMPARE_WITH_TIMEOUT(f.linkCloses, QList<int>{-1}, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(ImClient::instance().canSend(), kWait);
+    QCOMPARE(f.server->connectionCount(), 2);
+    QCOMPARE(f.server->countOfType(0), 2);
+}
+
+void TstImClient::error301WithdrawsLoginAndRelogsInOnSameLink()
+{
+    QCOMPARE(f.login(), 0);
+    const Json body = Json::object({{"errorCode", 301}, {"errorMsg", "login gone"}});
+    f.server->sendPacket(FakeImServer::makePacket(52, qv::json::dumpText(body), "0", "u9"));
+    QTRY_VERIFY_WITH_TIMEOUT(!ImClient::instance().isLoggedIn(), kWait);
+    QCOMPARE(f.logLines.filter(QStringLiteral("IM onErrorResponse 301 login gone")).size(), 1);
+    const int heartbeats = f.server->countOfType(1);
+    QTRY_COMPARE_WITH_TIMEOUT(f.server->countOfType(0), 2, kWait);
+    QCOMPARE(f.server->countOfType(1), heartbeats);  // heartbeat stopped meanwhile
+    QTRY_VERIFY_WITH_TIMEOUT(ImClient::instance().isLoggedIn(), kWait);
+    QCOMPARE(f.server->connectionCount(), 1);
+    QVERIFY(f.linkCloses.isEmpty());
+    // Another error code only reaches the log.
+    const Json other = Json::object({{"errorCode", 500}});
+    f.server->sendPacket(FakeImServer::makePacket(52, qv::json::dumpText(other), "0", "u9"));
+    QTRY_VERIFY_WITH_TIMEOUT(f.server->countOfType(1) > heartbeats, kWait);
+    QVERIFY(ImClient::instance().isLoggedIn());
+}
+
+void TstImClient::kickOutLeavesClientReleasedUntilLogout()
+{
+    QCOMPARE(f.login(), 0);
+    const Json body = Json::object({{"code", 2}, {"reason", "other device"}});
+    f.server->sendPacket(FakeImServer::makePacket(54, qv::json::dumpText(body), "0", "u9"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.kickOuts, QStringList({"{code: 2, reason: other device}", "2/other device"}), kWait);
+    QCOMPARE(f.linkCloses, QList<int>{-1});
+    QTRY_COMPARE_WITH_TIMEOUT(f.server->openConnections(), 0, kWait);
+    QVERIFY(!ImClient::instance().isLoggedIn());
+
+    QCOMPARE(ImClient::instance().sendFriendMessage("x", "u9", "u2"), 1);
+    QCOMPARE(f.login(), 203);
+    QCOMPARE(f.login(), 203);
+    QTest::qWait(3 * AutoReLoginDaemon::instance().reloginPeriod);
+    QCOMPARE(f.server->connectionCount(), 1);  // nothing retries after a kick-out
+
+    ImClient::instance().logout();
+    QCOMPARE(f.login(), 0);
+    QCOMPARE(ImClient::instance().sendFriendMessage("again", "u9", "u2"), 0);
+}
+
+void TstImClient::sendWithLinkDownIsNotReportedDelivered()
+{
+    QCOMPARE(f.login(), 0);
+    // The link ends while the client still counts itself connected (the
+    // moment before the lost-link notice runs).
+    ClientCoreSDK &sdk = ClientCoreSDK::instance();
+    sdk.connectedToServer = false;
+    LocalSocketProvider::instance().closeLocalSocket();
+    sdk.connectedToServer = true;
+
+    const int code = ImClient::instance().sendFriendMessage("never sent", "u9", "u2", QStringLiteral("fp-down"));
+    QCOMPARE(code, 1);
+    QVERIFY(!QoS4SendDaemon::instance().exist(QStringLiteral("fp-down")));
+    QCOMPARE(LocalDataSender::instance().sendCommonData("raw", "u2", QStringLiteral("fp-down2"), 7), 1);
+    QVERIFY(!QoS4SendDaemon::instance().exist(QStringLiteral("fp-down2")));
+    QTest::qWait(100);
+    QCOMPARE(f.server->countOfType(2), 0);
+}
+
+void TstImClient::companionModeWrapsAndTokenUpdate()
+{
+    QCOMPARE(f.login(QStringLiteral("u9#pc")), 0);
+    ImClient &client = ImClient::instance();
+    QCOMPARE(client.sendFriendMessage("hi", "u9", "u2", QStringLiteral("fp-1"), 0), 0);
+    QCOMPARE(client.sendGroupMessage("yo", "u9", "g1", "Nine", QStringList(), QStringLiteral("fp-2")), 0);
+    QCOMPARE(client.sendGroupMessage("@u3", "u9", "g1", "Nine", QStringList{"u3"}, QStringLiteral("fp-3"), 0), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(f.server->countOfType(2), 3, kWait);
+    const QList<Json> data = f.server->packetsOfType(2);
+
+    QCOMPARE(field(data[0], "to"), QStringLiteral("0"));
+    QCOMPARE(field(data[0], "typeu"), QStringLiteral("53"));
+    QCOMPARE(field(data[0], "from"), QStringLiteral("u9#pc"));
+    QCOMPARE(field(data[0], "dataContent"),
+             QStringLiteral(R"({"to":"u2","ou":3,"d":"{\"f\":\"u9\",\"t\":\"u2\",\"m\":\"hi\",\"ty\":0,\"cy\":0}"})"));
+    QCOMPARE(field(data[1], "typeu"), QStringLiteral("44"));
+    QCOMPARE(field(data[1], "dataContent"),
+             QStringLiteral(R"({"f":"u9","t":"g1","m":"yo","ty":0,"cy":2,"nickName":"Nine","parentFp":"fp-2"})"));
+    QCOMPARE(field(data[2], "dataContent"),
+             QStringLiteral(R"({"f":"u9","t":"g1","m":"@u3","ty":0,"cy":2,"nickName":"Nine","parentFp":"fp-3","at":["u3"]})"));
+
+    // The token of the current login follows the refresh; other ids change nothing.
+    client.updateLoginToken(QStringLiteral("u8"), QStringLiteral("other"));
+    QCOMPARE(ClientCoreSDK::instance().currentLogin->loginToken, QStringLiteral("tok-1"));
+    client.updateLoginToken(QStringLiteral("u9"), QStringLiteral("tok-2"));
+    QCOMPARE(ClientCoreSDK::instance().currentLogin->loginToken, QStringLiteral("tok-2"));
+    f.server->dropConnections();
+    QTRY_COMPARE_WITH_TIMEOUT(f.server->countOfType(0), 2, kWait);
+    QVERIFY(field(f.server->packetsOfType(0).last(), "dataContent").contains(QLatin1String("\"loginToken\":\"tok-2\"")));
+}
+
+QTEST_GUILESS_MAIN(TstImClient)
+#include "tst_im_client.moc"
