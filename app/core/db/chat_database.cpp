@@ -1,0 +1,552 @@
+#include "app/core/db/chat_database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QVariant>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+using qv::sqlite::Statement;
+
+constexpr std::string_view kCreateConversations =
+    "CREATE TABLE conversations (\n"
+    "  alarm_type INTEGER NOT NULL,\n"
+    "  data_id TEXT NOT NULL,\n"
+    "  title TEXT,\n"
+    "  last_content TEXT,\n"
+    "  updated_at INTEGER,\n"
+    "  unread INTEGER DEFAULT 0,\n"
+    "  always_top INTEGER DEFAULT 0,\n"
+    "  PRIMARY KEY (alarm_type, data_id)\n"
+    ")";
+
+constexpr std::string_view kCreateMessages =
+    "CREATE TABLE messages (\n"
+    "  fingerprint TEXT PRIMARY KEY,\n"
+    "  from_uid TEXT,\n"
+    "  to_id TEXT,\n"
+    "  chat_type INTEGER,\n"
+    "  msg_type INTEGER,\n"
+    "  content TEXT,\n"
+    "  nick_name TEXT,\n"
+    "  parent_fp TEXT,\n"
+    "  time_ms INTEGER,\n"
+    "  is_outgoing INTEGER,\n"
+    "  local_path TEXT,\n"
+    "  quote_fp TEXT,\n"
+    "  quote_sender_uid TEXT,\n"
+    "  quote_sender_nick TEXT,\n"
+    "  quote_status INTEGER DEFAULT 0,\n"
+    "  quote_content TEXT,\n"
+    "  quote_type INTEGER DEFAULT 0\n"
+    ")";
+
+constexpr std::string_view kCreatePeerIndex =
+    "CREATE INDEX idx_messages_peer ON messages(to_id, chat_type, time_ms)";
+
+// Version 1 had no quote columns.
+constexpr std::string_view kUpgradeFrom1[] = {
+    "ALTER TABLE messages ADD COLUMN quote_fp TEXT",
+    "ALTER TABLE messages ADD COLUMN quote_sender_uid TEXT",
+    "ALTER TABLE messages ADD COLUMN quote_sender_nick TEXT",
+    "ALTER TABLE messages ADD COLUMN quote_status INTEGER DEFAULT 0",
+    "ALTER TABLE messages ADD COLUMN quote_content TEXT",
+    "ALTER TABLE messages ADD COLUMN quote_type INTEGER DEFAULT 0",
+};
+
+constexpr std::string_view kUpsertConversation =
+    "INSERT OR REPLACE INTO conversations (alarm_type, data_id, title, last_content, updated_at, unread, always_top)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?)";
+
+constexpr std::string_view kInsertMessage =
+    "INSERT OR IGNORE INTO messages (fingerprint, from_uid, to_id, chat_type, msg_type, content, nick_name,"
+    " parent_fp, time_ms, is_outgoing, local_path, quote_fp, quote_sender_uid, quote_sender_nick, quote_status,"
+    " quote_content, quote_type) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+constexpr std::string_view kSearchHead =
+    "SELECT m.*, c.title AS conv_title, c.alarm_type AS conv_alarm_type, c.data_id AS conv_data_id\n"
+    "FROM messages m\n"
+    "LEFT JOIN conversations c\n"
+    "  ON (c.data_id = m.to_id AND c.alarm_type = CASE WHEN m.chat_type = 2 THEN 9 ELSE 4 END)\n"
+    "  OR (m.chat_type = 0 AND c.data_id = m.from_uid AND c.alarm_type = 4)\n"
+    "WHERE ";
+constexpr std::string_view kSearchCondition = "m.msg_type IN (0, 90) AND m.content LIKE ? ESCAPE '\\'";
+constexpr std::string_view kSearchScope = " AND (m.to_id = ? OR m.from_uid = ?) AND m.chat_type = ?";
+constexpr std::string_view kSearchTail = "\nORDER BY m.time_ms DESC\nLIMIT ?\n";
+
+std::atomic<bool> g_engineReady{false};
+
+void bindValue(Statement &st, int i, const QVariant &v)
+{
+    if (v.isNull()) {
+        st.bind(i, nullptr);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+        st.bind(i, v.toLongLong());
+        break;
+    default:
+        st.bind(i, v.toString());
+    }
+}
+
+void bindJson(Statement &st, int i, const Json &v)
+{
+    if (v.is_null())
+        st.bind(i, nullptr);
+    else if (v.is_string())
+        st.bind(i, qv::json::toText(v));
+    else
+        st.bind(i, qv::json::toInt(v));
+}
+
+// A result row as the map the record readers take: integer columns as
+// numbers, the others as text, NULL as null.
+class RowReader
+{
+public:
+    explicit RowReader(const Statement &st)
+    {
+        static const QSet<QString> integers = {
+            QStringLiteral("chat_type"),  QStringLiteral("msg_type"),        QStringLiteral("time_ms"),
+            QStringLiteral("is_outgoing"), QStringLiteral("quote_status"),   QStringLiteral("quote_type"),
+            QStringLiteral("alarm_type"),  QStringLiteral("updated_at"),     QStringLiteral("unread"),
+            QStringLiteral("always_top"),  QStringLiteral("conv_alarm_type"),
+        };
+        const int n = st.columnCount();
+        for (int i = 0; i < n; ++i) {
+            const QString name = st.columnName(i);
+            m_names.push_back(name.toStdString());
+            m_integer.push_back(integers.contains(name));
+        }
+    }
+
+    Json read(const Statement &st) const
+    {
+        Json row = Json::object();
+        for (size_t i = 0; i < m_names.size(); ++i) {
+            const int col = int(i);
+            if (st.isNull(col))
+                row[m_names[i]] = nullptr;
+            else if (m_integer[i])
+                row[m_names[i]] = st.columnInt(col);
+            else
+                row[m_names[i]] = st.columnText(col).toStdString();
+        }
+        return row;
+    }
+
+private:
+    std::vector<std::string> m_names;
+    std::vector<bool> m_integer;
+};
+
+} // namespace
+
+const QString &ChatDatabase::notInitializedError()
+{
+    static const QString error = QStringLiteral("ChatDatabase not initialized");
+    return error;
+}
+
+ChatDatabase &ChatDatabase::instance()
+{
+    static ChatDatabase db;
+    return db;
+}
+
+ChatDatabase::ChatDatabase(QString directory) : m_directory(std::move(directory)) {}
+
+ChatDatabase::~ChatDatabase() = default;
+
+QString ChatDatabase::directory() const
+{
+    if (!m_directory.isEmpty())
+        return m_directory;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString ChatDatabase::sanitizeUid(const QString &uid)
+{
+    static const QRegularExpression unsafe(QStringLiteral("[^0-9A-Za-z_-]"));
+    QString s = uid.trimmed();
+    if (s.isEmpty())
+        return QStringLiteral("guest");
+    s.replace(unsafe, QStringLiteral("_"));
+    return s;
+}
+
+QString ChatDatabase::fileNameFor(const QString &uid)
+{
+    return QStringLiteral("quorvex_desktop_chat_") + sanitizeUid(uid) + QStringLiteral(".db");
+}
+
+std::optional<QString> ChatDatabase::filePathFor(const QString &uid) const
+{
+    if (sanitizeUid(uid) == QLatin1String("guest"))
+        return std::nullopt;
+    const QString name = fileNameFor(uid);
+    // The sanitised name has no separators and no "..": check anyway that the
+    // file stays directly inside the folder.
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1String("..")))
+        return std::nullopt;
+    const QDir dir(directory());
+    const QString path = dir.absoluteFilePath(name);
+    if (QFileInfo(path).absolutePath() != dir.absolutePath())
+        return std::nullopt;
+    return path;
+}
+
+QCoro::Task<DbStatus> ChatDatabase::init()
+{
+    g_engineReady.store(true);
+    co_return DbStatus();
+}
+
+QCoro::Task<DbStatus> ChatDatabase::switchUser(QString uid)
+{
+    co_return switchUserNow(uid);
+}
+
+DbStatus ChatDatabase::switchUserNow(const QString &uid)
+{
+    g_engineReady.store(true);
+    const QString sanitized = sanitizeUid(uid);
+    if (m_uid == sanitized && m_db.isOpen())
+        return DbStatus();
+
+    m_db.close();
+    m_uid = sanitized;
+
+    if (sanitized == QLatin1String("guest")) {
+        if (!m_db.open(QStringLiteral(":memory:")))
+            return sqlError();
+        return openSchema();
+    }
+
+    const auto path = filePathFor(sanitized);
+    if (!path)
+        return DbStatus::failure(QStringLiteral("invalid chat database path"));
+    if (!QDir().mkpath(directory()))
+        return DbStatus::failure(QStringLiteral("cannot create folder ") + directory());
+    // Chat history is user data: the file is created private before SQLite
+    // opens it (its journals take the same mode).
+    if (!QFileInfo::exists(*path)) {
+        QFile file(*path);
+        if (!file.open(QIODevice::WriteOnly))
+            return DbStatus::failure(file.errorString());
+        file.close();
+    }
+    QFile::setPermissions(*path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!m_db.open(*path)) {
+        DbStatus status = sqlError();
+        m_db.close();
+        return status;
+    }
+    return openSchema();
+}
+
+DbStatus ChatDatabase::openSchema()
+{
+    const int version = m_db.userVersion();
+    if (version >= SchemaVersion)
+        return DbStatus();
+    qv::sqlite::Transaction tx(m_db);
+    if (!tx.isActive())
+        return sqlError();
+    if (version == 0) {
+        for (auto sql : {kCreateConversations, kCreateMessages, kCreatePeerIndex}) {
+            if (!m_db.exec(sql))
+                return sqlError();
+        }
+    } else {
+        for (auto sql : kUpgradeFrom1) {
+            if (!m_db.exec(sql))
+                return sqlError();
+        }
+    }
+    if (!m_db.setUserVersion(SchemaVersion) || !tx.commit())
+        return sqlError();
+    return DbStatus();
+}
+
+DbStatus ChatDatabase::sqlError()
+{
+    return DbStatus::failure(m_db.lastError());
+}
+
+DbStatus ChatDatabase::run(std::string_view sql, const QList<QVariant> &args)
+{
+    if (!m_db.isOpen())
+        return DbStatus::failure(notInitializedError());
+    Statement st = m_db.prepare(sql);
+    if (!st.isValid())
+        return sqlError();
+    for (int i = 0; i < args.size(); ++i)
+        bindValue(st, i + 1, args.at(i));
+    if (!st.exec())
+        return sqlError();
+    return DbStatus();
+}
+
+DbResult<QList<ChatMessage>> ChatDatabase::queryMessages(std::string_view sql, const QList<QVariant> &args)
+{
+    if (!m_db.isOpen())
+        return DbResult<QList<ChatMessage>>::failure(notInitializedError());
+    Statement st = m_db.prepare(sql);
+    if (!st.isValid())
+        return DbResult<QList<ChatMessage>>::failure(m_db.lastError());
+    for (int i = 0; i < args.size(); ++i)
+        bindValue(st, i + 1, args.at(i));
+    const RowReader reader(st);
+    QList<ChatMessage> out;
+    for (;;) {
+        const auto step = st.step();
+        if (step == Statement::Step::Done)
+            break;
+        if (step == Statement::Step::Error)
+            return DbResult<QList<ChatMessage>>::failure(m_db.lastError());
+        // A row without its key columns cannot be shown; it is skipped
+        // rather than failing the whole conversation.
+        if (auto m = ChatMessage::fromMap(reader.read(st)))
+            out.append(std::move(*m));
+    }
+    return out;
+}
+
+DbResult<std::optional<ChatMessage>> ChatDatabase::firstMessage(std::string_view sql, const QString &arg)
+{
+    auto rows = queryMessages(sql, {arg});
+    if (!rows)
+        return DbResult<std::optional<ChatMessage>>::failure(rows.error());
+    if (rows->isEmpty())
+        return std::optional<ChatMessage>();
+    return std::optional<ChatMessage>(rows->first());
+}
+
+QCoro::Task<DbStatus> ChatDatabase::upsertConversation(Conversation conversation)
+{
+    if (!m_db.isOpen())
+        co_return DbStatus::failure(notInitializedError());
+    Statement st = m_db.prepare(kUpsertConversation);
+    if (!st.isValid())
+        co_return sqlError();
+    const Json row = conversation.toMap();
+    int i = 1;
+    for (const Json &value : row)
+        bindJson(st, i++, value);
+    co_return st.exec() ? DbStatus() : sqlError();
+}
+
+QCoro::Task<DbStatus> ChatDatabase::insertMessage(ChatMessage message)
+{
+    if (!m_db.isOpen())
+        co_return DbStatus::failure(notInitializedError());
+    Statement st = m_db.prepare(kInsertMessage);
+    if (!st.isValid())
+        co_return sqlError();
+    const Json row = message.toMap();
+    int i = 1;
+    for (const Json &value : row)
+        bindJson(st, i++, value);
+    co_return st.exec() ? DbStatus() : sqlError();
+}
+
+QCoro::Task<DbStatus> ChatDatabase::deleteMessageByFingerprint(QString fingerprint)
+{
+    co_return run("DELETE FROM messages WHERE fingerprint = ?", {fingerprint});
+}
+
+QCoro::Task<DbResult<QList<Conversation>>> ChatDatabase::loadConversations()
+{
+    if (!m_db.isOpen())
+        co_return QList<Conversation>();
+    Statement st = m_db.prepare("SELECT * FROM conversations ORDER BY always_top DESC, updated_at DESC");
+    if (!st.isValid())
+        co_return DbResult<QList<Conversation>>::failure(m_db.lastError());
+    const RowReader reader(st);
+    QList<Conversation> out;
+    for (;;) {
+        const auto step = st.step();
+        if (step == Statement::Step::Done)
+            break;
+        if (step == Statement::Step::Error)
+            co_return DbResult<QList<Conversation>>::failure(m_db.lastError());
+        if (auto c = Conversation::fromMap(reader.read(st)))
+            out.append(std::move(*c));
+    }
+    co_return out;
+}
+
+QList<ChatMessage> mergeByFingerprint(const QList<ChatMessage> &rows)
+{
+    QHash<QString, qsizetype> index;
+    QList<ChatMessage> merged;
+    merged.reserve(rows.size());
+    for (const ChatMessage &m : rows) {
+        const auto it = index.constFind(m.fingerprint);
+        if (it != index.constEnd()) {
+            merged[*it] = m;
+        } else {
+            index.insert(m.fingerprint, merged.size());
+            merged.append(m);
+        }
+    }
+    std::stable_sort(merged.begin(), merged.end(), [](const ChatMessage &a, const ChatMessage &b) {
+        return a.time.toMSecsSinceEpoch() < b.time.toMSecsSinceEpoch();
+    });
+    return merged;
+}
+
+QCoro::Task<DbResult<QList<ChatMessage>>> ChatDatabase::loadMessages(int chatType, int limit, QString peerId)
+{
+    auto toPeer = queryMessages("SELECT * FROM messages WHERE to_id = ? AND chat_type = ? ORDER BY time_ms DESC LIMIT ?",
+                                {peerId, chatType, limit});
+    if (!toPeer)
+        co_return toPeer;
+    auto either = queryMessages(
+        "SELECT * FROM messages WHERE (from_uid = ? OR to_id = ?) AND chat_type = ? ORDER BY time_ms DESC LIMIT ?",
+        {peerId, peerId, chatType, limit});
+    if (!either)
+        co_return either;
+    co_return mergeByFingerprint(toPeer.value() + either.value());
+}
+
+QCoro::Task<DbResult<QList<ChatMessage>>> ChatDatabase::loadMessagesAround(int chatType, QString peerId,
+                                                                           qint64 anchorMs)
+{
+    auto before = queryMessages("SELECT * FROM messages WHERE (to_id = ? OR from_uid = ?) AND chat_type = ?"
+                                " AND time_ms < ? ORDER BY time_ms DESC LIMIT ?",
+                                {peerId, peerId, chatType, anchorMs, AroundLimit});
+    if (!before)
+        co_return before;
+    auto from = queryMessages("SELECT * FROM messages WHERE (to_id = ? OR from_uid = ?) AND chat_type = ?"
+                              " AND time_ms >= ? ORDER BY time_ms ASC LIMIT ?",
+                              {peerId, peerId, chatType, anchorMs, AroundLimit + 1});
+    if (!from)
+        co_return from;
+    co_return mergeByFingerprint(before.value() + from.value());
+}
+
+QCoro::Task<DbResult<std::optional<ChatMessage>>> ChatDatabase::messageByFingerprint(QString fingerprint)
+{
+    co_return firstMessage("SELECT * FROM messages WHERE fingerprint = ? LIMIT 1", fingerprint);
+}
+
+QCoro::Task<DbResult<std::optional<ChatMessage>>> ChatDatabase::messageByFingerprintOrParent(QString fingerprint)
+{
+    auto own = firstMessage("SELECT * FROM messages WHERE fingerprint = ? LIMIT 1", fingerprint);
+    if (!own || own.value())
+        co_return own;
+    co_return firstMessage("SELECT * FROM messages WHERE parent_fp = ? LIMIT 1", fingerprint);
+}
+
+QCoro::Task<DbStatus> ChatDatabase::deleteMessagesOfPeer(int chatType, QString peerId)
+{
+    co_return run("DELETE FROM messages WHERE (to_id = ? OR from_uid = ?) AND chat_type = ?",
+                  {peerId, peerId, chatType});
+}
+
+QCoro::Task<DbStatus> ChatDatabase::deleteConversation(int alarmType, QString dataId)
+{
+    co_return run("DELETE FROM conversations WHERE alarm_type = ? AND data_id = ?", {alarmType, dataId});
+}
+
+QCoro::Task<DbStatus> ChatDatabase::clearUnread(int alarmType, QString dataId)
+{
+    co_return run("UPDATE conversations SET unread = 0 WHERE alarm_type = ? AND data_id = ?", {alarmType, dataId});
+}
+
+QCoro::Task<DbStatus> ChatDatabase::clearAllLocalChat()
+{
+    if (!m_db.isOpen())
+        co_return DbStatus();
+    qv::sqlite::Transaction tx(m_db);
+    if (!tx.isActive())
+        co_return sqlError();
+    if (!m_db.exec("DELETE FROM messages") || !m_db.exec("DELETE FROM conversations") || !tx.commit())
+        co_return sqlError();
+    co_return DbStatus();
+}
+
+QString ChatDatabase::escapeLike(const QString &keyword)
+{
+    QString s = keyword;
+    s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    s.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    s.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return s;
+}
+
+QCoro::Task<DbResult<QList<ChatSearchHit>>> ChatDatabase::searchMessages(QString keyword, std::optional<int> chatType,
+                                                                         std::optional<QString> peerId)
+{
+    co_return searchNow(keyword, chatType, peerId);
+}
+
+DbResult<QList<ChatSearchHit>> ChatDatabase::searchNow(const QString &keyword, std::optional<int> chatType,
+                                                       const std::optional<QString> &peerId)
+{
+    using Result = DbResult<QList<ChatSearchHit>>;
+    if (!m_db.isOpen())
+        return Result::failure(notInitializedError());
+    const QString trimmed = keyword.trimmed();
+    if (trimmed.isEmpty())
+        return QList<ChatSearchHit>();
+
+    const bool scoped = chatType && peerId;
+    std::string sql(kSearchHead);
+    sql += kSearchCondition;
+    if (scoped)
+        sql += kSearchScope;
+    sql += kSearchTail;
+
+    Statement st = m_db.prepare(sql);
+    if (!st.isValid())
+        return Result::failure(m_db.lastError());
+    int i = 1;
+    st.bind(i++, QLatin1Char('%') + escapeLike(trimmed) + QLatin1Char('%'));
+    if (scoped) {
+        st.bind(i++, *peerId);
+        st.bind(i++, *peerId);
+        st.bind(i++, *chatType);
+    }
+    st.bind(i++, SearchLimit);
+
+    const RowReader reader(st);
+    QList<ChatSearchHit> hits;
+    for (;;) {
+        const auto step = st.step();
+        if (step == Statement::Step::Done)
+            break;
+        if (step == Statement::Step::Error)
+            return Result::failure(m_db.lastError());
+        const Json row = reader.read(st);
+        auto message = ChatMessage::fromMap(row);
+        if (!message)
+            continue;
+        ChatSearchHit hit;
+        hit.alarmType = int(qv::json::optInteger(row, {"conv_alarm_type"})
+                                .value_or(message->chatType == ChatType::Group ? AlarmType::Group
+                                                                               : AlarmType::Single));
+        const QString dataId = qv::json::text(row, {"conv_data_id"});
+        hit.dataId = dataId.isEmpty() ? message->toId : dataId;
+        const QString title = qv::json::text(row, {"conv_title"});
+        const QString nick = message->nickName.value_or(QString());
+        hit.title = !title.isEmpty() ? title : !nick.isEmpty() ? nick : message->toId;
+        hit.message = std::move(*message);
+        hits.append(std::move(hit));
+    }
+    return hits;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+// The messenger's local store: one SQLite file per signed-in user with the
+// tables `conversations` and `messages`. The guest user gets an in-memory
+// database, so nothing of a guest reaches the disk.
+//
+// Main thread. Every operation runs on the calling thread and returns a task
+// that has already finished; callers co_await it as if it ran elsewhere.
+
+#include "app/core/db/db_result.h"
+#include "app/core/models/chat_message.h"
+#include "app/core/models/chat_search_hit.h"
+#include "app/core/models/conversation.h"
+#include "app/core/sqlite/sqlite.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class ChatDatabase
+{
+public:
+    static constexpr int SchemaVersion = 2;
+    static constexpr int SearchLimit = 200;
+    static constexpr int AroundLimit = 60;
+
+    // The error of every operation that needs an open database.
+    static const QString &notInitializedError();
+
+    // The process's chat database, in the application-support folder.
+    static ChatDatabase &instance();
+
+    // A database whose per-user files live in `directory` (tests, tools);
+    // an empty directory means the application-support folder.
+    explicit ChatDatabase(QString directory = {});
+    ~ChatDatabase();
+    ChatDatabase(const ChatDatabase &) = delete;
+    ChatDatabase &operator=(const ChatDatabase &) = delete;
+
+    // Trimmed; empty becomes "guest"; every character outside 0-9, A-Z, a-z,
+    // "_" and "-" becomes "_". The result is safe as part of a file name.
+    static QString sanitizeUid(const QString &uid);
+    // "quorvex_desktop_chat_<sanitised uid>.db"
+    static QString fileNameFor(const QString &uid);
+    // The file of `uid` inside this database's folder; none for the guest or
+    // when the name would leave the folder.
+    std::optional<QString> filePathFor(const QString &uid) const;
+    QString directory() const;
+
+    bool isOpen() const { return m_db.isOpen(); }
+    // The sanitised uid of the last switch; none before the first one.
+    const std::optional<QString> &currentUid() const { return m_uid; }
+
+    QCoro::Task<DbStatus> init();
+    QCoro::Task<DbStatus> switchUser(QString uid);
+
+    QCoro::Task<DbStatus> upsertConversation(Conversation conversation);
+    QCoro::Task<DbStatus> insertMessage(ChatMessage message);
+    QCoro::Task<DbStatus> deleteMessageByFingerprint(QString fingerprint);
+    QCoro::Task<DbResult<QList<Conversation>>> loadConversations();
+    QCoro::Task<DbResult<QList<ChatMessage>>> loadMessages(int chatType, int limit, QString peerId);
+    QCoro::Task<DbResult<QList<ChatMessage>>> loadMessagesAround(int chatType, QString peerId, qint64 anchorMs);
+    QCoro::Task<DbResult<std::optional<ChatMessage>>> messageByFingerprint(QString fingerprint);
+    QCoro::Task<DbResult<std::optional<ChatMessage>>> messageByFingerprintOrParent(QString fingerprint);
+    QCoro::Task<DbStatus> deleteMessagesOfPeer(int chatType, QString peerId);
+    QCoro::Task<DbStatus> deleteConversation(int alarmType, QString dataId);
+    QCoro::Task<DbStatus> clearUnread(int alarmType, QString dataId);
+    QCoro::Task<DbStatus> clearAllLocalChat();
+    // Text messages and system notices whose content holds `keyword`
+    // literally, newest first, at most SearchLimit; scoped to one
+    // conversation when both chat type and peer are given.
+    QCoro::Task<DbResult<QList<ChatSearchHit>>> searchMessages(QString keyword, std::optional<int> chatType = {},
+                                                               std::optional<QString> peerId = {});
+
+    // "\" -> "\\", "%" -> "\%", "_" -> "\_", for LIKE ... ESCAPE '\'.
+    static QString escapeLike(const QString &keyword);
+
+private:
+    DbStatus switchUserNow(const QString &uid);
+    DbStatus openSchema();
+    DbStatus run(std::string_view sql, const QList<QVariant> &args);
+    DbResult<QList<ChatMessage>> queryMessages(std::string_view sql, const QList<QVariant> &args);
+    DbResult<std::optional<ChatMessage>> firstMessage(std::string_view sql, const QString &arg);
+    DbResult<QList<ChatSearchHit>> searchNow(const QString &keyword, std::optional<int> chatType,
+                                             const std::optional<QString> &peerId);
+    DbStatus sqlError();
+
+    QString m_directory;
+    qv::sqlite::Database m_db;
+    std::optional<QString> m_uid;
+};
+
+// Merges rows of several queries by fingerprint (a later row replaces an
+// earlier one) and sorts them by time, oldest first.
+QList<ChatMessage> mergeByFingerprint(const QList<ChatMessage> &rows);

@@ -1,0 +1,391 @@
+#include "app/core/db/chat_database.h"
+#include "app/core/db/chat_mute_store.h"
+#include "platform/preference_store.h"
+#include "testutil/file_mode.h"
+
+#include <QCoro/QCoroTask>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+template <typename T>
+T wait(QCoro::Task<T> &&task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+ChatMessage msg(const QString &fp, const QString &from, const QString &to, int chatType, qint64 timeMs,
+                const QString &content = QStringLiteral("hello"), int type = 0)
+{
+    ChatMessage m;
+    m.fingerprint = fp;
+    m.fromUid = from;
+    m.toId = to;
+    m.chatType = chatType;
+    m.msgType = type;
+    m.content = content;
+    m.time = dateTimeFromMs(timeMs);
+    return m;
+}
+
+Conversation conv(int alarmType, const QString &id, qint64 updatedMs, bool top = false,
+                  const QString &title = QString())
+{
+    Conversation c;
+    c.alarmType = alarmType;
+    c.dataId = id;
+    c.title = title.isEmpty() ? id : title;
+    c.updatedAt = dateTimeFromMs(updatedMs);
+    c.alwaysTop = top;
+    return c;
+}
+
+QStringList fingerprints(const QList<ChatMessage> &list)
+{
+    QStringList out;
+    for (const auto &m : list)
+        out.append(m.fingerprint);
+    return out;
+}
+
+QString schemaSql(qv::sqlite::Database &db, const char *name)
+{
+    auto st = db.prepare("SELECT sql FROM sqlite_master WHERE name = ?");
+    st.bind(1, QString::fromLatin1(name));
+    return st.step() == qv::sqlite::Statement::Step::Row ? st.columnText(0) : QString();
+}
+
+} // namespace
+
+class TstChatDatabase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_db = std::make_unique<ChatDatabase>(m_dir->path());
+    }
+
+    void fileNaming_data()
+    {
+        QTest::addColumn<QString>("uid");
+        QTest::addColumn<QString>("fileName");
+        QTest::addRow("plain") << "u1001" << "quorvex_desktop_chat_u1001.db";
+        QTest::addRow("spaces around") << "  u1001 " << "quorvex_desktop_chat_u1001.db";
+        QTest::addRow("slash and space inside") << "a/b c" << "quorvex_desktop_chat_a_b_c.db";
+        QTest::addRow("parent folder") << "../../etc" << "quorvex_desktop_chat_______etc.db";
+        QTest::addRow("backslash and dots") << "..\\x.y" << "quorvex_desktop_chat____x_y.db";
+        QTest::addRow("dash and underscore kept") << "A-z_9" << "quorvex_desktop_chat_A-z_9.db";
+        QTest::addRow("non-ascii") << "用户" << "quorvex_desktop_chat___.db";
+        QTest::addRow("empty") << "" << "quorvex_desktop_chat_guest.db";
+        QTest::addRow("blank") << "   " << "quorvex_desktop_chat_guest.db";
+    }
+    void fileNaming()
+    {
+        QFETCH(QString, uid);
+        QFETCH(QString, fileName);
+        QCOMPARE(ChatDatabase::fileNameFor(uid), fileName);
+        const auto path = m_db->filePathFor(uid);
+        if (ChatDatabase::sanitizeUid(uid) == QLatin1String("guest")) {
+            QVERIFY(!path);
+        } else {
+            QVERIFY(path);
+            QCOMPARE(QFileInfo(*path).absolutePath(), QDir(m_dir->path()).absolutePath());
+        }
+    }
+
+    void perUserFileAndGuestInMemory()
+    {
+        QVERIFY(wait(m_db->switchUser(QStringLiteral(" u1 "))));
+        const QString path = m_dir->filePath(QStringLiteral("quorvex_desktop_chat_u1.db"));
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(qv::test::fileMode(path), 0600);
+        QVERIFY(wait(m_db->insertMessage(msg("f1", "u2", "u2", 0, 1))));
+
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("  "))));
+        QCOMPARE(m_db->currentUid(), std::optional<QString>(QStringLiteral("guest")));
+        QVERIFY(wait(m_db->loadMessages(0, 10, QStringLiteral("u2")))->isEmpty());
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("quorvex_desktop_chat_u1.db")});
+
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("u1"))));
+        QCOMPARE(fingerprints(wait(m_db->loadMessages(0, 10, QStringLiteral("u2"))).value()), QStringList{"f1"});
+    }
+
+    void schemaText()
+    {
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("u1"))));
+        qv::sqlite::Database raw;
+        QVERIFY(raw.open(m_dir->filePath(QStringLiteral("quorvex_desktop_chat_u1.db"))));
+        QCOMPARE(raw.userVersion(), 2);
+        QCOMPARE(schemaSql(raw, "conversations"),
+                 QStringLiteral("CREATE TABLE conversations (\n  alarm_type INTEGER NOT NULL,\n  data_id TEXT NOT "
+                                "NULL,\n  title TEXT,\n  last_content TEXT,\n  updated_at INTEGER,\n  unread INTEGER "
+                                "DEFAULT 0,\n  always_top INTEGER DEFAULT 0,\n  PRIMARY KEY (alarm_type, data_id)\n)"));
+        QCOMPARE(schemaSql(raw, "messages"),
+                 QStringLiteral("CREATE TABLE messages (\n  fingerprint TEXT PRIMARY KEY,\n  from_uid TEXT,\n  to_id "
+                                "TEXT,\n  chat_type INTEGER,\n  msg_type INTEGER,\n  content TEXT,\n  nick_name "
+                                "TEXT,\n  parent_fp TEXT,\n  time_ms INTEGER,\n  is_outgoing INTEGER,\n  local_path "
+                                "TEXT,\n  quote_fp TEXT,\n  quote_sender_uid TEXT,\n  quote_sender_nick TEXT,\n  "
+                                "quote_status INTEGER DEFAULT 0,\n  quote_content TEXT,\n  quote_type INTEGER "
+                                "DEFAULT 0\n)"));
+        QCOMPARE(schemaSql(raw, "idx_messages_peer"),
+                 QStringLiteral("CREATE INDEX idx_messages_peer ON messages(to_id, chat_type, time_ms)"));
+    }
+
+    void upgradeFromVersion1()
+    {
+        const QString path = m_dir->filePath(QStringLiteral("quorvex_desktop_chat_old.db"));
+        {
+            qv::sqlite::Database v1;
+            QVERIFY(v1.open(path));
+            QVERIFY(v1.exec("CREATE TABLE conversations (alarm_type INTEGER NOT NULL, data_id TEXT NOT NULL, "
+                            "title TEXT, last_content TEXT, updated_at INTEGER, unread INTEGER DEFAULT 0, "
+                            "always_top INTEGER DEFAULT 0, PRIMARY KEY (alarm_type, data_id));"
+                            "CREATE TABLE messages (fingerprint TEXT PRIMARY KEY, from_uid TEXT, to_id TEXT, "
+                            "chat_type INTEGER, msg_type INTEGER, content TEXT, nick_name TEXT, parent_fp TEXT, "
+                            "time_ms INTEGER, is_outgoing INTEGER, local_path TEXT);"
+                            "CREATE INDEX idx_messages_peer ON messages(to_id, chat_type, time_ms);"
+                            "INSERT INTO messages VALUES ('old', 'u2', 'u2', 0, 0, 'kept', NULL, NULL, 7, 0, NULL);"));
+            QVERIFY(v1.setUserVersion(1));
+        }
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("old"))));
+        const auto old = wait(m_db->messageByFingerprint(QStringLiteral("old")));
+        QVERIFY(old);
+        QVERIFY(old.value());
+        QCOMPARE(old.value()->content, QStringLiteral("kept"));
+        QCOMPARE(old.value()->quoteStatus, 0);
+        QVERIFY(!old.value()->quoteFp);
+
+        ChatMessage quoted = msg("new", "u2", "u2", 0, 8);
+        quoted.quoteFp = QStringLiteral("old");
+        quoted.quoteStatus = 1;
+        quoted.quoteType = 5;
+        QVERIFY(wait(m_db->insertMessage(quoted)));
+        QCOMPARE(wait(m_db->messageByFingerprint(QStringLiteral("new"))).value(), std::optional<ChatMessage>(quoted));
+
+        qv::sqlite::Database raw;
+        QVERIFY(raw.open(path));
+        QCOMPARE(raw.userVersion(), 2);
+        QVERIFY(schemaSql(raw, "messages").contains(QStringLiteral("quote_type INTEGER DEFAULT 0")));
+    }
+
+    void notInitialized()
+    {
+        const QString error = QStringLiteral("ChatDatabase not initialized");
+        QCOMPARE(wait(m_db->upsertConversation(conv(4, "u", 1))).error(), error);
+        QCOMPARE(wait(m_db->insertMessage(msg("f", "a", "b", 0, 1))).error(), error);
+        QCOMPARE(wait(m_db->deleteMessageByFingerprint(QStringLiteral("f"))).error(), error);
+        QCOMPARE(wait(m_db->loadMessages(0, 10, QStringLiteral("b"))).error(), error);
+        QCOMPARE(wait(m_db->loadMessagesAround(0, QStringLiteral("b"), 1)).error(), error);
+        QCOMPARE(wait(m_db->messageByFingerprint(QStringLiteral("f"))).error(), error);
+        QCOMPARE(wait(m_db->messageByFingerprintOrParent(QStringLiteral("f"))).error(), error);
+        QCOMPARE(wait(m_db->deleteMessagesOfPeer(0, QStringLiteral("b"))).error(), error);
+        QCOMPARE(wait(m_db->deleteConversation(4, QStringLiteral("b"))).error(), error);
+        QCOMPARE(wait(m_db->clearUnread(4, QStringLiteral("b"))).error(), error);
+        QCOMPARE(wait(m_db->searchMessages(QStringLiteral("x"))).error(), error);
+        // These two answer without a database.
+        const auto conversations = wait(m_db->loadConversations());
+        QVERIFY(conversations && conversations->isEmpty());
+        QVERIFY(wait(m_db->clearAllLocalChat()));
+    }
+
+    void insertOrIgnoreAndUpsert()
+    {
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("u1"))));
+        QVERIFY(wait(m_db->insertMessage(msg("f", "a", "b", 0, 1, QStringLiteral("first")))));
+        QVERIFY(wait(m_db->insertMessage(msg("f", "a", "b", 0, 2, QStringLiteral("second")))));
+        const auto kept = wait(m_db->messageByFingerprint(QStringLiteral("f")));
+        QCOMPARE(kept.value()->content, QStringLiteral("first"));
+
+        QVERIFY(wait(m_db->upsertConversation(conv(4, "b", 1, false, QStringLiteral("Old")))));
+        QVERIFY(wait(m_db->upsertConversation(conv(4, "b", 2, false, QStringLiteral("New")))));
+        const auto list = wait(m_db->loadConversations());
+        QCOMPARE(list->size(), 1);
+        QCOMPARE(list->first().title, QStringLiteral("New"));
+    }
+
+    void conversationOrderAndEdits()
+    {
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("u1"))));
+        for (const auto &c : {conv(4, "old-pinned", 10, true), conv(4, "new", 50), conv(9, "new-pinned", 20, true),
+                              conv(4, "older", 5)})
+            QVERIFY(wait(m_db->upsertConversation(c)));
+        auto c = conv(4, "new", 50);
+        c.unread = 4;
+        QVERIFY(wait(m_db->upsertConversation(c)));
+        QVERIFY(wait(m_db->clearUnread(4, QStringLiteral("new"))));
+        QVERIFY(wait(m_db->deleteConversation(4, QStringLiteral("older"))));
+        QStringList order;
+        const auto rows = wait(m_db->loadConversations());
+        for (const auto &row : rows.value()) {
+            order.append(row.dataId);
+            QCOMPARE(row.unread, 0);
+        }
+        QCOMPARE(order, (QStringList{"new-pinned", "old-pinned", "new"}));
+    }
+
+    void loadMessagesBothDirections()
+    {
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("me"))));
+        QVERIFY(wait(m_db->insertMessage(msg("in", "peer", "peer", 0, 3))));
+        QVERIFY(wait(m_db->insertMessage(msg("out", "me", "peer", 0, 1))));
+        QVERIFY(wait(m_db->insertMessage(msg("other", "x", "x", 0, 2))));
+        QVERIFY(wait(m_db->insertMessage(msg("group", "peer", "g", 2, 4))));
+        auto legacy = msg("legacy", "peer", "me", 0, 2); // from the peer, addressed to me
+        QVERIFY(wait(m_db->insertMessage(legacy)));
+        QCOMPARE(fingerprints(wait(m_db->loadMessages(0, 10, QStringLiteral("peer"))).value()),
+                 (QStringList{"out", "legacy", "in"}));
+        // Each query is limited; together they hold the newest of both.
+        QCOMPARE(fingerprints(wait(m_db->loadMessages(0, 1, QStringLiteral("peer"))).value()), QStringList{"in"});
+
+        QVERIFY(wait(m_db->deleteMessagesOfPeer(0, QStringLiteral("peer"))));
+        QVERIFY(wait(m_db->loadMessages(0, 10, QStringLiteral("peer")))->isEmpty());
+        QVERIFY(wait(m_db->messageByFingerprint(QStringLiteral("group"))).value());
+    }
+
+    void locateWindow()
+    {
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("me"))));
+        for (int i = 0; i < 200; ++i)
+            QVERIFY(wait(m_db->insertMessage(msg(QStringLiteral("m%1").arg(i, 3, 10, QLatin1Char('0')), "p",
+                                                 "p", 0, i * 1000))));
+        const auto around = wait(m_db->loadMessagesAround(0, QStringLiteral("p"), 100 * 1000)).value();
+        QCOMPARE(around.size(), 121);
+        QCOMPARE(around.first().fingerprint, QStringLiteral("m040"));
+        QCOMPARE(around.at(60).fingerprint, QStringLiteral("m100")); // the anchor is in the "from" part
+        QCOMPARE(around.last().fingerprint, QStringLiteral("m160"));
+
+        const auto atStart = wait(m_db->loadMessagesAround(0, QStringLiteral("p"), 0)).value();
+        QCOMPARE(atStart.size(), 61);
+        QCOMPARE(atStart.first().fingerprint, QStringLiteral("m000"));
+    }
+
+    void fingerprintOrParent()
+    {
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("me"))));
+        auto copy = msg("copy", "a", "g", 2, 1);
+        copy.parentFp = QStringLiteral("parent");
+        QVERIFY(wait(m_db->insertMessage(copy)));
+        QCOMPARE(wait(m_db->messageByFingerprintOrParent(QStringLiteral("parent"))).value()->fingerprint,
+                 QStringLiteral("copy"));
+        QVERIFY(!wait(m_db->messageByFingerprint(QStringLiteral("parent"))).value());
+        QVERIFY(!wait(m_db->messageByFingerprintOrParent(QStringLiteral("none"))).value());
+        QVERIFY(wait(m_db->deleteMessageByFingerprint(QStringLiteral("copy"))));
+        QVERIFY(!wait(m_db->messageByFingerprintOrParent(QStringLiteral("parent"))).value());
+    }
+
+    void searchEscaping_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QStringList>("found");
+        QTest::addRow("percent is literal") << "0%" << QStringList{"pct"};
+        QTest::addRow("underscore is literal") << "a_b" << QStringList{"under"};
+        QTest::addRow("backslash is literal") << "\\" << QStringList{"slash"};
+        QTest::addRow("quote is data") << "it's" << QStringList{"quote"};
+        QTest::addRow("trimmed") << "  axb " << QStringList{"plain"};
+        QTest::addRow("blank") << "   " << QStringList();
+    }
+    void searchEscaping()
+    {
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("me"))));
+        QVERIFY(wait(m_db->insertMessage(msg("pct", "p", "p", 0, 5, QStringLiteral("100% sure")))));
+        QVERIFY(wait(m_db->insertMessage(msg("under", "p", "p", 0, 4, QStringLiteral("call a_b now")))));
+        QVERIFY(wait(m_db->insertMessage(msg("plain", "p", "p", 0, 3, QStringLiteral("100 x axb")))));
+        QVERIFY(wait(m_db->insertMessage(msg("slash", "p", "p", 0, 2, QStringLiteral("C:\\dir")))));
+        QVERIFY(wait(m_db->insertMessage(msg("quote", "p", "p", 0, 1, QStringLiteral("it's")))));
+        QFETCH(QString, keyword);
+        QStringList found;
+        const auto hits = wait(m_db->searchMessages(keyword));
+        for (const auto &hit : hits.value())
+            found.append(hit.message.fingerprint);
+        QTEST(found, "found");
+    }
+
+    void searchScopeTypesAndConversations()
+    {
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("me"))));
+        QVERIFY(wait(m_db->upsertConversation(conv(4, "p", 1, false, QStringLiteral("Peter")))));
+        QVERIFY(wait(m_db->upsertConversation(conv(9, "g", 1, false, QStringLiteral("Team")))));
+        auto incoming = msg("in", "p", "p", 0, 5, QStringLiteral("word one"));
+        QVERIFY(wait(m_db->insertMessage(incoming)));
+        QVERIFY(wait(m_db->insertMessage(msg("out", "me", "p", 0, 4, QStringLiteral("word two")))));
+        QVERIFY(wait(m_db->insertMessage(msg("grp", "p", "g", 2, 3, QStringLiteral("word three")))));
+        QVERIFY(wait(m_db->insertMessage(msg("sys", "x", "g", 2, 2, QStringLiteral("word notice"), 90))));
+        QVERIFY(wait(m_db->insertMessage(msg("img", "p", "p", 0, 1, QStringLiteral("word.jpg"), 1))));
+
+        const auto all = wait(m_db->searchMessages(QStringLiteral("word"))).value();
+        QStringList found;
+        for (const auto &hit : all)
+            found.append(hit.message.fingerprint + QLatin1Char('@') + QString::number(hit.alarmType)
+                         + QLatin1Char(':') + hit.dataId + QLatin1Char('=') + hit.title);
+        QCOMPARE(found, (QStringList{"in@4:p=Peter", "out@4:p=Peter", "grp@9:g=Team", "sys@9:g=Team"}));
+
+        const auto scoped = wait(m_db->searchMessages(QStringLiteral("word"), 2, QStringLiteral("g"))).value();
+        QCOMPARE(scoped.size(), 2);
+        QCOMPARE(scoped.first().message.fingerprint, QStringLiteral("grp"));
+
+        // Without its conversation row a one-to-one hit keeps kind 4, the
+        // message's peer and the sender's nickname.
+        QVERIFY(wait(m_db->deleteConversation(4, QStringLiteral("p"))));
+        auto named = msg("named", "q", "q", 0, 9, QStringLiteral("named word"));
+        named.nickName = QStringLiteral("Quinn");
+        QVERIFY(wait(m_db->insertMessage(named)));
+        const auto hits = wait(m_db->searchMessages(QStringLiteral("named"))).value();
+        QCOMPARE(hits.size(), 1);
+        QCOMPARE(hits.first().alarmType, 4);
+        QCOMPARE(hits.first().dataId, QStringLiteral("q"));
+        QCOMPARE(hits.first().title, QStringLiteral("Quinn"));
+        const auto unnamed = wait(m_db->searchMessages(QStringLiteral("one"))).value();
+        QCOMPARE(unnamed.first().title, QStringLiteral("p"));
+    }
+
+    void clearAll()
+    {
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("me"))));
+        QVERIFY(wait(m_db->upsertConversation(conv(4, "p", 1))));
+        QVERIFY(wait(m_db->insertMessage(msg("f", "p", "p", 0, 1))));
+        QVERIFY(wait(m_db->clearAllLocalChat()));
+        QVERIFY(wait(m_db->loadConversations())->isEmpty());
+        QVERIFY(!wait(m_db->messageByFingerprint(QStringLiteral("f"))).value());
+    }
+
+    void muteStorePerUser()
+    {
+        PreferenceStore prefs(m_dir->filePath(QStringLiteral("prefs.json")));
+        ChatMuteStore mutes(prefs);
+        QCOMPARE(ChatMuteStore::keyOf(9, QStringLiteral("g1")), QStringLiteral("9:g1"));
+        mutes.switchUser(QStringLiteral("A"));
+        QVERIFY(mutes.setMuted(9, QStringLiteral("g1"), true));
+        QVERIFY(mutes.setMuted(4, QStringLiteral("u1"), true));
+        QVERIFY(mutes.setMuted(9, QStringLiteral("g1"), true));
+        QCOMPARE(prefs.getString(QStringLiteral("chat_muted_v1_A_keys")), QStringLiteral(R"(["9:g1","4:u1"])"));
+        mutes.switchUser(QStringLiteral("B"));
+        QVERIFY(!mutes.isMuted(9, QStringLiteral("g1")));
+        mutes.switchUser(QStringLiteral("A"));
+        QVERIFY(mutes.isMuted(9, QStringLiteral("g1")));
+        QVERIFY(mutes.setMuted(9, QStringLiteral("g1"), false));
+        QCOMPARE(prefs.getString(QStringLiteral("chat_muted_v1_A_keys")), QStringLiteral(R"(["4:u1"])"));
+
+        mutes.switchUser(QString());
+        QCOMPARE(mutes.currentUid(), QStringLiteral("guest"));
+        QVERIFY(prefs.setString(QStringLiteral("chat_muted_v1_bad_keys"), QStringLiteral("{not json")));
+        QVERIFY(prefs.setString(QStringLiteral("chat_muted_v1_obj_keys"), QStringLiteral(R"({"a":1})")));
+        QVERIFY(prefs.setString(QStringLiteral("chat_muted_v1_num_keys"), QStringLiteral(R"([4, "9:g"])")));
+        mutes.switchUser(QStringLiteral("bad"));
+        QVERIFY(!mutes.isMuted(9, QStringLiteral("g1")));
+        mutes.switchUser(QStringLiteral("obj"));
+        QVERIFY(!mutes.isMuted(9, QStringLiteral("g1")));
+        mutes.switchUser(QStringLiteral("num"));
+        QVERIFY(mutes.isMuted(9, QStringLiteral("g")));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ChatDatabase> m_db;
+};
+
+QTEST_GUILESS_MAIN(TstChatDatabase)
+#include "tst_chat_database.moc"
