@@ -193,6 +193,7 @@ void ImClient::Listener::onLoginResponse(int code)
         m_client.m_pendingLogin.reset();
         pending->complete(code);
     }
+    Q_EMIT m_client.loginAnswered(code);
 }
 
 void ImClient::Listener::onLinkClose(int code)

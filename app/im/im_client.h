@@ -66,6 +66,8 @@ Q_SIGNALS:
     // For tools and tests that follow the link: a sent packet was acknowledged
     // or given up.
     void packetAcknowledged(const QString &fingerPrint);
+    // Every login answer (the first login's and each automatic re-login's).
+    void loginAnswered(int code);
     void packetsLost(const QStringList &fingerPrints);
 
 private:

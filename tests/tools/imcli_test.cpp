@@ -1,0 +1,139 @@
+#include "fakes/fake_im_server.h"
+
+#include <QProcess>
+#include <QTest>
+
+// imcli against the fake IM server: log in, send, print what arrives.
+class TstImcli : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void logsInSendsAndPrintsMessages();
+    void refusedLoginExitsWithOne();
+    void usageErrors_data();
+    void usageErrors();
+
+private:
+    // Runs imcli while the event loop serves the fake server.
+    int runImcli(const QStringList &args, QList<Json> *events = nullptr, QByteArray *err = nullptr,
+                 QByteArray *out = nullptr);
+    std::unique_ptr<FakeImServer> m_server;
+};
+
+void TstImcli::init()
+{
+    m_server = std::make_unique<FakeImServer>();
+    QVERIFY(m_server->listen());
+}
+
+void TstImcli::cleanup()
+{
+    m_server.reset();
+}
+
+int TstImcli::runImcli(const QStringList &args, QList<Json> *events, QByteArray *err, QByteArray *out)
+{
+    QProcess process;
+    process.start(QStringLiteral(IMCLI_PATH), args);
+    if (!process.waitForStarted(5000))
+        return -100;
+    if (!QTest::qWaitFor([&]() { return process.state() == QProcess::NotRunning; }, 30000)) {
+        process.kill();
+        process.waitForFinished();
+        return -101;
+    }
+    const QByteArray stdoutText = process.readAllStandardOutput();
+    if (out)
+        *out = stdoutText;
+    if (err)
+        *err = process.readAllStandardError();
+    if (events) {
+        for (const QByteArray &line : stdoutText.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const auto e = qv::json::parse(line);
+            if (e)
+                events->append(*e);
+        }
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -102;
+}
+
+void TstImcli::logsInSendsAndPrintsMessages()
+{
+    // When the client's first data packet arrives, the server delivers a message to it.
+    connect(m_server.get(), &FakeImServer::packetReceived, this, [this](const Json &packet) {
+        if (packet.value("type", -1) == 2 && m_server->countOfType(2) == 1)
+            m_server->sendPacket(FakeImServer::makePacket(2, QStringLiteral("{\"m\":\"pong\"}"), QStringLiteral("u2"),
+                                                          QStringLiteral("u9"), QStringLiteral("in-1"), true, 3));
+    });
+    QList<Json> events;
+    QByteArray err, out;
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(m_server->port());
+    const int rc = runImcli({"--server", server, "--user", "u9", "--token", "secret-token-xyz", "--send", "u2", "ping",
+                             "--send-group", "g1", "hello group", "--wait", "1"},
+                            &events, &err, &out);
+    QCOMPARE(rc, 0);
+
+    QStringList names;
+    for (const Json &e : std::as_const(events))
+        names.append(qv::json::text(e, {"event"}));
+    QCOMPARE(names.first(), QStringLiteral("login"));
+    QCOMPARE(qv::json::integer(events.first(), {"code"}), 0);
+    QCOMPARE(names.count(QStringLiteral("sent")), 2);
+    QCOMPARE(names.count(QStringLiteral("ack")), 2);
+    QCOMPARE(names.count(QStringLiteral("message")), 1);
+    for (const Json &e : std::as_const(events)) {
+        if (qv::json::text(e, {"event"}) == QLatin1String("sent"))
+            QCOMPARE(qv::json::integer(e, {"code"}), 0);
+        if (qv::json::text(e, {"event"}) == QLatin1String("message")) {
+            QCOMPARE(qv::json::text(e, {"from"}), QStringLiteral("u2"));
+            QCOMPARE(qv::json::text(e, {"content"}), QStringLiteral("{\"m\":\"pong\"}"));
+        }
+    }
+    // Sends went out in order; the incoming message was acknowledged; logout at the end.
+    const QList<Json> data = m_server->packetsOfType(2);
+    QCOMPARE(data.size(), 2);
+    QCOMPARE(qv::json::text(data[0], {"to"}), QStringLiteral("u2"));
+    QCOMPARE(qv::json::integer(data[1], {"typeu"}), 44);
+    QCOMPARE(m_server->countOfType(4), 1);
+    QCOMPARE(m_server->countOfType(3), 1);
+    QVERIFY(!out.contains("secret-token-xyz"));
+    QVERIFY(!err.contains("secret-token-xyz"));
+}
+
+void TstImcli::refusedLoginExitsWithOne()
+{
+    m_server->loginReply = FakeImServer::LoginReply::Refuse;
+    QByteArray err, out;
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(m_server->port());
+    QCOMPARE(runImcli({"--server", server, "--user", "u9", "--token", "secret-token-xyz", "--send", "u2", "x"}, nullptr,
+                      &err, &out),
+             1);
+    QVERIFY2(err.contains("login failed with code 1101"), err.constData());
+    QVERIFY(!out.contains("secret-token-xyz") && !err.contains("secret-token-xyz"));
+    QCOMPARE(m_server->countOfType(2), 0);
+}
+
+void TstImcli::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("nothing") << QStringList();
+    QTest::newRow("no token") << QStringList{"--server", "127.0.0.1:1", "--user", "u9"};
+    QTest::newRow("bad server") << QStringList{"--server", "nohost", "--user", "u9", "--token", "t"};
+    QTest::newRow("send without text") << QStringList{"--server", "127.0.0.1:1", "--user", "u9", "--token", "t", "--send", "u2"};
+    QTest::newRow("unknown flag") << QStringList{"--server", "127.0.0.1:1", "--user", "u9", "--token", "t", "--bogus"};
+}
+
+void TstImcli::usageErrors()
+{
+    QFETCH(QStringList, args);
+    QByteArray err;
+    QCOMPARE(runImcli(args, nullptr, &err), 2);
+    QVERIFY(err.contains("usage: imcli"));
+}
+
+QTEST_GUILESS_MAIN(TstImcli)
+#include "imcli_test.moc"
