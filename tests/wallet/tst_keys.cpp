@@ -11,6 +11,7 @@
 #include "app/wallet/storage/keys/multi_chain_wallet.h"
 #include "app/wallet/storage/keys/wallet_account.h"
 
+#include "app/wallet/services/utils/app_log.h"
 #include "platform/log.h"
 
 #include <QFile>
@@ -310,6 +311,8 @@ void TestKeys::validateAddress()
     qv::log::setSink([&](const QString &line) { lines << line; });
     QCOMPARE(qv::wallet::validateAddress(address, chainType), valid);
     qv::log::setSink(nullptr);
+    if (!AppLog::enabled())
+        return; // the wallet log prints in debug builds only
     QCOMPARE(lines.isEmpty(), valid);
     if (chainType == QLatin1String("tron"))
         QVERIFY(lines.value(0).contains(QStringLiteral("chainType: tron, address: ") + address

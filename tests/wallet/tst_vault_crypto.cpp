@@ -3,6 +3,7 @@
 
 #include "app/wallet/storage/vault/aes_helper.h"
 #include "app/wallet/storage/vault/secure_password.h"
+#include "app/wallet/services/utils/app_log.h"
 #include "platform/log.h"
 
 #include <QSet>
@@ -138,8 +139,10 @@ void TestVaultCrypto::malformedEnvelopes()
     const auto result = AesHelper::decrypt(envelope, QStringLiteral("pw"));
     qv::log::setSink(nullptr);
     QCOMPARE(result, std::nullopt);
+    if (!AppLog::enabled())
+        return; // the wallet log prints in debug builds only
     QCOMPARE(lines.size(), 1);
-    QVERIFY(lines.first().endsWith(QStringLiteral("data decrypt error")));
+    QVERIFY(lines.first().contains(QStringLiteral("ERROR data decrypt error")));
 }
 
 void TestVaultCrypto::securePasswords()

@@ -3,7 +3,7 @@
 #include "app/wallet/storage/keys/crypto_hash.h"
 #include "app/wallet/storage/keys/hex_codec.h"
 #include "app/wallet/storage/keys/secp256k1_context.h"
-#include "platform/log.h"
+#include "app/wallet/services/utils/app_log.h"
 
 #include <secp256k1.h>
 
@@ -73,9 +73,8 @@ bool validateAddress(const QString &address, const QString &chainType)
     } else {
         error = QStringLiteral("Unknown chainType: ") + chainType;
     }
-    qv::log::line(u"[Wallet] ",
-                  QStringLiteral("chainType: ") + chainType + QStringLiteral(", address: ") + address
-                      + QStringLiteral(" error: ") + error);
+    AppLog::e(QStringLiteral("chainType: ") + chainType + QStringLiteral(", address: ") + address
+              + QStringLiteral(" error: ") + error);
     return false;
 }
 

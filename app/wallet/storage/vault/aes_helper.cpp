@@ -1,7 +1,7 @@
 #include "app/wallet/storage/vault/aes_helper.h"
 
 #include "app/wallet/storage/keys/crypto_hash.h"
-#include "platform/log.h"
+#include "app/wallet/services/utils/app_log.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -43,9 +43,9 @@ Result<SecureBytes> deriveKey(ByteView password, ByteView salt)
     return pbkdf2HmacSha256(password, salt, AesHelper::kIterations, 32);
 }
 
-void logDecryptError()
+void logDecryptError(const QString &reason)
 {
-    qv::log::line(u"[Wallet] ", QStringLiteral("data decrypt error"));
+    AppLog::e(QStringLiteral("data decrypt error"), reason);
 }
 
 } // namespace
@@ -137,7 +137,7 @@ std::optional<QString> AesHelper::decrypt(const QString &envelope, const QString
     const SecureBytes pass = secureUtf8(password);
     auto plain = decryptBytes(envelope, pass);
     if (!plain) {
-        logDecryptError();
+        logDecryptError(plain.error());
         return std::nullopt;
     }
     const std::string_view text = textOf(plain.value());
