@@ -5,6 +5,7 @@
 
 #include "app/core/json/json.h"
 #include "app/core/models/image_album.h"
+#include "app/core/models/local_time.h"
 
 #include <QDateTime>
 #include <QString>
@@ -78,6 +79,3 @@ struct ChatMessage
 struct VoipRecordMeta;
 bool isRecentVoipRecordDup(const QString &storedContent, int storedMsgType, const QDateTime &storedTime,
                            const VoipRecordMeta &incoming, const QDateTime &incomingTime);
-
-// Local date-time from milliseconds since the epoch, and back.
-QDateTime dateTimeFromMs(qint64 ms);

@@ -3,6 +3,7 @@
 // One row of the conversation list; the columns of the `conversations` table.
 
 #include "app/core/json/json.h"
+#include "app/core/models/local_time.h"
 
 #include <QDateTime>
 #include <QString>
