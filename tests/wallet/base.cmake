@@ -5,3 +5,5 @@ qv_add_test(tst_wallet_utils SOURCES tst_wallet_utils.cpp LIBS qv_wallet ENV TZ=
 qv_add_test(tst_wallet_strings SOURCES tst_wallet_strings.cpp LIBS qv_wallet)
 qv_add_test(tst_number_format SOURCES tst_number_format.cpp LIBS qv_wallet)
 qv_add_test(tst_kv_store SOURCES tst_kv_store.cpp LIBS qv_wallet)
+qv_add_test(tst_boxes SOURCES tst_boxes.cpp LIBS qv_wallet)
+qv_add_test(tst_home_records SOURCES tst_home_records.cpp LIBS qv_wallet)
