@@ -127,28 +127,29 @@ public:
         const int n = st.columnCount();
         for (int i = 0; i < n; ++i) {
             const QString name = st.columnName(i);
-            m_names.push_back(name.toStdString());
+            m_row[name.toStdString()] = nullptr;
             m_integer.push_back(integers.contains(name));
         }
     }
 
-    Json read(const Statement &st) const
+    // The row's values are written over the previous row's, keys kept (our
+    // queries never repeat a column name).
+    const Json &read(const Statement &st)
     {
-        Json row = Json::object();
-        for (size_t i = 0; i < m_names.size(); ++i) {
-            const int col = int(i);
+        int col = 0;
+        for (auto it = m_row.begin(); it != m_row.end(); ++it, ++col) {
             if (st.isNull(col))
-                row[m_names[i]] = nullptr;
-            else if (m_integer[i])
-                row[m_names[i]] = st.columnInt(col);
+                *it = nullptr;
+            else if (m_integer[size_t(col)])
+                *it = st.columnInt(col);
             else
-                row[m_names[i]] = st.columnText(col).toStdString();
+                *it = st.columnText(col).toStdString();
         }
-        return row;
+        return m_row;
     }
 
 private:
-    std::vector<std::string> m_names;
+    Json m_row = Json::object();
     std::vector<bool> m_integer;
 };
 
@@ -309,7 +310,7 @@ DbResult<QList<ChatMessage>> ChatDatabase::queryMessages(std::string_view sql, c
         return DbResult<QList<ChatMessage>>::failure(m_db.lastError());
     for (int i = 0; i < args.size(); ++i)
         bindValue(st, i + 1, args.at(i));
-    const RowReader reader(st);
+    RowReader reader(st);
     QList<ChatMessage> out;
     for (;;) {
         const auto step = st.step();
@@ -375,7 +376,7 @@ QCoro::Task<DbResult<QList<Conversation>>> ChatDatabase::loadConversations()
     Statement st = m_db.prepare("SELECT * FROM conversations ORDER BY always_top DESC, updated_at DESC");
     if (!st.isValid())
         co_return DbResult<QList<Conversation>>::failure(m_db.lastError());
-    const RowReader reader(st);
+    RowReader reader(st);
     QList<Conversation> out;
     for (;;) {
         const auto step = st.step();
@@ -524,7 +525,7 @@ DbResult<QList<ChatSearchHit>> ChatDatabase::searchNow(const QString &keyword, s
     }
     st.bind(i++, SearchLimit);
 
-    const RowReader reader(st);
+    RowReader reader(st);
     QList<ChatSearchHit> hits;
     for (;;) {
         const auto step = st.step();
@@ -532,7 +533,7 @@ DbResult<QList<ChatSearchHit>> ChatDatabase::searchNow(const QString &keyword, s
             break;
         if (step == Statement::Step::Error)
             return Result::failure(m_db.lastError());
-        const Json row = reader.read(st);
+        const Json &row = reader.read(st);
         auto message = ChatMessage::fromMap(row);
         if (!message)
             continue;
