@@ -106,7 +106,8 @@ std::string directAddress(const secp256k1_context *ctx, const SecureBytes &seed,
     secp256k1_pubkey pub;
     unsigned char full[65];
     size_t length = sizeof full;
-    secp256k1_ec_pubkey_create(ctx, &pub, node.key);
+    if (!secp256k1_ec_pubkey_create(ctx, &pub, node.key))
+        return {};
     secp256k1_ec_pubkey_serialize(ctx, full, &length, &pub, SECP256K1_EC_UNCOMPRESSED);
     const Hash32 digest = keccak256(ByteView(full + 1, 64));
     static const char digits[] = "0123456789abcdef";
