@@ -12,6 +12,7 @@ private Q_SLOTS:
     void cleanup();
     void logsInSendsAndPrintsMessages();
     void refusedLoginExitsWithOne();
+    void tokenFromStandardInput();
     void usageErrors_data();
     void usageErrors();
 
@@ -20,6 +21,7 @@ private:
     int runImcli(const QStringList &args, QList<Json> *events = nullptr, QByteArray *err = nullptr,
                  QByteArray *out = nullptr);
     std::unique_ptr<FakeImServer> m_server;
+    QByteArray m_stdin; // written to imcli's standard input, then closed
 };
 
 void TstImcli::init()
@@ -39,6 +41,8 @@ int TstImcli::runImcli(const QStringList &args, QList<Json> *events, QByteArray 
     process.start(QStringLiteral(IMCLI_PATH), args);
     if (!process.waitForStarted(5000))
         return -100;
+    process.write(m_stdin);
+    process.closeWriteChannel();
     if (!QTest::qWaitFor([&]() { return process.state() == QProcess::NotRunning; }, 30000)) {
         process.kill();
         process.waitForFinished();
@@ -115,6 +119,19 @@ void TstImcli::refusedLoginExitsWithOne()
     QVERIFY2(err.contains("login failed with code 1101"), err.constData());
     QVERIFY(!out.contains("secret-token-xyz") && !err.contains("secret-token-xyz"));
     QCOMPARE(m_server->countOfType(2), 0);
+}
+
+void TstImcli::tokenFromStandardInput()
+{
+    m_stdin = "token-from-stdin\n";
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(m_server->port());
+    QByteArray err;
+    QCOMPARE(runImcli({"--server", server, "--user", "u9", "--token", "-"}, nullptr, &err), 0);
+    const QList<Json> logins = m_server->packetsOfType(0);
+    QVERIFY(!logins.isEmpty());
+    const auto info = qv::json::parseObject(qv::json::text(logins.first(), {"dataContent"}));
+    QVERIFY(info.has_value());
+    QCOMPARE(qv::json::text(*info, {"loginToken"}), QStringLiteral("token-from-stdin"));
 }
 
 void TstImcli::usageErrors_data()

@@ -5,7 +5,8 @@
 // received message and link event as one JSON object per line on stdout,
 // until every send is settled (acknowledged or lost) and --wait seconds have
 // passed since the login. Exit status: 0 success, 1 login failed, 2 usage.
-// The token is never printed.
+// The token is never printed. `--token -` reads it from the first line of
+// standard input instead, which keeps it out of the process list.
 
 #include "app/core/json/json.h"
 #include "app/im/im_client.h"
@@ -44,7 +45,7 @@ struct Options
 };
 
 const char *kUsage =
-    "usage: imcli --server HOST:PORT --user UID --token TOKEN [--send TO TEXT]... "
+    "usage: imcli --server HOST:PORT --user UID --token TOKEN|- [--send TO TEXT]... "
     "[--send-group GID TEXT]... [--wait SECONDS]\n";
 
 std::optional<Options> parseArgs(const QStringList &args, QString &error)
@@ -79,6 +80,11 @@ std::optional<Options> parseArgs(const QStringList &args, QString &error)
             if (!need(1))
                 return std::nullopt;
             o.token = args[++i];
+            if (o.token == QLatin1String("-")) {
+                std::string line;
+                std::getline(std::cin, line);
+                o.token = QString::fromStdString(line).trimmed();
+            }
         } else if (a == QLatin1String("--send") || a == QLatin1String("--send-group")) {
             if (!need(2))
                 return std::nullopt;
