@@ -6,6 +6,19 @@
 #include <QTest>
 
 // The framing and connect rules of the link, against the fake server.
+namespace {
+// A loopback port that was free a moment ago and has no listener now.
+quint16 unusedPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+} // namespace
+
 class TstTcpSocketManager : public QObject
 {
     Q_OBJECT
@@ -176,10 +189,8 @@ void TstTcpSocketManager::closeDuringConnectDiscardsSuccess()
 
 void TstTcpSocketManager::closeDuringConnectDiscardsFailure()
 {
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = closed.serverPort();
-    closed.close();
+    const quint16 port = unusedPort();
+    QVERIFY(port != 0);
     int failures = 0;
     m_manager->connectSocket(QStringLiteral("127.0.0.1"), port, nullptr, [&failures](const QString &) { ++failures; });
     m_manager->doneHandler();
@@ -189,10 +200,8 @@ void TstTcpSocketManager::closeDuringConnectDiscardsFailure()
 
 void TstTcpSocketManager::failedConnectReportsFailure()
 {
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = closed.serverPort();
-    closed.close();
+    const quint16 port = unusedPort();
+    QVERIFY(port != 0);
     int failures = 0;
     m_manager->connectSocket(QStringLiteral("127.0.0.1"), port, nullptr, [&failures](const QString &) { ++failures; });
     QTRY_COMPARE_WITH_TIMEOUT(failures, 1, 5000);
