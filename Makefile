@@ -4,6 +4,10 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 SETUP_STAMP := third_party/.setup-done
 
+# Let ccache share results between clones in different folders (CI builds a fresh clone).
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
+
 .PHONY: all setup configure build run test bench clean
 
 all: build
