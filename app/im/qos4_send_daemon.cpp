@@ -33,7 +33,8 @@ void QoS4SendDaemon::put(const Protocol &packet)
 {
     if (!packet.fp || !packet.QoS)
         return;
-    m_sentMessages.insert_or_assign(*packet.fp, packet);
+    if (m_sentMessages.insert_or_assign(*packet.fp, packet).second)
+        m_order.append(*packet.fp);
     m_sentTimes.insert_or_assign(*packet.fp, ClientCoreSDK::getCurrentTimeStamp());
 }
 
@@ -44,7 +45,8 @@ bool QoS4SendDaemon::exist(const QString &fingerPrint) const
 
 void QoS4SendDaemon::removeByFp(const QString &fingerPrint)
 {
-    m_sentMessages.erase(fingerPrint);
+    if (m_sentMessages.erase(fingerPrint) > 0)
+        m_order.removeOne(fingerPrint);
     m_sentTimes.erase(fingerPrint);
 }
 
@@ -52,6 +54,7 @@ void QoS4SendDaemon::clear()
 {
     m_sentMessages.clear();
     m_sentTimes.clear();
+    m_order.clear();
 }
 
 void QoS4SendDaemon::check()
@@ -62,9 +65,7 @@ void QoS4SendDaemon::check()
     QList<Protocol> lost;
     QStringList remove;
     // Work on a snapshot of the keys: a resend runs the transport synchronously.
-    QStringList keys;
-    for (const auto &entry : m_sentMessages)
-        keys.append(entry.first);
+    const QStringList keys = m_order;
     for (const QString &fp : keys) {
         const auto it = m_sentMessages.find(fp);
         if (it == m_sentMessages.end())

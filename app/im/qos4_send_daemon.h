@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <map>
@@ -37,6 +38,8 @@ private:
     const QString m_tag = QStringLiteral("QoS4SendDaemon");
     std::map<QString, Protocol> m_sentMessages;
     std::map<QString, qint64> m_sentTimes;
+    // Fingerprints in the order they were first queued: checks resend in it.
+    QStringList m_order;
     bool m_busy = false;
     QTimer m_checkTimer;
 };

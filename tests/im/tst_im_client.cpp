@@ -30,6 +30,7 @@ private Q_SLOTS:
     void lateRefusalIsNotAFailedRelogin();
     void acknowledgementEmptiesResendQueue();
     void unacknowledgedPacketIsResentTwiceThenLost();
+    void resendsKeepTheSendingOrder();
     void duplicateIncomingIsAcknowledgedAndDropped();
     void keepAliveSilenceLeadsToReloginUntilAccepted();
     void reloginRetriesAfterAFailedAttempt();
@@ -153,6 +154,24 @@ void TstImClient::unacknowledgedPacketIsResentTwiceThenLost()
     QCOMPARE(QoS4SendDaemon::instance().size(), 0);
     QTest::qWait(2 * QoS4SendDaemon::instance().checkPeriod);
     QCOMPARE(f.server->countOfType(2), 3);
+}
+
+void TstImClient::resendsKeepTheSendingOrder()
+{
+    // Packets resent in one check go out in the order they were first sent
+    // (not in fingerprint order), so the peer does not see them reordered.
+    f.server->acknowledgeData = false;
+    QCOMPARE(f.login(), 0);
+    QSignalSpy lost(&ImClient::instance(), &ImClient::packetsLost);
+    const QStringList sent{QStringLiteral("fp-c"), QStringLiteral("fp-a"), QStringLiteral("fp-b")};
+    for (const QString &fp : sent)
+        QCOMPARE(ImClient::instance().sendFriendMessage(fp, "u9", "u2", fp), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, kWait);
+    QStringList written;
+    for (const Json &packet : f.server->packetsOfType(2))
+        written.append(field(packet, "fp"));
+    QCOMPARE(written, sent + sent + sent);
+    QCOMPARE(lost.first().first().toStringList(), sent);
 }
 
 void TstImClient::duplicateIncomingIsAcknowledgedAndDropped()
