@@ -17,11 +17,7 @@ AutoReLoginDaemon::AutoReLoginDaemon()
 
 int AutoReLoginDaemon::defaultAttempt()
 {
-    const auto &login = ClientCoreSDK::instance().currentLogin;
-    if (!login)
-        return 0;
-    const PLoginInfo info = *login;
-    return LocalDataSender::instance().sendLogin(info);
+    return LocalDataSender::instance().sendCurrentLogin();
 }
 
 void AutoReLoginDaemon::start(bool immediately)

@@ -40,13 +40,37 @@ int LocalDataSender::send(const Protocol &packet)
 
 int LocalDataSender::sendLogin(const PLoginInfo &info)
 {
+    return startLogin(info, false);
+}
+
+int LocalDataSender::sendCurrentLogin()
+{
+    const auto &login = ClientCoreSDK::instance().currentLogin;
+    if (!login)
+        return ImCode::Accepted;
+    const PLoginInfo info = *login;
+    return startLogin(info, true);
+}
+
+int LocalDataSender::startLogin(const PLoginInfo &info, bool current)
+{
     const int check = checkBeforeSend();
     if (check != ImCode::Accepted)
         return check;
     LocalSocketProvider &provider = LocalSocketProvider::instance();
     if (provider.isLocalSocketReady())
         return loginSend(info);
-    provider.connectObserver = [info]() { LocalDataSender::instance().loginSend(info); };
+    if (current) {
+        // Read the current login only once connected: updateLoginToken() may
+        // replace its token meanwhile, and writing a stale copy would also
+        // make that copy the current login again.
+        provider.connectObserver = []() {
+            if (const auto login = ClientCoreSDK::instance().currentLogin)
+                LocalDataSender::instance().loginSend(*login);
+        };
+    } else {
+        provider.connectObserver = [info]() { LocalDataSender::instance().loginSend(info); };
+    }
     return provider.resetLocalSocket() ? ImCode::Accepted : ImCode::ConnectFailed;
 }
 

@@ -16,6 +16,10 @@ public:
     static LocalDataSender &instance();
 
     int sendLogin(const PLoginInfo &info);
+    // Re-login: sends the current login as it stands when the packet is
+    // written, so a token replaced while connecting is the one that goes out.
+    // Accepted without sending when there is no current login.
+    int sendCurrentLogin();
     int sendKeepAlive();
     // A fingerprint is generated when none is given. Needs a current login
     // (else SendException).
@@ -29,6 +33,7 @@ private:
     int checkBeforeSend() const;
     int send(const Protocol &packet);
     int loginSend(const PLoginInfo &info);
+    int startLogin(const PLoginInfo &info, bool current);
 
     const QString m_tag = QStringLiteral("LocalDataSender");
 };

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void kickOutLeavesClientReleasedUntilLogout();
     void sendWithLinkDownIsNotReportedDelivered();
     void companionModeWrapsAndTokenUpdate();
+    void tokenReplacedWhileReconnectingIsKept();
 
 private:
     ImTestFixture f;
@@ -336,6 +337,23 @@ void TstImClient::companionModeWrapsAndTokenUpdate()
     f.server->dropConnections();
     QTRY_COMPARE_WITH_TIMEOUT(f.server->countOfType(0), 2, kWait);
     QVERIFY(field(f.server->packetsOfType(0).last(), "dataContent").contains(QLatin1String("\"loginToken\":\"tok-2\"")));
+}
+
+void TstImClient::tokenReplacedWhileReconnectingIsKept()
+{
+    QCOMPARE(f.login(), 0);
+    // The token is refreshed while a re-login attempt is still connecting.
+    AutoReLoginDaemon::instance().attempt = []() {
+        const int code = AutoReLoginDaemon::defaultAttempt();
+        ImClient::instance().updateLoginToken(QStringLiteral("u9"), QStringLiteral("tok-2"));
+        return code;
+    };
+    f.server->dropConnections();
+    QTRY_COMPARE_WITH_TIMEOUT(f.server->countOfType(0), 2, kWait);
+    QVERIFY(field(f.server->packetsOfType(0).last(), "dataContent").contains(QLatin1String("\"loginToken\":\"tok-2\"")));
+    QTRY_VERIFY_WITH_TIMEOUT(ImClient::instance().canSend(), kWait);
+    // The refreshed token stays the one later re-logins send.
+    QCOMPARE(ClientCoreSDK::instance().currentLogin->loginToken, QStringLiteral("tok-2"));
 }
 
 QTEST_GUILESS_MAIN(TstImClient)
