@@ -42,7 +42,9 @@ void KeepAliveDaemon::heartbeat()
     if (m_lastKeepAliveResponse == 0)
         m_lastKeepAliveResponse = ClientCoreSDK::getCurrentTimeStamp();
     m_busy = false;
-    if (!m_willStop)
+    // A heartbeat that found the link gone ran the lost-link procedure, which
+    // stopped this daemon: do not start it again behind its back.
+    if (!m_willStop && m_checkTimer.isActive())
         m_heartbeatTimer.start(keepAliveInterval);
 }
 

@@ -26,6 +26,7 @@ void QoS4SendDaemon::startup()
 
 void QoS4SendDaemon::stop()
 {
+    ++m_stops;
     m_checkTimer.stop();
 }
 
@@ -62,6 +63,7 @@ void QoS4SendDaemon::check()
     if (m_busy)
         return;
     m_busy = true;
+    const quint64 stops = m_stops;
     QList<Protocol> lost;
     QStringList remove;
     // Work on a snapshot of the keys: a resend runs the transport synchronously.
@@ -89,6 +91,10 @@ void QoS4SendDaemon::check()
         const auto again = m_sentMessages.find(fp);
         if (again != m_sentMessages.end())
             again->second.retryCount = again->second.retryCount.value_or(0) + 1;
+        // The resend found the link gone and the lost-link procedure stopped
+        // the checks: keep the rest queued, untouched, for the re-login.
+        if (stops != m_stops)
+            break;
     }
     for (const QString &fp : remove)
         removeByFp(fp);
@@ -98,5 +104,6 @@ void QoS4SendDaemon::check()
             listener->messagesLost(lost);
     }
     m_busy = false;
-    m_checkTimer.start(checkPeriod);
+    if (stops == m_stops)
+        m_checkTimer.start(checkPeriod);
 }

@@ -41,5 +41,7 @@ private:
     // Fingerprints in the order they were first queued: checks resend in it.
     QStringList m_order;
     bool m_busy = false;
+    // Counts stop() calls, so a check can tell that it was stopped meanwhile.
+    quint64 m_stops = 0;
     QTimer m_checkTimer;
 };

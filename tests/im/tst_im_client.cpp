@@ -38,6 +38,8 @@ private Q_SLOTS:
     void error301WithdrawsLoginAndRelogsInOnSameLink();
     void kickOutLeavesClientReleasedUntilLogout();
     void sendWithLinkDownIsNotReportedDelivered();
+    void linkFoundDownStopsDaemons_data();
+    void linkFoundDownStopsDaemons();
     void companionModeWrapsAndTokenUpdate();
     void tokenReplacedWhileReconnectingIsKept();
 
@@ -306,6 +308,65 @@ void TstImClient::sendWithLinkDownIsNotReportedDelivered()
     QVERIFY(!QoS4SendDaemon::instance().exist(QStringLiteral("fp-down2")));
     QTest::qWait(100);
     QCOMPARE(f.server->countOfType(2), 0);
+}
+
+void TstImClient::linkFoundDownStopsDaemons_data()
+{
+    QTest::addColumn<bool>("byResend");
+    QTest::newRow("found by a resend check") << true;
+    QTest::newRow("found by a heartbeat") << false;
+}
+
+void TstImClient::linkFoundDownStopsDaemons()
+{
+    // A resend or a heartbeat that finds the link gone runs the lost-link
+    // procedure, which stops the heartbeat and the resend checks: the run that
+    // found it must not start its timer again, nor resend into the closed
+    // link. The queue waits for the re-login.
+    QFETCH(bool, byResend);
+    if (byResend)
+        KeepAliveDaemon::instance().keepAliveInterval = 60000;
+    else
+        QoS4SendDaemon::instance().resendAge = 60000;
+    f.server->acknowledgeData = false;
+    QCOMPARE(f.login(), 0);
+    QSignalSpy lost(&ImClient::instance(), &ImClient::packetsLost);
+    QCOMPARE(ImClient::instance().sendFriendMessage("one", "u9", "u2", QStringLiteral("fp-1")), 0);
+    QCOMPARE(ImClient::instance().sendFriendMessage("two", "u9", "u2", QStringLiteral("fp-2")), 0);
+    f.server->loginReply = FakeImServer::LoginReply::Refuse;
+    // The link ends unnoticed (the moment before the lost-link notice runs).
+    ClientCoreSDK &sdk = ClientCoreSDK::instance();
+    sdk.connectedToServer = false;
+    LocalSocketProvider::instance().closeLocalSocket();
+    sdk.connectedToServer = true;
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.linkCloses, QList<int>{-1}, kWait);
+    QTest::qWait(6 * QoS4SendDaemon::instance().checkPeriod);
+    QVERIFY(!QoS4SendDaemon::instance().isRunning());
+    QVERIFY(!KeepAliveDaemon::instance().isRunning());
+    QCOMPARE(lost.size(), 0);
+    QCOMPARE(QoS4SendDaemon::instance().size(), 2);
+    QCOMPARE(f.server->countOfType(1), 0);
+    QCOMPARE(f.server->countOfType(2), 2);
+    if (!byResend)
+        return;
+    // Once logged in again, both are resent and then given up as usual.
+    f.server->loginReply = FakeImServer::LoginReply::Accept;
+    QStringList lostFps;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&]() {
+            lostFps.clear();
+            for (const QList<QVariant> &signal : std::as_const(lost))
+                lostFps += signal.first().toStringList();
+            return lostFps.size() == 2;
+        }(),
+        kWait);
+    lostFps.sort();
+    QCOMPARE(lostFps, QStringList({"fp-1", "fp-2"}));
+    QStringList written;
+    for (const Json &packet : f.server->packetsOfType(2))
+        written.append(field(packet, "fp"));
+    QVERIFY(written.count("fp-1") >= 2 && written.count("fp-2") >= 2);
 }
 
 void TstImClient::companionModeWrapsAndTokenUpdate()
