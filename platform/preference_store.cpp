@@ -1,11 +1,10 @@
 #include "platform/preference_store.h"
 
 #include "platform/log.h"
+#include "platform/private_file.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <nlohmann/json.hpp>
@@ -166,19 +165,8 @@ bool PreferenceStore::set(const QString &key, const QVariant &value)
 
 bool PreferenceStore::save() const
 {
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
     Json doc = Json::object();
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
         doc[it.key().toStdString()] = toJson(it.value());
-
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const std::string text = doc.dump();
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return qv::writePrivateFile(m_path, QByteArray::fromStdString(doc.dump()));
 }

@@ -2,11 +2,9 @@
 
 #include "app/wallet/services/hive/box_codec.h"
 #include "platform/log.h"
+#include "platform/private_file.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 // File layout: the magic "QVBX", a format byte (1), then entries of
@@ -84,18 +82,8 @@ bool Box::save(const QStringList &keys, const QHash<QString, QByteArray> &values
         putU32(out, quint32(v.size()));
         out.append(v);
     }
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_error = file.errorString();
+    if (!qv::writePrivateFile(m_path, out, &m_error))
         return false;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(out) != out.size() || !file.commit()) {
-        m_error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
     m_error.clear();
     return true;
 }

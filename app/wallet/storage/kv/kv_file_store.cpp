@@ -1,11 +1,10 @@
 #include "app/wallet/storage/kv/kv_file_store.h"
 
 #include "platform/log.h"
+#include "platform/private_file.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 std::optional<Json> readObject(const QString &path)
@@ -79,28 +78,14 @@ void KvFileStore::remove(const std::string &key)
     m_timer.start();
 }
 
-bool KvFileStore::writeFile(const QString &path, const QByteArray &bytes) const
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 bool KvFileStore::flush()
 {
     m_timer.stop();
     if (!m_dirty)
         return true;
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
     const QByteArray bytes = QByteArray::fromStdString(m_data.dump());
     // Main file first, then the backup: one of the two always holds a whole state.
-    if (!writeFile(m_path, bytes) || !writeFile(backupPath(), bytes)) {
+    if (!qv::writePrivateFile(m_path, bytes) || !qv::writePrivateFile(backupPath(), bytes)) {
         qv::log::line(u"[KvStore] ", QStringLiteral("write failed: %1").arg(m_path));
         return false;
     }

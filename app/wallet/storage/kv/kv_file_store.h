@@ -48,8 +48,6 @@ public:
     void setWriteDelay(std::chrono::milliseconds delay) { m_timer.setInterval(delay); }
 
 private:
-    bool writeFile(const QString &path, const QByteArray &bytes) const;
-
     QString m_path;
     Json m_data = Json::object();
     bool m_dirty = false;
