@@ -3,7 +3,6 @@
 #include <QDateTime>
 
 #include <charconv>
-#include <cmath>
 #include <limits>
 #include <random>
 
@@ -16,29 +15,14 @@ bool readIntField(const Json &object, const char *key, std::optional<int> &out)
     const auto it = object.find(key);
     if (it == object.end() || it->is_null())
         return true;
-    const Json &v = *it;
-    if (v.is_number_integer()) {
-        if (v.is_number_unsigned()) {
-            const auto u = v.get<quint64>();
-            if (u > quint64(std::numeric_limits<int>::max()))
-                return false;
-            out = int(u);
-            return true;
-        }
-        const auto i = v.get<qint64>();
-        if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
-            return false;
-        out = int(i);
-        return true;
-    }
-    if (v.is_number_float()) {
-        const double d = std::trunc(v.get<double>());
-        if (!std::isfinite(d) || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
-            return false;
-        out = int(d);
-        return true;
-    }
-    return false;
+    // Only JSON numbers count here: a number as text makes the packet unreadable.
+    if (!it->is_number())
+        return false;
+    const auto n = qv::json::toOptInt(*it);
+    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+        return false;
+    out = int(*n);
+    return true;
 }
 
 // The text form of whatever value stands under `key`; none when absent or null.
