@@ -20,6 +20,7 @@
 #include <QtEndian>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -32,6 +33,19 @@ struct Result
     qint64 ms = 0;
     double perSecond() const { return ms > 0 ? acked * 1000.0 / double(ms) : 0; }
 };
+
+// Puts the first kWindow messages in flight, runs `loop` until the last
+// acknowledgement quits it (or two minutes pass) and returns the elapsed ms.
+qint64 timeWindowedRun(QEventLoop &loop, const std::function<void()> &sendOne)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kWindow; ++i)
+        sendOne();
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return clock.elapsed();
+}
 
 Result runImClient(FakeImServer &server)
 {
@@ -59,13 +73,7 @@ Result runImClient(FakeImServer &server)
         else if (sent < kMessages)
             sendOne();
     });
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < kWindow; ++i)
-        sendOne();
-    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    loop.exec();
-    r.ms = clock.elapsed();
+    r.ms = timeWindowedRun(loop, sendOne);
     client.logout();
     return r;
 }
@@ -119,13 +127,7 @@ Result runRawSocket(FakeImServer &server)
                 sendOne();
         }
     });
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < kWindow; ++i)
-        sendOne();
-    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    loop.exec();
-    r.ms = clock.elapsed();
+    r.ms = timeWindowedRun(loop, sendOne);
     return r;
 }
 
