@@ -153,11 +153,12 @@ void LocalDataReceiver::onKickOut(const Protocol &packet)
 {
     ClientCoreSDK &sdk = ClientCoreSDK::instance();
     sdk.release();
-    const auto info = ProtocolFactory::parsePKickoutInfo(packet.dataContent.value_or(QString()));
-    if (!info)
-        return;
+    // A body that cannot be read still ends the login: the application hears
+    // of a kick-out with code -1 and no reason instead of staying "online".
+    const PKickoutInfo info = ProtocolFactory::parsePKickoutInfo(packet.dataContent.value_or(QString()))
+                                  .value_or(PKickoutInfo{-1, QString()});
     if (sdk.baseListener) {
-        sdk.baseListener->onKickOut(*info);
+        sdk.baseListener->onKickOut(info);
         sdk.baseListener->onLinkClose(-1);
     }
 }

@@ -36,6 +36,7 @@ private Q_SLOTS:
     void reloginRetriesAfterAFailedAttempt();
     void invalidFrameLengthEndsLinkAndRelogsIn();
     void error301WithdrawsLoginAndRelogsInOnSameLink();
+    void kickOutLeavesClientReleasedUntilLogout_data();
     void kickOutLeavesClientReleasedUntilLogout();
     void sendWithLinkDownIsNotReportedDelivered();
     void linkFoundDownStopsDaemons_data();
@@ -270,12 +271,24 @@ void TstImClient::error301WithdrawsLoginAndRelogsInOnSameLink()
     QVERIFY(ImClient::instance().isLoggedIn());
 }
 
+void TstImClient::kickOutLeavesClientReleasedUntilLogout_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QStringList>("heard");
+    QTest::newRow("reason given") << QStringLiteral("{\"code\":2,\"reason\":\"other device\"}")
+                                  << QStringList({"{code: 2, reason: other device}", "2/other device"});
+    // An unreadable body still ends the login, so the application does not
+    // go on believing it is online.
+    QTest::newRow("unreadable body") << QStringLiteral("{\"code\":2}") << QStringList({"{code: -1, reason: }", "-1/"});
+}
+
 void TstImClient::kickOutLeavesClientReleasedUntilLogout()
 {
+    QFETCH(QString, body);
+    QFETCH(QStringList, heard);
     QCOMPARE(f.login(), 0);
-    const Json body = Json::object({{"code", 2}, {"reason", "other device"}});
-    f.server->sendPacket(FakeImServer::makePacket(54, qv::json::dumpText(body), "0", "u9"));
-    QTRY_COMPARE_WITH_TIMEOUT(f.kickOuts, QStringList({"{code: 2, reason: other device}", "2/other device"}), kWait);
+    f.server->sendPacket(FakeImServer::makePacket(54, body, "0", "u9"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.kickOuts, heard, kWait);
     QCOMPARE(f.linkCloses, QList<int>{-1});
     QTRY_COMPARE_WITH_TIMEOUT(f.server->openConnections(), 0, kWait);
     QVERIFY(!ImClient::instance().isLoggedIn());
