@@ -146,5 +146,9 @@ QCoro::Task<MethodResult> Engine::invokeMethod(QString channel, QString method, 
         void await_suspend(std::coroutine_handle<> h) noexcept { state->waiter = h; }
         MethodResult await_resume() { return std::move(state->result); }
     };
-    co_return co_await Awaiter{state};
+    // A named awaiter: g++ 12 destroys a temporary awaiter in a co_await
+    // expression twice, which would release `state` once too often.
+    Awaiter awaiter{state};
+    MethodResult result = co_await awaiter;
+    co_return result;
 }

@@ -6,14 +6,58 @@
 #include "app/im/local_data_sender.h"
 #include "platform/log.h"
 
-#include <QCoroSignal>
+#include <QTimer>
 #include <QUuid>
 
 #include <chrono>
 
 namespace {
 const QString kTag = QStringLiteral("IM ");
-}
+
+// Waits for the login answer or the time-out, whichever comes first. Both
+// wake-ups are delivered to the long-lived client and hold only a weak
+// reference to the wait, so the one that comes second (or after the waiting
+// coroutine is gone) finds nothing to do.
+struct LoginAnswerWait
+{
+    struct State
+    {
+        std::coroutine_handle<> waiter;
+        int code = ImCode::LoginTimeout;
+        bool settled = false;
+        QMetaObject::Connection answer;
+    };
+
+    QObject *context;
+    std::shared_ptr<PendingLogin> pending;
+    int timeoutMs;
+    std::shared_ptr<State> state = std::make_shared<State>();
+
+    bool await_ready() const noexcept { return pending->completed; }
+
+    void await_suspend(std::coroutine_handle<> waiter)
+    {
+        state->waiter = waiter;
+        const std::weak_ptr<State> weak = state;
+        auto settle = [weak](std::optional<int> code) {
+            const std::shared_ptr<State> s = weak.lock();
+            if (!s || s->settled)
+                return;
+            s->settled = true;
+            QObject::disconnect(s->answer);
+            if (code)
+                s->code = *code;
+            s->waiter.resume();
+        };
+        state->answer = QObject::connect(pending.get(), &PendingLogin::finished, context,
+                                         [settle](int code) { settle(code); }, Qt::QueuedConnection);
+        QTimer::singleShot(timeoutMs, context, [settle]() { settle(std::nullopt); });
+    }
+
+    int await_resume() const { return pending->completed && !state->settled ? pending->code : state->code; }
+};
+
+} // namespace
 
 void PendingLogin::complete(int value)
 {
@@ -70,10 +114,11 @@ QCoro::Task<int> ImClient::login(QString id, QString token, QString uid)
     }
     if (pending->completed)
         co_return pending->code;
-    const auto answer =
-        co_await qCoro(pending.get(), &PendingLogin::finished, std::chrono::milliseconds(loginTimeoutMs));
     // The time-out leaves the completer pending: a late answer still completes it.
-    co_return answer ? *answer : ImCode::LoginTimeout;
+    // Named, not a temporary: g++ 12 destroys a temporary awaiter twice.
+    LoginAnswerWait wait{this, pending, loginTimeoutMs};
+    const int answer = co_await wait;
+    co_return answer;
 }
 
 void ImClient::logout()
