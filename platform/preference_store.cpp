@@ -5,7 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QStandardPaths>
+
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -61,6 +65,105 @@ Json toJson(const QVariant &v)
 
 } // namespace
 
+// The one owner of a preference file in this process.
+class PreferenceStore::Backend
+{
+public:
+    explicit Backend(QString path) : m_path(std::move(path)) { reload(); }
+
+    const QString &path() const { return m_path; }
+    const QVariantMap &values() const { return m_values; }
+
+    bool set(const QString &key, const QVariant &value)
+    {
+        m_values.insert(key, value);
+        m_unsaved.insert(key);
+        return save();
+    }
+
+    bool remove(const QString &key)
+    {
+        if (m_values.remove(key) == 0 && !m_unsaved.contains(key))
+            return true;
+        m_unsaved.insert(key);
+        return save();
+    }
+
+    bool clear()
+    {
+        for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+            m_unsaved.insert(it.key());
+        m_values.clear();
+        return save();
+    }
+
+    void reload()
+    {
+        // Keys whose last change is not on disk yet win over the file.
+        QHash<QString, QVariant> pending;
+        for (const QString &key : std::as_const(m_unsaved))
+            pending.insert(key, m_values.value(key));
+        m_values.clear();
+        readFile();
+        for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+            if (it.value().isValid())
+                m_values.insert(it.key(), it.value());
+            else
+                m_values.remove(it.key());
+        }
+    }
+
+private:
+    void readFile()
+    {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const Json doc = Json::parse(file.readAll().toStdString(), nullptr, false);
+        if (!doc.is_object()) {
+            qv::log::line(u"[Prefs] ", QStringLiteral("ignoring malformed preference file"));
+            return;
+        }
+        for (auto it = doc.begin(); it != doc.end(); ++it) {
+            const QVariant v = fromJson(it.value());
+            if (v.isValid())
+                m_values.insert(QString::fromStdString(it.key()), v);
+        }
+    }
+
+    bool save()
+    {
+        Json doc = Json::object();
+        for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+            doc[it.key().toStdString()] = toJson(it.value());
+        if (!qv::writePrivateFile(m_path, QByteArray::fromStdString(doc.dump())))
+            return false;
+        m_unsaved.clear();
+        return true;
+    }
+
+    QString m_path;
+    QVariantMap m_values;
+    QSet<QString> m_unsaved; // changed since the last successful save
+};
+
+namespace {
+
+// The live backend of each file; a backend lives while a view of it does.
+std::shared_ptr<PreferenceStore::Backend> backendFor(const QString &path)
+{
+    static std::map<QString, std::weak_ptr<PreferenceStore::Backend>> live;
+    const QString id = qv::fileIdentity(path);
+    std::erase_if(live, [](const auto &entry) { return entry.second.expired(); });
+    if (auto existing = live[id].lock())
+        return existing;
+    auto backend = std::make_shared<PreferenceStore::Backend>(path);
+    live[id] = backend;
+    return backend;
+}
+
+} // namespace
+
 QString PreferenceStore::defaultFilePath()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
@@ -72,55 +175,51 @@ PreferenceStore::PreferenceStore()
 {
 }
 
-PreferenceStore::PreferenceStore(QString filePath)
-    : m_path(std::move(filePath))
+PreferenceStore::PreferenceStore(const QString &filePath)
+    : m_backend(backendFor(filePath))
 {
-    reload();
+}
+
+const QString &PreferenceStore::filePath() const
+{
+    return m_backend->path();
 }
 
 void PreferenceStore::reload()
 {
-    m_values.clear();
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const Json doc = Json::parse(file.readAll().toStdString(), nullptr, false);
-    if (!doc.is_object()) {
-        qv::log::line(u"[Prefs] ", QStringLiteral("ignoring malformed preference file"));
-        return;
-    }
-    for (auto it = doc.begin(); it != doc.end(); ++it) {
-        const QVariant v = fromJson(it.value());
-        if (v.isValid())
-            m_values.insert(QString::fromStdString(it.key()), v);
-    }
+    m_backend->reload();
 }
 
 bool PreferenceStore::contains(const QString &key) const
 {
-    return m_values.contains(key);
+    return m_backend->values().contains(key);
 }
 
 QStringList PreferenceStore::keys() const
 {
-    return m_values.keys();
+    return m_backend->values().keys();
+}
+
+QVariant PreferenceStore::value(const QString &key) const
+{
+    return m_backend->values().value(key);
 }
 
 QString PreferenceStore::getString(const QString &key, const QString &fallback) const
 {
-    const QVariant v = m_values.value(key);
+    const QVariant v = value(key);
     return v.typeId() == QMetaType::QString ? v.toString() : fallback;
 }
 
 qint64 PreferenceStore::getInt(const QString &key, qint64 fallback) const
 {
-    const QVariant v = m_values.value(key);
+    const QVariant v = value(key);
     return v.typeId() == QMetaType::LongLong ? v.toLongLong() : fallback;
 }
 
 double PreferenceStore::getDouble(const QString &key, double fallback) const
 {
-    const QVariant v = m_values.value(key);
+    const QVariant v = value(key);
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)
         return v.toDouble();
     return fallback;
@@ -128,45 +227,28 @@ double PreferenceStore::getDouble(const QString &key, double fallback) const
 
 bool PreferenceStore::getBool(const QString &key, bool fallback) const
 {
-    const QVariant v = m_values.value(key);
+    const QVariant v = value(key);
     return v.typeId() == QMetaType::Bool ? v.toBool() : fallback;
 }
 
 QStringList PreferenceStore::getStringList(const QString &key, const QStringList &fallback) const
 {
-    const QVariant v = m_values.value(key);
+    const QVariant v = value(key);
     return v.typeId() == QMetaType::QStringList ? v.toStringList() : fallback;
 }
 
-bool PreferenceStore::setString(const QString &key, const QString &value) { return set(key, value); }
-bool PreferenceStore::setInt(const QString &key, qint64 value) { return set(key, QVariant::fromValue<qint64>(value)); }
-bool PreferenceStore::setDouble(const QString &key, double value) { return set(key, value); }
-bool PreferenceStore::setBool(const QString &key, bool value) { return set(key, value); }
-bool PreferenceStore::setStringList(const QString &key, const QStringList &value) { return set(key, value); }
+bool PreferenceStore::setString(const QString &key, const QString &value) { return m_backend->set(key, value); }
+bool PreferenceStore::setInt(const QString &key, qint64 value) { return m_backend->set(key, QVariant::fromValue<qint64>(value)); }
+bool PreferenceStore::setDouble(const QString &key, double value) { return m_backend->set(key, value); }
+bool PreferenceStore::setBool(const QString &key, bool value) { return m_backend->set(key, value); }
+bool PreferenceStore::setStringList(const QString &key, const QStringList &value) { return m_backend->set(key, value); }
 
 bool PreferenceStore::remove(const QString &key)
 {
-    if (m_values.remove(key) == 0)
-        return true;
-    return save();
+    return m_backend->remove(key);
 }
 
 bool PreferenceStore::clear()
 {
-    m_values.clear();
-    return save();
-}
-
-bool PreferenceStore::set(const QString &key, const QVariant &value)
-{
-    m_values.insert(key, value);
-    return save();
-}
-
-bool PreferenceStore::save() const
-{
-    Json doc = Json::object();
-    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
-        doc[it.key().toStdString()] = toJson(it.value());
-    return qv::writePrivateFile(m_path, QByteArray::fromStdString(doc.dump()));
+    return m_backend->clear();
 }

@@ -5,23 +5,30 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <memory>
+
 // The user's preferences: typed values (bool, int, double, text, list of texts)
-// in one JSON file of the application's config folder. Every change is saved at
-// once, atomically, with mode 0600. Several windows of the process each hold an
-// instance; reload() takes what another instance wrote.
+// in one JSON file of the application's config folder.
+//
+// A PreferenceStore is a view: every view of one file in the process shares one
+// backend that owns the file and its values, so a value one window writes is at
+// once what every other window reads, and no window can write back a stale copy
+// of another's keys. A write changes only its own key in the backend; the file is
+// then saved from the backend at once, atomically, with mode 0600. Views are
+// cheap to copy. Main thread only.
 //
 // Not for secrets: tokens, passwords and keys belong in secure storage.
 class PreferenceStore
 {
 public:
-    // The store of the application's config folder ("preferences.json").
+    // A view of the store of the application's config folder ("preferences.json").
     PreferenceStore();
-    // A store at an explicit file (tests, tools).
-    explicit PreferenceStore(QString filePath);
+    // A view of the store at an explicit file (tests, tools).
+    explicit PreferenceStore(const QString &filePath);
 
     static QString defaultFilePath();
 
-    const QString &filePath() const { return m_path; }
+    const QString &filePath() const;
 
     bool contains(const QString &key) const;
     QStringList keys() const;
@@ -32,9 +39,10 @@ public:
     double getDouble(const QString &key, double fallback = 0) const;
     bool getBool(const QString &key, bool fallback = false) const;
     QStringList getStringList(const QString &key, const QStringList &fallback = {}) const;
-    QVariant value(const QString &key) const { return m_values.value(key); }
+    QVariant value(const QString &key) const;
 
-    // Writes return false when the file could not be saved (the value is kept in memory).
+    // Writes return false when the file could not be saved; the value is kept
+    // and saved with the next write that succeeds.
     bool setString(const QString &key, const QString &value);
     bool setInt(const QString &key, qint64 value);
     bool setDouble(const QString &key, double value);
@@ -43,13 +51,12 @@ public:
     bool remove(const QString &key);
     bool clear();
 
-    // Reads the file again; values written by another instance become visible.
+    // Reads the file again (what another program wrote becomes visible). Values
+    // written through the store but not yet saved are kept over the file's.
     void reload();
 
-private:
-    bool set(const QString &key, const QVariant &value);
-    bool save() const;
+    class Backend;
 
-    QString m_path;
-    QVariantMap m_values;
+private:
+    std::shared_ptr<Backend> m_backend;
 };

@@ -21,4 +21,11 @@ bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *err
     return false;
 }
 
+QString fileIdentity(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : folder + u'/' + info.fileName();
+}
+
 } // namespace qv

@@ -10,4 +10,8 @@ namespace qv {
 // false, leaves any previous file as it was and puts the reason in `error`.
 bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
+// One name for every spelling of `path` (relative, "..", a linked folder), so
+// that stores owning a file can find the one backend of that file.
+QString fileIdentity(const QString &path);
+
 } // namespace qv

@@ -382,6 +382,39 @@ private slots:
         QVERIFY(mutes.isMuted(9, QStringLiteral("g")));
     }
 
+    // The mute store writes through the window's preference store: it never
+    // writes back other keys, and what another window muted stays muted.
+    void muteStoreUsesTheWindowsPreferences()
+    {
+        const QString path = m_dir->filePath(QStringLiteral("shared.json"));
+        PreferenceStore mainWindow(path);
+        QVERIFY(mainWindow.setString(QStringLiteral("settings.locale"), QStringLiteral("en")));
+        QVERIFY(mainWindow.setString(QStringLiteral("saved_user"), QStringLiteral("{\"uid\":\"A\"}")));
+        ChatMuteStore mainMutes(mainWindow);
+        mainMutes.switchUser(QStringLiteral("A"));
+        PreferenceStore otherWindow(path);
+        ChatMuteStore otherMutes(otherWindow);
+        otherMutes.switchUser(QStringLiteral("A"));
+
+        QVERIFY(mainMutes.setMuted(4, QStringLiteral("u1"), true));
+        QVERIFY(otherMutes.setMuted(9, QStringLiteral("g1"), true));
+        QVERIFY(mainMutes.isMuted(9, QStringLiteral("g1")));
+        QVERIFY(otherMutes.isMuted(4, QStringLiteral("u1")));
+
+        // Sign-out removes the saved user; a guest mute afterwards keeps it absent.
+        QVERIFY(mainWindow.remove(QStringLiteral("saved_user")));
+        mainMutes.switchUser(QString());
+        QVERIFY(mainMutes.setMuted(4, QStringLiteral("u2"), true));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const auto onDisk = qv::json::parse(file.readAll());
+        QVERIFY(onDisk && onDisk->is_object());
+        QVERIFY(!onDisk->contains("saved_user"));
+        QCOMPARE(onDisk->value("settings.locale", ""), "en");
+        QCOMPARE(onDisk->value("chat_muted_v1_A_keys", ""), R"(["4:u1","9:g1"])");
+        QCOMPARE(onDisk->value("chat_muted_v1_guest_keys", ""), R"(["4:u2"])");
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ChatDatabase> m_db;

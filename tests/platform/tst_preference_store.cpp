@@ -5,6 +5,17 @@
 
 #include "testutil/file_mode.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+QJsonObject readJson(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+}
+} // namespace
+
 class TestPreferenceStore : public QObject
 {
     Q_OBJECT
@@ -47,15 +58,54 @@ private slots:
         QVERIFY(!PreferenceStore(path).contains("k"));
     }
 
-    void reloadSeesAnotherInstancesWrites()
+    // Two windows hold views of one file: each write changes only its own key,
+    // and neither can write back a stale copy of the other's.
+    void windowsWritingDifferentKeysKeepBoth()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("p.json"));
-        PreferenceStore a(path), b(path);
-        QVERIFY(a.setString("token", "t1"));
-        QVERIFY(!b.contains("token"));
-        b.reload();
-        QCOMPARE(b.getString("token"), QStringLiteral("t1"));
+        PreferenceStore main(path);
+        PreferenceStore secondary(dir.path() + QStringLiteral("/./p.json")); // another spelling, same file
+        QVERIFY(main.setString("settings.locale", "en"));
+        QVERIFY(secondary.setBool("chat_muted", true));
+        QVERIFY(main.setString("saved_user", "{}"));
+        QVERIFY(secondary.remove("saved_user"));
+        QCOMPARE(main.getString("settings.locale"), QStringLiteral("en"));
+        QVERIFY(main.getBool("chat_muted"));
+        QVERIFY(!main.contains("saved_user"));
+
+        const auto onDisk = readJson(path);
+        QCOMPARE(onDisk.value("settings.locale").toString(), QStringLiteral("en"));
+        QCOMPARE(onDisk.value("chat_muted").toBool(), true);
+        QVERIFY(!onDisk.contains("saved_user"));
+    }
+
+    // reload() takes what another program wrote and keeps a value whose save
+    // failed, which the next successful save then writes.
+    void reloadKeepsUnsavedWrites()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.json"));
+        PreferenceStore store(path);
+        QVERIFY(store.setString("old", "1"));
+
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path)); // the file cannot be replaced now
+        QVERIFY(!store.setString("pending", "v"));
+        QVERIFY(QDir().rmdir(path));
+        QFile outside(path);
+        QVERIFY(outside.open(QIODevice::WriteOnly));
+        outside.write(R"({"outside":"o"})");
+        outside.close();
+
+        store.reload();
+        QCOMPARE(store.getString("outside"), QStringLiteral("o"));
+        QCOMPARE(store.getString("pending"), QStringLiteral("v"));
+        QVERIFY(!store.contains("old"));
+        QVERIFY(store.setBool("next", true));
+        const auto onDisk = readJson(path);
+        QCOMPARE(onDisk.value("pending").toString(), QStringLiteral("v"));
+        QCOMPARE(onDisk.value("outside").toString(), QStringLiteral("o"));
     }
 
     void malformedFileGivesEmptyStore()

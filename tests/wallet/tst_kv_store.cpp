@@ -82,8 +82,7 @@ private slots:
             dbUuid = s->readDbUuid();
             QCOMPARE(s->readDbUuid(), dbUuid); // same text on the second call
             QCOMPARE(dbUuid.size(), 36);
-            QVERIFY(s->store().hasPendingWrite()); // db_uuid is written shortly after
-            QTRY_VERIFY(!s->store().hasPendingWrite());
+            QVERIFY(!s->store().hasPendingWrite()); // db_uuid is written at once
             QVERIFY(readAll(storePath()).contains(dbUuid.toUtf8()));
         }
         QCOMPARE(qv::test::fileMode(storePath()), 0600);
@@ -100,6 +99,55 @@ private slots:
         QCOMPARE(s->getCurrentAccount().status, StorageImpl::StoredAccount::Status::Missing);
         QCOMPARE(StorageImpl::init(folders())->getCurrentAccount().status,
                  StorageImpl::StoredAccount::Status::Missing);
+    }
+
+    // Two windows' wallet stores starting together are views of one file: they
+    // agree on the database id and keep each other's entries.
+    void windowsShareOneStore()
+    {
+        auto a = StorageImpl::init(folders());
+        auto b = StorageImpl::init(folders());
+        QVERIFY(a && b);
+        const QString id = b->readDbUuid();
+        QCOMPARE(a->readDbUuid(), id);
+        QVERIFY(readAll(storePath()).contains(id.toUtf8()));
+        QVERIFY(a->saveAppConfig(QStringLiteral("cfg")));
+        QVERIFY(b->changeCurrentAccount(sampleAccount()));
+        QCOMPARE(a->getCurrentAccount().value, sampleAccount());
+        a.reset();
+        b.reset();
+        auto c = StorageImpl::init(folders());
+        QCOMPARE(c->readDbUuid(), id);
+        QCOMPARE(c->appConfig().value_or(QString()), QStringLiteral("cfg"));
+        QCOMPARE(c->getCurrentAccount().status, StorageImpl::StoredAccount::Status::Found);
+    }
+
+    // Reloading reads what another program wrote and keeps a write still pending.
+    void reloadKeepsPendingWrites()
+    {
+        KvFileStore store(storePath());
+        QVERIFY(store.load());
+        store.setWriteDelay(std::chrono::hours(1));
+        store.set("kept", "1");
+        store.set("dropped", "x");
+        QVERIFY(store.flush());
+        store.remove("dropped");
+        store.set("pending", "p");
+        {
+            QFile f(storePath());
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(R"({"outside":"o","dropped":"x"})");
+        }
+        KvFileStore second(storePath());
+        QVERIFY(second.load()); // a later window's start reads the file again
+        QCOMPARE(store.text("outside").value_or(QString()), QStringLiteral("o"));
+        QCOMPARE(store.text("pending").value_or(QString()), QStringLiteral("p"));
+        QVERIFY(!store.contains("dropped"));
+        QVERIFY(!store.contains("kept"));
+        QVERIFY(second.hasPendingWrite());
+        QVERIFY(second.flush());
+        const QByteArray onDisk = readAll(storePath());
+        QVERIFY(onDisk.contains("pending") && onDisk.contains("outside") && !onDisk.contains("dropped"));
     }
 
     void installDateIsWrittenOnce()

@@ -1,16 +1,8 @@
 #include "app/core/db/chat_mute_store.h"
 
 #include "app/core/json/json.h"
-#include "platform/preference_store.h"
 
-ChatMuteStore &ChatMuteStore::instance()
-{
-    static PreferenceStore prefs;
-    static ChatMuteStore store(prefs);
-    return store;
-}
-
-ChatMuteStore::ChatMuteStore(PreferenceStore &prefs) : m_prefs(prefs) {}
+ChatMuteStore::ChatMuteStore(PreferenceStore prefs) : m_prefs(std::move(prefs)) {}
 
 QString ChatMuteStore::keyOf(int alarmType, const QString &dataId)
 {
@@ -24,15 +16,28 @@ QString ChatMuteStore::preferenceKey(const QString &uid)
 
 bool ChatMuteStore::isMuted(int alarmType, const QString &dataId) const
 {
+    refresh();
     return m_set.contains(keyOf(alarmType, dataId));
 }
 
 void ChatMuteStore::switchUser(const QString &uid)
 {
     m_uid = uid.isEmpty() ? QStringLiteral("guest") : uid;
+    m_loadedText.reset();
+    refresh();
+}
+
+void ChatMuteStore::refresh() const
+{
+    // The preference store is shared with the window's other parts (and other
+    // windows): parse again whenever the stored text is not what was parsed.
+    const QString text = m_prefs.getString(preferenceKey(m_uid));
+    if (m_loadedText && *m_loadedText == text)
+        return;
+    m_loadedText = text;
     m_keys.clear();
     m_set.clear();
-    const auto list = qv::json::parse(m_prefs.getString(preferenceKey(m_uid)));
+    const auto list = qv::json::parse(text);
     if (!list || !list->is_array())
         return;
     for (const Json &el : *list) {
@@ -46,6 +51,7 @@ void ChatMuteStore::switchUser(const QString &uid)
 
 bool ChatMuteStore::setMuted(int alarmType, const QString &dataId, bool muted)
 {
+    refresh();
     const QString key = keyOf(alarmType, dataId);
     if (muted && !m_set.contains(key)) {
         m_set.insert(key);
@@ -56,5 +62,7 @@ bool ChatMuteStore::setMuted(int alarmType, const QString &dataId, bool muted)
     Json list = Json::array();
     for (const QString &k : m_keys)
         list.push_back(qv::json::utf8(k));
-    return m_prefs.setString(preferenceKey(m_uid), qv::json::dumpText(list));
+    const QString text = qv::json::dumpText(list);
+    m_loadedText = text;
+    return m_prefs.setString(preferenceKey(m_uid), text);
 }

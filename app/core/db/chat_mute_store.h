@@ -2,22 +2,22 @@
 
 // The conversations the signed-in user has muted, kept per user in the
 // preference store under "chat_muted_v1_<uid>_keys" as a JSON list of
-// conversation keys.
+// conversation keys. Each window builds one over the window's preference
+// store; there is no store of its own.
+
+#include "platform/preference_store.h"
 
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
-class PreferenceStore;
+#include <optional>
 
 class ChatMuteStore
 {
 public:
-    // The process's store, over the application's preferences.
-    static ChatMuteStore &instance();
-
-    // A store over `prefs`, which must outlive it.
-    explicit ChatMuteStore(PreferenceStore &prefs);
+    // A store over the window's preference store `prefs`.
+    explicit ChatMuteStore(PreferenceStore prefs);
     ChatMuteStore(const ChatMuteStore &) = delete;
     ChatMuteStore &operator=(const ChatMuteStore &) = delete;
 
@@ -30,12 +30,18 @@ public:
     // Loads the muted set of `uid` ("guest" when empty). Bad stored data
     // gives an empty set.
     void switchUser(const QString &uid);
-    // Returns false when the preference could not be written.
+    // Changes one conversation in the user's stored set as it stands now (another
+    // window may have changed it). Returns false when the preference could not
+    // be written.
     bool setMuted(int alarmType, const QString &dataId, bool muted);
 
 private:
-    PreferenceStore &m_prefs;
+    void refresh() const;
+
+    PreferenceStore m_prefs;
     QString m_uid = QStringLiteral("guest");
-    QStringList m_keys; // insertion order, as written
-    QSet<QString> m_set;
+    // The parsed set of m_uid and the stored text it was parsed from.
+    mutable std::optional<QString> m_loadedText;
+    mutable QStringList m_keys; // insertion order, as written
+    mutable QSet<QString> m_set;
 };

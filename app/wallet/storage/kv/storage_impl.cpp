@@ -83,8 +83,12 @@ QString StorageImpl::readDbUuid()
     const std::optional<QString> stored = m_store->text(kDbUuid);
     if (stored && !stored->isEmpty())
         return *stored;
+    // Written at once: the id names the database file, and a window starting
+    // next must find this one, not make its own.
     const QString id = wallet::uuid();
-    m_store->set(kDbUuid, qv::json::utf8(id)); // written shortly after
+    m_store->set(kDbUuid, qv::json::utf8(id));
+    if (!m_store->flush())
+        qv::log::line(u"[KvStore] ", QStringLiteral("db_uuid not written yet; kept for this process"));
     return id;
 }
 

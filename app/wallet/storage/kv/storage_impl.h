@@ -14,8 +14,8 @@ class WalletFolders;
 // The wallet's key-value store of one window engine: the remembered current
 // account, the installation id naming the database file, the stored remote
 // configuration, the first-start time and the backend token. One JSON file in
-// the documents folder, shared by all windows; each window keeps its own copy
-// in memory from the moment its store starts.
+// the documents folder; every window's store is a view of the one backend of
+// that file in the process, so all windows see the same entries.
 //
 // The backend token is a secret: it lives in the secret store given to init(),
 // never in the plain file.
@@ -42,8 +42,8 @@ public:
     bool changeCurrentAccount(const Json &account);
     bool deleteData();
 
-    // The "db_uuid" entry; a new one is made and stored (without waiting for the
-    // write) when it is missing or empty.
+    // The "db_uuid" entry; a new one is made and written at once when it is
+    // missing or empty.
     QString readDbUuid();
 
     // Stores "install_date" (whole seconds since the epoch, as text) unless it
