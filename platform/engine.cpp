@@ -93,9 +93,36 @@ bool Engine::hasHandler(const QString &channel) const
 void Engine::invokeMethod(const QString &channel, const QString &method, const QVariant &arguments,
                           MethodReply onResult)
 {
+    dispatch(&Engine::m_handlers, channel, method, arguments, std::move(onResult));
+}
+
+void Engine::setApplicationHandler(const QString &channel, MethodHandler handler)
+{
+    if (handler)
+        m_appHandlers.insert(channel, std::move(handler));
+    else
+        m_appHandlers.remove(channel);
+}
+
+bool Engine::hasApplicationHandler(const QString &channel) const
+{
+    return m_appHandlers.contains(channel);
+}
+
+void Engine::invokeApplicationMethod(const QString &channel, const QString &method, const QVariant &arguments,
+                                     MethodReply onResult)
+{
+    if (!onResult)
+        onResult = [](MethodResult) {};
+    dispatch(&Engine::m_appHandlers, channel, method, arguments, std::move(onResult));
+}
+
+void Engine::dispatch(HandlerMap Engine::*side, const QString &channel, const QString &method,
+                      const QVariant &arguments, MethodReply onResult)
+{
     QPointer<Engine> guard(this);
     // No context object: a call whose engine is gone still gets its answer.
-    QTimer::singleShot(0, [guard, channel, method, arguments, onResult = std::move(onResult)]() {
+    QTimer::singleShot(0, [guard, side, channel, method, arguments, onResult = std::move(onResult)]() {
         if (!guard) {
             onResult(MethodResult::missingChannel(channel));
             return;
@@ -105,8 +132,9 @@ void Engine::invokeMethod(const QString &channel, const QString &method, const Q
                                          QStringLiteral("arguments are not codec values")));
             return;
         }
-        const auto it = guard->m_handlers.constFind(channel);
-        if (it == guard->m_handlers.cend()) {
+        const HandlerMap &handlers = (*guard).*side;
+        const auto it = handlers.constFind(channel);
+        if (it == handlers.cend()) {
             onResult(MethodResult::missingChannel(channel));
             return;
         }

@@ -12,6 +12,11 @@
 // One engine per window. It carries named method channels between the host
 // program and the application library, with the values of the standard codec:
 // null, bool, int, double, text, bytes, list and map (string keys).
+//
+// A channel has two sides. The host installs handlers for the calls the
+// application makes (setMethodCallHandler / invokeMethod); the application
+// installs handlers for the calls the host makes (setApplicationHandler /
+// invokeApplicationMethod), e.g. "onClick" of the notification channel.
 
 // The answer to one method call.
 class MethodResult
@@ -67,23 +72,38 @@ public:
 
     const QString &windowId() const { return m_windowId; }
 
-    // Installs the handler of `channel`; a null handler removes it.
+    // Host side: installs the handler of `channel`; a null handler removes it.
     void setMethodCallHandler(const QString &channel, MethodHandler handler);
     bool hasHandler(const QString &channel) const;
 
-    // Calls `method` on `channel`. The handler runs on a later turn of the event
-    // loop, never inside this call. Arguments that the codec cannot carry give the
-    // error "invalid-argument" and reach no handler.
+    // Application -> host: calls `method` on `channel`. The handler runs on a later
+    // turn of the event loop, never inside this call. Arguments that the codec
+    // cannot carry give the error "invalid-argument" and reach no handler.
     void invokeMethod(const QString &channel, const QString &method, const QVariant &arguments,
                       MethodReply onResult);
     QCoro::Task<MethodResult> invokeMethod(QString channel, QString method, QVariant arguments = {});
 
+    // Application side: the handler of calls the host makes on `channel`.
+    void setApplicationHandler(const QString &channel, MethodHandler handler);
+    bool hasApplicationHandler(const QString &channel) const;
+
+    // Host -> application, with the same rules as invokeMethod(). `onResult` may
+    // be empty when the host does not wait for the answer.
+    void invokeApplicationMethod(const QString &channel, const QString &method, const QVariant &arguments = {},
+                                 MethodReply onResult = {});
+
 private:
+    using HandlerMap = QHash<QString, MethodHandler>;
+    void dispatch(HandlerMap Engine::*side, const QString &channel, const QString &method,
+                  const QVariant &arguments, MethodReply onResult);
+
     QString m_windowId;
-    QHash<QString, MethodHandler> m_handlers;
+    HandlerMap m_handlers;
+    HandlerMap m_appHandlers;
 };
 
-// A named channel on one engine, as the application sees it.
+// A named channel on one engine, as the application sees it: invokeMethod()
+// reaches the host's handler, setMethodCallHandler() answers the host's calls.
 class MethodChannel
 {
 public:
@@ -91,7 +111,7 @@ public:
         : m_engine(engine), m_name(std::move(name)) {}
 
     const QString &name() const { return m_name; }
-    void setMethodCallHandler(MethodHandler handler) { m_engine->setMethodCallHandler(m_name, std::move(handler)); }
+    void setMethodCallHandler(MethodHandler handler) { m_engine->setApplicationHandler(m_name, std::move(handler)); }
     QCoro::Task<MethodResult> invokeMethod(QString method, QVariant arguments = {}) const
     {
         return m_engine->invokeMethod(m_name, std::move(method), std::move(arguments));

@@ -84,6 +84,42 @@ private slots:
         QVERIFY(!reached);
     }
 
+    // The two sides of a channel are apart: the host answers the application's
+    // calls, the application answers the host's calls ("onClick").
+    void bothSidesOfAChannel()
+    {
+        Engine engine(QStringLiteral("w"));
+        engine.setMethodCallHandler(QStringLiteral("c"), [](const MethodCall &, MethodReply r) {
+            r(MethodResult::success(QStringLiteral("host")));
+        });
+        MethodChannel channel(&engine, QStringLiteral("c"));
+        QStringList appCalls;
+        channel.setMethodCallHandler([&](const MethodCall &call, MethodReply r) {
+            appCalls.append(call.method);
+            r(MethodResult::success(QStringLiteral("app")));
+        });
+        QVERIFY(engine.hasApplicationHandler(QStringLiteral("c")));
+
+        QCOMPARE(QCoro::waitFor(channel.invokeMethod(QStringLiteral("m"))).value().toString(), QStringLiteral("host"));
+        QVERIFY(appCalls.isEmpty());
+
+        std::optional<MethodResult> got;
+        engine.invokeApplicationMethod(QStringLiteral("c"), QStringLiteral("onClick"), {},
+                                       [&](MethodResult r) { got = r; });
+        QTRY_VERIFY(got.has_value());
+        QCOMPARE(got->value().toString(), QStringLiteral("app"));
+        QCOMPARE(appCalls, QStringList{QStringLiteral("onClick")});
+
+        // Not awaited, and a channel the application does not listen on.
+        engine.invokeApplicationMethod(QStringLiteral("c"), QStringLiteral("onClick"));
+        QTRY_COMPARE(appCalls.size(), 2);
+        got.reset();
+        engine.invokeApplicationMethod(QStringLiteral("other"), QStringLiteral("x"), {},
+                                       [&](MethodResult r) { got = r; });
+        QTRY_VERIFY(got.has_value());
+        QCOMPARE(got->kind(), MethodResult::Kind::MissingChannel);
+    }
+
     void removedHandlerAndDeadEngineStillAnswer()
     {
         auto *engine = new Engine(QStringLiteral("w"));

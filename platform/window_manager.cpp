@@ -1,0 +1,157 @@
+#include "platform/window_manager.h"
+
+#include "platform/host_window.h"
+#include "platform/log.h"
+
+namespace {
+QPointer<WindowManager> &current()
+{
+    static QPointer<WindowManager> manager;
+    return manager;
+}
+} // namespace
+
+WindowManager::WindowManager(QObject *parent)
+    : QObject(parent)
+{
+    current() = this;
+}
+
+WindowManager::~WindowManager()
+{
+    destroyAll();
+}
+
+WindowManager *WindowManager::instance()
+{
+    return current();
+}
+
+void WindowManager::addEngineSetup(WindowKind kind, Setup setup)
+{
+    m_setups.push_back(KindSetup{kind, std::move(setup)});
+}
+
+void WindowManager::setWindowStarter(Setup starter)
+{
+    m_starter = std::move(starter);
+}
+
+WindowContext *WindowManager::createMainWindow()
+{
+    if (m_main) {
+        qv::log::line(u"desktop notify: ", QStringLiteral("丢掉重复主窗"));
+        return nullptr;
+    }
+    m_main = create(QStringLiteral("0"), WindowKind::Main, {});
+    return m_main;
+}
+
+QString WindowManager::createWindow(const QString &argumentsJson)
+{
+    const int number = m_nextId++;
+    const QString id = QString::number(number);
+    WindowContext *context =
+        create(id, WindowKind::Secondary, {QStringLiteral("multi_window"), id, argumentsJson});
+    m_secondary.insert(number, context);
+    emit windowsChanged();
+    return id;
+}
+
+WindowContext *WindowManager::create(const QString &id, WindowKind kind, QStringList arguments)
+{
+    auto *context = new WindowContext(id, kind, std::move(arguments), this);
+    QPointer<WindowContext> guard(context);
+    connect(context->window(), &HostWindow::closing, this, [this, guard] {
+        if (guard)
+            windowClosing(guard);
+    });
+    for (const KindSetup &s : m_setups) {
+        if (s.kind == kind)
+            s.setup(*context);
+    }
+    emit windowCreated(id);
+    if (m_starter && guard)
+        m_starter(*context);
+    return guard;
+}
+
+QStringList WindowManager::windowIds() const
+{
+    QStringList ids;
+    for (auto it = m_secondary.cbegin(); it != m_secondary.cend(); ++it) {
+        if (it.value())
+            ids.append(QString::number(it.key()));
+    }
+    return ids;
+}
+
+WindowContext *WindowManager::window(const QString &id) const
+{
+    if (m_main && m_main->id() == id)
+        return m_main;
+    bool ok = false;
+    const int number = id.toInt(&ok);
+    return ok ? m_secondary.value(number).data() : nullptr;
+}
+
+bool WindowManager::show(const QString &id)
+{
+    WindowContext *context = window(id);
+    if (!context)
+        return false;
+    context->window()->showAndFocus();
+    return true;
+}
+
+bool WindowManager::hide(const QString &id)
+{
+    WindowContext *context = window(id);
+    if (!context)
+        return false;
+    context->window()->hide();
+    return true;
+}
+
+bool WindowManager::close(const QString &id)
+{
+    WindowContext *context = window(id);
+    if (!context)
+        return false;
+    context->window()->close();
+    return true;
+}
+
+void WindowManager::frontMainWindow()
+{
+    if (m_main)
+        m_main->window()->showAndFocus();
+}
+
+void WindowManager::windowClosing(WindowContext *context)
+{
+    emit context->aboutToClose();
+    context->window()->hide();
+    if (context == m_main) {
+        m_main = nullptr;
+    } else {
+        bool ok = false;
+        m_secondary.remove(context->id().toInt(&ok));
+    }
+    // Later: the close may have started inside one of the window's own handlers.
+    context->deleteLater();
+    emit windowsChanged();
+}
+
+void WindowManager::destroyAll()
+{
+    const auto secondary = m_secondary;
+    for (const auto &context : secondary) {
+        if (context)
+            context->window()->close();
+    }
+    if (m_main) {
+        m_main->window()->setPreventClose(false);
+        m_main->window()->close();
+    }
+}
