@@ -16,16 +16,22 @@ function(qv_area_library name dir)
 endfunction()
 
 # One Qt Test executable under ctest.
-#   qv_add_test(tst_name SOURCES a.cpp ... LIBS lib ... [LABELS ...] [ENV K=V ...])
+#   qv_add_test(tst_name SOURCES a.cpp ... LIBS lib ... [LABELS ...] [ENV K=V ...] [KEYRING])
 # Tests run with the offscreen platform plugin and a private HOME/XDG tree so
-# they never touch the user's files.
+# they never touch the user's files. KEYRING runs the test inside a private
+# D-Bus session with an unlocked gnome-keyring (tests/testutil/with_test_keyring.sh),
+# for code that uses SecureStorage.
 function(qv_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "KEYRING" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   qv_warnings(${name})
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_KEYRING)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/testutil/with_test_keyring.sh $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set(_home ${CMAKE_BINARY_DIR}/test-home/${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${_home};XDG_CONFIG_HOME=${_home}/config;XDG_DATA_HOME=${_home}/data;XDG_CACHE_HOME=${_home}/cache;${T_ENV}"

@@ -28,6 +28,8 @@ QHash<QString, QVariant> compiledDefaults()
         // Meeting service and DApp platform.
         {QStringLiteral("meeting.base"), QStringLiteral("https://meeting.unconfigured.invalid")},
         {QStringLiteral("dapp.base"), QStringLiteral("https://dapp.unconfigured.invalid")},
+        // Service name of the entries in the desktop's secret store.
+        {QStringLiteral("secure.service"), QStringLiteral("com.quorvex.quorvexDesktop")},
     };
 }
 
