@@ -13,8 +13,8 @@ namespace {
 QHash<QString, QVariant> compiledDefaults()
 {
     return {
-        // IM server: TCP link and the web base that carries the REST envelope and files.
-        {QStringLiteral("im.host"), QStringLiteral("im.unconfigured.invalid")},
+        // IM server: the web base carries the REST envelope and files; the TCP
+        // link goes to "im.host" (default: the web base's host) at "im.port".
         {QStringLiteral("im.port"), 9903},
         {QStringLiteral("web.base"), QStringLiteral("http://im.unconfigured.invalid:8080/lumivorchat-pro")},
         // Account services.

@@ -22,7 +22,7 @@ class ChatMessageEvent
 public:
     virtual ~ChatMessageEvent() = default;
     virtual void onReceiveMessage(const QString &fingerPrint, const QString &from, const QString &dataContent,
-                                  int typeu) = 0;
+                                  qint64 typeu) = 0;
     virtual void onErrorResponse(int errorCode, const QString &errorMsg) = 0;
 };
 

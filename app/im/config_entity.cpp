@@ -2,6 +2,8 @@
 
 #include "platform/app_config.h"
 
+#include <QUrl>
+
 ConfigEntity &ConfigEntity::instance()
 {
     static ConfigEntity entity;
@@ -16,6 +18,9 @@ ConfigEntity::ConfigEntity()
 void ConfigEntity::loadFromAppConfig()
 {
     const AppConfig &config = AppConfig::instance();
-    serverHost = config.text(QStringLiteral("im.host"));
+    // The IM server is the host of the web base unless a host of its own is set.
+    serverHost = config.text(QStringLiteral("im.host")).trimmed();
+    if (serverHost.isEmpty())
+        serverHost = QUrl(config.text(QStringLiteral("web.base"))).host();
     serverPort = config.integer(QStringLiteral("im.port"), 9903);
 }

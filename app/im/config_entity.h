@@ -3,7 +3,8 @@
 #include <QString>
 
 // Address of the IM server, read at every connect attempt. ImClient::init()
-// refreshes it from the configuration keys "im.host" and "im.port".
+// refreshes it from the configuration: "im.host" (when empty or unset, the host
+// of "web.base") and "im.port" (9903 when unset).
 class ConfigEntity
 {
 public:
@@ -12,7 +13,7 @@ public:
     QString serverHost;
     int serverPort = 9903;
 
-    // Copies "im.host" and "im.port" from AppConfig.
+    // Reads the address from AppConfig as above.
     void loadFromAppConfig();
 
 private:

@@ -259,7 +259,7 @@ void ImClient::Listener::onKickOut(const PKickoutInfo &info)
 }
 
 void ImClient::Listener::onReceiveMessage(const QString &fingerPrint, const QString &from,
-                                          const QString &dataContent, int typeu)
+                                          const QString &dataContent, qint64 typeu)
 {
     if (m_client.onMessage)
         m_client.onMessage(fingerPrint, from, dataContent, typeu);

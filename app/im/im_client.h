@@ -56,7 +56,7 @@ public:
 
     int loginTimeoutMs = 15000;
 
-    std::function<void(const QString &fingerPrint, const QString &from, const QString &content, int typeu)> onMessage;
+    std::function<void(const QString &fingerPrint, const QString &from, const QString &content, qint64 typeu)> onMessage;
     std::function<void(int code)> onLinkClose;
     std::function<void(const QString &text)> onKickOut;
     std::function<void(int code, const QString &reason)> onKickOutInfo;
@@ -80,7 +80,7 @@ private:
         void onLinkClose(int code) override;
         void onKickOut(const PKickoutInfo &info) override;
         void onReceiveMessage(const QString &fingerPrint, const QString &from, const QString &dataContent,
-                              int typeu) override;
+                              qint64 typeu) override;
         void onErrorResponse(int errorCode, const QString &errorMsg) override;
         void messagesLost(const QList<Protocol> &packets) override;
         void messagesBeReceived(const QString &fingerPrint) override;

@@ -9,8 +9,8 @@
 namespace {
 
 // A packet's integer field: a JSON number (a float truncates toward zero) that
-// fits an int. Absent or null gives `fallback`; any other value fails.
-bool readIntField(const Json &object, const char *key, std::optional<int> &out)
+// fits 64 bits. Absent or null leaves `out` empty; any other value fails.
+bool readIntField(const Json &object, const char *key, std::optional<qint64> &out)
 {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null())
@@ -18,11 +18,8 @@ bool readIntField(const Json &object, const char *key, std::optional<int> &out)
     // Only JSON numbers count here: a number as text makes the packet unreadable.
     if (!it->is_number())
         return false;
-    const auto n = qv::json::toOptInt(*it);
-    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
-        return false;
-    out = int(*n);
-    return true;
+    out = qv::json::toOptInt(*it);
+    return out.has_value();
 }
 
 // The text form of whatever value stands under `key`; none when absent or null.
@@ -44,7 +41,7 @@ bool readTrue(const Json &object, const char *key)
 
 } // namespace
 
-Protocol::Protocol(int type_, std::optional<QString> dataContent_, QString from_, QString to_, ProtocolOptions options)
+Protocol::Protocol(qint64 type_, std::optional<QString> dataContent_, QString from_, QString to_, ProtocolOptions options)
     : type(type_)
     , dataContent(std::move(dataContent_))
     , from(std::move(from_))
@@ -83,7 +80,7 @@ std::optional<Protocol> Protocol::fromJson(const Json &object)
     if (!object.is_object())
         return std::nullopt;
     Protocol p;
-    std::optional<int> type, retryCount, sm, typeu;
+    std::optional<qint64> type, retryCount, sm, typeu;
     if (!readIntField(object, "type", type) || !readIntField(object, "retryCount", retryCount)
         || !readIntField(object, "sm", sm) || !readIntField(object, "typeu", typeu))
         return std::nullopt;
@@ -106,10 +103,20 @@ QString Protocol::genFingerPrint()
     std::random_device rd;
     std::mt19937_64 gen((quint64(rd()) << 32) ^ rd());
     const double r = std::generate_canonical<double, std::numeric_limits<double>::digits>(gen);
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, r < 1.0 ? r : 0.0);
-    return QString::number(QDateTime::currentMSecsSinceEpoch())
-        + QString::fromLatin1(buf, int(res.ptr - buf));
+    return fingerPrintOf(QDateTime::currentMSecsSinceEpoch(), r);
+}
+
+QString Protocol::fingerPrintOf(qint64 msSinceEpoch, double random)
+{
+    if (!(random >= 0.0 && random < 1.0))
+        random = 0.0;
+    // Plain decimal digits, never exponent notation: the shortest fixed form
+    // that reads back as the same double (at most 17 significant digits after
+    // the leading zeros of a value no smaller than the generator's 2^-64).
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, random, std::chars_format::fixed);
+    const QString digits = res.ec == std::errc() ? QString::fromLatin1(buf, int(res.ptr - buf)) : QStringLiteral("0");
+    return QString::number(msSinceEpoch) + digits;
 }
 
 Json withoutNoneValues(const Json &object)

@@ -12,7 +12,7 @@ struct ProtocolOptions
 {
     bool QoS = false;
     std::optional<QString> fingerPrint;
-    int typeu = -1;
+    qint64 typeu = -1;
 };
 
 // One packet of the IM link, written as a JSON object whose keys follow the
@@ -20,20 +20,21 @@ struct ProtocolOptions
 struct Protocol
 {
     bool bridge = false;
-    int type = 0;
+    // Number fields are 64-bit: a peer may send any integer that JSON carries.
+    qint64 type = 0;
     std::optional<QString> dataContent;
     QString from = QStringLiteral("-1");
     QString to = QStringLiteral("-1");
     std::optional<QString> fp;
     bool QoS = false;
-    std::optional<int> retryCount;
-    int sm = -1;
-    int typeu = -1;
+    std::optional<qint64> retryCount;
+    qint64 sm = -1;
+    qint64 typeu = -1;
 
     Protocol() = default;
     // A packet built by the client: bridge false, sm -1, no retryCount. A QoS
     // packet without a fingerprint gets a generated one.
-    Protocol(int type, std::optional<QString> dataContent, QString from, QString to, ProtocolOptions options = {});
+    Protocol(qint64 type, std::optional<QString> dataContent, QString from, QString to, ProtocolOptions options = {});
 
     // All ten keys in order; none values are written as null.
     Json toJson() const;
@@ -46,6 +47,8 @@ struct Protocol
 
     // Current time in ms followed by the shortest text of a random double in [0, 1).
     static QString genFingerPrint();
+    // The fingerprint of time `msSinceEpoch` and `random` in [0, 1), in plain digits.
+    static QString fingerPrintOf(qint64 msSinceEpoch, double random);
 };
 
 // Drops the top-level keys whose value is null.

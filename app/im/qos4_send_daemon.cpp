@@ -1,6 +1,7 @@
 #include "app/im/qos4_send_daemon.h"
 
 #include "app/im/client_core_sdk.h"
+#include "app/im/im_codes.h"
 #include "app/im/local_data_sender.h"
 
 #include <QList>
@@ -87,9 +88,11 @@ void QoS4SendDaemon::check()
         if (ClientCoreSDK::getCurrentTimeStamp() - sentAt <= resendAge)
             continue;
         const Protocol copy = packet;
-        LocalDataSender::instance().sendCommonDataObj(copy);
+        // Only a write counts as a resend: a packet that found the link gone
+        // keeps its writes for the re-login.
+        const int code = LocalDataSender::instance().sendCommonDataObj(copy);
         const auto again = m_sentMessages.find(fp);
-        if (again != m_sentMessages.end())
+        if (code == ImCode::Accepted && again != m_sentMessages.end())
             again->second.retryCount = again->second.retryCount.value_or(0) + 1;
         // The resend found the link gone and the lost-link procedure stopped
         // the checks: keep the rest queued, untouched, for the re-login.

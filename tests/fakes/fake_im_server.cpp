@@ -167,7 +167,8 @@ void FakeImServer::autoAnswer(const Json &packet)
         Json body = Json::object();
         body["code"] = reply == LoginReply::Accept ? 0 : refuseCode;
         body["firstLoginTime"] = firstLoginTime;
-        sendPacket(makePacket(50, QString::fromStdString(qv::json::dump(body)), QStringLiteral("0"), from));
+        sendPacket(makePacket(50, QString::fromStdString(qv::json::dump(body)), QStringLiteral("0"), from, loginAnswerFp,
+                              loginAnswerFp.has_value()));
     } else if (type == 1 && answerKeepAlive) {
         sendPacket(makePacket(51, std::nullopt, QStringLiteral("0"), from));
     } else if (type == 2 && acknowledgeData && packet.value("QoS", false) && packet.contains("fp")) {

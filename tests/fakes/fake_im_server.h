@@ -46,6 +46,8 @@ public:
     qint64 firstLoginTime = 1700000000000;
     bool answerKeepAlive = true;
     bool acknowledgeData = true;
+    // When set, login answers are marked QoS with this fingerprint.
+    std::optional<QString> loginAnswerFp;
 
     // --- what came in ------------------------------------------------------------
     const QList<Received> &received() const { return m_received; }

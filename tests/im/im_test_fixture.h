@@ -42,7 +42,7 @@ struct ImTestFixture
         QoS4SendDaemon::instance().resendAge = 3000 / scale;
         ImClient &client = ImClient::instance();
         client.loginTimeoutMs = 15000 / scale;
-        client.onMessage = [this](const QString &fp, const QString &from, const QString &content, int typeu) {
+        client.onMessage = [this](const QString &fp, const QString &from, const QString &content, qint64 typeu) {
             messages.append({fp, from, content, QString::number(typeu)});
         };
         client.onLinkClose = [this](int code) { linkCloses.append(code); };

@@ -31,10 +31,12 @@ private Q_SLOTS:
     void acknowledgementEmptiesResendQueue();
     void unacknowledgedPacketIsResentTwiceThenLost();
     void resendsKeepTheSendingOrder();
+    void duplicateIncomingIsAcknowledgedAndDropped_data();
     void duplicateIncomingIsAcknowledgedAndDropped();
     void keepAliveSilenceLeadsToReloginUntilAccepted();
     void reloginRetriesAfterAFailedAttempt();
     void invalidFrameLengthEndsLinkAndRelogsIn();
+    void error301WithdrawsLoginAndRelogsInOnSameLink_data();
     void error301WithdrawsLoginAndRelogsInOnSameLink();
     void kickOutLeavesClientReleasedUntilLogout_data();
     void kickOutLeavesClientReleasedUntilLogout();
@@ -69,11 +71,15 @@ void TstImClient::loginResult_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("loginUserId");
+    QTest::addColumn<bool>("markedQoS");  // the answer asks for an acknowledgement
 
-    QTest::newRow("accepted, empty id logs in as uid") << FakeImServer::LoginReply::Accept << QString() << 0 << QStringLiteral("u9");
-    QTest::newRow("accepted as companion") << FakeImServer::LoginReply::Accept << QStringLiteral("u9#pc") << 0 << QStringLiteral("u9#pc");
-    QTest::newRow("refused") << FakeImServer::LoginReply::Refuse << QString() << 1101 << QStringLiteral("u9");
-    QTest::newRow("no answer") << FakeImServer::LoginReply::Silent << QString() << -1 << QStringLiteral("u9");
+    QTest::newRow("accepted, empty id logs in as uid") << FakeImServer::LoginReply::Accept << QString() << 0 << QStringLiteral("u9") << false;
+    QTest::newRow("accepted as companion") << FakeImServer::LoginReply::Accept << QStringLiteral("u9#pc") << 0 << QStringLiteral("u9#pc") << false;
+    QTest::newRow("refused") << FakeImServer::LoginReply::Refuse << QString() << 1101 << QStringLiteral("u9") << false;
+    QTest::newRow("no answer") << FakeImServer::LoginReply::Silent << QString() << -1 << QStringLiteral("u9") << false;
+    // Only an accepting answer is acknowledged and remembered as received.
+    QTest::newRow("accepted, marked QoS") << FakeImServer::LoginReply::Accept << QString() << 0 << QStringLiteral("u9") << true;
+    QTest::newRow("refused, marked QoS") << FakeImServer::LoginReply::Refuse << QString() << 1101 << QStringLiteral("u9") << true;
 }
 
 void TstImClient::loginResult()
@@ -82,7 +88,11 @@ void TstImClient::loginResult()
     QFETCH(QString, id);
     QFETCH(int, code);
     QFETCH(QString, loginUserId);
+    QFETCH(bool, markedQoS);
     f.server->loginReply = reply;
+    const QString answerFp = QStringLiteral("login-answer-%1").arg(QTest::currentDataTag());
+    if (markedQoS)
+        f.server->loginAnswerFp = answerFp;
 
     QCOMPARE(f.login(id), code);
     ImClient &client = ImClient::instance();
@@ -104,6 +114,14 @@ void TstImClient::loginResult()
     }
     if (code == 1101)  // a refused login closes the connection
         QTRY_COMPARE_WITH_TIMEOUT(f.server->openConnections(), 0, kWait);
+    if (markedQoS) {
+        const bool accepted = code == 0;
+        QTRY_COMPARE_WITH_TIMEOUT(f.server->countOfType(4), accepted ? 1 : 0, kWait);
+        QTest::qWait(50);
+        QCOMPARE(f.server->countOfType(4), accepted ? 1 : 0);
+        QCOMPARE(QoS4ReceiveDaemon::instance().hasReceived(answerFp), accepted);
+    }
+    f.server->loginAnswerFp.reset();
     for (const QString &line : std::as_const(f.logLines))
         QVERIFY2(!line.contains(QLatin1String("tok-1")), qPrintable(line));
 }
@@ -178,28 +196,52 @@ void TstImClient::resendsKeepTheSendingOrder()
     QCOMPARE(lost.first().first().toStringList(), sent);
 }
 
+void TstImClient::duplicateIncomingIsAcknowledgedAndDropped_data()
+{
+    QTest::addColumn<bool>("forgotten");  // the repeat comes after the received list forgot the first
+    QTest::addColumn<QStringList>("delivered");
+    QTest::newRow("repeat while remembered") << false << QStringList{"in-1", "in-2"};
+    QTest::newRow("repeat after it was forgotten") << true << QStringList{"in-1", "in-1", "in-2"};
+}
+
 void TstImClient::duplicateIncomingIsAcknowledgedAndDropped()
 {
+    QFETCH(bool, forgotten);
+    QFETCH(QStringList, delivered);
+    QoS4ReceiveDaemon &received = QoS4ReceiveDaemon::instance();
+    if (forgotten) {
+        received.purgePeriod = 20;
+        received.entryLifetime = 60;
+    }
     QCOMPARE(f.login(), 0);
     Json packet = FakeImServer::makePacket(2, QStringLiteral("{\"m\":\"hello\"}"), "u2", "u9", QStringLiteral("in-1"), true, 3);
     packet["bridge"] = true;
     f.server->sendPacket(packet);
+    if (forgotten) {
+        QTRY_VERIFY_WITH_TIMEOUT(received.hasReceived(QStringLiteral("in-1")), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!received.hasReceived(QStringLiteral("in-1")), kWait);
+    }
     f.server->sendPacket(packet);
     // A packet without QoS is delivered but not acknowledged.
     f.server->sendPacket(FakeImServer::makePacket(2, QStringLiteral("plain"), "u3", "u9", QStringLiteral("in-2"), false, 3));
     // A QoS data packet without a fingerprint is dropped without acknowledgement.
     f.server->sendPacket(FakeImServer::makePacket(2, QStringLiteral("nofp"), "u3", "u9", std::nullopt, true, 3));
-    QTRY_COMPARE_WITH_TIMEOUT(f.messages.size(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(f.messages.size(), delivered.size(), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(f.server->countOfType(4), 2, kWait);
     QTest::qWait(100);
-    QCOMPARE(f.messages.size(), 2);
-    QCOMPARE(f.messages[0], QStringList({"in-1", "u2", "{\"m\":\"hello\"}", "3"}));
-    QCOMPARE(f.messages[1], QStringList({"in-2", "u3", "plain", "3"}));
+    received.purgePeriod = 300000;
+    received.entryLifetime = 600000;
+    QStringList fps;
+    for (const QStringList &m : std::as_const(f.messages))
+        fps.append(m.first());
+    QCOMPARE(fps, delivered);
+    QCOMPARE(f.messages.first(), QStringList({"in-1", "u2", "{\"m\":\"hello\"}", "3"}));
+    QCOMPARE(f.messages.last(), QStringList({"in-2", "u3", "plain", "3"}));
     for (const Json &ack : f.server->packetsOfType(4)) {
         QCOMPARE(QString::fromStdString(qv::json::dump(ack)),
                  QStringLiteral(R"({"bridge":true,"type":4,"dataContent":"in-1","from":"u9","to":"u2","QoS":false,"sm":-1,"typeu":-1})"));
     }
-    QVERIFY(QoS4ReceiveDaemon::instance().hasReceived(QStringLiteral("in-1")));
+    QVERIFY(forgotten || received.hasReceived(QStringLiteral("in-1")));
 }
 
 void TstImClient::keepAliveSilenceLeadsToReloginUntilAccepted()
@@ -251,9 +293,19 @@ void TstImClient::invalidFrameLengthEndsLinkAndRelogsIn()
     QCOMPARE(f.server->countOfType(0), 2);
 }
 
+void TstImClient::error301WithdrawsLoginAndRelogsInOnSameLink_data()
+{
+    QTest::addColumn<bool>("firstRefused");  // the first re-login is refused
+    QTest::newRow("re-login accepted") << false;
+    QTest::newRow("re-login refused, then accepted") << true;
+}
+
 void TstImClient::error301WithdrawsLoginAndRelogsInOnSameLink()
 {
+    QFETCH(bool, firstRefused);
     QCOMPARE(f.login(), 0);
+    if (firstRefused)
+        f.server->nextLoginReplies = {FakeImServer::LoginReply::Refuse};
     const Json body = Json::object({{"errorCode", 301}, {"errorMsg", "login gone"}});
     f.server->sendPacket(FakeImServer::makePacket(52, qv::json::dumpText(body), "0", "u9"));
     QTRY_VERIFY_WITH_TIMEOUT(!ImClient::instance().isLoggedIn(), kWait);
@@ -261,9 +313,19 @@ void TstImClient::error301WithdrawsLoginAndRelogsInOnSameLink()
     const int heartbeats = f.server->countOfType(1);
     QTRY_COMPARE_WITH_TIMEOUT(f.server->countOfType(0), 2, kWait);
     QCOMPARE(f.server->countOfType(1), heartbeats);  // heartbeat stopped meanwhile
+    if (firstRefused) {
+        // The refusal reaches the application; re-login goes on until accepted.
+        QTRY_COMPARE_WITH_TIMEOUT(f.reloginFailures, QList<int>{1101}, kWait);
+        QVERIFY(!ImClient::instance().isLoggedIn());
+        QTRY_VERIFY_WITH_TIMEOUT(ImClient::instance().isLoggedIn(), kWait);
+        QCOMPARE(f.server->countOfType(0), 3);
+        QCOMPARE(f.reloginFailures, QList<int>{1101});
+        return;
+    }
     QTRY_VERIFY_WITH_TIMEOUT(ImClient::instance().isLoggedIn(), kWait);
     QCOMPARE(f.server->connectionCount(), 1);
     QVERIFY(f.linkCloses.isEmpty());
+    QVERIFY(f.reloginFailures.isEmpty());
     // Another error code only reaches the log.
     const Json other = Json::object({{"errorCode", 500}});
     f.server->sendPacket(FakeImServer::makePacket(52, qv::json::dumpText(other), "0", "u9"));
@@ -379,7 +441,10 @@ void TstImClient::linkFoundDownStopsDaemons()
     QStringList written;
     for (const Json &packet : f.server->packetsOfType(2))
         written.append(field(packet, "fp"));
-    QVERIFY(written.count("fp-1") >= 2 && written.count("fp-2") >= 2);
+    // The resend that found the link gone wrote nothing and does not count:
+    // each packet is written three times in all, as for a link that stayed up.
+    QCOMPARE(written.count("fp-1"), 3);
+    QCOMPARE(written.count("fp-2"), 3);
 }
 
 void TstImClient::companionModeWrapsAndTokenUpdate()

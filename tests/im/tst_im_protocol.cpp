@@ -1,8 +1,12 @@
+#include "app/im/config_entity.h"
 #include "app/im/protocol.h"
+#include "platform/app_config.h"
 #include "app/im/protocol_factory.h"
 
 #include <QDateTime>
 #include <QTest>
+
+#include <cmath>
 
 class TstImProtocol : public QObject
 {
@@ -11,12 +15,16 @@ private Q_SLOTS:
     void clientPacketText_data();
     void clientPacketText();
     void dataPacketFingerprint();
+    void fingerprintDigits_data();
+    void fingerprintDigits();
     void retryCountIsWrittenAfterQoS();
     void readPacket_data();
     void readPacket();
     void readPayloads_data();
     void readPayloads();
     void kickoutText();
+    void serverAddress_data();
+    void serverAddress();
 };
 
 void TstImProtocol::clientPacketText_data()
@@ -74,6 +82,25 @@ void TstImProtocol::dataPacketFingerprint()
     QVERIFY(!Protocol(1, QStringLiteral("{}"), QStringLiteral("u9"), QStringLiteral("0")).fp);
 }
 
+void TstImProtocol::fingerprintDigits_data()
+{
+    QTest::addColumn<double>("random");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << 0.5 << QStringLiteral("17000000000000.5");
+    QTest::newRow("zero") << 0.0 << QStringLiteral("17000000000000");
+    // Small values would print as "1e-07" in the shortest general form.
+    QTest::newRow("small") << 1e-7 << QStringLiteral("17000000000000.0000001");
+    QTest::newRow("smallest of the generator") << std::ldexp(1.0, -64)
+        << QStringLiteral("17000000000000.00000000000000000005421010862427522");
+}
+
+void TstImProtocol::fingerprintDigits()
+{
+    QFETCH(double, random);
+    QFETCH(QString, expected);
+    QCOMPARE(Protocol::fingerPrintOf(1700000000000, random), expected);
+}
+
 void TstImProtocol::retryCountIsWrittenAfterQoS()
 {
     Protocol p = ProtocolFactory::createCommonData(QStringLiteral("x"), QStringLiteral("u9"), QStringLiteral("u2"),
@@ -89,29 +116,31 @@ void TstImProtocol::readPacket_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("ok");
-    QTest::addColumn<int>("type");
+    QTest::addColumn<qint64>("type");
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("fp");  // "<none>" when absent
     QTest::addColumn<bool>("qos");
     QTest::addColumn<bool>("bridge");
-    QTest::addColumn<int>("typeu");
+    QTest::addColumn<qint64>("typeu");
 
     const QString none = QStringLiteral("<none>");
-    QTest::newRow("empty object gives defaults") << QString("{}") << true << 0 << QString("-1") << QString("-1") << none << false << false << -1;
+    QTest::newRow("empty object gives defaults") << QString("{}") << true << qint64(0) << QString("-1") << QString("-1") << none << false << false << qint64(-1);
     QTest::newRow("float type truncates, number from becomes text")
-        << QString(R"({"type":2.9,"from":123,"to":"u9","fp":"a","QoS":true,"typeu":3})") << true << 2 << QString("123") << QString("u9") << QString("a") << true << false << 3;
+        << QString(R"({"type":2.9,"from":123,"to":"u9","fp":"a","QoS":true,"typeu":3})") << true << qint64(2) << QString("123") << QString("u9") << QString("a") << true << false << qint64(3);
     QTest::newRow("null counts as absent")
-        << QString(R"({"type":null,"from":null,"fp":null,"typeu":null})") << true << 0 << QString("-1") << QString("-1") << none << false << false << -1;
+        << QString(R"({"type":null,"from":null,"fp":null,"typeu":null})") << true << qint64(0) << QString("-1") << QString("-1") << none << false << false << qint64(-1);
     QTest::newRow("only JSON true is true")
-        << QString(R"({"type":4,"QoS":"true","bridge":1})") << true << 4 << QString("-1") << QString("-1") << none << false << false << -1;
-    QTest::newRow("negative float truncates toward zero") << QString(R"({"type":-1.7})") << true << -1 << QString("-1") << QString("-1") << none << false << false << -1;
-    QTest::newRow("type as text fails") << QString(R"({"type":"2"})") << false << 0 << QString("") << QString("") << none << false << false << 0;
-    QTest::newRow("retryCount as text fails") << QString(R"({"type":2,"retryCount":"1"})") << false << 0 << QString("") << QString("") << none << false << false << 0;
-    QTest::newRow("typeu as bool fails") << QString(R"({"type":2,"typeu":true})") << false << 0 << QString("") << QString("") << none << false << false << 0;
-    QTest::newRow("type too large fails") << QString(R"({"type":1e20})") << false << 0 << QString("") << QString("") << none << false << false << 0;
-    QTest::newRow("not an object") << QString("[1,2]") << false << 0 << QString("") << QString("") << none << false << false << 0;
-    QTest::newRow("not JSON") << QString("{\"type\":") << false << 0 << QString("") << QString("") << none << false << false << 0;
+        << QString(R"({"type":4,"QoS":"true","bridge":1})") << true << qint64(4) << QString("-1") << QString("-1") << none << false << false << qint64(-1);
+    QTest::newRow("negative float truncates toward zero") << QString(R"({"type":-1.7})") << true << qint64(-1) << QString("-1") << QString("-1") << none << false << false << qint64(-1);
+    QTest::newRow("type as text fails") << QString(R"({"type":"2"})") << false << qint64(0) << QString("") << QString("") << none << false << false << qint64(0);
+    QTest::newRow("retryCount as text fails") << QString(R"({"type":2,"retryCount":"1"})") << false << qint64(0) << QString("") << QString("") << none << false << false << qint64(0);
+    QTest::newRow("typeu as bool fails") << QString(R"({"type":2,"typeu":true})") << false << qint64(0) << QString("") << QString("") << none << false << false << qint64(0);
+    QTest::newRow("numbers beyond 32 bits are read")
+        << QString(R"({"type":2,"sm":9007199254740993,"typeu":4294967296})") << true << qint64(2) << QString("-1") << QString("-1") << none << false << false << qint64(4294967296);
+    QTest::newRow("type beyond 64 bits fails") << QString(R"({"type":1e20})") << false << qint64(0) << QString("") << QString("") << none << false << false << qint64(0);
+    QTest::newRow("not an object") << QString("[1,2]") << false << qint64(0) << QString("") << QString("") << none << false << false << qint64(0);
+    QTest::newRow("not JSON") << QString("{\"type\":") << false << qint64(0) << QString("") << QString("") << none << false << false << qint64(0);
 }
 
 void TstImProtocol::readPacket()
@@ -122,20 +151,20 @@ void TstImProtocol::readPacket()
     QCOMPARE(p.has_value(), ok);
     if (!ok)
         return;
-    QFETCH(int, type);
+    QFETCH(qint64, type);
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(QString, fp);
     QFETCH(bool, qos);
     QFETCH(bool, bridge);
-    QFETCH(int, typeu);
+    QFETCH(qint64, typeu);
     QCOMPARE(p->type, type);
     QCOMPARE(p->from, from);
     QCOMPARE(p->to, to);
     QCOMPARE(p->fp.value_or(QStringLiteral("<none>")), fp);
     QCOMPARE(p->QoS, qos);
     QCOMPARE(p->bridge, bridge);
-    QCOMPARE(p->sm, -1);
+    QCOMPARE(p->sm, typeu == 4294967296 ? 9007199254740993 : -1);
     QCOMPARE(p->typeu, typeu);
     QVERIFY(!p->retryCount);
 }
@@ -190,6 +219,35 @@ void TstImProtocol::kickoutText()
     const auto info = ProtocolFactory::parsePKickoutInfo(QStringLiteral(R"({"code":2,"reason":"other device"})"));
     QVERIFY(info);
     QCOMPARE(info->toText(), QStringLiteral("{code: 2, reason: other device}"));
+}
+
+void TstImProtocol::serverAddress_data()
+{
+    // Configured values; an invalid QVariant leaves the key unset.
+    QTest::addColumn<QVariant>("host");
+    QTest::addColumn<QVariant>("port");
+    QTest::addColumn<QString>("expectedHost");
+    QTest::addColumn<int>("expectedPort");
+    const QVariant unset;
+    QTest::newRow("only the web base") << unset << unset << "chat.example.test" << 9903;
+    QTest::newRow("empty host") << QVariant("") << unset << "chat.example.test" << 9903;
+    QTest::newRow("host and port of its own") << QVariant("im.example.test") << QVariant(19903) << "im.example.test" << 19903;
+}
+
+void TstImProtocol::serverAddress()
+{
+    QFETCH(QVariant, host);
+    QFETCH(QVariant, port);
+    QFETCH(QString, expectedHost);
+    QFETCH(int, expectedPort);
+    AppConfig &config = AppConfig::instance();
+    config.set(QStringLiteral("web.base"), QStringLiteral("https://chat.example.test:8443/base"));
+    config.set(QStringLiteral("im.host"), host.isValid() ? host : QVariant(QString()));
+    config.set(QStringLiteral("im.port"), port.isValid() ? port : QVariant(QString()));
+    ConfigEntity &entity = ConfigEntity::instance();
+    entity.loadFromAppConfig();
+    QCOMPARE(entity.serverHost, expectedHost);
+    QCOMPARE(entity.serverPort, expectedPort);
 }
 
 QTEST_GUILESS_MAIN(TstImProtocol)

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 // imcli against the fake IM server: log in, send, print what arrives.
 class TstImcli : public QObject
@@ -13,6 +14,7 @@ private Q_SLOTS:
     void logsInSendsAndPrintsMessages();
     void refusedLoginExitsWithOne();
     void tokenFromStandardInput();
+    void waitEndsWhileTheLinkIsDown();
     void usageErrors_data();
     void usageErrors();
 
@@ -132,6 +134,32 @@ void TstImcli::tokenFromStandardInput()
     const auto info = qv::json::parseObject(qv::json::text(logins.first(), {"dataContent"}));
     QVERIFY(info.has_value());
     QCOMPARE(qv::json::text(*info, {"loginToken"}), QStringLiteral("token-from-stdin"));
+}
+
+void TstImcli::waitEndsWhileTheLinkIsDown()
+{
+    // The link ends right after the first data packet and every re-login is
+    // refused: the send never settles, and --wait still ends the run.
+    m_server->acknowledgeData = false;
+    connect(m_server.get(), &FakeImServer::packetReceived, this, [this](const Json &packet) {
+        if (packet.value("type", -1) != 2)
+            return;
+        m_server->loginReply = FakeImServer::LoginReply::Refuse;
+        QTimer::singleShot(0, m_server.get(), [this] { m_server->dropConnections(); });
+    });
+    QList<Json> events;
+    QByteArray err;
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(m_server->port());
+    // Without the end, imcli would run until runImcli gives up (-101).
+    QCOMPARE(runImcli({"--server", server, "--user", "u9", "--token", "t", "--send", "u2", "x", "--wait", "2"},
+                      &events, &err),
+             0);
+    QStringList names;
+    for (const Json &e : std::as_const(events))
+        names.append(qv::json::text(e, {"event"}));
+    QVERIFY2(names.contains(QStringLiteral("linkClose")), qPrintable(names.join(u',')));
+    QVERIFY(!names.contains(QStringLiteral("ack")));
+    QVERIFY2(err.contains("1 send(s) not settled"), err.constData());
 }
 
 void TstImcli::usageErrors_data()

@@ -4,7 +4,8 @@
 // Logs in through ImClient, performs the sends in order and prints every
 // received message and link event as one JSON object per line on stdout,
 // until every send is settled (acknowledged or lost) and --wait seconds have
-// passed since the login. Exit status: 0 success, 1 login failed, 2 usage.
+// passed since the login; once those seconds have passed it also ends while the
+// link is down (re-login may retry for ever), leaving unsettled sends unsettled. Exit status: 0 success, 1 login failed, 2 usage.
 // The token is never printed. `--token -` reads it from the first line of
 // standard input instead, which keeps it out of the process list.
 
@@ -137,7 +138,7 @@ QCoro::Task<int> run(Options o)
     bool loginDone = false;
     bool kickedOut = false;
 
-    client.onMessage = [](const QString &fp, const QString &from, const QString &content, int typeu) {
+    client.onMessage = [](const QString &fp, const QString &from, const QString &content, qint64 typeu) {
         Json e = event("message");
         e["fp"] = qv::json::utf8(fp);
         e["from"] = qv::json::utf8(from);
@@ -225,7 +226,15 @@ QCoro::Task<int> run(Options o)
     }
 
     QTimer tick;
-    while ((!pending.isEmpty() && !kickedOut) || clock.elapsed() < qint64(o.waitSeconds) * 1000) {
+    for (;;) {
+        if (clock.elapsed() >= qint64(o.waitSeconds) * 1000) {
+            if (pending.isEmpty() || kickedOut)
+                break;
+            if (!client.canSend()) {
+                std::cerr << "imcli: link down, " << pending.size() << " send(s) not settled\n";
+                break;
+            }
+        }
         tick.start(std::chrono::milliseconds(50));
         co_await tick;
     }
