@@ -1,23 +1,28 @@
 // Qv_Vizo: the host program. Owns the process and its windows.
 #include "app/app_library.h"
+#include "host/host_application.h"
+#include "host/single_instance.h"
 
 #include <QApplication>
-#include <QScreen>
-#include <QWidget>
 
 int main(int argc, char *argv[])
 {
+    // Web views share GL contexts across windows; must be set before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("quorvex"));
     QApplication::setApplicationName(QStringLiteral("Quorvex"));
+    QApplication::setDesktopFileName(QStringLiteral("quorvex"));
+    // Closing the last window leaves the program running in the tray.
+    QApplication::setQuitOnLastWindowClosed(false);
 
-    QWidget window;
-    window.setObjectName(QStringLiteral("mainWindow"));
-    window.setWindowTitle(QStringLiteral("Quorvex"));
-    window.setMinimumSize(900, 600);
-    window.resize(1180, 760);
-    if (const QScreen *screen = window.screen())
-        window.move(screen->availableGeometry().center() - window.rect().center());
-    window.show();
+    SingleInstance instance;
+    if (instance.claim(QApplication::arguments().mid(1)) == SingleInstance::Outcome::HandedOver)
+        return 0;
+
+    HostApplication host;
+    QObject::connect(&instance, &SingleInstance::showMainRequested, &host, &HostApplication::showMainRequested);
+    host.windows().setWindowStarter([](WindowContext &window) { qv::app::startWindow(window); });
+    host.start();
     return QApplication::exec();
 }

@@ -31,3 +31,8 @@ WindowContext *WindowContext::of(const QWidget *widget)
     const auto *window = qobject_cast<const HostWindow *>(widget->window());
     return window ? window->context() : nullptr;
 }
+
+HostWindow *WindowContext::window() const
+{
+    return m_window.data();
+}

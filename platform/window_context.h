@@ -43,7 +43,7 @@ public:
     const QStringList &arguments() const { return m_arguments; }
 
     Engine *engine() const { return m_engine.get(); }
-    HostWindow *window() const { return m_window; }
+    HostWindow *window() const;
 
     // The context of the window that holds `widget`, or null.
     static WindowContext *of(const QWidget *widget);

@@ -98,7 +98,7 @@ WindowContext *WindowManager::window(const QString &id) const
 bool WindowManager::show(const QString &id)
 {
     WindowContext *context = window(id);
-    if (!context)
+    if (!context || !context->window())
         return false;
     context->window()->showAndFocus();
     return true;
@@ -107,7 +107,7 @@ bool WindowManager::show(const QString &id)
 bool WindowManager::hide(const QString &id)
 {
     WindowContext *context = window(id);
-    if (!context)
+    if (!context || !context->window())
         return false;
     context->window()->hide();
     return true;
@@ -116,7 +116,7 @@ bool WindowManager::hide(const QString &id)
 bool WindowManager::close(const QString &id)
 {
     WindowContext *context = window(id);
-    if (!context)
+    if (!context || !context->window())
         return false;
     context->window()->close();
     return true;
@@ -124,14 +124,15 @@ bool WindowManager::close(const QString &id)
 
 void WindowManager::frontMainWindow()
 {
-    if (m_main)
+    if (m_main && m_main->window())
         m_main->window()->showAndFocus();
 }
 
 void WindowManager::windowClosing(WindowContext *context)
 {
     emit context->aboutToClose();
-    context->window()->hide();
+    if (context->window())
+        context->window()->hide();
     if (context == m_main) {
         m_main = nullptr;
     } else {
@@ -145,13 +146,19 @@ void WindowManager::windowClosing(WindowContext *context)
 
 void WindowManager::destroyAll()
 {
-    const auto secondary = m_secondary;
-    for (const auto &context : secondary) {
+    QList<WindowContext *> all;
+    for (const auto &context : std::as_const(m_secondary)) {
         if (context)
-            context->window()->close();
+            all.append(context);
     }
-    if (m_main) {
-        m_main->window()->setPreventClose(false);
-        m_main->window()->close();
+    if (m_main)
+        all.append(m_main);
+    for (WindowContext *context : all) {
+        if (HostWindow *w = context->window()) {
+            w->setPreventClose(false);
+            w->close();
+        } else {
+            windowClosing(context); // its widget is already gone
+        }
     }
 }

@@ -1,0 +1,68 @@
+#include "host/host_application.h"
+
+#include "host/sub_window_chrome.h"
+#include "platform/host_window.h"
+#include "platform/log.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QMenu>
+
+HostApplication::HostApplication(QObject *parent)
+    : QObject(parent)
+{
+    installChannels();
+    m_tray.setToolTip(QStringLiteral("Qv.Vuru"));
+    m_tray.setMenu({{QStringLiteral("show"), QStringLiteral("Show Qv.Vuru")},
+                    {},
+                    {QStringLiteral("exit"), QStringLiteral("Quit")}});
+    connect(&m_tray, &TrayIcon::itemClicked, this, [this](const QString &key) {
+        if (key == u"show")
+            m_windows.frontMainWindow();
+        else if (key == u"exit")
+            quit();
+    });
+    // A left click opens the same menu as a right click.
+    connect(&m_tray, &TrayIcon::activated, this, [this] { m_tray.menu()->popup(QCursor::pos()); });
+}
+
+HostApplication::~HostApplication()
+{
+    m_windows.destroyAll();
+}
+
+void HostApplication::installChannels()
+{
+    m_windows.addEngineSetup(WindowKind::Secondary, [](WindowContext &window) {
+        SubWindowChrome::install(window);
+    });
+}
+
+void HostApplication::start()
+{
+    m_tray.show();
+    WindowContext *main = m_windows.createMainWindow();
+    if (!main)
+        return;
+    // Closing the main window hides it; the program goes on in the tray.
+    HostWindow *window = main->window();
+    window->setPreventClose(true);
+    connect(window, &HostWindow::closeRequested, window, &QWidget::hide);
+    qv::log::line(u"[Host] ", QStringLiteral("main window up"));
+}
+
+void HostApplication::showMainRequested(const QStringList &arguments)
+{
+    qv::log::line(u"[Host] ", QStringLiteral("showMain from a later start (%1 arguments)").arg(arguments.size()));
+    m_windows.frontMainWindow();
+}
+
+void HostApplication::quit()
+{
+    if (WindowContext *main = m_windows.mainWindow()) {
+        main->window()->setPreventClose(false);
+        main->window()->hide();
+    }
+    m_windows.destroyAll();
+    QCoreApplication::quit();
+}

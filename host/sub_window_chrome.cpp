@@ -1,0 +1,130 @@
+#include "host/sub_window_chrome.h"
+
+#include "platform/host_window.h"
+#include "platform/window_context.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <cmath>
+#include <memory>
+
+namespace SubWindowChrome {
+
+namespace {
+int toPixels(double v)
+{
+    return static_cast<int>(std::lround(v));
+}
+} // namespace
+
+PhoneFrame phoneFrame(double w, double h, double minW, double minH, const QRect &visible)
+{
+    PhoneFrame frame;
+    double width = w;
+    double height = h;
+    double minWidth = minW;
+    double minHeight = minH;
+    if (!visible.isEmpty()) {
+        const double maxW = 0.92 * visible.width();
+        const double maxH = 0.92 * visible.height();
+        if (maxW > 0)
+            width = std::min(w, maxW);
+        if (maxH > 0)
+            height = std::min(h, maxH);
+        // A minimum larger than the screen would push the window off it.
+        minWidth = std::min(minWidth, double(visible.width()));
+        minHeight = std::min(minHeight, double(visible.height()));
+    }
+    frame.size = QSize(toPixels(width), toPixels(height));
+    frame.minimumSize = QSize(toPixels(minWidth), toPixels(minHeight));
+    return frame;
+}
+
+double sizeArgument(const QVariant &arguments, const QString &key, double fallback)
+{
+    if (arguments.typeId() != QMetaType::QVariantMap)
+        return fallback;
+    const QVariant v = arguments.toMap().value(key);
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return v.toDouble();
+    default:
+        return fallback;
+    }
+}
+
+void silenceWebViews(QWidget *root)
+{
+    if (!root)
+        return;
+    if (auto *view = qobject_cast<QWebEngineView *>(root)) {
+        view->stop();
+        if (QWebEnginePage *page = view->page()) {
+            page->setAudioMuted(true);
+            page->runJavaScript(QStringLiteral(
+                "document.querySelectorAll('audio,video').forEach(function(m){try{m.pause();}catch(e){}});"));
+        }
+        view->setUrl(QUrl(QStringLiteral("about:blank")));
+    }
+    const auto children = root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children)
+        silenceWebViews(child);
+}
+
+void install(WindowContext &window)
+{
+    QPointer<HostWindow> host = window.window();
+    auto closing = std::make_shared<bool>(false);
+    QObject::connect(&window, &WindowContext::aboutToClose, host, [host, closing] {
+        *closing = true;
+        silenceWebViews(host);
+    });
+
+    window.engine()->setMethodCallHandler(channelName(), [host, closing](const MethodCall &call, MethodReply reply) {
+        if (!host || *closing) {
+            reply(MethodResult::error(QStringLiteral("no_window"), QStringLiteral("window not attached")));
+            return;
+        }
+        if (call.method == u"setPhoneFrame") {
+            const double w = sizeArgument(call.arguments, QStringLiteral("width"), 390);
+            const double h = sizeArgument(call.arguments, QStringLiteral("height"), 844);
+            const double minW = sizeArgument(call.arguments, QStringLiteral("minWidth"), 320);
+            const double minH = sizeArgument(call.arguments, QStringLiteral("minHeight"), 480);
+            QScreen *screen = host->screen() ? host->screen() : QGuiApplication::primaryScreen();
+            const QRect visible = screen ? screen->availableGeometry() : QRect();
+            const PhoneFrame frame = phoneFrame(w, h, minW, minH, visible);
+            host->setMinimumSize(frame.minimumSize);
+            host->resize(frame.size.expandedTo(frame.minimumSize));
+            if (screen) {
+                QRect geometry = host->frameGeometry();
+                geometry.moveCenter(visible.center());
+                host->move(geometry.topLeft());
+            }
+            reply(MethodResult::success());
+        } else if (call.method == u"setTitle") {
+            const QVariant title = call.arguments.toMap().value(QStringLiteral("title"));
+            host->setWindowTitle(title.typeId() == QMetaType::QString ? title.toString() : QString());
+            reply(MethodResult::success());
+        } else if (call.method == u"close") {
+            silenceWebViews(host);
+            reply(MethodResult::success());
+            QTimer::singleShot(0, host, [host] {
+                if (host)
+                    host->close();
+            });
+        } else {
+            reply(MethodResult::notImplemented());
+        }
+    });
+}
+
+} // namespace SubWindowChrome

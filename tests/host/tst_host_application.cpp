@@ -1,0 +1,58 @@
+// The main window's close rule and the tray's "Show" and "Quit".
+#include "host/host_application.h"
+#include "platform/host_window.h"
+
+#include <QTimer>
+#include <QtTest>
+
+class TestHostApplication : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void closeHidesShowShowsQuitEnds()
+    {
+        HostApplication host;
+        host.windows().setWindowStarter([](WindowContext &w) { w.window()->showAndFocus(); });
+        host.start();
+        WindowContext *main = host.windows().mainWindow();
+        QVERIFY(main);
+        HostWindow *window = main->window();
+        QVERIFY(window->isVisible());
+
+        // The tray menu: "show", a separator, "exit".
+        const auto items = host.tray().menuItems();
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(items.at(0).key, QStringLiteral("show"));
+        QVERIFY(items.at(1).key.isEmpty());
+        QCOMPARE(items.at(2).key, QStringLiteral("exit"));
+
+        // Closing the main window only hides it.
+        QVERIFY(!window->close());
+        QVERIFY(!window->isVisible());
+        QCOMPARE(host.windows().mainWindow(), main);
+        host.tray().trigger(QStringLiteral("show"));
+        QVERIFY(window->isVisible());
+
+        // A later start of the program brings the hidden window back too.
+        window->hide();
+        host.showMainRequested({});
+        QVERIFY(window->isVisible());
+
+        // "Quit" destroys the windows and ends the event loop.
+        const QString sub = host.windows().createWindow(QStringLiteral("{}"));
+        QVERIFY(host.windows().window(sub));
+        QPointer<WindowContext> gone = main;
+        QTimer::singleShot(0, &host, [&] { host.tray().trigger(QStringLiteral("exit")); });
+        QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); }); // safety net
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!host.windows().mainWindow());
+        QVERIFY(host.windows().windowIds().isEmpty());
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!gone);
+    }
+};
+
+QTEST_MAIN(TestHostApplication)
+#include "tst_host_application.moc"
