@@ -181,19 +181,19 @@ int main(int argc, char **argv)
         const auto signedTx = signTransaction(transferTx(i), key);
         sink = sink + signedTx.value().raw[1];
     });
-    std::vector<std::vector<unsigned char>> payloads;
+    std::vector<Bytes> payloads;
     for (int i = 0; i < transactions + transactions / 10 + 1; ++i)
         payloads.push_back(signingPayload(transferTx(i)).value());
     const SecureBytes &secret = key.exportPrivateKey();
     const double directSign = perSecond(transactions, [&](int i) {
-        std::vector<unsigned char> &payload = payloads[static_cast<std::size_t>(i)];
+        Bytes &payload = payloads[static_cast<std::size_t>(i)];
         const Hash32 digest = keccak256(payload);
         secp256k1_ecdsa_recoverable_signature sig;
         secp256k1_ecdsa_sign_recoverable(ctx, &sig, digest.data(), secret.data(), nullptr, nullptr);
         unsigned char compact[64];
         int recid = 0;
         secp256k1_ecdsa_recoverable_signature_serialize_compact(ctx, compact, &recid, &sig);
-        std::vector<unsigned char> raw(payload);
+        Bytes raw(payload);
         raw.insert(raw.end(), compact, compact + 64);
         raw.push_back(static_cast<unsigned char>(recid));
         sink = sink + keccak256(raw)[0];

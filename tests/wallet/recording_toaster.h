@@ -7,19 +7,17 @@
 namespace qv::test {
 
 // A toaster that records what it was asked to show.
-class RecordingToaster : public WalletToaster
+class RecordingToaster : public qv::wallet::WalletToaster
 {
 public:
     bool canShow() const override { return shown; }
-    bool showToast(const QString &message, std::chrono::milliseconds duration, QString *error) override
+    qv::wallet::Status showToast(const QString &message, std::chrono::milliseconds duration) override
     {
-        if (!failWith.isEmpty()) {
-            *error = failWith;
-            return false;
-        }
+        if (!failWith.isEmpty())
+            return qv::wallet::fail(failWith);
         messages.append(message);
         lastDuration = duration;
-        return true;
+        return {};
     }
 
     bool shown = true;       // false: no page to show a toast on

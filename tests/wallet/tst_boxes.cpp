@@ -17,6 +17,8 @@
 
 #include <QTemporaryDir>
 
+using namespace qv::wallet;
+
 class TestBoxes : public QObject
 {
     Q_OBJECT
@@ -69,7 +71,7 @@ private slots:
         const ActivityCalendarModel calendar{3, 10, QList<SignInDay>{{2, std::nullopt, false, true}}};
         {
             auto engine = freshEngine();
-            Box *box = engine->openBox(QStringLiteral("roundtrip"));
+            Box *box = engine->openBox(QStringLiteral("roundtrip")).value();
             QVERIFY(box);
             QVERIFY(box->putRecord(QStringLiteral("event"), sampleEvent()));
             QVERIFY(box->putRecord(QStringLiteral("summary"), summary));
@@ -85,7 +87,7 @@ private slots:
             QCOMPARE(qv::test::fileMode(box->path()), 0600);
         }
         auto engine = freshEngine();
-        Box *box = engine->openBox(QStringLiteral("roundtrip"));
+        Box *box = engine->openBox(QStringLiteral("roundtrip")).value();
         QCOMPARE(box->size(), 11);
         QCOMPARE(box->getRecord<TrackEventModel>(QStringLiteral("event")), sampleEvent());
         QCOMPARE(box->getRecord<ActivitySummaryModel>(QStringLiteral("summary")), summary);
@@ -217,7 +219,7 @@ private slots:
         QString path;
         {
             auto engine = freshEngine();
-            Box *box = engine->openBox(QStringLiteral("mixed"));
+            Box *box = engine->openBox(QStringLiteral("mixed")).value();
             BoxRecord future;
             future.typeId = 99;
             future.fields = {{0, BoxValue(QStringLiteral("from a later version"))}};
@@ -227,7 +229,7 @@ private slots:
         }
         {
             auto engine = freshEngine();
-            Box *box = engine->openBox(QStringLiteral("mixed"));
+            Box *box = engine->openBox(QStringLiteral("mixed")).value();
             QVERIFY(!box->getRecord<OptionInfo>(QStringLiteral("future")));
             QVERIFY(box->putRecord(QStringLiteral("b"), OptionInfo{2, 2, 2, {}, {}, {}, 2}));
         }
@@ -237,7 +239,7 @@ private slots:
         f.close();
 
         auto engine = freshEngine();
-        Box *box = engine->openBox(QStringLiteral("mixed"));
+        Box *box = engine->openBox(QStringLiteral("mixed")).value();
         QCOMPARE(box->keys(), (QStringList{QStringLiteral("future"), QStringLiteral("a"), QStringLiteral("b")}));
         const auto future = box->get(QStringLiteral("future"));
         QVERIFY(future && future->asRecord() && future->asRecord()->typeId == 99);
@@ -247,10 +249,10 @@ private slots:
     void boxNamesAreChecked()
     {
         auto engine = freshEngine();
-        QString error;
-        QVERIFY(!engine->openBox(QStringLiteral("../escape"), &error));
-        QVERIFY(!engine->openBox(QStringLiteral(".."), &error));
-        QVERIFY(!error.isEmpty());
+        QVERIFY(!engine->openBox(QStringLiteral("../escape")));
+        const auto dots = engine->openBox(QStringLiteral(".."));
+        QVERIFY(!dots);
+        QVERIFY(!dots.error().isEmpty());
         BoxEngine uninitialised;
         QVERIFY(!uninitialised.openBox(QStringLiteral("track_event")));
     }
@@ -258,8 +260,9 @@ private slots:
     void customRpcManager()
     {
         auto engine = freshEngine();
-        auto rpc = CustomRPCManager::init(*engine);
-        QVERIFY(rpc);
+        auto opened = CustomRPCManager::init(*engine);
+        QVERIFY2(opened, qPrintable(opened.error()));
+        auto rpc = std::move(opened).value();
         const CustomRPCModel a{QStringLiteral("Mine"), QStringLiteral("https://a"), QStringLiteral("56"),
                                QStringLiteral("evm")};
         const CustomRPCModel b{QStringLiteral("Other"), QStringLiteral("https://b"), QStringLiteral("56"),
@@ -284,11 +287,11 @@ private slots:
     {
         auto engine = freshEngine();
         QVERIFY(!engine->isRegistered(0));
-        auto first = TrackEventManager::init(*engine);
-        QVERIFY(first && first->box());
+        auto first = TrackEventManager::init(*engine).value();
+        QVERIFY(first->box());
         for (quint8 id = 0; id < boxtype::Count; ++id)
             QVERIFY(engine->isRegistered(id));
-        auto second = TrackEventManager::init(*engine);
+        auto second = TrackEventManager::init(*engine).value();
         QCOMPARE(second->box(), first->box()); // the open box is shared
         QVERIFY(ActivityManager::init(*engine));
         QVERIFY(!TrackEventManager::disabled()->box());
@@ -300,8 +303,8 @@ private slots:
         QVERIFY(!engine->isBoxOpen(QStringLiteral("risk_addr")));
         RiskManager &risk = RiskManager::getInstance(*engine);
         QCOMPARE(&RiskManager::getInstance(*engine), &risk);
-        QVERIFY(engine->isBoxOpen(QStringLiteral("risk_addr")));
         QVERIFY(!risk.getHiveRisk(QStringLiteral("https://d.example")));
+        QVERIFY(engine->isBoxOpen(QStringLiteral("risk_addr")));
         const CheckAddressInfo v{QStringLiteral("https://d.example"), QStringLiteral("black"), {}, {}, false, true};
         risk.addHiveRisk(QStringLiteral("https://d.example"), v);
         QCOMPARE(risk.getHiveRisk(QStringLiteral("https://d.example")), v);
@@ -323,6 +326,17 @@ private slots:
         RiskManager::getInstance(dappWindow).addHiveRisk(QStringLiteral("x"), v);
         QVERIFY(!RiskManager::getInstance(dappWindow).getHiveRisk(QStringLiteral("x")));
         QVERIFY(OptionLitsManager::getInstance(dappWindow).clear());
+
+        // A manager reached before the boxes are set up opens its box once they
+        // are: the stored verdict is found, not missed for good.
+        BoxEngine early;
+        RiskManager &earlyRisk = RiskManager::getInstance(early);
+        QVERIFY(!earlyRisk.getHiveRisk(QStringLiteral("https://d.example")));
+        early.init(m_dir.path());
+        QCOMPARE(earlyRisk.getHiveRisk(QStringLiteral("https://d.example")), v);
+        OptionLitsManager &earlyOptions = OptionLitsManager::getInstance(early);
+        earlyOptions.add(QStringLiteral("k2"), OptionInfo{});
+        QCOMPARE(earlyOptions.box()->size(), 1);
     }
 
     void clearFailureShowsToast()

@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+using namespace qv::wallet;
+
 using namespace std::chrono_literals;
 
 class TestEventBus : public QObject

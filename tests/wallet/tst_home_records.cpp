@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+using namespace qv::wallet;
+
 namespace {
 QString keysOf(const Json &o)
 {

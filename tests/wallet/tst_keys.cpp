@@ -32,9 +32,9 @@ QString hexOf(ByteView bytes)
     return hex::encode(bytes);
 }
 
-hex::Bytes fromHex(const QString &text)
+Bytes fromHex(const QString &text)
 {
-    return hex::decode(text).value_or(hex::Bytes{});
+    return hex::decode(text).value_or(Bytes{});
 }
 
 QString str(std::string_view text)
@@ -44,17 +44,17 @@ QString str(std::string_view text)
 
 // Base58Check decoding of a serialised extended key (78 bytes: version, depth,
 // fingerprint, child number, chain code, key), only to read the published vectors.
-hex::Bytes base58CheckDecode(const QByteArray &text)
+Bytes base58CheckDecode(const QByteArray &text)
 {
     static const QByteArray alphabet = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
     boost::multiprecision::cpp_int value = 0;
     for (char c : text)
         value = value * 58 + alphabet.indexOf(c);
-    hex::Bytes raw;
+    Bytes raw;
     export_bits(value, std::back_inserter(raw), 8, true);
     if (raw.size() != 82)
         return {};
-    const hex::Bytes payload(raw.begin(), raw.end() - 4);
+    const Bytes payload(raw.begin(), raw.end() - 4);
     const Hash32 once = sha256(payload);
     const Hash32 twice = sha256(once);
     if (!std::equal(raw.end() - 4, raw.end(), twice.begin()))
@@ -225,8 +225,8 @@ void TestKeys::bip32Vector1()
     QFETCH(QString, path);
     QFETCH(QByteArray, xprv);
     QFETCH(QByteArray, xpub);
-    const hex::Bytes prv = base58CheckDecode(xprv);
-    const hex::Bytes pub = base58CheckDecode(xpub);
+    const Bytes prv = base58CheckDecode(xprv);
+    const Bytes pub = base58CheckDecode(xpub);
     QCOMPARE(prv.size(), std::size_t(78));
     QCOMPARE(pub.size(), std::size_t(78));
 
@@ -300,6 +300,9 @@ void TestKeys::validateAddress_data()
     QTest::newRow("no 0x") << "5aaeb6053f3e94c9b9a09f33669435e7ef1beaed00" << "evm" << false;
     QTest::newRow("not hex") << "0x5aaeb6053f3e94c9b9a09f33669435e7ef1beaeg" << "evm" << false;
     QTest::newRow("tron") << "0x5aaeb6053f3e94c9b9a09f33669435e7ef1beaed" << "tron" << false;
+    QTest::newRow("pasted private key") << "4646464646464646464646464646464646464646464646464646464646464646" << "evm"
+                                        << false;
+    QTest::newRow("short") << "0x12" << "evm" << false;
 }
 
 void TestKeys::validateAddress()
@@ -311,12 +314,18 @@ void TestKeys::validateAddress()
     qv::log::setSink([&](const QString &line) { lines << line; });
     QCOMPARE(qv::wallet::validateAddress(address, chainType), valid);
     qv::log::setSink(nullptr);
+    // A long input is never written whole (it may be a pasted key).
+    QCOMPARE(maskedForLog(address).contains(address), address.size() <= 10);
     if (!AppLog::enabled())
         return; // the wallet log prints in debug builds only
     QCOMPARE(lines.isEmpty(), valid);
     if (chainType == QLatin1String("tron"))
-        QVERIFY(lines.value(0).contains(QStringLiteral("chainType: tron, address: ") + address
-                                        + QStringLiteral(" error: Unknown chainType: tron")));
+        QVERIFY(lines.value(0).contains(QStringLiteral("chainType: tron, address: 0x5aae…beed (42 chars)"
+                                                       " error: Unknown chainType: tron")));
+    if (address.size() > 10) {
+        for (const QString &line : lines)
+            QVERIFY(!line.contains(address));
+    }
 }
 
 void TestKeys::evmAccountOfKnownPhrase()
@@ -371,6 +380,12 @@ void TestKeys::deriveAccountsInOrder()
         QCOMPARE(account.privateKey().exportPrivateKey(), direct->exportPrivateKey());
     }
     QVERIFY(accounts.value()[0].address().value() != accounts.value()[1].address().value());
+
+    // Counts are checked before any memory is reserved for them.
+    QVERIFY(!wallet.deriveAccounts(QStringLiteral("evm"), 0xffffffffu, 0).ok());
+    QVERIFY(!wallet.deriveAccounts(QStringLiteral("evm"), MultiChainWallet::kMaxDeriveCount + 1, 0).ok());
+    QVERIFY(!wallet.deriveAccounts(QStringLiteral("evm"), 2, 0x7fffffffu).ok());
+    QVERIFY(wallet.deriveAccounts(QStringLiteral("evm"), 0, 0).value().empty());
 }
 
 void TestKeys::walletAndAccountIds()

@@ -9,6 +9,8 @@
 
 #include <QTemporaryDir>
 
+using namespace qv::wallet;
+
 namespace {
 
 class MemorySecrets : public KvSecretStore

@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+using namespace qv::wallet;
+
 class TestNumberFormat : public QObject
 {
     Q_OBJECT
@@ -34,7 +36,7 @@ private slots:
         QFETCH(QString, value);
         QFETCH(int, decimal);
         QFETCH(QString, expected);
-        QCOMPARE(wallet::formatBalanceFinal(value, decimal), expected);
+        QCOMPARE(qv::wallet::formatBalanceFinal(value, decimal), expected);
     }
 
     void getNumFormat_data()
@@ -56,7 +58,7 @@ private slots:
     {
         QFETCH(QString, value);
         QFETCH(QString, expected);
-        const std::optional<QString> out = wallet::getNumFormat(value);
+        const std::optional<QString> out = qv::wallet::getNumFormat(value);
         if (expected == u"!")
             QVERIFY(!out);
         else
@@ -67,28 +69,38 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("grouped, 3 decimals") << "1234567.8912" << "1,234,567.891";
-        QTest::newRow("not a number") << "abc" << "0";
-        QTest::newRow("empty") << "" << "0";
-        QTest::newRow("small") << "0.5" << "0.5";
-        QTest::newRow("whole thousands") << "1000" << "1,000";
-        QTest::newRow("negative") << "-9876.54321" << "-9,876.543";
+        QTest::addColumn<QString>("locale"); // empty: en_US
+        QTest::newRow("grouped, 3 decimals") << "1234567.8912" << "1,234,567.891" << "";
+        QTest::newRow("not a number") << "abc" << "0" << "";
+        QTest::newRow("empty") << "" << "0" << "";
+        QTest::newRow("small") << "0.5" << "0.5" << "";
+        QTest::newRow("whole thousands") << "1000" << "1,000" << "";
+        QTest::newRow("negative") << "-9876.54321" << "-9,876.543" << "";
+        QTest::newRow("under a thousand") << "999" << "999" << "";
+        // Locales that group otherwise still group by three, in their own symbols.
+        QTest::newRow("en_IN groups by three") << "1234567.8912" << "1,234,567.891" << "en_IN";
+        QTest::newRow("de_DE symbols") << "-1234567.5" << "-1.234.567,5" << "de_DE";
     }
 
     void formatNumber()
     {
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        QCOMPARE(wallet::formatNumber(text), expected);
+        QFETCH(QString, locale);
+        if (!locale.isEmpty())
+            QLocale::setDefault(QLocale(locale));
+        const QString out = qv::wallet::formatNumber(text);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(out, expected);
     }
 
     void uuidIsVersion4()
     {
         static const QRegularExpression re(
             QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
-        const QString a = wallet::uuid();
+        const QString a = qv::wallet::uuid();
         QVERIFY2(re.match(a).hasMatch(), qPrintable(a));
-        QVERIFY(a != wallet::uuid());
+        QVERIFY(a != qv::wallet::uuid());
     }
 };
 

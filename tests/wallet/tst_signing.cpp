@@ -19,9 +19,9 @@ namespace {
 // The private key of the EIP-155 example.
 const char *const kKey46 = "4646464646464646464646464646464646464646464646464646464646464646";
 
-hex::Bytes fromHex(const QString &text)
+Bytes fromHex(const QString &text)
 {
-    return hex::decode(text).value_or(hex::Bytes{});
+    return hex::decode(text).value_or(Bytes{});
 }
 
 CorePrivateKey key46()
@@ -84,13 +84,13 @@ void TestSigning::rlpEncoding_data()
     QTest::addColumn<QString>("encoded");
     QTest::addColumn<QString>("expected");
     auto b = [](const char *t) { return rlp::encodeBytes(bytesOf(std::string_view(t))); };
-    auto h = [](const rlp::Bytes &bytes) { return hex::encode(bytes); };
+    auto h = [](const Bytes &bytes) { return hex::encode(bytes); };
     QTest::newRow("dog") << h(b("dog")) << "83646f67";
     QTest::newRow("cat dog") << h(rlp::encodeList({b("cat"), b("dog")})) << "c88363617483646f67";
     QTest::newRow("empty string") << h(b("")) << "80";
     QTest::newRow("empty list") << h(rlp::encodeList({})) << "c0";
     QTest::newRow("0") << h(*rlp::encodeUint(0)) << "80";
-    QTest::newRow("single byte 0x00") << h(rlp::encodeBytes(hex::Bytes{0})) << "00";
+    QTest::newRow("single byte 0x00") << h(rlp::encodeBytes(Bytes{0})) << "00";
     QTest::newRow("15") << h(*rlp::encodeUint(15)) << "0f";
     QTest::newRow("1024") << h(*rlp::encodeUint(1024)) << "820400";
     QTest::newRow("set of three") << h(rlp::encodeList({rlp::encodeList({}), rlp::encodeList({rlp::encodeList({})}),
@@ -115,7 +115,7 @@ void TestSigning::digestSignatures()
 
     // Exactly 32 bytes are signed, never hashed again.
     QVERIFY(!signDigest(key, ByteView(digest).first(31)).ok());
-    QVERIFY(!signDigest(key, hex::Bytes(33, 1)).ok());
+    QVERIFY(!signDigest(key, Bytes(33, 1)).ok());
 
     const auto sig = signDigest(key, digest);
     QVERIFY2(sig.ok(), qPrintable(sig.error()));
@@ -152,7 +152,7 @@ void TestSigning::damagedSignatures()
         BigInt n("0xfffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141");
         BigInt s;
         import_bits(s, sig.begin() + 32, sig.begin() + 64, 8, true);
-        const rlp::Bytes high = rlp::uintBytes(n - s);
+        const Bytes high = rlp::uintBytes(n - s);
         std::fill(sig.begin() + 32, sig.begin() + 64, 0);
         std::copy(high.begin(), high.end(), sig.begin() + 64 - static_cast<std::ptrdiff_t>(high.size()));
         sig[64] = static_cast<unsigned char>(sig[64] == 27 ? 28 : 27);
@@ -231,11 +231,11 @@ void TestSigning::eip1559Transaction()
     const CorePrivateKey key = key46();
     const auto signedTx = signTransaction(tx, key);
     QVERIFY(signedTx.ok());
-    const hex::Bytes &raw = signedTx->raw;
+    const Bytes &raw = signedTx->raw;
     QCOMPARE(raw.front(), 0x02);
     QCOMPARE(signedTx->hash, keccak256(raw));
     // The signed list repeats the fields, then y parity (0/1), r and s; recover the sender.
-    const hex::Bytes body(payload->begin() + 2, payload->end()); // unsigned fields without the list prefix
+    const Bytes body(payload->begin() + 2, payload->end()); // unsigned fields without the list prefix
     QVERIFY(std::search(raw.begin(), raw.end(), body.begin(), body.end()) != raw.end());
     const std::size_t sigStart = 1 + 2 + body.size(); // type, list prefix (f8 xx), fields
     const unsigned char parity = raw[sigStart];
@@ -368,11 +368,11 @@ void TestSigning::ed25519Rfc8032()
     QCOMPARE(signer->publicKeyBase64(),
              QString::fromLatin1(QByteArray::fromHex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a").toBase64()));
     QCOMPARE(signer->publicKeyBase64().size(), 44);
-    QCOMPARE(signer->sign(QByteArray()).value().toHex(),
-             QByteArray("e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b"));
+    QCOMPARE(hex::encode(signer->sign(ByteView()).value()),
+             QStringLiteral("e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b"));
 
     QCOMPARE(DeviceLoginSigner::loginMessage(QStringLiteral("N"), QStringLiteral("D"), QStringLiteral("P")),
-             QByteArray("N_D___P"));
+             hex::decode(QStringLiteral("4e5f445f5f5f50")).value()); // "N_D___P"
 }
 
 void TestSigning::deviceLoginSeedSetting()
@@ -392,7 +392,7 @@ void TestSigning::deviceLoginSeedSetting()
     const auto signer = DeviceLoginSigner::fromConfig();
     QVERIFY2(signer.ok(), qPrintable(signer.error()));
     QCOMPARE(signer->publicKeyBase64(), QString::fromLatin1(value.right(32).toBase64()));
-    const QByteArray message = DeviceLoginSigner::loginMessage(QStringLiteral("n0nce"), QStringLiteral("uuid"),
+    const Bytes message = DeviceLoginSigner::loginMessage(QStringLiteral("n0nce"), QStringLiteral("uuid"),
                                                                signer->publicKeyBase64());
     QCOMPARE(QByteArray::fromBase64(signer->signBase64(message).value().toLatin1()).size(), 64);
 

@@ -34,6 +34,13 @@ QString editPart(const QString &envelope, int index, const std::function<void(QB
     return parts.join(QLatin1Char('.'));
 }
 
+// The plaintext, or none when decryption fails.
+std::optional<QString> decrypted(const QString &envelope, const QString &password)
+{
+    const Result<QString> plain = AesHelper::decrypt(envelope, password);
+    return plain ? std::optional<QString>(plain.value()) : std::nullopt;
+}
+
 } // namespace
 
 class TestVaultCrypto : public QObject
@@ -64,16 +71,16 @@ void TestVaultCrypto::roundTrip()
     QCOMPARE(QByteArray::fromBase64(parts[1].toLatin1()).size(), 12);
     QCOMPARE(QByteArray::fromBase64(parts[2].toLatin1()).size(), secret.toUtf8().size() + 16);
 
-    QCOMPARE(AesHelper::decrypt(*a, QStringLiteral("pw-1")), std::optional<QString>(secret));
-    QCOMPARE(AesHelper::decrypt(*b, QStringLiteral("pw-1")), std::optional<QString>(secret));
-    QCOMPARE(AesHelper::decrypt(*a, QStringLiteral("pw-2")), std::nullopt);
-    QCOMPARE(AesHelper::decrypt(*a, QString()), std::nullopt);
+    QCOMPARE(decrypted(*a, QStringLiteral("pw-1")), std::optional<QString>(secret));
+    QCOMPARE(decrypted(*b, QStringLiteral("pw-1")), std::optional<QString>(secret));
+    QCOMPARE(decrypted(*a, QStringLiteral("pw-2")), std::nullopt);
+    QCOMPARE(decrypted(*a, QString()), std::nullopt);
 
     // Empty and non-ASCII secrets survive as UTF-8.
     const auto empty = AesHelper::encrypt(QString(), QStringLiteral("pw"));
-    QCOMPARE(AesHelper::decrypt(*empty, QStringLiteral("pw")), std::optional<QString>(QString()));
+    QCOMPARE(decrypted(*empty, QStringLiteral("pw")), std::optional<QString>(QString()));
     const QString unicode = QStringLiteral("钱包 ключ 🔑");
-    QCOMPARE(AesHelper::decrypt(*AesHelper::encrypt(unicode, QStringLiteral("密码")), QStringLiteral("密码")),
+    QCOMPARE(decrypted(*AesHelper::encrypt(unicode, QStringLiteral("密码")), QStringLiteral("密码")),
              std::optional<QString>(unicode));
 }
 
@@ -84,7 +91,7 @@ void TestVaultCrypto::decryptsIndependentEnvelope()
     // the cipher and the text form.
     const QString envelope = QStringLiteral(
         "AAECAwQFBgcICQoLDA0ODw==.ZGVmZ2hpamtsbW5v.RksdtzM3d7eiEicRUetBSZIDHDERX+zQDr7zAqFaGIeTjIuiHAY=");
-    QCOMPARE(AesHelper::decrypt(envelope, QStringLiteral("pässword")),
+    QCOMPARE(decrypted(envelope, QStringLiteral("pässword")),
              std::optional<QString>(QStringLiteral("abandon ümlaut secret")));
 }
 
@@ -108,10 +115,10 @@ void TestVaultCrypto::tamperedEnvelopes()
         bytes[i] = static_cast<char>(bytes[i] ^ 0x01);
     });
     QVERIFY(damaged != envelope);
-    QCOMPARE(AesHelper::decrypt(damaged, QStringLiteral("pw")), std::nullopt);
+    QCOMPARE(decrypted(damaged, QStringLiteral("pw")), std::nullopt);
     // A truncated tag is refused too.
     const QString truncated = editPart(envelope, 2, [](QByteArray &bytes) { bytes.chop(1); });
-    QCOMPARE(AesHelper::decrypt(truncated, QStringLiteral("pw")), std::nullopt);
+    QCOMPARE(decrypted(truncated, QStringLiteral("pw")), std::nullopt);
 }
 
 void TestVaultCrypto::malformedEnvelopes_data()
@@ -136,7 +143,7 @@ void TestVaultCrypto::malformedEnvelopes()
     QFETCH(QString, envelope);
     QStringList lines;
     qv::log::setSink([&](const QString &line) { lines << line; });
-    const auto result = AesHelper::decrypt(envelope, QStringLiteral("pw"));
+    const auto result = decrypted(envelope, QStringLiteral("pw"));
     qv::log::setSink(nullptr);
     QCOMPARE(result, std::nullopt);
     if (!AppLog::enabled())

@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+using namespace qv::wallet;
+
 class TestWalletStrings : public QObject
 {
     Q_OBJECT
@@ -86,15 +88,15 @@ private slots:
     {
         QFETCH(QString, locale);
         QFETCH(QString, language);
-        QString error;
-        const auto table = AppLocalizations::load(locale, &error);
+        const auto loaded = AppLocalizations::load(locale);
         QCOMPARE(AppLocalizations::isSupported(locale), !language.isEmpty());
         if (language.isEmpty()) {
-            QVERIFY(!table);
-            QVERIFY(error.contains(locale)); // the error names the locale
+            QVERIFY(!loaded);
+            QVERIFY(loaded.error().contains(locale)); // the error names the locale
             return;
         }
-        QVERIFY(table);
+        QVERIFY(loaded);
+        const auto table = loaded.value();
         QCOMPARE(table->localeName(), language);
         // Every table answers every key.
         for (const QString &key : AppLocalizations::readLanguageFile(QStringLiteral("en")).keys())
@@ -103,8 +105,8 @@ private slots:
 
     void parameterisedEntries()
     {
-        const auto en = AppLocalizations::load(QStringLiteral("en"));
-        const auto zh = AppLocalizations::load(QStringLiteral("zh"));
+        const auto en = AppLocalizations::load(QStringLiteral("en")).value();
+        const auto zh = AppLocalizations::load(QStringLiteral("zh")).value();
         QCOMPARE(en->characterCountTemplate(12), QStringLiteral("12 characters"));
         QCOMPARE(zh->characterCountTemplate(12), QStringLiteral("12个字符"));
         QCOMPARE(en->updateAfterSecondsTemplate(30), QStringLiteral("Update in 30 seconds"));
@@ -117,7 +119,7 @@ private slots:
         QCOMPARE(en->webpageLoadFailedHost(QStringLiteral("a.example")),
                  QStringLiteral("Unable to load the page at a.example"));
         for (const QString &code : AppLocalizations::supportedLanguageCodes())
-            QCOMPARE(AppLocalizations::load(code)->mnemonicNumber(7), QStringLiteral("7"));
+            QCOMPARE(AppLocalizations::load(code).value()->mnemonicNumber(7), QStringLiteral("7"));
     }
 };
 

@@ -9,6 +9,8 @@
 
 #include <QtTest>
 
+using namespace qv::wallet;
+
 using namespace std::chrono_literals;
 
 class TestWalletUtils : public QObject
@@ -64,6 +66,21 @@ private slots:
         QTRY_VERIFY(!kit.throttle().isThrottled(QStringLiteral("copy_data")));
         kit.copyHandler().copy(QStringLiteral("0xthird"), QStringLiteral("Copied"));
         QCOMPARE(clipboard.size(), 2);
+    }
+
+    // Nothing was copied without a clipboard: no "copied" toast, the failure is logged.
+    void copyWithoutClipboard()
+    {
+        WalletKit kit;
+        qv::test::RecordingToaster toaster;
+        kit.toast().setToaster(&toaster);
+        QStringList lines;
+        qv::log::setSink([&](const QString &line) { lines << line; });
+        kit.copyHandler().copy(QStringLiteral("0xfirst"), QStringLiteral("Copied"));
+        qv::log::setSink(nullptr);
+        QVERIFY(toaster.messages.isEmpty());
+        if (AppLog::enabled())
+            QVERIFY(lines.join(u'\n').contains(QStringLiteral("copy failed")));
     }
 
     void offlineNoticeIsThrottled()
@@ -134,7 +151,7 @@ private slots:
     {
         QFETCH(QString, input);
         QFETCH(QString, expected);
-        const auto en = AppLocalizations::load(QStringLiteral("en"));
+        const auto en = AppLocalizations::load(QStringLiteral("en")).value();
         QVERIFY(en);
         const QString out = TimestampConverter::smartConvert(input, en.get());
         QVERIFY2(out.startsWith(expected), qPrintable(out));
@@ -171,7 +188,7 @@ private slots:
         QFETCH(int, maxLength);
         QFETCH(int, prefix);
         QFETCH(QString, expected);
-        QCOMPARE(wallet::middleEllipsis(text, maxLength, prefix), expected);
+        QCOMPARE(qv::wallet::middleEllipsis(text, maxLength, prefix), expected);
     }
 };
 

@@ -17,7 +17,6 @@
 namespace qv::wallet {
 
 using Selector = std::array<unsigned char, 4>;
-using Bytes = std::vector<unsigned char>;
 
 // First 4 bytes of the Keccak-256 of a canonical signature such as "transfer(address,uint256)".
 [[nodiscard]] Selector functionSelector(const QString &signature);

@@ -55,7 +55,7 @@ Result<Signature65> signDigest(const CorePrivateKey &key, ByteView digest)
 Hash32 personalMessageHash(ByteView message)
 {
     const std::string prefix = "\x19" "Ethereum Signed Message:\n" + std::to_string(message.size());
-    std::vector<unsigned char> data(prefix.begin(), prefix.end());
+    Bytes data(prefix.begin(), prefix.end());
     data.insert(data.end(), message.begin(), message.end());
     return keccak256(data);
 }

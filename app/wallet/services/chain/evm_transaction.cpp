@@ -8,7 +8,6 @@ namespace qv::wallet {
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
 
 const BigInt &uint256Limit()
 {
@@ -83,7 +82,7 @@ QString SignedTransaction::hashHex() const
     return hex::encode(hash, true);
 }
 
-Result<std::vector<unsigned char>> signingPayload(const EvmTransaction &tx)
+Result<Bytes> signingPayload(const EvmTransaction &tx)
 {
     auto list = fields(tx);
     if (!list)

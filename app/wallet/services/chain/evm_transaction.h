@@ -29,12 +29,12 @@ struct EvmTransaction
     std::optional<BigInt> maxFeePerGas;         // EIP-1559
     std::optional<Address20> to;                // none: contract creation
     BigInt value;
-    std::vector<unsigned char> data;
+    Bytes data;
 };
 
 struct SignedTransaction
 {
-    std::vector<unsigned char> raw; // what eth_sendRawTransaction takes
+    Bytes raw; // what eth_sendRawTransaction takes
     Hash32 hash{};                  // Keccak-256 of raw: the transaction hash
 
     [[nodiscard]] QString rawHex() const;  // "0x..."
@@ -45,7 +45,7 @@ struct SignedTransaction
 // to, value, data, chainId, 0, 0]); EIP-1559 0x02 || rlp([chainId, nonce,
 // maxPriorityFeePerGas, maxFeePerGas, gasLimit, to, value, data, []]).
 // Missing fee fields for the mode, negative values or values of 2^256 or more fail.
-[[nodiscard]] Result<std::vector<unsigned char>> signingPayload(const EvmTransaction &tx);
+[[nodiscard]] Result<Bytes> signingPayload(const EvmTransaction &tx);
 [[nodiscard]] Result<Hash32> signingHash(const EvmTransaction &tx);
 
 [[nodiscard]] Result<SignedTransaction> signTransaction(const EvmTransaction &tx, const CorePrivateKey &key);

@@ -10,8 +10,6 @@
 
 namespace qv::wallet::rlp {
 
-using Bytes = std::vector<unsigned char>;
-
 [[nodiscard]] Bytes encodeBytes(ByteView bytes);
 // Big-endian without leading zeros (0 is the empty string); none for a negative value.
 [[nodiscard]] std::optional<Bytes> encodeUint(const BigInt &value);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace qv::wallet {
+
 void EventSubscription::cancel()
 {
     if (m_bus)
@@ -66,3 +68,5 @@ void EventBus::fireErased(std::type_index type, std::shared_ptr<const void> even
         },
         Qt::QueuedConnection);
 }
+
+} // namespace qv::wallet

@@ -8,6 +8,8 @@
 #include <typeindex>
 #include <vector>
 
+namespace qv::wallet {
+
 class EventBus;
 
 // One kept listener of an EventBus. Cancelling it stops delivery at once, also
@@ -78,3 +80,5 @@ private:
     std::vector<Listener> m_listeners;
     quint64 m_nextId = 1;
 };
+
+} // namespace qv::wallet

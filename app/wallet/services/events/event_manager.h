@@ -5,6 +5,8 @@
 #include <QList>
 #include <QPointer>
 
+namespace qv::wallet {
+
 // The subscriptions of one owner (a controller, a dialog) on the window's event
 // bus. The owner calls cancelAll() when it closes; destroying the holder cancels
 // what is left, so no callback outlives its owner.
@@ -40,3 +42,5 @@ private:
     QPointer<EventBus> m_bus;
     QList<EventSubscription> m_subscriptions;
 };
+
+} // namespace qv::wallet

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace qv::wallet {
+
 // The wallet's events: plain values delivered by type on the window's event bus.
 // None carries more than its fields below.
 
@@ -58,3 +60,5 @@ struct OptionEvent
 struct ActivityEvent
 {
 };
+
+} // namespace qv::wallet

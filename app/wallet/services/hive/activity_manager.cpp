@@ -2,15 +2,19 @@
 
 #include "app/wallet/services/hive/box_engine.h"
 
-std::unique_ptr<ActivityManager> ActivityManager::init(BoxEngine &engine, QString *error)
+namespace qv::wallet {
+
+Result<std::unique_ptr<ActivityManager>> ActivityManager::init(BoxEngine &engine)
 {
-    Box *box = engine.openBox(kBoxName.toString(), error);
+    const Result<Box *> box = engine.openBox(kBoxName.toString());
     if (!box)
-        return nullptr;
-    return std::unique_ptr<ActivityManager>(new ActivityManager(box));
+        return fail(box.error());
+    return std::unique_ptr<ActivityManager>(new ActivityManager(box.value()));
 }
 
 std::unique_ptr<ActivityManager> ActivityManager::disabled()
 {
     return std::unique_ptr<ActivityManager>(new ActivityManager(nullptr));
 }
+
+} // namespace qv::wallet

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "app/wallet/storage/keys/wallet_result.h"
+
 #include <QString>
 
 #include <memory>
+
+namespace qv::wallet {
 
 class Box;
 class BoxEngine;
@@ -14,7 +18,7 @@ class ActivityManager
 public:
     static constexpr QStringView kBoxName = u"activity_calendar";
 
-    static std::unique_ptr<ActivityManager> init(BoxEngine &engine, QString *error = nullptr);
+    static Result<std::unique_ptr<ActivityManager>> init(BoxEngine &engine);
     static std::unique_ptr<ActivityManager> disabled();
 
     Box *box() const { return m_box; }
@@ -23,3 +27,5 @@ private:
     explicit ActivityManager(Box *box) : m_box(box) {}
     Box *m_box;
 };
+
+} // namespace qv::wallet

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QtEndian>
 
+namespace qv::wallet {
+
 // File layout: the magic "QVBX", a format byte (1), then entries of
 //   u32 key length, UTF-8 key, u32 value length, encoded value.
 namespace {
@@ -70,7 +72,7 @@ std::optional<BoxValue> Box::get(const QString &key) const
     return boxcodec::decode(*it);
 }
 
-bool Box::save(const QStringList &keys, const QHash<QString, QByteArray> &values)
+Status Box::save(const QStringList &keys, const QHash<QString, QByteArray> &values)
 {
     QByteArray out(kMagic, 4);
     out.append(kFormat);
@@ -82,46 +84,48 @@ bool Box::save(const QStringList &keys, const QHash<QString, QByteArray> &values
         putU32(out, quint32(v.size()));
         out.append(v);
     }
-    if (!qv::writePrivateFile(m_path, out, &m_error))
-        return false;
-    m_error.clear();
-    return true;
+    QString error;
+    if (!qv::writePrivateFile(m_path, out, &error))
+        return fail(error);
+    return {};
 }
 
-bool Box::put(const QString &key, const BoxValue &value)
+Status Box::put(const QString &key, const BoxValue &value)
 {
     QStringList keys = m_keys;
     QHash<QString, QByteArray> values = m_values;
     if (!values.contains(key))
         keys.append(key);
     values.insert(key, boxcodec::encode(value));
-    if (!save(keys, values))
-        return false;
+    if (Status saved = save(keys, values); !saved)
+        return saved;
     m_keys = std::move(keys);
     m_values = std::move(values);
-    return true;
+    return {};
 }
 
-bool Box::remove(const QString &key)
+Status Box::remove(const QString &key)
 {
     if (!m_values.contains(key))
-        return true;
+        return {};
     QStringList keys = m_keys;
     QHash<QString, QByteArray> values = m_values;
     keys.removeOne(key);
     values.remove(key);
-    if (!save(keys, values))
-        return false;
+    if (Status saved = save(keys, values); !saved)
+        return saved;
     m_keys = std::move(keys);
     m_values = std::move(values);
-    return true;
+    return {};
 }
 
-bool Box::clear()
+Status Box::clear()
 {
-    if (!save({}, {}))
-        return false;
+    if (Status saved = save({}, {}); !saved)
+        return saved;
     m_keys.clear();
     m_values.clear();
-    return true;
+    return {};
 }
+
+} // namespace qv::wallet

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/wallet/services/hive/box_value.h"
+#include "app/wallet/storage/keys/wallet_result.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -9,6 +10,8 @@
 
 #include <functional>
 #include <optional>
+
+namespace qv::wallet {
 
 // One named persistent map from text keys to encoded values, kept in memory and
 // in one file (mode 0600) that is rewritten atomically on every change. Entries
@@ -33,10 +36,10 @@ public:
     // The decoded value of `key`; none when absent or unreadable.
     std::optional<BoxValue> get(const QString &key) const;
 
-    // Each returns false (memory unchanged) when the file cannot be written.
-    bool put(const QString &key, const BoxValue &value);
-    bool remove(const QString &key);
-    bool clear();
+    // Each fails (memory unchanged) when the file cannot be written.
+    Status put(const QString &key, const BoxValue &value);
+    Status remove(const QString &key);
+    Status clear();
 
     // Typed access: T has kTypeId, toRecord() and static fromRecord().
     template <class T>
@@ -49,7 +52,7 @@ public:
         return T::fromRecord(*r);
     }
     template <class T>
-    bool putRecord(const QString &key, const T &value)
+    Status putRecord(const QString &key, const T &value)
     {
         return put(key, BoxValue(value.toRecord()));
     }
@@ -65,16 +68,14 @@ public:
         return out;
     }
 
-    // Why the last write failed.
-    const QString &errorString() const { return m_error; }
-
 private:
     void load();
-    bool save(const QStringList &keys, const QHash<QString, QByteArray> &values);
+    Status save(const QStringList &keys, const QHash<QString, QByteArray> &values);
 
     QString m_name;
     QString m_path;
     QStringList m_keys;
     QHash<QString, QByteArray> m_values;
-    QString m_error;
 };
+
+} // namespace qv::wallet

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace boxcodec {
+namespace qv::wallet::boxcodec {
 namespace {
 
 enum Tag : quint8 { Null = 0, Int = 1, Double = 2, Bool = 3, Text = 4, DateTime = 5, List = 6, Map = 7 };
@@ -235,4 +235,4 @@ std::optional<BoxValue> decode(const QByteArray &bytes)
     return v;
 }
 
-} // namespace boxcodec
+} // namespace qv::wallet::boxcodec

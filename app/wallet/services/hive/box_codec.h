@@ -13,7 +13,7 @@
 //   7 map (u32 count + text key and value pairs), 32 + type id: a record.
 // A record is one byte holding its number of fields, then for each field one
 // byte holding its index followed by its value. Numbers are little-endian.
-namespace boxcodec {
+namespace qv::wallet::boxcodec {
 
 constexpr quint8 kRecordTagBase = 32;
 
@@ -22,4 +22,4 @@ QByteArray encode(const BoxValue &value);
 // None when the bytes are not exactly one well-formed value.
 std::optional<BoxValue> decode(const QByteArray &bytes);
 
-} // namespace boxcodec
+} // namespace qv::wallet::boxcodec

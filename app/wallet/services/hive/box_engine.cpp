@@ -3,6 +3,8 @@
 #include "app/wallet/services/hive/box_type_ids.h"
 #include "app/wallet/storage/kv/wallet_folders.h"
 
+namespace qv::wallet {
+
 BoxEngine::~BoxEngine() = default;
 
 void BoxEngine::registerAllAdapters()
@@ -11,22 +13,18 @@ void BoxEngine::registerAllAdapters()
         registerAdapter(id);
 }
 
-Box *BoxEngine::openBox(const QString &name, QString *error)
+Result<Box *> BoxEngine::openBox(const QString &name)
 {
     if (auto it = m_boxes.constFind(name); it != m_boxes.cend())
         return it->get();
-    if (!isInitialized()) {
-        if (error)
-            *error = QStringLiteral("box storage is not initialised");
-        return nullptr;
-    }
+    if (!isInitialized())
+        return fail(QStringLiteral("box storage is not initialised"));
     const std::optional<QString> path = WalletFolders::childPath(m_dir, name + QStringLiteral(".qvbox"));
-    if (!path || !WalletFolders::isSafeName(name)) {
-        if (error)
-            *error = QStringLiteral("invalid box name");
-        return nullptr;
-    }
+    if (!path || !WalletFolders::isSafeName(name))
+        return fail(QStringLiteral("invalid box name"));
     auto box = std::make_shared<Box>(name, *path);
     m_boxes.insert(name, box);
     return box.get();
 }
+
+} // namespace qv::wallet

@@ -10,6 +10,8 @@
 #include <typeindex>
 #include <unordered_map>
 
+namespace qv::wallet {
+
 // The boxes of one window engine: initialised on a folder (the documents
 // folder) by the configuration service start; opened boxes stay open for the
 // engine's life. Each window has its own engine over the same files.
@@ -30,13 +32,14 @@ public:
     // Registers every wallet record type (ids 0 to 14).
     void registerAllAdapters();
 
-    // The open box of that name, opening it on first use; null when the engine
-    // is not initialised or `name` is not a plain file name.
-    Box *openBox(const QString &name, QString *error = nullptr);
+    // The open box of that name, opening it on first use; fails while the
+    // engine is not initialised or when `name` is not a plain file name.
+    Result<Box *> openBox(const QString &name);
     bool isBoxOpen(const QString &name) const { return m_boxes.contains(name); }
 
     // One T per engine, made on first use with T(*this) (the lazily opened box
-    // managers).
+    // managers). A manager reached before init() opens its box on its first
+    // use after init(), so it never keeps working without one.
     template <class T>
     T &instance()
     {
@@ -52,3 +55,5 @@ private:
     QHash<QString, std::shared_ptr<Box>> m_boxes;
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_instances;
 };
+
+} // namespace qv::wallet

@@ -4,7 +4,7 @@
 
 // The record type ids of the wallet's boxes. Stored files name records by these
 // numbers: never change or reuse one.
-namespace boxtype {
+namespace qv::wallet::boxtype {
 constexpr quint8 TrackEventModel = 0;
 constexpr quint8 ActivityCalendarModel = 1;
 constexpr quint8 SignInDay = 2;
@@ -21,4 +21,4 @@ constexpr quint8 PopularOptionModel = 12;
 constexpr quint8 ClaimsInfo = 13;
 constexpr quint8 EarnsInfo = 14;
 constexpr quint8 Count = 15;
-} // namespace boxtype
+} // namespace qv::wallet::boxtype

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace qv::wallet {
+
 BoxValue::BoxValue(QDateTime v)
 {
     if (v.isValid())
@@ -177,3 +179,5 @@ const BoxMap *BoxRecord::map(quint8 index) const
     const BoxValue *v = get(index);
     return v ? v->asMap() : nullptr;
 }
+
+} // namespace qv::wallet

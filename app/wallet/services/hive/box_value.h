@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+namespace qv::wallet {
+
 struct BoxRecord;
 class BoxValue;
 using BoxList = QList<BoxValue>;
@@ -123,3 +125,5 @@ BoxValue writeRecordList(const std::optional<QList<T>> &items)
         list.append(BoxValue(item.toRecord()));
     return BoxValue(std::move(list));
 }
+
+} // namespace qv::wallet

@@ -1,5 +1,7 @@
 #include "app/wallet/services/hive/check_address_info.h"
 
+namespace qv::wallet {
+
 BoxRecord CheckAddressInfo::toRecord() const
 {
     return BoxRecord(kTypeId, {address, addressType, type, action, disable, isNoPrompt});
@@ -13,3 +15,5 @@ std::optional<CheckAddressInfo> CheckAddressInfo::fromRecord(const BoxRecord &r)
         return std::nullopt;
     return CheckAddressInfo{*address, *addressType, *type, *action, *disable, r.boolean(5)};
 }
+
+} // namespace qv::wallet

@@ -3,6 +3,8 @@
 #include "app/wallet/services/hive/box_type_ids.h"
 #include "app/wallet/services/hive/box_value.h"
 
+namespace qv::wallet {
+
 // A stored risk verdict of an address or DApp in the box "risk_addr"
 // (record type 3).
 struct CheckAddressInfo
@@ -21,3 +23,5 @@ struct CheckAddressInfo
 
     bool operator==(const CheckAddressInfo &) const = default;
 };
+
+} // namespace qv::wallet

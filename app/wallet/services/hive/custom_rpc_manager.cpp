@@ -2,12 +2,14 @@
 
 #include "app/wallet/services/hive/box_engine.h"
 
-std::unique_ptr<CustomRPCManager> CustomRPCManager::init(BoxEngine &engine, QString *error)
+namespace qv::wallet {
+
+Result<std::unique_ptr<CustomRPCManager>> CustomRPCManager::init(BoxEngine &engine)
 {
-    Box *box = engine.openBox(kBoxName.toString(), error);
+    const Result<Box *> box = engine.openBox(kBoxName.toString());
     if (!box)
-        return nullptr;
-    return std::unique_ptr<CustomRPCManager>(new CustomRPCManager(box));
+        return fail(box.error());
+    return std::unique_ptr<CustomRPCManager>(new CustomRPCManager(box.value()));
 }
 
 std::unique_ptr<CustomRPCManager> CustomRPCManager::disabled()
@@ -27,12 +29,14 @@ QList<CustomRPCModel> CustomRPCManager::getList(const QString &chainid, const QS
     return out;
 }
 
-bool CustomRPCManager::add(const CustomRPCModel &model)
+Status CustomRPCManager::add(const CustomRPCModel &model)
 {
-    return !m_box || m_box->putRecord(model.key(), model);
+    return m_box ? m_box->putRecord(model.key(), model) : Status();
 }
 
-bool CustomRPCManager::remove(const CustomRPCModel &model)
+Status CustomRPCManager::remove(const CustomRPCModel &model)
 {
-    return !m_box || m_box->remove(model.key());
+    return m_box ? m_box->remove(model.key()) : Status();
 }
+
+} // namespace qv::wallet

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "app/wallet/services/hive/custom_rpc_model.h"
+#include "app/wallet/storage/keys/wallet_result.h"
 
 #include <QList>
 
 #include <memory>
+
+namespace qv::wallet {
 
 class Box;
 class BoxEngine;
@@ -15,15 +18,15 @@ class CustomRPCManager
 public:
     static constexpr QStringView kBoxName = u"custom_rpc";
 
-    static std::unique_ptr<CustomRPCManager> init(BoxEngine &engine, QString *error = nullptr);
+    static Result<std::unique_ptr<CustomRPCManager>> init(BoxEngine &engine);
     static std::unique_ptr<CustomRPCManager> disabled();
 
     // The stored nodes of one chain, in box order; empty without a box.
     QList<CustomRPCModel> getList(const QString &chainid, const QString &chainType) const;
     // Stores the model under its key (an equal node is replaced). Without a box
     // both do nothing and succeed.
-    bool add(const CustomRPCModel &model);
-    bool remove(const CustomRPCModel &model);
+    Status add(const CustomRPCModel &model);
+    Status remove(const CustomRPCModel &model);
 
     Box *box() const { return m_box; }
 
@@ -31,3 +34,5 @@ private:
     explicit CustomRPCManager(Box *box) : m_box(box) {}
     Box *m_box;
 };
+
+} // namespace qv::wallet

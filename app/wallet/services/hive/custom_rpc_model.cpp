@@ -1,5 +1,7 @@
 #include "app/wallet/services/hive/custom_rpc_model.h"
 
+namespace qv::wallet {
+
 QString CustomRPCModel::key() const
 {
     return name + u'-' + chainid + u'-' + chainType + QStringLiteral("_rpc_") + rpcUrl;
@@ -17,3 +19,5 @@ std::optional<CustomRPCModel> CustomRPCModel::fromRecord(const BoxRecord &r)
         return std::nullopt;
     return CustomRPCModel{*name, *rpcUrl, *chainid, *chainType};
 }
+
+} // namespace qv::wallet

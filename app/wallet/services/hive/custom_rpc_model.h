@@ -3,6 +3,8 @@
 #include "app/wallet/services/hive/box_type_ids.h"
 #include "app/wallet/services/hive/box_value.h"
 
+namespace qv::wallet {
+
 // A user-added RPC node in the box "custom_rpc" (record type 4).
 struct CustomRPCModel
 {
@@ -21,3 +23,5 @@ struct CustomRPCModel
 
     bool operator==(const CustomRPCModel &) const = default;
 };
+
+} // namespace qv::wallet

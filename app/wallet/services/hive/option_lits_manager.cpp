@@ -4,25 +4,37 @@
 #include "app/wallet/services/utils/do_toast.h"
 #include "platform/log.h"
 
-OptionLitsManager::OptionLitsManager(BoxEngine &engine) : m_box(engine.openBox(kBoxName.toString())) {}
+namespace qv::wallet {
+
+Box *OptionLitsManager::box() const
+{
+    if (!m_box && m_engine.isInitialized()) {
+        if (const Result<Box *> opened = m_engine.openBox(kBoxName.toString()))
+            m_box = opened.value();
+    }
+    return m_box;
+}
 
 void OptionLitsManager::add(const QString &key, const OptionInfo &info)
 {
-    if (!m_box) {
+    Box *b = box();
+    if (!b) {
         qv::log::debugLine(u"[OptionLitsManager] ", QStringLiteral("add skipped: no box"));
         return;
     }
-    if (!m_box->putRecord(key, info))
-        qv::log::debugLine(u"[OptionLitsManager] ", QStringLiteral("add failed: ") + m_box->errorString());
+    if (const Status stored = b->putRecord(key, info); !stored)
+        qv::log::debugLine(u"[OptionLitsManager] ", QStringLiteral("add failed: ") + stored.error());
 }
 
-bool OptionLitsManager::clear(DoToast *toast)
+Status OptionLitsManager::clear(DoToast *toast)
 {
-    if (!m_box)
-        return true;
-    if (m_box->clear())
-        return true;
-    if (toast)
-        toast->baseToast(QStringLiteral("❌ 清除失败: ") + m_box->errorString());
-    return false;
+    Box *b = box();
+    if (!b)
+        return {};
+    Status cleared = b->clear();
+    if (!cleared && toast)
+        toast->baseToast(QStringLiteral("❌ 清除失败: ") + cleared.error());
+    return cleared;
 }
+
+} // namespace qv::wallet

@@ -3,11 +3,14 @@
 #include "app/wallet/services/hive/box_engine.h"
 #include "app/wallet/services/records/option_records.h"
 
+namespace qv::wallet {
+
 class DoToast;
 
-// The box "option_list" of the former option area: one manager per engine,
-// opened on first use. In a window without box storage it has no box: add()
-// does nothing and clear() has nothing to clear.
+// The box "option_list" of the former option area: one manager per engine; its
+// box is opened on the first call once the engine has box storage. In a window
+// without box storage it has no box: add() does nothing and clear() has nothing
+// to clear.
 class OptionLitsManager
 {
 public:
@@ -18,13 +21,18 @@ public:
     // Failures are printed to the debug console and swallowed.
     void add(const QString &key, const OptionInfo &info);
     // Empties the box; on failure shows "❌ 清除失败: " and the error through
-    // `toast` (when given) and returns false.
-    bool clear(DoToast *toast = nullptr);
+    // `toast` (when given) and fails.
+    Status clear(DoToast *toast = nullptr);
 
-    Box *box() const { return m_box; }
+    // The box, opened now if the engine has box storage; null otherwise.
+    Box *box() const;
 
 private:
     friend class BoxEngine;
-    explicit OptionLitsManager(BoxEngine &engine);
-    Box *m_box;
+    explicit OptionLitsManager(BoxEngine &engine) : m_engine(engine) {}
+
+    BoxEngine &m_engine;
+    mutable Box *m_box = nullptr;
 };
+
+} // namespace qv::wallet

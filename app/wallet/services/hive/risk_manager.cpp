@@ -3,24 +3,38 @@
 #include "app/wallet/services/hive/box_engine.h"
 #include "platform/log.h"
 
-RiskManager::RiskManager(BoxEngine &engine) : m_box(engine.openBox(kBoxName.toString())) {}
+namespace qv::wallet {
+
+Box *RiskManager::box() const
+{
+    if (!m_box && m_engine.isInitialized()) {
+        if (const Result<Box *> opened = m_engine.openBox(kBoxName.toString()))
+            m_box = opened.value();
+    }
+    return m_box;
+}
 
 std::optional<CheckAddressInfo> RiskManager::getHiveRisk(const QString &key) const
 {
-    return m_box ? m_box->getRecord<CheckAddressInfo>(key) : std::nullopt;
+    Box *b = box();
+    return b ? b->getRecord<CheckAddressInfo>(key) : std::nullopt;
 }
 
 void RiskManager::addHiveRisk(const QString &key, const CheckAddressInfo &info)
 {
-    if (!m_box) {
+    Box *b = box();
+    if (!b) {
         qv::log::debugLine(u"[RiskManager] ", QStringLiteral("add skipped: no box"));
         return;
     }
-    if (!m_box->putRecord(key, info))
-        qv::log::debugLine(u"[RiskManager] ", QStringLiteral("add failed: ") + m_box->errorString());
+    if (const Status stored = b->putRecord(key, info); !stored)
+        qv::log::debugLine(u"[RiskManager] ", QStringLiteral("add failed: ") + stored.error());
 }
 
 QList<CheckAddressInfo> RiskManager::getAllData() const
 {
-    return m_box ? m_box->records<CheckAddressInfo>() : QList<CheckAddressInfo>();
+    Box *b = box();
+    return b ? b->records<CheckAddressInfo>() : QList<CheckAddressInfo>();
 }
+
+} // namespace qv::wallet

@@ -5,10 +5,13 @@
 
 #include <QList>
 
+namespace qv::wallet {
 
 // The stored risk verdicts of addresses and DApps (box "risk_addr"), keyed by
-// the address or DApp URL as the caller passes it. One per engine, opened on
-// first use; without box storage it stores nothing and finds nothing.
+// the address or DApp URL as the caller passes it. One per engine; its box is
+// opened on the first call once the engine has box storage (a manager reached
+// earlier does not stay without a box). Without box storage it stores nothing
+// and finds nothing.
 class RiskManager
 {
 public:
@@ -21,10 +24,15 @@ public:
     void addHiveRisk(const QString &key, const CheckAddressInfo &info);
     QList<CheckAddressInfo> getAllData() const;
 
-    Box *box() const { return m_box; }
+    // The box, opened now if the engine has box storage; null otherwise.
+    Box *box() const;
 
 private:
     friend class BoxEngine;
-    explicit RiskManager(BoxEngine &engine);
-    Box *m_box;
+    explicit RiskManager(BoxEngine &engine) : m_engine(engine) {}
+
+    BoxEngine &m_engine;
+    mutable Box *m_box = nullptr;
 };
+
+} // namespace qv::wallet

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "app/wallet/storage/keys/wallet_result.h"
+
 #include <QString>
 
 #include <memory>
+
+namespace qv::wallet {
 
 class Box;
 class BoxEngine;
@@ -16,7 +20,7 @@ public:
 
     // Registers all record adapters unless type id 0 already is, then opens the
     // box. Null (with `error`) when the box cannot be opened.
-    static std::unique_ptr<TrackEventManager> init(BoxEngine &engine, QString *error = nullptr);
+    static Result<std::unique_ptr<TrackEventManager>> init(BoxEngine &engine);
     static std::unique_ptr<TrackEventManager> disabled();
 
     Box *box() const { return m_box; }
@@ -25,3 +29,5 @@ private:
     explicit TrackEventManager(Box *box) : m_box(box) {}
     Box *m_box;
 };
+
+} // namespace qv::wallet

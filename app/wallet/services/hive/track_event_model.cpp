@@ -1,5 +1,7 @@
 #include "app/wallet/services/hive/track_event_model.h"
 
+namespace qv::wallet {
+
 BoxRecord TrackEventModel::toRecord() const
 {
     return BoxRecord(kTypeId, {event, params ? BoxValue::fromJson(*params) : BoxValue(), timestamp, isUploaded,
@@ -21,3 +23,5 @@ std::optional<TrackEventModel> TrackEventModel::fromRecord(const BoxRecord &r)
     m.retryCount = r.integer(4).value_or(0);
     return m;
 }
+
+} // namespace qv::wallet

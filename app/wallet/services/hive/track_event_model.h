@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+namespace qv::wallet {
+
 // One queued analytics event in the box "track_event" (record type 0).
 struct TrackEventModel
 {
@@ -22,3 +24,5 @@ struct TrackEventModel
 
     bool operator==(const TrackEventModel &) const = default;
 };
+
+} // namespace qv::wallet

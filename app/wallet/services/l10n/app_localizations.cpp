@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+namespace qv::wallet {
+
 namespace {
 
 // Obsolete language subtags and their current replacements, as locale types
@@ -72,14 +74,11 @@ QHash<QString, QString> AppLocalizations::readLanguageFile(const QString &langua
     return texts;
 }
 
-std::shared_ptr<const AppLocalizations> AppLocalizations::load(const QString &locale, QString *error)
+Result<std::shared_ptr<const AppLocalizations>> AppLocalizations::load(const QString &locale)
 {
     const QString code = languageCodeOf(locale);
-    if (!supportedLanguageCodes().contains(code)) {
-        if (error)
-            *error = QStringLiteral("AppLocalizations: unsupported locale \"%1\"").arg(locale);
-        return nullptr;
-    }
+    if (!supportedLanguageCodes().contains(code))
+        return fail(QStringLiteral("AppLocalizations: unsupported locale \"%1\"").arg(locale));
     if (auto cached = cache().value(code))
         return cached;
 
@@ -157,3 +156,5 @@ QString AppLocalizations::webpageLoadFailedHost(const QString &host) const
 {
     return format(u"webpage_load_failed_host", {{QStringLiteral("host"), host}});
 }
+
+} // namespace qv::wallet

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "app/wallet/storage/keys/wallet_result.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+
+namespace qv::wallet {
 
 // The wallet's string table: every user-visible text of the wallet module, one
 // complete table per language, keyed by the names the wallet code uses
@@ -27,8 +31,8 @@ public:
     static bool isSupported(const QString &locale);
 
     // The table of the locale's language. A language outside the 17 is a
-    // programming error: the result is null and `error` names the locale.
-    static std::shared_ptr<const AppLocalizations> load(const QString &locale, QString *error = nullptr);
+    // programming error: the call fails with an error naming the locale.
+    static Result<std::shared_ptr<const AppLocalizations>> load(const QString &locale);
 
     // Canonical language code of this table ("en", "zh", "fil", ...).
     const QString &localeName() const { return m_localeName; }
@@ -63,3 +67,5 @@ private:
     QString m_localeName;
     QHash<QString, QString> m_texts;
 };
+
+} // namespace qv::wallet

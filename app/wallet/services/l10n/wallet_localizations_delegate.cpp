@@ -1,5 +1,7 @@
 #include "app/wallet/services/l10n/wallet_localizations_delegate.h"
 
+namespace qv::wallet {
+
 QString WalletLocalizationsDelegate::languageFor(const QString &locale)
 {
     return AppLocalizations::languageCodeOf(locale) == u"zh" ? QStringLiteral("zh") : QStringLiteral("en");
@@ -7,5 +9,8 @@ QString WalletLocalizationsDelegate::languageFor(const QString &locale)
 
 std::shared_ptr<const AppLocalizations> WalletLocalizationsDelegate::load(const QString &locale)
 {
-    return AppLocalizations::load(languageFor(locale));
+    // Both languages are always supported.
+    return AppLocalizations::load(languageFor(locale)).value();
 }
+
+} // namespace qv::wallet

@@ -2,6 +2,8 @@
 
 #include "app/wallet/services/l10n/app_localizations.h"
 
+namespace qv::wallet {
+
 // The desktop wallet host's loader: the Chinese table for every locale whose
 // language is "zh" (zh, zh_CN, zh_TW, ...), the English table for all others.
 class WalletLocalizationsDelegate
@@ -10,3 +12,5 @@ public:
     static QString languageFor(const QString &locale);
     static std::shared_ptr<const AppLocalizations> load(const QString &locale);
 };
+
+} // namespace qv::wallet

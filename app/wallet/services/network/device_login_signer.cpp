@@ -70,39 +70,39 @@ Result<DeviceLoginSigner> DeviceLoginSigner::fromSeed(ByteView seed)
     return DeviceLoginSigner(std::move(secret), publicKey);
 }
 
-QByteArray DeviceLoginSigner::loginMessage(const QString &nonce, const QString &deviceId,
-                                           const QString &publicKeyBase64)
+Bytes DeviceLoginSigner::loginMessage(const QString &nonce, const QString &deviceId, const QString &publicKeyBase64)
 {
     const QString name;
     const QString data;
-    return (nonce + QLatin1Char('_') + deviceId + QLatin1Char('_') + name + QLatin1Char('_') + data
-            + QLatin1Char('_') + publicKeyBase64)
-        .toUtf8();
+    const QByteArray text = (nonce + QLatin1Char('_') + deviceId + QLatin1Char('_') + name + QLatin1Char('_') + data
+                             + QLatin1Char('_') + publicKeyBase64)
+                                .toUtf8();
+    return Bytes(text.begin(), text.end());
 }
 
-Result<QByteArray> DeviceLoginSigner::sign(const QByteArray &message) const
+Result<Bytes> DeviceLoginSigner::sign(ByteView message) const
 {
     const Pkey key = keyOf(m_seed);
     const MdCtx ctx(EVP_MD_CTX_new());
-    QByteArray signature(64, '\0');
+    Bytes signature(64, 0);
     size_t length = static_cast<size_t>(signature.size());
     // Ed25519 is one-shot: no digest is named, the message is signed as it is.
     if (!key || !ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1
-        || EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char *>(signature.data()), &length,
-                          reinterpret_cast<const unsigned char *>(message.constData()),
-                          static_cast<size_t>(message.size()))
+        || EVP_DigestSign(ctx.get(), signature.data(), &length, message.data(), message.size())
                != 1
         || length != 64)
         return fail(QStringLiteral("Ed25519 signing failed"));
     return signature;
 }
 
-Result<QString> DeviceLoginSigner::signBase64(const QByteArray &message) const
+Result<QString> DeviceLoginSigner::signBase64(ByteView message) const
 {
     auto raw = sign(message);
     if (!raw)
         return fail(raw.error());
-    return QString::fromLatin1(raw.value().toBase64());
+    const Bytes &sig = raw.value();
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char *>(sig.data()), static_cast<qsizetype>(sig.size())).toBase64());
 }
 
 } // namespace qv::wallet

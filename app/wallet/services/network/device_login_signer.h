@@ -32,12 +32,12 @@ public:
 
     // nonce + "_" + deviceId + "_" + name + "_" + data + "_" + publicKey, with
     // name and data empty: "N_D___P".
-    [[nodiscard]] static QByteArray loginMessage(const QString &nonce, const QString &deviceId,
-                                                 const QString &publicKeyBase64);
+    [[nodiscard]] static Bytes loginMessage(const QString &nonce, const QString &deviceId,
+                                            const QString &publicKeyBase64);
 
     // The 64-byte Ed25519 signature of `message`, raw or in standard Base64.
-    [[nodiscard]] Result<QByteArray> sign(const QByteArray &message) const;
-    [[nodiscard]] Result<QString> signBase64(const QByteArray &message) const;
+    [[nodiscard]] Result<Bytes> sign(ByteView message) const;
+    [[nodiscard]] Result<QString> signBase64(ByteView message) const;
 
 private:
     DeviceLoginSigner(SecureBytes seed, QString publicKeyBase64)

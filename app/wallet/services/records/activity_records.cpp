@@ -2,6 +2,8 @@
 
 #include "app/wallet/services/records/record_json.h"
 
+namespace qv::wallet {
+
 using namespace qv::json;
 using recordjson::value;
 
@@ -118,3 +120,5 @@ ActivitySummaryModel ActivitySummaryModel::fromJson(const Json &o)
                                 recordjson::readList<ActivityTask>(o, "tasks"),
                                 recordjson::readList<SignInDay>(o, "weekDay")};
 }
+
+} // namespace qv::wallet

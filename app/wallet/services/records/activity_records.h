@@ -5,6 +5,8 @@
 
 #include <QList>
 
+namespace qv::wallet {
+
 // Records of the former activity area (daily sign-in, points tasks). They are
 // kept readable in boxes and keep their JSON forms; nothing shows them.
 
@@ -67,3 +69,5 @@ struct ActivitySummaryModel
     static ActivitySummaryModel fromJson(const Json &o);
     bool operator==(const ActivitySummaryModel &) const = default;
 };
+
+} // namespace qv::wallet

@@ -2,6 +2,8 @@
 
 #include "app/wallet/services/records/record_json.h"
 
+namespace qv::wallet {
+
 using namespace qv::json;
 using recordjson::value;
 
@@ -34,3 +36,5 @@ DappModelX DappModelX::fromJson(const Json &o)
                       optText(o, {"description"}), optText(o, {"category"}), optInteger(o, {"sort"}),
                       optBoolean(o, {"isHot"}), optInteger(o, {"hotSort"})};
 }
+
+} // namespace qv::wallet

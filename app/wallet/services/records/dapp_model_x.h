@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace qv::wallet {
+
 // A DApp the user opened in the browser, on its way into the local DApp list.
 struct DappModelX
 {
@@ -26,3 +28,5 @@ struct DappModelX
     static DappModelX fromJson(const Json &o);
     bool operator==(const DappModelX &) const = default;
 };
+
+} // namespace qv::wallet

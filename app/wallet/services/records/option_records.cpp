@@ -2,6 +2,8 @@
 
 #include "app/wallet/services/records/record_json.h"
 
+namespace qv::wallet {
+
 using namespace qv::json;
 using recordjson::value;
 
@@ -285,3 +287,5 @@ EarnsInfo EarnsInfo::fromJson(const Json &o)
     return EarnsInfo{text(o, {"dataID"}), integer(o, {"count"}), text(o, {"dappName"}), text(o, {"stockName"}),
                      integer(o, {"timestamp"})};
 }
+
+} // namespace qv::wallet

@@ -5,6 +5,8 @@
 
 #include <QList>
 
+namespace qv::wallet {
+
 // Records of the former option area (stock-option DApps). OptionInfo has a box
 // of its own ("option_list"); the others are kept readable and keep their JSON
 // forms. Box field indexes are given beside each field; the JSON key order is
@@ -155,3 +157,5 @@ struct EarnsInfo
     static EarnsInfo fromJson(const Json &o);
     bool operator==(const EarnsInfo &) const = default;
 };
+
+} // namespace qv::wallet

@@ -9,7 +9,7 @@
 
 // Small helpers for the JSON forms of the home-module records: absent values
 // are written as null.
-namespace recordjson {
+namespace qv::wallet::recordjson {
 
 inline Json value(const std::optional<QString> &v) { return v ? Json(v->toStdString()) : Json(); }
 inline Json value(const std::optional<qint64> &v) { return v ? Json(*v) : Json(); }
@@ -44,4 +44,4 @@ std::optional<QList<T>> readList(const Json &o, const char *key)
     return out;
 }
 
-} // namespace recordjson
+} // namespace qv::wallet::recordjson

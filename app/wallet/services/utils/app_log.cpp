@@ -2,6 +2,8 @@
 
 #include "platform/log.h"
 
+namespace qv::wallet {
+
 namespace {
 constexpr QStringView kTag = u"[Wallet] ";
 
@@ -47,3 +49,5 @@ void AppLog::d(const QString &message)
     if (kEnableLog)
         qv::log::debugLine(kTag, pretty(u"DEBUG", message));
 }
+
+} // namespace qv::wallet

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace qv::wallet {
+
 // The wallet log. Lines are printed only in debug builds; a release build prints
 // nothing at any level. Never pass secrets (passwords, mnemonics, keys, tokens).
 class AppLog
@@ -22,3 +24,5 @@ public:
     // its own indented line); exposed for tests.
     static QString pretty(QStringView level, const QString &message, const QString &error = {});
 };
+
+} // namespace qv::wallet

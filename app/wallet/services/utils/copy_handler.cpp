@@ -1,15 +1,24 @@
 #include "app/wallet/services/utils/copy_handler.h"
 
+#include "app/wallet/services/utils/app_log.h"
 #include "app/wallet/services/utils/do_toast.h"
 #include "app/wallet/services/utils/throttle_util.h"
+
+namespace qv::wallet {
 
 void CopyHandler::copy(const QString &text, const QString &toast)
 {
     m_throttle.throttle(
         [&] {
-            if (m_writeClipboard)
-                m_writeClipboard(text);
+            // Without a clipboard nothing was copied: no "copied" toast.
+            if (!m_writeClipboard) {
+                AppLog::e(QStringLiteral("copy failed"), QStringLiteral("no clipboard writer"));
+                return;
+            }
+            m_writeClipboard(text);
             m_toast.baseToast(toast);
         },
         m_interval, QStringLiteral("copy_data"));
 }
+
+} // namespace qv::wallet

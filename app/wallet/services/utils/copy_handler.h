@@ -5,6 +5,8 @@
 #include <chrono>
 #include <functional>
 
+namespace qv::wallet {
+
 class DoToast;
 class ThrottleUtil;
 
@@ -17,6 +19,7 @@ public:
     static constexpr std::chrono::milliseconds kDefaultInterval{1000};
 
     // `writeClipboard` puts plain text on the system clipboard (the UI passes it).
+    // Without one, copy() logs the failure and shows no toast.
     CopyHandler(ThrottleUtil &throttle, DoToast &toast, ClipboardWriter writeClipboard)
         : m_throttle(throttle), m_toast(toast), m_writeClipboard(std::move(writeClipboard)) {}
 
@@ -31,3 +34,5 @@ private:
     ClipboardWriter m_writeClipboard;
     std::chrono::milliseconds m_interval = kDefaultInterval;
 };
+
+} // namespace qv::wallet

@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+namespace qv::wallet {
+
 Debouncer::Debouncer(QObject *parent) : QObject(parent) {}
 
 Debouncer::~Debouncer() = default; // timers are children
@@ -23,3 +25,5 @@ void Debouncer::run(std::function<void()> action, std::chrono::milliseconds dela
     m_timers.insert(key, timer);
     timer->start(delay);
 }
+
+} // namespace qv::wallet

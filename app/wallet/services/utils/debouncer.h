@@ -9,6 +9,8 @@
 
 class QTimer;
 
+namespace qv::wallet {
+
 // Keyed debounce, shared by all callers of one window engine. Main thread only.
 //
 // run() replaces any pending action of the key and runs the new one after
@@ -28,3 +30,5 @@ public:
 private:
     QHash<QString, QTimer *> m_timers;
 };
+
+} // namespace qv::wallet

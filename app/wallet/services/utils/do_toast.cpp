@@ -2,11 +2,14 @@
 
 #include "platform/log.h"
 
+namespace qv::wallet {
+
 void DoToast::baseToast(const QString &message)
 {
     if (message.isEmpty() || !m_toaster || !m_toaster->canShow())
         return;
-    QString error;
-    if (!m_toaster->showToast(message, kDuration, &error))
-        qv::log::debugLine(u"[DoToast] snackbar skipped: ", error);
+    if (const Status shown = m_toaster->showToast(message, kDuration); !shown)
+        qv::log::debugLine(u"[DoToast] snackbar skipped: ", shown.error());
 }
+
+} // namespace qv::wallet

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+namespace qv::wallet {
+
 // The wallet's toast entry point, one per window engine. It never fails: with
 // an empty message or nothing to show it on it does nothing, and a failure is
 // printed to the debug console and ignored.
@@ -23,3 +25,5 @@ public:
 private:
     WalletToaster *m_toaster;
 };
+
+} // namespace qv::wallet

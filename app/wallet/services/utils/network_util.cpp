@@ -3,8 +3,12 @@
 #include "app/wallet/services/utils/do_toast.h"
 #include "app/wallet/services/utils/throttle_util.h"
 
+namespace qv::wallet {
+
 void NetworkUtil::networkMessage()
 {
     m_throttle.throttle([this] { m_toast.baseToast(QStringLiteral("网络已断开")); }, m_interval,
                         QStringLiteral("network_none"));
 }
+
+} // namespace qv::wallet

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+namespace qv::wallet {
+
 class DoToast;
 class ThrottleUtil;
 
@@ -23,3 +25,5 @@ private:
     DoToast &m_toast;
     std::chrono::milliseconds m_interval = kDefaultInterval;
 };
+
+} // namespace qv::wallet

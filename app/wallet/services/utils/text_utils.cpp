@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace wallet {
+namespace qv::wallet {
 
 QString middleEllipsis(const QString &text, int maxLength, int prefixLength)
 {
@@ -14,4 +14,4 @@ QString middleEllipsis(const QString &text, int maxLength, int prefixLength)
     return text.left(std::max(0, prefixLength)) + QStringLiteral("...") + text.right(suffixLength);
 }
 
-} // namespace wallet
+} // namespace qv::wallet

@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+namespace qv::wallet {
+
 ThrottleUtil::ThrottleUtil(QObject *parent) : QObject(parent) {}
 
 ThrottleUtil::~ThrottleUtil() = default; // timers are children
@@ -27,3 +29,5 @@ void ThrottleUtil::throttle(const std::function<void()> &action, std::chrono::mi
     m_timers.insert(key, timer);
     timer->start(duration);
 }
+
+} // namespace qv::wallet

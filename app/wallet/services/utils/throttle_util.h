@@ -9,6 +9,8 @@
 
 class QTimer;
 
+namespace qv::wallet {
+
 // Keyed throttle, one per window engine. Main thread only.
 //
 // throttle() runs `action` at once unless the key is throttled; running it marks
@@ -31,3 +33,5 @@ private:
     QHash<QString, bool> m_throttled;
     QHash<QString, QTimer *> m_timers;
 };
+
+} // namespace qv::wallet

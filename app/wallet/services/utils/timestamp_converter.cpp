@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+namespace qv::wallet {
+
 namespace {
 // The widest span of time a date-time can hold: 100,000,000 days either side
 // of the epoch, in milliseconds.
@@ -48,3 +50,5 @@ QString TimestampConverter::smartConvert(const QString &input, const AppLocaliza
         return failed(QStringLiteral("invalid date: %1").arg(millis));
     return when.toString(outputFormat);
 }
+
+} // namespace qv::wallet

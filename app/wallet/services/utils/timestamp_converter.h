@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace qv::wallet {
+
 class AppLocalizations;
 
 // Formats timestamps given as text in seconds, milliseconds or microseconds.
@@ -18,3 +20,5 @@ public:
     static QString smartConvert(const QString &input, const AppLocalizations *l10n,
                                 QStringView outputFormat = kDefaultFormat);
 };
+
+} // namespace qv::wallet

@@ -1,5 +1,7 @@
 #include "app/wallet/services/utils/wallet_kit.h"
 
+namespace qv::wallet {
+
 WalletKit::WalletKit(CopyHandler::ClipboardWriter writeClipboard)
     : m_eventBus(std::make_unique<EventBus>())
     , m_throttle(std::make_unique<ThrottleUtil>())
@@ -10,3 +12,5 @@ WalletKit::WalletKit(CopyHandler::ClipboardWriter writeClipboard)
 }
 
 WalletKit::~WalletKit() = default;
+
+} // namespace qv::wallet

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace qv::wallet {
+
 // The wallet's small shared facilities of one window engine: its event bus,
 // throttle and debounce timers, toasts, copy and offline notice, and the string
 // table its services use outside any page (none until the UI installs one).
@@ -41,3 +43,5 @@ private:
     NetworkUtil m_networkUtil; // uses m_throttle and m_toast
     std::shared_ptr<const AppLocalizations> m_l10n;
 };
+
+} // namespace qv::wallet

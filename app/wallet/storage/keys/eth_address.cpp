@@ -63,6 +63,14 @@ bool hasValidChecksum(const QString &text)
     return toChecksumAddress(*address) == text;
 }
 
+QString maskedForLog(const QString &text)
+{
+    if (text.size() <= 10)
+        return text;
+    return text.left(6) + QStringLiteral("…") + text.right(4) + QStringLiteral(" (") + QString::number(text.size())
+           + QStringLiteral(" chars)");
+}
+
 bool validateAddress(const QString &address, const QString &chainType)
 {
     QString error;
@@ -73,7 +81,8 @@ bool validateAddress(const QString &address, const QString &chainType)
     } else {
         error = QStringLiteral("Unknown chainType: ") + chainType;
     }
-    AppLog::e(QStringLiteral("chainType: ") + chainType + QStringLiteral(", address: ") + address
+    // Never the whole input: a pasted private key or phrase would land in the log.
+    AppLog::e(QStringLiteral("chainType: ") + chainType + QStringLiteral(", address: ") + maskedForLog(address)
               + QStringLiteral(" error: ") + error);
     return false;
 }

@@ -28,7 +28,13 @@ using Address20 = std::array<unsigned char, 20>;
 [[nodiscard]] bool hasValidChecksum(const QString &text);
 
 // The wallet's address check: "evm" decodes the address; any other chain type
-// fails. Failures log "chainType: <type>, address: <address> error: <error>".
+// fails. Failures log "chainType: <type>, address: <masked> error: <error>",
+// the input masked by maskedForLog().
 [[nodiscard]] bool validateAddress(const QString &address, const QString &chainType);
+
+// A text from outside as it may appear in a log line: up to 10 characters as
+// they are, longer ones as their first 6 and last 4 characters and their length
+// ("0x1234…cdef (42 chars)"), so a pasted key or phrase never reaches the log whole.
+[[nodiscard]] QString maskedForLog(const QString &text);
 
 } // namespace qv::wallet

@@ -12,8 +12,6 @@
 
 namespace qv::wallet::hex {
 
-using Bytes = std::vector<unsigned char>;
-
 // Lower-case digits, without "0x" unless `withPrefix`.
 [[nodiscard]] QString encode(ByteView bytes, bool withPrefix = false);
 [[nodiscard]] SecureBytes encodeSecure(ByteView bytes);

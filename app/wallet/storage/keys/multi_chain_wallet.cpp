@@ -20,6 +20,8 @@ Result<std::vector<WalletAccount>> MultiChainWallet::deriveAccounts(const QStrin
     const auto type = blockchainTypeFromSymbol(chainType);
     if (!type)
         return fail(type.error());
+    if (count > kMaxDeriveCount)
+        return fail(QStringLiteral("too many accounts requested: ") + QString::number(count));
     if (count > 0 && start > 0x7fffffffu - (count - 1))
         return fail(QStringLiteral("derivation index out of range"));
     std::vector<WalletAccount> accounts;

@@ -24,7 +24,11 @@ public:
 
     // Index 0 of the family whose symbol is `chainType`.
     [[nodiscard]] Result<WalletAccount> deriveAccount(const QString &chainType);
-    // Indexes start .. start + count - 1, ascending.
+    // At most this many accounts per call.
+    static constexpr quint32 kMaxDeriveCount = 1000;
+
+    // Indexes start .. start + count - 1, ascending; a count above
+    // kMaxDeriveCount or past the last non-hardened index fails.
     [[nodiscard]] Result<std::vector<WalletAccount>> deriveAccounts(const QString &chainType, quint32 count,
                                                                     quint32 start);
 

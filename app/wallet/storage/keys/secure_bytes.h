@@ -37,6 +37,11 @@ struct SecureAllocator
     bool operator==(const SecureAllocator<U> &) const noexcept { return true; }
 };
 
+// The wallet's byte strings: `Bytes` for ordinary data (hashes' inputs, call
+// data, encodings), `SecureBytes` for secrets, `ByteView` to read either.
+// QByteArray appears only where Qt hands bytes in or out (files, network).
+using Bytes = std::vector<unsigned char>;
+
 // Bytes of a secret; text secrets hold their UTF-8 bytes.
 using SecureBytes = std::vector<unsigned char, SecureAllocator<unsigned char>>;
 

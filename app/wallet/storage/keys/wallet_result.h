@@ -1,7 +1,10 @@
 #pragma once
 
-// Result of a wallet operation: a value, or the text of what went wrong.
-// Errors are values here; nothing in the key and signing code throws.
+// How every wallet operation that can fail reports it: a Result holding the
+// value (Result<void>: nothing) or the text of what went wrong. Errors are
+// values; nothing in the wallet throws, and no call reports through an output
+// parameter or a separate error getter. std::optional stays for lookups and
+// parsers where "none" is an ordinary answer, not a failure.
 
 #include <QString>
 
@@ -38,6 +41,25 @@ public:
 private:
     std::variant<T, WalletError> m_state;
 };
+
+template <>
+class [[nodiscard]] Result<void>
+{
+public:
+    Result() = default;
+    Result(WalletError error) : m_error(std::move(error.message)), m_failed(true) {}
+
+    [[nodiscard]] bool ok() const { return !m_failed; }
+    explicit operator bool() const { return ok(); }
+    // Empty when ok().
+    [[nodiscard]] QString error() const { return m_error; }
+
+private:
+    QString m_error;
+    bool m_failed = false;
+};
+
+using Status = Result<void>;
 
 [[nodiscard]] inline WalletError fail(QString message)
 {

@@ -10,6 +10,8 @@
 #include <map>
 #include <set>
 
+namespace qv::wallet {
+
 namespace {
 std::optional<Json> readObject(const QString &path)
 {
@@ -186,3 +188,5 @@ void KvFileStore::remove(const std::string &key) { m_backend->remove(key); }
 bool KvFileStore::flush() { return m_backend->flush(); }
 bool KvFileStore::hasPendingWrite() const { return m_backend->hasPendingWrite(); }
 void KvFileStore::setWriteDelay(std::chrono::milliseconds delay) { m_backend->timer().setInterval(delay); }
+
+} // namespace qv::wallet

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+namespace qv::wallet {
+
 // A persistent JSON object. Every KvFileStore of one file in the process is a
 // view of one backend that owns the file: the backend loads it when its first
 // view starts, answers reads from memory, applies each write to its own key at
@@ -54,3 +56,5 @@ private:
     std::shared_ptr<Backend> m_backend;
     bool m_startedBackend = false; // until the first load()
 };
+
+} // namespace qv::wallet

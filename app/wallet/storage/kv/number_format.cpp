@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace wallet {
+namespace qv::wallet {
 namespace {
 
 // A plain decimal number, optionally signed, with an optional exponent.
@@ -81,7 +81,25 @@ std::optional<QString> getNumFormat(const QString &value)
 
 QString formatNumber(const QString &text)
 {
-    return formatPattern(parseDecimal(text).value_or(0.0), 3, true);
+    // The pattern groups by three; some locales group otherwise (en_IN: 12,34,567),
+    // so the locale supplies only the symbols and the grouping is done here.
+    QString out = formatPattern(parseDecimal(text).value_or(0.0), 3, false);
+    const QLocale locale;
+    const QString zero = locale.zeroDigit();
+    const auto isDigit = [&](QChar c) {
+        return c.isDigit() || (zero.size() == 1 && c.unicode() >= zero.at(0).unicode()
+                               && c.unicode() <= zero.at(0).unicode() + 9);
+    };
+    qsizetype begin = 0;
+    while (begin < out.size() && !isDigit(out.at(begin)))
+        ++begin;
+    qsizetype end = begin;
+    while (end < out.size() && isDigit(out.at(end)))
+        ++end;
+    const QString separator = locale.groupSeparator();
+    for (qsizetype at = end - 3; at > begin; at -= 3)
+        out.insert(at, separator);
+    return out;
 }
 
-} // namespace wallet
+} // namespace qv::wallet

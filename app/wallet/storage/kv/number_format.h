@@ -5,7 +5,7 @@
 #include <optional>
 
 // Installation ids and the amount formatters of the wallet screens.
-namespace wallet {
+namespace qv::wallet {
 
 // A new random version-4 UUID in its 36-character form.
 QString uuid();
@@ -20,8 +20,9 @@ QString formatBalanceFinal(const QString &value, int decimal = 4);
 // decimal number.
 std::optional<QString> getNumFormat(const QString &value);
 
-// `text` grouped by thousands with at most 3 fractional digits ("#,##0.###");
-// text that is not a number shows as "0".
+// `text` grouped by thousands with at most 3 fractional digits ("#,##0.###"),
+// in groups of three in every locale (the locale gives the symbols); text that
+// is not a number shows as "0".
 QString formatNumber(const QString &text);
 
-} // namespace wallet
+} // namespace qv::wallet

@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QDir>
 
+namespace qv::wallet {
+
 namespace {
 const std::string kCurrentAccount = "current_account";
 const std::string kDbUuid = "db_uuid";
@@ -136,3 +138,5 @@ bool StorageImpl::saveToken(const QString &text)
     }
     return m_secrets ? m_secrets->write(kTokenSecretKey.toString(), text) : true;
 }
+
+} // namespace qv::wallet

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+namespace qv::wallet {
+
 class KvSecretStore;
 class WalletFolders;
 
@@ -66,3 +68,5 @@ private:
     KvSecretStore *m_secrets;
     std::optional<QString> m_token; // this window's copy
 };
+
+} // namespace qv::wallet

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+namespace qv::wallet {
+
 void WalletFolders::initDirectory()
 {
     if (!m_appSupport.isEmpty())
@@ -30,3 +32,5 @@ std::optional<QString> WalletFolders::childPath(const QString &dir, const QStrin
         return std::nullopt;
     return QDir(dir).filePath(name);
 }
+
+} // namespace qv::wallet

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace qv::wallet {
+
 // The folders of one window engine's wallet core. The application-support
 // folder (vault files, database) is resolved once by initDirectory(); the
 // documents folder holds the key-value store and the boxes. Nothing here creates
@@ -36,3 +38,5 @@ private:
     QString m_appSupport;
     QString m_documents;
 };
+
+} // namespace qv::wallet

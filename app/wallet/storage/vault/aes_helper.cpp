@@ -63,7 +63,7 @@ Result<QString> AesHelper::encryptBytes(ByteView plaintext, ByteView password)
         return fail(key.error());
 
     CipherCtx ctx(EVP_CIPHER_CTX_new());
-    std::vector<unsigned char> out(plaintext.size() + kTagBytes);
+    Bytes out(plaintext.size() + kTagBytes);
     int length = 0;
     int total = 0;
     if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
@@ -122,23 +122,20 @@ Result<SecureBytes> AesHelper::decryptBytes(const QString &envelope, ByteView pa
     return out;
 }
 
-std::optional<QString> AesHelper::encrypt(const QString &text, const QString &password)
+Result<QString> AesHelper::encrypt(const QString &text, const QString &password)
 {
     const SecureBytes plain = secureUtf8(text);
     const SecureBytes pass = secureUtf8(password);
-    auto envelope = encryptBytes(plain, pass);
-    if (!envelope)
-        return std::nullopt;
-    return envelope.value();
+    return encryptBytes(plain, pass);
 }
 
-std::optional<QString> AesHelper::decrypt(const QString &envelope, const QString &password)
+Result<QString> AesHelper::decrypt(const QString &envelope, const QString &password)
 {
     const SecureBytes pass = secureUtf8(password);
     auto plain = decryptBytes(envelope, pass);
     if (!plain) {
         logDecryptError(plain.error());
-        return std::nullopt;
+        return fail(plain.error());
     }
     const std::string_view text = textOf(plain.value());
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

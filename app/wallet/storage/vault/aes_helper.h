@@ -23,11 +23,11 @@ public:
     static constexpr int kTagBytes = 16;
     static constexpr int kIterations = 10000;
 
-    // None only when the random generator or the cipher fails.
-    [[nodiscard]] static std::optional<QString> encrypt(const QString &text, const QString &password);
-    // None for a malformed envelope, bad Base64, a wrong password or a damaged
+    // Fails only when the random generator or the cipher fails.
+    [[nodiscard]] static Result<QString> encrypt(const QString &text, const QString &password);
+    // Fails for a malformed envelope, bad Base64, a wrong password or a damaged
     // envelope (tag mismatch); each logs "data decrypt error".
-    [[nodiscard]] static std::optional<QString> decrypt(const QString &envelope, const QString &password);
+    [[nodiscard]] static Result<QString> decrypt(const QString &envelope, const QString &password);
 
     // The same on secret bytes (UTF-8 plaintext and password).
     [[nodiscard]] static Result<QString> encryptBytes(ByteView plaintext, ByteView password);

@@ -41,7 +41,7 @@ std::optional<char> pick(std::string_view set)
 
 } // namespace
 
-std::optional<QString> generateSecurePassword()
+Result<QString> generateSecurePassword()
 {
     const std::string all = std::string(kLower) + std::string(kUpper) + std::string(kDigits) + std::string(kSpecial);
     std::string chars;
@@ -51,7 +51,7 @@ std::optional<QString> generateSecurePassword()
         for (int i = 0; i < times; ++i) {
             const auto c = pick(set);
             if (!c)
-                return std::nullopt;
+                return fail(QStringLiteral("secure random generator failed"));
             chars.push_back(*c);
         }
     }
@@ -59,7 +59,7 @@ std::optional<QString> generateSecurePassword()
     for (int i = kLength - 1; i > 0; --i) {
         const auto j = uniformBelow(static_cast<unsigned>(i + 1));
         if (!j)
-            return std::nullopt;
+            return fail(QStringLiteral("secure random generator failed"));
         std::swap(chars[static_cast<std::size_t>(i)], chars[*j]);
     }
     QString out = QString::fromLatin1(chars.data(), kLength);
