@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+using namespace qv::wallet;
+
 // The wallet key-value store's token in a real Secret Service (the test runs
 // inside with_test_keyring.sh).
 class TestSecureKvSecrets : public QObject

@@ -3,6 +3,8 @@
 #include "platform/secure_storage.h"
 #include "app/wallet/services/utils/app_log.h"
 
+namespace qv::wallet {
+
 QCoro::Task<std::unique_ptr<SecureKvSecretStore>> SecureKvSecretStore::load(SecureStorage *storage, QStringList keys)
 {
     std::unique_ptr<SecureKvSecretStore> store(new SecureKvSecretStore(storage));
@@ -57,3 +59,5 @@ QCoro::Task<bool> SecureKvSecretStore::flush()
     writes->failed = 0;
     co_return ok;
 }
+
+} // namespace qv::wallet

@@ -11,6 +11,8 @@
 
 class SecureStorage;
 
+namespace qv::wallet {
+
 // The key-value store's secrets in the window's SecureStorage.
 //
 // SecureStorage answers asynchronously, the key-value store reads at once, so
@@ -52,3 +54,5 @@ private:
     std::shared_ptr<Writes> m_writes = std::make_shared<Writes>();
     std::vector<QCoro::Task<>> m_pending;
 };
+
+} // namespace qv::wallet
