@@ -64,7 +64,8 @@ QCoro::Task<SecureStorage::Result> run(JobPtr job, QString key)
     job->setKey(key);
     QKeychain::Job *raw = job.get();
     job->start();
-    co_await qCoro(raw, &QKeychain::Job::finished);
+    auto finished = qCoro(raw, &QKeychain::Job::finished); // named: see engine.cpp on g++ 12 temporaries
+    co_await finished;
 
     SecureStorage::Result result;
     result.status = statusOf(raw->error());

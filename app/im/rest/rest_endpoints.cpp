@@ -1,0 +1,23 @@
+#include "app/im/rest/rest_endpoints.h"
+
+#include "platform/app_config.h"
+
+namespace {
+QString baseWithoutSlash()
+{
+    QString base = AppConfig::instance().text(QStringLiteral("web.base")).trimmed();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base;
+}
+} // namespace
+
+QString RestEndpoints::servletUrl(const QString &servlet)
+{
+    return baseWithoutSlash() + QLatin1Char('/') + servlet;
+}
+
+QString RestEndpoints::imWebBase()
+{
+    return baseWithoutSlash() + QLatin1Char('/');
+}
