@@ -172,6 +172,38 @@ private slots:
         QVERIFY(schemaSql(raw, "messages").contains(QStringLiteral("quote_type INTEGER DEFAULT 0")));
     }
 
+    // Rows another program wrote: one missing a key column is skipped, values
+    // stored with another type are read as their column's type, NULL as absent.
+    void rowsAreReadColumnByColumn()
+    {
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("raw"))));
+        {
+            qv::sqlite::Database raw;
+            QVERIFY(raw.open(*m_db->filePathFor(QStringLiteral("raw"))));
+            QVERIFY(raw.exec("INSERT INTO messages (fingerprint, from_uid, to_id, chat_type, msg_type, content, time_ms,"
+                             " is_outgoing) VALUES ('nokey', NULL, 'p', 0, 0, 'x', 1, 0);"
+                             "INSERT INTO messages (fingerprint, from_uid, to_id, chat_type, msg_type, content, time_ms,"
+                             " is_outgoing, quote_status) VALUES ('typed', 'p', 'p', '0', 0, NULL, 7.9, '1', NULL);"
+                             "INSERT INTO conversations (alarm_type, data_id, title, updated_at) VALUES (4, 'p', NULL, '9');"));
+        }
+        const auto rows = wait(m_db->loadMessages(0, 10, QStringLiteral("p")));
+        QVERIFY(rows);
+        QCOMPARE(rows->size(), 1);
+        const ChatMessage &m = rows->first();
+        QCOMPARE(m.fingerprint, QStringLiteral("typed"));
+        QCOMPARE(m.chatType, 0);
+        QCOMPARE(m.content, QString());
+        QCOMPARE(m.time.toMSecsSinceEpoch(), 7);
+        QVERIFY(m.isOutgoing);
+        QCOMPARE(m.quoteStatus, 0);
+        QVERIFY(!m.nickName);
+        const auto conversations = wait(m_db->loadConversations());
+        QVERIFY(conversations);
+        QCOMPARE(conversations->size(), 1);
+        QCOMPARE(conversations->first().title, QString());
+        QCOMPARE(conversations->first().updatedAt.toMSecsSinceEpoch(), 9);
+    }
+
     void notInitialized()
     {
         const QString error = QStringLiteral("ChatDatabase not initialized");

@@ -70,6 +70,10 @@ private slots:
         QTest::addRow("non-numeric prefix") << "ab_c.amr" << 0;
         QTest::addRow("zero") << "0_c.amr" << 0;
         QTest::addRow("no underscore") << "2500.amr" << 0;
+        QTest::addRow("plus sign") << "+2500_c.amr" << 0;
+        QTest::addRow("leading space") << " 2500_c.amr" << 0;
+        QTest::addRow("trailing space") << "2500 _c.amr" << 0;
+        QTest::addRow("beyond 64 bits") << "99999999999999999999_c.amr" << 0;
         QTest::addRow("empty") << "" << 0;
     }
     void voiceMeta()

@@ -139,6 +139,30 @@ private slots:
         QCOMPARE(AppStrings::language(), expectedLocale);
     }
 
+    // Loading again after the stored values turned invalid resets all three to
+    // their defaults; none keeps the value loaded before.
+    void loadAgainResetsInvalidValues()
+    {
+        PreferenceStore store(m_path);
+        QVERIFY(store.setString(QString::fromLatin1(ThemeController::kThemeModeKey), QStringLiteral("light")));
+        QVERIFY(store.setDouble(QString::fromLatin1(ThemeController::kFontScaleKey), 0.9));
+        QVERIFY(store.setString(QString::fromLatin1(ThemeController::kLocaleKey), QStringLiteral("en")));
+        ThemeController theme(store);
+        theme.load();
+        QCOMPARE(theme.themeMode(), ThemeMode::Light);
+        QCOMPARE(theme.fontScale(), 0.9);
+        QCOMPARE(theme.locale(), u"en"_qs);
+
+        QVERIFY(store.setString(QString::fromLatin1(ThemeController::kThemeModeKey), QStringLiteral("sepia")));
+        QVERIFY(store.setDouble(QString::fromLatin1(ThemeController::kFontScaleKey), 5.0));
+        QVERIFY(store.setString(QString::fromLatin1(ThemeController::kLocaleKey), QStringLiteral("fr")));
+        theme.load();
+        QCOMPARE(theme.themeMode(), ThemeMode::Dark);
+        QCOMPARE(theme.fontScale(), 1.0);
+        QCOMPARE(theme.locale(), u"zh"_qs);
+        QCOMPARE(AppStrings::language(), u"zh"_qs);
+    }
+
     // Every setter stores at once; a new store and controller on the same
     // file read it all back.
     void persistenceRoundTrip()

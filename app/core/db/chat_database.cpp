@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <atomic>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using qv::sqlite::Statement;
@@ -84,74 +86,142 @@ constexpr std::string_view kSearchTail = "\nORDER BY m.time_ms DESC\nLIMIT ?\n";
 
 std::atomic<bool> g_engineReady{false};
 
-void bindValue(Statement &st, int i, const QVariant &v)
+// Binds every value in order to parameters 1, 2, ...: the one way values
+// reach a statement (text, integers, optional text as NULL when absent).
+template <typename... Args>
+void bindAll(Statement &st, const Args &...args)
 {
-    if (v.isNull()) {
-        st.bind(i, nullptr);
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Bool:
-        st.bind(i, v.toLongLong());
-        break;
-    default:
-        st.bind(i, v.toString());
-    }
+    int i = 1;
+    (st.bind(i++, args), ...);
 }
 
-void bindJson(Statement &st, int i, const Json &v)
-{
-    if (v.is_null())
-        st.bind(i, nullptr);
-    else if (v.is_string())
-        st.bind(i, qv::json::toText(v));
-    else
-        st.bind(i, qv::json::toInt(v));
-}
-
-// A result row as the map the record readers take: integer columns as
-// numbers, the others as text, NULL as null.
-class RowReader
+// Where each column a reader wants stands in a result row; -1 when the row
+// has no such column (read as NULL).
+class ColumnIndex
 {
 public:
-    explicit RowReader(const Statement &st)
+    explicit ColumnIndex(const Statement &st)
     {
-        static const QSet<QString> integers = {
-            QStringLiteral("chat_type"),  QStringLiteral("msg_type"),        QStringLiteral("time_ms"),
-            QStringLiteral("is_outgoing"), QStringLiteral("quote_status"),   QStringLiteral("quote_type"),
-            QStringLiteral("alarm_type"),  QStringLiteral("updated_at"),     QStringLiteral("unread"),
-            QStringLiteral("always_top"),  QStringLiteral("conv_alarm_type"),
-        };
-        const int n = st.columnCount();
-        for (int i = 0; i < n; ++i) {
-            const QString name = st.columnName(i);
-            m_row[name.toStdString()] = nullptr;
-            m_integer.push_back(integers.contains(name));
-        }
+        for (int i = 0; i < st.columnCount(); ++i)
+            m_index.insert(st.columnName(i), i);
+    }
+    int operator[](QLatin1StringView name) const { return m_index.value(name, -1); }
+
+private:
+    QHash<QString, int> m_index;
+};
+
+std::optional<QString> optText(const Statement &st, int col)
+{
+    if (col < 0 || st.isNull(col))
+        return std::nullopt;
+    return st.columnText(col);
+}
+
+std::optional<qint64> optInt(const Statement &st, int col)
+{
+    if (col < 0 || st.isNull(col))
+        return std::nullopt;
+    return st.columnInt(col);
+}
+
+// The columns of a `messages` row, read straight from the statement. A row
+// without one of its key columns gives none.
+class MessageReader
+{
+public:
+    explicit MessageReader(const ColumnIndex &c)
+        : fingerprint(c["fingerprint"_L1]), fromUid(c["from_uid"_L1]), toId(c["to_id"_L1])
+        , chatType(c["chat_type"_L1]), msgType(c["msg_type"_L1]), content(c["content"_L1])
+        , nickName(c["nick_name"_L1]), parentFp(c["parent_fp"_L1]), timeMs(c["time_ms"_L1])
+        , isOutgoing(c["is_outgoing"_L1]), localPath(c["local_path"_L1]), quoteFp(c["quote_fp"_L1])
+        , quoteSenderUid(c["quote_sender_uid"_L1]), quoteSenderNick(c["quote_sender_nick"_L1])
+        , quoteStatus(c["quote_status"_L1]), quoteContent(c["quote_content"_L1]), quoteType(c["quote_type"_L1])
+    {
     }
 
-    // The row's values are written over the previous row's, keys kept (our
-    // queries never repeat a column name).
-    const Json &read(const Statement &st)
+    std::optional<ChatMessage> read(const Statement &st) const
     {
-        int col = 0;
-        for (auto it = m_row.begin(); it != m_row.end(); ++it, ++col) {
-            if (st.isNull(col))
-                *it = nullptr;
-            else if (m_integer[size_t(col)])
-                *it = st.columnInt(col);
-            else
-                *it = st.columnText(col).toStdString();
-        }
-        return m_row;
+        auto fp = optText(st, fingerprint);
+        auto from = optText(st, fromUid);
+        auto to = optText(st, toId);
+        const auto chat = optInt(st, chatType);
+        const auto type = optInt(st, msgType);
+        if (!fp || !from || !to || !chat || !type)
+            return std::nullopt;
+        ChatMessage m;
+        m.fingerprint = std::move(*fp);
+        m.fromUid = std::move(*from);
+        m.toId = std::move(*to);
+        m.chatType = int(*chat);
+        m.msgType = int(*type);
+        m.content = optText(st, content).value_or(QString());
+        m.nickName = optText(st, nickName);
+        m.parentFp = optText(st, parentFp);
+        m.time = dateTimeFromMs(optInt(st, timeMs).value_or(0));
+        m.isOutgoing = optInt(st, isOutgoing) == 1;
+        m.localPath = optText(st, localPath);
+        m.quoteFp = optText(st, quoteFp);
+        m.quoteSenderUid = optText(st, quoteSenderUid);
+        m.quoteSenderNick = optText(st, quoteSenderNick);
+        m.quoteStatus = int(optInt(st, quoteStatus).value_or(0));
+        m.quoteContent = optText(st, quoteContent);
+        m.quoteType = int(optInt(st, quoteType).value_or(0));
+        return m;
     }
 
 private:
-    Json m_row = Json::object();
-    std::vector<bool> m_integer;
+    int fingerprint, fromUid, toId, chatType, msgType, content, nickName, parentFp, timeMs, isOutgoing, localPath,
+        quoteFp, quoteSenderUid, quoteSenderNick, quoteStatus, quoteContent, quoteType;
 };
+
+class ConversationReader
+{
+public:
+    explicit ConversationReader(const ColumnIndex &c)
+        : alarmType(c["alarm_type"_L1]), dataId(c["data_id"_L1]), title(c["title"_L1])
+        , lastContent(c["last_content"_L1]), updatedAt(c["updated_at"_L1]), unread(c["unread"_L1])
+        , alwaysTop(c["always_top"_L1])
+    {
+    }
+
+    std::optional<Conversation> read(const Statement &st) const
+    {
+        const auto alarm = optInt(st, alarmType);
+        auto id = optText(st, dataId);
+        if (!alarm || !id)
+            return std::nullopt;
+        Conversation c;
+        c.alarmType = int(*alarm);
+        c.dataId = std::move(*id);
+        c.title = optText(st, title).value_or(QString());
+        c.lastContent = optText(st, lastContent).value_or(QString());
+        c.updatedAt = dateTimeFromMs(optInt(st, updatedAt).value_or(0));
+        c.unread = int(optInt(st, unread).value_or(0));
+        c.alwaysTop = optInt(st, alwaysTop) == 1;
+        return c;
+    }
+
+private:
+    int alarmType, dataId, title, lastContent, updatedAt, unread, alwaysTop;
+};
+
+// Steps `st` to its end; `read` turns each row into a value or none (a row
+// that cannot be shown is skipped rather than failing the whole query).
+template <typename Row, typename Read>
+DbResult<QList<Row>> collectRows(qv::sqlite::Database &db, Statement &st, Read read)
+{
+    QList<Row> out;
+    for (;;) {
+        const auto step = st.step();
+        if (step == Statement::Step::Done)
+            return out;
+        if (step == Statement::Step::Error)
+            return DbResult<QList<Row>>::failure(db.lastError());
+        if (std::optional<Row> row = read(st))
+            out.append(std::move(*row));
+    }
+}
 
 } // namespace
 
@@ -287,48 +357,35 @@ DbStatus ChatDatabase::sqlError()
     return DbStatus::failure(m_db.lastError());
 }
 
-DbStatus ChatDatabase::run(std::string_view sql, const QList<QVariant> &args)
+template <typename... Args>
+DbStatus ChatDatabase::run(std::string_view sql, const Args &...args)
 {
     if (!m_db.isOpen())
         return DbStatus::failure(notInitializedError());
     Statement st = m_db.prepare(sql);
     if (!st.isValid())
         return sqlError();
-    for (int i = 0; i < args.size(); ++i)
-        bindValue(st, i + 1, args.at(i));
-    if (!st.exec())
-        return sqlError();
-    return DbStatus();
+    bindAll(st, args...);
+    return st.exec() ? DbStatus() : sqlError();
 }
 
-DbResult<QList<ChatMessage>> ChatDatabase::queryMessages(std::string_view sql, const QList<QVariant> &args)
+template <typename... Args>
+DbResult<QList<ChatMessage>> ChatDatabase::queryMessages(std::string_view sql, const Args &...args)
 {
+    using Result = DbResult<QList<ChatMessage>>;
     if (!m_db.isOpen())
-        return DbResult<QList<ChatMessage>>::failure(notInitializedError());
+        return Result::failure(notInitializedError());
     Statement st = m_db.prepare(sql);
     if (!st.isValid())
-        return DbResult<QList<ChatMessage>>::failure(m_db.lastError());
-    for (int i = 0; i < args.size(); ++i)
-        bindValue(st, i + 1, args.at(i));
-    RowReader reader(st);
-    QList<ChatMessage> out;
-    for (;;) {
-        const auto step = st.step();
-        if (step == Statement::Step::Done)
-            break;
-        if (step == Statement::Step::Error)
-            return DbResult<QList<ChatMessage>>::failure(m_db.lastError());
-        // A row without its key columns cannot be shown; it is skipped
-        // rather than failing the whole conversation.
-        if (auto m = ChatMessage::fromMap(reader.read(st)))
-            out.append(std::move(*m));
-    }
-    return out;
+        return Result::failure(m_db.lastError());
+    bindAll(st, args...);
+    const MessageReader reader{ColumnIndex(st)};
+    return collectRows<ChatMessage>(m_db, st, [&](const Statement &row) { return reader.read(row); });
 }
 
 DbResult<std::optional<ChatMessage>> ChatDatabase::firstMessage(std::string_view sql, const QString &arg)
 {
-    auto rows = queryMessages(sql, {arg});
+    auto rows = queryMessages(sql, arg);
     if (!rows)
         return DbResult<std::optional<ChatMessage>>::failure(rows.error());
     if (rows->isEmpty())
@@ -336,37 +393,29 @@ DbResult<std::optional<ChatMessage>> ChatDatabase::firstMessage(std::string_view
     return std::optional<ChatMessage>(rows->first());
 }
 
-QCoro::Task<DbStatus> ChatDatabase::upsertConversation(Conversation conversation)
+namespace {
+qint64 msOf(const QDateTime &time)
 {
-    if (!m_db.isOpen())
-        co_return DbStatus::failure(notInitializedError());
-    Statement st = m_db.prepare(kUpsertConversation);
-    if (!st.isValid())
-        co_return sqlError();
-    const Json row = conversation.toMap();
-    int i = 1;
-    for (const Json &value : row)
-        bindJson(st, i++, value);
-    co_return st.exec() ? DbStatus() : sqlError();
+    return time.isValid() ? time.toMSecsSinceEpoch() : 0;
+}
+} // namespace
+
+QCoro::Task<DbStatus> ChatDatabase::upsertConversation(Conversation c)
+{
+    co_return run(kUpsertConversation, c.alarmType, c.dataId, c.title, c.lastContent, msOf(c.updatedAt), c.unread,
+                  c.alwaysTop);
 }
 
-QCoro::Task<DbStatus> ChatDatabase::insertMessage(ChatMessage message)
+QCoro::Task<DbStatus> ChatDatabase::insertMessage(ChatMessage m)
 {
-    if (!m_db.isOpen())
-        co_return DbStatus::failure(notInitializedError());
-    Statement st = m_db.prepare(kInsertMessage);
-    if (!st.isValid())
-        co_return sqlError();
-    const Json row = message.toMap();
-    int i = 1;
-    for (const Json &value : row)
-        bindJson(st, i++, value);
-    co_return st.exec() ? DbStatus() : sqlError();
+    co_return run(kInsertMessage, m.fingerprint, m.fromUid, m.toId, m.chatType, m.msgType, m.content, m.nickName,
+                  m.parentFp, msOf(m.time), m.isOutgoing, m.localPath, m.quoteFp, m.quoteSenderUid,
+                  m.quoteSenderNick, m.quoteStatus, m.quoteContent, m.quoteType);
 }
 
 QCoro::Task<DbStatus> ChatDatabase::deleteMessageByFingerprint(QString fingerprint)
 {
-    co_return run("DELETE FROM messages WHERE fingerprint = ?", {fingerprint});
+    co_return run("DELETE FROM messages WHERE fingerprint = ?", fingerprint);
 }
 
 QCoro::Task<DbResult<QList<Conversation>>> ChatDatabase::loadConversations()
@@ -376,18 +425,8 @@ QCoro::Task<DbResult<QList<Conversation>>> ChatDatabase::loadConversations()
     Statement st = m_db.prepare("SELECT * FROM conversations ORDER BY always_top DESC, updated_at DESC");
     if (!st.isValid())
         co_return DbResult<QList<Conversation>>::failure(m_db.lastError());
-    RowReader reader(st);
-    QList<Conversation> out;
-    for (;;) {
-        const auto step = st.step();
-        if (step == Statement::Step::Done)
-            break;
-        if (step == Statement::Step::Error)
-            co_return DbResult<QList<Conversation>>::failure(m_db.lastError());
-        if (auto c = Conversation::fromMap(reader.read(st)))
-            out.append(std::move(*c));
-    }
-    co_return out;
+    const ConversationReader reader{ColumnIndex(st)};
+    co_return collectRows<Conversation>(m_db, st, [&](const Statement &row) { return reader.read(row); });
 }
 
 QList<ChatMessage> mergeByFingerprint(const QList<ChatMessage> &rows)
@@ -413,12 +452,12 @@ QList<ChatMessage> mergeByFingerprint(const QList<ChatMessage> &rows)
 QCoro::Task<DbResult<QList<ChatMessage>>> ChatDatabase::loadMessages(int chatType, int limit, QString peerId)
 {
     auto toPeer = queryMessages("SELECT * FROM messages WHERE to_id = ? AND chat_type = ? ORDER BY time_ms DESC LIMIT ?",
-                                {peerId, chatType, limit});
+                                peerId, chatType, limit);
     if (!toPeer)
         co_return toPeer;
     auto either = queryMessages(
         "SELECT * FROM messages WHERE (from_uid = ? OR to_id = ?) AND chat_type = ? ORDER BY time_ms DESC LIMIT ?",
-        {peerId, peerId, chatType, limit});
+        peerId, peerId, chatType, limit);
     if (!either)
         co_return either;
     co_return mergeByFingerprint(toPeer.value() + either.value());
@@ -429,12 +468,12 @@ QCoro::Task<DbResult<QList<ChatMessage>>> ChatDatabase::loadMessagesAround(int c
 {
     auto before = queryMessages("SELECT * FROM messages WHERE (to_id = ? OR from_uid = ?) AND chat_type = ?"
                                 " AND time_ms < ? ORDER BY time_ms DESC LIMIT ?",
-                                {peerId, peerId, chatType, anchorMs, AroundLimit});
+                                peerId, peerId, chatType, anchorMs, AroundLimit);
     if (!before)
         co_return before;
     auto from = queryMessages("SELECT * FROM messages WHERE (to_id = ? OR from_uid = ?) AND chat_type = ?"
                               " AND time_ms >= ? ORDER BY time_ms ASC LIMIT ?",
-                              {peerId, peerId, chatType, anchorMs, AroundLimit + 1});
+                              peerId, peerId, chatType, anchorMs, AroundLimit + 1);
     if (!from)
         co_return from;
     co_return mergeByFingerprint(before.value() + from.value());
@@ -456,17 +495,17 @@ QCoro::Task<DbResult<std::optional<ChatMessage>>> ChatDatabase::messageByFingerp
 QCoro::Task<DbStatus> ChatDatabase::deleteMessagesOfPeer(int chatType, QString peerId)
 {
     co_return run("DELETE FROM messages WHERE (to_id = ? OR from_uid = ?) AND chat_type = ?",
-                  {peerId, peerId, chatType});
+                  peerId, peerId, chatType);
 }
 
 QCoro::Task<DbStatus> ChatDatabase::deleteConversation(int alarmType, QString dataId)
 {
-    co_return run("DELETE FROM conversations WHERE alarm_type = ? AND data_id = ?", {alarmType, dataId});
+    co_return run("DELETE FROM conversations WHERE alarm_type = ? AND data_id = ?", alarmType, dataId);
 }
 
 QCoro::Task<DbStatus> ChatDatabase::clearUnread(int alarmType, QString dataId)
 {
-    co_return run("UPDATE conversations SET unread = 0 WHERE alarm_type = ? AND data_id = ?", {alarmType, dataId});
+    co_return run("UPDATE conversations SET unread = 0 WHERE alarm_type = ? AND data_id = ?", alarmType, dataId);
 }
 
 QCoro::Task<DbStatus> ChatDatabase::clearAllLocalChat()
@@ -516,38 +555,32 @@ DbResult<QList<ChatSearchHit>> ChatDatabase::searchNow(const QString &keyword, s
     Statement st = m_db.prepare(sql);
     if (!st.isValid())
         return Result::failure(m_db.lastError());
-    int i = 1;
-    st.bind(i++, QLatin1Char('%') + escapeLike(trimmed) + QLatin1Char('%'));
-    if (scoped) {
-        st.bind(i++, *peerId);
-        st.bind(i++, *peerId);
-        st.bind(i++, *chatType);
-    }
-    st.bind(i++, SearchLimit);
+    const QString pattern = QLatin1Char('%') + escapeLike(trimmed) + QLatin1Char('%');
+    if (scoped)
+        bindAll(st, pattern, *peerId, *peerId, *chatType, SearchLimit);
+    else
+        bindAll(st, pattern, SearchLimit);
 
-    RowReader reader(st);
-    QList<ChatSearchHit> hits;
-    for (;;) {
-        const auto step = st.step();
-        if (step == Statement::Step::Done)
-            break;
-        if (step == Statement::Step::Error)
-            return Result::failure(m_db.lastError());
-        const Json &row = reader.read(st);
-        auto message = ChatMessage::fromMap(row);
+    const ColumnIndex columns(st);
+    const MessageReader messages(columns);
+    const int convAlarmType = columns["conv_alarm_type"_L1];
+    const int convDataId = columns["conv_data_id"_L1];
+    const int convTitle = columns["conv_title"_L1];
+    auto hits = collectRows<ChatSearchHit>(m_db, st, [&](const Statement &row) -> std::optional<ChatSearchHit> {
+        auto message = messages.read(row);
         if (!message)
-            continue;
+            return std::nullopt;
         ChatSearchHit hit;
-        hit.alarmType = int(qv::json::optInteger(row, {"conv_alarm_type"})
+        hit.alarmType = int(optInt(row, convAlarmType)
                                 .value_or(message->chatType == ChatType::Group ? AlarmType::Group
                                                                                : AlarmType::Single));
-        const QString dataId = qv::json::text(row, {"conv_data_id"});
+        const QString dataId = optText(row, convDataId).value_or(QString());
         hit.dataId = dataId.isEmpty() ? message->toId : dataId;
-        const QString title = qv::json::text(row, {"conv_title"});
+        const QString title = optText(row, convTitle).value_or(QString());
         const QString nick = message->nickName.value_or(QString());
         hit.title = !title.isEmpty() ? title : !nick.isEmpty() ? nick : message->toId;
         hit.message = std::move(*message);
-        hits.append(std::move(hit));
-    }
+        return hit;
+    });
     return hits;
 }

@@ -81,8 +81,11 @@ public:
 private:
     DbStatus switchUserNow(const QString &uid);
     DbStatus openSchema();
-    DbStatus run(std::string_view sql, const QList<QVariant> &args);
-    DbResult<QList<ChatMessage>> queryMessages(std::string_view sql, const QList<QVariant> &args);
+    // `args` bind to the statement's parameters in order.
+    template <typename... Args>
+    DbStatus run(std::string_view sql, const Args &...args);
+    template <typename... Args>
+    DbResult<QList<ChatMessage>> queryMessages(std::string_view sql, const Args &...args);
     DbResult<std::optional<ChatMessage>> firstMessage(std::string_view sql, const QString &arg);
     DbResult<QList<ChatSearchHit>> searchNow(const QString &keyword, std::optional<int> chatType,
                                              const std::optional<QString> &peerId);

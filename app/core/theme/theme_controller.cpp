@@ -55,13 +55,12 @@ void ThemeController::load()
 {
     m_themeMode = themeModeFromName(m_store.getString(QString::fromLatin1(kThemeModeKey)));
 
+    // A missing or invalid stored value gives the default, as for the mode.
     const double scale = m_store.getDouble(QString::fromLatin1(kFontScaleKey), std::nan(""));
-    if (scale > 0.5 && scale < 2.0)
-        m_fontScale = clampFontScale(scale);
+    m_fontScale = scale > 0.5 && scale < 2.0 ? clampFontScale(scale) : 1.0;
 
     const QString code = m_store.getString(QString::fromLatin1(kLocaleKey));
-    if (code == u"en" || code == u"zh")
-        m_locale = code;
+    m_locale = code == u"en" || code == u"zh" ? code : QStringLiteral("zh");
 
     AppStrings::setLanguage(m_locale);
     emit changed();
