@@ -20,15 +20,18 @@ endfunction()
 # Tests run with the offscreen platform plugin and a private HOME/XDG tree so
 # they never touch the user's files. KEYRING runs the test inside a private
 # D-Bus session with an unlocked gnome-keyring (tests/testutil/with_test_keyring.sh),
-# for code that uses SecureStorage.
+# for code that uses SecureStorage. SESSION_BUS runs it inside a private D-Bus
+# session (dbus-run-session) and nothing else.
 function(qv_add_test name)
-  cmake_parse_arguments(T "KEYRING" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "KEYRING;SESSION_BUS" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   qv_warnings(${name})
   if(T_KEYRING)
     add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/testutil/with_test_keyring.sh $<TARGET_FILE:${name}>)
+  elseif(T_SESSION_BUS)
+    add_test(NAME ${name} COMMAND dbus-run-session -- $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()

@@ -1,5 +1,6 @@
 #include "host/host_application.h"
 
+#include "host/desktop_notify_channel.h"
 #include "host/sub_window_chrome.h"
 #include "platform/host_window.h"
 #include "platform/log.h"
@@ -28,11 +29,17 @@ HostApplication::HostApplication(QObject *parent)
 
 HostApplication::~HostApplication()
 {
+    m_notify.reset();
     m_windows.destroyAll();
 }
 
 void HostApplication::installChannels()
 {
+    // Main window only. (The voice recorder's channel joins here.)
+    m_windows.addEngineSetup(WindowKind::Main, [this](WindowContext &window) {
+        m_notify = std::make_unique<DesktopNotifyChannel>(window, m_windows, &m_tray);
+    });
+    // Secondary windows only. (The media engine's channel joins here.)
     m_windows.addEngineSetup(WindowKind::Secondary, [](WindowContext &window) {
         SubWindowChrome::install(window);
     });

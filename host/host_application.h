@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class DesktopNotifyChannel;
+
 // The host program's side of the process: the windows, the tray, and the
 // channels it places on each window's engine. The application's entry is set
 // as the window starter before start().
@@ -26,6 +28,7 @@ public:
 
     WindowManager &windows() { return m_windows; }
     TrayIcon &tray() { return m_tray; }
+    DesktopNotifyChannel *notifications() const { return m_notify.get(); }
 
     // Sets up the tray and opens the main window (which the starter fills).
     void start();
@@ -42,4 +45,5 @@ private:
 
     WindowManager m_windows;
     TrayIcon m_tray;
+    std::unique_ptr<DesktopNotifyChannel> m_notify;
 };

@@ -104,6 +104,11 @@ void TrayIcon::setToolTip(const QString &text)
     refresh();
 }
 
+QString TrayIcon::toolTip() const
+{
+    return m_icon->toolTip();
+}
+
 void TrayIcon::setBadgeLabel(const QString &label)
 {
     if (m_badge == label)

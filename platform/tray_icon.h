@@ -40,7 +40,8 @@ public:
     void trigger(const QString &key);
 
     void setToolTip(const QString &text);
-    QString toolTip() const { return m_toolTip; }
+    // The tooltip as shown (with the badge label).
+    QString toolTip() const;
     // A short label ("3", "99+") drawn on the icon and appended to the tooltip;
     // empty removes it.
     void setBadgeLabel(const QString &label);

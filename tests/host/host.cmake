@@ -3,3 +3,4 @@ target_compile_definitions(tst_single_instance PRIVATE QV_VIZO_PATH="$<TARGET_FI
 add_dependencies(tst_single_instance Qv_Vizo)
 qv_add_test(tst_host_application SOURCES tst_host_application.cpp LIBS Host)
 qv_add_test(tst_sub_window_chrome SOURCES tst_sub_window_chrome.cpp LIBS Host)
+qv_add_test(tst_desktop_notify_channel SESSION_BUS SOURCES tst_desktop_notify_channel.cpp LIBS Host qv_fakes)

@@ -1,5 +1,7 @@
 // The main window's close rule and the tray's "Show" and "Quit".
+#include "host/desktop_notify_channel.h"
 #include "host/host_application.h"
+#include "host/sub_window_chrome.h"
 #include "platform/host_window.h"
 
 #include <QTimer>
@@ -10,6 +12,21 @@ class TestHostApplication : public QObject
     Q_OBJECT
 
 private slots:
+    // The notification channel only on the main window's engine, the frame
+    // channel only on secondary windows' engines.
+    void channelPlacement()
+    {
+        HostApplication host;
+        host.start();
+        Engine *main = host.windows().mainWindow()->engine();
+        Engine *sub = host.windows().window(host.windows().createWindow(QStringLiteral("{}")))->engine();
+        QVERIFY(host.notifications());
+        QVERIFY(main->hasHandler(DesktopNotifyChannel::channelName()));
+        QVERIFY(!main->hasHandler(SubWindowChrome::channelName()));
+        QVERIFY(sub->hasHandler(SubWindowChrome::channelName()));
+        QVERIFY(!sub->hasHandler(DesktopNotifyChannel::channelName()));
+    }
+
     void closeHidesShowShowsQuitEnds()
     {
         HostApplication host;

@@ -1,5 +1,6 @@
 // Starting the program while it runs, and two starts at once.
 #include "host/single_instance.h"
+#include "testutil/file_mode.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -103,8 +104,7 @@ private slots:
         SingleInstance primary(path);
         QCOMPARE(primary.claim({}), SingleInstance::Outcome::Primary);
         // Only the user may connect to the socket.
-        QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
-                 QFile::Permissions());
+        QCOMPARE(qv::test::fileMode(path) & 0077, 0);
         QSignalSpy spy(&primary, &SingleInstance::showMainRequested);
         SingleInstance later(path);
         QCOMPARE(later.claim({QStringLiteral("a b"), QStringLiteral("ü")}), SingleInstance::Outcome::HandedOver);
