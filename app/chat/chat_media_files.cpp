@@ -37,7 +37,13 @@ struct FutureWait
             Qt::QueuedConnection);
         watcher->setFuture(future);
     }
-    T await_resume() { return future.resultCount() > 0 ? future.result() : T{}; }
+    // None when the future ended without a result (cancelled).
+    std::optional<T> await_resume()
+    {
+        if (future.isCanceled() || future.resultCount() == 0)
+            return std::nullopt;
+        return future.result();
+    }
 };
 
 bool existingFile(const std::optional<QString> &path)
@@ -145,8 +151,8 @@ QCoro::Task<QString> SaveMediaContext::systemSaveDialog(QWidget *parent, QString
     });
     FutureWait<QString> wait{promise->future()};
     dialog->open();
-    QString chosen = co_await wait;
-    co_return chosen;
+    const std::optional<QString> chosen = co_await wait;
+    co_return chosen.value_or(QString());
 }
 
 MediaHeaders ChatMediaFiles::authorizationHeaders(const QString &token)
@@ -225,8 +231,8 @@ QCoro::Task<> ChatMediaFiles::saveChatMediaAs(QString token, QPointer<SaveMediaC
         co_return;
     if (normalizedPath(chosen) != normalizedPath(source.path)) {
         FutureWait<QString> copy{QtConcurrent::run(copyFile, source.path, chosen)};
-        const QString error = co_await copy;
-        if (!error.isEmpty()) {
+        const std::optional<QString> error = co_await copy;
+        if (!error || !error->isEmpty()) {
             failed();
             co_return;
         }

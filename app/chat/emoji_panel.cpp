@@ -67,7 +67,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QFont font = this->font();
-        font.setPointSize(EmojiPanel::kEmojiPointSize);
+        font.setPixelSize(EmojiPanel::kEmojiPixelSize);
         p.setFont(font);
         const auto &entries = EmojiText::entries();
         for (int i = 0; i < entries.size(); ++i) {

@@ -22,7 +22,7 @@ public:
     static constexpr int kColumns = 8;
     static constexpr int kSpacing = 2;
     static constexpr int kMargin = 8;
-    static constexpr int kEmojiPointSize = 22;
+    static constexpr int kEmojiPixelSize = 22;
     static constexpr int kCellRadius = 4;
     static constexpr int kTooltipDelayMs = 400;
     // The size the popup gives it (width; height of the content area).

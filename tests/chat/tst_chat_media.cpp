@@ -6,7 +6,9 @@
 #include "fakes/fake_file_server.h"
 #include "platform/app_config.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QtTest>
 #include <QTemporaryDir>
@@ -364,6 +366,28 @@ private slots:
         context.shown = false;
         QCoro::waitFor(media.saveChatMediaAs("", &context, "me", file));
         QCOMPARE(context.events, QStringList({"hide", s("chat.saving")}));
+    }
+
+    void systemSaveDialog()
+    {
+        const auto answerDialog = [](bool accept) {
+            QTimer::singleShot(0, [accept]() {
+                for (QWidget *w : QApplication::topLevelWidgets()) {
+                    if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && dialog->isVisible()) {
+                        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+                        QCOMPARE(dialog->windowTitle(), QStringLiteral("Save as"));
+                        static_cast<QDialog *>(dialog)->done(accept ? QDialog::Accepted : QDialog::Rejected);
+                    }
+                }
+            });
+        };
+        QTemporaryDir dir;
+        answerDialog(true);
+        const QString chosen =
+            QCoro::waitFor(SaveMediaContext::systemSaveDialog(nullptr, "Save as", dir.filePath("clip.mp4")));
+        QCOMPARE(QFileInfo(chosen).fileName(), QStringLiteral("clip.mp4"));
+        answerDialog(false);
+        QCOMPARE(QCoro::waitFor(SaveMediaContext::systemSaveDialog(nullptr, "Save as", "clip.mp4")), QString());
     }
 
     void peerPathsAreNotLocalFiles()
