@@ -83,3 +83,18 @@ void lav_log_write(const char *tag, const char *format, ...)
     if (lav::g_observer)
         lav::g_observer(tag, message);
 }
+
+void lav_system_log(const char *format, ...)
+{
+    char message[lav::kMessageBuffer];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    const std::string line = std::string(message) + "\n";
+    (void)!write(STDERR_FILENO, line.data(), line.size());
+    syslog(LOG_INFO, "%s", message);
+    std::lock_guard lock(lav::g_observerMutex);
+    if (lav::g_observer)
+        lav::g_observer("S", message);
+}

@@ -16,6 +16,10 @@
 
 void lav_log_write(const char *tag, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
+// Lines of the host's video and audio glue: standard error and the system log only
+// (not the engine's file).
+void lav_system_log(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
 namespace lav {
 
 // The file the next line goes to ("" when no usable folder exists).
