@@ -1,6 +1,7 @@
 // The application library's entry points, called by the host for each window.
 #include "app/app_library.h"
 
+#include "app/core/host/desktop_notifications_service.h"
 #include "platform/host_window.h"
 #include "platform/window_context.h"
 
@@ -29,6 +30,7 @@ void startWindow(WindowContext &window)
     if (const QScreen *screen = host->screen())
         host->move(screen->availableGeometry().center() - host->rect().center());
     host->showAndFocus();
+    DesktopNotificationsService::instance(window).init();
 }
 
 } // namespace qv::app
