@@ -1,5 +1,6 @@
 #include "platform/app_config.h"
 
+#include "platform/json_depth.h"
 #include "platform/log.h"
 
 #include <QFile>
@@ -78,7 +79,8 @@ void AppConfig::reload()
     }
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
-        const auto doc = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+        const std::string text = file.readAll().toStdString();
+        const auto doc = qv::jsonDepthWithin(text) ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json();
         if (doc.is_object()) {
             for (auto it = doc.begin(); it != doc.end(); ++it) {
                 const QVariant v = fromJson(it.value());

@@ -1,5 +1,6 @@
 #include "platform/preference_store.h"
 
+#include "platform/json_depth.h"
 #include "platform/log.h"
 #include "platform/private_file.h"
 
@@ -119,7 +120,8 @@ private:
         QFile file(m_path);
         if (!file.open(QIODevice::ReadOnly))
             return;
-        const Json doc = Json::parse(file.readAll().toStdString(), nullptr, false);
+        const std::string text = file.readAll().toStdString();
+        const Json doc = qv::jsonDepthWithin(text) ? Json::parse(text, nullptr, false) : Json();
         if (!doc.is_object()) {
             qv::log::line(u"[Prefs] ", QStringLiteral("ignoring malformed preference file"));
             return;

@@ -131,10 +131,6 @@ private slots:
                                           << "Ann recalled a message from Bo";
         QTest::newRow("every occurrence") << "dapp.ymd" << AppStrings::Values{{"y", "2024"}, {"m", "5"}, {"d", "7"}}
                                           << "2024/5/7";
-        // Values are applied in order: a value that holds a later placeholder is filled too.
-        QTest::newRow("in order") << "revoke.opRevokedTarget"
-                                  << AppStrings::Values{{"op", "{target}"}, {"target", "Bo"}}
-                                  << "Bo recalled a message from Bo";
         QTest::newRow("missing key") << "no.such.{n}" << AppStrings::Values{{"n", "3"}} << "no.such.3";
     }
     void placeholders()
@@ -144,6 +140,32 @@ private slots:
         QFETCH(QString, expected);
         AppStrings::setLanguage(QStringLiteral("en"));
         QCOMPARE(AppStrings::f(key, values), expected);
+    }
+
+    // Filling is one pass over the text: values are copied, never read again.
+    void fillOnePass_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<AppStrings::Values>("values");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("value holding a later placeholder")
+            << "{op} recalled a message from {target}" << AppStrings::Values{{"op", "{target}"}, {"target", "Bo"}}
+            << "{target} recalled a message from Bo";
+        QTest::newRow("value holding an earlier placeholder")
+            << "{op} recalled a message from {target}" << AppStrings::Values{{"op", "Ann"}, {"target", "{op}"}}
+            << "Ann recalled a message from {op}";
+        QTest::newRow("value holding its own placeholder") << "{n}{n}" << AppStrings::Values{{"n", "{n}"}} << "{n}{n}";
+        QTest::newRow("stray braces") << "{ {a}} {" << AppStrings::Values{{"a", "1"}} << "{ 1} {";
+        QTest::newRow("unknown placeholder kept") << "{b}{a}" << AppStrings::Values{{"a", "1"}} << "{b}1";
+        QTest::newRow("first of a repeated name") << "{a}" << AppStrings::Values{{"a", "1"}, {"a", "2"}} << "1";
+        QTest::newRow("empty name") << "{}" << AppStrings::Values{{"", "x"}} << "x";
+    }
+
+    void fillOnePass()
+    {
+        QFETCH(QString, text);
+        QFETCH(AppStrings::Values, values);
+        QTEST(AppStrings::fill(text, values), "expected");
     }
 
     void placeholdersInChinese()

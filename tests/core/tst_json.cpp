@@ -1,4 +1,5 @@
 #include "app/core/json/json.h"
+#include "platform/json_depth.h"
 
 #include <QtTest>
 
@@ -62,6 +63,33 @@ private slots:
         QCOMPARE(dump(j), std::string("{\"z\":1,\"a\":1.0,\"m\":\"ü\\\"\"}"));
         QVERIFY(!parse(QStringLiteral("{bad")).has_value());
         QVERIFY(!parseObject(QStringLiteral("[1]")).has_value());
+    }
+
+    // Nesting beyond the limit is refused before parsing (writing or walking
+    // such a value would recurse once per level); brackets inside strings do
+    // not count.
+    void nestingLimit_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("accepted");
+        const auto nested = [](int levels) {
+            return QByteArray(levels, '[') + QByteArray(levels, ']');
+        };
+        QTest::newRow("at the limit") << nested(qv::kMaxJsonDepth) << true;
+        QTest::newRow("one level more") << nested(qv::kMaxJsonDepth + 1) << false;
+        QTest::newRow("objects count too")
+            << QByteArray("{\"a\":").repeated(qv::kMaxJsonDepth + 1) + "1" + QByteArray(qv::kMaxJsonDepth + 1, '}') << false;
+        QTest::newRow("deep DApp card scopes")
+            << QByteArray(R"({"id":"d","scopes":[)") + nested(100000) + "]}" << false;
+        QTest::newRow("brackets in strings") << QByteArray("[\"") + QByteArray(1000, '[') + "\\\"{\"]" << true;
+        QTest::newRow("closing brackets first") << QByteArray("]]]]") + nested(3) << false; // invalid JSON anyway
+    }
+
+    void nestingLimit()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, accepted);
+        QCOMPARE(parse(text).has_value(), accepted);
     }
 };
 

@@ -268,6 +268,10 @@ private slots:
         const auto otherKind = GroupShareItem::fromJson({{"msg_type", "12"}, {"msg_content", qv::json::dump(otherCard)}});
         QVERIFY(!otherKind.dappInfo());
         QVERIFY(!GroupShareItem::fromJson({{"msg_type", "12"}, {"msg_content", "{"}}).dappInfo());
+        // A server-sent card nested absurdly deep is refused, not walked.
+        const std::string deep = R"({"kind":"quorvex_dapp_card_v1","id":"d","scopes":[)" + std::string(100000, '[')
+                                 + std::string(100000, ']') + "]}";
+        QVERIFY(!GroupShareItem::fromJson({{"msg_type", "12"}, {"msg_content", deep}}).dappInfo());
     }
 
     void groupShareRules()

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace qv::wallet;
 
 Q_DECLARE_METATYPE(BigInt)
@@ -31,6 +33,8 @@ private slots:
     void doubleFactors_data();
     void doubleFactors();
     void integerTexts();
+    void extremeDecimals_data();
+    void extremeDecimals();
 };
 
 void TestAmounts::toDecimal_data()
@@ -79,6 +83,13 @@ void TestAmounts::fromDecimal_data()
     QTest::newRow("exponent") << "1e18" << 0 << false << big("0");
     QTest::newRow("group separator") << "1,000" << 0 << false << big("0");
     QTest::newRow("spaces") << " 1" << 0 << false << big("0");
+    // An amount has at most 78 integer digits; leading zeros do not count.
+    QTest::newRow("78 integer digits") << QString(78, u'9') << 0 << true << BigInt(std::string(78, '9'));
+    QTest::newRow("79 integer digits") << QString(79, u'9') << 0 << false << big("0");
+    QTest::newRow("leading zeros") << QString(1000, u'0') + "12" << 0 << true << big("12");
+    QTest::newRow("a million digits") << QString(1000000, u'7') << 18 << false << big("0");
+    QTest::newRow("4096 fraction digits") << "0." + QString(4095, u'0') + "1" << 2 << true << big("0");
+    QTest::newRow("4097 fraction digits") << "0." + QString(4097, u'1') << 2 << false << big("0");
 }
 
 void TestAmounts::fromDecimal()
@@ -149,6 +160,26 @@ void TestAmounts::integerTexts()
     QCOMPARE(toHexQuantity(big("0")), std::optional<QString>(QStringLiteral("0x0")));
     QCOMPARE(toHexQuantity(big("1000000000000000000")), std::optional<QString>(QStringLiteral("0xde0b6b3a7640000")));
     QCOMPARE(toHexQuantity(big("-1")), std::nullopt);
+    QCOMPARE(parseBigInt(QString(79, u'1')), std::nullopt);
+    QCOMPARE(parseBigInt(QStringLiteral("0x") + QString(129, u'f')), std::nullopt);
+}
+
+// Decimals beyond the supported range are taken as the nearest end of it,
+// without overflowing on the way.
+void TestAmounts::extremeDecimals_data()
+{
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("INT_MIN") << std::numeric_limits<int>::min() << "5" + QString(255, u'0');
+    QTest::newRow("-256") << -256 << "5" + QString(255, u'0');
+    QTest::newRow("-3") << -3 << "5000";
+    QTest::newRow("INT_MAX") << std::numeric_limits<int>::max() << "0." + QString(254, u'0') + "5";
+}
+
+void TestAmounts::extremeDecimals()
+{
+    QFETCH(int, decimals);
+    QTEST(bigIntToDecimal(big("5"), decimals), "text");
 }
 
 QTEST_GUILESS_MAIN(TestAmounts)

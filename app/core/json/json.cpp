@@ -1,5 +1,7 @@
 #include "app/core/json/json.h"
 
+#include "platform/json_depth.h"
+
 #include <cmath>
 #include <limits>
 
@@ -7,6 +9,8 @@ namespace qv::json {
 
 std::optional<Json> parse(std::string_view text)
 {
+    if (!qv::jsonDepthWithin(text))
+        return std::nullopt;
     Json v = Json::parse(text.begin(), text.end(), nullptr, false);
     if (v.is_discarded())
         return std::nullopt;

@@ -19,7 +19,8 @@ namespace qv::json {
 
 // --- parsing and writing ---------------------------------------------------
 
-// Parses UTF-8 JSON text; none when it is not valid JSON.
+// Parses UTF-8 JSON text; none when it is not valid JSON or nests arrays and
+// objects deeper than qv::kMaxJsonDepth (platform/json_depth.h).
 std::optional<Json> parse(std::string_view text);
 std::optional<Json> parse(const QByteArray &text);
 std::optional<Json> parse(const QString &text);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
 #include <optional>
 
 static void initStringResource()
@@ -105,9 +106,29 @@ QString AppStrings::f(const QString &key, const Values &values)
 
 QString AppStrings::fill(QString text, const Values &values)
 {
-    for (const auto &[name, value] : values)
-        text.replace(QLatin1Char('{') + name + QLatin1Char('}'), value);
-    return text;
+    // One pass over the text: a value is copied as it is and never searched
+    // for placeholders (a nickname "{target}" stays "{target}").
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text.at(i) == QLatin1Char('{')) {
+            const qsizetype close = text.indexOf(QLatin1Char('}'), i + 1);
+            if (close > i) {
+                const QStringView name = QStringView(text).mid(i + 1, close - i - 1);
+                const auto it = std::find_if(values.begin(), values.end(),
+                                             [&](const auto &entry) { return entry.first == name; });
+                if (it != values.end()) {
+                    out += it->second;
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        out += text.at(i);
+        ++i;
+    }
+    return out;
 }
 
 void AppStrings::setLanguage(const QString &code)

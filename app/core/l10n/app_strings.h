@@ -17,15 +17,17 @@
 class AppStrings
 {
 public:
-    // Placeholder values, applied in this order.
+    // Placeholder values: name (without braces) and value. When a name is
+    // given twice, the first value counts.
     using Values = std::vector<std::pair<QString, QString>>;
 
     // The text of `key` in the current language; a text missing there comes
     // from the Chinese table, and a key missing in both comes back as itself.
     static QString s(const QString &key);
 
-    // The text of s(key) with every "{name}" of `values` replaced by its value.
-    // Placeholders without a value stay in the text as they are.
+    // The text of s(key) with every "{name}" of `values` replaced by its value,
+    // in one pass: a value is never searched for placeholders. Placeholders
+    // without a value stay in the text as they are.
     static QString f(const QString &key, const Values &values);
     static QString fill(QString text, const Values &values);
 

@@ -9,6 +9,10 @@ namespace qv::wallet {
 namespace {
 
 constexpr int kMaxDecimals = 255;
+// An amount fits 256 bits: at most 78 integer digits (leading zeros aside).
+constexpr int kMaxIntegerDigits = 78;
+// Fraction digits read before a text is refused.
+constexpr int kMaxFractionDigits = 4096;
 
 // A decimal text as digits (no dot) and the number of fraction digits.
 struct Decimal
@@ -30,9 +34,12 @@ std::optional<Decimal> parseDecimal(const QString &input)
         negative = text.front() == u'-';
         text = text.mid(1);
     }
+    // Both parts are bounded, so reading stays cheap whatever the input's
+    // length (each digit costs work in proportion to the number so far).
     Decimal out;
     bool seenDot = false;
     int digitCount = 0;
+    int integerDigits = 0; // significant ones
     for (QChar c : text) {
         if (c == u'.') {
             if (seenDot)
@@ -42,10 +49,14 @@ std::optional<Decimal> parseDecimal(const QString &input)
         }
         if (c < u'0' || c > u'9')
             return std::nullopt;
+        if (seenDot) {
+            if (++out.scale > kMaxFractionDigits)
+                return std::nullopt;
+        } else if ((integerDigits > 0 || c != u'0') && ++integerDigits > kMaxIntegerDigits) {
+            return std::nullopt;
+        }
         out.digits = out.digits * 10 + (c.unicode() - u'0');
         ++digitCount;
-        if (seenDot && ++out.scale > 4096)
-            return std::nullopt;
     }
     if (digitCount == 0)
         return std::nullopt;
@@ -99,8 +110,11 @@ std::optional<QString> toHexQuantity(const BigInt &value)
 
 QString bigIntToDecimal(const BigInt &value, int decimals)
 {
-    if (decimals <= 0)
-        return toDecimalText(decimals == 0 ? value : value * pow10(std::min(-decimals, kMaxDecimals)));
+    if (decimals <= 0) {
+        // Negated as a wider type: -INT_MIN does not fit an int.
+        const qint64 shift = std::min<qint64>(-qint64(decimals), kMaxDecimals);
+        return toDecimalText(shift == 0 ? value : value * pow10(int(shift)));
+    }
     decimals = std::min(decimals, kMaxDecimals);
     const bool negative = value < 0;
     const BigInt magnitude = negative ? BigInt(-value) : value;
