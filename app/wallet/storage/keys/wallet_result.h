@@ -22,6 +22,8 @@ template <typename T>
 class [[nodiscard]] Result
 {
 public:
+    // A result that was never set (coroutine plumbing needs one) counts as failed.
+    Result() : m_state(std::in_place_index<1>, WalletError{QStringLiteral("no result")}) {}
     Result(T value) : m_state(std::in_place_index<0>, std::move(value)) {}
     Result(WalletError error) : m_state(std::in_place_index<1>, std::move(error)) {}
 

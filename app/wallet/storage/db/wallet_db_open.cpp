@@ -1,0 +1,144 @@
+#include "app/wallet/storage/db/wallet_db_open.h"
+
+#include "app/wallet/services/utils/app_log.h"
+#include "app/wallet/storage/keys/crypto_hash.h"
+#include "app/wallet/storage/vault/secure_storage_impl.h"
+#include "platform/private_file.h"
+
+#include <QCoroSignal>
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+namespace qv::wallet {
+
+namespace {
+
+// One open in flight for a file; later callers wait for its end.
+class OpenGate : public QObject
+{
+    Q_OBJECT
+public:
+    std::optional<Result<std::shared_ptr<AppDatabase>>> result;
+Q_SIGNALS:
+    void finished();
+};
+
+QHash<QString, std::weak_ptr<AppDatabase>> &registry()
+{
+    static QHash<QString, std::weak_ptr<AppDatabase>> databases;
+    return databases;
+}
+
+QHash<QString, QPointer<OpenGate>> &gates()
+{
+    static QHash<QString, QPointer<OpenGate>> pending;
+    return pending;
+}
+
+Result<std::unique_ptr<AppDatabase>> openRecovering(const QString &path, const QByteArray &key, bool allowRecovery)
+{
+    Result<std::unique_ptr<AppDatabase>> db = AppDatabase::open(path, key);
+    if (db || !allowRecovery || !AppDatabase::isNotADatabase(db.error()))
+        return db;
+    AppLog::d(QStringLiteral("PC wallet sqlite is not a database (code 26), moving it aside and reopening: ")
+              + db.error());
+    const Result<QString> moved = WalletDbOpener::moveAside(path);
+    if (!moved)
+        return fail(moved.error());
+    AppLog::i(QStringLiteral("unreadable wallet database kept as ") + moved.value());
+    return AppDatabase::open(path, key);
+}
+
+} // namespace
+
+QString WalletDbOpener::databasePath(const QString &appSupportDir, const QString &dbUuid)
+{
+    return appSupportDir + u'/' + hash256(dbUuid) + QStringLiteral(".sqlite");
+}
+
+bool WalletDbOpener::looksPlainSqlite(const QString &path)
+{
+    QFile f(path);
+    if (!f.exists() || f.size() < 16 || !f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(15);
+    return head.size() == 15 && head == QByteArrayLiteral("SQLite format 3");
+}
+
+Result<QString> WalletDbOpener::moveAside(const QString &path)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    QString movedMain;
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"),
+                                  QStringLiteral("-journal")}) {
+        const QString from = path + suffix;
+        if (!QFile::exists(from))
+            continue;
+        const QString to = path + QStringLiteral(".unreadable-") + stamp + suffix;
+        if (!QFile::rename(from, to))
+            return fail(QStringLiteral("cannot move aside ") + from);
+        if (suffix.isEmpty())
+            movedMain = to;
+    }
+    return movedMain;
+}
+
+std::shared_ptr<AppDatabase> WalletDbOpener::openDatabase(const QString &path)
+{
+    return registry().value(qv::fileIdentity(path)).lock();
+}
+
+QCoro::Task<Result<std::shared_ptr<AppDatabase>>> WalletDbOpener::initDB(QString path, bool allowRecovery,
+                                                                         SecureStorageImpl *vault)
+{
+    const QString id = qv::fileIdentity(path);
+    if (std::shared_ptr<AppDatabase> open = registry().value(id).lock())
+        co_return open;
+    if (QPointer<OpenGate> gate = gates().value(id)) {
+        co_await qCoro(gate.data(), &OpenGate::finished);
+        if (gate && gate->result)
+            co_return *gate->result;
+        if (std::shared_ptr<AppDatabase> open = registry().value(id).lock())
+            co_return open;
+        co_return fail(QStringLiteral("wallet database open was abandoned"));
+    }
+
+    auto *gate = new OpenGate;
+    gates().insert(id, gate);
+    const auto finish = [&](Result<std::shared_ptr<AppDatabase>> result) {
+        gate->result = result;
+        gates().remove(id);
+        emit gate->finished(); // waiters resume here and copy the result
+        gate->result.reset();  // the gate must not keep the database open
+        gate->deleteLater();
+        return result;
+    };
+
+    AppLog::d(QStringLiteral("cipherDBPath = ") + path);
+    if (allowRecovery && looksPlainSqlite(path)) {
+        AppLog::d(QStringLiteral("found leftover plaintext sqlite at ") + path + QStringLiteral(", moving it aside"));
+        if (const Result<QString> moved = moveAside(path); !moved)
+            co_return finish(fail(moved.error()));
+    }
+    if (!vault)
+        co_return finish(fail(QStringLiteral("no vault")));
+    const Result<QString> key = co_await vault->getSqlitePasswd();
+    if (!key)
+        co_return finish(fail(key.error()));
+
+    Result<std::unique_ptr<AppDatabase>> db = openRecovering(path, key.value().toUtf8(), allowRecovery);
+    if (!db)
+        co_return finish(fail(db.error()));
+    std::shared_ptr<AppDatabase> shared(std::move(db).value().release());
+    if (const Result<qint64> count = shared->dbConnect())
+        AppLog::d(QStringLiteral("sqlite_master count = ") + QString::number(count.value()));
+    registry().insert(id, shared);
+    co_return finish(shared);
+}
+
+} // namespace qv::wallet
+
+#include "wallet_db_open.moc"

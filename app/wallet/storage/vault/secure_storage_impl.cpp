@@ -1,0 +1,362 @@
+#include "app/wallet/storage/vault/secure_storage_impl.h"
+
+#include "app/wallet/services/utils/app_log.h"
+#include "app/wallet/services/utils/do_toast.h"
+#include "app/wallet/storage/db/app_database.h"
+#include "app/wallet/storage/keys/wallet_account.h"
+#include "app/wallet/storage/vault/aes_helper.h"
+#include "app/wallet/storage/vault/secure_password.h"
+#include "platform/private_file.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace qv::wallet {
+
+namespace {
+QString key(const char *k)
+{
+    return QString::fromLatin1(k);
+}
+} // namespace
+
+QString SecureStorageImpl::safeKey(const QString &k)
+{
+    QString out = k;
+    for (QChar &c : out) {
+        const ushort u = c.unicode();
+        const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '.'
+                        || u == '_' || u == '-';
+        if (!ok)
+            c = u'_';
+    }
+    // "." and ".." are names of folders, not of entries.
+    if (out.isEmpty() || out == u"." || out == u"..")
+        return QStringLiteral("item");
+    return out;
+}
+
+QString SecureStorageImpl::filePath(const QString &name) const
+{
+    return m_dir.isEmpty() ? QString() : m_dir + u'/' + name;
+}
+
+QString SecureStorageImpl::itemFile(const QString &k) const
+{
+    return m_dir.isEmpty() ? QString() : m_dir + u'/' + key(kVaultDir) + u'/' + safeKey(k);
+}
+
+std::optional<QString> SecureStorageImpl::readFile(const QString &path) const
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile f(path);
+    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString text = QString::fromUtf8(f.readAll()).trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+Status SecureStorageImpl::writeFile(const QString &path, const QString &text) const
+{
+    if (path.isEmpty())
+        return {}; // folder not yet known: files are skipped
+    QString error;
+    if (!qv::writePrivateFile(path, text.toUtf8(), &error))
+        return fail(error);
+    return {};
+}
+
+// --- generic entries ------------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> SecureStorageImpl::readSecret(QString k)
+{
+    if (std::optional<QString> text = readFile(itemFile(k)))
+        co_return text;
+    const VaultSecretStore::Result r = co_await m_secrets.read(k);
+    if (!r.ok()) {
+        if (r.status != VaultSecretStore::Status::NotFound)
+            AppLog::d(QStringLiteral("Keychain read skipped for ") + k + QStringLiteral(": ") + r.errorString);
+        co_return std::nullopt;
+    }
+    if (r.value.trimmed().isEmpty())
+        co_return std::nullopt;
+    co_return r.value.trimmed();
+}
+
+QCoro::Task<Status> SecureStorageImpl::writeSecret(QString k, QString value)
+{
+    if (Status written = writeFile(itemFile(k), value); !written)
+        co_return written;
+    const VaultSecretStore::Result r = co_await m_secrets.write(k, value);
+    if (!r.ok())
+        AppLog::d(QStringLiteral("Keychain write skipped for ") + k + QStringLiteral(", file fallback in use: ")
+                  + r.errorString);
+    co_return Status();
+}
+
+QCoro::Task<bool> SecureStorageImpl::hasSecret(QString k)
+{
+    if (readFile(itemFile(k)))
+        co_return true;
+    const VaultSecretStore::Result r = co_await m_secrets.read(k);
+    if (!r.ok() && r.status != VaultSecretStore::Status::NotFound)
+        AppLog::d(QStringLiteral("Keychain containsKey skipped for ") + k + QStringLiteral(": ") + r.errorString);
+    co_return r.ok() && !r.value.trimmed().isEmpty();
+}
+
+// --- database password --------------------------------------------------------------------
+
+QCoro::Task<Result<QString>> SecureStorageImpl::getSqlitePasswd()
+{
+    const VaultSecretStore::Result stored = co_await m_secrets.read(key(kSqlitePasswdKey));
+    if (stored.ok() && !stored.value.trimmed().isEmpty())
+        co_return stored.value.trimmed();
+    if (!stored.ok() && stored.status != VaultSecretStore::Status::NotFound) {
+        // Unknown is not absent: a new password now would orphan the database.
+        co_return fail(QStringLiteral("secret store unavailable: ") + stored.errorString);
+    }
+
+    // An older installation kept the password in a plain file: move it into the secret store.
+    const QString legacyPath = filePath(key(kLegacySqliteKeyFile));
+    if (const std::optional<QString> legacy = readFile(legacyPath)) {
+        const VaultSecretStore::Result moved = co_await m_secrets.write(key(kSqlitePasswdKey), *legacy);
+        if (moved.ok())
+            QFile::remove(legacyPath);
+        else
+            AppLog::d(QStringLiteral("Keychain SQLITE_PASSWD write skipped: ") + moved.errorString);
+        co_return *legacy;
+    }
+
+    Result<QString> created = generateSecurePassword();
+    if (!created)
+        co_return fail(created.error());
+    // Handed out only once it is stored: a key that is lost would make the
+    // database unreadable.
+    if (Status s = co_await setSqlitePasswd(created.value()); !s)
+        co_return fail(s.error());
+    co_return created.value();
+}
+
+QCoro::Task<Status> SecureStorageImpl::setSqlitePasswd(QString password)
+{
+    const VaultSecretStore::Result r = co_await m_secrets.write(key(kSqlitePasswdKey), password);
+    if (!r.ok()) {
+        AppLog::e(QStringLiteral("Failed to set SQLite password"), r.errorString);
+        co_return fail(QStringLiteral("Failed to set SQLite password: ") + r.errorString);
+    }
+    co_return Status();
+}
+
+// --- app password ------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> SecureStorageImpl::readAppPwdBlob()
+{
+    if (std::optional<QString> blob = readFile(filePath(key(kAppPwdFile))))
+        co_return blob;
+    const VaultSecretStore::Result r = co_await m_secrets.read(key(kAppPwdKey));
+    if (!r.ok()) {
+        if (r.status != VaultSecretStore::Status::NotFound)
+            AppLog::d(QStringLiteral("Keychain APP_PWD read failed: ") + r.errorString);
+        co_return std::nullopt;
+    }
+    if (r.value.trimmed().isEmpty())
+        co_return std::nullopt;
+    co_return r.value.trimmed();
+}
+
+QCoro::Task<bool> SecureStorageImpl::isAppPwdExist()
+{
+    co_return (co_await readAppPwdBlob()).has_value();
+}
+
+QCoro::Task<Status> SecureStorageImpl::createAppPwd(QString walletPassword)
+{
+    if (co_await isAppPwdExist())
+        co_return fail(QStringLiteral("app password exists"));
+    const Result<QString> appPassword = generateSecurePassword();
+    const Result<QString> envelope = appPassword ? AesHelper::encrypt(appPassword.value(), walletPassword)
+                                                 : Result<QString>(fail(appPassword.error()));
+    if (!envelope) {
+        AppLog::e(QStringLiteral("Failed to create app password"), envelope.error());
+        co_return fail(envelope.error());
+    }
+    if (Status s = writeFile(filePath(key(kAppPwdFile)), envelope.value()); !s) {
+        AppLog::e(QStringLiteral("Failed to create app password"), s.error());
+        co_return s;
+    }
+    const VaultSecretStore::Result r = co_await m_secrets.write(key(kAppPwdKey), envelope.value());
+    if (!r.ok()) {
+        if (m_dir.isEmpty()) {
+            // Neither copy was written: the app password does not exist.
+            AppLog::e(QStringLiteral("Failed to create app password"), r.errorString);
+            co_return fail(r.errorString);
+        }
+        AppLog::d(QStringLiteral("Keychain APP_PWD write skipped, file fallback in use: ") + r.errorString);
+    }
+    co_return Status();
+}
+
+QCoro::Task<Result<QString>> SecureStorageImpl::readAppPwd(QString walletPassword)
+{
+    const std::optional<QString> envelope = co_await readAppPwdBlob();
+    if (!envelope)
+        co_return fail(QStringLiteral("no app password"));
+    co_return AesHelper::decrypt(*envelope, walletPassword);
+}
+
+QCoro::Task<std::optional<QString>> SecureStorageImpl::getAppDataDecryptKey(WalletPasswordPrompt *prompt)
+{
+    if (!prompt)
+        co_return std::nullopt;
+    if (co_await isAppPwdExist()) {
+        co_return co_await prompt->askExisting([this](QString typed) -> QCoro::Task<std::optional<QString>> {
+            const Result<QString> appPassword = co_await readAppPwd(typed);
+            co_return appPassword ? std::optional<QString>(appPassword.value()) : std::nullopt;
+        });
+    }
+    const std::optional<QString> walletPassword = co_await prompt->askNew();
+    if (!walletPassword)
+        co_return std::nullopt;
+    if (Status created = co_await createAppPwd(*walletPassword); !created) {
+        AppLog::e(QStringLiteral("Failed to create app password"), created.error());
+        co_return std::nullopt;
+    }
+    const Result<QString> appPassword = co_await readAppPwd(*walletPassword);
+    if (!appPassword) {
+        AppLog::e(QStringLiteral("Failed to get app data decrypt key"), appPassword.error());
+        co_return std::nullopt;
+    }
+    co_return appPassword.value();
+}
+
+// --- mnemonics and keys ------------------------------------------------------------------------------
+
+QCoro::Task<Status> SecureStorageImpl::saveEntry(QString k, QString plaintext, QString appPassword,
+                                                 QString existsText, QString failText)
+{
+    if (co_await hasSecret(k)) {
+        AppLog::d(existsText + k);
+        co_return Status();
+    }
+    const Result<QString> envelope = AesHelper::encrypt(plaintext, appPassword);
+    wipe(plaintext);
+    if (!envelope) {
+        AppLog::e(failText, envelope.error());
+        co_return fail(envelope.error());
+    }
+    if (Status s = co_await writeSecret(k, envelope.value()); !s) {
+        AppLog::e(failText, s.error());
+        co_return s;
+    }
+    co_return Status();
+}
+
+QCoro::Task<Status> SecureStorageImpl::saveWalletMnemonic(CoreMnemonic mnemonic, QString appPassword)
+{
+    const std::string_view words = mnemonic.words();
+    co_return co_await saveEntry(mnemonic.walletId(),
+                                 QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size())), appPassword,
+                                 QStringLiteral("Mnemonic already exists for hash: "),
+                                 QStringLiteral("Failed to save mnemonic"));
+}
+
+QCoro::Task<Status> SecureStorageImpl::saveAccountPrivateKey(CorePrivateKey privateKey, QString appPassword)
+{
+    const WalletAccount account = WalletAccount::fromPrivateKey(privateKey, QStringLiteral("evm"));
+    const SecureBytes hex = privateKey.hex();
+    const std::string_view text = textOf(hex);
+    co_return co_await saveEntry(account.privateKeyHash(),
+                                 QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), appPassword,
+                                 QStringLiteral("Private key already exists for hash: "),
+                                 QStringLiteral("Failed to save private key"));
+}
+
+QCoro::Task<std::optional<QString>> SecureStorageImpl::readEncryptedData(QString hash, QString appPassword,
+                                                                         DoToast *toast)
+{
+    const std::optional<QString> envelope = co_await readSecret(hash);
+    if (!envelope) {
+        AppLog::d(QStringLiteral("No data found for hash: ") + hash);
+        co_return std::nullopt;
+    }
+    const Result<QString> plain = AesHelper::decrypt(*envelope, appPassword);
+    if (!plain) {
+        AppLog::e(QStringLiteral("Failed to decrypt data for hash: ") + hash);
+        if (toast)
+            toast->baseToast(QStringLiteral("获取私钥错误"));
+        co_return std::nullopt;
+    }
+    co_return plain.value();
+}
+
+QCoro::Task<Result<CoreMnemonic>> SecureStorageImpl::readWalletMnemonic(QString walletId, QString appPassword)
+{
+    std::optional<QString> words = co_await readEncryptedData(walletId, appPassword);
+    if (!words || words->isEmpty())
+        co_return fail(QStringLiteral("no mnemonic for ") + walletId);
+    const SecureBytes utf8 = secureUtf8(*words);
+    wipe(*words);
+    Result<CoreMnemonic> mnemonic = CoreMnemonic::importWords(textOf(utf8));
+    if (!mnemonic)
+        AppLog::e(QStringLiteral("Failed to import mnemonic"), mnemonic.error());
+    co_return mnemonic;
+}
+
+QCoro::Task<std::optional<QString>> SecureStorageImpl::getPrivateKeyHex(AppDatabase *db, QString address,
+                                                                        QString chainType, QString chainId,
+                                                                        WalletPasswordPrompt *prompt, DoToast *toast)
+{
+    if (!db)
+        co_return std::nullopt;
+    const auto account = db->oneAccountByAddress(chainType, chainId, address);
+    if (!account || !account.value())
+        co_return std::nullopt;
+    const QString accountId = account.value()->accountId;
+    const std::optional<QString> appPassword = co_await getAppDataDecryptKey(prompt);
+    if (!appPassword)
+        co_return std::nullopt;
+    std::optional<QString> text = co_await readEncryptedData(accountId, *appPassword, toast);
+    if (!text)
+        co_return std::nullopt;
+    if (text->startsWith(QLatin1String("0x")))
+        co_return text;
+    co_return QStringLiteral("0x") + *text;
+}
+
+QCoro::Task<Status> SecureStorageImpl::deleteAccountPrivateKey(QString accountId)
+{
+    const QString path = itemFile(accountId);
+    if (!path.isEmpty() && QFile::exists(path) && !QFile::remove(path)) {
+        AppLog::e(QStringLiteral("Failed to delete private key"));
+        co_return fail(QStringLiteral("cannot remove ") + path);
+    }
+    const VaultSecretStore::Result r = co_await m_secrets.remove(accountId);
+    if (!r.ok())
+        AppLog::d(QStringLiteral("Keychain delete skipped for ") + accountId + QStringLiteral(": ") + r.errorString);
+    AppLog::d(QStringLiteral("Private key deleted successfully for hash: ") + accountId);
+    co_return Status();
+}
+
+QCoro::Task<> SecureStorageImpl::deleteAll()
+{
+    QStringList keys{key(kSqlitePasswdKey), key(kAppPwdKey)};
+    if (!m_dir.isEmpty()) {
+        QFile::remove(filePath(key(kLegacySqliteKeyFile)));
+        QFile::remove(filePath(key(kAppPwdFile)));
+        QDir vault(filePath(key(kVaultDir)));
+        // The secret-store copies are named by the same ids as the files.
+        keys += vault.entryList(QDir::Files);
+        if (vault.exists() && !vault.removeRecursively())
+            AppLog::e(QStringLiteral("Failed to delete all data"));
+    }
+    for (const QString &k : keys) {
+        const VaultSecretStore::Result r = co_await m_secrets.remove(k);
+        if (!r.ok())
+            AppLog::d(QStringLiteral("Keychain deleteAll skipped: ") + r.errorString);
+    }
+}
+
+} // namespace qv::wallet
