@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/engine.h"
+#include "platform/preference_store.h"
 
 #include <QObject>
 #include <QPointer>
@@ -44,6 +45,12 @@ public:
 
     Engine *engine() const { return m_engine.get(); }
     HostWindow *window() const;
+
+    // This window's view of the user's preferences (one backend per file in the process).
+    PreferenceStore &preferences()
+    {
+        return ensure<PreferenceStore>([] { return std::make_unique<PreferenceStore>(); });
+    }
 
     // The context of the window that holds `widget`, or null.
     static WindowContext *of(const QWidget *widget);

@@ -43,34 +43,36 @@ WindowContext *WindowManager::createMainWindow()
         qv::log::line(u"desktop notify: ", QStringLiteral("丢掉重复主窗"));
         return nullptr;
     }
-    m_main = create(QStringLiteral("0"), WindowKind::Main, {});
-    return m_main;
+    auto *context = new WindowContext(QStringLiteral("0"), WindowKind::Main, {}, this);
+    m_main = context;
+    return equip(context);
 }
 
 QString WindowManager::createWindow(const QString &argumentsJson)
 {
     const int number = m_nextId++;
     const QString id = QString::number(number);
-    WindowContext *context =
-        create(id, WindowKind::Secondary, {QStringLiteral("multi_window"), id, argumentsJson});
+    auto *context = new WindowContext(id, WindowKind::Secondary, {QStringLiteral("multi_window"), id, argumentsJson}, this);
+    // Listed before anything runs in it: its own start-up may look itself up.
     m_secondary.insert(number, context);
     emit windowsChanged();
+    equip(context);
     return id;
 }
 
-WindowContext *WindowManager::create(const QString &id, WindowKind kind, QStringList arguments)
+WindowContext *WindowManager::equip(WindowContext *context)
 {
-    auto *context = new WindowContext(id, kind, std::move(arguments), this);
     QPointer<WindowContext> guard(context);
     connect(context->window(), &HostWindow::closing, this, [this, guard] {
         if (guard)
             windowClosing(guard);
     });
     for (const KindSetup &s : m_setups) {
-        if (s.kind == kind)
+        if (s.kind == context->kind() && guard)
             s.setup(*context);
     }
-    emit windowCreated(id);
+    if (guard)
+        emit windowCreated(context->id());
     if (m_starter && guard)
         m_starter(*context);
     return guard;

@@ -70,7 +70,7 @@ signals:
     void windowsChanged();
 
 private:
-    WindowContext *create(const QString &id, WindowKind kind, QStringList arguments);
+    WindowContext *equip(WindowContext *context);
     void windowClosing(WindowContext *context);
 
     struct KindSetup {

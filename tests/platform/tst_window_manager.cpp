@@ -45,6 +45,7 @@ private slots:
         });
         windows.setWindowStarter([&](WindowContext &w) {
             trail << "start:" + w.id() + ":" + w.arguments().join('|');
+            QCOMPARE(windows.window(w.id()), &w); // a starting window finds itself
         });
 
         WindowContext *main = windows.createMainWindow();
