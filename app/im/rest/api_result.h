@@ -13,11 +13,11 @@ template <typename T>
 class ApiResult
 {
 public:
+    ApiResult() : m_error(QStringLiteral("no result")) {}
     ApiResult(T value) : m_value(std::move(value)) {}
     static ApiResult failure(QString error)
     {
-        ApiResult r{T{}};
-        r.m_value.reset();
+        ApiResult r;
         r.m_error = std::move(error);
         return r;
     }
