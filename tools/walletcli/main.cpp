@@ -4,12 +4,16 @@
 //   walletcli derive [--index N]                         address and public key of m/44'/60'/0'/0/N
 //   walletcli sign-message [--index N] --text T          EIP-191 personal-message signature
 //   walletcli sign-tx [--index N] --json J               legacy (gasPrice) or EIP-1559 transaction
+//   walletcli db-init DIR                                create or open the wallet database and vault of DIR
+//   walletcli db-dump DIR                                its tables and row counts
 //
 // The recovery phrase is read from standard input (one line), never from the
 // command line, so it stays out of shell history and process lists. Output is
 // one JSON object on standard output; errors go to standard error with a
 // non-zero exit status. Nothing prints the phrase or a key, except the new
 // phrase of "mnemonic".
+
+#include "tools/walletcli/db_commands.h"
 
 #include "app/core/json/json.h"
 #include "app/wallet/services/chain/amount.h"
@@ -42,6 +46,8 @@ const char *const kUsage =
     "       walletcli derive [--index N]\n"
     "       walletcli sign-message [--index N] --text T\n"
     "       walletcli sign-tx [--index N] --json J\n"
+    "       walletcli db-init DIR\n"
+    "       walletcli db-dump DIR\n"
     "The recovery phrase is read from standard input (one line).\n"
     "sign-tx fields: chainId, nonce, gasLimit, to, value, data and either gasPrice\n"
     "or maxFeePerGas and maxPriorityFeePerGas (numbers, decimal or 0x texts).\n";
@@ -199,6 +205,11 @@ int run(int argc, char **argv)
     if (argc < 2)
         return report({kUsageError, QStringLiteral("no command")});
     const std::string command = argv[1];
+    if (command == "db-init" || command == "db-dump") {
+        if (argc != 3)
+            return report({kUsageError, QStringLiteral("%1 needs one folder").arg(QString::fromStdString(command))});
+        return runDbCommand(argc, argv, QString::fromStdString(command), QString::fromLocal8Bit(argv[2]));
+    }
     std::optional<QString> text;
     std::optional<QString> json;
     quint32 index = 0;

@@ -1,0 +1,65 @@
+#include "tools/walletcli/db_commands.h"
+
+#include "app/core/json/json.h"
+#include "app/wallet/storage/db/wallet_db_open.h"
+#include "app/wallet/storage/kv/storage_impl.h"
+#include "app/wallet/storage/kv/wallet_folders.h"
+#include "app/wallet/storage/vault/secure_storage_impl.h"
+#include "platform/secure_storage.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QDir>
+
+#include <cstdio>
+#include <iostream>
+
+using namespace qv::wallet;
+
+namespace {
+
+const char *const kTables[] = {"wallet",       "account_address", "network",    "token",      "address_balance",
+                               "dapp_connect", "transactions",    "dapp_info",  "dapp_chain", "system_message"};
+
+int failWith(const QString &message)
+{
+    std::fprintf(stderr, "walletcli: %s\n", message.toUtf8().constData());
+    return 1;
+}
+
+} // namespace
+
+int runDbCommand(int argc, char **argv, const QString &command, const QString &dir)
+{
+    QCoreApplication app(argc, argv);
+    if (dir.isEmpty() || !QDir().mkpath(dir))
+        return failWith(QStringLiteral("cannot use folder \"%1\"").arg(dir));
+    const QString folder = QDir(dir).absolutePath();
+    const WalletFolders folders(folder, folder);
+    QString error;
+    const std::unique_ptr<StorageImpl> kv = StorageImpl::init(folders, nullptr, &error);
+    if (!kv)
+        return failWith(error);
+    const QString path = WalletDbOpener::databasePath(folder, kv->readDbUuid());
+    if (command == QLatin1String("db-dump") && !QFile::exists(path))
+        return failWith(QStringLiteral("no wallet database in \"%1\" (run db-init first)").arg(folder));
+
+    SecureStorage storage;
+    SecureStorageSecrets secrets(storage);
+    SecureStorageImpl vault(folder, secrets);
+    auto db = QCoro::waitFor(WalletDbOpener::initDB(path, true, &vault));
+    if (!db)
+        return failWith(db.error());
+
+    Json out = Json::object();
+    out["path"] = path.toStdString();
+    out["user_version"] = db.value()->connection().userVersion();
+    Json tables = Json::object();
+    for (const char *table : kTables) {
+        auto s = db.value()->connection().prepare(std::string("SELECT count(*) FROM \"") + table + "\"");
+        tables[table] = s.step() == qv::sqlite::Statement::Step::Row ? s.columnInt(0) : -1;
+    }
+    out["tables"] = tables;
+    std::cout << qv::json::dump(out) << std::endl;
+    return 0;
+}
