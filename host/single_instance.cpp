@@ -75,6 +75,11 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList &arguments)
         qv::log::line(u"[Host] ", QStringLiteral("single instance: no folder for the socket"));
         return Outcome::Failed;
     }
+    // The folder must be this user's own: a folder someone else made could hold their socket.
+    if (QFileInfo(folder).ownerId() != ::getuid()) {
+        qv::log::line(u"[Host] ", QStringLiteral("single instance: the socket folder belongs to another user"));
+        return Outcome::Failed;
+    }
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     FileLock lock(m_path + QStringLiteral(".lock"));
