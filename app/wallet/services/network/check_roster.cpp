@@ -1,0 +1,16 @@
+#include "app/wallet/services/network/check_roster.h"
+
+#include "app/wallet/services/config/config_service.h"
+#include "app/wallet/services/hive/risk_manager.h"
+
+namespace qv::wallet {
+
+std::optional<CheckAddressInfo> CheckRoster::checkAddress(const QString &address) const
+{
+    BoxEngine *boxes = config().boxes();
+    if (!boxes)
+        return std::nullopt;
+    return RiskManager::getInstance(*boxes).getHiveRisk(address);
+}
+
+} // namespace qv::wallet

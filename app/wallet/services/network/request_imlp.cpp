@@ -1,0 +1,23 @@
+#include "app/wallet/services/network/request_imlp.h"
+
+#include "app/wallet/services/config/config_service.h"
+#include "app/wallet/services/network/system_auth_service.h"
+#include "app/wallet/storage/kv/storage_impl.h"
+
+namespace qv::wallet {
+
+QCoro::Task<std::optional<QString>> RequestImlp::getCurrentToken()
+{
+    co_return config().storage().token();
+}
+
+QCoro::Task<std::optional<QString>> RequestImlp::refreshToken()
+{
+    SystemAuthService auth(config());
+    std::optional<QString> token = co_await auth.login();
+    if (token)
+        config().storage().saveToken(*token);
+    co_return token;
+}
+
+} // namespace qv::wallet

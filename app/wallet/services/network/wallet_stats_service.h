@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/wallet/services/network/request_imlp.h"
+
+namespace qv::wallet {
+
+// The analytics uploader of the wallet backend. The upload is switched off: it
+// accepts a batch and completes at once without sending anything.
+class WalletStatsService : public RequestImlp
+{
+public:
+    using RequestImlp::RequestImlp;
+
+    QCoro::Task<void> trackEvent(QList<Json> items);
+};
+
+} // namespace qv::wallet
