@@ -177,6 +177,103 @@ private slots:
                  u"4"_qs);
     }
 
+    // The placeholders of texts filled by the moments, profile, group, wallet,
+    // DApp, Web3, call and live screens are the names their filling code uses,
+    // in both languages; texts shown as they are hold none.
+    void placeholderNames_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("expected");
+        const auto row = [](const char *key, QStringList names) {
+            QTest::newRow(key) << QString::fromLatin1(key) << names;
+        };
+        row("group.opFailed", {"{code}"});
+        row("group.moreMembers", {"{shown}", "{total}"});
+        row("group.idCount", {"{id}", "{n}"});
+        row("group.invited", {"{n}"});
+        row("group.transferConfirm", {"{name}"});
+        row("group.removed", {"{name}"});
+        row("req.failed", {"{code}"});
+        row("addFriend.sendFailed", {"{code}"});
+        row("addFriend.hello", {"{name}"});
+        row("remark.title", {"{name}"});
+        row("profile.deletedFriend", {"{name}"});
+        row("moments.minutesAgo", {"{n}"});
+        row("moments.yesterday", {"{time}"});
+        row("moments.uploading", {"{i}", "{n}"});
+        row("moments.coverFailed", {"{error}"});
+        row("moments.settingsSaveFailed", {"{error}"});
+        row("moments.videoTooBig", {});
+        row("moments.newInteraction", {});
+        row("share.titleNamed", {"{name}"});
+        row("web3.opening", {"{name}"});
+        row("assets.nodeFast", {"{ms}"});
+        row("dapp.authAt", {"{created}", "{used}"});
+        row("dapp.cancelledAt", {"{time}"});
+        row("dapp.today", {"{time}"});
+        row("dapp.revoked", {"{name}"});
+        row("dapp.cancelSubHint", {"{name}"});
+        row("dapp.nativeOnly", {"{name}"});
+        row("dapp.typeUnsupported", {"{type}"});
+        row("dapp.pinPrivacy", {"{name}"});
+        row("dapp.perDays", {"{currency}", "{days}", "{price}"});
+        row("dapp.ymd", {"{d}", "{m}", "{y}"});
+        row("dapp.unknownScope", {});
+        row("dapp.authAsk", {});
+        row("call.acceptFailed", {"{code}"});
+        row("live.host", {"{name}"});
+        row("live.startTime", {"{date}", "{time}"});
+        row("live.minutes", {"{n}"});
+        row("live.hoursMinutes", {"{h}", "{m}"});
+        row("live.giftFlow", {"{n}"});
+        row("live.giftSent", {"{name}"});
+    }
+    void placeholderNames()
+    {
+        QFETCH(QString, key);
+        QFETCH(QStringList, expected);
+        for (const QString &language : {QStringLiteral("zh"), QStringLiteral("en")}) {
+            const QString text = AppStrings::text(language, key);
+            QVERIFY2(!text.isEmpty(), qPrintable(language + QLatin1Char(' ') + key));
+            QVERIFY2(placeholdersOf(text) == expected, qPrintable(language + QStringLiteral(": ") + text));
+        }
+    }
+
+    void laterFamilyTexts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<AppStrings::Values>("values");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en authorized") << "en" << "dapp.authAt"
+                                       << AppStrings::Values{{"created", "2024/5/7"}, {"used", "Today 10:00"}}
+                                       << u"Authorized 2024/5/7 · Last used Today 10:00"_qs;
+        QTest::newRow("zh authorized") << "zh" << "dapp.authAt"
+                                       << AppStrings::Values{{"created", "5月7日"}, {"used", "昨天 09:30"}}
+                                       << u"授权于 5月7日 · 最近使用 昨天 09:30"_qs;
+        QTest::newRow("en more members") << "en" << "group.moreMembers"
+                                         << AppStrings::Values{{"shown", "20"}, {"total", "57"}}
+                                         << u"See more members (20/57)"_qs;
+        QTest::newRow("zh transferred") << "zh" << "group.transferred" << AppStrings::Values{{"name", "Ann"}}
+                                        << u"群主已转让给「Ann」"_qs;
+        QTest::newRow("en live duration") << "en" << "live.hoursMinutes"
+                                          << AppStrings::Values{{"h", "1"}, {"m", "30"}} << u"1 h 30 min"_qs;
+        QTest::newRow("zh call answer failed") << "zh" << "call.acceptFailed" << AppStrings::Values{{"code", "7"}}
+                                               << u"接听失败（LumivorAV：7）"_qs;
+        QTest::newRow("en subscription hint, two lines") << "en" << "dapp.cancelSubHint"
+                                                         << AppStrings::Values{{"name", "Pay"}}
+                                                         << u"Cancel the subscription to Pay?\nThe current period stays active until it ends."_qs;
+    }
+    void laterFamilyTexts()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, key);
+        QFETCH(AppStrings::Values, values);
+        QFETCH(QString, expected);
+        AppStrings::setLanguage(language);
+        QCOMPARE(AppStrings::f(key, values), expected);
+    }
+
     void systemDisplay_data()
     {
         QTest::addColumn<QString>("language");
