@@ -8,7 +8,7 @@ SETUP_STAMP := third_party/.setup-done
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 
-.PHONY: all setup configure build run test bench clean
+.PHONY: all setup configure build run test bench clean fuzz
 
 all: build
 
@@ -35,5 +35,23 @@ run: build
 test: build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
 
+# Fuzzing: clang + libFuzzer (AddressSanitizer, UBSan) in its own build folder;
+# every target runs FUZZ_SECONDS over its seed corpus (fuzz/corpus/<name>).
+# New inputs go to $(FUZZ_BUILD)/corpus/<name>, crashes to $(FUZZ_BUILD)/crashes/.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: $(SETUP_STAMP)
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
+	@failed=""; mkdir -p $(FUZZ_BUILD)/crashes; \
+	for bin in $(FUZZ_BUILD)/fuzz/fuzz_*; do \
+		name=$${bin##*/fuzz_}; mkdir -p $(FUZZ_BUILD)/corpus/$$name; \
+		echo "== fuzz_$$name ($(FUZZ_SECONDS) s)"; \
+		QT_QPA_PLATFORM=offscreen $$bin -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+			-artifact_prefix=$(FUZZ_BUILD)/crashes/$$name- \
+			$(FUZZ_BUILD)/corpus/$$name fuzz/corpus/$$name || failed="$$failed $$name"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "fuzz: failures in:$$failed (see $(FUZZ_BUILD)/crashes/)"; exit 1; fi
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -2,7 +2,6 @@
 
 #include "platform/log.h"
 
-#include <QStringDecoder>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtEndian>
@@ -106,7 +105,7 @@ void TcpSocketManager::connectSocket(const QString &host, int port, std::functio
 void TcpSocketManager::adopt(QTcpSocket *socket)
 {
     m_socket = socket;
-    m_receiveBuffer.clear();
+    m_frames.clear();
     connect(socket, &QTcpSocket::readyRead, this, &TcpSocketManager::onReadyRead);
     connect(socket, &QAbstractSocket::errorOccurred, this, &TcpSocketManager::onSocketError);
     connect(socket, &QAbstractSocket::disconnected, this, &TcpSocketManager::doneHandler);
@@ -132,32 +131,26 @@ void TcpSocketManager::onReadyRead()
     QTcpSocket *socket = m_socket;
     if (!socket || sender() != socket)
         return;
-    m_receiveBuffer.append(socket->readAll());
+    m_frames.append(socket->readAll());
 
-    while (m_receiveBuffer.size() >= 4) {
-        const qint32 n = qFromBigEndian<qint32>(m_receiveBuffer.constData());
-        if (n < 0 || n > tcpFrameMaxBodyLength) {
+    for (;;) {
+        const FrameReader::Result frame = m_frames.next();
+        if (frame.status == FrameReader::Status::NeedMore)
+            return;
+        if (frame.status == FrameReader::Status::Invalid) {
             // The stream is out of step and cannot be resynchronised: end the
             // link so that the re-login starts from a fresh connection.
-            qv::log::debugLine(kTag, m_tag + QStringLiteral(": invalid frame length %1, closing").arg(n));
-            m_receiveBuffer.clear();
+            qv::log::debugLine(kTag, m_tag + QStringLiteral(": invalid frame length %1, closing").arg(frame.length));
             doneHandler();
             return;
         }
-        if (m_receiveBuffer.size() < qsizetype(n) + 4)
-            return;
-        const QByteArray body = m_receiveBuffer.mid(4, n);
-        m_receiveBuffer.remove(0, qsizetype(n) + 4);
-
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString text = decoder(body);
-        if (decoder.hasError()) {
+        if (frame.status == FrameReader::Status::NotUtf8) {
             qv::log::debugLine(kTag, m_tag + QStringLiteral(": frame is not valid UTF-8, dropped"));
             continue;
         }
         const int seq = m_connectSeq;
         if (m_onMessage)
-            m_onMessage(text);
+            m_onMessage(frame.text);
         // The handler may have ended this link (kick-out, refused login).
         if (seq != m_connectSeq || m_socket != socket)
             return;
@@ -175,7 +168,7 @@ void TcpSocketManager::doneHandler()
 {
     ++m_connectSeq;
     m_connected = false;
-    m_receiveBuffer.clear();
+    m_frames.clear();
     if (QTcpSocket *socket = m_socket) {
         m_socket.clear();
         socket->disconnect(this);

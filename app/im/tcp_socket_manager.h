@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/im/frame_reader.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -17,7 +19,7 @@ class TcpSocketManager : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int tcpFrameMaxBodyLength = 61440;
+    static constexpr int tcpFrameMaxBodyLength = FrameReader::kMaxBodyLength;
 
     using MessageCallback = std::function<void(const QString &text)>;
     using DoneCallback = std::function<void()>;
@@ -62,5 +64,5 @@ private:
     int m_connectSeq = 0;
     MessageCallback m_onMessage;
     DoneCallback m_onDone;
-    QByteArray m_receiveBuffer;
+    FrameReader m_frames;
 };

@@ -1,0 +1,40 @@
+// The lenient JSON readers: parse any text, then read every value with every
+// reader and write the document back.
+
+#include "fuzz_input.h"
+
+#include "app/core/json/json.h"
+
+namespace {
+
+void readAll(const Json &v)
+{
+    (void)qv::json::toOptText(v);
+    (void)qv::json::toOptInt(v);
+    (void)qv::json::toOptDouble(v);
+    (void)qv::json::toOptBool(v);
+    if (v.is_object()) {
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            (void)qv::json::text(v, {it.key()});
+            (void)qv::json::optInteger(v, {it.key()});
+            readAll(it.value());
+        }
+    } else if (v.is_array()) {
+        for (const Json &el : v)
+            readAll(el);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const auto doc = qv::json::parse(qv::fuzz::bytes(data, size));
+    if (!doc)
+        return 0;
+    readAll(*doc);
+    // What we write parses again.
+    if (!qv::json::parse(qv::json::dump(*doc)))
+        __builtin_trap();
+    return 0;
+}
