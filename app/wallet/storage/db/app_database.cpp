@@ -121,6 +121,10 @@ Status AppDatabase::setUp()
         AppLog::d(QStringLiteral("Failed to set WAL mode: ") + error());
     if (!m_db.exec("PRAGMA foreign_keys = ON;") || !m_db.exec("PRAGMA busy_timeout = 5000;"))
         return fail(error());
+    // Every page read from the file is decrypted: a larger page cache keeps the
+    // history pages decrypted once (32 MiB at most).
+    if (!m_db.exec("PRAGMA cache_size = -32768;"))
+        AppLog::d(QStringLiteral("cache size not set: ") + error());
     return {};
 }
 
