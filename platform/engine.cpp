@@ -1,5 +1,7 @@
 #include "platform/engine.h"
 
+#include "platform/texture_registry.h"
+
 #include "platform/log.h"
 
 #include <QPointer>
@@ -71,7 +73,7 @@ bool isCodecValue(const QVariant &value)
 }
 
 Engine::Engine(QString windowId, QObject *parent)
-    : QObject(parent), m_windowId(std::move(windowId))
+    : QObject(parent), m_windowId(std::move(windowId)), m_textures(std::make_unique<TextureRegistry>())
 {
 }
 

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
 // One engine per window. It carries named method channels between the host
 // program and the application library, with the values of the standard codec:
@@ -62,6 +63,8 @@ using MethodHandler = std::function<void(const MethodCall &call, MethodReply rep
 // True when `value` is made only of the standard codec's kinds.
 bool isCodecValue(const QVariant &value);
 
+class TextureRegistry;
+
 class Engine : public QObject
 {
     Q_OBJECT
@@ -71,6 +74,9 @@ public:
     Q_DISABLE_COPY(Engine)
 
     const QString &windowId() const { return m_windowId; }
+
+    // The window's video textures (ids handed to the application, pictures the view paints).
+    TextureRegistry &textures() const { return *m_textures; }
 
     // Host side: installs the handler of `channel`; a null handler removes it.
     void setMethodCallHandler(const QString &channel, MethodHandler handler);
@@ -98,6 +104,7 @@ private:
                   const QVariant &arguments, MethodReply onResult);
 
     QString m_windowId;
+    std::unique_ptr<TextureRegistry> m_textures;
     HandlerMap m_handlers;
     HandlerMap m_appHandlers;
 };

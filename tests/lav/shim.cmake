@@ -1,2 +1,3 @@
 # Media engine glue: audio pipeline, video, codecs.
 qv_add_test(tst_lav_audio SOURCES tst_lav_audio.cpp LIBS lav_shim ENV QV_LAV_LOG_FILE=${CMAKE_BINARY_DIR}/Testing/tst_lav_audio.lav.log)
+qv_add_test(tst_lav_video SOURCES tst_lav_video.cpp LIBS lav_shim ENV QV_LAV_LOG_FILE=${CMAKE_BINARY_DIR}/Testing/tst_lav_video.lav.log)

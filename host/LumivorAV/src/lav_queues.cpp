@@ -9,8 +9,8 @@ int audio_queue_init(audio_queue *queue, size_t slots, size_t slotSize)
     if (!queue || slots == 0)
         return -1;
     std::lock_guard lock(queue->mutex);
-    queue->slots.assign(slots, {});
-    for (auto &slot : queue->slots)
+    queue->ring.assign(slots, {});
+    for (auto &slot : queue->ring)
         slot.buffer.assign(slotSize, 0);
     queue->capacity = slots;
     queue->readIndex = 0;
@@ -36,7 +36,7 @@ int audio_queue_push(audio_queue *queue, const audio_queue_entry *entry)
     }
     if ((queue->writeIndex + 1) % queue->capacity == queue->readIndex)
         return -3;
-    auto &slot = queue->slots[queue->writeIndex];
+    auto &slot = queue->ring[queue->writeIndex];
     if (slot.buffer.empty())
         return -4;
     if (slot.buffer.size() < entry->len)
@@ -63,7 +63,7 @@ int audio_queue_pop(audio_queue *queue, audio_queue_entry *entry)
         return -2;
     if (queue->readIndex == queue->writeIndex)
         return -3;
-    auto &slot = queue->slots[queue->readIndex];
+    auto &slot = queue->ring[queue->readIndex];
     if (slot.buffer.empty() || slot.len < 1 || slot.len > slot.buffer.size())
         return -4;
     if (!entry || !entry->data || entry->capacity < slot.len)
@@ -111,7 +111,7 @@ int videoPushLocked(video_queue *queue, const video_queue_entry *entry)
     }
     if ((queue->writeIndex + 1) % queue->capacity == queue->readIndex)
         return -3;
-    auto &slot = queue->slots[queue->writeIndex];
+    auto &slot = queue->ring[queue->writeIndex];
     if (slot.buffer.size() < entry->len) {
         try {
             slot.buffer.resize(entry->len);
@@ -134,8 +134,8 @@ int video_queue_init(video_queue *queue, size_t slots, size_t slotSize)
     if (!queue || slots == 0)
         return -1;
     std::lock_guard lock(queue->mutex);
-    queue->slots.assign(slots, {});
-    for (auto &slot : queue->slots)
+    queue->ring.assign(slots, {});
+    for (auto &slot : queue->ring)
         slot.buffer.assign(slotSize, 0);
     queue->capacity = slots;
     queue->readIndex = 0;
@@ -186,7 +186,7 @@ int video_queue_pop(video_queue *queue, video_queue_entry *entry)
         return -2;
     if (queue->readIndex == queue->writeIndex)
         return -3;
-    auto &slot = queue->slots[queue->readIndex];
+    auto &slot = queue->ring[queue->readIndex];
     if (slot.buffer.empty() || slot.len < 1 || slot.len > slot.buffer.size())
         return -4;
     if (!entry)

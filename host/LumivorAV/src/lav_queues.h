@@ -31,7 +31,7 @@ struct audio_queue
     size_t capacity = 0;
     size_t readIndex = 0;
     size_t writeIndex = 0;
-    std::vector<Slot> slots;
+    std::vector<Slot> ring;
 };
 
 // Return codes: 0 done; -1 not set up / busy (pop); -2 index out of range; -3 full
@@ -67,7 +67,7 @@ struct video_queue
     size_t capacity = 0;
     size_t readIndex = 0;
     size_t writeIndex = 0;
-    std::vector<Slot> slots;
+    std::vector<Slot> ring;
 };
 
 // Return codes: 0 done; -1 not set up; -2 index out of range; -3 full (push) or

@@ -1,0 +1,165 @@
+#include "video_source.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <libv4l2.h>
+#include <linux/videodev2.h>
+
+namespace lav {
+
+const uint32_t TestPatternSource::kBars[8] = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00,
+                                              0xFF00FF, 0xFF0000, 0x0000FF, 0x000000};
+
+namespace {
+
+void rgbToYuv(uint32_t rgb, uint8_t &y, uint8_t &u, uint8_t &v)
+{
+    const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
+    y = uint8_t(std::clamp((66 * r + 129 * g + 25 * b + 128) / 256 + 16, 0, 255));
+    u = uint8_t(std::clamp((-38 * r - 74 * g + 112 * b + 128) / 256 + 128, 0, 255));
+    v = uint8_t(std::clamp((112 * r - 94 * g - 18 * b + 128) / 256 + 128, 0, 255));
+}
+
+} // namespace
+
+I420Frame TestPatternSource::pattern(int index, int width, int height)
+{
+    I420Frame f;
+    f.allocate(width, height);
+    const int barWidth = width / 8;
+    // The square moves 8 pixels per picture along the lower band.
+    const int side = 64;
+    const int sx = (index * 8) % (width - side);
+    const int sy = height - side - 16;
+    for (int row = 0; row < height; ++row) {
+        for (int col = 0; col < width; ++col) {
+            const bool square = col >= sx && col < sx + side && row >= sy && row < sy + side;
+            uint8_t y, u, v;
+            rgbToYuv(square ? 0xFFFFFF : kBars[std::min(7, col / barWidth)], y, u, v);
+            f.y[size_t(row) * size_t(width) + size_t(col)] = y;
+            if (row % 2 == 0 && col % 2 == 0) {
+                const size_t c = size_t(row / 2) * size_t(width / 2) + size_t(col / 2);
+                f.u[c] = u;
+                f.v[c] = v;
+            }
+        }
+    }
+    return f;
+}
+
+bool TestPatternSource::start(FrameCallback onFrame, std::string &)
+{
+    stop();
+    m_onFrame = std::move(onFrame);
+    if (m_fps <= 0)
+        return true;
+    m_running = true;
+    m_thread = std::thread([this] {
+        auto next = std::chrono::steady_clock::now();
+        while (m_running) {
+            emitFrame();
+            next += std::chrono::microseconds(1000000 / m_fps);
+            std::this_thread::sleep_until(next);
+        }
+    });
+    return true;
+}
+
+void TestPatternSource::stop()
+{
+    m_running = false;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void TestPatternSource::emitFrame()
+{
+    if (m_onFrame)
+        m_onFrame(pattern(m_index++));
+}
+
+namespace {
+
+class V4l2Source : public VideoSource
+{
+public:
+    ~V4l2Source() override { stop(); }
+
+    bool start(FrameCallback onFrame, std::string &error) override
+    {
+        const char *over = std::getenv("QV_LAV_CAMERA");
+        m_device = over && *over ? over : "/dev/video0";
+        m_fd = v4l2_open(m_device.c_str(), O_RDWR);
+        if (m_fd < 0) {
+            error = "未检测到摄像头";
+            return false;
+        }
+        v4l2_format fmt {};
+        fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        fmt.fmt.pix.width = 640;
+        fmt.fmt.pix.height = 480;
+        fmt.fmt.pix.pixelformat = V4L2_PIX_FMT_YUV420;
+        fmt.fmt.pix.field = V4L2_FIELD_ANY;
+        if (v4l2_ioctl(m_fd, VIDIOC_S_FMT, &fmt) != 0 || fmt.fmt.pix.pixelformat != V4L2_PIX_FMT_YUV420) {
+            error = "视频输出创建失败";
+            v4l2_close(m_fd);
+            m_fd = -1;
+            return false;
+        }
+        m_width = int(fmt.fmt.pix.width);
+        m_height = int(fmt.fmt.pix.height);
+        m_running = true;
+        m_thread = std::thread([this, onFrame = std::move(onFrame)] {
+            const size_t ySize = size_t(m_width) * size_t(m_height);
+            std::vector<uint8_t> buf(ySize * 3 / 2);
+            while (m_running) {
+                const ssize_t n = v4l2_read(m_fd, buf.data(), buf.size());
+                if (n < ssize_t(buf.size())) {
+                    if (n < 0 && errno != EAGAIN && errno != EINTR)
+                        break;
+                    continue;
+                }
+                I420Frame f;
+                f.width = m_width;
+                f.height = m_height;
+                f.y.assign(buf.begin(), buf.begin() + long(ySize));
+                f.u.assign(buf.begin() + long(ySize), buf.begin() + long(ySize * 5 / 4));
+                f.v.assign(buf.begin() + long(ySize * 5 / 4), buf.end());
+                onFrame(f);
+            }
+        });
+        return true;
+    }
+
+    void stop() override
+    {
+        m_running = false;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            v4l2_close(m_fd);
+        m_fd = -1;
+    }
+
+    std::string name() const override { return m_device; }
+
+private:
+    std::string m_device;
+    int m_fd = -1;
+    int m_width = 640, m_height = 480;
+    std::atomic<bool> m_running {false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+std::unique_ptr<VideoSource> createV4l2Source()
+{
+    return std::make_unique<V4l2Source>();
+}
+
+} // namespace lav
