@@ -10,4 +10,20 @@ QCoro::Task<void> WalletStatsService::trackEvent(QList<Json> items)
     co_return;
 }
 
+namespace {
+
+QCoro::Task<void> uploadBatch(ConfigService *config, QList<Json> items)
+{
+    WalletStatsService service(*config);
+    QCoro::Task<void> task = service.trackEvent(std::move(items));
+    co_await task;
+}
+
+} // namespace
+
+TrackEventManager::Uploader WalletStatsService::uploader(ConfigService &config)
+{
+    return [config = &config](QList<Json> items) { return uploadBatch(config, std::move(items)); };
+}
+
 } // namespace qv::wallet

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/wallet/services/hive/track_event_manager.h"
 #include "app/wallet/services/network/request_imlp.h"
 
 namespace qv::wallet {
@@ -12,6 +13,10 @@ public:
     using RequestImlp::RequestImlp;
 
     QCoro::Task<void> trackEvent(QList<Json> items);
+
+    // The analytics queue's uploader: each batch goes to a new client of this
+    // window (`config` must outlive the queue).
+    static TrackEventManager::Uploader uploader(ConfigService &config);
 };
 
 } // namespace qv::wallet
