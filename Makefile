@@ -45,6 +45,7 @@ fuzz: $(SETUP_STAMP)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
 	@failed=""; mkdir -p $(FUZZ_BUILD)/crashes; \
 	for bin in $(FUZZ_BUILD)/fuzz/fuzz_*; do \
+		[ -f "$$bin" ] && [ -x "$$bin" ] || continue; \
 		name=$${bin##*/fuzz_}; mkdir -p $(FUZZ_BUILD)/corpus/$$name; \
 		echo "== fuzz_$$name ($(FUZZ_SECONDS) s)"; \
 		QT_QPA_PLATFORM=offscreen $$bin -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \

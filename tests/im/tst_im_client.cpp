@@ -33,6 +33,7 @@ private Q_SLOTS:
     void resendsKeepTheSendingOrder();
     void duplicateIncomingIsAcknowledgedAndDropped_data();
     void duplicateIncomingIsAcknowledgedAndDropped();
+    void packetWithLargeNumbersIsDeliveredAndAcknowledged();
     void keepAliveSilenceLeadsToReloginUntilAccepted();
     void reloginRetriesAfterAFailedAttempt();
     void invalidFrameLengthEndsLinkAndRelogsIn();
@@ -242,6 +243,19 @@ void TstImClient::duplicateIncomingIsAcknowledgedAndDropped()
                  QStringLiteral(R"({"bridge":true,"type":4,"dataContent":"in-1","from":"u9","to":"u2","QoS":false,"sm":-1,"typeu":-1})"));
     }
     QVERIFY(forgotten || received.hasReceived(QStringLiteral("in-1")));
+}
+
+void TstImClient::packetWithLargeNumbersIsDeliveredAndAcknowledged()
+{
+    QCOMPARE(f.login(), 0);
+    Json packet = FakeImServer::makePacket(2, QStringLiteral("big"), "u2", "u9", QStringLiteral("in-big"), true);
+    packet["sm"] = 9007199254740993LL;
+    packet["typeu"] = 4294967296LL;
+    f.server->sendPacket(packet);
+    QTRY_COMPARE_WITH_TIMEOUT(f.messages.size(), 1, kWait);
+    QCOMPARE(f.messages.first(), QStringList({"in-big", "u2", "big", "4294967296"}));
+    QTRY_COMPARE_WITH_TIMEOUT(f.server->countOfType(4), 1, kWait);
+    QCOMPARE(field(f.server->packetsOfType(4).first(), "dataContent"), QStringLiteral("in-big"));
 }
 
 void TstImClient::keepAliveSilenceLeadsToReloginUntilAccepted()
