@@ -2,6 +2,8 @@
 
 #include "host/desktop_notify_channel.h"
 #include "host/sub_window_chrome.h"
+#include "host/voice_recorder.h"
+#include "host/voice_recorder_handler.h"
 #include "platform/host_window.h"
 #include "platform/log.h"
 
@@ -30,14 +32,16 @@ HostApplication::HostApplication(QObject *parent)
 HostApplication::~HostApplication()
 {
     m_notify.reset();
+    m_voice.reset();
     m_windows.destroyAll();
 }
 
 void HostApplication::installChannels()
 {
-    // Main window only. (The voice recorder's channel joins here.)
+    // Main window only.
     m_windows.addEngineSetup(WindowKind::Main, [this](WindowContext &window) {
         m_notify = std::make_unique<DesktopNotifyChannel>(window, m_windows, &m_tray);
+        m_voice = std::make_unique<VoiceRecorderHandler>(window, VoiceRecorder::shared());
     });
     // Secondary windows only. (The media engine's channel joins here.)
     m_windows.addEngineSetup(WindowKind::Secondary, [](WindowContext &window) {

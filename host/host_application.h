@@ -9,13 +9,14 @@
 #include <memory>
 
 class DesktopNotifyChannel;
+class VoiceRecorderHandler;
 
 // The host program's side of the process: the windows, the tray, and the
 // channels it places on each window's engine. The application's entry is set
 // as the window starter before start().
 //
 // Channel placement per window kind:
-//   main window only:        "com.zorv.chat/desktop_notify" (and the voice recorder)
+//   main window only:        "com.zorv.chat/desktop_notify", "com.kw/voice_recorder"
 //   secondary windows only:  "quorvex/sub_window_chrome" (and the media engine)
 // A host channel joins by adding one engine setup in installChannels().
 class HostApplication : public QObject
@@ -46,4 +47,5 @@ private:
     WindowManager m_windows;
     TrayIcon m_tray;
     std::unique_ptr<DesktopNotifyChannel> m_notify;
+    std::unique_ptr<VoiceRecorderHandler> m_voice;
 };
