@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/wallet/services/hive/box_fields.h"
 #include "app/wallet/services/hive/box_type_ids.h"
 #include "app/wallet/services/hive/box_value.h"
 
@@ -10,17 +11,19 @@ namespace qv::wallet {
 struct CheckAddressInfo
 {
     static constexpr quint8 kTypeId = boxtype::CheckAddressInfo;
+    QString address;
+    QString addressType;
+    QString type;
+    QString action;
+    bool disable = false;
+    std::optional<bool> isNoPrompt;
 
-    QString address;                // 0
-    QString addressType;            // 1
-    QString type;                   // 2
-    QString action;                 // 3
-    bool disable = false;           // 4
-    std::optional<bool> isNoPrompt; // 5
-
-    BoxRecord toRecord() const;
-    static std::optional<CheckAddressInfo> fromRecord(const BoxRecord &r);
-
+    static constexpr auto fields = std::tuple{
+        boxField(0, &CheckAddressInfo::address),    boxField(1, &CheckAddressInfo::addressType),
+        boxField(2, &CheckAddressInfo::type),       boxField(3, &CheckAddressInfo::action),
+        boxField(4, &CheckAddressInfo::disable),    boxField(5, &CheckAddressInfo::isNoPrompt),
+    };
+    QV_BOX_FORM(CheckAddressInfo)
     bool operator==(const CheckAddressInfo &) const = default;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/wallet/services/hive/box_fields.h"
 #include "app/wallet/services/hive/box_type_ids.h"
 #include "app/wallet/services/hive/box_value.h"
 
@@ -9,18 +10,22 @@ namespace qv::wallet {
 struct CustomRPCModel
 {
     static constexpr quint8 kTypeId = boxtype::CustomRPCModel;
+    QString name;      // display name
+    QString rpcUrl;
+    QString chainid;   // decimal chain id
+    QString chainType; // chain family ("evm")
 
-    QString name;      // 0: display name
-    QString rpcUrl;    // 1
-    QString chainid;   // 2: decimal chain id
-    QString chainType; // 3: chain family ("evm")
+    static constexpr auto fields = std::tuple{
+        boxField(0, &CustomRPCModel::name),
+        boxField(1, &CustomRPCModel::rpcUrl),
+        boxField(2, &CustomRPCModel::chainid),
+        boxField(3, &CustomRPCModel::chainType),
+    };
 
     // The entry key: name-chainid-chainType_rpc_rpcUrl.
     QString key() const;
 
-    BoxRecord toRecord() const;
-    static std::optional<CustomRPCModel> fromRecord(const BoxRecord &r);
-
+    QV_BOX_FORM(CustomRPCModel)
     bool operator==(const CustomRPCModel &) const = default;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/wallet/services/hive/box_fields.h"
 #include "app/wallet/services/hive/box_type_ids.h"
 #include "app/wallet/services/hive/box_value.h"
 
@@ -11,17 +12,20 @@ namespace qv::wallet {
 struct TrackEventModel
 {
     static constexpr quint8 kTypeId = boxtype::TrackEventModel;
+    QString event;              // required: the event name
+    std::optional<Json> params; // a JSON object (stored as a box map)
+    QDateTime timestamp;        // required: creation time
+    bool isUploaded = false;
+    qint64 retryCount = 0;      // read as integer
 
-    QString event;                // 0, required: the event name
-    std::optional<Json> params;   // 1: a JSON object
-    QDateTime timestamp;          // 2, required: creation time
-    bool isUploaded = false;      // 3
-    qint64 retryCount = 0;        // 4, read as integer
-
-    BoxRecord toRecord() const;
-    // None when a required field is missing.
-    static std::optional<TrackEventModel> fromRecord(const BoxRecord &r);
-
+    static constexpr auto fields = std::tuple{
+        boxField(0, &TrackEventModel::event),
+        boxField(1, &TrackEventModel::params),
+        boxField(2, &TrackEventModel::timestamp),
+        boxField(3, &TrackEventModel::isUploaded, WhenMissing::keepDefault),
+        boxField(4, &TrackEventModel::retryCount, WhenMissing::keepDefault),
+    };
+    QV_BOX_FORM(TrackEventModel)
     bool operator==(const TrackEventModel &) const = default;
 };
 

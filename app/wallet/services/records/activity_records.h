@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/wallet/services/hive/box_fields.h"
 #include "app/wallet/services/hive/box_type_ids.h"
 #include "app/wallet/services/hive/box_value.h"
 
@@ -13,60 +14,72 @@ namespace qv::wallet {
 struct SignInDay
 {
     static constexpr quint8 kTypeId = boxtype::SignInDay;
-    std::optional<qint64> day;     // 0
-    std::optional<QString> signAt; // 1
-    bool flagA = false;            // 2 (no JSON form)
-    bool flagB = false;            // 3 (no JSON form)
+    std::optional<qint64> day;
+    std::optional<QString> signAt;
+    bool flagA = false; // box only
+    bool flagB = false; // box only
 
-    BoxRecord toRecord() const;
-    static std::optional<SignInDay> fromRecord(const BoxRecord &r);
-    Json toJson() const;
-    static SignInDay fromJson(const Json &o);
+    static constexpr auto fields = std::tuple{
+        field("day", &SignInDay::day, 0),
+        field("signAt", &SignInDay::signAt, 1),
+        boxField(2, &SignInDay::flagA, WhenMissing::keepDefault),
+        boxField(3, &SignInDay::flagB, WhenMissing::keepDefault),
+    };
+    QV_BOX_AND_JSON_FORMS(SignInDay)
     bool operator==(const SignInDay &) const = default;
 };
 
 struct ActivityCalendarModel
 {
     static constexpr quint8 kTypeId = boxtype::ActivityCalendarModel;
-    std::optional<qint64> consecutiveSignDays; // 0
-    std::optional<qint64> totalDays;           // 1
-    std::optional<QList<SignInDay>> days;      // 2
+    std::optional<qint64> consecutiveSignDays;
+    std::optional<qint64> totalDays;
+    std::optional<QList<SignInDay>> days;
 
-    BoxRecord toRecord() const;
-    static std::optional<ActivityCalendarModel> fromRecord(const BoxRecord &r);
-    Json toJson() const;
-    static ActivityCalendarModel fromJson(const Json &o);
+    static constexpr auto fields = std::tuple{
+        field("consecutiveSignDays", &ActivityCalendarModel::consecutiveSignDays, 0),
+        field("totalDays", &ActivityCalendarModel::totalDays, 1),
+        field("days", &ActivityCalendarModel::days, 2),
+    };
+    QV_BOX_AND_JSON_FORMS(ActivityCalendarModel)
     bool operator==(const ActivityCalendarModel &) const = default;
 };
 
 struct ActivityTask
 {
     static constexpr quint8 kTypeId = boxtype::ActivityTask;
-    std::optional<QString> taskId;    // 0
-    std::optional<qint64> points;     // 1
-    std::optional<qint64> target;     // 2
-    std::optional<qint64> progress;   // 3
-    std::optional<QString> resetType; // 4
+    std::optional<QString> taskId;
+    std::optional<qint64> points;
+    std::optional<qint64> target;
+    std::optional<qint64> progress;
+    std::optional<QString> resetType;
 
-    BoxRecord toRecord() const;
-    static std::optional<ActivityTask> fromRecord(const BoxRecord &r);
-    Json toJson() const;
-    static ActivityTask fromJson(const Json &o);
+    static constexpr auto fields = std::tuple{
+        field("taskId", &ActivityTask::taskId, 0),
+        field("points", &ActivityTask::points, 1),
+        field("target", &ActivityTask::target, 2),
+        field("progress", &ActivityTask::progress, 3),
+        field("resetType", &ActivityTask::resetType, 4),
+    };
+    QV_BOX_AND_JSON_FORMS(ActivityTask)
     bool operator==(const ActivityTask &) const = default;
 };
 
 struct ActivitySummaryModel
 {
     static constexpr quint8 kTypeId = boxtype::ActivitySummaryModel;
-    std::optional<qint64> pointsBalance;      // 0
-    std::optional<qint64> nftCount;           // 1
-    std::optional<QList<ActivityTask>> tasks; // 2
-    std::optional<QList<SignInDay>> weekDay;  // 3
+    std::optional<qint64> pointsBalance;
+    std::optional<qint64> nftCount;
+    std::optional<QList<ActivityTask>> tasks;
+    std::optional<QList<SignInDay>> weekDay;
 
-    BoxRecord toRecord() const;
-    static std::optional<ActivitySummaryModel> fromRecord(const BoxRecord &r);
-    Json toJson() const;
-    static ActivitySummaryModel fromJson(const Json &o);
+    static constexpr auto fields = std::tuple{
+        field("pointsBalance", &ActivitySummaryModel::pointsBalance, 0),
+        field("nftCount", &ActivitySummaryModel::nftCount, 1),
+        field("tasks", &ActivitySummaryModel::tasks, 2),
+        field("weekDay", &ActivitySummaryModel::weekDay, 3),
+    };
+    QV_BOX_AND_JSON_FORMS(ActivitySummaryModel)
     bool operator==(const ActivitySummaryModel &) const = default;
 };
 

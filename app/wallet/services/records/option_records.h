@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/wallet/services/hive/box_fields.h"
 #include "app/wallet/services/hive/box_type_ids.h"
 #include "app/wallet/services/hive/box_value.h"
 
@@ -9,28 +10,38 @@ namespace qv::wallet {
 
 // Records of the former option area (stock-option DApps). OptionInfo has a box
 // of its own ("option_list"); the others are kept readable and keep their JSON
-// forms. Box field indexes are given beside each field; the JSON key order is
-// that of toJson().
+// forms. Each field table lists the JSON keys in their order and the box field
+// index of each field.
 
 struct OptionModel
 {
     static constexpr quint8 kTypeId = boxtype::OptionModel;
-    std::optional<qint64> issuedCount;      // 0
-    std::optional<qint64> participantCount; // 1
-    std::optional<qint64> remainingCount;   // 2
-    std::optional<qint64> totalCount;       // 3
-    std::optional<QString> activityDesc;    // 4
-    std::optional<QString> appID;           // 5
-    std::optional<bool> hot;                // 6
-    std::optional<QString> icon;            // 7
-    std::optional<QString> intro;           // 8
-    std::optional<QString> name;            // 9
-    std::optional<QString> url;             // 10
+    std::optional<qint64> issuedCount;
+    std::optional<qint64> participantCount;
+    std::optional<qint64> remainingCount;
+    std::optional<qint64> totalCount;
+    std::optional<QString> activityDesc;
+    std::optional<QString> appID;
+    std::optional<bool> hot;
+    std::optional<QString> icon;
+    std::optional<QString> intro;
+    std::optional<QString> name;
+    std::optional<QString> url;
 
-    BoxRecord toRecord() const;
-    static std::optional<OptionModel> fromRecord(const BoxRecord &r);
-    Json toJson() const;
-    static OptionModel fromJson(const Json &o);
+    static constexpr auto fields = std::tuple{
+        field("activityDesc", &OptionModel::activityDesc, 4),
+        field("appID", &OptionModel::appID, 5),
+        field("hot", &OptionModel::hot, 6),
+        field("icon", &OptionModel::icon, 7),
+        field("intro", &OptionModel::intro, 8),
+        field("issuedCount", &OptionModel::issuedCount, 0),
+        field("name", &OptionModel::name, 9),
+        field("participantCount", &OptionModel::participantCount, 1),
+        field("remainingCount", &OptionModel::remainingCount, 2),
+        field("totalCount", &OptionModel::totalCount, 3),
+        field("url", &OptionModel::url, 10),
+    };
+    QV_BOX_AND_JSON_FORMS(OptionModel)
     bool operator==(const OptionModel &) const = default;
 };
 
@@ -38,49 +49,64 @@ struct OptionModel
 struct OptionModelHive
 {
     static constexpr quint8 kTypeId = boxtype::OptionModelHive;
-    std::optional<QList<OptionModel>> items; // 0
+    std::optional<QList<OptionModel>> items;
 
-    BoxRecord toRecord() const;
-    static std::optional<OptionModelHive> fromRecord(const BoxRecord &r);
+    static constexpr auto fields = std::tuple{boxField(0, &OptionModelHive::items)};
+    QV_BOX_FORM(OptionModelHive)
     bool operator==(const OptionModelHive &) const = default;
 };
 
 struct OptionStockModel
 {
     static constexpr quint8 kTypeId = boxtype::OptionStockModel;
-    std::optional<QString> code;          // 0
-    std::optional<qint64> issuedCount;    // 1
-    std::optional<QString> name;          // 2
-    std::optional<qint64> remainingCount; // 3
-    std::optional<qint64> totalCount;     // 4
+    std::optional<QString> code;
+    std::optional<qint64> issuedCount;
+    std::optional<QString> name;
+    std::optional<qint64> remainingCount;
+    std::optional<qint64> totalCount;
 
-    BoxRecord toRecord() const;
-    static std::optional<OptionStockModel> fromRecord(const BoxRecord &r);
-    Json toJson() const;
-    static OptionStockModel fromJson(const Json &o);
+    static constexpr auto fields = std::tuple{
+        field("code", &OptionStockModel::code, 0),
+        field("issuedCount", &OptionStockModel::issuedCount, 1),
+        field("name", &OptionStockModel::name, 2),
+        field("remainingCount", &OptionStockModel::remainingCount, 3),
+        field("totalCount", &OptionStockModel::totalCount, 4),
+    };
+    QV_BOX_AND_JSON_FORMS(OptionStockModel)
     bool operator==(const OptionStockModel &) const = default;
 };
 
 struct OptionDappModel
 {
     static constexpr quint8 kTypeId = boxtype::OptionDappModel;
-    std::optional<QString> activityDesc;             // 0
-    std::optional<QString> appID;                    // 1
-    std::optional<bool> hot;                         // 2
-    std::optional<QString> icon;                     // 3
-    std::optional<QString> intro;                    // 4
-    std::optional<qint64> issuedCount;               // 5
-    std::optional<QString> name;                     // 6
-    std::optional<qint64> participantCount;          // 7
-    std::optional<qint64> remainingCount;            // 8
-    std::optional<QList<OptionStockModel>> stocks;   // 9
-    std::optional<qint64> totalCount;                // 10
-    std::optional<QString> url;                      // 11
+    std::optional<QString> activityDesc;
+    std::optional<QString> appID;
+    std::optional<bool> hot;
+    std::optional<QString> icon;
+    std::optional<QString> intro;
+    std::optional<qint64> issuedCount;
+    std::optional<QString> name;
+    std::optional<qint64> participantCount;
+    std::optional<qint64> remainingCount;
+    std::optional<QList<OptionStockModel>> stocks;
+    std::optional<qint64> totalCount;
+    std::optional<QString> url;
 
-    BoxRecord toRecord() const;
-    static std::optional<OptionDappModel> fromRecord(const BoxRecord &r);
-    Json toJson() const;
-    static OptionDappModel fromJson(const Json &o);
+    static constexpr auto fields = std::tuple{
+        field("activityDesc", &OptionDappModel::activityDesc, 0),
+        field("appID", &OptionDappModel::appID, 1),
+        field("hot", &OptionDappModel::hot, 2),
+        field("icon", &OptionDappModel::icon, 3),
+        field("intro", &OptionDappModel::intro, 4),
+        field("issuedCount", &OptionDappModel::issuedCount, 5),
+        field("name", &OptionDappModel::name, 6),
+        field("participantCount", &OptionDappModel::participantCount, 7),
+        field("remainingCount", &OptionDappModel::remainingCount, 8),
+        field("stocks", &OptionDappModel::stocks, 9),
+        field("totalCount", &OptionDappModel::totalCount, 10),
+        field("url", &OptionDappModel::url, 11),
+    };
+    QV_BOX_AND_JSON_FORMS(OptionDappModel)
     bool operator==(const OptionDappModel &) const = default;
 };
 
@@ -88,18 +114,24 @@ struct OptionDappModel
 struct OptionInfo
 {
     static constexpr quint8 kTypeId = boxtype::OptionInfo;
-    qint64 claimed = 0;       // 0
-    qint64 minClaimCount = 0; // 1
-    qint64 pendingClaim = 0;  // 2
-    QString stockCode;        // 3
-    QString stockId;          // 4
-    QString stockName;        // 5
-    qint64 totalCount = 0;    // 6
+    qint64 claimed = 0;
+    qint64 minClaimCount = 0;
+    qint64 pendingClaim = 0;
+    QString stockCode;
+    QString stockId;
+    QString stockName;
+    qint64 totalCount = 0;
 
-    BoxRecord toRecord() const;
-    static std::optional<OptionInfo> fromRecord(const BoxRecord &r);
-    Json toJson() const;
-    static OptionInfo fromJson(const Json &o);
+    static constexpr auto fields = std::tuple{
+        field("claimed", &OptionInfo::claimed, 0),
+        field("minClaimCount", &OptionInfo::minClaimCount, 1),
+        field("pendingClaim", &OptionInfo::pendingClaim, 2),
+        field("stockCode", &OptionInfo::stockCode, 3),
+        field("stockId", &OptionInfo::stockId, 4),
+        field("stockName", &OptionInfo::stockName, 5),
+        field("totalCount", &OptionInfo::totalCount, 6),
+    };
+    QV_BOX_AND_JSON_FORMS(OptionInfo)
     bool operator==(const OptionInfo &) const = default;
 };
 
@@ -107,18 +139,24 @@ struct OptionInfo
 struct PopularOptionModel
 {
     static constexpr quint8 kTypeId = boxtype::PopularOptionModel;
-    QString activityDesc; // 0
-    QString appID;        // 1
-    bool hot = false;     // 2
-    QString icon;         // 3
-    QString intro;        // 4
-    QString name;         // 5
-    QString url;          // 6
+    QString activityDesc;
+    QString appID;
+    bool hot = false;
+    QString icon;
+    QString intro;
+    QString name;
+    QString url;
 
-    BoxRecord toRecord() const;
-    static std::optional<PopularOptionModel> fromRecord(const BoxRecord &r);
-    Json toJson() const;
-    static PopularOptionModel fromJson(const Json &o);
+    static constexpr auto fields = std::tuple{
+        field("activityDesc", &PopularOptionModel::activityDesc, 0),
+        field("appID", &PopularOptionModel::appID, 1),
+        field("hot", &PopularOptionModel::hot, 2),
+        field("icon", &PopularOptionModel::icon, 3),
+        field("intro", &PopularOptionModel::intro, 4),
+        field("name", &PopularOptionModel::name, 5),
+        field("url", &PopularOptionModel::url, 6),
+    };
+    QV_BOX_AND_JSON_FORMS(PopularOptionModel)
     bool operator==(const PopularOptionModel &) const = default;
 };
 
@@ -126,17 +164,22 @@ struct PopularOptionModel
 struct ClaimsInfo
 {
     static constexpr quint8 kTypeId = boxtype::ClaimsInfo;
-    qint64 count = 0;     // 0
-    QString dataID;       // 1
-    QString esop;         // 2
-    QString status;       // 3
-    QString stockName;    // 4
-    qint64 timestamp = 0; // 5
+    qint64 count = 0;
+    QString dataID;
+    QString esop;
+    QString status;
+    QString stockName;
+    qint64 timestamp = 0;
 
-    BoxRecord toRecord() const;
-    static std::optional<ClaimsInfo> fromRecord(const BoxRecord &r);
-    Json toJson() const;
-    static ClaimsInfo fromJson(const Json &o);
+    static constexpr auto fields = std::tuple{
+        field("count", &ClaimsInfo::count, 0),
+        field("dataID", &ClaimsInfo::dataID, 1),
+        field("esop", &ClaimsInfo::esop, 2),
+        field("status", &ClaimsInfo::status, 3),
+        field("stockName", &ClaimsInfo::stockName, 4),
+        field("timestamp", &ClaimsInfo::timestamp, 5),
+    };
+    QV_BOX_AND_JSON_FORMS(ClaimsInfo)
     bool operator==(const ClaimsInfo &) const = default;
 };
 
@@ -145,16 +188,20 @@ struct ClaimsInfo
 struct EarnsInfo
 {
     static constexpr quint8 kTypeId = boxtype::EarnsInfo;
-    QString dataID;       // 0
-    qint64 count = 0;     // 1
-    QString dappName;     // 2
-    QString stockName;    // 3
-    qint64 timestamp = 0; // 4
+    QString dataID;
+    qint64 count = 0;
+    QString dappName;
+    QString stockName;
+    qint64 timestamp = 0;
 
-    BoxRecord toRecord() const;
-    static std::optional<EarnsInfo> fromRecord(const BoxRecord &r);
-    Json toJson() const;
-    static EarnsInfo fromJson(const Json &o);
+    static constexpr auto fields = std::tuple{
+        field("count", &EarnsInfo::count, 1),
+        field("dappName", &EarnsInfo::dappName, 2),
+        field("stockName", &EarnsInfo::stockName, 3),
+        field("timestamp", &EarnsInfo::timestamp, 4),
+        field("dataID", &EarnsInfo::dataID, 0),
+    };
+    QV_BOX_AND_JSON_FORMS(EarnsInfo)
     bool operator==(const EarnsInfo &) const = default;
 };
 

@@ -26,7 +26,7 @@ struct Column : Field<Owner, T>
 template <class Owner, class T>
 constexpr Column<Owner, T> column(const char *name, T Owner::*member, const char *sqlType, const char *constraint)
 {
-    return {{name, member, -1}, sqlType, constraint};
+    return {{name, member, -1, false}, sqlType, constraint};
 }
 
 using OptText = std::optional<QString>;

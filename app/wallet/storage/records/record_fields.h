@@ -37,19 +37,25 @@ struct Field
     const char *name;  // wire name (JSON key, SQL column); null: not in the JSON form
     T Owner::*member;
     int boxIndex = -1; // field index in the box form; -1: not in the box form
+    // Box form, non-optional fields: a missing value makes the whole record
+    // unreadable, unless this is set (then the field keeps its default).
+    bool boxDefaultWhenMissing = false;
 };
 
+enum class WhenMissing { rejectRecord, keepDefault };
+
 template <class Owner, class T>
-constexpr Field<Owner, T> field(const char *name, T Owner::*member, int boxIndex = -1)
+constexpr Field<Owner, T> field(const char *name, T Owner::*member, int boxIndex = -1,
+                                WhenMissing missing = WhenMissing::rejectRecord)
 {
-    return {name, member, boxIndex};
+    return {name, member, boxIndex, missing == WhenMissing::keepDefault};
 }
 
 // A field of the box form only (no JSON key).
 template <class Owner, class T>
-constexpr Field<Owner, T> boxField(int boxIndex, T Owner::*member)
+constexpr Field<Owner, T> boxField(int boxIndex, T Owner::*member, WhenMissing missing = WhenMissing::rejectRecord)
 {
-    return {nullptr, member, boxIndex};
+    return {nullptr, member, boxIndex, missing == WhenMissing::keepDefault};
 }
 
 // Calls `f` on each field of `Record`'s table, in table order.
