@@ -118,9 +118,9 @@ FakeRestServer::~FakeRestServer()
     }
 }
 
-bool FakeRestServer::listen()
+bool FakeRestServer::listen(quint16 port)
 {
-    return m_server.isListening() || m_server.listen(QHostAddress::LocalHost, 0);
+    return m_server.isListening() || m_server.listen(QHostAddress::LocalHost, port);
 }
 
 QString FakeRestServer::origin() const

@@ -107,7 +107,8 @@ public:
     ~FakeRestServer() override;
     Q_DISABLE_COPY(FakeRestServer)
 
-    bool listen();
+    // On 127.0.0.1; port 0 picks a free one.
+    bool listen(quint16 port = 0);
     quint16 port() const { return m_server.serverPort(); }
     QString origin() const;   // "http://127.0.0.1:<port>"
     QString webBase() const;  // origin + "/lumivorchat-pro"
