@@ -1,3 +1,5 @@
+#include "app/wallet/services/hive/risk_manager.h"
+#include "app/wallet/services/network/check_roster.h"
 #include "app/wallet/services/network/device_login_signer.h"
 #include "app/wallet/services/network/request_imlp.h"
 #include "app/wallet/services/network/system_app_service.h"
@@ -332,6 +334,21 @@ private slots:
         QCOMPARE(Request::logBody("a\r\nb\nc"), QStringLiteral("a b c"));
         QCOMPARE(Request::logBody(QByteArray(81, 'x')), QString(80, u'x') + QStringLiteral("..."));
         QCOMPARE(Request::logBody(QByteArray(80, 'x')), QString(80, u'x'));
+    }
+
+    // The address check answers from the stored verdicts and asks nobody.
+    void checkRosterReadsStoredVerdicts()
+    {
+        const CheckAddressInfo verdict{QStringLiteral("0xabc"), QStringLiteral("eoa"), QStringLiteral("risk"),
+                                       QStringLiteral("warn"), true, std::nullopt};
+        RiskManager::getInstance(m_net->boxes).addHiveRisk(QStringLiteral("0xabc"), verdict);
+        CheckRoster roster(config());
+        QCOMPARE(roster.checkAddress(QStringLiteral("0xabc")), std::optional<CheckAddressInfo>(verdict));
+        QCOMPARE(roster.checkAddress(QStringLiteral("0xdef")), std::nullopt);
+        QCOMPARE(m_backend.requests().size(), 0);
+        QCOMPARE(CheckRoster::toJson(verdict).dump(),
+                 std::string("{\"address\":\"0xabc\",\"addressType\":\"eoa\",\"type\":\"risk\",\"action\":\"warn\","
+                             "\"disable\":true,\"isNoPrompt\":null}"));
     }
 
     // The configuration request goes to the default origin, whatever backend

@@ -14,6 +14,10 @@ public:
 
     // The stored verdict for `address`, or none (also without box storage).
     std::optional<CheckAddressInfo> checkAddress(const QString &address) const;
+
+    // The JSON form of a verdict: "address", "addressType", "type", "action",
+    // "disable", "isNoPrompt" in this order.
+    static Json toJson(const CheckAddressInfo &info);
 };
 
 } // namespace qv::wallet
