@@ -1,6 +1,7 @@
 #include "host/host_application.h"
 
 #include "host/desktop_notify_channel.h"
+#include "host/lumivor_av_engine.h"
 #include "host/sub_window_chrome.h"
 #include "host/voice_recorder.h"
 #include "host/voice_recorder_handler.h"
@@ -43,9 +44,10 @@ void HostApplication::installChannels()
         m_notify = std::make_unique<DesktopNotifyChannel>(window, m_windows, &m_tray);
         m_voice = std::make_unique<VoiceRecorderHandler>(window, VoiceRecorder::shared());
     });
-    // Secondary windows only. (The media engine's channel joins here.)
+    // Secondary windows only: the window frame, then the media engine.
     m_windows.addEngineSetup(WindowKind::Secondary, [](WindowContext &window) {
         SubWindowChrome::install(window);
+        LumivorAvEngine::registerWithWindow(window);
     });
 }
 

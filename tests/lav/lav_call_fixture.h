@@ -60,7 +60,7 @@ struct CallFixture
     {
         if (!request(type))
             return false;
-        QTest::qWaitFor([&] { return b->state().toState == 1; }, 1000);
+        (void)QTest::qWaitFor([&] { return b->state().toState == 1; }, 1000);
         if (b->c2cAccept(0, type) != 0)
             return false;
         const int accepted = type == 2 ? lav::event::AcceptedVideo : lav::event::AcceptedVoice;
