@@ -144,7 +144,7 @@ private slots:
     {
         const QString bad = QStringLiteral(R"({"is_ios_review":"no"})");
         QVERIFY(!restartWithStored(bad));
-        auto storage = StorageImpl::init(m_net->folders, &m_net->secrets);
+        auto storage = StorageImpl::init(m_net->folders, &m_net->secrets).value();
         QVERIFY(storage);
         QCOMPARE(storage->appConfig(), std::optional<QString>(bad));
     }

@@ -60,7 +60,9 @@ private slots:
     void initNeedsResolvedFolders()
     {
         QString error;
-        QVERIFY(!StorageImpl::init(WalletFolders(), nullptr, &error));
+        const auto failed = StorageImpl::init(WalletFolders(), nullptr);
+        QVERIFY(!failed);
+        error = failed.error();
         QVERIFY(!error.isEmpty());
         WalletFolders f;
         f.initDirectory();
@@ -75,7 +77,7 @@ private slots:
     {
         QString dbUuid;
         {
-            auto s = StorageImpl::init(folders());
+            auto s = StorageImpl::init(folders()).value();
             QVERIFY(s);
             QCOMPARE(s->getCurrentAccount().status, StorageImpl::StoredAccount::Status::Missing);
             QVERIFY(s->changeCurrentAccount(sampleAccount()));
@@ -90,7 +92,7 @@ private slots:
         QCOMPARE(qv::test::fileMode(storePath()), 0600);
         QCOMPARE(qv::test::fileMode(storePath() + QStringLiteral(".bak")), 0600);
 
-        auto s = StorageImpl::init(folders());
+        auto s = StorageImpl::init(folders()).value();
         QVERIFY(s);
         QCOMPARE(s->readDbUuid(), dbUuid);
         QCOMPARE(s->appConfig().value_or(QString()), QStringLiteral("{\"swap\":true}"));
@@ -99,7 +101,7 @@ private slots:
         QCOMPARE(account.value, sampleAccount());
         QVERIFY(s->deleteData());
         QCOMPARE(s->getCurrentAccount().status, StorageImpl::StoredAccount::Status::Missing);
-        QCOMPARE(StorageImpl::init(folders())->getCurrentAccount().status,
+        QCOMPARE(StorageImpl::init(folders()).value()->getCurrentAccount().status,
                  StorageImpl::StoredAccount::Status::Missing);
     }
 
@@ -107,8 +109,8 @@ private slots:
     // agree on the database id and keep each other's entries.
     void windowsShareOneStore()
     {
-        auto a = StorageImpl::init(folders());
-        auto b = StorageImpl::init(folders());
+        auto a = StorageImpl::init(folders()).value();
+        auto b = StorageImpl::init(folders()).value();
         QVERIFY(a && b);
         const QString id = b->readDbUuid();
         QCOMPARE(a->readDbUuid(), id);
@@ -118,7 +120,7 @@ private slots:
         QCOMPARE(a->getCurrentAccount().value, sampleAccount());
         a.reset();
         b.reset();
-        auto c = StorageImpl::init(folders());
+        auto c = StorageImpl::init(folders()).value();
         QCOMPARE(c->readDbUuid(), id);
         QCOMPARE(c->appConfig().value_or(QString()), QStringLiteral("cfg"));
         QCOMPARE(c->getCurrentAccount().status, StorageImpl::StoredAccount::Status::Found);
@@ -154,7 +156,7 @@ private slots:
 
     void installDateIsWrittenOnce()
     {
-        auto s = StorageImpl::init(folders());
+        auto s = StorageImpl::init(folders()).value();
         QVERIFY(s->saveFirstInstallDate());
         const QString first = s->installDate().value_or(QString());
         QCOMPARE(first.size(), 10); // whole seconds for present-day clocks
@@ -170,7 +172,7 @@ private slots:
 
     void currentAccountThatIsNotAnObject()
     {
-        auto s = StorageImpl::init(folders());
+        auto s = StorageImpl::init(folders()).value();
         s->store().set("current_account", "garbage");
         QCOMPARE(s->getCurrentAccount().status, StorageImpl::StoredAccount::Status::NotAnObject);
     }
@@ -181,13 +183,13 @@ private slots:
     {
         MemorySecrets secrets;
         {
-            auto s = StorageImpl::init(folders(), &secrets);
+            auto s = StorageImpl::init(folders(), &secrets).value();
             QVERIFY(s->saveToken(QStringLiteral("bearer-secret")));
             QCOMPARE(s->token().value_or(QString()), QStringLiteral("bearer-secret"));
             QVERIFY(s->store().flush());
         }
         QVERIFY(!readAll(storePath()).contains("bearer-secret"));
-        QCOMPARE(StorageImpl::init(folders(), &secrets)->token().value_or(QString()), QStringLiteral("bearer-secret"));
+        QCOMPARE(StorageImpl::init(folders(), &secrets).value()->token().value_or(QString()), QStringLiteral("bearer-secret"));
 
         {
             KvFileStore legacy(storePath());
@@ -196,7 +198,7 @@ private slots:
             QVERIFY(legacy.flush());
         }
         MemorySecrets fresh;
-        auto s = StorageImpl::init(folders(), &fresh);
+        auto s = StorageImpl::init(folders(), &fresh).value();
         QCOMPARE(s->token().value_or(QString()), QStringLiteral("old-token"));
         QCOMPARE(fresh.values.value(StorageImpl::kTokenSecretKey.toString()), QStringLiteral("old-token"));
         QVERIFY(!readAll(storePath()).contains("old-token"));
@@ -207,7 +209,7 @@ private slots:
     void recoversFromBackup()
     {
         {
-            auto s = StorageImpl::init(folders());
+            auto s = StorageImpl::init(folders()).value();
             QVERIFY(s->saveAppConfig(QStringLiteral("cfg")));
         }
         {
@@ -215,7 +217,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write("{\"app_con");
         }
-        auto s = StorageImpl::init(folders());
+        auto s = StorageImpl::init(folders()).value();
         QCOMPARE(s->appConfig().value_or(QString()), QStringLiteral("cfg"));
         QVERIFY(s->store().flush());
         QVERIFY(readAll(storePath()).contains("cfg"));

@@ -47,7 +47,7 @@ private slots:
         {
             auto secrets = QCoro::waitFor(SecureKvSecretStore::load(&storage, keys()));
             QVERIFY(secrets->available());
-            auto kv = StorageImpl::init(folders(), secrets.get());
+            auto kv = StorageImpl::init(folders(), secrets.get()).value();
             QCOMPARE(kv->token().value_or(QString()), QStringLiteral("legacy-bearer"));
             QVERIFY(!plainFile().contains("legacy-bearer"));
             QVERIFY(QCoro::waitFor(secrets->flush()));
@@ -57,7 +57,7 @@ private slots:
 
         // A later start reads it back; a new token replaces it in the keyring.
         auto secrets = QCoro::waitFor(SecureKvSecretStore::load(&storage, keys()));
-        auto kv = StorageImpl::init(folders(), secrets.get());
+        auto kv = StorageImpl::init(folders(), secrets.get()).value();
         QCOMPARE(kv->token().value_or(QString()), QStringLiteral("legacy-bearer"));
         QVERIFY(kv->saveToken(QStringLiteral("fresh-bearer")));
         QVERIFY(kv->saveToken(QStringLiteral("fresher-bearer")));
@@ -87,7 +87,7 @@ private slots:
         writeLegacyToken(QStringLiteral("kept-bearer"));
         auto secrets = QCoro::waitFor(SecureKvSecretStore::load(&storage, keys()));
         QVERIFY(!secrets->available());
-        auto kv = StorageImpl::init(folders(), secrets.get());
+        auto kv = StorageImpl::init(folders(), secrets.get()).value();
         QVERIFY(plainFile().contains("kept-bearer"));
         QVERIFY(!kv->saveToken(QStringLiteral("new-bearer")));
     }

@@ -36,10 +36,10 @@ int runDbCommand(int argc, char **argv, const QString &command, const QString &d
         return failWith(QStringLiteral("cannot use folder \"%1\"").arg(dir));
     const QString folder = QDir(dir).absolutePath();
     const WalletFolders folders(folder, folder);
-    QString error;
-    const std::unique_ptr<StorageImpl> kv = StorageImpl::init(folders, nullptr, &error);
-    if (!kv)
-        return failWith(error);
+    Result<std::unique_ptr<StorageImpl>> opened = StorageImpl::init(folders);
+    if (!opened)
+        return failWith(opened.error());
+    const std::unique_ptr<StorageImpl> kv = std::move(opened).value();
     const QString path = WalletDbOpener::databasePath(folder, kv->readDbUuid());
     if (command == QLatin1String("db-dump") && !QFile::exists(path))
         return failWith(QStringLiteral("no wallet database in \"%1\" (run db-init first)").arg(folder));

@@ -80,13 +80,13 @@ ConfigService::~ConfigService() = default;
 Result<std::unique_ptr<ConfigService>> ConfigService::init(bool initHive, ConfigServiceDeps deps)
 {
     std::unique_ptr<ConfigService> service(new ConfigService());
-    QString error;
     if (!deps.folders)
         return initFailed(QStringLiteral("no wallet folders"));
     service->m_packageInfo = deps.packageInfo;
-    service->m_storage = StorageImpl::init(*deps.folders, deps.secrets, &error);
-    if (!service->m_storage)
-        return initFailed(error);
+    Result<std::unique_ptr<StorageImpl>> storage = StorageImpl::init(*deps.folders, deps.secrets);
+    if (!storage)
+        return initFailed(storage.error());
+    service->m_storage = std::move(storage).value();
     service->m_storage->saveFirstInstallDate();
 
     if (initHive) {

@@ -154,14 +154,19 @@ KvFileStore::KvFileStore(const QString &path)
     m_backend = backendFor(path, &m_startedBackend);
 }
 
-bool KvFileStore::load()
+Status KvFileStore::load()
 {
     // The backend read the file when this view started it: report that read.
+    bool loaded = false;
     if (m_startedBackend) {
         m_startedBackend = false;
-        return m_backend->firstLoadResult();
+        loaded = m_backend->firstLoadResult();
+    } else {
+        loaded = m_backend->load();
     }
-    return m_backend->load();
+    if (!loaded)
+        return fail(QStringLiteral("no readable object in ") + path());
+    return {};
 }
 
 const QString &KvFileStore::path() const { return m_backend->path(); }
@@ -185,7 +190,12 @@ std::optional<QString> KvFileStore::text(const std::string &key) const
 
 void KvFileStore::set(const std::string &key, Json value) { m_backend->set(key, std::move(value)); }
 void KvFileStore::remove(const std::string &key) { m_backend->remove(key); }
-bool KvFileStore::flush() { return m_backend->flush(); }
+Status KvFileStore::flush()
+{
+    if (!m_backend->flush())
+        return fail(QStringLiteral("write failed: ") + path());
+    return {};
+}
 bool KvFileStore::hasPendingWrite() const { return m_backend->hasPendingWrite(); }
 void KvFileStore::setWriteDelay(std::chrono::milliseconds delay) { m_backend->timer().setInterval(delay); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/json/json.h"
+#include "app/wallet/storage/keys/wallet_result.h"
 
 #include <QString>
 
@@ -26,9 +27,9 @@ public:
     explicit KvFileStore(const QString &path);
 
     // Reads the file (or its backup) again; values set but not yet written win
-    // over the file's. False only when neither holds a readable object while one
+    // over the file's. Fails only when neither holds a readable object while one
     // of them exists; the file's part of the store is then empty.
-    bool load();
+    Status load();
 
     const QString &path() const;
     QString backupPath() const { return path() + QStringLiteral(".bak"); }
@@ -43,8 +44,8 @@ public:
     void set(const std::string &key, Json value);
     void remove(const std::string &key);
 
-    // Writes pending changes now; true when the files hold the memory's state.
-    bool flush();
+    // Writes pending changes now; succeeds when the files hold the memory's state.
+    Status flush();
     bool hasPendingWrite() const;
 
     // The delay of the file's backend, shared by all its views.

@@ -18,19 +18,13 @@ const std::string kInstallDate = "install_date";
 const std::string kToken = "token";
 } // namespace
 
-std::unique_ptr<StorageImpl> StorageImpl::init(const WalletFolders &folders, KvSecretStore *secrets, QString *error)
+Result<std::unique_ptr<StorageImpl>> StorageImpl::init(const WalletFolders &folders, KvSecretStore *secrets)
 {
-    if (!folders.isInitialized()) {
-        if (error)
-            *error = QStringLiteral("application support folder not resolved");
-        return nullptr;
-    }
+    if (!folders.isInitialized())
+        return fail(QStringLiteral("application support folder not resolved"));
     const QString docs = folders.documentsDir();
-    if (docs.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("no documents folder");
-        return nullptr;
-    }
+    if (docs.isEmpty())
+        return fail(QStringLiteral("no documents folder"));
     auto store = std::make_unique<KvFileStore>(QDir(docs).filePath(kFileName.toString()));
     if (!store->load())
         qv::log::line(u"[KvStore] ", QStringLiteral("unreadable store, starting empty"));
@@ -68,13 +62,13 @@ StorageImpl::StoredAccount StorageImpl::getCurrentAccount() const
     return out;
 }
 
-bool StorageImpl::changeCurrentAccount(const Json &account)
+Status StorageImpl::changeCurrentAccount(const Json &account)
 {
     m_store->set(kCurrentAccount, account);
     return m_store->flush();
 }
 
-bool StorageImpl::deleteData()
+Status StorageImpl::deleteData()
 {
     m_store->remove(kCurrentAccount);
     return m_store->flush();
@@ -94,11 +88,11 @@ QString StorageImpl::readDbUuid()
     return id;
 }
 
-bool StorageImpl::saveFirstInstallDate()
+Status StorageImpl::saveFirstInstallDate()
 {
     const std::optional<QString> stored = m_store->text(kInstallDate);
     if (stored && !stored->isEmpty())
-        return true;
+        return {};
     const qint64 seconds = QDateTime::currentMSecsSinceEpoch() / 1000;
     m_store->set(kInstallDate, std::to_string(seconds));
     return m_store->flush();
@@ -123,20 +117,22 @@ std::optional<QString> StorageImpl::token() const
     return m_store->text(kToken); // left by an older program, no secret store to move it to
 }
 
-bool StorageImpl::saveAppConfig(const QString &text)
+Status StorageImpl::saveAppConfig(const QString &text)
 {
     m_store->set(kAppConfig, qv::json::utf8(text));
     return m_store->flush();
 }
 
-bool StorageImpl::saveToken(const QString &text)
+Status StorageImpl::saveToken(const QString &text)
 {
     m_token = text;
     if (m_store->contains(kToken)) {
         m_store->remove(kToken);
         m_store->flush();
     }
-    return m_secrets ? m_secrets->write(kTokenSecretKey.toString(), text) : true;
+    if (m_secrets && !m_secrets->write(kTokenSecretKey.toString(), text))
+        return fail(QStringLiteral("the secret store did not take the token"));
+    return {};
 }
 
 } // namespace qv::wallet

@@ -2,6 +2,7 @@
 
 #include "app/core/json/json.h"
 #include "app/wallet/storage/kv/kv_file_store.h"
+#include "app/wallet/storage/keys/wallet_result.h"
 
 #include <QString>
 
@@ -27,10 +28,9 @@ public:
     static constexpr QStringView kFileName = u"qv_wallet_kv.json";
     static constexpr QStringView kTokenSecretKey = u"wallet_backend_token";
 
-    // Starts the store (the file is loaded when this returns). Fails (null, with
-    // `error`) until the folders' initDirectory() has run.
-    static std::unique_ptr<StorageImpl> init(const WalletFolders &folders, KvSecretStore *secrets = nullptr,
-                                             QString *error = nullptr);
+    // Starts the store (the file is loaded when this returns). Fails until the
+    // folders' initDirectory() has run.
+    static Result<std::unique_ptr<StorageImpl>> init(const WalletFolders &folders, KvSecretStore *secrets = nullptr);
 
     // The "current_account" entry as stored.
     struct StoredAccount
@@ -40,9 +40,9 @@ public:
         Json value; // the JSON object when Found
     };
     StoredAccount getCurrentAccount() const;
-    // `account` is the JSON form of the account row; true once it is on disk.
-    bool changeCurrentAccount(const Json &account);
-    bool deleteData();
+    // `account` is the JSON form of the account row; succeeds once it is on disk.
+    Status changeCurrentAccount(const Json &account);
+    Status deleteData();
 
     // The "db_uuid" entry; a new one is made and written at once when it is
     // missing or empty.
@@ -50,13 +50,13 @@ public:
 
     // Stores "install_date" (whole seconds since the epoch, as text) unless it
     // holds a non-empty text already.
-    bool saveFirstInstallDate();
+    Status saveFirstInstallDate();
 
     std::optional<QString> installDate() const;
     std::optional<QString> appConfig() const;
     std::optional<QString> token() const;
-    bool saveAppConfig(const QString &text);
-    bool saveToken(const QString &text);
+    Status saveAppConfig(const QString &text);
+    Status saveToken(const QString &text);
 
     // The assets controller keeps further entries of its own in the same store.
     KvFileStore &store() { return *m_store; }
