@@ -205,12 +205,14 @@ function(_qv_apply_precompiled_headers)
       if(_imp)
         list(APPEND _imported ${_c})
       elseif(NOT _c STREQUAL t)
-        # Plain C++ code (no Qt of its own) may use names that Qt defines as
-        # macros (slots, signals, emit): whoever includes its headers gets no
-        # Qt headers in front of them.
-        _qv_link_closure(${_c} _inner)
-        if(NOT "Qt6::Core" IN_LIST _inner)
-          set(_plain TRUE)
+        # Our plain C++ code (no Qt of its own) may use names that Qt defines
+        # as macros (slots, signals, emit): whoever includes its headers gets
+        # no Qt headers in front of them.
+        if(_c IN_LIST _targets)
+          _qv_link_closure(${_c} _inner)
+          if(NOT "Qt6::Core" IN_LIST _inner)
+            set(_plain TRUE)
+          endif()
         endif()
         foreach(_p INTERFACE_COMPILE_DEFINITIONS INTERFACE_COMPILE_OPTIONS)
           get_target_property(_v ${_c} ${_p})
