@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 #include <QDirIterator>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -362,8 +363,14 @@ private slots:
         QVERIFY(first.isBackup);
         QCOMPARE(first.assetHidden, std::optional<bool>(true));
         QCOMPARE(first.cardId, std::optional<QString>(QString()));
-        // The JSON form round-trips.
+        // The JSON form round-trips; equal rows hash alike.
         QCOMPARE(AccountAddressData::fromJson(first.toJson()), first);
+        QCOMPARE(qHash(AccountAddressData::fromJson(first.toJson())), qHash(first));
+        QSet<AccountAddressData> distinct{first, first};
+        AccountAddressData renamed = first;
+        renamed.name += u'!';
+        distinct.insert(renamed);
+        QCOMPARE(distinct.size(), 2);
         QCOMPARE(QString::fromStdString(first.toJson().begin().key()), QStringLiteral("id"));
 
         // The wallet row goes with its last account on the chain.

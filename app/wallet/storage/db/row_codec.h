@@ -141,7 +141,40 @@ inline bool isRequiredOnInsert(const char *name, const char *constraint)
            && c.find("DEFAULT") == std::string_view::npos;
 }
 
+template <class T>
+size_t hashValue(const T &v, size_t seed)
+{
+    if constexpr (IsOptional<T>::value)
+        return v ? hashValue(*v, qHash(true, seed)) : qHash(false, seed);
+    else
+        return qHash(v, seed);
+}
+
 } // namespace rowcodec
+
+namespace rowcodec {
+template <class Row>
+size_t hashRow(const Row &row, size_t seed)
+{
+    forEachField<Row>([&](const auto &c) { seed = hashValue(row.*(c.member), seed * 31 + 7); });
+    return seed;
+}
+} // namespace rowcodec
+
+// A hash over all fields of each row record (QSet / QHash keys).
+#define QV_ROW_HASH(Row)                                                                                     \
+    inline size_t qHash(const Row &row, size_t seed = 0) { return rowcodec::hashRow(row, seed); }
+QV_ROW_HASH(WalletData)
+QV_ROW_HASH(AccountAddressData)
+QV_ROW_HASH(NetworkData)
+QV_ROW_HASH(TokenData)
+QV_ROW_HASH(AddressBalanceData)
+QV_ROW_HASH(DappConnectData)
+QV_ROW_HASH(Transaction)
+QV_ROW_HASH(DappInfoData)
+QV_ROW_HASH(DappChainData)
+QV_ROW_HASH(SystemMessageData)
+#undef QV_ROW_HASH
 
 // A partial row of `Row`'s table: each column either absent or holding a
 // value (SQL NULL counts as a value). An insert writes the present columns and
