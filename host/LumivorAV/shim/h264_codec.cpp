@@ -34,7 +34,7 @@ public:
         p.iRCMode = RC_BITRATE_MODE;
         p.uiIntraPeriod = uint32_t(s.keyFrameInterval);
         p.eSpsPpsIdStrategy = CONSTANT_ID;
-        p.bEnableFrameSkip = false;
+        p.bEnableFrameSkip = true; // lets the rate control hold the byte-rate cap
         p.iMultipleThreadIdc = 1;
         p.iSpatialLayerNum = 1;
         p.iTemporalLayerNum = 1;
