@@ -39,6 +39,7 @@ struct Window
         o.interfaces = [bindIp] { return std::vector<Iface> {{"lo", true, "127.0.0.1"}, {"eth0", false, bindIp}}; };
         o.acceptFirstPollMs = 12; // a tenth of the real timing
         o.acceptPollMs = 10;
+        o.coreTimeoutSeconds = 60; // engine seconds: 3 s real, so a slow machine does not end the call
         bridge = std::make_unique<LumivorAvEngine>(engine.get(), o);
         if (engine)
             engine->setApplicationHandler(QString::fromLatin1(LumivorAvEngine::kChannel),
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void localAddress_data();
     void localAddress();
     void callThroughTheChannel();
+    void videoCallThroughTheChannel();
     void pendingAcceptSupersededCancelledAndTimedOut();
     void errorsAndPlainAnswers();
     void audioLevelOnlyInVoiceCalls();
@@ -183,6 +185,41 @@ void TstLavChannel::callThroughTheChannel()
     QCOMPARE(LumivorAvEngine::current(), nullptr);
     QVERIFY(b.core->isTerminated());
     QCOMPARE(a.call("shutdown").value().toBool(), true);
+}
+
+void TstLavChannel::videoCallThroughTheChannel()
+{
+    LavFakeServer server({"127.0.8.10", 0, ""});
+    QVERIFY(server.start());
+    Window a("127.0.8.11"), b("127.0.8.12");
+    const QVariantMap where {{"host", "127.0.8.10"}, {"port", server.port()}};
+    QCOMPARE(code(a.call("configure", where)), 0);
+    QCOMPARE(code(b.call("configure", where)), 0);
+    QCOMPARE(code(a.call("login", {{"account", 1001}})), 0);
+    QCOMPARE(code(b.call("login", {{"account", 2002}})), 0);
+    QVERIFY(QTest::qWaitFor([&] { return a.core->state().srvState == 1 && b.core->state().srvState == 1; }, 5000));
+    QCOMPARE(code(a.call("request", {{"toAccount", 2002}, {"type", 2}})), 0);
+    QVERIFY(QTest::qWaitFor([&] { return b.hasEvent(event::IncomingVideo, 1001); }, 3000));
+    QCOMPARE(code(b.call("accept", {{"toAccount", 1001}, {"type", 2}})), 0);
+    QVERIFY(QTest::qWaitFor([&] { return a.core->state().chatState == 1; }, 3000));
+    // Both windows start video; B sees A's test pattern and is told its size once.
+    const MethodResult bVideo = b.call("startVideo");
+    QVERIFY(bVideo.isSuccess());
+    QVERIFY(a.call("startVideo").isSuccess());
+    QVERIFY(QTest::qWaitFor([&] { return b.count("onVideoSize") >= 1; }, 8000));
+    QTest::qWait(300);
+    QCOMPARE(b.count("onVideoSize"), 1);
+    for (const auto &r : b.received)
+        if (r.first == u"onVideoSize")
+            QCOMPARE(r.second, (QVariantMap {{"width", 640}, {"height", 480}}));
+    const qint64 remote = bVideo.value().toMap().value("remoteTextureId").toLongLong();
+    const QImage picture = b.engine->textures().latestFrame(remote);
+    QCOMPARE(picture.size(), QSize(640, 480));
+    const QRgb yellow = picture.pixel(120, 100);
+    QVERIFY(qRed(yellow) > 200 && qGreen(yellow) > 200 && qBlue(yellow) < 60);
+    QCOMPARE(b.call("shutdown").value().toBool(), true);
+    QCOMPARE(a.call("shutdown").value().toBool(), true);
+    QVERIFY(!b.engine->textures().texture(remote));
 }
 
 void TstLavChannel::pendingAcceptSupersededCancelledAndTimedOut()
