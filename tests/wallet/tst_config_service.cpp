@@ -36,8 +36,8 @@ private:
     // stored configuration text.
     bool restartWithStored(const QString &stored)
     {
-        m_net->storage().saveAppConfig(stored);
-        m_net->storage().store().flush();
+        if (!m_net->storage().saveAppConfig(stored) || !m_net->storage().store().flush())
+            return false;
         m_net->config.reset();
         return m_net->start();
     }

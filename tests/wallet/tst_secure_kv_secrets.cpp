@@ -27,7 +27,7 @@ private:
     {
         QVERIFY(QDir().mkpath(docs()));
         KvFileStore legacy(storePath());
-        legacy.load();
+        (void)legacy.load(); // a new file: nothing to read yet
         legacy.set("token", token.toStdString());
         QVERIFY(legacy.flush());
     }

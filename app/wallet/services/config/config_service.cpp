@@ -87,7 +87,8 @@ Result<std::unique_ptr<ConfigService>> ConfigService::init(bool initHive, Config
     if (!storage)
         return initFailed(storage.error());
     service->m_storage = std::move(storage).value();
-    service->m_storage->saveFirstInstallDate();
+    if (const Status saved = service->m_storage->saveFirstInstallDate(); !saved)
+        AppLog::e(QStringLiteral("save install date error"), saved.error());
 
     if (initHive) {
         if (!deps.boxes)
@@ -102,8 +103,10 @@ Result<std::unique_ptr<ConfigService>> ConfigService::init(bool initHive, Config
         const Result<ParsedConfig> parsed = parseConfig(*stored);
         if (!parsed)
             return initFailed(parsed.error());
-        if (parsed->cleaned)
-            service->m_storage->saveAppConfig(parsed->config.toJsonText());
+        if (parsed->cleaned) {
+            if (const Status saved = service->m_storage->saveAppConfig(parsed->config.toJsonText()); !saved)
+                AppLog::e(QStringLiteral("save app config error"), saved.error());
+        }
         service->m_appConfig = parsed->config;
     } else {
         const Result<QString> text = deps.defaultConfigText ? Result<QString>(*deps.defaultConfigText)
@@ -233,7 +236,8 @@ QCoro::Task<void> ConfigService::loadData()
             && !isRefusedApiBaseUrl(*config->apiBaseUrl)) {
             const QString next = config->toJsonText();
             const QString previous = m_storage->appConfig().value_or(QString());
-            m_storage->saveAppConfig(next);
+            if (const Status saved = m_storage->saveAppConfig(next); !saved)
+                AppLog::e(QStringLiteral("save app config error"), saved.error());
             m_appConfig = *config;
             const bool changed = previous.isEmpty()
                                  || QCryptographicHash::hash(previous.toUtf8(), QCryptographicHash::Sha256)

@@ -2,6 +2,7 @@
 
 #include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/network/system_auth_service.h"
+#include "app/wallet/services/utils/app_log.h"
 #include "app/wallet/storage/kv/storage_impl.h"
 
 namespace qv::wallet {
@@ -15,8 +16,10 @@ QCoro::Task<std::optional<QString>> RequestImlp::refreshToken()
 {
     SystemAuthService auth(config());
     std::optional<QString> token = co_await auth.login();
-    if (token)
-        config().storage().saveToken(*token);
+    if (token) {
+        if (const Status saved = config().storage().saveToken(*token); !saved)
+            AppLog::e(QStringLiteral("save token error"), saved.error());
+    }
     co_return token;
 }
 

@@ -40,7 +40,8 @@ StorageImpl::StorageImpl(std::unique_ptr<KvFileStore> store, KvSecretStore *secr
         if (m_secrets->write(kTokenSecretKey.toString(), *plain)) {
             m_token = plain;
             m_store->remove(kToken);
-            m_store->flush();
+            if (const Status written = m_store->flush(); !written)
+                qv::log::line(u"[KvStore] ", written.error());
         }
     }
 }
@@ -128,7 +129,8 @@ Status StorageImpl::saveToken(const QString &text)
     m_token = text;
     if (m_store->contains(kToken)) {
         m_store->remove(kToken);
-        m_store->flush();
+        if (const Status written = m_store->flush(); !written)
+            qv::log::line(u"[KvStore] ", written.error());
     }
     if (m_secrets && !m_secrets->write(kTokenSecretKey.toString(), text))
         return fail(QStringLiteral("the secret store did not take the token"));
