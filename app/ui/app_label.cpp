@@ -1,0 +1,52 @@
+#include "app/ui/app_label.h"
+
+#include "app/core/l10n/app_strings.h"
+
+AppLabel::AppLabel(TextSpec spec, TextSource text, QWidget *parent)
+    : QLabel(parent)
+    , m_spec(std::move(spec))
+    , m_source(std::move(text))
+{
+    refresh();
+    ThemeLook::follow(this, [this] { refresh(); });
+}
+
+AppLabel *AppLabel::key(const QString &key, TextSpec spec, QWidget *parent)
+{
+    return new AppLabel(std::move(spec), [key] { return AppStrings::s(key); }, parent);
+}
+
+AppLabel *AppLabel::plain(const QString &text, TextSpec spec, QWidget *parent)
+{
+    return new AppLabel(std::move(spec), [text] { return text; }, parent);
+}
+
+void AppLabel::setSpec(TextSpec spec)
+{
+    m_spec = std::move(spec);
+    refresh();
+}
+
+void AppLabel::setTextSource(TextSource text)
+{
+    m_source = std::move(text);
+    refresh();
+}
+
+void AppLabel::refresh()
+{
+    m_plain = m_source ? m_source() : QString();
+    setFont(ThemeLook::font(m_spec));
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, ThemeLook::color(m_spec.color));
+    setPalette(p);
+    if (m_spec.lineHeight > 0) {
+        setTextFormat(Qt::RichText);
+        setText(QStringLiteral("<div style=\"line-height:%1%\">%2</div>")
+                    .arg(qRound(m_spec.lineHeight * 100))
+                    .arg(m_plain.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"))));
+    } else {
+        setTextFormat(Qt::PlainText);
+        setText(m_plain);
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+// The layer dialogs and popups of a window open on: a child of the window's
+// top-level widget covering all of it, above the pages. A press outside the
+// content, or Escape, dismisses it (dismissed()); the barrier colour is
+// painted under the content.
+
+#include "app/ui/theme_look.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class AppOverlay : public QWidget
+{
+    Q_OBJECT
+public:
+    // `context`: any widget of the window. `barrier`: 0 for none.
+    AppOverlay(QWidget *context, QRgb barrier);
+
+    // The widget inside the overlay that counts as "inside" (presses on it do
+    // not dismiss).
+    void setContent(QWidget *content);
+    QWidget *content() const { return m_content; }
+
+    // Tests: the press outside the content.
+    void dismiss();
+
+signals:
+    void dismissed();
+    void resized();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QRgb m_barrier;
+    QPointer<QWidget> m_content;
+};

@@ -1,0 +1,179 @@
+#include "app/ui/theme_look.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/core/theme/theme_controller.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <cmath>
+
+ColorRef fixedColor(QRgb rgba)
+{
+    return [rgba] { return rgba; };
+}
+
+ColorRef lightDark(QRgb light, QRgb dark)
+{
+    return [light, dark] { return AppTheme::isDark() ? dark : light; };
+}
+
+TextSpec TextSpec::from(TextStyle (*style)())
+{
+    const TextStyle now = style();
+    TextSpec spec;
+    spec.size = now.size;
+    spec.weight = now.weight;
+    spec.color = [style] { return style().color; }; // built from the palette in force
+    spec.lineHeight = now.lineHeight;
+    return spec;
+}
+
+namespace {
+
+bool g_animations = true;
+
+QPalette qtPalette()
+{
+    auto c = [](QRgb v) { return QColor::fromRgba(v); };
+    QPalette p;
+    p.setColor(QPalette::Window, c(AppTheme::pageGray()));
+    p.setColor(QPalette::WindowText, c(AppTheme::textPrimary()));
+    p.setColor(QPalette::Base, c(AppTheme::inputFill()));
+    p.setColor(QPalette::AlternateBase, c(AppTheme::listBg()));
+    p.setColor(QPalette::Text, c(AppTheme::textPrimary()));
+    p.setColor(QPalette::Button, c(AppTheme::surface()));
+    p.setColor(QPalette::ButtonText, c(AppTheme::textPrimary()));
+    p.setColor(QPalette::BrightText, c(0xFFFFFFFF));
+    p.setColor(QPalette::Highlight, c(AppTheme::accent()));
+    p.setColor(QPalette::HighlightedText, c(0xFFFFFFFF));
+    p.setColor(QPalette::ToolTipBase, c(AppTheme::surface()));
+    p.setColor(QPalette::ToolTipText, c(AppTheme::textPrimary()));
+    p.setColor(QPalette::PlaceholderText, c(AppTheme::textPreview()));
+    p.setColor(QPalette::Link, c(AppTheme::textButtonFg()));
+    p.setColor(QPalette::Light, c(AppTheme::surface()));
+    p.setColor(QPalette::Midlight, c(AppTheme::cardBorder()));
+    p.setColor(QPalette::Mid, c(AppTheme::cardBorder()));
+    p.setColor(QPalette::Dark, c(AppTheme::listSep()));
+    p.setColor(QPalette::Shadow, c(0x33000000));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, c(AppTheme::textPreview()));
+    return p;
+}
+
+} // namespace
+
+ThemeLook &ThemeLook::instance()
+{
+    static ThemeLook *look = new ThemeLook; // lives as long as the process
+    return *look;
+}
+
+ThemeLook::ThemeLook() = default;
+
+void ThemeLook::attach(ThemeController *controller)
+{
+    if (!controller || m_controllers.contains(controller))
+        return;
+    m_controllers.append(controller);
+    connect(controller, &ThemeController::changed, this, [this, controller] { followController(controller); });
+    connect(controller, &QObject::destroyed, this, [this, controller] { m_controllers.removeAll(controller); });
+    if (!m_applied)
+        followController(controller);
+}
+
+void ThemeLook::followController(ThemeController *controller)
+{
+    if (m_applied && controller->themeMode() == m_mode && controller->fontScale() == m_fontScale
+        && controller->locale() == m_language)
+        return;
+    apply(controller->themeMode(), controller->fontScale(), controller->locale());
+    // The controller stores the new value right after announcing it; the
+    // others read it on the next turn. Their own announcement then finds the
+    // look unchanged and stops there.
+    for (const QPointer<ThemeController> &other : std::as_const(m_controllers)) {
+        if (other && other != controller)
+            QTimer::singleShot(0, other, [other] { other->load(); });
+    }
+}
+
+void ThemeLook::apply(ThemeMode mode, double fontScale, const QString &language)
+{
+    m_mode = mode;
+    m_fontScale = fontScale > 0 ? fontScale : 1.0;
+    m_language = language;
+    m_applied = true;
+    AppTheme::setCurrent(AppTheme::paletteFor(mode, platformDark()));
+    if (AppStrings::language() != language)
+        AppStrings::setLanguage(language);
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        QApplication::setPalette(qtPalette());
+        QApplication::setFont(font(13));
+        const auto widgets = QApplication::allWidgets();
+        for (QWidget *widget : widgets)
+            widget->update();
+    }
+    emit changed();
+}
+
+bool ThemeLook::platformDark() const
+{
+    if (m_platformDark < 0) {
+        // Before the first apply() the application palette is still the platform's.
+        const QColor window = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+                                  ? QGuiApplication::palette().color(QPalette::Window)
+                                  : QColor(Qt::white);
+        m_platformDark = window.lightness() < 128 ? 1 : 0;
+    }
+    return m_platformDark == 1;
+}
+
+void ThemeLook::setPlatformDark(bool dark)
+{
+    m_platformDark = dark ? 1 : 0;
+}
+
+QFont ThemeLook::font(qreal size, int weight, qreal letterSpacing)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Color Emoji")});
+    font.setPixelSize(std::max(1, int(std::lround(size * instance().m_fontScale))));
+    font.setWeight(QFont::Weight(std::clamp(weight, 100, 900)));
+    if (letterSpacing != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+QFont ThemeLook::font(const TextSpec &spec)
+{
+    return font(spec.size, spec.weight, spec.letterSpacing);
+}
+
+void ThemeLook::follow(QObject *receiver, std::function<void()> onChange)
+{
+    connect(&instance(), &ThemeLook::changed, receiver, std::move(onChange));
+}
+
+bool ThemeLook::animationsEnabled()
+{
+    return g_animations;
+}
+
+void ThemeLook::setAnimationsEnabled(bool enabled)
+{
+    g_animations = enabled;
+}
+
+void ThemeLook::animate(QVariantAnimation *animation)
+{
+    if (g_animations) {
+        animation->start();
+        return;
+    }
+    animation->setCurrentTime(animation->totalDuration());
+    animation->stop();
+}

@@ -1,0 +1,5 @@
+qv_add_test(tst_ui_kit SOURCES tst_ui_kit.cpp LIBS qv_ui)
+# uishots renders every registered shot in both themes and languages.
+add_test(NAME tst_uishots COMMAND uishots --out ${CMAKE_BINARY_DIR}/test-home/uishots --all)
+set_tests_properties(tst_uishots PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${CMAKE_BINARY_DIR}/test-home/uishots-home"
+                     TIMEOUT 300)

@@ -1,0 +1,162 @@
+// uishots: every kit widget and page rendered offscreen into PNG files, with
+// fixture data and no network.
+//
+//   uishots --out DIR [--theme light|dark] [--lang zh|en] [--scale F] [--only NAME[,NAME...]]
+//   uishots --out DIR --all      (DIR/<theme>-<lang>/ for both themes and both languages)
+//   uishots --list
+#include "tools/uishots/uishot.h"
+
+#include "app/core/theme/theme_controller.h"
+#include "app/ui/theme_look.h"
+#include "platform/window_context.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+
+#include <cstdio>
+
+namespace ShotRegistry {
+
+static std::vector<ShotEntry> &entries()
+{
+    static std::vector<ShotEntry> list;
+    return list;
+}
+
+bool add(ShotEntry entry)
+{
+    entries().push_back(std::move(entry));
+    return true;
+}
+
+const std::vector<ShotEntry> &all()
+{
+    std::sort(entries().begin(), entries().end(),
+              [](const ShotEntry &a, const ShotEntry &b) { return a.name < b.name; });
+    return entries();
+}
+
+} // namespace ShotRegistry
+
+namespace {
+
+void settle(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    } while (timer.elapsed() < ms);
+}
+
+int render(const QString &outDir, const QString &theme, const QString &lang, double scale,
+           const QStringList &only)
+{
+    if (!QDir().mkpath(outDir)) {
+        std::fprintf(stderr, "uishots: cannot create %s\n", qPrintable(outDir));
+        return 1;
+    }
+    const ThemeMode mode = theme == u"light" ? ThemeMode::Light : ThemeMode::Dark;
+    ThemeLook::instance().setPlatformDark(mode == ThemeMode::Dark);
+    ThemeLook::instance().apply(mode, ThemeController::clampFontScale(scale), lang);
+
+    QTemporaryDir fixtures;
+    WindowContext window(QStringLiteral("0"), WindowKind::Main, {});
+    ShotContext ctx;
+    ctx.theme = theme;
+    ctx.language = lang;
+    ctx.fontScale = scale;
+    ctx.fixturesDir = fixtures.path();
+    ctx.m_window = &window;
+    window.set<PreferenceStore>(std::make_unique<PreferenceStore>(fixtures.filePath(QStringLiteral("preferences.json"))));
+
+    int written = 0;
+    for (const ShotEntry &entry : ShotRegistry::all()) {
+        if (!only.isEmpty() && !only.contains(entry.name))
+            continue;
+        QWidget *widget = entry.build(ctx);
+        if (!widget) {
+            std::fprintf(stderr, "uishots: %s built nothing\n", qPrintable(entry.name));
+            continue;
+        }
+        widget->setAttribute(Qt::WA_DontShowOnScreen);
+        widget->resize(entry.size);
+        widget->show();
+        settle(150);
+        const QString file = QDir(outDir).filePath(entry.name + QStringLiteral(".png"));
+        if (!widget->grab().save(file)) {
+            std::fprintf(stderr, "uishots: cannot write %s\n", qPrintable(file));
+            delete widget;
+            return 1;
+        }
+        delete widget;
+        settle(10);
+        ++written;
+        std::printf("%s\n", qPrintable(file));
+    }
+    return written > 0 || only.isEmpty() ? 0 : 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setCursorFlashTime(0); // no blinking caret in a shot
+    ThemeLook::setAnimationsEnabled(false);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Renders the kit widgets and pages into PNG files."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("out"), QStringLiteral("Output folder."), QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("theme"), QStringLiteral("light or dark (default light)."), QStringLiteral("THEME"),
+                      QStringLiteral("light")});
+    parser.addOption({QStringLiteral("lang"), QStringLiteral("zh or en (default zh)."), QStringLiteral("LANG"),
+                      QStringLiteral("zh")});
+    parser.addOption({QStringLiteral("scale"), QStringLiteral("Font scale (default 1.0)."), QStringLiteral("F"),
+                      QStringLiteral("1.0")});
+    parser.addOption({QStringLiteral("only"), QStringLiteral("Only these shots (comma-separated)."),
+                      QStringLiteral("NAME")});
+    parser.addOption({QStringLiteral("all"), QStringLiteral("Both themes and both languages, in DIR/<theme>-<lang>/.")});
+    parser.addOption({QStringLiteral("list"), QStringLiteral("Lists the shots.")});
+    parser.process(app);
+
+    if (parser.isSet(QStringLiteral("list"))) {
+        for (const ShotEntry &entry : ShotRegistry::all())
+            std::printf("%s %dx%d\n", qPrintable(entry.name), entry.size.width(), entry.size.height());
+        return 0;
+    }
+    const QString out = parser.value(QStringLiteral("out"));
+    if (out.isEmpty()) {
+        std::fprintf(stderr, "uishots: --out DIR is required\n");
+        return 1;
+    }
+    const QString theme = parser.value(QStringLiteral("theme"));
+    const QString lang = parser.value(QStringLiteral("lang"));
+    bool scaleOk = false;
+    const double scale = parser.value(QStringLiteral("scale")).toDouble(&scaleOk);
+    if ((theme != u"light" && theme != u"dark") || (lang != u"zh" && lang != u"en") || !scaleOk) {
+        std::fprintf(stderr, "uishots: --theme light|dark, --lang zh|en, --scale F\n");
+        return 1;
+    }
+    QStringList only;
+    if (parser.isSet(QStringLiteral("only")))
+        only = parser.value(QStringLiteral("only")).split(u',', Qt::SkipEmptyParts);
+
+    if (parser.isSet(QStringLiteral("all"))) {
+        for (const QString &t : {QStringLiteral("light"), QStringLiteral("dark")})
+            for (const QString &l : {QStringLiteral("zh"), QStringLiteral("en")})
+                if (const int rc = render(QDir(out).filePath(t + u'-' + l), t, l, scale, only))
+                    return rc;
+        return 0;
+    }
+    return render(out, theme, lang, scale, only);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// The screenshot registry of uishots. A page or widget joins with one entry in
+// a shots_<feature>.cpp file of this folder:
+//
+//   QV_UISHOT(settings_page, 720, 900)
+//   {
+//       auto *page = new SettingsPage(ctx.window());   // fixture data, no network
+//       return page;
+//   }
+//
+// The function builds the widget (top level, no parent) from fixtures; uishots
+// gives it the entry's size, shows it offscreen with animations off, lets the
+// event loop settle and writes <name>.png. The look (theme, language, font
+// scale) is already applied when the function runs. A shot of a dialog or
+// popup returns a window-sized widget and opens the dialog over it.
+
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class WindowContext;
+
+class ShotContext
+{
+public:
+    // A main-window context for pages that ask their window for per-window
+    // objects (theme controller, preferences in a temporary folder...).
+    WindowContext &window() const { return *m_window; }
+    QString theme;    // "light" or "dark"
+    QString language; // "zh" or "en"
+    double fontScale = 1.0;
+    QString fixturesDir; // a temporary folder for fixture files
+
+    WindowContext *m_window = nullptr;
+};
+
+struct ShotEntry
+{
+    QString name;
+    QSize size;
+    std::function<QWidget *(ShotContext &)> build;
+};
+
+namespace ShotRegistry {
+bool add(ShotEntry entry);
+const std::vector<ShotEntry> &all();
+} // namespace ShotRegistry
+
+#define QV_UISHOT(name, width, height)                                                                     \
+    static QWidget *uishot_##name(ShotContext &ctx);                                                       \
+    [[maybe_unused]] static const bool uishot_registered_##name =                                          \
+        ShotRegistry::add({QStringLiteral(#name), QSize(width, height), &uishot_##name});                  \
+    static QWidget *uishot_##name([[maybe_unused]] ShotContext &ctx)
