@@ -7,7 +7,7 @@
 namespace qv::wallet {
 
 // A stored risk verdict of an address or DApp in the box "risk_addr"
-// (record type 3).
+// (record type 3). Its JSON form has the keys in the table's order.
 struct CheckAddressInfo
 {
     static constexpr quint8 kTypeId = boxtype::CheckAddressInfo;
@@ -19,11 +19,14 @@ struct CheckAddressInfo
     std::optional<bool> isNoPrompt;
 
     static constexpr auto fields = std::tuple{
-        boxField(0, &CheckAddressInfo::address),    boxField(1, &CheckAddressInfo::addressType),
-        boxField(2, &CheckAddressInfo::type),       boxField(3, &CheckAddressInfo::action),
-        boxField(4, &CheckAddressInfo::disable),    boxField(5, &CheckAddressInfo::isNoPrompt),
+        field("address", &CheckAddressInfo::address, 0),
+        field("addressType", &CheckAddressInfo::addressType, 1),
+        field("type", &CheckAddressInfo::type, 2),
+        field("action", &CheckAddressInfo::action, 3),
+        field("disable", &CheckAddressInfo::disable, 4),
+        field("isNoPrompt", &CheckAddressInfo::isNoPrompt, 5),
     };
-    QV_BOX_FORM(CheckAddressInfo)
+    QV_BOX_AND_JSON_FORMS(CheckAddressInfo)
     bool operator==(const CheckAddressInfo &) const = default;
 };
 

@@ -15,14 +15,7 @@ std::optional<CheckAddressInfo> CheckRoster::checkAddress(const QString &address
 
 Json CheckRoster::toJson(const CheckAddressInfo &info)
 {
-    Json o = Json::object();
-    o["address"] = info.address.toStdString();
-    o["addressType"] = info.addressType.toStdString();
-    o["type"] = info.type.toStdString();
-    o["action"] = info.action.toStdString();
-    o["disable"] = info.disable;
-    o["isNoPrompt"] = info.isNoPrompt ? Json(*info.isNoPrompt) : Json();
-    return o;
+    return info.toJson();
 }
 
 } // namespace qv::wallet
