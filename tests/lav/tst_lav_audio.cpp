@@ -55,6 +55,12 @@ private:
     std::unique_ptr<P2pEngine> m_engine;
     std::unique_ptr<LavAudioPipeline> m_audio;
     FakeAudioBackend *m_backend = nullptr;
+    // Levels reported so far (the capture worker adds them).
+    std::vector<float> levels()
+    {
+        std::lock_guard lock(m_levelMutex);
+        return m_levels;
+    }
     std::vector<float> m_levels;
     std::mutex m_levelMutex;
     double m_now = 0;
@@ -142,11 +148,11 @@ void TstLavAudio::channelsAreMixedDown()
         equal.samples.insert(equal.samples.end(), {0.5f, 0.5f});
     }
     QVERIFY(backend->deliver(opposite.view(2, 48000)));
-    QTRY_COMPARE(m_levels.size(), size_t(1));
+    QTRY_COMPARE(levels().size(), size_t(1));
     QVERIFY(backend->deliver(equal.view(2, 48000)));
-    QTRY_COMPARE(m_levels.size(), size_t(2));
-    QCOMPARE(m_levels[0], 0.0f);
-    QCOMPARE(m_levels[1], 1.0f);
+    QTRY_COMPARE(levels().size(), size_t(2));
+    QCOMPARE(levels()[0], 0.0f);
+    QCOMPARE(levels()[1], 1.0f);
     // 16-bit planar samples too.
     std::vector<int16_t> left(1024, 16384), right(1024, 16384);
     const void *planes[2] = {left.data(), right.data()};
@@ -158,8 +164,8 @@ void TstLavAudio::channelsAreMixedDown()
     planar.format = SampleFormat::Int16;
     planar.interleaved = false;
     QVERIFY(backend->deliver(planar));
-    QTRY_COMPARE(m_levels.size(), size_t(3));
-    QCOMPARE(m_levels[2], 1.0f);
+    QTRY_COMPARE(levels().size(), size_t(3));
+    QCOMPARE(levels()[2], 1.0f);
     // 33 channels: dropped and counted.
     Block many {constant(33 * 100, 0.1f)};
     QVERIFY(backend->deliver(many.view(33, 48000)));
@@ -191,14 +197,14 @@ void TstLavAudio::muteDropsThePartialFrame()
     Block b {constant(1024, 0.3f)};
     QVERIFY(backend->deliver(b.view(1, 48000)));
     QTRY_COMPARE(m_audio->captureLen(), 171);
-    const size_t levels = m_levels.size();
+    const size_t reported = levels().size();
     m_audio->setMuted(true);
     QTRY_COMPARE(m_audio->captureLen(), 0);
     for (int i = 0; i < 4; ++i)
         QVERIFY(backend->deliver(b.view(1, 48000)));
     QTest::qWait(50);
     QCOMPARE(m_audio->encodedFrameCount(), 0u);
-    QCOMPARE(m_levels.size(), levels); // no level while muted
+    QCOMPARE(levels().size(), reported); // no level while muted
     m_audio->setMuted(false);
     QVERIFY(backend->deliver(b.view(1, 48000)));
     QTRY_COMPARE(m_audio->captureLen(), 171); // unmuting starts a fresh frame
@@ -221,15 +227,15 @@ void TstLavAudio::levelRules()
     QVERIFY(start());
     const auto in = constant(1024, amplitude); // a constant signal's rms is its value
     m_audio->processCaptureBuffer(in.data(), 1024, 48000);
-    QCOMPARE(m_levels.size(), size_t(1));
-    QVERIFY(std::fabs(m_levels[0] - level) < 1e-4);
+    QCOMPARE(levels().size(), size_t(1));
+    QVERIFY(std::fabs(levels()[0] - level) < 1e-4);
     // Within 45 ms of the last report nothing more is reported.
     m_audio->clockSeconds = [this] { return m_now += 0.02; };
     m_audio->processCaptureBuffer(in.data(), 1024, 48000);
     m_audio->processCaptureBuffer(in.data(), 1024, 48000);
-    QCOMPARE(m_levels.size(), size_t(1));
+    QCOMPARE(levels().size(), size_t(1));
     m_audio->processCaptureBuffer(in.data(), 1024, 48000);
-    QCOMPARE(m_levels.size(), size_t(2));
+    QCOMPARE(levels().size(), size_t(2));
 }
 
 void TstLavAudio::playbackStartDropAndFades()

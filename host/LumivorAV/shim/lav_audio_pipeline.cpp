@@ -267,7 +267,7 @@ void LavAudioPipeline::processCaptureBuffer(const float *samples, uint32_t frame
         float x = std::isfinite(value) ? value : 0.0f;
         x = std::clamp(x, -1.0f, 1.0f);
         sumSquares += double(x) * x;
-        m_captureAccum[size_t(m_captureLen)] = int16_t(std::lround(x * 32767.0f));
+        m_captureAccum[size_t(m_captureLen.load())] = int16_t(std::lround(x * 32767.0f));
         if (++m_captureLen < kFrameSamples)
             continue;
         m_captureLen = 0;

@@ -88,7 +88,7 @@ private:
 
     // capture (worker)
     std::array<int16_t, 480> m_captureAccum {};
-    int m_captureLen = 0;
+    std::atomic<int> m_captureLen {0}; // worker; read by tests
     adpcm_state m_encState;
     std::atomic<bool> m_muted {false};
     std::atomic<bool> m_captureResetPending {false};
