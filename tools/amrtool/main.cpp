@@ -1,0 +1,123 @@
+// amrtool: check voice message files by ear.
+//   amrtool encode IN.wav OUT_DIR   -> OUT_DIR/<ms>_<md5>.amr (any PCM WAV, brought to 8 kHz mono)
+//   amrtool decode IN.amr           -> IN.amr.wav (8 kHz mono 16-bit)
+#include "host/pcm_source.h"
+#include "host/voice_amr.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QtEndian>
+
+#include <cstdio>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: amrtool encode IN.wav OUT_DIR\n       amrtool decode IN.amr\n");
+    return 2;
+}
+
+int fail(const QString &text)
+{
+    std::fprintf(stderr, "amrtool: %s\n", qPrintable(text));
+    return 1;
+}
+
+// The samples of a PCM WAV file and their format; an error text when it is none.
+struct Wav
+{
+    QAudioFormat format;
+    QByteArray data;
+    QString error;
+};
+
+Wav readWav(const QByteArray &file)
+{
+    Wav wav;
+    if (file.size() < 12 || !file.startsWith("RIFF") || file.mid(8, 4) != "WAVE") {
+        wav.error = QStringLiteral("not a RIFF/WAVE file");
+        return wav;
+    }
+    bool haveFormat = false;
+    qsizetype at = 12;
+    while (at + 8 <= file.size()) {
+        const QByteArray id = file.mid(at, 4);
+        const quint32 size = qFromLittleEndian<quint32>(file.constData() + at + 4);
+        const qsizetype body = at + 8;
+        const qsizetype end = std::min<qsizetype>(file.size(), body + qsizetype(size));
+        if (id == "fmt " && end - body >= 16) {
+            const char *f = file.constData() + body;
+            const quint16 tag = qFromLittleEndian<quint16>(f);
+            const quint16 channels = qFromLittleEndian<quint16>(f + 2);
+            const quint32 rate = qFromLittleEndian<quint32>(f + 4);
+            const quint16 bits = qFromLittleEndian<quint16>(f + 14);
+            wav.format.setChannelCount(channels);
+            wav.format.setSampleRate(int(rate));
+            if (tag == 1 && bits == 8)
+                wav.format.setSampleFormat(QAudioFormat::UInt8);
+            else if (tag == 1 && bits == 16)
+                wav.format.setSampleFormat(QAudioFormat::Int16);
+            else if (tag == 1 && bits == 32)
+                wav.format.setSampleFormat(QAudioFormat::Int32);
+            else if (tag == 3 && bits == 32)
+                wav.format.setSampleFormat(QAudioFormat::Float);
+            else {
+                wav.error = QStringLiteral("unsupported WAV encoding (tag %1, %2 bits)").arg(tag).arg(bits);
+                return wav;
+            }
+            haveFormat = true;
+        } else if (id == "data") {
+            wav.data = file.mid(body, end - body);
+            break;
+        }
+        at = body + qsizetype(size) + (size & 1);
+    }
+    if (!haveFormat || !wav.format.isValid())
+        wav.error = QStringLiteral("no usable fmt chunk");
+    return wav;
+}
+
+int encode(const QString &in, const QString &outDir)
+{
+    QFile file(in);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(in + QStringLiteral(": ") + file.errorString());
+    const Wav wav = readWav(file.readAll());
+    if (!wav.error.isEmpty())
+        return fail(in + QStringLiteral(": ") + wav.error);
+    QByteArray pcm = wav.data;
+    const QAudioFormat &f = wav.format;
+    if (f.sampleRate() != VoiceAmr::kSampleRate || f.channelCount() != 1 || f.sampleFormat() != QAudioFormat::Int16) {
+        PcmConverter converter(f);
+        pcm = converter.convert(pcm);
+    }
+    pcm = pcm.left(qsizetype(VoiceAmr::kMaxSamples) * 2);
+    const VoiceAmr::Saved saved = VoiceAmr::encodeToFolder(pcm, outDir);
+    if (saved.error)
+        return fail(QStringLiteral("error %1: %2").arg(saved.error->code).arg(saved.error->message));
+    std::printf("%s\t%d frames\t%d ms\n", qPrintable(saved.path), saved.frames, saved.frames * VoiceAmr::kFrameMs);
+    return 0;
+}
+
+int decode(const QString &in)
+{
+    const VoiceAmr::Decoded decoded = VoiceAmr::decodeToWav(in);
+    if (decoded.error)
+        return fail(QStringLiteral("error %1: %2").arg(decoded.error->code).arg(decoded.error->message));
+    std::printf("%s\n", qPrintable(decoded.wavPath));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.size() == 3 && args[0] == u"encode")
+        return encode(args[1], args[2]);
+    if (args.size() == 2 && args[0] == u"decode")
+        return decode(args[1]);
+    return usage();
+}
