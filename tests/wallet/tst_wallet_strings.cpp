@@ -17,8 +17,8 @@ private slots:
     {
         const auto en = AppLocalizations::readLanguageFile(QStringLiteral("en"));
         const auto zh = AppLocalizations::readLanguageFile(QStringLiteral("zh"));
-        QCOMPARE(en.size(), 295);
-        QCOMPARE(zh.size(), 295);
+        QCOMPARE(en.size(), 296);
+        QCOMPARE(zh.size(), 296);
         static const QRegularExpression placeholder(QStringLiteral("\\{[a-z]+\\}"));
         int parameterised = 0;
         for (auto it = en.cbegin(); it != en.cend(); ++it) {

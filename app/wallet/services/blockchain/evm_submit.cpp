@@ -1,0 +1,273 @@
+// EvmService: signing, sending with fee bumps, the receipt wait and ERC-20 transfers.
+
+#include "app/wallet/services/blockchain/evm_service.h"
+
+#include "app/wallet/services/chain/evm_signer.h"
+#include "app/wallet/services/l10n/app_localizations.h"
+#include "app/wallet/services/network/await_latch.h"
+#include "app/wallet/services/utils/app_log.h"
+#include "app/wallet/services/utils/do_toast.h"
+#include "app/wallet/storage/keys/hex_codec.h"
+#include "app/wallet/storage/keys/secure_bytes.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace qv::wallet {
+
+namespace {
+
+// Resumes after `delay` on the event loop.
+QCoro::Task<void> pause(Millis delay)
+{
+    AwaitLatch latch;
+    QTimer::singleShot(delay, latch.opener());
+    co_await latch;
+}
+
+void dismiss(const SubmitHooks &hooks)
+{
+    if (hooks.loading)
+        hooks.loading->dismiss();
+}
+
+void toast(const SubmitHooks &hooks, const QString &text)
+{
+    if (hooks.toast)
+        hooks.toast->baseToast(text);
+}
+
+QString l10nText(const SubmitHooks &hooks, const char *key)
+{
+    return hooks.l10n ? hooks.l10n->text(QString::fromLatin1(key)) : QString();
+}
+
+bool isFeeTooLow(const QString &error)
+{
+    const QString lower = error.toLower();
+    return lower.contains(QLatin1String("underpriced")) || lower.contains(QLatin1String("max fee per gas less than"))
+           || lower.contains(QLatin1String("fee cap less than"));
+}
+
+void track(const SubmitHooks &hooks, const QString &event, const Json &params)
+{
+    if (hooks.trackEvent)
+        hooks.trackEvent(event, params);
+}
+
+} // namespace
+
+void EvmService::bumpSignedFees(EvmTransaction &tx)
+{
+    const QString factor = QStringLiteral("1.125");
+    if (tx.maxPriorityFeePerGas && tx.maxFeePerGas) {
+        const BigInt tip = bigIntStrMul(*tx.maxPriorityFeePerGas, factor).value_or(*tx.maxPriorityFeePerGas);
+        const BigInt max = bigIntStrMul(*tx.maxFeePerGas, factor).value_or(*tx.maxFeePerGas);
+        tx.maxPriorityFeePerGas = tip;
+        tx.maxFeePerGas = max < tip ? tip : max;
+    } else if (tx.gasPrice) {
+        tx.gasPrice = bigIntStrMul(*tx.gasPrice, factor).value_or(*tx.gasPrice);
+    }
+}
+
+void EvmService::failed(const SubmitHooks &hooks, const QString &error) const
+{
+    AppLog::e(QStringLiteral("send transaction failed. error: ") + error);
+    toast(hooks, l10nText(hooks, "send_transaction_failed"));
+    dismiss(hooks);
+}
+
+QCoro::Task<Result<std::optional<Json>>> EvmService::pollReceipt(JsonRpc &rpc, QString hash)
+{
+    const QString method = QStringLiteral("eth_getTransactionReceipt");
+    const Millis interval = m_pollInterval;
+    const Millis limit = m_receiptTimeout;
+    QElapsedTimer clock;
+    clock.start();
+    while (true) {
+        Json params = Json::array({hash.toStdString()});
+        Result<Json> receipt = co_await rpc.call(method, std::move(params));
+        if (receipt && receipt->is_object())
+            co_return std::optional<Json>(receipt.value());
+        if (!receipt)
+            AppLog::d(QStringLiteral("receipt poll failed: ") + receipt.error());
+        if (Millis(clock.elapsed()) + interval > limit)
+            co_return std::optional<Json>();
+        co_await pause(interval);
+    }
+}
+
+QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(QString from, GasOption gas,
+                                                                                QString to,
+                                                                                std::optional<Bytes> data,
+                                                                                BigInt value, bool waitForReceipt,
+                                                                                SubmitHooks hooks)
+{
+    // 1. The tier must carry the fees of its mode.
+    const bool eip1559 = gas.mode == FeeMode::eip1559;
+    if ((eip1559 && (!gas.maxPriorityFeePerGas || !gas.maxFeePerGas)) || (!eip1559 && !gas.gasPrice)) {
+        dismiss(hooks);
+        co_return std::nullopt;
+    }
+
+    // 2. The transaction without its nonce.
+    EvmTransaction tx;
+    tx.mode = gas.mode;
+    const std::optional<BigInt> chainId = bigintChainID();
+    const std::optional<Address20> fromAddress = parseEthAddress(from);
+    const std::optional<Address20> toAddress = parseEthAddress(to);
+    if (!chainId || !fromAddress || !toAddress) {
+        failed(hooks, !chainId ? QStringLiteral("Invalid chain id: ") + m_chainId
+                               : QStringLiteral("Invalid argument(s): invalid EVM address"));
+        co_return std::nullopt;
+    }
+    tx.chainId = *chainId;
+    tx.to = *toAddress;
+    tx.value = value;
+    tx.data = data.value_or(Bytes());
+    tx.gasLimit = gas.maxGasLimit();
+    if (eip1559) {
+        tx.maxPriorityFeePerGas = gas.maxPriorityFeePerGas;
+        tx.maxFeePerGas = gas.maxFeePerGas;
+        AppLog::d(QStringLiteral("Setting EIP1559 fees: maxPriorityFeePerGas=%1, maxFeePerGas=%2")
+                      .arg(toDecimalText(*tx.maxPriorityFeePerGas), toDecimalText(*tx.maxFeePerGas)));
+    } else {
+        tx.gasPrice = gas.gasPrice;
+    }
+
+    // 3. The key (may ask for the wallet password).
+    std::optional<QString> keyHex;
+    if (hooks.privateKeyHex) {
+        const QString chainType = QStringLiteral("evm");
+        keyHex = co_await hooks.privateKeyHex(from, chainType, m_chainId);
+    }
+    if (!keyHex) {
+        AppLog::e(QStringLiteral("get private key failed"));
+        toast(hooks, QStringLiteral("取消交易"));
+        dismiss(hooks);
+        co_return std::nullopt;
+    }
+    std::string keyText = keyHex->toStdString();
+    keyHex->fill(QLatin1Char('0'));
+    Result<CorePrivateKey> key = CorePrivateKey::fromHex(keyText);
+    secureWipe(keyText.data(), keyText.size());
+    if (!key) {
+        AppLog::e(QStringLiteral("get private key failed"));
+        toast(hooks, QStringLiteral("取消交易"));
+        dismiss(hooks);
+        co_return std::nullopt;
+    }
+
+    // 4. Nonce at "pending": a transfer still waiting in the pool is not replaced.
+    if (hooks.loading)
+        hooks.loading->show();
+    JsonRpc rpc(m_provider);
+    const QString nonceMethod = QStringLiteral("eth_getTransactionCount");
+    Json nonceParams = Json::array({toChecksumAddress(*fromAddress).toStdString(), "pending"});
+    Result<Json> nonceReply = co_await rpc.call(nonceMethod, std::move(nonceParams));
+    const std::optional<BigInt> nonce = nonceReply ? JsonRpc::quantity(nonceReply.value()) : std::nullopt;
+    if (!nonce) {
+        failed(hooks, nonceReply ? QStringLiteral("eth_getTransactionCount: not a quantity") : nonceReply.error());
+        co_return std::nullopt;
+    }
+    tx.nonce = *nonce;
+    Result<SignedTransaction> signedTx = signTransaction(tx, key.value());
+    if (!signedTx) {
+        failed(hooks, signedTx.error());
+        co_return std::nullopt;
+    }
+
+    // 5. Send, at most 4 times, bumping the fees while the node calls them too low.
+    const QString sendMethod = QStringLiteral("eth_sendRawTransaction");
+    QString hash;
+    std::optional<Json> receipt;
+    for (int attempt = 0; attempt < kMaxSendAttempts; ++attempt) {
+        Json sendParams = Json::array({signedTx->rawHex().toStdString()});
+        Result<Json> sent = co_await rpc.call(sendMethod, std::move(sendParams));
+        QString error;
+        if (sent) {
+            hash = qv::json::toText(sent.value());
+            if (!waitForReceipt)
+                break;
+            AppLog::d(QStringLiteral("evm tx submitted: ") + hash);
+            Result<std::optional<Json>> waited = co_await pollReceipt(rpc, hash);
+            receipt = waited ? waited.value() : std::nullopt;
+            break;
+        }
+        error = sent.error();
+        if (attempt == kMaxSendAttempts - 1 || !isFeeTooLow(error)) {
+            failed(hooks, error);
+            co_return std::nullopt;
+        }
+        AppLog::d(QStringLiteral("evm fee too low, bump and retry: ") + error);
+        bumpSignedFees(tx);
+        signedTx = signTransaction(tx, key.value());
+        if (!signedTx) {
+            failed(hooks, signedTx.error());
+            co_return std::nullopt;
+        }
+    }
+
+    // 6. What came back.
+    SubmitOutcome outcome;
+    if (!waitForReceipt) {
+        if (hash.isEmpty()) {
+            failed(hooks, QStringLiteral("Send transaction failed. no hash"));
+            co_return std::nullopt;
+        }
+        outcome = SubmitOutcome{hash, SubmitState::sent};
+    } else if (!receipt) {
+        // Broadcast but not yet mined: it may still be, so it is reported as
+        // pending (never as failed, which would invite a second payment).
+        if (hash.isEmpty()) {
+            failed(hooks, QStringLiteral("Send transaction failed. no receipt"));
+            co_return std::nullopt;
+        }
+        AppLog::d(QStringLiteral("evm tx still pending after the receipt wait: ") + hash);
+        toast(hooks, l10nText(hooks, "transaction_pending_notice"));
+        outcome = SubmitOutcome{hash, SubmitState::pending};
+    } else {
+        const Json *status = qv::json::find(*receipt, {"status"});
+        const Json *receiptHash = qv::json::find(*receipt, {"transactionHash"});
+        const QString txHash = receiptHash ? qv::json::toText(*receiptHash) : hash;
+        const std::optional<BigInt> statusValue = status ? JsonRpc::quantity(*status) : std::nullopt;
+        if (statusValue != BigInt(1)) {
+            failed(hooks, QStringLiteral("Send transaction failed. hash:%1 status:%2")
+                              .arg(txHash, status ? qv::json::toText(*status) : QStringLiteral("null")));
+            co_return std::nullopt;
+        }
+        outcome = SubmitOutcome{txHash, SubmitState::confirmed};
+    }
+
+    // 7. Analytics, and done.
+    Json event = Json::object();
+    event["chain"] = m_chainId.toStdString();
+    event["from"] = from.toStdString();
+    event["to"] = to.toStdString();
+    event["hash"] = outcome.hash.toStdString();
+    track(hooks, QStringLiteral("evm_submit_tr"), event);
+    dismiss(hooks);
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<SubmitOutcome>> EvmService::erc20Transfer(QString from, GasOption gas, QString recipient,
+                                                                    QString tokenContract, BigInt amount,
+                                                                    SubmitHooks hooks)
+{
+    std::optional<Bytes> data = m_erc20Abi.transferData(recipient, amount);
+    if (!data)
+        co_return std::nullopt;
+    Json event = Json::object();
+    event["chain"] = m_chainId.toStdString();
+    event["token"] = tokenContract.toStdString();
+    event["from"] = from.toStdString();
+    event["to"] = recipient.toStdString();
+    event["value"] = toDecimalText(amount).toStdString();
+    track(hooks, QStringLiteral("erc20_transfer"), event);
+    const BigInt zero = 0;
+    const bool wait = true;
+    co_return co_await submitAndWatchTransaction(std::move(from), std::move(gas), std::move(tokenContract),
+                                                 std::move(data), zero, wait, std::move(hooks));
+}
+
+} // namespace qv::wallet
