@@ -137,7 +137,9 @@ void QtPcmSource::stop()
         QObject::disconnect(m_io, nullptr, nullptr, nullptr);
     if (m_source) {
         m_source->stop();
-        m_source.reset();
+        // Stop may come from inside the sink, i.e. inside the device's readyRead:
+        // the source and its device go once that signal is done.
+        m_source.release()->deleteLater();
     }
     m_io = nullptr;
     m_sink = {};
@@ -151,6 +153,8 @@ void QtPcmSource::pull()
     if (raw.isEmpty())
         return;
     const QByteArray samples = m_converter ? m_converter->convert(raw) : raw;
-    if (!samples.isEmpty())
-        m_sink(samples);
+    if (samples.isEmpty())
+        return;
+    const Sink sink = m_sink; // the sink may stop this source
+    sink(samples);
 }
