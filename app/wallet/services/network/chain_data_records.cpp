@@ -96,12 +96,12 @@ Result<ChainData> ChainData::fromJson(const Json &json)
     return c;
 }
 
-Result<TokenData> TokenData::fromJson(const Json &json)
+Result<ChainTokenData> ChainTokenData::fromJson(const Json &json)
 {
     if (!json.is_object()) {
         return fail(QStringLiteral("not an object"));
     }
-    TokenData t;
+    ChainTokenData t;
     t.address = text(json, "address");
     t.symbol = text(json, "symbol");
     t.logo = text(json, "logo");
@@ -167,7 +167,7 @@ TokenResponse TokenResponse::fromData(const Json &data)
     for (const Json &item : data) {
         if (!item.is_object())
             continue;
-        if (Result<TokenData> t = TokenData::fromJson(item))
+        if (Result<ChainTokenData> t = ChainTokenData::fromJson(item))
             r.list.append(std::move(t).value());
         else
             AppLog::e(QStringLiteral("skip bad token item: ") + t.error());

@@ -47,7 +47,9 @@ struct ChainData
     static Result<ChainData> fromJson(const Json &json);
 };
 
-struct TokenData
+// A token of a chain's list (the service's token record; the database row of
+// the token table is TokenData).
+struct ChainTokenData
 {
     QString address;
     QString symbol;
@@ -58,7 +60,7 @@ struct TokenData
     QString rate;
     qint64 sort = 0;
 
-    static Result<TokenData> fromJson(const Json &json);
+    static Result<ChainTokenData> fromJson(const Json &json);
 };
 
 struct BalanceInfo
@@ -99,7 +101,7 @@ struct ChainResponse
 
 struct TokenResponse
 {
-    QList<TokenData> list;
+    QList<ChainTokenData> list;
     static TokenResponse fromData(const Json &data);
 };
 

@@ -60,7 +60,7 @@ QCoro::Task<std::optional<QList<ChainData>>> WalletChainService::getChainList()
     co_return ChainResponse::fromData(answer->at("data")).list;
 }
 
-QCoro::Task<std::optional<QList<TokenData>>> WalletChainService::getChainTokenList(QString chainId, QString chainType)
+QCoro::Task<std::optional<QList<ChainTokenData>>> WalletChainService::getChainTokenList(QString chainId, QString chainType)
 {
     if (!auth().hasAccessToken())
         co_return std::nullopt;
@@ -75,7 +75,7 @@ QCoro::Task<std::optional<QList<TokenData>>> WalletChainService::getChainTokenLi
     }
 }
 
-QCoro::Task<std::optional<TokenData>> WalletChainService::getChainTokenInfo(QString address, QString chainId,
+QCoro::Task<std::optional<ChainTokenData>> WalletChainService::getChainTokenInfo(QString address, QString chainId,
                                                                            QString chainType)
 {
     if (!auth().currentAccessToken() || address.isEmpty())
@@ -90,7 +90,7 @@ QCoro::Task<std::optional<TokenData>> WalletChainService::getChainTokenInfo(QStr
         const auto data = answer->find("data");
         if (data == answer->end() || !data->is_object())
             co_return std::nullopt;
-        Result<TokenData> token = TokenData::fromJson(*data);
+        Result<ChainTokenData> token = ChainTokenData::fromJson(*data);
         if (!token)
             co_return std::nullopt;
         co_return std::move(token).value();

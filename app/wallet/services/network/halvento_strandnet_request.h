@@ -42,8 +42,8 @@ public:
     // None without a partner token or without "data"; a RequestError reaches
     // the caller.
     QCoro::Task<std::optional<QList<ChainData>>> getChainList();
-    QCoro::Task<std::optional<QList<TokenData>>> getChainTokenList(QString chainId, QString chainType);
-    QCoro::Task<std::optional<TokenData>> getChainTokenInfo(QString address, QString chainId, QString chainType);
+    QCoro::Task<std::optional<QList<ChainTokenData>>> getChainTokenList(QString chainId, QString chainType);
+    QCoro::Task<std::optional<ChainTokenData>> getChainTokenInfo(QString address, QString chainId, QString chainType);
 };
 
 // Balances and transaction history of an account.

@@ -151,6 +151,26 @@ public:
     Status batchInsertUpdateDappDatas(const QList<DappInfoCompanion> &rows);
     Status batchInsertUpdateTransactionsDatas(const QList<TransactionsCompanion> &rows);
 
+    // --- synchronisation (app_database_sync.cpp) ---
+    // One balance of a fetched answer: the row of `uniqKey` gets `balance` and
+    // `symbol`, and `usdPrice` when given. Rows that do not exist are skipped.
+    struct BalanceUpdate
+    {
+        QString uniqKey;
+        QString balance;
+        QString symbol;
+        std::optional<double> usdPrice;
+    };
+    // All updates in one transaction.
+    Status updateAddressBalances(const QList<BalanceUpdate> &updates);
+    // Deletes the transactions of the chain whose lower-case hash is in
+    // `hashes`, whose lower-case uniq_key is not in `keepKeys`, and whose type
+    // is not "erc20" or whose lower-case hash is in `erc20Hashes` (all sets in
+    // lower case). Returns the number of rows deleted.
+    Result<qint64> deleteTransactionDuplicates(const QString &chainType, const QString &chainid,
+                                               const QStringList &hashes, const QStringList &keepKeys,
+                                               const QStringList &erc20Hashes);
+
     // Runs `sql` with positional parameters and maps every row with `Row`'s
     // column table (the building block of the named queries; tools use it too).
     template <class Row>

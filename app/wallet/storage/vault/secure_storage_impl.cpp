@@ -326,6 +326,11 @@ QCoro::Task<std::optional<QString>> SecureStorageImpl::getPrivateKeyHex(AppDatab
     co_return QStringLiteral("0x") + *text;
 }
 
+QCoro::Task<bool> SecureStorageImpl::containsEntry(QString id)
+{
+    co_return co_await hasSecret(id);
+}
+
 QCoro::Task<Status> SecureStorageImpl::deleteAccountPrivateKey(QString accountId)
 {
     const QString path = itemFile(accountId);

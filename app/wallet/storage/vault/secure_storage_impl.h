@@ -90,6 +90,9 @@ public:
     // The decrypted entry `hash` (mnemonic sentence or key hex).
     QCoro::Task<std::optional<QString>> readEncryptedData(QString hash, QString appPassword, DoToast *toast = nullptr);
     QCoro::Task<Status> deleteAccountPrivateKey(QString accountId);
+    // True when an entry (mnemonic or key) is stored under `id`, as a file or
+    // in the secret store.
+    QCoro::Task<bool> containsEntry(QString id);
     // Wipes the vault: files and secret-store entries.
     QCoro::Task<> deleteAll();
 

@@ -1,0 +1,348 @@
+#include "app/wallet/services/data/data_service.h"
+
+#include "app/wallet/services/config/config_service.h"
+#include "app/wallet/services/data/api_impl.h"
+#include "app/wallet/services/events/event_bus.h"
+#include "app/wallet/services/events/wallet_events.h"
+#include "app/wallet/services/hive/activity_manager.h"
+#include "app/wallet/services/hive/custom_rpc_manager.h"
+#include "app/wallet/services/hive/option_lits_manager.h"
+#include "app/wallet/services/hive/track_event_manager.h"
+#include "app/wallet/services/network/await_latch.h"
+#include "app/wallet/services/network/wallet_stats_service.h"
+#include "app/wallet/services/utils/app_log.h"
+#include "app/wallet/services/utils/wallet_kit.h"
+#include "app/wallet/storage/db/wallet_db_open.h"
+#include "app/wallet/storage/keys/hex_codec.h"
+#include "app/wallet/storage/kv/storage_impl.h"
+#include "app/wallet/storage/kv/wallet_folders.h"
+#include "app/wallet/storage/vault/secure_storage_impl.h"
+
+#include <QPointer>
+
+namespace qv::wallet {
+
+namespace {
+
+QString accountText(const std::optional<AccountAddressData> &account)
+{
+    return account ? qv::json::dumpText(account->toJson()) : QStringLiteral("null");
+}
+
+QString networkText(const std::optional<NetworkData> &network)
+{
+    return network ? rowcodec::debugText(*network, "NetworkData") : QStringLiteral("null");
+}
+
+template <class T>
+std::optional<T> valueOrNone(const Result<std::optional<T>> &r, const char *what)
+{
+    if (!r) {
+        AppLog::e(QString::fromLatin1(what), r.error());
+        return std::nullopt;
+    }
+    return r.value();
+}
+
+} // namespace
+
+QCoro::Task<Result<std::unique_ptr<DataService>>> DataService::init(bool allowRecovery, bool enableBoxes,
+                                                                     DataServiceDeps deps)
+{
+    const auto failed = [](const QString &error) -> Result<std::unique_ptr<DataService>> {
+        AppLog::e(QStringLiteral("init data service error. e:") + error);
+        return fail(QStringLiteral("init DataService failed: ") + error);
+    };
+    if (!deps.folders || !deps.folders->isInitialized() || !deps.config || !deps.secrets || !deps.auth)
+        co_return failed(QStringLiteral("the wallet folders, configuration service, secret store and partner hooks "
+                                        "must be ready first"));
+
+    std::unique_ptr<DataService> service(new DataService());
+    service->m_config = deps.config;
+    service->m_kit = deps.kit;
+    service->m_dialogs = deps.dialogs;
+
+    // 1. The vault.
+    service->m_secureStorage = std::make_unique<SecureStorageImpl>(deps.folders->appSupportDir(), *deps.secrets);
+
+    // 2. The database of this installation (one per file in the process).
+    const QString path =
+        WalletDbOpener::databasePath(deps.folders->appSupportDir(), deps.config->storage().readDbUuid());
+    SecureStorageImpl *vault = service->m_secureStorage.get();
+    QCoro::Task<Result<std::shared_ptr<AppDatabase>>> opening = WalletDbOpener::initDB(path, allowRecovery, vault);
+    Result<std::shared_ptr<AppDatabase>> opened = co_await opening;
+    if (!opened)
+        co_return failed(opened.error());
+    service->m_database = std::move(opened).value();
+
+    // 3. The boxes, or managers without them.
+    if (enableBoxes) {
+        BoxEngine *boxes = deps.config->boxes();
+        if (!boxes)
+            co_return failed(QStringLiteral("the key-value boxes are not available"));
+        auto track = TrackEventManager::init(*boxes);
+        if (!track)
+            co_return failed(track.error());
+        service->m_trackEventManager = std::move(track).value();
+        service->m_trackEventManager->initialize(deps.config->connectivityMonitor(),
+                                                 WalletStatsService::uploader(*deps.config));
+        auto rpc = CustomRPCManager::init(*boxes);
+        if (!rpc)
+            co_return failed(rpc.error());
+        service->m_customRpcManager = std::move(rpc).value();
+        auto activity = ActivityManager::init(*boxes);
+        if (!activity)
+            co_return failed(activity.error());
+        service->m_activityManager = std::move(activity).value();
+    } else {
+        service->m_trackEventManager = TrackEventManager::disabled();
+        service->m_customRpcManager = CustomRPCManager::disabled();
+        service->m_activityManager = ActivityManager::disabled();
+    }
+
+    // 4. The history fetcher, then the restore of the current account.
+    EventBus *bus = deps.kit ? &deps.kit->eventBus() : nullptr;
+    service->m_api = std::make_unique<ApiImpl>(*deps.config, *deps.auth, *service->m_database, bus);
+    service->initAccount();
+    service->markAccountReady();
+    co_return service;
+}
+
+DataService::~DataService() = default;
+
+QCoro::Task<void> DataService::accountReady()
+{
+    if (m_accountReady)
+        co_return;
+    AwaitLatch latch;
+    m_readyWaiters.push_back(latch.opener());
+    co_await latch;
+}
+
+void DataService::markAccountReady()
+{
+    m_accountReady = true;
+    for (const auto &open : std::exchange(m_readyWaiters, {}))
+        open();
+}
+
+void DataService::fireAccountChange()
+{
+    if (m_kit)
+        m_kit->eventBus().fire(CurrentAccountChangeEvent{});
+}
+
+void DataService::checkWalletCreated()
+{
+    const Result<qint64> count = m_database->countWalletAccount();
+    if (!count)
+        AppLog::e(QStringLiteral("countWalletAccount fail"), count.error());
+    const bool created = count && count.value() > 0;
+    if (created != m_walletCreated) {
+        m_walletCreated = created;
+        emit walletCreatedChanged(created);
+    }
+}
+
+void DataService::initAccount()
+{
+    checkWalletCreated();
+    restoreCurrentAccount();
+}
+
+void DataService::restoreCurrentAccount()
+{
+    m_currentAccount.reset();
+    const StorageImpl::StoredAccount stored = m_config->storage().getCurrentAccount();
+    if (stored.status == StorageImpl::StoredAccount::Status::Found)
+        m_currentAccount = AccountAddressData::fromJson(stored.value);
+    if (!m_currentAccount)
+        m_currentAccount = valueOrNone(m_database->oneAccountLatest(), "oneAccountLatest fail");
+    if (m_currentAccount) {
+        const AccountAddressData account = *m_currentAccount;
+        changeCurrentAccountInternal(account.address, account.chainType, account.chainid);
+    } else {
+        fireAccountChange();
+    }
+}
+
+void DataService::changeCurrentAccountInternal(const QString &address, const QString &chainType,
+                                               const QString &chainId,
+                                               const std::optional<AccountAddressData> &givenAccount,
+                                               const std::optional<NetworkData> &givenNetwork)
+{
+    std::optional<AccountAddressData> account = givenAccount;
+    std::optional<NetworkData> network = givenNetwork;
+    if (!givenAccount) {
+        account = valueOrNone(m_database->oneAccountByAddress(chainType, chainId, address), "oneAccountByAddress fail");
+        network = valueOrNone(m_database->oneNetWorkByChain(chainType, chainId), "oneNetWorkByChain fail");
+    }
+    if (!account || !network) {
+        AppLog::e(QStringLiteral("failed to load account or network"));
+        return;
+    }
+    m_currentAccount = account;
+    m_currentNetwork = network;
+    if (Status stored = m_config->storage().changeCurrentAccount(account->toJson()); !stored)
+        AppLog::e(QStringLiteral("store current account fail"), stored.error());
+    fireAccountChange();
+}
+
+std::optional<AccountAddressData> DataService::networkAccount(const QString &chainType, const QString &chainId,
+                                                              const QString &address)
+{
+    if (auto own = valueOrNone(m_database->oneAccountByAddress(chainType, chainId, address), "oneAccountByAddress fail"))
+        return own;
+    const auto all = m_database->findAccountByChain(chainType, chainId);
+    if (!all) {
+        AppLog::e(QStringLiteral("findAccountByChain fail"), all.error());
+        return std::nullopt;
+    }
+    if (all.value().isEmpty())
+        return std::nullopt;
+    return all.value().constFirst();
+}
+
+void DataService::changeCurrentAccount(const QString &address, const QString &chainType, const QString &chainId)
+{
+    const std::optional<AccountAddressData> account = networkAccount(chainType, chainId, address);
+    const std::optional<NetworkData> network =
+        valueOrNone(m_database->oneNetWorkByChain(chainType, chainId), "oneNetWorkByChain fail");
+    if (!account || !network) {
+        AppLog::e(QStringLiteral("invalid account or network: account=") + accountText(account)
+                  + QStringLiteral(", network=") + networkText(network));
+        return;
+    }
+    changeCurrentAccountInternal(account->address, account->chainType, account->chainid, account, network);
+    if (m_config->boxesEnabled() && m_config->boxes()) {
+        OptionLitsManager &options = OptionLitsManager::getInstance(*m_config->boxes());
+        if (Status cleared = options.clear(m_kit ? &m_kit->toast() : nullptr); !cleared)
+            AppLog::e(QStringLiteral("clear option list fail"), cleared.error());
+    }
+}
+
+bool DataService::deleteAccount(const AccountAddressData &account)
+{
+    if (Status deleted = m_database->deleteAccount(account); !deleted) {
+        AppLog::e(QStringLiteral("delete account failed: ") + accountText(account));
+        return false;
+    }
+    if (isCurrentAccount(account)) {
+        if (Status removed = m_config->storage().deleteData(); !removed)
+            AppLog::e(QStringLiteral("remove current account fail"), removed.error());
+        checkWalletCreated();
+        defaultSelectedAccount(account);
+    }
+    return true;
+}
+
+void DataService::defaultSelectedAccount(const AccountAddressData &deleted)
+{
+    m_currentAccount.reset();
+    m_currentNetwork.reset();
+    const StorageImpl::StoredAccount stored = m_config->storage().getCurrentAccount();
+    if (stored.status == StorageImpl::StoredAccount::Status::Found)
+        m_currentAccount = AccountAddressData::fromJson(stored.value);
+    if (!m_currentAccount)
+        m_currentAccount = valueOrNone(m_database->oneAccountChainIdLatest(deleted.chainid, deleted.chainType),
+                                       "oneAccountChainIdLatest fail");
+    if (m_currentAccount) {
+        const AccountAddressData next = *m_currentAccount;
+        changeCurrentAccountInternal(next.address, next.chainType, next.chainid);
+    } else {
+        fireAccountChange();
+    }
+}
+
+bool DataService::isCurrentAccount(const std::optional<AccountAddressData> &account) const
+{
+    return account && m_currentAccount && account->id == m_currentAccount->id;
+}
+
+std::optional<AccountAddressData> DataService::updateAccountName(const AccountAddressData &account,
+                                                                 const QString &name)
+{
+    const Result<qint64> changed = m_database->updateAccountNameByID(name, account.id);
+    if (!changed || changed.value() <= 0)
+        return std::nullopt;
+    const std::optional<AccountAddressData> reread = valueOrNone(
+        m_database->oneAccountByAddress(account.chainType, account.chainid, account.address), "oneAccountByAddress fail");
+    if (reread && isCurrentAccount(reread))
+        changeCurrentAccountInternal(reread->address, reread->chainType, reread->chainid);
+    return reread;
+}
+
+void DataService::updateAccountAssetHiden(bool hidden, qint64 id)
+{
+    const Result<qint64> changed = m_database->updateAccountAssetHiddenByID(hidden, id);
+    if (!changed || changed.value() <= 0 || !m_currentAccount || m_currentAccount->id != id)
+        return;
+    const AccountAddressData current = *m_currentAccount;
+    changeCurrentAccountInternal(current.address, current.chainType, current.chainid);
+}
+
+void DataService::trackEvent(const QString &event, const Json &params)
+{
+    m_trackEventManager->put(event, params);
+}
+
+QCoro::Task<std::optional<CorePrivateKey>> DataService::privateKey(QString address, QString chainType,
+                                                                   QString chainId)
+{
+    WalletPasswordPrompt *prompt = m_dialogs ? m_dialogs->prompt : nullptr;
+    DoToast *toast = m_kit ? &m_kit->toast() : nullptr;
+    AppDatabase *db = m_database.get();
+    QCoro::Task<std::optional<QString>> reading =
+        m_secureStorage->getPrivateKeyHex(db, address, chainType, chainId, prompt, toast);
+    std::optional<QString> keyHex = co_await reading;
+    if (!keyHex)
+        co_return std::nullopt;
+    const SecureBytes text = secureUtf8(*keyHex);
+    wipe(*keyHex);
+    Result<CorePrivateKey> key = CorePrivateKey::fromHex(textOf(text));
+    if (!key) {
+        AppLog::e(QStringLiteral("parse private key failed: ") + key.error());
+        co_return std::nullopt;
+    }
+    co_return std::move(key).value();
+}
+
+QCoro::Task<std::optional<Signature65>> DataService::signWithPrivKey(QString address, QString chainType,
+                                                                     QString chainId, Bytes digest)
+{
+    if (digest.size() != 32) {
+        AppLog::e(QStringLiteral("signWithPrivKey error: ") + QStringLiteral("the digest must be 32 bytes, not %1")
+                                                                   .arg(digest.size()));
+        co_return std::nullopt;
+    }
+    QPointer<DataService> guard(this);
+    QCoro::Task<std::optional<CorePrivateKey>> reading = privateKey(address, chainType, chainId);
+    const std::optional<CorePrivateKey> key = co_await reading;
+    if (!guard || !key)
+        co_return std::nullopt;
+    const Result<Signature65> signature = signDigest(*key, ByteView(digest));
+    if (!signature) {
+        AppLog::e(QStringLiteral("signWithPrivKey error: ") + signature.error());
+        co_return std::nullopt;
+    }
+    co_return signature.value();
+}
+
+QCoro::Task<std::optional<Signature65>> DataService::signPersonalMessageWithPrivKey(QString address,
+                                                                                    QString chainType,
+                                                                                    QString chainId, Bytes message)
+{
+    QPointer<DataService> guard(this);
+    QCoro::Task<std::optional<CorePrivateKey>> reading = privateKey(address, chainType, chainId);
+    const std::optional<CorePrivateKey> key = co_await reading;
+    if (!guard || !key)
+        co_return std::nullopt;
+    const Result<Signature65> signature = signPersonalMessage(*key, ByteView(message));
+    if (!signature) {
+        AppLog::e(QStringLiteral("signPersonalMessageWithPrivKey error: ") + signature.error());
+        co_return std::nullopt;
+    }
+    co_return signature.value();
+}
+
+} // namespace qv::wallet
