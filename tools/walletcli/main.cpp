@@ -6,6 +6,17 @@
 //   walletcli sign-tx [--index N] --json J               legacy (gasPrice) or EIP-1559 transaction
 //   walletcli db-init DIR                                create or open the wallet database and vault of DIR
 //   walletcli db-dump DIR                                its tables and row counts
+//   walletcli create --chain ID [--password-stdin] DIR   a new mnemonic wallet on the EVM chain ID
+//   walletcli import --chain ID [--password-stdin] DIR   a phrase or private key from standard input
+//   walletcli list DIR                                   the accounts of the wallet in DIR
+//   walletcli balance DIR                                their balances from the chain-data service
+//
+// create and import ask for the wallet password on the terminal without echo,
+// or read it from standard input with --password-stdin (for import after the
+// phrase or key line). balance reads the partner access token from the
+// environment variable QV_PARTNER_ACCESS_TOKEN and the service's address from
+// the configuration ("wallet.chain_data_base"). create prints the new phrase
+// once, for the user to write down.
 //
 // The recovery phrase is read from standard input (one line), never from the
 // command line, so it stays out of shell history and process lists. Output is
@@ -14,6 +25,7 @@
 // phrase of "mnemonic".
 
 #include "tools/walletcli/db_commands.h"
+#include "tools/walletcli/wallet_commands.h"
 
 #include "app/core/json/json.h"
 #include "app/wallet/services/chain/amount.h"
@@ -48,6 +60,10 @@ const char *const kUsage =
     "       walletcli sign-tx [--index N] --json J\n"
     "       walletcli db-init DIR\n"
     "       walletcli db-dump DIR\n"
+    "       walletcli create --chain ID [--password-stdin] DIR\n"
+    "       walletcli import --chain ID [--password-stdin] DIR\n"
+    "       walletcli list DIR\n"
+    "       walletcli balance DIR\n"
     "The recovery phrase is read from standard input (one line).\n"
     "sign-tx fields: chainId, nonce, gasLimit, to, value, data and either gasPrice\n"
     "or maxFeePerGas and maxPriorityFeePerGas (numbers, decimal or 0x texts).\n";
@@ -128,6 +144,8 @@ int run(int argc, char **argv)
             return report({kUsageError, QStringLiteral("%1 needs one folder").arg(QString::fromStdString(command))});
         return runDbCommand(argc, argv, QString::fromStdString(command), QString::fromLocal8Bit(argv[2]));
     }
+    if (command == "create" || command == "import" || command == "list" || command == "balance")
+        return runWalletCommand(argc, argv);
     std::optional<QString> text;
     std::optional<QString> json;
     quint32 index = 0;

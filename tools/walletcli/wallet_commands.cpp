@@ -1,0 +1,418 @@
+#include "tools/walletcli/wallet_commands.h"
+
+#include "app/core/json/json.h"
+#include "app/wallet/services/config/config_service.h"
+#include "app/wallet/services/config/connectivity.h"
+#include "app/wallet/services/data/chain_data_service.h"
+#include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/data/server_data_manager.h"
+#include "app/wallet/services/data/wallet_manager.h"
+#include "app/wallet/services/dialogs/wallet_dialogs.h"
+#include "app/wallet/services/network/halvento_strandnet_request.h"
+#include "app/wallet/services/network/halvento_wallet_auth.h"
+#include "app/wallet/services/utils/wallet_kit.h"
+#include "app/wallet/storage/db/app_database.h"
+#include "app/wallet/storage/keys/bip39.h"
+#include "app/wallet/storage/keys/core_mnemonic.h"
+#include "app/wallet/storage/keys/core_private_key.h"
+#include "app/wallet/storage/kv/kv_secret_store.h"
+#include "app/wallet/storage/kv/wallet_folders.h"
+#include "app/wallet/storage/vault/vault_secret_store.h"
+#include "platform/secure_storage.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QDir>
+#include <QHash>
+
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace qv::wallet;
+
+namespace {
+
+constexpr const char *kPartnerTokenEnv = "QV_PARTNER_ACCESS_TOKEN";
+
+int failWith(const QString &message, int status = 1)
+{
+    std::fprintf(stderr, "walletcli: %s\n", message.toUtf8().constData());
+    return status;
+}
+
+// One line of standard input, without its line end; the copy is wiped.
+std::optional<SecureBytes> readStdinLine()
+{
+    std::string line;
+    if (!std::getline(std::cin, line))
+        return std::nullopt;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    SecureBytes out = secureCopy(std::string_view(line));
+    secureWipe(line.data(), line.size());
+    return out;
+}
+
+// One line typed on the terminal with echo off.
+std::optional<SecureBytes> readHidden(const char *label)
+{
+    const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    (void)!::write(fd, label, std::strlen(label));
+    termios saved{};
+    const bool isTty = ::tcgetattr(fd, &saved) == 0;
+    if (isTty) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(fd, TCSAFLUSH, &quiet);
+    }
+    SecureBytes line;
+    char c = 0;
+    bool got = false;
+    while (::read(fd, &c, 1) == 1) {
+        got = true;
+        if (c == '\n' || c == '\r')
+            break;
+        line.push_back(static_cast<unsigned char>(c));
+    }
+    c = 0;
+    if (isTty)
+        ::tcsetattr(fd, TCSAFLUSH, &saved);
+    (void)!::write(fd, "\n", 1);
+    ::close(fd);
+    if (!got)
+        return std::nullopt;
+    return line;
+}
+
+QString textOfSecret(const SecureBytes &bytes)
+{
+    const std::string_view t = textOf(bytes);
+    return QString::fromUtf8(t.data(), qsizetype(t.size()));
+}
+
+// The wallet password from the terminal (no echo) or from standard input.
+class CliPasswordPrompt : public WalletPasswordPrompt
+{
+public:
+    explicit CliPasswordPrompt(bool fromStdin) : m_fromStdin(fromStdin) {}
+
+    QCoro::Task<std::optional<QString>>
+    askExisting(std::function<QCoro::Task<std::optional<QString>>(QString)> verify) override
+    {
+        const int attempts = m_fromStdin ? 1 : 3;
+        for (int i = 0; i < attempts; ++i) {
+            const std::optional<SecureBytes> typed = read("Wallet password: ");
+            if (!typed)
+                co_return std::nullopt;
+            QString password = textOfSecret(*typed).trimmed();
+            std::optional<QString> accepted = co_await verify(password);
+            wipe(password);
+            if (accepted)
+                co_return accepted;
+            std::fprintf(stderr, "walletcli: wrong wallet password\n");
+        }
+        co_return std::nullopt;
+    }
+
+    QCoro::Task<std::optional<QString>> askNew() override
+    {
+        const std::optional<SecureBytes> first = read("New wallet password (at least 6 characters): ");
+        if (!first)
+            co_return std::nullopt;
+        if (!m_fromStdin) {
+            const std::optional<SecureBytes> again = read("Repeat the wallet password: ");
+            if (!again || *again != *first) {
+                std::fprintf(stderr, "walletcli: the two passwords differ\n");
+                co_return std::nullopt;
+            }
+        }
+        QString password = textOfSecret(*first);
+        if (password.size() < 6) {
+            std::fprintf(stderr, "walletcli: the wallet password needs at least 6 characters\n");
+            wipe(password);
+            co_return std::nullopt;
+        }
+        co_return password;
+    }
+
+private:
+    std::optional<SecureBytes> read(const char *label) const
+    {
+        return m_fromStdin ? readStdinLine() : readHidden(label);
+    }
+    bool m_fromStdin;
+};
+
+// The tool never talks to the wallet backend: its token is kept in memory only.
+class MemoryKvSecrets : public KvSecretStore
+{
+public:
+    std::optional<QString> read(const QString &key) override
+    {
+        return m_values.contains(key) ? std::optional<QString>(m_values.value(key)) : std::nullopt;
+    }
+    bool write(const QString &key, const QString &value) override
+    {
+        m_values.insert(key, value);
+        return true;
+    }
+
+private:
+    QHash<QString, QString> m_values;
+};
+
+struct Options
+{
+    QString command;
+    QString dir;
+    QString chainId;
+    bool passwordStdin = false;
+};
+
+std::string utf8(const QString &s)
+{
+    return s.toStdString();
+}
+
+Json accountJson(const AccountAddressData &a, bool current)
+{
+    return Json{{"name", utf8(a.name)},       {"address", utf8(a.address)},   {"chainType", utf8(a.chainType)},
+                {"chainId", utf8(a.chainid)}, {"walletId", utf8(a.walletId)}, {"index", a.accountIndex},
+                {"type", a.type == 1 ? "privateKey" : "mnemonic"},            {"isBackup", a.isBackup},
+                {"current", current}};
+}
+
+// One window's wallet core, the way the wallet host starts it.
+struct Core
+{
+    WalletFolders folders;
+    WalletKit kit;
+    std::unique_ptr<Connectivity> connectivity = Connectivity::manual(QStringLiteral("ethernet"));
+    MemoryKvSecrets kvSecrets;
+    SecureStorage secureStorage;
+    SecureStorageSecrets vaultSecrets{secureStorage};
+    HalventoWalletAuth auth;
+    std::unique_ptr<CliPasswordPrompt> prompt;
+    WalletDialogs dialogs;
+    std::unique_ptr<ConfigService> config;
+    std::unique_ptr<DataService> data;
+    std::unique_ptr<ChainDataService> chainData;
+
+    Core(const QString &dir, bool passwordStdin)
+        : folders(dir, dir), prompt(std::make_unique<CliPasswordPrompt>(passwordStdin))
+    {
+        dialogs.prompt = prompt.get();
+        auth.bind([]() -> std::optional<QString> {
+                      const QString token = qEnvironmentVariable(kPartnerTokenEnv);
+                      return token.isEmpty() ? std::nullopt : std::optional<QString>(token);
+                  },
+                  []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+    }
+
+    Status start()
+    {
+        ConfigServiceDeps deps;
+        deps.folders = &folders;
+        deps.secrets = &kvSecrets;
+        deps.kit = &kit;
+        deps.connectivity = connectivity.get();
+        auto started = ConfigService::init(false, deps);
+        if (!started)
+            return fail(started.error());
+        config = std::move(started).value();
+        DataServiceDeps dataDeps;
+        dataDeps.folders = &folders;
+        dataDeps.config = config.get();
+        dataDeps.kit = &kit;
+        dataDeps.secrets = &vaultSecrets;
+        dataDeps.auth = &auth;
+        dataDeps.dialogs = &dialogs;
+        auto opened = QCoro::waitFor(DataService::init(true, false, dataDeps));
+        if (!opened)
+            return fail(opened.error());
+        data = std::move(opened).value();
+        chainData = std::make_unique<ChainDataService>(*config, auth, data->database(), &kit.eventBus());
+        return {};
+    }
+};
+
+QCoro::Task<void> settle(ChainDataService &chains, QString address, QString chainType, QString chainId)
+{
+    // The first asset download a new account starts; waited for so that the
+    // process does not end in the middle of it.
+    QCoro::Task<void> download = chains.fetchAssetsForNewAccount(address, chainType, chainId);
+    co_await download;
+}
+
+int create(Core &core, const Options &o)
+{
+    auto phrase = bip39::generateMnemonic();
+    if (!phrase)
+        return failWith(phrase.error());
+    auto mnemonic = CoreMnemonic::importWords(textOf(phrase.value()));
+    if (!mnemonic)
+        return failWith(mnemonic.error());
+    WalletManager manager(*core.data);
+    const bool created = QCoro::waitFor(manager.createFirstWalletFromMnemonicForChain(
+        QStringLiteral("evm"), o.chainId, false, mnemonic.value(), WalletType::appCreateMnemonic));
+    if (!created)
+        return failWith(QStringLiteral("the wallet was not created (see the messages above)"));
+    const AccountAddressData account = core.data->currentAccount().value();
+    Json out = accountJson(account, true);
+    // The new recovery phrase is shown once, for the user to write down.
+    out["mnemonic"] = std::string(textOf(phrase.value()));
+    std::cout << qv::json::dump(out) << std::endl;
+    return 0;
+}
+
+int import(Core &core, const Options &o)
+{
+    std::optional<SecureBytes> secret = readStdinLine();
+    if (!secret || secret->empty())
+        return failWith(QStringLiteral("no recovery phrase or private key on standard input"));
+    // Runs of white space fold to single spaces.
+    const QString text = textOfSecret(*secret).simplified();
+    const SecureBytes folded = secureUtf8(text);
+    WalletManager manager(*core.data);
+    bool done = false;
+    if (text.contains(u' ')) {
+        if (!bip39::validateMnemonic(textOf(folded)))
+            return failWith(QStringLiteral("the recovery phrase is not a valid BIP-39 English phrase"));
+        auto mnemonic = CoreMnemonic::importWords(textOf(folded));
+        if (!mnemonic)
+            return failWith(mnemonic.error());
+        done = QCoro::waitFor(manager.createFirstWalletFromMnemonicForChain(
+            QStringLiteral("evm"), o.chainId, true, mnemonic.value(), WalletType::importMnemonic));
+    } else {
+        auto key = CorePrivateKey::fromHex(textOf(folded));
+        if (!key)
+            return failWith(QStringLiteral("the private key is not 64 hexadecimal digits of a valid key"));
+        const auto net = core.data->database().oneNetWorkByChain(QStringLiteral("evm"), o.chainId);
+        const QString name = net && net.value() ? manager.walletName(*net.value()) : QStringLiteral("ETH-0");
+        done = QCoro::waitFor(manager.importPrivateKeyCreateWallet(name, QStringLiteral("evm"), o.chainId, key.value()));
+    }
+    if (!done)
+        return failWith(QStringLiteral("nothing was imported (see the messages above)"));
+    std::cout << qv::json::dump(accountJson(core.data->currentAccount().value(), true)) << std::endl;
+    return 0;
+}
+
+QList<AccountAddressData> allAccounts(Core &core)
+{
+    QList<AccountAddressData> out;
+    const auto networks = core.data->database().allNetWork();
+    if (!networks)
+        return out;
+    for (const NetworkData &n : networks.value()) {
+        const auto rows = core.data->database().findAccountByChain(n.chainType, n.chainid);
+        if (rows)
+            out += rows.value();
+    }
+    return out;
+}
+
+int list(Core &core)
+{
+    Json accounts = Json::array();
+    for (const AccountAddressData &a : allAccounts(core))
+        accounts.push_back(accountJson(a, core.data->isCurrentAccount(a)));
+    std::cout << qv::json::dump(Json{{"accounts", accounts}}) << std::endl;
+    return 0;
+}
+
+int balance(Core &core)
+{
+    if (!core.auth.hasAccessToken())
+        return failWith(QStringLiteral("set %1 to the partner access token for the chain-data service")
+                            .arg(QLatin1String(kPartnerTokenEnv)));
+    Json out = Json::array();
+    WalletManager manager(*core.data);
+    for (const AccountAddressData &a : allAccounts(core)) {
+        // The chain's token list first, so that every listed main token has a
+        // balance row for the answer to fill.
+        QCoro::Task<std::optional<QList<ChainTokenData>>> tokens = core.chainData->getChainTokenList(a.chainid, a.chainType);
+        QCoro::waitFor(std::move(tokens));
+        const auto mainTokens = core.data->database().findTokenByisMain(a.chainType, a.chainid);
+        for (const TokenData &t : mainTokens ? mainTokens.value() : QList<TokenData>()) {
+            const auto have = core.data->database().findBalanceByChainAddress(a.chainType, a.chainid, a.address);
+            bool present = false;
+            for (const AddressBalanceData &b : have ? have.value() : QList<AddressBalanceData>())
+                present = present || b.tokenAddress.compare(t.address, Qt::CaseInsensitive) == 0;
+            if (!present)
+                manager.newTokenAccountBalance(a, t);
+        }
+        QCoro::Task<void> download = settle(*core.chainData, a.address, a.chainType, a.chainid);
+        QCoro::waitFor(std::move(download));
+        Json balances = Json::array();
+        const auto rows = core.data->database().findBalanceByChainAddress(a.chainType, a.chainid, a.address);
+        for (const AddressBalanceData &b : rows ? rows.value() : QList<AddressBalanceData>())
+            balances.push_back(Json{{"token", utf8(b.tokenAddress)}, {"symbol", utf8(b.symbol)},
+                                    {"balance", utf8(b.balance)}, {"decimals", b.decimals}});
+        Json entry = accountJson(a, core.data->isCurrentAccount(a));
+        entry["balances"] = balances;
+        out.push_back(entry);
+    }
+    std::cout << qv::json::dump(Json{{"accounts", out}}) << std::endl;
+    return 0;
+}
+
+} // namespace
+
+int runWalletCommand(int argc, char **argv)
+{
+    Options o;
+    o.command = QString::fromLocal8Bit(argv[1]);
+    QStringList rest;
+    for (int i = 2; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == u"--chain") {
+            if (i + 1 >= argc)
+                return failWith(QStringLiteral("--chain needs a chain id"), 2);
+            o.chainId = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == u"--password-stdin") {
+            o.passwordStdin = true;
+        } else if (arg.startsWith(u'-')) {
+            return failWith(QStringLiteral("unknown option %1").arg(arg), 2);
+        } else {
+            rest.append(arg);
+        }
+    }
+    const bool needsChain = o.command == u"create" || o.command == u"import";
+    if (rest.size() != 1)
+        return failWith(QStringLiteral("%1 needs one folder").arg(o.command), 2);
+    if (needsChain != !o.chainId.isEmpty())
+        return failWith(needsChain ? QStringLiteral("%1 needs --chain ID").arg(o.command)
+                                   : QStringLiteral("%1 takes no --chain").arg(o.command),
+                        2);
+    bool numeric = false;
+    if (needsChain && (o.chainId.toULongLong(&numeric), !numeric))
+        return failWith(QStringLiteral("--chain takes a decimal chain id"), 2);
+    o.dir = rest.constFirst();
+
+    QCoreApplication app(argc, argv);
+    if (o.dir.isEmpty() || !QDir().mkpath(o.dir))
+        return failWith(QStringLiteral("cannot use folder \"%1\"").arg(o.dir));
+    Core core(QDir(o.dir).absolutePath(), o.passwordStdin);
+    if (Status started = core.start(); !started)
+        return failWith(started.error());
+    if (needsChain) {
+        const auto net = core.data->database().oneNetWorkByChain(QStringLiteral("evm"), o.chainId);
+        if (!net || !net.value())
+            return failWith(QStringLiteral("no network with chain id %1 in this wallet").arg(o.chainId));
+    }
+    if (o.command == u"create")
+        return create(core, o);
+    if (o.command == u"import")
+        return import(core, o);
+    if (o.command == u"list")
+        return list(core);
+    return balance(core);
+}
