@@ -36,14 +36,19 @@ void AppLabel::setTextSource(TextSource text)
 void AppLabel::refresh()
 {
     m_plain = m_source ? m_source() : QString();
-    setFont(ThemeLook::font(m_spec));
+    const QFont font = ThemeLook::font(m_spec);
+    setFont(font);
     QPalette p = palette();
     p.setColor(QPalette::WindowText, ThemeLook::color(m_spec.color));
     setPalette(p);
     if (m_spec.lineHeight > 0) {
         setTextFormat(Qt::RichText);
+        // The line height is a multiple of the font size; Qt's percentage is
+        // one of the font's own line spacing.
+        const qreal spacing = QFontMetricsF(font).lineSpacing();
+        const int percent = qRound(m_spec.lineHeight * font.pixelSize() / std::max<qreal>(1, spacing) * 100);
         setText(QStringLiteral("<div style=\"line-height:%1%\">%2</div>")
-                    .arg(qRound(m_spec.lineHeight * 100))
+                    .arg(percent)
                     .arg(m_plain.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"))));
     } else {
         setTextFormat(Qt::PlainText);

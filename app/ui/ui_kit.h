@@ -27,9 +27,17 @@
 // - Each page adds one entry to tools/uishots (a file with UISHOT(...)) that
 //   builds it with fixture data and no network.
 
+#include "app/ui/app_button.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_image_cache.h"
 #include "app/ui/app_label.h"
+#include "app/ui/app_nav_rail.h"
+#include "app/ui/app_popup.h"
+#include "app/ui/app_snack_bar.h"
 #include "app/ui/app_switch.h"
+#include "app/ui/cached_net_image.h"
 #include "app/ui/empty_state.h"
 #include "app/ui/theme_look.h"
+#include "app/ui/user_avatar.h"
+#include "app/ui/window_chrome.h"

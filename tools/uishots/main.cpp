@@ -7,6 +7,7 @@
 #include "tools/uishots/uishot.h"
 
 #include "app/core/theme/theme_controller.h"
+#include "app/ui/app_image_cache.h"
 #include "app/ui/theme_look.h"
 #include "platform/window_context.h"
 
@@ -109,9 +110,15 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Caches and preferences of the shots stay in a folder of their own.
+    QTemporaryDir home;
+    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     QApplication app(argc, argv);
     QApplication::setCursorFlashTime(0); // no blinking caret in a shot
     ThemeLook::setAnimationsEnabled(false);
+    AppImageCache::manager().setOffline(true); // pictures come from fixtures only
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Renders the kit widgets and pages into PNG files."));

@@ -1,0 +1,127 @@
+#include "app/ui/user_avatar.h"
+
+#include "app/chat/media_url_helper.h"
+#include "app/ui/app_icons.h"
+#include "platform/window_context.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextBoundaryFinder>
+
+namespace {
+constexpr uint kGroupIcon = 0xE2EB;
+constexpr uint kPersonIcon = 0xE491;
+} // namespace
+
+UserAvatar::UserAvatar(UserAvatarSpec spec, QWidget *parent)
+    : QWidget(parent)
+    , m_spec(std::move(spec))
+{
+    setFixedSize(m_spec.size, m_spec.size);
+}
+
+QString UserAvatar::initialOf(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("?");
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
+    const qsizetype end = finder.toNextBoundary();
+    return name.left(end > 0 ? end : 1).toUpper();
+}
+
+QString UserAvatar::urlFor(const UserAvatarSpec &spec, const AvatarDirectory *directory)
+{
+    if (spec.isGroup) {
+        const QString gid = spec.groupId.isEmpty() ? spec.id : spec.groupId;
+        if (gid.isEmpty() || spec.groupAvatarFileName.isEmpty())
+            return {};
+        return MediaUrlHelper::groupAvatarUrl(gid, directory ? directory->signedInUid() : QString());
+    }
+    if (spec.id.isEmpty())
+        return {};
+    std::optional<QString> bust = spec.avatarFileName;
+    if (!bust && directory)
+        bust = directory->avatarFileName(spec.id);
+    return MediaUrlHelper::avatarUrl(spec.id, bust);
+}
+
+QVariantMap UserAvatar::headersFor(const UserAvatarSpec &spec)
+{
+    if (spec.authToken.isEmpty())
+        return {};
+    return {{QStringLiteral("Authorization"), spec.authToken}};
+}
+
+void UserAvatar::setSpec(UserAvatarSpec spec)
+{
+    m_spec = std::move(spec);
+    setFixedSize(m_spec.size, m_spec.size);
+    m_resolved = false;
+    if (isVisible())
+        resolve();
+    update();
+}
+
+void UserAvatar::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_resolved)
+        resolve();
+}
+
+void UserAvatar::resolve()
+{
+    m_resolved = true;
+    const WindowContext *window = WindowContext::of(this);
+    m_url = urlFor(m_spec, window ? window->find<AvatarDirectory>() : nullptr);
+    if (m_url.isEmpty()) {
+        delete m_image;
+        m_image = nullptr;
+        update();
+        return;
+    }
+    if (!m_image) {
+        m_image = new CachedNetImage({}, m_spec.size, m_spec.size, ImageFit::Cover, {}, radius(), this);
+        m_image->setFallbackPainter([this](QPainter &p, const QRectF &box, CachedNetImage::State) {
+            paintFallback(p, box, true);
+        });
+    }
+    if (m_cache)
+        m_image->setCache(m_cache);
+    m_image->setUrl(m_url, headersFor(m_spec));
+    m_image->show();
+}
+
+void UserAvatar::paintFallback(QPainter &p, const QRectF &box, bool withImage) const
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(box, radius(), radius());
+    p.setClipPath(clip);
+    p.fillRect(box, QColor::fromRgba(AppTheme::placeholderBlue()));
+    const QColor ink = QColor::fromRgba(AppTheme::isDark() ? 0xFF0A84FF : 0xFF007AFF);
+    // Without a URL a user shows the person icon; while a picture loads (or
+    // after it failed) the initial.
+    const bool icon = m_spec.isGroup || !withImage;
+    if (icon) {
+        const qreal side = box.width() * 0.45;
+        AppIcons::paint(p, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
+                        m_spec.isGroup ? kGroupIcon : kPersonIcon, ink);
+    } else {
+        QFont font = ThemeLook::font(box.width() * 0.38, 600);
+        font.setPixelSize(std::max(1, qRound(box.width() * 0.38))); // sized to the avatar, not the text scale
+        p.setFont(font);
+        p.setPen(ink);
+        p.drawText(box, Qt::AlignCenter, initialOf(m_spec.name));
+    }
+    p.restore();
+}
+
+void UserAvatar::paintEvent(QPaintEvent *)
+{
+    if (m_image)
+        return; // the picture (or its fallback) covers the avatar
+    QPainter p(this);
+    paintFallback(p, rect(), false);
+}
