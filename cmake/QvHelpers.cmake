@@ -101,13 +101,15 @@ function(qv_autogen_track_headers dir)
   endforeach()
 endfunction()
 # Precompiled headers. Every target that calls qv_warnings gets the standard
-# library, Qt, QCoro, nlohmann/json, QtTest and Boost.Multiprecision headers it
+# library, Qt, QCoro, nlohmann/json and QtTest headers it
 # can reach through what it links, precompiled once. Targets compiled with the
-# same flags and definitions share one precompiled header (REUSE_FROM); a
-# group with a single source file gets none (it would only cost time).
-# Configure with -DQV_PCH=OFF to build without them, e.g. to check that every
-# file includes what it uses.
+# same flags and definitions share one precompiled header (REUSE_FROM). A
+# precompiled header costs a few seconds and 100-400 MB of disk and saves 1-3 s
+# per file that uses it, so a group of fewer than QV_PCH_MIN_SOURCES files
+# gets none. Configure with -DQV_PCH=OFF to build without them, e.g. to check
+# that every file includes what it uses.
 option(QV_PCH "Build our targets with precompiled headers" ON)
+set(QV_PCH_MIN_SOURCES 6 CACHE STRING "Fewest source files that share a precompiled header")
 
 set(QV_PCH_STD <algorithm> <array> <chrono> <cstdint> <cstring> <functional> <limits> <map>
   <memory> <optional> <string> <string_view> <utility> <variant> <vector>)
@@ -120,9 +122,8 @@ set(QV_PCH_Qt6::Test <QSignalSpy> <QtTest>)
 set(QV_PCH_QCoro6::Core <QCoroSignal> <QCoroTask> <QCoroTimer>)
 set(QV_PCH_QCoro6::Network <QCoroAbstractSocket> <QCoroNetworkReply>)
 set(QV_PCH_nlohmann_json::nlohmann_json <nlohmann/json.hpp>)
-set(QV_PCH_Boost::headers <boost/multiprecision/cpp_int.hpp>)
 set(QV_PCH_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Test QCoro6::Core QCoro6::Network
-  nlohmann_json::nlohmann_json Boost::headers)
+  nlohmann_json::nlohmann_json)
 
 # Every target `target` links, directly or through others (LINK_ONLY entries
 # included, other generator expressions skipped), into the variable `out`.
@@ -167,9 +168,21 @@ function(_qv_link_closure target out)
 endfunction()
 
 # Runs once at the end of the configure step, when every target is complete.
+# A target's precompiled header is a large file that stays in the build folder
+# when the target no longer gets one: remove it at configure time.
+function(_qv_remove_stale_pch targets owners)
+  foreach(t IN LISTS targets)
+    if(NOT t IN_LIST owners)
+      get_target_property(_bindir ${t} BINARY_DIR)
+      file(REMOVE ${_bindir}/CMakeFiles/${t}.dir/cmake_pch.hxx.gch)
+    endif()
+  endforeach()
+endfunction()
+
 function(_qv_apply_precompiled_headers)
   get_property(_targets GLOBAL PROPERTY QV_PCH_TARGETS)
   if(NOT QV_PCH OR NOT _targets)
+    _qv_remove_stale_pch("${_targets}" "")
     return()
   endif()
   set(_keys "")
@@ -253,11 +266,13 @@ function(_qv_apply_precompiled_headers)
     list(APPEND _members_${_key} ${t})
     math(EXPR _sources_${_key} "${_sources_${_key}} + ${_n}")
   endforeach()
+  set(_owners "")
   foreach(_key IN LISTS _keys)
-    if(_sources_${_key} LESS 2)
+    if(_sources_${_key} LESS QV_PCH_MIN_SOURCES)
       continue()
     endif()
     list(POP_FRONT _members_${_key} _owner)
+    list(APPEND _owners ${_owner})
     set(_pch "")
     foreach(_h IN LISTS _headers_${_key})
       list(APPEND _pch "$<$<COMPILE_LANGUAGE:CXX>:${_h}>")
@@ -273,5 +288,6 @@ function(_qv_apply_precompiled_headers)
       endforeach()
     endif()
   endforeach()
+  _qv_remove_stale_pch("${_targets}" "${_owners}")
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _qv_apply_precompiled_headers)
