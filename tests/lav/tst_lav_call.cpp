@@ -270,20 +270,43 @@ void TstLavCall::audioFramesInOrder()
     const int relayed = f.server->audioRelayCount(cmd::AudioFrame);
     uint8_t frame[240], out[240];
     audio_queue_entry entry {out, sizeof out, 0};
+    // The receive queue drops a frame that arrives while its lock is held (the
+    // audio path is lossy by design, and this test polls the same queue), so a
+    // frame that does not arrive is sent again; order is still checked by content.
+    int sent = 0;
+    bool outOfOrder = false;
+    auto deliver = [&](lav::P2pEngine *from, lav::P2pEngine *to, uint8_t value, int previous) {
+        std::fill(std::begin(frame), std::end(frame), value);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (from->c2cAudioFrame(frame, 240) != 0)
+                return false;
+            ++sent;
+            const bool got = QTest::qWaitFor([&] {
+                while (audio_queue_pop(&to->audioQueue(), &entry) == 0) {
+                    if (out[0] == value)
+                        return true;
+                    if (int(out[0]) != previous) { // only a late copy of the frame before may come first
+                        outOfOrder = true;
+                        return true;
+                    }
+                }
+                return false;
+            }, 1000);
+            if (got)
+                return !outOfOrder;
+        }
+        return false;
+    };
     for (int i = 0; i < 100; ++i) {
-        std::fill(std::begin(frame), std::end(frame), uint8_t(i));
-        QCOMPARE(f.a->c2cAudioFrame(frame, 240), 0);
-        QVERIFY(QTest::qWaitFor([&] { return audio_queue_pop(&f.b->audioQueue(), &entry) == 0; }, 2000));
+        QVERIFY(deliver(f.a.get(), f.b.get(), uint8_t(i), i - 1));
         QCOMPARE(entry.len, size_t(240));
         QCOMPARE(int(out[0]), i);
         QCOMPARE(int(out[239]), i);
         // B answers with a frame of its own (a call carries audio both ways, else it falls silent).
-        std::fill(std::begin(frame), std::end(frame), uint8_t(255 - i));
-        QCOMPARE(f.b->c2cAudioFrame(frame, 240), 0);
-        QVERIFY(QTest::qWaitFor([&] { return audio_queue_pop(&f.a->audioQueue(), &entry) == 0; }, 2000));
+        QVERIFY(deliver(f.b.get(), f.a.get(), uint8_t(255 - i), i == 0 ? -1 : 256 - i));
         QCOMPARE(int(out[0]), 255 - i);
     }
-    QCOMPARE(f.server->audioRelayCount(cmd::AudioFrame) - relayed, isTcp ? 200 : 0);
+    QCOMPARE(f.server->audioRelayCount(cmd::AudioFrame) - relayed, isTcp ? sent : 0);
     // A frame of another length is not queued.
     QCOMPARE(f.b->playAudio(frame, 200), 0);
 }
