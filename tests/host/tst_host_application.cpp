@@ -2,6 +2,7 @@
 #include "host/desktop_notify_channel.h"
 #include "host/host_application.h"
 #include "host/sub_window_chrome.h"
+#include "host/voice_recorder_handler.h"
 #include "platform/host_window.h"
 
 #include <QTimer>
@@ -12,7 +13,7 @@ class TestHostApplication : public QObject
     Q_OBJECT
 
 private slots:
-    // The notification channel only on the main window's engine, the frame
+    // The notification and voice recorder channels only on the main window's engine, the frame
     // channel only on secondary windows' engines.
     void channelPlacement()
     {
@@ -25,6 +26,8 @@ private slots:
         QVERIFY(!main->hasHandler(SubWindowChrome::channelName()));
         QVERIFY(sub->hasHandler(SubWindowChrome::channelName()));
         QVERIFY(!sub->hasHandler(DesktopNotifyChannel::channelName()));
+        QVERIFY(main->hasHandler(VoiceRecorderHandler::channelName()));
+        QVERIFY(!sub->hasHandler(VoiceRecorderHandler::channelName()));
     }
 
     void closeHidesShowShowsQuitEnds()
