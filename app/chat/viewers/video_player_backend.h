@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QAudioOutput;
+class QMediaPlayer;
+class QVideoWidget;
+class QWidget;
+
+// What the video page needs of a media player: open a local file (playback
+// starts by itself), play/pause, seek, volume 0..100, speed, and the seven
+// event streams. Tests use a fake; the program uses QtVideoPlayerBackend.
+class VideoPlayerBackend : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual void open(const QString &path) = 0;
+    virtual void playOrPause() = 0;
+    virtual void seek(qint64 ms) = 0;
+    virtual void setVolume(double volume) = 0;
+    virtual void setRate(double rate) = 0;
+    // The widget that shows the frames (none for players without a picture).
+    virtual QWidget *createSurface(QWidget *parent) = 0;
+
+signals:
+    void playingChanged(bool playing);
+    void bufferingChanged(bool buffering);
+    void positionChanged(qint64 ms);
+    void durationChanged(qint64 ms);
+    void volumeChanged(double volume);
+    void rateChanged(double rate);
+    void errorText(const QString &text);
+};
+
+// Qt Multimedia: QMediaPlayer with an audio output on the default device and
+// a QVideoWidget as the surface.
+class QtVideoPlayerBackend : public VideoPlayerBackend
+{
+    Q_OBJECT
+public:
+    explicit QtVideoPlayerBackend(QObject *parent = nullptr);
+    ~QtVideoPlayerBackend() override;
+
+    void open(const QString &path) override;
+    void playOrPause() override;
+    void seek(qint64 ms) override;
+    void setVolume(double volume) override;
+    void setRate(double rate) override;
+    QWidget *createSurface(QWidget *parent) override;
+
+    QMediaPlayer *player() const { return m_player; }
+
+private:
+    QMediaPlayer *m_player;
+    QAudioOutput *m_output;
+};
