@@ -1,0 +1,73 @@
+#pragma once
+
+// The building blocks of the settings page.
+
+#include "app/ui/app_label.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QVariantAnimation;
+
+// A titled section: a heading (icon 14, 4, title 12 / 600, letter spacing 0.4,
+// textSecondary) over a full-width card (spacing 12, surface, 1-px cardBorder,
+// radius 12) holding `child`.
+class SettingsSection : public QWidget
+{
+    Q_OBJECT
+public:
+    SettingsSection(uint icon, const QString &titleKey, QWidget *child, QWidget *parent = nullptr);
+};
+
+// A rounded card of the settings page (surface, 1-px cardBorder, radius 12, or
+// the given colours and radius), laid out with a box layout inside.
+class SettingsCard : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SettingsCard(QWidget *parent = nullptr);
+    ColorRef background = &AppTheme::surface;
+    ColorRef border = &AppTheme::cardBorder;
+    qreal radius = 12;
+    bool fullyRounded = false;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// A selectable card: spacing 8 horizontal and 12 vertical, radius 8; accent at
+// 10 % with a 1.4 accent border when selected, listRowHover when hovered, else
+// pageGray with a 1-px cardBorder; hand pointer; a click calls onTap. The
+// content is painted by `content` into the inner rectangle.
+class ChoiceCard : public QWidget
+{
+    Q_OBJECT
+public:
+    using Content = std::function<void(QPainter &, const QRectF &, bool selected)>;
+
+    ChoiceCard(std::function<bool()> selected, std::function<void()> onTap, int contentHeight, Content content,
+               QWidget *parent = nullptr);
+
+    bool isSelected() const { return m_selected && m_selected(); }
+    bool isHovered() const { return m_hovered; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {60, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    std::function<bool()> m_selected;
+    std::function<void()> m_onTap;
+    int m_contentHeight;
+    Content m_content;
+    bool m_hovered = false;
+};
+
+// The 44-high preview pane of a theme choice.
+void paintThemePreview(QPainter &p, const QRectF &box, const QString &mode);

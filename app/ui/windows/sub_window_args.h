@@ -1,0 +1,42 @@
+#pragma once
+
+// The argument list of a secondary window: {"multi_window", window id, JSON
+// text of an object with "route" and the route's members}, and what follows
+// from it: the window's title and frame.
+
+#include "app/core/json/json.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace SubWindowArgs {
+
+// True when the list is not empty and starts with "multi_window".
+bool isSubWindowArgs(const QStringList &args);
+// The JSON object of the third argument; an empty object when there is none,
+// it is not an object, or it does not decode (logged).
+Json parse(const QStringList &args);
+// The route member as text, "" when absent.
+QString route(const Json &args);
+
+// The window's title for its route.
+QString titleFor(const Json &args);
+
+struct Frame
+{
+    double width = 390;
+    double height = 844;
+    double minWidth = 320;
+    double minHeight = 480;
+    friend bool operator==(const Frame &, const Frame &) = default;
+};
+// The frame for the route: 390 x 844 (min 320) for all but "call"; a video
+// call ("voipType" "1", compared as text) 960 x 720 (min 640); a voice call
+// 390 x 600 (min 320). The minimum height is always 480.
+Frame frameFor(const Json &args);
+
+// The argument objects the main window writes.
+Json momentsArgs();
+Json dappArgs(const Json &dappRecord, bool untrustedWeb);
+
+} // namespace SubWindowArgs
