@@ -1,0 +1,13 @@
+#include "app/im/session/call_signal_handler.h"
+
+#include "platform/log.h"
+
+void NullCallSignalHandler::handleSignal(SessionController &, const QString &, const QString &, int typeu)
+{
+    qv::log::line(u"[Call] ", QStringLiteral("no call controller, signal typeu=%1 dropped").arg(typeu));
+}
+
+void NullCallSignalHandler::handledOnOtherDevice(const QString &, int typeu)
+{
+    qv::log::line(u"[Call] ", QStringLiteral("no call controller, other-device typeu=%1 dropped").arg(typeu));
+}

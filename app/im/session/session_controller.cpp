@@ -1,0 +1,396 @@
+#include "app/im/session/session_controller.h"
+
+#include "app/chat/chat_favorites_store.h"
+#include "app/core/db/chat_database.h"
+#include "app/core/db/chat_mute_store.h"
+#include "app/im/im_client.h"
+#include "platform/log.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+#include <exception>
+
+namespace {
+
+const QString kSavedLoginEmail = QStringLiteral("saved_login_email");
+const QString kConnectFailed = QStringLiteral("连接失败，请稍后重试");
+const QString kNoLocalLogin = QStringLiteral("无本地登录态，请重新登录");
+
+bool hasText(const std::optional<QString> &s)
+{
+    return s && !s->isEmpty();
+}
+
+} // namespace
+
+SessionController::SessionController(SessionEnvironment env, QObject *parent)
+    : QObject(parent),
+      m_env(std::move(env)),
+      m_rest(std::make_unique<RestClient>()),
+      m_savedUser(m_env.prefs, m_env.secrets),
+      m_refreshTokens(m_env.prefs, m_env.secrets)
+{
+    Q_ASSERT(m_env.gate);
+    m_imTokenTimer.setSingleShot(false);
+    connect(&m_imTokenTimer, &QTimer::timeout, this, [this]() { refreshImTokenOnTimer(); });
+    m_rosterTimer.setSingleShot(false);
+    connect(&m_rosterTimer, &QTimer::timeout, this, [this]() { refreshRosterAndOffline(); });
+    m_delegatedCredentialTimer.setSingleShot(false);
+}
+
+SessionController::~SessionController()
+{
+    unwireImHandlers();
+}
+
+qint64 SessionController::now() const
+{
+    return m_env.nowMs ? m_env.nowMs() : QDateTime::currentMSecsSinceEpoch();
+}
+
+void SessionController::notifyListeners()
+{
+    Q_EMIT changed();
+    if (m_env.setBadge)
+        m_env.setBadge(chatUnreadTotal());
+}
+
+qint64 SessionController::chatUnreadTotal() const
+{
+    qint64 total = 0;
+    for (const Conversation &c : m_conversations)
+        if (!isConversationMuted(c.alarmType, c.dataId))
+            total += c.unread;
+    return total;
+}
+
+std::optional<QString> SessionController::displayMail() const
+{
+    return m_env.gate->displayableMail(m_user ? m_user->userMail : std::nullopt, m_savedLoginEmail);
+}
+
+std::optional<QString> SessionController::quorvexJwt() const
+{
+    return m_env.gate->quorvexJwtOrNil();
+}
+
+bool SessionController::isQvVizoSession() const
+{
+    return m_env.gate->currentProvider() == qv::session::kProviderHalvento;
+}
+
+void SessionController::switchUserStores(const QString &uid)
+{
+    if (m_env.favorites)
+        m_env.favorites->switchUser(uid);
+    if (m_env.mutes)
+        m_env.mutes->switchUser(uid);
+}
+
+QCoro::Task<void> SessionController::bootstrap()
+{
+    QPointer<SessionController> guard(this);
+    m_booting = true;
+    notifyListeners();
+
+    if (ChatDatabase *db = m_env.database) {
+        const DbStatus opened = co_await db->init();
+        if (!guard)
+            co_return;
+        if (!opened)
+            qv::log::line(u"", QStringLiteral("chat database init failed: %1").arg(opened.error()));
+    }
+    m_savedLoginEmail = m_env.prefs.contains(kSavedLoginEmail)
+                            ? std::optional<QString>(m_env.prefs.getString(kSavedLoginEmail))
+                            : std::nullopt;
+    co_await m_env.gate->hydrate();
+    if (!guard)
+        co_return;
+
+    std::optional<UserEntity> saved = co_await m_savedUser.load();
+    if (!guard)
+        co_return;
+    if (saved) {
+        m_user = saved;
+        m_rest->token = saved->token;
+        notifyListeners();
+    }
+
+    if (ChatDatabase *db = m_env.database) {
+        const QString uid = m_user && !m_user->userUid.isEmpty() ? m_user->userUid : QStringLiteral("guest");
+        const DbStatus switched = co_await db->switchUser(uid);
+        if (!guard)
+            co_return;
+        if (!switched)
+            qv::log::line(u"", QStringLiteral("chat database switch failed: %1").arg(switched.error()));
+    }
+    reloadDrafts();
+    if (ChatDatabase *db = m_env.database) {
+        const DbResult<QList<Conversation>> loaded = co_await db->loadConversations();
+        if (!guard)
+            co_return;
+        m_conversations = loaded ? loaded.value() : QList<Conversation>();
+    }
+
+    wireImHandlers();
+    wireImTokenRefreshHooks();
+
+    const std::optional<QString> token = m_env.gate->currentAuthToken();
+    const bool delegated = isDelegatedCredential();
+    bool autoLogin = false;
+    if (!delegated && hasText(m_savedLoginEmail) && hasText(token)) {
+        try {
+            autoLogin = co_await ensureJwtValid();
+            if (!guard)
+                co_return;
+            if (autoLogin) {
+                const QString current = m_env.gate->currentAuthToken().value_or(QString());
+                const bool ok = co_await loginImHttpThenTcp(current, *m_savedLoginEmail);
+                if (!guard)
+                    co_return;
+                if (!ok)
+                    qv::log::line(u"", QStringLiteral("auto login IM failed: %1").arg(m_lastError.value_or(QString())));
+            }
+        } catch (const std::exception &e) {
+            qv::log::line(u"", QStringLiteral("auto login failed: %1").arg(QString::fromUtf8(e.what())));
+        }
+        if (!guard)
+            co_return;
+    }
+
+    if (!autoLogin && !m_imOnline && m_user) {
+        const bool restored = co_await restoreImWithRefreshToken();
+        if (!guard)
+            co_return;
+        if (restored)
+            m_lastError.reset();
+    }
+
+    m_booting = false;
+    notifyListeners();
+}
+
+QCoro::Task<void> SessionController::restoreForSubWindow()
+{
+    QPointer<SessionController> guard(this);
+    m_booting = true;
+    m_savedLoginEmail = m_env.prefs.contains(kSavedLoginEmail)
+                            ? std::optional<QString>(m_env.prefs.getString(kSavedLoginEmail))
+                            : std::nullopt;
+    co_await m_env.gate->hydrate();
+    if (!guard)
+        co_return;
+    std::optional<UserEntity> saved = co_await m_savedUser.load();
+    if (!guard)
+        co_return;
+    if (saved) {
+        m_user = saved;
+        m_rest->token = saved->token;
+    }
+    m_rest->onAuthFailure = [guard](std::optional<QString> usedToken) -> QCoro::Task<bool> {
+        if (!guard)
+            return []() -> QCoro::Task<bool> { co_return false; }();
+        return guard->reloadTokenFromMainWindow(std::move(usedToken));
+    };
+    m_booting = false;
+    notifyListeners();
+}
+
+void SessionController::wireImHandlers()
+{
+    ImClient *im = m_env.im;
+    if (!im)
+        return;
+    QPointer<SessionController> guard(this);
+    im->onMessage = [guard](const QString &fp, const QString &from, const QString &content, qint64 typeu) {
+        if (guard)
+            guard->onImMessage(fp, from, content, typeu);
+    };
+    im->onLinkClose = [guard](int) {
+        if (!guard)
+            return;
+        guard->m_imOnline = false;
+        guard->notifyListeners();
+    };
+    im->onKickOut = [guard](const QString &text) {
+        if (!guard)
+            return;
+        guard->m_imOnline = false;
+        guard->m_lastError = QStringLiteral("被踢下线: ") + text;
+        guard->notifyListeners();
+    };
+    im->onKickOutInfo = [guard](int code, const QString &reason) {
+        if (guard)
+            guard->onKickOutInfo(code, reason);
+    };
+    im->onReloginFailed = [guard](int code) {
+        if (guard)
+            guard->onReloginFailed(code);
+    };
+}
+
+void SessionController::unwireImHandlers()
+{
+    // The callbacks hold only a weak reference; clearing them keeps the IM
+    // client from calling into a later controller's place by accident.
+    if (ImClient *im = m_env.im; im && im->onMessage) {
+        im->onMessage = nullptr;
+        im->onLinkClose = nullptr;
+        im->onKickOut = nullptr;
+        im->onKickOutInfo = nullptr;
+        im->onReloginFailed = nullptr;
+    }
+}
+
+QCoro::Task<void> SessionController::logout(bool remote)
+{
+    QPointer<SessionController> guard(this);
+    const std::optional<UserEntity> u = m_user;
+    const bool delegated = isDelegatedCredential();
+    stopQrLogin();
+    stopDelegatedCredentialTimer();
+
+    if (u && remote) {
+        Json body = Json::object();
+        body["uid"] = qv::json::utf8(u->userUid);
+        body["deviceInfo"] = qv::json::utf8(kDeviceInfo);
+        body["osType"] = "2";
+        const RestResponse reply = co_await m_rest->post(-2, -1, -1, body);
+        if (!guard)
+            co_return;
+        if (reply.failed())
+            qv::log::line(u"", QStringLiteral("logout HTTP: %1").arg(reply.error));
+    }
+
+    clearPendingHalventoLogin();
+    if (m_env.im)
+        m_env.im->logout();
+    stopRosterTimer();
+    stopImTokenTimer();
+    co_await clearImRefreshToken();
+    if (!guard)
+        co_return;
+
+    m_imOnline = false;
+    m_user.reset();
+    m_rest->token.reset();
+    m_friends.clear();
+    m_groups.clear();
+    m_conversations.clear();
+    m_drafts.clear();
+    m_atMeKeys.clear();
+    m_activeConversationId.reset();
+    m_activeChatType.reset();
+
+    if (ChatDatabase *db = m_env.database) {
+        const QString guest = QStringLiteral("guest");
+        co_await db->switchUser(guest);
+        if (!guard)
+            co_return;
+    }
+    if (m_env.favorites)
+        m_env.favorites->clearMemory();
+    if (m_env.mutes)
+        m_env.mutes->switchUser(QStringLiteral("guest"));
+    if (m_env.clearMediaCaches)
+        m_env.clearMediaCaches();
+
+    const std::optional<QString> partnerAccess = m_env.gate->halventoAccessTokenOrNil();
+    if (partnerAccess && !delegated && remote && m_env.halventoAccounts) {
+        co_await m_env.halventoAccounts->logout(*partnerAccess);
+        if (!guard)
+            co_return;
+    }
+    co_await m_env.gate->clearAllCredentials();
+    if (!guard)
+        co_return;
+    clearDelegatedFlag();
+    co_await m_savedUser.remove();
+    if (!guard)
+        co_return;
+    notifyListeners();
+}
+
+QCoro::Task<void> SessionController::forceLocalLogout(QString reason)
+{
+    if (!m_user)
+        co_return;
+    QPointer<SessionController> guard(this);
+    qv::log::line(u"[多端] ", QStringLiteral("本机会话已失效，回到登录页：%1").arg(reason));
+    co_await logout(false);
+    if (!guard)
+        co_return;
+    m_lastError = reason;
+    notifyListeners();
+}
+
+QCoro::Task<bool> SessionController::reconnect()
+{
+    if (m_reconnecting)
+        co_return false;
+    QPointer<SessionController> guard(this);
+
+    if (isDelegatedCredential() && m_user) {
+        m_reconnecting = true;
+        m_lastError.reset();
+        notifyListeners();
+        if (m_env.im)
+            m_env.im->logout();
+        const bool ok = co_await restoreImWithRefreshToken();
+        if (!guard)
+            co_return false;
+        if (!ok && !m_lastError)
+            m_lastError = kConnectFailed;
+        m_reconnecting = false;
+        notifyListeners();
+        co_return ok;
+    }
+
+    if (!hasText(m_savedLoginEmail)) {
+        m_lastError = kNoLocalLogin;
+        notifyListeners();
+        co_return false;
+    }
+
+    m_reconnecting = true;
+    m_lastError.reset();
+    notifyListeners();
+    bool ok = false;
+    try {
+        const bool valid = co_await ensureJwtValid();
+        if (!guard)
+            co_return false;
+        if (!valid) {
+            m_reconnecting = false;
+            notifyListeners();
+            co_return false;
+        }
+        if (m_env.im)
+            m_env.im->logout();
+        const std::optional<QString> token = m_env.gate->currentAuthToken();
+        if (!hasText(token)) {
+            m_lastError = kNoLocalLogin;
+            m_reconnecting = false;
+            notifyListeners();
+            co_return false;
+        }
+        ok = co_await loginImHttpThenTcp(*token, *m_savedLoginEmail);
+        if (!guard)
+            co_return false;
+        if (!ok) {
+            qv::log::line(u"", QStringLiteral("reconnect IM failed: %1").arg(m_lastError.value_or(QString())));
+            if (!m_lastError)
+                m_lastError = kConnectFailed;
+        }
+    } catch (const std::exception &e) {
+        if (!guard)
+            co_return false;
+        qv::log::line(u"", QStringLiteral("reconnect error: %1").arg(QString::fromUtf8(e.what())));
+        m_lastError = kConnectFailed;
+        ok = false;
+    }
+    m_reconnecting = false;
+    notifyListeners();
+    co_return ok;
+}

@@ -1,0 +1,217 @@
+#pragma once
+
+// The messenger's state holder and the only owner of the IM login; one per
+// window, kept by the window's context and read by its pages, which listen to
+// changed(). The main window opens the chat database and the IM link; a
+// secondary window only restores the signed-in user (restoreForSubWindow).
+//
+// The class is split by concern over several files:
+//   session_controller.cpp      state, start-up, sign-out, reconnect, IM callbacks
+//   session_im_login.cpp        IM HTTP login then TCP login, the saved user
+//   session_email_sign_in.cpp   e-mail code sign-in with both providers, provider tokens
+//   session_token_refresh.cpp   the IM refresh token, REST token hooks, 6-hour refresh
+//   session_conversations.cpp   conversations, drafts, mutes, roster
+//   session_receive.cpp         received IM messages
+//   session_multi_device.cpp    companion-device mode
+//
+// Main thread only. Every asynchronous step re-checks that the controller
+// still exists after each wait.
+
+#include "app/core/models/conversation.h"
+#include "app/core/models/friend_entity.h"
+#include "app/core/models/group_entity.h"
+#include "app/core/models/user_entity.h"
+#include "app/im/rest/rest_client.h"
+#include "app/im/session/im_refresh_token_store.h"
+#include "app/im/session/saved_user_store.h"
+#include "app/im/session/session_environment.h"
+#include "app/im/session/shared_flight.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+class SessionController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SessionController(SessionEnvironment env, QObject *parent = nullptr);
+    ~SessionController() override;
+    Q_DISABLE_COPY(SessionController)
+
+    // --- state read by the pages ---------------------------------------------------
+    const std::optional<UserEntity> &user() const { return m_user; }
+    bool booting() const { return m_booting; }
+    bool signingIn() const { return m_signingIn; }
+    bool sendingCode() const { return m_sendingCode; }
+    int codeCooldownSeconds() const { return m_codeCooldownSeconds; }
+    bool reconnecting() const { return m_reconnecting; }
+    bool imOnline() const { return m_imOnline; }
+    const std::optional<QString> &lastError() const { return m_lastError; }
+    const QList<Conversation> &conversations() const { return m_conversations; }
+    const QList<FriendEntity> &friends() const { return m_friends; }
+    const QList<GroupEntity> &groups() const { return m_groups; }
+    const std::optional<QString> &activeConversationId() const { return m_activeConversationId; }
+    std::optional<int> activeChatType() const { return m_activeChatType; }
+    int revision() const { return m_revision; }
+    const QString &qrState() const { return m_qrState; }
+    const std::optional<QString> &qrPayload() const { return m_qrPayload; }
+    const std::optional<QString> &qrScannedNickname() const { return m_qrScannedNickname; }
+    const std::optional<QString> &savedLoginEmail() const { return m_savedLoginEmail; }
+    const QMap<QString, QString> &drafts() const { return m_drafts; }
+    const QSet<QString> &atMeKeys() const { return m_atMeKeys; }
+    const QHash<QString, int> &uploadProgress() const { return m_uploadProgress; }
+    const QSet<QString> &uploadFailed() const { return m_uploadFailed; }
+
+    RestClient &restClient() { return *m_rest; }
+    const SessionEnvironment &environment() const { return m_env; }
+
+    // Sum of the unread counts of the conversations that are not muted.
+    qint64 chatUnreadTotal() const;
+    std::optional<QString> displayMail() const;
+    std::optional<QString> quorvexJwt() const;
+    bool isQvVizoSession() const;
+    bool walletFeaturesEnabled() const { return !isQvVizoSession(); }
+
+    // --- start-up, sign-out, reconnection --------------------------------------------
+    // Main window: database, saved user, drafts, conversations, IM callbacks and
+    // token hooks, then the IM login with the stored credentials.
+    QCoro::Task<void> bootstrap();
+    // Secondary window: the saved user and its token only.
+    QCoro::Task<void> restoreForSubWindow();
+    // Signs out; `remote` also tells the servers.
+    QCoro::Task<void> logout(bool remote = true);
+    // Local sign-out that leaves `reason` as the error shown afterwards.
+    QCoro::Task<void> forceLocalLogout(QString reason);
+    // Drops and re-creates the IM login; false at once while one runs.
+    QCoro::Task<bool> reconnect();
+
+    // Emits changed(), then sets the badge to the unread total.
+    void notifyListeners();
+
+    // --- e-mail sign-in (session_email_sign_in.cpp) ------------------------------------
+    QCoro::Task<bool> loginWithEmailCode(QString code, QString email, std::optional<QString> referralCode,
+                                         QString provider);
+    QCoro::Task<bool> sendEmailCode(QString email, QString provider);
+    QCoro::Task<qv::session::ReferralBindResult> bindQvVizoReferral(QString referralCode);
+    QCoro::Task<std::optional<Json>> fetchQvVizoProfile();
+    static QString describeReferralBind(const qv::session::ReferralBindResult &result);
+
+    // --- steps shared by the session's units -----------------------------------------
+    QCoro::Task<bool> loginImHttpThenTcp(QString token, QString email);
+    QCoro::Task<bool> enterImWithAuthed(Json info);
+    QCoro::Task<void> persistLocalUser();
+    QCoro::Task<bool> reloadTokenFromMainWindow(std::optional<QString> rejectedToken);
+    // The provider token can be used for the IM login (refreshed when needed).
+    QCoro::Task<bool> ensureJwtValid();
+    QCoro::Task<bool> ensureHalventoTokenValid();
+    void clearPendingHalventoLogin();
+
+    // IM token refresh (session_token_refresh.cpp).
+    QCoro::Task<bool> refreshImToken(bool force = false, std::optional<QString> rejectedToken = std::nullopt);
+    QCoro::Task<bool> restoreImWithRefreshToken();
+    QCoro::Task<void> saveImRefreshTokenFromAuthed(Json info);
+    QCoro::Task<void> clearImRefreshToken();
+    void startImTokenTimer();
+    void stopImTokenTimer();
+    bool imTokenRefreshRunning() const { return bool(m_imTokenRefreshInFlight); }
+    std::optional<qint64> lastImTokenRefreshFailureMs() const { return m_lastImTokenRefreshFailure; }
+
+    // Conversations, drafts, mutes, roster (session_conversations.cpp).
+    bool isConversationMuted(int alarmType, const QString &dataId) const;
+    void reloadDrafts();
+    QCoro::Task<void> refreshRosterAndOffline();
+    void startRosterTimer();
+    void stopRosterTimer();
+
+    // Received messages (session_receive.cpp).
+    void onImMessage(const QString &fingerPrint, const QString &from, const QString &content, qint64 typeu);
+
+    // Companion-device mode (session_multi_device.cpp).
+    bool isDelegatedCredential() const;
+    void clearDelegatedFlag();
+    void stopQrLogin();
+    void startDelegatedCredentialTimer();
+    void stopDelegatedCredentialTimer();
+    void onKickOutInfo(int code, const QString &reason);
+    void onReloginFailed(int code);
+
+    // --- intervals (tests scale them) --------------------------------------------------
+    int imTokenRefreshIntervalMs = 6 * 3600 * 1000;
+    int rosterRefreshIntervalMs = 45'000;
+    int delegatedCredentialIntervalMs = 20 * 60 * 1000;
+    // Non-forced IM token refreshes wait this long after a temporary failure.
+    qint64 imTokenRetryBackoffMs = 5 * 60 * 1000;
+
+    const QTimer &imTokenTimer() const { return m_imTokenTimer; }
+    const QTimer &rosterTimer() const { return m_rosterTimer; }
+    const QTimer &delegatedCredentialTimer() const { return m_delegatedCredentialTimer; }
+
+    // The device texts of the IM login and the server sign-out.
+    static inline const QString kDeviceInfo = QStringLiteral("Quorvex Desktop");
+    static inline const QString kClientVersion = QStringLiteral("1.0.0-desktop");
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    qint64 now() const;
+    void wireImHandlers();
+    void unwireImHandlers();
+    void wireImTokenRefreshHooks();
+    QCoro::Task<bool> doRefreshImToken();
+    // The timer's refresh: like a non-forced one, but also when the token's
+    // expiry cannot be read.
+    QCoro::Task<bool> refreshImTokenOnTimer();
+    QCoro::Task<bool> joinImTokenRefresh();
+    QCoro::Task<bool> finishEmailSignIn(QString accessToken, QString refreshToken, QString email, QString provider);
+    void switchUserStores(const QString &uid);
+
+    SessionEnvironment m_env;
+    std::unique_ptr<RestClient> m_rest;
+    SavedUserStore m_savedUser;
+    ImRefreshTokenStore m_refreshTokens;
+
+    std::optional<UserEntity> m_user;
+    std::optional<QString> m_lastError;
+    bool m_imOnline = false;
+    bool m_booting = true;
+    bool m_signingIn = false;
+    bool m_sendingCode = false;
+    int m_codeCooldownSeconds = 60;
+    bool m_reconnecting = false;
+    QString m_qrState;
+    std::optional<QString> m_qrPayload;
+    std::optional<QString> m_qrScannedNickname;
+    int m_qrGeneration = 0;
+    QStringList m_syncFingerprints; // ordered, no duplicates
+    QTimer m_delegatedCredentialTimer;
+    std::optional<QString> m_savedLoginEmail;
+    QList<Conversation> m_conversations;
+    QList<FriendEntity> m_friends;
+    QList<GroupEntity> m_groups;
+    QTimer m_rosterTimer;
+    std::optional<qint64> m_lastRosterRefresh;
+    std::optional<QString> m_activeConversationId;
+    std::optional<int> m_activeChatType;
+    QMap<QString, QString> m_drafts;
+    QSet<QString> m_atMeKeys;
+    QHash<QString, int> m_uploadProgress;
+    QSet<QString> m_uploadFailed;
+    int m_revision = 0;
+    std::shared_ptr<SharedFlight> m_imTokenRefreshInFlight;
+    std::optional<qint64> m_lastImTokenRefreshFailure;
+    QTimer m_imTokenTimer;
+    std::optional<QString> m_pendingHalventoEmail;
+    std::optional<QString> m_pendingHalventoAccessToken;
+    std::optional<QString> m_pendingHalventoRefreshToken;
+};

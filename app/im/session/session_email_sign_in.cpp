@@ -1,0 +1,297 @@
+// Sign-in with an e-mail code from either account provider, and the provider
+// tokens' validity before an IM login.
+#include "app/im/session/session_controller.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/im/session/session_jwt.h"
+#include "platform/log.h"
+
+#include <QPointer>
+
+#include <exception>
+
+using qv::session::kProviderHalvento;
+using qv::session::ReferralBindFailure;
+using qv::session::ReferralBindResult;
+
+namespace {
+
+const QString kSavedLoginEmail = QStringLiteral("saved_login_email");
+const QString kLoginFailed = QStringLiteral("登录失败");
+const QString kSendCodeFailed = QStringLiteral("发送验证码失败");
+const QString kLoginExpired = QStringLiteral("登录已过期，请重新登录");
+const QString kRefreshFailed = QStringLiteral("Token 刷新失败");
+constexpr qint64 kQuorvexSkewMs = 60'000;
+constexpr qint64 kHalventoSkewMs = 10 * 60'000;
+
+bool hasText(const std::optional<QString> &s)
+{
+    return s && !s->isEmpty();
+}
+
+// "code" is the number 200 (a text "200" is not).
+bool replyOk(const Json &reply)
+{
+    const auto it = reply.is_object() ? reply.find("code") : reply.end();
+    return it != reply.end() && it->is_number() && it->get<double>() == 200;
+}
+
+// The reply's "msg" when it holds text, else `fallback`.
+QString replyMessage(const Json &reply, const QString &fallback)
+{
+    const QString msg = qv::json::text(reply, {"msg"});
+    return msg.isEmpty() ? fallback : msg;
+}
+
+} // namespace
+
+QCoro::Task<bool> SessionController::loginWithEmailCode(QString code, QString email,
+                                                        std::optional<QString> referralCode, QString provider)
+{
+    QPointer<SessionController> guard(this);
+    m_signingIn = true;
+    m_lastError.reset();
+    notifyListeners();
+
+    auto fail = [this](const QString &error) {
+        m_lastError = error;
+        m_signingIn = false;
+        notifyListeners();
+        return false;
+    };
+
+    bool ok = false;
+    try {
+        QString access;
+        QString refresh;
+        if (provider == kProviderHalvento) {
+            if (m_pendingHalventoEmail == email && hasText(m_pendingHalventoAccessToken)) {
+                // The code is used up: sign in with the tokens of the earlier attempt.
+                access = *m_pendingHalventoAccessToken;
+                refresh = m_pendingHalventoRefreshToken.value_or(QString());
+            } else {
+                if (!m_env.halventoAccounts)
+                    co_return fail(kLoginFailed);
+                const QString deviceId = m_env.gate->deviceId();
+                const qv::session::ProviderLoginResult result =
+                    co_await m_env.halventoAccounts->loginWithEmailCode(code, deviceId, email);
+                if (!guard)
+                    co_return false;
+                if (!result.success || !hasText(result.accessToken))
+                    co_return fail(result.message.value_or(kLoginFailed));
+                access = *result.accessToken;
+                refresh = result.refreshToken.value_or(QString());
+                m_pendingHalventoEmail = email;
+                m_pendingHalventoAccessToken = access;
+                m_pendingHalventoRefreshToken = refresh;
+            }
+            const QString referral = referralCode.value_or(QString()).trimmed();
+            if (!referral.isEmpty() && !m_env.halventoAccounts)
+                co_return fail(describeReferralBind({}));
+            if (!referral.isEmpty()) {
+                const ReferralBindResult bound = co_await m_env.halventoAccounts->bindReferral(access, referral);
+                if (!guard)
+                    co_return false;
+                if (!bound.success && !bound.alreadyBound)
+                    co_return fail(describeReferralBind(bound));
+            }
+        } else {
+            if (!m_env.quorvexAccounts)
+                co_return fail(kLoginFailed);
+            const Json reply = co_await m_env.quorvexAccounts->loginWithEmailCode(code, email, referralCode);
+            if (!guard)
+                co_return false;
+            if (!replyOk(reply))
+                co_return fail(replyMessage(reply, kLoginFailed));
+            const auto data = reply.find("data");
+            if (data == reply.end() || !data->is_object())
+                co_return fail(QStringLiteral("登录响应缺少 data"));
+            access = qv::json::text(*data, {"token"});
+            refresh = qv::json::text(*data, {"refresh_token", "refreshToken"});
+            if (access.isEmpty())
+                co_return fail(QStringLiteral("登录响应缺少 token"));
+        }
+
+        m_savedLoginEmail = email;
+        m_env.prefs.setString(kSavedLoginEmail, email);
+        co_await m_env.gate->applyLoginSuccess(access, provider, refresh);
+        if (!guard)
+            co_return false;
+        ok = co_await loginImHttpThenTcp(access, email);
+        if (!guard)
+            co_return false;
+        if (ok)
+            clearPendingHalventoLogin();
+    } catch (const std::exception &e) {
+        if (!guard)
+            co_return false;
+        qv::log::line(u"", QStringLiteral("loginWithEmailCode error %1").arg(QString::fromUtf8(e.what())));
+        m_lastError = QString::fromUtf8(e.what());
+        ok = false;
+    }
+    m_signingIn = false;
+    notifyListeners();
+    co_return ok;
+}
+
+QCoro::Task<bool> SessionController::sendEmailCode(QString email, QString provider)
+{
+    QPointer<SessionController> guard(this);
+    m_sendingCode = true;
+    m_lastError.reset();
+    notifyListeners();
+    bool ok = false;
+    try {
+        if (provider == kProviderHalvento) {
+            if (!m_env.halventoAccounts)
+                throw std::runtime_error("no partner account service");
+            const qv::session::SendCodeResult result = co_await m_env.halventoAccounts->sendEmailCode(email);
+            if (!guard)
+                co_return false;
+            if (result.success) {
+                m_codeCooldownSeconds = result.cooldown;
+                ok = true;
+            } else {
+                m_lastError = result.message.value_or(kSendCodeFailed);
+            }
+        } else {
+            m_codeCooldownSeconds = 60;
+            if (!m_env.quorvexAccounts)
+                throw std::runtime_error("no product account service");
+            const Json reply = co_await m_env.quorvexAccounts->getEmailCode(email);
+            if (!guard)
+                co_return false;
+            if (replyOk(reply))
+                ok = true;
+            else
+                m_lastError = replyMessage(reply, kSendCodeFailed);
+        }
+    } catch (const std::exception &e) {
+        if (!guard)
+            co_return false;
+        m_lastError = QStringLiteral("网络错误，请稍后重试");
+        qv::log::line(u"", QStringLiteral("sendEmailCode: %1").arg(QString::fromUtf8(e.what())));
+        ok = false;
+    }
+    m_sendingCode = false;
+    notifyListeners();
+    co_return ok;
+}
+
+QCoro::Task<bool> SessionController::ensureJwtValid()
+{
+    if (m_env.gate->currentProvider() == kProviderHalvento) {
+        const bool valid = co_await ensureHalventoTokenValid();
+        co_return valid;
+    }
+    const std::optional<QString> jwt = m_env.gate->quorvexJwtOrNil();
+    if (!hasText(jwt))
+        co_return false;
+    if (!qv::session::jwtNeedsRefresh(*jwt, now(), kQuorvexSkewMs))
+        co_return true;
+    const std::optional<QString> refresh = m_env.gate->quorvexRefreshTokenOrNil();
+    if (!hasText(refresh) || !m_env.quorvexAccounts) {
+        m_lastError = kLoginExpired;
+        co_return false;
+    }
+    QPointer<SessionController> guard(this);
+    const Json reply = co_await m_env.quorvexAccounts->refreshToken(*refresh);
+    if (!guard)
+        co_return false;
+    if (!replyOk(reply)) {
+        m_lastError = replyMessage(reply, kRefreshFailed);
+        co_return false;
+    }
+    const auto data = reply.find("data");
+    const bool dataObject = data != reply.end() && data->is_object();
+    const Json *token = dataObject ? qv::json::find(*data, {"token"}) : nullptr;
+    if (!token)
+        token = qv::json::find(reply, {"token"});
+    const Json *nextRefresh = dataObject ? qv::json::find(*data, {"refresh_token", "refreshToken"}) : nullptr;
+    if (!nextRefresh)
+        nextRefresh = qv::json::find(reply, {"refresh_token"});
+    const QString newToken = token ? qv::json::toText(*token) : QString();
+    if (newToken.isEmpty()) {
+        m_lastError = QStringLiteral("Token 刷新响应无效");
+        co_return false;
+    }
+    const std::optional<QString> keptRefresh = nextRefresh ? qv::json::toOptText(*nextRefresh) : std::nullopt;
+    co_await m_env.gate->setQuorvexTokens(newToken, keptRefresh);
+    co_return bool(guard);
+}
+
+QCoro::Task<bool> SessionController::ensureHalventoTokenValid()
+{
+    const std::optional<QString> access = m_env.gate->halventoAccessTokenOrNil();
+    if (!hasText(access))
+        co_return false;
+    if (!qv::session::jwtNeedsRefresh(*access, now(), kHalventoSkewMs))
+        co_return true;
+    const std::optional<QString> refresh = m_env.gate->halventoRefreshTokenOrNil();
+    if (!hasText(refresh) || !m_env.halventoAccounts) {
+        m_lastError = kLoginExpired;
+        co_return false;
+    }
+    QPointer<SessionController> guard(this);
+    const qv::session::ProviderLoginResult result = co_await m_env.halventoAccounts->refreshAccessToken(*refresh);
+    if (!guard)
+        co_return false;
+    if (!result.success || !hasText(result.accessToken)) {
+        m_lastError = result.message.value_or(kRefreshFailed);
+        co_return false;
+    }
+    const QString newAccess = *result.accessToken;
+    const std::optional<QString> newRefresh = result.refreshToken;
+    co_await m_env.gate->setHalventoTokens(newAccess, newRefresh);
+    co_return bool(guard);
+}
+
+void SessionController::clearPendingHalventoLogin()
+{
+    m_pendingHalventoEmail.reset();
+    m_pendingHalventoAccessToken.reset();
+    m_pendingHalventoRefreshToken.reset();
+}
+
+QString SessionController::describeReferralBind(const ReferralBindResult &result)
+{
+    if (result.failure) {
+        switch (*result.failure) {
+        case ReferralBindFailure::NotFound:
+            return AppStrings::s(QStringLiteral("login.referralNotFound"));
+        case ReferralBindFailure::Invalid:
+            return AppStrings::s(QStringLiteral("login.referralInvalid"));
+        case ReferralBindFailure::AlreadyBound:
+            return AppStrings::s(QStringLiteral("login.referralAlready"));
+        case ReferralBindFailure::Network:
+            return AppStrings::s(QStringLiteral("login.referralNetwork"));
+        case ReferralBindFailure::Unknown:
+            break;
+        }
+    }
+    const QString message = result.message.value_or(QString()).trimmed();
+    return message.isEmpty() ? AppStrings::s(QStringLiteral("login.referralFailed")) : message;
+}
+
+QCoro::Task<ReferralBindResult> SessionController::bindQvVizoReferral(QString referralCode)
+{
+    if (!m_env.halventoAccounts) {
+        ReferralBindResult none;
+        none.failure = ReferralBindFailure::Network;
+        co_return none;
+    }
+    const QString access = m_env.gate->halventoAccessTokenOrNil().value_or(QString());
+    const ReferralBindResult result = co_await m_env.halventoAccounts->bindReferral(access, referralCode);
+    co_return result;
+}
+
+QCoro::Task<std::optional<Json>> SessionController::fetchQvVizoProfile()
+{
+    if (m_env.gate->currentProvider() != kProviderHalvento || !m_env.halventoAccounts)
+        co_return std::nullopt;
+    const std::optional<QString> access = m_env.gate->halventoAccessTokenOrNil();
+    if (!hasText(access))
+        co_return std::nullopt;
+    const std::optional<Json> profile = co_await m_env.halventoAccounts->getProfile(*access);
+    co_return profile;
+}

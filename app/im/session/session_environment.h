@@ -1,0 +1,42 @@
+#pragma once
+
+// What one window's SessionController works with. The window's context builds
+// it (the main window with the process-wide IM client and chat database, a
+// secondary window without them); tests build it over fakes.
+
+#include "app/im/session/account_ports.h"
+#include "app/im/session/call_signal_handler.h"
+#include "platform/preference_store.h"
+
+#include <QtGlobal>
+
+#include <functional>
+
+class ChatDatabase;
+class ChatFavoritesStore;
+class ChatMuteStore;
+class ImClient;
+class SecureStorage;
+
+struct SessionEnvironment
+{
+    PreferenceStore prefs;                     // the window's view of the preference store
+    SecureStorage *secrets = nullptr;          // tokens of the saved user and the IM refresh token
+    qv::session::ProviderGate *gate = nullptr; // required
+    qv::session::QuorvexAccounts *quorvexAccounts = nullptr;
+    qv::session::HalventoAccounts *halventoAccounts = nullptr;
+
+    // Main window only (null in secondary windows).
+    ImClient *im = nullptr;
+    ChatDatabase *database = nullptr;
+    ChatFavoritesStore *favorites = nullptr;
+    ChatMuteStore *mutes = nullptr;
+    CallSignalHandler *calls = nullptr;
+    // Clears the downloaded chat media at sign-out (the media cache's folders).
+    std::function<void()> clearMediaCaches;
+
+    // The Dock badge: the unread total after every change notification.
+    std::function<void(qint64 count)> setBadge;
+    // Milliseconds since the epoch (tests move the clock).
+    std::function<qint64()> nowMs;
+};

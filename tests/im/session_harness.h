@@ -1,0 +1,235 @@
+#pragma once
+
+// Everything a SessionController test needs, on loopback and in temporary
+// folders: a preference file, a chat database folder, secure storage in the
+// test keyring (run the test with KEYRING), FakeImServer for the TCP link,
+// FakeRestServer for the REST envelope, FakeFileServer for downloads, the
+// scripted provider gate and account services, a movable clock, the log and
+// the badge recorded. Timers of the IM transport are divided by `scale`.
+//
+//   SessionHarness h;
+//   QVERIFY(h.start());
+//   h.answerImHttpLogin(SessionHarness::authedInfo("u1", h.imToken(30)));
+//   SessionController &s = h.mainSession();
+//   h.wait(s.bootstrap());
+
+#include "app/chat/chat_favorites_store.h"
+#include "app/core/db/chat_database.h"
+#include "app/core/db/chat_mute_store.h"
+#include "app/im/auto_relogin_daemon.h"
+#include "app/im/im_client.h"
+#include "app/im/keep_alive_daemon.h"
+#include "app/im/qos4_send_daemon.h"
+#include "app/im/session/session_controller.h"
+#include "fakes/fake_file_server.h"
+#include "fakes/fake_im_server.h"
+#include "fakes/fake_rest_server.h"
+#include "im/session_fakes.h"
+#include "platform/app_config.h"
+#include "platform/log.h"
+#include "platform/preference_store.h"
+#include "platform/secure_storage.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <memory>
+
+struct SessionHarness
+{
+    // A fixed "now" for the session's clock: 2026-01-01T00:00:00Z.
+    static constexpr qint64 kStartMs = 1'767'225'600'000;
+    static constexpr qint64 kDayMs = 24LL * 3600 * 1000;
+
+    QTemporaryDir dir;
+    std::unique_ptr<FakeImServer> im;
+    std::unique_ptr<FakeRestServer> rest;
+    std::unique_ptr<FakeFileServer> files;
+    std::unique_ptr<PreferenceStore> prefs;
+    std::unique_ptr<SecureStorage> secrets;
+    std::unique_ptr<ChatDatabase> database;
+    std::unique_ptr<ChatFavoritesStore> favorites;
+    std::unique_ptr<ChatMuteStore> mutes;
+    FakeProviderGate gate;
+    ScriptedQuorvexAccounts quorvex;
+    ScriptedHalventoAccounts halvento;
+    NullCallSignalHandler calls;
+
+    qint64 clockMs = kStartMs;
+    QStringList logLines;
+    QList<qint64> badges;
+    int mediaCacheClears = 0;
+    std::unique_ptr<SessionController> session;
+
+    ~SessionHarness() { stop(); }
+
+    bool start(int scale = 50)
+    {
+        if (!dir.isValid())
+            return false;
+        im = std::make_unique<FakeImServer>();
+        rest = std::make_unique<FakeRestServer>();
+        files = std::make_unique<FakeFileServer>();
+        if (!im->listen() || !rest->listen() || !files->listen())
+            return false;
+        rest->pointConfigHere();
+        AppConfig &config = AppConfig::instance();
+        config.set(QStringLiteral("im.host"), im->host());
+        config.set(QStringLiteral("im.port"), im->port());
+        config.set(QStringLiteral("im.app_key"), QStringLiteral("0123456789abcdef0123456789abcdef"));
+        KeepAliveDaemon &keepAlive = KeepAliveDaemon::instance();
+        keepAlive.keepAliveInterval = 5000 / scale;
+        keepAlive.networkConnectionTimeout = 8000 / scale;
+        keepAlive.networkConnectionTimeoutCheckInterval = 2000 / scale;
+        AutoReLoginDaemon::instance().reloginDelay = 3000 / scale;
+        AutoReLoginDaemon::instance().reloginPeriod = 3000 / scale;
+        QoS4SendDaemon::instance().checkPeriod = 5000 / scale;
+        QoS4SendDaemon::instance().resendAge = 3000 / scale;
+        ImClient::instance().loginTimeoutMs = 15000 / scale;
+
+        prefs = std::make_unique<PreferenceStore>(dir.filePath(QStringLiteral("preferences.json")));
+        secrets = std::make_unique<SecureStorage>(
+            QStringLiteral("qv.test.session.") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+        database = std::make_unique<ChatDatabase>(dir.filePath(QStringLiteral("chat")));
+        favorites = std::make_unique<ChatFavoritesStore>(*prefs);
+        mutes = std::make_unique<ChatMuteStore>(*prefs);
+        qv::log::setSink([this](const QString &line) { logLines.append(line); });
+        return true;
+    }
+
+    void stop()
+    {
+        session.reset();
+        ImClient::instance().logout();
+        qv::log::setSink(nullptr);
+        im.reset();
+        rest.reset();
+        files.reset();
+    }
+
+    // The environment of a main window (IM client, database, stores) or of a
+    // secondary window (none of them).
+    SessionEnvironment environment(bool mainWindow = true)
+    {
+        SessionEnvironment env;
+        env.prefs = *prefs;
+        env.secrets = secrets.get();
+        env.gate = &gate;
+        env.quorvexAccounts = &quorvex;
+        env.halventoAccounts = &halvento;
+        env.setBadge = [this](qint64 count) { badges.append(count); };
+        env.nowMs = [this]() { return clockMs; };
+        if (mainWindow) {
+            env.im = &ImClient::instance();
+            env.database = database.get();
+            env.favorites = favorites.get();
+            env.mutes = mutes.get();
+            env.calls = &calls;
+            env.clearMediaCaches = [this]() { ++mediaCacheClears; };
+        }
+        return env;
+    }
+
+    // The harness's main-window controller (made once; its intervals scaled).
+    SessionController &mainSession()
+    {
+        if (!session)
+            session = std::make_unique<SessionController>(environment(true));
+        return *session;
+    }
+    std::unique_ptr<SessionController> subWindowSession()
+    {
+        return std::make_unique<SessionController>(environment(false));
+    }
+
+    template <typename T>
+    static T wait(QCoro::Task<T> &&task)
+    {
+        return QCoro::waitFor(std::move(task));
+    }
+    static void wait(QCoro::Task<void> &&task) { QCoro::waitFor(std::move(task)); }
+
+    // --- tokens and replies ----------------------------------------------------------
+    // A JWT (unsigned) whose "exp" lies `secondsLeft` after the harness clock.
+    QString jwt(qint64 secondsLeft, const QString &subject = QStringLiteral("u1")) const
+    {
+        const auto part = [](const QByteArray &json) {
+            return QString::fromLatin1(json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        };
+        const qint64 exp = clockMs / 1000 + secondsLeft;
+        return part(R"({"alg":"HS256","typ":"JWT"})") + QLatin1Char('.')
+               + part(QStringLiteral(R"({"sub":"%1","exp":%2})").arg(subject).arg(exp).toUtf8())
+               + QStringLiteral(".c2ln");
+    }
+
+    // The IM login's authed_info.
+    static Json authedInfo(const QString &uid, const QString &token,
+                           const std::optional<QString> &refreshToken = QStringLiteral("im-refresh-1"),
+                           qint64 refreshExpires = kStartMs + 30 * kDayMs)
+    {
+        Json info = Json::object();
+        info["user_uid"] = qv::json::utf8(uid);
+        info["token"] = qv::json::utf8(token);
+        info["nickname"] = "Nick";
+        info["user_mail"] = "user@example.org";
+        if (refreshToken) {
+            info["imRefreshToken"] = qv::json::utf8(*refreshToken);
+            info["imRefreshTokenExpires"] = refreshExpires;
+        }
+        return info;
+    }
+
+    // Answers the IM HTTP login (1017) with `returnValue` as the envelope's text.
+    void answerImHttpLogin(const Json &authed)
+    {
+        Json rv = Json::object();
+        rv["authed_info"] = authed;
+        rest->onEnvelope(1017, -1, -1, FakeRestServer::envelopeReply(true, qv::json::dump(rv)));
+    }
+
+    // Answers the IM token refresh (1021) with this return value object.
+    void answerImRefresh(const Json &returnValue, int delayMs = 0)
+    {
+        FakeRestServer::Reply reply = FakeRestServer::envelopeReply(true, qv::json::dump(returnValue));
+        reply.delayMs = delayMs;
+        rest->onEnvelope(1021, -1, -1, reply);
+    }
+    static Json refreshOk(const QString &uid, const QString &token, const QString &next = QStringLiteral("im-refresh-2"))
+    {
+        return Json{{"code", "ok"}, {"uid", qv::json::utf8(uid)}, {"token", qv::json::utf8(token)},
+                    {"refresh_token", qv::json::utf8(next)}, {"refresh_expires", kStartMs + 60 * kDayMs}};
+    }
+
+    // --- stored state ---------------------------------------------------------------
+    // Saves `user` as an earlier run would have (token in secure storage).
+    void seedSavedUser(const UserEntity &user)
+    {
+        wait(SavedUserStore(*prefs, secrets.get()).save(user));
+    }
+    void seedRefreshToken(const QString &token, const QString &uid, qint64 expiresMs = kStartMs + 30 * kDayMs)
+    {
+        wait(ImRefreshTokenStore(*prefs, secrets.get()).write({token, uid, expiresMs}));
+    }
+    ImRefreshToken storedRefreshToken() { return wait(ImRefreshTokenStore(*prefs, secrets.get()).read()); }
+    SecureStorage::Result secret(const QString &key) { return wait(secrets->read(key)); }
+
+    QByteArray preferenceFileText() const
+    {
+        QFile f(prefs->filePath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // True when `text` occurs in the preference file or in a log line.
+    bool leaked(const QString &text) const
+    {
+        if (text.isEmpty())
+            return false;
+        if (preferenceFileText().contains(text.toUtf8()))
+            return true;
+        for (const QString &line : logLines)
+            if (line.contains(text))
+                return true;
+        return false;
+    }
+};

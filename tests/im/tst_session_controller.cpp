@@ -1,0 +1,399 @@
+#include "im/session_harness.h"
+
+#include "app/core/l10n/app_strings.h"
+
+#include <QtTest>
+
+namespace {
+
+UserEntity savedUser(const QString &uid, const QString &token)
+{
+    UserEntity u;
+    u.userUid = uid;
+    u.token = token;
+    u.nickname = QStringLiteral("Saved");
+    return u;
+}
+
+Conversation conversation(int alarmType, const QString &id, int unread)
+{
+    Conversation c;
+    c.alarmType = alarmType;
+    c.dataId = id;
+    c.title = id;
+    c.updatedAt = QDateTime::currentDateTime();
+    c.unread = unread;
+    return c;
+}
+
+} // namespace
+
+class TestSessionController : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<SessionHarness> h;
+
+    // A product-provider user who signed in earlier: e-mail, JWT with `jwtSecondsLeft`,
+    // saved user with an IM token valid for 30 days.
+    void seedSignedIn(qint64 jwtSecondsLeft = 3600)
+    {
+        h->prefs->setString(QStringLiteral("saved_login_email"), QStringLiteral("user@example.org"));
+        h->gate.provider = qv::session::kProviderQuorvex;
+        h->gate.quorvexJwt = h->jwt(jwtSecondsLeft);
+        h->gate.quorvexRefresh = QStringLiteral("q-refresh");
+        h->seedSavedUser(savedUser(QStringLiteral("u1"), h->jwt(30 * 86400)));
+    }
+
+    // Signs in through the IM HTTP and TCP login with `imToken`.
+    void signIn(const QString &imToken)
+    {
+        seedSignedIn();
+        h->answerImHttpLogin(SessionHarness::authedInfo(QStringLiteral("u1"), imToken));
+        h->wait(h->mainSession().bootstrap());
+        QVERIFY(h->mainSession().imOnline());
+    }
+
+private slots:
+    void init()
+    {
+        AppStrings::setLanguage(QStringLiteral("en"));
+        h = std::make_unique<SessionHarness>();
+        QVERIFY(h->start());
+    }
+    void cleanup() { h.reset(); }
+
+    // --- start-up -----------------------------------------------------------------------
+
+    void bootstrapWithoutSavedUser()
+    {
+        SessionController &s = h->mainSession();
+        QVERIFY(s.booting());
+        h->wait(s.bootstrap());
+        QVERIFY(!s.booting());
+        QVERIFY(!s.user());
+        QVERIFY(!s.imOnline());
+        QCOMPARE(h->database->currentUid(), std::optional<QString>(QStringLiteral("guest")));
+        QVERIFY(h->rest->envelopes().isEmpty());
+        QCOMPARE(h->im->countOfType(0), 0);
+        QCOMPARE(h->gate.calls.first(), QStringLiteral("hydrate"));
+    }
+
+    // Saved user, e-mail and a provider token with more than 60 s left: HTTP
+    // login then TCP login, no provider refresh; the newData text in key order.
+    void bootstrapAutoLogin()
+    {
+        seedSignedIn(3600);
+        const QString imToken = h->jwt(30 * 86400, QStringLiteral("im"));
+        h->answerImHttpLogin(SessionHarness::authedInfo(QStringLiteral("u1"), imToken));
+        SessionController &s = h->mainSession();
+        h->wait(s.bootstrap());
+
+        QVERIFY2(s.imOnline(), qPrintable(s.lastError().value_or(QString())));
+        QVERIFY(!s.booting());
+        QCOMPARE(s.user()->userUid, QStringLiteral("u1"));
+        QCOMPARE(s.restClient().token, std::optional<QString>(imToken));
+        QVERIFY(h->quorvex.calls.isEmpty());
+        const auto logins = h->rest->envelopes(1017, -1, -1);
+        QCOMPARE(logins.size(), 1);
+        QCOMPARE(logins[0].newData,
+                 QStringLiteral(R"({"appKey":"0123456789abcdef0123456789abcdef","loginName":"user@example.org",)"
+                                R"("loginPsw":"%1","loginType":"0","clientVersion":"1.0.0-desktop",)"
+                                R"("deviceInfo":"Quorvex Desktop","slot":"pc","installId":"desktop-test-device"})")
+                     .arg(*h->gate.quorvexJwt));
+        const auto tcpLogins = h->im->packetsOfType(0);
+        QCOMPARE(tcpLogins.size(), 1);
+        QCOMPARE(h->database->currentUid(), std::optional<QString>(QStringLiteral("u1")));
+        QCOMPARE(h->favorites->currentUid(), QStringLiteral("u1"));
+        QVERIFY(s.imTokenTimer().isActive());
+        QVERIFY(s.rosterTimer().isActive());
+        // The refresh token and the IM token are in secure storage, not in the file or the log.
+        QCOMPARE(h->storedRefreshToken().token, QStringLiteral("im-refresh-1"));
+        QCOMPARE(h->storedRefreshToken().uid, QStringLiteral("u1"));
+        QVERIFY(h->secret(SavedUserStore::kSecretKey).value.contains(imToken));
+        QVERIFY(h->prefs->getString(SavedUserStore::kPreferenceKey).contains(QStringLiteral("\"u1\"")));
+        QVERIFY(!h->leaked(imToken));
+        QVERIFY(!h->leaked(QStringLiteral("im-refresh-1")));
+        QVERIFY(!h->leaked(*h->gate.quorvexJwt));
+    }
+
+    // A delegated credential never signs in over HTTP at start-up; the IM
+    // refresh token brings the login back.
+    void bootstrapDelegatedUsesRefreshToken()
+    {
+        seedSignedIn();
+        h->prefs->setBool(QStringLiteral("pc_delegated_credential"), true);
+        h->seedRefreshToken(QStringLiteral("im-refresh-1"), QStringLiteral("u1"));
+        h->answerImRefresh(SessionHarness::refreshOk(QStringLiteral("u1"), QStringLiteral("im-new")));
+        SessionController &s = h->mainSession();
+        h->wait(s.bootstrap());
+        QVERIFY(h->rest->envelopes(1017, -1, -1).isEmpty());
+        QCOMPARE(h->rest->envelopes(1021, -1, -1).size(), 1);
+        QVERIFY(s.imOnline());
+        QCOMPARE(s.user()->token, QStringLiteral("im-new"));
+        QCOMPARE(h->storedRefreshToken().token, QStringLiteral("im-refresh-2"));
+        QCOMPARE(h->storedRefreshToken().expiresMs, SessionHarness::kStartMs + 60 * SessionHarness::kDayMs);
+        // The main window's new token is what a fresh start reads back.
+        const auto reread = h->wait(SavedUserStore(*h->prefs, h->secrets.get()).load());
+        QCOMPARE(reread->token, QStringLiteral("im-new"));
+    }
+
+    // No provider token: the saved user comes back through the refresh token alone.
+    void bootstrapRestoresFromRefreshToken()
+    {
+        h->seedSavedUser(savedUser(QStringLiteral("u1"), QStringLiteral("im-old")));
+        h->seedRefreshToken(QStringLiteral("im-refresh-1"), QStringLiteral("u1"));
+        h->answerImRefresh(SessionHarness::refreshOk(QStringLiteral("u1"), QStringLiteral("im-new")));
+        SessionController &s = h->mainSession();
+        h->wait(s.bootstrap());
+        QVERIFY(s.imOnline());
+        QVERIFY(!s.lastError());
+        const auto body = h->rest->envelopes(1021, -1, -1).value(0).newDataJson();
+        QVERIFY(body);
+        QCOMPARE(qv::json::dump(*body), std::string(R"({"refresh_token":"im-refresh-1","uid":"u1"})"));
+        QCOMPARE(h->im->packetsOfType(0).size(), 1);
+    }
+
+    // A saved user that is not JSON is ignored: the window starts signed out.
+    void badSavedUserIgnored()
+    {
+        h->prefs->setString(SavedUserStore::kPreferenceKey, QStringLiteral("{not json"));
+        SessionController &s = h->mainSession();
+        h->wait(s.bootstrap());
+        QVERIFY(!s.user());
+        QCOMPARE(h->database->currentUid(), std::optional<QString>(QStringLiteral("guest")));
+    }
+
+    // A token an older version left in the preference file moves to secure storage.
+    void legacyTokenMovedOutOfPreferences()
+    {
+        UserEntity u = savedUser(QStringLiteral("u1"), QStringLiteral("legacy-token"));
+        h->prefs->setString(SavedUserStore::kPreferenceKey, qv::json::dumpText(u.toJson()));
+        h->prefs->setString(ImRefreshTokenStore::kTokenKey, QStringLiteral("legacy-refresh"));
+        SessionController &s = h->mainSession();
+        h->wait(s.bootstrap()); // the restore reads (and moves) the refresh token
+        QCOMPARE(s.user()->token, QStringLiteral("legacy-token"));
+        QVERIFY(!h->preferenceFileText().contains("legacy-token"));
+        QVERIFY(!h->preferenceFileText().contains("legacy-refresh"));
+        QVERIFY(h->secret(SavedUserStore::kSecretKey).value.contains(QStringLiteral("legacy-token")));
+        QCOMPARE(h->secret(ImRefreshTokenStore::kTokenKey).value, QStringLiteral("legacy-refresh"));
+    }
+
+    // --- IM login failures ----------------------------------------------------------------
+
+    void imHttpLoginErrors_data()
+    {
+        QTest::addColumn<QByteArray>("replyBody");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("refused with a text") << QByteArray(R"({"success":false,"returnValue":"账号不存在"})")
+                                             << QStringLiteral("账号不存在");
+        QTest::newRow("refused without a value") << QByteArray(R"({"success":false})")
+                                                 << QStringLiteral("IM HTTP 登录失败");
+        QTest::newRow("empty success") << QByteArray(R"({"success":true})") << QStringLiteral("IM HTTP 响应为空");
+        // Return values that are JSON text (moc cannot read raw strings with backslashes).
+        const auto text = [](const Json &rv) {
+            return QByteArray::fromStdString(qv::json::dump(Json{{"success", true}, {"returnValue", qv::json::dump(rv)}}));
+        };
+        QTest::newRow("pc login unavailable")
+            << text(Json{{"authed_code", -21}})
+            << QStringLiteral("Computer login is temporarily unavailable. Try again later");
+        QTest::newRow("other authed code") << text(Json{{"authed_code", 7}}) << QStringLiteral("IM 认证失败 code=7");
+        QTest::newRow("empty uid") << text(Json{{"authed_info", {{"user_uid", ""}, {"token", "t"}}}})
+                                   << QStringLiteral("IM 返回 user_uid 为空");
+        QTest::newRow("authed info as text") << text(Json{{"authed_info", R"({"user_uid":""})"}})
+                                             << QStringLiteral("IM 返回 user_uid 为空");
+    }
+    void imHttpLoginErrors()
+    {
+        QFETCH(QByteArray, replyBody);
+        QFETCH(QString, error);
+        h->rest->onEnvelope(1017, -1, -1, FakeRestServer::Reply{200, replyBody});
+        SessionController &s = h->mainSession();
+        QVERIFY(!h->wait(s.loginImHttpThenTcp(QStringLiteral("jwt"), QStringLiteral("a@b.c"))));
+        QCOMPARE(s.lastError(), std::optional<QString>(error));
+        QVERIFY(!s.imOnline());
+        QCOMPARE(h->im->countOfType(0), 0);
+    }
+
+    void tcpLoginRefused()
+    {
+        h->im->loginReply = FakeImServer::LoginReply::Refuse;
+        h->im->refuseCode = 1101;
+        h->answerImHttpLogin(SessionHarness::authedInfo(QStringLiteral("u1"), QStringLiteral("im-token")));
+        SessionController &s = h->mainSession();
+        QVERIFY(!h->wait(s.loginImHttpThenTcp(QStringLiteral("jwt"), QStringLiteral("a@b.c"))));
+        QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("IM TCP 登录失败 code=1101")));
+        QVERIFY(!s.imOnline());
+        QVERIFY(!s.imTokenTimer().isActive());
+    }
+
+    // A restore whose TCP login is refused with 1101 signs out locally.
+    void restoreRefused1101SignsOut()
+    {
+        h->seedSavedUser(savedUser(QStringLiteral("u1"), QStringLiteral("im-old")));
+        h->seedRefreshToken(QStringLiteral("im-refresh-1"), QStringLiteral("u1"));
+        h->answerImRefresh(SessionHarness::refreshOk(QStringLiteral("u1"), QStringLiteral("im-new")));
+        h->im->loginReply = FakeImServer::LoginReply::Refuse;
+        SessionController &s = h->mainSession();
+        h->wait(s.bootstrap());
+        QVERIFY(!s.user());
+        QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("Your login has expired. Please log in again")));
+        QVERIFY(!h->prefs->contains(SavedUserStore::kPreferenceKey));
+    }
+
+    // --- sign-out and reconnection --------------------------------------------------------
+
+    void logoutClearsAndKeeps()
+    {
+        QVERIFY(h->wait(h->database->init()));
+        QVERIFY(h->wait(h->database->switchUser(QStringLiteral("u1"))));
+        QVERIFY(h->wait(h->database->upsertConversation(conversation(4, QStringLiteral("p1"), 2))));
+        h->prefs->setString(QStringLiteral("chat_draft:u1:4:p1"), QStringLiteral("draft"));
+        signIn(QStringLiteral("im-token"));
+        SessionController &s = h->mainSession();
+        QCOMPARE(s.conversations().size(), 1);
+        QCOMPARE(s.drafts().value(QStringLiteral("4:p1")), QStringLiteral("draft"));
+
+        h->wait(s.logout());
+        QVERIFY(!s.user());
+        QVERIFY(!s.imOnline());
+        QVERIFY(s.conversations().isEmpty() && s.friends().isEmpty() && s.groups().isEmpty());
+        QVERIFY(s.drafts().isEmpty());
+        QCOMPARE(h->database->currentUid(), std::optional<QString>(QStringLiteral("guest")));
+        QCOMPARE(h->favorites->currentUid(), QStringLiteral("guest"));
+        QCOMPARE(h->mutes->currentUid(), QStringLiteral("guest"));
+        QCOMPARE(h->mediaCacheClears, 1);
+        QVERIFY(!h->prefs->contains(SavedUserStore::kPreferenceKey));
+        QCOMPARE(h->secret(SavedUserStore::kSecretKey).status, SecureStorage::Status::NotFound);
+        QCOMPARE(h->secret(ImRefreshTokenStore::kTokenKey).status, SecureStorage::Status::NotFound);
+        QVERIFY(!h->prefs->contains(ImRefreshTokenStore::kUidKey));
+        QVERIFY(h->gate.calls.contains(QStringLiteral("clearAll")));
+        QVERIFY(!s.imTokenTimer().isActive() && !s.rosterTimer().isActive());
+        // Kept: the e-mail of the last sign-in, the draft preference of the user.
+        QCOMPARE(s.savedLoginEmail(), std::optional<QString>(QStringLiteral("user@example.org")));
+        QVERIFY(h->prefs->contains(QStringLiteral("chat_draft:u1:4:p1")));
+        // The server heard of it.
+        const auto out = h->rest->envelopes(-2, -1, -1);
+        QCOMPARE(out.size(), 1);
+        QCOMPARE(out[0].newData, QStringLiteral(R"({"uid":"u1","deviceInfo":"Quorvex Desktop","osType":"2"})"));
+        QVERIFY(h->halvento.calls.isEmpty()); // not a partner session
+    }
+
+    void logoutOfPartnerSessionTellsPartner()
+    {
+        h->gate.provider = qv::session::kProviderHalvento;
+        h->gate.halventoAccess = QStringLiteral("h-access");
+        h->seedSavedUser(savedUser(QStringLiteral("u1"), QStringLiteral("im")));
+        SessionController &s = h->mainSession();
+        h->wait(s.bootstrap());
+        h->wait(s.logout(false));
+        QVERIFY(h->halvento.calls.isEmpty()); // remote = false
+        QVERIFY(h->rest->envelopes(-2, -1, -1).isEmpty());
+
+        h->gate.provider = qv::session::kProviderHalvento;
+        h->gate.halventoAccess = QStringLiteral("h-access");
+        h->seedSavedUser(savedUser(QStringLiteral("u1"), QStringLiteral("im")));
+        h->wait(s.bootstrap());
+        h->wait(s.logout());
+        QCOMPARE(h->halvento.calls, QStringList{QStringLiteral("logout:h-access")});
+    }
+
+    void forceLocalLogoutLeavesReason()
+    {
+        SessionController &s = h->mainSession();
+        h->wait(s.forceLocalLogout(QStringLiteral("why"))); // nobody signed in: nothing happens
+        QVERIFY(!s.lastError());
+        signIn(QStringLiteral("im-token"));
+        h->wait(s.forceLocalLogout(QStringLiteral("why")));
+        QVERIFY(!s.user());
+        QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("why")));
+        QVERIFY(h->rest->envelopes(-2, -1, -1).isEmpty());
+        QVERIFY(h->logLines.contains(QStringLiteral("[多端] 本机会话已失效，回到登录页：why")));
+    }
+
+    void reconnectGuardedAgainstOverlap()
+    {
+        signIn(QStringLiteral("im-token"));
+        SessionController &s = h->mainSession();
+        auto first = s.reconnect();
+        QVERIFY(s.reconnecting());
+        QVERIFY(!h->wait(s.reconnect())); // at once, while the first runs
+        QVERIFY(h->wait(std::move(first)));
+        QVERIFY(!s.reconnecting());
+        QVERIFY(s.imOnline());
+        QCOMPARE(h->rest->envelopes(1017, -1, -1).size(), 2);
+    }
+
+    void reconnectWithoutLocalLogin()
+    {
+        SessionController &s = h->mainSession();
+        h->wait(s.bootstrap());
+        QVERIFY(!h->wait(s.reconnect()));
+        QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("无本地登录态，请重新登录")));
+        QVERIFY(!s.reconnecting());
+    }
+
+    void reconnectFailureText()
+    {
+        signIn(QStringLiteral("im-token"));
+        SessionController &s = h->mainSession();
+        h->rest->onEnvelope(1017, -1, -1, FakeRestServer::Reply{500, "down"});
+        QVERIFY(!h->wait(s.reconnect()));
+        QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("HTTP 500: down")));
+        QVERIFY(!s.reconnecting());
+        QVERIFY(h->logLines.contains(QStringLiteral("reconnect IM failed: HTTP 500: down")));
+    }
+
+    // --- badge --------------------------------------------------------------------------
+
+    void badgeIsUnreadTotalWithoutMuted()
+    {
+        QVERIFY(h->wait(h->database->init()));
+        QVERIFY(h->wait(h->database->switchUser(QStringLiteral("u1"))));
+        QVERIFY(h->wait(h->database->upsertConversation(conversation(4, QStringLiteral("p1"), 5))));
+        QVERIFY(h->wait(h->database->upsertConversation(conversation(9, QStringLiteral("g1"), 3))));
+        signIn(QStringLiteral("im-token"));
+        SessionController &s = h->mainSession();
+        QCOMPARE(h->badges.last(), 8);
+        QVERIFY(h->mutes->setMuted(4, QStringLiteral("p1"), true));
+        s.notifyListeners();
+        QCOMPARE(s.chatUnreadTotal(), 3);
+        QCOMPARE(h->badges.last(), 3);
+    }
+
+    // --- secondary window ---------------------------------------------------------------
+
+    void subWindowPicksUpMainWindowToken()
+    {
+        h->seedSavedUser(savedUser(QStringLiteral("u1"), QStringLiteral("im-old")));
+        std::unique_ptr<SessionController> sub = h->subWindowSession();
+        h->wait(sub->restoreForSubWindow());
+        QVERIFY(!sub->booting());
+        QCOMPARE(sub->restClient().token, std::optional<QString>(QStringLiteral("im-old")));
+        QVERIFY(!h->database->isOpen());
+        QCOMPARE(h->im->connectionCount(), 0);
+
+        QStringList usedTokens;
+        h->rest->onEnvelope(1008, 5, 7, [&](const FakeRestServer::Envelope &e) {
+            usedTokens << qv::json::toText(e.token);
+            return e.token == Json("im-new") ? FakeRestServer::envelopeReply(true, "ok")
+                                             : FakeRestServer::envelopeReply(false, "expired", 1);
+        });
+        // The saved token is the refused one: no retry.
+        RestResponse r = h->wait(sub->restClient().post(1008, 5, 7, Json::object()));
+        QVERIFY(!r.success);
+        QCOMPARE(usedTokens, QStringList{QStringLiteral("im-old")});
+        // The main window saved a new token: the refused request is repeated with it.
+        h->seedSavedUser(savedUser(QStringLiteral("u1"), QStringLiteral("im-new")));
+        r = h->wait(sub->restClient().post(1008, 5, 7, Json::object()));
+        QVERIFY(r.success);
+        QCOMPARE(usedTokens.mid(1), (QStringList{QStringLiteral("im-old"), QStringLiteral("im-new")}));
+        QCOMPARE(sub->user()->token, QStringLiteral("im-new"));
+        // A saved user of another uid is not taken.
+        h->seedSavedUser(savedUser(QStringLiteral("u2"), QStringLiteral("im-other")));
+        QVERIFY(!h->wait(sub->reloadTokenFromMainWindow(QStringLiteral("im-new"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSessionController)
+#include "tst_session_controller.moc"
