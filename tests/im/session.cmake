@@ -1,5 +1,6 @@
 # SessionController against the fakes, with secure storage in the test keyring.
-qv_add_test(tst_session_controller SOURCES tst_session_controller.cpp session_harness.h session_fakes.h
+qv_add_test(tst_session_controller SOURCES tst_session_controller.cpp session_harness.h
             LIBS qv_session qv_fakes KEYRING)
-qv_add_test(tst_session_token_refresh SOURCES tst_session_token_refresh.cpp session_harness.h session_fakes.h
+qv_add_test(tst_session_token_refresh SOURCES tst_session_token_refresh.cpp session_harness.h
             LIBS qv_session qv_fakes KEYRING)
+qv_add_test(tst_session_sign_in SOURCES tst_session_sign_in.cpp session_harness.h LIBS qv_session qv_fakes KEYRING)

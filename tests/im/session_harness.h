@@ -3,13 +3,15 @@
 // Everything a SessionController test needs, on loopback and in temporary
 // folders: a preference file, a chat database folder, secure storage in the
 // test keyring (run the test with KEYRING), FakeImServer for the TCP link,
-// FakeRestServer for the REST envelope, FakeFileServer for downloads, the
-// scripted provider gate and account services, a movable clock, the log and
-// the badge recorded. Timers of the IM transport are divided by `scale`.
+// FakeRestServer for the REST envelope with both account services on it
+// (FakeAccountServices), FakeFileServer for downloads, the window's provider
+// gate, a movable clock, the log and the badge recorded. Timers of the IM
+// transport are divided by `scale`. "web.base" points at the REST fake; code
+// that downloads takes `files->webBase()`.
 //
 //   SessionHarness h;
 //   QVERIFY(h.start());
-//   h.answerImHttpLogin(SessionHarness::authedInfo("u1", h.imToken(30)));
+//   h.answerImHttpLogin(h.authedInfo("u1", h.jwt(30 * 86400)));
 //   SessionController &s = h.mainSession();
 //   h.wait(s.bootstrap());
 
@@ -21,10 +23,11 @@
 #include "app/im/keep_alive_daemon.h"
 #include "app/im/qos4_send_daemon.h"
 #include "app/im/session/session_controller.h"
+#include "app/im/account/auth_provider_gate.h"
+#include "fakes/fake_account_services.h"
 #include "fakes/fake_file_server.h"
 #include "fakes/fake_im_server.h"
 #include "fakes/fake_rest_server.h"
-#include "im/session_fakes.h"
 #include "platform/app_config.h"
 #include "platform/log.h"
 #include "platform/preference_store.h"
@@ -39,8 +42,6 @@
 
 struct SessionHarness
 {
-    // A fixed "now" for the session's clock: 2026-01-01T00:00:00Z.
-    static constexpr qint64 kStartMs = 1'767'225'600'000;
     static constexpr qint64 kDayMs = 24LL * 3600 * 1000;
 
     QTemporaryDir dir;
@@ -52,12 +53,13 @@ struct SessionHarness
     std::unique_ptr<ChatDatabase> database;
     std::unique_ptr<ChatFavoritesStore> favorites;
     std::unique_ptr<ChatMuteStore> mutes;
-    FakeProviderGate gate;
-    ScriptedQuorvexAccounts quorvex;
-    ScriptedHalventoAccounts halvento;
+    std::unique_ptr<AuthProviderGate> gate;
+    std::unique_ptr<FakeAccountServices> accounts;
     NullCallSignalHandler calls;
 
-    qint64 clockMs = kStartMs;
+    // The session's clock (ms since the epoch); starts at the real time, so
+    // tokens of the fake account services read the same on both sides.
+    qint64 clockMs = QDateTime::currentMSecsSinceEpoch();
     QStringList logLines;
     QList<qint64> badges;
     int mediaCacheClears = 0;
@@ -75,6 +77,7 @@ struct SessionHarness
         if (!im->listen() || !rest->listen() || !files->listen())
             return false;
         rest->pointConfigHere();
+        accounts = std::make_unique<FakeAccountServices>(*rest);
         AppConfig &config = AppConfig::instance();
         config.set(QStringLiteral("im.host"), im->host());
         config.set(QStringLiteral("im.port"), im->port());
@@ -95,6 +98,7 @@ struct SessionHarness
         database = std::make_unique<ChatDatabase>(dir.filePath(QStringLiteral("chat")));
         favorites = std::make_unique<ChatFavoritesStore>(*prefs);
         mutes = std::make_unique<ChatMuteStore>(*prefs);
+        gate = std::make_unique<AuthProviderGate>(*prefs, secrets.get());
         qv::log::setSink([this](const QString &line) { logLines.append(line); });
         return true;
     }
@@ -102,6 +106,7 @@ struct SessionHarness
     void stop()
     {
         session.reset();
+        gate.reset();
         ImClient::instance().logout();
         qv::log::setSink(nullptr);
         im.reset();
@@ -116,9 +121,7 @@ struct SessionHarness
         SessionEnvironment env;
         env.prefs = *prefs;
         env.secrets = secrets.get();
-        env.gate = &gate;
-        env.quorvexAccounts = &quorvex;
-        env.halventoAccounts = &halvento;
+        env.gate = gate.get();
         env.setBadge = [this](qint64 count) { badges.append(count); };
         env.nowMs = [this]() { return clockMs; };
         if (mainWindow) {
@@ -164,11 +167,11 @@ struct SessionHarness
                + QStringLiteral(".c2ln");
     }
 
-    // The IM login's authed_info.
-    static Json authedInfo(const QString &uid, const QString &token,
-                           const std::optional<QString> &refreshToken = QStringLiteral("im-refresh-1"),
-                           qint64 refreshExpires = kStartMs + 30 * kDayMs)
+    // The IM login's authed_info; the refresh token lives 30 days.
+    Json authedInfo(const QString &uid, const QString &token,
+                    const std::optional<QString> &refreshToken = QStringLiteral("im-refresh-1")) const
     {
+        const qint64 refreshExpires = clockMs + 30 * kDayMs;
         Json info = Json::object();
         info["user_uid"] = qv::json::utf8(uid);
         info["token"] = qv::json::utf8(token);
@@ -196,10 +199,10 @@ struct SessionHarness
         reply.delayMs = delayMs;
         rest->onEnvelope(1021, -1, -1, reply);
     }
-    static Json refreshOk(const QString &uid, const QString &token, const QString &next = QStringLiteral("im-refresh-2"))
+    Json refreshOk(const QString &uid, const QString &token, const QString &next = QStringLiteral("im-refresh-2")) const
     {
         return Json{{"code", "ok"}, {"uid", qv::json::utf8(uid)}, {"token", qv::json::utf8(token)},
-                    {"refresh_token", qv::json::utf8(next)}, {"refresh_expires", kStartMs + 60 * kDayMs}};
+                    {"refresh_token", qv::json::utf8(next)}, {"refresh_expires", clockMs + 60 * kDayMs}};
     }
 
     // --- stored state ---------------------------------------------------------------
@@ -208,9 +211,22 @@ struct SessionHarness
     {
         wait(SavedUserStore(*prefs, secrets.get()).save(user));
     }
-    void seedRefreshToken(const QString &token, const QString &uid, qint64 expiresMs = kStartMs + 30 * kDayMs)
+    void seedRefreshToken(const QString &token, const QString &uid, std::optional<qint64> expiresMs = std::nullopt)
     {
-        wait(ImRefreshTokenStore(*prefs, secrets.get()).write({token, uid, expiresMs}));
+        wait(ImRefreshTokenStore(*prefs, secrets.get()).write({token, uid, expiresMs.value_or(clockMs + 30 * kDayMs)}));
+    }
+    // Stores provider tokens as an earlier sign-in would have, then reads
+    // them into the window's gate.
+    void seedProvider(const QString &provider, const QString &access, const std::optional<QString> &refresh)
+    {
+        AuthProviderGate earlier(*prefs, secrets.get());
+        wait(earlier.applyLoginSuccess(access, provider, refresh));
+        wait(gate->hydrate());
+    }
+    // Requests the account services received at `path` (e.g. "/api/token/refresh").
+    int accountRequests(const QString &path) const
+    {
+        return rest->requestCount("POST", path) + rest->requestCount("GET", path);
     }
     ImRefreshToken storedRefreshToken() { return wait(ImRefreshTokenStore(*prefs, secrets.get()).read()); }
     SecureStorage::Result secret(const QString &key) { return wait(secrets->read(key)); }

@@ -33,15 +33,15 @@ class TestSessionController : public QObject
     Q_OBJECT
 private:
     std::unique_ptr<SessionHarness> h;
+    QString m_providerJwt;
 
     // A product-provider user who signed in earlier: e-mail, JWT with `jwtSecondsLeft`,
     // saved user with an IM token valid for 30 days.
     void seedSignedIn(qint64 jwtSecondsLeft = 3600)
     {
         h->prefs->setString(QStringLiteral("saved_login_email"), QStringLiteral("user@example.org"));
-        h->gate.provider = qv::session::kProviderQuorvex;
-        h->gate.quorvexJwt = h->jwt(jwtSecondsLeft);
-        h->gate.quorvexRefresh = QStringLiteral("q-refresh");
+        m_providerJwt = h->jwt(jwtSecondsLeft);
+        h->seedProvider(QStringLiteral("quorvex"), m_providerJwt, QStringLiteral("q-refresh"));
         h->seedSavedUser(savedUser(QStringLiteral("u1"), h->jwt(30 * 86400)));
     }
 
@@ -49,7 +49,7 @@ private:
     void signIn(const QString &imToken)
     {
         seedSignedIn();
-        h->answerImHttpLogin(SessionHarness::authedInfo(QStringLiteral("u1"), imToken));
+        h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), imToken));
         h->wait(h->mainSession().bootstrap());
         QVERIFY(h->mainSession().imOnline());
     }
@@ -76,7 +76,7 @@ private slots:
         QCOMPARE(h->database->currentUid(), std::optional<QString>(QStringLiteral("guest")));
         QVERIFY(h->rest->envelopes().isEmpty());
         QCOMPARE(h->im->countOfType(0), 0);
-        QCOMPARE(h->gate.calls.first(), QStringLiteral("hydrate"));
+        QVERIFY(h->gate->isHydrated());
     }
 
     // Saved user, e-mail and a provider token with more than 60 s left: HTTP
@@ -85,7 +85,7 @@ private slots:
     {
         seedSignedIn(3600);
         const QString imToken = h->jwt(30 * 86400, QStringLiteral("im"));
-        h->answerImHttpLogin(SessionHarness::authedInfo(QStringLiteral("u1"), imToken));
+        h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), imToken));
         SessionController &s = h->mainSession();
         h->wait(s.bootstrap());
 
@@ -93,14 +93,15 @@ private slots:
         QVERIFY(!s.booting());
         QCOMPARE(s.user()->userUid, QStringLiteral("u1"));
         QCOMPARE(s.restClient().token, std::optional<QString>(imToken));
-        QVERIFY(h->quorvex.calls.isEmpty());
+        QCOMPARE(h->accountRequests(QStringLiteral("/api/token/refresh")), 0);
         const auto logins = h->rest->envelopes(1017, -1, -1);
         QCOMPARE(logins.size(), 1);
         QCOMPARE(logins[0].newData,
                  QStringLiteral(R"({"appKey":"0123456789abcdef0123456789abcdef","loginName":"user@example.org",)"
                                 R"("loginPsw":"%1","loginType":"0","clientVersion":"1.0.0-desktop",)"
-                                R"("deviceInfo":"Quorvex Desktop","slot":"pc","installId":"desktop-test-device"})")
-                     .arg(*h->gate.quorvexJwt));
+                                R"("deviceInfo":"Quorvex Desktop","slot":"pc","installId":"%2"})")
+                     .arg(m_providerJwt, h->gate->deviceId()));
+        QVERIFY(h->gate->deviceId().startsWith(QStringLiteral("desktop-")));
         const auto tcpLogins = h->im->packetsOfType(0);
         QCOMPARE(tcpLogins.size(), 1);
         QCOMPARE(h->database->currentUid(), std::optional<QString>(QStringLiteral("u1")));
@@ -114,7 +115,7 @@ private slots:
         QVERIFY(h->prefs->getString(SavedUserStore::kPreferenceKey).contains(QStringLiteral("\"u1\"")));
         QVERIFY(!h->leaked(imToken));
         QVERIFY(!h->leaked(QStringLiteral("im-refresh-1")));
-        QVERIFY(!h->leaked(*h->gate.quorvexJwt));
+        QVERIFY(!h->leaked(m_providerJwt));
     }
 
     // A delegated credential never signs in over HTTP at start-up; the IM
@@ -124,7 +125,7 @@ private slots:
         seedSignedIn();
         h->prefs->setBool(QStringLiteral("pc_delegated_credential"), true);
         h->seedRefreshToken(QStringLiteral("im-refresh-1"), QStringLiteral("u1"));
-        h->answerImRefresh(SessionHarness::refreshOk(QStringLiteral("u1"), QStringLiteral("im-new")));
+        h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), QStringLiteral("im-new")));
         SessionController &s = h->mainSession();
         h->wait(s.bootstrap());
         QVERIFY(h->rest->envelopes(1017, -1, -1).isEmpty());
@@ -132,7 +133,7 @@ private slots:
         QVERIFY(s.imOnline());
         QCOMPARE(s.user()->token, QStringLiteral("im-new"));
         QCOMPARE(h->storedRefreshToken().token, QStringLiteral("im-refresh-2"));
-        QCOMPARE(h->storedRefreshToken().expiresMs, SessionHarness::kStartMs + 60 * SessionHarness::kDayMs);
+        QCOMPARE(h->storedRefreshToken().expiresMs, h->clockMs + 60 * SessionHarness::kDayMs);
         // The main window's new token is what a fresh start reads back.
         const auto reread = h->wait(SavedUserStore(*h->prefs, h->secrets.get()).load());
         QCOMPARE(reread->token, QStringLiteral("im-new"));
@@ -143,7 +144,7 @@ private slots:
     {
         h->seedSavedUser(savedUser(QStringLiteral("u1"), QStringLiteral("im-old")));
         h->seedRefreshToken(QStringLiteral("im-refresh-1"), QStringLiteral("u1"));
-        h->answerImRefresh(SessionHarness::refreshOk(QStringLiteral("u1"), QStringLiteral("im-new")));
+        h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), QStringLiteral("im-new")));
         SessionController &s = h->mainSession();
         h->wait(s.bootstrap());
         QVERIFY(s.imOnline());
@@ -219,7 +220,7 @@ private slots:
     {
         h->im->loginReply = FakeImServer::LoginReply::Refuse;
         h->im->refuseCode = 1101;
-        h->answerImHttpLogin(SessionHarness::authedInfo(QStringLiteral("u1"), QStringLiteral("im-token")));
+        h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), QStringLiteral("im-token")));
         SessionController &s = h->mainSession();
         QVERIFY(!h->wait(s.loginImHttpThenTcp(QStringLiteral("jwt"), QStringLiteral("a@b.c"))));
         QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("IM TCP 登录失败 code=1101")));
@@ -232,7 +233,7 @@ private slots:
     {
         h->seedSavedUser(savedUser(QStringLiteral("u1"), QStringLiteral("im-old")));
         h->seedRefreshToken(QStringLiteral("im-refresh-1"), QStringLiteral("u1"));
-        h->answerImRefresh(SessionHarness::refreshOk(QStringLiteral("u1"), QStringLiteral("im-new")));
+        h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), QStringLiteral("im-new")));
         h->im->loginReply = FakeImServer::LoginReply::Refuse;
         SessionController &s = h->mainSession();
         h->wait(s.bootstrap());
@@ -267,7 +268,8 @@ private slots:
         QCOMPARE(h->secret(SavedUserStore::kSecretKey).status, SecureStorage::Status::NotFound);
         QCOMPARE(h->secret(ImRefreshTokenStore::kTokenKey).status, SecureStorage::Status::NotFound);
         QVERIFY(!h->prefs->contains(ImRefreshTokenStore::kUidKey));
-        QVERIFY(h->gate.calls.contains(QStringLiteral("clearAll")));
+        QVERIFY(!h->gate->currentProvider());
+        QCOMPARE(h->secret(QStringLiteral("quorvex_jwt_token")).status, SecureStorage::Status::NotFound);
         QVERIFY(!s.imTokenTimer().isActive() && !s.rosterTimer().isActive());
         // Kept: the e-mail of the last sign-in, the draft preference of the user.
         QCOMPARE(s.savedLoginEmail(), std::optional<QString>(QStringLiteral("user@example.org")));
@@ -276,26 +278,27 @@ private slots:
         const auto out = h->rest->envelopes(-2, -1, -1);
         QCOMPARE(out.size(), 1);
         QCOMPARE(out[0].newData, QStringLiteral(R"({"uid":"u1","deviceInfo":"Quorvex Desktop","osType":"2"})"));
-        QVERIFY(h->halvento.calls.isEmpty()); // not a partner session
+        QCOMPARE(h->accountRequests(QStringLiteral("/api/auth/v1/logout")), 0); // not a partner session
     }
 
     void logoutOfPartnerSessionTellsPartner()
     {
-        h->gate.provider = qv::session::kProviderHalvento;
-        h->gate.halventoAccess = QStringLiteral("h-access");
+        const QString logoutPath = QStringLiteral("/api/auth/v1/logout");
+        h->seedProvider(QStringLiteral("halvento"), QStringLiteral("h-access"), QStringLiteral("h-refresh"));
         h->seedSavedUser(savedUser(QStringLiteral("u1"), QStringLiteral("im")));
         SessionController &s = h->mainSession();
         h->wait(s.bootstrap());
         h->wait(s.logout(false));
-        QVERIFY(h->halvento.calls.isEmpty()); // remote = false
+        QCOMPARE(h->accountRequests(logoutPath), 0); // remote = false
         QVERIFY(h->rest->envelopes(-2, -1, -1).isEmpty());
+        QVERIFY(!h->gate->currentProvider());
 
-        h->gate.provider = qv::session::kProviderHalvento;
-        h->gate.halventoAccess = QStringLiteral("h-access");
+        h->seedProvider(QStringLiteral("halvento"), QStringLiteral("h-access"), QStringLiteral("h-refresh"));
         h->seedSavedUser(savedUser(QStringLiteral("u1"), QStringLiteral("im")));
         h->wait(s.bootstrap());
         h->wait(s.logout());
-        QCOMPARE(h->halvento.calls, QStringList{QStringLiteral("logout:h-access")});
+        QCOMPARE(h->accountRequests(logoutPath), 1);
+        QCOMPARE(h->rest->requests().last().json()->value("accessToken", ""), "h-access");
     }
 
     void forceLocalLogoutLeavesReason()

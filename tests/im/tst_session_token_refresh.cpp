@@ -17,10 +17,9 @@ private:
     SessionController &signedIn(qint64 daysLeft)
     {
         h->prefs->setString(QStringLiteral("saved_login_email"), QStringLiteral("user@example.org"));
-        h->gate.provider = qv::session::kProviderQuorvex;
-        h->gate.quorvexJwt = h->jwt(3600);
+        h->seedProvider(QStringLiteral("quorvex"), h->jwt(3600), QStringLiteral("q-refresh"));
         const QString imToken = h->jwt(daysLeft * 86400, QStringLiteral("im-old"));
-        h->answerImHttpLogin(SessionHarness::authedInfo(QStringLiteral("u1"), imToken));
+        h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), imToken));
         SessionController &s = h->mainSession();
         h->wait(s.bootstrap());
         return s;
@@ -52,7 +51,7 @@ private slots:
     {
         SessionController &eight = signedIn(8);
         const QString fresh = h->jwt(20 * 86400, QStringLiteral("im-new"));
-        h->answerImRefresh(SessionHarness::refreshOk(QStringLiteral("u1"), fresh), 100);
+        h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), fresh), 100);
         serveOperation(eight.user()->token);
         QVERIFY(h->wait(eight.restClient().post(1008, 5, 7, Json::object())).success);
         QCOMPARE(refreshRequests(), 0);
@@ -60,7 +59,7 @@ private slots:
         init();
 
         SessionController &s = signedIn(6);
-        h->answerImRefresh(SessionHarness::refreshOk(QStringLiteral("u1"), fresh), 100);
+        h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), fresh), 100);
         serveOperation(fresh);
         std::vector<QCoro::Task<RestResponse>> calls;
         for (int i = 0; i < 10; ++i)
@@ -85,7 +84,7 @@ private slots:
     {
         SessionController &s = signedIn(30);
         const QString old = s.user()->token;
-        h->answerImRefresh(SessionHarness::refreshOk(QStringLiteral("u1"), QStringLiteral("im-new")), 100);
+        h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), QStringLiteral("im-new")), 100);
         serveOperation(QStringLiteral("im-new"));
         std::vector<QCoro::Task<RestResponse>> calls;
         for (int i = 0; i < 10; ++i)
@@ -114,7 +113,7 @@ private slots:
         h->clockMs += 60'000; // T + 1 min
         QVERIFY(!h->wait(s.refreshImToken()));
         QCOMPARE(refreshRequests(), 1);
-        h->answerImRefresh(SessionHarness::refreshOk(QStringLiteral("u1"), QStringLiteral("im-forced")));
+        h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), QStringLiteral("im-forced")));
         QVERIFY(h->wait(s.refreshImToken(true, s.user()->token)));
         QCOMPARE(refreshRequests(), 2);
         QCOMPARE(s.user()->token, QStringLiteral("im-forced"));
@@ -171,7 +170,7 @@ private slots:
     void authedInfoWithoutRefreshTokenClears()
     {
         h->seedRefreshToken(QStringLiteral("im-refresh-0"), QStringLiteral("u1"));
-        h->answerImHttpLogin(SessionHarness::authedInfo(QStringLiteral("u1"), QStringLiteral("im"), std::nullopt));
+        h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), QStringLiteral("im"), std::nullopt));
         SessionController &s = h->mainSession();
         QVERIFY(h->wait(s.loginImHttpThenTcp(QStringLiteral("jwt"), QStringLiteral("a@b.c"))));
         QVERIFY(h->storedRefreshToken().token.isEmpty());
@@ -182,7 +181,7 @@ private slots:
     // only by the timer and after a refusal.
     void unreadableExpiryRefreshedByTimerOnly()
     {
-        h->answerImHttpLogin(SessionHarness::authedInfo(QStringLiteral("u1"), QStringLiteral("opaque-token")));
+        h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), QStringLiteral("opaque-token")));
         SessionController &s = h->mainSession();
         s.imTokenRefreshIntervalMs = 50;
         QVERIFY(h->wait(s.loginImHttpThenTcp(QStringLiteral("jwt"), QStringLiteral("a@b.c"))));
@@ -191,7 +190,7 @@ private slots:
             QVERIFY(h->wait(s.restClient().post(1008, 5, 7, Json::object())).success);
         QCOMPARE(refreshRequests(), 0);
 
-        h->answerImRefresh(SessionHarness::refreshOk(QStringLiteral("u1"), QStringLiteral("opaque-2")));
+        h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), QStringLiteral("opaque-2")));
         QTRY_VERIFY(refreshRequests() >= 1);
         QTRY_COMPARE(s.user()->token, QStringLiteral("opaque-2"));
         QVERIFY(s.imTokenTimer().isActive());

@@ -3,6 +3,7 @@
 #include "app/chat/chat_favorites_store.h"
 #include "app/core/db/chat_database.h"
 #include "app/core/db/chat_mute_store.h"
+#include "app/im/account/auth_provider_gate.h"
 #include "app/im/im_client.h"
 #include "platform/log.h"
 
@@ -28,6 +29,8 @@ SessionController::SessionController(SessionEnvironment env, QObject *parent)
     : QObject(parent),
       m_env(std::move(env)),
       m_rest(std::make_unique<RestClient>()),
+      m_quorvexAuthApi(std::make_unique<QuorvexAuthApi>()),
+      m_halventoAuthApi(std::make_unique<HalventoAuthApi>()),
       m_savedUser(m_env.prefs, m_env.secrets),
       m_refreshTokens(m_env.prefs, m_env.secrets)
 {
@@ -67,7 +70,8 @@ qint64 SessionController::chatUnreadTotal() const
 
 std::optional<QString> SessionController::displayMail() const
 {
-    return m_env.gate->displayableMail(m_user ? m_user->userMail : std::nullopt, m_savedLoginEmail);
+    const QString primary = m_user ? m_user->userMail.value_or(QString()) : QString();
+    return AuthProviderGate::displayableMail(primary, m_savedLoginEmail.value_or(QString()));
 }
 
 std::optional<QString> SessionController::quorvexJwt() const
@@ -77,7 +81,7 @@ std::optional<QString> SessionController::quorvexJwt() const
 
 bool SessionController::isQvVizoSession() const
 {
-    return m_env.gate->currentProvider() == qv::session::kProviderHalvento;
+    return m_env.gate->isHalventoSession();
 }
 
 void SessionController::switchUserStores(const QString &uid)
@@ -297,8 +301,9 @@ QCoro::Task<void> SessionController::logout(bool remote)
         m_env.clearMediaCaches();
 
     const std::optional<QString> partnerAccess = m_env.gate->halventoAccessTokenOrNil();
-    if (partnerAccess && !delegated && remote && m_env.halventoAccounts) {
-        co_await m_env.halventoAccounts->logout(*partnerAccess);
+    if (partnerAccess && !delegated && remote) {
+        const QString access = *partnerAccess;
+        co_await m_halventoAuthApi->logout(access);
         if (!guard)
             co_return;
     }

@@ -21,6 +21,8 @@
 #include "app/core/models/friend_entity.h"
 #include "app/core/models/group_entity.h"
 #include "app/core/models/user_entity.h"
+#include "app/im/account/halvento_auth_api.h"
+#include "app/im/account/quorvex_auth_api.h"
 #include "app/im/rest/rest_client.h"
 #include "app/im/session/im_refresh_token_store.h"
 #include "app/im/session/saved_user_store.h"
@@ -73,6 +75,8 @@ public:
     const QSet<QString> &uploadFailed() const { return m_uploadFailed; }
 
     RestClient &restClient() { return *m_rest; }
+    QuorvexAuthApi &quorvexAuthApi() { return *m_quorvexAuthApi; }
+    HalventoAuthApi &halventoAuthApi() { return *m_halventoAuthApi; }
     const SessionEnvironment &environment() const { return m_env; }
 
     // Sum of the unread counts of the conversations that are not muted.
@@ -102,9 +106,9 @@ public:
     QCoro::Task<bool> loginWithEmailCode(QString code, QString email, std::optional<QString> referralCode,
                                          QString provider);
     QCoro::Task<bool> sendEmailCode(QString email, QString provider);
-    QCoro::Task<qv::session::ReferralBindResult> bindQvVizoReferral(QString referralCode);
-    QCoro::Task<std::optional<Json>> fetchQvVizoProfile();
-    static QString describeReferralBind(const qv::session::ReferralBindResult &result);
+    QCoro::Task<HalventoBindReferralResult> bindQvVizoReferral(QString referralCode);
+    QCoro::Task<std::optional<HalventoProfile>> fetchQvVizoProfile();
+    static QString describeReferralBind(const HalventoBindReferralResult &result);
 
     // --- steps shared by the session's units -----------------------------------------
     QCoro::Task<bool> loginImHttpThenTcp(QString token, QString email);
@@ -178,6 +182,8 @@ private:
 
     SessionEnvironment m_env;
     std::unique_ptr<RestClient> m_rest;
+    std::unique_ptr<QuorvexAuthApi> m_quorvexAuthApi;
+    std::unique_ptr<HalventoAuthApi> m_halventoAuthApi;
     SavedUserStore m_savedUser;
     ImRefreshTokenStore m_refreshTokens;
 

@@ -3,6 +3,8 @@
 // build on them.
 #include "app/im/session/session_controller.h"
 
+#include "app/im/account/auth_provider_gate.h"
+
 #include "app/core/db/chat_mute_store.h"
 
 namespace {

@@ -3,16 +3,18 @@
 #include "app/im/session/session_controller.h"
 
 #include "app/core/l10n/app_strings.h"
-#include "app/im/session/session_jwt.h"
+#include "app/im/account/auth_provider_gate.h"
+#include "app/im/account/jwt_util.h"
 #include "platform/log.h"
 
 #include <QPointer>
 
 #include <exception>
 
-using qv::session::kProviderHalvento;
-using qv::session::ReferralBindFailure;
-using qv::session::ReferralBindResult;
+#include <chrono>
+
+using ReferralBindFailure = HalventoReferralBindFailure;
+using ReferralBindResult = HalventoBindReferralResult;
 
 namespace {
 
@@ -21,8 +23,9 @@ const QString kLoginFailed = QStringLiteral("登录失败");
 const QString kSendCodeFailed = QStringLiteral("发送验证码失败");
 const QString kLoginExpired = QStringLiteral("登录已过期，请重新登录");
 const QString kRefreshFailed = QStringLiteral("Token 刷新失败");
-constexpr qint64 kQuorvexSkewMs = 60'000;
-constexpr qint64 kHalventoSkewMs = 10 * 60'000;
+constexpr std::chrono::seconds kQuorvexSkew{60};
+constexpr std::chrono::seconds kHalventoSkew{10 * 60};
+const QString kProviderHalvento = AuthProviderGate::kHalvento.toString();
 
 bool hasText(const std::optional<QString> &s)
 {
@@ -70,11 +73,8 @@ QCoro::Task<bool> SessionController::loginWithEmailCode(QString code, QString em
                 access = *m_pendingHalventoAccessToken;
                 refresh = m_pendingHalventoRefreshToken.value_or(QString());
             } else {
-                if (!m_env.halventoAccounts)
-                    co_return fail(kLoginFailed);
                 const QString deviceId = m_env.gate->deviceId();
-                const qv::session::ProviderLoginResult result =
-                    co_await m_env.halventoAccounts->loginWithEmailCode(code, deviceId, email);
+                const HalventoLoginResult result = co_await m_halventoAuthApi->loginWithEmailCode(code, deviceId, email);
                 if (!guard)
                     co_return false;
                 if (!result.success || !hasText(result.accessToken))
@@ -86,19 +86,15 @@ QCoro::Task<bool> SessionController::loginWithEmailCode(QString code, QString em
                 m_pendingHalventoRefreshToken = refresh;
             }
             const QString referral = referralCode.value_or(QString()).trimmed();
-            if (!referral.isEmpty() && !m_env.halventoAccounts)
-                co_return fail(describeReferralBind({}));
             if (!referral.isEmpty()) {
-                const ReferralBindResult bound = co_await m_env.halventoAccounts->bindReferral(access, referral);
+                const ReferralBindResult bound = co_await m_halventoAuthApi->bindReferral(access, referral);
                 if (!guard)
                     co_return false;
                 if (!bound.success && !bound.alreadyBound)
                     co_return fail(describeReferralBind(bound));
             }
         } else {
-            if (!m_env.quorvexAccounts)
-                co_return fail(kLoginFailed);
-            const Json reply = co_await m_env.quorvexAccounts->loginWithEmailCode(code, email, referralCode);
+            const Json reply = co_await m_quorvexAuthApi->loginWithEmailCode(code, email, referralCode);
             if (!guard)
                 co_return false;
             if (!replyOk(reply))
@@ -114,7 +110,8 @@ QCoro::Task<bool> SessionController::loginWithEmailCode(QString code, QString em
 
         m_savedLoginEmail = email;
         m_env.prefs.setString(kSavedLoginEmail, email);
-        co_await m_env.gate->applyLoginSuccess(access, provider, refresh);
+        const std::optional<QString> keptRefresh = refresh;
+        co_await m_env.gate->applyLoginSuccess(access, provider, keptRefresh);
         if (!guard)
             co_return false;
         ok = co_await loginImHttpThenTcp(access, email);
@@ -143,9 +140,7 @@ QCoro::Task<bool> SessionController::sendEmailCode(QString email, QString provid
     bool ok = false;
     try {
         if (provider == kProviderHalvento) {
-            if (!m_env.halventoAccounts)
-                throw std::runtime_error("no partner account service");
-            const qv::session::SendCodeResult result = co_await m_env.halventoAccounts->sendEmailCode(email);
+            const HalventoSendCodeResult result = co_await m_halventoAuthApi->sendEmailCode(email);
             if (!guard)
                 co_return false;
             if (result.success) {
@@ -156,9 +151,7 @@ QCoro::Task<bool> SessionController::sendEmailCode(QString email, QString provid
             }
         } else {
             m_codeCooldownSeconds = 60;
-            if (!m_env.quorvexAccounts)
-                throw std::runtime_error("no product account service");
-            const Json reply = co_await m_env.quorvexAccounts->getEmailCode(email);
+            const Json reply = co_await m_quorvexAuthApi->getEmailCode(email);
             if (!guard)
                 co_return false;
             if (replyOk(reply))
@@ -187,15 +180,16 @@ QCoro::Task<bool> SessionController::ensureJwtValid()
     const std::optional<QString> jwt = m_env.gate->quorvexJwtOrNil();
     if (!hasText(jwt))
         co_return false;
-    if (!qv::session::jwtNeedsRefresh(*jwt, now(), kQuorvexSkewMs))
+    if (!JwtUtil::needsRefresh(*jwt, kQuorvexSkew, QDateTime::fromMSecsSinceEpoch(now())))
         co_return true;
     const std::optional<QString> refresh = m_env.gate->quorvexRefreshTokenOrNil();
-    if (!hasText(refresh) || !m_env.quorvexAccounts) {
+    if (!hasText(refresh)) {
         m_lastError = kLoginExpired;
         co_return false;
     }
     QPointer<SessionController> guard(this);
-    const Json reply = co_await m_env.quorvexAccounts->refreshToken(*refresh);
+    const QString refreshToken = *refresh;
+    const Json reply = co_await m_quorvexAuthApi->refreshToken(refreshToken);
     if (!guard)
         co_return false;
     if (!replyOk(reply)) {
@@ -225,15 +219,16 @@ QCoro::Task<bool> SessionController::ensureHalventoTokenValid()
     const std::optional<QString> access = m_env.gate->halventoAccessTokenOrNil();
     if (!hasText(access))
         co_return false;
-    if (!qv::session::jwtNeedsRefresh(*access, now(), kHalventoSkewMs))
+    if (!JwtUtil::needsRefresh(*access, kHalventoSkew, QDateTime::fromMSecsSinceEpoch(now())))
         co_return true;
     const std::optional<QString> refresh = m_env.gate->halventoRefreshTokenOrNil();
-    if (!hasText(refresh) || !m_env.halventoAccounts) {
+    if (!hasText(refresh)) {
         m_lastError = kLoginExpired;
         co_return false;
     }
     QPointer<SessionController> guard(this);
-    const qv::session::ProviderLoginResult result = co_await m_env.halventoAccounts->refreshAccessToken(*refresh);
+    const QString refreshToken = *refresh;
+    const HalventoLoginResult result = co_await m_halventoAuthApi->refreshAccessToken(refreshToken);
     if (!guard)
         co_return false;
     if (!result.success || !hasText(result.accessToken)) {
@@ -257,15 +252,15 @@ QString SessionController::describeReferralBind(const ReferralBindResult &result
 {
     if (result.failure) {
         switch (*result.failure) {
-        case ReferralBindFailure::NotFound:
+        case ReferralBindFailure::notFound:
             return AppStrings::s(QStringLiteral("login.referralNotFound"));
-        case ReferralBindFailure::Invalid:
+        case ReferralBindFailure::invalid:
             return AppStrings::s(QStringLiteral("login.referralInvalid"));
-        case ReferralBindFailure::AlreadyBound:
+        case ReferralBindFailure::alreadyBound:
             return AppStrings::s(QStringLiteral("login.referralAlready"));
-        case ReferralBindFailure::Network:
+        case ReferralBindFailure::network:
             return AppStrings::s(QStringLiteral("login.referralNetwork"));
-        case ReferralBindFailure::Unknown:
+        case ReferralBindFailure::unknown:
             break;
         }
     }
@@ -275,23 +270,19 @@ QString SessionController::describeReferralBind(const ReferralBindResult &result
 
 QCoro::Task<ReferralBindResult> SessionController::bindQvVizoReferral(QString referralCode)
 {
-    if (!m_env.halventoAccounts) {
-        ReferralBindResult none;
-        none.failure = ReferralBindFailure::Network;
-        co_return none;
-    }
     const QString access = m_env.gate->halventoAccessTokenOrNil().value_or(QString());
-    const ReferralBindResult result = co_await m_env.halventoAccounts->bindReferral(access, referralCode);
+    const ReferralBindResult result = co_await m_halventoAuthApi->bindReferral(access, referralCode);
     co_return result;
 }
 
-QCoro::Task<std::optional<Json>> SessionController::fetchQvVizoProfile()
+QCoro::Task<std::optional<HalventoProfile>> SessionController::fetchQvVizoProfile()
 {
-    if (m_env.gate->currentProvider() != kProviderHalvento || !m_env.halventoAccounts)
+    if (m_env.gate->currentProvider() != kProviderHalvento)
         co_return std::nullopt;
     const std::optional<QString> access = m_env.gate->halventoAccessTokenOrNil();
     if (!hasText(access))
         co_return std::nullopt;
-    const std::optional<Json> profile = co_await m_env.halventoAccounts->getProfile(*access);
+    const QString token = *access;
+    const std::optional<HalventoProfile> profile = co_await m_halventoAuthApi->getProfile(token);
     co_return profile;
 }

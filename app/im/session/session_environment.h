@@ -4,7 +4,6 @@
 // it (the main window with the process-wide IM client and chat database, a
 // secondary window without them); tests build it over fakes.
 
-#include "app/im/session/account_ports.h"
 #include "app/im/session/call_signal_handler.h"
 #include "platform/preference_store.h"
 
@@ -12,6 +11,7 @@
 
 #include <functional>
 
+class AuthProviderGate;
 class ChatDatabase;
 class ChatFavoritesStore;
 class ChatMuteStore;
@@ -22,9 +22,7 @@ struct SessionEnvironment
 {
     PreferenceStore prefs;                     // the window's view of the preference store
     SecureStorage *secrets = nullptr;          // tokens of the saved user and the IM refresh token
-    qv::session::ProviderGate *gate = nullptr; // required
-    qv::session::QuorvexAccounts *quorvexAccounts = nullptr;
-    qv::session::HalventoAccounts *halventoAccounts = nullptr;
+    AuthProviderGate *gate = nullptr;          // the window's provider gate; required
 
     // Main window only (null in secondary windows).
     ImClient *im = nullptr;

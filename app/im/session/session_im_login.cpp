@@ -2,6 +2,8 @@
 // user and token, then the TCP login of the IM client.
 #include "app/im/session/session_controller.h"
 
+#include "app/im/account/auth_provider_gate.h"
+
 #include "app/core/db/chat_database.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/im/im_client.h"

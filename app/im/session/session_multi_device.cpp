@@ -2,6 +2,8 @@
 // timer, the QR login and the kick-out reasons of a companion login.
 #include "app/im/session/session_controller.h"
 
+#include "app/im/account/auth_provider_gate.h"
+
 #include "app/core/l10n/app_strings.h"
 #include "app/im/im_client.h"
 

@@ -3,9 +3,11 @@
 // the refresh token alone.
 #include "app/im/session/session_controller.h"
 
+#include "app/im/account/auth_provider_gate.h"
+
 #include "app/core/l10n/app_strings.h"
 #include "app/im/im_client.h"
-#include "app/im/session/session_jwt.h"
+#include "app/im/account/jwt_util.h"
 #include "platform/log.h"
 
 #include <QPointer>
@@ -33,6 +35,13 @@ QCoro::Task<void> runFlight(QPointer<SessionController> session, std::shared_ptr
     if (session)
         landed();
     flight->finish(result);
+}
+
+// The IM token's expiry in ms since the epoch; none when it cannot be read.
+std::optional<qint64> imTokenExpiryMs(const QString &token)
+{
+    const std::optional<QDateTime> expiry = JwtUtil::expiry(token);
+    return expiry ? std::optional<qint64>(expiry->toMSecsSinceEpoch()) : std::nullopt;
 }
 
 qint64 expiresFrom(const Json &object, std::string_view key)
@@ -67,7 +76,7 @@ QCoro::Task<bool> SessionController::refreshImToken(bool force, std::optional<QS
     if (!force) {
         // A token whose expiry cannot be read is refreshed by the timer and
         // after a refusal only, not before every request.
-        const std::optional<qint64> expiry = qv::session::jwtExpiryMs(current);
+        const std::optional<qint64> expiry = imTokenExpiryMs(current);
         if (!expiry || now() <= *expiry - kImTokenSkewMs)
             co_return false;
         if (m_lastImTokenRefreshFailure && now() - *m_lastImTokenRefreshFailure < imTokenRetryBackoffMs)
@@ -81,7 +90,7 @@ QCoro::Task<bool> SessionController::refreshImTokenOnTimer()
 {
     if (!m_user)
         co_return false;
-    const std::optional<qint64> expiry = qv::session::jwtExpiryMs(m_user->token);
+    const std::optional<qint64> expiry = imTokenExpiryMs(m_user->token);
     if (expiry && now() <= *expiry - kImTokenSkewMs)
         co_return false;
     if (m_lastImTokenRefreshFailure && now() - *m_lastImTokenRefreshFailure < imTokenRetryBackoffMs)
