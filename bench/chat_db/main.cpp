@@ -156,6 +156,17 @@ int main(int argc, char **argv)
                query(raw, "SELECT * FROM conversations ORDER BY always_top DESC, updated_at DESC");
            }));
 
+    // The same list with its times spread over two years (one conversation
+    // about every two hours), as a real list has them; the times are put back
+    // afterwards.
+    raw.exec("UPDATE conversations SET updated_at = updated_at - (rowid - 1) * 6307200");
+    report("loadConversations (2 years)", 10,
+           perCallMs(10, [&](int) { wait(chatDb.loadConversations()); }),
+           perCallMs(10, [&](int) {
+               query(raw, "SELECT * FROM conversations ORDER BY always_top DESC, updated_at DESC");
+           }));
+    raw.exec("UPDATE conversations SET updated_at = updated_at + (rowid - 1) * 6307200");
+
     report("loadMessages (limit 50)", 20,
            perCallMs(20, [&](int) { wait(chatDb.loadMessages(chatType, limit, peer)); }),
            perCallMs(20, [&](int) {

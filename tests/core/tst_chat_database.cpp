@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <ctime>
+
 namespace {
 
 template <typename T>
@@ -257,6 +259,46 @@ private slots:
             QCOMPARE(row.unread, 0);
         }
         QCOMPARE(order, (QStringList{"new-pinned", "old-pinned", "new"}));
+    }
+
+    // Conversation times read back as the same local wall time and offset as
+    // the system gives, on both sides of daylight-saving changes.
+    void conversationTimesAreLocal_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::newRow("Berlin") << QByteArray("Europe/Berlin");
+        QTest::newRow("New York") << QByteArray("America/New_York");
+        QTest::newRow("Kathmandu") << QByteArray("Asia/Kathmandu");
+        QTest::newRow("UTC") << QByteArray("UTC");
+    }
+    void conversationTimesAreLocal()
+    {
+        QFETCH(QByteArray, zone);
+        const QByteArray saved = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("u1"))));
+        // 2024-03-31 01:00 UTC (Europe's change), 2024-03-10 07:00 UTC (New York's), spread around them.
+        QList<qint64> times;
+        for (const qint64 change : {1711846800000LL, 1710054000000LL})
+            for (const qint64 delta : {-86400000LL, -3600001LL, -1LL, 0LL, 1LL, 1800000LL, 86400000LL})
+                times.append(change + delta);
+        for (int i = 0; i < times.size(); ++i)
+            QVERIFY(wait(m_db->upsertConversation(conv(4, QStringLiteral("p%1").arg(i), times[i]))));
+        const auto rows = wait(m_db->loadConversations());
+        QCOMPARE(rows->size(), times.size());
+        for (const Conversation &c : rows.value()) {
+            const QDateTime expected = dateTimeFromMs(times[c.dataId.mid(1).toInt()]);
+            QCOMPARE(c.updatedAt, expected);
+            QCOMPARE(c.updatedAt.offsetFromUtc(), expected.offsetFromUtc());
+            QCOMPARE(c.updatedAt.date(), expected.date());
+            QCOMPARE(c.updatedAt.time(), expected.time());
+        }
+        if (saved.isEmpty())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", saved);
+        tzset();
     }
 
     void loadMessagesBothDirections()

@@ -7,10 +7,12 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTimeZone>
 #include <QVariant>
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -175,6 +177,58 @@ private:
         quoteFp, quoteSenderUid, quoteSenderNick, quoteStatus, quoteContent, quoteType;
 };
 
+// Local date-times for the rows of one query. Asking the system for the
+// local time of every row is the slowest part of reading the conversation
+// list, so each answer is kept with the span between the time zone's
+// transitions around it (months long), and rows inside a known span get their
+// time from its offset.
+class LocalTimes
+{
+public:
+    QDateTime at(qint64 ms)
+    {
+        for (const Span &span : m_spans)
+            if (ms >= span.from && ms < span.to)
+                return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, span.offset);
+        QDateTime local = dateTimeFromMs(ms);
+        if (m_spans.size() < kMaxSpans)
+            m_spans.append(spanAround(ms, local.offsetFromUtc()));
+        return local;
+    }
+
+private:
+    struct Span
+    {
+        qint64 from;
+        qint64 to; // exclusive
+        int offset;
+    };
+    static constexpr qsizetype kMaxSpans = 64;
+
+    Span spanAround(qint64 ms, int offset)
+    {
+        Span only{ms, ms + 1, offset}; // when the zone cannot tell, this row only
+        if (!m_zone.isValid())
+            return only;
+        const QDateTime utc = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+        if (m_zone.offsetFromUtc(utc) != offset)
+            return only; // the zone does not describe the local time
+        if (!m_zone.hasTransitions())
+            return {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), offset};
+        const QTimeZone::OffsetData before = m_zone.previousTransition(utc.addMSecs(1));
+        const QTimeZone::OffsetData after = m_zone.nextTransition(utc);
+        const qint64 from = before.atUtc.isValid() ? before.atUtc.toMSecsSinceEpoch()
+                                                   : std::numeric_limits<qint64>::min();
+        const qint64 to = after.atUtc.isValid() ? after.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+        if (from > ms || to <= ms)
+            return only;
+        return {from, to, offset};
+    }
+
+    QTimeZone m_zone = QTimeZone::systemTimeZone();
+    QList<Span> m_spans;
+};
+
 class ConversationReader
 {
 public:
@@ -185,7 +239,7 @@ public:
     {
     }
 
-    std::optional<Conversation> read(const Statement &st) const
+    std::optional<Conversation> read(const Statement &st)
     {
         const auto alarm = optInt(st, alarmType);
         auto id = optText(st, dataId);
@@ -196,7 +250,7 @@ public:
         c.dataId = std::move(*id);
         c.title = optText(st, title).value_or(QString());
         c.lastContent = optText(st, lastContent).value_or(QString());
-        c.updatedAt = dateTimeFromMs(optInt(st, updatedAt).value_or(0));
+        c.updatedAt = m_times.at(optInt(st, updatedAt).value_or(0));
         c.unread = int(optInt(st, unread).value_or(0));
         c.alwaysTop = optInt(st, alwaysTop) == 1;
         return c;
@@ -204,6 +258,7 @@ public:
 
 private:
     int alarmType, dataId, title, lastContent, updatedAt, unread, alwaysTop;
+    LocalTimes m_times;
 };
 
 // Steps `st` to its end; `read` turns each row into a value or none (a row
@@ -425,7 +480,7 @@ QCoro::Task<DbResult<QList<Conversation>>> ChatDatabase::loadConversations()
     Statement st = m_db.prepare("SELECT * FROM conversations ORDER BY always_top DESC, updated_at DESC");
     if (!st.isValid())
         co_return DbResult<QList<Conversation>>::failure(m_db.lastError());
-    const ConversationReader reader{ColumnIndex(st)};
+    ConversationReader reader{ColumnIndex(st)};
     co_return collectRows<Conversation>(m_db, st, [&](const Statement &row) { return reader.read(row); });
 }
 
