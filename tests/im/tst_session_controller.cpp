@@ -1,6 +1,7 @@
 #include "im/session_harness.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "platform/window_context.h"
 
 #include <QtTest>
 
@@ -364,6 +365,25 @@ private slots:
         QCOMPARE(h->badges.last(), 3);
     }
 
+    // --- windows -------------------------------------------------------------------------
+
+    // Each window has its own controller and gate; only the main window's
+    // reaches the IM client and the chat database.
+    void windowControllers()
+    {
+        WindowContext main(QStringLiteral("main"), WindowKind::Main, {});
+        SessionController &s = SessionController::instance(main);
+        QCOMPARE(&SessionController::instance(main), &s);
+        const SessionEnvironment &env = s.environment();
+        QVERIFY(env.im && env.database && env.favorites && env.mutes && env.calls && env.setBadge);
+        QCOMPARE(main.find<AuthProviderGate>(), env.gate);
+        WindowContext sub(QStringLiteral("w2"), WindowKind::Secondary,
+                          {QStringLiteral("multi_window"), QStringLiteral("w2"), QStringLiteral("{}")});
+        const SessionEnvironment subEnv = SessionController::environmentFor(sub);
+        QVERIFY(!subEnv.im && !subEnv.database && !subEnv.favorites && !subEnv.setBadge);
+        QVERIFY(subEnv.gate && subEnv.gate != env.gate);
+    }
+
     // --- secondary window ---------------------------------------------------------------
 
     void subWindowPicksUpMainWindowToken()
@@ -398,5 +418,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSessionController)
+QTEST_MAIN(TestSessionController)
 #include "tst_session_controller.moc"

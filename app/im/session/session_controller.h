@@ -13,6 +13,7 @@
 //   session_conversations.cpp   conversations, drafts, mutes, roster
 //   session_receive.cpp         received IM messages
 //   session_multi_device.cpp    companion-device mode
+//   session_window.cpp          the controller of a window, over that window's objects
 //
 // Main thread only. Every asynchronous step re-checks that the controller
 // still exists after each wait.
@@ -42,11 +43,20 @@
 #include <memory>
 #include <optional>
 
+class WindowContext;
+
 class SessionController : public QObject
 {
     Q_OBJECT
 public:
     explicit SessionController(SessionEnvironment env, QObject *parent = nullptr);
+    // The window's controller, made on first use over the window's own
+    // objects (secure storage, provider gate, and in the main window the IM
+    // client, the chat database, the favorites and mute stores and the badge
+    // of the window's notification service). Call bootstrap() (main window)
+    // or restoreForSubWindow() once after making it.
+    static SessionController &instance(WindowContext &window);
+    static SessionEnvironment environmentFor(WindowContext &window);
     ~SessionController() override;
     Q_DISABLE_COPY(SessionController)
 
