@@ -6,3 +6,10 @@ if(TARGET walletcli)
   target_compile_definitions(tst_walletcli_db PRIVATE QV_WALLETCLI_PATH="$<TARGET_FILE:walletcli>")
   add_dependencies(tst_walletcli_db walletcli)
 endif()
+if(TARGET walletcli)
+  # walletcli send / fee against a local anvil node (skipped when scripts/setup has not installed it).
+  qv_add_test(tst_walletcli_send SOURCES tst_walletcli_send.cpp LIBS qv_wallet KEYRING)
+  target_compile_definitions(tst_walletcli_send PRIVATE QV_WALLETCLI_PATH="$<TARGET_FILE:walletcli>"
+    QV_ANVIL_PATH="${PROJECT_SOURCE_DIR}/third_party/anvil/anvil")
+  add_dependencies(tst_walletcli_send walletcli)
+endif()

@@ -10,6 +10,8 @@
 //   walletcli import --chain ID [--password-stdin] DIR   a phrase or private key from standard input
 //   walletcli list DIR                                   the accounts of the wallet in DIR
 //   walletcli balance DIR                                their balances from the chain-data service
+//   walletcli fee DIR                                    fee tiers of the current account's network
+//   walletcli send DIR --to ADDR --value V [--token ADDR]  send coins or tokens (password on standard input)
 //
 // create and import ask for the wallet password on the terminal without echo,
 // or read it from standard input with --password-stdin (for import after the
@@ -26,6 +28,7 @@
 
 #include "tools/walletcli/db_commands.h"
 #include "tools/walletcli/wallet_commands.h"
+#include "tools/walletcli/evm_commands.h"
 
 #include "app/core/json/json.h"
 #include "app/wallet/services/chain/amount.h"
@@ -64,7 +67,10 @@ const char *const kUsage =
     "       walletcli import --chain ID [--password-stdin] DIR\n"
     "       walletcli list DIR\n"
     "       walletcli balance DIR\n"
-    "The recovery phrase is read from standard input (one line).\n"
+    "       walletcli fee DIR\n"
+    "       walletcli send DIR --to ADDR --value V [--token ADDR]\n"
+    "The recovery phrase is read from standard input (one line); send reads the\n"
+    "wallet password from there.\n"
     "sign-tx fields: chainId, nonce, gasLimit, to, value, data and either gasPrice\n"
     "or maxFeePerGas and maxPriorityFeePerGas (numbers, decimal or 0x texts).\n";
 
@@ -146,6 +152,8 @@ int run(int argc, char **argv)
     }
     if (command == "create" || command == "import" || command == "list" || command == "balance")
         return runWalletCommand(argc, argv);
+    if (command == "send" || command == "fee")
+        return runEvmCommand(argc, argv, QString::fromStdString(command));
     std::optional<QString> text;
     std::optional<QString> json;
     quint32 index = 0;

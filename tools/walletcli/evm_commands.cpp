@@ -1,0 +1,333 @@
+#include "tools/walletcli/evm_commands.h"
+
+#include "app/core/json/json.h"
+#include "app/wallet/services/blockchain/erc20_provider.h"
+#include "app/wallet/services/blockchain/evm_service.h"
+#include "app/wallet/services/config/config_service.h"
+#include "app/wallet/services/config/connectivity.h"
+#include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/dialogs/wallet_dialogs.h"
+#include "app/wallet/services/network/halvento_wallet_auth.h"
+#include "app/wallet/services/utils/wallet_kit.h"
+#include "app/wallet/services/l10n/app_localizations.h"
+#include "app/wallet/services/utils/do_toast.h"
+#include "app/wallet/storage/db/app_database.h"
+#include "app/wallet/storage/db/wallet_db_open.h"
+#include "app/wallet/storage/keys/eth_address.h"
+#include "app/wallet/storage/keys/secure_bytes.h"
+#include "app/wallet/storage/kv/storage_impl.h"
+#include "app/wallet/storage/kv/wallet_folders.h"
+#include "app/wallet/storage/vault/secure_storage_impl.h"
+#include "app/wallet/storage/vault/vault_secret_store.h"
+#include "platform/secure_storage.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include <termios.h>
+#include <unistd.h>
+
+using namespace qv::wallet;
+
+namespace {
+
+int failWith(const QString &message, int status = 1)
+{
+    std::fprintf(stderr, "walletcli: %s\n", message.toUtf8().constData());
+    return status;
+}
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+// One line of standard input, without echo when it is a terminal.
+std::optional<QString> readPasswordLine()
+{
+    const bool tty = isatty(STDIN_FILENO);
+    termios saved{};
+    if (tty) {
+        std::fputs("Wallet password: ", stderr);
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string line;
+    const bool got = bool(std::getline(std::cin, line));
+    if (tty) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::fputs("\n", stderr);
+    }
+    if (!got)
+        return std::nullopt;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    QString password = QString::fromStdString(line);
+    secureWipe(line.data(), line.size());
+    return password;
+}
+
+// The wallet password from standard input, asked once.
+class StdinPasswordPrompt : public WalletPasswordPrompt
+{
+public:
+    QCoro::Task<std::optional<QString>>
+    askExisting(std::function<QCoro::Task<std::optional<QString>>(QString)> verify) override
+    {
+        std::optional<QString> password = readPasswordLine();
+        if (!password) {
+            std::fputs("walletcli: no wallet password on standard input\n", stderr);
+            co_return std::nullopt;
+        }
+        std::optional<QString> appPassword = co_await verify(*password);
+        password->fill(QLatin1Char('0'));
+        if (!appPassword)
+            std::fputs("walletcli: wrong wallet password\n", stderr);
+        co_return appPassword;
+    }
+    QCoro::Task<std::optional<QString>> askNew() override { co_return std::nullopt; }
+};
+
+// Toasts go to standard error.
+class StderrToaster : public WalletToaster
+{
+public:
+    bool canShow() const override { return true; }
+    Status showToast(const QString &message, std::chrono::milliseconds) override
+    {
+        std::fprintf(stderr, "walletcli: %s\n", message.toUtf8().constData());
+        return {};
+    }
+};
+
+struct Options
+{
+    QString dir;
+    std::optional<QString> to;
+    std::optional<QString> value;
+    std::optional<QString> token;
+};
+
+Json gasJson(const NetworkFeeOption &option)
+{
+    const GasOption &g = option.gas;
+    Json out = Json::object();
+    out["mode"] = g.mode == FeeMode::eip1559 ? "eip1559" : "legacy";
+    out["gasLimit"] = utf8(toDecimalText(g.gasLimit));
+    out["maxGasLimit"] = utf8(toDecimalText(g.maxGasLimit()));
+    if (g.mode == FeeMode::eip1559) {
+        out["baseFeePerGas"] = utf8(toDecimalText(g.baseFeePerGas.value_or(0)));
+        out["maxPriorityFeePerGas"] = utf8(toDecimalText(g.maxPriorityFeePerGas.value_or(0)));
+        out["maxFeePerGas"] = utf8(toDecimalText(g.maxFeePerGas.value_or(0)));
+    } else {
+        out["gasPrice"] = utf8(toDecimalText(g.gasPrice.value_or(0)));
+    }
+    out["maxFee"] = utf8(bigIntToDecimal(g.maxFeeWei(), 18));
+    out["estimatedFee"] = utf8(bigIntToDecimal(g.estimatedFeeWei(), 18));
+    return out;
+}
+
+// The wallet folder opened as a window opens it: configuration service and
+// data service (vault, database, current account and its network).
+struct Session
+{
+    WalletFolders folders;
+    WalletKit kit;
+    std::unique_ptr<Connectivity> connectivity = Connectivity::manual(QStringLiteral("ethernet"));
+    SecureStorage storage;
+    SecureStorageSecrets secrets{storage};
+    HalventoWalletAuth auth;
+    StdinPasswordPrompt prompt;
+    WalletDialogs dialogs;
+    std::unique_ptr<ConfigService> config;
+    std::unique_ptr<DataService> data;
+    AccountAddressData account;
+    NetworkData network;
+};
+
+QCoro::Task<Result<bool>> open(Session &s, QString folder)
+{
+    ConfigServiceDeps deps;
+    deps.folders = &s.folders;
+    deps.kit = &s.kit;
+    deps.connectivity = s.connectivity.get();
+    Result<std::unique_ptr<ConfigService>> config = ConfigService::init(false, deps);
+    if (!config)
+        co_return fail(config.error());
+    s.config = std::move(config).value();
+    const QString path = WalletDbOpener::databasePath(folder, s.config->storage().readDbUuid());
+    if (!QFile::exists(path))
+        co_return fail(QStringLiteral("no wallet database in \"%1\" (create or import a wallet first)").arg(folder));
+    s.dialogs.prompt = &s.prompt;
+    DataServiceDeps dataDeps;
+    dataDeps.folders = &s.folders;
+    dataDeps.config = s.config.get();
+    dataDeps.kit = &s.kit;
+    dataDeps.secrets = &s.secrets;
+    dataDeps.auth = &s.auth;
+    dataDeps.dialogs = &s.dialogs;
+    const bool allowRecovery = false;
+    const bool enableBoxes = false;
+    Result<std::unique_ptr<DataService>> data = co_await DataService::init(allowRecovery, enableBoxes, dataDeps);
+    if (!data)
+        co_return fail(data.error());
+    s.data = std::move(data).value();
+    co_await s.data->accountReady();
+    const std::optional<AccountAddressData> account = s.data->currentAccount();
+    const std::optional<NetworkData> network = s.data->currentNetwork();
+    if (!account)
+        co_return fail(QStringLiteral("the wallet in \"%1\" has no account").arg(folder));
+    if (account->chainType != u"evm")
+        co_return fail(QStringLiteral("the current account is not an EVM account"));
+    if (!network)
+        co_return fail(QStringLiteral("no network for chain %1").arg(account->chainid));
+    s.account = *account;
+    s.network = *network;
+    co_return true;
+}
+
+QCoro::Task<int> feeCommand(Options o)
+{
+    Session s;
+    s.folders = WalletFolders(o.dir, o.dir);
+    Result<bool> opened = co_await open(s, o.dir);
+    if (!opened)
+        co_return failWith(opened.error());
+    EvmService service = EvmService::fromNetwork(s.network, &s.data->customRpcManager(), rpcUrlResolver(*s.config));
+    const QString to;
+    const std::optional<QString> symbol = s.network.symbol;
+    const std::optional<double> price = s.network.usdPrice;
+    const BigInt zero = 0;
+    Result<NetworkFee> fee = co_await service.getNetworkFeeOrError(s.account.address, to, symbol, price, std::nullopt,
+                                                                   zero);
+    if (!fee)
+        co_return failWith(fee.error());
+    Json out = Json::object();
+    out["chainid"] = utf8(s.network.chainid);
+    out["from"] = utf8(s.account.address);
+    out["symbol"] = utf8(s.network.symbol);
+    out["slow"] = gasJson(fee->slow);
+    out["standard"] = gasJson(fee->standard);
+    out["fast"] = gasJson(fee->fast);
+    std::cout << qv::json::dump(out) << std::endl;
+    co_return 0;
+}
+
+QCoro::Task<int> sendCommand(Options o)
+{
+    if (!o.to || !parseEthAddress(*o.to))
+        co_return failWith(QStringLiteral("--to needs an EVM address (0x and 40 hex digits)"), 2);
+    if (o.token && !parseEthAddress(*o.token))
+        co_return failWith(QStringLiteral("--token needs a contract address (0x and 40 hex digits)"), 2);
+    if (!o.value)
+        co_return failWith(QStringLiteral("send needs --value"), 2);
+    Session s;
+    s.folders = WalletFolders(o.dir, o.dir);
+    Result<bool> opened = co_await open(s, o.dir);
+    if (!opened)
+        co_return failWith(opened.error());
+    EvmService service = EvmService::fromNetwork(s.network, &s.data->customRpcManager(), rpcUrlResolver(*s.config));
+    const QString from = s.account.address;
+
+    // The amount in the smallest unit.
+    int decimals = int(s.network.decimals);
+    if (o.token) {
+        Erc20Provider erc20 = Erc20Provider::fromProvider(service.provider(), *o.token);
+        const std::optional<BigInt> d = co_await erc20.decimals();
+        if (!d || *d > 255)
+            co_return failWith(QStringLiteral("%1 does not answer as an ERC-20 token").arg(*o.token));
+        decimals = d->convert_to<int>();
+    }
+    const std::optional<BigInt> amount = decimalToBigInt(*o.value, decimals);
+    if (!amount || *amount < 0)
+        co_return failWith(QStringLiteral("--value must be a non-negative decimal amount"), 2);
+
+    // The standard tier.
+    std::optional<NetworkFee> fee;
+    if (o.token) {
+        const std::optional<QString> recipient = o.to;
+        const std::optional<QString> symbol;
+        const std::optional<double> price;
+        fee = co_await service.getErc20TransferNetworkFee(from, recipient, *o.token, symbol, price, amount);
+    } else {
+        const std::optional<QString> symbol = s.network.symbol;
+        const std::optional<double> price = s.network.usdPrice;
+        Result<NetworkFee> f = co_await service.getNetworkFeeOrError(from, *o.to, symbol, price, std::nullopt, *amount);
+        if (f)
+            fee = f.value();
+    }
+    if (!fee)
+        co_return failWith(QStringLiteral("the fee could not be estimated (see the log; is the account funded?)"));
+
+    StderrToaster toaster;
+    DoToast toast(&toaster);
+    auto l10n = AppLocalizations::load(QStringLiteral("en"));
+    SubmitHooks hooks;
+    hooks.toast = &toast;
+    hooks.l10n = l10n ? l10n.value().get() : nullptr;
+    DataService *data = s.data.get();
+    WalletPasswordPrompt *prompt = &s.prompt;
+    hooks.privateKeyHex = [data, prompt, &toast](QString address, QString chainType, QString chainId) {
+        return data->secureStorage().getPrivateKeyHex(&data->database(), std::move(address), std::move(chainType),
+                                                      std::move(chainId), prompt, &toast);
+    };
+    hooks.trackEvent = [data](const QString &event, const Json &params) { data->trackEvent(event, params); };
+    std::optional<SubmitOutcome> outcome;
+    if (o.token) {
+        outcome = co_await service.erc20Transfer(from, fee->standard.gas, *o.to, *o.token, *amount, hooks);
+    } else {
+        const bool wait = true;
+        outcome = co_await service.submitAndWatchTransaction(from, fee->standard.gas, *o.to, std::nullopt, *amount,
+                                                             wait, hooks);
+    }
+    if (!outcome)
+        co_return 1;
+    Json out = Json::object();
+    out["hash"] = utf8(outcome->hash);
+    out["status"] = outcome->state == SubmitState::confirmed ? "confirmed" : "pending";
+    out["chainid"] = utf8(s.network.chainid);
+    out["from"] = utf8(from);
+    out["to"] = utf8(*o.to);
+    if (o.token)
+        out["token"] = utf8(*o.token);
+    out["value"] = utf8(toDecimalText(*amount));
+    std::cout << qv::json::dump(out) << std::endl;
+    co_return 0;
+}
+
+} // namespace
+
+int runEvmCommand(int argc, char **argv, const QString &command)
+{
+    if (argc < 3)
+        return failWith(QStringLiteral("%1 needs a wallet folder").arg(command), 2);
+    Options o;
+    o.dir = QString::fromLocal8Bit(argv[2]);
+    for (int i = 3; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (command == u"fee" || (arg != u"--to" && arg != u"--value" && arg != u"--token"))
+            return failWith(QStringLiteral("unexpected argument \"%1\"").arg(arg), 2);
+        if (i + 1 >= argc)
+            return failWith(QStringLiteral("%1 needs a value").arg(arg), 2);
+        const QString value = QString::fromLocal8Bit(argv[++i]);
+        if (arg == u"--to")
+            o.to = value;
+        else if (arg == u"--value")
+            o.value = value;
+        else
+            o.token = value;
+    }
+    QCoreApplication app(argc, argv);
+    if (o.dir.isEmpty() || !QDir(o.dir).exists())
+        return failWith(QStringLiteral("no wallet folder \"%1\"").arg(o.dir));
+    o.dir = QDir(o.dir).absolutePath();
+    return command == u"fee" ? QCoro::waitFor(feeCommand(o)) : QCoro::waitFor(sendCommand(o));
+}
