@@ -57,6 +57,14 @@ constexpr std::string_view kCreatePeerIndex =
     "CREATE INDEX idx_messages_peer ON messages(to_id, chat_type, time_ms)";
 
 // Version 1 had no quote columns.
+// Read indexes of our own, created when missing at every open: the newest
+// page of a conversation through its sender column, the locate window and the
+// lookup by parent fingerprint.
+constexpr std::string_view kReadIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS qv_messages_from_chat_time ON messages(from_uid, chat_type, time_ms)",
+    "CREATE INDEX IF NOT EXISTS qv_messages_parent_fp ON messages(parent_fp)",
+};
+
 constexpr std::string_view kUpgradeFrom1[] = {
     "ALTER TABLE messages ADD COLUMN quote_fp TEXT",
     "ALTER TABLE messages ADD COLUMN quote_sender_uid TEXT",
@@ -383,11 +391,36 @@ DbStatus ChatDatabase::switchUserNow(const QString &uid)
     return openSchema();
 }
 
+ChatDatabase::Batch::Batch(ChatDatabase &db)
+{
+    if (db.m_db.isOpen())
+        m_tx = std::make_unique<qv::sqlite::Transaction>(db.m_db);
+}
+
+ChatDatabase::Batch::~Batch() = default;
+
+bool ChatDatabase::Batch::commit()
+{
+    return m_tx && m_tx->isActive() && m_tx->commit();
+}
+
+DbStatus ChatDatabase::ensureReadIndexes()
+{
+    for (auto sql : kReadIndexes)
+        if (!m_db.exec(sql))
+            return sqlError();
+    return DbStatus();
+}
+
 DbStatus ChatDatabase::openSchema()
 {
+    // Write-ahead log with NORMAL sync: a commit no longer waits for the disk
+    // twice, and a crash of the program still keeps every committed row.
+    m_db.exec("PRAGMA journal_mode=WAL");
+    m_db.exec("PRAGMA synchronous=NORMAL");
     const int version = m_db.userVersion();
     if (version >= SchemaVersion)
-        return DbStatus();
+        return ensureReadIndexes();
     qv::sqlite::Transaction tx(m_db);
     if (!tx.isActive())
         return sqlError();
@@ -404,7 +437,7 @@ DbStatus ChatDatabase::openSchema()
     }
     if (!m_db.setUserVersion(SchemaVersion) || !tx.commit())
         return sqlError();
-    return DbStatus();
+    return ensureReadIndexes();
 }
 
 DbStatus ChatDatabase::sqlError()
@@ -504,15 +537,22 @@ QList<ChatMessage> mergeByFingerprint(const QList<ChatMessage> &rows)
     return merged;
 }
 
+// "to_id = ? OR from_uid = ?" cannot use one index; each side below reads
+// its own index in time order and the union keeps the newest (or oldest) rows.
 QCoro::Task<DbResult<QList<ChatMessage>>> ChatDatabase::loadMessages(int chatType, int limit, QString peerId)
 {
     auto toPeer = queryMessages("SELECT * FROM messages WHERE to_id = ? AND chat_type = ? ORDER BY time_ms DESC LIMIT ?",
                                 peerId, chatType, limit);
     if (!toPeer)
         co_return toPeer;
-    auto either = queryMessages(
-        "SELECT * FROM messages WHERE (from_uid = ? OR to_id = ?) AND chat_type = ? ORDER BY time_ms DESC LIMIT ?",
-        peerId, peerId, chatType, limit);
+    auto either = queryMessages("SELECT * FROM ("
+                                " SELECT * FROM (SELECT * FROM messages WHERE to_id = ?1 AND chat_type = ?2"
+                                "  ORDER BY time_ms DESC LIMIT ?3)"
+                                " UNION"
+                                " SELECT * FROM (SELECT * FROM messages WHERE from_uid = ?1 AND chat_type = ?2"
+                                "  ORDER BY time_ms DESC LIMIT ?3))"
+                                " ORDER BY time_ms DESC LIMIT ?3",
+                                peerId, chatType, limit);
     if (!either)
         co_return either;
     co_return mergeByFingerprint(toPeer.value() + either.value());
@@ -521,14 +561,24 @@ QCoro::Task<DbResult<QList<ChatMessage>>> ChatDatabase::loadMessages(int chatTyp
 QCoro::Task<DbResult<QList<ChatMessage>>> ChatDatabase::loadMessagesAround(int chatType, QString peerId,
                                                                            qint64 anchorMs)
 {
-    auto before = queryMessages("SELECT * FROM messages WHERE (to_id = ? OR from_uid = ?) AND chat_type = ?"
-                                " AND time_ms < ? ORDER BY time_ms DESC LIMIT ?",
-                                peerId, peerId, chatType, anchorMs, AroundLimit);
+    auto before = queryMessages("SELECT * FROM ("
+                                " SELECT * FROM (SELECT * FROM messages WHERE to_id = ?1 AND chat_type = ?2"
+                                "  AND time_ms < ?3 ORDER BY time_ms DESC LIMIT ?4)"
+                                " UNION"
+                                " SELECT * FROM (SELECT * FROM messages WHERE from_uid = ?1 AND chat_type = ?2"
+                                "  AND time_ms < ?3 ORDER BY time_ms DESC LIMIT ?4))"
+                                " ORDER BY time_ms DESC LIMIT ?4",
+                                peerId, chatType, anchorMs, AroundLimit);
     if (!before)
         co_return before;
-    auto from = queryMessages("SELECT * FROM messages WHERE (to_id = ? OR from_uid = ?) AND chat_type = ?"
-                              " AND time_ms >= ? ORDER BY time_ms ASC LIMIT ?",
-                              peerId, peerId, chatType, anchorMs, AroundLimit + 1);
+    auto from = queryMessages("SELECT * FROM ("
+                              " SELECT * FROM (SELECT * FROM messages WHERE to_id = ?1 AND chat_type = ?2"
+                              "  AND time_ms >= ?3 ORDER BY time_ms ASC LIMIT ?4)"
+                              " UNION"
+                              " SELECT * FROM (SELECT * FROM messages WHERE from_uid = ?1 AND chat_type = ?2"
+                              "  AND time_ms >= ?3 ORDER BY time_ms ASC LIMIT ?4))"
+                              " ORDER BY time_ms ASC LIMIT ?4",
+                              peerId, chatType, anchorMs, AroundLimit + 1);
     if (!from)
         co_return from;
     co_return mergeByFingerprint(before.value() + from.value());

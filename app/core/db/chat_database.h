@@ -18,6 +18,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class ChatDatabase
@@ -54,6 +55,21 @@ public:
     // The sanitised uid of the last switch; none before the first one.
     const std::optional<QString> &currentUid() const { return m_uid; }
 
+    // Groups the writes made while it lives into one transaction (e.g. a
+    // batch of offline messages); rolled back unless committed.
+    class Batch
+    {
+    public:
+        explicit Batch(ChatDatabase &db);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+        bool commit();
+
+    private:
+        std::unique_ptr<qv::sqlite::Transaction> m_tx;
+    };
+
     QCoro::Task<DbStatus> init();
     QCoro::Task<DbStatus> switchUser(QString uid);
 
@@ -81,6 +97,8 @@ public:
 private:
     DbStatus switchUserNow(const QString &uid);
     DbStatus openSchema();
+    // Indexes of our own that keep the per-conversation reads off a full scan.
+    DbStatus ensureReadIndexes();
     // `args` bind to the statement's parameters in order.
     template <typename... Args>
     DbStatus run(std::string_view sql, const Args &...args);
