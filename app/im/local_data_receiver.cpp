@@ -49,17 +49,21 @@ void LocalDataReceiver::handleProtocolImpl(const QString &text)
                 return;
             }
             received.addReceived(p);
-            sendReceivedBack(p);
+            // A data packet is acknowledged only once its listener has taken
+            // it (the messenger stores it within that call): a crash in
+            // between makes the server send it again instead of losing it.
+            if (p.type != ProtocolFactory::CommonData)
+                sendReceivedBack(p);
         }
     }
 
     ClientCoreSDK &sdk = ClientCoreSDK::instance();
     switch (p.type) {
     case ProtocolFactory::CommonData:
-        if (!p.fp || !p.dataContent)
-            return;
-        if (sdk.messageListener)
+        if (p.fp && p.dataContent && sdk.messageListener)
             sdk.messageListener->onReceiveMessage(*p.fp, p.from, *p.dataContent, p.typeu);
+        if (p.QoS && p.fp)
+            sendReceivedBack(p);
         break;
     case ProtocolFactory::KeepAliveResponse:
         KeepAliveDaemon::instance().updateGetKeepAliveResponseFromServerTimestamp();
