@@ -4,3 +4,4 @@ qv_add_test(tst_session_controller SOURCES tst_session_controller.cpp session_ha
 qv_add_test(tst_session_token_refresh SOURCES tst_session_token_refresh.cpp session_harness.h
             LIBS qv_session qv_fakes KEYRING)
 qv_add_test(tst_session_sign_in SOURCES tst_session_sign_in.cpp session_harness.h LIBS qv_session qv_fakes KEYRING)
+qv_add_test(tst_session_messages SOURCES tst_session_messages.cpp session_harness.h LIBS qv_session qv_fakes KEYRING)

@@ -62,6 +62,7 @@ struct SessionHarness
     qint64 clockMs = QDateTime::currentMSecsSinceEpoch();
     QStringList logLines;
     QList<qint64> badges;
+    QList<SessionEnvironment::MessageNotification> notifications;
     int mediaCacheClears = 0;
     std::unique_ptr<SessionController> session;
 
@@ -124,6 +125,10 @@ struct SessionHarness
         env.gate = gate.get();
         env.setBadge = [this](qint64 count) { badges.append(count); };
         env.nowMs = [this]() { return clockMs; };
+        env.showNotification = [this](SessionEnvironment::MessageNotification n) -> QCoro::Task<void> {
+            notifications.append(n);
+            co_return;
+        };
         if (mainWindow) {
             env.im = &ImClient::instance();
             env.database = database.get();

@@ -11,17 +11,23 @@
 //   session_email_sign_in.cpp   e-mail code sign-in with both providers, provider tokens
 //   session_token_refresh.cpp   the IM refresh token, REST token hooks, 6-hour refresh
 //   session_conversations.cpp   conversations, drafts, mutes, roster
-//   session_receive.cpp         received IM messages
+//   session_receive.cpp         received IM messages, offline messages, conversation touch
+//   session_send.cpp            text, voice and forwarded messages, the send result texts
+//   session_uploads.cpp         image, file and album messages, their uploads, retry
+//   session_revoke.cpp          revoke, delete for everybody, local delete
+//   session_call_records.cpp    call records
 //   session_multi_device.cpp    companion-device mode
 //   session_window.cpp          the controller of a window, over that window's objects
 //
 // Main thread only. Every asynchronous step re-checks that the controller
 // still exists after each wait.
 
+#include "app/core/models/chat_message.h"
 #include "app/core/models/conversation.h"
 #include "app/core/models/friend_entity.h"
 #include "app/core/models/group_entity.h"
 #include "app/core/models/user_entity.h"
+#include "app/core/models/voip_record_meta.h"
 #include "app/im/account/halvento_auth_api.h"
 #include "app/im/account/quorvex_auth_api.h"
 #include "app/im/rest/rest_client.h"
@@ -40,6 +46,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -147,8 +154,52 @@ public:
     void startRosterTimer();
     void stopRosterTimer();
 
-    // Received messages (session_receive.cpp).
-    void onImMessage(const QString &fingerPrint, const QString &from, const QString &content, qint64 typeu);
+    // The conversation the chat page shows (none: no page open) and the
+    // in-memory roster; the conversation and roster operations set them.
+    void setActiveConversation(std::optional<QString> id, std::optional<int> chatType);
+    void setRoster(QList<FriendEntity> friends, QList<GroupEntity> groups);
+
+    // Received messages (session_receive.cpp). A chat message is stored
+    // before the first wait, so it is committed when the call returns.
+    QCoro::Task<void> onImMessage(QString fingerPrint, QString from, QString content, qint64 typeu);
+    QCoro::Task<void> loadOffline(QString uid);
+    // Stores one offline or roamed record; ingestOfflineBatch stores a list
+    // of them in one transaction.
+    QCoro::Task<void> ingestOffline(Json record);
+    QCoro::Task<void> ingestOfflineBatch(Json records);
+    QCoro::Task<void> touchConversation(bool bump, bool isGroup, QString id, QString preview, QDateTime time,
+                                        QString titleHint);
+    void applyIncomingFriendNick(const QString &uid, const std::optional<QString> &nickname);
+    QCoro::Task<bool> hasRecentVoipRecord(QString peer, VoipRecordMeta meta);
+
+    // Sending (session_send.cpp, session_uploads.cpp). Results are none (or
+    // false) with lastError() set when refused or failed.
+    using CreatedCallback = std::function<void(const ChatMessage &message)>;
+    QCoro::Task<std::optional<ChatMessage>> sendText(QString text, QStringList mentioned = {});
+    QCoro::Task<std::optional<ChatMessage>> sendVoice(QString fileName, QString localPath);
+    QCoro::Task<std::optional<ChatMessage>> sendImageOrFile(QByteArray bytes, QString fileName, QString localPath,
+                                                            bool isImage, CreatedCallback onCreated = {});
+    QCoro::Task<std::optional<ChatMessage>> sendImageAlbum(QStringList paths, CreatedCallback onCreated = {});
+    QCoro::Task<bool> retryOutgoingSend(ChatMessage message);
+    std::optional<int> uploadProgressOf(const QString &fingerprint) const;
+    bool uploadFailedOf(const QString &fingerprint) const;
+    QCoro::Task<std::optional<ChatMessage>> forwardMessage(ChatMessage message, Conversation target);
+    static QString imSendFailText(int code);
+
+    // Revoke and delete (session_revoke.cpp).
+    QCoro::Task<bool> revokeMessage(ChatMessage message);
+    QCoro::Task<bool> deleteMessageForAll(ChatMessage message);
+    QCoro::Task<void> deleteMessageLocal(ChatMessage message);
+
+    // Call records asked for by the call controller (session_call_records.cpp).
+    QCoro::Task<void> recordVoipLocally(VoipRecordMeta meta, QString peerUid);
+    QCoro::Task<void> sendVoipRecordMessage(QString peerUid, VoipRecordMeta meta);
+
+    // Upload pacing (tests shorten them).
+    int createdPauseMs = 32;
+    int uploadOverlayMinMs = 360;
+    // Where sent pictures are kept (empty: the application's own folder).
+    QString outgoingImageFolder;
 
     // Companion-device mode (session_multi_device.cpp).
     bool isDelegatedCredential() const;
@@ -158,6 +209,8 @@ public:
     void stopDelegatedCredentialTimer();
     void onKickOutInfo(int code, const QString &reason);
     void onReloginFailed(int code);
+    QCoro::Task<void> onMultiDeviceSync(QString content);
+    QCoro::Task<void> onCredentialRelay(QString content);
 
     // --- intervals (tests scale them) --------------------------------------------------
     int imTokenRefreshIntervalMs = 6 * 3600 * 1000;
@@ -189,6 +242,33 @@ private:
     QCoro::Task<bool> joinImTokenRefresh();
     QCoro::Task<bool> finishEmailSignIn(QString accessToken, QString refreshToken, QString email, QString provider);
     void switchUserStores(const QString &uid);
+
+    // Receiving and sending helpers.
+    QCoro::Task<void> handleChatMessage(QString fingerPrint, QString from, QString content, bool isGroup);
+    QCoro::Task<void> storeOfflineRecord(Json record);
+    QCoro::Task<void> notifyIncoming(ChatMessage message, bool isGroup, QString peer, QString title, bool isActive);
+    std::optional<QString> rosterName(bool isGroup, const QString &id) const;
+    const GroupEntity *groupById(const QString &id) const;
+    // Whether `revoker` may recall or delete `stored` from the conversation `peer`.
+    bool mayTakeBack(const ChatMessage &stored, const QString &revoker, const QString &peer, int chatType) const;
+    bool hasGroupRights(const ChatMessage &message) const;
+    bool canSendHere() const;
+    ChatMessage newOutgoing(int msgType, QString content, std::optional<QString> localPath) const;
+    int sendOutgoing(const QString &content, const QString &fingerprint, bool isGroup, int msgType,
+                     const QString &toId, const std::optional<QStringList> &at = std::nullopt);
+    QCoro::Task<std::optional<ChatMessage>> storeAndUpload(ChatMessage message, QByteArray data,
+                                                           CreatedCallback onCreated);
+    QCoro::Task<bool> uploadAndSendImage(QByteArray jpeg, ChatMessage message);
+    QCoro::Task<bool> uploadAndSendFile(QByteArray data, ChatMessage message);
+    QCoro::Task<bool> uploadAndSendAlbum(ChatMessage message);
+    void setUploadProgress(const QString &fingerprint, int progress);
+    void clearUploadState(const QString &fingerprint);
+    void markUploadFailed(const QString &fingerprint, const QString &text);
+    QCoro::Task<void> holdUploadOverlay(qint64 startMs);
+    QCoro::Task<void> refreshConversationPreview(QString id, bool isGroup);
+    QCoro::Task<void> persistVoipRecord(VoipRecordMeta meta, bool outgoing, QString peer, bool send);
+    QString voipPeerNick(const QString &peer) const;
+    void refuse(const QString &text);
 
     SessionEnvironment m_env;
     std::unique_ptr<RestClient> m_rest;

@@ -7,6 +7,9 @@
 #include "app/im/session/call_signal_handler.h"
 #include "platform/preference_store.h"
 
+#include <QCoroTask>
+#include <QString>
+#include <QVariantMap>
 #include <QtGlobal>
 
 #include <functional>
@@ -32,6 +35,22 @@ struct SessionEnvironment
     CallSignalHandler *calls = nullptr;
     // Clears the downloaded chat media at sign-out (the media cache's folders).
     std::function<void()> clearMediaCaches;
+
+    // Desktop notifications of incoming messages (main window; unset: none).
+    struct MessageNotification
+    {
+        bool activeConversation = false;
+        qint64 badge = 0;
+        QString body;
+        QString iconPath;
+        QString title;
+    };
+    std::function<QCoro::Task<void>(MessageNotification)> showNotification;
+    // A local picture of the avatar for a notification ("" when none): the
+    // avatar file name, the download headers, group or not, peer and sender.
+    std::function<QCoro::Task<QString>(QString avatarFile, QVariantMap headers, bool isGroup, QString peerId,
+                                       QString senderId)>
+        notificationIcon;
 
     // The Dock badge: the unread total after every change notification.
     std::function<void(qint64 count)> setBadge;

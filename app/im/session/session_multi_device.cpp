@@ -50,3 +50,17 @@ void SessionController::onReloginFailed(int code)
     if (code == 1101 && m_env.im && m_env.im->pcMode())
         forceLocalLogout(AppStrings::s(QStringLiteral("md.sessionRevoked")));
 }
+
+QCoro::Task<void> SessionController::onMultiDeviceSync(QString content)
+{
+    // Packets another device of the user received or sent; taken over by the
+    // companion-device handling. Until then they are left alone.
+    Q_UNUSED(content);
+    co_return;
+}
+
+QCoro::Task<void> SessionController::onCredentialRelay(QString content)
+{
+    Q_UNUSED(content);
+    co_return;
+}

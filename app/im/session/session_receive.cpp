@@ -1,15 +1,542 @@
-// Received IM messages, dispatched by typeu.
+// Received IM messages dispatched by typeu, offline messages, and the
+// conversation update shared with sending and roaming.
+//
+// A chat message is stored before the handler first waits on anything that
+// really suspends (the database answers at once), so by the time the
+// transport's receive call returns and it acknowledges the packet, the row is
+// committed. Log lines carry the type, sender and fingerprint, never content.
 #include "app/im/session/session_controller.h"
 
+#include "app/chat/emoji_text.h"
+#include "app/core/db/chat_database.h"
+#include "app/core/models/revoked_meta.h"
+#include "app/im/lists/conversation_order.h"
+#include "app/im/lists/conversation_title.h"
+#include "app/im/lists/roster_display.h"
+#include "app/im/rest/rest_response.h"
+#include "app/core/sqlite/sqlite.h"
 #include "platform/log.h"
 
-void SessionController::onImMessage(const QString &fingerPrint, const QString &from, const QString &content,
-                                    qint64 typeu)
+#include <QPointer>
+#include <QUuid>
+
+namespace {
+
+const QString kTag = QStringLiteral("【IM收包】");
+
+QString newUuid()
 {
-    Q_UNUSED(from);
-    Q_UNUSED(content);
-    // Chat, group and multi-device messages are stored and dispatched here
-    // once their handling exists; until then they are only counted in the log
-    // (type and fingerprint, never the content).
-    qv::log::debugLine(u"【IM收包】", QStringLiteral("typeu=%1 fp=%2 not handled").arg(typeu).arg(fingerPrint));
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// A value's text: none gives "", a text unchanged, an object or list its JSON
+// text, anything else its text form.
+QString imMessageContent(const Json *value)
+{
+    if (!value || value->is_null())
+        return {};
+    if (value->is_string())
+        return qv::json::qstr(value->get<std::string>());
+    if (value->is_object() || value->is_array())
+        return qv::json::dumpText(*value);
+    return qv::json::toText(*value);
+}
+
+// None for a missing value, an empty text form and "null".
+std::optional<QString> wireString(const Json &object, std::string_view key)
+{
+    const Json *value = qv::json::find(object, {key});
+    if (!value)
+        return std::nullopt;
+    const QString text = value->is_object() || value->is_array() ? qv::json::dumpText(*value)
+                                                                 : qv::json::toText(*value);
+    if (text.isEmpty() || text == QStringLiteral("null"))
+        return std::nullopt;
+    return text;
+}
+
+int decimalOf(const Json &object, std::string_view key)
+{
+    const Json *value = qv::json::find(object, {key});
+    if (!value)
+        return 0;
+    bool ok = false;
+    const int n = qv::json::toText(*value).trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+QStringList textList(const Json *value)
+{
+    QStringList out;
+    if (!value || !value->is_array())
+        return out;
+    for (const Json &item : *value)
+        out.append(item.is_object() || item.is_array() ? qv::json::dumpText(item) : qv::json::toText(item));
+    return out;
+}
+
+// The offline record's "at": a list, or a text holding a JSON list, or a
+// comma-separated text.
+QStringList offlineAtList(const Json *value)
+{
+    if (!value)
+        return {};
+    if (value->is_array())
+        return textList(value);
+    if (value->is_string()) {
+        const QString text = qv::json::qstr(value->get<std::string>());
+        if (text.isEmpty())
+            return {};
+        if (const auto decoded = qv::json::parse(text); decoded && decoded->is_array())
+            return textList(&*decoded);
+        return text.split(QLatin1Char(','));
+    }
+    return {};
+}
+
+void readQuote(ChatMessage &m, const Json &body)
+{
+    m.quoteFp = wireString(body, "quote_fp");
+    m.quoteSenderUid = wireString(body, "quote_sender_uid");
+    m.quoteSenderNick = wireString(body, "quote_sender_nick");
+    m.quoteContent = wireString(body, "quote_content");
+    m.quoteStatus = decimalOf(body, "quote_status");
+    m.quoteType = decimalOf(body, "quote_type");
+}
+
+QString muteKey(int alarmType, const QString &id)
+{
+    return QString::number(alarmType) + QLatin1Char(':') + id;
+}
+
+bool isCallSignal(qint64 typeu)
+{
+    switch (typeu) {
+    case 14: case 17: case 18: case 19: case 20: case 31: case 32: case 33: case 34: case 35: case 60: case 61:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void SessionController::setActiveConversation(std::optional<QString> id, std::optional<int> chatType)
+{
+    m_activeConversationId = std::move(id);
+    m_activeChatType = chatType;
+}
+
+void SessionController::setRoster(QList<FriendEntity> friends, QList<GroupEntity> groups)
+{
+    m_friends = std::move(friends);
+    m_groups = std::move(groups);
+}
+
+QCoro::Task<void> SessionController::onImMessage(QString fingerPrint, QString from, QString content, qint64 typeu)
+{
+    if (!m_user)
+        co_return;
+    qv::log::line(kTag, QStringLiteral("typeu=%1 from=%2 fp=%3").arg(typeu).arg(from, fingerPrint));
+    const QString me = m_user->userUid;
+    // Multi-device sync and the credential relay speak for the user's own
+    // account: only the server or the user's own uid may send them.
+    if (typeu == 52 || typeu == 55) {
+        if (from != QStringLiteral("0") && from != me) {
+            qv::log::line(kTag, QStringLiteral("typeu=%1 fp=%2 refused: not from the server or own uid")
+                                    .arg(typeu)
+                                    .arg(fingerPrint));
+            co_return;
+        }
+        if (typeu == 52)
+            co_await onMultiDeviceSync(content);
+        else
+            co_await onCredentialRelay(content);
+        co_return;
+    }
+    if (isCallSignal(typeu)) {
+        if (m_env.calls)
+            m_env.calls->handleSignal(*this, content, from, int(typeu));
+        co_return;
+    }
+    if (typeu == 3 || typeu == 45) {
+        co_await handleChatMessage(fingerPrint, from, content, typeu == 45);
+        co_return;
+    }
+    qv::log::line(kTag, QStringLiteral("ignore typeu=%1 fp=%2").arg(typeu).arg(fingerPrint));
+}
+
+QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QString from, QString content,
+                                                       bool isGroup)
+{
+    QPointer<SessionController> guard(this);
+    ChatDatabase *db = m_env.database;
+    const std::optional<Json> decoded = qv::json::parseObject(content);
+    if (!decoded || !db) {
+        qv::log::line(kTag, QStringLiteral("IM body json 解析失败: body is not a JSON object (fp=%1)").arg(fingerPrint));
+        co_return;
+    }
+    const Json &body = *decoded;
+    const QString me = m_user->userUid;
+    const QString sender = qv::json::optText(body, {"f"}).value_or(from);
+    // The sender named in the body must be the packet's sender, or the
+    // user's own uid relayed by the server (a copy from another device).
+    if (sender != from && !(from == QStringLiteral("0") && sender == me)) {
+        qv::log::line(kTag, QStringLiteral("typeu=%1 fp=%2 dropped: sender does not match the packet")
+                                .arg(isGroup ? 45 : 3)
+                                .arg(fingerPrint));
+        co_return;
+    }
+    const QString to = qv::json::text(body, {"t"});
+    const int msgType = decimalOf(body, "ty");
+    const QString text = imMessageContent(qv::json::find(body, {"m"}));
+    const std::optional<QString> nickName = qv::json::optText(body, {"nickName"});
+    const QString peer = isGroup ? to : (sender == me ? to : sender);
+    const bool isOutgoing = sender == me;
+    const int chatType = isGroup ? ChatType::Group : ChatType::Single;
+
+    if (msgType == MessageType::VoipRecord) {
+        const VoipRecordMeta meta = VoipRecordMeta::tryParse(text);
+        const bool duplicate = co_await hasRecentVoipRecord(peer, meta);
+        if (!guard || duplicate)
+            co_return;
+    }
+    if (msgType == MessageType::RevokeCommand || msgType == MessageType::RevokeNotice) {
+        const std::optional<QString> target = RevokedMeta::tryParse(text).fpForMessage;
+        if (msgType == MessageType::RevokeCommand && (!target || target->isEmpty()))
+            co_return;
+        if (target && !target->isEmpty()) {
+            // Only the sender of the message, or the owner or an administrator
+            // of its group, may take it back; and only in this conversation.
+            const auto stored = co_await db->messageByFingerprint(*target);
+            if (!guard)
+                co_return;
+            const bool allowed = stored && stored.value() && mayTakeBack(*stored.value(), sender, peer, chatType);
+            if (stored && stored.value() && !allowed) {
+                qv::log::line(kTag, QStringLiteral("typeu=%1 fp=%2 revoke refused: sender has no right")
+                                        .arg(isGroup ? 45 : 3)
+                                        .arg(fingerPrint));
+                co_return;
+            }
+            if (allowed) {
+                const auto removed = co_await db->deleteMessageByFingerprint(*target);
+                if (!guard)
+                    co_return;
+                if (!removed)
+                    qv::log::line(kTag, QStringLiteral("IM body json 解析失败: ") + removed.error());
+            }
+        }
+        if (msgType == MessageType::RevokeCommand) {
+            if (m_activeConversationId && *m_activeConversationId == peer)
+                ++m_revision;
+            notifyListeners();
+            co_return;
+        }
+    }
+
+    ChatMessage message;
+    message.fingerprint = fingerPrint.isEmpty() ? newUuid() : fingerPrint;
+    message.fromUid = sender;
+    message.toId = peer;
+    message.chatType = chatType;
+    message.msgType = msgType;
+    message.content = text;
+    message.nickName = nickName;
+    message.parentFp = qv::json::optText(body, {"parentFp"});
+    message.time = QDateTime::fromMSecsSinceEpoch(now());
+    message.isOutgoing = isOutgoing;
+    readQuote(message, body);
+
+    // A message delivered twice is stored, counted and announced once.
+    const auto existing = co_await db->messageByFingerprint(message.fingerprint);
+    if (!guard)
+        co_return;
+    const bool duplicate = existing && existing.value().has_value();
+    const auto inserted = co_await db->insertMessage(message);
+    if (!guard)
+        co_return;
+    if (!inserted) {
+        qv::log::line(kTag, QStringLiteral("IM body json 解析失败: ") + inserted.error());
+        co_return;
+    }
+
+    if (isGroup && !isOutgoing) {
+        const QStringList at = textList(qv::json::find(body, {"at"}));
+        if (at.contains(me) || at.contains(QStringLiteral("0")))
+            m_atMeKeys.insert(muteKey(AlarmType::Group, peer));
+    }
+
+    QString title;
+    if (isGroup) {
+        const GroupEntity *group = groupById(peer);
+        title = group ? group->gName : peer;
+    } else {
+        const auto friendIt = std::find_if(m_friends.cbegin(), m_friends.cend(),
+                                           [&](const FriendEntity &f) { return f.userUid == peer; });
+        title = friendIt != m_friends.cend() ? friendIt->displayName() : nickName.value_or(peer);
+    }
+    const bool isActive = m_activeConversationId && *m_activeConversationId == peer;
+    const QString preview = ChatMessage::previewFor(message, me);
+    co_await touchConversation(!isOutgoing && !isActive && !duplicate, isGroup, peer, preview, message.time, title);
+    if (!guard)
+        co_return;
+    if (isActive)
+        ++m_revision;
+    if (!isGroup && !isOutgoing)
+        applyIncomingFriendNick(peer, nickName);
+    notifyListeners();
+    if (!isOutgoing && !duplicate
+        && !isConversationMuted(isGroup ? AlarmType::Group : AlarmType::Single, peer))
+        co_await notifyIncoming(message, isGroup, peer, title, isActive);
+}
+
+QCoro::Task<void> SessionController::notifyIncoming(ChatMessage message, bool isGroup, QString peer, QString title,
+                                                    bool isActive)
+{
+    if (!m_env.showNotification || !m_user)
+        co_return;
+    QPointer<SessionController> guard(this);
+    const QString preview = ChatMessage::previewFor(message, m_user->userUid);
+    QString icon;
+    if (m_env.notificationIcon) {
+        const std::optional<QString> avatarUid = isGroup ? message.fromUid : peer;
+        const QString avatar = RosterDisplay::avatarFileName(m_friends, m_user, avatarUid).value_or(QString());
+        QVariantMap headers;
+        if (!m_user->token.isEmpty())
+            headers.insert(QStringLiteral("Authorization"), m_user->token);
+        const QString sender = message.fromUid;
+        icon = co_await m_env.notificationIcon(avatar, headers, isGroup, peer, sender);
+        if (!guard)
+            co_return;
+    }
+    const QString nick = message.nickName.value_or(QString());
+    SessionEnvironment::MessageNotification n;
+    n.activeConversation = isActive;
+    n.badge = chatUnreadTotal();
+    n.body = isGroup && !nick.isEmpty() ? nick + QStringLiteral(": ") + preview : preview;
+    n.iconPath = icon;
+    n.title = title;
+    co_await m_env.showNotification(n);
+}
+
+bool SessionController::mayTakeBack(const ChatMessage &stored, const QString &revoker, const QString &peer,
+                                    int chatType) const
+{
+    if (stored.chatType != chatType || stored.toId != peer)
+        return false;
+    if (stored.fromUid == revoker)
+        return true;
+    if (chatType != ChatType::Group)
+        return false;
+    // The client knows the owner of every group and whether the user is an
+    // administrator; other members' administrator rights are not known here.
+    const GroupEntity *group = groupById(peer);
+    if (!group)
+        return false;
+    return (group->ownerUid && *group->ownerUid == revoker) || (group->myIsAdmin && m_user && revoker == m_user->userUid);
+}
+
+const GroupEntity *SessionController::groupById(const QString &id) const
+{
+    for (const GroupEntity &g : m_groups)
+        if (g.gId == id)
+            return &g;
+    return nullptr;
+}
+
+std::optional<QString> SessionController::rosterName(bool isGroup, const QString &id) const
+{
+    if (isGroup) {
+        if (const GroupEntity *g = groupById(id))
+            return g->gName;
+        return std::nullopt;
+    }
+    for (const FriendEntity &f : m_friends)
+        if (f.userUid == id)
+            return f.displayName();
+    return std::nullopt;
+}
+
+QCoro::Task<void> SessionController::touchConversation(bool bump, bool isGroup, QString id, QString preview,
+                                                       QDateTime time, QString titleHint)
+{
+    const int alarmType = isGroup ? AlarmType::Group : AlarmType::Single;
+    auto it = std::find_if(m_conversations.begin(), m_conversations.end(),
+                           [&](const Conversation &c) { return c.alarmType == alarmType && c.dataId == id; });
+    const std::optional<QString> stored = it != m_conversations.end() ? std::optional<QString>(it->title)
+                                                                       : std::nullopt;
+    const QString title = ConversationTitle::resolve(stored, titleHint, id, rosterName(isGroup, id));
+    Conversation updated;
+    if (it == m_conversations.end()) {
+        updated.alarmType = alarmType;
+        updated.dataId = id;
+        updated.unread = bump ? 1 : 0;
+        updated.alwaysTop = false;
+    } else {
+        updated = *it;
+        updated.unread += bump ? 1 : 0;
+    }
+    updated.title = title;
+    updated.lastContent = EmojiText::replace(preview);
+    updated.updatedAt = time;
+    if (it == m_conversations.end())
+        m_conversations.prepend(updated);
+    else
+        *it = updated;
+    if (m_env.database) {
+        QPointer<SessionController> guard(this);
+        const auto saved = co_await m_env.database->upsertConversation(updated);
+        if (!guard)
+            co_return;
+        if (!saved)
+            qv::log::line(kTag, QStringLiteral("conversation not stored: ") + saved.error());
+    }
+    sortConversations(m_conversations);
+}
+
+void SessionController::applyIncomingFriendNick(const QString &uid, const std::optional<QString> &nickname)
+{
+    if (!nickname || nickname->isEmpty())
+        return;
+    auto it = std::find_if(m_friends.begin(), m_friends.end(), [&](const FriendEntity &f) { return f.userUid == uid; });
+    if (it == m_friends.end() || it->nickname == *nickname)
+        return;
+    *it = it->copyWith(*nickname);
+    const QString title = it->displayName();
+    for (Conversation &c : m_conversations)
+        if (c.alarmType == AlarmType::Single && c.dataId == uid)
+            c.title = title;
+}
+
+QCoro::Task<bool> SessionController::hasRecentVoipRecord(QString peer, VoipRecordMeta meta)
+{
+    if (!m_env.database)
+        co_return false;
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(now());
+    const auto recent = co_await m_env.database->loadMessages(ChatType::Single, 30, peer);
+    if (!recent)
+        co_return false;
+    for (const ChatMessage &m : recent.value())
+        if (isRecentVoipRecordDup(m.content, m.msgType, m.time, meta, at))
+            co_return true;
+    co_return false;
+}
+
+QCoro::Task<void> SessionController::loadOffline(QString uid)
+{
+    QPointer<SessionController> guard(this);
+    Json args = Json::object();
+    args["user_uid"] = qv::json::utf8(uid);
+    args["from_user_uid"] = nullptr;
+    args["include_fp"] = "1";
+    const RestResponse reply = co_await m_rest->post(1008, 4, 8, args);
+    if (!guard)
+        co_return;
+    const std::optional<QString> value = reply.returnValueAsString();
+    if (!reply.success || !value || value->isEmpty() || *value == QStringLiteral("null"))
+        co_return;
+    const std::optional<Json> list = qv::json::parse(*value);
+    if (!list || !list->is_array()) {
+        // Nothing usable: the roster refresh waiting on this still completes.
+        qv::log::line(kTag, QStringLiteral("offline reply is not a list; ignored"));
+        co_return;
+    }
+    co_await ingestOfflineBatch(*list);
+}
+
+QCoro::Task<void> SessionController::ingestOfflineBatch(Json records)
+{
+    if (!records.is_array() || !m_env.database)
+        co_return;
+    // One transaction for the batch: one commit instead of two per record.
+    std::optional<ChatDatabase::Batch> batch;
+    batch.emplace(*m_env.database);
+    QPointer<SessionController> guard(this);
+    for (const Json &record : records) {
+        if (!record.is_object())
+            continue;
+        co_await storeOfflineRecord(record);
+        if (!guard)
+            co_return;
+    }
+    if (!batch->commit())
+        qv::log::line(kTag, QStringLiteral("offline batch not committed"));
+}
+
+QCoro::Task<void> SessionController::ingestOffline(Json record)
+{
+    if (!record.is_object())
+        co_return;
+    co_await storeOfflineRecord(std::move(record));
+}
+
+QCoro::Task<void> SessionController::storeOfflineRecord(Json record)
+{
+    if (!m_user || !m_env.database)
+        co_return;
+    QPointer<SessionController> guard(this);
+    ChatDatabase *db = m_env.database;
+    const QString me = m_user->userUid;
+    const bool isGroup = decimalOf(record, "chat_type") == 2;
+    const int msgType = decimalOf(record, "msg_type");
+    const QString content = qv::json::text(record, {"msg_content"});
+    QString fp = qv::json::text(record, {"msg_content2", "fingerprint"});
+    if (fp.isEmpty())
+        fp = newUuid();
+    const QString sender = qv::json::text(record, {"user_uid"});
+    const QString peer = isGroup ? qv::json::text(record, {"group_id"})
+                                 : (sender == me ? qv::json::text(record, {"friend_user_uid"}) : sender);
+    const std::optional<QString> nickName = qv::json::optText(record, {"nickName", "nickname"});
+    const bool isOutgoing = sender == me;
+
+    if (isGroup && !isOutgoing) {
+        const QStringList at = offlineAtList(qv::json::find(record, {"at"}));
+        if (at.contains(me) || at.contains(QStringLiteral("0")))
+            m_atMeKeys.insert(muteKey(AlarmType::Group, peer));
+    }
+    if (msgType == MessageType::RevokeCommand || msgType == MessageType::RevokeNotice) {
+        const std::optional<QString> target = RevokedMeta::tryParse(content).fpForMessage;
+        if (target && !target->isEmpty()) {
+            const auto stored = co_await db->messageByFingerprint(*target);
+            if (!guard)
+                co_return;
+            if (stored && stored.value() && mayTakeBack(*stored.value(), sender, peer, isGroup ? ChatType::Group : ChatType::Single)) {
+                co_await db->deleteMessageByFingerprint(*target);
+                if (!guard)
+                    co_return;
+            }
+        }
+        if (msgType == MessageType::RevokeCommand)
+            co_return;
+    }
+
+    ChatMessage message;
+    message.fingerprint = fp;
+    message.fromUid = sender;
+    message.toId = peer;
+    message.chatType = isGroup ? ChatType::Group : ChatType::Single;
+    message.msgType = msgType;
+    message.content = content;
+    message.nickName = nickName;
+    message.parentFp = qv::json::optText(record, {"parent_fp"});
+    bool timeOk = false;
+    const qint64 ms = qv::json::text(record, {"history_time2"}).trimmed().toLongLong(&timeOk);
+    message.time = QDateTime::fromMSecsSinceEpoch(timeOk ? ms : now());
+    message.isOutgoing = isOutgoing;
+    readQuote(message, record);
+
+    const auto existing = co_await db->messageByFingerprint(fp);
+    if (!guard)
+        co_return;
+    const bool duplicate = existing && existing.value().has_value();
+    const auto inserted = co_await db->insertMessage(message);
+    if (!guard)
+        co_return;
+    if (!inserted) {
+        qv::log::line(kTag, QStringLiteral("offline record not stored: ") + inserted.error());
+        co_return;
+    }
+    const QString title = isGroup ? qv::json::optText(record, {"group_name"}).value_or(peer) : nickName.value_or(peer);
+    co_await touchConversation(!isOutgoing && !duplicate, isGroup, peer, ChatMessage::previewFor(message, me),
+                               message.time, title);
 }

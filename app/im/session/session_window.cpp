@@ -31,6 +31,17 @@ SessionEnvironment SessionController::environmentFor(WindowContext &window)
     env.calls = &window.ensure<NullCallSignalHandler>([] { return std::make_unique<NullCallSignalHandler>(); });
     env.clearMediaCaches = [] { MediaCache::instance().clearChatCaches(); };
     QPointer<WindowContext> context(&window);
+    env.showNotification = [context](SessionEnvironment::MessageNotification n) -> QCoro::Task<void> {
+        if (!context)
+            co_return;
+        DesktopNotificationsService::Notification shown;
+        shown.activeConversation = n.activeConversation;
+        shown.badge = n.badge;
+        shown.body = n.body;
+        shown.iconPath = n.iconPath;
+        shown.title = n.title;
+        co_await DesktopNotificationsService::instance(*context).show(shown);
+    };
     env.setBadge = [context](qint64 count) {
         if (context)
             DesktopNotificationsService::instance(*context).setBadge(count);

@@ -1,0 +1,218 @@
+// Text, voice and forwarded messages to a conversation. A message is stored
+// only after the transport accepted it; a send the transport could not write
+// (any code but 0) stores nothing and leaves its reason in lastError().
+#include "app/im/session/session_controller.h"
+
+#include "app/core/db/chat_database.h"
+#include "app/im/im_client.h"
+#include "app/im/im_codes.h"
+#include "app/im/rest/voice_api.h"
+#include "platform/log.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QUuid>
+
+namespace {
+
+const QString kTag = QStringLiteral("IM ");
+constexpr int kMaxTextLength = 2000;
+
+bool isForwardable(int msgType)
+{
+    switch (msgType) {
+    case MessageType::Voice:
+    case MessageType::VoipRecord:
+    case MessageType::RedPacket:
+    case MessageType::System:
+    case MessageType::RevokeNotice:
+    case MessageType::RevokeCommand:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+QString SessionController::imSendFailText(int code)
+{
+    if (code == ImCode::Offline)
+        return QStringLiteral("IM 未连接，消息未发出");
+    return QStringLiteral("发送失败 code=%1").arg(code);
+}
+
+std::optional<int> SessionController::uploadProgressOf(const QString &fingerprint) const
+{
+    const auto it = m_uploadProgress.constFind(fingerprint);
+    return it == m_uploadProgress.cend() ? std::nullopt : std::optional<int>(*it);
+}
+
+bool SessionController::uploadFailedOf(const QString &fingerprint) const
+{
+    return m_uploadFailed.contains(fingerprint);
+}
+
+void SessionController::refuse(const QString &text)
+{
+    m_lastError = text;
+    notifyListeners();
+}
+
+bool SessionController::canSendHere() const
+{
+    return m_user && m_activeConversationId && m_activeChatType;
+}
+
+ChatMessage SessionController::newOutgoing(int msgType, QString content, std::optional<QString> localPath) const
+{
+    ChatMessage m;
+    m.fingerprint = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m.fromUid = m_user->userUid;
+    m.toId = *m_activeConversationId;
+    m.chatType = *m_activeChatType == ChatType::Group ? ChatType::Group : ChatType::Single;
+    m.msgType = msgType;
+    m.content = std::move(content);
+    m.nickName = m_user->nickname;
+    if (m.chatType == ChatType::Group)
+        m.parentFp = m.fingerprint;
+    m.time = QDateTime::fromMSecsSinceEpoch(now());
+    m.isOutgoing = true;
+    m.localPath = std::move(localPath);
+    return m;
+}
+
+int SessionController::sendOutgoing(const QString &content, const QString &fingerprint, bool isGroup, int msgType,
+                                    const QString &toId, const std::optional<QStringList> &at)
+{
+    if (!m_env.im || !m_user)
+        return ImCode::Offline;
+    if (isGroup)
+        return m_env.im->sendGroupMessage(content, m_user->userUid, toId, m_user->nickname, at, fingerprint, msgType);
+    return m_env.im->sendFriendMessage(content, m_user->userUid, toId, fingerprint, msgType);
+}
+
+QCoro::Task<std::optional<ChatMessage>> SessionController::sendText(QString text, QStringList mentioned)
+{
+    if (!canSendHere())
+        co_return std::nullopt;
+    if (text.trimmed().isEmpty())
+        co_return std::nullopt;
+    if (text.size() > kMaxTextLength) {
+        refuse(QStringLiteral("消息不能超过2000字"));
+        co_return std::nullopt;
+    }
+    QPointer<SessionController> guard(this);
+    ChatMessage message = newOutgoing(MessageType::Text, text, std::nullopt);
+    const bool group = message.chatType == ChatType::Group;
+    const int code = sendOutgoing(text, message.fingerprint, group, MessageType::Text, message.toId,
+                                  group ? std::optional<QStringList>(mentioned) : std::nullopt);
+    if (code != ImCode::Accepted) {
+        refuse(imSendFailText(code));
+        co_return std::nullopt;
+    }
+    if (m_env.database) {
+        const auto stored = co_await m_env.database->insertMessage(message);
+        if (!guard)
+            co_return std::nullopt;
+        if (!stored)
+            qv::log::line(kTag, QStringLiteral("sent message not stored: ") + stored.error());
+    }
+    QString title = message.toId;
+    for (const Conversation &c : m_conversations)
+        if (c.dataId == message.toId && c.alarmType == Conversation::alarmTypeForChatType(message.chatType))
+            title = c.title;
+    co_await touchConversation(false, group, message.toId, ChatMessage::previewFor(message, m_user->userUid),
+                               message.time, title);
+    if (!guard)
+        co_return std::nullopt;
+    ++m_revision;
+    notifyListeners();
+    co_return message;
+}
+
+QCoro::Task<std::optional<ChatMessage>> SessionController::sendVoice(QString fileName, QString localPath)
+{
+    if (!canSendHere())
+        co_return std::nullopt;
+    QPointer<SessionController> guard(this);
+    QByteArray bytes;
+    if (QFile file(localPath); file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    const QString token = m_user->token;
+    const QString uid = m_user->userUid;
+    const bool uploaded = co_await VoiceApi::uploadVoice(bytes, fileName, token, uid);
+    if (!guard || !canSendHere())
+        co_return std::nullopt;
+    if (!uploaded) {
+        refuse(QStringLiteral("语音上传失败（检查网络/Token）"));
+        co_return std::nullopt;
+    }
+    ChatMessage message = newOutgoing(MessageType::Voice, fileName, localPath);
+    const bool group = message.chatType == ChatType::Group;
+    const int code = sendOutgoing(fileName, message.fingerprint, group, MessageType::Voice, message.toId);
+    if (code != ImCode::Accepted) {
+        refuse(imSendFailText(code));
+        co_return std::nullopt;
+    }
+    if (m_env.database) {
+        co_await m_env.database->insertMessage(message);
+        if (!guard)
+            co_return std::nullopt;
+    }
+    co_await touchConversation(false, group, message.toId, ChatMessage::previewFor(message, uid), message.time,
+                               QString());
+    if (!guard)
+        co_return std::nullopt;
+    ++m_revision;
+    notifyListeners();
+    co_return message;
+}
+
+QCoro::Task<std::optional<ChatMessage>> SessionController::forwardMessage(ChatMessage message, Conversation target)
+{
+    if (!isForwardable(message.msgType)) {
+        refuse(QStringLiteral("该消息不支持转发"));
+        co_return std::nullopt;
+    }
+    if (message.msgType == MessageType::Text && message.content.size() > kMaxTextLength) {
+        refuse(QStringLiteral("消息不能超过2000字"));
+        co_return std::nullopt;
+    }
+    if (!m_user)
+        co_return std::nullopt;
+    QPointer<SessionController> guard(this);
+    const bool group = target.alarmType == AlarmType::Group;
+    const QString fingerprint = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const int code = sendOutgoing(message.content, fingerprint, group, message.msgType, target.dataId);
+    if (code != ImCode::Accepted) {
+        refuse(QStringLiteral("转发失败 code=%1").arg(code));
+        co_return std::nullopt;
+    }
+    ChatMessage copy;
+    copy.fingerprint = fingerprint;
+    copy.fromUid = m_user->userUid;
+    copy.toId = target.dataId;
+    copy.chatType = group ? ChatType::Group : ChatType::Single;
+    copy.msgType = message.msgType;
+    copy.content = message.content;
+    copy.nickName = m_user->nickname;
+    if (group)
+        copy.parentFp = fingerprint;
+    copy.time = QDateTime::fromMSecsSinceEpoch(now());
+    copy.isOutgoing = true;
+    copy.localPath = message.localPath;
+    if (m_env.database) {
+        co_await m_env.database->insertMessage(copy);
+        if (!guard)
+            co_return std::nullopt;
+    }
+    co_await touchConversation(false, group, target.dataId, ChatMessage::previewFor(copy, m_user->userUid), copy.time,
+                               target.title);
+    if (!guard)
+        co_return std::nullopt;
+    if (m_activeConversationId && *m_activeConversationId == target.dataId)
+        ++m_revision;
+    notifyListeners();
+    co_return copy;
+}

@@ -1,0 +1,341 @@
+// Image, file and picture-album messages: stored first, then uploaded with
+// their progress, then sent; a failure leaves the stored message marked failed
+// for retryOutgoingSend. Pictures the user picked are never written over: the
+// JPEG that is sent goes to a new file in the outgoing-pictures folder.
+#include "app/im/session/session_controller.h"
+
+#include "app/chat/chat_image_encode.h"
+#include "app/core/db/chat_database.h"
+#include "app/core/models/file_meta.h"
+#include "app/core/models/image_album.h"
+#include "app/im/im_codes.h"
+#include "platform/log.h"
+
+#include <QCoroTimer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kTag = QStringLiteral("IM ");
+constexpr qint64 kMaxFileBytes = 26'214'400;
+const QString kImageUploadFailed = QStringLiteral("图片上传失败（检查网络/Token；文本仍可互聊）");
+const QString kFileUploadFailed = QStringLiteral("文件上传失败（检查网络/Token；文本仍可互聊）");
+const QString kAlbumLost = QStringLiteral("本地图片已丢失，无法重试");
+
+QString md5Hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+std::optional<QByteArray> readFile(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.exists() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+QCoro::Task<void> sleepMs(int ms)
+{
+    if (ms <= 0)
+        co_return;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await qCoro(timer).waitForTimeout();
+}
+
+} // namespace
+
+void SessionController::setUploadProgress(const QString &fingerprint, int progress)
+{
+    const int p = std::clamp(progress, 0, 100);
+    const auto it = m_uploadProgress.constFind(fingerprint);
+    if (it != m_uploadProgress.cend() && (*it == p || (p < 100 && std::abs(*it - p) < 2)))
+        return;
+    m_uploadProgress.insert(fingerprint, p);
+    notifyListeners();
+}
+
+void SessionController::clearUploadState(const QString &fingerprint)
+{
+    bool removed = m_uploadProgress.remove(fingerprint) > 0;
+    if (!removed)
+        removed = m_uploadFailed.remove(fingerprint);
+    if (removed)
+        notifyListeners();
+}
+
+void SessionController::markUploadFailed(const QString &fingerprint, const QString &text)
+{
+    m_uploadFailed.insert(fingerprint);
+    m_lastError = text;
+    notifyListeners();
+}
+
+QCoro::Task<void> SessionController::holdUploadOverlay(qint64 startMs)
+{
+    const qint64 left = startMs + uploadOverlayMinMs - now();
+    if (left > 0)
+        co_await sleepMs(int(left));
+}
+
+QCoro::Task<std::optional<ChatMessage>> SessionController::sendImageOrFile(QByteArray bytes, QString fileName,
+                                                                           QString localPath, bool isImage,
+                                                                           CreatedCallback onCreated)
+{
+    if (!canSendHere())
+        co_return std::nullopt;
+    if (isImage) {
+        const std::optional<QByteArray> jpeg = ChatImageEncode::toJpeg(bytes);
+        if (!jpeg) {
+            refuse(QStringLiteral("无法识别这张图片"));
+            co_return std::nullopt;
+        }
+        // The sent picture is kept as a file of our own; the picked file stays as it was.
+        const std::optional<QString> copy = ChatImageEncode::writeOutgoing(*jpeg, outgoingImageFolder);
+        ChatMessage message = newOutgoing(MessageType::Image, md5Hex(*jpeg) + QStringLiteral(".jpg"),
+                                          copy.value_or(localPath));
+        co_return co_await storeAndUpload(std::move(message), *jpeg, std::move(onCreated));
+    }
+    if (bytes.isEmpty() || bytes.size() > kMaxFileBytes) {
+        refuse(QStringLiteral("文件大小不合法（最大 25MB）"));
+        co_return std::nullopt;
+    }
+    FileMeta meta;
+    meta.fileName = fileName;
+    meta.fileMd5 = md5Hex(bytes);
+    meta.fileLength = bytes.size();
+    ChatMessage message = newOutgoing(MessageType::File, meta.toJson(), localPath);
+    co_return co_await storeAndUpload(std::move(message), bytes, std::move(onCreated));
+}
+
+QCoro::Task<std::optional<ChatMessage>> SessionController::storeAndUpload(ChatMessage message, QByteArray data,
+                                                                          CreatedCallback onCreated)
+{
+    QPointer<SessionController> guard(this);
+    const bool group = message.chatType == ChatType::Group;
+    if (m_env.database) {
+        const auto stored = co_await m_env.database->insertMessage(message);
+        if (!guard)
+            co_return std::nullopt;
+        if (!stored)
+            qv::log::line(kTag, QStringLiteral("outgoing message not stored: ") + stored.error());
+    }
+    co_await touchConversation(false, group, message.toId, ChatMessage::previewFor(message, m_user->userUid),
+                               message.time, QString());
+    if (!guard)
+        co_return std::nullopt;
+    setUploadProgress(message.fingerprint, 0);
+    if (onCreated)
+        onCreated(message);
+    co_await sleepMs(createdPauseMs);
+    if (!guard || !m_user)
+        co_return std::nullopt;
+    bool sent = false;
+    if (message.msgType == MessageType::Image)
+        sent = co_await uploadAndSendImage(data, message);
+    else if (message.msgType == MessageType::File)
+        sent = co_await uploadAndSendFile(data, message);
+    else
+        sent = co_await uploadAndSendAlbum(message);
+    if (!guard || !sent)
+        co_return std::nullopt;
+    m_lastError.reset();
+    ++m_revision;
+    notifyListeners();
+    co_return message;
+}
+
+QCoro::Task<bool> SessionController::uploadAndSendImage(QByteArray jpeg, ChatMessage message)
+{
+    QPointer<SessionController> guard(this);
+    const QString fp = message.fingerprint;
+    const qint64 start = now();
+    m_uploadFailed.remove(fp);
+    setUploadProgress(fp, 0);
+    RestClient::Progress progress = [guard, fp](qint64 sent, qint64 total) {
+        if (guard)
+            guard->setUploadProgress(fp, total <= 0 ? 0 : int(std::floor(double(sent) / double(total) * 100)));
+    };
+    const QString name = message.content;
+    const QString uid = message.fromUid;
+    const std::optional<QString> uploaded = co_await m_rest->uploadImage(jpeg, name, progress, uid);
+    if (!guard)
+        co_return false;
+    if (!uploaded) {
+        markUploadFailed(fp, kImageUploadFailed);
+        co_return false;
+    }
+    setUploadProgress(fp, 100);
+    const int code = sendOutgoing(*uploaded, fp, message.chatType == ChatType::Group, MessageType::Image,
+                                  message.toId);
+    if (code != ImCode::Accepted) {
+        markUploadFailed(fp, imSendFailText(code));
+        co_return false;
+    }
+    co_await holdUploadOverlay(start);
+    if (!guard)
+        co_return false;
+    clearUploadState(fp);
+    m_lastError.reset();
+    co_return true;
+}
+
+QCoro::Task<bool> SessionController::uploadAndSendFile(QByteArray data, ChatMessage message)
+{
+    QPointer<SessionController> guard(this);
+    const QString fp = message.fingerprint;
+    const FileMeta meta = FileMeta::tryParse(message.content);
+    const QString md5 = meta.fileMd5.isEmpty() ? md5Hex(data) : meta.fileMd5;
+    const QString name = meta.fileName.isEmpty() ? QStringLiteral("file") : meta.fileName;
+    const qint64 start = now();
+    m_uploadFailed.remove(fp);
+    setUploadProgress(fp, 0);
+    RestClient::Progress progress = [guard, fp](qint64 sent, qint64 total) {
+        if (guard)
+            guard->setUploadProgress(fp, total <= 0 ? 0 : int(std::floor(double(sent) / double(total) * 100)));
+    };
+    const QString uid = message.fromUid;
+    const bool uploaded = co_await m_rest->uploadBigFile(data, md5, name, progress, uid);
+    if (!guard)
+        co_return false;
+    if (!uploaded) {
+        markUploadFailed(fp, kFileUploadFailed);
+        co_return false;
+    }
+    setUploadProgress(fp, 100);
+    FileMeta sentMeta;
+    sentMeta.fileName = name;
+    sentMeta.fileMd5 = md5;
+    sentMeta.fileLength = meta.fileLength > 0 ? meta.fileLength : data.size();
+    const int code = sendOutgoing(sentMeta.toJson(), fp, message.chatType == ChatType::Group, MessageType::File,
+                                  message.toId);
+    if (code != ImCode::Accepted) {
+        markUploadFailed(fp, imSendFailText(code));
+        co_return false;
+    }
+    co_await holdUploadOverlay(start);
+    if (!guard)
+        co_return false;
+    clearUploadState(fp);
+    m_lastError.reset();
+    co_return true;
+}
+
+QCoro::Task<std::optional<ChatMessage>> SessionController::sendImageAlbum(QStringList paths, CreatedCallback onCreated)
+{
+    if (!canSendHere())
+        co_return std::nullopt;
+    QList<ImageAlbumItem> items;
+    QStringList kept;
+    for (const QString &path : paths) {
+        if (items.size() >= ImageAlbum::MaxItems)
+            break;
+        const std::optional<QByteArray> bytes = readFile(path);
+        if (!bytes)
+            continue;
+        const std::optional<QImage> image = ChatImageEncode::decode(*bytes);
+        if (!image)
+            continue;
+        const QByteArray jpeg = ChatImageEncode::encode(*image);
+        if (jpeg.isEmpty())
+            continue;
+        // A copy of our own is sent and kept; the picked file stays as it was.
+        const std::optional<QString> copy = ChatImageEncode::writeOutgoing(jpeg, outgoingImageFolder);
+        if (!copy)
+            continue;
+        ImageAlbumItem item;
+        item.name = md5Hex(jpeg) + QStringLiteral(".jpg");
+        items.append(item);
+        kept.append(*copy);
+    }
+    if (items.size() < 2) {
+        refuse(QStringLiteral("没有足够的有效图片"));
+        co_return std::nullopt;
+    }
+    Json list = Json::array();
+    for (const QString &p : kept)
+        list.push_back(qv::json::utf8(p));
+    ChatMessage message = newOutgoing(MessageType::ImageAlbum, ImageAlbum::encode(items), qv::json::dumpText(list));
+    co_return co_await storeAndUpload(std::move(message), QByteArray(), std::move(onCreated));
+}
+
+QCoro::Task<bool> SessionController::uploadAndSendAlbum(ChatMessage message)
+{
+    QPointer<SessionController> guard(this);
+    const QString fp = message.fingerprint;
+    const std::optional<ImageAlbum> album = ImageAlbum::tryParse(message.content);
+    QStringList paths;
+    if (message.localPath)
+        if (const auto decoded = qv::json::parse(*message.localPath); decoded && decoded->is_array())
+            for (const Json &p : *decoded)
+                paths.append(qv::json::toText(p));
+    if (!album || paths.size() != album->items.size()) {
+        markUploadFailed(fp, kAlbumLost);
+        co_return false;
+    }
+    const qint64 start = now();
+    m_uploadFailed.remove(fp);
+    const int n = int(album->items.size());
+    const QString uid = message.fromUid;
+    for (int i = 0; i < n; ++i) {
+        const std::optional<QByteArray> bytes = readFile(paths[i]);
+        if (!bytes) {
+            markUploadFailed(fp, kAlbumLost);
+            co_return false;
+        }
+        RestClient::Progress progress = [guard, fp, i, n](qint64 sent, qint64 total) {
+            if (!guard)
+                return;
+            const double part = total <= 0 ? 0.0 : double(sent) / double(total);
+            guard->setUploadProgress(fp, std::clamp(int(std::lround((i + part) / n * 100)), 0, 99));
+        };
+        const QString name = album->items[i].name;
+        const std::optional<QString> uploaded = co_await m_rest->uploadImage(*bytes, name, progress, uid);
+        if (!guard)
+            co_return false;
+        if (!uploaded) {
+            markUploadFailed(fp, kImageUploadFailed);
+            co_return false;
+        }
+    }
+    setUploadProgress(fp, 100);
+    const int code = sendOutgoing(message.content, fp, message.chatType == ChatType::Group, MessageType::ImageAlbum,
+                                  message.toId);
+    if (code != ImCode::Accepted) {
+        markUploadFailed(fp, imSendFailText(code));
+        co_return false;
+    }
+    co_await holdUploadOverlay(start);
+    if (!guard)
+        co_return false;
+    clearUploadState(fp);
+    m_lastError.reset();
+    co_return true;
+}
+
+QCoro::Task<bool> SessionController::retryOutgoingSend(ChatMessage message)
+{
+    if (!m_user || !message.isOutgoing)
+        co_return false;
+    if (message.msgType == MessageType::ImageAlbum)
+        co_return co_await uploadAndSendAlbum(std::move(message));
+    if (message.msgType != MessageType::Image && message.msgType != MessageType::File)
+        co_return false;
+    const std::optional<QByteArray> bytes = readFile(message.localPath.value_or(QString()));
+    if (!bytes) {
+        markUploadFailed(message.fingerprint, QStringLiteral("本地文件已丢失，无法重试"));
+        co_return false;
+    }
+    if (message.msgType == MessageType::File)
+        co_return co_await uploadAndSendFile(*bytes, std::move(message));
+    co_return co_await uploadAndSendImage(*bytes, std::move(message));
+}

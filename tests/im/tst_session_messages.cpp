@@ -1,0 +1,467 @@
+#include "im/session_harness.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/core/models/image_album.h"
+
+#include <QImage>
+#include <QtTest>
+
+namespace {
+
+UserEntity savedUser()
+{
+    UserEntity u;
+    u.userUid = QStringLiteral("u1");
+    u.nickname = QStringLiteral("Me");
+    return u;
+}
+
+QString body(const QString &f, const QString &t, int ty, const QString &m, const Json &extra = Json::object())
+{
+    Json b = Json::object();
+    b["f"] = qv::json::utf8(f);
+    b["t"] = qv::json::utf8(t);
+    b["ty"] = ty;
+    b["m"] = qv::json::utf8(m);
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        b[it.key()] = it.value();
+    return qv::json::dumpText(b);
+}
+
+QString revokeBody(const QString &uid, const QString &fp)
+{
+    return qv::json::dumpText(Json{{"uid", qv::json::utf8(uid)}, {"nickName", "n"}, {"fpForMessage", qv::json::utf8(fp)}});
+}
+
+QByteArray pngBytes()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return out;
+}
+
+} // namespace
+
+class TestSessionMessages : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<SessionHarness> h;
+
+    SessionController &s() { return h->mainSession(); }
+
+    void signIn()
+    {
+        h->prefs->setString(QStringLiteral("saved_login_email"), QStringLiteral("user@example.org"));
+        h->seedProvider(QStringLiteral("quorvex"), h->jwt(3600), QStringLiteral("q-refresh"));
+        UserEntity u = savedUser();
+        u.token = h->jwt(30 * 86400);
+        h->seedSavedUser(u);
+        h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), h->jwt(30 * 86400)));
+        h->wait(s().bootstrap());
+        QVERIFY(s().imOnline());
+        s().createdPauseMs = 0;
+        s().uploadOverlayMinMs = 0;
+        s().outgoingImageFolder = h->dir.filePath(QStringLiteral("sent"));
+        QDir().mkpath(s().outgoingImageFolder);
+    }
+
+    std::optional<ChatMessage> stored(const QString &fp)
+    {
+        const auto r = h->wait(h->database->messageByFingerprint(fp));
+        return r ? r.value() : std::nullopt;
+    }
+    int unreadOf(int alarmType, const QString &id) const
+    {
+        for (const Conversation &c : h->session->conversations())
+            if (c.alarmType == alarmType && c.dataId == id)
+                return c.unread;
+        return -1;
+    }
+    void receive(const QString &fp, const QString &from, const QString &content, int typeu)
+    {
+        h->wait(s().onImMessage(fp, from, content, typeu));
+    }
+    ChatMessage storedOutgoing(const QString &fp, qint64 ageMs, int chatType = ChatType::Single,
+                               const QString &from = QStringLiteral("u1"), const QString &to = QStringLiteral("u2"))
+    {
+        ChatMessage m;
+        m.fingerprint = fp;
+        m.fromUid = from;
+        m.toId = to;
+        m.chatType = chatType;
+        m.content = QStringLiteral("hello");
+        m.nickName = QStringLiteral("n-") + from;
+        m.time = QDateTime::fromMSecsSinceEpoch(h->clockMs - ageMs);
+        m.isOutgoing = from == QStringLiteral("u1");
+        h->wait(h->database->insertMessage(m));
+        return m;
+    }
+
+private slots:
+    void init()
+    {
+        AppStrings::setLanguage(QStringLiteral("en"));
+        h = std::make_unique<SessionHarness>();
+        QVERIFY(h->start());
+        signIn();
+    }
+    void cleanup() { h.reset(); }
+
+    // --- receiving ----------------------------------------------------------------
+
+    // The row is committed before the server sees the acknowledgement.
+    void storedBeforeAcknowledged()
+    {
+        const QString fp = QStringLiteral("fp-ack");
+        bool rowAtAck = false;
+        bool acked = false;
+        connect(h->im.get(), &FakeImServer::packetReceived, this, [&](const Json &p) {
+            if (p.value("type", 0) == 4 && p.value("dataContent", std::string()) == fp.toStdString()) {
+                acked = true;
+                rowAtAck = stored(fp).has_value();
+            }
+        });
+        h->im->sendPacket(FakeImServer::makePacket(2, body(QStringLiteral("u2"), QStringLiteral("u1"), 0,
+                                                            QStringLiteral("hi")),
+                                                   QStringLiteral("u2"), QStringLiteral("u1"), fp, true, 3));
+        QTRY_VERIFY(acked);
+        QVERIFY(rowAtAck);
+        QCOMPARE(unreadOf(AlarmType::Single, QStringLiteral("u2")), 1);
+    }
+
+    void dispatchByTypeu_data()
+    {
+        QTest::addColumn<int>("typeu");
+        QTest::addColumn<bool>("storedExpected");
+        QTest::newRow("chat 3") << 3 << true;
+        QTest::newRow("group 45") << 45 << true;
+        QTest::newRow("group send 44 ignored") << 44 << false;
+        QTest::newRow("62 ignored") << 62 << false;
+        QTest::newRow("friend command 5 ignored") << 5 << false;
+        QTest::newRow("call signal 31") << 31 << false;
+    }
+    void dispatchByTypeu()
+    {
+        QFETCH(int, typeu);
+        QFETCH(bool, storedExpected);
+        const QString secret = QStringLiteral("secret-words");
+        receive(QStringLiteral("fp-d"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("g1"), 0, secret),
+                typeu);
+        QCOMPARE(stored(QStringLiteral("fp-d")).has_value(), storedExpected);
+        if (!storedExpected && typeu != 31) {
+            QVERIFY(std::any_of(h->logLines.cbegin(), h->logLines.cend(), [&](const QString &l) {
+                return l.contains(QStringLiteral("ignore typeu=%1").arg(typeu));
+            }));
+        }
+        QVERIFY(!h->leaked(secret));
+    }
+
+    void forgedSenderDropped()
+    {
+        receive(QStringLiteral("fp-f"), QStringLiteral("u2"), body(QStringLiteral("u3"), QStringLiteral("u1"), 0,
+                                                                   QStringLiteral("x")), 3);
+        QVERIFY(!stored(QStringLiteral("fp-f")));
+        // The server may relay the user's own message from another device.
+        receive(QStringLiteral("fp-own"), QStringLiteral("0"), body(QStringLiteral("u1"), QStringLiteral("u2"), 0,
+                                                                    QStringLiteral("x")), 3);
+        const auto own = stored(QStringLiteral("fp-own"));
+        QVERIFY(own && own->isOutgoing && own->toId == QStringLiteral("u2"));
+        QCOMPARE(unreadOf(AlarmType::Single, QStringLiteral("u2")), 0);
+    }
+
+    void duplicateCountedOnce()
+    {
+        const QString content = body(QStringLiteral("u2"), QStringLiteral("u1"), 0, QStringLiteral("x"));
+        receive(QStringLiteral("fp-dup"), QStringLiteral("u2"), content, 3);
+        receive(QStringLiteral("fp-dup"), QStringLiteral("u2"), content, 3);
+        QCOMPARE(unreadOf(AlarmType::Single, QStringLiteral("u2")), 1);
+        QCOMPARE(h->notifications.size(), 1);
+    }
+
+    void groupMentions()
+    {
+        const Json at{{"at", Json::array({"0"})}, {"nickName", "m1"}};
+        receive(QStringLiteral("g-1"), QStringLiteral("m1"), body(QStringLiteral("m1"), QStringLiteral("g1"), 0,
+                                                                  QStringLiteral("x"), at), 45);
+        QVERIFY(s().atMeKeys().contains(QStringLiteral("9:g1")));
+        QCOMPARE(h->notifications.size(), 1);
+        QCOMPARE(h->notifications.first().body, QStringLiteral("m1: x"));
+        receive(QStringLiteral("g-2"), QStringLiteral("0"), body(QStringLiteral("u1"), QStringLiteral("g2"), 0,
+                                                                 QStringLiteral("x"), at), 45);
+        QVERIFY(!s().atMeKeys().contains(QStringLiteral("9:g2")));
+        QCOMPARE(h->notifications.size(), 1); // no notification of the user's own copy
+    }
+
+    // The open conversation is reloaded, not counted; a muted one is counted
+    // but not announced.
+    void activeAndMuted()
+    {
+        s().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
+        const int revision = s().revision();
+        receive(QStringLiteral("a1"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 0,
+                                                                 QStringLiteral("x")), 3);
+        QCOMPARE(unreadOf(AlarmType::Single, QStringLiteral("u2")), 0);
+        QCOMPARE(s().revision(), revision + 1);
+        QCOMPARE(h->notifications.size(), 1);
+        QVERIFY(h->notifications.first().activeConversation);
+        h->mutes->setMuted(AlarmType::Single, QStringLiteral("u3"), true);
+        receive(QStringLiteral("a2"), QStringLiteral("u3"), body(QStringLiteral("u3"), QStringLiteral("u1"), 0,
+                                                                 QStringLiteral("x")), 3);
+        QCOMPARE(unreadOf(AlarmType::Single, QStringLiteral("u3")), 1);
+        QCOMPARE(h->notifications.size(), 1);
+        QCOMPARE(s().chatUnreadTotal(), 0);
+    }
+
+    void revokeAndDeleteRights()
+    {
+        receive(QStringLiteral("m1"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 0,
+                                                                 QStringLiteral("x")), 3);
+        QVERIFY(stored(QStringLiteral("m1")));
+        // Another peer cannot take it back, by delete or by revoke notice.
+        receive(QStringLiteral("c1"), QStringLiteral("u3"), body(QStringLiteral("u3"), QStringLiteral("u1"), 92,
+                                                                 revokeBody(QStringLiteral("u3"), QStringLiteral("m1"))), 3);
+        receive(QStringLiteral("c2"), QStringLiteral("u3"), body(QStringLiteral("u3"), QStringLiteral("u1"), 91,
+                                                                 revokeBody(QStringLiteral("u3"), QStringLiteral("m1"))), 3);
+        QVERIFY(stored(QStringLiteral("m1")));
+        // Its sender can; the notice is stored, the command never.
+        receive(QStringLiteral("c3"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 91,
+                                                                 revokeBody(QStringLiteral("u2"), QStringLiteral("m1"))), 3);
+        QVERIFY(!stored(QStringLiteral("m1")));
+        QVERIFY(stored(QStringLiteral("c3")));
+        receive(QStringLiteral("c4"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 92,
+                                                                 revokeBody(QStringLiteral("u2"), QStringLiteral("c3"))), 3);
+        QVERIFY(!stored(QStringLiteral("c3")));
+        QVERIFY(!stored(QStringLiteral("c4")));
+    }
+
+    void callRecordDedupe_data()
+    {
+        QTest::addColumn<qint64>("gapMs");
+        QTest::addColumn<bool>("secondStored");
+        QTest::newRow("60 s") << qint64(60'000) << false;
+        QTest::newRow("100 s") << qint64(100'000) << true;
+    }
+    void callRecordDedupe()
+    {
+        QFETCH(qint64, gapMs);
+        QFETCH(bool, secondStored);
+        const QString rec = QStringLiteral(R"({"voipType":0,"recordType":3,"duration":5})");
+        receive(QStringLiteral("v1"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 9, rec), 3);
+        h->clockMs += gapMs;
+        receive(QStringLiteral("v2"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 9, rec), 3);
+        QVERIFY(stored(QStringLiteral("v1")));
+        QCOMPARE(stored(QStringLiteral("v2")).has_value(), secondStored);
+        // The call controller's local record follows the same rule.
+        h->wait(s().recordVoipLocally(VoipRecordMeta::tryParse(rec), QStringLiteral("u2")));
+        const auto recent = h->wait(h->database->loadMessages(ChatType::Single, 30, QStringLiteral("u2")));
+        QCOMPARE(recent->size(), secondStored ? 2 : 1);
+    }
+
+    void syncAcceptedOnlyFromServerOrSelf()
+    {
+        receive(QStringLiteral("s1"), QStringLiteral("u2"), QStringLiteral("{}"), 52);
+        receive(QStringLiteral("s2"), QStringLiteral("u2"), QStringLiteral("{}"), 55);
+        const auto refused = std::count_if(h->logLines.cbegin(), h->logLines.cend(), [](const QString &l) {
+            return l.contains(QStringLiteral("refused: not from the server or own uid"));
+        });
+        QCOMPARE(refused, 2);
+    }
+
+    void offlineIngest()
+    {
+        Json list = Json::array();
+        list.push_back(Json{{"chat_type", "0"}, {"msg_type", "0"}, {"msg_content", "a"}, {"msg_content2", "o1"},
+                            {"user_uid", "u2"}, {"friend_user_uid", "u1"}, {"history_time2", "1700000000000"}});
+        list.push_back(Json{{"chat_type", 2}, {"msg_type", 0}, {"msg_content", "b"}, {"fingerprint", "o2"},
+                            {"user_uid", "m1"}, {"group_id", "g1"}, {"group_name", "Group"}, {"at", "u1,m2"}});
+        list.push_back(Json{{"chat_type", "0"}, {"msg_type", "92"}, {"msg_content", revokeBody("u2", "o1").toStdString()},
+                            {"user_uid", "u2"}, {"friend_user_uid", "u1"}});
+        h->rest->onEnvelope(1008, 4, 8, FakeRestServer::envelopeReply(true, qv::json::dump(list)));
+        h->wait(s().loadOffline(QStringLiteral("u1")));
+        QVERIFY(!stored(QStringLiteral("o1")));
+        QCOMPARE(stored(QStringLiteral("o2"))->time, QDateTime::fromMSecsSinceEpoch(h->clockMs));
+        QCOMPARE(unreadOf(AlarmType::Group, QStringLiteral("g1")), 1);
+        QVERIFY(s().atMeKeys().contains(QStringLiteral("9:g1")));
+        // A reply that is not a list stores nothing and still finishes.
+        h->rest->onEnvelope(1008, 4, 8, FakeRestServer::envelopeReply(true, Json{{"x", 1}}));
+        h->wait(s().loadOffline(QStringLiteral("u1")));
+    }
+
+    // --- sending --------------------------------------------------------------------
+
+    void textLimits_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("2000") << 2000 << true;
+        QTest::newRow("2001") << 2001 << false;
+    }
+    void textLimits()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, sent);
+        s().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
+        const auto m = h->wait(s().sendText(QString(length, QLatin1Char('a'))));
+        QCOMPARE(m.has_value(), sent);
+        if (sent)
+            QVERIFY(stored(m->fingerprint));
+        else
+            QCOMPARE(s().lastError().value_or(QString()), QStringLiteral("消息不能超过2000字"));
+        QVERIFY(!h->wait(s().sendText(QStringLiteral("   "))));
+    }
+
+    void offlineSendStoresNothing()
+    {
+        s().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
+        ImClient::instance().logout();
+        QVERIFY(!h->wait(s().sendText(QStringLiteral("hi"))));
+        QCOMPARE(s().lastError().value_or(QString()), QStringLiteral("IM 未连接，消息未发出"));
+        const auto rows = h->wait(h->database->loadMessages(ChatType::Single, 10, QStringLiteral("u2")));
+        QVERIFY(rows->isEmpty());
+    }
+
+    void fileSizeLimits()
+    {
+        s().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
+        QVERIFY(!h->wait(s().sendImageOrFile(QByteArray(), QStringLiteral("f"), QString(), false)));
+        QCOMPARE(s().lastError().value_or(QString()), QStringLiteral("文件大小不合法（最大 25MB）"));
+        QVERIFY(!h->wait(s().sendImageOrFile(QByteArray(26'214'401, 'x'), QStringLiteral("f"), QString(), false)));
+        const auto m = h->wait(s().sendImageOrFile(QByteArray(26'214'400, 'x'), QStringLiteral("f"), QString(), false));
+        QVERIFY(m);
+        QVERIFY(!s().uploadProgressOf(m->fingerprint));
+    }
+
+    void album120Progress()
+    {
+        s().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
+        QStringList paths;
+        const QByteArray png = pngBytes();
+        for (int i = 0; i < 120; ++i) {
+            const QString path = h->dir.filePath(QStringLiteral("p%1.png").arg(i));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(png);
+            paths.append(path);
+        }
+        QString fp;
+        QList<int> seen;
+        connect(h->session.get(), &SessionController::changed, this, [&] {
+            if (fp.isEmpty())
+                return;
+            const auto p = s().uploadProgressOf(fp);
+            if (p && (seen.isEmpty() || seen.last() != *p))
+                seen.append(*p);
+        });
+        const auto m = h->wait(s().sendImageAlbum(paths, [&](const ChatMessage &created) { fp = created.fingerprint; }));
+        QVERIFY(m);
+        QCOMPARE(ImageAlbum::tryParse(m->content)->items.size(), 99);
+        QCOMPARE(h->rest->uploads().size(), 99);
+        QCOMPARE(seen.last(), 100);
+        for (int i = 1; i < seen.size(); ++i) {
+            QVERIFY(seen[i] > seen[i - 1]);
+            QVERIFY(seen[i] == 100 || (seen[i] <= 99 && seen[i] - seen[i - 1] >= 2));
+        }
+        // The picked files stay as they were.
+        QFile first(paths.first());
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        QCOMPARE(first.readAll(), png);
+
+        QVERIFY(!h->wait(s().sendImageAlbum(paths.mid(0, 1))));
+        QCOMPARE(s().lastError().value_or(QString()), QStringLiteral("没有足够的有效图片"));
+    }
+
+    void imageRetryWithLostFile()
+    {
+        s().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
+        const QString picked = h->dir.filePath(QStringLiteral("pick.png"));
+        const QByteArray png = pngBytes();
+        QFile f(picked);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(png);
+        f.close();
+        h->rest->onUpload(QStringLiteral("MsgImageUploader"), FakeRestServer::Reply{500, "down"});
+        QVERIFY(!h->wait(s().sendImageOrFile(png, QStringLiteral("pick.png"), picked, true)));
+        QFile again(picked);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), png);
+        const auto rows = h->wait(h->database->loadMessages(ChatType::Single, 10, QStringLiteral("u2")));
+        QCOMPARE(rows->size(), 1);
+        ChatMessage failed = rows->first();
+        QVERIFY(s().uploadFailedOf(failed.fingerprint));
+        QVERIFY(failed.localPath && *failed.localPath != picked);
+        QFile::remove(*failed.localPath);
+        QVERIFY(!h->wait(s().retryOutgoingSend(failed)));
+        QCOMPARE(s().lastError().value_or(QString()), QStringLiteral("本地文件已丢失，无法重试"));
+        QVERIFY(s().uploadFailedOf(failed.fingerprint));
+    }
+
+    void forwardRefusedByType_data()
+    {
+        QTest::addColumn<int>("msgType");
+        for (int t : {2, 9, 10, 90, 91, 92})
+            QTest::newRow(qPrintable(QString::number(t))) << t;
+    }
+    void forwardRefusedByType()
+    {
+        QFETCH(int, msgType);
+        ChatMessage m;
+        m.fingerprint = QStringLiteral("x");
+        m.msgType = msgType;
+        Conversation target;
+        target.dataId = QStringLiteral("u3");
+        QVERIFY(!h->wait(s().forwardMessage(m, target)));
+        QCOMPARE(s().lastError().value_or(QString()), QStringLiteral("该消息不支持转发"));
+        QCOMPARE(h->im->countOfType(2), 0);
+    }
+
+    void revokeWindow_data()
+    {
+        QTest::addColumn<qint64>("ageMs");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("119 s") << qint64(119'000) << true;
+        QTest::newRow("120 s") << qint64(120'000) << false;
+    }
+    void revokeWindow()
+    {
+        QFETCH(qint64, ageMs);
+        QFETCH(bool, ok);
+        const ChatMessage m = storedOutgoing(QStringLiteral("r1"), ageMs);
+        QCOMPARE(h->wait(s().revokeMessage(m)), ok);
+        const auto after = stored(QStringLiteral("r1"));
+        QVERIFY(after);
+        QCOMPARE(after->msgType, ok ? int(MessageType::RevokeNotice) : int(MessageType::Text));
+        if (ok)
+            QVERIFY(after->content.contains(QStringLiteral("\"originalContent\":\"hello\"")));
+        else
+            QCOMPARE(s().lastError().value_or(QString()), QStringLiteral("超过 2 分钟的消息不能撤回"));
+    }
+
+    void revokeGroupRights()
+    {
+        GroupEntity g;
+        g.gId = QStringLiteral("g1");
+        g.gName = QStringLiteral("G");
+        g.ownerUid = QStringLiteral("u9");
+        s().setRoster({}, {g});
+        const ChatMessage other = storedOutgoing(QStringLiteral("gm"), 600'000, ChatType::Group, QStringLiteral("m1"),
+                                                 QStringLiteral("g1"));
+        QVERIFY(!h->wait(s().revokeMessage(other)));
+        QCOMPARE(s().lastError().value_or(QString()), QStringLiteral("只能撤回自己发送的消息"));
+        QVERIFY(!h->wait(s().deleteMessageForAll(other)));
+        QCOMPARE(s().lastError().value_or(QString()), QStringLiteral("只能删除自己发送的消息"));
+        g.myIsAdmin = true;
+        s().setRoster({}, {g});
+        QVERIFY(h->wait(s().revokeMessage(other)));
+        const auto notice = stored(QStringLiteral("gm"));
+        QCOMPARE(notice->msgType, int(MessageType::RevokeNotice));
+        QVERIFY(notice->content.contains(QStringLiteral("\"beUid\":\"m1\",\"beNickName\":\"n-m1\"")));
+    }
+};
+
+QTEST_MAIN(TestSessionMessages)
+#include "tst_session_messages.moc"
