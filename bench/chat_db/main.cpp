@@ -1,6 +1,7 @@
 // Times ChatDatabase's queries on a large per-user file (10,000 conversations,
 // 1,000,000 messages) against the same SQL statements run directly through
-// the SQLite wrapper on the same file. Run by hand:
+// the SQLite wrapper on the same file; the per-conversation reads against one
+// indexed range read of 200 rows. Run by hand:
 //   build/bin/bench_chat_db [folder]   (default: a new temporary folder)
 
 #include "app/core/db/chat_database.h"
@@ -167,29 +168,22 @@ int main(int argc, char **argv)
            }));
     raw.exec("UPDATE conversations SET updated_at = updated_at + (rowid - 1) * 6307200");
 
-    report("loadMessages (limit 50)", 20,
-           perCallMs(20, [&](int) { wait(chatDb.loadMessages(chatType, limit, peer)); }),
-           perCallMs(20, [&](int) {
-               query(raw, "SELECT * FROM messages WHERE to_id = ? AND chat_type = ? ORDER BY time_ms DESC LIMIT ?",
-                     peer, chatType, limit);
-               query(raw,
-                     "SELECT * FROM messages WHERE (from_uid = ? OR to_id = ?) AND chat_type = ?"
-                     " ORDER BY time_ms DESC LIMIT ?",
-                     peer, peer, chatType, limit);
-           }));
-
+    // The yardstick of the per-conversation reads: one indexed range read of
+    // 200 rows on the same file (goal: each read within 3x of it).
+    const auto rangeRead200 = [&](int) {
+        query(raw,
+              "SELECT * FROM messages INDEXED BY idx_messages_peer WHERE to_id >= ?"
+              " ORDER BY to_id, chat_type, time_ms LIMIT 200",
+              peer);
+    };
+    report("loadMessages (limit 50)", 20, perCallMs(20, [&](int) { wait(chatDb.loadMessages(chatType, limit, peer)); }),
+           perCallMs(20, rangeRead200));
     report("loadMessagesAround", 20,
            perCallMs(20, [&](int) { wait(chatDb.loadMessagesAround(chatType, peer, anchor)); }),
-           perCallMs(20, [&](int) {
-               query(raw,
-                     "SELECT * FROM messages WHERE (to_id = ? OR from_uid = ?) AND chat_type = ?"
-                     " AND time_ms < ? ORDER BY time_ms DESC LIMIT ?",
-                     peer, peer, chatType, anchor, 60);
-               query(raw,
-                     "SELECT * FROM messages WHERE (to_id = ? OR from_uid = ?) AND chat_type = ?"
-                     " AND time_ms >= ? ORDER BY time_ms ASC LIMIT ?",
-                     peer, peer, chatType, anchor, 61);
-           }));
+           perCallMs(20, rangeRead200));
+    report("messageByFingerprintOrParent", 20,
+           perCallMs(20, [&](int) { wait(chatDb.messageByFingerprintOrParent(QStringLiteral("missing"))); }),
+           perCallMs(20, rangeRead200));
 
     const std::string searchSql =
         "SELECT m.*, c.title AS conv_title, c.alarm_type AS conv_alarm_type, c.data_id AS conv_data_id\n"

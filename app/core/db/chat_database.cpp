@@ -360,7 +360,7 @@ DbStatus ChatDatabase::switchUserNow(const QString &uid)
     if (m_uid == sanitized && m_db.isOpen())
         return DbStatus();
 
-    m_db.close();
+    closeFile();
     m_uid = sanitized;
 
     if (sanitized == QLatin1String("guest")) {
@@ -385,7 +385,7 @@ DbStatus ChatDatabase::switchUserNow(const QString &uid)
     QFile::setPermissions(*path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!m_db.open(*path)) {
         DbStatus status = sqlError();
-        m_db.close();
+        closeFile();
         return status;
     }
     return openSchema();
@@ -445,16 +445,40 @@ DbStatus ChatDatabase::sqlError()
     return DbStatus::failure(m_db.lastError());
 }
 
+Statement &ChatDatabase::cachedStatement(std::string_view sql)
+{
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end() || !it->second.isValid()) {
+        Statement st = m_db.prepare(sql);
+        if (!st.isValid())
+            return m_statements[std::string(sql)] = Statement();
+        it = m_statements.insert_or_assign(std::string(sql), std::move(st)).first;
+    }
+    return it->second;
+}
+
+void ChatDatabase::closeFile()
+{
+    m_statements.clear();
+    m_db.close();
+}
+
 template <typename... Args>
 DbStatus ChatDatabase::run(std::string_view sql, const Args &...args)
 {
     if (!m_db.isOpen())
         return DbStatus::failure(notInitializedError());
-    Statement st = m_db.prepare(sql);
+    // Writes run often (every message and conversation update): their
+    // statements are prepared once per open file.
+    Statement &st = cachedStatement(sql);
     if (!st.isValid())
         return sqlError();
+    st.reset();
+    st.clearBindings();
     bindAll(st, args...);
-    return st.exec() ? DbStatus() : sqlError();
+    const DbStatus status = st.exec() ? DbStatus() : sqlError();
+    st.reset();
+    return status;
 }
 
 template <typename... Args>
@@ -499,6 +523,16 @@ QCoro::Task<DbStatus> ChatDatabase::insertMessage(ChatMessage m)
     co_return run(kInsertMessage, m.fingerprint, m.fromUid, m.toId, m.chatType, m.msgType, m.content, m.nickName,
                   m.parentFp, msOf(m.time), m.isOutgoing, m.localPath, m.quoteFp, m.quoteSenderUid,
                   m.quoteSenderNick, m.quoteStatus, m.quoteContent, m.quoteType);
+}
+
+QCoro::Task<DbResult<bool>> ChatDatabase::insertMessageIfNew(ChatMessage m)
+{
+    const DbStatus status = run(kInsertMessage, m.fingerprint, m.fromUid, m.toId, m.chatType, m.msgType, m.content,
+                                m.nickName, m.parentFp, msOf(m.time), m.isOutgoing, m.localPath, m.quoteFp,
+                                m.quoteSenderUid, m.quoteSenderNick, m.quoteStatus, m.quoteContent, m.quoteType);
+    if (!status)
+        co_return DbResult<bool>::failure(status.error());
+    co_return m_db.changes() > 0;
 }
 
 QCoro::Task<DbStatus> ChatDatabase::deleteMessageByFingerprint(QString fingerprint)

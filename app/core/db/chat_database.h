@@ -18,7 +18,9 @@
 #include <QList>
 #include <QString>
 
+#include <map>
 #include <memory>
+#include <string>
 #include <optional>
 
 class ChatDatabase
@@ -75,6 +77,9 @@ public:
 
     QCoro::Task<DbStatus> upsertConversation(Conversation conversation);
     QCoro::Task<DbStatus> insertMessage(ChatMessage message);
+    // Like insertMessage; true when the row is new, false when a message with
+    // that fingerprint was already stored (and is left as it was).
+    QCoro::Task<DbResult<bool>> insertMessageIfNew(ChatMessage message);
     QCoro::Task<DbStatus> deleteMessageByFingerprint(QString fingerprint);
     QCoro::Task<DbResult<QList<Conversation>>> loadConversations();
     QCoro::Task<DbResult<QList<ChatMessage>>> loadMessages(int chatType, int limit, QString peerId);
@@ -108,10 +113,14 @@ private:
     DbResult<QList<ChatSearchHit>> searchNow(const QString &keyword, std::optional<int> chatType,
                                              const std::optional<QString> &peerId);
     DbStatus sqlError();
+    // The prepared statement of `sql`, kept while the file stays open.
+    qv::sqlite::Statement &cachedStatement(std::string_view sql);
+    void closeFile();
 
     QString m_directory;
     qv::sqlite::Database m_db;
     std::optional<QString> m_uid;
+    std::map<std::string, qv::sqlite::Statement, std::less<>> m_statements;
 };
 
 // Merges rows of several queries by fingerprint (a later row replaces an

@@ -54,7 +54,7 @@ QCoro::Task<void> SessionController::persistVoipRecord(VoipRecordMeta meta, bool
     m.msgType = MessageType::VoipRecord;
     m.content = content;
     m.nickName = outgoing ? m_user->nickname : voipPeerNick(peer);
-    m.time = QDateTime::fromMSecsSinceEpoch(now());
+    m.time = localTimeAt(now());
     m.isOutgoing = outgoing;
     if (m_env.database) {
         co_await m_env.database->insertMessage(m);

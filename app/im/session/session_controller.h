@@ -244,6 +244,9 @@ private:
     void switchUserStores(const QString &uid);
 
     // Receiving and sending helpers.
+    // Local time at `ms` with its UTC offset fixed: comparing and sorting such
+    // times does not ask the system's time zone again.
+    static QDateTime localTimeAt(qint64 ms);
     QCoro::Task<void> handleChatMessage(QString fingerPrint, QString from, QString content, bool isGroup);
     QCoro::Task<void> storeOfflineRecord(Json record);
     QCoro::Task<void> notifyIncoming(ChatMessage message, bool isGroup, QString peer, QString title, bool isActive);

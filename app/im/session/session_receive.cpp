@@ -121,6 +121,12 @@ bool isCallSignal(qint64 typeu)
 
 } // namespace
 
+QDateTime SessionController::localTimeAt(qint64 ms)
+{
+    const int offset = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
+}
+
 void SessionController::setActiveConversation(std::optional<QString> id, std::optional<int> chatType)
 {
     m_activeConversationId = std::move(id);
@@ -243,22 +249,23 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
     message.content = text;
     message.nickName = nickName;
     message.parentFp = qv::json::optText(body, {"parentFp"});
-    message.time = QDateTime::fromMSecsSinceEpoch(now());
+    message.time = localTimeAt(now());
     message.isOutgoing = isOutgoing;
     readQuote(message, body);
 
+    // The message and its conversation are committed together, before the
+    // transport acknowledges the packet.
+    std::optional<ChatDatabase::Batch> batch;
+    batch.emplace(*db);
     // A message delivered twice is stored, counted and announced once.
-    const auto existing = co_await db->messageByFingerprint(message.fingerprint);
-    if (!guard)
-        co_return;
-    const bool duplicate = existing && existing.value().has_value();
-    const auto inserted = co_await db->insertMessage(message);
+    const auto inserted = co_await db->insertMessageIfNew(message);
     if (!guard)
         co_return;
     if (!inserted) {
         qv::log::line(kTag, QStringLiteral("IM body json 解析失败: ") + inserted.error());
         co_return;
     }
+    const bool duplicate = !inserted.value();
 
     if (isGroup && !isOutgoing) {
         const QStringList at = textList(qv::json::find(body, {"at"}));
@@ -280,6 +287,9 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
     co_await touchConversation(!isOutgoing && !isActive && !duplicate, isGroup, peer, preview, message.time, title);
     if (!guard)
         co_return;
+    if (!batch->commit())
+        qv::log::line(kTag, QStringLiteral("message fp=%1 not committed").arg(message.fingerprint));
+    batch.reset();
     if (isActive)
         ++m_revision;
     if (!isGroup && !isOutgoing)
@@ -379,10 +389,14 @@ QCoro::Task<void> SessionController::touchConversation(bool bump, bool isGroup, 
     updated.title = title;
     updated.lastContent = EmojiText::replace(preview);
     updated.updatedAt = time;
-    if (it == m_conversations.end())
-        m_conversations.prepend(updated);
-    else
-        *it = updated;
+    // The list stays in conversation order: the entry moves to its place.
+    if (it != m_conversations.end())
+        m_conversations.erase(it);
+    const auto place = std::lower_bound(m_conversations.begin(), m_conversations.end(), updated,
+                                        [](const Conversation &a, const Conversation &b) {
+                                            return compareConversations(a, b) < 0;
+                                        });
+    m_conversations.insert(place, updated);
     if (m_env.database) {
         QPointer<SessionController> guard(this);
         const auto saved = co_await m_env.database->upsertConversation(updated);
@@ -391,7 +405,6 @@ QCoro::Task<void> SessionController::touchConversation(bool bump, bool isGroup, 
         if (!saved)
             qv::log::line(kTag, QStringLiteral("conversation not stored: ") + saved.error());
     }
-    sortConversations(m_conversations);
 }
 
 void SessionController::applyIncomingFriendNick(const QString &uid, const std::optional<QString> &nickname)
@@ -412,7 +425,7 @@ QCoro::Task<bool> SessionController::hasRecentVoipRecord(QString peer, VoipRecor
 {
     if (!m_env.database)
         co_return false;
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(now());
+    const QDateTime at = localTimeAt(now());
     const auto recent = co_await m_env.database->loadMessages(ChatType::Single, 30, peer);
     if (!recent)
         co_return false;
@@ -521,21 +534,18 @@ QCoro::Task<void> SessionController::storeOfflineRecord(Json record)
     message.parentFp = qv::json::optText(record, {"parent_fp"});
     bool timeOk = false;
     const qint64 ms = qv::json::text(record, {"history_time2"}).trimmed().toLongLong(&timeOk);
-    message.time = QDateTime::fromMSecsSinceEpoch(timeOk ? ms : now());
+    message.time = localTimeAt(timeOk ? ms : now());
     message.isOutgoing = isOutgoing;
     readQuote(message, record);
 
-    const auto existing = co_await db->messageByFingerprint(fp);
-    if (!guard)
-        co_return;
-    const bool duplicate = existing && existing.value().has_value();
-    const auto inserted = co_await db->insertMessage(message);
+    const auto inserted = co_await db->insertMessageIfNew(message);
     if (!guard)
         co_return;
     if (!inserted) {
         qv::log::line(kTag, QStringLiteral("offline record not stored: ") + inserted.error());
         co_return;
     }
+    const bool duplicate = !inserted.value();
     const QString title = isGroup ? qv::json::optText(record, {"group_name"}).value_or(peer) : nickName.value_or(peer);
     co_await touchConversation(!isOutgoing && !duplicate, isGroup, peer, ChatMessage::previewFor(message, me),
                                message.time, title);

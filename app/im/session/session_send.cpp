@@ -76,7 +76,7 @@ ChatMessage SessionController::newOutgoing(int msgType, QString content, std::op
     m.nickName = m_user->nickname;
     if (m.chatType == ChatType::Group)
         m.parentFp = m.fingerprint;
-    m.time = QDateTime::fromMSecsSinceEpoch(now());
+    m.time = localTimeAt(now());
     m.isOutgoing = true;
     m.localPath = std::move(localPath);
     return m;
@@ -199,7 +199,7 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::forwardMessage(ChatMe
     copy.nickName = m_user->nickname;
     if (group)
         copy.parentFp = fingerprint;
-    copy.time = QDateTime::fromMSecsSinceEpoch(now());
+    copy.time = localTimeAt(now());
     copy.isOutgoing = true;
     copy.localPath = message.localPath;
     if (m_env.database) {
