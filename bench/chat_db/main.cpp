@@ -137,6 +137,7 @@ int main(int argc, char **argv)
     qv::sqlite::Database raw;
     if (!raw.open(path))
         return 1;
+    raw.exec("PRAGMA synchronous=NORMAL"); // as the chat database's own connection
     {
         Statement count = raw.prepare("SELECT (SELECT COUNT(*) FROM conversations), (SELECT COUNT(*) FROM messages)");
         count.step();

@@ -137,6 +137,51 @@ private slots:
                  QStringLiteral("CREATE INDEX idx_messages_peer ON messages(to_id, chat_type, time_ms)"));
     }
 
+    // Write-ahead log, and our read indexes made at open when a file lacks them.
+    void journalAndReadIndexes()
+    {
+        const QString path = m_dir->filePath(QStringLiteral("quorvex_desktop_chat_u1.db"));
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("u1"))));
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("u2"))));
+        {
+            qv::sqlite::Database raw;
+            QVERIFY(raw.open(path));
+            {
+                auto mode = raw.prepare("PRAGMA journal_mode");
+                QVERIFY(mode.step() == qv::sqlite::Statement::Step::Row);
+                QCOMPARE(mode.columnText(0), QStringLiteral("wal"));
+            }
+            QVERIFY(!schemaSql(raw, "qv_messages_from_chat_time").isEmpty());
+            QVERIFY(raw.exec("DROP INDEX qv_messages_from_chat_time"));
+            QVERIFY(raw.exec("DROP INDEX qv_messages_parent_fp"));
+        }
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("u1"))));
+        qv::sqlite::Database raw;
+        QVERIFY(raw.open(path));
+        QCOMPARE(schemaSql(raw, "qv_messages_from_chat_time"),
+                 QStringLiteral("CREATE INDEX qv_messages_from_chat_time ON messages(from_uid, chat_type, time_ms)"));
+        QCOMPARE(schemaSql(raw, "qv_messages_parent_fp"),
+                 QStringLiteral("CREATE INDEX qv_messages_parent_fp ON messages(parent_fp)"));
+    }
+
+    void insertIfNewAndBatch()
+    {
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("me"))));
+        QCOMPARE(wait(m_db->insertMessageIfNew(msg("a", "p", "p", 0, 1))).value(), true);
+        QCOMPARE(wait(m_db->insertMessageIfNew(msg("a", "p", "p", 0, 1, QStringLiteral("changed")))).value(), false);
+        QCOMPARE(wait(m_db->messageByFingerprint(QStringLiteral("a"))).value()->content, QStringLiteral("hello"));
+        {
+            ChatDatabase::Batch dropped(*m_db);
+            QVERIFY(wait(m_db->insertMessage(msg("b", "p", "p", 0, 2))));
+        }
+        QVERIFY(!wait(m_db->messageByFingerprint(QStringLiteral("b"))).value());
+        ChatDatabase::Batch kept(*m_db);
+        QVERIFY(wait(m_db->insertMessage(msg("c", "p", "p", 0, 3))));
+        QVERIFY(wait(m_db->upsertConversation(conv(4, "p", 3))));
+        QVERIFY(kept.commit());
+        QVERIFY(wait(m_db->messageByFingerprint(QStringLiteral("c"))).value());
+    }
+
     void upgradeFromVersion1()
     {
         const QString path = m_dir->filePath(QStringLiteral("quorvex_desktop_chat_old.db"));

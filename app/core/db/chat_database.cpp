@@ -137,54 +137,6 @@ std::optional<qint64> optInt(const Statement &st, int col)
 
 // The columns of a `messages` row, read straight from the statement. A row
 // without one of its key columns gives none.
-class MessageReader
-{
-public:
-    explicit MessageReader(const ColumnIndex &c)
-        : fingerprint(c["fingerprint"_L1]), fromUid(c["from_uid"_L1]), toId(c["to_id"_L1])
-        , chatType(c["chat_type"_L1]), msgType(c["msg_type"_L1]), content(c["content"_L1])
-        , nickName(c["nick_name"_L1]), parentFp(c["parent_fp"_L1]), timeMs(c["time_ms"_L1])
-        , isOutgoing(c["is_outgoing"_L1]), localPath(c["local_path"_L1]), quoteFp(c["quote_fp"_L1])
-        , quoteSenderUid(c["quote_sender_uid"_L1]), quoteSenderNick(c["quote_sender_nick"_L1])
-        , quoteStatus(c["quote_status"_L1]), quoteContent(c["quote_content"_L1]), quoteType(c["quote_type"_L1])
-    {
-    }
-
-    std::optional<ChatMessage> read(const Statement &st) const
-    {
-        auto fp = optText(st, fingerprint);
-        auto from = optText(st, fromUid);
-        auto to = optText(st, toId);
-        const auto chat = optInt(st, chatType);
-        const auto type = optInt(st, msgType);
-        if (!fp || !from || !to || !chat || !type)
-            return std::nullopt;
-        ChatMessage m;
-        m.fingerprint = std::move(*fp);
-        m.fromUid = std::move(*from);
-        m.toId = std::move(*to);
-        m.chatType = int(*chat);
-        m.msgType = int(*type);
-        m.content = optText(st, content).value_or(QString());
-        m.nickName = optText(st, nickName);
-        m.parentFp = optText(st, parentFp);
-        m.time = dateTimeFromMs(optInt(st, timeMs).value_or(0));
-        m.isOutgoing = optInt(st, isOutgoing) == 1;
-        m.localPath = optText(st, localPath);
-        m.quoteFp = optText(st, quoteFp);
-        m.quoteSenderUid = optText(st, quoteSenderUid);
-        m.quoteSenderNick = optText(st, quoteSenderNick);
-        m.quoteStatus = int(optInt(st, quoteStatus).value_or(0));
-        m.quoteContent = optText(st, quoteContent);
-        m.quoteType = int(optInt(st, quoteType).value_or(0));
-        return m;
-    }
-
-private:
-    int fingerprint, fromUid, toId, chatType, msgType, content, nickName, parentFp, timeMs, isOutgoing, localPath,
-        quoteFp, quoteSenderUid, quoteSenderNick, quoteStatus, quoteContent, quoteType;
-};
-
 // Local date-times for the rows of one query. Asking the system for the
 // local time of every row is the slowest part of reading the conversation
 // list, so each answer is kept with the span between the time zone's
@@ -235,6 +187,55 @@ private:
 
     QTimeZone m_zone = QTimeZone::systemTimeZone();
     QList<Span> m_spans;
+};
+
+class MessageReader
+{
+public:
+    explicit MessageReader(const ColumnIndex &c)
+        : fingerprint(c["fingerprint"_L1]), fromUid(c["from_uid"_L1]), toId(c["to_id"_L1])
+        , chatType(c["chat_type"_L1]), msgType(c["msg_type"_L1]), content(c["content"_L1])
+        , nickName(c["nick_name"_L1]), parentFp(c["parent_fp"_L1]), timeMs(c["time_ms"_L1])
+        , isOutgoing(c["is_outgoing"_L1]), localPath(c["local_path"_L1]), quoteFp(c["quote_fp"_L1])
+        , quoteSenderUid(c["quote_sender_uid"_L1]), quoteSenderNick(c["quote_sender_nick"_L1])
+        , quoteStatus(c["quote_status"_L1]), quoteContent(c["quote_content"_L1]), quoteType(c["quote_type"_L1])
+    {
+    }
+
+    std::optional<ChatMessage> read(const Statement &st) const
+    {
+        auto fp = optText(st, fingerprint);
+        auto from = optText(st, fromUid);
+        auto to = optText(st, toId);
+        const auto chat = optInt(st, chatType);
+        const auto type = optInt(st, msgType);
+        if (!fp || !from || !to || !chat || !type)
+            return std::nullopt;
+        ChatMessage m;
+        m.fingerprint = std::move(*fp);
+        m.fromUid = std::move(*from);
+        m.toId = std::move(*to);
+        m.chatType = int(*chat);
+        m.msgType = int(*type);
+        m.content = optText(st, content).value_or(QString());
+        m.nickName = optText(st, nickName);
+        m.parentFp = optText(st, parentFp);
+        m.time = m_times.at(optInt(st, timeMs).value_or(0));
+        m.isOutgoing = optInt(st, isOutgoing) == 1;
+        m.localPath = optText(st, localPath);
+        m.quoteFp = optText(st, quoteFp);
+        m.quoteSenderUid = optText(st, quoteSenderUid);
+        m.quoteSenderNick = optText(st, quoteSenderNick);
+        m.quoteStatus = int(optInt(st, quoteStatus).value_or(0));
+        m.quoteContent = optText(st, quoteContent);
+        m.quoteType = int(optInt(st, quoteType).value_or(0));
+        return m;
+    }
+
+private:
+    int fingerprint, fromUid, toId, chatType, msgType, content, nickName, parentFp, timeMs, isOutgoing, localPath,
+        quoteFp, quoteSenderUid, quoteSenderNick, quoteStatus, quoteContent, quoteType;
+    mutable LocalTimes m_times; // reading a row keeps the zone's spans it learnt
 };
 
 class ConversationReader
@@ -572,7 +573,9 @@ QList<ChatMessage> mergeByFingerprint(const QList<ChatMessage> &rows)
 }
 
 // "to_id = ? OR from_uid = ?" cannot use one index; each side below reads
-// its own index in time order and the union keeps the newest (or oldest) rows.
+// its own index in time order (the sender side leaves out the rows the first
+// side already has, so the two never overlap) and the outer query keeps the
+// newest (or oldest) rows of both.
 QCoro::Task<DbResult<QList<ChatMessage>>> ChatDatabase::loadMessages(int chatType, int limit, QString peerId)
 {
     auto toPeer = queryMessages("SELECT * FROM messages WHERE to_id = ? AND chat_type = ? ORDER BY time_ms DESC LIMIT ?",
@@ -582,8 +585,8 @@ QCoro::Task<DbResult<QList<ChatMessage>>> ChatDatabase::loadMessages(int chatTyp
     auto either = queryMessages("SELECT * FROM ("
                                 " SELECT * FROM (SELECT * FROM messages WHERE to_id = ?1 AND chat_type = ?2"
                                 "  ORDER BY time_ms DESC LIMIT ?3)"
-                                " UNION"
-                                " SELECT * FROM (SELECT * FROM messages WHERE from_uid = ?1 AND chat_type = ?2"
+                                " UNION ALL"
+                                " SELECT * FROM (SELECT * FROM messages WHERE from_uid = ?1 AND to_id IS NOT ?1 AND chat_type = ?2"
                                 "  ORDER BY time_ms DESC LIMIT ?3))"
                                 " ORDER BY time_ms DESC LIMIT ?3",
                                 peerId, chatType, limit);
@@ -598,8 +601,8 @@ QCoro::Task<DbResult<QList<ChatMessage>>> ChatDatabase::loadMessagesAround(int c
     auto before = queryMessages("SELECT * FROM ("
                                 " SELECT * FROM (SELECT * FROM messages WHERE to_id = ?1 AND chat_type = ?2"
                                 "  AND time_ms < ?3 ORDER BY time_ms DESC LIMIT ?4)"
-                                " UNION"
-                                " SELECT * FROM (SELECT * FROM messages WHERE from_uid = ?1 AND chat_type = ?2"
+                                " UNION ALL"
+                                " SELECT * FROM (SELECT * FROM messages WHERE from_uid = ?1 AND to_id IS NOT ?1 AND chat_type = ?2"
                                 "  AND time_ms < ?3 ORDER BY time_ms DESC LIMIT ?4))"
                                 " ORDER BY time_ms DESC LIMIT ?4",
                                 peerId, chatType, anchorMs, AroundLimit);
@@ -608,8 +611,8 @@ QCoro::Task<DbResult<QList<ChatMessage>>> ChatDatabase::loadMessagesAround(int c
     auto from = queryMessages("SELECT * FROM ("
                               " SELECT * FROM (SELECT * FROM messages WHERE to_id = ?1 AND chat_type = ?2"
                               "  AND time_ms >= ?3 ORDER BY time_ms ASC LIMIT ?4)"
-                              " UNION"
-                              " SELECT * FROM (SELECT * FROM messages WHERE from_uid = ?1 AND chat_type = ?2"
+                              " UNION ALL"
+                              " SELECT * FROM (SELECT * FROM messages WHERE from_uid = ?1 AND to_id IS NOT ?1 AND chat_type = ?2"
                               "  AND time_ms >= ?3 ORDER BY time_ms ASC LIMIT ?4))"
                               " ORDER BY time_ms ASC LIMIT ?4",
                               peerId, chatType, anchorMs, AroundLimit + 1);
