@@ -419,6 +419,30 @@ private slots:
         QCOMPARE(h->im->countOfType(2), 0);
     }
 
+    // A forwarded picture names the same server file: sent as it is, not uploaded again.
+    void forwardImageWithoutUpload()
+    {
+        ChatMessage image = storedOutgoing(QStringLiteral("img"), 1000);
+        image.msgType = MessageType::Image;
+        image.content = QStringLiteral("abc.jpg");
+        Conversation target;
+        target.alarmType = AlarmType::Group;
+        target.dataId = QStringLiteral("g7");
+        target.title = QStringLiteral("Seven");
+        const auto copy = h->wait(s().forwardMessage(image, target));
+        QVERIFY(copy);
+        QCOMPARE(copy->chatType, int(ChatType::Group));
+        QCOMPARE(copy->parentFp, std::optional<QString>(copy->fingerprint));
+        QVERIFY(h->rest->uploads().isEmpty());
+        QTRY_COMPARE(h->im->countOfType(2), 1);
+        const Json sent = h->im->packetsOfType(2).first();
+        const auto body = qv::json::parseObject(qv::json::qstr(sent.value("dataContent", std::string())));
+        QCOMPARE(qv::json::text(*body, {"m"}), QStringLiteral("abc.jpg"));
+        QCOMPARE(qv::json::integer(*body, {"ty"}), 1);
+        QVERIFY(stored(copy->fingerprint));
+        QCOMPARE(h->session->conversations().first().title, QStringLiteral("Seven"));
+    }
+
     void revokeWindow_data()
     {
         QTest::addColumn<qint64>("ageMs");
