@@ -400,6 +400,20 @@ private slots:
         QVERIFY(s().uploadFailedOf(failed.fingerprint));
     }
 
+    // The upload worked but the link would not take the message: it stays
+    // stored and marked failed, ready for a retry.
+    void mediaSendNotWrittenMarkedFailed()
+    {
+        s().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
+        ImClient::instance().logout();
+        QVERIFY(!h->wait(s().sendImageOrFile(QByteArray(10, 'x'), QStringLiteral("f.bin"), QString(), false)));
+        QCOMPARE(h->rest->uploads().size(), 1);
+        const auto rows = h->wait(h->database->loadMessages(ChatType::Single, 10, QStringLiteral("u2")));
+        QCOMPARE(rows->size(), 1);
+        QVERIFY(s().uploadFailedOf(rows->first().fingerprint));
+        QCOMPARE(s().lastError().value_or(QString()), QStringLiteral("IM 未连接，消息未发出"));
+    }
+
     void forwardRefusedByType_data()
     {
         QTest::addColumn<int>("msgType");
