@@ -61,7 +61,9 @@ QCoro::Task<void> SessionController::persistVoipRecord(VoipRecordMeta meta, bool
         if (!guard)
             co_return;
     }
-    co_await touchConversation(!outgoing, false, peer, ChatMessage::previewFor(m, m_user->userUid), m.time, QString());
+    const QString preview = ChatMessage::previewFor(m, m_user->userUid);
+    const QString noTitle;
+    co_await touchConversation(!outgoing, false, peer, preview, m.time, noTitle);
     if (!guard)
         co_return;
     ++m_revision;

@@ -547,6 +547,6 @@ QCoro::Task<void> SessionController::storeOfflineRecord(Json record)
     }
     const bool duplicate = !inserted.value();
     const QString title = isGroup ? qv::json::optText(record, {"group_name"}).value_or(peer) : nickName.value_or(peer);
-    co_await touchConversation(!isOutgoing && !duplicate, isGroup, peer, ChatMessage::previewFor(message, me),
-                               message.time, title);
+    const QString preview = ChatMessage::previewFor(message, me);
+    co_await touchConversation(!isOutgoing && !duplicate, isGroup, peer, preview, message.time, title);
 }

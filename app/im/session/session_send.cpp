@@ -122,8 +122,8 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::sendText(QString text
     for (const Conversation &c : m_conversations)
         if (c.dataId == message.toId && c.alarmType == Conversation::alarmTypeForChatType(message.chatType))
             title = c.title;
-    co_await touchConversation(false, group, message.toId, ChatMessage::previewFor(message, m_user->userUid),
-                               message.time, title);
+    const QString preview = ChatMessage::previewFor(message, m_user->userUid);
+    co_await touchConversation(false, group, message.toId, preview, message.time, title);
     if (!guard)
         co_return std::nullopt;
     ++m_revision;
@@ -160,8 +160,9 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::sendVoice(QString fil
         if (!guard)
             co_return std::nullopt;
     }
-    co_await touchConversation(false, group, message.toId, ChatMessage::previewFor(message, uid), message.time,
-                               QString());
+    const QString preview = ChatMessage::previewFor(message, uid);
+    const QString noTitle;
+    co_await touchConversation(false, group, message.toId, preview, message.time, noTitle);
     if (!guard)
         co_return std::nullopt;
     ++m_revision;
@@ -207,8 +208,8 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::forwardMessage(ChatMe
         if (!guard)
             co_return std::nullopt;
     }
-    co_await touchConversation(false, group, target.dataId, ChatMessage::previewFor(copy, m_user->userUid), copy.time,
-                               target.title);
+    const QString preview = ChatMessage::previewFor(copy, m_user->userUid);
+    co_await touchConversation(false, group, target.dataId, preview, copy.time, target.title);
     if (!guard)
         co_return std::nullopt;
     if (m_activeConversationId && *m_activeConversationId == target.dataId)

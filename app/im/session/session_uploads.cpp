@@ -129,8 +129,9 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::storeAndUpload(ChatMe
         if (!stored)
             qv::log::line(kTag, QStringLiteral("outgoing message not stored: ") + stored.error());
     }
-    co_await touchConversation(false, group, message.toId, ChatMessage::previewFor(message, m_user->userUid),
-                               message.time, QString());
+    const QString preview = ChatMessage::previewFor(message, m_user->userUid);
+    const QString noTitle;
+    co_await touchConversation(false, group, message.toId, preview, message.time, noTitle);
     if (!guard)
         co_return std::nullopt;
     setUploadProgress(message.fingerprint, 0);
@@ -265,7 +266,8 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::sendImageAlbum(QStrin
     for (const QString &p : kept)
         list.push_back(qv::json::utf8(p));
     ChatMessage message = newOutgoing(MessageType::ImageAlbum, ImageAlbum::encode(items), qv::json::dumpText(list));
-    co_return co_await storeAndUpload(std::move(message), QByteArray(), std::move(onCreated));
+    const QByteArray noData; // the album's pictures are read from their files
+    co_return co_await storeAndUpload(std::move(message), noData, std::move(onCreated));
 }
 
 QCoro::Task<bool> SessionController::uploadAndSendAlbum(ChatMessage message)
