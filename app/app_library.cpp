@@ -2,6 +2,7 @@
 #include "app/app_library.h"
 
 #include "app/ui/windows/app_entry.h"
+#include "app/ui/windows/session_controller_port.h"
 
 namespace qv::app {
 
@@ -12,6 +13,8 @@ QString libraryName()
 
 void startWindow(WindowContext &window)
 {
+    // The program's windows run on the real session controller.
+    SessionControllerPort::installDefault();
     AppEntry::start(window);
 }
 

@@ -15,6 +15,11 @@ void SessionPort::setFactory(Factory f)
     factory() = std::move(f);
 }
 
+bool SessionPort::hasFactory()
+{
+    return bool(factory());
+}
+
 SessionPort *SessionPort::of(WindowContext &window)
 {
     if (SessionPort *existing = window.find<SessionPort>())

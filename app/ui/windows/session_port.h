@@ -27,6 +27,7 @@ class SessionPort : public QObject
 public:
     using Factory = std::function<std::unique_ptr<SessionPort>(WindowContext &)>;
     static void setFactory(Factory factory);
+    static bool hasFactory();
     // The window's port: the one already kept by the window, else one made by
     // the factory (and kept), else null.
     static SessionPort *of(WindowContext &window);
