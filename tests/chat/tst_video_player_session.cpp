@@ -33,15 +33,23 @@ public:
 };
 
 // A fetch that answers after `delayMs` with `result`.
+// The result comes from the coroutine's own copy of its arguments, so it is
+// still there when the fetch function that started it is gone.
+QCoro::Task<MediaFileResult> resultAfter(int delayMs, MediaFileResult result)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(delayMs);
+    co_await timer;
+    MediaFileResult out = result;
+    co_return out;
+}
+
 VideoPlayerSession::Fetch fetchAfter(int delayMs, MediaFileResult result, int *calls)
 {
     return [=]() -> QCoro::Task<MediaFileResult> {
         ++*calls;
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(delayMs);
-        co_await timer;
-        co_return result;
+        return resultAfter(delayMs, result);
     };
 }
 
