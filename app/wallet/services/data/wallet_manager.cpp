@@ -193,25 +193,13 @@ QCoro::Task<bool> WalletManager::createFirstWalletFromMnemonicForChain(QString c
         toast(QStringLiteral("助记词已存在"));
         co_return false;
     }
-    QPointer<WalletManager> guard(this);
-    QCoro::Task<std::optional<QString>> asking = askAppPassword();
-    std::optional<QString> appPassword = co_await asking;
-    if (!guard || !m_data || !appPassword)
-        co_return false;
-
-    const QString password = *appPassword;
-    wipe(*appPassword);
-    QCoro::Task<std::optional<bool>> task = runUnderLoading(loading(), [&] {
-        return createFirstTask(chainType, chainId, isBackup, mnemonic, walletType, accountName, password);
-    });
-    const std::optional<bool> result = co_await task;
-    if (!guard)
-        co_return false;
-    if (result != true) {
-        toastKey("create_wallet_failed");
-        co_return false;
-    }
-    co_return true;
+    QCoro::Task<bool> creating = withAppPassword(
+        [&](QString password) {
+            return createFirstTask(chainType, chainId, isBackup, mnemonic, walletType, accountName, password);
+        },
+        "create_wallet_failed");
+    const bool created = co_await creating;
+    co_return created;
 }
 
 QCoro::Task<std::optional<bool>> WalletManager::createFirstTask(QString chainType, QString chainId, bool isBackup,
@@ -304,23 +292,11 @@ QCoro::Task<bool> WalletManager::importPrivateKeyCreateWallet(QString name, QStr
         toastKey("wallet_exists");
         co_return false;
     }
-    QPointer<WalletManager> guard(this);
-    QCoro::Task<std::optional<QString>> asking = askAppPassword();
-    std::optional<QString> appPassword = co_await asking;
-    if (!guard || !m_data || !appPassword)
-        co_return false;
-    const QString password = *appPassword;
-    wipe(*appPassword);
-    QCoro::Task<std::optional<bool>> task =
-        runUnderLoading(loading(), [&] { return importKeyTask(name, chainType, chainId, privateKey, password); });
-    const std::optional<bool> result = co_await task;
-    if (!guard)
-        co_return false;
-    if (result != true) {
-        toastKey("create_wallet_failed");
-        co_return false;
-    }
-    co_return true;
+    QCoro::Task<bool> importing = withAppPassword(
+        [&](QString password) { return importKeyTask(name, chainType, chainId, privateKey, password); },
+        "create_wallet_failed");
+    const bool imported = co_await importing;
+    co_return imported;
 }
 
 QCoro::Task<std::optional<bool>> WalletManager::importKeyTask(QString name, QString chainType, QString chainId,
@@ -517,6 +493,17 @@ QCoro::Task<bool> WalletManager::createSubWalletFromMnemonic(QString chainType, 
         toastKey("mnemonic_not_exist");
         co_return false;
     }
+    const WalletData walletValue = *wallet;
+    QCoro::Task<bool> creating = withAppPassword(
+        [&](QString password) { return subWalletTask(chainType, chainId, count, walletValue, password); },
+        "create_sub_wallet_failed");
+    const bool created = co_await creating;
+    co_return created;
+}
+
+QCoro::Task<bool> WalletManager::withAppPassword(std::function<QCoro::Task<std::optional<bool>>(QString)> task,
+                                                 const char *failKey)
+{
     QPointer<WalletManager> guard(this);
     QCoro::Task<std::optional<QString>> asking = askAppPassword();
     std::optional<QString> appPassword = co_await asking;
@@ -524,14 +511,12 @@ QCoro::Task<bool> WalletManager::createSubWalletFromMnemonic(QString chainType, 
         co_return false;
     const QString password = *appPassword;
     wipe(*appPassword);
-    const WalletData walletValue = *wallet;
-    QCoro::Task<std::optional<bool>> task =
-        runUnderLoading(loading(), [&] { return subWalletTask(chainType, chainId, count, walletValue, password); });
-    const std::optional<bool> result = co_await task;
+    QCoro::Task<std::optional<bool>> running = runUnderLoading(loading(), [&] { return task(password); });
+    const std::optional<bool> result = co_await running;
     if (!guard)
         co_return false;
     if (result != true) {
-        toastKey("create_sub_wallet_failed");
+        toastKey(failKey);
         co_return false;
     }
     co_return true;

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace qv::wallet {
@@ -104,6 +105,10 @@ public:
 
 private:
     QCoro::Task<std::optional<QString>> askAppPassword();
+    // Asks for the app password, runs `task` with it under the loading overlay
+    // and shows `failKey` when it does not succeed.
+    QCoro::Task<bool> withAppPassword(std::function<QCoro::Task<std::optional<bool>>(QString)> task,
+                                      const char *failKey);
     QCoro::Task<std::optional<bool>> createFirstTask(QString chainType, QString chainId, bool isBackup,
                                                      CoreMnemonic mnemonic, WalletType walletType,
                                                      std::optional<QString> accountName, QString appPassword);
