@@ -268,6 +268,9 @@ private:
     void clearUploadState(const QString &fingerprint);
     void markUploadFailed(const QString &fingerprint, const QString &text);
     QCoro::Task<void> holdUploadOverlay(qint64 startMs);
+    // After the upload: progress 100, the message sent, the overlay held its
+    // minimum time, the upload state cleared. False when the link refused it.
+    QCoro::Task<bool> sendUploaded(ChatMessage message, QString content, int msgType, qint64 startMs);
     QCoro::Task<void> refreshConversationPreview(QString id, bool isGroup);
     QCoro::Task<void> persistVoipRecord(VoipRecordMeta meta, bool outgoing, QString peer, bool send);
     QString voipPeerNick(const QString &peer) const;

@@ -175,19 +175,9 @@ QCoro::Task<bool> SessionController::uploadAndSendImage(QByteArray jpeg, ChatMes
         markUploadFailed(fp, kImageUploadFailed);
         co_return false;
     }
-    setUploadProgress(fp, 100);
-    const int code = sendOutgoing(*uploaded, fp, message.chatType == ChatType::Group, MessageType::Image,
-                                  message.toId);
-    if (code != ImCode::Accepted) {
-        markUploadFailed(fp, imSendFailText(code));
-        co_return false;
-    }
-    co_await holdUploadOverlay(start);
-    if (!guard)
-        co_return false;
-    clearUploadState(fp);
-    m_lastError.reset();
-    co_return true;
+    QCoro::Task<bool> sending = sendUploaded(message, *uploaded, MessageType::Image, start);
+    const bool sent = co_await sending;
+    co_return sent;
 }
 
 QCoro::Task<bool> SessionController::uploadAndSendFile(QByteArray data, ChatMessage message)
@@ -212,23 +202,14 @@ QCoro::Task<bool> SessionController::uploadAndSendFile(QByteArray data, ChatMess
         markUploadFailed(fp, kFileUploadFailed);
         co_return false;
     }
-    setUploadProgress(fp, 100);
     FileMeta sentMeta;
     sentMeta.fileName = name;
     sentMeta.fileMd5 = md5;
     sentMeta.fileLength = meta.fileLength > 0 ? meta.fileLength : data.size();
-    const int code = sendOutgoing(sentMeta.toJson(), fp, message.chatType == ChatType::Group, MessageType::File,
-                                  message.toId);
-    if (code != ImCode::Accepted) {
-        markUploadFailed(fp, imSendFailText(code));
-        co_return false;
-    }
-    co_await holdUploadOverlay(start);
-    if (!guard)
-        co_return false;
-    clearUploadState(fp);
-    m_lastError.reset();
-    co_return true;
+    const QString content = sentMeta.toJson();
+    QCoro::Task<bool> sending = sendUploaded(message, content, MessageType::File, start);
+    const bool sent = co_await sending;
+    co_return sent;
 }
 
 QCoro::Task<std::optional<ChatMessage>> SessionController::sendImageAlbum(QStringList paths, CreatedCallback onCreated)
@@ -309,14 +290,23 @@ QCoro::Task<bool> SessionController::uploadAndSendAlbum(ChatMessage message)
             co_return false;
         }
     }
+    const QString content = message.content;
+    QCoro::Task<bool> sending = sendUploaded(message, content, MessageType::ImageAlbum, start);
+    const bool sent = co_await sending;
+    co_return sent;
+}
+
+QCoro::Task<bool> SessionController::sendUploaded(ChatMessage message, QString content, int msgType, qint64 startMs)
+{
+    QPointer<SessionController> guard(this);
+    const QString fp = message.fingerprint;
     setUploadProgress(fp, 100);
-    const int code = sendOutgoing(message.content, fp, message.chatType == ChatType::Group, MessageType::ImageAlbum,
-                                  message.toId);
+    const int code = sendOutgoing(content, fp, message.chatType == ChatType::Group, msgType, message.toId);
     if (code != ImCode::Accepted) {
         markUploadFailed(fp, imSendFailText(code));
         co_return false;
     }
-    co_await holdUploadOverlay(start);
+    co_await holdUploadOverlay(startMs);
     if (!guard)
         co_return false;
     clearUploadState(fp);
