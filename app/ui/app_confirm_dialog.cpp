@@ -39,7 +39,7 @@ AppConfirmDialog::AppConfirmDialog(QString title, QString message, AppConfirmOpt
     iconBox->addWidget(icon);
     iconBox->addStretch(1);
     head->addLayout(iconBox);
-    auto *titleLabel = AppLabel::plain(title, TextSpec{16, 600, &AppTheme::textPrimary}, this);
+    auto *titleLabel = AppLabel::plain(title, TextLook{16, 600, &AppTheme::textPrimary}, this);
     titleLabel->setObjectName(QStringLiteral("app-confirm-title"));
     titleLabel->setWordWrap(true);
     head->addWidget(titleLabel, 1, Qt::AlignTop);
@@ -53,7 +53,7 @@ AppConfirmDialog::AppConfirmDialog(QString title, QString message, AppConfirmOpt
     head->addWidget(m_close, 0, Qt::AlignTop);
     column->addLayout(head);
 
-    auto *messageLabel = AppLabel::plain(message, TextSpec{13, 400, &AppTheme::textPrimary, 1.5}, this);
+    auto *messageLabel = AppLabel::plain(message, TextLook{13, 400, &AppTheme::textPrimary, 1.5}, this);
     messageLabel->setObjectName(QStringLiteral("app-confirm-message"));
     messageLabel->setWordWrap(true);
     messageLabel->setContentsMargins(28, 8, 8, 0);

@@ -2,28 +2,28 @@
 
 #include "app/core/l10n/app_strings.h"
 
-AppLabel::AppLabel(TextSpec spec, TextSource text, QWidget *parent)
+AppLabel::AppLabel(TextLook look, TextSource text, QWidget *parent)
     : QLabel(parent)
-    , m_spec(std::move(spec))
+    , m_look(std::move(look))
     , m_source(std::move(text))
 {
     refresh();
     ThemeLook::follow(this, [this] { refresh(); });
 }
 
-AppLabel *AppLabel::key(const QString &key, TextSpec spec, QWidget *parent)
+AppLabel *AppLabel::key(const QString &key, TextLook look, QWidget *parent)
 {
-    return new AppLabel(std::move(spec), [key] { return AppStrings::s(key); }, parent);
+    return new AppLabel(std::move(look), [key] { return AppStrings::s(key); }, parent);
 }
 
-AppLabel *AppLabel::plain(const QString &text, TextSpec spec, QWidget *parent)
+AppLabel *AppLabel::plain(const QString &text, TextLook look, QWidget *parent)
 {
-    return new AppLabel(std::move(spec), [text] { return text; }, parent);
+    return new AppLabel(std::move(look), [text] { return text; }, parent);
 }
 
-void AppLabel::setSpec(TextSpec spec)
+void AppLabel::setTextLook(TextLook look)
 {
-    m_spec = std::move(spec);
+    m_look = std::move(look);
     refresh();
 }
 
@@ -36,17 +36,17 @@ void AppLabel::setTextSource(TextSource text)
 void AppLabel::refresh()
 {
     m_plain = m_source ? m_source() : QString();
-    const QFont font = ThemeLook::font(m_spec);
+    const QFont font = ThemeLook::font(m_look);
     setFont(font);
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, ThemeLook::color(m_spec.color));
+    p.setColor(QPalette::WindowText, ThemeLook::color(m_look.color));
     setPalette(p);
-    if (m_spec.lineHeight > 0) {
+    if (m_look.lineHeight > 0) {
         setTextFormat(Qt::RichText);
         // The line height is a multiple of the font size; Qt's percentage is
         // one of the font's own line spacing.
         const qreal spacing = QFontMetricsF(font).lineSpacing();
-        const int percent = qRound(m_spec.lineHeight * font.pixelSize() / std::max<qreal>(1, spacing) * 100);
+        const int percent = qRound(m_look.lineHeight * font.pixelSize() / std::max<qreal>(1, spacing) * 100);
         setText(QStringLiteral("<div style=\"line-height:%1%\">%2</div>")
                     .arg(percent)
                     .arg(m_plain.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"))));

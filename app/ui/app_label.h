@@ -1,6 +1,6 @@
 #pragma once
 
-// A text of the kit: its look (TextSpec) and its text source are re-read after
+// A text of the kit: its look (TextLook) and its text source are re-read after
 // every change of the look, so it follows the theme, the font scale and the
 // language by itself. A line height other than the font's own is laid out as
 // rich text.
@@ -17,14 +17,14 @@ class AppLabel : public QLabel
 public:
     using TextSource = std::function<QString()>;
 
-    AppLabel(TextSpec spec, TextSource text, QWidget *parent = nullptr);
+    AppLabel(TextLook look, TextSource text, QWidget *parent = nullptr);
     // A text of the string table.
-    static AppLabel *key(const QString &key, TextSpec spec, QWidget *parent = nullptr);
+    static AppLabel *key(const QString &key, TextLook look, QWidget *parent = nullptr);
     // A fixed text (names, numbers).
-    static AppLabel *plain(const QString &text, TextSpec spec, QWidget *parent = nullptr);
+    static AppLabel *plain(const QString &text, TextLook look, QWidget *parent = nullptr);
 
-    void setSpec(TextSpec spec);
-    const TextSpec &spec() const { return m_spec; }
+    void setTextLook(TextLook look);
+    const TextLook &textLook() const { return m_look; }
     void setTextSource(TextSource text);
     // The text as shown (without rich-text markup).
     QString plainText() const { return m_plain; }
@@ -33,7 +33,7 @@ public:
     void refresh();
 
 private:
-    TextSpec m_spec;
+    TextLook m_look;
     TextSource m_source;
     QString m_plain;
 };

@@ -18,16 +18,16 @@ EmptyState::EmptyState(uint iconCodePoint, AppLabel::TextSource title, Options o
     outer->addWidget(icon, 0, Qt::AlignHCenter);
     outer->addSpacing(16);
 
-    TextSpec titleSpec = TextSpec::from(&AppTextStyles::subtitle);
-    titleSpec.weight = 600;
-    m_title = new AppLabel(titleSpec, std::move(title), this);
+    TextLook titleLook = TextLook::from(&AppTextStyles::subtitle);
+    titleLook.weight = 600;
+    m_title = new AppLabel(titleLook, std::move(title), this);
     m_title->setAlignment(Qt::AlignHCenter);
     m_title->setWordWrap(true);
     outer->addWidget(m_title);
 
     if (options.hint && !options.hint().isEmpty()) {
         outer->addSpacing(8);
-        m_hint = new AppLabel(TextSpec{13, 400, &AppTheme::textPreview}, std::move(options.hint), this);
+        m_hint = new AppLabel(TextLook{13, 400, &AppTheme::textPreview}, std::move(options.hint), this);
         m_hint->setAlignment(Qt::AlignHCenter);
         m_hint->setWordWrap(true);
         outer->addWidget(m_hint);

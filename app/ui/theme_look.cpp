@@ -21,15 +21,15 @@ ColorRef lightDark(QRgb light, QRgb dark)
     return [light, dark] { return AppTheme::isDark() ? dark : light; };
 }
 
-TextSpec TextSpec::from(TextStyle (*style)())
+TextLook TextLook::from(TextStyle (*style)())
 {
     const TextStyle now = style();
-    TextSpec spec;
-    spec.size = now.size;
-    spec.weight = now.weight;
-    spec.color = [style] { return style().color; }; // built from the palette in force
-    spec.lineHeight = now.lineHeight;
-    return spec;
+    TextLook textLook;
+    textLook.size = now.size;
+    textLook.weight = now.weight;
+    textLook.color = [style] { return style().color; }; // built from the palette in force
+    textLook.lineHeight = now.lineHeight;
+    return textLook;
 }
 
 namespace {
@@ -148,9 +148,9 @@ QFont ThemeLook::font(qreal size, int weight, qreal letterSpacing)
     return font;
 }
 
-QFont ThemeLook::font(const TextSpec &spec)
+QFont ThemeLook::font(const TextLook &textLook)
 {
-    return font(spec.size, spec.weight, spec.letterSpacing);
+    return font(textLook.size, textLook.weight, textLook.letterSpacing);
 }
 
 void ThemeLook::follow(QObject *receiver, std::function<void()> onChange)

@@ -39,7 +39,7 @@ ColorRef lightDark(QRgb light, QRgb dark);
 // A text's look: size in logical pixels (before the font scale), CSS weight,
 // colour, line height (multiple of the size; 0 = the font's own) and letter
 // spacing in pixels.
-struct TextSpec
+struct TextLook
 {
     qreal size = 13;
     int weight = 400;
@@ -48,7 +48,7 @@ struct TextSpec
     qreal letterSpacing = 0;
 
     // One of AppTextStyles (&AppTextStyles::subtitle), its colour read when painting.
-    static TextSpec from(TextStyle (*style)());
+    static TextLook from(TextStyle (*style)());
 };
 
 class ThemeLook : public QObject
@@ -76,7 +76,7 @@ public:
 
     // The text font at `size` logical pixels times the font scale.
     static QFont font(qreal size, int weight = 400, qreal letterSpacing = 0);
-    static QFont font(const TextSpec &spec);
+    static QFont font(const TextLook &textLook);
     static QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
     static QColor color(const ColorRef &ref) { return QColor::fromRgba(ref ? ref() : 0xFF000000); }
 

@@ -13,11 +13,11 @@ constexpr uint kGroupIcon = 0xE2EB;
 constexpr uint kPersonIcon = 0xE491;
 } // namespace
 
-UserAvatar::UserAvatar(UserAvatarSpec spec, QWidget *parent)
+UserAvatar::UserAvatar(UserAvatarInfo info, QWidget *parent)
     : QWidget(parent)
-    , m_spec(std::move(spec))
+    , m_info(std::move(info))
 {
-    setFixedSize(m_spec.size, m_spec.size);
+    setFixedSize(m_info.size, m_info.size);
 }
 
 QString UserAvatar::initialOf(const QString &name)
@@ -29,33 +29,33 @@ QString UserAvatar::initialOf(const QString &name)
     return name.left(end > 0 ? end : 1).toUpper();
 }
 
-QString UserAvatar::urlFor(const UserAvatarSpec &spec, const AvatarDirectory *directory)
+QString UserAvatar::urlFor(const UserAvatarInfo &info, const AvatarDirectory *directory)
 {
-    if (spec.isGroup) {
-        const QString gid = spec.groupId.isEmpty() ? spec.id : spec.groupId;
-        if (gid.isEmpty() || spec.groupAvatarFileName.isEmpty())
+    if (info.isGroup) {
+        const QString gid = info.groupId.isEmpty() ? info.id : info.groupId;
+        if (gid.isEmpty() || info.groupAvatarFileName.isEmpty())
             return {};
         return MediaUrlHelper::groupAvatarUrl(gid, directory ? directory->signedInUid() : QString());
     }
-    if (spec.id.isEmpty())
+    if (info.id.isEmpty())
         return {};
-    std::optional<QString> bust = spec.avatarFileName;
+    std::optional<QString> bust = info.avatarFileName;
     if (!bust && directory)
-        bust = directory->avatarFileName(spec.id);
-    return MediaUrlHelper::avatarUrl(spec.id, bust);
+        bust = directory->avatarFileName(info.id);
+    return MediaUrlHelper::avatarUrl(info.id, bust);
 }
 
-QVariantMap UserAvatar::headersFor(const UserAvatarSpec &spec)
+QVariantMap UserAvatar::headersFor(const UserAvatarInfo &info)
 {
-    if (spec.authToken.isEmpty())
+    if (info.authToken.isEmpty())
         return {};
-    return {{QStringLiteral("Authorization"), spec.authToken}};
+    return {{QStringLiteral("Authorization"), info.authToken}};
 }
 
-void UserAvatar::setSpec(UserAvatarSpec spec)
+void UserAvatar::setInfo(UserAvatarInfo info)
 {
-    m_spec = std::move(spec);
-    setFixedSize(m_spec.size, m_spec.size);
+    m_info = std::move(info);
+    setFixedSize(m_info.size, m_info.size);
     m_resolved = false;
     if (isVisible())
         resolve();
@@ -73,7 +73,7 @@ void UserAvatar::resolve()
 {
     m_resolved = true;
     const WindowContext *window = WindowContext::of(this);
-    m_url = urlFor(m_spec, window ? window->find<AvatarDirectory>() : nullptr);
+    m_url = urlFor(m_info, window ? window->find<AvatarDirectory>() : nullptr);
     if (m_url.isEmpty()) {
         delete m_image;
         m_image = nullptr;
@@ -81,14 +81,14 @@ void UserAvatar::resolve()
         return;
     }
     if (!m_image) {
-        m_image = new CachedNetImage({}, m_spec.size, m_spec.size, ImageFit::Cover, {}, radius(), this);
+        m_image = new CachedNetImage({}, m_info.size, m_info.size, ImageFit::Cover, {}, radius(), this);
         m_image->setFallbackPainter([this](QPainter &p, const QRectF &box, CachedNetImage::State) {
             paintFallback(p, box, true);
         });
     }
     if (m_cache)
         m_image->setCache(m_cache);
-    m_image->setUrl(m_url, headersFor(m_spec));
+    m_image->setUrl(m_url, headersFor(m_info));
     m_image->show();
 }
 
@@ -103,17 +103,17 @@ void UserAvatar::paintFallback(QPainter &p, const QRectF &box, bool withImage) c
     const QColor ink = QColor::fromRgba(AppTheme::isDark() ? 0xFF0A84FF : 0xFF007AFF);
     // Without a URL a user shows the person icon; while a picture loads (or
     // after it failed) the initial.
-    const bool icon = m_spec.isGroup || !withImage;
+    const bool icon = m_info.isGroup || !withImage;
     if (icon) {
         const qreal side = box.width() * 0.45;
         AppIcons::paint(p, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
-                        m_spec.isGroup ? kGroupIcon : kPersonIcon, ink);
+                        m_info.isGroup ? kGroupIcon : kPersonIcon, ink);
     } else {
         QFont font = ThemeLook::font(box.width() * 0.38, 600);
         font.setPixelSize(std::max(1, qRound(box.width() * 0.38))); // sized to the avatar, not the text scale
         p.setFont(font);
         p.setPen(ink);
-        p.drawText(box, Qt::AlignCenter, initialOf(m_spec.name));
+        p.drawText(box, Qt::AlignCenter, initialOf(m_info.name));
     }
     p.restore();
 }

@@ -28,7 +28,7 @@ public:
     virtual std::optional<QString> avatarFileName(const QString &uid) const = 0;
 };
 
-struct UserAvatarSpec
+struct UserAvatarInfo
 {
     QString id;
     QString name;
@@ -45,24 +45,24 @@ class UserAvatar : public QWidget
 {
     Q_OBJECT
 public:
-    explicit UserAvatar(UserAvatarSpec spec, QWidget *parent = nullptr);
+    explicit UserAvatar(UserAvatarInfo info, QWidget *parent = nullptr);
 
     // The first character (grapheme) of `name`, upper-cased; "?" when empty.
     static QString initialOf(const QString &name);
     // The picture's URL, "" for none. `directory` may be null.
-    static QString urlFor(const UserAvatarSpec &spec, const AvatarDirectory *directory);
+    static QString urlFor(const UserAvatarInfo &info, const AvatarDirectory *directory);
     // The request headers: "Authorization" with the token when there is one.
-    static QVariantMap headersFor(const UserAvatarSpec &spec);
+    static QVariantMap headersFor(const UserAvatarInfo &info);
 
-    const UserAvatarSpec &spec() const { return m_spec; }
-    void setSpec(UserAvatarSpec spec);
+    const UserAvatarInfo &info() const { return m_info; }
+    void setInfo(UserAvatarInfo info);
     // The picture widget, or null without a URL.
     CachedNetImage *image() const { return m_image; }
     // Another image cache than the shared one (tests, shots).
     void setCache(AppImageCache *cache) { m_cache = cache; }
     QString url() const { return m_url; }
 
-    QSize sizeHint() const override { return {m_spec.size, m_spec.size}; }
+    QSize sizeHint() const override { return {m_info.size, m_info.size}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -71,9 +71,9 @@ protected:
 private:
     void resolve();
     void paintFallback(QPainter &p, const QRectF &box, bool withImage) const;
-    qreal radius() const { return m_spec.circle ? m_spec.size / 2.0 : 6.0; }
+    qreal radius() const { return m_info.circle ? m_info.size / 2.0 : 6.0; }
 
-    UserAvatarSpec m_spec;
+    UserAvatarInfo m_info;
     QString m_url;
     CachedNetImage *m_image = nullptr;
     AppImageCache *m_cache = nullptr;

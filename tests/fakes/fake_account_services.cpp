@@ -32,7 +32,7 @@ QString FakeAccountServices::makeJwt(const QString &subject, qint64 expiresAtSec
     return QString::fromLatin1(header + '.' + payload + ".fake");
 }
 
-QString FakeAccountServices::issue(QSet<QString> &into, const QString &subject)
+QString FakeAccountServices::mint(QSet<QString> &into, const QString &subject)
 {
     ++issued;
     const qint64 exp = QDateTime::currentSecsSinceEpoch() + tokenLifetimeSeconds;
@@ -53,16 +53,16 @@ void FakeAccountServices::install(FakeRestServer &server)
         if (qv::json::text(body, {"captcha"}) != verificationCode)
             return FakeRestServer::json(Json{{"code", 400}, {"msg", "验证码错误"}});
         const QString email = qv::json::text(body, {"email"});
-        Json data{{"token", qv::json::utf8(issue(quorvexAccess, email))},
-                  {"refresh_token", qv::json::utf8(issue(quorvexRefresh, email))}};
+        Json data{{"token", qv::json::utf8(mint(quorvexAccess, email))},
+                  {"refresh_token", qv::json::utf8(mint(quorvexRefresh, email))}};
         return FakeRestServer::json(Json{{"code", 200}, {"msg", "ok"}, {"data", data}});
     });
     server.route("POST", QStringLiteral("/api/token/refresh"), [this](const FakeRestServer::Request &r) {
         const QString refresh = qv::json::text(r.json().value_or(Json::object()), {"refresh_token"});
         if (!quorvexRefresh.remove(refresh))
             return FakeRestServer::json(Json{{"code", 401}, {"msg", "refresh token invalid"}});
-        Json data{{"token", qv::json::utf8(issue(quorvexAccess, QStringLiteral("refresh")))},
-                  {"refresh_token", qv::json::utf8(issue(quorvexRefresh, QStringLiteral("refresh")))}};
+        Json data{{"token", qv::json::utf8(mint(quorvexAccess, QStringLiteral("refresh")))},
+                  {"refresh_token", qv::json::utf8(mint(quorvexRefresh, QStringLiteral("refresh")))}};
         return FakeRestServer::json(Json{{"code", 200}, {"msg", "ok"}, {"data", data}});
     });
 
@@ -76,16 +76,16 @@ void FakeAccountServices::install(FakeRestServer &server)
         if (qv::json::text(body, {"code"}) != verificationCode)
             return FakeRestServer::json(Json{{"success", false}, {"errorMsg", "验证码错误"}}, 400);
         return FakeRestServer::json(Json{{"success", true},
-                                         {"accessToken", qv::json::utf8(issue(halventoAccess, halventoUserId))},
-                                         {"refreshToken", qv::json::utf8(issue(halventoRefresh, halventoUserId))}});
+                                         {"accessToken", qv::json::utf8(mint(halventoAccess, halventoUserId))},
+                                         {"refreshToken", qv::json::utf8(mint(halventoRefresh, halventoUserId))}});
     });
     server.route("POST", QStringLiteral("/api/auth/v1/refresh"), [this](const FakeRestServer::Request &r) {
         const QString refresh = qv::json::text(r.json().value_or(Json::object()), {"refreshToken"});
         if (!halventoRefresh.remove(refresh))
             return FakeRestServer::json(Json{{"success", false}, {"message", "invalid refresh token"}}, 401);
         return FakeRestServer::json(Json{{"success", true},
-                                         {"accessToken", qv::json::utf8(issue(halventoAccess, halventoUserId))},
-                                         {"refreshToken", qv::json::utf8(issue(halventoRefresh, halventoUserId))}});
+                                         {"accessToken", qv::json::utf8(mint(halventoAccess, halventoUserId))},
+                                         {"refreshToken", qv::json::utf8(mint(halventoRefresh, halventoUserId))}});
     });
     server.route("POST", QStringLiteral("/api/auth/v1/logout"), [this](const FakeRestServer::Request &r) {
         halventoAccess.remove(qv::json::text(r.json().value_or(Json::object()), {"accessToken"}));

@@ -42,7 +42,7 @@ public:
     int issued = 0;
 
 private:
-    QString issue(QSet<QString> &into, const QString &subject);
+    QString mint(QSet<QString> &into, const QString &subject);
     void install(FakeRestServer &server);
     QString m_boundReferrer;
 };

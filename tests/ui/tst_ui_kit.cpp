@@ -208,7 +208,7 @@ private slots:
         PaintCounter second;
         second.resize(100, 100);
         second.show();
-        auto *label = AppLabel::key(QStringLiteral("common.cancel"), TextSpec{13, 400, &AppTheme::textPrimary}, &second);
+        auto *label = AppLabel::key(QStringLiteral("common.cancel"), TextLook{13, 400, &AppTheme::textPrimary}, &second);
         QVERIFY(QTest::qWaitForWindowExposed(&first));
         QVERIFY(QTest::qWaitForWindowExposed(&second));
         QCOMPARE(label->text(), QStringLiteral("Cancel"));

@@ -166,16 +166,16 @@ private slots:
     void avatarUrls()
     {
         FakeDirectory directory;
-        UserAvatarSpec user{QStringLiteral("u1"), QStringLiteral("A")};
+        UserAvatarInfo user{QStringLiteral("u1"), QStringLiteral("A")};
         QCOMPARE(UserAvatar::urlFor(user, nullptr), MediaUrlHelper::avatarUrl(QStringLiteral("u1")));
         user.avatarFileName = QStringLiteral("a.jpg");
         QCOMPARE(UserAvatar::urlFor(user, &directory), MediaUrlHelper::avatarUrl(QStringLiteral("u1"), QStringLiteral("a.jpg")));
-        UserAvatarSpec known{QStringLiteral("known"), QStringLiteral("K")};
+        UserAvatarInfo known{QStringLiteral("known"), QStringLiteral("K")};
         QCOMPARE(UserAvatar::urlFor(known, &directory),
                  MediaUrlHelper::avatarUrl(QStringLiteral("known"), QStringLiteral("known.jpg")));
-        QCOMPARE(UserAvatar::urlFor(UserAvatarSpec{}, &directory), QString());
+        QCOMPARE(UserAvatar::urlFor(UserAvatarInfo{}, &directory), QString());
 
-        UserAvatarSpec group{QStringLiteral("g1"), QStringLiteral("G"), 40, true};
+        UserAvatarInfo group{QStringLiteral("g1"), QStringLiteral("G"), 40, true};
         QCOMPARE(UserAvatar::urlFor(group, &directory), QString()); // no group avatar file name
         group.groupAvatarFileName = QStringLiteral("g1.jpg");
         QCOMPARE(UserAvatar::urlFor(group, &directory), MediaUrlHelper::groupAvatarUrl(QStringLiteral("g1"), QStringLiteral("me")));

@@ -38,7 +38,7 @@ private:
 
 QWidget *caption(const QString &text, QWidget *parent)
 {
-    return AppLabel::plain(text, TextSpec::from(&AppTextStyles::caption), parent);
+    return AppLabel::plain(text, TextLook::from(&AppTextStyles::caption), parent);
 }
 
 } // namespace

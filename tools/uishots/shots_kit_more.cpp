@@ -85,7 +85,7 @@ QV_UISHOT(kit_popup_surface, 380, 260)
     auto *content = new QWidget;
     auto *inner = new QVBoxLayout(content);
     inner->setContentsMargins(16, 12, 16, 12);
-    auto *title = AppLabel::key(QStringLiteral("settings.fontPreview"), TextSpec{13, 400, &AppTheme::textPrimary, 1.45});
+    auto *title = AppLabel::key(QStringLiteral("settings.fontPreview"), TextLook{13, 400, &AppTheme::textPrimary, 1.45});
     title->setWordWrap(true);
     inner->addWidget(title);
     inner->addStretch(1);
@@ -103,7 +103,7 @@ QV_UISHOT(kit_avatars, 520, 90)
     // Loaded pictures: square and round.
     seedPicture(MediaUrlHelper::avatarUrl(QStringLiteral("u1"), QStringLiteral("a1.jpg")), QColor(0x4F, 0x9D, 0xFF),
                 QColor(0x7C, 0x3A, 0xED));
-    UserAvatarSpec alice{QStringLiteral("u1"), QStringLiteral("Alice"), 48};
+    UserAvatarInfo alice{QStringLiteral("u1"), QStringLiteral("Alice"), 48};
     alice.avatarFileName = QStringLiteral("a1.jpg");
     row->addWidget(new UserAvatar(alice, page));
     alice.circle = true;

@@ -17,7 +17,7 @@ PlaceholderPage::PlaceholderPage(const QString &route, const QString &title, QWi
     drag->setFixedHeight(28);
     column->addWidget(drag);
     column->addStretch(1);
-    m_label = AppLabel::plain(title, TextSpec::from(&AppTextStyles::subtitle), this);
+    m_label = AppLabel::plain(title, TextLook::from(&AppTextStyles::subtitle), this);
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setWordWrap(true);
     column->addWidget(m_label);

@@ -175,8 +175,8 @@ QWidget *SettingsPage::brandHeader()
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     names->addStretch(1);
-    names->addWidget(AppLabel::plain(QStringLiteral("Qv.Vuru"), TextSpec{18, 600, &AppTheme::textPrimary}));
-    names->addWidget(AppLabel::key(QStringLiteral("settings.desktopClient"), TextSpec{12, 400, &AppTheme::textSecondary}));
+    names->addWidget(AppLabel::plain(QStringLiteral("Qv.Vuru"), TextLook{18, 600, &AppTheme::textPrimary}));
+    names->addWidget(AppLabel::key(QStringLiteral("settings.desktopClient"), TextLook{12, 400, &AppTheme::textSecondary}));
     names->addStretch(1);
     layout->addLayout(names, 1);
 
@@ -185,7 +185,7 @@ QWidget *SettingsPage::brandHeader()
     pill->fullyRounded = true;
     auto *pillLayout = new QHBoxLayout(pill);
     pillLayout->setContentsMargins(8, 4, 8, 4);
-    pillLayout->addWidget(AppLabel::plain(version(), TextSpec{12, 600, &AppTheme::textSecondary, 0, 0.2}));
+    pillLayout->addWidget(AppLabel::plain(version(), TextLook{12, 600, &AppTheme::textSecondary, 0, 0.2}));
     layout->addWidget(pill, 0, Qt::AlignVCenter);
     return card;
 }
@@ -271,7 +271,7 @@ QWidget *SettingsPage::fontSize()
     preview->radius = 8;
     auto *previewLayout = new QVBoxLayout(preview);
     previewLayout->setContentsMargins(16, 12, 16, 12);
-    auto *text = AppLabel::key(QStringLiteral("settings.fontPreview"), TextSpec{13, 400, &AppTheme::textPrimary, 1.45});
+    auto *text = AppLabel::key(QStringLiteral("settings.fontPreview"), TextLook{13, 400, &AppTheme::textPrimary, 1.45});
     text->setWordWrap(true);
     previewLayout->addWidget(text);
     column->addWidget(preview);
@@ -333,9 +333,9 @@ QWidget *SettingsPage::storage()
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(AppLabel::key(QStringLiteral("settings.clearChat"), TextSpec{13, 600, &AppTheme::textPrimary}));
+    column->addWidget(AppLabel::key(QStringLiteral("settings.clearChat"), TextLook{13, 600, &AppTheme::textPrimary}));
     column->addSpacing(4);
-    auto *hint = AppLabel::key(QStringLiteral("settings.clearChatHint"), TextSpec{12, 400, &AppTheme::textSecondary, 1.4});
+    auto *hint = AppLabel::key(QStringLiteral("settings.clearChatHint"), TextLook{12, 400, &AppTheme::textSecondary, 1.4});
     hint->setWordWrap(true);
     column->addWidget(hint);
     column->addSpacing(12);
@@ -405,7 +405,7 @@ QWidget *SettingsPage::about()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *versionRow = new QHBoxLayout;
-    versionRow->addWidget(AppLabel::key(QStringLiteral("settings.version"), TextSpec{13, 400, &AppTheme::textPrimary}));
+    versionRow->addWidget(AppLabel::key(QStringLiteral("settings.version"), TextLook{13, 400, &AppTheme::textPrimary}));
     versionRow->addStretch(1);
     auto *pill = new SettingsCard;
     pill->background = &AppTheme::pageGray;
@@ -413,7 +413,7 @@ QWidget *SettingsPage::about()
     pill->fullyRounded = true;
     auto *pillLayout = new QHBoxLayout(pill);
     pillLayout->setContentsMargins(8, 3, 8, 3);
-    pillLayout->addWidget(AppLabel::plain(version(), TextSpec{12, 600, &AppTheme::textSecondary}));
+    pillLayout->addWidget(AppLabel::plain(version(), TextLook{12, 600, &AppTheme::textSecondary}));
     versionRow->addWidget(pill);
     column->addLayout(versionRow);
     column->addSpacing(8);
@@ -424,7 +424,7 @@ QWidget *SettingsPage::about()
     divider->setFixedHeight(1);
     column->addWidget(divider);
     column->addSpacing(8);
-    auto *copyright = AppLabel::key(QStringLiteral("settings.copyright"), TextSpec{12, 400, &AppTheme::textPreview, 1.4});
+    auto *copyright = AppLabel::key(QStringLiteral("settings.copyright"), TextLook{12, 400, &AppTheme::textPreview, 1.4});
     copyright->setWordWrap(true);
     column->addWidget(copyright);
     column->addSpacing(8);

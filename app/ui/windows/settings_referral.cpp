@@ -101,8 +101,8 @@ void ReferralSection::rebuild()
         auto *own = new QHBoxLayout;
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(AppLabel::key(QStringLiteral("settings.myReferralCode"), TextSpec{13, 400, &AppTheme::textPrimary}));
-        auto *codeLabel = AppLabel::plain(code, TextSpec{12, 600, &AppTheme::textSecondary, 0, 0.6});
+        texts->addWidget(AppLabel::key(QStringLiteral("settings.myReferralCode"), TextLook{13, 400, &AppTheme::textPrimary}));
+        auto *codeLabel = AppLabel::plain(code, TextLook{12, 600, &AppTheme::textSecondary, 0, 0.6});
         codeLabel->setObjectName(QStringLiteral("settings-referral-code"));
         texts->addWidget(codeLabel);
         own->addLayout(texts, 1);
@@ -118,15 +118,15 @@ void ReferralSection::rebuild()
     }
     const bool bound = m_profile && m_profile->hasReferrer();
     auto *bindRow = new QHBoxLayout;
-    bindRow->addWidget(AppLabel::key(QStringLiteral("settings.bindReferrer"), TextSpec{13, 400, &AppTheme::textPrimary}), 1);
+    bindRow->addWidget(AppLabel::key(QStringLiteral("settings.bindReferrer"), TextLook{13, 400, &AppTheme::textPrimary}), 1);
     auto *state = AppLabel::key(bound ? QStringLiteral("settings.referrerBound") : QStringLiteral("settings.referrerUnbound"),
-                                TextSpec{12, 400, &AppTheme::textSecondary});
+                                TextLook{12, 400, &AppTheme::textSecondary});
     state->setObjectName(QStringLiteral("settings-referrer-state"));
     bindRow->addWidget(state);
     column->addLayout(bindRow);
     column->addSpacing(8);
     auto *hint = AppLabel::key(bound ? QStringLiteral("settings.referrerOnce") : QStringLiteral("settings.referralHint"),
-                               TextSpec{12, 400, &AppTheme::textPreview, 1.4});
+                               TextLook{12, 400, &AppTheme::textPreview, 1.4});
     hint->setWordWrap(true);
     column->addWidget(hint);
     if (!bound) {
@@ -189,8 +189,8 @@ BindReferralDialog::BindReferralDialog(QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(12);
-    column->addWidget(AppLabel::key(QStringLiteral("settings.bindReferrer"), TextSpec{16, 600, &AppTheme::textPrimary}));
-    auto *hint = AppLabel::key(QStringLiteral("settings.referralHint"), TextSpec{13, 400, &AppTheme::textSecondary, 1.45});
+    column->addWidget(AppLabel::key(QStringLiteral("settings.bindReferrer"), TextLook{16, 600, &AppTheme::textPrimary}));
+    auto *hint = AppLabel::key(QStringLiteral("settings.referralHint"), TextLook{13, 400, &AppTheme::textSecondary, 1.45});
     hint->setWordWrap(true);
     column->addWidget(hint);
     m_field = new QLineEdit(this);

@@ -18,7 +18,7 @@ SettingsSection::SettingsSection(uint icon, const QString &titleKey, QWidget *ch
     heading->setContentsMargins(4, 0, 0, 8);
     heading->setSpacing(4);
     heading->addWidget(new AppIconView(icon, 14, &AppTheme::textSecondary, this), 0, Qt::AlignVCenter);
-    heading->addWidget(AppLabel::key(titleKey, TextSpec{12, 600, &AppTheme::textSecondary, 0, 0.4}, this), 1);
+    heading->addWidget(AppLabel::key(titleKey, TextLook{12, 600, &AppTheme::textSecondary, 0, 0.4}, this), 1);
     column->addLayout(heading);
     auto *card = new SettingsCard(this);
     auto *inner = new QVBoxLayout(card);
