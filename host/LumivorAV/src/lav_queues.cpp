@@ -4,7 +4,12 @@
 
 #include <cstring>
 
-int audio_queue_init(audio_queue *queue, size_t slots, size_t slotSize)
+namespace {
+
+// The audio and video rings share their layout (slots, indexes, lock); these
+// are the steps that do not depend on what a slot holds.
+template <class Queue>
+int initRing(Queue *queue, size_t slots, size_t slotSize)
 {
     if (!queue || slots == 0)
         return -1;
@@ -17,6 +22,34 @@ int audio_queue_init(audio_queue *queue, size_t slots, size_t slotSize)
     queue->writeIndex = 0;
     queue->inited = true;
     return 0;
+}
+
+// Filled slots; the caller holds the lock.
+template <class Queue>
+int ringSizeLocked(const Queue *queue)
+{
+    if (!queue->inited || queue->capacity == 0)
+        return -1;
+    if (queue->writeIndex >= queue->readIndex)
+        return int(queue->writeIndex - queue->readIndex);
+    return int(queue->writeIndex + queue->capacity - queue->readIndex);
+}
+
+template <class Queue>
+void clearRing(Queue *queue)
+{
+    if (!queue)
+        return;
+    std::lock_guard lock(queue->mutex);
+    queue->readIndex = 0;
+    queue->writeIndex = 0;
+}
+
+} // namespace
+
+int audio_queue_init(audio_queue *queue, size_t slots, size_t slotSize)
+{
+    return initRing(queue, slots, slotSize);
 }
 
 int audio_queue_push(audio_queue *queue, const audio_queue_entry *entry)
@@ -81,20 +114,12 @@ int audio_queue_size(audio_queue *queue)
     std::unique_lock lock(queue->mutex, std::try_to_lock);
     if (!lock.owns_lock())
         return -6;
-    if (!queue->inited || queue->capacity == 0)
-        return -1;
-    if (queue->writeIndex >= queue->readIndex)
-        return int(queue->writeIndex - queue->readIndex);
-    return int(queue->writeIndex + queue->capacity - queue->readIndex);
+    return ringSizeLocked(queue);
 }
 
 void audio_queue_clear(audio_queue *queue)
 {
-    if (!queue)
-        return;
-    std::lock_guard lock(queue->mutex);
-    queue->readIndex = 0;
-    queue->writeIndex = 0;
+    clearRing(queue);
 }
 
 namespace {
@@ -131,17 +156,7 @@ int videoPushLocked(video_queue *queue, const video_queue_entry *entry)
 
 int video_queue_init(video_queue *queue, size_t slots, size_t slotSize)
 {
-    if (!queue || slots == 0)
-        return -1;
-    std::lock_guard lock(queue->mutex);
-    queue->ring.assign(slots, {});
-    for (auto &slot : queue->ring)
-        slot.buffer.assign(slotSize, 0);
-    queue->capacity = slots;
-    queue->readIndex = 0;
-    queue->writeIndex = 0;
-    queue->inited = true;
-    return 0;
+    return initRing(queue, slots, slotSize);
 }
 
 int video_queue_push(video_queue *queue, const video_queue_entry *entry)
@@ -207,18 +222,10 @@ int video_queue_size(video_queue *queue)
     if (!queue)
         return -1;
     std::lock_guard lock(queue->mutex);
-    if (!queue->inited || queue->capacity == 0)
-        return -1;
-    if (queue->writeIndex >= queue->readIndex)
-        return int(queue->writeIndex - queue->readIndex);
-    return int(queue->writeIndex + queue->capacity - queue->readIndex);
+    return ringSizeLocked(queue);
 }
 
 void video_queue_clear(video_queue *queue)
 {
-    if (!queue)
-        return;
-    std::lock_guard lock(queue->mutex);
-    queue->readIndex = 0;
-    queue->writeIndex = 0;
+    clearRing(queue);
 }
