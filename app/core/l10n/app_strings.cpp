@@ -3,6 +3,7 @@
 #include "app/core/json/json.h"
 #include "platform/log.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 
@@ -14,6 +15,7 @@ static void initStringResource()
     // The resource lives in a static library: register it explicitly so the
     // linker keeps it.
     Q_INIT_RESOURCE(app_strings);
+    Q_INIT_RESOURCE(app_string_parts);
 }
 
 namespace {
@@ -59,6 +61,27 @@ Tables builtInTables()
     if (!tables) {
         qv::log::line(u"[Strings] ", QStringLiteral("string table malformed"));
         return {};
+    }
+    // Feature tables: one file per feature, merged in name order. A key that
+    // is already present keeps its first text and is logged.
+    const QDir parts(QStringLiteral(":/qv/l10n/strings"));
+    for (const QString &name : parts.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+        QFile partFile(parts.filePath(name));
+        std::optional<Tables> part;
+        if (partFile.open(QIODevice::ReadOnly))
+            part = parseTables(partFile.readAll());
+        if (!part) {
+            qv::log::line(u"[Strings] ", QStringLiteral("string table malformed: ") + name);
+            continue;
+        }
+        for (auto [into, from] : {std::pair{&tables->zh, &part->zh}, std::pair{&tables->en, &part->en}}) {
+            for (auto it = from->cbegin(); it != from->cend(); ++it) {
+                if (into->contains(it.key()))
+                    qv::log::line(u"[Strings] ", QStringLiteral("duplicate key %1 in %2").arg(it.key(), name));
+                else
+                    into->insert(it.key(), it.value());
+            }
+        }
     }
     return std::move(*tables);
 }
