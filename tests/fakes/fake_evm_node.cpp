@@ -306,6 +306,8 @@ Json FakeEvmNode::result(const QString &method, const Json &params, std::optiona
     }
     if (method == u"eth_getTransactionReceipt") {
         const QString hash = param(0).toLower();
+        if (receipts.contains(hash))
+            return receipts.value(hash);
         const SentTransaction *found = nullptr;
         for (const SentTransaction &s : m_sent) {
             if (s.accepted && s.hash.toLower() == hash)

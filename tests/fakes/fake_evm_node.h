@@ -65,6 +65,8 @@ public:
     QHash<QString, QHash<QString, QString>> callResults;
     int receiptAfterPolls = 0; // polls answered null before the receipt; -1: never
     QString receiptStatus = QStringLiteral("0x1");
+    // Receipts by lower-case hash, answered as they stand (before sent transactions).
+    QHash<QString, Json> receipts;
 
     // Every request to `path` gets a JSON-RPC error (HTTP 200).
     void setRpcError(const QString &path, int code, const QString &message);
