@@ -64,6 +64,7 @@ struct SessionHarness
     QList<qint64> badges;
     QList<SessionEnvironment::MessageNotification> notifications;
     int mediaCacheClears = 0;
+    QStringList evictedImages; // URLs the session dropped from the image cache
     std::unique_ptr<SessionController> session;
 
     ~SessionHarness() { stop(); }
@@ -136,6 +137,7 @@ struct SessionHarness
             env.mutes = mutes.get();
             env.calls = &calls;
             env.clearMediaCaches = [this]() { ++mediaCacheClears; };
+            env.evictCachedImage = [this](const QString &url) { evictedImages.append(url); };
         }
         return env;
     }

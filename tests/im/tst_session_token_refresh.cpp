@@ -20,8 +20,14 @@ private:
         h->seedProvider(QStringLiteral("quorvex"), h->jwt(3600), QStringLiteral("q-refresh"));
         const QString imToken = h->jwt(daysLeft * 86400, QStringLiteral("im-old"));
         h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), imToken));
+        // The roster loads right after the login go through the token hooks:
+        // a refresh they ask for gives back the same token, so each test
+        // starts from the login's token with no refresh on record.
+        h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), imToken, QStringLiteral("im-refresh-1")));
         SessionController &s = h->mainSession();
         h->wait(s.bootstrap());
+        h->rest->onEnvelope(1021, -1, -1, h->rest->unroutedEnvelope);
+        h->rest->clearRecords();
         return s;
     }
 

@@ -38,8 +38,9 @@ SessionController::SessionController(SessionEnvironment env, QObject *parent)
     m_imTokenTimer.setSingleShot(false);
     connect(&m_imTokenTimer, &QTimer::timeout, this, [this]() { refreshImTokenOnTimer(); });
     m_rosterTimer.setSingleShot(false);
-    connect(&m_rosterTimer, &QTimer::timeout, this, [this]() { refreshRosterAndOffline(); });
+    connect(&m_rosterTimer, &QTimer::timeout, this, [this]() { refreshRosterProfiles(); });
     m_delegatedCredentialTimer.setSingleShot(false);
+    connect(&m_delegatedCredentialTimer, &QTimer::timeout, this, [this]() { renewDelegatedCredentialIfNeeded(); });
 }
 
 SessionController::~SessionController()

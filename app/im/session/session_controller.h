@@ -30,6 +30,7 @@
 #include "app/core/models/voip_record_meta.h"
 #include "app/im/account/halvento_auth_api.h"
 #include "app/im/account/quorvex_auth_api.h"
+#include "app/im/api/api_records.h"
 #include "app/im/rest/rest_client.h"
 #include "app/im/session/im_refresh_token_store.h"
 #include "app/im/session/saved_user_store.h"
@@ -147,12 +148,58 @@ public:
     bool imTokenRefreshRunning() const { return bool(m_imTokenRefreshInFlight); }
     std::optional<qint64> lastImTokenRefreshFailureMs() const { return m_lastImTokenRefreshFailure; }
 
-    // Conversations, drafts, mutes, roster (session_conversations.cpp).
+    // Conversations, drafts, mutes, roster, groups and profile
+    // (session_conversations.cpp). Keys of drafts, mutes and mention marks
+    // are ChatMuteStore::keyOf(alarmType, dataId).
+    //
+    // Makes `conversation` the open one: its unread count and mention mark
+    // are cleared (memory and database); answers its 200 newest messages.
+    QCoro::Task<QList<ChatMessage>> openConversation(Conversation conversation);
+    // The friend's (alarm type 4) or group's (9) conversation, made at the
+    // front of the list (empty, dated at the epoch) when there is none.
+    QCoro::Task<Conversation> ensureFriendConversation(FriendEntity friendEntity);
+    QCoro::Task<Conversation> ensureGroupConversation(GroupEntity group);
+    // Removes the conversation, its messages, mention mark and draft.
+    QCoro::Task<void> deleteConversation(Conversation conversation);
+    QCoro::Task<void> togglePinConversation(Conversation conversation);
+    // Stores `text` (unchanged, not trimmed) as the draft; "" removes it.
+    // Notifies only when something changed.
+    QCoro::Task<void> saveDraft(int alarmType, QString dataId, QString text);
+    // The draft when there is a non-empty one.
+    std::optional<QString> draftFor(int alarmType, const QString &dataId) const;
+    // The conversation holds an unread mention of the user.
+    bool isAtMe(int alarmType, const QString &dataId) const;
     bool isConversationMuted(int alarmType, const QString &dataId) const;
-    void reloadDrafts();
+    QCoro::Task<void> setConversationMuted(int alarmType, QString dataId, bool muted);
+    // The group's or friend's current name, else the stored title.
+    QString displayTitleOf(const Conversation &conversation) const;
+    // Friends, groups, then the offline messages (or, in companion mode, the
+    // history from the server) and the conversation list from the database.
+    // After every IM login and when a page changed the roster.
     QCoro::Task<void> refreshRosterAndOffline();
+    // Friends and groups only; does nothing within 12 s of the last roster
+    // load (the roster timer calls it every 45 s).
+    QCoro::Task<void> refreshRosterProfiles();
+    // A group of the user and `members`; its conversation, or none with
+    // lastError() set.
+    QCoro::Task<std::optional<Conversation>> createGroup(QList<FriendEntity> members);
+    // The group panel reports whether the user administers the group.
+    void rememberMyGroupAdmin(const QString &groupId, bool isAdmin);
+    // The first 200 members of the group (empty on failure).
+    QCoro::Task<QList<GroupMemberInfo>> loadGroupMembers(QString groupId);
+    // Profile changes; false for every refusal (no user, a name of more than
+    // 20 or a signature of more than 50 characters, blank text, a refused
+    // request). Blank or too long texts send nothing.
+    QCoro::Task<bool> updateNickname(QString name);
+    QCoro::Task<bool> updateWhatsUp(QString text);
+    QCoro::Task<bool> updateAvatarFromJpeg(QByteArray jpeg);
+    // Wipes the local conversations, messages, drafts and recent searches of
+    // the user; mutes and favorites stay.
+    QCoro::Task<void> clearAllLocalChatHistory();
+    void reloadDrafts();
     void startRosterTimer();
     void stopRosterTimer();
+    std::optional<qint64> lastRosterRefreshMs() const { return m_lastRosterRefresh; }
 
     // The conversation the chat page shows (none: no page open) and the
     // in-memory roster; the conversation and roster operations set them.
@@ -202,15 +249,43 @@ public:
     QString outgoingImageFolder;
 
     // Companion-device mode (session_multi_device.cpp).
+    //
+    // QR login for the login page: qrState() goes "loading", then "waiting"
+    // and "scanned" (qrScannedNickname()) as the phone reports, then
+    // "loggingIn" and signed in; final states "expired", "disabled", "rate",
+    // "error", or an unknown poll status taken as it came. A new start or
+    // stopQrLogin() ends the running one (the state keeps its value).
+    QCoro::Task<void> startQrLogin();
+    void stopQrLogin();
+    int qrGeneration() const { return m_qrGeneration; }
+    // The account token in use was relayed by the phone.
     bool isDelegatedCredential() const;
     void clearDelegatedFlag();
-    void stopQrLogin();
+    // Signs in with a confirmed poll reply; the private key is the one whose
+    // public key the QR code carried.
+    QCoro::Task<bool> completeQrLogin(Json pollReply, QString privateKey);
     void startDelegatedCredentialTimer();
     void stopDelegatedCredentialTimer();
+    QCoro::Task<void> renewDelegatedCredentialIfNeeded();
+    // History of the companion login from the server, from the start of the
+    // last complete roaming (or 3 days back); ingestRoamed stores one record
+    // and answers whether it was new.
+    QCoro::Task<void> roamFromServer(QString uid);
+    QCoro::Task<bool> ingestRoamed(QString uid, Json record);
     void onKickOutInfo(int code, const QString &reason);
     void onReloginFailed(int code);
     QCoro::Task<void> onMultiDeviceSync(QString content);
     QCoro::Task<void> onCredentialRelay(QString content);
+    // The text shown after a companion login was ended for `reason`.
+    static QString kickReasonText(const QString &reason);
+    // The device name the phone shows for this computer.
+    static QString pcDeviceName();
+    // Fingerprints of the mirrored packets already handled (oldest first).
+    const QStringList &syncFingerprints() const { return m_syncFingerprints; }
+    // Pause between QR polls after a failed one, and the least time between
+    // two polls (tests shorten them).
+    int qrRetryMs = 2000;
+    int qrMinPollIntervalMs = 1000;
 
     // --- intervals (tests scale them) --------------------------------------------------
     int imTokenRefreshIntervalMs = 6 * 3600 * 1000;
@@ -275,6 +350,14 @@ private:
     QCoro::Task<void> persistVoipRecord(VoipRecordMeta meta, bool outgoing, QString peer, bool send);
     QString voipPeerNick(const QString &peer) const;
     void refuse(const QString &text);
+
+    // Roster and profile helpers (session_conversations.cpp).
+    QString draftPrefsKey(const QString &key) const;
+    QCoro::Task<void> loadFriends(QString uid);
+    QCoro::Task<void> loadGroups(QString uid);
+    QCoro::Task<void> syncConversationTitlesFromRoster();
+    void evictAvatarCache(const QString &uid, const QString &oldAvatar);
+    QCoro::Task<bool> updateProfileText(QString text, int maxLength, int actionId, QString field, QString logPrefix);
 
     SessionEnvironment m_env;
     std::unique_ptr<RestClient> m_rest;

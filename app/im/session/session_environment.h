@@ -35,6 +35,9 @@ struct SessionEnvironment
     CallSignalHandler *calls = nullptr;
     // Clears the downloaded chat media at sign-out (the media cache's folders).
     std::function<void()> clearMediaCaches;
+    // Drops the cached picture of `url` from the window's image cache (a
+    // changed avatar); unset: nothing to drop.
+    std::function<void(const QString &url)> evictCachedImage;
 
     // Desktop notifications of incoming messages (main window; unset: none).
     struct MessageNotification

@@ -1,15 +1,106 @@
-// Companion-device mode: the credential relayed by the phone, its renewal
-// timer, the QR login and the kick-out reasons of a companion login.
+// Companion-device mode: the QR login, the credential relayed by the phone and
+// its renewal, the packets the phone mirrors to this computer, the history
+// roaming of a companion login and its kick-out reasons.
 #include "app/im/session/session_controller.h"
 
 #include "app/im/account/auth_provider_gate.h"
 
+#include "app/core/db/chat_database.h"
+#include "app/core/db/chat_mute_store.h"
 #include "app/core/l10n/app_strings.h"
+#include "app/core/models/revoked_meta.h"
+#include "app/im/account/jwt_util.h"
 #include "app/im/im_client.h"
+#include "app/im/multidevice/multi_device_api.h"
+#include "app/im/multidevice/pc_credential_crypto.h"
+#include "platform/log.h"
+#include "platform/secure_storage.h"
+
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSysInfo>
+
+#include <chrono>
+#include <exception>
+
+#if defined(Q_OS_UNIX)
+#include <sys/utsname.h>
+#endif
 
 namespace {
+
 const QString kDelegatedFlag = QStringLiteral("pc_delegated_credential");
+// The private key of the last confirmed QR code; kept in secure storage.
+const QString kDeviceKey = QStringLiteral("pc_device_private_key");
+const QString kRoamSincePrefix = QStringLiteral("pc_roam_since:");
+const auto kTag = u"[多端] ";
+constexpr int kMaxSyncFingerprints = 1000;
+constexpr qint64 kRoamFirstWindowMs = 259'200'000; // 3 days
+constexpr qint64 kRoamOverlapMs = 60'000;
+constexpr int kRoamMaxPages = 60;
+constexpr int kQrCreate = 1022;
+constexpr int kQrPoll = 1023;
+constexpr int kRoamPage = 1028;
+
+std::optional<QString> validProvider(const std::optional<QString> &id)
+{
+    if (id && (*id == AuthProviderGate::kQuorvex || *id == AuthProviderGate::kHalvento))
+        return id;
+    return std::nullopt;
+}
+
+// None for a missing value, an empty text form and "null".
+std::optional<QString> wireString(const Json &object, std::string_view key)
+{
+    const Json *value = qv::json::find(object, {key});
+    if (!value || value->is_null())
+        return std::nullopt;
+    const QString text = value->is_object() || value->is_array() ? qv::json::dumpText(*value)
+                                                                 : qv::json::toText(*value);
+    if (text.isEmpty() || text == QStringLiteral("null"))
+        return std::nullopt;
+    return text;
+}
+
+// A number or a numeric text; anything else gives `fallback`.
+std::optional<qint64> numberOf(const Json &object, std::string_view key)
+{
+    const Json *value = qv::json::find(object, {key});
+    if (!value)
+        return std::nullopt;
+    return qv::json::toOptInt(*value);
+}
+
+void readQuote(ChatMessage &m, const Json &record)
+{
+    m.quoteFp = wireString(record, "quote_fp");
+    m.quoteSenderUid = wireString(record, "quote_sender_uid");
+    m.quoteSenderNick = wireString(record, "quote_sender_nick");
+    m.quoteContent = wireString(record, "quote_content");
+    m.quoteStatus = int(numberOf(record, "quote_status").value_or(0));
+    m.quoteType = int(numberOf(record, "quote_type").value_or(0));
+}
+
+QString operatingSystemName()
+{
+#if defined(Q_OS_MACOS)
+    return QStringLiteral("macOS");
+#elif defined(Q_OS_WIN)
+    return QStringLiteral("Windows");
+#elif defined(Q_OS_UNIX)
+    struct utsname names {};
+    if (uname(&names) == 0 && names.sysname[0] != '\0')
+        return QString::fromLocal8Bit(names.sysname);
+    return QSysInfo::kernelType();
+#else
+    return QSysInfo::kernelType();
+#endif
+}
+
 } // namespace
+
+// --- delegated credential -------------------------------------------------------------
 
 bool SessionController::isDelegatedCredential() const
 {
@@ -21,15 +112,11 @@ void SessionController::clearDelegatedFlag()
     m_env.prefs.remove(kDelegatedFlag);
 }
 
-void SessionController::stopQrLogin()
-{
-    ++m_qrGeneration;
-}
-
 void SessionController::startDelegatedCredentialTimer()
 {
     m_delegatedCredentialTimer.stop();
     m_delegatedCredentialTimer.start(delegatedCredentialIntervalMs);
+    renewDelegatedCredentialIfNeeded();
 }
 
 void SessionController::stopDelegatedCredentialTimer()
@@ -37,30 +124,495 @@ void SessionController::stopDelegatedCredentialTimer()
     m_delegatedCredentialTimer.stop();
 }
 
+QCoro::Task<void> SessionController::renewDelegatedCredentialIfNeeded()
+{
+    if (!m_imOnline || !m_env.im || !m_env.im->pcMode() || !isDelegatedCredential())
+        co_return;
+    const std::optional<QString> provider = m_env.gate->currentProvider();
+    if (!provider)
+        co_return;
+    const std::optional<QString> token = m_env.gate->currentAuthToken();
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(now());
+    if (token && !token->isEmpty() && !JwtUtil::needsRefresh(*token, std::chrono::hours(2), at))
+        co_return;
+    QPointer<SessionController> guard(this);
+    MultiDeviceApi md(*m_rest);
+    const QString asked = *provider;
+    const std::optional<QString> code = co_await md.requestCredential(asked);
+    if (!guard)
+        co_return;
+    qv::log::line(kTag, QStringLiteral("请求手机续期外部凭据 provider=%1 code=%2").arg(asked, code.value_or(QString())));
+}
+
+QCoro::Task<void> SessionController::onCredentialRelay(QString content)
+{
+    QPointer<SessionController> guard(this);
+    try {
+        const std::optional<Json> body = qv::json::parseObject(content);
+        if (!body)
+            co_return;
+        const QString act = qv::json::text(*body, {"act"});
+        if (act != QStringLiteral("cred")) {
+            qv::log::line(kTag, QStringLiteral("手机未提供外部凭据 act=%1 reason=%2")
+                                    .arg(act, qv::json::text(*body, {"reason"})));
+            co_return;
+        }
+        const QString cipher = qv::json::text(*body, {"cipher"});
+        if (cipher.isEmpty() || !m_env.secrets)
+            co_return;
+        const SecureStorage::Result key = co_await m_env.secrets->read(kDeviceKey);
+        if (!guard || !key.ok() || key.value.isEmpty())
+            co_return;
+        const std::optional<Json> credential = PcCredentialCrypto::decrypt(key.value, cipher);
+        const std::optional<QString> provider =
+            credential ? validProvider(qv::json::optText(*credential, {"provider"})) : std::nullopt;
+        const QString token = credential ? qv::json::text(*credential, {"accessToken"}) : QString();
+        if (!provider || token.isEmpty()) {
+            qv::log::line(kTag, QStringLiteral("外部凭据解密失败或字段缺失"));
+            co_return;
+        }
+        const std::optional<QString> current = m_env.gate->currentProvider();
+        if (current && *current != *provider) {
+            qv::log::line(kTag, QStringLiteral("外部凭据体系不一致（当前 %1，收到 %2），丢弃").arg(*current, *provider));
+            co_return;
+        }
+        const QString chosen = *provider;
+        co_await m_env.gate->applyLoginSuccess(token, chosen, std::nullopt);
+        if (!guard)
+            co_return;
+        m_env.prefs.setBool(kDelegatedFlag, true);
+        qv::log::line(kTag, QStringLiteral("已收到手机转来的外部凭据 provider=%1 tokenLen=%2").arg(chosen).arg(token.size()));
+        notifyListeners();
+    } catch (const std::exception &) {
+        // A relay that cannot be read is dropped.
+    }
+}
+
+// --- QR login -----------------------------------------------------------------------
+
+QString SessionController::pcDeviceName()
+{
+    QString name = QStringLiteral("Qv.Vuru Desktop · ") + operatingSystemName();
+    const QString host = QSysInfo::machineHostName();
+    if (!host.isEmpty())
+        name += QStringLiteral(" · ") + host;
+    return name;
+}
+
+void SessionController::stopQrLogin()
+{
+    ++m_qrGeneration;
+}
+
+QCoro::Task<void> SessionController::startQrLogin()
+{
+    QPointer<SessionController> guard(this);
+    const int generation = ++m_qrGeneration;
+    const auto stale = [&]() { return !guard || generation != m_qrGeneration; };
+    m_qrState = QStringLiteral("loading");
+    m_qrPayload.reset();
+    m_qrScannedNickname.reset();
+    notifyListeners();
+
+    const std::optional<PcCredentialCrypto::KeyPair> keys = PcCredentialCrypto::generateKeyPair();
+    if (!keys) {
+        m_qrState = QStringLiteral("error");
+        notifyListeners();
+        co_return;
+    }
+    MultiDeviceApi md(*m_rest);
+    const QString deviceName = pcDeviceName();
+    const QString publicKey = keys->publicKeyBase64;
+    const std::optional<Json> created = co_await md.createQr(deviceName, publicKey);
+    if (stale())
+        co_return;
+    const QString code = created ? qv::json::text(*created, {"code"}) : QString();
+    if (code != QStringLiteral("ok")) {
+        m_qrState = code == QStringLiteral("disabled") || code == QStringLiteral("rate") ? code
+                                                                                           : QStringLiteral("error");
+        notifyListeners();
+        co_return;
+    }
+    const QString qid = qv::json::text(*created, {"qid"});
+    const QString ps = qv::json::text(*created, {"ps"});
+    const qint64 exp = numberOf(*created, "exp").value_or(120);
+    const qint64 deadline = now() + (exp + 5) * 1000;
+    m_qrPayload = qv::json::text(*created, {"qr"});
+    m_qrState = QStringLiteral("waiting");
+    notifyListeners();
+
+    std::optional<QString> known;
+    QElapsedTimer sincePoll;
+    for (;;) {
+        if (stale())
+            co_return;
+        // Polls are at least a moment apart, even when the server answers at once.
+        if (sincePoll.isValid() && sincePoll.elapsed() < qrMinPollIntervalMs) {
+            const std::chrono::milliseconds pause(qrMinPollIntervalMs - sincePoll.elapsed());
+            co_await QCoro::sleepFor(pause);
+            if (stale())
+                co_return;
+        }
+        sincePoll.start();
+        Json body = Json::object();
+        body["qid"] = qv::json::utf8(qid);
+        body["ps"] = qv::json::utf8(ps);
+        if (known)
+            body["known"] = qv::json::utf8(*known);
+        const QString noToken;
+        const std::optional<Json> reply = co_await md.call(kQrPoll, body, noToken);
+        if (stale())
+            co_return;
+        if (!reply) {
+            if (now() > deadline) {
+                m_qrState = QStringLiteral("expired");
+                notifyListeners();
+                co_return;
+            }
+            const std::chrono::milliseconds retry(qrRetryMs);
+            co_await QCoro::sleepFor(retry);
+            continue;
+        }
+        if (qv::json::text(*reply, {"code"}) != QStringLiteral("ok")) {
+            m_qrState = QStringLiteral("expired");
+            notifyListeners();
+            co_return;
+        }
+        const QString status = qv::json::text(*reply, {"status"});
+        if (status == QStringLiteral("confirmed")) {
+            m_qrState = QStringLiteral("loggingIn");
+            notifyListeners();
+            const Json confirmed = *reply;
+            const QString privateKey = keys->privateKeyBase64;
+            const bool ok = co_await completeQrLogin(confirmed, privateKey);
+            if (stale())
+                co_return;
+            if (!ok) {
+                m_qrState = QStringLiteral("error");
+                notifyListeners();
+            }
+            co_return;
+        }
+        if (status != known) {
+            m_qrState = status;
+            if (status == QStringLiteral("scanned"))
+                m_qrScannedNickname = qv::json::optText(*reply, {"nickname"});
+            notifyListeners();
+            known = status;
+        }
+        if (status != QStringLiteral("waiting") && status != QStringLiteral("scanned"))
+            co_return;
+    }
+}
+
+QCoro::Task<bool> SessionController::completeQrLogin(Json pollReply, QString privateKey)
+{
+    QPointer<SessionController> guard(this);
+    m_signingIn = true;
+    m_lastError.reset();
+    notifyListeners();
+    try {
+        const Json *result = qv::json::find(pollReply, {"result"});
+        if (!result || !result->is_object()) {
+            m_signingIn = false;
+            notifyListeners();
+            co_return false;
+        }
+        Json authed = Json::object();
+        if (const Json *info = qv::json::find(*result, {"authed_info"})) {
+            if (info->is_string()) {
+                const std::optional<Json> decoded = qv::json::parseObject(qv::json::qstr(info->get<std::string>()));
+                if (decoded)
+                    authed = *decoded;
+            } else if (info->is_object()) {
+                authed = *info;
+            }
+        }
+        const std::optional<QString> ap = qv::json::optText(*result, {"ap"});
+
+        if (m_env.secrets) {
+            const SecureStorage::Result saved = co_await m_env.secrets->write(kDeviceKey, privateKey);
+            if (!guard)
+                co_return false;
+            if (!saved.ok())
+                qv::log::line(kTag, QStringLiteral("设备私钥未能保存"));
+        }
+        m_env.prefs.setBool(kDelegatedFlag, true);
+
+        std::optional<Json> credential;
+        const QString cipher = qv::json::text(pollReply, {"cipher"});
+        if (!cipher.isEmpty())
+            credential = PcCredentialCrypto::decrypt(privateKey, cipher);
+        std::optional<QString> provider =
+            credential ? validProvider(qv::json::optText(*credential, {"provider"})) : std::nullopt;
+        if (!provider)
+            provider = validProvider(ap);
+        const QString token = credential ? qv::json::text(*credential, {"accessToken"}) : QString();
+
+        if (provider && !token.isEmpty()) {
+            const QString chosen = *provider;
+            co_await m_env.gate->applyLoginSuccess(token, chosen, std::nullopt);
+        } else {
+            co_await m_env.gate->clearAllCredentials();
+        }
+        if (!guard)
+            co_return false;
+        if (provider)
+            m_env.gate->setCurrentProvider(*provider);
+        qv::log::line(kTag, QStringLiteral("扫码登录：provider=%1 hasExternalToken=%2")
+                                .arg(provider.value_or(QString()),
+                                     provider && !token.isEmpty() ? QStringLiteral("true") : QStringLiteral("false")));
+        const bool ok = co_await enterImWithAuthed(authed);
+        if (!guard)
+            co_return false;
+        m_signingIn = false;
+        notifyListeners();
+        co_return ok;
+    } catch (const std::exception &e) {
+        if (!guard)
+            co_return false;
+        qv::log::line(kTag, QStringLiteral("扫码登录失败: %1").arg(QString::fromUtf8(e.what())));
+        m_lastError = AppStrings::s(QStringLiteral("md.qrError"));
+        m_signingIn = false;
+        notifyListeners();
+        co_return false;
+    }
+}
+
+// --- mirrored packets ---------------------------------------------------------------
+
+QCoro::Task<void> SessionController::onMultiDeviceSync(QString content)
+{
+    if (!m_user)
+        co_return;
+    try {
+        const std::optional<Json> body = qv::json::parseObject(content);
+        if (!body)
+            co_return;
+        const qint64 ou = numberOf(*body, "ou").value_or(0);
+        if (ou == 52)
+            co_return; // sync packets are not nested
+        const QString ofp = qv::json::text(*body, {"ofp"});
+        if (!ofp.isEmpty()) {
+            if (m_syncFingerprints.contains(ofp))
+                co_return;
+            m_syncFingerprints.append(ofp);
+            if (m_syncFingerprints.size() > kMaxSyncFingerprints)
+                m_syncFingerprints.removeFirst();
+        }
+        const QString of = qv::json::text(*body, {"of"});
+        const QString ot = qv::json::text(*body, {"ot"});
+        const QString d = qv::json::text(*body, {"d"});
+        const QString dir = qv::json::text(*body, {"dir"});
+        const QString me = m_user->userUid;
+        if (dir == QStringLiteral("in")) {
+            co_await onImMessage(ofp, of, d, ou);
+            co_return;
+        }
+        if (dir != QStringLiteral("out"))
+            co_return;
+        switch (ou) {
+        case 62:
+        case 34:
+        case 20:
+            if (m_env.calls)
+                m_env.calls->handledOnOtherDevice(ot, int(ou));
+            break;
+        case 3:
+            co_await onImMessage(ofp, me, d, 3);
+            break;
+        case 44:
+            co_await onImMessage(ofp, me, d, 45);
+            break;
+        default:
+            break;
+        }
+    } catch (const std::exception &) {
+        // A packet that cannot be read is dropped.
+    }
+}
+
+// --- history roaming ----------------------------------------------------------------
+
+QCoro::Task<void> SessionController::roamFromServer(QString uid)
+{
+    QPointer<SessionController> guard(this);
+    const QString key = kRoamSincePrefix + uid;
+    const qint64 startedAt = now();
+    const qint64 since = m_env.prefs.contains(key) ? m_env.prefs.getInt(key) : startedAt - kRoamFirstWindowMs;
+    std::optional<qint64> cursor;
+    int added = 0;
+    MultiDeviceApi md(*m_rest);
+    for (int page = 0; page < kRoamMaxPages; ++page) {
+        Json body = Json::object();
+        body["since"] = since - kRoamOverlapMs;
+        if (cursor)
+            body["cursor"] = *cursor;
+        const std::optional<Json> reply = co_await md.call(kRoamPage, body);
+        if (!guard)
+            co_return;
+        const QString code = reply ? qv::json::text(*reply, {"code"}) : QString();
+        if (code != QStringLiteral("ok")) {
+            qv::log::line(kTag, QStringLiteral("漫游中断 code=%1").arg(code));
+            co_return;
+        }
+        if (const Json *list = qv::json::find(*reply, {"list"}); list && list->is_array()) {
+            const Json records = *list;
+            for (const Json &record : records) {
+                if (!record.is_object())
+                    continue;
+                const bool stored = co_await ingestRoamed(uid, record);
+                if (!guard)
+                    co_return;
+                if (stored)
+                    ++added;
+            }
+        }
+        const std::optional<qint64> next = numberOf(*reply, "next");
+        if (qv::json::boolean(*reply, {"done"}) || !next) {
+            m_env.prefs.setInt(key, startedAt);
+            break;
+        }
+        cursor = next;
+    }
+    qv::log::line(kTag, QStringLiteral("漫游完成，新增 %1 条").arg(added));
+}
+
+QCoro::Task<bool> SessionController::ingestRoamed(QString uid, Json record)
+{
+    ChatDatabase *db = m_env.database;
+    if (!db || !record.is_object())
+        co_return false;
+    QPointer<SessionController> guard(this);
+    const QString me = uid;
+    const bool isGroup = numberOf(record, "chat_type").value_or(0) == 2;
+    const QString src = qv::json::text(record, {"src_uid"});
+    const QString dest = qv::json::text(record, {"dest_uid"});
+    const std::optional<QString> fp = wireString(record, "fingerprint");
+    const std::optional<QString> parent = wireString(record, "parent_fp");
+    const std::optional<QString> key = isGroup && parent ? parent : fp;
+    if (!key || src.isEmpty() || dest.isEmpty())
+        co_return false;
+
+    const QString lookup = *key;
+    const auto byKey = co_await db->messageByFingerprintOrParent(lookup);
+    if (!guard || (byKey && byKey.value()))
+        co_return false;
+    if (fp && *fp != *key) {
+        const QString own = *fp;
+        const auto byFp = co_await db->messageByFingerprintOrParent(own);
+        if (!guard || (byFp && byFp.value()))
+            co_return false;
+    }
+
+    const int msgType = int(numberOf(record, "msg_type").value_or(0));
+    const QString content = qv::json::text(record, {"msg_content"});
+    const QString peer = isGroup ? dest : (src == me ? dest : src);
+    const int chatType = isGroup ? ChatType::Group : ChatType::Single;
+    const qint64 ms = numberOf(record, "msg_time2").value_or(now());
+    const bool outgoing = src == me;
+
+    if (msgType == MessageType::RevokeCommand || msgType == MessageType::RevokeNotice) {
+        // Only the sender, or a group's owner or administrator, may take a
+        // message back, and only in its own conversation.
+        const std::optional<QString> target = RevokedMeta::tryParse(content).fpForMessage;
+        if (target && !target->isEmpty()) {
+            const QString named = *target;
+            const auto stored = co_await db->messageByFingerprint(named);
+            if (!guard)
+                co_return false;
+            if (stored && stored.value() && mayTakeBack(*stored.value(), src, peer, chatType)) {
+                co_await db->deleteMessageByFingerprint(named);
+                if (!guard)
+                    co_return false;
+            }
+        }
+        if (msgType == MessageType::RevokeCommand)
+            co_return false;
+    }
+
+    if (isGroup && !outgoing) {
+        const QString beAt = qv::json::text(record, {"be_at"});
+        if (!beAt.isEmpty()) {
+            const std::optional<Json> at = qv::json::parse(beAt);
+            if (at && at->is_array()) {
+                for (const Json &item : *at) {
+                    const QString who = qv::json::toText(item);
+                    if (who == me || who == QStringLiteral("0")) {
+                        m_atMeKeys.insert(ChatMuteStore::keyOf(AlarmType::Group, peer));
+                        break;
+                    }
+                }
+            }
+        }
+    }
+
+    ChatMessage message;
+    message.fingerprint = *key;
+    message.fromUid = src;
+    message.toId = peer;
+    message.chatType = chatType;
+    message.msgType = msgType;
+    message.content = content;
+    message.nickName = wireString(record, "nickname");
+    message.parentFp = parent;
+    message.time = localTimeAt(ms);
+    message.isOutgoing = outgoing;
+    readQuote(message, record);
+    const auto inserted = co_await db->insertMessageIfNew(message);
+    if (!guard)
+        co_return false;
+    if (!inserted || !inserted.value())
+        co_return false;
+
+    const int alarmType = isGroup ? AlarmType::Group : AlarmType::Single;
+    for (const Conversation &c : std::as_const(m_conversations)) {
+        if (c.alarmType != alarmType || c.dataId != peer)
+            continue;
+        if (c.updatedAt.isValid() && c.updatedAt > message.time) {
+            // Older than what the conversation already shows: history the
+            // user has been past on another device. Preview, time and unread
+            // count stay.
+            co_return true;
+        }
+        break;
+    }
+    const QString preview = ChatMessage::previewFor(message, me);
+    const QString title = isGroup ? peer : message.nickName.value_or(peer);
+    co_await touchConversation(!outgoing, isGroup, peer, preview, message.time, title);
+    co_return true;
+}
+
+// --- kick-outs ----------------------------------------------------------------------
+
+QString SessionController::kickReasonText(const QString &reason)
+{
+    static const QHash<QString, QString> keys{
+        {QStringLiteral("mobile_logout"), QStringLiteral("md.kickMobileLogout")},
+        {QStringLiteral("mobile_replaced"), QStringLiteral("md.kickMobileReplaced")},
+        {QStringLiteral("replaced"), QStringLiteral("md.kickReplaced")},
+        {QStringLiteral("remote_kick"), QStringLiteral("md.kickRemote")},
+        {QStringLiteral("user_disabled"), QStringLiteral("md.kickDisabled")},
+        {QStringLiteral("logout"), QStringLiteral("md.sessionRevoked")},
+    };
+    return AppStrings::s(keys.value(reason, QStringLiteral("md.sessionRevoked")));
+}
+
 void SessionController::onKickOutInfo(int code, const QString &reason)
 {
-    // The companion login's kick-out reasons sign out locally; an ordinary
-    // kick-out is handled by the onKickOut callback.
-    Q_UNUSED(code);
-    Q_UNUSED(reason);
+    // Only a companion login ends for these reasons; an ordinary kick-out is
+    // handled by the onKickOut callback.
+    static const QStringList reasons{QStringLiteral("mobile_logout"), QStringLiteral("mobile_replaced"),
+                                     QStringLiteral("replaced"),      QStringLiteral("remote_kick"),
+                                     QStringLiteral("user_disabled"), QStringLiteral("logout")};
+    if (!m_env.im || !m_env.im->pcMode())
+        return;
+    if (code == 2 && reasons.contains(reason))
+        forceLocalLogout(kickReasonText(reason));
 }
 
 void SessionController::onReloginFailed(int code)
 {
     if (code == 1101 && m_env.im && m_env.im->pcMode())
         forceLocalLogout(AppStrings::s(QStringLiteral("md.sessionRevoked")));
-}
-
-QCoro::Task<void> SessionController::onMultiDeviceSync(QString content)
-{
-    // Packets another device of the user received or sent; taken over by the
-    // companion-device handling. Until then they are left alone.
-    Q_UNUSED(content);
-    co_return;
-}
-
-QCoro::Task<void> SessionController::onCredentialRelay(QString content)
-{
-    Q_UNUSED(content);
-    co_return;
 }

@@ -56,10 +56,10 @@ bool SessionControllerPort::isQvVizoSession() const
 
 QCoro::Task<void> SessionControllerPort::clearAllLocalChatHistory()
 {
-    // Clearing local history belongs to the conversation side of the session,
-    // which is not built yet: say so instead of pretending it was cleared.
-    throw std::runtime_error("clearing local chat history is not available yet");
-    co_return;
+    QPointer<SessionController> session = m_session;
+    if (!session)
+        throw std::runtime_error("no session");
+    co_await session->clearAllLocalChatHistory();
 }
 
 QCoro::Task<std::optional<HalventoProfile>> SessionControllerPort::fetchQvVizoProfile()

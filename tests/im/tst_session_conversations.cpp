@@ -1,0 +1,422 @@
+#include "im/session_harness.h"
+
+#include "app/chat/media_url_helper.h"
+#include "app/core/l10n/app_strings.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+UserEntity savedUser()
+{
+    UserEntity u;
+    u.userUid = QStringLiteral("u1");
+    u.nickname = QStringLiteral("Me");
+    return u;
+}
+
+Json friendJson(const QString &uid, const QString &nick, const QString &avatar = {}, const QString &remark = {})
+{
+    Json f = Json::object();
+    f["user_uid"] = qv::json::utf8(uid);
+    f["nickname"] = qv::json::utf8(nick);
+    if (!avatar.isEmpty())
+        f["userAvatarFileName"] = qv::json::utf8(avatar);
+    if (!remark.isEmpty())
+        f["remark"] = qv::json::utf8(remark);
+    return f;
+}
+
+Json groupJson(const QString &id, const QString &name)
+{
+    return Json{{"g_id", qv::json::utf8(id)}, {"g_name", qv::json::utf8(name)}};
+}
+
+FriendEntity friendOf(const QString &uid, const QString &nick, const QString &remark = {})
+{
+    FriendEntity f;
+    f.userUid = uid;
+    f.nickname = nick;
+    if (!remark.isEmpty())
+        f.remark = remark;
+    return f;
+}
+
+} // namespace
+
+class TestSessionConversations : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<SessionHarness> h;
+
+    SessionController &s() { return h->mainSession(); }
+
+    void signIn()
+    {
+        h->prefs->setString(QStringLiteral("saved_login_email"), QStringLiteral("user@example.org"));
+        h->seedProvider(QStringLiteral("quorvex"), h->jwt(3600), QStringLiteral("q-refresh"));
+        UserEntity u = savedUser();
+        u.token = h->jwt(30 * 86400);
+        h->seedSavedUser(u);
+        h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), h->jwt(30 * 86400)));
+        h->wait(s().bootstrap());
+        QVERIFY(s().imOnline());
+    }
+
+    void answerFriends(const Json &list) { h->rest->onEnvelope(1008, 2, 7, FakeRestServer::envelopeReply(true, list)); }
+    void answerGroups(const Json &list) { h->rest->onEnvelope(1016, 25, 7, FakeRestServer::envelopeReply(true, list)); }
+    int friendLoads() const { return int(h->rest->envelopes(1008, 2, 7).size()); }
+
+    const Conversation *conversation(int alarmType, const QString &id) const
+    {
+        for (const Conversation &c : h->session->conversations())
+            if (c.alarmType == alarmType && c.dataId == id)
+                return &c;
+        return nullptr;
+    }
+    QList<Conversation> storedConversations()
+    {
+        const auto r = h->wait(h->database->loadConversations());
+        return r ? r.value() : QList<Conversation>();
+    }
+    void storeMessage(const QString &fp, int chatType, const QString &peer, qint64 ms)
+    {
+        ChatMessage m;
+        m.fingerprint = fp;
+        m.fromUid = peer;
+        m.toId = chatType == ChatType::Group ? peer : QStringLiteral("u1");
+        m.chatType = chatType;
+        m.content = QStringLiteral("hello");
+        m.time = QDateTime::fromMSecsSinceEpoch(ms);
+        QVERIFY(h->wait(h->database->insertMessage(m)));
+    }
+    QString groupBody(const QString &from, const QString &group, const Json &at)
+    {
+        return qv::json::dumpText(Json{{"f", qv::json::utf8(from)}, {"t", qv::json::utf8(group)}, {"ty", 0},
+                                       {"m", "hi"}, {"at", at}});
+    }
+
+private slots:
+    void init()
+    {
+        AppStrings::setLanguage(QStringLiteral("en"));
+        h = std::make_unique<SessionHarness>();
+        QVERIFY(h->start());
+        signIn();
+    }
+    void cleanup() { h.reset(); }
+
+    // --- conversations ------------------------------------------------------------
+
+    void openingClearsUnreadAndMentionAndLoadsNewestPage()
+    {
+        GroupEntity g;
+        g.gId = QStringLiteral("g1");
+        g.gName = QStringLiteral("Team");
+        s().setRoster({}, {g});
+        for (int i = 0; i < 205; ++i)
+            storeMessage(QStringLiteral("old-%1").arg(i), ChatType::Group, QStringLiteral("g1"), h->clockMs - 100'000 + i);
+        const Json mention = Json::array({"u1"});
+        for (int i = 0; i < 3; ++i)
+            h->wait(s().onImMessage(QStringLiteral("at-%1").arg(i), QStringLiteral("u2"),
+                                    groupBody(QStringLiteral("u2"), QStringLiteral("g1"), mention), 45));
+        QCOMPARE(conversation(AlarmType::Group, QStringLiteral("g1"))->unread, 3);
+        QVERIFY(s().isAtMe(AlarmType::Group, QStringLiteral("g1")));
+
+        QSignalSpy changed(&s(), &SessionController::changed);
+        const QList<ChatMessage> page = h->wait(s().openConversation(*conversation(AlarmType::Group, QStringLiteral("g1"))));
+        QCOMPARE(page.size(), 200);
+        QCOMPARE(conversation(AlarmType::Group, QStringLiteral("g1"))->unread, 0);
+        QVERIFY(!s().isAtMe(AlarmType::Group, QStringLiteral("g1")));
+        QCOMPARE(s().activeConversationId(), std::optional<QString>(QStringLiteral("g1")));
+        QCOMPARE(s().activeChatType(), std::optional<int>(ChatType::Group));
+        QVERIFY(changed.count() >= 1);
+        for (const Conversation &c : storedConversations())
+            if (c.dataId == QStringLiteral("g1"))
+                QCOMPARE(c.unread, 0);
+    }
+
+    void ensureFriendConversationCreatesOrRenames()
+    {
+        const Conversation created = h->wait(s().ensureFriendConversation(friendOf(QStringLiteral("u2"), QStringLiteral("Bob"))));
+        QCOMPARE(created.title, QStringLiteral("Bob"));
+        QCOMPARE(created.updatedAt.toMSecsSinceEpoch(), 0);
+        QCOMPARE(created.lastContent, QString());
+        QCOMPARE(s().conversations().first().dataId, QStringLiteral("u2"));
+        QCOMPARE(storedConversations().size(), 1);
+
+        // The same friend, now with a remark: the existing one is renamed.
+        const Conversation renamed = h->wait(s().ensureFriendConversation(
+            friendOf(QStringLiteral("u2"), QStringLiteral("Bob"), QStringLiteral("Bobby"))));
+        QCOMPARE(renamed.title, QStringLiteral("Bobby"));
+        QCOMPARE(s().conversations().size(), 1);
+        QCOMPARE(storedConversations().first().title, QStringLiteral("Bobby"));
+
+        GroupEntity g;
+        g.gId = QStringLiteral("g7");
+        g.gName = QStringLiteral("Seven");
+        const Conversation group = h->wait(s().ensureGroupConversation(g));
+        QCOMPARE(group.alarmType, int(AlarmType::Group));
+        g.gName = QStringLiteral("Renamed");
+        QCOMPARE(h->wait(s().ensureGroupConversation(g)).title, QStringLiteral("Seven"));
+        QCOMPARE(s().conversations().size(), 2);
+    }
+
+    void deletingTheOpenConversationForgetsItsMessagesAndDraft()
+    {
+        const Conversation c = h->wait(s().ensureFriendConversation(friendOf(QStringLiteral("u2"), QStringLiteral("Bob"))));
+        storeMessage(QStringLiteral("m1"), ChatType::Single, QStringLiteral("u2"), h->clockMs);
+        h->wait(s().saveDraft(AlarmType::Single, QStringLiteral("u2"), QStringLiteral("half a thought")));
+        QVERIFY(h->prefs->contains(QStringLiteral("chat_draft:u1:4:u2")));
+        h->wait(s().openConversation(c));
+        const int revision = s().revision();
+
+        h->wait(s().deleteConversation(c));
+        QVERIFY(!s().activeConversationId());
+        QVERIFY(!s().activeChatType());
+        QCOMPARE(s().revision(), revision + 1);
+        QVERIFY(s().conversations().isEmpty());
+        QVERIFY(storedConversations().isEmpty());
+        QVERIFY(!h->wait(h->database->messageByFingerprint(QStringLiteral("m1"))).value());
+        QVERIFY(!h->prefs->contains(QStringLiteral("chat_draft:u1:4:u2")));
+        QVERIFY(!s().draftFor(AlarmType::Single, QStringLiteral("u2")));
+    }
+
+    void pinningMovesTheConversationFirst()
+    {
+        h->wait(s().ensureFriendConversation(friendOf(QStringLiteral("u2"), QStringLiteral("B"))));
+        const Conversation newest = h->wait(s().ensureFriendConversation(friendOf(QStringLiteral("u3"), QStringLiteral("C"))));
+        h->wait(s().touchConversation(false, false, QStringLiteral("u3"), QStringLiteral("x"),
+                                      QDateTime::fromMSecsSinceEpoch(h->clockMs), QStringLiteral("C")));
+        QCOMPARE(s().conversations().first().dataId, QStringLiteral("u3"));
+        h->wait(s().togglePinConversation(*conversation(AlarmType::Single, QStringLiteral("u2"))));
+        QCOMPARE(s().conversations().first().dataId, QStringLiteral("u2"));
+        QVERIFY(s().conversations().first().alwaysTop);
+        Q_UNUSED(newest);
+    }
+
+    // --- drafts -------------------------------------------------------------------
+
+    void draftsNotifyOnlyOnChange()
+    {
+        QSignalSpy changed(&s(), &SessionController::changed);
+        h->wait(s().saveDraft(AlarmType::Single, QStringLiteral("u2"), QString()));
+        QCOMPARE(changed.count(), 0);
+        h->wait(s().saveDraft(AlarmType::Single, QStringLiteral("u2"), QStringLiteral(" same ")));
+        h->wait(s().saveDraft(AlarmType::Single, QStringLiteral("u2"), QStringLiteral(" same ")));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(s().draftFor(AlarmType::Single, QStringLiteral("u2")), std::optional<QString>(QStringLiteral(" same ")));
+        QCOMPARE(h->prefs->getString(QStringLiteral("chat_draft:u1:4:u2")), QStringLiteral(" same "));
+        h->wait(s().saveDraft(AlarmType::Single, QStringLiteral("u2"), QString()));
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(!h->prefs->contains(QStringLiteral("chat_draft:u1:4:u2")));
+
+        // Another user's drafts are not loaded; a later start loads ours.
+        h->prefs->setString(QStringLiteral("chat_draft:u9:4:u2"), QStringLiteral("theirs"));
+        h->prefs->setString(QStringLiteral("chat_draft:u1:9:g1"), QStringLiteral("ours"));
+        s().reloadDrafts();
+        QCOMPARE(s().drafts().size(), 1);
+        QCOMPARE(s().draftFor(AlarmType::Group, QStringLiteral("g1")), std::optional<QString>(QStringLiteral("ours")));
+    }
+
+    void draftsWithoutUserAreGuestsAndNotLoaded()
+    {
+        h->wait(s().logout(false));
+        h->wait(s().saveDraft(AlarmType::Single, QStringLiteral("u2"), QStringLiteral("anon")));
+        QCOMPARE(h->prefs->getString(QStringLiteral("chat_draft:guest:4:u2")), QStringLiteral("anon"));
+        s().reloadDrafts();
+        QVERIFY(s().drafts().isEmpty());
+    }
+
+    // --- roster -------------------------------------------------------------------
+
+    void rosterRefreshSyncsTitlesAndKeepsListsOnFailure()
+    {
+        h->wait(s().ensureFriendConversation(friendOf(QStringLiteral("u2"), QStringLiteral("old"))));
+        answerFriends(Json::array({friendJson(QStringLiteral("u2"), QStringLiteral("Bob"), {}, QStringLiteral("Bobby"))}));
+        answerGroups(Json::array({groupJson(QStringLiteral("g1"), QStringLiteral("Team"))}));
+        h->wait(s().refreshRosterAndOffline());
+        QCOMPARE(s().friends().size(), 1);
+        QCOMPARE(s().groups().size(), 1);
+        QCOMPARE(conversation(AlarmType::Single, QStringLiteral("u2"))->title, QStringLiteral("Bobby"));
+        QCOMPARE(storedConversations().first().title, QStringLiteral("Bobby"));
+
+        // Failed or empty replies leave the previous lists.
+        h->rest->onEnvelope(1008, 2, 7, FakeRestServer::envelopeReply(false, "busy"));
+        h->rest->onEnvelope(1016, 25, 7, FakeRestServer::envelopeReply(true, ""));
+        h->clockMs += 60'000;
+        h->wait(s().refreshRosterProfiles());
+        QCOMPARE(s().friends().size(), 1);
+        QCOMPARE(s().groups().size(), 1);
+    }
+
+    void rosterProfilesAreThrottledWithin12Seconds()
+    {
+        answerFriends(Json::array({friendJson(QStringLiteral("u2"), QStringLiteral("Bob"))}));
+        h->wait(s().refreshRosterAndOffline());
+        const int loads = friendLoads();
+        h->clockMs += 5'000;
+        h->wait(s().refreshRosterProfiles());
+        QCOMPARE(friendLoads(), loads);
+        h->clockMs += 40'000; // the next timer tick
+        h->wait(s().refreshRosterProfiles());
+        QCOMPARE(friendLoads(), loads + 1);
+        h->clockMs += 45'000;
+        h->wait(s().refreshRosterProfiles());
+        QCOMPARE(friendLoads(), loads + 2);
+        QVERIFY(s().rosterTimer().isActive());
+        QCOMPARE(s().rosterTimer().interval(), 45'000);
+    }
+
+    void changedAvatarEvictsBothCachedUrls()
+    {
+        answerFriends(Json::array({friendJson(QStringLiteral("u2"), QStringLiteral("Bob"), QStringLiteral("a1.jpg")),
+                                   friendJson(QStringLiteral("u3"), QStringLiteral("Cy"), QStringLiteral("c.jpg"))}));
+        h->wait(s().refreshRosterAndOffline());
+        h->evictedImages.clear();
+        answerFriends(Json::array({friendJson(QStringLiteral("u2"), QStringLiteral("Bob"), QStringLiteral("a2.jpg")),
+                                   friendJson(QStringLiteral("u3"), QStringLiteral("Cy"), QStringLiteral("c.jpg"))}));
+        h->clockMs += 60'000;
+        h->wait(s().refreshRosterProfiles());
+        QCOMPARE(h->evictedImages,
+                 QStringList({MediaUrlHelper::avatarUrl(QStringLiteral("u2")),
+                              MediaUrlHelper::avatarUrl(QStringLiteral("u2"), QStringLiteral("a1.jpg"))}));
+    }
+
+    // --- groups -------------------------------------------------------------------
+
+    void createGroupSendsMembersAndOpensItsConversation()
+    {
+        h->rest->onEnvelope(1016, 24, 7, FakeRestServer::envelopeReply(true, "0"));
+        QVERIFY(!h->wait(s().createGroup({friendOf(QStringLiteral("u2"), QStringLiteral("Bob"))})));
+        QCOMPARE(s().lastError(), std::optional<QString>(QStringLiteral("创建群聊失败")));
+
+        h->rest->onEnvelope(1016, 24, 7,
+                            FakeRestServer::envelopeReply(true, qv::json::dump(groupJson(QStringLiteral("g5"), QStringLiteral("New")))));
+        const auto made = h->wait(s().createGroup({friendOf(QStringLiteral("u2"), QStringLiteral("Bob"), QStringLiteral("B."))}));
+        QVERIFY(made);
+        QCOMPARE(made->dataId, QStringLiteral("g5"));
+        QCOMPARE(s().groups().last().gId, QStringLiteral("g5"));
+        const auto sent = h->rest->envelopes(1016, 24, 7).last().newDataJson();
+        const auto members = qv::json::parse(qv::json::text(*sent, {"members"}));
+        QCOMPARE(int(members->size()), 2);
+        QCOMPARE(qv::json::text((*members)[0], {"nickname"}), QStringLiteral("B."));
+        QVERIFY((*members)[0]["g_id"].is_null());
+        QCOMPARE(qv::json::text((*members)[1], {"user_uid"}), QStringLiteral("u1"));
+
+        QSignalSpy changed(&s(), &SessionController::changed);
+        s().rememberMyGroupAdmin(QStringLiteral("g5"), false);
+        QCOMPARE(changed.count(), 0);
+        s().rememberMyGroupAdmin(QStringLiteral("g5"), true);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(s().groups().last().myIsAdmin);
+    }
+
+    // --- profile ------------------------------------------------------------------
+
+    void profileTexts_data()
+    {
+        QTest::addColumn<bool>("nickname");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("nickname 20") << true << QString(20, QLatin1Char('n')) << "1" << true << true;
+        QTest::newRow("nickname 21") << true << QString(21, QLatin1Char('n')) << "1" << false << false;
+        QTest::newRow("nickname blank") << true << QStringLiteral("   ") << "1" << false << false;
+        QTest::newRow("nickname refused") << true << QStringLiteral("Ann") << "0" << true << false;
+        QTest::newRow("signature 50") << false << QString(50, QLatin1Char('w')) << "1" << true << true;
+        QTest::newRow("signature 51") << false << QString(51, QLatin1Char('w')) << "1" << false << false;
+        QTest::newRow("signature blank") << false << QStringLiteral("\t ") << "1" << false << false;
+    }
+    void profileTexts()
+    {
+        QFETCH(bool, nickname);
+        QFETCH(QString, text);
+        QFETCH(QString, reply);
+        QFETCH(bool, sent);
+        QFETCH(bool, ok);
+        const int action = nickname ? 8 : 22;
+        h->rest->onEnvelope(1008, 1, action, FakeRestServer::envelopeReply(true, qv::json::utf8(reply)));
+        const bool result = nickname ? h->wait(s().updateNickname(QStringLiteral(" ") + text))
+                                     : h->wait(s().updateWhatsUp(text + QStringLiteral(" ")));
+        QCOMPARE(result, ok);
+        QCOMPARE(h->rest->envelopes(1008, 1, action).size(), sent ? 1 : 0);
+        const UserEntity &u = *s().user();
+        if (ok)
+            QCOMPARE(nickname ? u.nickname : u.whatsUp.value_or(QString()), text);
+        else
+            QCOMPARE(u.nickname, QStringLiteral("Nick"));
+    }
+
+    void renameSendsTheKnownSexOnly()
+    {
+        h->rest->onEnvelope(1008, 1, 8, FakeRestServer::envelopeReply(true, "1"));
+        QVERIFY(h->wait(s().updateNickname(QStringLiteral("Ann"))));
+        const auto unknown = h->rest->envelopes(1008, 1, 8).last().newDataJson();
+        QVERIFY(!unknown->contains("sex"));
+        QCOMPARE(qv::json::text(*unknown, {"uid"}), QStringLiteral("u1"));
+        // The new name is kept for the next start.
+        QCOMPARE(h->wait(SavedUserStore(*h->prefs, h->secrets.get()).load(true))->nickname, QStringLiteral("Ann"));
+    }
+
+    void newAvatarUploadsAndEvictsTheOldPicture()
+    {
+        h->rest->onUpload(QStringLiteral("UserAvatarUploader"), FakeRestServer::Reply{200, "1"});
+        const QByteArray jpeg("\xff\xd8jpeg-bytes");
+        QVERIFY(h->wait(s().updateAvatarFromJpeg(jpeg)));
+        const QString expected = QStringLiteral("u1_") + QString::fromLatin1(QCryptographicHash::hash(jpeg, QCryptographicHash::Md5).toHex())
+                                 + QStringLiteral(".jpg");
+        QCOMPARE(s().user()->userAvatarFileName, std::optional<QString>(expected));
+        QVERIFY(h->evictedImages.contains(MediaUrlHelper::avatarUrl(QStringLiteral("u1"))));
+        QVERIFY(!h->wait(s().updateAvatarFromJpeg(QByteArray())));
+    }
+
+    // --- clearing ---------------------------------------------------------------------
+
+    void clearingHistoryKeepsMutesAndFavorites()
+    {
+        const Conversation c = h->wait(s().ensureFriendConversation(friendOf(QStringLiteral("u2"), QStringLiteral("Bob"))));
+        storeMessage(QStringLiteral("m1"), ChatType::Single, QStringLiteral("u2"), h->clockMs);
+        h->wait(s().saveDraft(AlarmType::Single, QStringLiteral("u2"), QStringLiteral("draft")));
+        h->prefs->setString(QStringLiteral("chat_draft:u1:9:g1"), QStringLiteral("other"));
+        h->prefs->setString(QStringLiteral("chat_draft:u9:4:u2"), QStringLiteral("someone else's"));
+        h->prefs->setStringList(QStringLiteral("chat_search_recent"), QStringList{QStringLiteral("q")});
+        h->wait(s().setConversationMuted(AlarmType::Single, QStringLiteral("u2"), true));
+        ChatMessage fav;
+        fav.fingerprint = QStringLiteral("fav1");
+        fav.fromUid = QStringLiteral("u2");
+        fav.content = QStringLiteral("keep me");
+        QVERIFY(h->favorites->addFromMessage(fav, QStringLiteral("u2"), QStringLiteral("Bob")));
+        h->wait(s().openConversation(c));
+
+        h->wait(s().clearAllLocalChatHistory());
+        QVERIFY(s().conversations().isEmpty());
+        QVERIFY(s().drafts().isEmpty());
+        QVERIFY(!s().activeConversationId());
+        QVERIFY(storedConversations().isEmpty());
+        QVERIFY(!h->wait(h->database->messageByFingerprint(QStringLiteral("m1"))).value());
+        QVERIFY(!h->prefs->contains(QStringLiteral("chat_draft:u1:4:u2")));
+        QVERIFY(!h->prefs->contains(QStringLiteral("chat_draft:u1:9:g1")));
+        QVERIFY(h->prefs->contains(QStringLiteral("chat_draft:u9:4:u2")));
+        QVERIFY(!h->prefs->contains(QStringLiteral("chat_search_recent")));
+        QVERIFY(s().isConversationMuted(AlarmType::Single, QStringLiteral("u2")));
+        QCOMPARE(h->favorites->items().size(), 1);
+        QCOMPARE(h->mediaCacheClears, 1);
+    }
+
+    void clearingWhileSignedOutClearsGuestDraftsAndSearches()
+    {
+        h->wait(s().logout(false));
+        h->prefs->setString(QStringLiteral("chat_draft:guest:4:u2"), QStringLiteral("anon"));
+        h->prefs->setStringList(QStringLiteral("chat_search_recent"), QStringList{QStringLiteral("q")});
+        h->wait(s().clearAllLocalChatHistory());
+        QVERIFY(!h->prefs->contains(QStringLiteral("chat_draft:guest:4:u2")));
+        QVERIFY(!h->prefs->contains(QStringLiteral("chat_search_recent")));
+    }
+};
+
+QTEST_MAIN(TestSessionConversations)
+#include "tst_session_conversations.moc"
