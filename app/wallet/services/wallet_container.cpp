@@ -73,6 +73,7 @@ QCoro::Task<Status> WalletContainer::start(bool dappContainer)
         co_await ready;
     }
     m_chainData = std::make_unique<ChainDataService>(*m_config, m_auth, m_data->database(), &m_kit.eventBus());
+    m_chainData->setAccountServices(m_data.get());
     QCoro::Task<void> chainList = m_chainData->fetchChainList();
     Q_UNUSED(chainList) // runs on by itself
     co_return Status();
