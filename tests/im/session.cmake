@@ -7,3 +7,5 @@ qv_add_test(tst_session_sign_in SOURCES tst_session_sign_in.cpp session_harness.
 qv_add_test(tst_session_messages SOURCES tst_session_messages.cpp session_harness.h LIBS qv_session qv_fakes KEYRING)
 qv_add_test(tst_session_conversations SOURCES tst_session_conversations.cpp session_harness.h
             LIBS qv_session qv_fakes KEYRING)
+qv_add_test(tst_session_multi_device SOURCES tst_session_multi_device.cpp session_harness.h
+            LIBS qv_session qv_fakes KEYRING)
