@@ -1,0 +1,595 @@
+#include "app/chat/bubbles/bubble_bodies.h"
+
+#include "app/chat/bubbles/bubble_file_open.h"
+#include "app/chat/bubbles/bubble_metrics.h"
+#include "app/chat/bubbles/bubble_services.h"
+#include "app/chat/bubbles/message_bubble.h"
+#include "app/chat/media_url_helper.h"
+#include "app/chat/message_rich_text.h"
+#include "app/core/l10n/app_strings.h"
+#include "app/core/models/contact_meta.h"
+#include "app/core/models/location_meta.h"
+#include "app/core/models/meeting_card_meta.h"
+#include "app/core/models/red_packet_meta.h"
+#include "app/core/models/voip_record_meta.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_label.h"
+#include "app/web3/dapp_launcher.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+QString s(const char *key)
+{
+    return AppStrings::s(QString::fromLatin1(key));
+}
+
+QColor withAlpha(QColor c, qreal alpha)
+{
+    c.setAlphaF(c.alphaF() * alpha);
+    return c;
+}
+
+QColor fromRgb(QRgb rgb, qreal alpha = 1.0)
+{
+    return withAlpha(QColor::fromRgba(rgb), alpha);
+}
+
+QColor token(QRgb (*tokenFn)(), qreal alpha = 1.0)
+{
+    return withAlpha(QColor::fromRgba(tokenFn()), alpha);
+}
+
+qreal advance(const QString &text, const QFont &font)
+{
+    return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+} // namespace
+
+namespace BubbleColors {
+
+ColorRef accent()
+{
+    return lightDark(0xFF007AFF, 0xFF0A84FF);
+}
+
+TextLook base()
+{
+    return TextLook{14, 400, &AppTheme::textPrimary, 1.35};
+}
+
+} // namespace BubbleColors
+
+// ---- PaintedBody ----
+
+PaintedBody::PaintedBody(QWidget *parent)
+    : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void PaintedBody::setTappable(bool tappable)
+{
+    m_tappable = tappable;
+    setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void PaintedBody::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = m_tappable && event->button() == Qt::LeftButton;
+    if (m_pressed)
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
+void PaintedBody::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool tap = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    if (tap) {
+        event->accept();
+        emit tapped();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+// ---- TextBody ----
+
+TextBody::TextBody(const ChatMessage &message, QWidget *parent)
+    : QLabel(parent)
+    , m_text(message.content)
+    , m_group(message.chatType == ChatType::Group)
+{
+    setTextFormat(Qt::RichText);
+    setWordWrap(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    setOpenExternalLinks(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    connect(this, &QLabel::linkActivated, this, &TextBody::openLink);
+    auto refresh = [this] {
+        setFont(ThemeLook::font(14));
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, ThemeLook::color(&AppTheme::textPrimary));
+        pal.setColor(QPalette::Text, ThemeLook::color(&AppTheme::textPrimary));
+        setPalette(pal);
+        setText(html(m_text, m_group));
+    };
+    refresh();
+    ThemeLook::follow(this, refresh);
+}
+
+QString TextBody::html(const QString &text, bool groupChat)
+{
+    MessageRichText::Options options;
+    if (groupChat)
+        options.atColor = ThemeLook::color(BubbleColors::accent());
+    options.detectLinks = true;
+    QTextCharFormat style;
+    const QList<RichTextSpan> spans = MessageRichText::spans(text, style, options);
+    auto escaped = [](const QString &t) {
+        return t.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    };
+    QString out = QStringLiteral("<p style=\"margin:0; line-height:135%; white-space:pre-wrap;\">");
+    for (const RichTextSpan &span : spans) {
+        switch (span.kind) {
+        case RichTextSpan::Kind::Plain:
+            out += escaped(span.text);
+            break;
+        case RichTextSpan::Kind::Mention:
+            if (span.format.hasProperty(QTextFormat::ForegroundBrush))
+                out += QStringLiteral("<span style=\"color:%1;\">%2</span>")
+                           .arg(span.format.foreground().color().name(), escaped(span.text));
+            else
+                out += escaped(span.text);
+            break;
+        case RichTextSpan::Kind::Link:
+            out += QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:none;\">%3</a>")
+                       .arg(span.url.toHtmlEscaped(), MessageRichText::linkColor().name(), escaped(span.text));
+            break;
+        }
+    }
+    out += QStringLiteral("</p>");
+    return out;
+}
+
+void TextBody::openLink(const QString &href)
+{
+    if (!isVisible())
+        return;
+    // Only web addresses leave the chat.
+    if (!DappLauncher::acceptedUrl(href))
+        return;
+    BubbleServices::current().dappLauncher().openUntrustedWeb(this, href);
+}
+
+// ---- PlainTextBody ----
+
+PlainTextBody::PlainTextBody(QString text, QWidget *parent)
+    : PaintedBody(parent)
+    , m_text(std::move(text))
+{
+}
+
+QSize PlainTextBody::sizeHint() const
+{
+    const QFont font = ThemeLook::font(14);
+    return {int(std::ceil(advance(m_text, font))) + 1, int(std::ceil(14 * 1.35 * ThemeLook::instance().fontScale()))};
+}
+
+void PlainTextBody::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setFont(ThemeLook::font(14));
+    p.setPen(token(&AppTheme::textPrimary));
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+}
+
+// ---- FileBody ----
+
+FileBody::FileBody(const BodyInputs &inputs, FileMeta meta, bool withUploadState, QWidget *parent)
+    : PaintedBody(parent)
+    , m_in(inputs)
+    , m_meta(std::move(meta))
+{
+    if (withUploadState && m_in.uploadFailed) {
+        m_state = AppLabel::key(QStringLiteral("chat.retrySend"), TextLook{12, 400, fixedColor(BubbleColors::kRed)},
+                                this);
+        m_state->setObjectName(QStringLiteral("file-send-failed"));
+    } else if (withUploadState && m_in.uploadProgress) {
+        const int progress = *m_in.uploadProgress;
+        m_state = new AppLabel(TextLook{12, 400, BubbleColors::accent()}, [progress] {
+            return progress <= 0 ? AppStrings::s(QStringLiteral("chat.uploading")) : QString::number(progress) + QLatin1Char('%');
+        }, this);
+        m_state->setObjectName(QStringLiteral("file-upload-progress"));
+    }
+    if (!withUploadState) {
+        m_in.uploadFailed = false;
+        m_in.uploadProgress.reset();
+    }
+    setTappable(!m_in.uploading());
+    connect(this, &PaintedBody::tapped, this, &FileBody::onTap);
+    ThemeLook::follow(this, [this] { updateGeometry(); update(); });
+}
+
+qreal FileBody::textWidth() const
+{
+    const QString name = m_meta.fileName.isEmpty() ? s("bubble.file") : m_meta.fileName;
+    qreal w = std::max(advance(name, ThemeLook::font(13, 600)), advance(m_meta.humanSize(), ThemeLook::font(12)));
+    if (m_state)
+        w = std::max<qreal>(w, m_state->sizeHint().width());
+    return std::clamp<qreal>(w, 80, 260);
+}
+
+QSize FileBody::sizeHint() const
+{
+    const qreal width = textWidth();
+    const QString name = m_meta.fileName.isEmpty() ? s("bubble.file") : m_meta.fileName;
+    qreal h = BubblePaint::textHeight(name, ThemeLook::font(13, 600), width, 2);
+    if (!m_meta.humanSize().isEmpty())
+        h += QFontMetricsF(ThemeLook::font(12)).height();
+    if (m_state)
+        h += m_state->sizeHint().height();
+    return {int(std::ceil(40 + 10 + width)), int(std::ceil(std::max<qreal>(40, h)))};
+}
+
+void FileBody::resizeEvent(QResizeEvent *event)
+{
+    PaintedBody::resizeEvent(event);
+    if (m_state) {
+        const QSize hint = m_state->sizeHint();
+        m_state->setGeometry(50, height() - hint.height(), width() - 50, hint.height());
+    }
+}
+
+void FileBody::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(0, 0, 40, 40);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_in.outgoing() ? QColor(255, 255, 255, int(0.08 * 255)) : withAlpha(ThemeLook::color(BubbleColors::accent()), 0.12));
+    p.drawRoundedRect(box, 8, 8);
+    AppIcons::paintNamed(p, box.adjusted(9, 9, -9, -9), QStringLiteral("insert_drive_file"),
+                         ThemeLook::color(BubbleColors::accent()));
+    const qreal width = textWidth();
+    const QString name = m_meta.fileName.isEmpty() ? s("bubble.file") : m_meta.fileName;
+    qreal y = BubblePaint::drawText(p, QRectF(50, 0, width, height()), name, ThemeLook::font(13, 600),
+                                    token(&AppTheme::textPrimary), 2);
+    const QString size = m_meta.humanSize();
+    if (!size.isEmpty())
+        BubblePaint::drawText(p, QRectF(50, y, width, height() - y), size, ThemeLook::font(12),
+                              token(&AppTheme::textSecondary), 1);
+}
+
+void FileBody::onTap()
+{
+    if (m_in.uploadFailed) {
+        emit retry();
+        return;
+    }
+    if (m_in.uploading() || m_meta.fileMd5.isEmpty())
+        return;
+    if (BubbleMetrics::isVideoFileName(m_meta.fileName)) {
+        emit openVideo(VideoOpenRequest{MediaUrlHelper::bigFileDownloadUrl(m_meta.fileMd5, m_in.myUid),
+                                        m_meta.fileName.isEmpty() ? s("bubble.video") : m_meta.fileName,
+                                        QStringLiteral("videos"), BubbleMetrics::extensionOf(m_meta.fileName)});
+        return;
+    }
+    auto task = BubbleFileOpen::open(QPointer<QWidget>(this), m_meta, m_in.myUid);
+    QCoro::connect(std::move(task), this, [] {});
+}
+
+// ---- ShortVideoBody ----
+
+ShortVideoBody::ShortVideoBody(const BodyInputs &inputs, FileMeta meta, QWidget *parent)
+    : PaintedBody(parent)
+    , m_in(inputs)
+    , m_meta(std::move(meta))
+{
+    setFixedSize(200, 140);
+    if (!m_meta.fileName.isEmpty() && !m_meta.fileMd5.isEmpty()) {
+        m_thumb = new BubblePicture(this);
+        connect(m_thumb, &BubblePicture::changed, this, qOverload<>(&QWidget::update));
+        m_thumb->load({}, {MediaUrlHelper::shortVideoThumbDownloadUrl(m_in.myUid, m_meta.fileMd5, m_meta.fileName)},
+                      BubblePaint::authHeaders(m_in.token));
+    }
+    setTappable(true);
+    connect(this, &PaintedBody::tapped, this, [this] { emit openVideo(request()); });
+}
+
+VideoOpenRequest ShortVideoBody::request() const
+{
+    return {MediaUrlHelper::shortVideoDownloadUrl(m_meta.fileMd5, m_meta.fileName, m_in.myUid), m_meta.fileName,
+            QStringLiteral("videos"), BubbleMetrics::extensionOf(m_meta.fileName)};
+}
+
+void ShortVideoBody::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 4, 4);
+    p.setClipPath(clip);
+    p.fillRect(rect(), QColor(0x1C, 0x1C, 0x1E));
+    if (m_thumb && m_thumb->state() == BubblePicture::State::Loaded)
+        BubblePaint::drawImage(p, QRectF(rect()), m_thumb->image(), true);
+    else if (!m_thumb)
+        AppIcons::paintNamed(p, QRectF(76, 46, 48, 48), QStringLiteral("videocam"), QColor(255, 255, 255, 140));
+    const QRectF circle(76, 46, 48, 48);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, int(0.45 * 255)));
+    p.drawEllipse(circle);
+    AppIcons::paintNamed(p, circle.adjusted(8, 8, -8, -8), QStringLiteral("play_arrow"), Qt::white);
+    const QString name = m_meta.fileName.isEmpty() ? s("bubble.shortVideo") : m_meta.fileName;
+    const QFont nameFont = ThemeLook::font(11);
+    const QFontMetricsF nm(nameFont);
+    p.setFont(nameFont);
+    p.setPen(QColor(255, 255, 255, int(0.7 * 255)));
+    p.drawText(QRectF(8, height() - 8 - nm.height(), width() - 16, nm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               nm.elidedText(name, Qt::ElideRight, width() - 16));
+    const QString size = m_meta.humanSize();
+    if (!size.isEmpty()) {
+        const QFont sizeFont = ThemeLook::font(10);
+        const QFontMetricsF sm(sizeFont);
+        const QRectF badge(width() - 8 - sm.horizontalAdvance(size) - 12, 8, sm.horizontalAdvance(size) + 12,
+                           sm.height() + 4);
+        p.setBrush(QColor(0, 0, 0, int(0.45 * 255)));
+        p.drawRoundedRect(badge, 4, 4);
+        p.setFont(sizeFont);
+        p.setPen(Qt::white);
+        p.drawText(badge, Qt::AlignCenter, size);
+    }
+}
+
+// ---- CardBody ----
+
+CardBody::CardBody(Kind kind, const BodyInputs &inputs, QWidget *parent)
+    : PaintedBody(parent)
+    , m_kind(kind)
+    , m_in(inputs)
+{
+    const QString &content = m_in.message.content;
+    switch (kind) {
+    case Kind::Contact: {
+        const ContactMeta meta = ContactMeta::tryParse(content);
+        m_icon = meta.isGroupCard() ? QStringLiteral("group") : QStringLiteral("person");
+        m_lines << s(meta.isGroupCard() ? "chat.card.groupCard" : "chat.card.contact")
+                << (meta.nickName.isEmpty() ? meta.uid : meta.nickName) << meta.desc.value_or(QString());
+        break;
+    }
+    case Kind::Location: {
+        const LocationMeta meta = LocationMeta::tryParse(content);
+        const QString title = meta.locationTitle.value_or(QString());
+        m_lines << (title.isEmpty() ? s("chat.card.location") : title) << meta.locationContent.value_or(QString());
+        const QString preview = meta.prewviewImgFileName.value_or(QString());
+        if (!preview.isEmpty()) {
+            m_preview = new BubblePicture(this);
+            connect(m_preview, &BubblePicture::changed, this, qOverload<>(&QWidget::update));
+            m_preview->load({}, {MediaUrlHelper::locationPreviewUrl(preview, m_in.myUid)},
+                            BubblePaint::authHeaders(m_in.token));
+        }
+        break;
+    }
+    case Kind::Call: {
+        const VoipRecordMeta meta = VoipRecordMeta::tryParse(content);
+        m_icon = meta.voipType == 0 ? QStringLiteral("call") : QStringLiteral("videocam");
+        m_lines << (s(meta.voipType == 0 ? "bubble.voiceCall" : "bubble.videoCall") + QLatin1Char(' ')
+                    + meta.previewSuffix())
+                       .trimmed();
+        break;
+    }
+    case Kind::RedPacket: {
+        const RedPacketMeta meta = RedPacketMeta::tryParse(content);
+        m_icon = AppIcons::name(meta.isTransfer() ? 0xE041 : 0xE13E);
+        m_lines << s(meta.isTransfer() ? "chat.card.transfer" : "chat.card.redPacket")
+                << BubbleMetrics::redPacketAmountLine(meta) << meta.message.value_or(QString());
+        break;
+    }
+    case Kind::Meeting: {
+        const MeetingCardMeta meta = MeetingCardMeta::tryParse(content);
+        const QString id = meta.meetingId.value_or(QString());
+        QString title = meta.title.value_or(QString());
+        if (title.isEmpty())
+            title = id.isEmpty() ? s("bubble.meeting") : id;
+        m_lines << s("bubble.meetingInvite") << title << (id.isEmpty() ? QString() : QStringLiteral("ID ") + id);
+        break;
+    }
+    }
+    measure();
+    ThemeLook::follow(this, [this] {
+        measure();
+        update();
+    });
+}
+
+void CardBody::measure()
+{
+    auto lineH = [](qreal size) { return QFontMetricsF(ThemeLook::font(size)).height(); };
+    switch (m_kind) {
+    case Kind::Contact: {
+        qreal w = std::max(advance(m_lines[0], ThemeLook::font(12)), advance(m_lines[1], ThemeLook::font(14, 600)));
+        if (!m_lines[2].isEmpty())
+            w = std::max(w, advance(m_lines[2], ThemeLook::font(12)));
+        w = std::min<qreal>(w, 300);
+        qreal h = lineH(12) + lineH(14) + (m_lines[2].isEmpty() ? 0 : lineH(12));
+        m_size = QSize(int(std::ceil(28 + 10 + w)), int(std::ceil(std::max<qreal>(28, h))));
+        break;
+    }
+    case Kind::Location: {
+        qreal h = 90 + 8 + lineH(13) + 4 + 0;
+        if (!m_lines[1].isEmpty())
+            h += BubblePaint::textHeight(m_lines[1], ThemeLook::font(12), 204, 2);
+        h += 6;
+        m_size = QSize(220, int(std::ceil(h)));
+        break;
+    }
+    case Kind::Call: {
+        const qreal w = std::min<qreal>(advance(m_lines[0], ThemeLook::font(14)), 340);
+        m_size = QSize(int(std::ceil(20 + 6 + w)) + 1, int(std::ceil(std::max<qreal>(20, 14 * 1.35 * ThemeLook::instance().fontScale()))));
+        break;
+    }
+    case Kind::RedPacket: {
+        qreal h = 12 + std::max<qreal>(22, lineH(14));
+        if (!m_lines[1].isEmpty())
+            h += 8 + lineH(18);
+        if (!m_lines[2].isEmpty())
+            h += 4 + lineH(12);
+        m_size = QSize(200, int(std::ceil(h + 12)));
+        break;
+    }
+    case Kind::Meeting: {
+        qreal w = std::max(advance(m_lines[0], ThemeLook::font(12)), advance(m_lines[1], ThemeLook::font(14, 600)));
+        if (!m_lines[2].isEmpty())
+            w = std::max(w, advance(m_lines[2], ThemeLook::font(12)));
+        w = std::min<qreal>(w, 300);
+        const qreal h = lineH(12) + 14 * 1.35 * ThemeLook::instance().fontScale() + (m_lines[2].isEmpty() ? 0 : lineH(12));
+        m_size = QSize(int(std::ceil(40 + 10 + w)), int(std::ceil(std::max<qreal>(40, h))));
+        break;
+    }
+    }
+    setFixedSize(m_size);
+}
+
+void CardBody::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor primary = token(&AppTheme::textPrimary);
+    const QColor secondary = token(&AppTheme::textSecondary);
+    const qreal w = width();
+    switch (m_kind) {
+    case Kind::Contact: {
+        AppIcons::paintNamed(p, QRectF(0, 0, 28, 28), m_icon, primary);
+        qreal y = 0;
+        const qreal x = 38;
+        y += BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[0], ThemeLook::font(12), secondary, 1);
+        y += BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[1], ThemeLook::font(14, 600), primary, 1);
+        if (!m_lines[2].isEmpty())
+            BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[2], ThemeLook::font(12), secondary, 1);
+        break;
+    }
+    case Kind::Location: {
+        const QRectF preview(0, 0, w, 90);
+        QPainterPath top;
+        top.addRoundedRect(preview.adjusted(0, 0, 0, 4), 4, 4);
+        p.save();
+        p.setClipPath(top);
+        p.setClipRect(preview, Qt::IntersectClip);
+        p.fillRect(preview, fromRgb(BubbleColors::kPlaceholder));
+        if (m_preview && m_preview->state() == BubblePicture::State::Loaded)
+            BubblePaint::drawImage(p, preview, m_preview->image(), true);
+        else if (!m_preview)
+            AppIcons::paintNamed(p, QRectF((w - 36) / 2, 27, 36, 36), QStringLiteral("location_on"), secondary);
+        p.restore();
+        qreal y = 90 + 8;
+        y += BubblePaint::drawText(p, QRectF(8, y, w - 16, height()), m_lines[0], ThemeLook::font(13, 600), primary, 1);
+        y += 4;
+        if (!m_lines[1].isEmpty())
+            BubblePaint::drawText(p, QRectF(8, y, w - 16, height()), m_lines[1], ThemeLook::font(12), secondary, 2);
+        break;
+    }
+    case Kind::Call: {
+        AppIcons::paintNamed(p, QRectF(0, (height() - 20) / 2.0, 20, 20), m_icon, primary);
+        p.setFont(ThemeLook::font(14));
+        p.setPen(primary);
+        p.drawText(QRectF(26, 0, w - 26, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(p.font()).elidedText(m_lines[0], Qt::ElideRight, w - 26));
+        break;
+    }
+    case Kind::RedPacket: {
+        const RedPacketMeta meta = RedPacketMeta::tryParse(m_in.message.content);
+        p.setPen(Qt::NoPen);
+        p.setBrush(meta.isTransfer() ? QColor(0x07, 0xC1, 0x60) : QColor(0xFA, 0x9D, 0x3B));
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+        qreal y = 12;
+        const qreal titleH = std::max<qreal>(22, QFontMetricsF(ThemeLook::font(14, 700)).height());
+        AppIcons::paintNamed(p, QRectF(12, y + (titleH - 22) / 2, 22, 22), m_icon, Qt::white);
+        p.setFont(ThemeLook::font(14, 700));
+        p.setPen(Qt::white);
+        p.drawText(QRectF(42, y, w - 54, titleH), Qt::AlignLeft | Qt::AlignVCenter, m_lines[0]);
+        y += titleH;
+        if (!m_lines[1].isEmpty()) {
+            y += 8;
+            y += BubblePaint::drawText(p, QRectF(12, y, w - 24, height()), m_lines[1], ThemeLook::font(18), Qt::white, 1);
+        }
+        if (!m_lines[2].isEmpty()) {
+            y += 4;
+            BubblePaint::drawText(p, QRectF(12, y, w - 24, height()), m_lines[2], ThemeLook::font(12),
+                                  QColor(255, 255, 255, int(0.9 * 255)), 1);
+        }
+        break;
+    }
+    case Kind::Meeting: {
+        const QColor pink(0xEC, 0x48, 0x99);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(pink, 0.12));
+        p.drawRoundedRect(QRectF(0, 0, 40, 40), 8, 8);
+        AppIcons::paintNamed(p, QRectF(9, 9, 22, 22), QStringLiteral("video_call"), pink);
+        qreal y = 0;
+        const qreal x = 50;
+        y += BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[0], ThemeLook::font(12), secondary, 1);
+        y += BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[1], ThemeLook::font(14, 600), primary, 1);
+        if (!m_lines[2].isEmpty())
+            BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[2], ThemeLook::font(12), secondary, 1);
+        break;
+    }
+    }
+}
+
+// ---- QuoteBlock ----
+
+QuoteBlock::QuoteBlock(const BodyInputs &inputs, QWidget *parent)
+    : PaintedBody(parent)
+    , m_in(inputs)
+{
+    const QString nick = m_in.message.quoteSenderNick.value_or(QString());
+    m_text = (nick.isEmpty() ? s("common.unknownUser") : nick) + QStringLiteral("：") + m_in.message.quotePreviewLabel();
+    if (const auto album = m_in.message.quotedAlbum(); album && !album->items.isEmpty()) {
+        m_thumb = new BubblePicture(this);
+        connect(m_thumb, &BubblePicture::changed, this, qOverload<>(&QWidget::update));
+        m_thumb->load({}, {MediaUrlHelper::imageDownloadUrl(album->items.first().name, m_in.myUid, true)},
+                      BubblePaint::authHeaders(m_in.token));
+    }
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setTappable(true);
+    ThemeLook::follow(this, [this] { updateGeometry(); update(); });
+}
+
+QSize QuoteBlock::sizeHint() const
+{
+    const QFont font = ThemeLook::font(12);
+    const qreal lead = 2 + 6 + (m_thumb ? 32 + 6 : 0);
+    const qreal textW = std::min<qreal>(advance(m_text, font) + 1, 300);
+    const qreal textH = BubblePaint::textHeight(m_text, font, textW, 2);
+    return {int(std::ceil(lead + textW)), int(std::ceil(std::max<qreal>(m_thumb ? 32 : 0, textH))) + 6};
+}
+
+void QuoteBlock::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal h = height() - 6;
+    const bool out = m_in.outgoing();
+    p.fillRect(QRectF(0, 0, 2, h), out ? token(&AppTheme::textPrimary, 0.45) : token(&AppTheme::textSecondary));
+    qreal x = 8;
+    if (m_thumb) {
+        const QRectF box(x, (h - 32) / 2, 32, 32);
+        QPainterPath clip;
+        clip.addRoundedRect(box, 4, 4);
+        p.save();
+        p.setClipPath(clip);
+        p.fillRect(box, fromRgb(BubbleColors::kPlaceholder));
+        if (m_thumb->state() == BubblePicture::State::Loaded)
+            BubblePaint::drawImage(p, box, m_thumb->image(), true);
+        p.restore();
+        x += 38;
+    }
+    BubblePaint::drawText(p, QRectF(x, 0, width() - x, h), m_text, ThemeLook::font(12),
+                          out ? token(&AppTheme::textPrimary, 0.72) : token(&AppTheme::textSecondary), 2);
+}

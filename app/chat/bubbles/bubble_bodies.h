@@ -1,0 +1,243 @@
+#pragma once
+
+// The bodies of message bubbles by type. Each is a small widget painted from
+// theme tokens; taps become signals that MessageBubble forwards.
+
+#include "app/chat/bubbles/bubble_parts.h"
+#include "app/core/models/chat_message.h"
+#include "app/core/models/file_meta.h"
+
+#include <QLabel>
+#include <QWidget>
+
+#include <optional>
+
+class AppLabel;
+class BubbleSpinner;
+class QVariantAnimation;
+struct VideoOpenRequest;
+
+// What every body gets from its bubble.
+struct BodyInputs
+{
+    ChatMessage message;
+    QString myUid;
+    std::optional<QString> token;
+    std::optional<int> uploadProgress;
+    bool uploadFailed = false;
+
+    bool outgoing() const { return message.isOutgoing; }
+    bool uploading() const { return uploadProgress.has_value(); }
+};
+
+namespace BubbleColors {
+ColorRef accent();          // #007AFF light, #0A84FF dark
+inline constexpr QRgb kRed = 0xFFFA5151;
+inline constexpr QRgb kPlaceholder = 0xFFE6E8EB;
+TextLook base();            // textPrimary 14, line height 1.35
+} // namespace BubbleColors
+
+// A body painted in one piece, with a fixed size and an optional tap.
+class PaintedBody : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PaintedBody(QWidget *parent = nullptr);
+    void setTappable(bool tappable);
+
+signals:
+    void tapped();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool m_tappable = false;
+    bool m_pressed = false;
+};
+
+// Selectable rich text with emoji, mentions (highlighted in group chats) and
+// links; a clicked link goes to the DApp launcher when it is http or https.
+class TextBody : public QLabel
+{
+    Q_OBJECT
+public:
+    TextBody(const ChatMessage &message, QWidget *parent = nullptr);
+    // The HTML shown for `text` (tests).
+    static QString html(const QString &text, bool groupChat);
+
+private:
+    void openLink(const QString &href);
+    QString m_text;
+    bool m_group;
+};
+
+// A one-line text in the base style (gift messages).
+class PlainTextBody : public PaintedBody
+{
+    Q_OBJECT
+public:
+    PlainTextBody(QString text, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+};
+
+// The file row: icon box, name, size and the upload state line ("file-send-failed" or
+// "file-upload-progress"). A tap retries, or opens the file (safely; see BubbleFileOpen).
+class FileBody : public PaintedBody
+{
+    Q_OBJECT
+public:
+    FileBody(const BodyInputs &inputs, FileMeta meta, bool withUploadState, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    const FileMeta &meta() const { return m_meta; }
+    AppLabel *stateLine() const { return m_state; }
+
+signals:
+    void retry();
+    void openVideo(const VideoOpenRequest &request);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void onTap();
+    qreal textWidth() const;
+
+    BodyInputs m_in;
+    FileMeta m_meta;
+    AppLabel *m_state = nullptr;
+};
+
+// A 200 x 140 video tile with its thumbnail, a play button, the name and the size.
+class ShortVideoBody : public PaintedBody
+{
+    Q_OBJECT
+public:
+    ShortVideoBody(const BodyInputs &inputs, FileMeta meta, QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {200, 140}; }
+    VideoOpenRequest request() const;
+
+signals:
+    void openVideo(const VideoOpenRequest &request);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    BodyInputs m_in;
+    FileMeta m_meta;
+    BubblePicture *m_thumb = nullptr;
+};
+
+// Contact or group card, location, call record, red packet or transfer, meeting card.
+class CardBody : public PaintedBody
+{
+    Q_OBJECT
+public:
+    enum class Kind { Contact, Location, Call, RedPacket, Meeting };
+    CardBody(Kind kind, const BodyInputs &inputs, QWidget *parent = nullptr);
+    QSize sizeHint() const override { return m_size; }
+    // The texts drawn, top to bottom (tests).
+    const QStringList &lines() const { return m_lines; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void measure();
+
+    Kind m_kind;
+    BodyInputs m_in;
+    QStringList m_lines;
+    QString m_icon;
+    QSize m_size;
+    BubblePicture *m_preview = nullptr;
+};
+
+// The quoted message above a body: "<sender>：<preview>", an album thumbnail
+// when the quote is an album, a left border; a tap emits tapped().
+class QuoteBlock : public PaintedBody
+{
+    Q_OBJECT
+public:
+    QuoteBlock(const BodyInputs &inputs, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QString text() const { return m_text; }
+    bool hasThumbnail() const { return m_thumb != nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    BodyInputs m_in;
+    QString m_text;
+    BubblePicture *m_thumb = nullptr;
+};
+
+// A picture message: sized to the picture (200 x 200 until known), with the
+// upload overlays; a tap opens it, retries, or does nothing while uploading.
+class PictureBody : public PaintedBody
+{
+    Q_OBJECT
+public:
+    PictureBody(const BodyInputs &inputs, QWidget *parent = nullptr);
+    QSize sizeHint() const override { return m_box; }
+    QSize boxSize() const { return m_box; }
+    // The picture's pixels arrived (also used by tests).
+    void setPixelSize(QSize pixels);
+    bool showsPlaceholder() const { return m_failed; }
+
+signals:
+    void retry();
+    void open();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void onLoaded();
+    void placeOverlay();
+
+    BodyInputs m_in;
+    BubblePicture *m_picture;
+    UploadOverlay *m_overlay = nullptr;
+    QSize m_box{200, 200};
+    bool m_failed = false;
+};
+
+// A voice message: play state from the voice player, the wave while playing,
+// the duration label; a tap plays or pauses it.
+class VoiceBody : public PaintedBody
+{
+    Q_OBJECT
+public:
+    VoiceBody(const BodyInputs &inputs, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QString label() const;
+    bool isPlaying() const;
+    bool isLoading() const;
+    bool isFailed() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void follow();
+    void onTap();
+
+    BodyInputs m_in;
+    QString m_fileName;
+    int m_seconds = 0;
+    BubbleSpinner *m_spinner;
+    QVariantAnimation *m_wave;
+    qreal m_waveT = 0;
+};

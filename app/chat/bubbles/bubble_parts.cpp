@@ -1,0 +1,286 @@
+#include "app/chat/bubbles/bubble_parts.h"
+
+#include "app/chat/bubbles/bubble_services.h"
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_image_cache.h"
+
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QVariantAnimation>
+#include <QtConcurrent>
+
+// ---- BubbleSpinner ----
+
+BubbleSpinner::BubbleSpinner(int size, qreal stroke, ColorRef color, QWidget *parent)
+    : QWidget(parent)
+    , m_size(size)
+    , m_stroke(stroke)
+    , m_color(std::move(color))
+    , m_animation(new QVariantAnimation(this))
+{
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_animation->setDuration(1000);
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(360.0);
+    m_animation->setLoopCount(-1);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_spin = v.toReal();
+        update();
+    });
+}
+
+void BubbleSpinner::setProgress(std::optional<qreal> progress)
+{
+    m_progress = progress;
+    if (m_progress)
+        m_animation->stop();
+    else if (isVisible() && ThemeLook::animationsEnabled())
+        m_animation->start();
+    update();
+}
+
+void BubbleSpinner::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_progress && ThemeLook::animationsEnabled())
+        m_animation->start();
+}
+
+void BubbleSpinner::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_animation->stop();
+}
+
+void BubbleSpinner::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(ThemeLook::color(m_color), m_stroke);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    const qreal inset = m_stroke / 2 + 0.5;
+    const QRectF ring = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    if (m_progress) {
+        const qreal sweep = std::clamp(*m_progress, 0.0, 1.0) * 360.0;
+        p.drawArc(ring, 90 * 16, int(-sweep * 16));
+    } else {
+        p.drawArc(ring, int(-m_spin * 16) + 90 * 16, -270 * 16);
+    }
+}
+
+// ---- UploadOverlay ----
+
+UploadOverlay *UploadOverlay::failure(QWidget *parent)
+{
+    return new UploadOverlay(true, 0, parent);
+}
+
+UploadOverlay *UploadOverlay::uploading(int progress, QWidget *parent)
+{
+    return new UploadOverlay(false, progress, parent);
+}
+
+UploadOverlay::UploadOverlay(bool failure, int progress, QWidget *parent)
+    : QWidget(parent)
+    , m_failure(failure)
+    , m_progress(progress)
+{
+    setObjectName(failure ? QStringLiteral("image-send-failed") : QStringLiteral("image-upload-progress"));
+    if (failure) {
+        setCursor(Qt::PointingHandCursor);
+    } else {
+        m_spinner = new BubbleSpinner(32, 2.8, fixedColor(0xFFFFFFFF), this);
+        m_spinner->setProgress(progress > 0 ? std::optional<qreal>(progress / 100.0) : std::nullopt);
+    }
+    setFixedSize(sizeHint());
+    if (m_spinner)
+        m_spinner->move((width() - 32) / 2, 0);
+}
+
+QString UploadOverlay::label() const
+{
+    if (m_failure)
+        return AppStrings::s(QStringLiteral("chat.retrySend"));
+    return m_progress <= 0 ? AppStrings::s(QStringLiteral("chat.uploading")) : QString::number(m_progress) + QLatin1Char('%');
+}
+
+QSize UploadOverlay::sizeHint() const
+{
+    const QFont font = ThemeLook::font(m_failure ? 12 : 13, 600);
+    const int textWidth = QFontMetrics(font).horizontalAdvance(label());
+    const int icon = m_failure ? 28 : 32;
+    return {std::max(icon, textWidth) + 4, icon + 4 + QFontMetrics(font).height()};
+}
+
+void UploadOverlay::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int icon = m_failure ? 28 : 32;
+    if (m_failure)
+        AppIcons::paintNamed(p, QRectF((width() - icon) / 2.0, 0, icon, icon), QStringLiteral("error"), Qt::white);
+    p.setFont(ThemeLook::font(m_failure ? 12 : 13, 600));
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, icon + 4, width(), height() - icon - 4), Qt::AlignHCenter | Qt::AlignTop, label());
+}
+
+void UploadOverlay::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_failure && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit retry();
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+// ---- BubblePicture ----
+
+BubblePicture::BubblePicture(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void BubblePicture::load(const QString &localPath, QStringList urls, QVariantMap headers)
+{
+    const quint64 generation = ++m_generation;
+    m_urls = std::move(urls);
+    m_headers = std::move(headers);
+    m_image = {};
+    m_state = State::Loading;
+    if (localPath.isEmpty()) {
+        tryUrl(0, generation);
+        return;
+    }
+    auto future = QtConcurrent::run([localPath] {
+        return QFileInfo::exists(localPath) ? QImage(localPath) : QImage();
+    });
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        QImage image = watcher->result();
+        if (generation != m_generation)
+            return;
+        if (image.isNull())
+            tryUrl(0, generation);
+        else
+            finish(std::move(image), generation);
+    });
+    watcher->setFuture(future);
+}
+
+void BubblePicture::tryUrl(int index, quint64 generation)
+{
+    if (index >= m_urls.size()) {
+        finish({}, generation);
+        return;
+    }
+    BubbleServices::current().imageCache().fetchImage(m_urls.at(index), m_headers, this,
+                                                      [this, index, generation](QImage image) {
+        if (generation != m_generation)
+            return;
+        if (image.isNull())
+            tryUrl(index + 1, generation);
+        else
+            finish(std::move(image), generation);
+    });
+}
+
+void BubblePicture::finish(QImage image, quint64 generation)
+{
+    if (generation != m_generation)
+        return;
+    m_image = std::move(image);
+    m_state = m_image.isNull() ? State::Failed : State::Loaded;
+    emit changed();
+}
+
+// ---- painting helpers ----
+
+namespace BubblePaint {
+
+QVariantMap authHeaders(const std::optional<QString> &token)
+{
+    QVariantMap headers;
+    if (token && !token->isEmpty())
+        headers.insert(QStringLiteral("Authorization"), *token);
+    return headers;
+}
+
+void drawImage(QPainter &p, const QRectF &box, const QImage &image, bool cover)
+{
+    if (image.isNull() || box.isEmpty())
+        return;
+    const QSizeF source = image.size();
+    QSizeF scaled = source.scaled(box.size(), cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    QRectF target(QPointF(0, 0), scaled);
+    target.moveCenter(box.center());
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setClipRect(box, Qt::IntersectClip);
+    p.drawImage(target, image);
+    p.restore();
+}
+
+namespace {
+
+struct Lines
+{
+    QStringList lines;
+    qreal lineHeight = 0;
+};
+
+Lines layoutLines(const QString &text, const QFont &font, qreal width, int maxLines)
+{
+    Lines out;
+    const QFontMetricsF metrics(font);
+    out.lineHeight = metrics.height();
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    int count = 0;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        ++count;
+        if (count == maxLines) {
+            const QString rest = text.mid(line.textStart()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            out.lines << metrics.elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        out.lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return out;
+}
+
+} // namespace
+
+qreal drawText(QPainter &p, const QRectF &box, const QString &text, const QFont &font, const QColor &color, int lines,
+               Qt::Alignment align)
+{
+    const Lines laid = layoutLines(text, font, box.width(), std::max(1, lines));
+    p.setFont(font);
+    p.setPen(color);
+    qreal y = box.top();
+    for (const QString &line : laid.lines) {
+        p.drawText(QRectF(box.left(), y, box.width(), laid.lineHeight), int(align | Qt::AlignVCenter), line);
+        y += laid.lineHeight;
+    }
+    return y - box.top();
+}
+
+qreal textHeight(const QString &text, const QFont &font, qreal width, int lines)
+{
+    return layoutLines(text, font, width, std::max(1, lines)).lines.size() * QFontMetricsF(font).height();
+}
+
+} // namespace BubblePaint

@@ -1,0 +1,113 @@
+#pragma once
+
+// Small painted pieces shared by the bubble bodies: the progress ring, the
+// upload overlays of pictures and albums, and a picture loaded from a local
+// file or from the network through the shared image cache.
+
+#include "app/ui/theme_look.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <optional>
+
+class QVariantAnimation;
+
+// A ring of `size` px: determinate at `progress` (0..1), or spinning when none.
+class BubbleSpinner : public QWidget
+{
+    Q_OBJECT
+public:
+    BubbleSpinner(int size, qreal stroke, ColorRef color, QWidget *parent = nullptr);
+    void setProgress(std::optional<qreal> progress);
+    std::optional<qreal> progress() const { return m_progress; }
+    QSize sizeHint() const override { return {m_size, m_size}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    int m_size;
+    qreal m_stroke;
+    ColorRef m_color;
+    std::optional<qreal> m_progress;
+    qreal m_spin = 0;
+    QVariantAnimation *m_animation;
+};
+
+// The failure overlay (an error icon of 28 over "Retry", white; a tap emits
+// retry()) or the progress overlay (a 32 px ring over "Sending" or "<n>%").
+// Its object name is the design's key: "image-send-failed" or
+// "image-upload-progress".
+class UploadOverlay : public QWidget
+{
+    Q_OBJECT
+public:
+    // `progress`: none for the failure overlay.
+    static UploadOverlay *failure(QWidget *parent);
+    static UploadOverlay *uploading(int progress, QWidget *parent);
+
+    bool isFailure() const { return m_failure; }
+    QString label() const;
+    QSize sizeHint() const override;
+
+signals:
+    void retry();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    UploadOverlay(bool failure, int progress, QWidget *parent);
+
+    bool m_failure;
+    int m_progress;
+    BubbleSpinner *m_spinner = nullptr;
+};
+
+// A picture for a bubble: the local file when it can be read, else the URLs
+// in order through the image cache (with `headers`), else nothing. Decoding
+// runs off the UI thread. Emits changed() when the image or state changes.
+class BubblePicture : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Loading, Loaded, Failed };
+
+    explicit BubblePicture(QObject *parent = nullptr);
+    void load(const QString &localPath, QStringList urls, QVariantMap headers);
+
+    State state() const { return m_state; }
+    const QImage &image() const { return m_image; }
+
+signals:
+    void changed();
+
+private:
+    void tryUrl(int index, quint64 generation);
+    void finish(QImage image, quint64 generation);
+
+    QStringList m_urls;
+    QVariantMap m_headers;
+    QImage m_image;
+    State m_state = State::Failed;
+    quint64 m_generation = 0;
+};
+
+namespace BubblePaint {
+// "Authorization" with the token, when there is one.
+QVariantMap authHeaders(const std::optional<QString> &token);
+// Draws `image` into `box` with cover or contain fit.
+void drawImage(QPainter &p, const QRectF &box, const QImage &image, bool cover);
+// Text elided to `lines` lines within `width`; returns the height used.
+qreal drawText(QPainter &p, const QRectF &box, const QString &text, const QFont &font, const QColor &color,
+               int lines, Qt::Alignment align = Qt::AlignLeft);
+// Height of `text` wrapped to `width`, at most `lines` lines.
+qreal textHeight(const QString &text, const QFont &font, qreal width, int lines);
+} // namespace BubblePaint

@@ -1,0 +1,41 @@
+#include "app/chat/bubbles/bubble_services.h"
+
+#include "app/chat/media_cache.h"
+#include "app/chat/voice_player_manager.h"
+#include "app/ui/app_image_cache.h"
+#include "app/web3/dapp_launcher.h"
+
+#include <QDesktopServices>
+
+BubbleServices &BubbleServices::current()
+{
+    static BubbleServices services;
+    return services;
+}
+
+VoicePlayerManager &BubbleServices::voicePlayer() const
+{
+    return voice ? *voice : VoicePlayerManager::instance();
+}
+
+MediaCache &BubbleServices::mediaCache() const
+{
+    return media ? *media : MediaCache::instance();
+}
+
+AppImageCache &BubbleServices::imageCache() const
+{
+    return images ? *images : AppImageCache::manager();
+}
+
+DappLauncher &BubbleServices::dappLauncher() const
+{
+    return launcher ? *launcher : DappLauncher::instance();
+}
+
+bool BubbleServices::openWithDesktop(const QUrl &url) const
+{
+    if (openExternal)
+        return openExternal(url);
+    return QDesktopServices::openUrl(url);
+}

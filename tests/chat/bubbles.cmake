@@ -1,0 +1,1 @@
+qv_add_test(tst_message_bubble SOURCES tst_message_bubble.cpp LIBS qv_chat_bubbles)
