@@ -1,0 +1,111 @@
+#include "app/wallet/services/risk/dapp_favorite.h"
+
+#include "app/wallet/storage/db/app_database.h"
+
+#include <QDateTime>
+#include <QUrl>
+
+namespace qv::wallet::DappFavorite {
+
+std::optional<QString> hostOf(const QString &url)
+{
+    const QUrl parsed(url.trimmed(), QUrl::StrictMode);
+    if (!parsed.isValid())
+        return std::nullopt;
+    const QString host = parsed.host().trimmed().toLower();
+    if (host.isEmpty())
+        return std::nullopt;
+    return host;
+}
+
+std::optional<DappInfoData> pickStored(const QList<DappInfoData> &rows, const QString &url)
+{
+    const std::optional<QString> host = hostOf(url);
+    if (!host)
+        return std::nullopt;
+    QList<DappInfoData> same;
+    QList<DappInfoData> exact;
+    for (const DappInfoData &row : rows) {
+        if (hostOf(row.url) != host)
+            continue;
+        same.append(row);
+        if (row.url == url)
+            exact.append(row);
+    }
+    if (same.isEmpty())
+        return std::nullopt;
+    if (!exact.isEmpty() && exact.constFirst().isFavorite.value_or(false))
+        return exact.constFirst();
+    for (const DappInfoData &row : std::as_const(same)) {
+        if (row.isFavorite.value_or(false))
+            return row;
+    }
+    return exact.isEmpty() ? same.constFirst() : exact.constFirst();
+}
+
+DappInfoData applyStoredFavorite(const DappInfoData &dapp, const std::optional<DappInfoData> &stored)
+{
+    if (!stored || stored->isFavorite.value_or(false) == dapp.isFavorite.value_or(false))
+        return dapp;
+    DappInfoData copy = dapp;
+    copy.isFavorite = stored->isFavorite.value_or(false);
+    return copy;
+}
+
+std::optional<DappInfoData> mergeForPrompt(AppDatabase *db, const std::optional<DappInfoData> &dapp,
+                                           const QString &url)
+{
+    if (!db)
+        return dapp;
+    auto rows = db->findAllDapps();
+    if (!rows)
+        return dapp;
+    std::optional<DappInfoData> stored = pickStored(rows.value(), dapp ? dapp->url : url);
+    if (!stored && dapp && dapp->url != url)
+        stored = pickStored(rows.value(), url);
+    if (!dapp)
+        return stored;
+    return applyStoredFavorite(*dapp, stored);
+}
+
+Status persist(AppDatabase *db, bool isFavorite, const std::optional<DappInfoData> &dapp, const QString &url)
+{
+    const QString target = url.trimmed();
+    if (target.isEmpty())
+        return fail(QStringLiteral("empty dapp url"));
+    if (!db)
+        return fail(QStringLiteral("AppDatabase not registered"));
+    auto rows = db->findAllDapps();
+    if (!rows)
+        return fail(rows.error());
+    const std::optional<QString> host = hostOf(target);
+    qint64 changed = 0;
+    for (const DappInfoData &row : rows.value()) {
+        if (row.url != target && (!host || hostOf(row.url) != host))
+            continue;
+        auto updated = db->updateDapp(isFavorite, row.url);
+        if (!updated)
+            return fail(updated.error());
+        changed += updated.value();
+    }
+    if (changed > 0 || !isFavorite)
+        return {};
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QString name = dapp ? dapp->name.trimmed() : QString();
+    if (name.isEmpty())
+        name = host.value_or(target);
+    DappInfoCompanion row;
+    row.set(&DappInfoData::url, target)
+        .set(&DappInfoData::name, name)
+        .set(&DappInfoData::logo, dapp ? dapp->logo.value_or(QString()) : QString())
+        .set(&DappInfoData::describe, dapp ? dapp->describe.value_or(QString()) : QString())
+        .set(&DappInfoData::category, dapp ? dapp->category.value_or(QString()) : QString())
+        .set(&DappInfoData::createdAt, dapp && dapp->createdAt > 0 ? dapp->createdAt : now)
+        .set(&DappInfoData::updatedAt, now)
+        .set(&DappInfoData::isFavorite, true);
+    if (!db->batchInsertUpdateDappDatas({row}))
+        return fail(QStringLiteral("insert dapp favorite failed"));
+    return {};
+}
+
+} // namespace qv::wallet::DappFavorite
