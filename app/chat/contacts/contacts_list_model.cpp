@@ -1,0 +1,351 @@
+#include "app/chat/contacts/contacts_list_model.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_image_cache.h"
+#include "app/ui/theme_look.h"
+#include "app/ui/user_avatar.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+using ContactsRows::Row;
+
+// --- ContactsListModel ------------------------------------------------------------
+
+void ContactsListModel::setRows(QList<Row> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+const Row *ContactsListModel::rowAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? &m_rows.at(row) : nullptr;
+}
+
+int ContactsListModel::rowOfKey(const QString &key) const
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows.at(i).key == key)
+            return i;
+    return -1;
+}
+
+QStringList ContactsListModel::keys() const
+{
+    QStringList out;
+    for (const Row &row : m_rows)
+        out << row.key;
+    return out;
+}
+
+int ContactsListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant ContactsListModel::data(const QModelIndex &index, int role) const
+{
+    const Row *row = rowAt(index.row());
+    if (!row)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole: return row->text;
+    case Qt::AccessibleTextRole: return row->subtitle.isEmpty() ? row->text : row->text + QLatin1Char('\n') + row->subtitle;
+    case KeyRole: return row->key;
+    case KindRole: return int(row->kind);
+    default: return {};
+    }
+}
+
+Qt::ItemFlags ContactsListModel::flags(const QModelIndex &index) const
+{
+    const Row *row = rowAt(index.row());
+    if (!row)
+        return Qt::NoItemFlags;
+    switch (row->kind) {
+    case Row::SectionHeader:
+    case Row::Request:
+    case Row::MoreRequests:
+    case Row::Friend:
+    case Row::Group: return Qt::ItemIsEnabled;
+    default: return Qt::NoItemFlags;
+    }
+}
+
+// --- ContactsDelegate -------------------------------------------------------------
+
+namespace {
+
+constexpr QRgb kBadgeRed = 0xFFFA5151;
+constexpr QRgb kOnlineGreen = 0xFF07C160;
+
+QColor c(QRgb (*token)())
+{
+    return QColor::fromRgba(token());
+}
+
+// The row box of headers and tiles: outer spacing 8 / 1, radius 8.
+QRectF rowBox(const QRect &cell)
+{
+    return QRectF(cell).adjusted(8, 1, -8, -1);
+}
+
+void drawElided(QPainter &p, const QRectF &box, const QString &text, const QFont &font, const QColor &color,
+                Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    p.setFont(font);
+    p.setPen(color);
+    const QFontMetricsF fm(font);
+    p.drawText(box, align, fm.elidedText(text, Qt::ElideRight, box.width()));
+}
+
+qreal lineHeight(qreal size)
+{
+    return QFontMetricsF(ThemeLook::font(size)).height();
+}
+
+} // namespace
+
+ContactsDelegate::ContactsDelegate(std::function<QString()> token, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_token(std::move(token))
+{
+}
+
+int ContactsDelegate::rowHeight(Row::Kind kind)
+{
+    const int text13 = qCeil(lineHeight(13) * 1.0);
+    const int text12 = qCeil(lineHeight(12));
+    const int text14 = qCeil(lineHeight(14));
+    switch (kind) {
+    case Row::SectionHeader: return 2 + 16 + qMax(18, text13);
+    case Row::NoRequests: return 4 + text12 + 8;
+    case Row::Request: return 2 + 16 + 36;
+    case Row::MoreRequests: return 2 + 16 + text12;
+    case Row::Group:
+    case Row::Friend: return 2 + 20 + qMax(40, text14 + 2 + text12);
+    case Row::LetterTitle:
+    case Row::SearchTitle: return 12 + text12 + 4;
+    case Row::NoMatch: return 24 + text12 + 24;
+    case Row::Footer: return 16 + text12;
+    case Row::BottomSpace: return 24;
+    }
+    return 0;
+}
+
+QSize ContactsDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto kind = Row::Kind(index.data(ContactsListModel::KindRole).toInt());
+    return QSize(option.rect.width(), rowHeight(kind));
+}
+
+void ContactsDelegate::paintAvatar(QPainter &p, const QRectF &box, const QString &id, const QString &name,
+                                   bool isGroup, const std::optional<QString> &avatarFileName) const
+{
+    UserAvatarInfo info;
+    info.id = id;
+    info.name = name;
+    info.isGroup = isGroup;
+    info.groupId = isGroup ? id : QString();
+    info.avatarFileName = avatarFileName;
+    info.authToken = m_token ? m_token() : QString();
+    const QString url = UserAvatar::urlFor(info, nullptr);
+
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(box, 6, 6);
+    p.setClipPath(clip);
+    const QImage image = url.isEmpty() ? QImage() : m_images.value(url);
+    if (!image.isNull()) {
+        p.drawImage(box, image);
+    } else {
+        if (!url.isEmpty() && !m_images.contains(url)) {
+            m_images.insert(url, QImage());
+            auto *self = const_cast<ContactsDelegate *>(this);
+            AppImageCache::manager().fetchImage(url, UserAvatar::headersFor(info), self, [self, url](QImage loaded) {
+                if (loaded.isNull())
+                    return;
+                self->m_images.insert(url, loaded);
+                emit self->avatarLoaded();
+            });
+        }
+        p.fillRect(box, QColor::fromRgba(AppTheme::placeholderBlue()));
+        const QColor ink = QColor::fromRgba(AppTheme::isDark() ? 0xFF0A84FF : 0xFF007AFF);
+        if (isGroup) {
+            const qreal side = box.width() * 0.45;
+            AppIcons::paintNamed(p, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
+                                 QStringLiteral("group"), ink);
+        } else {
+            QFont font = ThemeLook::font(box.width() * 0.38, 600);
+            font.setPixelSize(std::max(1, qRound(box.width() * 0.38)));
+            p.setFont(font);
+            p.setPen(ink);
+            p.drawText(box, Qt::AlignCenter, UserAvatar::initialOf(name));
+        }
+    }
+    p.restore();
+}
+
+void ContactsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const ContactsListModel *>(index.model());
+    const Row *row = model ? model->rowAt(index.row()) : nullptr;
+    if (!row)
+        return;
+    QPainter &p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect cell = option.rect;
+    const bool hovered = option.state & QStyle::State_MouseOver;
+
+    auto fillBox = [&](const QRectF &box, bool selected) -> QColor {
+        QColor fill = Qt::transparent;
+        if (selected)
+            fill = c(&AppTheme::listRowSelected);
+        else if (hovered)
+            fill = c(&AppTheme::listRowHover);
+        if (fill.alpha()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(fill);
+            p.drawRoundedRect(box, 8, 8);
+        }
+        return fill.alpha() ? fill : c(&AppTheme::listBg);
+    };
+
+    switch (row->kind) {
+    case Row::SectionHeader: {
+        const QRectF box = rowBox(cell);
+        fillBox(box, false);
+        QRectF content = box.adjusted(12, 8, -12, -8);
+        const QRectF chevron(content.left(), content.center().y() - 8, 16, 16);
+        AppIcons::paintNamed(p, chevron, row->expanded ? QStringLiteral("expand_more") : QStringLiteral("chevron_right"),
+                             c(&AppTheme::textSecondary));
+        qreal right = content.right();
+        if (row->count) {
+            const QFont font = ThemeLook::font(12);
+            const QString text = QString::number(*row->count);
+            const qreal w = QFontMetricsF(font).horizontalAdvance(text);
+            p.setFont(font);
+            p.setPen(c(&AppTheme::textPreview));
+            p.drawText(QRectF(right - w, content.top(), w, content.height()), Qt::AlignRight | Qt::AlignVCenter, text);
+            right -= w + 8;
+        }
+        if (row->badge > 0) {
+            const QFont font = ThemeLook::font(11);
+            const QString text = ContactsRows::badgeText(row->badge);
+            const qreal w = qMax<qreal>(18, QFontMetricsF(font).horizontalAdvance(text) + 10);
+            const QRectF pill(right - w, content.center().y() - 9, w, 18);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor::fromRgba(kBadgeRed));
+            p.drawRoundedRect(pill, 9, 9);
+            p.setFont(font);
+            p.setPen(Qt::white);
+            p.drawText(pill, Qt::AlignCenter, text);
+            right = pill.left() - 8;
+        }
+        const qreal x = chevron.right() + 4;
+        drawElided(p, QRectF(x, content.top(), right - x, content.height()), row->text, ThemeLook::font(13),
+                   c(&AppTheme::textPrimary));
+        break;
+    }
+    case Row::NoRequests:
+        drawElided(p, QRectF(cell).adjusted(40, 4, -16, -8), row->text, ThemeLook::font(12), c(&AppTheme::textSecondary));
+        break;
+    case Row::Request: {
+        const QRectF box = rowBox(cell);
+        fillBox(box, false);
+        const QRectF content = box.adjusted(12, 8, -12, -8);
+        const QRectF avatar(content.left(), content.center().y() - 18, 36, 36);
+        paintAvatar(p, avatar, row->request.userUid, row->request.nickname, false, std::nullopt);
+        const qreal x = avatar.right() + 12;
+        const qreal w = content.right() - x;
+        const qreal h14 = lineHeight(14);
+        const qreal h12 = lineHeight(12);
+        const bool hasMessage = !row->subtitle.isEmpty();
+        const qreal total = hasMessage ? h14 + 2 + h12 : h14;
+        const qreal y = content.center().y() - total / 2;
+        drawElided(p, QRectF(x, y, w, h14), row->text, ThemeLook::font(14), c(&AppTheme::textPrimary));
+        if (hasMessage)
+            drawElided(p, QRectF(x, y + h14 + 2, w, h12), row->subtitle, ThemeLook::font(12),
+                       c(&AppTheme::textSecondary));
+        break;
+    }
+    case Row::MoreRequests: {
+        const QRectF box = rowBox(cell);
+        fillBox(box, false);
+        drawElided(p, box.adjusted(24, 8, -24, -8), row->text, ThemeLook::font(12), c(&AppTheme::accent));
+        break;
+    }
+    case Row::Friend:
+    case Row::Group: {
+        const bool isGroup = row->kind == Row::Group;
+        const QRectF box = rowBox(cell);
+        const QColor fill = fillBox(box, row->selected);
+        const QRectF content = box.adjusted(12, 10, -12, -10);
+        const QRectF avatar(content.left(), content.center().y() - 20, 40, 40);
+        if (isGroup)
+            paintAvatar(p, avatar, row->group.gId, row->group.gName, true, std::nullopt);
+        else
+            paintAvatar(p, avatar, row->friendEntity.userUid, row->text, false, row->friendEntity.userAvatarFileName);
+        if (!isGroup && row->friendEntity.liveStatus == 1) {
+            const QRectF dot(avatar.right() - 10 + 1, avatar.bottom() - 10 + 1, 10, 10);
+            p.setPen(QPen(fill.alpha() == 255 ? fill : c(&AppTheme::listBg), 1.5));
+            p.setBrush(QColor::fromRgba(kOnlineGreen));
+            p.drawEllipse(dot);
+        }
+        const qreal x = avatar.right() + 12;
+        qreal w = content.right() - x;
+        const qreal h14 = lineHeight(14);
+        const qreal h12 = lineHeight(12);
+        const bool hasSubtitle = !row->subtitle.isEmpty();
+        const qreal total = hasSubtitle ? h14 + 2 + h12 : h14;
+        const qreal y = content.center().y() - total / 2;
+        const QFont nameFont = ThemeLook::font(14);
+        if (row->owner) {
+            const QFont badgeFont = ThemeLook::font(10);
+            const QString badge = AppStrings::s(QStringLiteral("group.ownerBadge"));
+            const QFontMetricsF bm(badgeFont);
+            const qreal bw = bm.horizontalAdvance(badge) + 8;
+            const qreal bh = bm.height() + 2;
+            const qreal nameWidth = qMin(QFontMetricsF(nameFont).horizontalAdvance(row->text), w - bw - 6);
+            drawElided(p, QRectF(x, y, nameWidth + 1, h14), row->text, nameFont, c(&AppTheme::textPrimary));
+            const QRectF pill(x + nameWidth + 6, y + (h14 - bh) / 2, bw, bh);
+            QColor green = QColor::fromRgba(kOnlineGreen);
+            QColor wash = green;
+            wash.setAlphaF(0.12);
+            p.setPen(Qt::NoPen);
+            p.setBrush(wash);
+            p.drawRoundedRect(pill, 3, 3);
+            p.setFont(badgeFont);
+            p.setPen(green);
+            p.drawText(pill, Qt::AlignCenter, badge);
+        } else {
+            drawElided(p, QRectF(x, y, w, h14), row->text, nameFont, c(&AppTheme::textPrimary));
+        }
+        if (hasSubtitle)
+            drawElided(p, QRectF(x, y + h14 + 2, w, h12), row->subtitle, ThemeLook::font(12),
+                       c(&AppTheme::textSecondary));
+        break;
+    }
+    case Row::LetterTitle:
+    case Row::SearchTitle:
+        drawElided(p, QRectF(cell).adjusted(20, 12, -16, -4), row->text, ThemeLook::font(12),
+                   c(&AppTheme::textSecondary));
+        break;
+    case Row::NoMatch:
+        drawElided(p, QRectF(cell).adjusted(24, 24, -24, -24), row->text, ThemeLook::font(12),
+                   c(&AppTheme::textSecondary), Qt::AlignCenter);
+        break;
+    case Row::Footer:
+        drawElided(p, QRectF(cell).adjusted(16, 16, -16, 0), row->text, ThemeLook::font(12),
+                   c(&AppTheme::textSecondary), Qt::AlignCenter);
+        break;
+    case Row::BottomSpace: break;
+    }
+    p.restore();
+}

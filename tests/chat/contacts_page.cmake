@@ -1,0 +1,1 @@
+qv_add_test(tst_contacts_page SOURCES tst_contacts_page.cpp LIBS qv_chat_contacts)
