@@ -2,11 +2,15 @@
 #include "tools/uishots/uishot.h"
 
 #include "app/chat/chat_favorites_store.h"
+#include "app/chat/contacts/contacts_list_model.h"
+#include "app/chat/contacts/contacts_page.h"
+#include "app/chat/contacts/contacts_session.h"
 #include "app/chat/favorites/favorites_page.h"
 #include "platform/window_context.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QLineEdit>
 
 namespace {
 
@@ -68,7 +72,104 @@ FavoritesPage *favoritesPage(ShotContext &ctx, const QString &name, bool filled)
     return page;
 }
 
+// A signed-in roster with requests; nothing is fetched.
+class FixtureContacts : public ContactsSession
+{
+public:
+    QList<FriendEntity> roster;
+    QList<GroupEntity> rosterGroups;
+    QList<FriendRequestEntity> requests;
+
+    QString userUid() const override { return QStringLiteral("10001"); }
+    QString token() const override { return {}; }
+    QList<FriendEntity> friends() const override { return roster; }
+    QList<GroupEntity> groups() const override { return rosterGroups; }
+    QCoro::Task<void> refreshRosterProfiles() override { co_return; }
+    QCoro::Task<void> refreshRosterAndOffline() override { co_return; }
+    QCoro::Task<Conversation> ensureFriendConversation(FriendEntity) override { co_return Conversation(); }
+    QCoro::Task<Conversation> ensureGroupConversation(GroupEntity) override { co_return Conversation(); }
+    QCoro::Task<std::optional<QList<FriendRequestEntity>>> queryFriendRequests(QString) override
+    {
+        co_return requests;
+    }
+    QCoro::Task<std::optional<qint64>> readWatermark(QString) override { co_return qint64(0); }
+};
+
+FriendEntity fixtureFriend(const QString &uid, const QString &nickname, std::optional<QString> remark = {},
+                           std::optional<QString> whatsUp = {}, qint64 live = 0)
+{
+    FriendEntity f;
+    f.userUid = uid;
+    f.nickname = nickname;
+    f.remark = std::move(remark);
+    f.whatsUp = std::move(whatsUp);
+    f.liveStatus = live;
+    return f;
+}
+
+FixtureContacts *fixtureContacts(bool filled, int requestCount)
+{
+    auto *session = new FixtureContacts;
+    if (!filled)
+        return session;
+    session->roster = {
+        fixtureFriend("20002", "alice", {}, QStringLiteral("Out hiking until Monday"), 1),
+        fixtureFriend("20003", "Bob"),
+        fixtureFriend("20004", "Zed", QStringLiteral("Boss")),
+        fixtureFriend("20005", "Bea"),
+        fixtureFriend("20006", QStringLiteral("张三"), {}, {}, 1),
+        fixtureFriend("20007", "3D Studio"),
+        fixtureFriend("20008", QStringLiteral("Émile")),
+    };
+    GroupEntity design;
+    design.gId = QStringLiteral("g1");
+    design.gName = QStringLiteral("Design team");
+    design.ownerUid = QStringLiteral("10001");
+    GroupEntity weekend;
+    weekend.gId = QStringLiteral("g2");
+    weekend.gName = QStringLiteral("Weekend hikes");
+    weekend.ownerUid = QStringLiteral("20002");
+    session->rosterGroups = {design, weekend};
+    for (int i = 0; i < requestCount; ++i)
+        session->requests.append(FriendRequestEntity{QStringLiteral("3000%1").arg(i), QStringLiteral("Visitor %1").arg(i + 1),
+                                                     i == 0 ? QStringLiteral("Hi, we met at the meetup") : QString(),
+                                                     1'765'000'000'000 - i});
+    return session;
+}
+
+ContactsPage *contactsPage(bool filled, int requestCount)
+{
+    FixtureContacts *session = fixtureContacts(filled, requestCount);
+    auto *page = new ContactsPage(session, nullptr);
+    session->setParent(page);
+    return page;
+}
+
 } // namespace
+
+QV_UISHOT(contacts_page, 900, 820)
+{
+    return contactsPage(true, 7);
+}
+
+QV_UISHOT(contacts_page_selected, 900, 640)
+{
+    ContactsPage *page = contactsPage(true, 1);
+    page->selectFriend(page->model()->rowAt(page->model()->rowOfKey(QStringLiteral("friend-20004")))->friendEntity);
+    return page;
+}
+
+QV_UISHOT(contacts_page_search, 900, 520)
+{
+    ContactsPage *page = contactsPage(true, 0);
+    page->searchField()->setText(QStringLiteral("e"));
+    return page;
+}
+
+QV_UISHOT(contacts_page_empty, 900, 520)
+{
+    return contactsPage(false, 0);
+}
 
 QV_UISHOT(favorites_page, 760, 640)
 {

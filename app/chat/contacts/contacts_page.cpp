@@ -2,6 +2,7 @@
 
 #include "app/chat/contacts/contacts_list_model.h"
 #include "app/chat/contacts/contacts_session.h"
+#include "app/chat/contacts/session_contacts_session.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/im/api/friend_req_unread_store.h"
 #include "app/ui/app_button.h"
@@ -10,6 +11,8 @@
 #include "app/ui/empty_state.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/window_chrome.h"
+#include "app/im/session/session_controller.h"
+#include "platform/window_context.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -100,6 +103,24 @@ QWidget *dragStrip(QWidget *parent)
 }
 
 } // namespace
+
+namespace {
+
+// The window's contacts session, made once over its session controller.
+ContactsSession *windowSession(WindowContext *window)
+{
+    if (!window)
+        return nullptr;
+    return &window->ensure<SessionContactsSession>(
+        [window] { return std::make_unique<SessionContactsSession>(SessionController::instance(*window)); });
+}
+
+} // namespace
+
+ContactsPage::ContactsPage(WindowContext *window, QWidget *parent)
+    : ContactsPage(windowSession(window), nullptr, parent)
+{
+}
 
 ContactsPage::ContactsPage(ContactsSession *session, std::unique_ptr<ContactsProfiles> profiles, QWidget *parent)
     : QWidget(parent)

@@ -99,7 +99,6 @@ private:
     static QCoro::Task<void> groupConversationFlow(QPointer<ContactsPage> page, GroupEntity group,
                                                    std::optional<QString> fingerprint);
 
-    std::unique_ptr<ContactsSession> m_ownSession;
     QPointer<ContactsSession> m_session;
     std::unique_ptr<ContactsProfiles> m_profiles;
 

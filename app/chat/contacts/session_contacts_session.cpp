@@ -1,0 +1,66 @@
+#include "app/chat/contacts/session_contacts_session.h"
+
+#include "app/im/api/friend_req_unread_store.h"
+#include "app/im/api/roster_api.h"
+#include "app/im/session/session_controller.h"
+
+SessionContactsSession::SessionContactsSession(SessionController &controller, QObject *parent)
+    : ContactsSession(parent)
+    , m_controller(controller)
+{
+    connect(&controller, &SessionController::changed, this, &ContactsSession::changed);
+}
+
+QString SessionContactsSession::userUid() const
+{
+    return m_controller.user() ? m_controller.user()->userUid : QString();
+}
+
+QString SessionContactsSession::token() const
+{
+    return m_controller.user() ? m_controller.user()->token : QString();
+}
+
+QList<FriendEntity> SessionContactsSession::friends() const
+{
+    return m_controller.friends();
+}
+
+QList<GroupEntity> SessionContactsSession::groups() const
+{
+    return m_controller.groups();
+}
+
+QCoro::Task<void> SessionContactsSession::refreshRosterProfiles()
+{
+    return m_controller.refreshRosterProfiles();
+}
+
+QCoro::Task<void> SessionContactsSession::refreshRosterAndOffline()
+{
+    return m_controller.refreshRosterAndOffline();
+}
+
+QCoro::Task<Conversation> SessionContactsSession::ensureFriendConversation(FriendEntity friendEntity)
+{
+    return m_controller.ensureFriendConversation(std::move(friendEntity));
+}
+
+QCoro::Task<Conversation> SessionContactsSession::ensureGroupConversation(GroupEntity group)
+{
+    return m_controller.ensureGroupConversation(std::move(group));
+}
+
+QCoro::Task<std::optional<QList<FriendRequestEntity>>> SessionContactsSession::queryFriendRequests(QString uid)
+{
+    RosterApi api(m_controller.restClient());
+    QCoro::Task<QList<FriendRequestEntity>> query = api.queryFriendRequests(uid);
+    QList<FriendRequestEntity> requests = co_await query;
+    co_return std::optional<QList<FriendRequestEntity>>(std::move(requests));
+}
+
+QCoro::Task<std::optional<qint64>> SessionContactsSession::readWatermark(QString uid)
+{
+    const qint64 watermark = FriendReqUnreadStore(m_controller.environment().prefs).readWatermark(uid);
+    co_return watermark;
+}
