@@ -1,4 +1,5 @@
 #include "fakes/fake_im_server.h"
+#include "fakes/fake_rest_server.h"
 
 #include <QProcess>
 #include <QTest>
@@ -17,6 +18,8 @@ private Q_SLOTS:
     void waitEndsWhileTheLinkIsDown();
     void usageErrors_data();
     void usageErrors();
+    void qrPrintsEachStateUntilTheLoopEnds();
+    void qrConfirmedSignsIn();
 
 private:
     // Runs imcli while the event loop serves the fake server.
@@ -170,6 +173,9 @@ void TstImcli::usageErrors_data()
     QTest::newRow("bad server") << QStringList{"--server", "nohost", "--user", "u9", "--token", "t"};
     QTest::newRow("send without text") << QStringList{"--server", "127.0.0.1:1", "--user", "u9", "--token", "t", "--send", "u2"};
     QTest::newRow("unknown flag") << QStringList{"--server", "127.0.0.1:1", "--user", "u9", "--token", "t", "--bogus"};
+    QTest::newRow("qr without web base") << QStringList{"--qr"};
+    QTest::newRow("qr with a file url") << QStringList{"--qr", "--web-base", "file:///etc"};
+    QTest::newRow("qr with a user") << QStringList{"--qr", "--web-base", "http://127.0.0.1:1/x", "--user", "u9"};
 }
 
 void TstImcli::usageErrors()
@@ -178,6 +184,78 @@ void TstImcli::usageErrors()
     QByteArray err;
     QCOMPARE(runImcli(args, nullptr, &err), 2);
     QVERIFY(err.contains("usage: imcli"));
+}
+
+namespace {
+
+// The REST side of a companion login: a code, then the polls answered in turn
+// (the last answer repeats).
+void serveQr(FakeRestServer &rest, QList<Json> polls)
+{
+    rest.onEnvelope(1022, -1, -1,
+                    FakeRestServer::envelopeReply(true, qv::json::dump(Json{{"code", "ok"}, {"qid", "q1"}, {"ps", "p1"},
+                                                                              {"exp", 60}, {"qr", "qv://pc?q1"}})));
+    auto left = std::make_shared<QList<Json>>(std::move(polls));
+    rest.onEnvelope(1023, -1, -1, [left](const FakeRestServer::Envelope &) {
+        const Json next = left->size() > 1 ? left->takeFirst() : left->first();
+        return FakeRestServer::envelopeReply(true, qv::json::dump(next));
+    });
+}
+
+QStringList states(const QList<Json> &events)
+{
+    QStringList out;
+    for (const Json &e : events)
+        if (qv::json::text(e, {"event"}) == QLatin1String("qrState"))
+            out << qv::json::text(e, {"state"});
+    return out;
+}
+
+} // namespace
+
+void TstImcli::qrPrintsEachStateUntilTheLoopEnds()
+{
+    FakeRestServer rest;
+    QVERIFY(rest.listen());
+    serveQr(rest, {Json{{"code", "ok"}, {"status", "waiting"}},
+                   Json{{"code", "ok"}, {"status", "scanned"}, {"nickname", "Ann"}},
+                   Json{{"code", "ok"}, {"status", "cancelled"}}});
+    QList<Json> events;
+    QCOMPARE(runImcli({"--qr", "--web-base", rest.webBase()}, &events), 1);
+    QVERIFY(!events.isEmpty());
+    QCOMPARE(qv::json::text(events.first(), {"event"}), QStringLiteral("qrState"));
+    int qr = -1;
+    for (int i = 0; i < events.size(); ++i)
+        if (qv::json::text(events[i], {"event"}) == QLatin1String("qr"))
+            qr = i;
+    QVERIFY(qr > 0);
+    QCOMPARE(qv::json::text(events[qr], {"text"}), QStringLiteral("qv://pc?q1"));
+    QCOMPARE(states(events), QStringList({"loading", "waiting", "scanned", "cancelled"}));
+    for (const Json &e : events)
+        if (qv::json::text(e, {"state"}) == QLatin1String("scanned"))
+            QCOMPARE(qv::json::text(e, {"nickname"}), QStringLiteral("Ann"));
+    QCOMPARE(qv::json::text(events.last(), {"event"}), QStringLiteral("qrDone"));
+    QVERIFY(!qv::json::boolean(events.last(), {"signedIn"}));
+    QCOMPARE(int(rest.envelopes(1023, -1, -1).size()), 3);
+}
+
+void TstImcli::qrConfirmedSignsIn()
+{
+    FakeRestServer rest;
+    QVERIFY(rest.listen());
+    const Json authed{{"user_uid", "u1"}, {"token", "im-token-1"}, {"nickname", "Nick"}, {"imLoginId", "u1#pc"}};
+    serveQr(rest, {Json{{"code", "ok"},
+                        {"status", "confirmed"},
+                        {"result", Json{{"authed_info", authed}, {"ap", "quorvex"}}}}});
+    rest.onEnvelope(1028, -1, -1, FakeRestServer::envelopeReply(true, R"({"code":"ok","list":[],"done":true})"));
+    QList<Json> events;
+    QByteArray out;
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(m_server->port());
+    QCOMPARE(runImcli({"--qr", "--web-base", rest.webBase(), "--server", server}, &events, nullptr, &out), 0);
+    QCOMPARE(states(events), QStringList({"loading", "waiting", "loggingIn"}));
+    QVERIFY(qv::json::boolean(events.last(), {"signedIn"}));
+    QCOMPARE(qv::json::text(events.last(), {"uid"}), QStringLiteral("u1"));
+    QVERIFY(!out.contains("im-token-1"));
 }
 
 QTEST_GUILESS_MAIN(TstImcli)

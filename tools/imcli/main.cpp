@@ -8,10 +8,26 @@
 // link is down (re-login may retry for ever), leaving unsettled sends unsettled. Exit status: 0 success, 1 login failed, 2 usage.
 // The token is never printed. `--token -` reads it from the first line of
 // standard input instead, which keeps it out of the process list.
+//
+// imcli --qr --web-base URL [--server HOST:PORT] [--wait SECONDS]
+//
+// Signs in as a companion of the phone: asks the REST server at URL (the
+// "web.base" of the IM server) for a login QR code, prints its text
+// ({"event":"qr","text":...}) and every state of the login as the phone scans
+// and confirms it ({"event":"qrState","state":...[, "nickname":...]}), then
+// {"event":"qrDone","state":...,"signedIn":...[, "uid":...]}. After a
+// confirmation the IM login goes to --server (without it the login fails).
+// --wait ends the login after that many seconds. The run keeps nothing: its
+// preferences live in a temporary folder and it signs out locally at the
+// end. Exit status: 0 signed in, 1 not, 2 usage.
 
 #include "app/core/json/json.h"
+#include "app/im/account/auth_provider_gate.h"
 #include "app/im/im_client.h"
+#include "app/im/session/session_controller.h"
 #include "platform/app_config.h"
+#include "platform/preference_store.h"
+#include "platform/secure_storage.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -19,7 +35,9 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QUuid>
 
 #include <chrono>
@@ -43,11 +61,14 @@ struct Options
     QString token;
     QList<Send> sends;
     int waitSeconds = 0;
+    bool qr = false;
+    QString webBase;
 };
 
 const char *kUsage =
     "usage: imcli --server HOST:PORT --user UID --token TOKEN|- [--send TO TEXT]... "
-    "[--send-group GID TEXT]... [--wait SECONDS]\n";
+    "[--send-group GID TEXT]... [--wait SECONDS]\n"
+    "       imcli --qr --web-base URL [--server HOST:PORT] [--wait SECONDS]\n";
 
 std::optional<Options> parseArgs(const QStringList &args, QString &error)
 {
@@ -103,10 +124,29 @@ std::optional<Options> parseArgs(const QStringList &args, QString &error)
                 error = QStringLiteral("--wait wants a number of seconds");
                 return std::nullopt;
             }
+        } else if (a == QLatin1String("--qr")) {
+            o.qr = true;
+        } else if (a == QLatin1String("--web-base")) {
+            if (!need(1))
+                return std::nullopt;
+            o.webBase = args[++i];
         } else {
             error = QStringLiteral("unknown argument: ") + a;
             return std::nullopt;
         }
+    }
+    if (o.qr) {
+        const QUrl base(o.webBase);
+        if (!base.isValid() || (base.scheme() != QLatin1String("http") && base.scheme() != QLatin1String("https"))
+            || base.host().isEmpty()) {
+            error = QStringLiteral("--qr needs --web-base http(s)://HOST[:PORT]/PATH");
+            return std::nullopt;
+        }
+        if (!o.sends.isEmpty() || !o.user.isEmpty() || !o.token.isEmpty()) {
+            error = QStringLiteral("--qr takes no --user, --token or --send");
+            return std::nullopt;
+        }
+        return o;
     }
     if (o.host.isEmpty() || o.user.isEmpty() || o.token.isEmpty()) {
         error = QStringLiteral("--server, --user and --token are required");
@@ -243,6 +283,75 @@ QCoro::Task<int> run(Options o)
     co_return 0;
 }
 
+// The companion login through SessionController, printed as JSON lines.
+QCoro::Task<int> runQr(Options o)
+{
+    AppConfig &config = AppConfig::instance();
+    config.set(QStringLiteral("web.base"), o.webBase);
+    if (!o.host.isEmpty()) {
+        config.set(QStringLiteral("im.host"), o.host);
+        config.set(QStringLiteral("im.port"), o.port);
+    }
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::cerr << "imcli: no temporary folder\n";
+        co_return 1;
+    }
+    // A keyring entry of this run only; removed by the local sign-out below.
+    SecureStorage secrets(QStringLiteral("qv.imcli.") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    PreferenceStore prefs(dir.filePath(QStringLiteral("preferences.json")));
+    AuthProviderGate gate(prefs, &secrets);
+    SessionEnvironment env;
+    env.prefs = prefs;
+    env.secrets = &secrets;
+    env.gate = &gate;
+    if (!o.host.isEmpty())
+        env.im = &ImClient::instance();
+    SessionController session(env);
+
+    QString shownState;
+    bool shownQr = false;
+    QObject::connect(&session, &SessionController::changed, &session, [&]() {
+        if (!shownQr && session.qrPayload()) {
+            shownQr = true;
+            Json e = event("qr");
+            e["text"] = qv::json::utf8(*session.qrPayload());
+            emitEvent(e);
+        }
+        if (session.qrState() == shownState)
+            return;
+        shownState = session.qrState();
+        Json e = event("qrState");
+        e["state"] = qv::json::utf8(shownState);
+        if (shownState == QLatin1String("scanned") && session.qrScannedNickname())
+            e["nickname"] = qv::json::utf8(*session.qrScannedNickname());
+        emitEvent(e);
+    });
+    QTimer limit;
+    limit.setSingleShot(true);
+    if (o.waitSeconds > 0) {
+        QObject::connect(&limit, &QTimer::timeout, &session, [&session]() { session.stopQrLogin(); });
+        limit.start(std::chrono::seconds(o.waitSeconds));
+    }
+
+    // A stopped login ends at its next check; this waits for that too.
+    co_await session.startQrLogin();
+    limit.stop();
+    const bool signedIn = session.user().has_value() && session.imOnline();
+    Json done = event("qrDone");
+    done["state"] = qv::json::utf8(session.qrState());
+    done["signedIn"] = signedIn;
+    if (session.user())
+        done["uid"] = qv::json::utf8(session.user()->userUid);
+    if (!signedIn && session.lastError())
+        done["error"] = qv::json::utf8(*session.lastError());
+    emitEvent(done);
+    QObject::disconnect(&session, nullptr, nullptr, nullptr);
+    if (session.user())
+        co_await session.logout(false);
+    co_return signedIn ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -254,5 +363,7 @@ int main(int argc, char **argv)
         std::cerr << "imcli: " << error.toStdString() << '\n' << kUsage;
         return 2;
     }
+    if (options->qr)
+        return QCoro::waitFor(runQr(*options));
     return QCoro::waitFor(run(*options));
 }
