@@ -1,0 +1,394 @@
+#include "app/chat/conversations/follow_look.h"
+#include "app/chat/conversations/chats_pane.h"
+
+#include "app/chat/conversations/chats_port.h"
+#include "app/chat/conversations/conversation_list_model.h"
+#include "app/chat/conversations/conversation_tile.h"
+#include "app/chat/conversations/create_group_dialog.h"
+#include "app/chat/conversations/list_avatar_painter.h"
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/app_confirm_dialog.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_popup.h"
+#include "app/ui/app_snack_bar.h"
+#include "app/ui/empty_state.h"
+#include "app/ui/theme_look.h"
+#include "app/ui/window_chrome.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStackedLayout>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+
+constexpr uint kChatIcon = 0xE155;
+
+QColor rgba(QRgb value)
+{
+    return QColor::fromRgba(value);
+}
+
+QColor blend(const QColor &base, const QColor &over, qreal alpha)
+{
+    return QColor::fromRgbF(base.redF() + (over.redF() - base.redF()) * alpha,
+                            base.greenF() + (over.greenF() - base.greenF()) * alpha,
+                            base.blueF() + (over.blueF() - base.blueF()) * alpha, base.alphaF());
+}
+
+// The pill that opens the search: icon and "Search" on searchFieldBg.
+class SearchEntry : public QAbstractButton
+{
+public:
+    explicit SearchEntry(QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("chatsSearchEntry"));
+        setFixedHeight(32);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        m_hover.setDuration(120);
+        connect(&m_hover, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+        followLook(this, [this] { update(); });
+    }
+
+protected:
+    void enterEvent(QEnterEvent *event) override
+    {
+        QAbstractButton::enterEvent(event);
+        fade(1);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        QAbstractButton::leaveEvent(event);
+        fade(0);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal t = m_hover.currentValue().isValid() ? m_hover.currentValue().toReal() : 0.0;
+        const QColor base = rgba(AppTheme::searchFieldBg());
+        const QColor hovered = AppTheme::isDark() ? blend(base, Qt::white, 0.08) : rgba(AppTheme::listRowHover());
+        p.setPen(Qt::NoPen);
+        p.setBrush(blend(base, hovered, t));
+        p.drawRoundedRect(QRectF(rect()), 16, 16);
+        const QColor ink = rgba(AppTheme::textSecondary());
+        AppIcons::paintNamed(p, QRectF(10, (height() - 16) / 2.0, 16, 16), QStringLiteral("search"), ink);
+        p.setFont(ThemeLook::font(12));
+        p.setPen(ink);
+        p.drawText(QRectF(32, 0, width() - 42, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   AppStrings::s(QStringLiteral("common.search")));
+    }
+
+private:
+    void fade(qreal to)
+    {
+        const QVariant from = m_hover.currentValue().isValid() ? m_hover.currentValue() : QVariant(0.0);
+        m_hover.stop();
+        m_hover.setStartValue(from);
+        m_hover.setEndValue(to);
+        ThemeLook::animate(&m_hover);
+    }
+    QVariantAnimation m_hover;
+};
+
+// A header icon button: the icon at 20 px, the label as tooltip.
+class HeaderIconButton : public QAbstractButton
+{
+public:
+    HeaderIconButton(QString icon, QString labelKey, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_icon(std::move(icon))
+    {
+        setFixedSize(32, 32);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        followLook(this, [this, labelKey] {
+            setToolTip(AppStrings::s(labelKey));
+            setAccessibleName(toolTip());
+            update();
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(rgba(AppTheme::listRowHover()));
+            p.drawRoundedRect(QRectF(rect()), 6, 6);
+        }
+        AppIcons::paintNamed(p, QRectF(6, 6, 20, 20), m_icon, rgba(AppTheme::textSecondary()));
+    }
+
+private:
+    QString m_icon;
+};
+
+// The offline banner: "Connecting…" (inert) or "offline, tap to retry".
+class OfflineBanner : public QAbstractButton
+{
+public:
+    explicit OfflineBanner(QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("chatsBanner"));
+        followLook(this, [this] {
+            updateGeometry();
+            update();
+        });
+    }
+    void setConnecting(bool connecting)
+    {
+        m_connecting = connecting;
+        setEnabled(!connecting);
+        setCursor(connecting ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        setText(AppStrings::s(connecting ? QStringLiteral("chats.connecting") : QStringLiteral("chats.disconnectedRetry")));
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override
+    {
+        return {200, int(QFontMetricsF(ThemeLook::font(12)).height()) + 16};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), rgba(AppTheme::warnBannerBg()));
+        p.setFont(ThemeLook::font(12));
+        p.setPen(rgba(AppTheme::warnBannerText()));
+        const QString text = AppStrings::s(m_connecting ? QStringLiteral("chats.connecting")
+                                                        : QStringLiteral("chats.disconnectedRetry"));
+        p.drawText(QRectF(rect()).adjusted(14, 8, -14, -8), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
+    }
+
+private:
+    bool m_connecting = false;
+};
+
+class TileDelegate : public QStyledItemDelegate
+{
+public:
+    TileDelegate(ConversationListModel *model, ListAvatarPainter *avatars, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_model(model)
+        , m_avatars(avatars)
+    {
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return {option.rect.width(), ConversationTile::kHeight};
+    }
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (index.row() >= m_model->rowCount())
+            return;
+        ConversationTile::paint(*p, option.rect, m_model->tileAt(index.row()),
+                                bool(option.state & QStyle::State_MouseOver), QDateTime::currentDateTime(),
+                                m_avatars);
+    }
+
+private:
+    ConversationListModel *m_model;
+    ListAvatarPainter *m_avatars;
+};
+
+} // namespace
+
+ChatsPane::ChatsPane(ChatsPort &port, QWidget *parent)
+    : QWidget(parent)
+    , m_port(&port)
+{
+    setObjectName(QStringLiteral("chatsPane"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Header: part of the window's drag area.
+    auto *headerContent = new QWidget;
+    auto *header = new QHBoxLayout(headerContent);
+    header->setContentsMargins(12, 28, 12, 0);
+    header->setSpacing(4);
+    auto *search = new SearchEntry(headerContent);
+    header->addWidget(search, 1);
+    auto *newGroup = new HeaderIconButton(QStringLiteral("group_add"), QStringLiteral("chats.newGroup"), headerContent);
+    newGroup->setObjectName(QStringLiteral("chatsNewGroup"));
+    header->addWidget(newGroup);
+    auto *refresh = new HeaderIconButton(QStringLiteral("refresh"), QStringLiteral("common.refresh"), headerContent);
+    refresh->setObjectName(QStringLiteral("chatsRefresh"));
+    header->addWidget(refresh);
+    DragArea *drag = WindowChrome::dragArea(headerContent);
+    drag->setParent(this);
+    drag->setFixedHeight(84);
+    column->addWidget(drag);
+
+    auto *banner = new OfflineBanner(this);
+    m_banner = banner;
+    column->addWidget(banner);
+
+    m_body = new QStackedLayout;
+    m_empty = new EmptyState(kChatIcon, [] { return AppStrings::s(QStringLiteral("chats.empty")); },
+                             EmptyStateOptions{[] { return AppStrings::s(QStringLiteral("chats.emptyHint")); }});
+    m_empty->setObjectName(QStringLiteral("chatsEmpty"));
+    m_body->addWidget(m_empty);
+
+    m_list = new QListView;
+    m_list->setObjectName(QStringLiteral("chatsList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setMouseTracking(true);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setUniformItemSizes(true);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setAutoFillBackground(false);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->viewport()->installEventFilter(this);
+    m_model = new ConversationListModel(port, this);
+    auto *avatars = new ListAvatarPainter(m_list->viewport());
+    connect(avatars, &ListAvatarPainter::updated, m_list->viewport(), qOverload<>(&QWidget::update));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new TileDelegate(m_model, avatars, m_list));
+    m_body->addWidget(m_list);
+    column->addLayout(m_body, 1);
+
+    connect(search, &QAbstractButton::clicked, this, &ChatsPane::openSearch);
+    connect(newGroup, &QAbstractButton::clicked, this, [this] { createGroup(); });
+    connect(refresh, &QAbstractButton::clicked, this, [this] {
+        if (m_port)
+            m_port->refreshRosterAndOffline();
+    });
+    connect(banner, &QAbstractButton::clicked, this, [this] { reconnect(); });
+    connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (index.isValid() && index.row() < m_model->rowCount())
+            emit openConversation(m_model->tileAt(index.row()).conversation);
+    });
+    connect(&port, &ChatsPort::changed, this, &ChatsPane::refreshState);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ChatsPane::refreshState);
+    followLook(this, [this] {
+        refreshState();
+        update();
+        m_list->viewport()->update();
+    });
+    refreshState();
+}
+
+void ChatsPane::setSelected(std::optional<Conversation> selected)
+{
+    m_model->setSelected(std::move(selected));
+}
+
+void ChatsPane::refreshState()
+{
+    if (!m_port)
+        return;
+    auto *banner = static_cast<OfflineBanner *>(m_banner);
+    const bool online = m_port->imOnline();
+    banner->setVisible(!online);
+    if (!online)
+        banner->setConnecting(m_port->connecting());
+    m_body->setCurrentWidget(m_model->rowCount() == 0 ? m_empty : static_cast<QWidget *>(m_list));
+}
+
+void ChatsPane::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), rgba(AppTheme::listBg()));
+}
+
+bool ChatsPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::RightButton) {
+            const QModelIndex index = m_list->indexAt(mouse->position().toPoint());
+            if (index.isValid() && index.row() < m_model->rowCount()) {
+                showTileMenu(m_model->tileAt(index.row()).conversation, mouse->globalPosition().toPoint());
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<void> ChatsPane::showTileMenu(Conversation conversation, QPoint globalPos)
+{
+    QPointer<ChatsPane> self = this;
+    QList<AppPopupItem> items;
+    items.append({QStringLiteral("pin"),
+                  AppStrings::s(conversation.alwaysTop ? QStringLiteral("chats.unpin") : QStringLiteral("chats.pin"))});
+    items.append({QStringLiteral("delete"), AppStrings::s(QStringLiteral("chats.deleteConv")), 0, true});
+    const std::optional<QString> chosen = co_await showAppPopupMenu(this, globalPos, items);
+    if (!self || !self->m_port || !chosen)
+        co_return;
+    if (*chosen == u"pin") {
+        co_await self->m_port->togglePinConversation(conversation);
+        co_return;
+    }
+    if (*chosen != u"delete")
+        co_return;
+    const QString name = self->m_port->displayTitleOf(conversation);
+    AppConfirmOptions options;
+    options.confirmLabel = AppStrings::s(QStringLiteral("common.delete"));
+    options.confirmKey = QStringLiteral("chatsDeleteConfirm");
+    options.tone = AppConfirmTone::Danger;
+    const QString title = AppStrings::s(QStringLiteral("chats.deleteConv"));
+    const QString message = AppStrings::f(QStringLiteral("chats.deleteConvConfirm"), {{QStringLiteral("name"), name}});
+    const std::optional<bool> confirmed = co_await showAppConfirmDialog(self, title, message, options);
+    if (!self || !self->m_port || confirmed != true)
+        co_return;
+    co_await self->m_port->deleteConversation(conversation);
+}
+
+QCoro::Task<void> ChatsPane::createGroup()
+{
+    QPointer<ChatsPane> self = this;
+    if (!m_port || m_creating)
+        co_return;
+    m_creating = true;
+    const QList<FriendEntity> friends = m_port->friends();
+    const QString myUid = m_port->myUid();
+    const std::optional<QList<FriendEntity>> picked = co_await showCreateGroupDialog(this, friends, myUid);
+    if (!self)
+        co_return;
+    if (!picked || picked->isEmpty() || !m_port) {
+        m_creating = false;
+        co_return;
+    }
+    const QList<FriendEntity> members = *picked;
+    const std::optional<Conversation> group = co_await m_port->createGroup(members);
+    if (!self)
+        co_return;
+    m_creating = false;
+    if (group)
+        emit openConversation(*group);
+    else
+        failed(QStringLiteral("chats.createGroupFailed"));
+}
+
+QCoro::Task<void> ChatsPane::reconnect()
+{
+    QPointer<ChatsPane> self = this;
+    if (!m_port)
+        co_return;
+    const bool ok = co_await m_port->reconnect();
+    if (!ok && self && self->isVisible())
+        self->failed(QStringLiteral("shell.connectFailed"));
+}
+
+void ChatsPane::failed(const QString &fallbackKey)
+{
+    const std::optional<QString> error = m_port ? m_port->lastError() : std::nullopt;
+    AppSnackBar::show(this, error && !error->isEmpty() ? *error : AppStrings::s(fallbackKey));
+}

@@ -1,0 +1,179 @@
+#include "app/chat/conversations/conversation_tile.h"
+
+#include "app/chat/conversations/list_avatar_painter.h"
+#include "app/core/l10n/app_strings.h"
+#include "app/core/theme/app_theme.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/theme_look.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace ConversationTile {
+
+namespace {
+constexpr int kPadding = 12;
+constexpr int kAvatar = 40;
+const QString kBellOff = QStringLiteral("notifications_off");
+
+QColor rgba(QRgb value)
+{
+    return QColor::fromRgba(value);
+}
+
+// Draws `text` from `x` on the line box `top`..`top + height`, elided to `width`.
+qreal drawLine(QPainter &p, const QString &text, qreal x, qreal top, qreal height, qreal width, const QFont &font,
+               const QColor &color)
+{
+    if (width <= 0)
+        return 0;
+    p.setFont(font);
+    p.setPen(color);
+    const QFontMetricsF metrics(font);
+    QString oneLine = text;
+    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString shown = metrics.elidedText(oneLine, Qt::ElideRight, width);
+    p.drawText(QRectF(x, top, width, height), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    return std::min(width, metrics.horizontalAdvance(shown));
+}
+} // namespace
+
+QString formatTime(const QDateTime &updatedAt, const QDateTime &now)
+{
+    if (!updatedAt.isValid() || updatedAt.toMSecsSinceEpoch() <= 0)
+        return {};
+    const QDateTime local = updatedAt.toLocalTime();
+    const QDate day = local.date();
+    const QDate today = now.toLocalTime().date();
+    if (day == today)
+        return local.toString(QStringLiteral("HH:mm"));
+    if (day == today.addDays(-1))
+        return AppStrings::s(QStringLiteral("time.yesterday"));
+    // Whole days between the two dates, not elapsed hours / 24: across a
+    // daylight-saving change a week is 167 or 169 hours. A time after today
+    // (a peer's clock ahead of ours) shows its date, never a weekday.
+    const qint64 days = day.daysTo(today);
+    if (days > 0 && days < 7)
+        return AppStrings::s(QStringLiteral("time.weekday.%1").arg(day.dayOfWeek()));
+    if (day.year() == today.year())
+        return QStringLiteral("%1/%2").arg(day.month()).arg(day.day());
+    return QStringLiteral("%1/%2/%3").arg(day.year()).arg(day.month()).arg(day.day());
+}
+
+Preview previewOf(const ConversationTileData &tile)
+{
+    if (tile.draft && !tile.draft->isEmpty())
+        return {AppStrings::s(QStringLiteral("chats.draft")), *tile.draft, true};
+    const QString &last = tile.conversation.lastContent;
+    const QString text = last.isEmpty() ? AppStrings::s(QStringLiteral("chats.noMessage")) : last;
+    if (tile.atMe)
+        return {AppStrings::s(QStringLiteral("chats.atMe")), text, false};
+    return {QString(), text, false};
+}
+
+Badges badgesOf(const Conversation &conversation, bool muted)
+{
+    Badges badges;
+    const int unread = conversation.unread;
+    if (muted) {
+        badges.bell = true;
+        badges.dot = unread > 0;
+    } else if (unread > 0) {
+        badges.count = unread > 99 ? QStringLiteral("99+") : QString::number(unread);
+    }
+    return badges;
+}
+
+void paint(QPainter &p, const QRect &rect, const ConversationTileData &tile, bool hovered, const QDateTime &now,
+           ListAvatarPainter *avatars)
+{
+    const Conversation &c = tile.conversation;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    if (tile.selected)
+        p.fillRect(rect, rgba(kSelectedBg));
+    else if (hovered)
+        p.fillRect(rect, rgba(AppTheme::listRowHover()));
+    else if (c.alwaysTop)
+        p.fillRect(rect, rgba(AppTheme::pinnedTileBg()));
+
+    const QColor titleColor = tile.selected ? QColor(Qt::white) : rgba(AppTheme::textPrimary());
+    QColor secondary = tile.selected ? QColor(255, 255, 255, qRound(255 * 0.82)) : rgba(AppTheme::textPreview());
+
+    // Avatar.
+    const QRectF avatarBox(rect.left() + kPadding, rect.top() + (rect.height() - kAvatar) / 2.0, kAvatar, kAvatar);
+    if (avatars) {
+        UserAvatarInfo info;
+        info.id = c.dataId;
+        info.name = tile.title;
+        info.size = kAvatar;
+        info.isGroup = c.alarmType == AlarmType::Group;
+        avatars->paint(p, avatarBox, info);
+    }
+
+    // Text column: line 1 title and time, 4 px, line 2 preview and badges.
+    const qreal left = avatarBox.right() + 12;
+    const qreal right = rect.right() + 1 - kPadding;
+    const qreal width = right - left;
+    const qreal line1 = 14 * 1.2;
+    const qreal line2 = 18; // the count badge is the tallest part of the line
+    const qreal top = rect.top() + (rect.height() - (line1 + 4 + line2)) / 2.0;
+
+    const QFont timeFont = ThemeLook::font(12);
+    const QString time = formatTime(c.updatedAt, now);
+    qreal timeWidth = 0;
+    if (!time.isEmpty()) {
+        timeWidth = QFontMetricsF(timeFont).horizontalAdvance(time);
+        p.setFont(timeFont);
+        p.setPen(secondary);
+        p.drawText(QRectF(right - timeWidth, top, timeWidth + 1, line1), Qt::AlignRight | Qt::AlignVCenter, time);
+    }
+    drawLine(p, tile.title, left, top, line1, width - (timeWidth > 0 ? timeWidth + 8 : 0), ThemeLook::font(14),
+             titleColor);
+
+    // Badges, from the right end.
+    const qreal y2 = top + line1 + 4;
+    const Badges badges = badgesOf(c, tile.muted);
+    qreal end = right;
+    if (!badges.count.isEmpty()) {
+        const QFont badgeFont = ThemeLook::font(11);
+        const qreal w = std::max<qreal>(18, QFontMetricsF(badgeFont).horizontalAdvance(badges.count) + 10);
+        const QRectF pill(end - w, y2, w, 18);
+        p.setPen(Qt::NoPen);
+        p.setBrush(rgba(kBadgeRed));
+        p.drawRoundedRect(pill, 9, 9);
+        p.setFont(badgeFont);
+        p.setPen(Qt::white);
+        p.drawText(pill, Qt::AlignCenter, badges.count);
+        end = pill.left() - 8;
+    }
+    if (badges.dot) {
+        const QRectF dot(end - 8, y2 + 5, 8, 8);
+        p.setPen(Qt::NoPen);
+        p.setBrush(rgba(kBadgeRed));
+        p.drawEllipse(dot);
+        end = dot.left() - 4;
+    }
+    if (badges.bell) {
+        const QRectF bell(end - 14, y2 + 2, 14, 14);
+        AppIcons::paintNamed(p, bell, kBellOff, secondary);
+        end = bell.left() - 8;
+    }
+
+    // Preview.
+    const Preview preview = previewOf(tile);
+    const QFont previewFont = ThemeLook::font(12);
+    qreal x = left;
+    const qreal previewWidth = end - left;
+    if (!preview.prefix.isEmpty()) {
+        const QColor prefixColor = (tile.selected && !preview.draft) ? QColor(Qt::white) : rgba(kBadgeRed);
+        x += drawLine(p, preview.prefix, x, y2, line2, previewWidth, previewFont, prefixColor);
+    }
+    drawLine(p, preview.text, x, y2, line2, end - x, previewFont, secondary);
+    p.restore();
+}
+
+} // namespace ConversationTile

@@ -1,0 +1,65 @@
+#pragma once
+
+// One row of the conversation list, painted (the list is virtual): avatar,
+// title and time, then the preview and the unread badges. The pieces that
+// decide what a row says (time text, preview, badges) are plain functions.
+//
+// Main thread (fonts).
+
+#include "app/core/models/conversation.h"
+
+#include <QDateTime>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+
+class ListAvatarPainter;
+class QPainter;
+
+struct ConversationTileData
+{
+    Conversation conversation;
+    QString title; // as the session displays it
+    std::optional<QString> draft;
+    bool atMe = false;
+    bool muted = false;
+    bool selected = false;
+};
+
+namespace ConversationTile {
+
+constexpr int kHeight = 64;
+constexpr QRgb kSelectedBg = 0xFF07C160;
+constexpr QRgb kBadgeRed = 0xFFFA5151;
+
+// The time text of a row: "" for no time, "HH:mm" today, "Yesterday", the
+// weekday within the last week (counted in calendar days, so a day of 23 or
+// 25 hours counts as one), month/day this year, year/month/day before.
+QString formatTime(const QDateTime &updatedAt, const QDateTime &now);
+
+// The preview line: a red prefix ("[Draft] ", "[You were mentioned] " or
+// none) and the text after it. A draft wins over a mention.
+struct Preview
+{
+    QString prefix;
+    QString text;
+    bool draft = false;
+};
+Preview previewOf(const ConversationTileData &tile);
+
+// The badges at the end of the preview line: a muted conversation shows the
+// bell and, with unread messages, a dot; another one the count ("99+" above 99).
+struct Badges
+{
+    bool bell = false;
+    bool dot = false;
+    QString count; // "" for none
+};
+Badges badgesOf(const Conversation &conversation, bool muted);
+
+// Paints the row into `rect`.
+void paint(QPainter &painter, const QRect &rect, const ConversationTileData &tile, bool hovered,
+           const QDateTime &now, ListAvatarPainter *avatars);
+
+} // namespace ConversationTile

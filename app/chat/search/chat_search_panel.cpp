@@ -1,0 +1,487 @@
+#include "app/chat/search/chat_search_panel.h"
+
+#include "app/chat/conversations/follow_look.h"
+#include "app/chat/conversations/chats_port.h"
+#include "app/chat/conversations/list_avatar_painter.h"
+#include "app/chat/search/chat_search_results.h"
+#include "app/chat/search/recent_searches.h"
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_label.h"
+#include "app/ui/empty_state.h"
+#include "app/ui/theme_look.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+
+constexpr uint kSearchIcon = 0xE567;
+
+QColor rgba(QRgb value)
+{
+    return QColor::fromRgba(value);
+}
+
+// A small icon button painted by icon name.
+class IconButton : public QAbstractButton
+{
+public:
+    IconButton(QString icon, int size, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_icon(std::move(icon))
+        , m_size(size)
+    {
+        setFixedSize(size + 8, size + 8);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        AppIcons::paintNamed(p, QRectF(4, 4, m_size, m_size), m_icon, rgba(AppTheme::textSecondary()));
+    }
+
+private:
+    QString m_icon;
+    int m_size;
+};
+
+// The query field: outlined (radius 8) on searchFieldBg, the search icon or a
+// spinner in front, the clear button behind while there is text.
+class QueryField : public QLineEdit
+{
+public:
+    explicit QueryField(QWidget *parent)
+        : QLineEdit(parent)
+    {
+        setFrame(false);
+        setFixedHeight(38);
+        setTextMargins(34, 0, 30, 0);
+        m_clear = new IconButton(QStringLiteral("close"), 18, this);
+        m_clear->setObjectName(QStringLiteral("chatSearchClear"));
+        m_clear->hide();
+        m_spin.setStartValue(0.0);
+        m_spin.setEndValue(360.0);
+        m_spin.setDuration(900);
+        m_spin.setLoopCount(-1);
+        connect(&m_spin, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+        connect(this, &QLineEdit::textChanged, this, [this](const QString &text) { m_clear->setVisible(!text.isEmpty()); });
+        connect(m_clear, &QAbstractButton::clicked, this, [this] {
+            clear();
+            setFocus();
+        });
+        followLook(this, [this] {
+            setFont(ThemeLook::font(13));
+            QPalette pal = palette();
+            pal.setColor(QPalette::Base, Qt::transparent);
+            pal.setColor(QPalette::Text, rgba(AppTheme::textPrimary()));
+            pal.setColor(QPalette::PlaceholderText, rgba(AppTheme::textSecondary()));
+            setPalette(pal);
+            update();
+        });
+    }
+    void setBusy(bool busy)
+    {
+        if (busy == m_busy)
+            return;
+        m_busy = busy;
+        if (busy && ThemeLook::animationsEnabled())
+            m_spin.start();
+        else
+            m_spin.stop();
+        update();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLineEdit::resizeEvent(event);
+        m_clear->move(width() - m_clear->width() - 6, (height() - m_clear->height()) / 2);
+    }
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(rgba(AppTheme::searchFieldBg()));
+            p.setPen(QPen(rgba(hasFocus() ? AppTheme::inputFocus() : AppTheme::inputBorder()), 1));
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+            const QRectF lead(10, (height() - 20) / 2.0, 20, 20);
+            if (m_busy) {
+                p.setPen(QPen(rgba(AppTheme::textSecondary()), 2, Qt::SolidLine, Qt::RoundCap));
+                p.setBrush(Qt::NoBrush);
+                const qreal angle = m_spin.currentValue().isValid() ? m_spin.currentValue().toReal() : 0;
+                p.drawArc(lead.adjusted(3, 3, -3, -3), int(-angle * 16), 270 * 16);
+            } else {
+                AppIcons::paintNamed(p, lead, QStringLiteral("search"), rgba(AppTheme::textSecondary()));
+            }
+        }
+        QLineEdit::paintEvent(event);
+    }
+
+private:
+    IconButton *m_clear;
+    QVariantAnimation m_spin;
+    bool m_busy = false;
+};
+
+// One recent term: history icon and the term; while hovered the row is
+// highlighted and shows a close icon that removes the term.
+class RecentRow : public QAbstractButton
+{
+public:
+    RecentRow(const QString &term, QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("chatSearchRecentRow"));
+        setText(term);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setFixedHeight(36);
+        m_hover.setDuration(120);
+        connect(&m_hover, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    }
+    std::function<void()> onRemove;
+    QRectF closeRect() const { return QRectF(width() - 8 - 14, (height() - 14) / 2.0, 14, 14); }
+
+protected:
+    void enterEvent(QEnterEvent *event) override
+    {
+        QAbstractButton::enterEvent(event);
+        fade(1);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        QAbstractButton::leaveEvent(event);
+        fade(0);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && underMouse()
+            && closeRect().adjusted(-4, -4, 4, 4).contains(event->position()) && onRemove) {
+            setDown(false);
+            onRemove();
+            return;
+        }
+        QAbstractButton::mouseReleaseEvent(event);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal t = m_hover.currentValue().isValid() ? m_hover.currentValue().toReal() : 0.0;
+        if (t > 0) {
+            QColor hover = rgba(AppTheme::listRowHover());
+            hover.setAlphaF(hover.alphaF() * t);
+            p.setPen(Qt::NoPen);
+            p.setBrush(hover);
+            p.drawRoundedRect(QRectF(rect()), 6, 6);
+        }
+        const QColor ink = rgba(AppTheme::textSecondary());
+        AppIcons::paintNamed(p, QRectF(8, (height() - 16) / 2.0, 16, 16), QStringLiteral("history"), ink);
+        const QFont font = ThemeLook::font(13);
+        p.setFont(font);
+        p.setPen(rgba(AppTheme::textPrimary()));
+        const qreal right = underMouse() ? closeRect().left() - 4 : width() - 8;
+        const QRectF text(32, 0, right - 32, height());
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(font).elidedText(this->text(), Qt::ElideRight, text.width()));
+        if (underMouse())
+            AppIcons::paintNamed(p, closeRect(), QStringLiteral("close"), ink);
+    }
+
+private:
+    void fade(qreal to)
+    {
+        const QVariant from = m_hover.currentValue().isValid() ? m_hover.currentValue() : QVariant(0.0);
+        m_hover.stop();
+        m_hover.setStartValue(from);
+        m_hover.setEndValue(to);
+        ThemeLook::animate(&m_hover);
+    }
+    QVariantAnimation m_hover;
+};
+
+} // namespace
+
+ChatSearchPanel::ChatSearchPanel(ChatsPort &port, std::optional<Conversation> scope, QWidget *parent)
+    : QWidget(parent)
+    , m_port(&port)
+    , m_scope(std::move(scope))
+{
+    setObjectName(QStringLiteral("chatSearchPanel"));
+    setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(12, 8, 8, 8);
+    auto *field = new QueryField(this);
+    m_field = field;
+    m_field->setObjectName(QStringLiteral("chatSearchField"));
+    header->addWidget(m_field);
+    column->addLayout(header);
+
+    m_stack = new QStackedLayout;
+    const auto hint = [] { return AppStrings::s(QStringLiteral("chat.searchHintSub")); };
+    m_recentEmpty = new EmptyState(kSearchIcon, [] { return AppStrings::s(QStringLiteral("chat.searchHint")); },
+                                   EmptyStateOptions{hint});
+    m_recentEmpty->setObjectName(QStringLiteral("chatSearchRecentEmpty"));
+    m_stack->addWidget(m_recentEmpty);
+
+    m_recentPage = new QWidget;
+    m_recentPage->setObjectName(QStringLiteral("chatSearchRecent"));
+    auto *recentColumn = new QVBoxLayout(m_recentPage);
+    recentColumn->setContentsMargins(16, 16, 16, 16);
+    recentColumn->setSpacing(4);
+    auto *recentHead = new QHBoxLayout;
+    recentHead->addWidget(AppLabel::key(QStringLiteral("chat.searchRecent"), TextLook{12, 400, &AppTheme::textSecondary}));
+    recentHead->addStretch(1);
+    auto *clearAll = new IconButton(QStringLiteral("delete_outline"), 18, m_recentPage);
+    clearAll->setObjectName(QStringLiteral("chatSearchClearRecent"));
+    followLook(clearAll, [clearAll] { clearAll->setToolTip(AppStrings::s(QStringLiteral("chat.searchClearRecent"))); });
+    recentHead->addWidget(clearAll);
+    recentColumn->addLayout(recentHead);
+    m_recentRows = new QVBoxLayout;
+    m_recentRows->setSpacing(0);
+    recentColumn->addLayout(m_recentRows);
+    recentColumn->addStretch(1);
+    m_stack->addWidget(m_recentPage);
+
+    m_noResults = new EmptyState(kSearchIcon, [] { return AppStrings::s(QStringLiteral("chat.searchEmpty")); },
+                                 EmptyStateOptions{[] { return AppStrings::s(QStringLiteral("chat.searchEmptyHint")); }});
+    m_noResults->setObjectName(QStringLiteral("chatSearchNoResults"));
+    m_stack->addWidget(m_noResults);
+
+    m_resultsPage = new QWidget;
+    auto *resultsColumn = new QVBoxLayout(m_resultsPage);
+    resultsColumn->setContentsMargins(0, 0, 0, 16);
+    resultsColumn->setSpacing(0);
+    m_count = AppLabel::plain(QString(), TextLook{12, 400, &AppTheme::textSecondary}, m_resultsPage);
+    m_count->setObjectName(QStringLiteral("chatSearchCount"));
+    m_count->setContentsMargins(16, 12, 16, 4);
+    resultsColumn->addWidget(m_count);
+    m_results = new QListView(m_resultsPage);
+    m_results->setObjectName(QStringLiteral("chatSearchResults"));
+    m_results->setFrameShape(QFrame::NoFrame);
+    m_results->setMouseTracking(true);
+    m_results->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_results->setSelectionMode(QAbstractItemView::NoSelection);
+    m_results->setFocusPolicy(Qt::NoFocus);
+    m_results->setAutoFillBackground(false);
+    m_results->viewport()->setAutoFillBackground(false);
+    m_model = new ChatSearchResultsModel(this);
+    auto *avatars = new ListAvatarPainter(m_results->viewport());
+    connect(avatars, &ListAvatarPainter::updated, m_results->viewport(), qOverload<>(&QWidget::update));
+    m_results->setModel(m_model);
+    m_results->setItemDelegate(new ChatSearchResultsDelegate(m_model, avatars, m_results));
+    resultsColumn->addWidget(m_results, 1);
+    m_stack->addWidget(m_resultsPage);
+    column->addLayout(m_stack, 1);
+
+    m_debounce.setSingleShot(true);
+    m_debounce.setInterval(kDebounceMs);
+    connect(&m_debounce, &QTimer::timeout, this, [this] { search(m_field->text().trimmed()); });
+    connect(m_field, &QLineEdit::textChanged, this, &ChatSearchPanel::scheduleSearch);
+    connect(m_field, &QLineEdit::returnPressed, this, &ChatSearchPanel::submit);
+    connect(clearAll, &QAbstractButton::clicked, this, &ChatSearchPanel::clearRecent);
+    connect(m_results, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (index.isValid() && index.row() < m_model->rowCount() && !m_model->rowAt(index.row()).header)
+            openHit(m_model->rowAt(index.row()).hit);
+    });
+    followLook(this, [this] {
+        m_field->setPlaceholderText(
+            m_scope ? AppStrings::f(QStringLiteral("chat.searchScoped"), {{QStringLiteral("name"), m_scope->title}})
+                    : AppStrings::s(QStringLiteral("chat.search")));
+        if (m_searched)
+            m_model->setHits(m_hits, m_lastQuery);
+        render();
+    });
+
+    m_recent = RecentSearches(m_port->preferences()).load();
+    rebuildRecent();
+    render();
+}
+
+ChatSearchPanel::View ChatSearchPanel::view() const
+{
+    if (m_field->text().trimmed().isEmpty() && !m_searched && !m_searching)
+        return m_recent.isEmpty() ? View::RecentEmpty : View::Recent;
+    if (m_searched && m_hits.isEmpty() && !m_searching)
+        return View::NoResults;
+    return View::Results;
+}
+
+void ChatSearchPanel::scheduleSearch(const QString &text)
+{
+    m_debounce.stop();
+    if (text.trimmed().isEmpty()) {
+        m_hits.clear();
+        m_model->setHits({}, QString());
+        m_searching = false;
+        m_searched = false;
+        m_lastQuery.clear();
+        render();
+        return;
+    }
+    m_debounce.start();
+}
+
+void ChatSearchPanel::submit()
+{
+    m_debounce.stop();
+    const QString q = m_field->text().trimmed();
+    if (q.isEmpty())
+        return;
+    rememberSearch(q);
+    search(q);
+}
+
+QCoro::Task<void> ChatSearchPanel::search(QString query)
+{
+    QPointer<ChatSearchPanel> self = this;
+    if (!m_port || query.isEmpty())
+        co_return;
+    m_searching = true;
+    render();
+    std::optional<QString> peerId;
+    std::optional<int> chatType;
+    if (m_scope) {
+        peerId = m_scope->dataId;
+        chatType = m_scope->alarmType == AlarmType::Group ? 2 : 0;
+    }
+    QList<ChatSearchHit> hits;
+    try {
+        auto task = m_port->searchMessages(query, peerId, chatType);
+        const DbResult<QList<ChatSearchHit>> result = co_await task;
+        if (result.ok())
+            hits = result.value();
+    } catch (const std::exception &) {
+        // A failed search shows as one without results.
+    }
+    if (!self)
+        co_return;
+    // The field moved on: a newer search is on its way (or the field was
+    // cleared), so this result is never shown over it.
+    if (m_field->text().trimmed() != query)
+        co_return;
+    if (hits.size() > kMaxHits)
+        hits.resize(kMaxHits);
+    m_hits = std::move(hits);
+    m_lastQuery = query;
+    m_searching = false;
+    m_searched = true;
+    m_model->setHits(m_hits, m_lastQuery);
+    render();
+}
+
+void ChatSearchPanel::rememberSearch(const QString &term)
+{
+    if (!m_port || term.trimmed().isEmpty())
+        return;
+    m_recent = RecentSearches(m_port->preferences()).remember(term);
+    rebuildRecent();
+    render();
+}
+
+void ChatSearchPanel::removeRecent(const QString &term)
+{
+    if (!m_port)
+        return;
+    m_recent = RecentSearches(m_port->preferences()).remove(term);
+    rebuildRecent();
+    render();
+}
+
+void ChatSearchPanel::clearRecent()
+{
+    if (!m_port)
+        return;
+    RecentSearches(m_port->preferences()).clear();
+    m_recent.clear();
+    rebuildRecent();
+    render();
+}
+
+void ChatSearchPanel::pickRecent(const QString &term)
+{
+    m_field->setText(term);
+    m_field->setCursorPosition(int(term.size()));
+    m_debounce.stop();
+    rememberSearch(term);
+    search(term.trimmed());
+}
+
+void ChatSearchPanel::openHit(const ChatSearchHit &hit)
+{
+    rememberSearch(m_lastQuery);
+    Conversation conversation = hit.toConversation();
+    if (m_port) {
+        for (const Conversation &c : m_port->conversations()) {
+            if (c.alarmType == hit.alarmType && c.dataId == hit.dataId) {
+                conversation = c;
+                break;
+            }
+        }
+    }
+    emit located(conversation, hit.message.fingerprint);
+}
+
+void ChatSearchPanel::rebuildRecent()
+{
+    while (QLayoutItem *item = m_recentRows->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    for (const QString &term : std::as_const(m_recent)) {
+        auto *row = new RecentRow(term, m_recentPage);
+        row->onRemove = [this, term] { QMetaObject::invokeMethod(this, [this, term] { removeRecent(term); }, Qt::QueuedConnection); };
+        connect(row, &QAbstractButton::clicked, this, [this, term] { pickRecent(term); });
+        m_recentRows->addWidget(row);
+    }
+}
+
+void ChatSearchPanel::paintEvent(QPaintEvent *)
+{
+    // The dialog card's bottom corners are rounded (radius 12); the title
+    // bar covers the top ones.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(rgba(AppTheme::pageGray()));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0, -12, 0, 0), 12, 12);
+}
+
+void ChatSearchPanel::render()
+{
+    static_cast<QueryField *>(m_field)->setBusy(m_searching);
+    const QString n = QString::number(m_hits.size());
+    m_count->setTextSource([n] { return AppStrings::f(QStringLiteral("chat.searchFound"), {{QStringLiteral("n"), n}}); });
+    switch (view()) {
+    case View::RecentEmpty:
+        m_stack->setCurrentWidget(m_recentEmpty);
+        break;
+    case View::Recent:
+        m_stack->setCurrentWidget(m_recentPage);
+        break;
+    case View::NoResults:
+        m_stack->setCurrentWidget(m_noResults);
+        break;
+    case View::Results:
+        m_stack->setCurrentWidget(m_resultsPage);
+        break;
+    }
+}

@@ -1,0 +1,6 @@
+# The chats tab: conversation list, tiles, tile menu and create-group dialog,
+# and the chat history search (over FakeChatsPort). Times are read in a zone
+# with daylight saving.
+qv_add_test(tst_chats_pane SOURCES tst_chats_pane.cpp fake_chats_port.h LIBS qv_chat_conversations
+            ENV TZ=Europe/Berlin)
+qv_add_test(tst_chat_search SOURCES tst_chat_search.cpp fake_chats_port.h LIBS qv_chat_search ENV TZ=Europe/Berlin)
