@@ -284,6 +284,11 @@ ChatsPane::ChatsPane(ChatsPort &port, QWidget *parent)
     refreshState();
 }
 
+ChatsPane::ChatsPane(WindowContext &window, QWidget *parent)
+    : ChatsPane(*ChatsPort::of(window), parent)
+{
+}
+
 void ChatsPane::setSelected(std::optional<Conversation> selected)
 {
     m_model->setSelected(std::move(selected));

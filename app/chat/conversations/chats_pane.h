@@ -6,7 +6,7 @@
 // by ConversationTile). A click opens a conversation (openConversation()), a
 // right click offers pin and delete.
 //
-//   auto *pane = new ChatsPane(*ChatsPort::of(window), parent);
+//   auto *pane = new ChatsPane(window, parent);   // or ChatsPane(port, parent)
 //   connect(pane, &ChatsPane::openConversation, shell, &Shell::select);
 //   connect(pane, &ChatsPane::openSearch, shell, &Shell::showSearch);
 //   pane->setSelected(conversation);   // after each selection change
@@ -27,12 +27,15 @@ class ChatsPort;
 class ConversationListModel;
 class QListView;
 class QStackedLayout;
+class WindowContext;
 
 class ChatsPane : public QWidget
 {
     Q_OBJECT
 public:
     explicit ChatsPane(ChatsPort &port, QWidget *parent = nullptr);
+    // Over the window's port (ChatsPort::of).
+    explicit ChatsPane(WindowContext &window, QWidget *parent = nullptr);
 
     // The conversation shown as selected (none: no row).
     void setSelected(std::optional<Conversation> selected);

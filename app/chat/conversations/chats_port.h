@@ -4,7 +4,8 @@
 // reads and calls of the window's session. The session layer's port
 // (SessionChatsPort) serves it from the window's SessionController; tests and
 // uishots give fakes. ChatsPort::of(window) gives the window's port: the one
-// it already keeps, else one made by the installed factory.
+// it already keeps, else one made by the installed factory, else (no factory)
+// a SessionChatsPort over the window's SessionController.
 //
 // Main thread.
 

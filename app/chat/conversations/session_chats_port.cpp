@@ -1,0 +1,121 @@
+#include "app/chat/conversations/session_chats_port.h"
+
+#include "app/core/db/chat_database.h"
+#include "app/im/session/session_controller.h"
+
+SessionChatsPort::SessionChatsPort(SessionController &session)
+    : m_session(&session)
+{
+    connect(&session, &SessionController::changed, this, &ChatsPort::changed);
+}
+
+QList<Conversation> SessionChatsPort::conversations() const
+{
+    return m_session ? m_session->conversations() : QList<Conversation>();
+}
+
+QString SessionChatsPort::displayTitleOf(const Conversation &conversation) const
+{
+    return m_session ? m_session->displayTitleOf(conversation) : conversation.title;
+}
+
+std::optional<QString> SessionChatsPort::draftFor(int alarmType, const QString &dataId) const
+{
+    return m_session ? m_session->draftFor(alarmType, dataId) : std::nullopt;
+}
+
+bool SessionChatsPort::isAtMe(int alarmType, const QString &dataId) const
+{
+    return m_session && m_session->isAtMe(alarmType, dataId);
+}
+
+bool SessionChatsPort::isConversationMuted(int alarmType, const QString &dataId) const
+{
+    return m_session && m_session->isConversationMuted(alarmType, dataId);
+}
+
+bool SessionChatsPort::imOnline() const
+{
+    return m_session && m_session->imOnline();
+}
+
+bool SessionChatsPort::connecting() const
+{
+    return m_session && m_session->reconnecting();
+}
+
+std::optional<QString> SessionChatsPort::lastError() const
+{
+    return m_session ? m_session->lastError() : std::nullopt;
+}
+
+QList<FriendEntity> SessionChatsPort::friends() const
+{
+    return m_session ? m_session->friends() : QList<FriendEntity>();
+}
+
+QString SessionChatsPort::myUid() const
+{
+    return m_session && m_session->user() ? m_session->user()->userUid : QString();
+}
+
+QString SessionChatsPort::imToken() const
+{
+    return m_session && m_session->user() ? m_session->user()->token : QString();
+}
+
+QCoro::Task<void> SessionChatsPort::togglePinConversation(Conversation conversation)
+{
+    QPointer<SessionController> session = m_session;
+    if (session)
+        co_await session->togglePinConversation(conversation);
+}
+
+QCoro::Task<void> SessionChatsPort::deleteConversation(Conversation conversation)
+{
+    QPointer<SessionController> session = m_session;
+    if (session)
+        co_await session->deleteConversation(conversation);
+}
+
+QCoro::Task<void> SessionChatsPort::refreshRosterAndOffline()
+{
+    QPointer<SessionController> session = m_session;
+    if (session)
+        co_await session->refreshRosterAndOffline();
+}
+
+QCoro::Task<bool> SessionChatsPort::reconnect()
+{
+    QPointer<SessionController> session = m_session;
+    if (!session)
+        co_return false;
+    const bool ok = co_await session->reconnect();
+    co_return ok;
+}
+
+QCoro::Task<std::optional<Conversation>> SessionChatsPort::createGroup(QList<FriendEntity> members)
+{
+    QPointer<SessionController> session = m_session;
+    if (!session)
+        co_return std::nullopt;
+    std::optional<Conversation> group = co_await session->createGroup(members);
+    co_return group;
+}
+
+QCoro::Task<DbResult<QList<ChatSearchHit>>> SessionChatsPort::searchMessages(QString query,
+                                                                            std::optional<QString> peerId,
+                                                                            std::optional<int> chatType)
+{
+    using Result = DbResult<QList<ChatSearchHit>>;
+    ChatDatabase *database = m_session ? m_session->environment().database : nullptr;
+    if (!database)
+        co_return Result::failure(QStringLiteral("no chat database in this window"));
+    Result hits = co_await database->searchMessages(query, chatType, peerId);
+    co_return hits;
+}
+
+PreferenceStore SessionChatsPort::preferences() const
+{
+    return m_session ? m_session->environment().prefs : PreferenceStore();
+}
