@@ -56,20 +56,36 @@ int letterCompare(const QString &a, const QString &b)
 
 QList<LetterGroup> groupFriends(const QList<FriendEntity> &friends)
 {
-    QList<LetterGroup> groups;
+    // Each friend's sort name is computed once, not per comparison.
+    struct Entry
+    {
+        QString sortName;
+        const FriendEntity *friendEntity;
+    };
+    QList<QString> letters;
+    QList<QList<Entry>> entries;
     for (const FriendEntity &f : friends) {
         const QString letter = letterOf(f);
-        auto it = std::find_if(groups.begin(), groups.end(), [&](const LetterGroup &g) { return g.letter == letter; });
-        if (it == groups.end()) {
-            groups.append(LetterGroup{letter, {}});
-            it = std::prev(groups.end());
+        qsizetype at = letters.indexOf(letter);
+        if (at < 0) {
+            letters.append(letter);
+            entries.append(QList<Entry>());
+            at = letters.size() - 1;
         }
-        it->friends.append(f);
+        entries[at].append(Entry{f.displayName().toLower(), &f});
     }
-    for (LetterGroup &g : groups)
-        std::stable_sort(g.friends.begin(), g.friends.end(), [](const FriendEntity &a, const FriendEntity &b) {
-            return QString::compare(a.displayName().toLower(), b.displayName().toLower(), Qt::CaseSensitive) < 0;
+    QList<LetterGroup> groups;
+    for (qsizetype i = 0; i < letters.size(); ++i) {
+        QList<Entry> &list = entries[i];
+        std::stable_sort(list.begin(), list.end(), [](const Entry &a, const Entry &b) {
+            return QString::compare(a.sortName, b.sortName, Qt::CaseSensitive) < 0;
         });
+        LetterGroup group{letters.at(i), {}};
+        group.friends.reserve(list.size());
+        for (const Entry &e : list)
+            group.friends.append(*e.friendEntity);
+        groups.append(std::move(group));
+    }
     std::stable_sort(groups.begin(), groups.end(),
                      [](const LetterGroup &a, const LetterGroup &b) { return letterCompare(a.letter, b.letter) < 0; });
     return groups;
