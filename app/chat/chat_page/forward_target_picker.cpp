@@ -1,0 +1,189 @@
+#include "app/chat/chat_page/forward_target_picker.h"
+
+#include "app/chat/chat_page/chat_dialog.h"
+#include "app/chat/chat_page/chat_session_ops.h"
+#include "app/core/l10n/app_strings.h"
+#include "app/im/session/session_controller.h"
+#include "app/ui/app_label.h"
+#include "app/ui/user_avatar.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+// One dense row: avatar, title, "Groups" / "Friends".
+class ForwardRow : public QAbstractButton
+{
+public:
+    ForwardRow(const Conversation &conversation, const QString &title, const QString &token, QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(52);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(8, 8, 8, 8);
+        row->setSpacing(12);
+        const bool group = conversation.alarmType == AlarmType::Group;
+        UserAvatarInfo info;
+        info.id = conversation.dataId;
+        info.name = title;
+        info.size = 36;
+        info.isGroup = group;
+        info.groupId = group ? conversation.dataId : QString();
+        info.authToken = token;
+        auto *avatar = new UserAvatar(info, this);
+        avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(avatar);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *name = AppLabel::plain(title, TextLook{14, 400, &AppTheme::textPrimary}, this);
+        name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *kind = AppLabel::key(group ? QStringLiteral("fwd.groups") : QStringLiteral("fwd.friends"),
+                                   TextLook{12, 400, &AppTheme::textSecondary}, this);
+        kind->setAttribute(Qt::WA_TransparentForMouseEvents);
+        texts->addWidget(name);
+        texts->addWidget(kind);
+        row->addLayout(texts, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!underMouse())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ThemeLook::color(AppTheme::listRowHover()));
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+};
+
+QString sectionKey(ForwardTargetSection section)
+{
+    switch (section) {
+    case ForwardTargetSection::recent:
+        return QStringLiteral("fwd.recent");
+    case ForwardTargetSection::friend_:
+        return QStringLiteral("fwd.friends");
+    case ForwardTargetSection::group:
+        return QStringLiteral("fwd.groups");
+    }
+    return {};
+}
+
+} // namespace
+
+ForwardTargetList::ForwardTargetList(SessionController &session, Conversation current, QWidget *parent)
+    : QWidget(parent), m_session(&session), m_current(std::move(current))
+{
+    setObjectName(QStringLiteral("fwd-list"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 0, 20, 8);
+    column->setSpacing(8);
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("fwd-search"));
+    m_search->setFont(ThemeLook::font(13));
+    m_search->setPlaceholderText(AppStrings::s(QStringLiteral("fwd.search")));
+    m_search->setClearButtonEnabled(true);
+    m_search->setMinimumHeight(36);
+    column->addWidget(m_search);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    m_listHost = new QWidget(scroll);
+    m_listHost->setAutoFillBackground(false);
+    m_list = new QVBoxLayout(m_listHost);
+    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setSpacing(0);
+    scroll->setWidget(m_listHost);
+    column->addWidget(scroll, 1);
+    connect(m_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
+    rebuild();
+}
+
+QWidget *ForwardTargetList::row(int index) const
+{
+    return m_listHost->findChild<QWidget *>(QStringLiteral("fwd-row-%1").arg(index));
+}
+
+void ForwardTargetList::rebuild()
+{
+    while (QLayoutItem *item = m_list->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    m_items.clear();
+    if (m_session) {
+        const SessionController &s = *m_session;
+        m_items = buildForwardTargets(s.conversations(), m_current.alarmType, m_current.dataId, s.friends(),
+                                      s.groups(), m_search->text());
+    }
+    if (m_items.isEmpty()) {
+        const QString key = m_search->text().isEmpty() ? QStringLiteral("fwd.empty") : QStringLiteral("fwd.noMatch");
+        auto *empty = AppLabel::key(key, TextLook{12, 400, &AppTheme::textSecondary}, m_listHost);
+        empty->setObjectName(QStringLiteral("fwd-empty"));
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setMinimumHeight(120);
+        m_list->addWidget(empty);
+        m_list->addStretch(1);
+        return;
+    }
+    const QString token = m_session && m_session->user() ? m_session->user()->token : QString();
+    std::optional<ForwardTargetSection> section;
+    for (int i = 0; i < m_items.size(); ++i) {
+        const ForwardTargetItem &item = m_items[i];
+        if (section != item.section) {
+            section = item.section;
+            auto *header = AppLabel::key(sectionKey(item.section), TextLook{12, 400, &AppTheme::textSecondary},
+                                         m_listHost);
+            header->setContentsMargins(8, 8, 8, 4);
+            m_list->addWidget(header);
+        }
+        const QString title = m_session ? ChatSessionOps::displayTitleOf(*m_session, item.conversation)
+                                        : item.conversation.title;
+        auto *row = new ForwardRow(item.conversation, title, token, m_listHost);
+        row->setObjectName(QStringLiteral("fwd-row-%1").arg(i));
+        connect(row, &QAbstractButton::clicked, this, [this, i] { emit picked(i); });
+        m_list->addWidget(row);
+    }
+    m_list->addStretch(1);
+}
+
+QCoro::Task<std::optional<Conversation>> showForwardTargetPicker(QWidget *context, Conversation current,
+                                                                  SessionController *session)
+{
+    if (!session)
+        co_return std::nullopt;
+    auto *list = new ForwardTargetList(*session, std::move(current));
+    QPointer<ChatDialog> dialog =
+        ChatDialog::open(context, AppStrings::s(QStringLiteral("fwd.title")), list, 400, 520);
+    dialog->setObjectName(QStringLiteral("fwd-dialog"));
+    dialog->addAction(QStringLiteral("fwd-cancel"), [] { return AppStrings::s(QStringLiteral("common.cancel")); },
+                      -1);
+    // The items as they were when the row was tapped.
+    auto items = std::make_shared<QList<ForwardTargetItem>>();
+    QObject::connect(list, &ForwardTargetList::picked, dialog, [dialog, list, items](int index) {
+        *items = list->items();
+        if (dialog)
+            dialog->finish(index);
+    });
+    list->searchField()->setFocus();
+    const std::optional<int> picked = co_await ChatDialog::result(dialog);
+    if (!picked || *picked < 0 || *picked >= items->size())
+        co_return std::nullopt;
+    std::optional<Conversation> target = (*items)[*picked].conversation;
+    co_return target;
+}

@@ -1,0 +1,196 @@
+#include "app/chat/chat_page/message_menu.h"
+
+#include "app/chat/chat_favorites_store.h"
+#include "app/chat/chat_page/chat_dialog.h"
+#include "app/chat/chat_page/chat_session_ops.h"
+#include "app/chat/chat_page/forward_target_picker.h"
+#include "app/chat/chat_page/message_menu_rules.h"
+#include "app/core/l10n/app_strings.h"
+#include "app/core/models/group_share_item.h"
+#include "app/im/api/group_share_api.h"
+#include "app/im/session/session_controller.h"
+#include "app/ui/app_popup.h"
+#include "app/ui/app_snack_bar.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kDeleteForMe = 0;
+constexpr int kDeleteForEveryone = 1;
+constexpr QRgb kRed = 0xFFFA5151;
+} // namespace
+
+MessageMenu::MessageMenu(SessionController &session, QWidget *page) : QObject(page), m_session(&session), m_page(page)
+{
+}
+
+void MessageMenu::setConversation(const Conversation &conversation, const QString &title)
+{
+    m_conversation = conversation;
+    m_title = title;
+}
+
+QString MessageMenu::myUid() const
+{
+    return m_session && m_session->user() ? m_session->user()->userUid : QString();
+}
+
+qint64 MessageMenu::nowMs() const
+{
+    if (m_session && m_session->environment().nowMs)
+        return m_session->environment().nowMs();
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+QStringList MessageMenu::entryKeys(const ChatMessage &message) const
+{
+    if (!m_session)
+        return {};
+    return MessageMenuRules::entryKeys(message, m_session->groups(), myUid(), nowMs());
+}
+
+void MessageMenu::say(const QString &text) const
+{
+    if (m_page && !text.isEmpty())
+        AppSnackBar::show(m_page, text);
+}
+
+QString MessageMenu::lastErrorOr(const QString &key) const
+{
+    if (m_session && m_session->lastError() && !m_session->lastError()->isEmpty())
+        return *m_session->lastError();
+    return AppStrings::s(key);
+}
+
+QCoro::Task<void> MessageMenu::show(ChatMessage message, QPoint globalPosition)
+{
+    QPointer<MessageMenu> guard(this);
+    const QStringList keys = entryKeys(message);
+    if (keys.isEmpty() || !m_page)
+        co_return;
+    QList<AppPopupItem> items;
+    for (const QString &key : keys)
+        items.append({key, AppStrings::s(MessageMenuRules::labelKey(key)), 0, key == QLatin1String("delete")});
+    auto menu = showAppPopupMenu(m_page, globalPosition, items);
+    const std::optional<QString> chosen = co_await menu;
+    if (!guard || !chosen)
+        co_return;
+    auto action = run(*chosen, message);
+    co_await action;
+}
+
+QCoro::Task<void> MessageMenu::run(QString key, ChatMessage message)
+{
+    QPointer<MessageMenu> guard(this);
+    if (!m_session)
+        co_return;
+    if (key == QLatin1String("copy")) {
+        QGuiApplication::clipboard()->setText(message.content);
+        say(AppStrings::s(QStringLiteral("common.copied")));
+    } else if (key == QLatin1String("revoke")) {
+        auto revoke = m_session->revokeMessage(message);
+        const bool ok = co_await revoke;
+        if (!guard)
+            co_return;
+        if (!ok)
+            say(lastErrorOr(QStringLiteral("chat.revoked")));
+    } else if (key == QLatin1String("delete")) {
+        auto step = confirmDelete(message);
+        co_await step;
+    } else if (key == QLatin1String("forward")) {
+        auto step = forward(message);
+        co_await step;
+    } else if (key == QLatin1String("favorite")) {
+        ChatFavoritesStore *favorites = m_session->environment().favorites;
+        if (!favorites)
+            co_return;
+        const bool added = favorites->addFromMessage(message, m_conversation.dataId, m_title);
+        say(AppStrings::s(added ? QStringLiteral("chat.favorited") : QStringLiteral("chat.alreadyFavorited")));
+    } else if (key == QLatin1String("groupShare")) {
+        auto step = addToGroupShare(message);
+        co_await step;
+    } else if (key == QLatin1String("scanQr")) {
+        if (scanQr)
+            scanQr(message);
+    } else if (key == QLatin1String("saveAs")) {
+        if (saveAs)
+            saveAs(message);
+    }
+}
+
+QCoro::Task<void> MessageMenu::confirmDelete(ChatMessage message)
+{
+    QPointer<MessageMenu> guard(this);
+    if (!m_page || !m_session)
+        co_return;
+    const bool forAll = MessageMenuRules::canDeleteForAll(message, m_session->groups(), myUid());
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 0, 24, 8);
+    auto *hint = AppLabel::key(QStringLiteral("chat.deleteMsgHint"), TextLook{13, 400, &AppTheme::textSecondary}, body);
+    hint->setWordWrap(true);
+    column->addWidget(hint);
+    QPointer<ChatDialog> dialog = ChatDialog::open(m_page, AppStrings::s(QStringLiteral("chat.deleteMsg")), body, 400);
+    dialog->setObjectName(QStringLiteral("chat-delete-dialog"));
+    dialog->addAction(QStringLiteral("chat-delete-cancel"), [] { return AppStrings::s(QStringLiteral("common.cancel")); },
+                      -1);
+    dialog->addAction(QStringLiteral("chat-delete-self"),
+                      [] { return AppStrings::s(QStringLiteral("chat.deleteSelfOnly")); }, kDeleteForMe);
+    if (forAll)
+        dialog->addAction(QStringLiteral("chat-delete-everyone"),
+                          [] { return AppStrings::s(QStringLiteral("chat.deleteEveryone")); }, kDeleteForEveryone,
+                          fixedColor(kRed));
+    const std::optional<int> answer = co_await ChatDialog::result(dialog);
+    if (!guard || !m_session || !answer)
+        co_return;
+    if (*answer == kDeleteForEveryone) {
+        auto remove = m_session->deleteMessageForAll(message);
+        const bool ok = co_await remove;
+        if (guard && !ok)
+            say(lastErrorOr(QStringLiteral("chat.deleteFailed")));
+    } else if (*answer == kDeleteForMe) {
+        auto remove = m_session->deleteMessageLocal(message);
+        co_await remove;
+    }
+}
+
+QCoro::Task<void> MessageMenu::forward(ChatMessage message)
+{
+    QPointer<MessageMenu> guard(this);
+    if (!m_page || !m_session)
+        co_return;
+    auto pick = showForwardTargetPicker(m_page, m_conversation, m_session);
+    const std::optional<Conversation> target = co_await pick;
+    if (!guard || !m_session || !target)
+        co_return;
+    const Conversation to = *target;
+    auto send = m_session->forwardMessage(message, to);
+    const std::optional<ChatMessage> sent = co_await send;
+    if (!guard || !m_session)
+        co_return;
+    if (sent)
+        say(AppStrings::f(QStringLiteral("chat.forwarded"),
+                          {{QStringLiteral("name"), ChatSessionOps::displayTitleOf(*m_session, to)}}));
+    else
+        say(lastErrorOr(QStringLiteral("chat.forwardFailed")));
+}
+
+QCoro::Task<void> MessageMenu::addToGroupShare(ChatMessage message)
+{
+    QPointer<MessageMenu> guard(this);
+    const std::optional<QString> fp = groupShareFingerprint(message.fingerprint, message.parentFp);
+    if (!fp || !m_session)
+        co_return;
+    GroupShareApi api(m_session->restClient());
+    const QString gid = m_conversation.dataId;
+    const QString sourceFp = *fp;
+    auto mark = api.mark(gid, sourceFp);
+    const GroupShareApi::TextResult result = co_await mark;
+    if (!guard)
+        co_return;
+    const std::optional<QString> code = result ? result.value() : std::nullopt;
+    say(AppStrings::s(MessageMenuRules::groupShareResultKey(code)));
+}

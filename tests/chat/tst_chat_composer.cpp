@@ -1,0 +1,435 @@
+#include "im/session_harness.h"
+
+#include "app/chat/chat_page/chat_composer.h"
+#include "app/chat/chat_page/chat_session_ops.h"
+#include "app/chat/chat_page/composer_mentions.h"
+#include "app/chat/chat_page/composer_widgets.h"
+#include "app/core/l10n/app_strings.h"
+#include "app/core/models/image_album.h"
+#include "app/ui/app_button.h"
+#include "app/ui/app_snack_bar.h"
+#include "app/ui/theme_look.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QtTest>
+
+namespace {
+
+const QString kMe = QStringLiteral("u1");
+
+GroupMemberInfo member(const QString &uid, const QString &nick, const std::optional<QString> &inGroup = {})
+{
+    GroupMemberInfo m;
+    m.userUid = uid;
+    m.nickname = nick;
+    m.nicknameInGroup = inGroup;
+    return m;
+}
+
+QByteArray pngBytes()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return out;
+}
+
+QCoro::Task<QList<PickedFile>> pickedImages(int count)
+{
+    QList<PickedFile> files;
+    const QByteArray bytes = pngBytes();
+    for (int i = 0; i < count; ++i)
+        files.append({QStringLiteral("p%1.png").arg(i), QString(), bytes});
+    co_return files;
+}
+
+Conversation conversation(int alarmType, const QString &id, const QString &title)
+{
+    Conversation c;
+    c.alarmType = alarmType;
+    c.dataId = id;
+    c.title = title;
+    return c;
+}
+
+QString sentText(const Json &packet)
+{
+    const auto body = qv::json::parseObject(qv::json::qstr(packet.value("dataContent", std::string())));
+    return body ? qv::json::text(*body, {"m"}) : QString();
+}
+
+} // namespace
+
+class TestChatComposer : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<SessionHarness> h;
+    std::unique_ptr<QWidget> host;
+    ChatComposer *composer = nullptr;
+
+    SessionController &s() { return h->mainSession(); }
+
+    void signIn()
+    {
+        UserEntity u;
+        u.userUid = kMe;
+        u.nickname = QStringLiteral("Me");
+        u.token = h->jwt(30 * 86400);
+        h->prefs->setString(QStringLiteral("saved_login_email"), QStringLiteral("user@example.org"));
+        h->seedProvider(QStringLiteral("quorvex"), h->jwt(3600), QStringLiteral("q-refresh"));
+        h->seedSavedUser(u);
+        h->answerImHttpLogin(h->authedInfo(kMe, h->jwt(30 * 86400)));
+        h->wait(s().bootstrap());
+        QVERIFY(s().imOnline());
+        s().createdPauseMs = 0;
+        s().uploadOverlayMinMs = 0;
+        s().outgoingImageFolder = h->dir.filePath(QStringLiteral("sent"));
+        QDir().mkpath(s().outgoingImageFolder);
+    }
+
+    // The composer of `c`, shown in a window (the session's active conversation).
+    void open(const Conversation &c)
+    {
+        s().setActiveConversation(c.dataId, ChatSessionOps::chatTypeOf(c));
+        host = std::make_unique<QWidget>();
+        host->resize(720, 600);
+        composer = new ChatComposer(s(), host.get());
+        composer->tempFolder = h->dir.path();
+        composer->setGeometry(0, 400, 720, 200);
+        composer->setConversation(c);
+        host->show();
+        QApplication::setActiveWindow(host.get());
+        composer->field()->setFocus();
+    }
+
+    QString snackText() const
+    {
+        const auto bars = host->findChildren<AppSnackBar *>();
+        return bars.isEmpty() ? QString() : bars.last()->text();
+    }
+
+    void answerMembers(const Json &list) { h->rest->onEnvelope(1016, 25, 9, FakeRestServer::envelopeReply(true, list)); }
+
+private slots:
+    void initTestCase()
+    {
+        AppStrings::setLanguage(QStringLiteral("en"));
+        ThemeLook::setAnimationsEnabled(false);
+    }
+
+    // --- mention rules -------------------------------------------------------------
+
+    void mentionFilter_data()
+    {
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("uids");
+        QTest::newRow("empty query: everyone, then all") << true << "" << QStringList{"0", "u2", "u3", "u40"};
+        QTest::newRow("name, any case, trimmed") << true << " ALI " << QStringList{"u2"};
+        QTest::newRow("nickname in group wins") << true << "boss" << QStringList{"u3"};
+        QTest::newRow("uid") << true << "u4" << QStringList{"u40"};
+        QTest::newRow("uid 0 matches everyone and uids with 0") << true << "0" << QStringList{"0", "u40"};
+        QTest::newRow("everyone by name") << true << "every" << QStringList{"0"};
+        QTest::newRow("no match") << true << "zzz" << QStringList{};
+        QTest::newRow("loading: only everyone") << false << "" << QStringList{"0"};
+        QTest::newRow("loading, no match") << false << "ali" << QStringList{};
+    }
+    void mentionFilter()
+    {
+        QFETCH(bool, loaded);
+        QFETCH(QString, query);
+        QFETCH(QStringList, uids);
+        const QList<GroupMemberInfo> members{member("u2", "Alice"), member("u3", "Carol", QStringLiteral("Boss")),
+                                             member("u40", "Dan")};
+        const auto rows = ComposerMentions::filter(loaded ? std::optional(members) : std::nullopt, query,
+                                                   QStringLiteral("Everyone"));
+        QStringList got;
+        for (const AtMemberRow &row : rows)
+            got << row.uid;
+        QCOMPARE(got, uids);
+    }
+
+    void collectedUids_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("uids");
+        QTest::newRow("both kept, block order") << "@Bob hi @Alice " << QStringList{"u2", "u3"};
+        QTest::newRow("one deleted") << "hi @Alice " << QStringList{"u2"};
+        QTest::newRow("one edited") << "@Alic hi @Bob " << QStringList{"u3"};
+        QTest::newRow("typed by hand without the blank") << "@Alice" << QStringList{};
+        QTest::newRow("none left") << "hello" << QStringList{};
+    }
+    void collectedUids()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, uids);
+        const QList<AtBlock> blocks{{"u2", "@Alice "}, {"u3", "@Bob "}, {"u2", "@Alice "}};
+        QCOMPARE(ComposerMentions::collectAtUids(blocks, text), uids);
+    }
+
+    void panelKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("highlight");
+        QTest::addColumn<bool>("handled");
+        QTest::addColumn<int>("newHighlight"); // -1: unchanged
+        QTest::addColumn<int>("insert");       // -1: nothing inserted
+        QTest::newRow("down") << int(Qt::Key_Down) << 3 << 0 << true << 1 << -1;
+        QTest::newRow("down wraps") << int(Qt::Key_Down) << 3 << 2 << true << 0 << -1;
+        QTest::newRow("up from the first goes to the last") << int(Qt::Key_Up) << 3 << 0 << true << 2 << -1;
+        QTest::newRow("arrows on an empty list") << int(Qt::Key_Up) << 0 << 0 << true << -1 << -1;
+        QTest::newRow("enter inserts the highlighted") << int(Qt::Key_Return) << 3 << 1 << true << -1 << 1;
+        QTest::newRow("numpad enter, highlight clamped") << int(Qt::Key_Enter) << 2 << 5 << true << -1 << 1;
+        QTest::newRow("enter with no match is swallowed") << int(Qt::Key_Return) << 0 << 0 << true << -1 << -1;
+        QTest::newRow("escape") << int(Qt::Key_Escape) << 3 << 1 << true << -1 << -1;
+        QTest::newRow("a letter is the field's") << int(Qt::Key_A) << 3 << 1 << false << -1 << -1;
+    }
+    void panelKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, count);
+        QFETCH(int, highlight);
+        QFETCH(bool, handled);
+        QFETCH(int, newHighlight);
+        QFETCH(int, insert);
+        const auto r = ComposerMentions::onKey(key, count, highlight);
+        QCOMPARE(r.handled, handled);
+        QCOMPARE(r.highlight.value_or(-1), newHighlight);
+        QCOMPARE(r.insertRow.value_or(-1), insert);
+        QCOMPARE(r.close, key == Qt::Key_Escape);
+    }
+
+    // --- the composer over the session ---------------------------------------------
+
+    void init()
+    {
+        h = std::make_unique<SessionHarness>();
+        QVERIFY(h->start());
+        signIn();
+    }
+    void cleanup()
+    {
+        host.reset();
+        composer = nullptr;
+        h.reset();
+    }
+
+    // Typing saves the draft once, 400 ms after the last change; a switch
+    // saves the pending text at once; a restored draft is not saved again.
+    void draftDebounceAndFlush()
+    {
+        const Conversation bob = conversation(AlarmType::Single, "u2", "Bob");
+        open(bob);
+        QCOMPARE(composer->draftDelayMs, 400);
+        QTest::keyClicks(composer->field(), QStringLiteral("he"));
+        QVERIFY(composer->draftPending());
+        QTest::qWait(200);
+        QTest::keyClicks(composer->field(), QStringLiteral("y"));
+        QTest::qWait(250); // 450 ms after the first key, 250 ms after the last
+        QCOMPARE(ChatSessionOps::draftFor(s(), bob.alarmType, bob.dataId), std::nullopt);
+        QTRY_COMPARE(ChatSessionOps::draftFor(s(), bob.alarmType, bob.dataId), std::optional<QString>("hey"));
+
+        QTest::keyClicks(composer->field(), QStringLiteral(" you"));
+        const Conversation carol = conversation(AlarmType::Single, "u3", "Carol");
+        composer->setConversation(carol);
+        QVERIFY(!composer->draftPending());
+        QCOMPARE(ChatSessionOps::draftFor(s(), bob.alarmType, bob.dataId), std::optional<QString>("hey you"));
+
+        composer->setConversation(bob);
+        composer->restoreDraft();
+        QCOMPARE(composer->text(), QStringLiteral("hey you"));
+        QVERIFY(!composer->draftPending());
+    }
+
+    // "@" in a group opens the panel with the members (without me); arrows,
+    // Enter and the collected uids; a deleted mention is not sent.
+    void mentionsInGroup()
+    {
+        answerMembers(Json::array({Json{{"user_uid", "u1"}, {"nickname", "Me"}},
+                                   Json{{"user_uid", "u2"}, {"nickname", "Alice"}},
+                                   Json{{"user_uid", "u3"}, {"nickname", "Bob"}}}));
+        open(conversation(AlarmType::Group, "g1", "Team"));
+        QTest::keyClicks(composer->field(), QStringLiteral("hi @"));
+        QVERIFY(composer->mentionOpen());
+        QTRY_VERIFY(!composer->membersLoading());
+        QStringList uids;
+        for (const AtMemberRow &row : composer->filteredMembers())
+            uids << row.uid;
+        QCOMPARE(uids, (QStringList{"0", "u2", "u3"}));
+
+        QTest::keyClick(composer->field(), Qt::Key_Up);
+        QCOMPARE(composer->mentionHighlight(), 2);
+        QTest::keyClick(composer->field(), Qt::Key_Return);
+        QVERIFY(!composer->mentionOpen());
+        QCOMPARE(composer->text(), QStringLiteral("hi @Bob "));
+
+        QTest::keyClicks(composer->field(), QStringLiteral("@ali"));
+        QCOMPARE(composer->mentionQuery(), QStringLiteral("ali"));
+        QTRY_VERIFY(!composer->membersLoading());
+        QTest::keyClick(composer->field(), Qt::Key_Enter);
+        QCOMPARE(composer->text(), QStringLiteral("hi @Bob @Alice "));
+
+        QTest::keyClicks(composer->field(), QStringLiteral("@zz"));
+        QVERIFY(composer->filteredMembers().isEmpty());
+        QTest::keyClick(composer->field(), Qt::Key_Return); // swallowed: nothing sent
+        QVERIFY(composer->mentionOpen());
+        QTest::keyClick(composer->field(), Qt::Key_Escape);
+        QVERIFY(!composer->mentionOpen());
+        QCOMPARE(h->im->countOfType(2), 0);
+
+        // Bob's mention is edited away before sending.
+        composer->field()->setPlainText(QStringLiteral("hi @Bo @Alice @zz"));
+        QTest::keyClick(composer->field(), Qt::Key_Return);
+        QTRY_COMPARE(h->im->countOfType(2), 1);
+        const auto body = qv::json::parseObject(
+            qv::json::qstr(h->im->packetsOfType(2).first().value("dataContent", std::string())));
+        QVERIFY(body);
+        QCOMPARE(qv::json::text(*body, {"m"}), QStringLiteral("hi @Bo @Alice @zz"));
+        QCOMPARE(QString::fromStdString(qv::json::dump((*body)["at"])), QStringLiteral(R"(["u2"])"));
+        QVERIFY(composer->atBlocks().isEmpty());
+    }
+
+    void noMentionPanelInFriendChat()
+    {
+        open(conversation(AlarmType::Single, "u2", "Bob"));
+        QTest::keyClicks(composer->field(), QStringLiteral("@"));
+        QVERIFY(!composer->mentionOpen());
+    }
+
+    // Enter sends (the chat packet reaches the IM server), Shift+Enter is a
+    // newline, and Enter while the input method composes a word is the input
+    // method's.
+    void enterSendsShiftEnterAndComposing()
+    {
+        open(conversation(AlarmType::Single, "u2", "Bob"));
+        QList<ChatMessage> appended;
+        connect(composer, &ChatComposer::messageAppended, this, [&](const ChatMessage &m) { appended << m; });
+        ComposerTextEdit *field = composer->field();
+        QTest::keyClicks(field, QStringLiteral("line 1"));
+        QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(field, QStringLiteral("line 2"));
+        QCOMPARE(composer->text(), QStringLiteral("line 1\nline 2"));
+
+        QInputMethodEvent composing(QStringLiteral("ni"), {});
+        QApplication::sendEvent(field, &composing);
+        QVERIFY(field->composing());
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::qWait(50);
+        QCOMPARE(h->im->countOfType(2), 0);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("!"));
+        QApplication::sendEvent(field, &commit);
+        QVERIFY(!field->composing());
+
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(h->im->countOfType(2), 1);
+        QCOMPARE(sentText(h->im->packetsOfType(2).first()), QStringLiteral("line 1\nline 2!"));
+        QTRY_COMPARE(appended.size(), 1);
+        QVERIFY(composer->text().isEmpty());
+        QCOMPARE(ChatSessionOps::draftFor(s(), AlarmType::Single, QStringLiteral("u2")), std::nullopt);
+    }
+
+    // The field holds at most 2000 UTF-16 units, the unit of the session's
+    // check; what goes beyond is cut from the inserted text, never in the
+    // middle of a character.
+    void fieldLimit()
+    {
+        open(conversation(AlarmType::Single, "u2", "Bob"));
+        ComposerTextEdit *field = composer->field();
+        field->setPlainText(QString(1998, QLatin1Char('a')));
+        field->moveCursor(QTextCursor::Start);
+        field->insertPlainText(QStringLiteral("xyz"));
+        QCOMPARE(composer->text().size(), 2000);
+        QVERIFY(composer->text().startsWith(QStringLiteral("xya")));
+        field->setPlainText(QString(1999, QLatin1Char('a')));
+        field->moveCursor(QTextCursor::End);
+        field->insertPlainText(QStringLiteral("\U0001F600"));
+        QCOMPARE(composer->text(), QString(1999, QLatin1Char('a')));
+    }
+
+    // 120 picked images: the first 99 are kept, the merge question comes, and
+    // the album carries 99 pictures.
+    void manyPickedImagesKeep99()
+    {
+        open(conversation(AlarmType::Single, "u2", "Bob"));
+        composer->pickFiles = [](bool) { return pickedImages(120); };
+        QList<ChatMessage> upserted;
+        connect(composer, &ChatComposer::outgoingUpserted, this, [&](const ChatMessage &m) { upserted << m; });
+        composer->pickAndSend(true);
+        QWidget *dialog = nullptr;
+        QTRY_VERIFY((dialog = host->findChild<QWidget *>(QStringLiteral("image-merge-dialog"))));
+        QCOMPARE(snackText(), QStringLiteral("Kept the first 99"));
+        dialog->findChild<AppButton *>(QStringLiteral("image-merge-send"))->click();
+        QTRY_VERIFY(!upserted.isEmpty());
+        QCOMPARE(upserted.first().msgType, int(MessageType::ImageAlbum));
+        QCOMPARE(ImageAlbum::localPathsOf(upserted.first().localPath).size(), 99);
+        QTRY_VERIFY_WITH_TIMEOUT(h->im->countOfType(2) == 1, 30000);
+        QCOMPARE(ImageAlbum::tryParse(sentText(h->im->packetsOfType(2).first()))->items.size(), 99);
+    }
+
+    // Two images go as two picture messages, without a question.
+    void twoImagesTwoSends()
+    {
+        open(conversation(AlarmType::Single, "u2", "Bob"));
+        composer->pickFiles = [](bool) { return pickedImages(2); };
+        composer->pickAndSend(true);
+        QTRY_COMPARE(h->im->countOfType(2), 2);
+        QVERIFY(!host->findChild<QWidget *>(QStringLiteral("image-merge-dialog")));
+        for (const Json &packet : h->im->packetsOfType(2)) {
+            const auto body = qv::json::parseObject(qv::json::qstr(packet.value("dataContent", std::string())));
+            QCOMPARE(qv::json::integer(*body, {"ty"}), int(MessageType::Image));
+        }
+    }
+
+    // A recording that reaches 60 s is stopped and sent without a click.
+    void voiceAutoSendAt60s()
+    {
+        open(conversation(AlarmType::Single, "u2", "Bob"));
+        qint64 clock = 1'000'000;
+        int stops = 0;
+        const QString amr = h->dir.filePath(QStringLiteral("rec.amr"));
+        {
+            QFile f(amr);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!AMR\n0123456789");
+        }
+        composer->nowMs = [&clock] { return clock; };
+        composer->levelIntervalMs = 10;
+        composer->recorder.start = []() -> QCoro::Task<VoiceRecorderChannel::Failure> { co_return std::nullopt; };
+        composer->recorder.level = []() -> QCoro::Task<VoiceRecorderChannel::Reply<double>> {
+            co_return VoiceRecorderChannel::Reply<double>{0.5, std::nullopt};
+        };
+        composer->recorder.stop = [&stops, amr]() -> QCoro::Task<VoiceRecorderChannel::Reply<VoiceRecordResult>> {
+            ++stops;
+            co_return VoiceRecorderChannel::Reply<VoiceRecordResult>{{amr, QStringLiteral("rec.amr"), 60000},
+                                                                     std::nullopt};
+        };
+        QList<ChatMessage> appended;
+        connect(composer, &ChatComposer::messageAppended, this, [&](const ChatMessage &m) { appended << m; });
+
+        composer->startVoiceRecord();
+        QTRY_VERIFY(composer->recording());
+        QVERIFY(composer->voiceBar()->isVisible());
+        clock += 59'999;
+        QTest::qWait(80);
+        QVERIFY(composer->recording());
+        QCOMPARE(composer->voiceBar()->elapsedText(), QStringLiteral("00:59"));
+        QCOMPARE(stops, 0);
+        clock += 1;
+        QTRY_VERIFY(!composer->recording());
+        QCOMPARE(stops, 1);
+        QTRY_COMPARE(appended.size(), 1);
+        QCOMPARE(appended.first().msgType, int(MessageType::Voice));
+        QTRY_COMPARE(h->im->countOfType(2), 1);
+    }
+};
+
+QTEST_MAIN(TestChatComposer)
+#include "tst_chat_composer.moc"

@@ -1,0 +1,302 @@
+#include "im/session_harness.h"
+
+#include "app/chat/chat_page/message_menu.h"
+#include "app/chat/chat_page/message_menu_rules.h"
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/app_button.h"
+#include "app/ui/app_snack_bar.h"
+#include "app/ui/theme_look.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(ChatMessage)
+
+namespace {
+
+const QString kMe = QStringLiteral("u1");
+const qint64 kNow = 1'700'000'000'000;
+
+QList<GroupEntity> groups()
+{
+    GroupEntity mine;
+    mine.gId = QStringLiteral("g-mine");
+    mine.ownerUid = kMe;
+    GroupEntity theirs;
+    theirs.gId = QStringLiteral("g-theirs");
+    theirs.ownerUid = QStringLiteral("u9");
+    return {mine, theirs};
+}
+
+ChatMessage message(int type, bool outgoing, qint64 ageMs, const QString &group = {})
+{
+    ChatMessage m;
+    m.fingerprint = QStringLiteral("fp-1");
+    m.msgType = type;
+    m.isOutgoing = outgoing;
+    m.fromUid = outgoing ? kMe : QStringLiteral("u2");
+    m.chatType = group.isEmpty() ? ChatType::Single : ChatType::Group;
+    m.toId = group.isEmpty() ? (outgoing ? QStringLiteral("u2") : kMe) : group;
+    m.time = QDateTime::fromMSecsSinceEpoch(kNow - ageMs);
+    m.content = QStringLiteral("hello");
+    return m;
+}
+
+constexpr qint64 kWeek = 7LL * 24 * 3600 * 1000;
+
+// Runs one entry to its end (arguments by value: the task outlives the caller's temporaries).
+QCoro::Task<void> runEntry(MessageMenu *menu, QString key, ChatMessage m, bool *done)
+{
+    auto task = menu->run(key, m);
+    co_await task;
+    *done = true;
+}
+
+} // namespace
+
+class TestMessageMenu : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<SessionHarness> h;
+
+    SessionController &s() { return h->mainSession(); }
+
+    void signIn()
+    {
+        UserEntity u;
+        u.userUid = kMe;
+        u.nickname = QStringLiteral("Me");
+        u.token = h->jwt(30 * 86400);
+        h->prefs->setString(QStringLiteral("saved_login_email"), QStringLiteral("user@example.org"));
+        h->seedProvider(QStringLiteral("quorvex"), h->jwt(3600), QStringLiteral("q-refresh"));
+        h->seedSavedUser(u);
+        h->answerImHttpLogin(h->authedInfo(kMe, h->jwt(30 * 86400)));
+        h->wait(s().bootstrap());
+        QVERIFY(s().imOnline());
+    }
+
+    static QString snackText(QWidget *page)
+    {
+        const auto bars = page->window()->findChildren<AppSnackBar *>();
+        return bars.isEmpty() ? QString() : bars.last()->text();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        AppStrings::setLanguage(QStringLiteral("en"));
+        ThemeLook::setAnimationsEnabled(false);
+    }
+
+    // --- rules ---------------------------------------------------------------------
+
+    void entries_data()
+    {
+        QTest::addColumn<ChatMessage>("m");
+        QTest::addColumn<QStringList>("keys");
+        const QStringList none;
+        QTest::newRow("own text, fresh") << message(MessageType::Text, true, 1000)
+                                         << QStringList{"copy", "forward", "favorite", "revoke", "delete"};
+        QTest::newRow("their text") << message(MessageType::Text, false, 1000)
+                                    << QStringList{"copy", "forward", "favorite", "delete"};
+        QTest::newRow("their image, friend chat")
+            << message(MessageType::Image, false, 1000)
+            << QStringList{"scanQr", "saveAs", "forward", "favorite", "delete"};
+        QTest::newRow("member's image, my group")
+            << message(MessageType::Image, false, kWeek, QStringLiteral("g-mine"))
+            << QStringList{"scanQr", "saveAs", "forward", "favorite", "groupShare", "revoke", "delete"};
+        QTest::newRow("member's image, their group")
+            << message(MessageType::Image, false, 1000, QStringLiteral("g-theirs"))
+            << QStringList{"scanQr", "saveAs", "forward", "favorite", "delete"};
+        QTest::newRow("member's text, my group")
+            << message(MessageType::Text, false, kWeek, QStringLiteral("g-mine"))
+            << QStringList{"copy", "forward", "favorite", "revoke", "delete"};
+        QTest::newRow("file") << message(MessageType::File, false, 1000)
+                              << QStringList{"saveAs", "forward", "favorite", "delete"};
+        QTest::newRow("short video") << message(MessageType::ShortVideo, false, 1000)
+                                     << QStringList{"saveAs", "forward", "favorite", "delete"};
+        QTest::newRow("voice") << message(MessageType::Voice, false, 1000) << QStringList{"favorite", "delete"};
+        QTest::newRow("call record") << message(MessageType::VoipRecord, false, 1000)
+                                     << QStringList{"favorite", "delete"};
+        QTest::newRow("red packet") << message(MessageType::RedPacket, false, 1000)
+                                    << QStringList{"favorite", "delete"};
+        QTest::newRow("system notice") << message(MessageType::System, false, 1000) << none;
+        QTest::newRow("recall notice") << message(MessageType::RevokeNotice, true, 1000) << none;
+        QTest::newRow("recall command") << message(MessageType::RevokeCommand, true, 1000) << none;
+    }
+    void entries()
+    {
+        QFETCH(ChatMessage, m);
+        QFETCH(QStringList, keys);
+        QCOMPARE(MessageMenuRules::entryKeys(m, groups(), kMe, kNow), keys);
+    }
+
+    void revoke_data()
+    {
+        QTest::addColumn<ChatMessage>("m");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("own, 1 min 59 s") << message(MessageType::Text, true, 119'000) << true;
+        QTest::newRow("own, 2 min 0 s") << message(MessageType::Text, true, 120'000) << false;
+        QTest::newRow("their, fresh") << message(MessageType::Text, false, 1000) << false;
+        QTest::newRow("member's, last week, my group")
+            << message(MessageType::Text, false, kWeek, QStringLiteral("g-mine")) << true;
+        QTest::newRow("member's, fresh, their group")
+            << message(MessageType::Text, false, 1000, QStringLiteral("g-theirs")) << false;
+        QTest::newRow("own, 2 min, their group")
+            << message(MessageType::Text, true, 120'000, QStringLiteral("g-theirs")) << false;
+        QTest::newRow("own, fresh, unknown group")
+            << message(MessageType::Text, true, 1000, QStringLiteral("g-gone")) << true;
+        QTest::newRow("member's, unknown group")
+            << message(MessageType::Text, false, 1000, QStringLiteral("g-gone")) << false;
+    }
+    void revoke()
+    {
+        QFETCH(ChatMessage, m);
+        QFETCH(bool, allowed);
+        QCOMPARE(MessageMenuRules::canRevoke(m, groups(), kMe, kNow), allowed);
+    }
+
+    void deleteForAll_data()
+    {
+        QTest::addColumn<ChatMessage>("m");
+        QTest::addColumn<QString>("myUid");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("own, old") << message(MessageType::Text, true, kWeek) << kMe << true;
+        QTest::newRow("their, friend chat") << message(MessageType::Text, false, 1000) << kMe << false;
+        QTest::newRow("member's, my group")
+            << message(MessageType::Text, false, kWeek, QStringLiteral("g-mine")) << kMe << true;
+        QTest::newRow("member's, their group")
+            << message(MessageType::Text, false, 1000, QStringLiteral("g-theirs")) << kMe << false;
+        QTest::newRow("member's, unknown group")
+            << message(MessageType::Text, false, 1000, QStringLiteral("g-gone")) << kMe << false;
+        // Nobody signed in owns nothing, even a group without an owner.
+        QTest::newRow("signed out") << message(MessageType::Text, false, 1000, QStringLiteral("g-mine"))
+                                    << QString() << false;
+    }
+    void deleteForAll()
+    {
+        QFETCH(ChatMessage, m);
+        QFETCH(QString, myUid);
+        QFETCH(bool, allowed);
+        QCOMPARE(MessageMenuRules::canDeleteForAll(m, groups(), myUid), allowed);
+    }
+
+    void groupShareTexts_data()
+    {
+        QTest::addColumn<std::optional<QString>>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1") << std::optional<QString>(QStringLiteral("1")) << QStringLiteral("Added to group shared");
+        QTest::newRow("2") << std::optional<QString>(QStringLiteral("2"))
+                           << QStringLiteral("Only the group owner can do this");
+        QTest::newRow("3") << std::optional<QString>(QStringLiteral("3"))
+                           << QStringLiteral("Message is invalid or not synced yet");
+        QTest::newRow("none") << std::optional<QString>() << QStringLiteral("Network error. Please try again.");
+        QTest::newRow("other") << std::optional<QString>(QStringLiteral("0"))
+                               << QStringLiteral("Could not add to group shared");
+    }
+    void groupShareTexts()
+    {
+        QFETCH(std::optional<QString>, code);
+        QFETCH(QString, text);
+        QCOMPARE(AppStrings::s(MessageMenuRules::groupShareResultKey(code)), text);
+    }
+
+    // --- actions against the session --------------------------------------------------
+
+    void init()
+    {
+        h = std::make_unique<SessionHarness>();
+        QVERIFY(h->start());
+        signIn();
+    }
+    void cleanup() { h.reset(); }
+
+    void favoriteTwiceSaysAlreadyThere()
+    {
+        QWidget page;
+        page.resize(600, 400);
+        page.show();
+        MessageMenu menu(s(), &page);
+        Conversation c;
+        c.dataId = QStringLiteral("u2");
+        menu.setConversation(c, QStringLiteral("Bob"));
+        const ChatMessage m = message(MessageType::Text, false, 1000);
+        h->wait(menu.run(QStringLiteral("favorite"), m));
+        QCOMPARE(snackText(&page), QStringLiteral("Saved to Favorites"));
+        h->wait(menu.run(QStringLiteral("favorite"), m));
+        QCOMPARE(snackText(&page), QStringLiteral("Already in Favorites"));
+        QCOMPARE(h->favorites->items().size(), 1);
+        QCOMPARE(h->favorites->items().first().conversationName, QStringLiteral("Bob"));
+    }
+
+    // The delete dialog offers "Delete for everyone" only where the rules
+    // allow it; "Delete for me" removes the stored row only.
+    void deleteDialog()
+    {
+        QWidget page;
+        page.resize(600, 500);
+        page.show();
+        MessageMenu menu(s(), &page);
+        ChatMessage theirs = message(MessageType::Text, false, 1000);
+        theirs.fingerprint = QStringLiteral("fp-theirs");
+        theirs.time = QDateTime::fromMSecsSinceEpoch(h->clockMs - 1000);
+        h->wait(h->database->insertMessage(theirs));
+
+        bool done = false;
+        auto task = runEntry(&menu, QStringLiteral("delete"), theirs, &done);
+        QWidget *dialog = nullptr;
+        QTRY_VERIFY((dialog = page.findChild<QWidget *>(QStringLiteral("chat-delete-dialog"))));
+        QVERIFY(!dialog->findChild<QWidget *>(QStringLiteral("chat-delete-everyone")));
+        auto *self = dialog->findChild<AppButton *>(QStringLiteral("chat-delete-self"));
+        QVERIFY(self);
+        self->click();
+        QTRY_VERIFY(done);
+        const auto stored = h->wait(h->database->messageByFingerprint(theirs.fingerprint));
+        QVERIFY(stored && !stored.value());
+        QCOMPARE(h->im->countOfType(2), 0);
+
+        done = false;
+        const ChatMessage mine = message(MessageType::Text, true, 1000);
+        auto task2 = runEntry(&menu, QStringLiteral("delete"), mine, &done);
+        QTRY_VERIFY((dialog = page.findChild<QWidget *>(QStringLiteral("chat-delete-dialog"))));
+        QTRY_VERIFY(dialog->findChild<QWidget *>(QStringLiteral("chat-delete-everyone")));
+        dialog->findChild<AppButton *>(QStringLiteral("chat-delete-cancel"))->click();
+        QTRY_VERIFY(done);
+    }
+
+    // Forwarding picks a target in the dialog and names it in the feedback.
+    void forwardToPickedTarget()
+    {
+        Conversation bob;
+        bob.alarmType = AlarmType::Single;
+        bob.dataId = QStringLiteral("u2");
+        bob.title = QStringLiteral("Bob");
+        GroupEntity team;
+        team.gId = QStringLiteral("g7");
+        team.gName = QStringLiteral("Team");
+        team.ownerUid = QStringLiteral("u9");
+        s().setRoster({}, {team});
+        s().setActiveConversation(bob.dataId, ChatType::Single);
+
+        QWidget page;
+        page.resize(700, 700);
+        page.show();
+        MessageMenu menu(s(), &page);
+        menu.setConversation(bob, QStringLiteral("Bob"));
+        const ChatMessage m = message(MessageType::Text, false, 1000);
+        bool done = false;
+        auto task = runEntry(&menu, QStringLiteral("forward"), m, &done);
+        QWidget *dialog = nullptr;
+        QTRY_VERIFY((dialog = page.findChild<QWidget *>(QStringLiteral("fwd-dialog"))));
+        QWidget *row = nullptr;
+        QTRY_VERIFY((row = dialog->findChild<QWidget *>(QStringLiteral("fwd-row-0"))));
+        QTest::mouseClick(row, Qt::LeftButton);
+        QTRY_VERIFY(done);
+        QCOMPARE(snackText(&page), QStringLiteral("Forwarded to \"Team\""));
+        QTRY_COMPARE(h->im->countOfType(2), 1);
+    }
+};
+
+
+QTEST_MAIN(TestMessageMenu)
+#include "tst_message_menu.moc"
