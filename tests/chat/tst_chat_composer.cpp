@@ -233,14 +233,14 @@ private slots:
         QTest::qWait(200);
         QTest::keyClicks(composer->field(), QStringLiteral("y"));
         QTest::qWait(250); // 450 ms after the first key, 250 ms after the last
-        QCOMPARE(ChatSessionOps::draftFor(s(), bob.alarmType, bob.dataId), std::nullopt);
-        QTRY_COMPARE(ChatSessionOps::draftFor(s(), bob.alarmType, bob.dataId), std::optional<QString>("hey"));
+        QCOMPARE(s().draftFor(bob.alarmType, bob.dataId), std::nullopt);
+        QTRY_COMPARE(s().draftFor(bob.alarmType, bob.dataId), std::optional<QString>("hey"));
 
         QTest::keyClicks(composer->field(), QStringLiteral(" you"));
         const Conversation carol = conversation(AlarmType::Single, "u3", "Carol");
         composer->setConversation(carol);
         QVERIFY(!composer->draftPending());
-        QCOMPARE(ChatSessionOps::draftFor(s(), bob.alarmType, bob.dataId), std::optional<QString>("hey you"));
+        QCOMPARE(s().draftFor(bob.alarmType, bob.dataId), std::optional<QString>("hey you"));
 
         composer->setConversation(bob);
         composer->restoreDraft();
@@ -333,7 +333,7 @@ private slots:
         QCOMPARE(sentText(h->im->packetsOfType(2).first()), QStringLiteral("line 1\nline 2!"));
         QTRY_COMPARE(appended.size(), 1);
         QVERIFY(composer->text().isEmpty());
-        QCOMPARE(ChatSessionOps::draftFor(s(), AlarmType::Single, QStringLiteral("u2")), std::nullopt);
+        QCOMPARE(s().draftFor(AlarmType::Single, QStringLiteral("u2")), std::nullopt);
     }
 
     // The field holds at most 2000 UTF-16 units, the unit of the session's

@@ -258,7 +258,7 @@ void ChatComposer::restoreDraft()
         return;
     m_restoringDraft = true;
     m_field->setPlainText(
-        ChatSessionOps::draftFor(*m_session, m_conversation.alarmType, m_conversation.dataId).value_or(QString()));
+        m_session->draftFor(m_conversation.alarmType, m_conversation.dataId).value_or(QString()));
     m_field->moveCursor(QTextCursor::End);
     m_restoringDraft = false;
 }
@@ -268,7 +268,7 @@ void ChatComposer::flushDraft()
     m_draftTimer.stop();
     if (!m_session || !m_hasConversation)
         return;
-    ChatSessionOps::saveDraft(m_session, m_conversation.alarmType, m_conversation.dataId, text());
+    m_session->saveDraft(m_conversation.alarmType, m_conversation.dataId, text());
 }
 
 void ChatComposer::dispose()
@@ -331,7 +331,7 @@ QCoro::Task<void> ChatComposer::loadMembers(int generation)
     if (!m_session)
         co_return;
     const QString gid = m_conversation.dataId;
-    auto load = ChatSessionOps::loadGroupMembers(m_session, gid);
+    auto load = m_session->loadGroupMembers(gid);
     const QList<GroupMemberInfo> members = co_await load;
     if (!guard || !m_mentionOpen || generation != m_mentionGeneration || gid != m_conversation.dataId)
         co_return;
@@ -563,7 +563,7 @@ QCoro::Task<void> ChatComposer::send()
         co_return; // another conversation is shown by now: its text stays
     m_atBlocks.clear();
     m_draftTimer.stop();
-    ChatSessionOps::saveDraft(m_session, conversation.alarmType, conversation.dataId, QString());
+    m_session->saveDraft(conversation.alarmType, conversation.dataId, QString());
     m_restoringDraft = true;
     m_field->clear();
     m_restoringDraft = false;

@@ -152,7 +152,7 @@ void ForwardTargetList::rebuild()
             header->setContentsMargins(8, 8, 8, 4);
             m_list->addWidget(header);
         }
-        const QString title = m_session ? ChatSessionOps::displayTitleOf(*m_session, item.conversation)
+        const QString title = m_session ? m_session->displayTitleOf(item.conversation)
                                         : item.conversation.title;
         auto *row = new ForwardRow(item.conversation, title, token, m_listHost);
         row->setObjectName(QStringLiteral("fwd-row-%1").arg(i));

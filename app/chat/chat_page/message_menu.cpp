@@ -173,7 +173,7 @@ QCoro::Task<void> MessageMenu::forward(ChatMessage message)
         co_return;
     if (sent)
         say(AppStrings::f(QStringLiteral("chat.forwarded"),
-                          {{QStringLiteral("name"), ChatSessionOps::displayTitleOf(*m_session, to)}}));
+                          {{QStringLiteral("name"), m_session->displayTitleOf(to)}}));
     else
         say(lastErrorOr(QStringLiteral("chat.forwardFailed")));
 }
