@@ -16,6 +16,7 @@
 #include "app/ui/window_chrome.h"
 
 #include <QAbstractButton>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QMouseEvent>
@@ -177,13 +178,71 @@ private:
     bool m_connecting = false;
 };
 
+// The 120 ms hover fade of the rows: the row under the pointer fades in, the
+// one it left fades out.
+class TileHover : public QObject
+{
+public:
+    explicit TileHover(QWidget *viewport)
+        : QObject(viewport)
+        , m_viewport(viewport)
+    {
+        for (QVariantAnimation *a : {&m_in, &m_out}) {
+            a->setDuration(120);
+            a->setStartValue(0.0);
+            a->setEndValue(1.0);
+            connect(a, &QVariantAnimation::valueChanged, viewport, qOverload<>(&QWidget::update));
+        }
+    }
+    void setRow(int row)
+    {
+        if (row == m_row)
+            return;
+        m_outRow = m_row;
+        m_outFrom = amountOf(m_row);
+        m_row = row;
+        m_out.stop();
+        m_in.stop();
+        ThemeLook::animate(&m_out);
+        ThemeLook::animate(&m_in);
+        m_viewport->update();
+    }
+    qreal amount(int row) const
+    {
+        return amountOf(row);
+    }
+
+private:
+    static qreal progress(const QVariantAnimation &a)
+    {
+        return a.currentValue().isValid() ? a.currentValue().toReal() : 1.0;
+    }
+    qreal amountOf(int row) const
+    {
+        if (row < 0)
+            return 0;
+        if (row == m_row)
+            return progress(m_in);
+        if (row == m_outRow)
+            return m_outFrom * (1.0 - progress(m_out));
+        return 0;
+    }
+    QWidget *m_viewport;
+    QVariantAnimation m_in;
+    QVariantAnimation m_out;
+    int m_row = -1;
+    int m_outRow = -1;
+    qreal m_outFrom = 0;
+};
+
 class TileDelegate : public QStyledItemDelegate
 {
 public:
-    TileDelegate(ConversationListModel *model, ListAvatarPainter *avatars, QObject *parent)
+    TileDelegate(ConversationListModel *model, ListAvatarPainter *avatars, TileHover *hover, QObject *parent)
         : QStyledItemDelegate(parent)
         , m_model(model)
         , m_avatars(avatars)
+        , m_hover(hover)
     {
     }
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
@@ -194,14 +253,14 @@ public:
     {
         if (index.row() >= m_model->rowCount())
             return;
-        ConversationTile::paint(*p, option.rect, m_model->tileAt(index.row()),
-                                bool(option.state & QStyle::State_MouseOver), QDateTime::currentDateTime(),
-                                m_avatars);
+        ConversationTile::paint(*p, option.rect, m_model->tileAt(index.row()), m_hover->amount(index.row()),
+                                QDateTime::currentDateTime(), m_avatars);
     }
 
 private:
     ConversationListModel *m_model;
     ListAvatarPainter *m_avatars;
+    TileHover *m_hover;
 };
 
 } // namespace
@@ -259,7 +318,9 @@ ChatsPane::ChatsPane(ChatsPort &port, QWidget *parent)
     auto *avatars = new ListAvatarPainter(m_list->viewport());
     connect(avatars, &ListAvatarPainter::updated, m_list->viewport(), qOverload<>(&QWidget::update));
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new TileDelegate(m_model, avatars, m_list));
+    m_hover = new TileHover(m_list->viewport());
+    m_list->setItemDelegate(new TileDelegate(m_model, avatars, static_cast<TileHover *>(m_hover), m_list));
+    m_list->viewport()->setCursor(Qt::PointingHandCursor);
     m_body->addWidget(m_list);
     column->addLayout(m_body, 1);
 
@@ -314,6 +375,14 @@ void ChatsPane::paintEvent(QPaintEvent *)
 
 bool ChatsPane::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_list->viewport()
+        && (event->type() == QEvent::MouseMove || event->type() == QEvent::Leave || event->type() == QEvent::Wheel)) {
+        const QPoint at = event->type() == QEvent::MouseMove
+                              ? static_cast<QMouseEvent *>(event)->position().toPoint()
+                              : m_list->viewport()->mapFromGlobal(QCursor::pos());
+        const QModelIndex index = event->type() == QEvent::Leave ? QModelIndex() : m_list->indexAt(at);
+        static_cast<TileHover *>(m_hover)->setRow(index.isValid() ? index.row() : -1);
+    }
     if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::RightButton) {

@@ -69,5 +69,6 @@ private:
     QWidget *m_banner;
     QWidget *m_empty;
     QStackedLayout *m_body;
+    QObject *m_hover = nullptr; // the rows' hover fade
     bool m_creating = false;
 };

@@ -85,7 +85,7 @@ Badges badgesOf(const Conversation &conversation, bool muted)
     return badges;
 }
 
-void paint(QPainter &p, const QRect &rect, const ConversationTileData &tile, bool hovered, const QDateTime &now,
+void paint(QPainter &p, const QRect &rect, const ConversationTileData &tile, qreal hover, const QDateTime &now,
            ListAvatarPainter *avatars)
 {
     const Conversation &c = tile.conversation;
@@ -93,12 +93,27 @@ void paint(QPainter &p, const QRect &rect, const ConversationTileData &tile, boo
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
-    if (tile.selected)
+    if (tile.selected) {
         p.fillRect(rect, rgba(kSelectedBg));
-    else if (hovered)
-        p.fillRect(rect, rgba(AppTheme::listRowHover()));
-    else if (c.alwaysTop)
-        p.fillRect(rect, rgba(AppTheme::pinnedTileBg()));
+    } else {
+        // The resting background (pinned or none), the hover colour faded over it.
+        if (c.alwaysTop)
+            p.fillRect(rect, rgba(AppTheme::pinnedTileBg()));
+        if (hover > 0) {
+            QColor over = rgba(AppTheme::listRowHover());
+            if (c.alwaysTop) {
+                // Cross-fade: the pinned colour gives way to the hover colour.
+                QColor base = rgba(AppTheme::pinnedTileBg());
+                over = QColor::fromRgbF(base.redF() + (over.redF() - base.redF()) * hover,
+                                        base.greenF() + (over.greenF() - base.greenF()) * hover,
+                                        base.blueF() + (over.blueF() - base.blueF()) * hover,
+                                        base.alphaF() + (over.alphaF() - base.alphaF()) * hover);
+            } else {
+                over.setAlphaF(over.alphaF() * hover);
+            }
+            p.fillRect(rect, over);
+        }
+    }
 
     const QColor titleColor = tile.selected ? QColor(Qt::white) : rgba(AppTheme::textPrimary());
     QColor secondary = tile.selected ? QColor(255, 255, 255, qRound(255 * 0.82)) : rgba(AppTheme::textPreview());

@@ -58,8 +58,9 @@ struct Badges
 };
 Badges badgesOf(const Conversation &conversation, bool muted);
 
-// Paints the row into `rect`.
-void paint(QPainter &painter, const QRect &rect, const ConversationTileData &tile, bool hovered,
+// Paints the row into `rect`; `hover` (0..1) is how far the hover background
+// has faded in.
+void paint(QPainter &painter, const QRect &rect, const ConversationTileData &tile, qreal hover,
            const QDateTime &now, ListAvatarPainter *avatars);
 
 } // namespace ConversationTile

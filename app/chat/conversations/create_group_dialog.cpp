@@ -167,6 +167,7 @@ CreateGroupPanel::CreateGroupPanel(QList<FriendEntity> friends, QString myUid, Q
     m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->viewport()->setAutoFillBackground(false);
+    m_list->viewport()->setCursor(Qt::PointingHandCursor);
     m_list->setAutoFillBackground(false);
     auto *model = new FriendRowsModel(this);
     m_model = model;

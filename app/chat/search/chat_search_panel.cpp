@@ -282,6 +282,7 @@ ChatSearchPanel::ChatSearchPanel(ChatsPort &port, std::optional<Conversation> sc
     m_results->setFocusPolicy(Qt::NoFocus);
     m_results->setAutoFillBackground(false);
     m_results->viewport()->setAutoFillBackground(false);
+    m_results->viewport()->setCursor(Qt::PointingHandCursor);
     m_model = new ChatSearchResultsModel(this);
     auto *avatars = new ListAvatarPainter(m_results->viewport());
     connect(avatars, &ListAvatarPainter::updated, m_results->viewport(), qOverload<>(&QWidget::update));
