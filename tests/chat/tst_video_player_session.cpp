@@ -26,7 +26,6 @@ public:
     void seek(qint64 ms) override { seeks << ms; }
     void setVolume(double v) override { volumes << v; }
     void setRate(double r) override { rates << r; }
-    QWidget *createSurface(QWidget *) override { return nullptr; }
     using VideoPlayerBackend::durationChanged;
     using VideoPlayerBackend::playingChanged;
     using VideoPlayerBackend::positionChanged;

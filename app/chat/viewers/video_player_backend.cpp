@@ -3,7 +3,8 @@
 #include <QAudioOutput>
 #include <QMediaPlayer>
 #include <QUrl>
-#include <QVideoWidget>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 #include <algorithm>
 
@@ -11,8 +12,14 @@ QtVideoPlayerBackend::QtVideoPlayerBackend(QObject *parent)
     : VideoPlayerBackend(parent)
     , m_player(new QMediaPlayer(this))
     , m_output(new QAudioOutput(this))
+    , m_sink(new QVideoSink(this))
 {
     m_player->setAudioOutput(m_output);
+    m_player->setVideoSink(m_sink);
+    connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
+        if (frame.isValid())
+            emit videoFrame(frame.toImage());
+    });
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState s) {
         emit playingChanged(s == QMediaPlayer::PlayingState);
     });
@@ -63,12 +70,4 @@ void QtVideoPlayerBackend::setVolume(double volume)
 void QtVideoPlayerBackend::setRate(double rate)
 {
     m_player->setPlaybackRate(rate);
-}
-
-QWidget *QtVideoPlayerBackend::createSurface(QWidget *parent)
-{
-    auto *surface = new QVideoWidget(parent);
-    surface->setAspectRatioMode(Qt::KeepAspectRatio);
-    m_player->setVideoOutput(surface);
-    return surface;
 }

@@ -3,10 +3,11 @@
 #include <QObject>
 #include <QString>
 
+#include <QImage>
+
 class QAudioOutput;
 class QMediaPlayer;
-class QVideoWidget;
-class QWidget;
+class QVideoSink;
 
 // What the video page needs of a media player: open a local file (playback
 // starts by itself), play/pause, seek, volume 0..100, speed, and the seven
@@ -22,8 +23,6 @@ public:
     virtual void seek(qint64 ms) = 0;
     virtual void setVolume(double volume) = 0;
     virtual void setRate(double rate) = 0;
-    // The widget that shows the frames (none for players without a picture).
-    virtual QWidget *createSurface(QWidget *parent) = 0;
 
 signals:
     void playingChanged(bool playing);
@@ -33,10 +32,13 @@ signals:
     void volumeChanged(double volume);
     void rateChanged(double rate);
     void errorText(const QString &text);
+    // Each decoded picture, for the page to paint.
+    void videoFrame(const QImage &frame);
 };
 
 // Qt Multimedia: QMediaPlayer with an audio output on the default device and
-// a QVideoWidget as the surface.
+// a video sink whose frames the page paints itself (so its bars can lie over
+// the picture).
 class QtVideoPlayerBackend : public VideoPlayerBackend
 {
     Q_OBJECT
@@ -49,11 +51,11 @@ public:
     void seek(qint64 ms) override;
     void setVolume(double volume) override;
     void setRate(double rate) override;
-    QWidget *createSurface(QWidget *parent) override;
 
     QMediaPlayer *player() const { return m_player; }
 
 private:
     QMediaPlayer *m_player;
     QAudioOutput *m_output;
+    QVideoSink *m_sink;
 };

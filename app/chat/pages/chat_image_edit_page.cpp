@@ -1,0 +1,559 @@
+#include "app/chat/pages/chat_image_edit_page.h"
+
+#include "app/chat/chat_image_encode.h"
+#include "app/chat/editor/chat_image_crop_math.h"
+#include "app/chat/editor/chat_image_pixel_ops.h"
+#include "app/chat/pages/profile_chrome_dialog_frame.h"
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/app_button.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_label.h"
+#include "app/ui/theme_look.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
+
+namespace {
+
+QColor accentBlue()
+{
+    return ThemeLook::instance().isDark() ? QColor(0x0A, 0x84, 0xFF) : QColor(0x00, 0x7A, 0xFF);
+}
+
+const QList<QColor> kSwatches{QColor(0xFF, 0x38, 0x2E), QColor(0xFF, 0xD6, 0x00), QColor(0xFF, 0xFF, 0xFF),
+                               QColor(0x1F, 0xC7, 0x5C), QColor(0x30, 0x8C, 0xFF)};
+
+class Swatch : public QAbstractButton
+{
+public:
+    Swatch(QColor colour, std::function<bool()> selected)
+        : m_colour(colour)
+        , m_selected(std::move(selected))
+    {
+        setFixedSize(22, 22);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool on = m_selected();
+        p.setBrush(m_colour);
+        p.setPen(QPen(on ? accentBlue() : QColor(255, 255, 255, 61), on ? 2 : 1));
+        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+
+private:
+    QColor m_colour;
+    std::function<bool()> m_selected;
+};
+
+class Pill : public QWidget
+{
+public:
+    Pill(QColor colour, qreal radius)
+        : m_colour(colour)
+        , m_radius(radius)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+        p.fillPath(path, m_colour);
+    }
+
+private:
+    QColor m_colour;
+    qreal m_radius;
+};
+
+// A tool button: icon (20) above a label (11), accent blue when active.
+class ToolButton : public QAbstractButton
+{
+public:
+    ToolButton(QString icon, QString key, std::function<bool()> active)
+        : m_icon(std::move(icon))
+        , m_key(std::move(key))
+        , m_active(std::move(active))
+    {
+        setObjectName(QStringLiteral("edit-tool-") + m_key.section('.', 1));
+        setFixedSize(64, 44);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const bool on = m_active && m_active();
+        const QColor icon = !isEnabled() ? QColor(255, 255, 255, 80) : on ? accentBlue() : QColor(Qt::white);
+        const QColor text = !isEnabled() ? QColor(255, 255, 255, 80) : on ? accentBlue() : QColor(255, 255, 255, 179);
+        AppIcons::paintNamed(p, QRectF((width() - 20) / 2.0, 4, 20, 20), m_icon, icon);
+        p.setFont(ThemeLook::font(11));
+        p.setPen(text);
+        p.drawText(QRectF(0, 26, width(), 16), Qt::AlignHCenter | Qt::AlignTop, AppStrings::s(m_key));
+    }
+
+private:
+    QString m_icon;
+    QString m_key;
+    std::function<bool()> m_active;
+};
+
+} // namespace
+
+// The canvas: the picture fitted and centred, the crop overlay and the stroke
+// preview, and the pointer input of the active tool.
+class EditCanvas : public QWidget
+{
+public:
+    explicit EditCanvas(ChatImageEditPage *page)
+        : QWidget(page)
+        , m_page(page)
+    {
+        setObjectName(QStringLiteral("edit-canvas"));
+        setMouseTracking(true);
+    }
+
+    ChatImageCropHandle hitTest(const QPointF &p) const
+    {
+        if (m_page->m_state.tool() != ChatImageEditTool::crop)
+            return ChatImageCropHandle::none;
+        const QRectF r = m_page->pictureRect();
+        const QRectF frame = ChatImageCropMath::fromNorm(m_page->m_state.cropNormOrDefault(), r);
+        const auto h = ChatImageCropMath::detectHandle(frame, p);
+        if (h == ChatImageCropHandle::create && !ChatImageCropMath::contains(r, p))
+            return ChatImageCropHandle::none;
+        return h;
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        auto &s = m_page->m_state;
+        const QPointF p = e->position();
+        m_last = p;
+        if (m_page->m_busy || !s.imageSize())
+            return;
+        if (s.tool() == ChatImageEditTool::brush || s.tool() == ChatImageEditTool::mosaic) {
+            addPoint(p);
+        } else if (s.tool() == ChatImageEditTool::crop) {
+            m_drag = hitTest(p);
+            if (m_drag == ChatImageCropHandle::create) {
+                m_anchor = p;
+                const QRectF r = m_page->pictureRect();
+                s.setCropNorm(ChatImageCropMath::toNorm(ChatImageCropMath::createFromPoints(p, p, r), r));
+            }
+        }
+        update();
+    }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        auto &s = m_page->m_state;
+        const QPointF p = e->position();
+        const QPointF delta = p - m_last;
+        m_last = p;
+        if (!(e->buttons() & Qt::LeftButton)) {
+            if (m_drag == ChatImageCropHandle::none)
+                setCursorFor(hitTest(p));
+            return;
+        }
+        if (s.tool() == ChatImageEditTool::brush || s.tool() == ChatImageEditTool::mosaic) {
+            addPoint(p);
+        } else if (s.tool() == ChatImageEditTool::crop && m_drag != ChatImageCropHandle::none) {
+            const QRectF r = m_page->pictureRect();
+            QRectF frame;
+            if (m_drag == ChatImageCropHandle::create)
+                frame = ChatImageCropMath::createFromPoints(m_anchor, p, r);
+            else
+                frame = ChatImageCropMath::apply(ChatImageCropMath::fromNorm(s.cropNormOrDefault(), r), delta, m_drag, r);
+            s.setCropNorm(ChatImageCropMath::toNorm(frame, r));
+            setCursorFor(m_drag);
+        }
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent *) override
+    {
+        auto &s = m_page->m_state;
+        if (s.tool() == ChatImageEditTool::brush || s.tool() == ChatImageEditTool::mosaic) {
+            if (!m_page->m_busy && s.commitStroke())
+                m_page->refresh();
+        } else if (s.tool() == ChatImageEditTool::crop && m_drag == ChatImageCropHandle::create) {
+            const QRectF r = m_page->pictureRect();
+            const QRectF frame = ChatImageCropMath::fromNorm(s.cropNormOrDefault(), r);
+            s.setCropNorm(ChatImageCropMath::toNorm(ChatImageCropMath::clampToImage(frame, r, 56), r));
+        }
+        s.clearPoints();
+        m_drag = ChatImageCropHandle::none;
+        update();
+    }
+    void leaveEvent(QEvent *) override
+    {
+        if (m_drag == ChatImageCropHandle::none)
+            setCursorFor(ChatImageCropHandle::none);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        auto &s = m_page->m_state;
+        if (s.error()) {
+            p.setFont(ThemeLook::font(14));
+            p.setPen(QColor(255, 255, 255, 179));
+            p.drawText(rect(), Qt::AlignCenter, AppStrings::s(QStringLiteral("edit.cannotRead")));
+            return;
+        }
+        const QRectF r = m_page->pictureRect();
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(r, m_page->m_shown);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (m_page->m_busy) {
+            p.setPen(QPen(accentBlue(), 3, Qt::SolidLine, Qt::RoundCap));
+            p.drawArc(QRectF(width() / 2.0 - 16, height() / 2.0 - 16, 32, 32), 90 * 16, -270 * 16);
+        }
+        if (s.tool() == ChatImageEditTool::crop) {
+            const QRectF f = ChatImageCropMath::fromNorm(s.cropNormOrDefault(), r);
+            QPainterPath shade;
+            shade.addRect(r);
+            QPainterPath hole;
+            hole.addRect(f);
+            p.fillPath(shade.subtracted(hole), QColor(0, 0, 0, 0x8A));
+            p.setPen(QPen(Qt::white, 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(f);
+            p.setPen(QPen(QColor(255, 255, 255, 153), 0.8));
+            for (int i = 1; i <= 2; ++i) {
+                p.drawLine(QPointF(f.left() + f.width() * i / 3, f.top()), QPointF(f.left() + f.width() * i / 3, f.bottom()));
+                p.drawLine(QPointF(f.left(), f.top() + f.height() * i / 3), QPointF(f.right(), f.top() + f.height() * i / 3));
+            }
+            const double arm = std::min(22.0, std::min(f.width(), f.height()) / 3);
+            p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::SquareCap));
+            const QPointF corners[] = {f.topLeft(), f.topRight(), f.bottomLeft(), f.bottomRight()};
+            for (const QPointF &c : corners) {
+                const double dx = c.x() == f.left() ? arm : -arm;
+                const double dy = c.y() == f.top() ? arm : -arm;
+                p.drawLine(c, c + QPointF(dx, 0));
+                p.drawLine(c, c + QPointF(0, dy));
+            }
+        }
+        if (s.points().size() >= 2 && s.imageSize()) {
+            QPolygonF line;
+            for (const QPointF &pt : s.points())
+                line << ChatImageCropMath::pictureToView(pt, r, *s.imageSize());
+            p.setPen(QPen(s.penColor(), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPolyline(line);
+        }
+    }
+
+private:
+    void addPoint(const QPointF &view)
+    {
+        auto &s = m_page->m_state;
+        QPointF pic;
+        if (ChatImageCropMath::viewToPicture(view, m_page->pictureRect(), *s.imageSize(), &pic))
+            s.addPoint(pic);
+    }
+    void setCursorFor(ChatImageCropHandle h)
+    {
+        using H = ChatImageCropHandle;
+        switch (h) {
+        case H::none: unsetCursor(); break;
+        case H::move: setCursor(Qt::SizeAllCursor); break;
+        case H::create: setCursor(Qt::CrossCursor); break;
+        case H::left:
+        case H::right: setCursor(Qt::SizeHorCursor); break;
+        case H::top:
+        case H::bottom: setCursor(Qt::SizeVerCursor); break;
+        case H::topLeft:
+        case H::bottomRight: setCursor(Qt::SizeFDiagCursor); break;
+        case H::topRight:
+        case H::bottomLeft: setCursor(Qt::SizeBDiagCursor); break;
+        }
+    }
+
+    ChatImageEditPage *m_page;
+    ChatImageCropHandle m_drag = ChatImageCropHandle::none;
+    QPointF m_anchor;
+    QPointF m_last;
+};
+
+ChatImageEditPage::ChatImageEditPage(const QByteArray &input, QWidget *parent)
+    : FullWindowPage(parent)
+    , m_state(input)
+{
+    setObjectName(QStringLiteral("image-editor"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(8, 6, 8, 6);
+    top->setSpacing(8);
+    auto *cancelButton = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.cancel")); });
+    cancelButton->setObjectName(QStringLiteral("edit-cancel"));
+    cancelButton->setForeground(fixedColor(0xB3FFFFFF));
+    connect(cancelButton, &AppButton::clicked, this, &ChatImageEditPage::cancel);
+    top->addWidget(cancelButton);
+    top->addStretch(1);
+    top->addWidget(AppLabel::key(QStringLiteral("edit.preview"), TextSpec{16, 500, fixedColor(0xFFFFFFFF)}));
+    top->addStretch(1);
+    m_send = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("common.send")); });
+    m_send->setObjectName(QStringLiteral("edit-send"));
+    m_send->setBackground([] { return accentBlue().rgba(); });
+    connect(m_send, &AppButton::clicked, this, &ChatImageEditPage::send);
+    top->addWidget(m_send);
+    column->addLayout(top);
+
+    m_canvas = new EditCanvas(this);
+    column->addWidget(m_canvas, 1);
+
+    // Colour bar (pen only).
+    m_colourBar = new QWidget;
+    auto *colourRow = new QHBoxLayout(m_colourBar);
+    colourRow->setContentsMargins(0, 0, 0, 8);
+    auto *pill = new Pill(QColor(0, 0, 0, 138), 20);
+    auto *swatches = new QHBoxLayout(pill);
+    swatches->setContentsMargins(16, 8, 16, 8);
+    swatches->setSpacing(12);
+    for (const QColor &c : kSwatches) {
+        auto *sw = new Swatch(c, [this, c]() { return m_state.penColor() == c; });
+        connect(sw, &QAbstractButton::clicked, this, [this, c]() {
+            m_state.setPenColor(c);
+            m_colourBar->update();
+            for (auto *child : m_colourBar->findChildren<QWidget *>())
+                child->update();
+        });
+        swatches->addWidget(sw);
+    }
+    colourRow->addStretch(1);
+    colourRow->addWidget(pill);
+    colourRow->addStretch(1);
+    column->addWidget(m_colourBar);
+
+    // Crop bar (crop only).
+    m_cropBar = new QWidget;
+    auto *cropColumn = new QVBoxLayout(m_cropBar);
+    cropColumn->setContentsMargins(12, 0, 12, 8);
+    cropColumn->setSpacing(6);
+    auto *hint = AppLabel::key(QStringLiteral("edit.cropHint"), TextSpec{12, 400, fixedColor(0x8AFFFFFF)});
+    hint->setAlignment(Qt::AlignCenter);
+    cropColumn->addWidget(hint);
+    auto *cropRow = new QHBoxLayout;
+    cropRow->setSpacing(8);
+    cropRow->addStretch(1);
+    auto *resetBox = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("edit.resetBox")); });
+    connect(resetBox, &AppButton::clicked, this, [this]() { m_state.resetCropBox(); m_canvas->update(); });
+    auto *square = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("edit.square")); });
+    connect(square, &AppButton::clicked, this, [this]() { m_state.squareCropBox(); m_canvas->update(); });
+    auto *done = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("edit.doneCrop")); });
+    done->setObjectName(QStringLiteral("edit-done-crop"));
+    done->setBackground(fixedColor(0xFF22C45A));
+    connect(done, &AppButton::clicked, this, [this]() {
+        if (m_state.commitCrop())
+            refresh();
+    });
+    cropRow->addWidget(resetBox);
+    cropRow->addWidget(square);
+    cropRow->addWidget(done);
+    cropRow->addStretch(1);
+    cropColumn->addLayout(cropRow);
+    column->addWidget(m_cropBar);
+
+    // Tool bar.
+    auto *tools = new Pill(QColor(0x11, 0x11, 0x11, 204), 0);
+    auto *toolRow = new QHBoxLayout(tools);
+    toolRow->setContentsMargins(8, 6, 8, 6);
+    toolRow->setSpacing(4);
+    toolRow->addStretch(1);
+    auto addTool = [&](const char *icon, const char *key, std::function<bool()> active, std::function<void()> act) {
+        auto *b = new ToolButton(QString::fromLatin1(icon), QString::fromLatin1(key), std::move(active));
+        connect(b, &QAbstractButton::clicked, this, act);
+        toolRow->addWidget(b);
+        m_tools << b;
+    };
+    auto is = [this](ChatImageEditTool t) { return [this, t]() { return m_state.tool() == t; }; };
+    addTool("edit", "edit.pen", is(ChatImageEditTool::brush), [this]() { chooseTool(ChatImageEditTool::brush); });
+    addTool("rotate_left", "edit.rotate", {}, [this]() { rotate(); });
+    addTool("crop", "edit.crop", is(ChatImageEditTool::crop), [this]() { chooseTool(ChatImageEditTool::crop); });
+    addTool("blur_on", "edit.mosaic", is(ChatImageEditTool::mosaic), [this]() { chooseTool(ChatImageEditTool::mosaic); });
+    addTool("text_fields", "edit.text", {}, [this]() { askCaption(); });
+    addTool("undo", "edit.undo", {}, [this]() { undo(); });
+    addTool("restart_alt", "edit.reset", {}, [this]() { reset(); });
+    toolRow->addStretch(1);
+    column->addWidget(tools);
+
+    refresh();
+}
+
+QRectF ChatImageEditPage::pictureRect() const
+{
+    const QSizeF size = m_state.imageSize().value_or(QSizeF());
+    return ChatImageCropMath::containRect(size, QRectF(QPointF(0, 0), QSizeF(m_canvas->size())));
+}
+
+void ChatImageEditPage::refresh()
+{
+    if (auto img = ChatImageEncode::decode(m_state.working()))
+        m_shown = *img;
+    m_colourBar->setVisible(m_state.tool() == ChatImageEditTool::brush);
+    m_cropBar->setVisible(m_state.tool() == ChatImageEditTool::crop);
+    m_send->setEnabled(!m_busy && !m_state.error());
+    for (auto *b : m_tools) {
+        b->setEnabled(!m_busy);
+        b->update();
+    }
+    m_canvas->update();
+    update();
+}
+
+void ChatImageEditPage::chooseTool(ChatImageEditTool tool)
+{
+    m_state.setTool(tool);
+    refresh();
+}
+
+void ChatImageEditPage::rotate()
+{
+    if (!m_busy && m_state.rotate())
+        refresh();
+}
+
+void ChatImageEditPage::undo()
+{
+    if (!m_busy && m_state.undo())
+        refresh();
+}
+
+void ChatImageEditPage::reset()
+{
+    if (!m_busy && m_state.reset())
+        refresh();
+}
+
+void ChatImageEditPage::send()
+{
+    if (m_busy || m_state.error())
+        return;
+    const auto out = m_state.sendBytes();
+    if (!out) {
+        refresh();
+        showChatToast(this, AppStrings::s(QStringLiteral("edit.processFailed")));
+        return;
+    }
+    m_sent = true;
+    emit finished(*out);
+    closePage();
+}
+
+void ChatImageEditPage::cancel()
+{
+    m_sent = true;
+    emit finished(std::nullopt);
+    closePage();
+}
+
+void ChatImageEditPage::askCaption()
+{
+    if (m_busy || m_state.error())
+        return;
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 0, 24, 8);
+    auto *field = new QPlainTextEdit;
+    field->setObjectName(QStringLiteral("edit-caption-field"));
+    field->setPlaceholderText(AppStrings::s(QStringLiteral("edit.addTextHint")));
+    field->setFixedHeight(QFontMetrics(field->font()).lineSpacing() * 3 + 16);
+    column->addWidget(field);
+    auto *actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto *cancelButton = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.cancel")); });
+    auto *ok = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("common.confirm")); });
+    ok->setObjectName(QStringLiteral("edit-caption-ok"));
+    actions->addWidget(cancelButton);
+    actions->addWidget(ok);
+    column->addLayout(actions);
+    auto *frame = ProfileChromeDialogFrame::open(this, AppStrings::s(QStringLiteral("edit.addText")), body, 400);
+    frame->setObjectName(QStringLiteral("edit-caption-dialog"));
+    connect(cancelButton, &AppButton::clicked, frame, &ProfileChromeDialogFrame::closeDialog);
+    QPointer<ChatImageEditPage> self(this);
+    connect(ok, &AppButton::clicked, frame, [self, field, frame]() {
+        const QString text = field->toPlainText().trimmed();
+        frame->closeDialog();
+        if (self && !text.isEmpty())
+            self->stampCaption(text);
+    });
+    field->setFocus();
+}
+
+QCoro::Task<> ChatImageEditPage::stampCaption(QString text)
+{
+    text = text.trimmed();
+    if (text.isEmpty() || m_busy)
+        co_return;
+    m_busy = true;
+    refresh();
+    QPointer<ChatImageEditPage> guard(this);
+    const QByteArray working = m_state.working();
+    const std::optional<QByteArray> jpeg = co_await QtConcurrent::run([working, text]() -> std::optional<QByteArray> {
+        auto decoded = ChatImageEncode::decode(working);
+        if (!decoded)
+            return std::nullopt;
+        return ChatImageEncode::toJpeg([&] {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            ChatImagePixelOps::stampCaption(*decoded, text).save(&buffer, "PNG");
+            return png;
+        }());
+    });
+    if (!guard)
+        co_return;
+    if (jpeg)
+        m_state.applyStamped(*jpeg);
+    m_busy = false;
+    refresh();
+}
+
+void ChatImageEditPage::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        cancel();
+        return;
+    }
+    FullWindowPage::keyPressEvent(event);
+}
+
+void ChatImageEditPage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+}
+
+QCoro::Task<std::optional<QByteArray>> showChatImageEditPage(QWidget *context, QByteArray bytes)
+{
+    auto *page = new ChatImageEditPage(bytes);
+    // The locals live in the coroutine frame until it ends.
+    std::optional<QByteArray> result;
+    QObject::connect(page, &ChatImageEditPage::finished, page,
+                     [&result](std::optional<QByteArray> jpeg) { result = std::move(jpeg); });
+    page->openOver(context);
+    co_await qCoro(page, &FullWindowPage::closed);
+    co_return result;
+}

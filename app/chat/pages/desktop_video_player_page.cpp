@@ -1,0 +1,392 @@
+#include "app/chat/pages/desktop_video_player_page.h"
+
+#include "app/chat/media_cache.h"
+#include "app/ui/app_button.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/theme_look.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QPainter>
+#include <QVBoxLayout>
+
+// A thin slider 0..1: white active track and thumb, white-at-30 % rest.
+class VideoSlider : public QWidget
+{
+    Q_OBJECT
+public:
+    VideoSlider(int thumb, QWidget *parent = nullptr)
+        : QWidget(parent)
+        , m_thumb(thumb)
+    {
+        setFixedHeight(2 * thumb + 8);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setValue(double v)
+    {
+        m_value = std::clamp(v, 0.0, 1.0);
+        update();
+    }
+    double value() const { return m_value; }
+
+signals:
+    void dragged(double value);
+    void released(double value);
+
+protected:
+    double at(const QPointF &p) const
+    {
+        const double w = width() - 2.0 * m_thumb;
+        return w <= 0 ? 0.0 : std::clamp((p.x() - m_thumb) / w, 0.0, 1.0);
+    }
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        if (!isEnabled())
+            return;
+        m_dragging = true;
+        emit dragged(at(e->position()));
+    }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        if (m_dragging)
+            emit dragged(at(e->position()));
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (!m_dragging)
+            return;
+        m_dragging = false;
+        emit released(at(e->position()));
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double y = height() / 2.0;
+        const double x0 = m_thumb, x1 = width() - m_thumb;
+        const double x = x0 + (x1 - x0) * m_value;
+        p.fillRect(QRectF(x0, y - 1, x1 - x0, 2), QColor(255, 255, 255, 0x4D));
+        p.fillRect(QRectF(x0, y - 1, x - x0, 2), Qt::white);
+        if (isEnabled()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::white);
+            p.drawEllipse(QPointF(x, y), m_thumb, m_thumb);
+        }
+    }
+
+private:
+    int m_thumb;
+    double m_value = 0;
+    bool m_dragging = false;
+};
+
+namespace {
+
+class IconButton : public QAbstractButton
+{
+public:
+    IconButton(QString icon, int size, QWidget *parent = nullptr)
+        : QAbstractButton(parent)
+        , m_icon(std::move(icon))
+        , m_size(size)
+    {
+        setFixedSize(size + 16, size + 16);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setIconName(const QString &icon)
+    {
+        m_icon = icon;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        AppIcons::paintNamed(p, QRectF(8, 8, m_size, m_size), m_icon, Qt::white);
+    }
+
+private:
+    QString m_icon;
+    int m_size;
+};
+
+// A bar over the video with a vertical gradient from black at 87 % at `dark`.
+class GradientBar : public QWidget
+{
+public:
+    GradientBar(bool darkAtTop, QWidget *parent)
+        : QWidget(parent)
+        , m_top(darkAtTop)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QLinearGradient g(0, 0, 0, height());
+        g.setColorAt(m_top ? 0 : 1, QColor(0, 0, 0, 0xDD));
+        g.setColorAt(m_top ? 1 : 0, QColor(0, 0, 0, 0));
+        p.fillRect(rect(), g);
+    }
+
+private:
+    bool m_top;
+};
+
+class SpeedButton : public QAbstractButton
+{
+public:
+    using QAbstractButton::QAbstractButton;
+    QSize sizeHint() const override
+    {
+        return QSize(QFontMetrics(ThemeLook::font(13)).horizontalAdvance(text()) + 16, 30);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setFont(ThemeLook::font(13));
+        p.setPen(Qt::white);
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+QLabel *whiteLabel(const QString &text, int size, int alpha)
+{
+    auto *label = new QLabel(text);
+    label->setFont(ThemeLook::font(size));
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, QColor(255, 255, 255, alpha));
+    label->setPalette(pal);
+    return label;
+}
+
+} // namespace
+
+DesktopVideoPlayerPage::DesktopVideoPlayerPage(QString url, QString title, QString cacheKind, QString ext,
+                                               std::unique_ptr<VideoPlayerBackend> backend,
+                                               VideoPlayerSession::Fetch fetch, QWidget *parent)
+    : FullWindowPage(parent)
+    , m_title(std::move(title))
+{
+    Q_UNUSED(url);
+    Q_UNUSED(cacheKind);
+    Q_UNUSED(ext);
+    setObjectName(QStringLiteral("video-player"));
+    setMouseTracking(true);
+    auto *b = backend.get();
+    connect(b, &VideoPlayerBackend::videoFrame, this, [this](const QImage &frame) {
+        m_frame = frame;
+        update();
+    });
+    QPointer<DesktopVideoPlayerPage> self(this);
+    m_session = std::make_unique<VideoPlayerSession>(std::move(backend), std::move(fetch), [self](bool on) {
+        if (!self || !self->window())
+            return;
+        if (on)
+            self->window()->showFullScreen();
+        else
+            self->window()->showNormal();
+    });
+    m_session->hideDelayMs = 3000;
+
+    // Top bar: back and title, room on the left for the window's own buttons.
+    m_top = new GradientBar(true, this);
+    auto *topRow = new QHBoxLayout(m_top);
+    topRow->setContentsMargins(80, 36, 8, 8);
+    topRow->setSpacing(4);
+    auto *back = new IconButton(QStringLiteral("arrow_back"), 24);
+    back->setObjectName(QStringLiteral("video-back"));
+    connect(back, &QAbstractButton::clicked, this, &FullWindowPage::closePage);
+    topRow->addWidget(back);
+    auto *titleLabel = whiteLabel(m_title, 15, 255);
+    titleLabel->setObjectName(QStringLiteral("video-title"));
+    topRow->addWidget(titleLabel, 1);
+
+    // Bottom bar: seek bar over a row of controls.
+    m_bottom = new GradientBar(false, this);
+    auto *column = new QVBoxLayout(m_bottom);
+    column->setContentsMargins(12, 24, 12, 8);
+    column->setSpacing(0);
+    m_seek = new VideoSlider(6);
+    m_seek->setObjectName(QStringLiteral("video-seek"));
+    connect(m_seek, &VideoSlider::dragged, this, [this](double v) { m_session->dragSeek(v); });
+    connect(m_seek, &VideoSlider::released, this, [this](double v) { m_session->endSeek(v); });
+    column->addWidget(m_seek);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(0);
+    m_play = new IconButton(QStringLiteral("play_arrow"), 24);
+    m_play->setObjectName(QStringLiteral("video-play"));
+    connect(m_play, &QAbstractButton::clicked, this, [this]() { m_session->togglePlay(); });
+    row->addWidget(m_play);
+    auto *volumeIcon = new IconButton(QStringLiteral("volume_up"), 20);
+    volumeIcon->setEnabled(false);
+    row->addWidget(volumeIcon);
+    m_volume = new VideoSlider(5);
+    m_volume->setFixedWidth(90);
+    m_volume->setObjectName(QStringLiteral("video-volume"));
+    connect(m_volume, &VideoSlider::dragged, this, [this](double v) { m_session->changeVolume(v); });
+    row->addWidget(m_volume);
+    row->addSpacing(8);
+    m_time = whiteLabel(QString(), 12, 179);
+    m_time->setObjectName(QStringLiteral("video-time"));
+    row->addWidget(m_time);
+    row->addStretch(1);
+    m_speed = new SpeedButton;
+    m_speed->setObjectName(QStringLiteral("video-speed"));
+    m_speed->setToolTip(QStringLiteral("倍速"));
+    connect(m_speed, &QAbstractButton::clicked, this, &DesktopVideoPlayerPage::chooseSpeed);
+    row->addWidget(m_speed);
+    m_full = new IconButton(QStringLiteral("fullscreen"), 24);
+    m_full->setObjectName(QStringLiteral("video-fullscreen"));
+    connect(m_full, &QAbstractButton::clicked, this, [this]() { m_session->toggleFullscreen(); });
+    row->addWidget(m_full);
+    column->addLayout(row);
+
+    // Failure view.
+    m_failure = new QWidget(this);
+    auto *fail = new QVBoxLayout(m_failure);
+    fail->setAlignment(Qt::AlignCenter);
+    auto *icon = new QLabel;
+    icon->setPixmap(QPixmap());
+    auto *headline = whiteLabel(QStringLiteral("视频加载失败"), 15, 255);
+    headline->setAlignment(Qt::AlignCenter);
+    m_errorText = whiteLabel(QString(), 12, 138);
+    m_errorText->setObjectName(QStringLiteral("video-error"));
+    m_errorText->setAlignment(Qt::AlignCenter);
+    m_errorText->setWordWrap(true);
+    auto *retry = new AppButton(AppButton::Kind::Filled, [] { return QStringLiteral("重试"); });
+    retry->setObjectName(QStringLiteral("video-retry"));
+    connect(retry, &AppButton::clicked, this, [this]() { m_session->openMedia(); });
+    auto *leave = new AppButton(AppButton::Kind::Text, [] { return QStringLiteral("返回"); });
+    leave->setForeground(fixedColor(0xB3FFFFFF));
+    connect(leave, &AppButton::clicked, this, &FullWindowPage::closePage);
+    fail->addSpacing(60);
+    fail->addWidget(headline);
+    fail->addSpacing(6);
+    fail->addWidget(m_errorText);
+    fail->addSpacing(16);
+    fail->addWidget(retry, 0, Qt::AlignHCenter);
+    fail->addSpacing(12);
+    fail->addWidget(leave, 0, Qt::AlignHCenter);
+
+    connect(m_session.get(), &VideoPlayerSession::changed, this, &DesktopVideoPlayerPage::sync);
+    connect(m_session.get(), &VideoPlayerSession::closeRequested, this, &FullWindowPage::closePage);
+    sync();
+}
+
+DesktopVideoPlayerPage *DesktopVideoPlayerPage::open(QWidget *context, const QString &url, const QString &title,
+                                                     const QString &ext)
+{
+    auto fetch = [url, ext]() { return MediaCache::instance().ensure(url, ext, QStringLiteral("videos")); };
+    auto *page = new DesktopVideoPlayerPage(url, title, QStringLiteral("videos"), ext,
+                                            std::make_unique<QtVideoPlayerBackend>(), fetch);
+    page->openOver(context);
+    page->start();
+    return page;
+}
+
+void DesktopVideoPlayerPage::start()
+{
+    m_session->start();
+}
+
+void DesktopVideoPlayerPage::sync()
+{
+    const VideoPlayerSession &s = *m_session;
+    const bool failed = s.error().has_value();
+    m_failure->setVisible(failed);
+    m_errorText->setText(s.error().value_or(QString()));
+    m_top->setVisible(s.controlsVisible() && !failed);
+    m_bottom->setVisible(s.controlsVisible() && !failed);
+    m_seek->setEnabled(s.seekEnabled());
+    m_seek->setValue(s.seekValue());
+    m_volume->setValue(s.volume() / 100.0);
+    m_time->setText(s.timeText());
+    static_cast<IconButton *>(m_play)->setIconName(s.playing() ? QStringLiteral("pause") : QStringLiteral("play_arrow"));
+    static_cast<IconButton *>(m_full)->setIconName(s.fullscreen() ? QStringLiteral("fullscreen_exit")
+                                                                   : QStringLiteral("fullscreen"));
+    m_speed->setText(VideoPlayerSession::rateText(s.rate()));
+    m_speed->updateGeometry();
+    update();
+}
+
+void DesktopVideoPlayerPage::chooseSpeed()
+{
+    QMenu menu(this);
+    for (double r : VideoPlayerSession::kRates) {
+        const QString label = r == 1.0 ? QStringLiteral("1.0x（正常）") : VideoPlayerSession::rateText(r);
+        QAction *a = menu.addAction(label);
+        QFont f = ThemeLook::font(13, r == m_session->rate() ? 600 : 400);
+        a->setFont(f);
+        connect(a, &QAction::triggered, this, [this, r]() { m_session->chooseRate(r); });
+    }
+    menu.exec(m_speed->mapToGlobal(QPoint(0, -menu.sizeHint().height())));
+}
+
+void DesktopVideoPlayerPage::layoutBars()
+{
+    m_top->setGeometry(0, 0, width(), m_top->sizeHint().height());
+    const int h = m_bottom->sizeHint().height();
+    m_bottom->setGeometry(0, height() - h, width(), h);
+    m_failure->setGeometry(rect());
+}
+
+void DesktopVideoPlayerPage::resizeEvent(QResizeEvent *event)
+{
+    FullWindowPage::resizeEvent(event);
+    layoutBars();
+}
+
+void DesktopVideoPlayerPage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0x05, 0x05, 0x08));
+    if (!m_frame.isNull()) {
+        const QSizeF fitted = QSizeF(m_frame.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+        const QRectF box(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+        p.fillRect(rect(), Qt::black);
+        p.drawImage(box, m_frame);
+    }
+    if (m_session->buffering() && !m_session->error()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0x06, 0xB6, 0xD4), 3, Qt::SolidLine, Qt::RoundCap));
+        const QPointF c(width() / 2.0, height() / 2.0);
+        p.drawArc(QRectF(c.x() - 18, c.y() - 18, 36, 36), 90 * 16, -270 * 16);
+    }
+    if (m_session->error()) {
+        AppIcons::paintNamed(p, QRectF(width() / 2.0 - 24, height() / 2.0 - 90, 48, 48), QStringLiteral("error"),
+                             QColor(255, 255, 255, 138));
+    }
+}
+
+void DesktopVideoPlayerPage::keyPressEvent(QKeyEvent *event)
+{
+    if (!event->isAutoRepeat() && m_session->handleKey(event->key())) {
+        event->accept();
+        return;
+    }
+    FullWindowPage::keyPressEvent(event);
+}
+
+void DesktopVideoPlayerPage::mouseMoveEvent(QMouseEvent *event)
+{
+    m_session->pokeControls();
+    FullWindowPage::mouseMoveEvent(event);
+}
+
+void DesktopVideoPlayerPage::mousePressEvent(QMouseEvent *event)
+{
+    setFocus();
+    if (event->button() == Qt::LeftButton && !m_session->error())
+        m_session->togglePlay();
+}
+
+#include "desktop_video_player_page.moc"

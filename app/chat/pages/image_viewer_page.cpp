@@ -1,0 +1,422 @@
+#include "app/chat/pages/image_viewer_page.h"
+
+#include "app/chat/chat_media_files.h"
+#include "app/chat/pages/chat_qr_scan.h"
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/app_button.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/theme_look.h"
+#include "app/ui/window_chrome.h"
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+
+namespace {
+
+const QColor kBackground(0x05, 0x05, 0x08);
+const QColor kSpinner(0x06, 0xB6, 0xD4);
+
+// An icon button of the viewer: a Material icon by name, optionally on a
+// round black-at-54 % background.
+class ViewerIconButton : public QAbstractButton
+{
+public:
+    ViewerIconButton(QString icon, int iconSize, int side, bool round, QString tipKey, QWidget *parent = nullptr)
+        : QAbstractButton(parent)
+        , m_icon(std::move(icon))
+        , m_iconSize(iconSize)
+        , m_round(round)
+    {
+        setFixedSize(side, side);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(AppStrings::s(tipKey));
+    }
+    void setIcon(const QString &icon, const QString &tipKey)
+    {
+        m_icon = icon;
+        setToolTip(AppStrings::s(tipKey));
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (m_round) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 138));
+            p.drawEllipse(rect());
+        }
+        const QRectF box((width() - m_iconSize) / 2.0, (height() - m_iconSize) / 2.0, m_iconSize, m_iconSize);
+        AppIcons::paintNamed(p, box, m_icon, QColor(255, 255, 255, 179));
+    }
+
+private:
+    QString m_icon;
+    int m_iconSize;
+    bool m_round;
+};
+
+class Pill : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 8, 8);
+        p.fillPath(path, QColor(0, 0, 0, 138));
+    }
+};
+
+class Divider : public QWidget
+{
+public:
+    Divider()
+    {
+        setFixedSize(16, 20);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(QRectF(7.5, 0, 1, 20), QColor(255, 255, 255, 61));
+    }
+};
+
+struct Loaded
+{
+    QImage image;
+    QString error;
+};
+
+} // namespace
+
+ImageViewerPage::ImageViewerPage(QList<ChatMessage> messages, int initialIndex, QString userUid, QString token,
+                                 ChatMediaFiles &files, QWidget *parent)
+    : FullWindowPage(parent)
+    , m_messages(std::move(messages))
+    , m_userUid(std::move(userUid))
+    , m_token(std::move(token))
+    , m_files(files)
+    , m_paging(int(m_messages.size()), initialIndex)
+{
+    setObjectName(QStringLiteral("image-viewer"));
+    setMouseTracking(true);
+    m_prev = new ViewerIconButton(QStringLiteral("chevron_left"), 34, 48, true, QStringLiteral("viewer.prev"), this);
+    m_next = new ViewerIconButton(QStringLiteral("chevron_right"), 34, 48, true, QStringLiteral("viewer.next"), this);
+    m_prev->setObjectName(QStringLiteral("image-viewer-prev"));
+    m_next->setObjectName(QStringLiteral("image-viewer-next"));
+    connect(m_prev, &QAbstractButton::clicked, this, [this]() { page(-1); });
+    connect(m_next, &QAbstractButton::clicked, this, [this]() { page(1); });
+
+    m_toolbar = new Pill(this);
+    auto *row = new QHBoxLayout(m_toolbar);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(0);
+    auto add = [&](const char *icon, const char *tip, auto slot) {
+        auto *b = new ViewerIconButton(QString::fromLatin1(icon), 20, 36, false, QString::fromLatin1(tip));
+        connect(b, &QAbstractButton::clicked, this, slot);
+        row->addWidget(b);
+        return b;
+    };
+    add("zoom_out", "viewer.zoomOut", [this]() { zoomBy(ImageViewerMath::kZoomOutStep); });
+    add("zoom_in", "viewer.zoomIn", [this]() { zoomBy(ImageViewerMath::kZoomInStep); });
+    add("rotate_right", "viewer.rotate", [this]() { rotateView(); });
+    m_fitButton = add("fullscreen", "viewer.actual", [this]() { toggleActualSize(); });
+    add("restart_alt", "viewer.reset", [this]() { resetView(); });
+    add("qr_code_scanner", "viewer.scanQr", [this]() { scanQr(); });
+    row->addWidget(new Divider);
+    auto *close = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.close")); });
+    close->setObjectName(QStringLiteral("image-viewer-close"));
+    close->setIcon(0xe16a, 18);
+    close->setForeground(fixedColor(0xFFFFFFFF));
+    close->setTextSize(13);
+    connect(close, &AppButton::clicked, this, &FullWindowPage::closePage);
+    row->addWidget(close);
+
+    m_retry = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("common.retry")); }, this);
+    m_retry->setObjectName(QStringLiteral("image-viewer-retry"));
+    connect(m_retry, &AppButton::clicked, this, &ImageViewerPage::reload);
+
+    // The strip across the top moves the frameless window.
+    m_dragStrip = WindowChrome::dragArea();
+    m_dragStrip->setParent(this);
+    m_dragStrip->lower();
+    layoutChrome();
+    load();
+}
+
+QString ImageViewerPage::counterText() const
+{
+    return QStringLiteral("%1 / %2").arg(m_paging.index() + 1).arg(m_paging.count());
+}
+
+bool ImageViewerPage::pictureShown() const
+{
+    return !m_loading && !m_error && !m_file.isEmpty() && m_natural;
+}
+
+void ImageViewerPage::reload()
+{
+    load();
+}
+
+QCoro::Task<> ImageViewerPage::load()
+{
+    m_loading = true;
+    m_error.reset();
+    m_file.clear();
+    m_image = QImage();
+    m_natural.reset();
+    m_quarterTurns = 0;
+    m_actualSize = false;
+    m_transform = QTransform();
+    layoutChrome();
+    update();
+    const quint64 generation = m_paging.beginLoad();
+    QPointer<ImageViewerPage> guard(this);
+    if (m_messages.isEmpty())
+        co_return;
+    const ChatMessage message = m_messages.at(m_paging.index());
+    // A local file of the message, else the authorised download of the picture.
+    const MediaFileResult file = co_await m_files.resolveChatImageFile(m_token, m_userUid, message);
+    if (!guard || !m_paging.isCurrent(generation))
+        co_return;
+    Loaded loaded;
+    if (!file.ok()) {
+        loaded.error = file.error;
+    } else {
+        const QString path = file.path;
+        QFuture<QImage> decoding = QtConcurrent::run([path]() {
+            QImageReader reader(path);
+            reader.setAutoTransform(true);
+            return reader.read();
+        });
+        co_await decoding;
+        loaded.image = decoding.result();
+        if (loaded.image.isNull())
+            loaded.error = AppStrings::s(QStringLiteral("viewer.loadFailed"));
+        if (!guard || !m_paging.isCurrent(generation))
+            co_return;
+    }
+    m_loading = false;
+    if (!loaded.error.isEmpty() || loaded.image.isNull()) {
+        m_error = loaded.error.isEmpty() ? AppStrings::s(QStringLiteral("viewer.loadFailed")) : loaded.error;
+    } else {
+        m_file = file.path;
+        m_image = loaded.image;
+        m_natural = loaded.image.size();
+        centre();
+    }
+    layoutChrome();
+    update();
+    emit loadSettled();
+}
+
+void ImageViewerPage::centre()
+{
+    if (m_natural)
+        m_transform = ImageViewerMath::centred(QSizeF(*m_natural), QSizeF(size()), m_actualSize);
+    update();
+}
+
+void ImageViewerPage::zoomBy(double factor, std::optional<QPointF> focal)
+{
+    const QPointF p = focal.value_or(QPointF(width() / 2.0, height() / 2.0));
+    if (auto t = ImageViewerMath::zoom(m_transform, factor, p)) {
+        m_transform = *t;
+        update();
+    }
+}
+
+void ImageViewerPage::resetView()
+{
+    m_actualSize = false;
+    layoutChrome();
+    centre();
+}
+
+void ImageViewerPage::toggleActualSize()
+{
+    m_actualSize = !m_actualSize;
+    layoutChrome();
+    centre();
+}
+
+void ImageViewerPage::rotateView()
+{
+    m_quarterTurns = (m_quarterTurns + 1) % 4;
+    update();
+}
+
+void ImageViewerPage::page(int step)
+{
+    if (m_paging.go(step))
+        load();
+}
+
+void ImageViewerPage::scanQr()
+{
+    if (m_file.isEmpty()) {
+        showChatToast(this, AppStrings::s(QStringLiteral("qr.none")));
+        return;
+    }
+    ChatQrScan::scanChatImageQr(m_token, this, m_userUid, m_messages.at(m_paging.index()), &m_files, m_file);
+}
+
+void ImageViewerPage::layoutChrome()
+{
+    m_dragStrip->setGeometry(0, 0, width(), 56);
+    m_prev->setVisible(m_paging.hasPrevious());
+    m_next->setVisible(m_paging.hasNext());
+    m_prev->move(12, (height() - m_prev->height()) / 2);
+    m_next->move(width() - 12 - m_next->width(), (height() - m_next->height()) / 2);
+    auto *fit = static_cast<ViewerIconButton *>(m_fitButton);
+    if (m_actualSize)
+        fit->setIcon(QStringLiteral("fit_screen"), QStringLiteral("viewer.fit"));
+    else
+        fit->setIcon(QStringLiteral("fullscreen"), QStringLiteral("viewer.actual"));
+    m_toolbar->adjustSize();
+    m_toolbar->move((width() - m_toolbar->width()) / 2, height() - 20 - m_toolbar->height());
+    const bool failed = !m_loading && !pictureShown();
+    m_retry->setVisible(failed);
+    m_retry->adjustSize();
+    m_retry->move((width() - m_retry->width()) / 2, height() / 2 + 50);
+}
+
+void ImageViewerPage::resizeEvent(QResizeEvent *event)
+{
+    FullWindowPage::resizeEvent(event);
+    layoutChrome();
+    centre();
+}
+
+void ImageViewerPage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), kBackground);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPointF c(width() / 2.0, height() / 2.0);
+    if (m_loading) {
+        p.setPen(QPen(kSpinner, 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(c.x() - 18, c.y() - 18, 36, 36), 90 * 16, -270 * 16);
+    } else if (!pictureShown()) {
+        AppIcons::paintNamed(p, QRectF(c.x() - 24, c.y() - 60, 48, 48), QStringLiteral("broken_image"),
+                             QColor(255, 255, 255, 138));
+        p.setFont(ThemeLook::font(12));
+        p.setPen(QColor(255, 255, 255, 138));
+        const QString text = m_error.value_or(AppStrings::s(QStringLiteral("viewer.loadFailed")));
+        p.drawText(QRectF(48, c.y() - 0, width() - 96, 40), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                   text);
+    } else {
+        const QSizeF shown = ImageViewerMath::displayedSize(QSizeF(*m_natural), QSizeF(size()), m_actualSize);
+        p.save();
+        p.setTransform(m_transform);
+        // The picture's box turned clockwise about its centre.
+        p.translate(shown.width() / 2, shown.height() / 2);
+        p.rotate(90.0 * m_quarterTurns);
+        p.drawImage(QRectF(-shown.width() / 2, -shown.height() / 2, shown.width(), shown.height()), m_image);
+        p.restore();
+    }
+    p.setFont(ThemeLook::font(13));
+    p.setPen(QColor(255, 255, 255, 179));
+    p.drawText(QPointF(88, 14 + QFontMetricsF(p.font()).ascent()), counterText());
+}
+
+void ImageViewerPage::keyPressEvent(QKeyEvent *event)
+{
+    if (event->isAutoRepeat()) {
+        FullWindowPage::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Minus:
+        zoomBy(ImageViewerMath::kZoomOutStep);
+        break;
+    case Qt::Key_Equal:
+    case Qt::Key_Plus:
+        zoomBy(ImageViewerMath::kZoomInStep);
+        break;
+    case Qt::Key_0:
+        resetView();
+        break;
+    case Qt::Key_Left:
+        page(-1);
+        break;
+    case Qt::Key_Right:
+        page(1);
+        break;
+    case Qt::Key_Escape:
+        closePage();
+        break;
+    default:
+        FullWindowPage::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void ImageViewerPage::wheelEvent(QWheelEvent *event)
+{
+    if (!pictureShown())
+        return;
+    zoomBy(ImageViewerMath::wheelFactor(event->angleDelta().y() == 0 ? 0 : -event->angleDelta().y()),
+           event->position());
+    event->accept();
+}
+
+void ImageViewerPage::mousePressEvent(QMouseEvent *event)
+{
+    setFocus();
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (pictureShown())
+        m_dragFrom = event->position();
+    else
+        m_pressedOnBackdrop = true;
+}
+
+void ImageViewerPage::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_dragFrom)
+        return;
+    const QPointF d = event->position() - *m_dragFrom;
+    m_dragFrom = event->position();
+    m_transform = m_transform * QTransform::fromTranslate(d.x(), d.y());
+    update();
+}
+
+void ImageViewerPage::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_dragFrom.reset();
+    // The backdrop closes the viewer while no picture covers it.
+    if (m_pressedOnBackdrop && event->button() == Qt::LeftButton && !pictureShown())
+        closePage();
+    m_pressedOnBackdrop = false;
+}
+
+void ImageViewerPage::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (!pictureShown() || event->button() != Qt::LeftButton)
+        return;
+    m_transform = ImageViewerMath::doubleClick(m_transform, QSizeF(*m_natural), QSizeF(size()), m_actualSize);
+    update();
+}
