@@ -56,6 +56,13 @@ QString writePicture(const QTemporaryDir &dir, const QString &name, QSize size)
     return path;
 }
 
+// Runs the editor flow into `out` (a coroutine with value parameters: a
+// capturing lambda would dangle once it suspends).
+QCoro::Task<> runEditor(QWidget *window, QByteArray png, std::optional<std::optional<QByteArray>> *out)
+{
+    *out = co_await showChatImageEditPage(window, png);
+}
+
 } // namespace
 
 class TestChatPages : public QObject
@@ -191,7 +198,7 @@ private slots:
         QWidget window;
         window.resize(900, 700);
         std::optional<std::optional<QByteArray>> sent;
-        auto task = [&]() -> QCoro::Task<> { sent = co_await showChatImageEditPage(&window, png); }();
+        runEditor(&window, png, &sent);
         auto *page = window.findChild<ChatImageEditPage *>();
         QVERIFY(page);
         page->chooseTool(ChatImageEditTool::crop);
@@ -201,7 +208,7 @@ private slots:
         QCOMPARE(ChatImageEncode::decode(**sent)->size(), QSize(168, 84));
 
         sent.reset();
-        auto task2 = [&]() -> QCoro::Task<> { sent = co_await showChatImageEditPage(&window, png); }();
+        runEditor(&window, png, &sent);
         page = window.findChild<ChatImageEditPage *>();
         QVERIFY(page);
         page->cancel();
