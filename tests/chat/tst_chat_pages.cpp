@@ -6,7 +6,10 @@
 #include "app/chat/pages/chat_image_edit_page.h"
 #include "app/chat/pages/chat_qr_scan.h"
 #include "app/chat/pages/image_viewer_page.h"
+#include "app/core/l10n/app_strings.h"
 #include "app/ui/app_snack_bar.h"
+
+#include <QLabel>
 
 #include <QBuffer>
 #include <QSignalSpy>
@@ -14,6 +17,8 @@
 #include <QtTest>
 
 #include <qcoro/qcorotimer.h>
+
+#include <qrencode.h>
 
 namespace {
 
@@ -56,11 +61,50 @@ QString writePicture(const QTemporaryDir &dir, const QString &name, QSize size)
     return path;
 }
 
+// A picture holding the QR code of `text` (6 px modules, quiet zone of 4).
+QString writeQrPicture(const QTemporaryDir &dir, const QString &name, const QByteArray &text)
+{
+    QRcode *code = QRcode_encodeString(text.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+    const int n = code->width;
+    QImage img((n + 8) * 6, (n + 8) * 6, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            if (code->data[y * n + x] & 1)
+                for (int dy = 0; dy < 6; ++dy)
+                    for (int dx = 0; dx < 6; ++dx)
+                        img.setPixel((x + 4) * 6 + dx, (y + 4) * 6 + dy, qRgb(0, 0, 0));
+    QRcode_free(code);
+    const QString path = dir.filePath(name);
+    img.save(path);
+    return path;
+}
+
+QByteArray pngOf(QSize size, QColor colour)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(colour);
+    img.save(&buffer, "PNG");
+    return png;
+}
+
 // Runs the editor flow into `out` (a coroutine with value parameters: a
 // capturing lambda would dangle once it suspends).
 QCoro::Task<> runEditor(QWidget *window, QByteArray png, std::optional<std::optional<QByteArray>> *out)
 {
-    *out = co_await showChatImageEditPage(window, png);
+    QCoro::Task<std::optional<QByteArray>> editing = showChatImageEditPage(window, png);
+    *out = co_await editing;
+}
+
+// Scans from a chat widget of the test's window and marks the end.
+QCoro::Task<> runScan(QPointer<QWidget> context, ChatMessage message, ChatMediaFiles *files, bool *ended)
+{
+    QCoro::Task<> scanning = ChatQrScan::scanChatImageQr(QString(), context, QStringLiteral("u1"), message, files);
+    co_await scanning;
+    *ended = true;
 }
 
 } // namespace
@@ -188,13 +232,7 @@ private slots:
 
     void editorSendAndCancel()
     {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        QImage img(200, 100, QImage::Format_RGB32);
-        img.fill(Qt::white);
-        img.save(&buffer, "PNG");
-
+        const QByteArray png = pngOf(QSize(200, 100), Qt::white);
         QWidget window;
         window.resize(900, 700);
         std::optional<std::optional<QByteArray>> sent;
@@ -214,17 +252,21 @@ private slots:
         page->cancel();
         QTRY_VERIFY(sent.has_value());
         QVERIFY(!sent->has_value());
+
+        // A window that goes with the editor still open ends the wait, with nothing.
+        sent.reset();
+        auto *doomed = new QWidget;
+        doomed->resize(600, 400);
+        runEditor(doomed, png, &sent);
+        QVERIFY(doomed->findChild<ChatImageEditPage *>());
+        delete doomed;
+        QTRY_VERIFY(sent.has_value());
+        QVERIFY(!sent->has_value());
     }
 
     void editorCaption()
     {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        QImage img(400, 300, QImage::Format_RGB32);
-        img.fill(Qt::black);
-        img.save(&buffer, "PNG");
-        ChatImageEditPage page(png);
+        ChatImageEditPage page(pngOf(QSize(400, 300), Qt::black));
         page.stampCaption("   ");
         QVERIFY(!page.isBusy());
         QVERIFY(page.state().undoStack().isEmpty());
@@ -232,6 +274,83 @@ private slots:
         QVERIFY(page.isBusy());
         QTRY_VERIFY(!page.isBusy());
         QCOMPARE(page.state().undoStack().size(), 1);
+    }
+
+    // The loads and the caption stamping hand strings to the thread pool and
+    // to other coroutines; each copy must be released exactly once, so the
+    // caller's own string is the only holder again at the end.
+    void backgroundWorkReleasesSharedStrings()
+    {
+        QTemporaryDir dir;
+        QWidget window;
+        window.resize(800, 600);
+        {
+            ScriptedImages images;
+            const QString picture = writePicture(dir, "avatar.png", QSize(50, 50));
+            images.byUrl.insert(AvatarPreviewPage::pictureUrl("u2", "a.jpg"), {1, picture});
+            auto *page = AvatarPreviewPage::show(&window, "tok", "a.jpg", "Alice", "u2", images);
+            QSignalSpy loaded(page, &AvatarPreviewPage::pictureLoaded);
+            QVERIFY(loaded.wait(2000));
+            delete page;
+            images.byUrl.clear();
+            QTRY_VERIFY(picture.isDetached());
+        }
+        {
+            const QString caption = QString::fromUtf8("a caption long enough for the heap");
+            ChatImageEditPage page(pngOf(QSize(300, 200), Qt::gray));
+            page.stampCaption(caption);
+            QTRY_VERIFY(!page.isBusy());
+            QCOMPARE(page.state().undoStack().size(), 1);
+            QTRY_VERIFY(caption.isDetached());
+        }
+    }
+
+    void qrScanFlow_data()
+    {
+        QTest::addColumn<QString>("content");     // the message's picture on the server
+        QTest::addColumn<bool>("contextStays");
+        QTest::addColumn<QString>("dialogText");  // empty: no dialog
+        QTest::addColumn<QString>("toastKey");    // the message left showing, if any
+        QTest::newRow("code found") << "qr.png" << true << "https://example.org/join" << "";
+        QTest::newRow("no code") << "plain.png" << true << "" << "qr.none";
+        QTest::newRow("download fails") << "gone.png" << true << "" << "qr.none";
+        // The window's "Recognizing…" runs out by itself; nothing else shows.
+        QTest::newRow("context gone") << "qr.png" << false << "" << "qr.scanning";
+    }
+    void qrScanFlow()
+    {
+        QFETCH(QString, content);
+        QFETCH(bool, contextStays);
+        QFETCH(QString, dialogText);
+        QFETCH(QString, toastKey);
+        QTemporaryDir dir;
+        MediaCache cache(dir.path());
+        ScriptedImages images;
+        ChatMediaFiles files(cache, images);
+        images.byUrl.insert(MediaUrlHelper::imageDownloadUrl("qr.png", "u1"),
+                            {20, writeQrPicture(dir, "qr.png", "https://example.org/join")});
+        images.byUrl.insert(MediaUrlHelper::imageDownloadUrl("plain.png", "u1"),
+                            {20, writePicture(dir, "plain.png", QSize(120, 90))});
+
+        QWidget window;
+        window.resize(800, 600);
+        auto *chat = new QWidget(&window);
+        bool ended = false;
+        runScan(chat, imageMessage(content), &files, &ended);
+        auto *bar = window.findChild<AppSnackBar *>();
+        QVERIFY(bar);
+        QCOMPARE(bar->text(), AppStrings::s("qr.scanning"));
+        if (!contextStays)
+            delete chat;
+        QTRY_VERIFY(ended);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        auto *label = window.findChild<QLabel *>("qr-result-text");
+        QCOMPARE(label ? label->text() : QString(), dialogText);
+        QString toast;
+        for (auto *b : window.findChildren<AppSnackBar *>())
+            toast = b->text();
+        QCOMPARE(toast, toastKey.isEmpty() ? QString() : AppStrings::s(toastKey));
     }
 };
 

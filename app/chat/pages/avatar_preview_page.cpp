@@ -68,11 +68,14 @@ QCoro::Task<> AvatarPreviewPage::load(ChatImageSource &images)
 {
     QPointer<AvatarPreviewPage> guard(this);
     // The header only with a token.
-    const MediaFileResult file = co_await images.singleFile(m_url, ChatMediaFiles::authorizationHeaders(m_token));
+    const MediaHeaders headers = ChatMediaFiles::authorizationHeaders(m_token);
+    QCoro::Task<MediaFileResult> fetching = images.singleFile(m_url, headers);
+    const MediaFileResult file = co_await fetching;
     if (!guard || !file.ok())
         co_return;
     const QString path = file.path;
-    QImage image = co_await QtConcurrent::run([path]() { return QImage(path); });
+    QFuture<QImage> decoding = QtConcurrent::run([path]() { return QImage(path); });
+    const QImage image = co_await decoding;
     if (!guard)
         co_return;
     m_image = image;

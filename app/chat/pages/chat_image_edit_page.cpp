@@ -18,11 +18,11 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPromise>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -312,7 +312,7 @@ ChatImageEditPage::ChatImageEditPage(const QByteArray &input, QWidget *parent)
     connect(cancelButton, &AppButton::clicked, this, &ChatImageEditPage::cancel);
     top->addWidget(cancelButton);
     top->addStretch(1);
-    top->addWidget(AppLabel::key(QStringLiteral("edit.preview"), TextSpec{16, 500, fixedColor(0xFFFFFFFF)}));
+    top->addWidget(AppLabel::key(QStringLiteral("edit.preview"), TextLook{16, 500, fixedColor(0xFFFFFFFF)}));
     top->addStretch(1);
     m_send = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("common.send")); });
     m_send->setObjectName(QStringLiteral("edit-send"));
@@ -352,7 +352,7 @@ ChatImageEditPage::ChatImageEditPage(const QByteArray &input, QWidget *parent)
     auto *cropColumn = new QVBoxLayout(m_cropBar);
     cropColumn->setContentsMargins(12, 0, 12, 8);
     cropColumn->setSpacing(6);
-    auto *hint = AppLabel::key(QStringLiteral("edit.cropHint"), TextSpec{12, 400, fixedColor(0x8AFFFFFF)});
+    auto *hint = AppLabel::key(QStringLiteral("edit.cropHint"), TextLook{12, 400, fixedColor(0x8AFFFFFF)});
     hint->setAlignment(Qt::AlignCenter);
     cropColumn->addWidget(hint);
     auto *cropRow = new QHBoxLayout;
@@ -511,18 +511,18 @@ QCoro::Task<> ChatImageEditPage::stampCaption(QString text)
     refresh();
     QPointer<ChatImageEditPage> guard(this);
     const QByteArray working = m_state.working();
-    const std::optional<QByteArray> jpeg = co_await QtConcurrent::run([working, text]() -> std::optional<QByteArray> {
-        auto decoded = ChatImageEncode::decode(working);
+    QFuture<std::optional<QByteArray>> stamping = QtConcurrent::run([working, text]() -> std::optional<QByteArray> {
+        const auto decoded = ChatImageEncode::decode(working);
         if (!decoded)
             return std::nullopt;
-        return ChatImageEncode::toJpeg([&] {
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            ChatImagePixelOps::stampCaption(*decoded, text).save(&buffer, "PNG");
-            return png;
-        }());
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!ChatImagePixelOps::stampCaption(*decoded, text).save(&buffer, "PNG"))
+            return std::nullopt;
+        return ChatImageEncode::toJpeg(png);
     });
+    const std::optional<QByteArray> jpeg = co_await stamping;
     if (!guard)
         co_return;
     if (jpeg)
@@ -548,12 +548,21 @@ void ChatImageEditPage::paintEvent(QPaintEvent *)
 
 QCoro::Task<std::optional<QByteArray>> showChatImageEditPage(QWidget *context, QByteArray bytes)
 {
+    // The outcome outlives the page: a signal of the page itself cannot be
+    // awaited, its queued delivery would be dropped when the page is deleted.
+    auto outcome = std::make_shared<QPromise<std::optional<QByteArray>>>();
+    auto sent = std::make_shared<std::optional<QByteArray>>();
+    QFuture<std::optional<QByteArray>> closing = outcome->future();
+    outcome->start();
     auto *page = new ChatImageEditPage(bytes);
-    // The locals live in the coroutine frame until it ends.
-    std::optional<QByteArray> result;
     QObject::connect(page, &ChatImageEditPage::finished, page,
-                     [&result](std::optional<QByteArray> jpeg) { result = std::move(jpeg); });
+                     [sent](std::optional<QByteArray> jpeg) { *sent = std::move(jpeg); });
+    QObject::connect(page, &FullWindowPage::closed, page, [outcome, sent]() {
+        outcome->addResult(*sent);
+        outcome->finish();
+    });
     page->openOver(context);
-    co_await qCoro(page, &FullWindowPage::closed);
+    co_await closing;
+    const std::optional<QByteArray> result = closing.result();
     co_return result;
 }

@@ -26,14 +26,18 @@ QCoro::Task<> ChatQrScan::scanChatImageQr(QString token, QPointer<QWidget> conte
     }
     QString file = alreadyLoaded;
     if (file.isEmpty() && files) {
-        const MediaFileResult resolved = co_await files->resolveChatImageFile(token, userUid, message);
+        QCoro::Task<MediaFileResult> resolving = files->resolveChatImageFile(token, userUid, message);
+        const MediaFileResult resolved = co_await resolving;
         file = resolved.ok() ? resolved.path : QString();
     }
     std::optional<QString> text;
-    if (!file.isEmpty())
-        text = co_await ChatQrDecode::decodeFileAsync(file);
+    if (!file.isEmpty()) {
+        QFuture<std::optional<QString>> decoding = ChatQrDecode::decodeFileAsync(file);
+        text = co_await decoding;
+    }
     if (!context)
         co_return;
+    hideChatToast(context);
     if (!text) {
         showChatToast(context, AppStrings::s(QStringLiteral("qr.none")));
         co_return;
@@ -57,7 +61,7 @@ QrScanResultDialog::QrScanResultDialog(const QString &text, QWidget *parent)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 0, 24, 8);
-    auto *label = AppLabel::plain(text, TextSpec{13, 400, &AppTheme::textPrimary});
+    auto *label = AppLabel::plain(text, TextLook{13, 400, &AppTheme::textPrimary});
     label->setObjectName(QStringLiteral("qr-result-text"));
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);

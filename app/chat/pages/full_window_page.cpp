@@ -11,6 +11,14 @@ FullWindowPage::FullWindowPage(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
+FullWindowPage::~FullWindowPage()
+{
+    if (!m_closing) {
+        m_closing = true;
+        emit closed();
+    }
+}
+
 void FullWindowPage::openOver(QWidget *context)
 {
     QWidget *window = context ? context->window() : nullptr;

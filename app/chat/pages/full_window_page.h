@@ -11,6 +11,9 @@ class FullWindowPage : public QWidget
     Q_OBJECT
 public:
     explicit FullWindowPage(QWidget *parent = nullptr);
+    // A page deleted without closePage() (its window went first) still emits
+    // closed(), so nobody waits for it forever.
+    ~FullWindowPage() override;
 
     // Puts the page over the window of `context` and shows it.
     void openOver(QWidget *context);

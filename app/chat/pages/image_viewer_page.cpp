@@ -196,7 +196,8 @@ QCoro::Task<> ImageViewerPage::load()
         co_return;
     const ChatMessage message = m_messages.at(m_paging.index());
     // A local file of the message, else the authorised download of the picture.
-    const MediaFileResult file = co_await m_files.resolveChatImageFile(m_token, m_userUid, message);
+    QCoro::Task<MediaFileResult> resolving = m_files.resolveChatImageFile(m_token, m_userUid, message);
+    const MediaFileResult file = co_await resolving;
     if (!guard || !m_paging.isCurrent(generation))
         co_return;
     Loaded loaded;

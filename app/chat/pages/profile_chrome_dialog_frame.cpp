@@ -63,7 +63,7 @@ ProfileChromeDialogFrame::ProfileChromeDialogFrame(const QString &title, QWidget
     bar->setFixedHeight(48);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(24, 0, 12, 0);
-    row->addWidget(AppLabel::plain(title, TextSpec{16, 600, &AppTheme::textPrimary}), 1);
+    row->addWidget(AppLabel::plain(title, TextLook{16, 600, &AppTheme::textPrimary}), 1);
     auto *close = new CloseControl;
     close->setObjectName(QStringLiteral("dialog-frame-close"));
     connect(close, &QAbstractButton::clicked, this, &ProfileChromeDialogFrame::closeDialog);

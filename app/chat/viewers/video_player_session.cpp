@@ -58,7 +58,8 @@ QCoro::Task<> VideoPlayerSession::openMedia()
     emit changed();
     const quint64 generation = ++m_openGeneration;
     QPointer<VideoPlayerSession> guard(this);
-    MediaFileResult file = co_await m_fetch();
+    QCoro::Task<MediaFileResult> fetching = m_fetch();
+    MediaFileResult file = co_await fetching;
     if (!guard || generation != m_openGeneration)
         co_return;
     if (!file.ok()) {
