@@ -97,6 +97,13 @@ struct ViewerFixture : QObject
     ChatMediaFiles files;
 };
 
+// What the media cache would answer for a video (value parameters: the
+// coroutine must not refer to a closure).
+QCoro::Task<MediaFileResult> fetched(QString path, QString error)
+{
+    co_return MediaFileResult{path, error};
+}
+
 ChatMessage imageMessage(const QString &path, int n)
 {
     ChatMessage m;
@@ -151,7 +158,7 @@ QV_UISHOT(video_player_page, 1180, 760)
 {
     auto *host = new QWidget;
     const QString path = QDir(ctx.fixturesDir).filePath("clip.mp4");
-    auto fetch = [path]() -> QCoro::Task<MediaFileResult> { co_return MediaFileResult{path, {}}; };
+    auto fetch = [path]() { return fetched(path, QString()); };
     auto *page = new DesktopVideoPlayerPage(QStringLiteral("http://127.0.0.1/v.mp4"), QStringLiteral("holiday.mp4"),
                                             QStringLiteral("videos"), QStringLiteral("mp4"),
                                             std::make_unique<StillPlayer>(fixturePicture(1280, 720)), fetch);
@@ -185,5 +192,33 @@ QV_UISHOT(image_editor_crop, 1180, 760)
     auto *page = new ChatImageEditPage(png);
     page->openOver(host);
     page->chooseTool(ChatImageEditTool::crop);
+    return host;
+}
+
+QV_UISHOT(video_player_failed, 900, 600)
+{
+    auto *host = new QWidget;
+    auto fetch = []() {
+        return fetched(QString(), QStringLiteral("媒体下载失败 HTTP 404: the server has no file under this address any more"));
+    };
+    auto *page = new DesktopVideoPlayerPage(QStringLiteral("http://127.0.0.1/v.mp4"),
+                                            QStringLiteral("a rather long clip title that cannot fit in one line of the bar.mp4"),
+                                            QStringLiteral("videos"), QStringLiteral("mp4"),
+                                            std::make_unique<StillPlayer>(QImage()), fetch);
+    page->openOver(host);
+    page->start();
+    return host;
+}
+
+QV_UISHOT(image_editor_caption, 1180, 760)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    fixturePicture(1200, 800).save(&buffer, "PNG");
+    auto *host = new QWidget;
+    auto *page = new ChatImageEditPage(png);
+    page->openOver(host);
+    page->askCaption();
     return host;
 }

@@ -4,6 +4,7 @@
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/theme_look.h"
+#include "app/ui/window_chrome.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -115,6 +116,29 @@ private:
     int m_size;
 };
 
+// A Material icon by name at a fixed size.
+class NamedIcon : public QWidget
+{
+public:
+    NamedIcon(QString name, int size, QColor colour)
+        : m_name(std::move(name))
+        , m_colour(colour)
+    {
+        setFixedSize(size, size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        AppIcons::paintNamed(p, QRectF(rect()), m_name, m_colour);
+    }
+
+private:
+    QString m_name;
+    QColor m_colour;
+};
+
 // A bar over the video with a vertical gradient from black at 87 % at `dark`.
 class GradientBar : public QWidget
 {
@@ -197,8 +221,12 @@ DesktopVideoPlayerPage::DesktopVideoPlayerPage(QString url, QString title, QStri
     });
     m_session->hideDelayMs = 3000;
 
-    // Top bar: back and title, room on the left for the window's own buttons.
+    // Top bar: back and title, room on the left for the window's own buttons;
+    // the whole bar moves the frameless window.
     m_top = new GradientBar(true, this);
+    m_dragArea = WindowChrome::dragArea();
+    m_dragArea->setParent(m_top);
+    m_dragArea->lower();
     auto *topRow = new QHBoxLayout(m_top);
     topRow->setContentsMargins(80, 36, 8, 8);
     topRow->setSpacing(4);
@@ -206,9 +234,11 @@ DesktopVideoPlayerPage::DesktopVideoPlayerPage(QString url, QString title, QStri
     back->setObjectName(QStringLiteral("video-back"));
     connect(back, &QAbstractButton::clicked, this, &FullWindowPage::closePage);
     topRow->addWidget(back);
-    auto *titleLabel = whiteLabel(m_title, 15, 255);
-    titleLabel->setObjectName(QStringLiteral("video-title"));
-    topRow->addWidget(titleLabel, 1);
+    m_titleLabel = whiteLabel(m_title, 15, 255);
+    m_titleLabel->setObjectName(QStringLiteral("video-title"));
+    m_titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents); // presses reach the drag area
+    topRow->addWidget(m_titleLabel, 1);
 
     // Bottom bar: seek bar over a row of controls.
     m_bottom = new GradientBar(false, this);
@@ -254,21 +284,20 @@ DesktopVideoPlayerPage::DesktopVideoPlayerPage(QString url, QString title, QStri
     m_failure = new QWidget(this);
     auto *fail = new QVBoxLayout(m_failure);
     fail->setAlignment(Qt::AlignCenter);
-    auto *icon = new QLabel;
-    icon->setPixmap(QPixmap());
+    auto *icon = new NamedIcon(QStringLiteral("error"), 48, QColor(255, 255, 255, 138));
     auto *headline = whiteLabel(QStringLiteral("视频加载失败"), 15, 255);
     headline->setAlignment(Qt::AlignCenter);
     m_errorText = whiteLabel(QString(), 12, 138);
     m_errorText->setObjectName(QStringLiteral("video-error"));
     m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setWordWrap(true);
     auto *retry = new AppButton(AppButton::Kind::Filled, [] { return QStringLiteral("重试"); });
     retry->setObjectName(QStringLiteral("video-retry"));
     connect(retry, &AppButton::clicked, this, [this]() { m_session->openMedia(); });
     auto *leave = new AppButton(AppButton::Kind::Text, [] { return QStringLiteral("返回"); });
     leave->setForeground(fixedColor(0xB3FFFFFF));
     connect(leave, &AppButton::clicked, this, &FullWindowPage::closePage);
-    fail->addSpacing(60);
+    fail->addWidget(icon, 0, Qt::AlignHCenter);
+    fail->addSpacing(12);
     fail->addWidget(headline);
     fail->addSpacing(6);
     fail->addWidget(m_errorText);
@@ -303,7 +332,7 @@ void DesktopVideoPlayerPage::sync()
     const VideoPlayerSession &s = *m_session;
     const bool failed = s.error().has_value();
     m_failure->setVisible(failed);
-    m_errorText->setText(s.error().value_or(QString()));
+    m_errorText->setText(elidedLines(s.error().value_or(QString()), m_errorText->font(), width() - 96, 2));
     m_top->setVisible(s.controlsVisible() && !failed);
     m_bottom->setVisible(s.controlsVisible() && !failed);
     m_seek->setEnabled(s.seekEnabled());
@@ -337,6 +366,13 @@ void DesktopVideoPlayerPage::layoutBars()
     const int h = m_bottom->sizeHint().height();
     m_bottom->setGeometry(0, height() - h, width(), h);
     m_failure->setGeometry(rect());
+    m_dragArea->setGeometry(m_top->rect());
+    m_top->layout()->activate();
+    m_titleLabel->setText(QFontMetrics(m_titleLabel->font())
+                              .elidedText(m_title, Qt::ElideRight, std::max(0, m_titleLabel->width())));
+    if (m_session)
+        m_errorText->setText(
+            elidedLines(m_session->error().value_or(QString()), m_errorText->font(), width() - 96, 2));
 }
 
 void DesktopVideoPlayerPage::resizeEvent(QResizeEvent *event)
@@ -360,10 +396,6 @@ void DesktopVideoPlayerPage::paintEvent(QPaintEvent *)
         p.setPen(QPen(QColor(0x06, 0xB6, 0xD4), 3, Qt::SolidLine, Qt::RoundCap));
         const QPointF c(width() / 2.0, height() / 2.0);
         p.drawArc(QRectF(c.x() - 18, c.y() - 18, 36, 36), 90 * 16, -270 * 16);
-    }
-    if (m_session->error()) {
-        AppIcons::paintNamed(p, QRectF(width() / 2.0 - 24, height() / 2.0 - 90, 48, 48), QStringLiteral("error"),
-                             QColor(255, 255, 255, 138));
     }
 }
 

@@ -53,4 +53,6 @@ private:
     QAbstractButton *m_speed;
     QLabel *m_time;
     QLabel *m_errorText;
+    QLabel *m_titleLabel;
+    QWidget *m_dragArea;
 };

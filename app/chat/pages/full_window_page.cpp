@@ -3,6 +3,8 @@
 #include "app/ui/app_snack_bar.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
+#include <QTextLayout>
 
 FullWindowPage::FullWindowPage(QWidget *parent)
     : QWidget(parent)
@@ -61,4 +63,28 @@ void hideChatToast(QWidget *context)
         return;
     for (auto *bar : context->window()->findChildren<AppSnackBar *>())
         bar->deleteLater();
+}
+
+QString elidedLines(const QString &text, const QFont &font, qreal width, int maxLines)
+{
+    if (width <= 0 || maxLines <= 0)
+        return QString();
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            // The last line shown takes the rest of the text, cut to fit.
+            const QString rest = text.mid(line.textStart()).simplified();
+            lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines.join(u'\n');
 }

@@ -31,6 +31,10 @@ private:
     bool m_closing = false;
 };
 
+// `text` wrapped at `width` into at most `maxLines` lines, the last one cut
+// with an ellipsis when the text needs more.
+QString elidedLines(const QString &text, const QFont &font, qreal width, int maxLines);
+
 // The window's transient message (the kit's snack bar), 4 s unless said otherwise.
 void showChatToast(QWidget *context, const QString &text, int milliseconds = 4000);
 // Hides the transient message the window of `context` shows.

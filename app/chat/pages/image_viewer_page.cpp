@@ -325,8 +325,8 @@ void ImageViewerPage::paintEvent(QPaintEvent *)
         p.setFont(ThemeLook::font(12));
         p.setPen(QColor(255, 255, 255, 138));
         const QString text = m_error.value_or(AppStrings::s(QStringLiteral("viewer.loadFailed")));
-        p.drawText(QRectF(48, c.y() - 0, width() - 96, 40), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                   text);
+        p.drawText(QRectF(48, c.y(), width() - 96, 40), Qt::AlignHCenter | Qt::AlignTop,
+                   elidedLines(text, p.font(), width() - 96, 2));
     } else {
         const QSizeF shown = ImageViewerMath::displayedSize(QSizeF(*m_natural), QSizeF(size()), m_actualSize);
         p.save();
