@@ -229,6 +229,19 @@ void AppImageCache::evict()
     });
 }
 
+void AppImageCache::remove(const QString &url)
+{
+    ensureLoaded([this, url] {
+        const auto it = m_entries.constFind(url);
+        if (it == m_entries.cend())
+            return;
+        const QString path = pathOf(it->file);
+        m_entries.erase(it);
+        m_io->start([path] { QFile::remove(path); });
+        saveIndex();
+    });
+}
+
 void AppImageCache::saveIndex()
 {
     QJsonArray rows;

@@ -67,6 +67,10 @@ public:
     void fetchImage(const QString &url, const QVariantMap &headers, QObject *context,
                     std::function<void(QImage)> done);
 
+    // Forgets the cached picture of `url` and deletes its file (a changed
+    // avatar); the next request downloads it again.
+    void remove(const QString &url);
+
     // Tools and tests: puts `bytes` in the cache as the picture of `url`, at
     // once (writes on the calling thread).
     bool seed(const QString &url, const QByteArray &bytes);

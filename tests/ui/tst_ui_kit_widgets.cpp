@@ -282,6 +282,33 @@ private slots:
         QCOMPARE(fetch(again, QUrl::fromLocalFile(dir.filePath(QStringLiteral("none.png"))).toString()), QString());
     }
 
+    // A removed picture is gone from the index and the folder, also for the next start.
+    void imageCacheRemove()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("cache"));
+        const QString url = QStringLiteral("http://127.0.0.1:1/avatar?u=u2");
+        const QString other = QStringLiteral("http://127.0.0.1:1/avatar?u=u3");
+        {
+            AppImageCache cache(folder);
+            cache.loadNow();
+            QVERIFY(cache.seed(url, pngBytes(Qt::red)));
+            QVERIFY(cache.seed(other, pngBytes(Qt::blue)));
+            const QString file = cache.cachedFile(url);
+            QVERIFY(QFile::exists(file));
+            cache.remove(url);
+            cache.remove(QStringLiteral("http://127.0.0.1:1/never-cached"));
+            cache.waitForWrites();
+            QCOMPARE(cache.cachedFile(url), QString());
+            QVERIFY(!QFile::exists(file));
+            QVERIFY(!cache.cachedFile(other).isEmpty());
+        }
+        AppImageCache again(folder);
+        again.loadNow();
+        QCOMPARE(again.count(), 1);
+        QCOMPARE(again.cachedFile(url), QString());
+    }
+
     void imageCacheStaleness()
     {
         QTemporaryDir dir;

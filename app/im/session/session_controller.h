@@ -96,6 +96,12 @@ public:
     QuorvexAuthApi &quorvexAuthApi() { return *m_quorvexAuthApi; }
     HalventoAuthApi &halventoAuthApi() { return *m_halventoAuthApi; }
     const SessionEnvironment &environment() const { return m_env; }
+    // The window's image cache, for dropping changed avatars (set by the
+    // window's port; the session layer does not know the UI kit).
+    void setCachedImageEviction(std::function<void(const QString &url)> evict)
+    {
+        m_env.evictCachedImage = std::move(evict);
+    }
 
     // Sum of the unread counts of the conversations that are not muted.
     qint64 chatUnreadTotal() const;

@@ -1,6 +1,7 @@
 #include "app/ui/windows/session_controller_port.h"
 
 #include "app/im/session/session_controller.h"
+#include "app/ui/app_image_cache.h"
 #include "platform/window_context.h"
 
 #include <stdexcept>
@@ -16,7 +17,9 @@ void SessionControllerPort::installDefault()
     if (SessionPort::hasFactory())
         return;
     SessionPort::setFactory([](WindowContext &window) -> std::unique_ptr<SessionPort> {
-        return std::make_unique<SessionControllerPort>(SessionController::instance(window));
+        SessionController &session = SessionController::instance(window);
+        session.setCachedImageEviction([](const QString &url) { AppImageCache::manager().remove(url); });
+        return std::make_unique<SessionControllerPort>(session);
     });
 }
 
