@@ -5,6 +5,7 @@
 #include "app/wallet/services/dialogs/scripted_dialogs.h"
 #include "app/wallet/services/hive/risk_manager.h"
 #include "app/wallet/services/risk/dapp_favorite.h"
+#include "app/wallet/services/risk/risk_tag.h"
 #include "app/wallet/services/risk/risk_tips.h"
 #include "app/wallet/storage/db/app_database.h"
 #include "wallet_net_fixture.h"
@@ -342,6 +343,23 @@ private slots:
 
         risks().addHiveRisk(QStringLiteral("0xbb"), all[3]);
         QCOMPARE(tips().riskLabel({QStringLiteral("0xBB")}), forbid);
+
+        // The tag: none without a label; else the label's colours and text.
+        QVERIFY(!riskTextWidget(tips(), {QStringLiteral("0xcc")}));
+        std::unique_ptr<RiskTag> tag(riskTextWidget(tips(), {QStringLiteral("0xBB")}));
+        QVERIFY(tag);
+        QCOMPARE(tag->info(), *forbid);
+        tag->resize(tag->sizeHint());
+        const QImage image = tag->grab().toImage();
+        bool inked = false; // the icon and text in the label's red
+        for (int y = 0; y < image.height() && !inked; ++y) {
+            for (int x = 0; x < image.width() && !inked; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                inked = c.red() > 200 && c.green() < 110 && c.blue() < 100;
+            }
+        }
+        QVERIFY(inked);
+        QVERIFY(tag->sizeHint().width() > RiskTag::kPadH * 2 + RiskTag::kIconSize + RiskTag::kGap);
     }
 
     void pickStored_data()
@@ -408,5 +426,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRiskTips)
+QTEST_MAIN(TestRiskTips)
 #include "tst_risk_tips.moc"

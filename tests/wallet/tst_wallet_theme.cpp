@@ -2,6 +2,8 @@
 // and token icons (package pictures and Material icons).
 
 #include "app/wallet/services/theme/app_theme.h"
+#include "app/wallet/services/theme/asset_image_view.h"
+#include "app/wallet/storage/db/app_database.h"
 #include "app/wallet/services/theme/wallet_assets.h"
 
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace qv::wallet;
@@ -130,6 +133,45 @@ private slots:
             QVERIFY2(metrics.horizontalAdvance(name) <= 60, qPrintable(path + u' ' + name));
             QVERIFY2(hasInk(AssetGenImage{path}.pixmap(24, Qt::black)), qPrintable(path));
         }
+    }
+
+    void balanceTokenIcon()
+    {
+        QTemporaryDir dir;
+        auto db = AppDatabase::openPlain(dir.filePath(QStringLiteral("w.sqlite"))).value();
+        TokenData token;
+        token.address = QStringLiteral("0xToken");
+        token.chainid = QStringLiteral("56");
+        token.chainType = QStringLiteral("evm");
+        token.name = token.symbol = QStringLiteral("TKN");
+        token.decimals = 18;
+        token.coinLogo = QStringLiteral("https://logo.example/t.png");
+        QVERIFY(db->insertOne(TokenCompanion::fromRow(token)));
+
+        QList<NetworkIconRequest> asked;
+        const NetworkIconViewFactory factory = [&asked](const NetworkIconRequest &r, QWidget *parent) {
+            asked.append(r);
+            return new QWidget(parent);
+        };
+        QWidget parent;
+        auto *builtIn = qobject_cast<AssetImageView *>(buildAddressBalanceTokenIcon(
+            db.get(), factory, QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("native"), {}, 24, &parent));
+        QVERIFY(builtIn);
+        QCOMPARE(builtIn->asset().path, QStringLiteral("assets/icons/chain/bsc.png"));
+        QCOMPARE(builtIn->size(), QSize(24, 24));
+        QVERIFY(asked.isEmpty());
+
+        QVERIFY(buildAddressBalanceTokenIcon(db.get(), factory, QStringLiteral("evm"), QStringLiteral("56"),
+                                             QStringLiteral("0xToken"), QStringLiteral("fb"), 32, &parent));
+        QVERIFY(buildAddressBalanceTokenIcon(db.get(), factory, QStringLiteral("evm"), QStringLiteral("97"),
+                                             QStringLiteral("native"), {}, 32, &parent));
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked[0].logoUrl, QStringLiteral("https://logo.example/t.png"));
+        QCOMPARE(asked[0].size, 32);
+        QCOMPARE(asked[0].tokenAddress, QStringLiteral("0xToken"));
+        QCOMPARE(asked[0].fallback.toString(), QStringLiteral("fb"));
+        QVERIFY(asked[1].logoUrl.isEmpty()); // not stored: the view falls back to the network logo
+        QCOMPARE(asked[1].chainId, QStringLiteral("97"));
     }
 
     void bundledPictures()

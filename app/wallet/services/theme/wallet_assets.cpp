@@ -177,10 +177,7 @@ QPixmap AssetGenImage::pixmap(int size, const QColor &color, qreal devicePixelRa
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     if (const QString name = materialIcon(); !name.isEmpty()) {
-        QFont font(iconFontFamily());
-        font.setPixelSize(side);
-        font.setStyleStrategy(QFont::NoFontMerging);
-        p.setFont(font);
+        p.setFont(walletIconFont(side));
         p.setPen(color);
         p.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, name); // the font's ligature
     } else {
@@ -191,6 +188,14 @@ QPixmap AssetGenImage::pixmap(int size, const QColor &color, qreal devicePixelRa
     p.end();
     out.setDevicePixelRatio(devicePixelRatio);
     return out;
+}
+
+QFont walletIconFont(int pixelSize)
+{
+    QFont font(iconFontFamily());
+    font.setPixelSize(std::max(1, pixelSize));
+    font.setStyleStrategy(QFont::NoFontMerging);
+    return font;
 }
 
 std::optional<QString> getAssetTokenIcon(const QString &chainType, const QString &chainid,

@@ -11,6 +11,7 @@
 // Main thread (fonts and pixmaps).
 
 #include <QColor>
+#include <QFont>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,9 @@ const QStringList &paths();
 // The chain and token assets filled from the icon package.
 const QStringList &bundledPaths();
 } // namespace WalletAssets
+
+// The Material icon font at `pixelSize` (icons are drawn by name, a ligature).
+[[nodiscard]] QFont walletIconFont(int pixelSize);
 
 // The built-in icon of a chain coin ("native") or a known token, or none.
 // Token keys compare exactly: chain type, chain id and address as given.

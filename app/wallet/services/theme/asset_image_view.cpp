@@ -1,0 +1,41 @@
+#include "app/wallet/services/theme/asset_image_view.h"
+
+#include "app/wallet/services/theme/app_theme.h"
+#include "app/wallet/storage/db/app_database.h"
+
+#include <QPainter>
+
+namespace qv::wallet {
+
+AssetImageView::AssetImageView(AssetGenImage asset, int size, QColor color, QWidget *parent)
+    : QWidget(parent), m_asset(std::move(asset)), m_size(size), m_color(std::move(color))
+{
+    setFixedSize(size, size);
+}
+
+void AssetImageView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_asset.pixmap(m_size, m_color, devicePixelRatioF()));
+}
+
+QWidget *buildAddressBalanceTokenIcon(AppDatabase *db, const NetworkIconViewFactory &networkIcon,
+                                      const QString &chainType, const QString &chainid, const QString &tokenAddress,
+                                      const QVariant &fallback, int size, QWidget *parent)
+{
+    if (const std::optional<QString> builtIn = getAssetTokenIcon(chainType, chainid, tokenAddress))
+        return new AssetImageView(AssetGenImage{*builtIn}, size, getAppColors().primary, parent);
+    if (!networkIcon) {
+        auto *empty = new QWidget(parent);
+        empty->setFixedSize(size, size);
+        return empty;
+    }
+    QString logo;
+    if (db) {
+        if (const auto token = db->oneTokenByChainAddress(chainType, chainid, tokenAddress); token && token.value())
+            logo = token.value()->coinLogo;
+    }
+    return networkIcon(NetworkIconRequest{size, logo, chainType, chainid, tokenAddress, fallback}, parent);
+}
+
+} // namespace qv::wallet
