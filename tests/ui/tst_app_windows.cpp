@@ -336,7 +336,7 @@ private slots:
         QCOMPARE(app.route(), QStringLiteral("home"));
         session.set(false, false);
         QCOMPARE(app.route(), QStringLiteral("login"));
-        QCOMPARE(app.currentPage()->objectName(), QStringLiteral("placeholder-login"));
+        QCOMPARE(app.currentPage()->objectName(), QStringLiteral("login-page"));
 
         QuorvexDesktopApp noSession(nullptr, nullptr);
         QCOMPARE(noSession.route(), QStringLiteral("login"));

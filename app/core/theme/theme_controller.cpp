@@ -62,6 +62,8 @@ void ThemeController::load()
     const QString code = m_store.getString(QString::fromLatin1(kLocaleKey));
     m_locale = code == u"en" || code == u"zh" ? code : QStringLiteral("zh");
 
+    m_reduceMotion = m_store.getBool(QString::fromLatin1(kReduceMotionKey), false);
+
     AppStrings::setLanguage(m_locale);
     emit changed();
 }
@@ -93,4 +95,13 @@ void ThemeController::setLocale(const QString &languageCode)
     AppStrings::setLanguage(languageCode);
     emit changed();
     m_store.setString(QString::fromLatin1(kLocaleKey), languageCode);
+}
+
+void ThemeController::setReduceMotion(bool reduce)
+{
+    if (reduce == m_reduceMotion)
+        return;
+    m_reduceMotion = reduce;
+    emit changed();
+    m_store.setBool(QString::fromLatin1(kReduceMotionKey), reduce);
 }

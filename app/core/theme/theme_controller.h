@@ -35,6 +35,7 @@ public:
     static constexpr const char *kThemeModeKey = "settings.theme_mode";
     static constexpr const char *kFontScaleKey = "settings.font_scale";
     static constexpr const char *kLocaleKey = "settings.locale";
+    static constexpr const char *kReduceMotionKey = "settings.reduce_motion";
 
     // The preset nearest to `value`; on a tie the smaller preset.
     static double clampFontScale(double value);
@@ -49,6 +50,8 @@ public:
     double fontScale() const { return m_fontScale; }
     // The language code: "zh" or "en".
     const QString &locale() const { return m_locale; }
+    // Whether pages keep still instead of animating (off unless set).
+    bool reduceMotion() const { return m_reduceMotion; }
 
     // Reads the three preferences from the store as it is (a window's store is
     // read when the window starts), switches the string table to the loaded
@@ -62,6 +65,7 @@ public:
     void setFontScale(double value);
     // Also switches the string table before emitting changed().
     void setLocale(const QString &languageCode);
+    void setReduceMotion(bool reduce);
 
 signals:
     void changed();
@@ -71,4 +75,5 @@ private:
     ThemeMode m_themeMode = ThemeMode::Dark;
     double m_fontScale = 1.0;
     QString m_locale = QStringLiteral("zh");
+    bool m_reduceMotion = false;
 };

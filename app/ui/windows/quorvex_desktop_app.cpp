@@ -1,8 +1,11 @@
 #include "app/ui/windows/quorvex_desktop_app.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/core/theme/theme_controller.h"
 #include "app/ui/theme_look.h"
-#include "app/ui/windows/placeholder_page.h"
+#include "app/ui/windows/home_shell.h"
+#include "app/ui/windows/login_page.h"
+#include "app/ui/windows/splash_page.h"
 #include "app/ui/windows/session_port.h"
 #include "platform/host_window.h"
 #include "platform/log.h"
@@ -38,10 +41,8 @@ QuorvexDesktopApp::QuorvexDesktopApp(WindowContext *window, SessionPort *session
         connect(session, &SessionPort::changed, this, &QuorvexDesktopApp::follow);
     // The splash's text follows the language.
     ThemeLook::follow(this, [this] {
-        if (m_route == u"splash") {
-            m_route.clear();
-            follow();
-        }
+        if (auto *splash = qobject_cast<SplashPage *>(m_page.data()))
+            splash->setStatus(AppStrings::s(splashKey()));
     });
     follow();
 }
@@ -59,13 +60,21 @@ void QuorvexDesktopApp::follow()
         route = QStringLiteral("splash");
     else
         route = m_session && m_session->signedIn() ? QStringLiteral("home") : QStringLiteral("login");
-    if (route == m_route && m_page)
+    if (route == m_route && m_page) {
+        if (auto *splash = qobject_cast<SplashPage *>(m_page.data()))
+            splash->setStatus(AppStrings::s(splashKey()));
         return;
+    }
     m_route = route;
     QWidget *page = pageFactory() ? pageFactory()(route, m_window) : nullptr;
     if (!page) {
-        page = route == u"splash" ? PlaceholderPage::message(route, AppStrings::s(splashKey()))
-                                  : new PlaceholderPage(route, route);
+        ThemeController *theme = m_window ? m_window->find<ThemeController>() : nullptr;
+        if (route == u"splash")
+            page = new SplashPage(AppStrings::s(splashKey()), theme);
+        else if (route == u"home")
+            page = new HomeShell(m_window, m_session);
+        else
+            page = new LoginPage(m_session, theme && theme->reduceMotion());
     }
     if (m_page) {
         m_stack->removeWidget(m_page);

@@ -17,8 +17,7 @@ class WindowContext;
 
 // The main window's root: the home follows the session. While it boots, the
 // splash ("splash.loggingIn" with a saved login, else "splash.starting"); then
-// the home shell when signed in, else the login page. Pages of later parts
-// are placeholders named by their route until they exist; a page factory can
+// the home shell when signed in, else the login page. A page factory can
 // replace each (setPageFactory).
 class QuorvexDesktopApp : public QWidget
 {

@@ -34,6 +34,30 @@ public:
     QCoro::Task<HalventoBindReferralResult> bindQvVizoReferral(QString code) override;
     QString describeReferralBind(const HalventoBindReferralResult &result) const override;
 
+    std::optional<QString> lastError() const override;
+    bool sendingCode() const override;
+    bool signingIn() const override;
+    int codeCooldownSeconds() const override;
+    std::optional<QString> savedLoginEmail() const override;
+    QString qrState() const override;
+    std::optional<QString> qrPayload() const override;
+    std::optional<QString> qrScannedNickname() const override;
+    void stopQrLogin() override;
+    QCoro::Task<bool> sendEmailCode(QString email, QString provider) override;
+    QCoro::Task<bool> loginWithEmailCode(QString code, QString email, std::optional<QString> referral,
+                                         QString provider) override;
+    QCoro::Task<LoginEntryConfig> fetchLoginEntry() override;
+    QCoro::Task<std::optional<bool>> probeEmailLogin() override;
+
+    std::optional<UserEntity> user() const override;
+    QList<Conversation> conversations() const override;
+    bool isConversationMuted(int alarmType, const QString &dataId) const override;
+    bool reconnecting() const override;
+    bool imOnline() const override;
+    QCoro::Task<void> refreshRosterAndOffline() override;
+    QCoro::Task<bool> reconnect() override;
+    QCoro::Task<void> logout() override;
+
 private:
     QPointer<SessionController> m_session;
 };

@@ -8,7 +8,12 @@
 //
 // Main thread.
 
+#include "app/core/models/conversation.h"
+#include "app/core/models/friend_entity.h"
+#include "app/core/models/user_entity.h"
 #include "app/im/account/halvento_records.h"
+
+#include <QList>
 
 #include <QObject>
 #include <QString>
@@ -48,6 +53,39 @@ public:
     virtual QCoro::Task<std::optional<HalventoProfile>> fetchQvVizoProfile() = 0;
     virtual QCoro::Task<HalventoBindReferralResult> bindQvVizoReferral(QString code) = 0;
     virtual QString describeReferralBind(const HalventoBindReferralResult &result) const = 0;
+
+    // The login page. Defaults: a session that offers nothing (no QR code, no
+    // providers, every request refused).
+    virtual std::optional<QString> lastError() const { return std::nullopt; }
+    virtual bool sendingCode() const { return false; }
+    virtual bool signingIn() const { return false; }
+    virtual int codeCooldownSeconds() const { return 60; }
+    virtual std::optional<QString> savedLoginEmail() const { return std::nullopt; }
+    virtual QString qrState() const { return {}; }
+    virtual std::optional<QString> qrPayload() const { return std::nullopt; }
+    virtual std::optional<QString> qrScannedNickname() const { return std::nullopt; }
+    virtual void startQrLogin() {}
+    virtual void stopQrLogin() {}
+    virtual QCoro::Task<bool> sendEmailCode(QString email, QString provider);
+    virtual QCoro::Task<bool> loginWithEmailCode(QString code, QString email, std::optional<QString> referral,
+                                                 QString provider);
+    // Which providers the IM server offers, and whether the partner service
+    // really takes e-mail sign-ins (none: no answer).
+    virtual QCoro::Task<LoginEntryConfig> fetchLoginEntry();
+    virtual QCoro::Task<std::optional<bool>> probeEmailLogin();
+
+    // The home shell.
+    virtual std::optional<UserEntity> user() const { return std::nullopt; }
+    virtual QList<Conversation> conversations() const { return {}; }
+    virtual bool isConversationMuted(int alarmType, const QString &dataId) const;
+    virtual bool reconnecting() const { return false; }
+    virtual bool imOnline() const { return false; }
+    virtual QCoro::Task<void> refreshRosterAndOffline();
+    virtual QCoro::Task<bool> reconnect();
+    virtual QCoro::Task<void> logout();
+    virtual void refreshRosterProfiles() {}
+    // The one-to-one conversation with `friendEntity`, made when missing.
+    virtual QCoro::Task<std::optional<Conversation>> ensureFriendConversation(FriendEntity friendEntity);
 
 signals:
     // Any state above changed.

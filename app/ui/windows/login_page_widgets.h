@@ -1,0 +1,191 @@
+#pragma once
+
+// The pieces of the login page: its own light colours (the page looks the same
+// whatever the theme), the app mark, a busy ring, the input field, the
+// send-code and submit buttons and the error banner.
+//
+// Main thread.
+
+#include "app/ui/theme_look.h"
+
+#include <QLineEdit>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QTimer;
+class QVariantAnimation;
+
+namespace LoginLook {
+constexpr QRgb pageBackground = 0xFFF7F8FA;
+constexpr QRgb surface = 0xFFFFFFFF;
+constexpr QRgb raised = 0xFFFFFFFF;
+constexpr QRgb fieldFill = 0xFFF5F5F5;
+constexpr QRgb segmentTrack = 0xFFF0F1F3;
+constexpr QRgb border = 0xFFE6E7EB;
+constexpr QRgb accent = 0xFF2F7FEA;
+constexpr QRgb button = 0xFF1C2024;
+constexpr QRgb success = 0xFF0F9A73;
+constexpr QRgb textStrong = 0xFF111111;
+constexpr QRgb textMuted = 0xFF999999;
+constexpr QRgb danger = 0xFFDC2626;
+constexpr QRgb dangerSoft = 0x14DC2626;
+constexpr QRgb halventoSelected = 0xFF047857;
+
+QColor withAlpha(QRgb rgb, qreal opacity);
+TextLook text(qreal size, int weight, QRgb color, qreal lineHeight = 0, qreal letterSpacing = 0);
+// The splash's cubic curve (0.215, 0.61, 0.355, 1.0) at `t`.
+qreal easeOutCubic(qreal t);
+} // namespace LoginLook
+
+// The product mark: a rounded square in the brand green with "Qv" in white.
+class AppMark : public QWidget
+{
+public:
+    explicit AppMark(int size, QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {m_size, m_size}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_size;
+};
+
+// An endless circular progress ring.
+class ProgressRing : public QWidget
+{
+public:
+    ProgressRing(int size, qreal stroke, ColorRef color, QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {m_size, m_size}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    int m_size;
+    qreal m_stroke;
+    ColorRef m_color;
+    QTimer *m_spin;
+    int m_angle = 0;
+};
+
+// A dense filled input with a leading icon, a rounded 1-px outline (border,
+// textStrong while focused, danger with an error) and the error text under it.
+class LoginField : public QWidget
+{
+    Q_OBJECT
+public:
+    LoginField(uint icon, QString hint, QWidget *parent = nullptr);
+
+    QLineEdit *edit() const { return m_edit; }
+    QString text() const { return m_edit->text(); }
+    void setError(const QString &error);
+    const QString &error() const { return m_error; }
+    void setTextLook(qreal letterSpacing, bool capitals);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QRectF boxRect() const;
+
+    uint m_icon;
+    QLineEdit *m_edit;
+    QString m_error;
+};
+
+// A clickable painted box of the page: hover, press, enabled-ness and the
+// hand cursor while it takes clicks.
+class LoginPressable : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    bool hovered() const { return m_hovered; }
+    bool pressed() const { return m_pressed; }
+    // A busy box ignores clicks and shows the normal cursor.
+    void setBusy(bool busy);
+    bool busy() const { return m_busy; }
+    // Runs the click (tests, keyboard).
+    void click();
+
+signals:
+    void clicked();
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool m_hovered = false;
+    bool m_pressed = false;
+    bool m_busy = false;
+};
+
+// The send-code button: 120 × 42, a ring while sending, else "Sent", the
+// remaining seconds while locked, or "Get Code".
+class SendCodeButton : public LoginPressable
+{
+public:
+    explicit SendCodeButton(QWidget *parent = nullptr);
+    void setState(bool sending, bool locked, bool justSent, int countdown);
+    QString label() const;
+    QSize sizeHint() const override { return {120, 42}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ProgressRing *m_ring;
+    bool m_sending = false;
+    bool m_locked = false;
+    bool m_justSent = false;
+    int m_countdown = 0;
+};
+
+// The submit button: 42 high in the button colour; while loading a white ring
+// and "Verifying...", dimmed, and clicks ignored.
+class SubmitButton : public LoginPressable
+{
+public:
+    explicit SubmitButton(QWidget *parent = nullptr);
+    void setLoading(bool loading);
+    bool loading() const { return busy(); }
+    QSize sizeHint() const override { return {320, 42}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ProgressRing *m_ring;
+};
+
+// The error banner of the form (a live region for assistive technology).
+class LoginErrorBanner : public QWidget
+{
+public:
+    explicit LoginErrorBanner(QWidget *parent = nullptr);
+    void setText(const QString &text);
+    const QString &text() const { return m_text; }
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QRectF textRect(qreal width) const;
+    QString m_text;
+};
