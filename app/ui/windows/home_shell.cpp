@@ -94,53 +94,6 @@ void fadeIn(QWidget *page)
     ThemeLook::animate(fade);
 }
 
-QString routeOf(HomeShell::Destination destination)
-{
-    switch (destination) {
-    case HomeShell::Destination::ChatList:
-        return QStringLiteral("chats");
-    case HomeShell::Destination::Chat:
-        return QStringLiteral("chat");
-    case HomeShell::Destination::Contacts:
-        return QStringLiteral("contacts");
-    case HomeShell::Destination::Live:
-        return QStringLiteral("live");
-    case HomeShell::Destination::Moments:
-        return QStringLiteral("moments");
-    case HomeShell::Destination::Apps:
-        return QStringLiteral("dapp");
-    case HomeShell::Destination::Assets:
-        return QStringLiteral("assets");
-    case HomeShell::Destination::Favorites:
-        return QStringLiteral("favorites");
-    case HomeShell::Destination::Settings:
-        return QStringLiteral("settings");
-    }
-    return {};
-}
-
-QString navKeyOf(HomeShell::Destination destination)
-{
-    switch (destination) {
-    case HomeShell::Destination::ChatList:
-        return QStringLiteral("nav.chats");
-    case HomeShell::Destination::Contacts:
-        return QStringLiteral("nav.contacts");
-    case HomeShell::Destination::Live:
-        return QStringLiteral("nav.live");
-    case HomeShell::Destination::Moments:
-        return QStringLiteral("nav.moments");
-    case HomeShell::Destination::Apps:
-        return QStringLiteral("nav.apps");
-    case HomeShell::Destination::Assets:
-        return QStringLiteral("nav.assets");
-    case HomeShell::Destination::Favorites:
-        return QStringLiteral("nav.favorites");
-    default:
-        return QStringLiteral("nav.settings");
-    }
-}
-
 HomeShell::Destination destinationOf(int tab)
 {
     switch (tab) {
@@ -311,14 +264,7 @@ QWidget *HomeShell::pageFor(Destination destination)
         if (QWidget *page = it->second(args))
             return page;
     }
-    if (destination == Destination::Settings)
-        return m_window ? new SettingsPage(m_window) : new SettingsPage(nullptr, m_session.data());
-    if (destination == Destination::Chat) {
-        const std::optional<Conversation> &c = m_state.selectedConversation();
-        return new PlaceholderPage(routeOf(destination), c ? c->title : QString());
-    }
-    const QString key = navKeyOf(destination);
-    return new PlaceholderPage(routeOf(destination), AppStrings::s(key));
+    return defaultPage(destination, args);
 }
 
 void HomeShell::showDestination()

@@ -7,8 +7,9 @@
 // bottom-right corner.
 //
 // Every destination's page is made in one place, pageFor(): by the factory
-// registered for it (setPageFactory), else SettingsPage for Settings and a
-// placeholder for the rest.
+// registered for it (setPageFactory), else by defaultPage()
+// (home_shell_pages.cpp): the page of its area, or a placeholder until the
+// area has one.
 //
 // Main thread.
 
@@ -116,6 +117,7 @@ protected:
 
 private:
     QWidget *pageFor(Destination destination);
+    static QWidget *defaultPage(Destination destination, const PageArgs &args);
     void showDestination();
     void showChatArea();
     void onSessionChanged();

@@ -71,11 +71,11 @@ public:
     AppLabel *statusLabel() const { return m_status; }
 
 private:
+    QString m_statusText; // read by m_status's text source: made before it
     QPointer<SessionPort> m_session;
     std::function<void()> m_onRetry;
     QrCodeSquare *m_square;
     ProgressRing *m_ring;
     LoginPressable *m_retry;
     AppLabel *m_status;
-    QString m_statusText;
 };

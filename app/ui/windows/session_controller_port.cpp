@@ -129,6 +129,14 @@ std::optional<QString> SessionControllerPort::qrScannedNickname() const
     return m_session ? m_session->qrScannedNickname() : std::nullopt;
 }
 
+void SessionControllerPort::startQrLogin()
+{
+    // The loop runs until it ends by itself or stopQrLogin(); its state is
+    // read through qrState().
+    if (m_session)
+        m_session->startQrLogin();
+}
+
 void SessionControllerPort::stopQrLogin()
 {
     if (m_session)
@@ -224,4 +232,20 @@ QCoro::Task<void> SessionControllerPort::logout()
         co_return;
     QCoro::Task<void> task = session->logout();
     co_await task;
+}
+
+void SessionControllerPort::refreshRosterProfiles()
+{
+    if (m_session)
+        m_session->refreshRosterProfiles();
+}
+
+QCoro::Task<std::optional<Conversation>> SessionControllerPort::ensureFriendConversation(FriendEntity friendEntity)
+{
+    QPointer<SessionController> session = m_session;
+    if (!session)
+        co_return std::nullopt;
+    QCoro::Task<Conversation> task = session->ensureFriendConversation(friendEntity);
+    Conversation conversation = co_await task;
+    co_return conversation;
 }

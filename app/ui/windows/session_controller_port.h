@@ -42,6 +42,7 @@ public:
     QString qrState() const override;
     std::optional<QString> qrPayload() const override;
     std::optional<QString> qrScannedNickname() const override;
+    void startQrLogin() override;
     void stopQrLogin() override;
     QCoro::Task<bool> sendEmailCode(QString email, QString provider) override;
     QCoro::Task<bool> loginWithEmailCode(QString code, QString email, std::optional<QString> referral,
@@ -57,6 +58,8 @@ public:
     QCoro::Task<void> refreshRosterAndOffline() override;
     QCoro::Task<bool> reconnect() override;
     QCoro::Task<void> logout() override;
+    void refreshRosterProfiles() override;
+    QCoro::Task<std::optional<Conversation>> ensureFriendConversation(FriendEntity friendEntity) override;
 
 private:
     QPointer<SessionController> m_session;
