@@ -6,9 +6,21 @@
 #include "app/ui/windows/placeholder_page.h"
 #include "app/ui/windows/settings_page.h"
 
+#include "platform/window_context.h"
+
 #ifdef QV_HAVE_FAVORITES_PAGE
 #include "app/chat/favorites/favorites_page.h"
 #endif
+#ifdef QV_HAVE_CHATS_PANE
+#include "app/chat/conversations/chats_pane.h"
+#include "app/chat/conversations/chats_port.h"
+#include "app/chat/search/chat_search_dialog.h"
+#endif
+#ifdef QV_HAVE_CONTACTS_PAGE
+#include "app/chat/contacts/contacts_page.h"
+#endif
+
+#include <QPointer>
 
 namespace {
 
@@ -59,10 +71,58 @@ QString navKeyOf(HomeShell::Destination destination)
     }
 }
 
+#ifdef QV_HAVE_CHATS_PANE
+// The conversation list over the window's chats port: a click selects (the
+// tab stays), the search entry opens the history search, which locates.
+QWidget *chatsPane(const HomeShell::PageArgs &args)
+{
+    ChatsPort *port = args.window ? ChatsPort::of(*args.window) : nullptr;
+    if (!port)
+        return nullptr;
+    auto *pane = new ChatsPane(*port);
+    HomeShell *shell = args.shell;
+    QPointer<ChatsPort> portGuard(port);
+    QObject::connect(pane, &ChatsPane::openConversation, shell, &HomeShell::selectConversation);
+    QObject::connect(pane, &ChatsPane::openSearch, shell, [shell, portGuard] {
+        if (portGuard)
+            showChatSearchDialog(shell, *portGuard, [shell](const Conversation &c, const QString &fingerprint) {
+                shell->locateMessage(c, fingerprint);
+            });
+    });
+    QObject::connect(shell, &HomeShell::selectionChanged, pane,
+                     [shell, pane] { pane->setSelected(shell->state().selectedConversation()); });
+    pane->setSelected(shell->state().selectedConversation());
+    return pane;
+}
+#endif
+
+#ifdef QV_HAVE_CONTACTS_PAGE
+QWidget *contactsPage(const HomeShell::PageArgs &args)
+{
+    if (!args.window)
+        return nullptr;
+    auto *page = new ContactsPage(args.window);
+    QObject::connect(page, &ContactsPage::openConversation, args.shell, &HomeShell::openConversation);
+    QObject::connect(page, &ContactsPage::locateMessage, args.shell, &HomeShell::locateMessage);
+    return page;
+}
+#endif
+
 } // namespace
 
 QWidget *HomeShell::defaultPage(Destination destination, const PageArgs &args)
 {
+    QWidget *page = nullptr;
+#ifdef QV_HAVE_CHATS_PANE
+    if (destination == Destination::ChatList)
+        page = chatsPane(args);
+#endif
+#ifdef QV_HAVE_CONTACTS_PAGE
+    if (destination == Destination::Contacts)
+        page = contactsPage(args);
+#endif
+    if (page)
+        return page;
     switch (destination) {
     case Destination::Settings:
         return args.window ? new SettingsPage(args.window) : new SettingsPage(nullptr, args.session);
