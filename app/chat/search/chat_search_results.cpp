@@ -4,6 +4,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/theme_look.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -62,10 +63,11 @@ QVariant ChatSearchResultsModel::data(const QModelIndex &index, int role) const
 }
 
 ChatSearchResultsDelegate::ChatSearchResultsDelegate(ChatSearchResultsModel *model, ListAvatarPainter *avatars,
-                                                     QObject *parent)
-    : QStyledItemDelegate(parent)
+                                                     QAbstractItemView *view)
+    : QStyledItemDelegate(view)
     , m_model(model)
     , m_avatars(avatars)
+    , m_view(view)
 {
 }
 
@@ -135,7 +137,8 @@ int ChatSearchResultsDelegate::paintHighlighted(QPainter *painter, const QRectF 
 
 QSize ChatSearchResultsDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const int width = option.rect.width() > 0 ? option.rect.width() : 560;
+    const int viewWidth = m_view ? m_view->viewport()->width() : 0;
+    const int width = viewWidth > 0 ? viewWidth : (option.rect.width() > 0 ? option.rect.width() : 560);
     if (index.row() >= m_model->rowCount())
         return {width, 0};
     const auto &row = m_model->rowAt(index.row());

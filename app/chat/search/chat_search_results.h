@@ -12,6 +12,7 @@
 #include <QStyledItemDelegate>
 
 class ListAvatarPainter;
+class QAbstractItemView;
 class QPainter;
 
 class ChatSearchResultsModel : public QAbstractListModel
@@ -42,7 +43,8 @@ private:
 class ChatSearchResultsDelegate : public QStyledItemDelegate
 {
 public:
-    ChatSearchResultsDelegate(ChatSearchResultsModel *model, ListAvatarPainter *avatars, QObject *parent);
+    // `view`: the list the rows are laid out in (their height follows its width).
+    ChatSearchResultsDelegate(ChatSearchResultsModel *model, ListAvatarPainter *avatars, QAbstractItemView *view);
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -56,4 +58,5 @@ public:
 private:
     ChatSearchResultsModel *m_model;
     ListAvatarPainter *m_avatars;
+    QAbstractItemView *m_view;
 };
