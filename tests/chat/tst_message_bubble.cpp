@@ -8,6 +8,7 @@
 #include "app/chat/bubbles/bubble_metrics.h"
 #include "app/chat/bubbles/bubble_services.h"
 #include "app/chat/bubbles/message_bubble.h"
+#include "app/chat/bubbles/text_body.h"
 #include "app/chat/media_cache.h"
 #include "app/chat/media_url_helper.h"
 #include "app/core/l10n/app_strings.h"
@@ -234,10 +235,18 @@ private slots:
 
     void mentionsHighlightOnlyInGroups()
     {
-        const QString text = QStringLiteral("@Alice hello");
-        const QString accent = ThemeLook::color(BubbleColors::accent()).name();
-        QVERIFY(TextBody::html(text, true).contains(accent));
-        QVERIFY(!TextBody::html(text, false).contains(accent));
+        const QColor accent = ThemeLook::color(BubbleColors::accent());
+        for (int chatType : {ChatType::Group, ChatType::Single}) {
+            ChatMessage m = message(0, QStringLiteral("@Alice hello"));
+            m.chatType = chatType;
+            TextBody body(m);
+            QCOMPARE(body.shownText(), QStringLiteral("@Alice hello"));
+            bool highlighted = false;
+            for (const RichTextSpan &span : body.spans())
+                highlighted |= span.text == QStringLiteral("@Alice") && span.format.hasProperty(QTextFormat::ForegroundBrush)
+                    && span.format.foreground().color() == accent;
+            QCOMPARE(highlighted, chatType == ChatType::Group);
+        }
     }
 
     // ---- upload state ----
@@ -399,15 +408,26 @@ private slots:
 
     void linksOpenOnlyWebAddresses()
     {
-        MessageBubble bubble(message(0, QStringLiteral("see https://example.com/x")), kMe, std::nullopt);
+        MessageBubble bubble(message(0, QStringLiteral("see https://example.com/x and more words")), kMe, std::nullopt);
         bubble.resize(600, 200);
         bubble.show();
         auto *text = bubble.findChild<TextBody *>();
-        QVERIFY(text->text().contains(QStringLiteral("href=\"https://example.com/x\"")));
-        emit text->linkActivated(QStringLiteral("https://example.com/x"));
+        // A click on the link opens it; a click beside it only places the selection.
+        const int at = int(text->shownText().indexOf(QStringLiteral("example")));
+        QCOMPARE(text->linkAt(text->positionOf(at)), QStringLiteral("https://example.com/x"));
+        QTest::mouseClick(text, Qt::LeftButton, {}, text->positionOf(at));
+        QTest::mouseClick(text, Qt::LeftButton, {}, text->positionOf(1));
+        QCOMPARE(m_launcher.opened, QStringList{QStringLiteral("https://example.com/x")});
+        // Whatever reaches the text as a link, only web addresses leave the chat.
         emit text->linkActivated(QStringLiteral("javascript:alert(1)"));
         emit text->linkActivated(QStringLiteral("file:///etc/passwd"));
-        QCOMPARE(m_launcher.opened, QStringList{QStringLiteral("https://example.com/x")});
+        QCOMPARE(m_launcher.opened.size(), 1);
+        // Dragging over the link selects instead of opening.
+        QTest::mousePress(text, Qt::LeftButton, {}, text->positionOf(0));
+        QTest::mouseMove(text, text->positionOf(at + 3));
+        QTest::mouseRelease(text, Qt::LeftButton, {}, text->positionOf(at + 3));
+        QCOMPARE(text->selectedText(), text->shownText().left(at + 3));
+        QCOMPARE(m_launcher.opened.size(), 1);
         // The launcher's own check for the DApp browser.
         QVERIFY(DappLauncher::acceptedUrl(QStringLiteral(" http://a.b/ ")));
         QVERIFY(!DappLauncher::acceptedUrl(QStringLiteral("http:///nohost")));

@@ -131,10 +131,8 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, int(0.07 * 255)));
         p.drawRoundedRect(QRectF(rect()), 12, 12);
@@ -159,7 +157,10 @@ AlbumBody::AlbumBody(const BodyInputs &inputs, QWidget *parent)
     if (m_album && m_album->items.isEmpty())
         m_album.reset();
     rebuild();
-    ThemeLook::follow(this, [this] { update(); });
+    ThemeLook::follow(this, [this] {
+        m_cardCache.clear();
+        invalidate();
+    });
 }
 
 AlbumBody::~AlbumBody() = default;
@@ -191,7 +192,10 @@ BubblePicture *AlbumBody::picture(int item)
     if (auto it = m_pictures.constFind(item); it != m_pictures.constEnd())
         return *it;
     auto *pic = new BubblePicture(this);
-    connect(pic, &BubblePicture::changed, this, qOverload<>(&QWidget::update));
+    connect(pic, &BubblePicture::changed, this, [this] {
+        m_cardCache.clear();
+        invalidate();
+    });
     const QString local = item < m_localPaths.size() ? m_localPaths.at(item) : QString();
     pic->load(local, {MediaUrlHelper::imageDownloadUrl(m_album->items.at(item).name, m_in.myUid, true)},
               BubblePaint::authHeaders(m_in.token));
@@ -221,7 +225,7 @@ void AlbumBody::rebuild()
     setCursor(Qt::ArrowCursor);
     if (!m_album) {
         setFixedSize(sizeHint());
-        update();
+        invalidate();
         return;
     }
     if (isExpanded()) {
@@ -244,7 +248,7 @@ void AlbumBody::rebuild()
         }
     }
     updateGeometry();
-    update();
+    invalidate();
 }
 
 void AlbumBody::buildGrid()
@@ -309,7 +313,7 @@ void AlbumBody::dragBy(qreal dx)
         return;
     m_offset += dx;
     m_angle = AlbumMetrics::dragAngle(m_offset);
-    update();
+    invalidate();
 }
 
 void AlbumBody::endDrag(qreal velocityX)
@@ -334,7 +338,7 @@ void AlbumBody::runPhase(int ms, const QEasingCurve &curve, std::function<void(q
     QVariantAnimation *controller = m_controller;
     connect(controller, &QVariantAnimation::valueChanged, this, [this, tick](const QVariant &v) {
         tick(v.toReal());
-        update();
+        invalidate();
     });
     auto finish = [this, controller, done] {
         if (m_controller != controller)
@@ -342,7 +346,7 @@ void AlbumBody::runPhase(int ms, const QEasingCurve &curve, std::function<void(q
         m_controller = nullptr;
         controller->deleteLater();
         done();
-        update();
+        invalidate();
     };
     connect(controller, &QVariantAnimation::finished, this, finish);
     ThemeLook::animate(controller);
@@ -421,15 +425,31 @@ void AlbumBody::sendToBack(int direction)
 
 // ---- painting ----
 
-void AlbumBody::paintCard(QPainter &p, const Card &card, int top)
+QPixmap AlbumBody::cardPixmap(const Card &card)
 {
+    constexpr int margin = kCardMargin;
     BubblePicture *pic = picture(card.item);
-    p.save();
-    p.translate(kCardWidth / 2.0 + card.shift, top + kCardHeight);
-    p.rotate(card.angle);
-    p.translate(-kCardWidth / 2.0, -kCardHeight);
-    if (card.opacity < 1)
-        p.setOpacity(p.opacity() * card.opacity);
+    const bool loaded = pic && pic->state() == BubblePicture::State::Loaded;
+    const QString badge = card.badge ? badgeText() : QString();
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                            .arg(card.item)
+                            .arg(qRound(card.dim * 1000))
+                            .arg(int(card.strongShadow) | int(card.border) << 1 | int(loaded) << 2)
+                            .arg(badge)
+                            .arg(devicePixelRatioF())
+                            .arg(ThemeLook::instance().fontScale());
+    if (auto it = m_cardCache.constFind(key); it != m_cardCache.constEnd())
+        return *it;
+    if (m_cardCache.size() > 24)
+        m_cardCache.clear();
+
+    const qreal dpr = devicePixelRatioF();
+    QPixmap pixmap(QSize(kCardWidth + 2 * margin, kCardHeight + 2 * margin) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(margin, margin);
     const QRectF box(0, 0, kCardWidth, kCardHeight);
     // Shadow: a soft ring of translucent outlines under the card.
     const qreal blur = card.strongShadow ? 4 : 1.5;
@@ -446,7 +466,7 @@ void AlbumBody::paintCard(QPainter &p, const Card &card, int top)
     p.save();
     p.setClipPath(clip);
     p.fillRect(box, kPlaceholder);
-    if (pic && pic->state() == BubblePicture::State::Loaded)
+    if (loaded)
         BubblePaint::drawImage(p, box, pic->image(), true);
     if (card.dim > 0)
         p.fillRect(box, QColor(0, 0, 0, int(std::clamp(card.dim, 0.0, 1.0) * 255)));
@@ -457,11 +477,10 @@ void AlbumBody::paintCard(QPainter &p, const Card &card, int top)
         p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
     }
     if (card.badge) {
-        const QString text = badgeText();
         const QFont font = ThemeLook::font(11, 500);
         const QFontMetricsF m(font);
-        const qreal textW = m.horizontalAdvance(text);
-        const qreal h = std::max<qreal>(11, m.height() * 1.0) + 4;
+        const qreal textW = m.horizontalAdvance(badge);
+        const qreal h = std::max<qreal>(11, m.height()) + 4;
         const qreal w = 7 + 11 + 3 + textW + 7;
         const QRectF pill(kCardWidth - 6 - w, kCardHeight - 6 - h, w, h);
         p.setPen(Qt::NoPen);
@@ -471,8 +490,26 @@ void AlbumBody::paintCard(QPainter &p, const Card &card, int top)
                              Qt::white);
         p.setFont(font);
         p.setPen(Qt::white);
-        p.drawText(QRectF(pill.left() + 21, pill.top(), textW + 1, h), Qt::AlignLeft | Qt::AlignVCenter, text);
+        p.drawText(QRectF(pill.left() + 21, pill.top(), textW + 1, h), Qt::AlignLeft | Qt::AlignVCenter, badge);
     }
+    p.end();
+    m_cardCache.insert(key, pixmap);
+    return pixmap;
+}
+
+void AlbumBody::paintCard(QPainter &p, const Card &card, int top)
+{
+    const QPixmap pixmap = cardPixmap(card);
+    p.save();
+    p.translate(kCardWidth / 2.0 + card.shift, top + kCardHeight);
+    if (card.angle != 0) {
+        p.rotate(card.angle);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+    }
+    p.translate(-kCardWidth / 2.0, -kCardHeight);
+    if (card.opacity < 1)
+        p.setOpacity(p.opacity() * card.opacity);
+    p.drawPixmap(QPointF(-kCardMargin, -kCardMargin), pixmap);
     p.restore();
 }
 
@@ -536,7 +573,27 @@ void AlbumBody::paintEvent(QPaintEvent *)
         }
         return;
     }
-    paintFan(p);
+    // A still fan is drawn once; a moving one every frame.
+    if (m_animating || m_offset != 0 || m_angle != 0) {
+        paintFan(p);
+        return;
+    }
+    const qreal dpr = devicePixelRatioF();
+    if (m_fanCache.isNull() || m_fanCache.devicePixelRatio() != dpr || m_fanCache.size() != size() * dpr) {
+        m_fanCache = QPixmap(size() * dpr);
+        m_fanCache.setDevicePixelRatio(dpr);
+        m_fanCache.fill(Qt::transparent);
+        QPainter fan(&m_fanCache);
+        fan.setRenderHint(QPainter::Antialiasing);
+        paintFan(fan);
+    }
+    p.drawPixmap(0, 0, m_fanCache);
+}
+
+void AlbumBody::invalidate()
+{
+    m_fanCache = QPixmap();
+    update();
 }
 
 // ---- pointer ----

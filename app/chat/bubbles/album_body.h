@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -69,7 +70,11 @@ private:
     void buildGrid();
     bool blocked() const; // uploading or failed: no gestures
     BubblePicture *picture(int item);
+    // A card with its shadow, border and badge, kCardMargin around it; kept
+    // while its look stays the same.
+    QPixmap cardPixmap(const Card &card);
     void paintCard(QPainter &p, const Card &card, int top);
+    static constexpr int kCardMargin = 6;
     void paintFan(QPainter &p);
     void runPhase(int ms, const QEasingCurve &curve, std::function<void(qreal)> tick, std::function<void()> done);
     void snapBack();
@@ -79,6 +84,9 @@ private:
     std::optional<ImageAlbum> m_album;
     QStringList m_localPaths;
     QHash<int, BubblePicture *> m_pictures;
+    QHash<QString, QPixmap> m_cardCache;
+    QPixmap m_fanCache; // the still fan
+    void invalidate();
     QWidget *m_grid = nullptr; // the expanded form, when shown
     UploadOverlay *m_fanOverlay = nullptr;
 

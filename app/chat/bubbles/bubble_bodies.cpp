@@ -5,7 +5,6 @@
 #include "app/chat/bubbles/bubble_services.h"
 #include "app/chat/bubbles/message_bubble.h"
 #include "app/chat/media_url_helper.h"
-#include "app/chat/message_rich_text.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/contact_meta.h"
 #include "app/core/models/location_meta.h"
@@ -14,7 +13,6 @@
 #include "app/core/models/voip_record_meta.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
-#include "app/web3/dapp_launcher.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -78,6 +76,33 @@ void PaintedBody::setTappable(bool tappable)
     setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
+void PaintedBody::refresh()
+{
+    m_cache = QPixmap();
+    update();
+}
+
+void PaintedBody::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_cache = QPixmap();
+}
+
+void PaintedBody::paintEvent(QPaintEvent *)
+{
+    const qreal dpr = devicePixelRatioF();
+    if (m_cache.isNull() || m_cache.devicePixelRatio() != dpr) {
+        m_cache = QPixmap(size() * dpr);
+        m_cache.setDevicePixelRatio(dpr);
+        m_cache.fill(Qt::transparent);
+        QPainter content(&m_cache);
+        content.setRenderHint(QPainter::Antialiasing);
+        paintContent(content);
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_cache);
+}
+
 void PaintedBody::mousePressEvent(QMouseEvent *event)
 {
     m_pressed = m_tappable && event->button() == Qt::LeftButton;
@@ -99,75 +124,6 @@ void PaintedBody::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
-// ---- TextBody ----
-
-TextBody::TextBody(const ChatMessage &message, QWidget *parent)
-    : QLabel(parent)
-    , m_text(message.content)
-    , m_group(message.chatType == ChatType::Group)
-{
-    setTextFormat(Qt::RichText);
-    setWordWrap(true);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-    setOpenExternalLinks(false);
-    setContextMenuPolicy(Qt::NoContextMenu);
-    connect(this, &QLabel::linkActivated, this, &TextBody::openLink);
-    auto refresh = [this] {
-        setFont(ThemeLook::font(14));
-        QPalette pal = palette();
-        pal.setColor(QPalette::WindowText, ThemeLook::color(&AppTheme::textPrimary));
-        pal.setColor(QPalette::Text, ThemeLook::color(&AppTheme::textPrimary));
-        setPalette(pal);
-        setText(html(m_text, m_group));
-    };
-    refresh();
-    ThemeLook::follow(this, refresh);
-}
-
-QString TextBody::html(const QString &text, bool groupChat)
-{
-    MessageRichText::Options options;
-    if (groupChat)
-        options.atColor = ThemeLook::color(BubbleColors::accent());
-    options.detectLinks = true;
-    QTextCharFormat style;
-    const QList<RichTextSpan> spans = MessageRichText::spans(text, style, options);
-    auto escaped = [](const QString &t) {
-        return t.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"));
-    };
-    QString out = QStringLiteral("<p style=\"margin:0; line-height:135%; white-space:pre-wrap;\">");
-    for (const RichTextSpan &span : spans) {
-        switch (span.kind) {
-        case RichTextSpan::Kind::Plain:
-            out += escaped(span.text);
-            break;
-        case RichTextSpan::Kind::Mention:
-            if (span.format.hasProperty(QTextFormat::ForegroundBrush))
-                out += QStringLiteral("<span style=\"color:%1;\">%2</span>")
-                           .arg(span.format.foreground().color().name(), escaped(span.text));
-            else
-                out += escaped(span.text);
-            break;
-        case RichTextSpan::Kind::Link:
-            out += QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:none;\">%3</a>")
-                       .arg(span.url.toHtmlEscaped(), MessageRichText::linkColor().name(), escaped(span.text));
-            break;
-        }
-    }
-    out += QStringLiteral("</p>");
-    return out;
-}
-
-void TextBody::openLink(const QString &href)
-{
-    if (!isVisible())
-        return;
-    // Only web addresses leave the chat.
-    if (!DappLauncher::acceptedUrl(href))
-        return;
-    BubbleServices::current().dappLauncher().openUntrustedWeb(this, href);
-}
-
 // ---- PlainTextBody ----
 
 PlainTextBody::PlainTextBody(QString text, QWidget *parent)
@@ -182,9 +138,8 @@ QSize PlainTextBody::sizeHint() const
     return {int(std::ceil(advance(m_text, font))) + 1, int(std::ceil(14 * 1.35 * ThemeLook::instance().fontScale()))};
 }
 
-void PlainTextBody::paintEvent(QPaintEvent *)
+void PlainTextBody::paintContent(QPainter &p)
 {
-    QPainter p(this);
     p.setFont(ThemeLook::font(14));
     p.setPen(token(&AppTheme::textPrimary));
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, m_text);
@@ -214,7 +169,7 @@ FileBody::FileBody(const BodyInputs &inputs, FileMeta meta, bool withUploadState
     }
     setTappable(!m_in.uploading());
     connect(this, &PaintedBody::tapped, this, &FileBody::onTap);
-    ThemeLook::follow(this, [this] { updateGeometry(); update(); });
+    ThemeLook::follow(this, [this] { updateGeometry(); refresh(); });
 }
 
 qreal FileBody::textWidth() const
@@ -247,10 +202,8 @@ void FileBody::resizeEvent(QResizeEvent *event)
     }
 }
 
-void FileBody::paintEvent(QPaintEvent *)
+void FileBody::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(0, 0, 40, 40);
     p.setPen(Qt::NoPen);
     p.setBrush(m_in.outgoing() ? QColor(255, 255, 255, int(0.08 * 255)) : withAlpha(ThemeLook::color(BubbleColors::accent()), 0.12));
@@ -295,7 +248,7 @@ ShortVideoBody::ShortVideoBody(const BodyInputs &inputs, FileMeta meta, QWidget 
     setFixedSize(200, 140);
     if (!m_meta.fileName.isEmpty() && !m_meta.fileMd5.isEmpty()) {
         m_thumb = new BubblePicture(this);
-        connect(m_thumb, &BubblePicture::changed, this, qOverload<>(&QWidget::update));
+        connect(m_thumb, &BubblePicture::changed, this, &PaintedBody::refresh);
         m_thumb->load({}, {MediaUrlHelper::shortVideoThumbDownloadUrl(m_in.myUid, m_meta.fileMd5, m_meta.fileName)},
                       BubblePaint::authHeaders(m_in.token));
     }
@@ -309,10 +262,8 @@ VideoOpenRequest ShortVideoBody::request() const
             QStringLiteral("videos"), BubbleMetrics::extensionOf(m_meta.fileName)};
 }
 
-void ShortVideoBody::paintEvent(QPaintEvent *)
+void ShortVideoBody::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), 4, 4);
     p.setClipPath(clip);
@@ -370,7 +321,7 @@ CardBody::CardBody(Kind kind, const BodyInputs &inputs, QWidget *parent)
         const QString preview = meta.prewviewImgFileName.value_or(QString());
         if (!preview.isEmpty()) {
             m_preview = new BubblePicture(this);
-            connect(m_preview, &BubblePicture::changed, this, qOverload<>(&QWidget::update));
+            connect(m_preview, &BubblePicture::changed, this, &PaintedBody::refresh);
             m_preview->load({}, {MediaUrlHelper::locationPreviewUrl(preview, m_in.myUid)},
                             BubblePaint::authHeaders(m_in.token));
         }
@@ -404,7 +355,7 @@ CardBody::CardBody(Kind kind, const BodyInputs &inputs, QWidget *parent)
     measure();
     ThemeLook::follow(this, [this] {
         measure();
-        update();
+        refresh();
     });
 }
 
@@ -456,10 +407,8 @@ void CardBody::measure()
     setFixedSize(m_size);
 }
 
-void CardBody::paintEvent(QPaintEvent *)
+void CardBody::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QColor primary = token(&AppTheme::textPrimary);
     const QColor secondary = token(&AppTheme::textSecondary);
     const qreal w = width();
@@ -552,13 +501,13 @@ QuoteBlock::QuoteBlock(const BodyInputs &inputs, QWidget *parent)
     m_text = (nick.isEmpty() ? s("common.unknownUser") : nick) + QStringLiteral("：") + m_in.message.quotePreviewLabel();
     if (const auto album = m_in.message.quotedAlbum(); album && !album->items.isEmpty()) {
         m_thumb = new BubblePicture(this);
-        connect(m_thumb, &BubblePicture::changed, this, qOverload<>(&QWidget::update));
+        connect(m_thumb, &BubblePicture::changed, this, &PaintedBody::refresh);
         m_thumb->load({}, {MediaUrlHelper::imageDownloadUrl(album->items.first().name, m_in.myUid, true)},
                       BubblePaint::authHeaders(m_in.token));
     }
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setTappable(true);
-    ThemeLook::follow(this, [this] { updateGeometry(); update(); });
+    ThemeLook::follow(this, [this] { updateGeometry(); refresh(); });
 }
 
 QSize QuoteBlock::sizeHint() const
@@ -570,10 +519,8 @@ QSize QuoteBlock::sizeHint() const
     return {int(std::ceil(lead + textW)), int(std::ceil(std::max<qreal>(m_thumb ? 32 : 0, textH))) + 6};
 }
 
-void QuoteBlock::paintEvent(QPaintEvent *)
+void QuoteBlock::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const qreal h = height() - 6;
     const bool out = m_in.outgoing();
     p.fillRect(QRectF(0, 0, 2, h), out ? token(&AppTheme::textPrimary, 0.45) : token(&AppTheme::textSecondary));

@@ -8,6 +8,7 @@
 #include "app/core/models/file_meta.h"
 
 #include <QLabel>
+#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
@@ -45,32 +46,25 @@ public:
     explicit PaintedBody(QWidget *parent = nullptr);
     void setTappable(bool tappable);
 
+public slots:
+    // Paints again (the content changed).
+    void refresh();
+
 signals:
     void tapped();
 
 protected:
+    // Draws the body; the result is kept until refresh() or a resize.
+    virtual void paintContent(QPainter &p) = 0;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     bool m_tappable = false;
     bool m_pressed = false;
-};
-
-// Selectable rich text with emoji, mentions (highlighted in group chats) and
-// links; a clicked link goes to the DApp launcher when it is http or https.
-class TextBody : public QLabel
-{
-    Q_OBJECT
-public:
-    TextBody(const ChatMessage &message, QWidget *parent = nullptr);
-    // The HTML shown for `text` (tests).
-    static QString html(const QString &text, bool groupChat);
-
-private:
-    void openLink(const QString &href);
-    QString m_text;
-    bool m_group;
+    QPixmap m_cache;
 };
 
 // A one-line text in the base style (gift messages).
@@ -82,7 +76,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintContent(QPainter &p) override;
 
 private:
     QString m_text;
@@ -104,7 +98,7 @@ signals:
     void openVideo(const VideoOpenRequest &request);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintContent(QPainter &p) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -129,7 +123,7 @@ signals:
     void openVideo(const VideoOpenRequest &request);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintContent(QPainter &p) override;
 
 private:
     BodyInputs m_in;
@@ -149,7 +143,7 @@ public:
     const QStringList &lines() const { return m_lines; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintContent(QPainter &p) override;
 
 private:
     void measure();
@@ -174,7 +168,7 @@ public:
     bool hasThumbnail() const { return m_thumb != nullptr; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintContent(QPainter &p) override;
 
 private:
     BodyInputs m_in;
@@ -200,7 +194,7 @@ signals:
     void open();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintContent(QPainter &p) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -228,7 +222,7 @@ public:
     bool isFailed() const;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintContent(QPainter &p) override;
 
 private:
     void follow();

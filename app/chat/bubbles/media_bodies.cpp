@@ -56,7 +56,7 @@ void PictureBody::onLoaded()
         m_box = QSize(160, 120);
         setFixedSize(m_box);
         placeOverlay();
-        update();
+        refresh();
     }
 }
 
@@ -65,7 +65,7 @@ void PictureBody::setPixelSize(QSize pixels)
     m_box = BubbleMetrics::pictureDisplaySize(pixels.width(), pixels.height());
     setFixedSize(m_box);
     placeOverlay();
-    update();
+    refresh();
 }
 
 void PictureBody::resizeEvent(QResizeEvent *event)
@@ -82,10 +82,8 @@ void PictureBody::placeOverlay()
     m_overlay->move((width() - hint.width()) / 2, (height() - hint.height()) / 2);
 }
 
-void PictureBody::paintEvent(QPaintEvent *)
+void PictureBody::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), 4, 4);
     p.setClipPath(clip);
@@ -127,12 +125,12 @@ VoiceBody::VoiceBody(const BodyInputs &inputs, QWidget *parent)
     m_wave->setLoopCount(-1);
     connect(m_wave, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_waveT = v.toReal();
-        update();
+        refresh();
     });
     setTappable(true);
     connect(this, &PaintedBody::tapped, this, &VoiceBody::onTap);
     connect(&BubbleServices::current().voicePlayer(), &VoicePlayerManager::changed, this, &VoiceBody::follow);
-    ThemeLook::follow(this, [this] { updateGeometry(); update(); });
+    ThemeLook::follow(this, [this] { updateGeometry(); refresh(); });
     follow();
 }
 
@@ -180,7 +178,7 @@ void VoiceBody::follow()
         m_wave->stop();
         m_waveT = 0;
     }
-    update();
+    refresh();
 }
 
 void VoiceBody::onTap()
@@ -193,10 +191,8 @@ void VoiceBody::onTap()
     QCoro::connect(std::move(task), this, [] {});
 }
 
-void VoiceBody::paintEvent(QPaintEvent *)
+void VoiceBody::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QColor tint = m_in.outgoing() ? ThemeLook::color(&AppTheme::textPrimary) : ThemeLook::color(BubbleColors::accent());
     const QColor red = QColor::fromRgba(BubbleColors::kRed);
     const bool loading = isLoading();

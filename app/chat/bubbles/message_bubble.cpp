@@ -3,6 +3,7 @@
 #include "app/chat/bubbles/album_body.h"
 #include "app/chat/bubbles/bubble_bodies.h"
 #include "app/chat/bubbles/bubble_metrics.h"
+#include "app/chat/bubbles/text_body.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
@@ -28,15 +29,41 @@ public:
     {
         setObjectName(QStringLiteral("message-bubble-box"));
         setMaximumWidth(BubbleMetrics::kMaxBubbleWidth);
+        if (!plain)
+            ThemeLook::follow(this, [this] {
+                m_cache = QPixmap();
+                update();
+            });
     }
 
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        m_cache = QPixmap();
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         if (m_plain)
             return;
+        // The shape is drawn once per size and look.
+        const qreal dpr = devicePixelRatioF();
+        if (m_cache.isNull() || m_cache.devicePixelRatio() != dpr) {
+            m_cache = QPixmap(size() * dpr);
+            m_cache.setDevicePixelRatio(dpr);
+            m_cache.fill(Qt::transparent);
+            QPainter content(&m_cache);
+            content.setRenderHint(QPainter::Antialiasing);
+            paintShape(content);
+        }
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
+        p.drawPixmap(0, 0, m_cache);
+    }
+
+private:
+    void paintShape(QPainter &p)
+    {
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         const qreal r = 8;
         const qreal small = 4;
@@ -61,9 +88,9 @@ protected:
         p.drawPath(path);
     }
 
-private:
     bool m_outgoing;
     bool m_plain;
+    QPixmap m_cache;
 };
 
 // A system or revoke notice: a centred pill.
@@ -76,6 +103,11 @@ public:
     {
         setObjectName(QStringLiteral("message-notice"));
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        ThemeLook::follow(this, [this] {
+            m_cache = QPixmap();
+            updateGeometry();
+            update();
+        });
     }
     const QString &text() const { return m_text; }
 
@@ -88,10 +120,30 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        m_cache = QPixmap();
+    }
+
     void paintEvent(QPaintEvent *) override
     {
+        const qreal dpr = devicePixelRatioF();
+        if (m_cache.isNull() || m_cache.devicePixelRatio() != dpr) {
+            m_cache = QPixmap(size() * dpr);
+            m_cache.setDevicePixelRatio(dpr);
+            m_cache.fill(Qt::transparent);
+            QPainter content(&m_cache);
+            content.setRenderHint(QPainter::Antialiasing);
+            paintPill(content);
+        }
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
+        p.drawPixmap(0, 0, m_cache);
+    }
+
+private:
+    void paintPill(QPainter &p)
+    {
         const QFont font = ThemeLook::font(12);
         const qreal maxText = std::max<qreal>(10, width() - 24);
         const qreal textW = std::min<qreal>(QFontMetricsF(font).horizontalAdvance(m_text) + 1, maxText);
@@ -105,7 +157,6 @@ protected:
         p.drawText(pill.adjusted(12, 4, -12, -4), Qt::AlignCenter | Qt::TextWordWrap, m_text);
     }
 
-private:
     qreal textHeight(int width) const
     {
         const QFontMetricsF metrics(ThemeLook::font(12));
@@ -113,6 +164,7 @@ private:
             .height();
     }
     QString m_text;
+    QPixmap m_cache;
 };
 
 // The status beside an outgoing message while it uploads or after it failed.
