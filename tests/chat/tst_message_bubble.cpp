@@ -578,6 +578,45 @@ private slots:
         QCOMPARE(AlbumBody(in).badgeText(), QStringLiteral("3/4"));
     }
 
+    // With animations running: a send-to-back cut off by the body going away
+    // leaves the stored front as it was; a full run commits it once the
+    // phases end, and drags are ignored while it runs.
+    void albumAnimationRunsAndCanBeCutOff()
+    {
+        ThemeLook::setAnimationsEnabled(true);
+        const ChatMessage m = message(MessageType::ImageAlbum, albumOf(3), false, QStringLiteral("album-anim"));
+        const BodyInputs in{m, kMe, std::nullopt, std::nullopt, false};
+        {
+            auto *body = new AlbumBody(in);
+            body->show();
+            body->dragBy(60);
+            body->endDrag(0);
+            QVERIFY(body->isAnimating());
+            QTest::qWait(60);
+            delete body;
+        }
+        QTest::qWait(500);
+        QVERIFY(!AlbumStateStore::instance().hasFrontEntry(m.fingerprint));
+
+        AlbumBody body(in);
+        body.show();
+        body.dragBy(-60);
+        body.endDrag(0);
+        QVERIFY(body.isAnimating());
+        body.dragBy(30); // ignored while animating
+        QTRY_VERIFY(!body.isAnimating());
+        QCOMPARE(body.frontIndex(), 1);
+        QCOMPARE(body.dragOffset(), 0.0);
+        // A short drag snaps back over its 200 ms.
+        body.dragBy(20);
+        body.endDrag(0);
+        QVERIFY(body.isAnimating());
+        QTRY_VERIFY(!body.isAnimating());
+        QCOMPARE(body.dragOffset(), 0.0);
+        QCOMPARE(body.frontIndex(), 1);
+        ThemeLook::setAnimationsEnabled(false);
+    }
+
     void albumOnePictureIgnoresDrags()
     {
         const ChatMessage m = message(MessageType::ImageAlbum, albumOf(1), false, QStringLiteral("album-1"));
