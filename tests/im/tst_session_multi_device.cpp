@@ -398,6 +398,18 @@ private slots:
         QCOMPARE(stored.value()->toId, QStringLiteral("g1"));
         QCOMPARE(stored.value()->chatType, int(ChatType::Group));
 
+        // The user's own one-to-one message sent on the phone: outgoing, to its receiver.
+        h->wait(s().onMultiDeviceSync(syncBody(QStringLiteral("s0"), 3, QStringLiteral("out"), QStringLiteral("u1"),
+                                               QStringLiteral("u5"), chatBody(QStringLiteral("u1"), QStringLiteral("u5"), QStringLiteral("yo")))));
+        stored = h->wait(h->database->messageByFingerprint(QStringLiteral("s0")));
+        QVERIFY(stored && stored.value());
+        QVERIFY(stored.value()->isOutgoing);
+        QCOMPARE(stored.value()->toId, QStringLiteral("u5"));
+        // Other "out" packets and unknown directions are remembered but do nothing.
+        h->wait(s().onMultiDeviceSync(syncBody(QStringLiteral("s9"), 45, QStringLiteral("sideways"), QStringLiteral("u2"),
+                                               QStringLiteral("g1"), chatBody(QStringLiteral("u2"), QStringLiteral("g1"), QStringLiteral("x")))));
+        QVERIFY(!h->wait(h->database->messageByFingerprint(QStringLiteral("s9"))).value());
+
         // A received one; delivered twice, handled once ("ou" as text).
         const QString in = syncBody(QStringLiteral("s2"), Json("3"), QStringLiteral("in"), QStringLiteral("u2"),
                                     QStringLiteral("u1"), chatBody(QStringLiteral("u2"), QStringLiteral("u1"), QStringLiteral("hi")));
@@ -405,12 +417,12 @@ private slots:
         h->wait(h->database->deleteMessageByFingerprint(QStringLiteral("s2")));
         h->wait(s().onMultiDeviceSync(in));
         QVERIFY(!h->wait(h->database->messageByFingerprint(QStringLiteral("s2"))).value());
-        QCOMPARE(s().syncFingerprints(), QStringList({QStringLiteral("s1"), QStringLiteral("s2")}));
+        QCOMPARE(s().syncFingerprints(), QStringList({"s1", "s0", "s9", "s2"}));
 
         // Nested sync packets are ignored before they are remembered.
         h->wait(s().onMultiDeviceSync(syncBody(QStringLiteral("s3"), 52, QStringLiteral("in"), QStringLiteral("u2"),
                                                QStringLiteral("u1"), own)));
-        QCOMPARE(s().syncFingerprints().size(), 2);
+        QCOMPARE(s().syncFingerprints().size(), 4);
 
         // Calls answered or declined on the phone.
         for (int ou : {62, 34, 20})
