@@ -1,6 +1,8 @@
 #include "app/chat/favorites/favorites_filter.h"
 #include "app/chat/favorites/favorites_page.h"
 #include "app/chat/media_url_helper.h"
+#include "app/chat/pages/image_viewer_page.h"
+#include "platform/window_context.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_label.h"
@@ -294,8 +296,8 @@ private slots:
             pictures << m;
             pictureUsers << uid + '/' + token;
         };
-        openers.video = [&](QWidget *, QString url, QString title, QString kind) {
-            videos << url << title << kind;
+        openers.video = [&](QWidget *, QString url, QString title, QString kind, QString ext) {
+            videos << url << title << kind << ext;
         };
         page.setOpeners(openers);
 
@@ -313,7 +315,7 @@ private slots:
 
         QTest::mouseClick(page.card(fx.id("v")), Qt::LeftButton);
         QCOMPARE(videos, (QStringList{MediaUrlHelper::shortVideoDownloadUrl("abc", "clip.mp4", "me"), "clip.mp4",
-                                      "videos"}));
+                                      "videos", "mp4"}));
 
         // A video without a file name takes the generic title.
         ChatFavoriteItem nameless = page.card(fx.id("v"))->item();
@@ -321,6 +323,25 @@ private slots:
         videos.clear();
         page.open(nameless);
         QCOMPARE(videos.value(1), QStringLiteral("Short video"));
+    }
+
+    void windowOpenerShowsThePictureAlone()
+    {
+        WindowContext window(QStringLiteral("main"), WindowKind::Main, {});
+        QWidget host;
+        host.resize(800, 600);
+        host.show();
+        ChatFavoriteItem item;
+        item.fingerPrint = QStringLiteral("p");
+        item.messageType = MessageType::Image;
+        item.messageText = QStringLiteral("{\"fileName\":\"a.jpg\"}");
+        FavoritesPage::windowOpeners(window).picture(&host, ChatFavoritesStore::toForwardMessage(item),
+                                                     QStringLiteral("me"), QString());
+        auto *viewer = host.findChild<ImageViewerPage *>();
+        QVERIFY(viewer);
+        QCOMPARE(viewer->counterText(), QStringLiteral("1 / 1"));
+        viewer->closePage();
+        QTRY_VERIFY(!host.findChild<ImageViewerPage *>());
     }
 };
 

@@ -1,7 +1,11 @@
 #include "app/chat/favorites/favorites_page.h"
 
 #include "app/chat/favorites/favorites_filter.h"
+#include "app/chat/chat_media_files.h"
+#include "app/chat/media_cache.h"
 #include "app/chat/media_url_helper.h"
+#include "app/chat/pages/desktop_video_player_page.h"
+#include "app/chat/pages/image_viewer_page.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/file_meta.h"
 #include "app/im/session/session_controller.h"
@@ -15,6 +19,7 @@
 #include "platform/window_context.h"
 
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -71,6 +76,34 @@ FavoritesPage::FavoritesPage(WindowContext *window, QWidget *parent)
                     },
                     parent)
 {
+    if (window)
+        setOpeners(windowOpeners(*window));
+}
+
+namespace {
+
+// The media files of the window's viewers, over the process's media cache.
+struct FavoritesMediaFiles
+{
+    MediaCacheImageSource images{MediaCache::instance()};
+    ChatMediaFiles files{MediaCache::instance(), images};
+};
+
+} // namespace
+
+FavoritesPage::Openers FavoritesPage::windowOpeners(WindowContext &window)
+{
+    ChatMediaFiles &files =
+        window.ensure<FavoritesMediaFiles>([] { return std::make_unique<FavoritesMediaFiles>(); }).files;
+    Openers openers;
+    openers.picture = [&files](QWidget *context, ChatMessage message, QString uid, QString token) {
+        auto *viewer = new ImageViewerPage({std::move(message)}, 0, std::move(uid), std::move(token), files);
+        viewer->openOver(context);
+    };
+    openers.video = [](QWidget *context, QString url, QString title, QString, QString ext) {
+        DesktopVideoPlayerPage::open(context, url, title, ext);
+    };
+    return openers;
 }
 
 FavoritesPage::FavoritesPage(ChatFavoritesStore *store, std::function<Identity()> identity, QWidget *parent)
@@ -216,7 +249,7 @@ void FavoritesPage::open(const ChatFavoriteItem &item)
         const QString title =
             meta.fileName.isEmpty() ? AppStrings::s(QStringLiteral("favorites.shortVideo")) : meta.fileName;
         if (m_openers.video)
-            m_openers.video(this, url, title, QStringLiteral("videos"));
+            m_openers.video(this, url, title, QStringLiteral("videos"), QFileInfo(meta.fileName).suffix());
     }
 }
 

@@ -42,14 +42,18 @@ public:
     struct Openers
     {
         std::function<void(QWidget *context, ChatMessage message, QString uid, QString token)> picture;
-        std::function<void(QWidget *context, QString url, QString title, QString cacheKind)> video;
+        // `ext`: the file name's suffix, "" for none.
+        std::function<void(QWidget *context, QString url, QString title, QString cacheKind, QString ext)> video;
     };
 
-    // The window's favorites store and signed-in user (its session controller).
+    // The window's favorites store and signed-in user (its session controller);
+    // pictures open in ImageViewerPage, short videos in DesktopVideoPlayerPage.
     explicit FavoritesPage(WindowContext *window, QWidget *parent = nullptr);
     FavoritesPage(ChatFavoritesStore *store, std::function<Identity()> identity, QWidget *parent = nullptr);
 
     void setOpeners(Openers openers) { m_openers = std::move(openers); }
+    // The viewers of the chat pages over the window's media cache.
+    static Openers windowOpeners(WindowContext &window);
 
     int category() const { return m_category; }
     void setCategory(int category);
