@@ -5,6 +5,7 @@
 #include "app/chat/pages/avatar_preview_page.h"
 #include "app/chat/pages/chat_image_edit_page.h"
 #include "app/chat/pages/chat_qr_scan.h"
+#include "app/chat/pages/desktop_video_player_page.h"
 #include "app/chat/pages/image_viewer_page.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_snack_bar.h"
@@ -97,6 +98,36 @@ QCoro::Task<> runEditor(QWidget *window, QByteArray png, std::optional<std::opti
 {
     QCoro::Task<std::optional<QByteArray>> editing = showChatImageEditPage(window, png);
     *out = co_await editing;
+}
+
+// A player that reports a two-minute clip on open and, like a real one,
+// still delivers a last frame while it stops.
+class StoppingPlayer : public VideoPlayerBackend
+{
+public:
+    QStringList *opened;
+    int toggles = 0;
+    explicit StoppingPlayer(QStringList *openedLog) : opened(openedLog) {}
+    ~StoppingPlayer() override { emit videoFrame(QImage(16, 9, QImage::Format_RGB32)); }
+    void open(const QString &path) override
+    {
+        *opened << path;
+        emit durationChanged(125000);
+        emit positionChanged(42000);
+        emit bufferingChanged(false);
+        emit playingChanged(true);
+        emit videoFrame(QImage(16, 9, QImage::Format_RGB32));
+    }
+    void playOrPause() override { ++toggles; }
+    void seek(qint64) override {}
+    void setVolume(double) override {}
+    void setRate(double) override {}
+};
+
+// What the media cache answers for the video.
+QCoro::Task<MediaFileResult> fetched(QString path, QString error)
+{
+    co_return MediaFileResult{path, error};
 }
 
 // Scans from a chat widget of the test's window and marks the end.
@@ -303,6 +334,44 @@ private slots:
             QCOMPARE(page.state().undoStack().size(), 1);
             QTRY_VERIFY(caption.isDetached());
         }
+    }
+
+    // The page shows its session: the failure view with the fetch's text, Retry,
+    // then the clip's time; the player may still report while the page goes.
+    void videoPage()
+    {
+        QWidget window;
+        window.resize(900, 600);
+        QStringList opened;
+        auto *player = new StoppingPlayer(&opened);
+        int fetches = 0;
+        auto fetch = [&fetches]() {
+            return ++fetches == 1 ? fetched(QString(), QStringLiteral("媒体下载失败 HTTP 404"))
+                                  : fetched(QStringLiteral("/cache/videos/v.mp4"), QString());
+        };
+        auto *page = new DesktopVideoPlayerPage("http://h/v.mp4", "clip.mp4", "videos", "mp4",
+                                                std::unique_ptr<VideoPlayerBackend>(player), fetch);
+        page->openOver(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        page->start();
+        auto *error = page->findChild<QLabel *>("video-error");
+        QTRY_COMPARE(error->text(), QStringLiteral("媒体下载失败 HTTP 404"));
+        QVERIFY(error->isVisibleTo(page));
+        QVERIFY(!page->findChild<QWidget *>("video-seek")->isVisibleTo(page));
+        QVERIFY(opened.isEmpty());
+
+        QTest::mouseClick(page->findChild<QWidget *>("video-retry"), Qt::LeftButton);
+        QTRY_COMPARE(opened, QStringList{"/cache/videos/v.mp4"});
+        QVERIFY(!error->isVisibleTo(page));
+        QCOMPARE(page->findChild<QLabel *>("video-time")->text(), QStringLiteral("00:42 / 02:05"));
+        QVERIFY(page->findChild<QWidget *>("video-seek")->isEnabled());
+        QTest::keyClick(page, Qt::Key_Space);
+        QCOMPARE(player->toggles, 1);
+
+        QSignalSpy closed(page, &FullWindowPage::closed);
+        delete page;
+        QCOMPARE(closed.size(), 1);
     }
 
     void qrScanFlow_data()

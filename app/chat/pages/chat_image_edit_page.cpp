@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPromise>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -376,10 +377,23 @@ ChatImageEditPage::ChatImageEditPage(const QByteArray &input, QWidget *parent)
     cropColumn->addLayout(cropRow);
     column->addWidget(m_cropBar);
 
-    // Tool bar.
+    // Tool bar: a strip whose row scrolls sideways when the window is narrow.
     auto *tools = new Pill(QColor(0x11, 0x11, 0x11, 204), 0);
-    auto *toolRow = new QHBoxLayout(tools);
-    toolRow->setContentsMargins(8, 6, 8, 6);
+    auto *strip = new QHBoxLayout(tools);
+    strip->setContentsMargins(0, 6, 0, 6);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setFixedHeight(44);
+    auto *rowHost = new QWidget;
+    scroll->setWidget(rowHost);
+    rowHost->setAutoFillBackground(false); // after setWidget, which turns it on
+    strip->addWidget(scroll);
+    auto *toolRow = new QHBoxLayout(rowHost);
+    toolRow->setContentsMargins(8, 0, 8, 0);
     toolRow->setSpacing(4);
     toolRow->addStretch(1);
     auto addTool = [&](const char *icon, const char *key, std::function<bool()> active, std::function<void()> act) {

@@ -311,6 +311,14 @@ DesktopVideoPlayerPage::DesktopVideoPlayerPage(QString url, QString title, QStri
     sync();
 }
 
+DesktopVideoPlayerPage::~DesktopVideoPlayerPage()
+{
+    // The player goes first, while the page it reports to is whole: stopping
+    // it may still deliver a frame.
+    disconnect(m_session.get(), nullptr, this, nullptr);
+    m_session.reset();
+}
+
 DesktopVideoPlayerPage *DesktopVideoPlayerPage::open(QWidget *context, const QString &url, const QString &title,
                                                      const QString &ext)
 {

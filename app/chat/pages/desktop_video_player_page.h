@@ -21,6 +21,7 @@ public:
     DesktopVideoPlayerPage(QString url, QString title, QString cacheKind, QString ext,
                            std::unique_ptr<VideoPlayerBackend> backend, VideoPlayerSession::Fetch fetch,
                            QWidget *parent = nullptr);
+    ~DesktopVideoPlayerPage() override;
     // The program's page: Qt Multimedia and MediaCache::instance().
     static DesktopVideoPlayerPage *open(QWidget *context, const QString &url, const QString &title,
                                         const QString &ext = {});

@@ -163,6 +163,14 @@ ImageViewerPage::ImageViewerPage(QList<ChatMessage> messages, int initialIndex, 
     load();
 }
 
+ImageViewerPage *ImageViewerPage::open(QWidget *context, QList<ChatMessage> messages, int initialIndex,
+                                       QString userUid, QString token, ChatMediaFiles &files)
+{
+    auto *page = new ImageViewerPage(std::move(messages), initialIndex, std::move(userUid), std::move(token), files);
+    page->openOver(context);
+    return page;
+}
+
 QString ImageViewerPage::counterText() const
 {
     return QStringLiteral("%1 / %2").arg(m_paging.index() + 1).arg(m_paging.count());

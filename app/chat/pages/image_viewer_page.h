@@ -26,6 +26,10 @@ class ImageViewerPage : public FullWindowPage
 public:
     ImageViewerPage(QList<ChatMessage> messages, int initialIndex, QString userUid, QString token,
                     ChatMediaFiles &files, QWidget *parent = nullptr);
+    // Opens the viewer over the window of `context` on messages[initialIndex].
+    // `files` must outlive the page.
+    static ImageViewerPage *open(QWidget *context, QList<ChatMessage> messages, int initialIndex, QString userUid,
+                                 QString token, ChatMediaFiles &files);
 
     int index() const { return m_paging.index(); }
     bool isLoading() const { return m_loading; }
