@@ -4,6 +4,7 @@
 #include "app/ui/app_overlay.h"
 
 #include <QCoroSignal>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,8 +22,10 @@ ChatDialog::ChatDialog(const QString &title, QWidget *body, int width, int heigh
     const QString titleText = title;
     auto *titleLabel = new AppLabel(TextLook{16, 600, &AppTheme::textPrimary}, [titleText] { return titleText; }, this);
     titleLabel->setObjectName(QStringLiteral("chat-dialog-title"));
-    titleLabel->setContentsMargins(24, 20, 24, 12);
-    column->addWidget(titleLabel);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(24, 20, 24, 12);
+    titleRow->addWidget(titleLabel);
+    column->addLayout(titleRow);
     body->setParent(this);
     column->addWidget(body, 1);
     m_actions = new QWidget(this);
@@ -57,6 +60,7 @@ AppButton *ChatDialog::addAction(const QString &objectName, AppLabel::TextSource
         button->setForeground(std::move(color));
     static_cast<QHBoxLayout *>(m_actions->layout())->addWidget(button);
     connect(button, &QAbstractButton::clicked, this, [this, result] { finish(result); });
+    button->show(); // counted by the row's size at once
     place();
     return button;
 }
@@ -90,9 +94,13 @@ void ChatDialog::place()
         return;
     const QSize window = host->size();
     const int width = std::min(m_width, std::max(0, window.width() - 32));
-    int height = m_height > 0 ? m_height : layout()->heightForWidth(width);
-    if (height <= 0)
-        height = sizeHint().height();
+    int height = m_height;
+    if (height <= 0) {
+        const int titleHeight = 20 + QFontMetrics(ThemeLook::font(16, 600)).height() + 12;
+        const int bodyHeight = m_body->hasHeightForWidth() ? m_body->heightForWidth(width) : m_body->sizeHint().height();
+        height = titleHeight + std::max(bodyHeight, m_body->minimumSizeHint().height()) + m_actions->sizeHint().height()
+                 + 8;
+    }
     height = std::min(height, std::max(0, window.height() - 56));
     setGeometry((window.width() - width) / 2, (window.height() - height) / 2, width, height);
 }

@@ -333,7 +333,6 @@ protected:
 AtMemberPanel::AtMemberPanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("at-member-panel"));
-    setFixedWidth(kWidth);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -360,6 +359,7 @@ AtMemberPanel::AtMemberPanel(QWidget *parent) : QWidget(parent)
     m_listLayout->setContentsMargins(6, 0, 6, 8);
     m_listLayout->setSpacing(0);
     m_scroll->setWidget(m_list);
+    m_list->setAutoFillBackground(false); // setWidget turned it on
     column->addWidget(m_scroll);
 }
 

@@ -108,6 +108,7 @@ ForwardTargetList::ForwardTargetList(SessionController &session, Conversation cu
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(0);
     scroll->setWidget(m_listHost);
+    m_listHost->setAutoFillBackground(false); // setWidget turned it on
     column->addWidget(scroll, 1);
     connect(m_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
     rebuild();

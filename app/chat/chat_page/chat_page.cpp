@@ -1,0 +1,671 @@
+#include "app/chat/chat_page/chat_page.h"
+
+#include "app/chat/chat_page/chat_composer.h"
+#include "app/chat/chat_page/chat_header.h"
+#include "app/chat/chat_page/chat_message_list.h"
+#include "app/chat/chat_page/chat_session_ops.h"
+#include "app/chat/chat_page/message_menu.h"
+#include "app/chat/chat_page/quote_reader.h"
+#include "app/chat/conversations/chats_port.h"
+#include "app/chat/search/chat_search_dialog.h"
+#include "app/chat/voice_player_manager.h"
+#include "app/core/l10n/app_strings.h"
+#include "app/core/models/image_album.h"
+#include "app/im/lists/at_mention.h"
+#include "app/im/session/session_controller.h"
+#include "app/ui/app_label.h"
+#include "app/ui/app_popup.h"
+#include "app/ui/app_snack_bar.h"
+#include "app/ui/empty_state.h"
+#include "platform/window_context.h"
+#include "app/ui/theme_look.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr QRgb kErrorRed = 0xFFFA5151;
+
+// Four placeholder rows while the first load runs (rows 1 and 3 mirrored).
+class ChatSkeleton : public QWidget
+{
+public:
+    explicit ChatSkeleton(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("chat-skeleton"));
+        ThemeLook::follow(this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ThemeLook::color(AppTheme::skeleton()));
+        qreal y = 16;
+        for (int i = 0; i < 4; ++i) {
+            y += 8;
+            const qreal bubbleWidth = 160 + (i % 3) * 40;
+            const bool mirrored = i % 2 == 1;
+            const qreal avatarX = mirrored ? width() - 16 - 40 : 16;
+            const qreal bubbleX = mirrored ? avatarX - 8 - bubbleWidth : avatarX + 40 + 8;
+            p.drawRoundedRect(QRectF(avatarX, y, 40, 40), 6, 6);
+            p.drawRoundedRect(QRectF(bubbleX, y + 2, bubbleWidth, 36), 8, 8);
+            y += 40 + 8;
+        }
+    }
+};
+
+int indexOfFingerprint(const QList<ChatMessage> &messages, const QString &fingerprint)
+{
+    for (int i = 0; i < messages.size(); ++i)
+        if (messages[i].fingerprint == fingerprint || messages[i].parentFp == fingerprint)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+ChatPage::ChatPage(WindowContext *window, SessionController &session, Conversation conversation,
+                   std::optional<QString> locateFingerprint, QWidget *parent)
+    : QWidget(parent),
+      m_windowContext(window),
+      m_session(&session),
+      m_conversation(std::move(conversation)),
+      m_conversationId(m_conversation.dataId),
+      m_locate(locateFingerprint && !locateFingerprint->isEmpty() ? locateFingerprint : std::nullopt)
+{
+    setObjectName(QStringLiteral("chat-page"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_header = new ChatHeader(this);
+    column->addWidget(m_header);
+
+    m_body = new QStackedWidget(this);
+    EmptyStateOptions deletedOptions;
+    deletedOptions.hint = [] { return AppStrings::s(QStringLiteral("chat.convDeletedHint")); };
+    m_deleted = new EmptyState(0xe2eb, [] { return AppStrings::s(QStringLiteral("chat.convDeleted")); },
+                               deletedOptions, m_body);
+    m_deleted->setObjectName(QStringLiteral("chat-deleted"));
+    m_skeleton = new ChatSkeleton(m_body);
+    EmptyStateOptions emptyOptions;
+    emptyOptions.hint = [] { return AppStrings::s(QStringLiteral("chat.emptyHint")); };
+    m_empty = new EmptyState(0xe491, [] { return AppStrings::s(QStringLiteral("chat.empty")); }, emptyOptions, m_body);
+    m_empty->setObjectName(QStringLiteral("chat-empty"));
+    m_list = new ChatMessageList(m_body);
+    m_body->addWidget(m_deleted);
+    m_body->addWidget(m_skeleton);
+    m_body->addWidget(m_empty);
+    m_body->addWidget(m_list);
+    column->addWidget(m_body, 1);
+
+    m_composer = new ChatComposer(session, this);
+    m_composer->setPanelHost(this);
+    m_composer->setConversation(m_conversation);
+    column->addWidget(m_composer);
+    m_error = new AppLabel(TextLook{12, 400, fixedColor(kErrorRed)}, [this] {
+        return m_session && m_session->lastError() ? *m_session->lastError() : QString();
+    }, this);
+    m_error->setObjectName(QStringLiteral("chat-error-line"));
+    m_error->setContentsMargins(16, 0, 16, 8);
+    m_error->setAutoFillBackground(false);
+    column->addWidget(m_error);
+
+    m_menu = new MessageMenu(session, this);
+
+    openConversation = [this](Conversation c) { return readNewest(std::move(c)); };
+
+    connect(m_composer, &ChatComposer::messageAppended, this, &ChatPage::appendMessage);
+    connect(m_composer, &ChatComposer::outgoingUpserted, this, &ChatPage::upsertOutgoing);
+    m_composer->onCall = [this](bool video) {
+        if (onCall)
+            onCall(video, m_conversation.dataId, title());
+    };
+
+    connect(m_list, &ChatMessageList::menuRequested, this,
+            [this](const ChatMessage &message, QPoint at) { m_menu->show(message, at); });
+    connect(m_list, &ChatMessageList::avatarTapped, this, [this](const ChatMessage &message) {
+        if (hasAvatarTap(message))
+            runAvatarMenu(message, QStringLiteral("profile"));
+    });
+    connect(m_list, &ChatMessageList::avatarSecondaryTapped, this,
+            [this](const ChatMessage &message, QPoint at) -> QCoro::Task<void> {
+                QPointer<ChatPage> guard(this);
+                const QStringList keys = avatarMenuKeys(message);
+                if (keys.isEmpty())
+                    co_return;
+                QList<AppPopupItem> items;
+                for (const QString &key : keys) {
+                    QString label;
+                    if (key == QLatin1String("mention")) {
+                        const auto target = AtMentionTarget::fromMessage(
+                            message.fromUid, message.chatType == ChatType::Group, myUid(), message.nickName,
+                            message.isOutgoing);
+                        label = AppStrings::f(QStringLiteral("at.mentionUser"),
+                                              {{QStringLiteral("name"), target ? target->name : QString()}});
+                    } else {
+                        label = AppStrings::s(QStringLiteral("chat.viewProfile"));
+                    }
+                    items.append({key, label, 0, false});
+                }
+                const ChatMessage copy = message;
+                auto popup = showAppPopupMenu(this, at, items);
+                const std::optional<QString> chosen = co_await popup;
+                if (guard && chosen)
+                    guard->runAvatarMenu(copy, *chosen);
+            });
+    connect(m_list, &ChatMessageList::openImage, this, &ChatPage::openImage);
+    connect(m_list, &ChatMessageList::openAlbumImage, this, &ChatPage::openAlbumImage);
+    connect(m_list, &ChatMessageList::retryRequested, this, [this](const ChatMessage &message) {
+        if (m_session && m_session->uploadFailedOf(message.fingerprint))
+            m_session->retryOutgoingSend(message);
+    });
+    connect(m_list, &ChatMessageList::quoteTapped, this, [this](const ChatMessage &message) {
+        if (message.hasQuote())
+            openQuoteReader(message);
+    });
+    connect(m_list, &ChatMessageList::openVideo, this, [this](const VideoOpenRequest &request) {
+        if (onOpenVideo)
+            onOpenVideo(request);
+    });
+
+    connect(m_header, &ChatHeader::peerClicked, this, &ChatPage::openPeerProfile);
+    connect(m_header, &ChatHeader::groupInfoClicked, this, &ChatPage::openPeerProfile);
+    connect(m_header, &ChatHeader::profileClicked, this, &ChatPage::openPeerProfile);
+    connect(m_header, &ChatHeader::refreshClicked, this, [this] { load(); });
+    connect(m_header, &ChatHeader::voiceCallClicked, this, [this] {
+        if (onCall)
+            onCall(false, m_conversation.dataId, title());
+    });
+    connect(m_header, &ChatHeader::videoCallClicked, this, [this] {
+        if (onCall)
+            onCall(true, m_conversation.dataId, title());
+    });
+    connect(m_header, &ChatHeader::groupShareClicked, this, [this] {
+        if (!onOpenGroupShare || !m_session)
+            return;
+        bool owner = false;
+        for (const GroupEntity &group : m_session->groups())
+            if (group.gId == m_conversation.dataId) {
+                owner = !myUid().isEmpty() && group.ownerUid == myUid();
+                break;
+            }
+        onOpenGroupShare(m_conversation.dataId, title(), owner);
+    });
+    connect(m_header, &ChatHeader::searchClicked, this, [this] {
+        if (onOpenSearch) {
+            onOpenSearch(m_conversation);
+            return;
+        }
+        if (!m_windowContext || !ChatsPort::hasFactory())
+            return;
+        if (ChatsPort *port = ChatsPort::of(*m_windowContext)) {
+            QPointer<ChatPage> guard(this);
+            showChatSearchDialog(this, *port, [guard](const Conversation &c, const QString &fp) {
+                if (guard && guard->onLocateMessage)
+                    guard->onLocateMessage(c, fp);
+            }, m_conversation);
+        }
+    });
+
+    connect(m_session, &SessionController::changed, this, &ChatPage::onSessionChanged);
+    qApp->installEventFilter(this);
+    ThemeLook::follow(this, [this] { update(); });
+    refreshChrome();
+    QPointer<ChatPage> guard(this);
+    QTimer::singleShot(0, this, [guard] {
+        if (guard)
+            guard->load();
+    });
+}
+
+ChatPage::~ChatPage()
+{
+    qApp->removeEventFilter(this);
+    if (m_session)
+        disconnect(m_session, nullptr, this, nullptr);
+    VoicePlayerManager::instance().stop();
+    m_composer->dispose();
+}
+
+QString ChatPage::myUid() const
+{
+    return m_session && m_session->user() ? m_session->user()->userUid : QString();
+}
+
+std::optional<QString> ChatPage::token() const
+{
+    if (m_session && m_session->user() && !m_session->user()->token.isEmpty())
+        return m_session->user()->token;
+    return std::nullopt;
+}
+
+QString ChatPage::title() const
+{
+    return m_session ? m_session->displayTitleOf(m_conversation) : m_conversation.title;
+}
+
+void ChatPage::say(const QString &text)
+{
+    if (!text.isEmpty())
+        AppSnackBar::show(this, text);
+}
+
+// --- loading -----------------------------------------------------------------------------
+
+QCoro::Task<QList<ChatMessage>> ChatPage::readNewest(Conversation conversation)
+{
+    if (!m_session)
+        co_return {};
+    auto open = m_session->openConversation(conversation);
+    QList<ChatMessage> list = co_await open;
+    co_return list;
+}
+
+QCoro::Task<void> ChatPage::load()
+{
+    QPointer<ChatPage> guard(this);
+    if (!m_session)
+        co_return;
+    const Conversation conversation = m_conversation;
+    const std::optional<QString> locate = m_locate;
+    auto open = openConversation(conversation);
+    QList<ChatMessage> list = co_await open;
+    if (!guard || !m_session)
+        co_return;
+    if (locate) {
+        auto around = ChatSessionOps::loadAroundWindow(m_session, conversation, *locate);
+        const std::optional<QList<ChatMessage>> window = co_await around;
+        if (!guard || !m_session)
+            co_return;
+        if (window)
+            list = *window;
+    }
+    // A late load of the conversation shown before is dropped, draft included.
+    if (conversation.dataId != m_conversationId || conversation.alarmType != m_conversation.alarmType)
+        co_return;
+    m_composer->restoreDraft();
+    m_loading = false;
+    m_lastRevision = m_session->revision();
+    showMessages(list);
+    if (locate)
+        scrollToHighlight(*locate);
+    else
+        m_list->jumpBottom();
+}
+
+void ChatPage::onSessionChanged()
+{
+    if (!m_session)
+        return;
+    refreshChrome();
+    refreshUploadStates();
+    if (m_loading || m_session->activeConversationId() != m_conversationId)
+        return;
+    if (m_session->revision() == m_lastRevision)
+        return;
+    m_lastRevision = m_session->revision();
+    reloadMessages();
+}
+
+QCoro::Task<void> ChatPage::reloadMessages()
+{
+    QPointer<ChatPage> guard(this);
+    const Conversation conversation = m_conversation;
+    const std::optional<QString> locate = m_locate;
+    std::optional<QList<ChatMessage>> list;
+    if (locate) {
+        auto around = ChatSessionOps::loadAroundWindow(m_session, conversation, *locate);
+        list = co_await around;
+        if (!guard)
+            co_return;
+    }
+    if (!list) {
+        auto open = openConversation(conversation);
+        list = co_await open;
+        if (!guard)
+            co_return;
+    }
+    if (conversation.dataId != m_conversationId || conversation.alarmType != m_conversation.alarmType)
+        co_return;
+    showMessages(*list);
+    if (!locate)
+        m_list->jumpBottom();
+}
+
+void ChatPage::setConversation(const Conversation &conversation)
+{
+    if (conversation.dataId == m_conversation.dataId && conversation.alarmType == m_conversation.alarmType) {
+        m_conversation = conversation;
+        refreshChrome();
+        return;
+    }
+    m_composer->setConversation(conversation); // saves the old draft, closes the panels
+    m_conversation = conversation;
+    m_conversationId = conversation.dataId;
+    m_locate.reset();
+    m_highlight.reset();
+    m_menu->setConversation(conversation, title());
+    m_loading = true;
+    showMessages({});
+    load();
+}
+
+void ChatPage::showMessages(const QList<ChatMessage> &messages)
+{
+    m_messages = messages;
+    m_list->setHighlight(m_highlight);
+    const qint64 nowMs = m_session && m_session->environment().nowMs ? m_session->environment().nowMs()
+                                                                     : QDateTime::currentMSecsSinceEpoch();
+    m_list->setMessages(messages, myUid(), token(), QDateTime::fromMSecsSinceEpoch(nowMs));
+    refreshUploadStates();
+    refreshChrome();
+}
+
+void ChatPage::appendMessage(const ChatMessage &message)
+{
+    // The session's reload after the send may already have brought it.
+    upsertOutgoing(message);
+    m_list->jumpBottom();
+}
+
+void ChatPage::upsertOutgoing(const ChatMessage &message)
+{
+    QList<ChatMessage> copy = m_messages;
+    for (ChatMessage &existing : copy)
+        if (existing.fingerprint == message.fingerprint) {
+            existing = message;
+            showMessages(copy);
+            return;
+        }
+    copy.append(message);
+    showMessages(copy);
+    m_list->jumpBottom();
+}
+
+void ChatPage::refreshUploadStates()
+{
+    if (!m_session)
+        return;
+    for (const ChatMessage &message : std::as_const(m_messages)) {
+        if (!message.isOutgoing)
+            continue;
+        if (ChatMessageRow *row = m_list->rowFor(message.fingerprint))
+            row->bubble()->setUploadState(m_session->uploadProgressOf(message.fingerprint),
+                                          m_session->uploadFailedOf(message.fingerprint));
+    }
+}
+
+// --- chrome --------------------------------------------------------------------------------
+
+bool ChatPage::conversationExists() const
+{
+    if (!m_session)
+        return false;
+    for (const Conversation &c : m_session->conversations())
+        if (c.dataId == m_conversation.dataId && c.alarmType == m_conversation.alarmType)
+            return true;
+    return false;
+}
+
+QString ChatPage::bodyState() const
+{
+    if (!conversationExists())
+        return QStringLiteral("deleted");
+    if (m_loading)
+        return QStringLiteral("loading");
+    if (m_messages.isEmpty())
+        return QStringLiteral("empty");
+    return QStringLiteral("list");
+}
+
+void ChatPage::refreshChrome()
+{
+    const QString t = title();
+    m_header->setPeer(m_conversation, t, token().value_or(QString()));
+    m_menu->setConversation(m_conversation, t);
+    const QString state = bodyState();
+    if (state == QLatin1String("deleted"))
+        m_body->setCurrentWidget(m_deleted);
+    else if (state == QLatin1String("loading"))
+        m_body->setCurrentWidget(m_skeleton);
+    else if (state == QLatin1String("empty"))
+        m_body->setCurrentWidget(m_empty);
+    else
+        m_body->setCurrentWidget(m_list);
+    m_composer->setVisible(state != QLatin1String("deleted"));
+    m_error->refresh();
+    m_error->setVisible(!m_error->plainText().isEmpty());
+}
+
+void ChatPage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ThemeLook::color(AppTheme::chatBg()));
+    if (m_error->isVisible())
+        p.fillRect(m_error->geometry(), ThemeLook::color(AppTheme::chatHeaderBg()));
+}
+
+void ChatPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_composer->placePanels();
+}
+
+bool ChatPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && (widget == this || isAncestorOf(widget)))
+            m_composer->pointerPressed(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- locate --------------------------------------------------------------------------------
+
+void ChatPage::scrollToHighlight(const QString &fingerprint)
+{
+    const int index = indexOfFingerprint(m_messages, fingerprint);
+    if (index < 0)
+        return;
+    const QString set = m_messages[index].fingerprint;
+    m_highlight = set;
+    m_list->setHighlight(m_highlight);
+    m_list->scrollToRow(set);
+    const int generation = ++m_highlightGeneration;
+    QPointer<ChatPage> guard(this);
+    QTimer::singleShot(highlightClearMs, this, [guard, set, generation] {
+        if (!guard || generation != guard->m_highlightGeneration || guard->m_highlight != set)
+            return;
+        guard->m_highlight.reset();
+        guard->m_list->setHighlight(std::nullopt);
+    });
+}
+
+QCoro::Task<void> ChatPage::locateQuotedMessage(QString fingerprint)
+{
+    QPointer<ChatPage> guard(this);
+    if (indexOfFingerprint(m_messages, fingerprint) < 0) {
+        auto around = ChatSessionOps::loadAroundWindow(m_session, m_conversation, fingerprint);
+        const std::optional<QList<ChatMessage>> window = co_await around;
+        if (!guard)
+            co_return;
+        if (!window) {
+            say(AppStrings::s(QStringLiteral("share.cannotLocate")));
+            co_return;
+        }
+        showMessages(*window);
+        if (indexOfFingerprint(m_messages, fingerprint) < 0) {
+            say(AppStrings::s(QStringLiteral("share.cannotLocate")));
+            co_return;
+        }
+    }
+    scrollToHighlight(fingerprint);
+}
+
+// --- avatars -------------------------------------------------------------------------------
+
+std::optional<FriendEntity> ChatPage::friendOf(const QString &uid) const
+{
+    if (!m_session || uid.isEmpty())
+        return std::nullopt;
+    for (const FriendEntity &f : m_session->friends())
+        if (f.userUid == uid)
+            return f;
+    return std::nullopt;
+}
+
+bool ChatPage::hasAvatarTap(const ChatMessage &message) const
+{
+    return !message.isOutgoing && friendOf(message.fromUid).has_value();
+}
+
+QStringList ChatPage::avatarMenuKeys(const ChatMessage &message) const
+{
+    const bool group = message.chatType == ChatType::Group;
+    const bool tap = hasAvatarTap(message);
+    if (message.isOutgoing || !(group || tap))
+        return {};
+    QStringList keys;
+    if (AtMentionTarget::fromMessage(message.fromUid, group, myUid(), message.nickName, message.isOutgoing))
+        keys << QStringLiteral("mention");
+    if (tap)
+        keys << QStringLiteral("profile");
+    return keys;
+}
+
+void ChatPage::runAvatarMenu(const ChatMessage &message, const QString &key)
+{
+    if (key == QLatin1String("mention")) {
+        const auto target = AtMentionTarget::fromMessage(message.fromUid, message.chatType == ChatType::Group, myUid(),
+                                                         message.nickName, message.isOutgoing);
+        if (target)
+            m_composer->insertAtMember({target->uid, target->name, std::nullopt});
+    } else if (key == QLatin1String("profile")) {
+        if (const auto f = friendOf(message.fromUid); f && onOpenFriendProfile)
+            onOpenFriendProfile(*f);
+    }
+}
+
+void ChatPage::openPeerProfile()
+{
+    if (m_conversation.alarmType == AlarmType::Group) {
+        if (onOpenGroupInfo)
+            onOpenGroupInfo(m_conversation.dataId, title());
+        return;
+    }
+    if (!onOpenFriendProfile)
+        return;
+    if (const auto f = friendOf(m_conversation.dataId)) {
+        onOpenFriendProfile(*f);
+        return;
+    }
+    FriendEntity made;
+    made.userUid = m_conversation.dataId;
+    made.nickname = title();
+    onOpenFriendProfile(made);
+}
+
+// --- viewers and quotes --------------------------------------------------------------------
+
+void ChatPage::openImage(const ChatMessage &message)
+{
+    QList<ChatMessage> images;
+    int start = -1;
+    for (const ChatMessage &m : std::as_const(m_messages)) {
+        if (m.msgType != MessageType::Image)
+            continue;
+        if (m.fingerprint == message.fingerprint)
+            start = int(images.size());
+        images.append(m);
+    }
+    if (start < 0 || !onOpenImages)
+        return;
+    onOpenImages(images, start);
+}
+
+void ChatPage::openAlbumImage(const ChatMessage &message, int index)
+{
+    const auto album = ImageAlbum::tryParse(message.content);
+    if (!album || album->items.isEmpty() || !onOpenImages)
+        return;
+    const QStringList paths = ImageAlbum::localPathsOf(message.localPath);
+    QList<ChatMessage> images;
+    for (int i = 0; i < album->items.size(); ++i) {
+        ChatMessage item = message;
+        item.fingerprint = message.fingerprint + QLatin1Char('#') + QString::number(i);
+        item.msgType = MessageType::Image;
+        item.content = album->items[i].name;
+        item.localPath = i < paths.size() ? std::optional<QString>(paths[i]) : std::nullopt;
+        images.append(item);
+    }
+    onOpenImages(images, std::clamp(index, 0, int(images.size()) - 1));
+}
+
+void ChatPage::openQuoteReader(const ChatMessage &message)
+{
+    const bool revoked = message.quoteStatus == 1;
+    if (!revoked) {
+        if (const auto album = message.quotedAlbum()) {
+            openQuotedAlbum(message, *album);
+            return;
+        }
+    }
+    QString text;
+    if (revoked)
+        text = AppStrings::s(QStringLiteral("chat.quoteRevoked"));
+    else if (message.resolvedQuoteType() == MessageType::Text)
+        text = message.quoteContent.value_or(QString());
+    else
+        text = message.quotePreviewLabel();
+    if (text.isEmpty())
+        return;
+    std::function<void()> onLocate;
+    const QString quoteFp = message.quoteFp.value_or(QString());
+    if (!revoked && !quoteFp.isEmpty()) {
+        QPointer<ChatPage> guard(this);
+        onLocate = [guard, quoteFp] {
+            if (guard)
+                guard->locateQuotedMessage(quoteFp);
+        };
+    }
+    QuoteReader::open(this, text, onLocate);
+}
+
+void ChatPage::openQuotedAlbum(const ChatMessage &message, const ImageAlbum &album)
+{
+    if (!onOpenImages || album.items.isEmpty())
+        return;
+    const QString quoteFp = message.quoteFp.value_or(QString());
+    const int found = quoteFp.isEmpty() ? -1 : indexOfFingerprint(m_messages, quoteFp);
+    const ChatMessage *quoted = found >= 0 ? &m_messages[found] : nullptr;
+    const QStringList paths = ImageAlbum::localPathsOf(quoted ? quoted->localPath : std::nullopt);
+    QList<ChatMessage> images;
+    for (int i = 0; i < album.items.size(); ++i) {
+        ChatMessage item = message;
+        item.fingerprint = message.fingerprint + QStringLiteral("#quote#") + QString::number(i);
+        item.msgType = MessageType::Image;
+        item.content = album.items[i].name;
+        item.fromUid = message.quoteSenderUid.value_or(QString());
+        item.nickName = message.quoteSenderNick;
+        item.time = quoted ? quoted->time : message.time;
+        item.isOutgoing = quoted ? quoted->isOutgoing : message.isOutgoing;
+        item.localPath = i < paths.size() ? std::optional<QString>(paths[i]) : std::nullopt;
+        item.quoteFp.reset();
+        item.quoteContent.reset();
+        item.quoteStatus = 0;
+        images.append(item);
+    }
+    onOpenImages(images, 0);
+}

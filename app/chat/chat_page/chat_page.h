@@ -1,0 +1,143 @@
+#pragma once
+
+// The right-hand pane of the main window for one conversation: the header
+// with the peer and the conversation's actions, the message list with its time
+// separators, and the composer. It opens the conversation through the
+// window's SessionController (which marks it read), follows the session while
+// it is shown, and can open around one message and point it out.
+//
+// The home shell makes one page per conversation shown:
+//
+//   auto *page = new ChatPage(&window, session, conversation);   // or with a fingerprint to locate
+//   page->onOpenFriendProfile = [..](const FriendEntity &f) { ... };
+//   page->onLocateMessage = [..](const Conversation &c, const QString &fp) { ... };
+//
+// What other parts of the workspace show (viewers, group panels, calls) is
+// handed in through the hooks below; an unset hook leaves its action without
+// effect.
+//
+// Main thread.
+
+#include "app/chat/bubbles/message_bubble.h"
+#include "app/core/models/chat_message.h"
+#include "app/core/models/conversation.h"
+#include "app/core/models/friend_entity.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class AppLabel;
+class ChatComposer;
+class ChatHeader;
+class ChatMessageList;
+class EmptyState;
+class MessageMenu;
+class QStackedWidget;
+class SessionController;
+class WindowContext;
+
+class ChatPage : public QWidget
+{
+    Q_OBJECT
+public:
+    // `window` may be null (no search dialog then). The first load starts on
+    // the next turn of the event loop, so hooks set right after construction
+    // apply to it.
+    ChatPage(WindowContext *window, SessionController &session, Conversation conversation,
+             std::optional<QString> locateFingerprint = std::nullopt, QWidget *parent = nullptr);
+    ~ChatPage() override;
+
+    // Shows another conversation in this page: the old draft is saved, the
+    // panels close and the new one loads.
+    void setConversation(const Conversation &conversation);
+    const Conversation &conversation() const { return m_conversation; }
+
+    // --- hooks of the shell and of the other parts ---------------------------------
+    std::function<void(const FriendEntity &friendEntity)> onOpenFriendProfile;
+    std::function<void(const Conversation &conversation, const QString &fingerprint)> onLocateMessage;
+    // The image viewer with these pictures, starting at `index`.
+    std::function<void(const QList<ChatMessage> &images, int index)> onOpenImages;
+    std::function<void(const VideoOpenRequest &request)> onOpenVideo;
+    std::function<void(const QString &groupId, const QString &title)> onOpenGroupInfo;
+    std::function<void(const QString &groupId, const QString &title, bool isOwner)> onOpenGroupShare;
+    std::function<void(bool video, const QString &peerUid, const QString &peerName)> onCall;
+    // The chat search scoped to this conversation (unset: the search dialog of
+    // the window's chats, when there is one).
+    std::function<void(const Conversation &conversation)> onOpenSearch;
+    // How the messages are read (tests slow it down); the session's own by default.
+    std::function<QCoro::Task<QList<ChatMessage>>(Conversation conversation)> openConversation;
+
+    // --- operations ---------------------------------------------------------------
+    QCoro::Task<void> load();
+    QCoro::Task<void> locateQuotedMessage(QString fingerprint);
+    void openQuoteReader(const ChatMessage &message);
+    void openImage(const ChatMessage &message);
+    void openAlbumImage(const ChatMessage &message, int index);
+    void openPeerProfile();
+    // The avatar popup's entries for a message's sender: "mention", "profile".
+    QStringList avatarMenuKeys(const ChatMessage &message) const;
+    void runAvatarMenu(const ChatMessage &message, const QString &key);
+
+    // --- state ----------------------------------------------------------------------
+    const QList<ChatMessage> &messages() const { return m_messages; }
+    bool loading() const { return m_loading; }
+    const std::optional<QString> &highlightFingerprint() const { return m_highlight; }
+    // "deleted", "loading", "empty" or "list".
+    QString bodyState() const;
+    ChatComposer *composer() const { return m_composer; }
+    ChatHeader *header() const { return m_header; }
+    ChatMessageList *list() const { return m_list; }
+    MessageMenu *menu() const { return m_menu; }
+
+    int highlightClearMs = 2500;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void onSessionChanged();
+    QCoro::Task<void> reloadMessages();
+    QCoro::Task<QList<ChatMessage>> readNewest(Conversation conversation);
+    void showMessages(const QList<ChatMessage> &messages);
+    void upsertOutgoing(const ChatMessage &message);
+    void appendMessage(const ChatMessage &message);
+    void scrollToHighlight(const QString &fingerprint);
+    void refreshChrome();
+    void refreshUploadStates();
+    bool conversationExists() const;
+    bool hasAvatarTap(const ChatMessage &message) const;
+    std::optional<FriendEntity> friendOf(const QString &uid) const;
+    QString myUid() const;
+    std::optional<QString> token() const;
+    QString title() const;
+    void openQuotedAlbum(const ChatMessage &message, const ImageAlbum &album);
+    void say(const QString &text);
+
+    QPointer<WindowContext> m_windowContext;
+    QPointer<SessionController> m_session;
+    Conversation m_conversation;
+    QString m_conversationId;
+    std::optional<QString> m_locate;
+    QList<ChatMessage> m_messages;
+    bool m_loading = true;
+    int m_lastRevision = -1;
+    std::optional<QString> m_highlight;
+    int m_highlightGeneration = 0;
+
+    ChatHeader *m_header;
+    QStackedWidget *m_body;
+    EmptyState *m_deleted;
+    QWidget *m_skeleton;
+    EmptyState *m_empty;
+    ChatMessageList *m_list;
+    ChatComposer *m_composer;
+    AppLabel *m_error;
+    MessageMenu *m_menu;
+};

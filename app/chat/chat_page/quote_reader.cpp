@@ -1,0 +1,173 @@
+#include "app/chat/chat_page/quote_reader.h"
+
+#include "app/chat/message_rich_text.h"
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/theme_look.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The rich-text spans of the quote as HTML (links in the reader's colour).
+QString quoteHtml(const QString &text)
+{
+    QTextCharFormat style;
+    MessageRichText::Options options;
+    options.detectLinks = true;
+    const QString linkColor = ThemeLook::instance().isDark() ? QStringLiteral("#8EA4D2") : QStringLiteral("#576B95");
+    QString html;
+    for (const RichTextSpan &span : MessageRichText::spans(text, style, options)) {
+        QString piece = span.text.toHtmlEscaped();
+        piece.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        if (span.kind == RichTextSpan::Kind::Link)
+            html += QStringLiteral("<span style=\"color:%1\">%2</span>").arg(linkColor, piece);
+        else
+            html += piece;
+    }
+    return html;
+}
+
+class LocatePill : public QAbstractButton
+{
+public:
+    explicit LocatePill(QWidget *parent) : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("quote-reader-locate"));
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(ThemeLook::font(13));
+        return {12 + 14 + 6 + fm.horizontalAdvance(AppStrings::s(QStringLiteral("chat.quoteLocate"))) + 12,
+                std::max(36, fm.height() + 16)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool dark = ThemeLook::instance().isDark();
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(dark ? 0xFF2C2C2E : 0xFFFFFFFF));
+        p.drawRoundedRect(QRectF(rect()), 18, 18);
+        const QColor fg = ThemeLook::color(AppTheme::textPrimary());
+        AppIcons::paintNamed(p, QRectF(12, (height() - 14) / 2.0, 14, 14), QStringLiteral("my_location"), fg);
+        p.setFont(ThemeLook::font(13));
+        p.setPen(fg);
+        p.drawText(QRect(12 + 14 + 6, 0, width() - 32, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   AppStrings::s(QStringLiteral("chat.quoteLocate")));
+    }
+};
+
+} // namespace
+
+QuoteReader::QuoteReader(QWidget *window, const QString &text, std::function<void()> onLocate)
+    : QWidget(window), m_text(text), m_onLocate(std::move(onLocate))
+{
+    setObjectName(QStringLiteral("quote-reader"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(40, 56, 40, 96);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->viewport()->installEventFilter(this);
+    auto *holder = new QWidget(scroll);
+    holder->setAutoFillBackground(false);
+    auto *holderColumn = new QVBoxLayout(holder);
+    holderColumn->addStretch(1);
+    auto *label = new QLabel(holder);
+    label->setObjectName(QStringLiteral("quote-reader-text"));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextFormat(Qt::RichText);
+    label->setFont(ThemeLook::font(20));
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, ThemeLook::color(AppTheme::textPrimary()));
+    label->setPalette(pal);
+    label->setText(QStringLiteral("<div style=\"line-height:145%\">%1</div>").arg(quoteHtml(text)));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    holderColumn->addWidget(label);
+    holderColumn->addStretch(1);
+    scroll->setWidget(holder);
+    holder->setAutoFillBackground(false); // setWidget turned it on
+    column->addWidget(scroll);
+    if (m_onLocate) {
+        auto *pill = new LocatePill(this);
+        m_locate = pill;
+        connect(pill, &QAbstractButton::clicked, this, [this] {
+            std::function<void()> locate = m_onLocate;
+            closeReader();
+            locate();
+        });
+    }
+}
+
+QuoteReader *QuoteReader::open(QWidget *context, const QString &text, std::function<void()> onLocate)
+{
+    QWidget *window = context->window();
+    auto *reader = new QuoteReader(window, text, std::move(onLocate));
+    reader->setGeometry(window->rect());
+    window->installEventFilter(reader);
+    if (reader->m_locate) {
+        const QSize size = reader->m_locate->sizeHint();
+        reader->m_locate->setGeometry(reader->width() - 20 - size.width(), reader->height() - 28 - size.height(),
+                                      size.width(), size.height());
+    }
+    reader->show();
+    reader->raise();
+    reader->setFocus();
+    return reader;
+}
+
+void QuoteReader::closeReader()
+{
+    hide();
+    deleteLater();
+}
+
+void QuoteReader::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor::fromRgba(ThemeLook::instance().isDark() ? 0xFF1C1C1E : 0xFFF7F7F7));
+}
+
+void QuoteReader::mouseReleaseEvent(QMouseEvent *)
+{
+    closeReader();
+}
+
+void QuoteReader::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape)
+        closeReader();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+bool QuoteReader::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        if (m_locate) {
+            const QSize size = m_locate->sizeHint();
+            m_locate->setGeometry(width() - 20 - size.width(), height() - 28 - size.height(), size.width(),
+                                  size.height());
+        }
+    } else if (watched != parentWidget() && event->type() == QEvent::MouseButtonRelease) {
+        closeReader();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,371 @@
+#include "im/session_harness.h"
+
+#include "app/chat/chat_page/chat_composer.h"
+#include "app/chat/chat_page/chat_message_list.h"
+#include "app/chat/chat_page/chat_page.h"
+#include "app/chat/chat_page/chat_time_separator.h"
+#include "app/chat/chat_page/composer_widgets.h"
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/theme_look.h"
+
+#include <QCoroTimer>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(ChatMessage)
+
+namespace {
+
+const QString kMe = QStringLiteral("u1");
+constexpr qint64 kMinute = 60'000;
+
+QString body(const QString &f, const QString &t, const QString &m)
+{
+    Json b = Json::object();
+    b["f"] = qv::json::utf8(f);
+    b["t"] = qv::json::utf8(t);
+    b["ty"] = 0;
+    b["m"] = qv::json::utf8(m);
+    return qv::json::dumpText(b);
+}
+
+ChatMessage at(qint64 ms, const QString &fp = QStringLiteral("fp"))
+{
+    ChatMessage m;
+    m.fingerprint = fp;
+    m.time = QDateTime::fromMSecsSinceEpoch(ms);
+    return m;
+}
+
+QCoro::Task<QList<ChatMessage>> late(QList<ChatMessage> list, int delayMs)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+    co_return list;
+}
+
+} // namespace
+
+class TestChatPage : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<SessionHarness> h;
+    std::unique_ptr<ChatPage> page;
+
+    SessionController &s() { return h->mainSession(); }
+
+    void signIn()
+    {
+        UserEntity u;
+        u.userUid = kMe;
+        u.nickname = QStringLiteral("Me");
+        u.token = h->jwt(30 * 86400);
+        h->prefs->setString(QStringLiteral("saved_login_email"), QStringLiteral("user@example.org"));
+        h->seedProvider(QStringLiteral("quorvex"), h->jwt(3600), QStringLiteral("q-refresh"));
+        h->seedSavedUser(u);
+        h->answerImHttpLogin(h->authedInfo(kMe, h->jwt(30 * 86400)));
+        h->wait(s().bootstrap());
+        QVERIFY(s().imOnline());
+    }
+
+    Conversation friendConversation(const QString &uid, const QString &name)
+    {
+        FriendEntity f;
+        f.userUid = uid;
+        f.nickname = name;
+        return h->wait(s().ensureFriendConversation(f));
+    }
+
+    // Stored messages with `peer`, one a minute, the newest a minute ago.
+    QList<ChatMessage> seed(const QString &peer, int count)
+    {
+        QList<ChatMessage> list;
+        for (int i = 0; i < count; ++i) {
+            ChatMessage m;
+            m.fingerprint = QStringLiteral("%1-%2").arg(peer).arg(i, 4, 10, QLatin1Char('0'));
+            m.parentFp = QStringLiteral("parent-%1").arg(m.fingerprint);
+            m.fromUid = i % 2 ? kMe : peer;
+            m.toId = i % 2 ? peer : kMe;
+            m.isOutgoing = i % 2;
+            m.content = QStringLiteral("message %1").arg(i);
+            m.nickName = QStringLiteral("Peer");
+            m.time = QDateTime::fromMSecsSinceEpoch(h->clockMs - (count - i) * kMinute);
+            h->wait(h->database->insertMessage(m));
+            list.append(m);
+        }
+        return list;
+    }
+
+    void show(std::unique_ptr<ChatPage> &p)
+    {
+        p->resize(800, 700);
+        p->show();
+        QApplication::setActiveWindow(p.get());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        AppStrings::setLanguage(QStringLiteral("en"));
+        ThemeLook::setAnimationsEnabled(false);
+    }
+
+    // --- separators ----------------------------------------------------------------
+
+    void separators_data()
+    {
+        QTest::addColumn<QList<ChatMessage>>("messages");
+        QTest::addColumn<QList<bool>>("shown");
+        const qint64 t = 1'750'000'000'000;
+        QTest::newRow("4 min 59 s apart: one") << QList<ChatMessage>{at(t), at(t + 5 * kMinute - 1000)}
+                                               << QList<bool>{true, false};
+        QTest::newRow("5 min apart: two") << QList<ChatMessage>{at(t), at(t + 5 * kMinute)}
+                                          << QList<bool>{true, true};
+        QTest::newRow("older after newer counts too") << QList<ChatMessage>{at(t), at(t - 5 * kMinute)}
+                                                      << QList<bool>{true, true};
+        QTest::newRow("time 0 shows none") << QList<ChatMessage>{at(t), at(0)} << QList<bool>{true, false};
+    }
+    void separators()
+    {
+        QFETCH(QList<ChatMessage>, messages);
+        QFETCH(QList<bool>, shown);
+        for (int i = 0; i < messages.size(); ++i)
+            QCOMPARE(ChatTimeSeparator::showBefore(messages, i), shown[i]);
+    }
+
+    void separatorText_data()
+    {
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QString>("text");
+        const QDateTime now(QDate(2026, 6, 15), QTime(12, 0));
+        QTest::newRow("today") << QDateTime(QDate(2026, 6, 15), QTime(9, 5)) << QStringLiteral("09:05");
+        QTest::newRow("yesterday") << QDateTime(QDate(2026, 6, 14), QTime(23, 7)) << QStringLiteral("6/14 23:07");
+        QTest::newRow("last year") << QDateTime(QDate(2025, 12, 3), QTime(8, 0)) << QStringLiteral("2025/12/3 08:00");
+        QTest::newRow("epoch") << QDateTime::fromMSecsSinceEpoch(0) << QString();
+    }
+    void separatorText()
+    {
+        QFETCH(QDateTime, time);
+        QFETCH(QString, text);
+        QCOMPARE(ChatTimeSeparator::text(time, QDateTime(QDate(2026, 6, 15), QTime(12, 0))), text);
+    }
+
+    // --- the page over the session ----------------------------------------------------
+
+    void init()
+    {
+        h = std::make_unique<SessionHarness>();
+        QVERIFY(h->start());
+        signIn();
+    }
+    void cleanup()
+    {
+        page.reset();
+        h.reset();
+    }
+
+    // Opening clears the unread count; a message arriving while the page is
+    // open never raises it and shows in the list; typing and Enter sends the
+    // chat packet to the server and the message joins the list.
+    void openReadReceiveSend()
+    {
+        const Conversation bob = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));
+        h->wait(s().onImMessage(QStringLiteral("in-1"), QStringLiteral("u2"),
+                                body(QStringLiteral("u2"), kMe, QStringLiteral("hello")), 3));
+        QCOMPARE(s().conversations().first().unread, 1);
+
+        page = std::make_unique<ChatPage>(nullptr, s(), bob);
+        show(page);
+        QTRY_VERIFY(!page->loading());
+        QCOMPARE(s().conversations().first().unread, 0);
+        QCOMPARE(page->bodyState(), QStringLiteral("list"));
+        QCOMPARE(page->messages().size(), 1);
+
+        h->wait(s().onImMessage(QStringLiteral("in-2"), QStringLiteral("u2"),
+                                body(QStringLiteral("u2"), kMe, QStringLiteral("again")), 3));
+        QTRY_COMPARE(page->messages().size(), 2);
+        QCOMPARE(s().conversations().first().unread, 0);
+
+        ComposerTextEdit *field = page->composer()->field();
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("hi Bob"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(h->im->countOfType(2), 1);
+        const auto sent = qv::json::parseObject(
+            qv::json::qstr(h->im->packetsOfType(2).first().value("dataContent", std::string())));
+        QCOMPARE(qv::json::text(*sent, {"m"}), QStringLiteral("hi Bob"));
+        QTRY_COMPARE(page->messages().size(), 3);
+        const auto mine = std::find_if(page->messages().cbegin(), page->messages().cend(),
+                                       [](const ChatMessage &m) { return m.content == QLatin1String("hi Bob"); });
+        QVERIFY(mine != page->messages().cend());
+        QVERIFY(mine->isOutgoing);
+        QVERIFY(page->list()->rowFor(mine->fingerprint));
+        QVERIFY(page->composer()->text().isEmpty());
+    }
+
+    // A stored draft comes back into the field without being saved again.
+    void draftRestored()
+    {
+        const Conversation bob = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));
+        h->wait(s().saveDraft(bob.alarmType, bob.dataId, QStringLiteral("unsent words")));
+        page = std::make_unique<ChatPage>(nullptr, s(), bob);
+        show(page);
+        QTRY_VERIFY(!page->loading());
+        QCOMPARE(page->composer()->text(), QStringLiteral("unsent words"));
+        QVERIFY(!page->composer()->draftPending());
+        QCOMPARE(page->bodyState(), QStringLiteral("empty"));
+    }
+
+    // Opening at a message deep in history shows the window around it with
+    // the row tinted; the tint goes after 2.5 s. A fingerprint that is only
+    // a message's parent fingerprint finds it too.
+    void locateWindowAndHighlight_data()
+    {
+        QTest::addColumn<bool>("byParent");
+        QTest::newRow("fingerprint") << false;
+        QTest::newRow("parent fingerprint") << true;
+    }
+    void locateWindowAndHighlight()
+    {
+        QFETCH(bool, byParent);
+        const Conversation bob = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));
+        const QList<ChatMessage> stored = seed(QStringLiteral("u2"), 400);
+        const ChatMessage target = stored[100];
+        page = std::make_unique<ChatPage>(nullptr, s(), bob, byParent ? *target.parentFp : target.fingerprint);
+        QCOMPARE(page->highlightClearMs, 2500);
+        show(page);
+        QTRY_VERIFY(!page->loading());
+        QCOMPARE(page->messages().size(), 121);
+        QCOMPARE(page->messages().first().fingerprint, stored[40].fingerprint);
+        QCOMPARE(page->highlightFingerprint(), std::optional<QString>(target.fingerprint));
+        QVERIFY(page->list()->rowFor(target.fingerprint)->highlighted());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->highlightFingerprint(), 4000);
+        QVERIFY(!page->list()->rowFor(target.fingerprint)->highlighted());
+    }
+
+    // The load of the conversation shown first finishes after the switch to
+    // another one: its messages (and its draft) are dropped.
+    void lateLoadDropped()
+    {
+        const Conversation bob = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));
+        const Conversation carol = friendConversation(QStringLiteral("u3"), QStringLiteral("Carol"));
+        const QList<ChatMessage> bobs = seed(QStringLiteral("u2"), 3);
+        seed(QStringLiteral("u3"), 2);
+        h->wait(s().saveDraft(bob.alarmType, bob.dataId, QStringLiteral("bob's draft")));
+        page = std::make_unique<ChatPage>(nullptr, s(), bob);
+        SessionController *session = &s();
+        page->openConversation = [session, bobs](Conversation c) -> QCoro::Task<QList<ChatMessage>> {
+            if (c.dataId == QLatin1String("u2"))
+                return late(bobs, 200);
+            return session->openConversation(c);
+        };
+        show(page);
+        QTest::qWait(20); // the first load is waiting
+        page->setConversation(carol);
+        QTRY_VERIFY(!page->loading());
+        QTest::qWait(400); // bob's load has finished by now
+        QCOMPARE(page->messages().size(), 2);
+        QCOMPARE(page->messages().first().toId, QStringLiteral("u1"));
+        QCOMPARE(page->messages().first().fromUid, QStringLiteral("u3"));
+        QVERIFY(page->composer()->text().isEmpty());
+    }
+
+    void deletedElsewhere()
+    {
+        const Conversation bob = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));
+        seed(QStringLiteral("u2"), 2);
+        page = std::make_unique<ChatPage>(nullptr, s(), bob);
+        show(page);
+        QTRY_VERIFY(!page->loading());
+        QVERIFY(page->composer()->isVisible());
+        h->wait(s().deleteConversation(bob));
+        QCOMPARE(page->bodyState(), QStringLiteral("deleted"));
+        QVERIFY(!page->composer()->isVisible());
+    }
+
+    // Right click on an avatar: a stranger in a group offers the mention, a
+    // friend in a group both entries, the peer of a friend chat the profile.
+    void avatarMenu_data()
+    {
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<bool>("outgoing");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("stranger in a group") << true << "u9" << false << QStringList{"mention"};
+        QTest::newRow("friend in a group") << true << "u2" << false << QStringList{"mention", "profile"};
+        QTest::newRow("friend chat peer") << false << "u2" << false << QStringList{"profile"};
+        QTest::newRow("stranger, friend chat") << false << "u9" << false << QStringList{};
+        QTest::newRow("own message") << true << "u1" << true << QStringList{};
+    }
+    void avatarMenu()
+    {
+        QFETCH(bool, group);
+        QFETCH(QString, sender);
+        QFETCH(bool, outgoing);
+        QFETCH(QStringList, keys);
+        FriendEntity bob;
+        bob.userUid = QStringLiteral("u2");
+        bob.nickname = QStringLiteral("Bob");
+        s().setRoster({bob}, {});
+        const Conversation c = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));
+        page = std::make_unique<ChatPage>(nullptr, s(), c);
+        ChatMessage m;
+        m.fingerprint = QStringLiteral("fp");
+        m.fromUid = sender;
+        m.chatType = group ? ChatType::Group : ChatType::Single;
+        m.toId = group ? QStringLiteral("g1") : kMe;
+        m.isOutgoing = outgoing;
+        m.nickName = QStringLiteral(" Sender ");
+        QCOMPARE(page->avatarMenuKeys(m), keys);
+        if (keys.contains(QStringLiteral("mention"))) {
+            page->runAvatarMenu(m, QStringLiteral("mention"));
+            QCOMPARE(page->composer()->text(), QStringLiteral("@Sender "));
+            QCOMPARE(page->composer()->atBlocks().first().uid, sender);
+        }
+        if (keys.contains(QStringLiteral("profile"))) {
+            std::optional<FriendEntity> opened;
+            page->onOpenFriendProfile = [&opened](const FriendEntity &f) { opened = f; };
+            page->runAvatarMenu(m, QStringLiteral("profile"));
+            QVERIFY(opened);
+            QCOMPARE(opened->userUid, QStringLiteral("u2"));
+        }
+    }
+
+    // A tapped picture opens the viewer over every picture of the list.
+    void imageViewerOverAllPictures()
+    {
+        const Conversation bob = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));
+        QList<ChatMessage> stored = seed(QStringLiteral("u2"), 4);
+        for (int i : {0, 2, 3}) {
+            ChatMessage picture = stored[i];
+            picture.fingerprint += QStringLiteral("-pic");
+            picture.msgType = MessageType::Image;
+            picture.content = QStringLiteral("p%1.jpg").arg(i);
+            h->wait(h->database->insertMessage(picture));
+        }
+        page = std::make_unique<ChatPage>(nullptr, s(), bob);
+        QList<ChatMessage> shown;
+        int start = -1;
+        page->onOpenImages = [&](const QList<ChatMessage> &images, int index) {
+            shown = images;
+            start = index;
+        };
+        show(page);
+        QTRY_VERIFY(!page->loading());
+        ChatMessage tapped;
+        for (const ChatMessage &m : page->messages())
+            if (m.content == QLatin1String("p2.jpg"))
+                tapped = m;
+        page->openImage(tapped);
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(start, 1);
+        QCOMPARE(shown[start].content, QStringLiteral("p2.jpg"));
+        ChatMessage unknown = tapped;
+        unknown.fingerprint = QStringLiteral("gone");
+        start = -1;
+        page->openImage(unknown);
+        QCOMPARE(start, -1);
+    }
+};
+
+QTEST_MAIN(TestChatPage)
+#include "tst_chat_page.moc"
