@@ -1,8 +1,8 @@
 #include "app/chat/conversations/follow_look.h"
 #include "app/chat/conversations/create_group_dialog.h"
 
-#include "app/chat/conversations/chats_dialog_frame.h"
 #include "app/chat/conversations/list_avatar_painter.h"
+#include "app/chat/pages/profile_chrome_dialog_frame.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -257,16 +258,28 @@ void CreateGroupPanel::finish(std::optional<QList<FriendEntity>> friends)
 QCoro::Task<std::optional<QList<FriendEntity>>> showCreateGroupDialog(QWidget *context, QList<FriendEntity> friends,
                                                                       QString myUid)
 {
-    QPointer<CreateGroupPanel> panel = new CreateGroupPanel(std::move(friends), std::move(myUid));
-    ChatsDialogFrame *frame = ChatsDialogFrame::open(context, AppStrings::s(QStringLiteral("createGroup.title")),
-                                                     panel, QSize(400, 520),
-                                                     {panel->cancelButton(), panel->confirmButton()});
-    QObject::connect(frame, &ChatsDialogFrame::closed, panel, [panel] {
+    // The body: the panel, then its actions at the end of a row.
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QPointer<CreateGroupPanel> panel = new CreateGroupPanel(std::move(friends), std::move(myUid), body);
+    column->addWidget(panel, 1);
+    auto *actions = new QHBoxLayout;
+    actions->setContentsMargins(16, 8, 16, 16);
+    actions->setSpacing(8);
+    actions->addStretch(1);
+    actions->addWidget(panel->cancelButton());
+    actions->addWidget(panel->confirmButton());
+    column->addLayout(actions);
+
+    ProfileChromeDialogFrame *frame =
+        ProfileChromeDialogFrame::open(context, AppStrings::s(QStringLiteral("createGroup.title")), body, 400, 520);
+    QObject::connect(frame, &ProfileChromeDialogFrame::closed, panel, [panel] {
         if (panel)
             panel->finish(std::nullopt);
     });
-    QObject::connect(panel, &CreateGroupPanel::finished, frame, &ChatsDialogFrame::closeDialog);
-    QPointer<ChatsDialogFrame> guard = frame;
+    QObject::connect(panel, &CreateGroupPanel::finished, frame, &ProfileChromeDialogFrame::closeDialog);
     const auto result = co_await qCoro(panel.data(), &CreateGroupPanel::finished, std::chrono::milliseconds{-1});
     if (!result)
         co_return std::nullopt;

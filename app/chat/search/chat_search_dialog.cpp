@@ -1,6 +1,6 @@
 #include "app/chat/search/chat_search_dialog.h"
 
-#include "app/chat/conversations/chats_dialog_frame.h"
+#include "app/chat/pages/profile_chrome_dialog_frame.h"
 #include "app/chat/search/chat_search_panel.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/theme_look.h"
@@ -15,9 +15,9 @@ ChatSearchPanel *showChatSearchDialog(QWidget *context, ChatsPort &port, ChatSea
                                       std::optional<Conversation> scope)
 {
     auto *panel = new ChatSearchPanel(port, std::move(scope));
-    ChatsDialogFrame *frame = ChatsDialogFrame::open(context, AppStrings::s(QStringLiteral("chat.search")), panel,
-                                                     QSize(560, 640));
-    QPointer<ChatsDialogFrame> guard = frame;
+    ProfileChromeDialogFrame *frame =
+        ProfileChromeDialogFrame::open(context, AppStrings::s(QStringLiteral("chat.search")), panel, 560, 640);
+    QPointer<ProfileChromeDialogFrame> guard = frame;
     QObject::connect(panel, &ChatSearchPanel::located, frame,
                      [guard, onLocate](const Conversation &conversation, const QString &fingerprint) {
                          if (guard)
