@@ -27,6 +27,7 @@ class ProductSwitcher;
 class QrLoginCard;
 class QStackedLayout;
 class QVBoxLayout;
+class QVariantAnimation;
 class SendCodeButton;
 class SessionPort;
 class SubmitButton;
@@ -105,6 +106,7 @@ private:
     void sync();
     void placeMainColumn();
     void fitMainColumn();
+    bool animate() const;
     QCoro::Task<void> runProbe();
     QCoro::Task<void> runSendCode();
     QCoro::Task<void> runLogin();
@@ -152,6 +154,8 @@ private:
     SendCodeButton *m_sendButton = nullptr;
     LoginPressable *m_inviteToggle = nullptr;
     QWidget *m_inviteBody = nullptr;
+    QVariantAnimation *m_titleFade = nullptr;
+    QString m_shownProvider;
     LoginField *m_invite = nullptr;
     QWidget *m_inviteStatus = nullptr;
     QWidget *m_bannerBox = nullptr;

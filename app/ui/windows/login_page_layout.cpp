@@ -16,7 +16,9 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QGraphicsOpacityEffect>
 #include <QStackedLayout>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace {
@@ -369,6 +371,17 @@ QWidget *LoginPage::buildForm()
     });
     m_providerTitle->setObjectName(QStringLiteral("login-provider-title"));
     box->addWidget(m_providerTitle);
+    m_shownProvider = m_provider;
+    m_titleFade = new QVariantAnimation(m_providerTitle);
+    m_titleFade->setDuration(280);
+    m_titleFade->setStartValue(0.0);
+    m_titleFade->setEndValue(1.0);
+    connect(m_titleFade, &QVariantAnimation::valueChanged, m_providerTitle, [this](const QVariant &v) {
+        if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_providerTitle->graphicsEffect()))
+            effect->setOpacity(v.toReal());
+    });
+    connect(m_titleFade, &QVariantAnimation::finished, m_providerTitle,
+            [this] { m_providerTitle->setGraphicsEffect(nullptr); });
 
     m_switcherBox = new QWidget;
     auto *switcherBox = new QVBoxLayout(m_switcherBox);
@@ -464,6 +477,7 @@ QWidget *LoginPage::buildInviteSection()
     statusLayout->addWidget(m_inviteStatus);
     body->addWidget(statusBox);
     box->addWidget(m_inviteBody);
+    m_inviteBody->hide();
     return section;
 }
 
@@ -483,6 +497,16 @@ void LoginPage::sync()
     m_configText->refresh();
 
     m_providerTitle->refresh();
+    if (m_provider != m_shownProvider) {
+        m_shownProvider = m_provider;
+        if (animate() && m_providerTitle->isVisible()) {
+            auto *effect = new QGraphicsOpacityEffect(m_providerTitle);
+            effect->setOpacity(0);
+            m_providerTitle->setGraphicsEffect(effect);
+            m_titleFade->stop();
+            m_titleFade->start();
+        }
+    }
     m_switcherBox->setVisible(m_halventoAvailable && m_quorvexAvailable);
     m_switcher->setProvider(m_provider, isVisible());
 
@@ -528,3 +552,9 @@ void LoginPage::sync()
     m_submit->setLoading(m_session && m_session->signingIn());
     fitMainColumn();
 }
+
+bool LoginPage::animate() const
+{
+    return !m_reduceMotion && ThemeLook::animationsEnabled() && isVisible();
+}
+

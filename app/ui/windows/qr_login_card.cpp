@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedLayout>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <qrencode.h>
@@ -67,9 +68,15 @@ private:
 
 QrCodeSquare::QrCodeSquare(QWidget *parent)
     : QWidget(parent)
+    , m_fade(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("qr-square"));
     setFixedSize(kSquare, kSquare);
+    m_fade->setDuration(200);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_opacity = v.toReal();
+        update();
+    });
 }
 
 QList<bool> QrCodeSquare::encode(const QString &payload, int *side)
@@ -102,7 +109,13 @@ void QrCodeSquare::setCode(const std::optional<QString> &payload, bool dimmed, b
         m_modules.clear();
         m_payload.clear();
     }
-    m_dimmed = dimmed;
+    if (dimmed != m_dimmed) {
+        m_dimmed = dimmed;
+        m_fade->stop();
+        m_fade->setStartValue(m_opacity);
+        m_fade->setEndValue(dimmed ? 0.12 : 1.0);
+        ThemeLook::animate(m_fade);
+    }
     m_tick = tick;
     update();
 }
@@ -113,7 +126,7 @@ void QrCodeSquare::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     if (!m_modules.isEmpty() && m_side > 0) {
         p.save();
-        p.setOpacity(m_dimmed ? 0.12 : 1.0);
+        p.setOpacity(m_opacity);
         const qreal module = qreal(kSquare) / m_side;
         const qreal radius = module * 0.3;
         QPainterPath path;

@@ -33,6 +33,7 @@ public:
     static QList<bool> encode(const QString &payload, int *side);
     bool hasCode() const { return !m_modules.isEmpty(); }
     bool showsTick() const { return m_tick; }
+    qreal codeOpacity() const { return m_opacity; }
 
     QSize sizeHint() const override { return {232, 232}; }
 
@@ -44,6 +45,8 @@ private:
     QList<bool> m_modules;
     int m_side = 0;
     bool m_dimmed = false;
+    qreal m_opacity = 1.0; // of the code, faded to 12 % over 200 ms while dimmed
+    class QVariantAnimation *m_fade;
     bool m_tick = false;
 };
 
