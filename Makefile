@@ -24,13 +24,9 @@ configure: $(SETUP_STAMP)
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The client against the development server (scripts/run-dev says what it starts).
 run: build
-	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
-		$(BUILD)/bin/Qv_Vizo; \
-	else \
-		echo "make run: no display found; starting under xvfb-run"; \
-		xvfb-run -a $(BUILD)/bin/Qv_Vizo; \
-	fi
+	@BUILD=$(BUILD) bash scripts/run-dev
 
 test: build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure

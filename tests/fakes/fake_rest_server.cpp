@@ -242,7 +242,8 @@ FakeRestServer::Reply FakeRestServer::dispatch(const Request &request)
         if (e.body.is_object() && e.body.contains("token"))
             e.token = e.body["token"];
         e.newData = qv::json::text(e.body, {"newData"});
-        m_envelopes.append(e);
+        if (keepRecords)
+            m_envelopes.append(e);
         const auto it = m_envelopeHandlers.constFind({e.processorId, e.jobDispatchId, e.actionId});
         return it != m_envelopeHandlers.constEnd() ? (*it)(e) : unroutedEnvelope;
     }
@@ -254,7 +255,8 @@ FakeRestServer::Reply FakeRestServer::dispatch(const Request &request)
         u.request = request;
         u.servlet = request.path.mid(kWebPath.size() + 1);
         u.parts = parseMultipart(request);
-        m_uploads.append(u);
+        if (keepRecords)
+            m_uploads.append(u);
         const auto it = m_uploadHandlers.constFind(u.servlet);
         return it != m_uploadHandlers.constEnd() ? (*it)(u) : unroutedUpload;
     }
@@ -285,7 +287,8 @@ void FakeRestServer::onReadyRead(QTcpSocket *socket)
         const QUrl url = QUrl::fromEncoded(request.target);
         request.path = url.path(QUrl::FullyDecoded);
         request.query = QUrlQuery(url);
-        m_requests.append(request);
+        if (keepRecords)
+            m_requests.append(request);
         emit requestReceived(request);
         const Reply reply = dispatch(request);
         if (reply.delayMs > 0) {

@@ -128,6 +128,9 @@ public:
     void route(const QByteArray &method, const QString &path, const Reply &reply);
     void route(const QByteArray &method, const QString &path, Handler handler);
     Reply fallback{404, "not found", 0, "text/plain"};
+    // False: requests, envelopes and uploads are answered but not recorded
+    // (a long-running server would otherwise keep every upload in memory).
+    bool keepRecords = true;
 
     // --- what came in ------------------------------------------------------------
     const QList<Request> &requests() const { return m_requests; }

@@ -1,0 +1,199 @@
+#include "im/session_harness.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The client's session against a running qv_devserver: sign-in by e-mail code
+// with either provider, the seeded conversations, Echo's answers in a
+// conversation and in the group, and a signed-in client that comes back after
+// both the client and the server restart.
+class TstDevserverEndToEnd : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void signsInSeesSeededChatsAndGetsAnswers_data();
+    void signsInSeesSeededChatsAndGetsAnswers();
+    void signedInClientSurvivesRestarts();
+
+private:
+    bool startServer(quint16 webPort = 0, quint16 imPort = 0);
+    void stopServer();
+    void pointHarnessAtServer();
+    static std::optional<ChatMessage> lastMessageFrom(SessionHarness &h, int chatType, const QString &peer,
+                                                      const QString &sender);
+
+    QTemporaryDir m_data;
+    std::unique_ptr<QProcess> m_server;
+    Json m_config;
+};
+
+static const QString kEcho = QStringLiteral("100003");
+static const QString kGroup = QStringLiteral("200001");
+
+bool TstDevserverEndToEnd::startServer(quint16 webPort, quint16 imPort)
+{
+    m_server = std::make_unique<QProcess>();
+    m_server->setProcessChannelMode(QProcess::MergedChannels);
+    m_server->start(QStringLiteral(DEVSERVER_PATH),
+                    {QStringLiteral("--data"), m_data.path(), QStringLiteral("--no-media"), QStringLiteral("--web-port"),
+                     QString::number(webPort), QStringLiteral("--im-port"), QString::number(imPort)});
+    if (!m_server->waitForStarted(5000))
+        return false;
+    QByteArray output;
+    const bool ready = QTest::qWaitFor(
+        [&]() {
+            output += m_server->readAll();
+            return output.contains("\nready\n") || m_server->state() == QProcess::NotRunning;
+        },
+        10000);
+    if (!ready || !output.contains("\nready\n")) {
+        qWarning() << "qv_devserver did not get ready:" << output;
+        return false;
+    }
+    QFile file(m_data.filePath(QStringLiteral("client.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    m_config = qv::json::parse(file.readAll()).value_or(Json());
+    return m_config.is_object();
+}
+
+void TstDevserverEndToEnd::stopServer()
+{
+    if (!m_server)
+        return;
+    m_server->terminate();
+    if (!m_server->waitForFinished(5000))
+        m_server->kill();
+    m_server.reset();
+}
+
+void TstDevserverEndToEnd::initTestCase()
+{
+    QVERIFY(m_data.isValid());
+    QVERIFY(startServer());
+}
+
+void TstDevserverEndToEnd::cleanupTestCase()
+{
+    stopServer();
+}
+
+void TstDevserverEndToEnd::pointHarnessAtServer()
+{
+    AppConfig &config = AppConfig::instance();
+    for (auto it = m_config.begin(); it != m_config.end(); ++it)
+        config.set(QString::fromStdString(it.key()), qv::json::toText(it.value()));
+}
+
+std::optional<ChatMessage> TstDevserverEndToEnd::lastMessageFrom(SessionHarness &h, int chatType, const QString &peer,
+                                                                 const QString &sender)
+{
+    const auto loaded = SessionHarness::wait(h.database->loadMessages(chatType, 50, peer));
+    if (!loaded)
+        return std::nullopt;
+    std::optional<ChatMessage> last;
+    for (const ChatMessage &m : loaded.value())
+        if (m.fromUid == sender && (!last || m.time >= last->time))
+            last = m;
+    return last;
+}
+
+void TstDevserverEndToEnd::signsInSeesSeededChatsAndGetsAnswers_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("email");
+    QTest::newRow("product account") << AuthProviderGate::kQuorvex.toString() << QStringLiteral("dora@example.org");
+    QTest::newRow("partner account") << AuthProviderGate::kHalvento.toString() << QStringLiteral("eve@example.org");
+}
+
+void TstDevserverEndToEnd::signsInSeesSeededChatsAndGetsAnswers()
+{
+    QFETCH(QString, provider);
+    QFETCH(QString, email);
+    SessionHarness h;
+    QVERIFY(h.start(1));
+    pointHarnessAtServer();
+    SessionController &s = h.mainSession();
+    h.wait(s.bootstrap());
+
+    // A wrong code is refused; the printed one signs in.
+    QVERIFY(h.wait(s.sendEmailCode(email, provider)));
+    QVERIFY(!h.wait(s.loginWithEmailCode(QStringLiteral("000000"), email, std::nullopt, provider)));
+    QVERIFY(h.wait(s.loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, provider)));
+    QVERIFY(s.imOnline());
+    QVERIFY(s.user());
+
+    // Seeded friends and group, and the two conversations waiting for a new user.
+    QStringList friends;
+    for (const FriendEntity &f : s.friends())
+        friends.append(f.nickname);
+    friends.sort();
+    QCOMPARE(friends, (QStringList{QStringLiteral("Alice"), QStringLiteral("Bob"), QStringLiteral("Echo")}));
+    QCOMPARE(s.groups().size(), 1);
+    QCOMPARE(s.groups().first().gId, kGroup);
+    QStringList conversations;
+    for (const Conversation &c : s.conversations())
+        conversations.append(c.dataId);
+    conversations.sort();
+    QCOMPARE(conversations, (QStringList{kEcho, kGroup}));
+
+    // A message to Echo gets its answer.
+    const auto echo = std::find_if(s.friends().cbegin(), s.friends().cend(),
+                                   [](const FriendEntity &f) { return f.userUid == kEcho; });
+    QVERIFY(echo != s.friends().cend());
+    const Conversation chat = h.wait(s.ensureFriendConversation(*echo));
+    h.wait(s.openConversation(chat));
+    const QString text = QStringLiteral("hello from ") + email;
+    QVERIFY(h.wait(s.sendText(text, {})));
+    QTRY_VERIFY_WITH_TIMEOUT(lastMessageFrom(h, ChatType::Single, kEcho, kEcho).value_or(ChatMessage()).content
+                                 == QStringLiteral("Echo: ") + text,
+                             10000);
+    const auto echoRow = std::find_if(s.conversations().cbegin(), s.conversations().cend(),
+                                      [](const Conversation &c) { return c.dataId == kEcho; });
+    QVERIFY(echoRow != s.conversations().cend());
+    QVERIFY(echoRow->lastContent.contains(QStringLiteral("Echo: ") + text));
+
+    // And in the group, where Echo is a member too.
+    const Conversation group = h.wait(s.ensureGroupConversation(s.groups().first()));
+    h.wait(s.openConversation(group));
+    QVERIFY(h.wait(s.sendText(QStringLiteral("hi all"), {})));
+    QTRY_VERIFY_WITH_TIMEOUT(lastMessageFrom(h, ChatType::Group, kGroup, kEcho).value_or(ChatMessage()).content
+                                 == QStringLiteral("Echo: hi all"),
+                             10000);
+}
+
+void TstDevserverEndToEnd::signedInClientSurvivesRestarts()
+{
+    SessionHarness h;
+    QVERIFY(h.start(1));
+    pointHarnessAtServer();
+    const QString email = QStringLiteral("frank@example.org");
+    const QString provider = AuthProviderGate::kQuorvex.toString();
+    {
+        SessionController &s = h.mainSession();
+        h.wait(s.bootstrap());
+        QVERIFY(h.wait(s.sendEmailCode(email, provider)));
+        QVERIFY(h.wait(s.loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, provider)));
+        QVERIFY(s.imOnline());
+    }
+    const QString uid = h.mainSession().user()->userUid;
+    h.session.reset();
+    ImClient::instance().logout();
+
+    // The server restarts on the same ports and state; the client starts again.
+    const quint16 webPort = quint16(QUrl(QString::fromStdString(m_config["web.base"].get<std::string>())).port());
+    const quint16 imPort = m_config["im.port"].get<quint16>();
+    stopServer();
+    QVERIFY(startServer(webPort, imPort));
+    pointHarnessAtServer();
+    SessionController &again = h.mainSession();
+    h.wait(again.bootstrap());
+    QTRY_VERIFY_WITH_TIMEOUT(again.imOnline(), 10000);
+    QCOMPARE(again.user()->userUid, uid);
+}
+
+QTEST_MAIN(TstDevserverEndToEnd)
+#include "devserver_e2e_test.moc"

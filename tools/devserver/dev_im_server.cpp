@@ -1,0 +1,312 @@
+#include "tools/devserver/dev_im_server.h"
+
+#include "fakes/fake_im_server.h"
+#include "tools/devserver/dev_store.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUuid>
+#include <QtEndian>
+
+namespace {
+
+enum PacketType : int { Login = 0, KeepAlive = 1, Data = 2, Logout = 3, Ack = 4, LoginAnswer = 50,
+                        KeepAliveAnswer = 51 };
+constexpr qint64 kFriendMessage = 3;
+constexpr qint64 kGroupMessageToServer = 44;
+constexpr qint64 kGroupMessage = 45;
+constexpr qint64 kRelayed = 53;
+constexpr int kRefused = 1101;
+const QString kServer = QStringLiteral("0");
+
+QString textOf(const Json &object, const char *key)
+{
+    return qv::json::text(object, {key});
+}
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+} // namespace
+
+DevImServer::DevImServer(DevStore &store, QObject *parent) : QObject(parent), m_store(store)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &DevImServer::onNewConnection);
+}
+
+DevImServer::~DevImServer()
+{
+    for (const Connection &c : std::as_const(m_connections)) {
+        if (c.socket) {
+            c.socket->disconnect(this);
+            c.socket->abort();
+            delete c.socket;
+        }
+    }
+}
+
+bool DevImServer::listen(quint16 port)
+{
+    return m_server.listen(QHostAddress::LocalHost, port);
+}
+
+void DevImServer::say(const QString &line) const
+{
+    if (log)
+        log(line);
+}
+
+void DevImServer::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        m_connections.insert(socket, Connection{socket, {}, {}});
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket]() { onDisconnected(socket); });
+    }
+}
+
+void DevImServer::onDisconnected(QTcpSocket *socket)
+{
+    const auto it = m_connections.find(socket);
+    if (it != m_connections.end()) {
+        if (!it->uid.isEmpty()) {
+            m_online.remove(it->uid, socket);
+            say(QStringLiteral("IM %1 disconnected").arg(it->uid));
+        }
+        m_connections.erase(it);
+    }
+    socket->deleteLater();
+}
+
+void DevImServer::onReadyRead(QTcpSocket *socket)
+{
+    auto it = m_connections.find(socket);
+    if (it == m_connections.end())
+        return;
+    it->buffer.append(socket->readAll());
+    while (true) {
+        it = m_connections.find(socket);
+        if (it == m_connections.end() || it->buffer.size() < 4)
+            return;
+        const qint32 n = qFromBigEndian<qint32>(it->buffer.constData());
+        if (n < 0 || n > kMaxFrame) {
+            say(QStringLiteral("IM frame of %1 bytes refused; connection closed").arg(n));
+            socket->abort();
+            return;
+        }
+        if (it->buffer.size() < qsizetype(n) + 4)
+            return;
+        const QByteArray body = it->buffer.mid(4, n);
+        it->buffer.remove(0, qsizetype(n) + 4);
+        const std::optional<Json> packet = qv::json::parse(body);
+        if (!packet || !packet->is_object())
+            continue;
+        try {
+            handle(socket, *packet);
+        } catch (const Json::exception &) {
+            // A packet with fields of the wrong type is dropped.
+        }
+    }
+}
+
+void DevImServer::send(QTcpSocket *socket, const Json &packet)
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    socket->write(FakeImServer::frame(QByteArray::fromStdString(qv::json::dump(packet))));
+}
+
+void DevImServer::handle(QTcpSocket *socket, const Json &packet)
+{
+    const int type = packet.value("type", -1);
+    const QString uid = m_connections.value(socket).uid;
+    switch (type) {
+    case Login:
+        handleLogin(socket, packet);
+        break;
+    case KeepAlive:
+        if (!uid.isEmpty())
+            send(socket, FakeImServer::makePacket(KeepAliveAnswer, std::nullopt, kServer, uid));
+        break;
+    case Data:
+        if (!uid.isEmpty())
+            handleData(socket, uid, packet);
+        break;
+    case Logout:
+        if (!uid.isEmpty()) {
+            m_online.remove(uid, socket);
+            m_connections[socket].uid.clear();
+            say(QStringLiteral("IM %1 logged out").arg(uid));
+        }
+        break;
+    default:
+        break; // acknowledgements of what we delivered, and anything else
+    }
+}
+
+void DevImServer::handleLogin(QTcpSocket *socket, const Json &packet)
+{
+    const std::optional<Json> info = qv::json::parseObject(textOf(packet, "dataContent"));
+    QString loginId = info ? textOf(*info, "loginUserId") : QString();
+    const QString token = info ? textOf(*info, "loginToken") : QString();
+    // A desktop logs in as "<uid>#pc".
+    const QString uid = loginId.endsWith(QStringLiteral("#pc")) ? loginId.chopped(3) : loginId;
+    const std::optional<QString> owner = m_store.uidOfToken(token, QStringLiteral("access"), nowMs());
+    const bool accepted = !uid.isEmpty() && owner && *owner == uid;
+    Json answer = Json::object();
+    answer["code"] = accepted ? 0 : kRefused;
+    answer["firstLoginTime"] = nowMs();
+    Connection &c = m_connections[socket];
+    if (!c.uid.isEmpty())
+        m_online.remove(c.uid, socket);
+    c.uid = accepted ? uid : QString();
+    if (accepted)
+        m_online.insert(uid, socket);
+    say(accepted ? QStringLiteral("IM %1 logged in").arg(uid)
+                 : QStringLiteral("IM login of \"%1\" refused").arg(loginId));
+    send(socket, FakeImServer::makePacket(LoginAnswer, qv::json::dumpText(answer), kServer, loginId));
+}
+
+void DevImServer::handleData(QTcpSocket *socket, const QString &uid, const Json &packet)
+{
+    const QString fp = textOf(packet, "fp");
+    const QString to = textOf(packet, "to");
+    if (packet.value("QoS", false) && !fp.isEmpty())
+        send(socket, FakeImServer::makePacket(Ack, fp, to, uid));
+    route(uid, to, packet.value("typeu", qint64(-1)), textOf(packet, "dataContent"),
+          fp.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : fp);
+}
+
+void DevImServer::route(const QString &sender, QString to, qint64 typeu, QString body, const QString &fp)
+{
+    if (typeu == kRelayed && to == kServer) {
+        // A desktop's message to someone else, wrapped for the server to pass on.
+        const std::optional<Json> relay = qv::json::parseObject(body);
+        if (!relay)
+            return;
+        to = textOf(*relay, "to");
+        typeu = qv::json::integer(*relay, {"ou"}, -1);
+        body = textOf(*relay, "d");
+        if (typeu == kRelayed)
+            return;
+    }
+    if (typeu == kFriendMessage || typeu == kGroupMessageToServer) {
+        const std::optional<Json> decoded = qv::json::parseObject(body);
+        if (!decoded)
+            return;
+        // The sender named in the message must be the one logged in on this link.
+        if (textOf(*decoded, "f") != sender) {
+            say(QStringLiteral("IM message from %1 naming another sender dropped").arg(sender));
+            return;
+        }
+        if (typeu == kFriendMessage)
+            relayFriendMessage(sender, to, *decoded, fp);
+        else
+            relayGroupMessage(sender, *decoded, fp);
+        return;
+    }
+    // Commands between two users (friend requests, call signals) pass as they are.
+    if (to != kServer && to != sender && m_store.userByUid(to))
+        deliver(to, sender, body, typeu, fp);
+}
+
+void DevImServer::relayFriendMessage(const QString &sender, const QString &to, const Json &body, const QString &fp)
+{
+    if (textOf(body, "t") != to || !m_store.userByUid(to)) {
+        say(QStringLiteral("IM message from %1 to unknown \"%2\" dropped").arg(sender, to));
+        return;
+    }
+    say(QStringLiteral("IM %1 -> %2").arg(sender, to));
+    if (to == DevStore::kEchoUid) {
+        echoAnswer(body, sender, false);
+        return;
+    }
+    if (m_online.contains(to))
+        deliver(to, sender, qv::json::dumpText(body), kFriendMessage, fp);
+    else
+        keepOffline(to, sender, body, false, fp);
+}
+
+void DevImServer::relayGroupMessage(const QString &sender, const Json &body, const QString &fp)
+{
+    const QString gid = textOf(body, "t");
+    if (!m_store.isMember(gid, sender)) {
+        say(QStringLiteral("IM group message of %1 to \"%2\" dropped: not a member").arg(sender, gid));
+        return;
+    }
+    say(QStringLiteral("IM %1 -> group %2").arg(sender, gid));
+    const std::optional<DevStore::User> from = m_store.userByUid(sender);
+    m_store.recordGroupMessage(gid, DevStore::offlineRecord(
+                                        sender, qv::json::optText(body, {"nickName"}).value_or(from ? from->nickname : sender),
+                                        QString(), m_store.group(gid), int(qv::json::integer(body, {"ty"})),
+                                        qv::json::toText(body.value("m", Json(""))), fp, nowMs()));
+    const QString text = qv::json::dumpText(body);
+    const QStringList members = m_store.membersOf(gid);
+    for (const QString &member : members) {
+        if (member == sender || member == DevStore::kEchoUid)
+            continue;
+        if (m_online.contains(member))
+            deliver(member, sender, text, kGroupMessage, fp);
+        else
+            keepOffline(member, sender, body, true, fp);
+    }
+    if (members.contains(DevStore::kEchoUid) && sender != DevStore::kEchoUid)
+        echoAnswer(body, sender, true);
+}
+
+void DevImServer::deliver(const QString &uid, const QString &from, const QString &body, qint64 typeu,
+                          const QString &fp)
+{
+    const QList<QTcpSocket *> sockets = m_online.values(uid);
+    for (QTcpSocket *socket : sockets)
+        send(socket, FakeImServer::makePacket(Data, body, from, uid, fp, true, int(typeu)));
+}
+
+void DevImServer::keepOffline(const QString &uid, const QString &sender, const Json &body, bool group,
+                              const QString &fp)
+{
+    std::optional<DevStore::Group> g;
+    if (group)
+        g = m_store.group(textOf(body, "t"));
+    const std::optional<DevStore::User> from = m_store.userByUid(sender);
+    const QString nick = qv::json::optText(body, {"nickName"}).value_or(from ? from->nickname : sender);
+    Json record = DevStore::offlineRecord(sender, nick, uid, g, int(qv::json::integer(body, {"ty"})),
+                                          qv::json::toText(body.value("m", Json(""))), fp, nowMs());
+    if (const Json *at = qv::json::find(body, {"at"}))
+        record["at"] = *at;
+    if (!m_store.queueOffline(uid, record))
+        say(QStringLiteral("IM offline message for %1 not kept: %2").arg(uid, m_store.lastError()));
+}
+
+void DevImServer::echoAnswer(const Json &body, const QString &sender, bool group)
+{
+    const int msgType = int(qv::json::integer(body, {"ty"}));
+    const QString content = qv::json::toText(body.value("m", Json("")));
+    QString answer = msgType == 0 ? QStringLiteral("Echo: ") + content
+                                  : QStringLiteral("Echo got a message of type %1.").arg(msgType);
+    const QString gid = textOf(body, "t");
+    QTimer::singleShot(echoDelayMs, this, [this, answer, sender, group, gid]() {
+        const QString fp = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        Json reply = Json::object();
+        reply["f"] = qv::json::utf8(DevStore::kEchoUid);
+        reply["t"] = qv::json::utf8(group ? gid : sender);
+        reply["m"] = qv::json::utf8(answer);
+        reply["ty"] = 0;
+        reply["cy"] = group ? 2 : 0;
+        if (group) {
+            reply["nickName"] = "Echo";
+            reply["parentFp"] = qv::json::utf8(fp);
+            relayGroupMessage(DevStore::kEchoUid, reply, fp);
+            return;
+        }
+        say(QStringLiteral("IM %1 -> %2").arg(DevStore::kEchoUid, sender));
+        if (m_online.contains(sender))
+            deliver(sender, DevStore::kEchoUid, qv::json::dumpText(reply), kFriendMessage, fp);
+        else
+            keepOffline(sender, DevStore::kEchoUid, reply, false, fp);
+    });
+}

@@ -1,0 +1,153 @@
+// qv_devserver: everything the messenger talks to, on 127.0.0.1, for running
+// the client without a real server.
+//
+//   qv_devserver [--data DIR] [--config-out FILE] [--web-port N] [--im-port N] [--code 123456]
+//                [--media-ip 127.0.0.9 --media-port 10000 | --no-media]
+//
+// State goes to DIR/devserver.sqlite and uploads to DIR/files (DIR defaults to
+// the user's data folder). The settings that point a client here are written
+// as a configuration file (for QV_CONFIG_FILE) and printed. E-mail codes are
+// printed as they are asked for; "ready" is printed once everything listens.
+
+#include "lav_fake_server.h"
+#include "tools/devserver/dev_server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QSaveFile>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+// SIGINT and SIGTERM end the event loop, so the database closes cleanly.
+void quitOnSignals(QCoreApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app]() { app.quit(); });
+    struct sigaction sa = {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+quint16 portOption(const QCommandLineParser &parser, const QCommandLineOption &option, bool *ok)
+{
+    const uint v = parser.value(option).toUInt(ok);
+    if (v > 65535)
+        *ok = false;
+    return quint16(v);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quorvex-devserver"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Development server of the messenger on 127.0.0.1"));
+    parser.addHelpOption();
+    const QString defaultData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                                + QStringLiteral("/quorvex-devserver");
+    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Folder of the state and uploads."),
+                                        QStringLiteral("dir"), defaultData);
+    const QCommandLineOption configOption(QStringLiteral("config-out"),
+                                          QStringLiteral("Write the client's settings here (default DIR/client.json)."),
+                                          QStringLiteral("file"));
+    const QCommandLineOption webPortOption(QStringLiteral("web-port"), QStringLiteral("Web API port (0: any free)."),
+                                           QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption imPortOption(QStringLiteral("im-port"), QStringLiteral("IM port (0: any free)."),
+                                          QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption codeOption(QStringLiteral("code"), QStringLiteral("The e-mail verification code."),
+                                        QStringLiteral("code"), QStringLiteral("123456"));
+    const QCommandLineOption mediaIpOption(QStringLiteral("media-ip"), QStringLiteral("Address of the call media server."),
+                                           QStringLiteral("ip"), QStringLiteral("127.0.0.9"));
+    const QCommandLineOption mediaPortOption(QStringLiteral("media-port"),
+                                             QStringLiteral("UDP port of the media server (relays on the next two)."),
+                                             QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption noMediaOption(QStringLiteral("no-media"), QStringLiteral("Run no call media server."));
+    parser.addOptions({dataOption, configOption, webPortOption, imPortOption, codeOption, mediaIpOption,
+                       mediaPortOption, noMediaOption});
+    parser.process(app);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    bool okWeb = false;
+    bool okIm = false;
+    bool okMedia = false;
+    DevServer::Options options;
+    options.webPort = portOption(parser, webPortOption, &okWeb);
+    options.imPort = portOption(parser, imPortOption, &okIm);
+    const quint16 mediaPort = portOption(parser, mediaPortOption, &okMedia);
+    if (!okWeb || !okIm || !okMedia) {
+        err << "qv_devserver: bad port\n";
+        return 2;
+    }
+    const QDir data(parser.value(dataOption));
+    if (!QDir().mkpath(data.path())) {
+        err << "qv_devserver: cannot make " << data.path() << "\n";
+        return 1;
+    }
+    options.database = data.filePath(QStringLiteral("devserver.sqlite"));
+    options.files = data.filePath(QStringLiteral("files"));
+    options.code = parser.value(codeOption);
+
+    DevServer server;
+    server.log = [&out](const QString &line) {
+        out << line << '\n';
+        out.flush();
+    };
+    if (!server.start(options)) {
+        err << "qv_devserver: " << server.error() << "\n";
+        return 1;
+    }
+    Json config = server.clientConfig();
+
+    std::unique_ptr<LavFakeServer> media;
+    if (!parser.isSet(noMediaOption)) {
+        media = std::make_unique<LavFakeServer>(
+            LavFakeServer::Options{parser.value(mediaIpOption).toStdString(), mediaPort, ""});
+        if (media->start())
+            config["lav.server_fallback"] = media->ip();
+        else
+            err << "qv_devserver: no call media server (cannot bind " << parser.value(mediaIpOption) << ")\n";
+    }
+
+    const QString configPath = parser.isSet(configOption) ? parser.value(configOption)
+                                                          : data.filePath(QStringLiteral("client.json"));
+    QSaveFile file(configPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::fromStdString(config.dump(2)) + '\n') < 0
+        || !file.commit()) {
+        err << "qv_devserver: cannot write " << configPath << "\n";
+        return 1;
+    }
+
+    out << "qv_devserver: web API " << config["web.base"].get<std::string>().c_str() << ", IM 127.0.0.1:"
+        << server.imPort() << "\n"
+        << "  state " << options.database << ", files " << options.files << "\n"
+        << "  users alice@example.org, bob@example.org, echo@example.org (Echo answers every message);\n"
+        << "  any other address signs up; every e-mail code is " << options.code << "\n"
+        << "export QV_CONFIG_FILE=" << configPath << "\n"
+        << "ready\n";
+    out.flush();
+    quitOnSignals(app);
+    return app.exec();
+}
