@@ -11,6 +11,7 @@
 #include "app/chat/bubbles/text_body.h"
 #include "app/chat/media_cache.h"
 #include "app/chat/media_url_helper.h"
+#include "app/chat/voice_player_manager.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/red_packet_meta.h"
 #include "app/ui/app_image_cache.h"
@@ -61,6 +62,16 @@ QByteArray png(int w, int h)
     image.save(&buffer, "PNG");
     return bytes;
 }
+
+class SilentVoicePlayer : public VoicePlayer
+{
+public:
+    void openAndPlay(const QString &) override {}
+    void play() override {}
+    void pause() override {}
+    void stop() override {}
+    bool isPlaying() const override { return false; }
+};
 
 class RecordingLauncher : public DappLauncher
 {
@@ -315,6 +326,29 @@ private slots:
         QTest::mouseClick(bubble.findChild<QWidget *>(QStringLiteral("image-send-failed")), Qt::LeftButton);
         QCOMPARE(retry.size(), 2);
         QCOMPARE(open.size(), 1);
+    }
+
+    // A voice message whose clip cannot be fetched turns into the failure
+    // label once the voice player reports it; others stay as they were.
+    void voiceFollowsThePlayer()
+    {
+        VoicePlayerManager voice([] { return std::make_unique<SilentVoicePlayer>(); },
+                                 m_dir.filePath(QStringLiteral("voice")));
+        BubbleServices::current().voice = &voice;
+        MessageBubble bubble(message(MessageType::Voice, QStringLiteral("12000_clip.amr"), false, QStringLiteral("v1")),
+                             kMe, std::nullopt);
+        MessageBubble other(message(MessageType::Voice, QStringLiteral("3000_b.amr"), false, QStringLiteral("v2")),
+                            kMe, std::nullopt);
+        bubble.resize(600, 200);
+        bubble.show();
+        auto *body = bubble.findChild<VoiceBody *>();
+        QCOMPARE(body->sizeHint().width(), int(std::ceil(BubbleMetrics::voiceWidth(12))));
+        QCOMPARE(body->label(), QStringLiteral("12''"));
+        QTest::mouseClick(body, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(body->isFailed());
+        QCOMPARE(body->label(), AppStrings::s(QStringLiteral("bubble.loadFailed")));
+        QVERIFY(!other.findChild<VoiceBody *>()->isFailed());
+        BubbleServices::current().voice = nullptr;
     }
 
     // A picture takes its box from the pixels it loaded: the thumbnail, else the full

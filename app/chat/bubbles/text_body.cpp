@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -274,6 +275,17 @@ void TextBody::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void TextBody::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    // Another text took the focus: one selection at a time. A menu opening
+    // over the chat keeps it (its copy action may want it).
+    if (event->reason() != Qt::PopupFocusReason && m_anchor != m_cursor) {
+        m_anchor = m_cursor = -1;
+        update();
+    }
 }
 
 void TextBody::openLink(const QString &url)
