@@ -79,7 +79,7 @@ int main(int argc, char **argv)
     std::printf("  (%d rows)\n", rows);
 
     ContactsListModel model;
-    ContactsDelegate delegate({});
+    ContactsDelegate delegate({}, nullptr);
     QListView view;
     view.setModel(&model);
     view.setItemDelegate(&delegate);

@@ -458,6 +458,27 @@ private slots:
         QCOMPARE(fx.page->detail()->objectName(), QStringLiteral("contacts-pick"));
     }
 
+    void hoverFadesInAndOut()
+    {
+        QWidget viewport;
+        auto *hover = new ContactsHover(&viewport);
+        ThemeLook::setAnimationsEnabled(true);
+        hover->setRow(2);
+        QVERIFY(hover->amount(2) < 1.0);
+        QTRY_COMPARE(hover->amount(2), 1.0);
+        hover->setRow(3);
+        QVERIFY(hover->amount(2) > 0.0); // fading out, not cut
+        QTRY_COMPARE(hover->amount(2), 0.0);
+        QTRY_COMPARE(hover->amount(3), 1.0);
+        ThemeLook::setAnimationsEnabled(false);
+        // Replaced rows: the row under the pointer at once, nothing else.
+        hover->reset(5);
+        QCOMPARE(hover->amount(5), 1.0);
+        QCOMPARE(hover->amount(3), 0.0);
+        hover->setRow(-1);
+        QCOMPARE(hover->amount(5), 0.0);
+    }
+
     void conversationsOpenFromPanelsAndMenu()
     {
         PageFixture fx;

@@ -75,6 +75,64 @@ Qt::ItemFlags ContactsListModel::flags(const QModelIndex &index) const
     }
 }
 
+// --- ContactsHover ----------------------------------------------------------------
+
+ContactsHover::ContactsHover(QWidget *viewport)
+    : QObject(viewport)
+    , m_viewport(viewport)
+{
+    for (Fade *fade : {&m_in, &m_out}) {
+        fade->animation = new QVariantAnimation(this);
+        fade->animation->setDuration(120);
+        connect(fade->animation, &QVariantAnimation::valueChanged, m_viewport, qOverload<>(&QWidget::update));
+    }
+}
+
+void ContactsHover::start(Fade &fade, int row, qreal from, qreal to)
+{
+    fade.row = row;
+    fade.animation->stop();
+    fade.animation->setStartValue(from);
+    fade.animation->setEndValue(to);
+    ThemeLook::animate(fade.animation);
+}
+
+void ContactsHover::setRow(int row)
+{
+    if (row == m_row)
+        return;
+    const qreal leaving = amount(m_row);
+    const qreal entering = amount(row);
+    if (m_row >= 0)
+        start(m_out, m_row, leaving, 0.0);
+    m_row = row;
+    if (row >= 0)
+        start(m_in, row, entering, 1.0);
+    m_viewport->update();
+}
+
+void ContactsHover::reset(int row)
+{
+    m_in.animation->stop();
+    m_out.animation->stop();
+    m_in.row = m_out.row = -1;
+    m_row = row;
+}
+
+qreal ContactsHover::amount(int row) const
+{
+    if (row < 0)
+        return 0.0;
+    for (const Fade *fade : {&m_in, &m_out}) {
+        if (fade->row != row)
+            continue;
+        const QVariant v = fade->animation->currentValue();
+        if (fade->animation->state() == QAbstractAnimation::Running || v.isValid())
+            return v.isValid() ? v.toReal() : 0.0;
+    }
+    return row == m_row ? 1.0 : 0.0;
+}
+
 // --- ContactsDelegate -------------------------------------------------------------
 
 namespace {
@@ -109,9 +167,10 @@ qreal lineHeight(qreal size)
 
 } // namespace
 
-ContactsDelegate::ContactsDelegate(std::function<QString()> token, QObject *parent)
+ContactsDelegate::ContactsDelegate(std::function<QString()> token, const ContactsHover *hover, QObject *parent)
     : QStyledItemDelegate(parent)
     , m_token(std::move(token))
+    , m_hover(hover)
 {
 }
 
@@ -201,20 +260,26 @@ void ContactsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QRect cell = option.rect;
-    const bool hovered = option.state & QStyle::State_MouseOver;
+    const qreal hovered = m_hover ? m_hover->amount(index.row()) : 0.0;
 
     auto fillBox = [&](const QRectF &box, bool selected) -> QColor {
         QColor fill = Qt::transparent;
-        if (selected)
+        if (selected) {
             fill = c(&AppTheme::listRowSelected);
-        else if (hovered)
+        } else if (hovered > 0) {
             fill = c(&AppTheme::listRowHover);
+            fill.setAlphaF(fill.alphaF() * hovered);
+        }
         if (fill.alpha()) {
             p.setPen(Qt::NoPen);
             p.setBrush(fill);
             p.drawRoundedRect(box, 8, 8);
         }
-        return fill.alpha() ? fill : c(&AppTheme::listBg);
+        // The colour the row shows: the fill over the pane.
+        const QColor pane = c(&AppTheme::listBg);
+        const qreal a = fill.alphaF();
+        return QColor::fromRgbF(pane.redF() * (1 - a) + fill.redF() * a, pane.greenF() * (1 - a) + fill.greenF() * a,
+                                pane.blueF() * (1 - a) + fill.blueF() * a);
     };
 
     switch (row->kind) {
@@ -294,7 +359,7 @@ void ContactsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
             paintAvatar(p, avatar, row->friendEntity.userUid, row->text, false, row->friendEntity.userAvatarFileName);
         if (!isGroup && row->friendEntity.liveStatus == 1) {
             const QRectF dot(avatar.right() - 10 + 1, avatar.bottom() - 10 + 1, 10, 10);
-            p.setPen(QPen(fill.alpha() == 255 ? fill : c(&AppTheme::listBg), 1.5));
+            p.setPen(QPen(fill, 1.5));
             p.setBrush(QColor::fromRgba(kOnlineGreen));
             p.drawEllipse(dot);
         }

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QImage>
 #include <QStyledItemDelegate>
+#include <QVariantAnimation>
 
 #include <functional>
 
@@ -38,6 +39,35 @@ private:
     QList<ContactsRows::Row> m_rows;
 };
 
+// The hover background of the list's rows: the row under the pointer fades
+// in over 120 ms, the one it left fades out.
+class ContactsHover : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ContactsHover(QWidget *viewport);
+    // The row under the pointer, -1 for none.
+    void setRow(int row);
+    // At once, without fading (the rows were replaced).
+    void reset(int row = -1);
+    int row() const { return m_row; }
+    // How far the hover background of `row` has faded in (0..1).
+    qreal amount(int row) const;
+
+private:
+    struct Fade
+    {
+        int row = -1;
+        QVariantAnimation *animation = nullptr;
+    };
+    void start(Fade &fade, int row, qreal from, qreal to);
+
+    QWidget *m_viewport;
+    int m_row = -1;
+    Fade m_in;
+    Fade m_out;
+};
+
 // Paints the rows: section headers with chevron, badge and count, request
 // tiles, the "See all" entry, friend and group tiles with avatar, names,
 // subtitle, the online dot and the owner badge, letter and search titles, the
@@ -47,7 +77,8 @@ class ContactsDelegate : public QStyledItemDelegate
     Q_OBJECT
 public:
     // `token`: the signed-in user's IM token, sent with avatar downloads.
-    ContactsDelegate(std::function<QString()> token, QObject *parent = nullptr);
+    // `hover` may be null (no hover fills).
+    ContactsDelegate(std::function<QString()> token, const ContactsHover *hover, QObject *parent = nullptr);
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -63,5 +94,6 @@ private:
                      const std::optional<QString> &avatarFileName) const;
 
     std::function<QString()> m_token;
+    const ContactsHover *m_hover;
     mutable QHash<QString, QImage> m_images; // by URL; a null image while loading or after a failure
 };

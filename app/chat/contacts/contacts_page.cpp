@@ -15,6 +15,9 @@
 #include "platform/window_context.h"
 
 #include <QAbstractButton>
+#include <QCursor>
+#include <QHoverEvent>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListView>
@@ -168,8 +171,9 @@ void ContactsPage::build()
     m_leftBody = new QStackedWidget(left);
     m_model = new ContactsListModel(this);
     QPointer<ContactsSession> s = m_session;
-    m_delegate = new ContactsDelegate([s] { return s ? s->token() : QString(); }, this);
     m_list = new QListView(m_leftBody);
+    m_hover = new ContactsHover(m_list->viewport());
+    m_delegate = new ContactsDelegate([s] { return s ? s->token() : QString(); }, m_hover, this);
     m_list->setObjectName(QStringLiteral("contacts-list"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
@@ -180,6 +184,7 @@ void ContactsPage::build()
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setMouseTracking(true);
     m_list->viewport()->setAttribute(Qt::WA_Hover);
+    m_list->viewport()->installEventFilter(this);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setAutoFillBackground(false);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -301,6 +306,30 @@ void ContactsPage::paintEvent(QPaintEvent *)
     p.fillRect(rect(), ThemeLook::color(&AppTheme::pageGray));
 }
 
+int ContactsPage::hoverRowAt(QPoint viewportPos) const
+{
+    const QModelIndex index = m_list->indexAt(viewportPos);
+    return index.isValid() && (m_model->flags(index) & Qt::ItemIsEnabled) ? index.row() : -1;
+}
+
+bool ContactsPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+            m_hover->setRow(hoverRowAt(static_cast<QMouseEvent *>(event)->position().toPoint()));
+            break;
+        case QEvent::HoverMove:
+            m_hover->setRow(hoverRowAt(static_cast<QHoverEvent *>(event)->position().toPoint()));
+            break;
+        case QEvent::Leave:
+        case QEvent::HoverLeave: m_hover->setRow(-1); break;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 bool ContactsPage::sectionExpanded(Section section) const
 {
     switch (section) {
@@ -367,6 +396,8 @@ void ContactsPage::rebuild()
     const int scroll = m_list->verticalScrollBar()->value();
     m_model->setRows(ContactsRows::build(s));
     m_list->verticalScrollBar()->setValue(scroll);
+    m_hover->reset(m_list->viewport()->underMouse() ? hoverRowAt(m_list->viewport()->mapFromGlobal(QCursor::pos()))
+                                                    : -1);
     m_leftBody->setCurrentWidget(s.friends.isEmpty() && s.groups.isEmpty() ? static_cast<QWidget *>(m_empty) : m_list);
     showDetail();
 }

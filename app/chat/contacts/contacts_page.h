@@ -25,6 +25,7 @@
 #include <optional>
 
 class ContactsDelegate;
+class ContactsHover;
 class ContactsListModel;
 class ContactsSession;
 class EmptyState;
@@ -82,6 +83,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
@@ -90,6 +92,7 @@ private:
     void refreshSelection();
     void showDetail();
     ContactsRows::State state() const;
+    int hoverRowAt(QPoint viewportPos) const;
 
     static QCoro::Task<void> requestsFlow(QPointer<ContactsPage> page);
     static QCoro::Task<void> refreshAllFlow(QPointer<ContactsPage> page);
@@ -119,6 +122,7 @@ private:
     EmptyState *m_empty = nullptr;
     ContactsListModel *m_model = nullptr;
     ContactsDelegate *m_delegate = nullptr;
+    ContactsHover *m_hover = nullptr;
     QStackedWidget *m_right = nullptr;
     QWidget *m_pick = nullptr;
     QWidget *m_shownDetail = nullptr;
