@@ -5,6 +5,7 @@
 #include "app/chat/chat_page/chat_page.h"
 #include "app/chat/chat_page/chat_time_separator.h"
 #include "app/chat/chat_page/composer_widgets.h"
+#include "app/chat/pages/image_viewer_page.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/theme_look.h"
 
@@ -364,6 +365,15 @@ private slots:
         start = -1;
         page->openImage(unknown);
         QCOMPARE(start, -1);
+
+        // Without a hook of the shell the viewer page opens over the window.
+        auto plain = std::make_unique<ChatPage>(nullptr, s(), bob);
+        show(plain);
+        QTRY_VERIFY(!plain->loading());
+        plain->openImage(tapped);
+        auto *viewer = plain->window()->findChild<ImageViewerPage *>();
+        QVERIFY(viewer);
+        QCOMPARE(viewer->index(), 1);
     }
 };
 

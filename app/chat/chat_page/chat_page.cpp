@@ -3,6 +3,7 @@
 #include "app/chat/chat_page/chat_composer.h"
 #include "app/chat/chat_page/chat_header.h"
 #include "app/chat/chat_page/chat_message_list.h"
+#include "app/chat/chat_page/chat_page_media.h"
 #include "app/chat/chat_page/chat_session_ops.h"
 #include "app/chat/chat_page/message_menu.h"
 #include "app/chat/chat_page/quote_reader.h"
@@ -124,6 +125,17 @@ ChatPage::ChatPage(WindowContext *window, SessionController &session, Conversati
     m_menu = new MessageMenu(session, this);
 
     openConversation = [this](Conversation c) { return readNewest(std::move(c)); };
+    onOpenImages = [this](const QList<ChatMessage> &images, int index) {
+        ChatPageMedia::openImages(this, images, index, myUid(), token().value_or(QString()));
+    };
+    onOpenVideo = [this](const VideoOpenRequest &request) { ChatPageMedia::openVideo(this, request); };
+    m_composer->editImage = [this](QByteArray bytes) { return ChatPageMedia::editImage(this, std::move(bytes)); };
+    m_menu->scanQr = [this](const ChatMessage &message) {
+        ChatPageMedia::scanQr(this, token().value_or(QString()), myUid(), message);
+    };
+    m_menu->saveAs = [this](const ChatMessage &message) {
+        ChatPageMedia::saveAs(this, token().value_or(QString()), myUid(), message);
+    };
 
     connect(m_composer, &ChatComposer::messageAppended, this, &ChatPage::appendMessage);
     connect(m_composer, &ChatComposer::outgoingUpserted, this, &ChatPage::upsertOutgoing);

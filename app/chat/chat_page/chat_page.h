@@ -12,9 +12,10 @@
 //   page->onOpenFriendProfile = [..](const FriendEntity &f) { ... };
 //   page->onLocateMessage = [..](const Conversation &c, const QString &fp) { ... };
 //
-// What other parts of the workspace show (viewers, group panels, calls) is
-// handed in through the hooks below; an unset hook leaves its action without
-// effect.
+// Pictures, videos, the image editor, the QR scan and "Save as" open the
+// workspace's own pages by default (ChatPageMedia); what other parts show
+// (group panels, calls, search) is handed in through the hooks below, and an
+// unset hook leaves its action without effect.
 //
 // Main thread.
 
@@ -60,7 +61,7 @@ public:
     // --- hooks of the shell and of the other parts ---------------------------------
     std::function<void(const FriendEntity &friendEntity)> onOpenFriendProfile;
     std::function<void(const Conversation &conversation, const QString &fingerprint)> onLocateMessage;
-    // The image viewer with these pictures, starting at `index`.
+    // The image viewer with these pictures, starting at `index` (default: the viewer page).
     std::function<void(const QList<ChatMessage> &images, int index)> onOpenImages;
     std::function<void(const VideoOpenRequest &request)> onOpenVideo;
     std::function<void(const QString &groupId, const QString &title)> onOpenGroupInfo;
