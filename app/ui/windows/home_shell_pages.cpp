@@ -19,6 +19,14 @@
 #ifdef QV_HAVE_CONTACTS_PAGE
 #include "app/chat/contacts/contacts_page.h"
 #endif
+#ifdef QV_HAVE_CHAT_PAGE
+#include "app/chat/chat_media_files.h"
+#include "app/chat/chat_page/chat_page.h"
+#include "app/chat/media_cache.h"
+#include "app/chat/pages/desktop_video_player_page.h"
+#include "app/chat/pages/image_viewer_page.h"
+#include "app/im/session/session_controller.h"
+#endif
 
 #include <QPointer>
 
@@ -96,6 +104,45 @@ QWidget *chatsPane(const HomeShell::PageArgs &args)
 }
 #endif
 
+#ifdef QV_HAVE_CHAT_PAGE
+// The media files the chat pages' viewers read, over the process's media cache.
+struct ShellMediaFiles
+{
+    MediaCacheImageSource images{MediaCache::instance()};
+    ChatMediaFiles files{MediaCache::instance(), images};
+};
+
+// The open conversation's page, made once per chat page key: it opens at the
+// message to locate, its profile action shows the friend's profile, its
+// locate action locates through the shell, and pictures and short videos open
+// in the chat viewers.
+QWidget *chatPage(const HomeShell::PageArgs &args)
+{
+    const std::optional<Conversation> &conversation = args.shell->state().selectedConversation();
+    if (!args.window || !conversation)
+        return nullptr;
+    WindowContext *window = args.window;
+    SessionController &session = SessionController::instance(*window);
+    auto *page = new ChatPage(window, session, *conversation, args.shell->state().locateFingerprint());
+    HomeShell *shell = args.shell;
+    page->onOpenFriendProfile = [shell](const FriendEntity &f) { shell->showFriendProfile(f); };
+    page->onLocateMessage = [shell](const Conversation &c, const QString &fingerprint) {
+        shell->locateMessage(c, fingerprint);
+    };
+    ChatMediaFiles &files = window->ensure<ShellMediaFiles>([] { return std::make_unique<ShellMediaFiles>(); }).files;
+    QPointer<SessionController> sessionGuard(&session);
+    page->onOpenImages = [page, sessionGuard, &files](const QList<ChatMessage> &images, int index) {
+        if (!sessionGuard || !sessionGuard->user())
+            return;
+        ImageViewerPage::open(page, images, index, sessionGuard->user()->userUid, sessionGuard->user()->token, files);
+    };
+    page->onOpenVideo = [page](const VideoOpenRequest &request) {
+        DesktopVideoPlayerPage::open(page, request.url, request.title, request.extension);
+    };
+    return page;
+}
+#endif
+
 #ifdef QV_HAVE_CONTACTS_PAGE
 QWidget *contactsPage(const HomeShell::PageArgs &args)
 {
@@ -120,6 +167,10 @@ QWidget *HomeShell::defaultPage(Destination destination, const PageArgs &args)
 #ifdef QV_HAVE_CONTACTS_PAGE
     if (destination == Destination::Contacts)
         page = contactsPage(args);
+#endif
+#ifdef QV_HAVE_CHAT_PAGE
+    if (destination == Destination::Chat)
+        page = chatPage(args);
 #endif
     if (page)
         return page;
