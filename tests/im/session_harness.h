@@ -230,6 +230,23 @@ struct SessionHarness
         wait(earlier.applyLoginSuccess(access, provider, refresh));
         wait(gate->hydrate());
     }
+    // An earlier run's sign-in: user "u1" ("Me") saved with a 30-day IM token,
+    // the provider signed in, the IM login answered; the main session's
+    // bootstrap restores it. True when the IM link came up.
+    bool restoreSignedInUser()
+    {
+        prefs->setString(QStringLiteral("saved_login_email"), QStringLiteral("user@example.org"));
+        seedProvider(QStringLiteral("quorvex"), jwt(3600), QStringLiteral("q-refresh"));
+        UserEntity u;
+        u.userUid = QStringLiteral("u1");
+        u.nickname = QStringLiteral("Me");
+        u.token = jwt(30 * 86400);
+        seedSavedUser(u);
+        answerImHttpLogin(authedInfo(QStringLiteral("u1"), jwt(30 * 86400)));
+        SessionController &s = mainSession();
+        wait(s.bootstrap());
+        return s.imOnline();
+    }
     // Requests the account services received at `path` (e.g. "/api/token/refresh").
     int accountRequests(const QString &path) const
     {

@@ -8,14 +8,6 @@
 
 namespace {
 
-UserEntity savedUser()
-{
-    UserEntity u;
-    u.userUid = QStringLiteral("u1");
-    u.nickname = QStringLiteral("Me");
-    return u;
-}
-
 Json friendJson(const QString &uid, const QString &nick, const QString &avatar = {}, const QString &remark = {})
 {
     Json f = Json::object();
@@ -55,14 +47,7 @@ private:
 
     void signIn()
     {
-        h->prefs->setString(QStringLiteral("saved_login_email"), QStringLiteral("user@example.org"));
-        h->seedProvider(QStringLiteral("quorvex"), h->jwt(3600), QStringLiteral("q-refresh"));
-        UserEntity u = savedUser();
-        u.token = h->jwt(30 * 86400);
-        h->seedSavedUser(u);
-        h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), h->jwt(30 * 86400)));
-        h->wait(s().bootstrap());
-        QVERIFY(s().imOnline());
+        QVERIFY(h->restoreSignedInUser());
     }
 
     void answerFriends(const Json &list) { h->rest->onEnvelope(1008, 2, 7, FakeRestServer::envelopeReply(true, list)); }

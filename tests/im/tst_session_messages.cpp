@@ -8,14 +8,6 @@
 
 namespace {
 
-UserEntity savedUser()
-{
-    UserEntity u;
-    u.userUid = QStringLiteral("u1");
-    u.nickname = QStringLiteral("Me");
-    return u;
-}
-
 QString body(const QString &f, const QString &t, int ty, const QString &m, const Json &extra = Json::object())
 {
     Json b = Json::object();
@@ -56,14 +48,7 @@ private:
 
     void signIn()
     {
-        h->prefs->setString(QStringLiteral("saved_login_email"), QStringLiteral("user@example.org"));
-        h->seedProvider(QStringLiteral("quorvex"), h->jwt(3600), QStringLiteral("q-refresh"));
-        UserEntity u = savedUser();
-        u.token = h->jwt(30 * 86400);
-        h->seedSavedUser(u);
-        h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), h->jwt(30 * 86400)));
-        h->wait(s().bootstrap());
-        QVERIFY(s().imOnline());
+        QVERIFY(h->restoreSignedInUser());
         s().createdPauseMs = 0;
         s().uploadOverlayMinMs = 0;
         s().outgoingImageFolder = h->dir.filePath(QStringLiteral("sent"));

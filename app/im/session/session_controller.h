@@ -362,6 +362,11 @@ private:
     QCoro::Task<void> loadFriends(QString uid);
     QCoro::Task<void> loadGroups(QString uid);
     QCoro::Task<void> syncConversationTitlesFromRoster();
+    // Writes the conversation to the database when there is one; false when
+    // the controller went away while it was written.
+    QCoro::Task<bool> storeConversation(Conversation conversation);
+    // A new empty conversation at the top of the list, stored and announced.
+    QCoro::Task<Conversation> addConversation(int alarmType, QString dataId, QString title);
     void evictAvatarCache(const QString &uid, const QString &oldAvatar);
     QCoro::Task<bool> updateProfileText(QString text, int maxLength, int actionId, QString field, QString logPrefix);
 

@@ -123,26 +123,14 @@ QCoro::Task<Conversation> SessionController::ensureFriendConversation(FriendEnti
         if (!name.isEmpty() && c.title != name) {
             c.title = name;
             Conversation updated = c;
-            if (ChatDatabase *db = m_env.database) {
-                QPointer<SessionController> guard(this);
-                co_await db->upsertConversation(updated);
-                if (!guard)
-                    co_return updated;
-            }
-            notifyListeners();
+            const bool alive = co_await storeConversation(updated);
+            if (alive)
+                notifyListeners();
             co_return updated;
         }
         co_return c;
     }
-    Conversation created = emptyConversation(AlarmType::Single, friendEntity.userUid, name);
-    m_conversations.prepend(created);
-    if (ChatDatabase *db = m_env.database) {
-        QPointer<SessionController> guard(this);
-        co_await db->upsertConversation(created);
-        if (!guard)
-            co_return created;
-    }
-    notifyListeners();
+    Conversation created = co_await addConversation(AlarmType::Single, friendEntity.userUid, name);
     co_return created;
 }
 
@@ -151,15 +139,27 @@ QCoro::Task<Conversation> SessionController::ensureGroupConversation(GroupEntity
     for (const Conversation &c : std::as_const(m_conversations))
         if (sameConversation(c, AlarmType::Group, group.gId))
             co_return c;
-    Conversation created = emptyConversation(AlarmType::Group, group.gId, group.gName);
+    Conversation created = co_await addConversation(AlarmType::Group, group.gId, group.gName);
+    co_return created;
+}
+
+QCoro::Task<bool> SessionController::storeConversation(Conversation conversation)
+{
+    ChatDatabase *db = m_env.database;
+    if (!db)
+        co_return true;
+    QPointer<SessionController> guard(this);
+    co_await db->upsertConversation(conversation);
+    co_return !guard.isNull();
+}
+
+QCoro::Task<Conversation> SessionController::addConversation(int alarmType, QString dataId, QString title)
+{
+    Conversation created = emptyConversation(alarmType, dataId, title);
     m_conversations.prepend(created);
-    if (ChatDatabase *db = m_env.database) {
-        QPointer<SessionController> guard(this);
-        co_await db->upsertConversation(created);
-        if (!guard)
-            co_return created;
-    }
-    notifyListeners();
+    const bool alive = co_await storeConversation(created);
+    if (alive)
+        notifyListeners();
     co_return created;
 }
 
@@ -200,12 +200,9 @@ QCoro::Task<void> SessionController::togglePinConversation(Conversation conversa
             continue;
         c.alwaysTop = !c.alwaysTop;
         Conversation updated = c;
-        if (ChatDatabase *db = m_env.database) {
-            QPointer<SessionController> guard(this);
-            co_await db->upsertConversation(updated);
-            if (!guard)
-                co_return;
-        }
+        const bool alive = co_await storeConversation(updated);
+        if (!alive)
+            co_return;
         break;
     }
     sortConversations(m_conversations);
@@ -420,7 +417,6 @@ QCoro::Task<void> SessionController::syncConversationTitlesFromRoster()
     for (const GroupEntity &g : std::as_const(m_groups))
         if (!g.gName.isEmpty())
             groupNames.insert(g.gId, g.gName);
-    QPointer<SessionController> guard(this);
     const QList<Conversation> snapshot = m_conversations;
     for (const Conversation &c : snapshot) {
         const QHash<QString, QString> &names = c.alarmType == AlarmType::Group ? groupNames : friendNames;
@@ -432,11 +428,9 @@ QCoro::Task<void> SessionController::syncConversationTitlesFromRoster()
         for (Conversation &live : m_conversations)
             if (sameConversation(live, c.alarmType, c.dataId))
                 live.title = name;
-        if (ChatDatabase *db = m_env.database) {
-            co_await db->upsertConversation(renamed);
-            if (!guard)
-                co_return;
-        }
+        const bool alive = co_await storeConversation(renamed);
+        if (!alive)
+            co_return;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "app/im/im_client.h"
 #include "app/im/multidevice/multi_device_api.h"
 #include "app/im/multidevice/pc_credential_crypto.h"
+#include "app/im/session/wire_string.h"
 #include "platform/log.h"
 #include "platform/secure_storage.h"
 
@@ -48,19 +49,6 @@ std::optional<QString> validProvider(const std::optional<QString> &id)
     if (id && (*id == AuthProviderGate::kQuorvex || *id == AuthProviderGate::kHalvento))
         return id;
     return std::nullopt;
-}
-
-// None for a missing value, an empty text form and "null".
-std::optional<QString> wireString(const Json &object, std::string_view key)
-{
-    const Json *value = qv::json::find(object, {key});
-    if (!value || value->is_null())
-        return std::nullopt;
-    const QString text = value->is_object() || value->is_array() ? qv::json::dumpText(*value)
-                                                                 : qv::json::toText(*value);
-    if (text.isEmpty() || text == QStringLiteral("null"))
-        return std::nullopt;
-    return text;
 }
 
 // A number or a numeric text; anything else gives `fallback`.

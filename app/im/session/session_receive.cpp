@@ -14,6 +14,7 @@
 #include "app/im/lists/conversation_title.h"
 #include "app/im/lists/roster_display.h"
 #include "app/im/rest/rest_response.h"
+#include "app/im/session/wire_string.h"
 #include "app/core/sqlite/sqlite.h"
 #include "platform/log.h"
 
@@ -40,19 +41,6 @@ QString imMessageContent(const Json *value)
     if (value->is_object() || value->is_array())
         return qv::json::dumpText(*value);
     return qv::json::toText(*value);
-}
-
-// None for a missing value, an empty text form and "null".
-std::optional<QString> wireString(const Json &object, std::string_view key)
-{
-    const Json *value = qv::json::find(object, {key});
-    if (!value)
-        return std::nullopt;
-    const QString text = value->is_object() || value->is_array() ? qv::json::dumpText(*value)
-                                                                 : qv::json::toText(*value);
-    if (text.isEmpty() || text == QStringLiteral("null"))
-        return std::nullopt;
-    return text;
 }
 
 int decimalOf(const Json &object, std::string_view key)
