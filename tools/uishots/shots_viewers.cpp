@@ -104,6 +104,18 @@ QCoro::Task<MediaFileResult> fetched(QString path, QString error)
     co_return MediaFileResult{path, error};
 }
 
+// The image editor over the fixture picture as PNG bytes, opened on `host`.
+ChatImageEditPage *openEditor(QWidget *host)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    fixturePicture(1200, 800).save(&buffer, "PNG");
+    auto *page = new ChatImageEditPage(png);
+    page->openOver(host);
+    return page;
+}
+
 ChatMessage imageMessage(const QString &path, int n)
 {
     ChatMessage m;
@@ -169,13 +181,8 @@ QV_UISHOT(video_player_page, 1180, 760)
 
 QV_UISHOT(image_editor_page, 1180, 760)
 {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    fixturePicture(1200, 800).save(&buffer, "PNG");
     auto *host = new QWidget;
-    auto *page = new ChatImageEditPage(png);
-    page->openOver(host);
+    ChatImageEditPage *page = openEditor(host);
     page->state().addPoint(QPointF(200, 500));
     page->state().addPoint(QPointF(400, 420));
     page->state().addPoint(QPointF(600, 520));
@@ -184,13 +191,8 @@ QV_UISHOT(image_editor_page, 1180, 760)
 
 QV_UISHOT(image_editor_crop, 1180, 760)
 {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    fixturePicture(1200, 800).save(&buffer, "PNG");
     auto *host = new QWidget;
-    auto *page = new ChatImageEditPage(png);
-    page->openOver(host);
+    ChatImageEditPage *page = openEditor(host);
     page->chooseTool(ChatImageEditTool::crop);
     return host;
 }
@@ -212,13 +214,8 @@ QV_UISHOT(video_player_failed, 900, 600)
 
 QV_UISHOT(image_editor_caption, 1180, 760)
 {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    fixturePicture(1200, 800).save(&buffer, "PNG");
     auto *host = new QWidget;
-    auto *page = new ChatImageEditPage(png);
-    page->openOver(host);
+    ChatImageEditPage *page = openEditor(host);
     page->askCaption();
     return host;
 }

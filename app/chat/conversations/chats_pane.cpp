@@ -5,6 +5,7 @@
 #include "app/chat/conversations/conversation_list_model.h"
 #include "app/chat/conversations/conversation_tile.h"
 #include "app/chat/conversations/create_group_dialog.h"
+#include "app/chat/conversations/hover_fade.h"
 #include "app/chat/conversations/list_avatar_painter.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_confirm_dialog.h"
@@ -54,8 +55,6 @@ public:
         setFixedHeight(32);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
-        m_hover.setDuration(120);
-        connect(&m_hover, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
         followLook(this, [this] { update(); });
     }
 
@@ -63,18 +62,18 @@ protected:
     void enterEvent(QEnterEvent *event) override
     {
         QAbstractButton::enterEvent(event);
-        fade(1);
+        m_hover.fadeTo(1);
     }
     void leaveEvent(QEvent *event) override
     {
         QAbstractButton::leaveEvent(event);
-        fade(0);
+        m_hover.fadeTo(0);
     }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const qreal t = m_hover.currentValue().isValid() ? m_hover.currentValue().toReal() : 0.0;
+        const qreal t = m_hover.amount();
         const QColor base = rgba(AppTheme::searchFieldBg());
         const QColor hovered = AppTheme::isDark() ? blend(base, Qt::white, 0.08) : rgba(AppTheme::listRowHover());
         p.setPen(Qt::NoPen);
@@ -89,15 +88,7 @@ protected:
     }
 
 private:
-    void fade(qreal to)
-    {
-        const QVariant from = m_hover.currentValue().isValid() ? m_hover.currentValue() : QVariant(0.0);
-        m_hover.stop();
-        m_hover.setStartValue(from);
-        m_hover.setEndValue(to);
-        ThemeLook::animate(&m_hover);
-    }
-    QVariantAnimation m_hover;
+    HoverFade m_hover{this};
 };
 
 // A header icon button: the icon at 20 px, the label as tooltip.

@@ -2,6 +2,7 @@
 
 #include "app/chat/conversations/follow_look.h"
 #include "app/chat/conversations/chats_port.h"
+#include "app/chat/conversations/hover_fade.h"
 #include "app/chat/conversations/list_avatar_painter.h"
 #include "app/chat/search/chat_search_results.h"
 #include "app/chat/search/recent_searches.h"
@@ -148,8 +149,6 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
         setFixedHeight(36);
-        m_hover.setDuration(120);
-        connect(&m_hover, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     }
     std::function<void()> onRemove;
     QRectF closeRect() const { return QRectF(width() - 8 - 14, (height() - 14) / 2.0, 14, 14); }
@@ -158,12 +157,12 @@ protected:
     void enterEvent(QEnterEvent *event) override
     {
         QAbstractButton::enterEvent(event);
-        fade(1);
+        m_hover.fadeTo(1);
     }
     void leaveEvent(QEvent *event) override
     {
         QAbstractButton::leaveEvent(event);
-        fade(0);
+        m_hover.fadeTo(0);
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -179,7 +178,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const qreal t = m_hover.currentValue().isValid() ? m_hover.currentValue().toReal() : 0.0;
+        const qreal t = m_hover.amount();
         if (t > 0) {
             QColor hover = rgba(AppTheme::listRowHover());
             hover.setAlphaF(hover.alphaF() * t);
@@ -201,15 +200,7 @@ protected:
     }
 
 private:
-    void fade(qreal to)
-    {
-        const QVariant from = m_hover.currentValue().isValid() ? m_hover.currentValue() : QVariant(0.0);
-        m_hover.stop();
-        m_hover.setStartValue(from);
-        m_hover.setEndValue(to);
-        ThemeLook::animate(&m_hover);
-    }
-    QVariantAnimation m_hover;
+    HoverFade m_hover{this};
 };
 
 } // namespace
