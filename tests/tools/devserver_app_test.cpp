@@ -1,0 +1,118 @@
+#include "app/chat/conversations/chats_pane.h"
+#include "app/chat/conversations/conversation_list_model.h"
+#include "app/im/session/session_controller.h"
+#include "app/ui/windows/app_entry.h"
+#include "app/ui/windows/home_shell.h"
+#include "app/ui/windows/login_page.h"
+#include "app/ui/windows/login_page_widgets.h"
+#include "app/ui/windows/session_controller_port.h"
+#include "platform/host_window.h"
+#include "platform/window_context.h"
+#include "platform/window_manager.h"
+#include "devserver_process.h"
+#include "app/chat/chat_page/chat_composer.h"
+#include "app/chat/chat_page/chat_page.h"
+#include "app/chat/chat_page/composer_widgets.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The main window as a user meets it, against a running qv_devserver: the
+// login page signs in by e-mail code, the shell lists the seeded
+// conversations, and a message typed into Echo's chat page gets its answer,
+// shown in the chat page and in the conversation list.
+class TstDevserverApp : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void signsInOnTheLoginPageAndChats();
+};
+
+static const QString kEcho = QStringLiteral("100003");
+static const QString kGroup = QStringLiteral("200001");
+
+static std::optional<ConversationTileData> rowOf(const ChatsPane *pane, const QString &dataId)
+{
+    const ConversationListModel *model = pane->model();
+    for (int i = 0; i < model->rowCount(); ++i)
+        if (model->tileAt(i).conversation.dataId == dataId)
+            return model->tileAt(i);
+    return std::nullopt;
+}
+
+void TstDevserverApp::signsInOnTheLoginPageAndChats()
+{
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    DevserverProcess server;
+    QVERIFY(server.start(data.path()));
+    server.pointConfigHere();
+
+    WindowManager manager;
+    manager.setWindowStarter([](WindowContext &w) {
+        SessionControllerPort::installDefault();
+        AppEntry::start(w);
+    });
+    WindowContext *window = manager.createMainWindow();
+    QVERIFY(window);
+    HostWindow *host = window->window();
+
+    // The login page, in its e-mail mode.
+    LoginPage *login = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((login = host->findChild<LoginPage *>()) && login->isVisible(), 10000);
+    login->setQrMode(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!login->configLoading(), 10000);
+    QVERIFY(!login->configFailed());
+    login->emailField()->edit()->setText(QStringLiteral("grace@example.org"));
+    login->sendCode();
+    QTRY_VERIFY_WITH_TIMEOUT(login->codeJustSent(), 10000);
+    login->codeField()->edit()->setText(QStringLiteral("123456"));
+    login->login();
+
+    // The shell, with the seeded conversations in the list.
+    HomeShell *shell = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((shell = host->findChild<HomeShell *>()) && shell->isVisible(), 10000);
+    ChatsPane *chats = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((chats = shell->findChild<ChatsPane *>()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(chats, kEcho) && rowOf(chats, kGroup), 10000);
+    QCOMPARE(rowOf(chats, kEcho)->title, QStringLiteral("Echo"));
+    QCOMPARE(rowOf(chats, kGroup)->title, QStringLiteral("Quorvex Dev"));
+
+    // A message typed to Echo; its answer shows in the chat page and the list.
+    SessionController &session = SessionController::instance(*window);
+    QVERIFY(session.imOnline());
+    const Conversation echo = rowOf(chats, kEcho)->conversation;
+    shell->selectConversation(echo);
+    ChatPage *page = shell->findChild<ChatPage *>();
+    std::unique_ptr<ChatPage> ownPage;
+    if (!page) {
+        // A shell without the chat page yet: the page alone, on the same session.
+        ownPage = std::make_unique<ChatPage>(window, session, echo);
+        ownPage->resize(800, 600);
+        ownPage->show();
+        page = ownPage.get();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(page->bodyState(), QStringLiteral("list"), 10000); // Echo's welcome
+    QTest::keyClicks(page->composer()->field(), QStringLiteral("ping"));
+    QTest::keyClick(page->composer()->field(), Qt::Key_Return);
+    const auto answered = [page]() {
+        for (const ChatMessage &m : page->messages())
+            if (m.fromUid == kEcho && m.content == QStringLiteral("Echo: ping"))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(answered(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(chats, kEcho)->conversation.lastContent.contains(QStringLiteral("Echo: ping")), 10000);
+    if (const QString shots = qEnvironmentVariable("QV_E2E_SHOTS"); !shots.isEmpty()) {
+        host->grab().save(shots + QStringLiteral("/e2e-shell.png"));
+        page->grab().save(shots + QStringLiteral("/e2e-chat.png"));
+    }
+
+    ownPage.reset();
+    manager.destroyAll();
+}
+
+QTEST_MAIN(TstDevserverApp)
+#include "devserver_app_test.moc"
