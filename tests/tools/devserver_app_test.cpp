@@ -46,6 +46,11 @@ void TstDevserverApp::signsInOnTheLoginPageAndChats()
 {
     QTemporaryDir data;
     QVERIFY(data.isValid());
+    // A user who never ran the program: empty folders of their own on every run.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, home.filePath(QString::fromLatin1(name)).toUtf8());
     DevserverProcess server;
     QVERIFY(server.start(data.path()));
     server.pointConfigHere();

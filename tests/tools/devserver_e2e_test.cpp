@@ -1,6 +1,6 @@
+#include "devserver_process.h"
 #include "im/session_harness.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,73 +19,25 @@ private Q_SLOTS:
     void signedInClientSurvivesRestarts();
 
 private:
-    bool startServer(quint16 webPort = 0, quint16 imPort = 0);
-    void stopServer();
-    void pointHarnessAtServer();
     static std::optional<ChatMessage> lastMessageFrom(SessionHarness &h, int chatType, const QString &peer,
                                                       const QString &sender);
 
     QTemporaryDir m_data;
-    std::unique_ptr<QProcess> m_server;
-    Json m_config;
+    DevserverProcess m_server;
 };
 
 static const QString kEcho = QStringLiteral("100003");
 static const QString kGroup = QStringLiteral("200001");
 
-bool TstDevserverEndToEnd::startServer(quint16 webPort, quint16 imPort)
-{
-    m_server = std::make_unique<QProcess>();
-    m_server->setProcessChannelMode(QProcess::MergedChannels);
-    m_server->start(QStringLiteral(DEVSERVER_PATH),
-                    {QStringLiteral("--data"), m_data.path(), QStringLiteral("--no-media"), QStringLiteral("--web-port"),
-                     QString::number(webPort), QStringLiteral("--im-port"), QString::number(imPort)});
-    if (!m_server->waitForStarted(5000))
-        return false;
-    QByteArray output;
-    const bool ready = QTest::qWaitFor(
-        [&]() {
-            output += m_server->readAll();
-            return output.contains("\nready\n") || m_server->state() == QProcess::NotRunning;
-        },
-        10000);
-    if (!ready || !output.contains("\nready\n")) {
-        qWarning() << "qv_devserver did not get ready:" << output;
-        return false;
-    }
-    QFile file(m_data.filePath(QStringLiteral("client.json")));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    m_config = qv::json::parse(file.readAll()).value_or(Json());
-    return m_config.is_object();
-}
-
-void TstDevserverEndToEnd::stopServer()
-{
-    if (!m_server)
-        return;
-    m_server->terminate();
-    if (!m_server->waitForFinished(5000))
-        m_server->kill();
-    m_server.reset();
-}
-
 void TstDevserverEndToEnd::initTestCase()
 {
     QVERIFY(m_data.isValid());
-    QVERIFY(startServer());
+    QVERIFY(m_server.start(m_data.path()));
 }
 
 void TstDevserverEndToEnd::cleanupTestCase()
 {
-    stopServer();
-}
-
-void TstDevserverEndToEnd::pointHarnessAtServer()
-{
-    AppConfig &config = AppConfig::instance();
-    for (auto it = m_config.begin(); it != m_config.end(); ++it)
-        config.set(QString::fromStdString(it.key()), qv::json::toText(it.value()));
+    m_server.stop();
 }
 
 std::optional<ChatMessage> TstDevserverEndToEnd::lastMessageFrom(SessionHarness &h, int chatType, const QString &peer,
@@ -115,7 +67,7 @@ void TstDevserverEndToEnd::signsInSeesSeededChatsAndGetsAnswers()
     QFETCH(QString, email);
     SessionHarness h;
     QVERIFY(h.start(1));
-    pointHarnessAtServer();
+    m_server.pointConfigHere();
     SessionController &s = h.mainSession();
     h.wait(s.bootstrap());
 
@@ -125,6 +77,8 @@ void TstDevserverEndToEnd::signsInSeesSeededChatsAndGetsAnswers()
     QVERIFY(h.wait(s.loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, provider)));
     QVERIFY(s.imOnline());
     QVERIFY(s.user());
+    // The IM token it got is good for long enough not to be renewed at once.
+    QVERIFY(!h.logLines.join(u'\n').contains(QStringLiteral("IM token 已刷新")));
 
     // Seeded friends and group, and the two conversations waiting for a new user.
     QStringList friends;
@@ -169,7 +123,7 @@ void TstDevserverEndToEnd::signedInClientSurvivesRestarts()
 {
     SessionHarness h;
     QVERIFY(h.start(1));
-    pointHarnessAtServer();
+    m_server.pointConfigHere();
     const QString email = QStringLiteral("frank@example.org");
     const QString provider = AuthProviderGate::kQuorvex.toString();
     {
@@ -184,11 +138,11 @@ void TstDevserverEndToEnd::signedInClientSurvivesRestarts()
     ImClient::instance().logout();
 
     // The server restarts on the same ports and state; the client starts again.
-    const quint16 webPort = quint16(QUrl(QString::fromStdString(m_config["web.base"].get<std::string>())).port());
-    const quint16 imPort = m_config["im.port"].get<quint16>();
-    stopServer();
-    QVERIFY(startServer(webPort, imPort));
-    pointHarnessAtServer();
+    const quint16 webPort = m_server.webPort();
+    const quint16 imPort = m_server.imPort();
+    m_server.stop();
+    QVERIFY(m_server.start(m_data.path(), webPort, imPort));
+    m_server.pointConfigHere();
     SessionController &again = h.mainSession();
     h.wait(again.bootstrap());
     QTRY_VERIFY_WITH_TIMEOUT(again.imOnline(), 10000);

@@ -52,8 +52,9 @@ public:
     // One line per event for the console (paths and uids, never a token).
     std::function<void(const QString &)> log;
 
-    static constexpr qint64 kAccessLifetimeMs = 7LL * 24 * 3600 * 1000;
-    static constexpr qint64 kRefreshLifetimeMs = 30LL * 24 * 3600 * 1000;
+    // Clients renew an IM token once less than a week of it is left.
+    static constexpr qint64 kAccessLifetimeMs = 30LL * 24 * 3600 * 1000;
+    static constexpr qint64 kRefreshLifetimeMs = 60LL * 24 * 3600 * 1000;
 
 private:
     using Reply = FakeRestServer::Reply;
