@@ -246,7 +246,7 @@ public:
         line->setContentsMargins(8, 1, 8, 1);
         line->setSpacing(10);
         if (m_everyone) {
-            line->addSpacing(28);
+            line->addSpacing(28 + 10); // the badge is painted; a spacer gets no layout spacing
         } else {
             UserAvatarInfo info;
             info.id = row.uid;
