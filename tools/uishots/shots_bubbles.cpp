@@ -166,7 +166,7 @@ QV_UISHOT(bubbles_cards, 720, 1100)
     g->add(msg(9, QStringLiteral(R"({"voipType":0,"recordType":3,"duration":125})"), true));
     g->add(msg(9, QStringLiteral(R"({"voipType":1,"recordType":2})"), false));
     g->add(msg(10, QStringLiteral(R"({"amount":"10","message":"Happy birthday!"})"), false));
-    g->add(msg(10, QStringLiteral(R"({"amount":"250.00","currency":"USDT","messageKind":"transfer"})"), true));
+    g->add(msg(10, QStringLiteral(R"({"amount":"250.00","currency":"USDT","message_kind":"transfer"})"), true));
     g->add(msg(11, QStringLiteral(R"({"meetingId":"48213377","title":"Weekly sync"})"), false));
     g->add(msg(11, QStringLiteral("{}"), true));
     return g;
