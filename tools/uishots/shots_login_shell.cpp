@@ -9,6 +9,9 @@
 #include "app/ui/windows/session_port.h"
 #include "app/ui/windows/splash_page.h"
 #include "platform/window_context.h"
+#include "tests/chat/fake_chats_port.h"
+
+#include <QDir>
 
 namespace {
 
@@ -132,21 +135,27 @@ QV_UISHOT(splash_page, 1180, 760)
     return new SplashPage(AppStrings::s(QStringLiteral("splash.loggingIn")), shotTheme(ctx));
 }
 
-QV_UISHOT(home_shell, 1180, 760)
+// The shell of a window whose chats port lists the fixture's conversations.
+HomeShell *fixtureShell(ShotContext &ctx, FixtureSession *fixture)
 {
     shotTheme(ctx);
-    auto *fixture = session();
+    auto port = std::make_unique<FakeChatsPort>(QDir(ctx.fixturesDir).filePath(QStringLiteral("shell-chats.json")));
+    port->list = fixture->conversations();
+    port->online = true;
+    ctx.window().set<ChatsPort>(std::move(port));
     auto *shell = new HomeShell(&ctx.window(), fixture);
     fixture->setParent(shell);
     return shell;
 }
 
-QV_UISHOT(home_shell_chat_open, 1180, 760)
+QV_UISHOT(home_shell, 1180, 760)
 {
-    shotTheme(ctx);
-    auto *fixture = session();
-    auto *shell = new HomeShell(&ctx.window(), fixture);
-    fixture->setParent(shell);
-    shell->selectConversation(fixture->conversations().first());
+    return fixtureShell(ctx, session());
+}
+
+QV_UISHOT(home_shell_settings, 1180, 760)
+{
+    HomeShell *shell = fixtureShell(ctx, session());
+    shell->selectTab(ShellTab::Settings);
     return shell;
 }
