@@ -90,15 +90,9 @@ void TstDevserverApp::signsInOnTheLoginPageAndChats()
     QVERIFY(session.imOnline());
     const Conversation echo = rowOf(chats, kEcho)->conversation;
     shell->selectConversation(echo);
-    ChatPage *page = shell->findChild<ChatPage *>();
-    std::unique_ptr<ChatPage> ownPage;
-    if (!page) {
-        // A shell without the chat page yet: the page alone, on the same session.
-        ownPage = std::make_unique<ChatPage>(window, session, echo);
-        ownPage->resize(800, 600);
-        ownPage->show();
-        page = ownPage.get();
-    }
+    ChatPage *page = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((page = shell->findChild<ChatPage *>()) && page->isVisible(), 10000);
+    QCOMPARE(page->conversation().dataId, kEcho);
     QTRY_COMPARE_WITH_TIMEOUT(page->bodyState(), QStringLiteral("list"), 10000); // Echo's welcome
     QTest::keyClicks(page->composer()->field(), QStringLiteral("ping"));
     QTest::keyClick(page->composer()->field(), Qt::Key_Return);
@@ -115,7 +109,6 @@ void TstDevserverApp::signsInOnTheLoginPageAndChats()
         page->grab().save(shots + QStringLiteral("/e2e-chat.png"));
     }
 
-    ownPage.reset();
     manager.destroyAll();
 }
 
