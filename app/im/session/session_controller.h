@@ -359,6 +359,10 @@ private:
 
     // Roster and profile helpers (session_conversations.cpp).
     QString draftPrefsKey(const QString &key) const;
+    // The roster list the service returns for `uid`; none when the reply is
+    // unsuccessful or empty, or the controller went away meanwhile.
+    QCoro::Task<std::optional<QList<Json>>> fetchRosterList(int processorId, int jobDispatchId, int actionId,
+                                                            QString uid);
     QCoro::Task<void> loadFriends(QString uid);
     QCoro::Task<void> loadGroups(QString uid);
     QCoro::Task<void> syncConversationTitlesFromRoster();

@@ -351,15 +351,24 @@ void SessionController::stopRosterTimer()
     m_lastRosterRefresh.reset();
 }
 
-QCoro::Task<void> SessionController::loadFriends(QString uid)
+QCoro::Task<std::optional<QList<Json>>> SessionController::fetchRosterList(int processorId, int jobDispatchId,
+                                                                            int actionId, QString uid)
 {
     QPointer<SessionController> guard(this);
     const Json body = qv::json::utf8(uid);
-    const RestResponse reply = co_await m_rest->post(1008, 2, 7, body);
+    const RestResponse reply = co_await m_rest->post(processorId, jobDispatchId, actionId, body);
     if (!guard)
-        co_return;
-    const std::optional<QList<Json>> list = rosterList(reply);
+        co_return std::nullopt;
+    std::optional<QList<Json>> list = rosterList(reply);
     if (!list || list->isEmpty())
+        co_return std::nullopt;
+    co_return list;
+}
+
+QCoro::Task<void> SessionController::loadFriends(QString uid)
+{
+    const std::optional<QList<Json>> list = co_await fetchRosterList(1008, 2, 7, uid);
+    if (!list)
         co_return;
     QHash<QString, QString> previous;
     for (const FriendEntity &f : std::as_const(m_friends))
@@ -378,13 +387,8 @@ QCoro::Task<void> SessionController::loadFriends(QString uid)
 
 QCoro::Task<void> SessionController::loadGroups(QString uid)
 {
-    QPointer<SessionController> guard(this);
-    const Json body = qv::json::utf8(uid);
-    const RestResponse reply = co_await m_rest->post(1016, 25, 7, body);
-    if (!guard)
-        co_return;
-    const std::optional<QList<Json>> list = rosterList(reply);
-    if (!list || list->isEmpty())
+    const std::optional<QList<Json>> list = co_await fetchRosterList(1016, 25, 7, uid);
+    if (!list)
         co_return;
     QList<GroupEntity> decoded;
     for (const Json &item : *list)
