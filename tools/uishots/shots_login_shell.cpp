@@ -1,19 +1,73 @@
 // Shots of the login page (QR card and e-mail form, wide and narrow), the
-// splash and the home shell.
+// splash and the home shell (its conversation list, with one conversation open,
+// and the settings destination).
 #include "tools/uishots/uishot.h"
 
+#include "app/chat/chat_page/chat_composer.h"
+#include "app/chat/chat_page/chat_page.h"
+#include "app/core/db/chat_database.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/theme/theme_controller.h"
 #include "app/ui/windows/home_shell.h"
 #include "app/ui/windows/login_page.h"
 #include "app/ui/windows/session_port.h"
+#include "app/im/account/auth_provider_gate.h"
+#include "app/im/session/session_controller.h"
 #include "app/ui/windows/splash_page.h"
 #include "platform/window_context.h"
 #include "tests/chat/fake_chats_port.h"
 
+#include <QCoroTask>
 #include <QDir>
 
 namespace {
+
+const QString kMe = QStringLiteral("10001");
+const QString kAnna = QStringLiteral("u-anna");
+const QString kTeam = QStringLiteral("g-team");
+const QString kFamily = QStringLiteral("g-family");
+const QString kTomas = QStringLiteral("u-tomas");
+
+Conversation conversation(int alarmType, const QString &id, const QString &title, const QString &last,
+                          qint64 minutesAgo, int unread, bool pinned = false)
+{
+    Conversation c;
+    c.alarmType = alarmType;
+    c.dataId = id;
+    c.title = title;
+    c.lastContent = last;
+    c.updatedAt = QDateTime::currentDateTime().addSecs(-minutesAgo * 60);
+    c.unread = unread;
+    c.alwaysTop = pinned;
+    return c;
+}
+
+// The signed-in user's conversation list, newest first under the pinned group:
+// friends and groups, read and unread, one muted group and one draft. Anna's
+// chat is the one the open-chat shot shows (read, so no badge).
+QList<Conversation> shellConversations()
+{
+    const int single = AlarmType::Single;
+    const int group = AlarmType::Group;
+    return {
+        conversation(group, kTeam, QStringLiteral("Project Team 项目组"), QStringLiteral("Kim: Which branch?"), 19, 2,
+                     true),
+        conversation(single, kAnna, QStringLiteral("Anna"),
+                     QStringLiteral("Great — see https://example.org/map for the meeting point."), 3, 0),
+        conversation(single, QStringLiteral("u-mira"), QStringLiteral("Mira"),
+                     QStringLiteral("Could you send me the slides? 谢谢"), 42, 3),
+        conversation(single, kTomas, QStringLiteral("Tomas"), QStringLiteral("Ok, talk later"), 60 * 5, 0),
+        conversation(group, kFamily, QStringLiteral("Family 家人"), QStringLiteral("Mom: Dinner on Sunday?"), 60 * 27,
+                     14),
+        conversation(single, QStringLiteral("u-leo"), QStringLiteral("Leo"), QStringLiteral("[File] report-q3.xlsx"),
+                     60 * 24 * 4, 0),
+    };
+}
+
+bool isShellMuted(int alarmType, const QString &dataId)
+{
+    return alarmType == AlarmType::Group && dataId == kFamily;
+}
 
 // A signed-out session with a QR code waiting for the phone and both
 // providers offered; signed in, a user with three conversations.
@@ -47,21 +101,14 @@ public:
     std::optional<UserEntity> user() const override
     {
         UserEntity me;
-        me.userUid = QStringLiteral("10001");
+        me.userUid = kMe;
         me.nickname = QStringLiteral("Ada");
         return me;
     }
-    QList<Conversation> conversations() const override
+    QList<Conversation> conversations() const override { return shellConversations(); }
+    bool isConversationMuted(int alarmType, const QString &dataId) const override
     {
-        Conversation a;
-        a.dataId = QStringLiteral("10002");
-        a.title = QStringLiteral("Mira");
-        a.unread = 3;
-        Conversation b;
-        b.dataId = QStringLiteral("10003");
-        b.title = QStringLiteral("Tomas");
-        b.unread = 120;
-        return {a, b};
+        return isShellMuted(alarmType, dataId);
     }
     bool imOnline() const override { return true; }
 };
@@ -135,12 +182,18 @@ QV_UISHOT(splash_page, 1180, 760)
     return new SplashPage(AppStrings::s(QStringLiteral("splash.loggingIn")), shotTheme(ctx));
 }
 
+namespace {
+
 // The shell of a window whose chats port lists the fixture's conversations.
 HomeShell *fixtureShell(ShotContext &ctx, FixtureSession *fixture)
 {
     shotTheme(ctx);
     auto port = std::make_unique<FakeChatsPort>(QDir(ctx.fixturesDir).filePath(QStringLiteral("shell-chats.json")));
     port->list = fixture->conversations();
+    for (const Conversation &c : port->list)
+        if (isShellMuted(c.alarmType, c.dataId))
+            port->muted.insert(FakeChatsPort::keyOf(c.alarmType, c.dataId));
+    port->drafts.insert(FakeChatsPort::keyOf(AlarmType::Single, kTomas), QStringLiteral("I'll call you tonight"));
     port->online = true;
     ctx.window().set<ChatsPort>(std::move(port));
     auto *shell = new HomeShell(&ctx.window(), fixture);
@@ -148,9 +201,99 @@ HomeShell *fixtureShell(ShotContext &ctx, FixtureSession *fixture)
     return shell;
 }
 
+// A session over a fixture database holding Anna's conversation and its
+// messages (no network, no secure storage: outgoing rows are told by their
+// own flag), alive as long as its owner.
+struct OpenChatFixture
+{
+    std::unique_ptr<AuthProviderGate> gate;
+    std::unique_ptr<ChatDatabase> database;
+    std::unique_ptr<SessionController> session;
+};
+
+ChatMessage message(const QString &fp, const QString &from, int type, const QString &content, qint64 minutesAgo)
+{
+    ChatMessage m;
+    m.fingerprint = fp;
+    m.fromUid = from;
+    m.toId = from == kMe ? kAnna : kMe;
+    m.chatType = ChatType::Single;
+    m.msgType = type;
+    m.content = content;
+    m.isOutgoing = from == kMe;
+    if (!m.isOutgoing)
+        m.nickName = QStringLiteral("Anna");
+    m.time = QDateTime::currentDateTime().addSecs(-minutesAgo * 60);
+    return m;
+}
+
+SessionController *openChatSession(ShotContext &ctx, QObject *owner)
+{
+    auto f = std::make_shared<OpenChatFixture>();
+    PreferenceStore prefs = ctx.window().preferences();
+    f->gate = std::make_unique<AuthProviderGate>(prefs, nullptr);
+    const QString dbDir = QDir(ctx.fixturesDir).filePath(QStringLiteral("shell-db-") + ctx.theme + ctx.language);
+    QDir(dbDir).removeRecursively();
+    f->database = std::make_unique<ChatDatabase>(dbDir);
+    QCoro::waitFor(f->database->init());
+    QCoro::waitFor(f->database->switchUser(kMe));
+    SessionEnvironment env;
+    env.prefs = prefs;
+    env.gate = f->gate.get();
+    env.database = f->database.get();
+    f->session = std::make_unique<SessionController>(env);
+
+    FriendEntity anna;
+    anna.userUid = kAnna;
+    anna.nickname = QStringLiteral("Anna");
+    f->session->setRoster({anna}, {});
+    QCoro::waitFor(f->session->ensureFriendConversation(anna));
+
+    const QList<ChatMessage> rows{
+        message("m1", kAnna, MessageType::Text, QStringLiteral("Hi! Are we still on for tomorrow? 明天见？"), 60 * 26),
+        message("m2", kMe, MessageType::Text, QStringLiteral("Yes, 10:00 at the station."), 60 * 26 - 2),
+        message("m3", kAnna, MessageType::File,
+                QStringLiteral(R"({"fileName":"itinerary.pdf","fileMd5":"0","fileLength":482133})"), 50),
+        message("m4", kMe, MessageType::Voice, QStringLiteral("rec_1.amr"), 12),
+        message("m5", kAnna, MessageType::Text,
+                QStringLiteral("Great — see https://example.org/map for the meeting point."), 3),
+    };
+    for (const ChatMessage &m : rows)
+        QCoro::waitFor(f->database->insertMessage(m));
+    // The fixture outlives the pages made over it: the owner lets go of it last.
+    QObject::connect(owner, &QObject::destroyed, [f] {});
+    return f->session.get();
+}
+
+} // namespace
+
 QV_UISHOT(home_shell, 1180, 760)
 {
     return fixtureShell(ctx, session());
+}
+
+// The shell with Anna's chat selected in the list and open beside it.
+QV_UISHOT(home_shell_chat_open, 1180, 760)
+{
+    auto *holder = new QObject;
+    SessionController *chats = openChatSession(ctx, holder);
+    QPointer<QObject> alive(holder);
+    HomeShell::setPageFactory(HomeShell::Destination::Chat, [chats, alive](const HomeShell::PageArgs &args) -> QWidget * {
+        const std::optional<Conversation> &c = args.shell->state().selectedConversation();
+        if (!alive || !c)
+            return nullptr;
+        auto *page = new ChatPage(args.window, *chats, *c);
+        page->composer()->recorder = {};
+        return page;
+    });
+    HomeShell *shell = fixtureShell(ctx, session());
+    holder->setParent(shell);
+    QObject::connect(shell, &QObject::destroyed,
+                     [] { HomeShell::setPageFactory(HomeShell::Destination::Chat, {}); });
+    for (const Conversation &c : shellConversations())
+        if (c.dataId == kAnna)
+            shell->selectConversation(c);
+    return shell;
 }
 
 QV_UISHOT(home_shell_settings, 1180, 760)
