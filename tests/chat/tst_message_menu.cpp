@@ -63,16 +63,7 @@ private:
 
     void signIn()
     {
-        UserEntity u;
-        u.userUid = kMe;
-        u.nickname = QStringLiteral("Me");
-        u.token = h->jwt(30 * 86400);
-        h->prefs->setString(QStringLiteral("saved_login_email"), QStringLiteral("user@example.org"));
-        h->seedProvider(QStringLiteral("quorvex"), h->jwt(3600), QStringLiteral("q-refresh"));
-        h->seedSavedUser(u);
-        h->answerImHttpLogin(h->authedInfo(kMe, h->jwt(30 * 86400)));
-        h->wait(s().bootstrap());
-        QVERIFY(s().imOnline());
+        QVERIFY(h->restoreSignedInUser());
     }
 
     static QString snackText(QWidget *page)

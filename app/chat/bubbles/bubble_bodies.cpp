@@ -90,17 +90,7 @@ void PaintedBody::resizeEvent(QResizeEvent *event)
 
 void PaintedBody::paintEvent(QPaintEvent *)
 {
-    const qreal dpr = devicePixelRatioF();
-    if (m_cache.isNull() || m_cache.devicePixelRatio() != dpr) {
-        m_cache = QPixmap(size() * dpr);
-        m_cache.setDevicePixelRatio(dpr);
-        m_cache.fill(Qt::transparent);
-        QPainter content(&m_cache);
-        content.setRenderHint(QPainter::Antialiasing);
-        paintContent(content);
-    }
-    QPainter p(this);
-    p.drawPixmap(0, 0, m_cache);
+    BubblePaint::paintCached(*this, m_cache, [this](QPainter &p) { paintContent(p); });
 }
 
 void PaintedBody::mousePressEvent(QMouseEvent *event)

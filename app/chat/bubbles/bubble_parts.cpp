@@ -214,6 +214,21 @@ QVariantMap authHeaders(const std::optional<QString> &token)
     return headers;
 }
 
+void paintCached(QWidget &widget, QPixmap &cache, const std::function<void(QPainter &)> &draw)
+{
+    const qreal dpr = widget.devicePixelRatioF();
+    if (cache.isNull() || cache.devicePixelRatio() != dpr) {
+        cache = QPixmap(widget.size() * dpr);
+        cache.setDevicePixelRatio(dpr);
+        cache.fill(Qt::transparent);
+        QPainter content(&cache);
+        content.setRenderHint(QPainter::Antialiasing);
+        draw(content);
+    }
+    QPainter p(&widget);
+    p.drawPixmap(0, 0, cache);
+}
+
 void drawImage(QPainter &p, const QRectF &box, const QImage &image, bool cover)
 {
     if (image.isNull() || box.isEmpty())

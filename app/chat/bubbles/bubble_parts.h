@@ -12,6 +12,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QVariantAnimation;
@@ -110,4 +111,7 @@ qreal drawText(QPainter &p, const QRectF &box, const QString &text, const QFont 
                int lines, Qt::Alignment align = Qt::AlignLeft);
 // Height of `text` wrapped to `width`, at most `lines` lines.
 qreal textHeight(const QString &text, const QFont &font, qreal width, int lines);
+// Paints `widget` from `cache`, first drawing it there with `draw` (antialiased) when the cache is
+// empty or made for another pixel ratio. Callers clear the cache when size or content change.
+void paintCached(QWidget &widget, QPixmap &cache, const std::function<void(QPainter &)> &draw);
 } // namespace BubblePaint

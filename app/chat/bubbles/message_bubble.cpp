@@ -48,17 +48,7 @@ protected:
         if (m_plain)
             return;
         // The shape is drawn once per size and look.
-        const qreal dpr = devicePixelRatioF();
-        if (m_cache.isNull() || m_cache.devicePixelRatio() != dpr) {
-            m_cache = QPixmap(size() * dpr);
-            m_cache.setDevicePixelRatio(dpr);
-            m_cache.fill(Qt::transparent);
-            QPainter content(&m_cache);
-            content.setRenderHint(QPainter::Antialiasing);
-            paintShape(content);
-        }
-        QPainter p(this);
-        p.drawPixmap(0, 0, m_cache);
+        BubblePaint::paintCached(*this, m_cache, [this](QPainter &p) { paintShape(p); });
     }
 
 private:
@@ -128,17 +118,7 @@ protected:
 
     void paintEvent(QPaintEvent *) override
     {
-        const qreal dpr = devicePixelRatioF();
-        if (m_cache.isNull() || m_cache.devicePixelRatio() != dpr) {
-            m_cache = QPixmap(size() * dpr);
-            m_cache.setDevicePixelRatio(dpr);
-            m_cache.fill(Qt::transparent);
-            QPainter content(&m_cache);
-            content.setRenderHint(QPainter::Antialiasing);
-            paintPill(content);
-        }
-        QPainter p(this);
-        p.drawPixmap(0, 0, m_cache);
+        BubblePaint::paintCached(*this, m_cache, [this](QPainter &p) { paintPill(p); });
     }
 
 private:
