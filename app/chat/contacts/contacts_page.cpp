@@ -9,6 +9,7 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_popup.h"
 #include "app/ui/empty_state.h"
+#include "app/ui/theme_fill.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/window_chrome.h"
 #include "app/im/session/session_controller.h"
@@ -35,23 +36,6 @@ namespace {
 constexpr uint kIconContacts = 0xE2EB; // group
 constexpr uint kIconPick = 0xE491;     // person
 constexpr int kLeftWidth = 280;
-
-// A surface filled with one colour of the theme.
-class Surface : public QWidget
-{
-public:
-    Surface(ColorRef color, QWidget *parent = nullptr) : QWidget(parent), m_color(std::move(color)) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), ThemeLook::color(m_color));
-    }
-
-private:
-    ColorRef m_color;
-};
 
 // A Material icon drawn by name, optionally clickable.
 class NamedIconButton : public QAbstractButton
@@ -160,7 +144,7 @@ void ContactsPage::build()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    auto *left = new Surface(&AppTheme::listBg, this);
+    auto *left = new ThemeFill(&AppTheme::listBg, this);
     left->setObjectName(QStringLiteral("contacts-left"));
     left->setFixedWidth(kLeftWidth);
     auto *leftColumn = new QVBoxLayout(left);
@@ -214,13 +198,13 @@ void ContactsPage::build()
     leftColumn->addWidget(m_leftBody, 1);
     row->addWidget(left);
 
-    auto *divider = new Surface(&AppTheme::listSep, this);
+    auto *divider = new ThemeFill(&AppTheme::listSep, this);
     divider->setFixedWidth(1);
     row->addWidget(divider);
 
     m_right = new QStackedWidget(this);
     m_right->setObjectName(QStringLiteral("contacts-right"));
-    auto *pick = new Surface(&AppTheme::pageGray, m_right);
+    auto *pick = new ThemeFill(&AppTheme::pageGray, m_right);
     pick->setObjectName(QStringLiteral("contacts-pick"));
     auto *pickColumn = new QVBoxLayout(pick);
     pickColumn->setContentsMargins(0, 0, 0, 0);
@@ -433,7 +417,7 @@ void ContactsPage::showDetail()
         panel->setObjectName(QStringLiteral("detail-") + m_selectedFriend->userUid);
         m_shownDetail = panel;
     } else if (m_selectedGroup) {
-        auto *column = new Surface(lightDark(0xFFFFFFFF, 0xFF1C1C1C), m_right);
+        auto *column = new ThemeFill(lightDark(0xFFFFFFFF, 0xFF1C1C1C), m_right);
         column->setObjectName(QStringLiteral("group-detail-") + m_selectedGroup->gId);
         auto *layout = new QVBoxLayout(column);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include "app/ui/app_nav_rail.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/empty_state.h"
+#include "app/ui/theme_fill.h"
 #include "app/ui/user_avatar.h"
 #include "app/ui/windows/desktop_windows.h"
 #include "app/ui/windows/login_page_widgets.h"
@@ -56,27 +57,6 @@ QList<NavRailItem> railItems()
         {0xF01D1, 0xF01D4, key("nav.favorites")},
     };
 }
-
-// A 1-px line in a theme colour.
-class ColorLine : public QWidget
-{
-public:
-    explicit ColorLine(ColorRef color)
-        : m_color(std::move(color))
-    {
-        ThemeLook::follow(this, [this] { update(); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), ThemeLook::color(m_color));
-    }
-
-private:
-    ColorRef m_color;
-};
 
 // A fade-in of `page` over 150 ms (linear).
 void fadeIn(QWidget *page)
@@ -289,7 +269,7 @@ void HomeShell::showDestination()
         QWidget *list = pageFor(Destination::ChatList);
         list->setFixedWidth(280);
         m_chatRow->addWidget(list);
-        auto *divider = new ColorLine(&AppTheme::listSep);
+        auto *divider = new ThemeFill(&AppTheme::listSep);
         divider->setObjectName(QStringLiteral("shell-chat-divider"));
         divider->setFixedWidth(1);
         m_chatRow->addWidget(divider);
