@@ -3,12 +3,12 @@
 #include "platform/host_window.h"
 #include "platform/window_context.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLibrary>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include <cmath>
 #include <memory>
@@ -62,18 +62,35 @@ double sizeArgument(const QVariant &arguments, const QString &key, double fallba
     }
 }
 
+namespace {
+using SilenceWebView = void (*)(QObject *);
+
+// The web engine is only in the process once something made a web view; the
+// code that stops one is loaded then, from next to the program's libraries.
+SilenceWebView webViewSilencer()
+{
+    static const SilenceWebView silence = [] {
+        const QString candidates[] = {
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/") + QStringLiteral(QV_WEBVIEW_SILENCER_NAME),
+            QStringLiteral(QV_WEBVIEW_SILENCER_PATH)};
+        for (const QString &path : candidates) {
+            QLibrary library(path);
+            if (auto fn = reinterpret_cast<SilenceWebView>(library.resolve("qv_silence_web_view")))
+                return fn; // the module stays loaded: QLibrary does not unload on destruction
+        }
+        return SilenceWebView(nullptr);
+    }();
+    return silence;
+}
+} // namespace
+
 void silenceWebViews(QWidget *root)
 {
     if (!root)
         return;
-    if (auto *view = qobject_cast<QWebEngineView *>(root)) {
-        view->stop();
-        if (QWebEnginePage *page = view->page()) {
-            page->setAudioMuted(true);
-            page->runJavaScript(QStringLiteral(
-                "document.querySelectorAll('audio,video').forEach(function(m){try{m.pause();}catch(e){}});"));
-        }
-        view->setUrl(QUrl(QStringLiteral("about:blank")));
+    if (root->inherits("QWebEngineView")) {
+        if (const SilenceWebView silence = webViewSilencer())
+            silence(root);
     }
     const auto children = root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     for (QWidget *child : children)

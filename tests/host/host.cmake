@@ -4,6 +4,7 @@ add_dependencies(tst_single_instance Qv_Vizo)
 qv_add_test(tst_host_application SOURCES tst_host_application.cpp LIBS Host)
 qv_add_test(tst_sub_window_chrome SOURCES tst_sub_window_chrome.cpp LIBS Host)
 qv_add_test(tst_desktop_notify_channel SESSION_BUS SOURCES tst_desktop_notify_channel.cpp LIBS Host qv_fakes)
+find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets)
 # Web views start Chromium: as root it needs its sandbox off.
-qv_add_test(tst_silence_web_views SOURCES tst_silence_web_views.cpp LIBS Host
+qv_add_test(tst_silence_web_views SOURCES tst_silence_web_views.cpp LIBS Host Qt6::WebEngineWidgets
             ENV "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu")
