@@ -168,6 +168,33 @@ private slots:
         QCOMPARE(h->notifications.size(), 1);
     }
 
+    // A live one-to-one body carries no nickname: a friend's message is named
+    // from the roster; a name the body gives wins; a stranger stays unnamed.
+    void friendMessageNamedFromRoster()
+    {
+        Json bob = Json::object();
+        bob["user_uid"] = "u2";
+        bob["nickname"] = "Bob";
+        bob["remark"] = "Bobby";
+        h->rest->onEnvelope(1008, 2, 7, FakeRestServer::envelopeReply(true, Json::array({bob})));
+        h->wait(s().refreshRosterAndOffline());
+        QCOMPARE(s().friends().size(), 1);
+
+        receive(QStringLiteral("n-1"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 0,
+                                                                  QStringLiteral("x")), 3);
+        QCOMPARE(stored(QStringLiteral("n-1"))->nickName, std::optional<QString>(QStringLiteral("Bob")));
+        QCOMPARE(s().friends().first().nickname, QStringLiteral("Bob"));
+
+        const Json named{{"nickName", "Robert"}};
+        receive(QStringLiteral("n-2"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 0,
+                                                                  QStringLiteral("x"), named), 3);
+        QCOMPARE(stored(QStringLiteral("n-2"))->nickName, std::optional<QString>(QStringLiteral("Robert")));
+
+        receive(QStringLiteral("n-3"), QStringLiteral("u3"), body(QStringLiteral("u3"), QStringLiteral("u1"), 0,
+                                                                  QStringLiteral("x")), 3);
+        QVERIFY(stored(QStringLiteral("n-3"))->nickName.value_or(QString()).isEmpty());
+    }
+
     void groupMentions()
     {
         const Json at{{"at", Json::array({"0"})}, {"nickName", "m1"}};

@@ -236,6 +236,16 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
     message.msgType = msgType;
     message.content = text;
     message.nickName = nickName;
+    // A one-to-one chat body names no sender (only group bodies carry
+    // "nickName"), so a friend's message takes the nickname from the roster,
+    // as the server's offline records do; the chat page draws the sender's
+    // name and avatar from it.
+    if (!isGroup && !isOutgoing && nickName.value_or(QString()).isEmpty()) {
+        const auto friendIt = std::find_if(m_friends.cbegin(), m_friends.cend(),
+                                           [&](const FriendEntity &f) { return f.userUid == sender; });
+        if (friendIt != m_friends.cend() && !friendIt->nickname.isEmpty())
+            message.nickName = friendIt->nickname;
+    }
     message.parentFp = qv::json::optText(body, {"parentFp"});
     message.time = localTimeAt(now());
     message.isOutgoing = isOutgoing;
