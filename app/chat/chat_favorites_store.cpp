@@ -146,17 +146,7 @@ QList<ChatFavoriteItem> ChatFavoritesStore::items() const
 
 bool ChatFavoritesStore::isForwardBlockedType(int type)
 {
-    switch (type) {
-    case MessageType::Voice:
-    case MessageType::VoipRecord:
-    case MessageType::RedPacket:
-    case MessageType::System:
-    case MessageType::RevokeNotice:
-    case MessageType::RevokeCommand:
-        return true;
-    default:
-        return false;
-    }
+    return !MessageType::forwardable(type);
 }
 
 ChatMessage ChatFavoritesStore::toForwardMessage(const ChatFavoriteItem &item)

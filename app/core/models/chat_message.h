@@ -32,6 +32,23 @@ enum : int {
     RevokeNotice = 91,
     RevokeCommand = 92,
 };
+
+// Whether a message of this type may be forwarded (or favourited and sent on):
+// voice, call records, red packets and notices stay where they are.
+inline bool forwardable(int type)
+{
+    switch (type) {
+    case Voice:
+    case VoipRecord:
+    case RedPacket:
+    case System:
+    case RevokeNotice:
+    case RevokeCommand:
+        return false;
+    default:
+        return true;
+    }
+}
 } // namespace MessageType
 
 namespace ChatType {

@@ -18,21 +18,6 @@ namespace {
 const QString kTag = QStringLiteral("IM ");
 constexpr int kMaxTextLength = 2000;
 
-bool isForwardable(int msgType)
-{
-    switch (msgType) {
-    case MessageType::Voice:
-    case MessageType::VoipRecord:
-    case MessageType::RedPacket:
-    case MessageType::System:
-    case MessageType::RevokeNotice:
-    case MessageType::RevokeCommand:
-        return false;
-    default:
-        return true;
-    }
-}
-
 } // namespace
 
 QString SessionController::imSendFailText(int code)
@@ -172,7 +157,7 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::sendVoice(QString fil
 
 QCoro::Task<std::optional<ChatMessage>> SessionController::forwardMessage(ChatMessage message, Conversation target)
 {
-    if (!isForwardable(message.msgType)) {
+    if (!MessageType::forwardable(message.msgType)) {
         refuse(QStringLiteral("该消息不支持转发"));
         co_return std::nullopt;
     }
