@@ -2,9 +2,8 @@
 // one JSON object, bad input fails with a message and a non-zero status, and
 // neither the phrase nor a key is ever printed.
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
+#include "walletcli_run.h"
+
 #include <QTest>
 
 namespace {
@@ -12,25 +11,11 @@ namespace {
 const QByteArray kPhrase =
     "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
 
-struct Run
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-    QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
-};
+using Run = qv::test::WalletCliRun;
 
 Run walletcli(const QStringList &args, const QByteArray &input = {})
 {
-    QProcess process;
-    process.start(QStringLiteral(QV_WALLETCLI_PATH), args);
-    if (!process.waitForStarted())
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(30000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-            process.readAllStandardError()};
+    return qv::test::runWalletCli(args, input, 30000);
 }
 
 } // namespace

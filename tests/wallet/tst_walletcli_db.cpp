@@ -1,32 +1,18 @@
 // walletcli db-init / db-dump against a private Secret Service (the test runs
 // inside with_test_keyring.sh).
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
+#include "walletcli_run.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-struct Run
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-    QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
-};
+using Run = qv::test::WalletCliRun;
 
 Run walletcli(const QStringList &args)
 {
-    QProcess process;
-    process.start(QStringLiteral(QV_WALLETCLI_PATH), args);
-    if (!process.waitForStarted())
-        return {};
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-            process.readAllStandardError()};
+    return qv::test::runWalletCli(args, {}, 60000);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "app/wallet/storage/kv/wallet_folders.h"
 #include "app/wallet/storage/vault/secure_storage_impl.h"
 #include "platform/secure_storage.h"
+#include "walletcli_run.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -37,25 +38,11 @@ T await(QCoro::Task<T> &&task)
     return QCoro::waitFor(std::move(task));
 }
 
-struct Run
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-    QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
-};
+using Run = qv::test::WalletCliRun;
 
 Run walletcli(const QStringList &args, const QByteArray &input = {})
 {
-    QProcess process;
-    process.start(QStringLiteral(QV_WALLETCLI_PATH), args);
-    if (!process.waitForStarted())
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-            process.readAllStandardError()};
+    return qv::test::runWalletCli(args, input, 120000);
 }
 
 quint16 freePort()

@@ -3,6 +3,7 @@
 // (the test runs inside with_test_keyring.sh).
 
 #include "fakes/fake_chain_data.h"
+#include "walletcli_run.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,17 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-struct Run
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-    QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
-};
-
-} // namespace
+using Run = qv::test::WalletCliRun;
 
 class TestWalletCliWallet : public QObject
 {

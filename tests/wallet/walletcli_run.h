@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+
+namespace qv::test {
+
+// What one walletcli run left: exit status (-1 when it crashed or never
+// started), standard output and standard error.
+struct WalletCliRun
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+    QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
+};
+
+// Runs the walletcli the test was built against with `input` on standard input
+// and waits for it to exit.
+inline WalletCliRun runWalletCli(const QStringList &args, const QByteArray &input, int timeoutMs)
+{
+    QProcess process;
+    process.start(QStringLiteral(QV_WALLETCLI_PATH), args);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(timeoutMs);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+            process.readAllStandardError()};
+}
+
+} // namespace qv::test
