@@ -1,13 +1,12 @@
 #include "app/chat/contacts/contacts_list_model.h"
 
+#include "app/chat/conversations/list_avatar_painter.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
-#include "app/ui/app_image_cache.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/user_avatar.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 using ContactsRows::Row;
 
@@ -171,7 +170,10 @@ ContactsDelegate::ContactsDelegate(std::function<QString()> token, const Contact
     : QStyledItemDelegate(parent)
     , m_token(std::move(token))
     , m_hover(hover)
+    , m_avatars(new ListAvatarPainter(nullptr))
 {
+    m_avatars->setParent(this);
+    connect(m_avatars, &ListAvatarPainter::updated, this, &ContactsDelegate::avatarLoaded);
 }
 
 int ContactsDelegate::rowHeight(Row::Kind kind)
@@ -211,43 +213,7 @@ void ContactsDelegate::paintAvatar(QPainter &p, const QRectF &box, const QString
     info.groupId = isGroup ? id : QString();
     info.avatarFileName = avatarFileName;
     info.authToken = m_token ? m_token() : QString();
-    const QString url = UserAvatar::urlFor(info, nullptr);
-
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(box, 6, 6);
-    p.setClipPath(clip);
-    const QImage image = url.isEmpty() ? QImage() : m_images.value(url);
-    if (!image.isNull()) {
-        p.drawImage(box, image);
-    } else {
-        if (!url.isEmpty() && !m_images.contains(url)) {
-            m_images.insert(url, QImage());
-            auto *self = const_cast<ContactsDelegate *>(this);
-            AppImageCache::manager().fetchImage(url, UserAvatar::headersFor(info), self, [self, url](QImage loaded) {
-                if (loaded.isNull())
-                    return;
-                self->m_images.insert(url, loaded);
-                emit self->avatarLoaded();
-            });
-        }
-        p.fillRect(box, QColor::fromRgba(AppTheme::placeholderBlue()));
-        const QColor ink = QColor::fromRgba(AppTheme::isDark() ? 0xFF0A84FF : 0xFF007AFF);
-        if (isGroup) {
-            const qreal side = box.width() * 0.45;
-            AppIcons::paintNamed(p, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
-                                 QStringLiteral("group"), ink);
-        } else {
-            QFont font = ThemeLook::font(box.width() * 0.38, 600);
-            font.setPixelSize(std::max(1, qRound(box.width() * 0.38)));
-            p.setFont(font);
-            p.setPen(ink);
-            p.drawText(box, Qt::AlignCenter, UserAvatar::initialOf(name));
-        }
-    }
-    p.restore();
+    m_avatars->paint(p, box, info);
 }
 
 void ContactsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

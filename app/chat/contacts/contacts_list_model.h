@@ -16,6 +16,8 @@
 
 #include <functional>
 
+class ListAvatarPainter;
+
 class ContactsListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -95,5 +97,5 @@ private:
 
     std::function<QString()> m_token;
     const ContactsHover *m_hover;
-    mutable QHash<QString, QImage> m_images; // by URL; a null image while loading or after a failure
+    ListAvatarPainter *m_avatars; // the conversation list's avatar painting, pictures kept by URL
 };
