@@ -93,6 +93,23 @@ void SessionController::switchUserStores(const QString &uid)
         m_env.mutes->switchUser(uid);
 }
 
+QCoro::Task<bool> SessionController::restoreSavedUser()
+{
+    QPointer<SessionController> guard(this);
+    m_savedLoginEmail = m_env.prefs.contains(kSavedLoginEmail)
+                            ? std::optional<QString>(m_env.prefs.getString(kSavedLoginEmail))
+                            : std::nullopt;
+    co_await m_env.gate->hydrate();
+    if (!guard)
+        co_return false;
+    std::optional<UserEntity> saved = co_await m_savedUser.load();
+    if (!guard || !saved)
+        co_return false;
+    m_user = saved;
+    m_rest->token = saved->token;
+    co_return true;
+}
+
 QCoro::Task<void> SessionController::bootstrap()
 {
     QPointer<SessionController> guard(this);
@@ -106,21 +123,11 @@ QCoro::Task<void> SessionController::bootstrap()
         if (!opened)
             qv::log::line(u"", QStringLiteral("chat database init failed: %1").arg(opened.error()));
     }
-    m_savedLoginEmail = m_env.prefs.contains(kSavedLoginEmail)
-                            ? std::optional<QString>(m_env.prefs.getString(kSavedLoginEmail))
-                            : std::nullopt;
-    co_await m_env.gate->hydrate();
+    const bool restoredUser = co_await restoreSavedUser();
     if (!guard)
         co_return;
-
-    std::optional<UserEntity> saved = co_await m_savedUser.load();
-    if (!guard)
-        co_return;
-    if (saved) {
-        m_user = saved;
-        m_rest->token = saved->token;
+    if (restoredUser)
         notifyListeners();
-    }
 
     if (ChatDatabase *db = m_env.database) {
         const QString uid = m_user && !m_user->userUid.isEmpty() ? m_user->userUid : QStringLiteral("guest");
@@ -180,19 +187,9 @@ QCoro::Task<void> SessionController::restoreForSubWindow()
 {
     QPointer<SessionController> guard(this);
     m_booting = true;
-    m_savedLoginEmail = m_env.prefs.contains(kSavedLoginEmail)
-                            ? std::optional<QString>(m_env.prefs.getString(kSavedLoginEmail))
-                            : std::nullopt;
-    co_await m_env.gate->hydrate();
+    co_await restoreSavedUser();
     if (!guard)
         co_return;
-    std::optional<UserEntity> saved = co_await m_savedUser.load();
-    if (!guard)
-        co_return;
-    if (saved) {
-        m_user = saved;
-        m_rest->token = saved->token;
-    }
     m_rest->onAuthFailure = [guard](std::optional<QString> usedToken) -> QCoro::Task<bool> {
         if (!guard)
             return []() -> QCoro::Task<bool> { co_return false; }();

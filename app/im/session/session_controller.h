@@ -312,6 +312,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Start-up of both windows: the saved login e-mail, the auth gate and the
+    // saved user with its token; true when a saved user was applied.
+    QCoro::Task<bool> restoreSavedUser();
     qint64 now() const;
     void wireImHandlers();
     void unwireImHandlers();
