@@ -349,6 +349,9 @@ private:
     QCoro::Task<bool> uploadAndSendFile(QByteArray data, ChatMessage message);
     QCoro::Task<bool> uploadAndSendAlbum(ChatMessage message);
     void setUploadProgress(const QString &fingerprint, int progress);
+    // Clears an earlier failure, shows 0 % and returns the upload's progress
+    // callback, which shows the bytes sent as a percentage.
+    RestClient::Progress startUploadProgress(const QString &fingerprint);
     void clearUploadState(const QString &fingerprint);
     void markUploadFailed(const QString &fingerprint, const QString &text);
     QCoro::Task<void> holdUploadOverlay(qint64 startMs);

@@ -64,6 +64,18 @@ void SessionController::setUploadProgress(const QString &fingerprint, int progre
     notifyListeners();
 }
 
+RestClient::Progress SessionController::startUploadProgress(const QString &fingerprint)
+{
+    m_uploadFailed.remove(fingerprint);
+    setUploadProgress(fingerprint, 0);
+    QPointer<SessionController> guard(this);
+    return [guard, fingerprint](qint64 sent, qint64 total) {
+        if (guard)
+            guard->setUploadProgress(fingerprint,
+                                     total <= 0 ? 0 : int(std::floor(double(sent) / double(total) * 100)));
+    };
+}
+
 void SessionController::clearUploadState(const QString &fingerprint)
 {
     bool removed = m_uploadProgress.remove(fingerprint) > 0;
@@ -160,12 +172,7 @@ QCoro::Task<bool> SessionController::uploadAndSendImage(QByteArray jpeg, ChatMes
     QPointer<SessionController> guard(this);
     const QString fp = message.fingerprint;
     const qint64 start = now();
-    m_uploadFailed.remove(fp);
-    setUploadProgress(fp, 0);
-    RestClient::Progress progress = [guard, fp](qint64 sent, qint64 total) {
-        if (guard)
-            guard->setUploadProgress(fp, total <= 0 ? 0 : int(std::floor(double(sent) / double(total) * 100)));
-    };
+    const RestClient::Progress progress = startUploadProgress(fp);
     const QString name = message.content;
     const QString uid = message.fromUid;
     const std::optional<QString> uploaded = co_await m_rest->uploadImage(jpeg, name, progress, uid);
@@ -188,12 +195,7 @@ QCoro::Task<bool> SessionController::uploadAndSendFile(QByteArray data, ChatMess
     const QString md5 = meta.fileMd5.isEmpty() ? md5Hex(data) : meta.fileMd5;
     const QString name = meta.fileName.isEmpty() ? QStringLiteral("file") : meta.fileName;
     const qint64 start = now();
-    m_uploadFailed.remove(fp);
-    setUploadProgress(fp, 0);
-    RestClient::Progress progress = [guard, fp](qint64 sent, qint64 total) {
-        if (guard)
-            guard->setUploadProgress(fp, total <= 0 ? 0 : int(std::floor(double(sent) / double(total) * 100)));
-    };
+    const RestClient::Progress progress = startUploadProgress(fp);
     const QString uid = message.fromUid;
     const bool uploaded = co_await m_rest->uploadBigFile(data, md5, name, progress, uid);
     if (!guard)
