@@ -8,33 +8,13 @@
 #include "app/ui/app_label.h"
 #include "app/ui/app_switch.h"
 #include "app/ui/empty_state.h"
+#include "app/ui/theme_fill.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
-
-// A page-coloured backdrop that follows the theme.
-class Backdrop : public QWidget
-{
-public:
-    explicit Backdrop(ColorRef color = &AppTheme::pageGray)
-        : m_color(std::move(color))
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), ThemeLook::color(m_color));
-    }
-
-private:
-    ColorRef m_color;
-};
 
 QWidget *caption(const QString &text, QWidget *parent)
 {
@@ -45,7 +25,7 @@ QWidget *caption(const QString &text, QWidget *parent)
 
 QV_UISHOT(kit_switch, 360, 120)
 {
-    auto *page = new Backdrop;
+    auto *page = new ThemeFill(&AppTheme::pageGray);
     auto *grid = new QGridLayout(page);
     grid->setContentsMargins(24, 16, 24, 16);
     const auto noop = [](bool) {};
@@ -76,7 +56,7 @@ QV_UISHOT(kit_empty_state_compact, 320, 220)
 
 QV_UISHOT(kit_buttons, 420, 120)
 {
-    auto *page = new Backdrop(&AppTheme::surface);
+    auto *page = new ThemeFill(&AppTheme::surface);
     auto *row = new QHBoxLayout(page);
     row->setContentsMargins(16, 16, 16, 16);
     row->addWidget(new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.cancel")); }, page));
@@ -96,7 +76,7 @@ QV_UISHOT(kit_buttons, 420, 120)
 
 QV_UISHOT(kit_icons, 560, 420)
 {
-    auto *page = new Backdrop(&AppTheme::surface);
+    auto *page = new ThemeFill(&AppTheme::surface);
     auto *grid = new QGridLayout(page);
     grid->setContentsMargins(16, 16, 16, 16);
     int i = 0;
@@ -114,7 +94,7 @@ QV_UISHOT(kit_icons, 560, 420)
 
 static QWidget *confirmShot(AppConfirmTone tone)
 {
-    auto *window = new Backdrop;
+    auto *window = new ThemeFill(&AppTheme::pageGray);
     window->resize(560, 360);
     AppConfirmOptions options;
     options.tone = tone;

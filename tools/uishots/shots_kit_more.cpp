@@ -9,6 +9,7 @@
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/cached_net_image.h"
 #include "app/ui/user_avatar.h"
+#include "app/ui/theme_fill.h"
 
 #include <QBuffer>
 #include <QGridLayout>
@@ -18,25 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-class Backdrop : public QWidget
-{
-public:
-    explicit Backdrop(ColorRef color = &AppTheme::pageGray)
-        : m_color(std::move(color))
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), ThemeLook::color(m_color));
-    }
-
-private:
-    ColorRef m_color;
-};
 
 QImage fixtureImage(QColor a, QColor b)
 {
@@ -66,7 +48,7 @@ void seedPicture(const QString &url, QColor a, QColor b)
 
 QV_UISHOT(kit_popup_menu, 360, 240)
 {
-    auto *window = new Backdrop;
+    auto *window = new ThemeFill(&AppTheme::pageGray);
     window->resize(360, 240);
     window->setAttribute(Qt::WA_DontShowOnScreen);
     window->show();
@@ -79,7 +61,7 @@ QV_UISHOT(kit_popup_menu, 360, 240)
 
 QV_UISHOT(kit_popup_surface, 380, 260)
 {
-    auto *page = new Backdrop;
+    auto *page = new ThemeFill(&AppTheme::pageGray);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(16, 16, 16, 16);
     auto *content = new QWidget;
@@ -96,7 +78,7 @@ QV_UISHOT(kit_popup_surface, 380, 260)
 
 QV_UISHOT(kit_avatars, 520, 90)
 {
-    auto *page = new Backdrop(&AppTheme::surface);
+    auto *page = new ThemeFill(&AppTheme::surface);
     auto *row = new QHBoxLayout(page);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(16);
@@ -124,7 +106,7 @@ QV_UISHOT(kit_avatars, 520, 90)
 
 QV_UISHOT(kit_cached_image, 300, 152)
 {
-    auto *page = new Backdrop(&AppTheme::surface);
+    auto *page = new ThemeFill(&AppTheme::surface);
     auto *row = new QHBoxLayout(page);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(16);
@@ -152,7 +134,7 @@ QV_UISHOT(kit_nav_rail, 68, 600)
 
 QV_UISHOT(kit_snack_bar, 420, 160)
 {
-    auto *window = new Backdrop;
+    auto *window = new ThemeFill(&AppTheme::pageGray);
     window->resize(420, 160);
     AppSnackBar::show(window, AppStrings::s(QStringLiteral("settings.clearChatDone")));
     return window;
