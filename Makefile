@@ -18,11 +18,15 @@ $(SETUP_STAMP): scripts/setup
 setup:
 	bash scripts/setup
 
+# BUILD_TYPE (Release: -O2, no debug info) and DEBUG_INFO (none, line, full)
+# choose how the code is compiled: `make build DEBUG_INFO=full` for a debugger.
 configure: $(SETUP_STAMP)
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(or $(BUILD_TYPE),RelWithDebInfo)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(or $(BUILD_TYPE),Release) \
+		-DQV_DEBUG_INFO=$(or $(DEBUG_INFO),none)
 
 build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+	@start=$$(date +%s); cmake --build $(BUILD) -j $(JOBS) || exit 1; \
+	echo "build: $$(( $$(date +%s) - start )) s wall time with $(JOBS) jobs"
 
 # The client against the development server (scripts/run-dev says what it starts).
 run: build

@@ -108,7 +108,7 @@ endfunction()
 # per file that uses it, so a group of fewer than QV_PCH_MIN_SOURCES files
 # gets none. Configure with -DQV_PCH=OFF to build without them, e.g. to check
 # that every file includes what it uses.
-option(QV_PCH "Build our targets with precompiled headers" ON)
+option(QV_PCH "Build our targets with precompiled headers" OFF)
 set(QV_PCH_MIN_SOURCES 6 CACHE STRING "Fewest source files that share a precompiled header")
 
 set(QV_PCH_STD <algorithm> <array> <chrono> <cstdint> <cstring> <functional> <limits> <map>

@@ -1,6 +1,6 @@
 #include "app/chat/chat_media_files.h"
 
-#include "app/chat/media_url_helper.h"
+#include "app/media/media_url_helper.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/file_meta.h"
 

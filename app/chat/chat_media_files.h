@@ -2,7 +2,7 @@
 
 // A message's picture, file or video as a local file, and "Save as" for it.
 
-#include "app/chat/media_cache.h"
+#include "app/media/media_cache.h"
 #include "app/core/models/chat_message.h"
 
 #include <QObject>

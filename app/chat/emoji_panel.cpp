@@ -1,6 +1,6 @@
 #include "app/chat/emoji_panel.h"
 
-#include "app/chat/emoji_text.h"
+#include "app/media/emoji_text.h"
 #include "app/core/theme/app_palette.h"
 
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "app/ui/user_avatar.h"
 
-#include "app/chat/media_url_helper.h"
+#include "app/media/media_url_helper.h"
 #include "app/ui/app_icons.h"
 #include "platform/window_context.h"
 

@@ -1,6 +1,6 @@
 #include "app/chat/favorites/favorites_filter.h"
 #include "app/chat/favorites/favorites_page.h"
-#include "app/chat/media_url_helper.h"
+#include "app/media/media_url_helper.h"
 #include "app/chat/pages/image_viewer_page.h"
 #include "platform/window_context.h"
 #include "app/ui/app_button.h"

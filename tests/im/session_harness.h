@@ -15,7 +15,7 @@
 //   SessionController &s = h.mainSession();
 //   h.wait(s.bootstrap());
 
-#include "app/chat/chat_favorites_store.h"
+#include "app/core/db/chat_favorites_store.h"
 #include "app/core/db/chat_database.h"
 #include "app/core/db/chat_mute_store.h"
 #include "app/im/auto_relogin_daemon.h"

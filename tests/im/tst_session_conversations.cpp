@@ -1,6 +1,6 @@
 #include "im/session_harness.h"
 
-#include "app/chat/media_url_helper.h"
+#include "app/media/media_url_helper.h"
 #include "app/core/l10n/app_strings.h"
 
 #include <QSignalSpy>

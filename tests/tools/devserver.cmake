@@ -3,6 +3,6 @@ target_compile_definitions(tst_devserver_e2e PRIVATE DEVSERVER_PATH="$<TARGET_FI
 add_dependencies(tst_devserver_e2e qv_devserver)
 qv_add_test(tst_devserver SOURCES devserver_test.cpp LIBS qv_devserver_lib)
 qv_add_test(tst_devserver_app SOURCES devserver_app_test.cpp devserver_process.h
-            LIBS qv_windows qv_chat_page KEYRING)
+            LIBS qv_shell qv_chat_page KEYRING)
 target_compile_definitions(tst_devserver_app PRIVATE DEVSERVER_PATH="$<TARGET_FILE:qv_devserver>")
 add_dependencies(tst_devserver_app qv_devserver)

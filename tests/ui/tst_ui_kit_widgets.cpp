@@ -1,5 +1,5 @@
 // The kit's popups, avatar, image cache and navigation rail.
-#include "app/chat/media_url_helper.h"
+#include "app/media/media_url_helper.h"
 #include "app/ui/app_image_cache.h"
 #include "app/ui/app_nav_rail.h"
 #include "app/ui/app_popup.h"

@@ -4,7 +4,7 @@
 
 #include "app/chat/bubbles/album_state_store.h"
 #include "app/chat/bubbles/message_bubble.h"
-#include "app/chat/media_url_helper.h"
+#include "app/media/media_url_helper.h"
 #include "app/core/models/image_album.h"
 #include "app/ui/app_image_cache.h"
 #include "app/ui/theme_look.h"

@@ -1,7 +1,7 @@
 // Shots of the favorites page and the contacts page, with fixture data.
 #include "tools/uishots/uishot.h"
 
-#include "app/chat/chat_favorites_store.h"
+#include "app/core/db/chat_favorites_store.h"
 #include "app/chat/contacts/contacts_list_model.h"
 #include "app/chat/contacts/contacts_page.h"
 #include "app/chat/contacts/contacts_session.h"

@@ -2,7 +2,7 @@
 #include "tools/uishots/uishot.h"
 
 #include "app/core/l10n/app_strings.h"
-#include "app/chat/media_url_helper.h"
+#include "app/media/media_url_helper.h"
 #include "app/ui/app_image_cache.h"
 #include "app/ui/app_nav_rail.h"
 #include "app/ui/app_popup.h"

@@ -4,7 +4,7 @@
 #include "tools/uishots/uishot.h"
 
 #include "app/chat/chat_media_files.h"
-#include "app/chat/media_cache.h"
+#include "app/media/media_cache.h"
 #include "app/chat/pages/avatar_preview_page.h"
 #include "app/chat/pages/chat_image_edit_page.h"
 #include "app/chat/pages/chat_qr_scan.h"

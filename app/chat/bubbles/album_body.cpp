@@ -2,7 +2,7 @@
 
 #include "app/chat/bubbles/album_state_store.h"
 #include "app/chat/bubbles/bubble_metrics.h"
-#include "app/chat/media_url_helper.h"
+#include "app/media/media_url_helper.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"

@@ -4,7 +4,7 @@
 #include "app/chat/bubbles/bubble_metrics.h"
 #include "app/chat/bubbles/bubble_services.h"
 #include "app/chat/bubbles/message_bubble.h"
-#include "app/chat/media_url_helper.h"
+#include "app/media/media_url_helper.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/contact_meta.h"
 #include "app/core/models/location_meta.h"

@@ -2,8 +2,8 @@
 
 #include "app/chat/bubbles/bubble_metrics.h"
 #include "app/chat/bubbles/bubble_services.h"
-#include "app/chat/media_cache.h"
-#include "app/chat/media_url_helper.h"
+#include "app/media/media_cache.h"
+#include "app/media/media_url_helper.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "app/chat/bubbles/bubble_services.h"
 
-#include "app/chat/media_cache.h"
-#include "app/chat/voice_player_manager.h"
+#include "app/media/media_cache.h"
+#include "app/media/voice_player_manager.h"
 #include "app/ui/app_image_cache.h"
 #include "app/web3/dapp_launcher.h"
 

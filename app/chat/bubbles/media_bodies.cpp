@@ -3,8 +3,8 @@
 
 #include "app/chat/bubbles/bubble_metrics.h"
 #include "app/chat/bubbles/bubble_services.h"
-#include "app/chat/media_url_helper.h"
-#include "app/chat/voice_player_manager.h"
+#include "app/media/media_url_helper.h"
+#include "app/media/voice_player_manager.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/voice_meta.h"
 #include "app/ui/app_icons.h"

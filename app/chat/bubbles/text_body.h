@@ -7,7 +7,7 @@
 // bubble's menu is used). A clicked link goes to the DApp launcher when it
 // is an http or https address and the text is still shown.
 
-#include "app/chat/message_rich_text.h"
+#include "app/media/message_rich_text.h"
 #include "app/core/models/chat_message.h"
 
 #include <QTextLayout>

@@ -1,7 +1,7 @@
 #include "app/chat/chat_page/chat_composer.h"
 
-#include "app/chat/chat_favorites_store.h"
-#include "app/chat/chat_image_encode.h"
+#include "app/core/db/chat_favorites_store.h"
+#include "app/media/chat_image_encode.h"
 #include "app/chat/chat_media_files.h"
 #include "app/chat/chat_page/chat_dialog.h"
 #include "app/chat/chat_page/chat_session_ops.h"

@@ -13,8 +13,8 @@
 // Main thread.
 
 #include "app/chat/chat_page/composer_mentions.h"
-#include "app/chat/clipboard_image_paste.h"
-#include "app/chat/voice_recorder_channel.h"
+#include "app/media/clipboard_image_paste.h"
+#include "app/media/voice_recorder_channel.h"
 #include "app/core/models/chat_message.h"
 #include "app/core/models/conversation.h"
 

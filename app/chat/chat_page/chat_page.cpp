@@ -9,7 +9,7 @@
 #include "app/chat/chat_page/quote_reader.h"
 #include "app/chat/conversations/chats_port.h"
 #include "app/chat/search/chat_search_dialog.h"
-#include "app/chat/voice_player_manager.h"
+#include "app/media/voice_player_manager.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/image_album.h"
 #include "app/im/lists/at_mention.h"

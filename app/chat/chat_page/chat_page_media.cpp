@@ -2,7 +2,7 @@
 
 #include "app/chat/bubbles/message_bubble.h"
 #include "app/chat/chat_media_files.h"
-#include "app/chat/media_cache.h"
+#include "app/media/media_cache.h"
 #include "app/chat/pages/chat_image_edit_page.h"
 #include "app/chat/pages/chat_qr_scan.h"
 #include "app/chat/pages/desktop_video_player_page.h"

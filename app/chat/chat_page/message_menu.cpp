@@ -1,6 +1,6 @@
 #include "app/chat/chat_page/message_menu.h"
 
-#include "app/chat/chat_favorites_store.h"
+#include "app/core/db/chat_favorites_store.h"
 #include "app/chat/chat_page/chat_dialog.h"
 #include "app/chat/chat_page/chat_session_ops.h"
 #include "app/chat/chat_page/forward_target_picker.h"

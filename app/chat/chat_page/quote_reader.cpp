@@ -1,6 +1,6 @@
 #include "app/chat/chat_page/quote_reader.h"
 
-#include "app/chat/message_rich_text.h"
+#include "app/media/message_rich_text.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/theme_look.h"

@@ -8,6 +8,7 @@
 
 #include "app/core/models/conversation.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QRect>
 #include <QString>

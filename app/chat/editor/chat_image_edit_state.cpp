@@ -1,6 +1,6 @@
 #include "app/chat/editor/chat_image_edit_state.h"
 
-#include "app/chat/chat_image_encode.h"
+#include "app/media/chat_image_encode.h"
 #include "app/chat/editor/chat_image_pixel_ops.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 // their filters, the row's source line and icon. Pure, apart from the string
 // table and the local time zone.
 
-#include "app/chat/chat_favorites_store.h"
+#include "app/core/db/chat_favorites_store.h"
 
 #include <QList>
 #include <QString>

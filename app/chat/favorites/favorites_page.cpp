@@ -2,8 +2,8 @@
 
 #include "app/chat/favorites/favorites_filter.h"
 #include "app/chat/chat_media_files.h"
-#include "app/chat/media_cache.h"
-#include "app/chat/media_url_helper.h"
+#include "app/media/media_cache.h"
+#include "app/media/media_url_helper.h"
 #include "app/chat/pages/desktop_video_player_page.h"
 #include "app/chat/pages/image_viewer_page.h"
 #include "app/core/l10n/app_strings.h"

@@ -8,7 +8,7 @@
 //
 // Main thread.
 
-#include "app/chat/chat_favorites_store.h"
+#include "app/core/db/chat_favorites_store.h"
 #include "app/core/models/chat_message.h"
 
 #include <QList>

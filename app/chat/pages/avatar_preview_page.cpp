@@ -1,7 +1,7 @@
 #include "app/chat/pages/avatar_preview_page.h"
 
 #include "app/chat/chat_media_files.h"
-#include "app/chat/media_url_helper.h"
+#include "app/media/media_url_helper.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"

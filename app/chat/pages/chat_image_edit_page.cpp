@@ -1,6 +1,6 @@
 #include "app/chat/pages/chat_image_edit_page.h"
 
-#include "app/chat/chat_image_encode.h"
+#include "app/media/chat_image_encode.h"
 #include "app/chat/editor/chat_image_crop_math.h"
 #include "app/chat/editor/chat_image_pixel_ops.h"
 #include "app/chat/pages/profile_chrome_dialog_frame.h"

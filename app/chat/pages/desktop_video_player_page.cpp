@@ -1,6 +1,6 @@
 #include "app/chat/pages/desktop_video_player_page.h"
 
-#include "app/chat/media_cache.h"
+#include "app/media/media_cache.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/theme_look.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/chat/media_cache.h"
+#include "app/media/media_cache.h"
 #include "app/chat/viewers/video_player_backend.h"
 
 #include <QObject>

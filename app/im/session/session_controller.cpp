@@ -1,6 +1,6 @@
 #include "app/im/session/session_controller.h"
 
-#include "app/chat/chat_favorites_store.h"
+#include "app/core/db/chat_favorites_store.h"
 #include "app/core/db/chat_database.h"
 #include "app/core/db/chat_mute_store.h"
 #include "app/im/account/auth_provider_gate.h"

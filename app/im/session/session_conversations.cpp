@@ -4,7 +4,7 @@
 
 #include "app/im/account/auth_provider_gate.h"
 
-#include "app/chat/media_url_helper.h"
+#include "app/media/media_url_helper.h"
 #include "app/core/db/chat_database.h"
 #include "app/core/db/chat_mute_store.h"
 #include "app/im/api/group_api.h"

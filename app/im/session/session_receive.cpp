@@ -7,7 +7,7 @@
 // committed. Log lines carry the type, sender and fingerprint, never content.
 #include "app/im/session/session_controller.h"
 
-#include "app/chat/emoji_text.h"
+#include "app/media/emoji_text.h"
 #include "app/core/db/chat_database.h"
 #include "app/core/models/revoked_meta.h"
 #include "app/im/lists/conversation_order.h"

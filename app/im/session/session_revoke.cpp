@@ -2,7 +2,7 @@
 // command) and deleting the local copy only.
 #include "app/im/session/session_controller.h"
 
-#include "app/chat/emoji_text.h"
+#include "app/media/emoji_text.h"
 #include "app/core/db/chat_database.h"
 #include "app/im/im_codes.h"
 

@@ -4,7 +4,7 @@
 // JPEG that is sent goes to a new file in the outgoing-pictures folder.
 #include "app/im/session/session_controller.h"
 
-#include "app/chat/chat_image_encode.h"
+#include "app/media/chat_image_encode.h"
 #include "app/core/db/chat_database.h"
 #include "app/core/models/file_meta.h"
 #include "app/core/models/image_album.h"

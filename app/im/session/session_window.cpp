@@ -1,8 +1,8 @@
 // The controller of a window, built over that window's objects.
 #include "app/im/session/session_controller.h"
 
-#include "app/chat/chat_favorites_store.h"
-#include "app/chat/media_cache.h"
+#include "app/core/db/chat_favorites_store.h"
+#include "app/media/media_cache.h"
 #include "app/core/db/chat_database.h"
 #include "app/core/db/chat_mute_store.h"
 #include "app/core/host/desktop_notifications_service.h"
@@ -11,7 +11,7 @@
 #include "platform/secure_storage.h"
 #include "platform/window_context.h"
 
-#include "app/chat/media_url_helper.h"
+#include "app/media/media_url_helper.h"
 #include "app/core/host/notification_avatar.h"
 
 #include <QPointer>

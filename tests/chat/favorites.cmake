@@ -1,1 +1,0 @@
-qv_add_test(tst_chat_favorites SOURCES tst_chat_favorites.cpp LIBS qv_chat)

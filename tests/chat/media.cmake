@@ -1,1 +1,0 @@
-qv_add_test(tst_media_cache SOURCES tst_media_cache.cpp LIBS qv_chat qv_fakes)

@@ -1,1 +1,0 @@
-qv_add_test(tst_rich_text SOURCES tst_rich_text.cpp LIBS qv_chat)

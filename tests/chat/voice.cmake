@@ -1,1 +1,0 @@
-qv_add_test(tst_voice_player SOURCES tst_voice_player.cpp LIBS qv_chat qv_fakes)

@@ -1,0 +1,371 @@
+// The login page over a scripted session: QR card states, QR and e-mail
+// modes, the provider probe, sending codes under the gate, signing in, and
+// the two layouts.
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/app_label.h"
+#include "app/ui/app_snack_bar.h"
+#include "app/ui/theme_look.h"
+#include "app/shell/login_mode_link.h"
+#include "app/shell/login_page.h"
+#include "app/shell/login_page_widgets.h"
+#include "app/shell/product_switcher.h"
+#include "app/shell/qr_login_card.h"
+#include "login_shell_fakes.h"
+
+#include <QTest>
+
+namespace {
+
+QString snackText(QWidget *page)
+{
+    // The newest bar (a replaced one may not be deleted yet).
+    const QList<AppSnackBar *> bars = page->window()->findChildren<AppSnackBar *>();
+    return bars.isEmpty() ? QString() : bars.last()->text();
+}
+
+// A shown page whose start (after the first frame) and probe have run.
+std::unique_ptr<LoginPage> startedPage(FakeLoginSession &session, bool qr = false)
+{
+    auto page = std::make_unique<LoginPage>(&session, false);
+    page->codeJustSentMs = 20;
+    page->inviteCheckMs = 5;
+    page->countdownTimer().tickMs = 60'000; // stays put unless a test shortens it
+    page->resize(1000, 800);
+    page->show();
+    if (!QTest::qWaitFor([&] { return !page->configLoading(); }))
+        return nullptr;
+    if (!qr)
+        page->setQrMode(false);
+    return page;
+}
+
+} // namespace
+
+class TestLoginPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        ThemeLook::setAnimationsEnabled(false);
+        AppStrings::setLanguage(QStringLiteral("en"));
+    }
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            delete w;
+    }
+
+    void qrCardStates_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("withPayload");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("nickname");
+        QTest::addColumn<bool>("code");
+        QTest::addColumn<bool>("ring");
+        QTest::addColumn<bool>("retry");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("nothing yet") << "" << false << "" << "" << false << true << false << "";
+        QTest::newRow("loading") << "loading" << false << "" << "" << false << true << false << "";
+        QTest::newRow("waiting") << "waiting" << true << "" << "" << true << false << false << "";
+        QTest::newRow("waiting without a payload") << "waiting" << false << "" << "" << false << false << false << "";
+        QTest::newRow("scanned with a nickname") << "scanned" << true << "" << "Mira" << true << false << false
+                                                 << "Mira · Scanned. Confirm on your phone";
+        QTest::newRow("scanned without one") << "scanned" << true << "" << "" << true << false << false
+                                             << "Scanned. Confirm on your phone";
+        QTest::newRow("logging in") << "loggingIn" << true << "" << "" << false << true << false << "Logging in…";
+        QTest::newRow("expired") << "expired" << true << "" << "" << false << false << true << "QR code expired";
+        QTest::newRow("cancelled") << "cancelled" << false << "" << "" << false << false << true
+                                   << "Login was cancelled on your phone";
+        QTest::newRow("error with text") << "error" << false << "Server busy" << "" << false << false << true
+                                         << "Server busy";
+        QTest::newRow("error without text") << "error" << false << "" << "" << false << false << true
+                                            << "Could not get a QR code. Check your network";
+        QTest::newRow("rate") << "rate" << false << "" << "" << false << false << true
+                              << "Too many attempts. Try again later";
+        QTest::newRow("disabled") << "disabled" << false << "" << "" << false << false << false
+                                  << "QR login is not available. Please use email";
+        QTest::newRow("unknown poll status") << "weird" << false << "" << "" << false << false << false
+                                             << "Generating QR code…";
+    }
+    void qrCardStates()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, withPayload);
+        QFETCH(QString, error);
+        QFETCH(QString, nickname);
+        FakeLoginSession session;
+        session.qr = state;
+        if (!withPayload)
+            session.payload.reset();
+        if (!error.isEmpty())
+            session.error = error;
+        if (!nickname.isEmpty())
+            session.nickname = nickname;
+        int retries = 0;
+        QrLoginCard card(&session, [&] { ++retries; });
+        QFETCH(bool, code);
+        QFETCH(bool, ring);
+        QFETCH(bool, retry);
+        QFETCH(QString, status);
+        QCOMPARE(card.square()->hasCode(), code);
+        QCOMPARE(card.square()->showsTick(), state == u"scanned");
+        QCOMPARE(card.ring()->isVisibleTo(&card), ring);
+        QCOMPARE(card.retryButton()->isVisibleTo(&card), retry);
+        QCOMPARE(card.statusLabel()->plainText(), status);
+        QCOMPARE(card.statusLabel()->isVisibleTo(&card), !status.isEmpty());
+        if (retry) {
+            card.retryButton()->click();
+            QCOMPARE(retries, 1);
+        }
+    }
+
+    void qrCodeEncodesThePayload()
+    {
+        int side = 0;
+        const QList<bool> modules = QrCodeSquare::encode(QStringLiteral("qvlogin://companion?sid=1"), &side);
+        QVERIFY(side >= 21);
+        QCOMPARE(modules.size(), side * side);
+        // The finder pattern's corner module is dark, the one inside its ring light.
+        QVERIFY(modules.at(0));
+        QVERIFY(!modules.at(side + 1));
+        QVERIFY(QrCodeSquare::encode(QString(), &side).isEmpty());
+    }
+
+    void opensInQrModeAndFollowsTheSession()
+    {
+        FakeLoginSession session;
+        session.savedEmail = QStringLiteral("saved@x.io");
+        auto page = startedPage(session, true);
+        QVERIFY(page);
+        QVERIFY(page->qrMode());
+        QCOMPARE(session.qrStarts, 1);
+        QCOMPARE(page->emailField()->text(), QStringLiteral("saved@x.io"));
+        QVERIFY(page->qrCard()->isVisible());
+        QCOMPARE(page->modeLink()->label(), QStringLiteral("Use email instead"));
+
+        // The link switches modes and starts or stops the QR login.
+        page->modeLink()->click();
+        QVERIFY(!page->qrMode());
+        QCOMPARE(session.qrStops, 1);
+        QVERIFY(page->form()->isVisible());
+        page->setQrMode(true);
+        QCOMPARE(session.qrStarts, 2);
+
+        // A disabled QR login moves to the form by itself, without a stop.
+        session.qr = QStringLiteral("disabled");
+        session.notify();
+        QVERIFY(!page->qrMode());
+        QCOMPARE(session.qrStops, 1);
+
+        page.reset();
+        QCOMPARE(session.qrStops, 2);
+    }
+
+    void probeChoosesProviders()
+    {
+        FakeLoginSession session;
+        auto page = startedPage(session);
+        QVERIFY(page);
+        QCOMPARE(page->provider(), QStringLiteral("halvento"));
+        QVERIFY(page->productSwitcher()->isVisible());
+
+        // The user goes back to halvento; a later probe without it falls back.
+        page->switchProvider(QStringLiteral("quorvex"));
+        page->switchProvider(QStringLiteral("halvento"));
+        session.partnerAnswer = false;
+        page->probeLoginEntries();
+        QTRY_VERIFY(!page->configLoading());
+        QCOMPARE(page->provider(), QStringLiteral("quorvex"));
+        QVERIFY(!page->productSwitcher()->isVisible());
+
+        // Failure shows the status with a retry, which probes again.
+        session.entry = LoginEntryConfig{true, false, false};
+        page->probeLoginEntries();
+        QTRY_VERIFY(page->configFailed());
+        QVERIFY(!page->form()->isVisible());
+        QVERIFY(page->configStatus()->isVisible());
+        auto *retry = page->findChild<LoginPressable *>(QStringLiteral("login-config-retry"));
+        QVERIFY(retry && retry->isVisible());
+        session.entry = LoginEntryConfig{true, true, false};
+        const int before = session.entryFetches;
+        retry->click();
+        QTRY_VERIFY(page->form()->isVisible());
+        QCOMPARE(session.entryFetches, before + 1);
+    }
+
+    void untouchedFormTakesTheOfferedProvider()
+    {
+        FakeLoginSession session;
+        session.entry = LoginEntryConfig{true, true, false};
+        auto page = startedPage(session);
+        QVERIFY(page);
+        QCOMPARE(page->provider(), QStringLiteral("quorvex"));
+        QVERIFY(!page->productSwitcher()->isVisible());
+    }
+
+    void sendingCodesFollowsTheGate()
+    {
+        FakeLoginSession session;
+        auto page = startedPage(session);
+        QVERIFY(page);
+        SendCodeButton *button = page->sendCodeButton();
+
+        page->emailField()->edit()->setText(QStringLiteral("not-an-address"));
+        page->sendCode();
+        QCOMPARE(snackText(page.get()), QStringLiteral("Please enter a valid email address"));
+        QVERIFY(session.sentTo.isEmpty());
+
+        page->emailField()->edit()->setText(QStringLiteral(" a@x.io "));
+        page->sendCode();
+        QTRY_COMPARE(session.sentTo, QStringList{QStringLiteral("a@x.io")});
+        QCOMPARE(session.sentProviders, QStringList{QStringLiteral("halvento")});
+        QCOMPARE(snackText(page.get()), QStringLiteral("Code sent"));
+        QCOMPARE(page->countdown(), 60);
+        QCOMPARE(button->label(), QStringLiteral("Sent"));
+        QTRY_COMPARE(button->label(), QStringLiteral("Resend in 60s"));
+        QVERIFY(button->busy());
+
+        // The same address again: refused without a request.
+        page->emailField()->edit()->setText(QStringLiteral("A@X.IO"));
+        page->sendCode();
+        QTest::qWait(20);
+        QCOMPARE(session.sentTo.size(), 1);
+
+        // Another address may get one while the countdown runs.
+        page->emailField()->edit()->setText(QStringLiteral("b@x.io"));
+        QCOMPARE(button->label(), QStringLiteral("Get Code"));
+        page->sendCode();
+        QTRY_COMPARE(session.sentTo.size(), 2);
+
+        // A refused request shows the session's error.
+        session.sendOk = false;
+        session.error = QStringLiteral("Too many codes");
+        page->emailField()->edit()->setText(QStringLiteral("c@x.io"));
+        page->sendCode();
+        QTRY_COMPARE(snackText(page.get()), QStringLiteral("Too many codes"));
+        QCOMPARE(page->countdown(), 60);
+    }
+
+    void countdownEndsAndSwitchingProviderResets()
+    {
+        FakeLoginSession session;
+        session.cooldown = 0;
+        auto page = startedPage(session);
+        QVERIFY(page);
+        page->emailField()->edit()->setText(QStringLiteral("a@x.io"));
+        page->sendCode();
+        QTRY_COMPARE(page->countdown(), 60);
+
+        page->codeField()->edit()->setText(QStringLiteral("123"));
+        page->setInviteExpanded(true);
+        page->inviteField()->edit()->setText(QStringLiteral("abc"));
+        page->switchProvider(QStringLiteral("quorvex"));
+        QCOMPARE(page->countdown(), 0);
+        QVERIFY(page->sendGate().sentEmails().isEmpty());
+        QVERIFY(page->codeField()->text().isEmpty());
+        QVERIFY(page->inviteField()->text().isEmpty());
+        QVERIFY(!page->inviteExpanded());
+        QCOMPARE(int(page->inviteHint()), int(LoginRules::InviteHint::Idle));
+
+        page->sendCode();
+        QTRY_COMPARE(session.sentTo.size(), 2);
+        page->countdownTimer().tickMs = 1;
+        page->countdownTimer().start(2);
+        QTRY_COMPARE(page->countdown(), 0);
+        QCOMPARE(page->sendCodeButton()->label(), QStringLiteral("Get Code"));
+    }
+
+    void signingIn_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("invite");
+        QTest::addColumn<bool>("signs");
+        QTest::addColumn<QString>("referral"); // "-" none
+        QTest::addColumn<QString>("emailError");
+        QTest::addColumn<QString>("codeError");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("plain") << " a@x.io " << " 123456 " << "" << true << "-" << "" << "" << "";
+        QTest::newRow("referral trimmed") << "a@x.io" << "1" << "  ab12 " << true << "ab12" << "" << "" << "";
+        QTest::newRow("bad address") << "a@x" << "1" << "" << false << "-" << "Please enter a valid email" << "" << "";
+        QTest::newRow("no code") << "a@x.io" << "" << "" << false << "-" << "" << "Please enter the code" << "";
+        QTest::newRow("invalid referral") << "a@x.io" << "1" << "a b" << false << "-" << "" << ""
+                                          << "Invalid invite code format";
+    }
+    void signingIn()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, code);
+        QFETCH(QString, invite);
+        FakeLoginSession session;
+        auto page = startedPage(session);
+        QVERIFY(page);
+        page->emailField()->edit()->setText(email);
+        page->codeField()->edit()->setText(code);
+        if (!invite.isEmpty()) {
+            page->setInviteExpanded(true);
+            page->inviteField()->edit()->setText(invite);
+            QTRY_VERIFY(page->inviteHint() != LoginRules::InviteHint::Checking);
+        }
+        page->login();
+        QTest::qWait(10);
+        QFETCH(bool, signs);
+        QFETCH(QString, referral);
+        QFETCH(QString, emailError);
+        QFETCH(QString, codeError);
+        QFETCH(QString, snack);
+        QCOMPARE(session.logins.size(), signs ? 1 : 0);
+        if (signs) {
+            const FakeLoginSession::Login &login = session.logins.first();
+            QCOMPARE(login.email, email.trimmed());
+            QCOMPARE(login.code, code.trimmed());
+            QCOMPARE(login.referral, referral == u"-" ? std::nullopt : std::optional<QString>(referral));
+            QCOMPARE(login.provider, QStringLiteral("halvento"));
+        }
+        QCOMPARE(page->emailField()->error(), emailError);
+        QCOMPARE(page->codeField()->error(), codeError);
+        QCOMPARE(snackText(page.get()), snack);
+    }
+
+    void failedSignInTellsWhy()
+    {
+        FakeLoginSession session;
+        session.loginOk = false;
+        auto page = startedPage(session);
+        QVERIFY(page);
+        page->emailField()->edit()->setText(QStringLiteral("a@x.io"));
+        page->codeField()->edit()->setText(QStringLiteral("1"));
+        page->login();
+        QTRY_COMPARE(snackText(page.get()), QStringLiteral("Sign in failed"));
+        QVERIFY(!page->errorBanner()->isVisible());
+
+        session.error = QStringLiteral("Code expired");
+        session.notify();
+        QVERIFY(page->errorBanner()->isVisible());
+        QCOMPARE(page->errorBanner()->text(), QStringLiteral("Code expired"));
+        page->login();
+        QTRY_COMPARE(snackText(page.get()), QStringLiteral("Code expired"));
+    }
+
+    void layoutFollowsTheWidth()
+    {
+        FakeLoginSession session;
+        auto page = startedPage(session, true);
+        QVERIFY(page);
+        QVERIFY(page->wideLayout());
+        QVERIFY(page->findChild<QWidget *>(QStringLiteral("login-identity-pane"))->isVisible());
+        page->resize(879, 800);
+        QVERIFY(!page->wideLayout());
+        QVERIFY(!page->findChild<QWidget *>(QStringLiteral("login-identity-pane"))->isVisible());
+        QVERIFY(page->qrCard()->isVisible());
+        page->resize(880, 800);
+        QVERIFY(page->wideLayout());
+        QVERIFY(page->qrCard()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestLoginPage)
+#include "tst_login_page.moc"
