@@ -10,6 +10,7 @@
 // printed as they are asked for; "ready" is printed once everything listens.
 
 #include "lav_fake_server.h"
+#include "tools/devserver/dev_meeting_service.h"
 #include "tools/devserver/dev_server.h"
 
 #include <QCommandLineParser>
@@ -86,6 +87,18 @@ int main(int argc, char **argv)
     const QCommandLineOption noMediaOption(QStringLiteral("no-media"), QStringLiteral("Run no call media server."));
     parser.addOptions({dataOption, configOption, webPortOption, imPortOption, codeOption, mediaIpOption,
                        mediaPortOption, noMediaOption});
+    const QCommandLineOption meetingPortOption(QStringLiteral("meeting-port"),
+                                               QStringLiteral("Meeting service port (0: any free)."),
+                                               QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption livekitUrlOption(QStringLiteral("livekit-url"),
+                                              QStringLiteral("LiveKit server the room tokens are for (none: no media)."),
+                                              QStringLiteral("url"), qEnvironmentVariable("QV_DEV_LIVEKIT_URL"));
+    const QCommandLineOption livekitKeyOption(QStringLiteral("livekit-key"), QStringLiteral("LiveKit API key."),
+                                              QStringLiteral("key"), QStringLiteral("devkey"));
+    const QCommandLineOption livekitSecretOption(QStringLiteral("livekit-secret"),
+                                                 QStringLiteral("LiveKit API secret (or QV_DEV_LIVEKIT_SECRET)."),
+                                                 QStringLiteral("secret"), qEnvironmentVariable("QV_DEV_LIVEKIT_SECRET"));
+    parser.addOptions({meetingPortOption, livekitUrlOption, livekitKeyOption, livekitSecretOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -97,7 +110,9 @@ int main(int argc, char **argv)
     options.webPort = portOption(parser, webPortOption, &okWeb);
     options.imPort = portOption(parser, imPortOption, &okIm);
     const quint16 mediaPort = portOption(parser, mediaPortOption, &okMedia);
-    if (!okWeb || !okIm || !okMedia) {
+    bool okMeeting = false;
+    const quint16 meetingPort = portOption(parser, meetingPortOption, &okMeeting);
+    if (!okWeb || !okIm || !okMedia || !okMeeting) {
         err << "qv_devserver: bad port\n";
         return 2;
     }
@@ -121,6 +136,22 @@ int main(int argc, char **argv)
     }
     Json config = server.clientConfig();
 
+    DevMeetingService meetings;
+    meetings.log = server.log;
+    meetings.nicknameOf = [&server](const QString &uid) {
+        const auto user = server.store().userByUid(uid);
+        return user ? user->nickname : QString();
+    };
+    if (!meetings.start({.database = options.database,
+                         .port = meetingPort,
+                         .livekitUrl = parser.value(livekitUrlOption),
+                         .livekitKey = parser.value(livekitKeyOption),
+                         .livekitSecret = parser.value(livekitSecretOption)})) {
+        err << "qv_devserver: " << meetings.error() << "\n";
+        return 1;
+    }
+    config["meeting.base"] = meetings.base().toStdString();
+
     std::unique_ptr<LavFakeServer> media;
     if (!parser.isSet(noMediaOption)) {
         media = std::make_unique<LavFakeServer>(
@@ -143,6 +174,10 @@ int main(int argc, char **argv)
     out << "qv_devserver: web API " << config["web.base"].get<std::string>().c_str() << ", IM 127.0.0.1:"
         << server.imPort() << "\n"
         << "  state " << options.database << ", files " << options.files << "\n"
+        << "  meeting service " << meetings.base()
+        << (parser.value(livekitUrlOption).isEmpty() ? QStringLiteral(" (no LiveKit server: rooms without media)")
+                                                      : QStringLiteral(" (LiveKit ") + parser.value(livekitUrlOption) + ")")
+        << "\n"
         << "  users alice@example.org, bob@example.org, echo@example.org (Echo answers every message);\n"
         << "  any other address signs up; every e-mail code is " << options.code << "\n"
         << "export QV_CONFIG_FILE=" << configPath << "\n"

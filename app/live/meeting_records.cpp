@@ -1,0 +1,333 @@
+#include "app/live/meeting_records.h"
+
+#include "app/core/json/json.h"
+#include "app/live/meeting_endpoints.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace {
+
+using qv::json::find;
+
+QString textOf(const Json &object, std::initializer_list<std::string_view> keys, const QString &fallback = {})
+{
+    const Json *v = find(object, keys);
+    return v ? qv::json::toText(*v, fallback) : fallback;
+}
+
+std::optional<QString> optTextOf(const Json &object, std::string_view key)
+{
+    const Json *v = find(object, {key});
+    return v ? qv::json::toOptText(*v) : std::nullopt;
+}
+
+qint64 intOf(const Json &object, std::initializer_list<std::string_view> keys, qint64 fallback = 0)
+{
+    const Json *v = find(object, keys);
+    return v ? meetingAsInt(*v, fallback) : fallback;
+}
+
+bool isTrue(const Json *v) { return v && v->is_boolean() && v->get<bool>(); }
+bool isFalse(const Json *v) { return v && v->is_boolean() && !v->get<bool>(); }
+bool isNumber(const Json *v, int n) { return v && v->is_number() && v->get<double>() == n; }
+
+// true or 1
+bool trueOrOne(const Json &object, std::string_view key)
+{
+    const Json *v = find(object, {key});
+    return isTrue(v) || isNumber(v, 1);
+}
+
+// false or 0
+bool falseOrZero(const Json &object, std::string_view key)
+{
+    const Json *v = find(object, {key});
+    return isFalse(v) || isNumber(v, 0);
+}
+
+// The catalogue's flag rule: a bool as it is; another value is true unless it
+// is the number 0 or the text "0".
+bool catalogFlag(const Json &object, std::initializer_list<std::string_view> keys, bool fallback)
+{
+    const Json *v = find(object, keys);
+    if (!v)
+        return fallback;
+    if (v->is_boolean())
+        return v->get<bool>();
+    if (isNumber(v, 0))
+        return false;
+    if (v->is_string() && v->get_ref<const std::string &>() == "0")
+        return false;
+    return true;
+}
+
+template <typename T>
+bool readList(const Json &object, const char *key, QList<T> &out, QString *error)
+{
+    const Json *v = find(object, {key});
+    if (!v)
+        return true;
+    if (!v->is_array()) {
+        if (error)
+            *error = QStringLiteral("snapshot: %1 is not a list").arg(QLatin1String(key));
+        return false;
+    }
+    for (const Json &element : *v) {
+        if (!element.is_object()) {
+            if (error)
+                *error = QStringLiteral("snapshot: an element of %1 is not an object").arg(QLatin1String(key));
+            return false;
+        }
+        out.append(T::fromJson(element));
+    }
+    return true;
+}
+
+QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+QList<DesktopCatalogGift> &cachedGifts()
+{
+    static QList<DesktopCatalogGift> gifts;
+    return gifts;
+}
+
+} // namespace
+
+qint64 meetingAsInt(const Json &value, qint64 fallback)
+{
+    if (value.is_null())
+        return fallback;
+    return qv::json::toOptInt(value).value_or(fallback);
+}
+
+MeetingSummary MeetingSummary::fromJson(const Json &o)
+{
+    MeetingSummary m;
+    m.id = textOf(o, {"meetingId", "meeting_id", "id"});
+    m.title = textOf(o, {"title", "name"});
+    m.type = textOf(o, {"type", "meetingType", "meeting_type"});
+    m.hostId = textOf(o, {"hostId", "host_id"});
+    m.hostName = textOf(o, {"host_name", "hostName"});
+    m.hostAvatar = textOf(o, {"host_avatar", "hostAvatar"});
+    m.showToPublic = !(isFalse(find(o, {"showToPublic"})) || falseOrZero(o, "show_to_public"));
+    m.startTime = intOf(o, {"start_time", "startTime"}, 0);
+    m.duration = intOf(o, {"duration"}, 60);
+    m.requirePassword = trueOrOne(o, "require_password") || isTrue(find(o, {"requirePassword"}));
+    m.password = textOf(o, {"password"});
+    return m;
+}
+
+MeetingSummary::Status MeetingSummary::computedStatus(qint64 nowMs) const
+{
+    if (startTime <= 0)
+        return Ongoing;
+    if (nowMs < startTime)
+        return Upcoming;
+    if (nowMs <= startTime + duration * 60000)
+        return Ongoing;
+    return Ended;
+}
+
+MeetingSummary::Status MeetingSummary::computedStatus() const
+{
+    return computedStatus(QDateTime::currentMSecsSinceEpoch());
+}
+
+VoiceRoomSeat VoiceRoomSeat::fromJson(const Json &o)
+{
+    VoiceRoomSeat s;
+    s.seatIndex = int(intOf(o, {"seat_index"}, 0));
+    s.userId = textOf(o, {"user_id"});
+    s.nickname = optTextOf(o, "nickname");
+    s.avatar = optTextOf(o, "avatar");
+    s.role = textOf(o, {"role"}, QStringLiteral("speaker"));
+    s.isMuted = trueOrOne(o, "is_muted");
+    return s;
+}
+
+ListenerInfo ListenerInfo::fromJson(const Json &o)
+{
+    return {textOf(o, {"user_id"}), textOf(o, {"nickname"}), textOf(o, {"avatar"})};
+}
+
+SpeakerRequest SpeakerRequest::fromJson(const Json &o)
+{
+    return {textOf(o, {"user_id"}), optTextOf(o, "nickname"), optTextOf(o, "avatar")};
+}
+
+VoiceRoomMessage VoiceRoomMessage::fromJson(const Json &o)
+{
+    return {textOf(o, {"user_id"}), textOf(o, {"nickname"}), textOf(o, {"content"}),
+            textOf(o, {"type"}, QStringLiteral("chat"))};
+}
+
+GiftRanking GiftRanking::fromJson(const Json &o)
+{
+    return {textOf(o, {"userId"}), textOf(o, {"nickname"}), textOf(o, {"avatar"}), intOf(o, {"coins"}, 0),
+            trueOrOne(o, "isHost")};
+}
+
+std::optional<VoiceRoomSnapshot> VoiceRoomSnapshot::fromJson(const Json &o, QString *error)
+{
+    if (!o.is_object()) {
+        if (error)
+            *error = QStringLiteral("snapshot: not an object");
+        return std::nullopt;
+    }
+    VoiceRoomSnapshot s;
+    s.meetingName = textOf(o, {"meetingName"});
+    s.hostId = textOf(o, {"hostId"});
+    s.seatCount = int(intOf(o, {"seatCount"}, 8));
+    s.liveStatus = textOf(o, {"liveStatus"}, QStringLiteral("idle"));
+    if (!readList(o, "seats", s.seats, error) || !readList(o, "listeners", s.listeners, error)
+        || !readList(o, "messages", s.messages, error) || !readList(o, "pendingRequests", s.pendingRequests, error)
+        || !readList(o, "giftSentRankings", s.giftSentRankings, error)
+        || !readList(o, "giftReceivedRankings", s.giftReceivedRankings, error))
+        return std::nullopt;
+    s.listenerCount = s.listeners.isEmpty() ? int(intOf(o, {"listenerCount"}, 0)) : int(s.listeners.size());
+    s.myRequestStatus = optTextOf(o, "myRequestStatus");
+    s.chatMuted = trueOrOne(o, "chatMuted");
+    s.giftsEnabled = !falseOrZero(o, "giftsEnabled");
+    s.totalGiftCoins = intOf(o, {"totalGiftCoins"}, 0);
+    s.hostOnline = !isFalse(find(o, {"hostOnline"}));
+    return s;
+}
+
+DesktopGiftAnimFormat parseDesktopGiftAnimFormat(const QString &text)
+{
+    const QString t = text.trimmed().toUpper();
+    if (t == QLatin1String("PAG"))
+        return DesktopGiftAnimFormat::Pag;
+    if (t == QLatin1String("OLD_ALPHA_VIDEO") || t == QLatin1String("ALPHA_VIDEO"))
+        return DesktopGiftAnimFormat::OldAlpha;
+    if (t == QLatin1String("CANVAS"))
+        return DesktopGiftAnimFormat::Canvas;
+    return DesktopGiftAnimFormat::Vap;
+}
+
+QString desktopGiftAbsUrl(const QString &raw)
+{
+    const QString t = raw.trimmed();
+    if (t.isEmpty() || t.startsWith(QLatin1String("http://")) || t.startsWith(QLatin1String("https://")))
+        return t;
+    return MeetingEndpoints::origin() + (t.startsWith(QLatin1Char('/')) ? t : QLatin1Char('/') + t);
+}
+
+bool DesktopCatalogGift::canPlayAsVideo() const
+{
+    if (animationUrl.isEmpty() || animFormat == DesktopGiftAnimFormat::Canvas)
+        return false;
+    if (animFormat != DesktopGiftAnimFormat::Pag)
+        return true;
+    const QString url = animationUrl.toLower();
+    for (const char *ext : {".mp4", ".webm", ".mov", ".m4v"}) {
+        if (url.contains(QLatin1String(ext)))
+            return true;
+    }
+    return false;
+}
+
+DesktopCatalogGift DesktopCatalogGift::fromJson(const Json &o)
+{
+    DesktopCatalogGift g;
+    g.id = textOf(o, {"id"}).trimmed();
+    g.name = textOf(o, {"name"}).trimmed();
+    g.coverUrl = desktopGiftAbsUrl(textOf(o, {"coverUrl", "cover_url"}));
+    g.price = intOf(o, {"price"}, 0);
+    g.categoryId = textOf(o, {"categoryId", "category_id"}).trimmed();
+    g.isPremium = catalogFlag(o, {"isPremium", "is_premium"}, false);
+    g.enabled = catalogFlag(o, {"enabled"}, true);
+    g.sortOrder = int(intOf(o, {"sortOrder", "sort_order"}, 0));
+    g.animationUrl = desktopGiftAbsUrl(textOf(o, {"url", "resourceUrl", "resource_url", "animationUrl", "animation_url"}));
+    g.animFormat = parseDesktopGiftAnimFormat(textOf(o, {"format", "animationFormat", "animation_format"}));
+    return g;
+}
+
+DesktopGiftCategory DesktopGiftCategory::fromJson(const Json &o)
+{
+    DesktopGiftCategory c;
+    c.id = textOf(o, {"id"}).trimmed();
+    c.name = textOf(o, {"name"}).trimmed();
+    c.enabled = catalogFlag(o, {"enabled"}, true);
+    c.sortOrder = int(intOf(o, {"sortOrder", "sort_order"}, 0));
+    return c;
+}
+
+void DesktopGiftCatalogCache::replace(QList<DesktopCatalogGift> gifts)
+{
+    cachedGifts() = std::move(gifts);
+}
+
+std::optional<DesktopCatalogGift> DesktopGiftCatalogCache::byId(const QString &id)
+{
+    for (const DesktopCatalogGift &g : cachedGifts()) {
+        if (g.id == id)
+            return g;
+    }
+    return std::nullopt;
+}
+
+const QList<DesktopCatalogGift> &DesktopGiftCatalogCache::gifts()
+{
+    return cachedGifts();
+}
+
+QString formatMeetingStartTime(qint64 ms, qint64 nowMs)
+{
+    if (ms <= 0)
+        return {};
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms);
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs);
+    const QString hm = twoDigits(at.time().hour()) + QLatin1Char(':') + twoDigits(at.time().minute());
+    if (at.date() == now.date())
+        return QStringLiteral("今天 ") + hm;
+    return QStringLiteral("%1/%2 %3").arg(at.date().month()).arg(at.date().day()).arg(hm);
+}
+
+QString formatMeetingDurationText(qint64 minutes)
+{
+    if (minutes < 60)
+        return QString::number(minutes) + QStringLiteral("分钟");
+    const qint64 h = minutes / 60;
+    const qint64 m = minutes % 60;
+    if (m == 0)
+        return QString::number(h) + QStringLiteral("小时");
+    return QString::number(h) + QStringLiteral("小时") + QString::number(m) + QStringLiteral("分钟");
+}
+
+QString meetingScheduleLabel(const MeetingSummary &meeting, qint64 nowMs)
+{
+    switch (meeting.computedStatus(nowMs)) {
+    case MeetingSummary::Ended:
+        return QStringLiteral("已结束");
+    case MeetingSummary::Upcoming: {
+        const QString start = formatMeetingStartTime(meeting.startTime, nowMs);
+        if (start.isEmpty())
+            return QStringLiteral("未开始");
+        return QStringLiteral("未开始 · ") + start + QStringLiteral(" 开始 · ")
+               + formatMeetingDurationText(meeting.duration);
+    }
+    case MeetingSummary::Ongoing:
+        break;
+    }
+    if (meeting.startTime <= 0)
+        return QStringLiteral("进行中");
+    const qint64 diff = nowMs - meeting.startTime;
+    const qint64 s = diff >= 0 ? diff / 1000 : -((-diff + 999) / 1000);
+    if (s < 60)
+        return QStringLiteral("进行中 · 刚开始");
+    if (s < 3600)
+        return QStringLiteral("进行中 · 已进行 %1 分钟").arg(s / 60);
+    const qint64 h = s / 3600;
+    const qint64 m = (s % 3600) / 60;
+    if (m > 0)
+        return QStringLiteral("进行中 · 已进行 %1 小时 %2 分钟").arg(h).arg(m);
+    return QStringLiteral("进行中 · 已进行 %1 小时").arg(h);
+}
+
+QString meetingScheduleLabel(const MeetingSummary &meeting)
+{
+    return meetingScheduleLabel(meeting, QDateTime::currentMSecsSinceEpoch());
+}

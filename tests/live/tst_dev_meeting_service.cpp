@@ -1,0 +1,168 @@
+#include "app/core/json/json.h"
+#include "app/live/meeting_api.h"
+#include "app/live/voice_room_ws_service.h"
+#include "tools/devserver/dev_meeting_service.h"
+
+#include <QtTest>
+
+#include <QMessageAuthenticationCode>
+#include <QTemporaryDir>
+
+namespace {
+
+template <typename T>
+T wait(QCoro::Task<T> &&task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+const QString kAlice = QStringLiteral("100001");
+const QString kBob = QStringLiteral("100002");
+const QString kEcho = QStringLiteral("100003");
+
+QStringList ids(const QList<MeetingSummary> &list)
+{
+    QStringList out;
+    for (const auto &m : list)
+        out << m.id;
+    return out;
+}
+
+} // namespace
+
+// The development server's meeting service, driven through the client.
+class TestDevMeetingService : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<DevMeetingService> m_service;
+    std::unique_ptr<MeetingApi> m_api;
+
+    void start(DevMeetingService::Options options = {})
+    {
+        m_service = std::make_unique<DevMeetingService>();
+        options.database = m_dir.filePath(QStringLiteral("dev.sqlite"));
+        QVERIFY2(m_service->start(options), qPrintable(m_service->error()));
+        m_api = std::make_unique<MeetingApi>(m_service->base() + QStringLiteral("/api"));
+    }
+
+private slots:
+    void init()
+    {
+        QFile::remove(m_dir.filePath(QStringLiteral("dev.sqlite")));
+    }
+
+    void meetings()
+    {
+        start();
+        auto list = wait(m_api->listMeetings(kEcho));
+        QVERIFY(list.ok());
+        QCOMPARE(ids(*list), (QStringList{DevMeetingService::kVideoRoomId, DevMeetingService::kVoiceRoomId}));
+        QVERIFY((*list)[1].isVoiceRoom() && (*list)[1].isOngoing());
+
+        CreateMeetingRequest c;
+        c.name = QStringLiteral("Private talk");
+        c.hostId = kAlice;
+        c.hostName = QStringLiteral("Alice");
+        c.startTime = QDateTime::currentMSecsSinceEpoch();
+        c.meetingType = QStringLiteral("voice_room");
+        c.rtcEngine = QStringLiteral("livekit");
+        c.invitees = {{kBob, QStringLiteral("Bob"), {}}};
+        const auto created = wait(m_api->createMeeting(c));
+        QVERIFY(created && !created->id.isEmpty() && !created->showToPublic);
+        QVERIFY(ids(*wait(m_api->listMeetings(kBob))).contains(created->id));
+        QVERIFY(!ids(*wait(m_api->listMeetings(kEcho))).contains(created->id));
+        QVERIFY(wait(m_api->fetchMeetingDetail(created->id)).found);
+        QVERIFY(!wait(m_api->deleteMeeting(created->id, kBob)));
+        QVERIFY(wait(m_api->deleteMeeting(created->id, kAlice)));
+        const MeetingFetchResult gone = wait(m_api->fetchMeetingDetail(created->id));
+        QVERIFY(!gone.found && !gone.networkError);
+
+        // State survives a restart of the service.
+        c.showToPublic = true;
+        const auto kept = wait(m_api->createMeeting(c));
+        start();
+        QVERIFY(ids(*wait(m_api->listMeetings(kEcho))).contains(kept->id));
+    }
+
+    void seatsChatAndGifts()
+    {
+        start();
+        const QString room = DevMeetingService::kVoiceRoomId;
+        QList<QString> aliceEvents;
+        VoiceRoomRealtimeService ws(m_service->base() + QStringLiteral("/api"), room, kAlice);
+        ws.onEvent = [&aliceEvents](const VoiceRoomRealtimeEvent &e) { aliceEvents << e.event; };
+        ws.connectSocket();
+        QTRY_VERIFY(ws.isConnected());
+
+        wait(m_api->joinAsListener(room, kBob, QStringLiteral("Bob"), {}));
+        auto snap = wait(m_api->getVoiceRoomSnapshot(room, kBob));
+        QVERIFY(snap.ok() && snap.value());
+        QCOMPARE(snap.value()->hostId, kAlice);
+        QVERIFY(snap.value()->hostOnline);
+        QCOMPARE(snap.value()->seats.first().role, QStringLiteral("host"));
+        QCOMPARE(snap.value()->listenerCount, 1);
+
+        QVERIFY(wait(m_api->requestSeat(room, kBob, QStringLiteral("Bob"), {})));
+        snap = wait(m_api->getVoiceRoomSnapshot(room, kBob));
+        QCOMPARE(snap.value()->myRequestStatus.value_or(QString()), QStringLiteral("pending"));
+        QVERIFY(!wait(m_api->approveSeatRequest(room, kBob, kBob))); // only the host approves
+        QVERIFY(wait(m_api->approveSeatRequest(room, kAlice, kBob)));
+        snap = wait(m_api->getVoiceRoomSnapshot(room, kBob));
+        QCOMPARE(snap.value()->seats.size(), 2);
+        QCOMPARE(snap.value()->seats[1].userId, kBob);
+        QCOMPARE(snap.value()->listenerCount, 0);
+        QVERIFY(wait(m_api->muteSeat(room, kBob, kAlice)));
+        QVERIFY(!wait(m_api->muteSeat(room, kBob, kEcho)));
+        QVERIFY(wait(m_api->getVoiceRoomSnapshot(room, kBob)).value()->seats[1].isMuted);
+        QVERIFY(wait(m_api->heartbeatSeat(room, kBob)));
+
+        QVERIFY(wait(m_api->sendVoiceRoomMessage(room, kBob, QStringLiteral("Bob"), {}, QStringLiteral("hello"))));
+        QVERIFY(wait(m_api->fetchVoiceRoomGiftCatalog()));
+        auto gift = wait(m_api->sendVoiceRoomGift(room, kBob, QStringLiteral("Bob"), {}, QStringLiteral("castle"),
+                                                  QStringLiteral("城堡"), kAlice));
+        QVERIFY(gift.ok);
+        gift = wait(m_api->sendVoiceRoomGift(room, kBob, QStringLiteral("Bob"), {}, QStringLiteral("rose"), {}, kAlice));
+        QVERIFY(!gift.ok && gift.insufficientCoins);
+        snap = wait(m_api->getVoiceRoomSnapshot(room, kBob));
+        QCOMPARE(snap.value()->totalGiftCoins, 1000);
+        QCOMPARE(snap.value()->giftReceivedRankings.first().userId, kAlice);
+        QCOMPARE(snap.value()->messages.last().type, QStringLiteral("system"));
+        QTRY_VERIFY(aliceEvents.contains(QStringLiteral("gift_sent")));
+        QVERIFY(aliceEvents.contains(QStringLiteral("message")));
+
+        QVERIFY(wait(m_api->leaveSeat(room, kBob, kBob)));
+        QCOMPARE(wait(m_api->getVoiceRoomSnapshot(room, kBob)).value()->seats.size(), 1);
+        QVERIFY(wait(m_api->startAudioLiveEgress(room, kAlice)));
+        QVERIFY(wait(m_api->getVoiceRoomSnapshot(room, kBob)).value()->isLive());
+        QVERIFY(!wait(m_api->stopAudioLiveEgress(room, kBob)));
+        ws.close();
+    }
+
+    void tokens()
+    {
+        start();
+        const QString room = DevMeetingService::kVoiceRoomId;
+        QVERIFY(!wait(m_api->getVoiceRoomLiveKitToken(room, kBob, QStringLiteral("Bob"), QStringLiteral("audience"))));
+
+        start({.livekitUrl = QStringLiteral("ws://127.0.0.1:7880"), .livekitSecret = QStringLiteral("s3cret")});
+        const auto t = wait(m_api->getVoiceRoomLiveKitToken(room, kBob, QStringLiteral("Bob"), QStringLiteral("speaker")));
+        QVERIFY(t);
+        QCOMPARE(t->url(), QStringLiteral("ws://127.0.0.1:7880"));
+        const QList<QByteArray> parts = t->token().toLatin1().split('.');
+        QCOMPARE(parts.size(), 3);
+        const QByteArray mac = QMessageAuthenticationCode::hash(parts[0] + '.' + parts[1], "s3cret", QCryptographicHash::Sha256);
+        QCOMPARE(parts[2], mac.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        const Json claims = *qv::json::parse(QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding));
+        QCOMPARE(claims["sub"].get<std::string>(), "100002");
+        QCOMPARE(claims["video"]["room"].get<std::string>(), "voice-room-" + room.toStdString());
+        QCOMPARE(claims["video"]["canPublish"].get<bool>(), false); // asked as speaker, but not on a seat
+        QVERIFY(!wait(m_api->getVoiceRoomLiveKitToken(room, kBob, QStringLiteral("Bob"), QStringLiteral("host"))));
+        QVERIFY(wait(m_api->getVoiceRoomLiveKitToken(room, kAlice, QStringLiteral("Alice"), QStringLiteral("host"))));
+        QVERIFY(wait(m_api->getCallToken(kAlice, kBob, QStringLiteral("Alice"), false)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDevMeetingService)
+#include "tst_dev_meeting_service.moc"

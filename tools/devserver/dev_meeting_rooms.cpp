@@ -1,0 +1,385 @@
+// The voice-room routes of the development meeting service: snapshot, chat,
+// seats, listeners, tokens, egress and gifts.
+
+#include "tools/devserver/dev_meeting_service.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QUrlQuery>
+#include <QWebSocket>
+
+#include <algorithm>
+
+using qv::json::utf8;
+
+namespace {
+
+using Reply = FakeMeetingServer::Reply;
+
+constexpr qint64 kSeatTimeoutMs = 60000;    // a seat without a heartbeat this long is freed
+constexpr qint64 kListenerGraceMs = 30000;  // a listener without a room socket this long is dropped
+constexpr qint64 kHostOnlineMs = 45000;
+constexpr int kMessagesKept = 100;
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+Reply ok(const Json &data = Json::object())
+{
+    return FakeMeetingServer::envelope(true, data);
+}
+
+Reply fail(const QString &error, int status = 200)
+{
+    return FakeMeetingServer::json(Json{{"success", false}, {"error", utf8(error)}}, status);
+}
+
+QString str(const Json &o, const char *key)
+{
+    return qv::json::text(o, {key});
+}
+
+Json *findByUser(Json &list, const QString &uid)
+{
+    for (Json &e : list) {
+        if (str(e, "user_id") == uid)
+            return &e;
+    }
+    return nullptr;
+}
+
+bool removeUser(Json &list, const QString &uid)
+{
+    bool removed = false;
+    for (auto it = list.begin(); it != list.end();) {
+        if (str(*it, "user_id") == uid) {
+            it = list.erase(it);
+            removed = true;
+        } else {
+            ++it;
+        }
+    }
+    return removed;
+}
+
+Json rankings(const Json &table, const QString &hostId)
+{
+    std::vector<Json> rows;
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        rows.push_back(Json{{"userId", it.key()},
+                            {"nickname", it.value().value("nickname", "")},
+                            {"avatar", it.value().value("avatar", "")},
+                            {"coins", it.value().value("coins", 0)},
+                            {"isHost", QString::fromStdString(it.key()) == hostId}});
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Json &a, const Json &b) { return a["coins"].get<qint64>() > b["coins"].get<qint64>(); });
+    return Json(rows);
+}
+
+void addMessage(Json &room, const QString &uid, const QString &nickname, const QString &content, const char *type)
+{
+    Json &messages = room["messages"];
+    messages.push_back(Json{{"user_id", utf8(uid)}, {"nickname", utf8(nickname)}, {"content", utf8(content)}, {"type", type}});
+    while (messages.size() > kMessagesKept)
+        messages.erase(messages.begin());
+}
+
+// The lowest free seat index after the host's seat 0, or -1.
+int freeSeat(const Json &room)
+{
+    const int count = int(room.value("seat_count", 8));
+    for (int i = 1; i < count; ++i) {
+        bool taken = false;
+        for (const Json &s : room["seats"])
+            taken = taken || s.value("seat_index", -1) == i;
+        if (!taken)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+void DevMeetingService::prune(const QString &id, Json &room)
+{
+    const qint64 now = nowMs();
+    Json &seats = room["seats"];
+    for (auto it = seats.begin(); it != seats.end();) {
+        const qint64 beat = m_heartbeats.value(id + u'/' + str(*it, "user_id"), 0);
+        if (beat > 0 && now - beat > kSeatTimeoutMs)
+            it = seats.erase(it);
+        else
+            ++it;
+    }
+    QSet<QString> present;
+    for (QWebSocket *s : m_server.sockets(id)) {
+        const QUrlQuery q(s->requestUrl());
+        present.insert(q.queryItemValue(QStringLiteral("user_id"), QUrl::FullyDecoded));
+    }
+    Json &listeners = room["listeners"];
+    for (auto it = listeners.begin(); it != listeners.end();) {
+        const bool stale = !present.contains(str(*it, "user_id")) && now - it->value("joined_ms", now) > kListenerGraceMs;
+        if (stale)
+            it = listeners.erase(it);
+        else
+            ++it;
+    }
+}
+
+Json DevMeetingService::snapshot(const QString &id, const Json &room, const Json &meeting, const QString &uid)
+{
+    const QString hostId = str(meeting, "host_id");
+    bool hostOnline = nowMs() - m_heartbeats.value(id + u'/' + hostId, 0) < kHostOnlineMs;
+    for (QWebSocket *s : m_server.sockets(id)) {
+        const QUrlQuery q(s->requestUrl());
+        hostOnline = hostOnline || q.queryItemValue(QStringLiteral("user_id"), QUrl::FullyDecoded) == hostId;
+    }
+    // The host's seat is seat 0 whenever the host is in the room.
+    Json seats = Json::array();
+    if (hostOnline) {
+        seats.push_back(Json{{"seat_index", 0},
+                             {"user_id", utf8(hostId)},
+                             {"nickname", meeting.value("host_name", "")},
+                             {"avatar", meeting.value("host_avatar", "")},
+                             {"role", "host"},
+                             {"is_muted", room.value("host_muted", false)}});
+    }
+    for (const Json &s : room["seats"]) {
+        Json seat = s;
+        seat["role"] = "speaker";
+        seats.push_back(seat);
+    }
+    Json listeners = Json::array();
+    for (const Json &l : room["listeners"])
+        listeners.push_back(Json{{"user_id", l.value("user_id", "")}, {"nickname", l.value("nickname", "")},
+                                 {"avatar", l.value("avatar", "")}});
+    Json requests = Json::array();
+    Json myRequest = nullptr;
+    for (const Json &q : room["requests"]) {
+        requests.push_back(Json{{"user_id", q.value("user_id", "")}, {"nickname", q.value("nickname", "")},
+                                {"avatar", q.value("avatar", "")}});
+        if (str(q, "user_id") == uid)
+            myRequest = "pending";
+    }
+    return Json{{"meetingId", utf8(id)},
+                {"meetingName", meeting.value("name", "")},
+                {"hostId", utf8(hostId)},
+                {"seatCount", room.value("seat_count", 8)},
+                {"liveStatus", room.value("live_status", "idle")},
+                {"seats", seats},
+                {"listeners", listeners},
+                {"listenerCount", listeners.size()},
+                {"messages", room["messages"]},
+                {"pendingRequests", requests},
+                {"myRequestStatus", myRequest},
+                {"chatMuted", false},
+                {"giftsEnabled", true},
+                {"totalGiftCoins", room.value("total_coins", 0)},
+                {"giftSentRankings", rankings(room["sent"], hostId)},
+                {"giftReceivedRankings", rankings(room["received"], hostId)},
+                {"hostOnline", hostOnline}};
+}
+
+FakeMeetingServer::Reply DevMeetingService::voiceRoom(const Request &r, const QString &id, const QStringList &rest)
+{
+    const std::optional<Json> m = meeting(id);
+    if (!m)
+        return fail(QStringLiteral("room not found"), 404);
+    const QString hostId = str(*m, "host_id");
+    Json room = roomState(id);
+    prune(id, room);
+    const Json body = r.json().value_or(Json::object());
+    const QString route = rest.join(u'/');
+    const auto isSeated = [&room, &hostId](const QString &uid) {
+        return uid == hostId || findByUser(room["seats"], uid) != nullptr;
+    };
+    const auto commit = [&](const char *event) {
+        saveRoom(id, room);
+        notify(id, QString::fromLatin1(event));
+        return ok();
+    };
+
+    if (route == QLatin1String("snapshot") && r.method == "GET") {
+        const QString uid = r.queryValue(QStringLiteral("user_id"));
+        saveRoom(id, room);
+        return ok(snapshot(id, room, *m, uid));
+    }
+    if (route == QLatin1String("messages") && r.method == "POST") {
+        const QString content = str(body, "content").trimmed();
+        if (content.isEmpty() || str(body, "user_id").isEmpty())
+            return fail(QStringLiteral("empty message"), 400);
+        addMessage(room, str(body, "user_id"), str(body, "nickname"), content.left(500), "chat");
+        return commit("message");
+    }
+    if (route == QLatin1String("audio-live/token") || route == QLatin1String("video-live/token")) {
+        const QString uid = str(body, "user_id");
+        const QString prefix = route.startsWith(u'a') ? QStringLiteral("voice-room-") : QStringLiteral("video-live-");
+        return token(r, prefix + id, m, isSeated(uid), str(body, "role"));
+    }
+    if (route.endsWith(QLatin1String("/egress/start")) || route.endsWith(QLatin1String("/egress/stop"))) {
+        if (str(body, "host_id") != hostId)
+            return fail(QStringLiteral("only the host may go live"), 403);
+        room["live_status"] = route.endsWith(QLatin1String("start")) ? "live" : "idle";
+        say(QStringLiteral("meeting: room %1 is %2 (no stream is really sent)").arg(id, str(room, "live_status")));
+        return commit("live_status");
+    }
+    if (route == QLatin1String("seat/request")) {
+        const QString uid = str(body, "user_id");
+        if (uid.isEmpty())
+            return fail(QStringLiteral("user_id is required"), 400);
+        if (r.method == "POST") {
+            if (isSeated(uid))
+                return fail(QStringLiteral("already on a seat"));
+            if (!findByUser(room["requests"], uid))
+                room["requests"].push_back(Json{{"user_id", utf8(uid)}, {"nickname", body.value("nickname", "")},
+                                                {"avatar", body.value("avatar", "")}});
+            return commit("seat_request");
+        }
+        if (r.method == "DELETE") {
+            removeUser(room["requests"], uid);
+            return commit("seat_request");
+        }
+    }
+    if ((route == QLatin1String("seat/approve") || route == QLatin1String("seat/reject")
+         || route == QLatin1String("seat/invite"))
+        && r.method == "POST") {
+        if (str(body, "host_id") != hostId)
+            return fail(QStringLiteral("only the host may manage seats"), 403);
+        const QString uid = str(body, "user_id");
+        Json *request = findByUser(room["requests"], uid);
+        if (route == QLatin1String("seat/reject")) {
+            removeUser(room["requests"], uid);
+            return commit("seat_request");
+        }
+        if (uid.isEmpty() || isSeated(uid))
+            return fail(QStringLiteral("no such user or already seated"));
+        if (route == QLatin1String("seat/approve") && !request)
+            return fail(QStringLiteral("no request from this user"));
+        const int index = freeSeat(room);
+        if (index < 0)
+            return fail(QStringLiteral("every seat is taken"));
+        Json source = request ? *request : body;
+        room["seats"].push_back(Json{{"seat_index", index},
+                                     {"user_id", utf8(uid)},
+                                     {"nickname", source.value("nickname", "")},
+                                     {"avatar", source.value("avatar", "")},
+                                     {"role", "speaker"},
+                                     {"is_muted", false}});
+        m_heartbeats.insert(id + u'/' + uid, nowMs());
+        removeUser(room["requests"], uid);
+        removeUser(room["listeners"], uid);
+        return commit("seat_changed");
+    }
+    if (rest.size() >= 2 && rest[0] == QLatin1String("seat")) {
+        const QString target = rest[1];
+        const QString op = rest.value(2);
+        const QString operatorId = str(body, "operator_id");
+        if (op == QLatin1String("heartbeat") && r.method == "POST") {
+            if (!isSeated(target))
+                return fail(QStringLiteral("not on a seat"));
+            m_heartbeats.insert(id + u'/' + target, nowMs());
+            return ok();
+        }
+        if (operatorId != hostId && operatorId != target)
+            return fail(QStringLiteral("only the host or the seat's user may do this"), 403);
+        if ((op == QLatin1String("mute") || op == QLatin1String("unmute")) && r.method == "PUT") {
+            const bool muted = op == QLatin1String("mute");
+            if (target == hostId) {
+                room["host_muted"] = muted;
+            } else if (Json *seat = findByUser(room["seats"], target)) {
+                (*seat)["is_muted"] = muted;
+            } else {
+                return fail(QStringLiteral("not on a seat"));
+            }
+            return commit("seat_changed");
+        }
+        if (op.isEmpty() && r.method == "DELETE") {
+            if (target == hostId)
+                return ok(); // the host's seat is the host's while the host is in the room
+            if (!removeUser(room["seats"], target))
+                return fail(QStringLiteral("not on a seat"));
+            m_heartbeats.remove(id + u'/' + target);
+            return commit("seat_changed");
+        }
+    }
+    if (route == QLatin1String("listener/join") && r.method == "POST") {
+        const QString uid = str(body, "user_id");
+        if (uid.isEmpty())
+            return fail(QStringLiteral("user_id is required"), 400);
+        if (!isSeated(uid) && !findByUser(room["listeners"], uid))
+            room["listeners"].push_back(Json{{"user_id", utf8(uid)}, {"nickname", body.value("nickname", "")},
+                                             {"avatar", body.value("avatar", "")}, {"joined_ms", nowMs()}});
+        return commit("listener_changed");
+    }
+    if (route == QLatin1String("listener/leave") && r.method == "DELETE") {
+        removeUser(room["listeners"], str(body, "user_id"));
+        removeUser(room["requests"], str(body, "user_id"));
+        return commit("listener_changed");
+    }
+    if (route == QLatin1String("gifts") && r.method == "POST")
+        return gift(r, id, room, *m);
+    return fail(QStringLiteral("no such route"), 404);
+}
+
+FakeMeetingServer::Reply DevMeetingService::gift(const Request &r, const QString &id, Json &room, const Json &m)
+{
+    const Json body = r.json().value_or(Json::object());
+    const QString uid = str(body, "user_id");
+    const QString giftId = str(body, "gift_id");
+    qint64 price = -1;
+    QString giftName;
+    for (const auto &[gid, name, p] : giftTable()) {
+        if (gid == giftId) {
+            price = p;
+            giftName = name;
+        }
+    }
+    if (uid.isEmpty() || price < 0)
+        return fail(QStringLiteral("unknown gift"), 400);
+    const qint64 count = std::max<qint64>(1, qv::json::integer(body, {"count"}, 1));
+    const qint64 cost = price * count;
+    const qint64 balance = coins(uid);
+    if (balance < cost)
+        return fail(QStringLiteral("金币余额不足"), 402);
+    setCoins(uid, balance - cost);
+    QString receiverId = str(body, "receiver_id");
+    if (receiverId.isEmpty())
+        receiverId = str(m, "host_id");
+    QString receiverName;
+    for (const char *list : {"seats", "listeners"}) {
+        if (const Json *e = findByUser(room[list], receiverId))
+            receiverName = str(*e, "nickname");
+    }
+    if (receiverName.isEmpty() && receiverId == str(m, "host_id"))
+        receiverName = str(m, "host_name");
+    const QString nickname = str(body, "nickname");
+    Json &sent = room["sent"][utf8(uid)];
+    sent["nickname"] = utf8(nickname);
+    sent["avatar"] = body.value("avatar", "");
+    sent["coins"] = sent.value("coins", 0) + cost;
+    Json &received = room["received"][utf8(receiverId)];
+    received["nickname"] = utf8(receiverName);
+    received["coins"] = received.value("coins", 0) + cost;
+    room["total_coins"] = room.value("total_coins", 0) + cost;
+    addMessage(room, uid, nickname,
+               QStringLiteral("%1 送出 %2 给 %3").arg(nickname.isEmpty() ? uid : nickname, giftName,
+                                                   receiverName.isEmpty() ? receiverId : receiverName),
+               "system");
+    saveRoom(id, room);
+    const Json payload{{"userId", utf8(uid)},
+                       {"nickname", utf8(nickname)},
+                       {"avatar", body.value("avatar", "")},
+                       {"receiverId", utf8(receiverId)},
+                       {"receiverNickname", utf8(receiverName)},
+                       {"giftId", utf8(giftId)},
+                       {"giftName", utf8(giftName)},
+                       {"count", count},
+                       {"coinCost", cost},
+                       {"ts", nowMs()}};
+    notify(id, QStringLiteral("gift_sent"), payload);
+    say(QStringLiteral("meeting: %1 sent %2 in room %3 (%4 coins left)").arg(uid, giftId, id).arg(balance - cost));
+    return ok(Json{{"coins", balance - cost}, {"coinCost", cost}});
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "app/core/json/json.h"
+#include "app/core/sqlite/sqlite.h"
+#include "fakes/fake_meeting_server.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+// The meeting service of the development server: meetings (public and
+// private with invitees), voice-room state (seats, listeners, chat, seat
+// requests, live status), gifts paid from a coin balance (1000 coins per user
+// at start; 402 when short), the gift catalogue and prices, egress stubs that
+// only switch the live status, and LiveKit access tokens (HS256, signed with
+// the configured key and secret) for the configured LiveKit URL. Without a
+// LiveKit URL the token routes answer that media is unavailable.
+//
+// Every change is pushed to the room's WebSocket clients as a change notice;
+// gifts as "gift_sent" with their payload. Meetings, rooms and coins are kept
+// in the development server's SQLite file (tables meeting_*). Two meetings
+// are seeded: Alice's voice room and Bob's video live room, both public.
+//
+// The service takes ids from the request bodies as the client sends them,
+// and checks what it can: host-only operations need the meeting's host, a
+// "host" token only goes to the host and a seated user's token is the only
+// one that may publish.
+class DevMeetingService : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QString database;       // the development server's SQLite file
+        quint16 port = 0;
+        QString livekitUrl;     // empty: no media
+        QString livekitKey = QStringLiteral("devkey");
+        QString livekitSecret;  // the key's secret (required with a URL)
+        qint64 startCoins = 1000;
+    };
+
+    explicit DevMeetingService(QObject *parent = nullptr);
+    ~DevMeetingService() override;
+
+    bool start(const Options &options);
+    const QString &error() const { return m_error; }
+    // "http://127.0.0.1:<port>", the value of the client's "meeting.base".
+    QString base() const { return m_server.origin(); }
+    FakeMeetingServer &server() { return m_server; }
+
+    std::function<void(const QString &)> log;
+    std::function<QString(const QString &uid)> nicknameOf; // for seeded hosts
+
+    // A LiveKit access token (HS256 JWT).
+    static QString liveKitToken(const QString &key, const QString &secret, const QString &identity,
+                                const QString &name, const QString &room, bool canPublish, qint64 nowSecs);
+
+    struct GiftInfo
+    {
+        QString id;
+        QString name;
+        qint64 price = 0;
+    };
+    // The development gift catalogue.
+    static QList<GiftInfo> giftTable();
+
+    static const QString kVoiceRoomId;
+    static const QString kVideoRoomId;
+
+private:
+    using Request = FakeMeetingServer::Request;
+    using Reply = FakeMeetingServer::Reply;
+
+    Reply handle(const Request &r);
+    Reply meetings(const Request &r, const QStringList &seg);
+    Reply voiceRoom(const Request &r, const QString &id, const QStringList &rest);
+    Reply token(const Request &r, const QString &room, const std::optional<Json> &meeting, bool seated,
+                const QString &role);
+    Reply gift(const Request &r, const QString &id, Json &room, const Json &meeting);
+
+    bool createSchema();
+    void seed();
+    std::optional<Json> meeting(const QString &id);
+    QList<Json> allMeetings();
+    bool saveMeeting(const Json &meeting);
+    Json roomState(const QString &id);
+    bool saveRoom(const QString &id, const Json &room);
+    qint64 coins(const QString &uid);
+    void setCoins(const QString &uid, qint64 coins);
+    QString nextMeetingId();
+
+    Json snapshot(const QString &id, const Json &room, const Json &meeting, const QString &uid);
+    void prune(const QString &id, Json &room);
+    void notify(const QString &id, const QString &event, const Json &payload = Json::object());
+    void say(const QString &line) const;
+
+    FakeMeetingServer m_server;
+    qv::sqlite::Database m_db;
+    Options m_options;
+    QString m_error;
+    QTimer m_keepAlive;
+    QHash<QString, qint64> m_heartbeats; // "<room>/<uid>" -> ms
+};
