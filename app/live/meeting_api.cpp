@@ -156,7 +156,11 @@ MeetingApi::~MeetingApi() = default;
 
 QCoro::Task<ApiResult<QList<MeetingSummary>>> MeetingApi::listMeetings(QString userId)
 {
-    const auto reply = co_await call(QV_TRANSPORT, QByteArray("GET"), QStringLiteral("/meetings?user_id=") + seg(userId), {});
+    const Transport t = QV_TRANSPORT;
+    const QByteArray method("GET");
+    const QString path = QStringLiteral("/meetings?user_id=") + seg(userId);
+    const QByteArray payload = QByteArray();
+    const auto reply = co_await call(t, method, path, payload);
     const Json *data = dataOf(reply);
     QList<MeetingSummary> out;
     if (!data || !data->is_array())
@@ -191,7 +195,11 @@ QCoro::Task<std::optional<MeetingSummary>> MeetingApi::createMeeting(CreateMeeti
             list.push_back(Json{{"user_id", utf8(i.userId)}, {"nickname", utf8(i.nickname)}, {"avatar", utf8(i.avatar)}});
         body["invitees"] = std::move(list);
     }
-    const auto reply = co_await call(QV_TRANSPORT, QByteArray("POST"), QStringLiteral("/meetings"), bodyOf(body));
+    const Transport t = QV_TRANSPORT;
+    const QByteArray method("POST");
+    const QString path = QStringLiteral("/meetings");
+    const QByteArray payload = bodyOf(body);
+    const auto reply = co_await call(t, method, path, payload);
     const Json *data = dataOf(reply);
     if (!data || !data->is_object())
         co_return std::nullopt;
@@ -219,7 +227,11 @@ QCoro::Task<std::optional<MeetingSummary>> MeetingApi::createMeeting(CreateMeeti
 
 QCoro::Task<MeetingFetchResult> MeetingApi::fetchMeetingDetail(QString meetingId)
 {
-    const auto reply = co_await call(QV_TRANSPORT, QByteArray("GET"), QStringLiteral("/meetings/") + seg(meetingId), {});
+    const Transport t = QV_TRANSPORT;
+    const QByteArray method("GET");
+    const QString path = QStringLiteral("/meetings/") + seg(meetingId);
+    const QByteArray payload = QByteArray();
+    const auto reply = co_await call(t, method, path, payload);
     if (!reply)
         co_return MeetingFetchResult::networkFailure();
     const Json *data = dataOf(reply);
@@ -230,9 +242,11 @@ QCoro::Task<MeetingFetchResult> MeetingApi::fetchMeetingDetail(QString meetingId
 
 QCoro::Task<bool> MeetingApi::deleteMeeting(QString meetingId, QString hostId)
 {
-    const auto reply = co_await call(QV_TRANSPORT, QByteArray("DELETE"),
-                                     QStringLiteral("/meetings/") + seg(meetingId) + QStringLiteral("?host_id=") + seg(hostId),
-                                     bodyOf(Json::object()));
+    const Transport t = QV_TRANSPORT;
+    const QByteArray method("DELETE");
+    const QString path = QStringLiteral("/meetings/") + seg(meetingId) + QStringLiteral("?host_id=") + seg(hostId);
+    const QByteArray payload = bodyOf(Json::object());
+    const auto reply = co_await call(t, method, path, payload);
     co_return succeeded(reply);
 }
 
@@ -244,7 +258,11 @@ QCoro::Task<std::optional<MeetingRtcToken>> MeetingApi::getCallToken(QString use
                     {"peer_id", utf8(peerId)},
                     {"nickname", utf8(nickname)},
                     {"media", video ? "video" : "audio"}};
-    const auto reply = co_await call(QV_TRANSPORT, QByteArray("POST"), QStringLiteral("/call/token"), bodyOf(body));
+    const Transport t = QV_TRANSPORT;
+    const QByteArray method("POST");
+    const QString path = QStringLiteral("/call/token");
+    const QByteArray payload = bodyOf(body);
+    const auto reply = co_await call(t, method, path, payload);
     const Json *data = dataOf(reply);
     if (!data || !data->is_object())
         co_return std::nullopt;
@@ -255,10 +273,12 @@ QCoro::Task<ApiResult<std::optional<VoiceRoomSnapshot>>> MeetingApi::getVoiceRoo
                                                                                           QString userId)
 {
     using Result = ApiResult<std::optional<VoiceRoomSnapshot>>;
-    const auto reply = co_await call(QV_TRANSPORT, QByteArray("GET"),
-                                     QStringLiteral("/voice-rooms/") + seg(meetingId)
-                                         + QStringLiteral("/snapshot?user_id=") + seg(userId),
-                                     {});
+    const Transport t = QV_TRANSPORT;
+    const QByteArray method("GET");
+    const QString path = QStringLiteral("/voice-rooms/") + seg(meetingId)
+                                         + QStringLiteral("/snapshot?user_id=") + seg(userId);
+    const QByteArray payload = QByteArray();
+    const auto reply = co_await call(t, method, path, payload);
     const Json *data = dataOf(reply);
     if (!data)
         co_return Result(std::optional<VoiceRoomSnapshot>{});
@@ -277,9 +297,11 @@ QCoro::Task<bool> MeetingApi::sendVoiceRoomMessage(QString meetingId, QString us
                     {"nickname", utf8(nickname)},
                     {"avatar", utf8(avatar)},
                     {"content", utf8(content)}};
-    const auto reply = co_await call(QV_TRANSPORT, QByteArray("POST"),
-                                     QStringLiteral("/voice-rooms/") + seg(meetingId) + QStringLiteral("/messages"),
-                                     bodyOf(body));
+    const Transport t = QV_TRANSPORT;
+    const QByteArray method("POST");
+    const QString path = QStringLiteral("/voice-rooms/") + seg(meetingId) + QStringLiteral("/messages");
+    const QByteArray payload = bodyOf(body);
+    const auto reply = co_await call(t, method, path, payload);
     co_return succeeded(reply);
 }
 
@@ -290,7 +312,9 @@ QCoro::Task<std::optional<MeetingRtcToken>> roomToken(Transport t, QString path,
 {
     using qv::json::utf8;
     const Json body{{"user_id", utf8(userId)}, {"nickname", utf8(nickname)}, {"role", utf8(role)}};
-    const auto reply = co_await call(t, QByteArray("POST"), path, bodyOf(body));
+    const QByteArray method("POST");
+    const QByteArray payload = bodyOf(body);
+    const auto reply = co_await call(t, method, path, payload);
     const Json *data = dataOf(reply);
     if (!data || !data->is_object())
         co_return std::nullopt;
@@ -299,12 +323,17 @@ QCoro::Task<std::optional<MeetingRtcToken>> roomToken(Transport t, QString path,
 
 QCoro::Task<bool> post(Transport t, QString path, Json body)
 {
-    co_return succeeded(co_await call(t, QByteArray("POST"), path, bodyOf(body)));
+    const QByteArray method("POST");
+    const QByteArray payload = bodyOf(body);
+    const auto reply = co_await call(t, method, path, payload);
+    co_return succeeded(reply);
 }
 
 QCoro::Task<bool> sendOk(Transport t, QByteArray method, QString path, Json body)
 {
-    co_return succeeded(co_await call(t, method, path, bodyOf(body)));
+    const QByteArray payload = bodyOf(body);
+    const auto reply = co_await call(t, method, path, payload);
+    co_return succeeded(reply);
 }
 
 QString room(const QString &meetingId, const char *rest)
@@ -411,13 +440,18 @@ QCoro::Task<void> MeetingApi::joinAsListener(QString meetingId, QString userId, 
 {
     using qv::json::utf8;
     const Json body{{"user_id", utf8(userId)}, {"nickname", utf8(nickname)}, {"avatar", utf8(avatar)}};
-    co_await post(QV_TRANSPORT, room(meetingId, "/listener/join"), body);
+    const Transport t = QV_TRANSPORT;
+    const QString path = room(meetingId, "/listener/join");
+    co_await post(t, path, body);
 }
 
 QCoro::Task<void> MeetingApi::leaveAsListener(QString meetingId, QString userId)
 {
     const Json body{{"user_id", qv::json::utf8(userId)}};
-    co_await sendOk(QV_TRANSPORT, QByteArray("DELETE"), room(meetingId, "/listener/leave"), body);
+    const Transport t = QV_TRANSPORT;
+    const QByteArray method("DELETE");
+    const QString path = room(meetingId, "/listener/leave");
+    co_await sendOk(t, method, path, body);
 }
 
 QCoro::Task<VoiceRoomGiftSendResult> MeetingApi::sendVoiceRoomGift(QString meetingId, QString userId,
@@ -434,7 +468,10 @@ QCoro::Task<VoiceRoomGiftSendResult> MeetingApi::sendVoiceRoomGift(QString meeti
     if (!receiverId.isEmpty())
         body["receiver_id"] = utf8(receiverId);
     const QString path = room(meetingId, "/gifts");
-    const Exchange ex = co_await exchange(QV_TRANSPORT, QByteArray("POST"), path, bodyOf(body));
+    const Transport t = QV_TRANSPORT;
+    const QByteArray method("POST");
+    const QByteArray payload = bodyOf(body);
+    const Exchange ex = co_await exchange(t, method, path, payload);
     if (ex.status == 0) {
         logLine(QStringLiteral("MeetingApi sendGift: ") + ex.error);
         co_return VoiceRoomGiftSendResult::failed(ex.error);
@@ -458,7 +495,11 @@ QCoro::Task<VoiceRoomGiftSendResult> MeetingApi::sendVoiceRoomGift(QString meeti
 
 QCoro::Task<std::optional<VoiceRoomGiftCatalogPayload>> MeetingApi::fetchVoiceRoomGiftCatalog()
 {
-    const auto reply = co_await call(QV_TRANSPORT, QByteArray("GET"), QStringLiteral("/voice-rooms/gift-catalog"), {});
+    const Transport t = QV_TRANSPORT;
+    const QByteArray method("GET");
+    const QString path = QStringLiteral("/voice-rooms/gift-catalog");
+    const QByteArray payload = QByteArray();
+    const auto reply = co_await call(t, method, path, payload);
     const Json *data = dataOf(reply);
     if (!data || !data->is_object())
         co_return std::nullopt;
@@ -498,7 +539,11 @@ QCoro::Task<std::optional<VoiceRoomGiftCatalogPayload>> MeetingApi::fetchVoiceRo
 
 QCoro::Task<std::optional<QMap<QString, qint64>>> MeetingApi::fetchVoiceRoomGiftPrices()
 {
-    const auto reply = co_await call(QV_TRANSPORT, QByteArray("GET"), QStringLiteral("/voice-rooms/gift-prices"), {});
+    const Transport t = QV_TRANSPORT;
+    const QByteArray method("GET");
+    const QString path = QStringLiteral("/voice-rooms/gift-prices");
+    const QByteArray payload = QByteArray();
+    const auto reply = co_await call(t, method, path, payload);
     const Json *data = dataOf(reply);
     if (!data || !data->is_object())
         co_return std::nullopt;

@@ -4,6 +4,7 @@
 #include "app/core/theme/theme_controller.h"
 #include "app/ui/theme_look.h"
 #include "app/shell/home_shell.h"
+#include "app/shell/live_meeting_host.h"
 #include "app/shell/login_page.h"
 #include "app/shell/splash_page.h"
 #include "app/shell/session_port.h"
@@ -71,8 +72,11 @@ void QuorvexDesktopApp::follow()
         ThemeController *theme = m_window ? m_window->find<ThemeController>() : nullptr;
         if (route == u"splash")
             page = new SplashPage(AppStrings::s(splashKey()), theme);
-        else if (route == u"home")
+        else if (route == u"home") {
+            if (m_window && m_window->isMain())
+                LiveMeetingHost::install(*m_window);
             page = new HomeShell(m_window, m_session);
+        }
         else
             page = new LoginPage(m_session, theme && theme->reduceMotion());
     }

@@ -144,7 +144,8 @@ private slots:
     {
         start();
         const QString room = DevMeetingService::kVoiceRoomId;
-        QVERIFY(!wait(m_api->getVoiceRoomLiveKitToken(room, kBob, QStringLiteral("Bob"), QStringLiteral("audience"))));
+        const auto none = wait(m_api->getVoiceRoomLiveKitToken(room, kBob, QStringLiteral("Bob"), QStringLiteral("audience")));
+        QVERIFY(none && none->token().isEmpty() && none->url().isEmpty()); // no media server
 
         start({.livekitUrl = QStringLiteral("ws://127.0.0.1:7880"), .livekitSecret = QStringLiteral("s3cret")});
         const auto t = wait(m_api->getVoiceRoomLiveKitToken(room, kBob, QStringLiteral("Bob"), QStringLiteral("speaker")));

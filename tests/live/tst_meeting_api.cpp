@@ -206,8 +206,10 @@ private slots:
         QVERIFY(!post());
         m_server->script("POST", path, {Reply{200, "[1]"}});
         QVERIFY(!post());
-        m_server->script("POST", path, {Reply{0, {}, {}, 0, true}});
+        // A dropped connection (the network stack may try once more).
+        m_server->handler = [](const auto &) { return Reply{0, {}, {}, 0, true}; };
         QVERIFY(!post());
+        m_server->handler = [](const auto &) { return FakeMeetingServer::envelope(true); };
         m_server->script("POST", path, {FakeMeetingServer::envelope(true, nullptr, 201)});
         QVERIFY(post());
 
@@ -309,7 +311,7 @@ private slots:
 
     void giftTransportFailure()
     {
-        m_server->script("POST", QStringLiteral("/api/voice-rooms/m/gifts"), {Reply{0, {}, {}, 0, true}});
+        m_server->handler = [](const auto &) { return Reply{0, {}, {}, 0, true}; };
         const auto r = wait(m_api->sendVoiceRoomGift(QStringLiteral("m"), QStringLiteral("u"), {}, {}, QStringLiteral("g"), {}, {}));
         QVERIFY(!r.ok && !r.insufficientCoins);
         QVERIFY(r.message && !r.message->isEmpty());

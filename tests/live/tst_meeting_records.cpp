@@ -73,7 +73,7 @@ private slots:
 
     void status()
     {
-        const qint64 now = 1'700'000'000'000;
+        const qint64 now = 1700000000000;
         MeetingSummary m;
         m.startTime = 0;
         QCOMPARE(m.computedStatus(now), MeetingSummary::Ongoing);
@@ -99,12 +99,13 @@ private slots:
         QVERIFY(s->giftsEnabled && s->hostOnline && !s->chatMuted);
         QVERIFY(!s->myRequestStatus);
 
-        s = VoiceRoomSnapshot::fromJson(parse(R"({"seatCount":"12","listenerCount":100,"listeners":[
-            {"user_id":"1"},{"user_id":"2"},{"user_id":"3"}],"liveStatus":"live","giftsEnabled":0,
-            "hostOnline":0,"chatMuted":1,"myRequestStatus":"pending",
-            "seats":[{"seat_index":"2","user_id":"7","is_muted":1},{"role":"host","user_id":"9","is_muted":"1"}],
-            "messages":[{"content":"hi"}],"pendingRequests":[{"user_id":"5","nickname":null}],
-            "giftSentRankings":[{"userId":"1","coins":"30","isHost":1,"firstAt":5}]})"));
+        s = VoiceRoomSnapshot::fromJson(parse(
+            R"({"seatCount":"12","listenerCount":100,"listeners":[)"
+            R"({"user_id":"1"},{"user_id":"2"},{"user_id":"3"}],"liveStatus":"live","giftsEnabled":0,)"
+            R"("hostOnline":0,"chatMuted":1,"myRequestStatus":"pending",)"
+            R"("seats":[{"seat_index":"2","user_id":"7","is_muted":1},{"role":"host","user_id":"9","is_muted":"1"}],)"
+            R"("messages":[{"content":"hi"}],"pendingRequests":[{"user_id":"5","nickname":null}],)"
+            R"("giftSentRankings":[{"userId":"1","coins":"30","isHost":1,"firstAt":5}]})"));
         QVERIFY(s);
         QCOMPARE(s->seatCount, 12);
         QCOMPARE(s->listenerCount, 3);
@@ -154,8 +155,8 @@ private slots:
         QCOMPARE(desktopGiftAbsUrl(QStringLiteral("  ")), QString());
 
         DesktopCatalogGift g = DesktopCatalogGift::fromJson(
-            parse(R"({"id":" g1 ","name":"Rose","price":"5","format":" pag ","url":"https://c/x.MP4",
-                      "is_premium":"0","enabled":"no","sort_order":3})"));
+            parse(R"({"id":" g1 ","name":"Rose","price":"5","format":" pag ","url":"https://c/x.MP4",)"
+                  R"("is_premium":"0","enabled":"no","sort_order":3})"));
         QCOMPARE(g.id, QStringLiteral("g1"));
         QCOMPARE(g.price, 5);
         QCOMPARE(g.animFormat, DesktopGiftAnimFormat::Pag);
@@ -191,13 +192,13 @@ private slots:
         QCOMPARE(meetingScheduleLabel(m, now), QStringLiteral("未开始 · 今天 16:00 开始 · 1小时30分钟"));
         m.startTime = 0;
         QCOMPARE(meetingScheduleLabel(m, now), QStringLiteral("进行中"));
-        m.startTime = now - 59'999;
+        m.startTime = now - 59999;
         QCOMPARE(meetingScheduleLabel(m, now), QStringLiteral("进行中 · 刚开始"));
-        m.startTime = now - 5 * 60'000;
+        m.startTime = now - 5 * 60000;
         QCOMPARE(meetingScheduleLabel(m, now), QStringLiteral("进行中 · 已进行 5 分钟"));
-        m.startTime = now - 60 * 60'000;
+        m.startTime = now - 60 * 60000;
         QCOMPARE(meetingScheduleLabel(m, now), QStringLiteral("进行中 · 已进行 1 小时"));
-        m.startTime = now - 75 * 60'000;
+        m.startTime = now - 75 * 60000;
         QCOMPARE(meetingScheduleLabel(m, now), QStringLiteral("进行中 · 已进行 1 小时 15 分钟"));
         m.duration = 60;
         QCOMPARE(meetingScheduleLabel(m, now), QStringLiteral("已结束"));

@@ -356,11 +356,12 @@ FakeMeetingServer::Reply DevMeetingService::token(const Request &r, const QStrin
     const QString uid = str(body, "user_id");
     if (uid.isEmpty())
         return fail(QStringLiteral("user_id is required"), 400);
-    if (m_options.livekitUrl.isEmpty() || m_options.livekitSecret.isEmpty())
-        return fail(QStringLiteral("media unavailable: the development server has no LiveKit server configured"));
     const bool isHost = meeting && str(*meeting, "host_id") == uid;
     if (role == QLatin1String("host") && !isHost)
         return fail(QStringLiteral("only the host may join as host"), 403);
+    // No LiveKit server: no credentials, and the client shows the room without media.
+    if (m_options.livekitUrl.isEmpty() || m_options.livekitSecret.isEmpty())
+        return ok(Json{{"token", ""}, {"wsUrl", ""}, {"mediaUnavailable", true}});
     const bool canPublish = isHost || (seated && role != QLatin1String("audience"));
     const QString tokenText = liveKitToken(m_options.livekitKey, m_options.livekitSecret, uid,
                                            str(body, "nickname"), room, canPublish, nowMs() / 1000);

@@ -18,7 +18,8 @@
 // at start; 402 when short), the gift catalogue and prices, egress stubs that
 // only switch the live status, and LiveKit access tokens (HS256, signed with
 // the configured key and secret) for the configured LiveKit URL. Without a
-// LiveKit URL the token routes answer that media is unavailable.
+// LiveKit URL the token routes answer with empty credentials and
+// "mediaUnavailable": true.
 //
 // Every change is pushed to the room's WebSocket clients as a change notice;
 // gifts as "gift_sent" with their payload. Meetings, rooms and coins are kept

@@ -81,7 +81,7 @@ int token(MeetingApi &api, const QString &meeting, const QString &user, const QS
         return 1;
     }
     out() << "token: " << (result->token().isEmpty() ? QStringLiteral("none") : QStringLiteral("present"))
-          << "  url: " << result->url() << "\n";
+          << "  url: " << (result->url().isEmpty() ? QStringLiteral("none (no media server)") : result->url()) << "\n";
     return 0;
 }
 
