@@ -12,6 +12,7 @@
 #include "login_shell_fakes.h"
 #include "platform/preference_store.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
