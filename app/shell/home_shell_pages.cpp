@@ -3,6 +3,7 @@
 // named after the destination.
 #include "app/core/l10n/app_strings.h"
 #include "app/shell/home_shell.h"
+#include "app/shell/live_meeting_host.h"
 #include "app/shell/placeholder_page.h"
 #include "app/shell/settings_page.h"
 
@@ -172,6 +173,8 @@ QWidget *HomeShell::defaultPage(Destination destination, const PageArgs &args)
     if (destination == Destination::Chat)
         page = chatPage(args);
 #endif
+    if (destination == Destination::Live)
+        page = LiveMeetingHost::livePane(args.window);
     if (page)
         return page;
     switch (destination) {

@@ -1,6 +1,9 @@
 #include "app/shell/live_meeting_host.h"
 
+#include "app/im/session/session_controller.h"
+#include "app/live/live_pane.h"
 #include "app/live/meeting_room_host.h"
+#include "app/media/media_url_helper.h"
 #include "platform/window_context.h"
 
 LiveMeetingHost::LiveMeetingHost(MeetingRoomHostController *controller) : m_controller(controller)
@@ -30,4 +33,30 @@ void LiveMeetingHost::install(WindowContext &window)
     auto &controller = window.ensure<MeetingRoomHostController>(
         [] { return std::make_unique<MeetingRoomHostController>(); });
     window.set<ShellMeetingHost>(std::make_unique<LiveMeetingHost>(&controller));
+}
+
+QWidget *LiveMeetingHost::livePane(WindowContext *window)
+{
+    if (!window)
+        return nullptr;
+    SessionController &session = SessionController::instance(*window);
+    if (!session.user())
+        return nullptr;
+    install(*window);
+    LivePaneUser user;
+    user.id = session.user()->userUid;
+    user.nickname = session.user()->nickname;
+    QPointer<SessionController> guard(&session);
+    user.friends = [guard]() {
+        QList<MeetingInvitee> out;
+        if (!guard)
+            return out;
+        for (const FriendEntity &f : guard->friends())
+            out.append({f.userUid, f.displayName(), MediaUrlHelper::avatarUrl(f.userUid)});
+        return out;
+    };
+    user.avatarUrl = [](const QString &uid) { return MediaUrlHelper::avatarUrl(uid); };
+    // Rooms get no LiveKit backend here yet: rooms whose service hands out no
+    // credentials work without audio, others report that audio is unavailable.
+    return new LivePane(user, window->find<MeetingRoomHostController>(), RtcRoomFactory{});
 }

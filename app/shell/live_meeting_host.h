@@ -23,6 +23,8 @@ public:
 
     // Makes the window's MeetingRoomHostController and its shell view, once.
     static void install(WindowContext &window);
+    // The Live tab for the window's signed-in user, or null without one.
+    static QWidget *livePane(WindowContext *window);
 
 private:
     MeetingRoomHostController *m_controller;

@@ -1,0 +1,160 @@
+#pragma once
+
+// The state and behaviour of one visit to a voice room, without widgets:
+// entering (listener join, audio role, snapshot), keeping the snapshot fresh
+// (polling every 12 s while the room WebSocket is up and every 3 s while it
+// is down, one refresh 120 ms after a burst of room events), following the
+// own seat with the audio role, the seat heartbeat, the participant and host
+// actions, the gift catalogue, and leaving once.
+//
+// The page shows what this holds and asks it to act; confirmations are the
+// page's. After every wait the model checks that it is still alive and not
+// disposed; a role change that finishes after leaving has begun is undone.
+//
+// Main thread.
+
+#include "app/live/live_gift_event.h"
+#include "app/live/meeting_records.h"
+#include "app/live/voice_room_rtc_service.h"
+#include "app/live/voice_room_ws_service.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class MeetingApi;
+
+class VoiceRoomModel : public QObject
+{
+    Q_OBJECT
+public:
+    struct Timing
+    {
+        int pollConnectedMs = 12000;
+        int pollDisconnectedMs = 3000;
+        int heartbeatMs = 15000;
+        int refreshDebounceMs = 120;
+    };
+
+    // `apiBase`: the meeting service's REST base (empty: the configured one).
+    VoiceRoomModel(MeetingSummary meeting, QString userId, QString nickname, QString avatarUrl, QString apiBase,
+                   RtcRoomFactory rooms, QObject *parent = nullptr);
+    ~VoiceRoomModel() override;
+
+    Timing timing;
+
+    // Enters the room and loads the gift catalogue (not awaited).
+    void start();
+    // Stops timers and the socket without telling the service (the page is gone).
+    void dispose();
+    // Shows `snapshot` as if it had been fetched (screenshots; nothing is sent).
+    void showSnapshotForDisplay(VoiceRoomSnapshot snapshot, int lastMessageCount = 0);
+
+    // --- state ------------------------------------------------------------------
+    const MeetingSummary &meeting() const { return m_meeting; }
+    const QString &userId() const { return m_userId; }
+    const QString &nickname() const { return m_nickname; }
+    const QString &avatarUrl() const { return m_avatar; }
+    const std::optional<VoiceRoomSnapshot> &snapshot() const { return m_snapshot; }
+    const std::optional<QString> &error() const { return m_error; }
+    bool loading() const { return m_loading; }
+    bool exiting() const { return m_exiting; }
+    bool micEnabled() const { return m_micEnabled; }
+    bool busy() const { return m_busy; }
+    bool sendingChat() const { return m_sendingChat; }
+    const std::optional<QString> &rtcRole() const { return m_rtcRole; }
+    bool liveEnded() const { return m_liveEnded; }
+    bool wsConnected() const { return m_wsConnected; }
+    // The service handed out no media credentials (it has no media server).
+    bool mediaUnavailable() const { return m_mediaUnavailable; }
+    const QList<DesktopCatalogGift> &giftCatalog() const { return m_giftCatalog; }
+    VoiceRoomRtcService &rtc() { return *m_rtc; }
+    MeetingApi &api() { return *m_api; }
+    VoiceRoomRealtimeService *socket() const { return m_ws; }
+    int pollIntervalMs() const { return m_pollTimer.isActive() ? m_pollTimer.interval() : -1; }
+    bool heartbeatRunning() const { return m_heartbeatTimer.isActive(); }
+
+    // Derived.
+    QString hostId() const;
+    bool isHost() const { return hostId() == m_userId; }
+    std::optional<VoiceRoomSeat> mySeat() const { return seatOf(m_snapshot); }
+    bool onSeat() const { return mySeat().has_value() || isHost(); }
+    bool scheduleEnded() const { return m_meeting.computedStatus() == MeetingSummary::Ended; }
+    std::optional<DesktopCatalogGift> resolveCatalogGift(const QString &giftId) const;
+
+    // --- lifecycle -----------------------------------------------------------------
+    QCoro::Task<void> enter();
+    QCoro::Task<void> refreshSnapshot();
+    // Leaves once: stops timers and the socket, stops the egress (host, live),
+    // leaves the seat or the audience, leaves the audio room, then closed().
+    QCoro::Task<void> exit();
+
+    // --- actions --------------------------------------------------------------------
+    QCoro::Task<void> requestSeat();
+    QCoro::Task<void> cancelRequest();
+    QCoro::Task<void> leaveSeat();
+    QCoro::Task<void> toggleMic();
+    // True when sent (the page clears its input).
+    QCoro::Task<bool> sendChat(QString text);
+    QCoro::Task<void> toggleLive();
+    QCoro::Task<void> approve(QString userId);
+    QCoro::Task<void> reject(QString userId);
+    QCoro::Task<void> hostMute(VoiceRoomSeat seat);
+    // After the page's confirmation.
+    QCoro::Task<void> hostKick(VoiceRoomSeat seat);
+    QCoro::Task<void> inviteListener(ListenerInfo listener);
+    QCoro::Task<void> loadGiftCatalog();
+    // Whether the gift sheet may open (a toast when the room has gifts off).
+    bool mayOpenGiftSheet();
+
+signals:
+    void changed();
+    void toast(const QString &text);
+    // New chat messages arrived.
+    void chatGrew();
+    void giftEvent(const DesktopGiftEvent &event);
+    // Leaving is done: the host controller closes the page.
+    void closed();
+
+private:
+    std::optional<VoiceRoomSeat> seatOf(const std::optional<VoiceRoomSnapshot> &snapshot) const;
+    bool alive() const { return !m_disposed; }
+    QCoro::Task<bool> connectRtc(QString role);
+    void startTimers();
+    void startPollTimer();
+    void connectWs();
+    void onWsEvent(const QString &event, const Json *payload);
+    void fail(const QString &message);
+
+    MeetingSummary m_meeting;
+    QString m_userId;
+    QString m_nickname;
+    QString m_avatar;
+    std::unique_ptr<MeetingApi> m_api;
+    VoiceRoomRtcService *m_rtc = nullptr; // child
+    QPointer<VoiceRoomRealtimeService> m_ws;
+    QTimer m_pollTimer;
+    QTimer m_heartbeatTimer;
+    QTimer m_refreshDebounce;
+
+    std::optional<VoiceRoomSnapshot> m_snapshot;
+    QList<DesktopCatalogGift> m_giftCatalog;
+    std::optional<QString> m_error;
+    bool m_loading = true;
+    bool m_exiting = false;
+    bool m_disposed = false;
+    bool m_micEnabled = true;
+    bool m_busy = false;
+    bool m_sendingChat = false;
+    std::optional<QString> m_rtcRole;
+    int m_lastMessageCount = 0;
+    bool m_liveEnded = false;
+    bool m_wsConnected = false;
+    bool m_mediaUnavailable = false;
+};

@@ -1,0 +1,110 @@
+#include "app/live/live_create_dialog.h"
+#include "app/live/live_pane.h"
+
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace {
+
+MeetingSummary meeting(const QString &id, const QString &host, bool pub, qint64 start = 0, qint64 duration = 60)
+{
+    MeetingSummary m;
+    m.id = id;
+    m.hostId = host;
+    m.showToPublic = pub;
+    m.startTime = start;
+    m.duration = duration;
+    m.type = QStringLiteral("voice_room");
+    return m;
+}
+
+QStringList ids(const QList<MeetingSummary> &list)
+{
+    QStringList out;
+    for (const auto &m : list)
+        out << m.id;
+    return out;
+}
+
+} // namespace
+
+class TestLivePane : public QObject
+{
+    Q_OBJECT
+private slots:
+    void filter()
+    {
+        const QList<MeetingSummary> items{meeting("mine-pub", "me", true), meeting("other-pub", "x", true),
+                                          meeting("other-private", "x", false), meeting("mine-private", "me", false)};
+        QCOMPARE(ids(LivePane::visibleItems(items, false, "me")), (QStringList{"mine-pub", "other-pub"}));
+        QCOMPARE(ids(LivePane::visibleItems(items, true, "me")),
+                 (QStringList{"mine-pub", "other-private", "mine-private"}));
+    }
+
+    void enterGating_data()
+    {
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("refusal");
+        const qint64 now = 1000000000000;
+        Q_UNUSED(now);
+        QTest::newRow("open-ended") << qint64(0) << "x" << "";
+        QTest::newRow("upcoming, host") << qint64(1000000600000) << "me" << "";
+        QTest::newRow("upcoming, guest") << qint64(1000000600000) << "x" << "live.notStartedHostOnly";
+        QTest::newRow("ended, host") << qint64(1000000000000 - 61 * 60000) << "me" << "live.endedSnack";
+        QTest::newRow("ongoing, guest") << qint64(1000000000000 - 60000) << "x" << "";
+    }
+    void enterGating()
+    {
+        QFETCH(qint64, start);
+        QFETCH(QString, host);
+        QFETCH(QString, refusal);
+        const auto r = LivePane::enterRefusal(meeting("m", host, true, start), "me", 1000000000000);
+        QCOMPARE(r.value_or(QString()), refusal);
+    }
+
+    void meetingNumbers()
+    {
+        QCOMPARE(LivePane::normalizedMeetingId(" 1000 0001\t\n"), QStringLiteral("10000001"));
+        QCOMPARE(LivePane::normalizedMeetingId("   "), QString());
+    }
+
+    void createForm()
+    {
+        LivePaneUser user{"me", "Me", [] {
+                              return QList<MeetingInvitee>{{"1", "One", {}}, {"2", "Two", {}}, {"3", "Three", {}}};
+                          },
+                          [](const QString &uid) { return QStringLiteral("http://avatars/") + uid; }};
+        LiveCreateDialog dialog(user, nullptr, QStringLiteral("快速会议"));
+        QCOMPARE(dialog.nameField()->text(), QStringLiteral("快速会议"));
+        dialog.nameField()->setText(QStringLiteral("  Talk  "));
+        dialog.invitees()->item(2)->setCheckState(Qt::Checked);
+        dialog.invitees()->item(0)->setCheckState(Qt::Checked);
+        CreateMeetingRequest r = dialog.request();
+        QCOMPARE(r.name, QStringLiteral("Talk"));
+        QCOMPARE(r.hostName, QStringLiteral("Me"));
+        QCOMPARE(r.hostAvatar, QStringLiteral("http://avatars/me"));
+        QCOMPARE(r.rtcEngine, QStringLiteral("livekit"));
+        QVERIFY(!r.showToPublic);
+        QCOMPARE(r.invitees.size(), 2);
+        QCOMPARE(r.invitees[0].userId, QStringLiteral("1"));
+        QCOMPARE(r.invitees[1].avatar, QStringLiteral("http://avatars/3"));
+        // Public, then private again: the invitees are gone.
+        dialog.publicSwitch()->setChecked(true);
+        QVERIFY(dialog.request().invitees.isEmpty());
+        dialog.publicSwitch()->setChecked(false);
+        QVERIFY(dialog.request().invitees.isEmpty());
+        dialog.setType(QStringLiteral("video_live_room"));
+        QVERIFY(dialog.request().rtcEngine.isEmpty());
+        for (const auto &[in, out] : {std::pair{1, 15}, {17, 15}, {18, 20}, {62, 60}, {63, 65}, {999, 480}})
+            QCOMPARE(LiveCreateDialog::snapDuration(in), out);
+        dialog.setDuration(92);
+        QCOMPARE(dialog.request().duration, 90);
+    }
+};
+
+QTEST_MAIN(TestLivePane)
+#include "tst_live_pane.moc"

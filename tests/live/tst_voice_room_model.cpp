@@ -1,0 +1,222 @@
+#include "app/call/rtc/fake_rtc_room.h"
+#include "app/core/json/json.h"
+#include "app/live/meeting_api.h"
+#include "app/live/voice_room_model.h"
+#include "tools/devserver/dev_meeting_service.h"
+
+#include <QtTest>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+template <typename T>
+T wait(QCoro::Task<T> &&task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+const QString kAlice = QStringLiteral("100001"); // hosts the seeded voice room
+const QString kBob = QStringLiteral("100002");
+const QString kRoom = QStringLiteral("10000001"); // the seeded voice room
+
+} // namespace
+
+// The voice room's lifecycle and actions against the development meeting
+// service (its state and room WebSocket) and the fake LiveKit bus, on a
+// scaled clock.
+class TestVoiceRoomModel : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakeRtcBus> m_bus;
+    std::unique_ptr<DevMeetingService> m_service;
+    QStringList m_requests; // "METHOD path"
+    MeetingSummary m_meeting;
+
+    std::unique_ptr<VoiceRoomModel> enter(const QString &uid, const QString &name)
+    {
+        auto m = std::make_unique<VoiceRoomModel>(m_meeting, uid, name, QString(), m_service->base() + QStringLiteral("/api"),
+                                                  m_bus->factory());
+        m->timing.pollConnectedMs = 800;
+        m->timing.pollDisconnectedMs = 200;
+        m->timing.heartbeatMs = 100;
+        m->timing.refreshDebounceMs = 40;
+        m->start();
+        return m;
+    }
+    int count(const QString &request) const { return int(m_requests.count(request)); }
+    QString snapshotOf(const QString &uid) const
+    {
+        return QStringLiteral("GET /api/voice-rooms/%1/snapshot?user_id=%2").arg(kRoom, uid);
+    }
+
+private slots:
+    void init()
+    {
+        QFile::remove(m_dir.filePath(QStringLiteral("dev.sqlite")));
+        m_bus = std::make_unique<FakeRtcBus>();
+        m_service = std::make_unique<DevMeetingService>();
+        QVERIFY(m_service->start({.database = m_dir.filePath(QStringLiteral("dev.sqlite"))}));
+        // Tokens of the fake bus instead of LiveKit ones.
+        auto original = m_service->server().handler;
+        FakeRtcBus *bus = m_bus.get();
+        m_service->server().handler = [original, bus](const FakeMeetingServer::Request &r) {
+            if (r.rawPath.endsWith(QLatin1String("/audio-live/token"))) {
+                const Json body = r.json().value_or(Json::object());
+                const QString uid = qv::json::text(body, {"user_id"});
+                return FakeMeetingServer::envelope(
+                    true, Json{{"token", bus->issueToken(QStringLiteral("voice-room-") + r.segments.value(2), uid).toStdString()},
+                               {"wsUrl", bus->url().toStdString()}});
+            }
+            return original(r);
+        };
+        m_requests.clear();
+        m_service->server().keepRecords = true;
+        connect(&m_service->server(), &FakeMeetingServer::requestReceived, this, [this](const QByteArray &, const QString &) {
+            const auto &r = m_service->server().requests().last();
+            m_requests << QString::fromLatin1(r.method) + QLatin1Char(' ') + QString::fromUtf8(r.target);
+        });
+        m_meeting = *wait(MeetingApi(m_service->base() + QStringLiteral("/api")).fetchMeetingDetail(kRoom)).meeting;
+    }
+
+    void listenerEnters()
+    {
+        auto bob = enter(kBob, QStringLiteral("Bob"));
+        QTRY_VERIFY(!bob->loading());
+        QVERIFY(!bob->error());
+        QCOMPARE(bob->rtcRole().value_or(QString()), QStringLiteral("audience"));
+        QCOMPARE(count(QStringLiteral("POST /api/voice-rooms/%1/listener/join").arg(kRoom)), 1);
+        QVERIFY(bob->rtc().isConnected());
+        QVERIFY(!bob->rtc().isMicEnabled());
+        QVERIFY(!bob->onSeat());
+        // The room socket comes up: one refresh at once, then the slow poll.
+        QTRY_VERIFY(bob->wsConnected());
+        QCOMPARE(bob->pollIntervalMs(), 800);
+        QCOMPARE(m_bus->members(QStringLiteral("voice-room-") + kRoom), QStringList{kBob});
+    }
+
+    void hostWithoutSeatEntry()
+    {
+        auto alice = enter(kAlice, QStringLiteral("Alice"));
+        QTRY_VERIFY(!alice->loading());
+        QCOMPARE(alice->rtcRole().value_or(QString()), QStringLiteral("host"));
+        QCOMPARE(count(QStringLiteral("POST /api/voice-rooms/%1/listener/join").arg(kRoom)), 0);
+        QVERIFY(alice->rtc().isMicEnabled());
+        QVERIFY(alice->heartbeatRunning());
+        QTRY_VERIFY(count(QStringLiteral("POST /api/voice-rooms/%1/seat/%2/heartbeat").arg(kRoom, kAlice)) >= 1);
+    }
+
+    // Approval puts the listener on a seat (speaker), a host mute switches the
+    // microphone off, a muted speaker cannot switch it on, a removal sends
+    // them back to the audience.
+    void roleChanges()
+    {
+        auto alice = enter(kAlice, QStringLiteral("Alice"));
+        auto bob = enter(kBob, QStringLiteral("Bob"));
+        QTRY_VERIFY(!alice->loading() && !bob->loading() && bob->wsConnected());
+        QSignalSpy bobToasts(bob.get(), &VoiceRoomModel::toast);
+        wait(bob->requestSeat());
+        QCOMPARE(bobToasts.takeFirst().first().toString(), QStringLiteral("已申请上麦，等待主持同意"));
+        QTRY_COMPARE(bob->snapshot()->myRequestStatus.value_or(QString()), QStringLiteral("pending"));
+        wait(alice->approve(kBob));
+        QTRY_COMPARE(bob->rtcRole().value_or(QString()), QStringLiteral("speaker"));
+        QVERIFY(bob->onSeat());
+        QTRY_VERIFY(bob->rtc().isMicEnabled());
+
+        wait(alice->hostMute(*bob->mySeat()));
+        QTRY_VERIFY(!bob->micEnabled());
+        QVERIFY(!bob->rtc().isMicEnabled());
+        wait(bob->toggleMic());
+        QCOMPARE(bobToasts.takeFirst().first().toString(), QStringLiteral("你已被主持人静音"));
+        QVERIFY(!bob->micEnabled());
+
+        wait(alice->hostKick(*bob->mySeat()));
+        QTRY_COMPARE(bob->rtcRole().value_or(QString()), QStringLiteral("audience"));
+        QVERIFY(!bob->onSeat());
+        QCOMPARE(alice->rtcRole().value_or(QString()), QStringLiteral("host")); // never downgraded
+    }
+
+    void burstOfEventsRefreshesOnce()
+    {
+        auto bob = enter(kBob, QStringLiteral("Bob"));
+        QTRY_VERIFY(!bob->loading() && bob->wsConnected());
+        QTest::qWait(100);
+        const int before = count(snapshotOf(kBob));
+        for (int i = 0; i < 3; ++i) {
+            m_service->server().broadcast(kRoom, QStringLiteral("seat_changed"), Json::object());
+            QTest::qWait(10);
+        }
+        QTest::qWait(150);
+        QCOMPARE(count(snapshotOf(kBob)) - before, 1);
+    }
+
+    void giftEventsReachTheEffects()
+    {
+        auto bob = enter(kBob, QStringLiteral("Bob"));
+        QTRY_VERIFY(!bob->loading() && bob->wsConnected());
+        QSignalSpy gifts(bob.get(), &VoiceRoomModel::giftEvent);
+        const int before = count(snapshotOf(kBob));
+        QVERIFY(wait(bob->api().sendVoiceRoomGift(kRoom, kBob, QStringLiteral("Bob"), {}, QStringLiteral("rose"),
+                                                  QStringLiteral("玫瑰"), kAlice)).ok);
+        QTRY_COMPARE(gifts.count(), 1);
+        QCOMPARE(gifts.first().first().value<DesktopGiftEvent>().giftId, QStringLiteral("rose"));
+        QTRY_VERIFY(count(snapshotOf(kBob)) > before);
+    }
+
+    void exitRunsOnce()
+    {
+        auto bob = enter(kBob, QStringLiteral("Bob"));
+        QTRY_VERIFY(!bob->loading() && bob->wsConnected());
+        QSignalSpy closed(bob.get(), &VoiceRoomModel::closed);
+        auto first = bob->exit();
+        auto second = bob->exit();
+        QCoro::waitFor(first);
+        QCoro::waitFor(second);
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(count(QStringLiteral("DELETE /api/voice-rooms/%1/listener/leave").arg(kRoom)), 1);
+        QVERIFY(m_bus->members(QStringLiteral("voice-room-") + kRoom).isEmpty());
+        QCOMPARE(bob->pollIntervalMs(), -1);
+        QVERIFY(!bob->heartbeatRunning());
+        const int after = int(m_requests.size());
+        QTest::qWait(300);
+        QCOMPARE(int(m_requests.size()), after); // no poll or refresh after leaving
+    }
+
+    void chatRules()
+    {
+        auto bob = enter(kBob, QStringLiteral("Bob"));
+        QTRY_VERIFY(!bob->loading());
+        QVERIFY(!wait(bob->sendChat(QStringLiteral("   "))));
+        QCOMPARE(count(QStringLiteral("POST /api/voice-rooms/%1/messages").arg(kRoom)), 0);
+        QVERIFY(wait(bob->sendChat(QString(200, QLatin1Char('x')))));
+        QTRY_VERIFY(bob->snapshot() && !bob->snapshot()->messages.isEmpty()
+                    && bob->snapshot()->messages.last().content.size() == 200);
+    }
+
+    void catalogueFallsBackToPrices()
+    {
+        auto original = m_service->server().handler;
+        m_service->server().handler = [original](const FakeMeetingServer::Request &r) {
+            if (r.rawPath.endsWith(QLatin1String("gift-catalog")))
+                return FakeMeetingServer::envelope(true, Json{{"gifts", Json::array()}});
+            if (r.rawPath.endsWith(QLatin1String("gift-prices")))
+                return FakeMeetingServer::envelope(true, Json{{"prices", {{"rose", 1}, {"car", 500}, {"heart", 10}}}});
+            return original(r);
+        };
+        auto bob = enter(kBob, QStringLiteral("Bob"));
+        QTRY_COMPARE(bob->giftCatalog().size(), 3);
+        QStringList ids;
+        for (const auto &g : bob->giftCatalog()) {
+            ids << g.id;
+            QCOMPARE(g.name, g.id);
+            QCOMPARE(g.animFormat, DesktopGiftAnimFormat::Vap);
+        }
+        QCOMPARE(ids, (QStringList{"rose", "heart", "car"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVoiceRoomModel)
+#include "tst_voice_room_model.moc"

@@ -1,0 +1,10 @@
+# The voice room: audio connection, lifecycle and actions, layout rules, gift effects.
+if(TARGET qv_call_rtc)
+  qv_add_test(tst_voice_room_rtc SOURCES tst_voice_room_rtc.cpp LIBS qv_live)
+  qv_add_test(tst_voice_room_model SOURCES tst_voice_room_model.cpp LIBS qv_live qv_devserver_lib)
+endif()
+qv_add_test(tst_voice_room_layout SOURCES tst_voice_room_layout.cpp LIBS qv_live)
+qv_add_test(tst_live_gift_effects SOURCES tst_live_gift_effects.cpp LIBS qv_live)
+if(TARGET qv_call_rtc)
+  qv_add_test(tst_live_pane SOURCES tst_live_pane.cpp LIBS qv_live)
+endif()
