@@ -87,6 +87,13 @@ LumivorAvEngine::~LumivorAvEngine()
 {
     if (m_engine)
         m_engine->setMethodCallHandler(QString::fromLatin1(kChannel), {});
+    // A window that closes while its call's media still run (the window was closed
+    // without "shutdown") stops them here, so the next call window finds the core idle.
+    if (m_workQueue)
+        m_workQueue->sync([this] {
+            if (m_coreInited)
+                shutdownOnWorkQueue();
+        });
     m_workQueue.reset(); // ends the queue: nothing of this bridge runs any more
     m_video.reset();
     m_audio.reset();

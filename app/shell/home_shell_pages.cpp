@@ -27,6 +27,9 @@
 #include "app/chat/pages/desktop_video_player_page.h"
 #include "app/chat/pages/image_viewer_page.h"
 #include "app/im/session/session_controller.h"
+#ifdef QV_HAVE_CALLS
+#include "app/call/call_feature.h"
+#endif
 #endif
 
 #include <QPointer>
@@ -140,6 +143,15 @@ QWidget *chatPage(const HomeShell::PageArgs &args)
     page->onOpenVideo = [page](const VideoOpenRequest &request) {
         DesktopVideoPlayerPage::open(page, request.url, request.title, request.extension);
     };
+#ifdef QV_HAVE_CALLS
+    QPointer<WindowContext> windowGuard(window);
+    page->onCall = [page, windowGuard](bool video, const QString &peerUid, const QString &peerName) {
+        if (!windowGuard)
+            return;
+        if (CallController *calls = CallFeature::controllerFor(*windowGuard))
+            CallActions::start(page, *calls, peerName, peerUid, video ? 1 : 0);
+    };
+#endif
     return page;
 }
 #endif

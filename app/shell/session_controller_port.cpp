@@ -4,6 +4,9 @@
 #include "app/im/session/session_controller.h"
 #include "app/ui/app_image_cache.h"
 #include "platform/window_context.h"
+#ifdef QV_HAVE_CALLS
+#include "app/call/call_feature.h"
+#endif
 
 #include <stdexcept>
 
@@ -18,6 +21,10 @@ void SessionControllerPort::installDefault()
     if (SessionPort::hasFactory())
         return;
     SessionPort::setFactory([](WindowContext &window) -> std::unique_ptr<SessionPort> {
+#ifdef QV_HAVE_CALLS
+        if (window.isMain())
+            CallFeature::installSignalRouter(window); // before the session takes the window's call handler
+#endif
         SessionController &session = SessionController::instance(window);
         session.setCachedImageEviction([](const QString &url) { AppImageCache::manager().remove(url); });
         return std::make_unique<SessionControllerPort>(session);

@@ -11,6 +11,9 @@
 #include "platform/log.h"
 #include "platform/window_context.h"
 #include "platform/window_manager.h"
+#ifdef QV_HAVE_CALLS
+#include "app/call/call_feature.h"
+#endif
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -57,9 +60,20 @@ QCoro::Task<std::optional<MethodResult>> invokeWithin(QPointer<Engine> engine, Q
     co_return call->result();
 }
 
+#ifdef QV_HAVE_CALLS
+// The call window closes itself like every secondary window (hidden when the
+// host does not answer).
+QCoro::Task<bool> closeCallWindow(QPointer<WindowContext> window)
+{
+    if (window)
+        co_await closeSelfWindow(*window);
+    co_return true;
+}
+#endif
+
 } // namespace
 
-QWidget *buildPage(const Json &args)
+QWidget *buildPage(const Json &args, WindowContext *window)
 {
     const QString route = SubWindowArgs::route(args);
     if (route == u"dapp") {
@@ -80,8 +94,15 @@ QWidget *buildPage(const Json &args)
     }
     if (route == u"moments")
         return new PlaceholderPage(QStringLiteral("moments"), AppStrings::s(QStringLiteral("moments.windowTitle")));
-    if (route == u"call")
+    if (route == u"call") {
+#ifdef QV_HAVE_CALLS
+        if (window) {
+            QPointer<WindowContext> guard(window);
+            return CallFeature::buildCallWindow(*window, qv::json::dumpText(args), [guard] { return closeCallWindow(guard); });
+        }
+#endif
         return new PlaceholderPage(QStringLiteral("call"), SubWindowArgs::titleFor(args));
+    }
     return PlaceholderPage::message(QStringLiteral("unknown-route"),
                                     AppStrings::f(QStringLiteral("sub.unknownRoute"), {{QStringLiteral("route"), route}}));
 }
@@ -162,7 +183,7 @@ QCoro::Task<void> run(WindowContext &window)
     const QString title = SubWindowArgs::titleFor(args);
     if (HostWindow *host = window.window()) {
         host->setWindowTitle(title);
-        host->setPage(buildPage(args));
+        host->setPage(buildPage(args, &window));
     }
     const SubWindowArgs::Frame frame = SubWindowArgs::frameFor(args);
     // After the first frame.

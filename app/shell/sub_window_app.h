@@ -22,8 +22,9 @@ inline QString chromeChannel() { return QStringLiteral("quorvex/sub_window_chrom
 // session restore, title, root page, then presentPhoneWindow.
 QCoro::Task<void> run(WindowContext &window);
 
-// The root page for the window's arguments.
-QWidget *buildPage(const Json &args);
+// The root page for the window's arguments (`window`: the window it is for; a
+// call window's page needs it).
+QWidget *buildPage(const Json &args, WindowContext *window = nullptr);
 
 // Frame, then title, through the frame channel; then shows the window. A host
 // without the channel gets the window shown as it is.

@@ -156,8 +156,12 @@ int main(int argc, char **argv)
     if (!parser.isSet(noMediaOption)) {
         media = std::make_unique<LavFakeServer>(
             LavFakeServer::Options{parser.value(mediaIpOption).toStdString(), mediaPort, ""});
-        if (media->start())
+        if (media->start()) {
             config["lav.server_fallback"] = media->ip();
+            // The call windows' media engine logs in here.
+            config["call.media_host"] = media->ip();
+            config["call.media_port"] = media->port();
+        }
         else
             err << "qv_devserver: no call media server (cannot bind " << parser.value(mediaIpOption) << ")\n";
     }

@@ -1,0 +1,432 @@
+#include "app/call/call_window_page.h"
+
+#include "app/call/call_window_model.h"
+#include "app/call/livekit_call.h"
+#include "app/call/rtc/rtc_video_view.h"
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_image_cache.h"
+#include "app/ui/theme_look.h"
+#include "app/ui/user_avatar.h"
+#include "platform/texture_registry.h"
+
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+namespace {
+
+constexpr QRgb kPageBg = 0xFF111418;
+constexpr QRgb kRed = 0xFFFA5151;
+constexpr QRgb kGreen = 0xFF07C160;
+constexpr QRgb kNeutral = 0x33FFFFFF;
+constexpr QRgb kActive = 0xE6FFFFFF;
+constexpr QRgb kText = 0xFFFFFFFF;
+constexpr QRgb kTextDim = 0xB3FFFFFF;
+constexpr QRgb kNotice = 0xFFFFC53D;
+
+QString s(const char *key)
+{
+    return AppStrings::s(QString::fromLatin1(key));
+}
+
+// A picture made soft enough for a backdrop: downscaled, then scaled up twice.
+QImage blurred(const QImage &source, int small = 24)
+{
+    if (source.isNull())
+        return {};
+    QImage tiny = source.scaled(small, small, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QImage mid = tiny.scaled(small * 4, small * 4, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return mid.scaled(small * 2, small * 2, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+}
+
+void drawCover(QPainter &p, const QRectF &box, const QImage &image, qreal enlarge = 1.0)
+{
+    if (image.isNull())
+        return;
+    QSizeF size = image.size();
+    size.scale(box.size() * enlarge, Qt::KeepAspectRatioByExpanding);
+    const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(),
+                        size.height());
+    p.save();
+    p.setClipRect(box);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, image);
+    p.restore();
+}
+
+void drawContain(QPainter &p, const QRectF &box, const QImage &image)
+{
+    if (image.isNull())
+        return;
+    QSizeF size = image.size();
+    size.scale(box.size(), Qt::KeepAspectRatio);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(),
+                       size.height()),
+                image);
+}
+
+// A round control with its icon and its label under it.
+class ControlButton : public QPushButton
+{
+public:
+    ControlButton(const QString &icon, QRgb colour, QWidget *parent) : QPushButton(parent), m_icon(icon), m_colour(colour)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(76, 92);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    void setLook(const QString &icon, QRgb colour)
+    {
+        m_icon = icon;
+        m_colour = colour;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal d = 56;
+        const QRectF circle((width() - d) / 2, 2, d, d);
+        QColor fill = QColor::fromRgba(m_colour);
+        if (!isEnabled())
+            fill.setAlphaF(fill.alphaF() * 0.4);
+        else if (isDown())
+            fill = fill.darker(120);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawEllipse(circle);
+        const bool light = m_colour == kActive;
+        QColor iconColour = light ? QColor(0xFF1C1C1E) : QColor(Qt::white);
+        if (!isEnabled())
+            iconColour.setAlphaF(0.5);
+        AppIcons::paintNamed(p, circle.adjusted(14, 14, -14, -14), m_icon, iconColour);
+        p.setPen(QColor::fromRgba(isEnabled() ? kText : kTextDim));
+        p.setFont(ThemeLook::font(12));
+        p.drawText(QRectF(0, d + 8, width(), height() - d - 8), Qt::AlignHCenter | Qt::AlignTop, text());
+    }
+
+private:
+    QString m_icon;
+    QRgb m_colour;
+};
+
+} // namespace
+
+CallWindowPage::CallWindowPage(CallWindowModel &model, TextureRegistry *textures, QString avatarUrl,
+                               QVariantMap avatarHeaders, QWidget *parent)
+    : QWidget(parent), m_model(model), m_textures(textures)
+{
+    setObjectName(QStringLiteral("call-window-page"));
+    const CallWindowArgs &args = model.args();
+    UserAvatarInfo info;
+    info.id = args.peerUid;
+    info.name = args.peerName;
+    info.size = 96;
+    info.authToken = avatarHeaders.value(QStringLiteral("Authorization")).toString();
+    m_avatar = new UserAvatar(info, this);
+    m_remoteView = new RtcVideoView(this);
+    m_remoteView->setObjectName(QStringLiteral("call-remote-video"));
+    m_localView = new RtcVideoView(this);
+    m_localView->setObjectName(QStringLiteral("call-local-video"));
+    m_localView->setMirrored(true);
+    m_localView->setBackground(QColor(0xFF000000));
+
+    m_controls = new QWidget(this);
+    auto *row = new QHBoxLayout(m_controls);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(18);
+    m_cancel = makeButton(QStringLiteral("call-cancel"), QStringLiteral("call_end"), kRed);
+    m_reject = makeButton(QStringLiteral("call-reject"), QStringLiteral("call_end"), kRed);
+    m_answer = makeButton(QStringLiteral("call-answer"), args.isVideo() ? QStringLiteral("videocam") : QStringLiteral("call"),
+                          kGreen);
+    m_switch = makeButton(QStringLiteral("call-switch-line"), QStringLiteral("swap_horiz"), kNeutral);
+    m_camera = makeButton(QStringLiteral("call-camera"), QStringLiteral("videocam"), kNeutral);
+    m_mute = makeButton(QStringLiteral("call-mute"), QStringLiteral("mic"), kNeutral);
+    m_hangup = makeButton(QStringLiteral("call-hangup"), QStringLiteral("call_end"), kRed);
+    m_close = makeButton(QStringLiteral("call-window-close"), QStringLiteral("close"), kNeutral);
+    for (QPushButton *b : {m_cancel, m_reject, m_answer, m_switch, m_camera, m_mute, m_hangup, m_close})
+        row->addWidget(b);
+    QPointer<CallWindowModel> m(&model);
+    connect(m_cancel, &QPushButton::clicked, this, [m] { if (m) m->cancel(); });
+    connect(m_reject, &QPushButton::clicked, this, [m] { if (m) m->reject(); });
+    connect(m_answer, &QPushButton::clicked, this, [m] { if (m) m->accept(); });
+    connect(m_switch, &QPushButton::clicked, this, [m] { if (m) m->switchLine(); });
+    connect(m_camera, &QPushButton::clicked, this, [m] { if (m) m->toggleCamera(); });
+    connect(m_mute, &QPushButton::clicked, this, [m] { if (m) m->toggleMute(); });
+    connect(m_hangup, &QPushButton::clicked, this, [m] { if (m) m->hangup(); });
+    connect(m_close, &QPushButton::clicked, this, [m] { if (m) m->dismissEndedWindow(); });
+
+    connect(&model, &CallWindowModel::changed, this, &CallWindowPage::refresh);
+    if (textures)
+        connect(textures, &TextureRegistry::frameAvailable, this, [this](qint64 id) {
+            if (id == m_model.remoteTextureId() && m_textures) {
+                m_remoteBackdrop = blurred(m_textures->latestFrame(id), 32);
+                update();
+            } else if (id == m_model.localTextureId()) {
+                update();
+            }
+        });
+    ThemeLook::follow(this, [this] { refresh(); });
+    if (!avatarUrl.isEmpty()) {
+        QPointer<CallWindowPage> self(this);
+        AppImageCache::manager().fetchImage(avatarUrl, avatarHeaders, this, [self](QImage image) {
+            if (self && !image.isNull())
+                self->setBackdropImage(image);
+        });
+    }
+    refresh();
+}
+
+CallWindowPage::~CallWindowPage() = default;
+
+QPushButton *CallWindowPage::makeButton(const QString &name, const QString &icon, QRgb colour)
+{
+    auto *b = new ControlButton(icon, colour, m_controls);
+    b->setObjectName(name);
+    return b;
+}
+
+void CallWindowPage::setBackdropImage(const QImage &image)
+{
+    m_backdrop = blurred(image, 24);
+    update();
+}
+
+QString CallWindowPage::timerText(int seconds)
+{
+    const int m = seconds / 60;
+    const int sec = seconds % 60;
+    auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    if (m < 60)
+        return two(m) + u':' + two(sec);
+    return two(m / 60) + u':' + two(m % 60) + u':' + two(sec);
+}
+
+QString CallWindowPage::statusText() const
+{
+    switch (m_model.ui()) {
+    case CallUi::Outgoing:
+        return s("call.waitAnswer");
+    case CallUi::Incoming:
+        return m_model.args().isVideo() ? s("call.inviteVideo") : s("call.inviteVoice");
+    case CallUi::Connecting:
+        return s("call.connecting");
+    case CallUi::Talking:
+        return {};
+    case CallUi::Ended:
+        return m_model.endReason();
+    }
+    return {};
+}
+
+bool CallWindowPage::showsVideo() const
+{
+    return m_model.args().isVideo() && m_model.ui() == CallUi::Talking
+           && (m_model.isLiveKit() || m_model.remoteTextureId() >= 0);
+}
+
+void CallWindowPage::refresh()
+{
+    const CallUi ui = m_model.ui();
+    const bool video = showsVideo();
+    const bool lk = m_model.isLiveKit();
+    m_cancel->setText(s("common.cancel"));
+    m_reject->setText(s("call.reject"));
+    m_answer->setText(s("call.answer"));
+    m_switch->setText(lk ? QStringLiteral("P2P") : QStringLiteral("LiveKit"));
+    m_camera->setText(s("call.video"));
+    static_cast<ControlButton *>(m_camera)
+        ->setLook(m_model.cameraOff() ? QStringLiteral("videocam_off") : QStringLiteral("videocam"),
+                  m_model.cameraOff() ? kNeutral : kActive);
+    m_mute->setText(m_model.muted() ? s("call.muted") : s("call.mute"));
+    static_cast<ControlButton *>(m_mute)
+        ->setLook(m_model.muted() ? QStringLiteral("mic_off") : QStringLiteral("mic"), m_model.muted() ? kActive : kNeutral);
+    m_hangup->setText(s("call.hangup"));
+    m_close->setText(s("common.close"));
+
+    const bool inCall = ui == CallUi::Connecting || ui == CallUi::Talking;
+    m_cancel->setVisible(ui == CallUi::Outgoing);
+    m_reject->setVisible(ui == CallUi::Incoming);
+    m_answer->setVisible(ui == CallUi::Incoming);
+    m_switch->setVisible(inCall && m_model.canSwitchLine());
+    m_switch->setEnabled(!m_model.switching());
+    m_camera->setVisible(inCall && m_model.args().isVideo());
+    m_mute->setVisible(inCall);
+    m_mute->setEnabled(ui == CallUi::Talking);
+    m_hangup->setVisible(inCall);
+    m_close->setVisible(ui == CallUi::Ended);
+
+    m_avatar->setVisible(!video);
+    RtcRoom *room = m_model.liveKit().room();
+    m_remoteView->setVisible(video && lk);
+    m_remoteView->setTrack(room, m_model.liveKit().remoteVideoTrack());
+    m_localView->setVisible(video && lk && !m_model.cameraOff());
+    m_localView->setTrack(room, m_model.liveKit().localVideoTrack());
+    layoutChildren();
+    update();
+}
+
+void CallWindowPage::resizeEvent(QResizeEvent *)
+{
+    layoutChildren();
+}
+
+QRectF CallWindowPage::localPreviewRect() const
+{
+    return QRectF(width() - 100 - 16, 64, 100, 140);
+}
+
+void CallWindowPage::layoutChildren()
+{
+    m_controls->adjustSize();
+    const QSize c = m_controls->sizeHint();
+    m_controls->setGeometry((width() - c.width()) / 2, height() - c.height() - 36, c.width(), c.height());
+    m_avatar->move((width() - m_avatar->width()) / 2, int(height() * 0.16));
+    m_remoteView->setGeometry(rect());
+    m_localView->setGeometry(localPreviewRect().toRect());
+    m_remoteView->lower();
+}
+
+void CallWindowPage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), QColor::fromRgba(kPageBg));
+    if (showsVideo())
+        paintVideo(p);
+    else
+        paintVoice(p);
+    if (!m_model.notice().isEmpty()) {
+        p.setFont(ThemeLook::font(13));
+        p.setPen(QColor::fromRgba(kNotice));
+        const QRectF box(24, m_controls->geometry().top() - 56, width() - 48, 40);
+        p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, m_model.notice());
+    }
+}
+
+void CallWindowPage::paintBadge(QPainter &p, const QPointF &centre)
+{
+    const QString label = m_model.isLiveKit() ? s("call.modeLk") : s("call.modeP2p");
+    const QFont font = ThemeLook::font(11, 500);
+    const qreal w = QFontMetricsF(font).horizontalAdvance(label) + 20;
+    const QRectF pill(centre.x() - w / 2, centre.y() - 11, w, 22);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 40));
+    p.drawRoundedRect(pill, 11, 11);
+    p.setPen(QColor::fromRgba(kText));
+    p.setFont(font);
+    p.drawText(pill, Qt::AlignCenter, label);
+}
+
+void CallWindowPage::paintWaveform(QPainter &p, const QRectF &box)
+{
+    const QList<double> &levels = m_model.audioLevels();
+    const int n = CallWindowModel::kMaxLevels;
+    const qreal step = box.width() / n;
+    QPen pen(QColor::fromRgba(kActive), 3, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    for (int i = 0; i < n; ++i) {
+        double level = 0.08;
+        if (!levels.isEmpty()) {
+            const int from = i - (n - int(levels.size()));
+            level = from >= 0 ? levels.at(from) : 0.04;
+        }
+        if (!std::isfinite(level))
+            level = 0.04;
+        level = std::clamp(level, 0.04, 1.0);
+        const qreal h = level * (box.height() - 8) + 4;
+        const qreal x = box.left() + step * (i + 0.5);
+        p.drawLine(QPointF(x, box.center().y() - h / 2 + 1.5), QPointF(x, box.center().y() + h / 2 - 1.5));
+    }
+}
+
+void CallWindowPage::paintVoice(QPainter &p)
+{
+    if (!m_backdrop.isNull()) {
+        drawCover(p, rect(), m_backdrop, 1.15);
+        p.fillRect(rect(), QColor(0, 0, 0, 120));
+    }
+    const CallWindowArgs &args = m_model.args();
+    qreal y = m_avatar->geometry().bottom() + 18;
+    p.setPen(QColor::fromRgba(kText));
+    p.setFont(ThemeLook::font(20, 600));
+    p.drawText(QRectF(16, y, width() - 32, 30), Qt::AlignHCenter | Qt::AlignVCenter, args.peerName);
+    y += 38;
+    if (m_model.ui() == CallUi::Talking) {
+        p.setFont(ThemeLook::font(16, 500));
+        p.drawText(QRectF(16, y, width() - 32, 24), Qt::AlignCenter, timerText(m_model.seconds()));
+        y += 28;
+        p.setPen(QColor::fromRgba(kTextDim));
+        p.setFont(ThemeLook::font(13));
+        p.drawText(QRectF(16, y, width() - 32, 20), Qt::AlignCenter, args.isVideo() ? s("call.inVideo") : s("call.inVoice"));
+        y += 34;
+        paintBadge(p, QPointF(width() / 2.0, y));
+        y += 22;
+        QString line;
+        if (m_model.switching())
+            line = s("call.switching");
+        else if (m_model.lkReconnecting())
+            line = s("call.reconnecting");
+        if (!line.isEmpty()) {
+            p.setPen(QColor::fromRgba(kTextDim));
+            p.setFont(ThemeLook::font(12));
+            p.drawText(QRectF(16, y, width() - 32, 20), Qt::AlignCenter, line);
+        }
+        y += 24;
+        paintWaveform(p, QRectF(width() / 2.0 - 110, y, 220, 48));
+    } else {
+        p.setPen(QColor::fromRgba(kTextDim));
+        p.setFont(ThemeLook::font(14));
+        p.drawText(QRectF(16, y, width() - 32, 40), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, statusText());
+    }
+}
+
+void CallWindowPage::paintVideo(QPainter &p)
+{
+    if (!m_model.isLiveKit() && m_textures) {
+        const QImage frame = m_textures->latestFrame(m_model.remoteTextureId());
+        if (m_remoteBackdrop.isNull() && !frame.isNull())
+            m_remoteBackdrop = blurred(frame, 32);
+        drawCover(p, rect(), m_remoteBackdrop);
+        p.fillRect(rect(), QColor(0, 0, 0, 60));
+        drawContain(p, rect(), frame);
+    } else if (m_model.isLiveKit() && !m_remoteView->hasPicture()) {
+        p.setPen(QColor::fromRgba(kTextDim));
+        p.setFont(ThemeLook::font(14));
+        p.drawText(rect(), Qt::AlignCenter, s("call.waitVideo"));
+    }
+    QLinearGradient shade(0, 0, 0, 96);
+    shade.setColorAt(0, QColor(0, 0, 0, 150));
+    shade.setColorAt(1, QColor(0, 0, 0, 0));
+    p.fillRect(QRectF(0, 0, width(), 96), shade);
+    p.setPen(QColor::fromRgba(kText));
+    p.setFont(ThemeLook::font(16, 500));
+    p.drawText(QRectF(0, 14, width(), 24), Qt::AlignCenter, timerText(m_model.seconds()));
+    paintBadge(p, QPointF(width() / 2.0, 52));
+    QString line;
+    if (m_model.switching())
+        line = s("call.switching");
+    else if (m_model.lkReconnecting())
+        line = s("call.reconnecting");
+    if (!line.isEmpty()) {
+        p.setPen(QColor::fromRgba(kText));
+        p.setFont(ThemeLook::font(12));
+        p.drawText(QRectF(0, 70, width(), 20), Qt::AlignCenter, line);
+    }
+    if (!m_model.cameraOff() && !m_model.isLiveKit() && m_model.localTextureId() >= 0 && m_textures) {
+        const QRectF box = localPreviewRect();
+        QPainterPath clip;
+        clip.addRoundedRect(box, 10, 10);
+        p.save();
+        p.setClipPath(clip);
+        p.fillRect(box, Qt::black);
+        drawContain(p, box, m_textures->latestFrame(m_model.localTextureId()));
+        p.restore();
+    }
+}

@@ -1,0 +1,202 @@
+// Changing the line of a running or just-answered call: the caller following the
+// callee's LiveKit answer, the switch button, a switch the peer asks for, and
+// giving a failed switch up so both sides return to the line they had.
+#include "app/call/call_window_model.h"
+
+#include "app/call/livekit_call.h"
+#include "app/core/l10n/app_strings.h"
+#include "platform/log.h"
+
+namespace {
+
+constexpr auto kTag = u"[CallWindow] ";
+
+QString text(const char *key)
+{
+    return AppStrings::s(QString::fromLatin1(key));
+}
+
+} // namespace
+
+void CallWindowModel::sendSwitchMode(const QString &mode)
+{
+    QVariantMap args;
+    args.insert(QStringLiteral("mode"), mode);
+    send(QStringLiteral("switchMode"), args);
+}
+
+bool CallWindowModel::lavRequesterIsMe() const
+{
+    return ::lavRequesterIsMe(ownUid(), m_args.peerUid, m_args.isCaller);
+}
+
+QCoro::Task<void> CallWindowModel::onPeerMode(QString mode)
+{
+    if (!CallMediaMode::isValid(mode))
+        co_return;
+    if ((m_ui == CallUi::Outgoing || m_ui == CallUi::Connecting) && mode == CallMediaMode::kLiveKit
+        && m_mode != CallMediaMode::kLiveKit) {
+        co_await applyPeerPickedLiveKit();
+        co_return;
+    }
+    if (m_ui != CallUi::Talking)
+        co_return;
+    if (!m_switching) {
+        if (mode != m_mode)
+            co_await performSwitch(mode);
+        co_return;
+    }
+    if (mode == m_switchTarget)
+        co_return;
+    if (mode == m_mode)
+        co_await revertToOriginalMode(false); // the peer gave its switch up
+}
+
+QCoro::Task<void> CallWindowModel::applyPeerPickedLiveKit()
+{
+    setUi(CallUi::Connecting);
+    QPointer<CallWindowModel> guard(this);
+    co_await m_av.cancel(m_args.peerUid, avType());
+    if (!guard)
+        co_return;
+    co_await teardownLumivorAv();
+    if (!guard)
+        co_return;
+    const bool joined = co_await joinLiveKit();
+    if (!guard || !alive() || m_ui == CallUi::Ended)
+        co_return;
+    if (joined) {
+        m_mode = CallMediaMode::kLiveKit;
+        co_await enterTalking();
+        co_return;
+    }
+    qv::log::line(kTag, QStringLiteral("主叫 LiveKit 进房失败，切回 LumivorAV"));
+    setNotice(QStringLiteral("call.lkFallback"));
+    sendSwitchMode(CallMediaMode::kLumivorAv);
+    m_switching = true;
+    m_switchTarget = CallMediaMode::kLumivorAv;
+    emit changed();
+    co_await startLumivorAvMedia();
+}
+
+QCoro::Task<void> CallWindowModel::switchLine()
+{
+    if (m_busy || m_switching || m_ui != CallUi::Talking || !m_args.peerCaps.contains(CallMediaMode::kLiveKit))
+        co_return;
+    const QString target = isLiveKit() ? CallMediaMode::kLumivorAv : CallMediaMode::kLiveKit;
+    sendSwitchMode(target);
+    co_await performSwitch(target);
+}
+
+QCoro::Task<void> CallWindowModel::performSwitch(QString target)
+{
+    if (!alive() || m_ui != CallUi::Talking)
+        co_return;
+    m_dropTimer.reset();
+    m_lkReconnecting = false;
+    m_switching = true;
+    m_switchTarget = target;
+    emit changed();
+    QPointer<CallWindowModel> guard(this);
+    if (target == CallMediaMode::kLiveKit) {
+        co_await teardownLumivorAv();
+        if (!guard)
+            co_return;
+        const bool joined = co_await joinLiveKit();
+        if (!guard || !alive())
+            co_return;
+        if (joined) {
+            m_mode = CallMediaMode::kLiveKit;
+            m_switching = false;
+            m_switchTarget.clear();
+            emit changed();
+        } else {
+            co_await revertToOriginalMode(true);
+        }
+        co_return;
+    }
+    co_await m_lk->leave();
+    if (!guard)
+        co_return;
+    co_await startLumivorAvMedia();
+}
+
+QCoro::Task<void> CallWindowModel::startLumivorAvMedia()
+{
+    if (!m_deps.user)
+        co_return;
+    const int generation = ++m_mediaGeneration;
+    m_avLoggedIn = false;
+    delete m_avLogin;
+    m_avLogin = new CallLatch(this);
+    QPointer<CallLatch> latch = m_avLogin;
+    QPointer<CallWindowModel> guard(this);
+    m_av.configure(m_deps.mediaHost);
+    m_av.login(ownUid());
+    co_await waitForLatch(m_clock, latch, switchLoginWaitMs);
+    if (!guard || !alive() || generation != m_mediaGeneration || m_ui == CallUi::Ended)
+        co_return;
+    if (!m_avLoggedIn) {
+        if (m_switching)
+            co_await revertToOriginalMode(true);
+        else
+            reportMediaFailed(text("call.avTimeout"));
+        co_return;
+    }
+    if (lavRequesterIsMe()) {
+        m_av.request(m_args.peerUid, avType()); // completes on the engine's accepted event
+        co_return;
+    }
+    const LavReply reply = co_await m_av.accept(m_args.peerUid, avType());
+    if (!guard || !alive() || generation != m_mediaGeneration || !reply.isZero())
+        co_return;
+    if (m_switching && m_switchTarget == CallMediaMode::kLumivorAv) {
+        co_await completeSwitchToLumivorAv();
+    } else if (!m_switching && m_ui == CallUi::Talking && m_mode == CallMediaMode::kLumivorAv) {
+        // A switch given up back to the engine: the accepting side starts its
+        // audio (and video) too, as the requesting side does on its accepted event.
+        co_await startLumivorAvTracks();
+    }
+}
+
+QCoro::Task<void> CallWindowModel::completeSwitchToLumivorAv()
+{
+    m_mode = CallMediaMode::kLumivorAv;
+    if (m_ui != CallUi::Talking) {
+        m_switching = false;
+        m_switchTarget.clear();
+        co_await enterTalking();
+        co_return;
+    }
+    QPointer<CallWindowModel> guard(this);
+    co_await startLumivorAvTracks();
+    if (!guard)
+        co_return;
+    m_switching = false;
+    m_switchTarget.clear();
+    m_notice.clear();
+    emit changed();
+}
+
+QCoro::Task<void> CallWindowModel::revertToOriginalMode(bool tellPeer)
+{
+    if (!alive())
+        co_return;
+    m_switching = false;
+    m_switchTarget.clear();
+    setNotice(QStringLiteral("call.switchFailed"));
+    if (tellPeer)
+        sendSwitchMode(m_mode);
+    QPointer<CallWindowModel> guard(this);
+    if (m_mode == CallMediaMode::kLiveKit) {
+        m_av.shutdown();
+        const bool joined = co_await joinLiveKit();
+        if (guard && alive() && !joined)
+            reportMediaFailed(text("call.lkUnavailable"));
+        co_return;
+    }
+    co_await m_lk->leave();
+    if (!guard)
+        co_return;
+    co_await startLumivorAvMedia();
+}

@@ -1,0 +1,54 @@
+#include "app/call/rtc/screen_share_request.h"
+
+namespace ScreenShareRequest {
+
+namespace {
+
+QVariantList listOr(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList();
+}
+
+DisplayMediaResult failure(const QString &text)
+{
+    return {std::nullopt, text};
+}
+
+} // namespace
+
+DisplayMediaResult readReply(const std::optional<MethodResult> &reply)
+{
+    if (!reply || (reply->isSuccess() && reply->value().isNull()))
+        return failure(QStringLiteral("getDisplayMedia return null, something wrong"));
+    if (!reply->isSuccess()) {
+        const QString message = reply->kind() == MethodResult::Kind::Error ? reply->errorMessage()
+                                                                           : QStringLiteral("no handler");
+        return failure(QStringLiteral("Unable to getDisplayMedia: ") + message);
+    }
+    if (reply->value().typeId() != QMetaType::QVariantMap)
+        return failure(QStringLiteral("getDisplayMedia 返回格式错误"));
+    const QVariantMap map = reply->value().toMap();
+    const QVariant error = map.value(QStringLiteral("error"));
+    if (!error.isNull() && !error.toString().isEmpty())
+        return failure(QStringLiteral("iOS 屏幕共享通道启动失败：") + error.toString());
+    const QVariant id = map.value(QStringLiteral("streamId"));
+    if (id.typeId() != QMetaType::QString || id.toString().isEmpty())
+        return failure(QStringLiteral("getDisplayMedia 未返回有效的 streamId"));
+    DisplayMediaStream stream;
+    stream.streamId = id.toString();
+    stream.audioTracks = listOr(map.value(QStringLiteral("audioTracks")));
+    stream.videoTracks = listOr(map.value(QStringLiteral("videoTracks")));
+    return {stream, QString()};
+}
+
+QCoro::Task<DisplayMediaResult> getDisplayMedia(Invoke invoke, QVariantMap constraints)
+{
+    if (!invoke)
+        co_return readReply(MethodResult::missingChannel(QStringLiteral("webrtc")));
+    QVariantMap arguments;
+    arguments.insert(QStringLiteral("constraints"), constraints);
+    const std::optional<MethodResult> reply = co_await invoke(QStringLiteral("getDisplayMedia"), arguments);
+    co_return readReply(reply);
+}
+
+} // namespace ScreenShareRequest

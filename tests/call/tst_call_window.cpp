@@ -1,0 +1,311 @@
+// Both sides of a call with their controllers, call windows, scripted engines and
+// the fake LiveKit bus: answering over LiveKit, LiveKit failing on either side,
+// switching and reverting, the drop timers, the hang-up duration and media failure.
+#include "call_harness.h"
+
+#include "app/core/l10n/app_strings.h"
+
+#include <QtTest>
+
+namespace {
+
+QString t(const char *key)
+{
+    return AppStrings::s(QString::fromLatin1(key));
+}
+
+const QString kLk = CallMediaMode::kLiveKit;
+const QString kAv = CallMediaMode::kLumivorAv;
+
+} // namespace
+
+class TstCallWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { AppStrings::setLanguage(QStringLiteral("en")); }
+    void engineOnlyCallAndHangupDuration();
+    void answerOverLiveKit();
+    void liveKitFailsOnTheCalleeSide();
+    void liveKitFailsOnTheCallerSide();
+    void switchAndRevert();
+    void dropTimers();
+    void mediaFailureEndsBothSides();
+    void userEndingsAndEndedWindow();
+};
+
+void TstCallWindow::engineOnlyCallAndHangupDuration()
+{
+    CallHarness h;
+    // LiveKit is unavailable for the callee: it answers on the engine.
+    h.bus.setConnectError(h.b.uid, "no LiveKit here");
+    QVERIFY(h.ring(0));
+    QCOMPARE(h.a.m().ui(), CallUi::Outgoing);
+    QCOMPARE(h.b.m().ui(), CallUi::Incoming);
+    QVERIFY(h.a.host.loggedIn);   // the caller boots at once
+    QVERIFY(h.b.host.loggedIn);   // so does a callee that is no phone companion
+    QCOMPARE(h.a.host.count("request"), 1);
+    // The offer had "livekit": the callee's window prepared LiveKit when the offer was pushed.
+    QCOMPARE(h.b.m().peerCaps(), CallMediaMode::ownCaps());
+    h.b.m().accept();
+    h.settle();
+    QCOMPARE(h.b.m().ui(), CallUi::Talking);
+    QCOMPARE(h.a.m().ui(), CallUi::Talking);
+    QCOMPARE(h.a.m().mode(), kAv);
+    QCOMPARE(h.b.m().mode(), kAv);
+    QCOMPARE(h.a.controller.phase(), CallPhase::Talking);
+    QCOMPARE(h.b.controller.phase(), CallPhase::Talking);
+    QCOMPARE(h.a.host.audioStarts, 1);
+    QCOMPARE(h.b.host.audioStarts, 1);
+    // Levels of a voice call feed the waveform (32 kept).
+    for (int i = 0; i < 40; ++i)
+        h.a.host.level(0.5);
+    h.settle();
+    QCOMPARE(h.a.m().audioLevels().size(), CallWindowModel::kMaxLevels);
+
+    h.clock.advance(65'000);
+    QCOMPARE(h.a.m().seconds(), 65);
+    h.relay.records.clear();
+    h.a.m().hangup();
+    h.settle();
+    // The hanging-up side sends the record with the duration; it lands in both chats.
+    QCOMPARE(h.relay.records, (QList<StoredRecord>{{h.a.uid, h.b.uid, true, 0, 3, 65}, {h.b.uid, h.a.uid, false, 0, 3, 65}}));
+    QVERIFY(h.a.windowClosed);
+    QCOMPARE(h.a.host.count("close"), 1);
+    QCOMPARE(h.a.host.count("shutdown"), 1);
+    // The peer ends on the end signal (its engine also reports the close).
+    QCOMPARE(h.b.m().ui(), CallUi::Ended);
+    QCOMPARE(h.b.controller.phase(), CallPhase::Idle);
+    h.clock.advance(1200);
+    QVERIFY(h.b.windowClosed);
+}
+
+void TstCallWindow::answerOverLiveKit()
+{
+    CallHarness h;
+    QVERIFY(h.ring(1));
+    h.b.m().accept();
+    h.settle();
+    // The callee joined, picked LiveKit and never answered on the engine.
+    QCOMPARE(h.b.m().mode(), kLk);
+    QCOMPARE(h.b.host.count("accept"), 0);
+    QCOMPARE(h.b.m().ui(), CallUi::Talking);
+    // The caller followed: withdrew its engine request and joined the same room.
+    QCOMPARE(h.a.m().mode(), kLk);
+    QCOMPARE(h.a.m().ui(), CallUi::Talking);
+    QCOMPARE(h.a.host.count("cancel"), 1);
+    QStringList members = h.bus.members("call_1001_2002");
+    members.sort();
+    QCOMPARE(members, (QStringList{h.a.uid, h.b.uid}));
+    QCOMPARE(h.a.controller.phase(), CallPhase::Talking);
+    QCOMPARE(h.b.controller.phase(), CallPhase::Talking);
+    // Video: each sees the other's camera.
+    QVERIFY(!h.a.m().liveKit().remoteVideoTrack().isEmpty());
+    QVERIFY(!h.b.m().liveKit().remoteVideoTrack().isEmpty());
+    // Engine events are ignored on the LiveKit line.
+    h.a.host.event(18, h.b.uid);
+    h.settle();
+    QCOMPARE(h.a.m().ui(), CallUi::Talking);
+    // Mute switches the LiveKit microphone.
+    h.a.m().toggleMute();
+    h.settle();
+    QVERIFY(h.a.m().muted());
+    QCOMPARE(h.a.m().audioLevels(), QList<double>(32, 0.04));
+    QVERIFY(h.b.m().liveKit().room()->remoteParticipants().at(0).publications.at(0).muted);
+}
+
+void TstCallWindow::liveKitFailsOnTheCalleeSide()
+{
+    CallHarness h;
+    h.b.tokenFails = true; // no LiveKit token for the callee
+    QVERIFY(h.ring(0));
+    h.b.m().accept();
+    h.settle();
+    QCOMPARE(h.b.m().mode(), kAv);
+    QCOMPARE(h.b.host.count("accept"), 1);
+    QCOMPARE(h.a.m().mode(), kAv);
+    QCOMPARE(h.a.m().ui(), CallUi::Talking);
+    QCOMPARE(h.b.m().ui(), CallUi::Talking);
+    QVERIFY(h.bus.rooms().isEmpty() || !h.bus.members("call_1001_2002").contains(h.b.uid));
+}
+
+void TstCallWindow::liveKitFailsOnTheCallerSide()
+{
+    CallHarness h;
+    h.bus.setConnectError(h.a.uid, "blocked");
+    QVERIFY(h.ring(0));
+    h.b.m().accept();
+    h.settle();
+    // The caller could not join: it falls back to the engine and tells the callee to follow;
+    // 1001 < 2002, so the caller requests and the callee accepts.
+    QCOMPARE(h.a.m().notice(), t("call.lkFallback"));
+    QCOMPARE(h.a.m().mode(), kAv);
+    QCOMPARE(h.b.m().mode(), kAv);
+    QCOMPARE(h.a.m().ui(), CallUi::Talking);
+    QCOMPARE(h.b.m().ui(), CallUi::Talking);
+    QVERIFY(!h.a.m().switching());
+    QVERIFY(!h.b.m().switching());
+    QCOMPARE(h.a.host.count("request"), 2);
+    QCOMPARE(h.b.host.count("accept"), 1);
+    // Both sides carry audio on the engine line again.
+    QVERIFY(h.a.host.audioStarts >= 1);
+    QVERIFY(h.b.host.audioStarts >= 1);
+    QVERIFY(!h.bus.members("call_1001_2002").contains(h.b.uid));
+}
+
+void TstCallWindow::switchAndRevert()
+{
+    CallHarness h;
+    h.bus.setConnectError(h.b.uid, "later");
+    QVERIFY(h.ring(0));
+    h.b.m().accept();
+    h.settle();
+    QCOMPARE(h.a.m().mode(), kAv);
+    h.bus.setConnectError(h.b.uid, "");
+
+    // The caller learns no capabilities from an answer on the engine: only the callee,
+    // who had the offer, may switch.
+    QVERIFY(!h.a.m().canSwitchLine());
+    QVERIFY(h.b.m().canSwitchLine());
+
+    // B switches to LiveKit; A follows; both end in the room.
+    h.b.m().switchLine();
+    h.settle();
+    QCOMPARE(h.a.m().mode(), kLk);
+    QCOMPARE(h.b.m().mode(), kLk);
+    QVERIFY(!h.a.m().switching() && !h.b.m().switching());
+    QCOMPARE(h.bus.members("call_1001_2002").size(), 2);
+
+    // Back to the engine: 1001 requests, 2002 accepts, both start their audio.
+    const int audioA = h.a.host.audioStarts, audioB = h.b.host.audioStarts;
+    h.b.m().switchLine();
+    h.settle();
+    QCOMPARE(h.a.m().mode(), kAv);
+    QCOMPARE(h.b.m().mode(), kAv);
+    QVERIFY(!h.a.m().switching() && !h.b.m().switching());
+    QCOMPARE(h.a.host.audioStarts, audioA + 1);
+    QCOMPARE(h.b.host.audioStarts, audioB + 1);
+    QVERIFY(h.bus.rooms().isEmpty());
+
+    // A switch that fails on one side is given up on both: A cannot join, tells B to
+    // go back to the engine, and both carry audio there again.
+    h.bus.setConnectError(h.a.uid, "down");
+    const int audioA2 = h.a.host.audioStarts, audioB2 = h.b.host.audioStarts;
+    h.b.m().switchLine();
+    h.settle();
+    QCOMPARE(h.a.m().notice(), t("call.switchFailed"));
+    QCOMPARE(h.a.m().mode(), kAv);
+    QCOMPARE(h.b.m().mode(), kAv);
+    QVERIFY(!h.a.m().switching() && !h.b.m().switching());
+    QVERIFY(h.a.host.audioStarts > audioA2);
+    QVERIFY(h.b.host.audioStarts > audioB2);
+    QCOMPARE(h.a.m().ui(), CallUi::Talking);
+    QCOMPARE(h.b.m().ui(), CallUi::Talking);
+    QVERIFY(!h.bus.members("call_1001_2002").contains(h.b.uid));
+}
+
+void TstCallWindow::dropTimers()
+{
+    {
+        // A reconnection within the grace keeps the call.
+        CallHarness h;
+        QVERIFY(h.ring(0));
+        h.b.m().accept();
+        h.settle();
+        QCOMPARE(h.a.m().mode(), kLk);
+        h.bus.startReconnecting(h.a.uid);
+        QVERIFY(h.a.m().lkReconnecting());
+        h.clock.advance(5000);
+        h.bus.finishReconnecting(h.a.uid);
+        QVERIFY(!h.a.m().lkReconnecting());
+        h.clock.advance(20'000);
+        QCOMPARE(h.a.m().ui(), CallUi::Talking);
+    }
+    {
+        // A dropped connection fails the call after 12 s without reconnecting.
+        CallHarness h;
+        QVERIFY(h.ring(0));
+        h.b.m().accept();
+        h.settle();
+        h.b.m().peerLeftGraceMs = 60'000; // only A's drop timer runs here
+        h.bus.drop(h.a.uid);
+        h.settle();
+        QVERIFY(h.a.m().lkReconnecting());
+        h.clock.advance(11'999);
+        QCOMPARE(h.a.m().ui(), CallUi::Talking);
+        h.relay.records.clear();
+        h.clock.advance(1);
+        // mediaFailed: the controller ends both sides with an end signal and record 3 / 0.
+        QCOMPARE(h.a.controller.phase(), CallPhase::Idle);
+        QCOMPARE(h.b.controller.phase(), CallPhase::Idle);
+        QCOMPARE(h.a.m().ui(), CallUi::Ended);
+        QCOMPARE(h.a.m().endReason(), t("call.lkDropped"));
+        QCOMPARE(h.relay.records.first(), (StoredRecord{h.a.uid, h.b.uid, true, 0, 3, 0}));
+    }
+    {
+        // The peer leaving the room fails the call after 8 s.
+        CallHarness h;
+        QVERIFY(h.ring(0));
+        h.b.m().accept();
+        h.settle();
+        h.a.m().lkDropGraceMs = 60'000; // only B's peer-left timer runs here
+        h.bus.drop(h.a.uid);
+        h.clock.advance(7999);
+        QCOMPARE(h.b.m().ui(), CallUi::Talking);
+        h.clock.advance(1);
+        QCOMPARE(h.b.m().ui(), CallUi::Ended);
+        QCOMPARE(h.b.m().endReason(), t("call.peerDropped"));
+    }
+}
+
+void TstCallWindow::mediaFailureEndsBothSides()
+{
+    CallHarness h;
+    h.b.host.answerLogin = false; // B's media server never confirms the login
+    h.b.tokenFails = true;
+    QVERIFY(h.ring(0));
+    h.relay.records.clear();
+    h.b.m().accept();
+    h.clock.advance(4999);
+    QCOMPARE(h.b.m().ui(), CallUi::Connecting);
+    h.clock.advance(1);
+    QCOMPARE(h.b.controller.phase(), CallPhase::Idle);
+    QCOMPARE(h.a.controller.phase(), CallPhase::Idle);
+    QCOMPARE(h.b.m().ui(), CallUi::Ended);
+    QCOMPARE(h.b.m().endReason(), t("call.avTimeout"));
+    QCOMPARE(h.a.m().ui(), CallUi::Ended);
+    QCOMPARE(h.relay.records.first(), (StoredRecord{h.b.uid, h.a.uid, true, 0, 3, 0}));
+}
+
+void TstCallWindow::userEndingsAndEndedWindow()
+{
+    {
+        // Decline: the window closes at once and the engine rejects.
+        CallHarness h;
+        QVERIFY(h.ring(0));
+        h.b.m().reject();
+        h.settle();
+        QVERIFY(h.b.windowClosed);
+        QCOMPARE(h.b.host.count("reject"), 1);
+        QCOMPARE(h.a.m().ui(), CallUi::Ended);
+        QCOMPARE(h.a.m().endReason(), t("call.peerRejected"));
+    }
+    {
+        // Cancel: no arguments; the callee's window ends with "cancelled".
+        CallHarness h;
+        QVERIFY(h.ring(0));
+        h.a.m().cancel();
+        h.settle();
+        QVERIFY(h.a.windowClosed);
+        QCOMPARE(h.a.host.count("cancel"), 1);
+        QCOMPARE(h.b.m().ui(), CallUi::Ended);
+        QCOMPARE(h.b.m().endReason(), t("call.peerCancelled"));
+        h.clock.advance(1199);
+        QVERIFY(!h.b.windowClosed);
+        h.clock.advance(1);
+        QVERIFY(h.b.windowClosed);
+    }
+}
+
+QTEST_MAIN(TstCallWindow)
+#include "tst_call_window.moc"
