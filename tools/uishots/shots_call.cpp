@@ -28,10 +28,12 @@ QImage portrait(const QColor &colour)
 }
 
 // One side's page of a call brought to a state by `steps`; `callee` picks the side shown.
-QWidget *callPage(int voipType, bool callee, const std::function<void(CallHarness &)> &steps)
+QWidget *callPage(int voipType, bool callee, const std::function<void(CallHarness &)> &steps, bool engineLine = true)
 {
     auto *held = new HeldCall;
     CallHarness &h = *held->call;
+    if (engineLine)
+        h.bus.setConnectError(h.b.uid, "no LiveKit here"); // the callee answers on the engine
     h.ring(voipType);
     steps(h);
     h.settle();
@@ -44,7 +46,6 @@ QWidget *callPage(int voipType, bool callee, const std::function<void(CallHarnes
 
 void answerOnEngine(CallHarness &h)
 {
-    h.bus.setConnectError(h.b.uid, "no LiveKit here");
     h.b.m().accept();
     h.settle();
     h.clock.advance(83'000);
@@ -82,7 +83,7 @@ QV_UISHOT(call_talking_video_livekit, 960, 720)
         h.b.m().accept();
         h.settle();
         h.clock.advance(42'000);
-    });
+    }, false);
 }
 
 QV_UISHOT(call_ended, 390, 600)
