@@ -32,6 +32,14 @@
 #endif
 #endif
 
+#ifdef QV_HAVE_DAPP_CENTER
+#include "app/im/session/session_controller.h"
+#include "app/shell/desktop_windows.h"
+#include "app/web3/center/dapp_center_page.h"
+#include "app/web3/center/dapp_center_port.h"
+#include "app/web3/dapp/dapp_api.h"
+#endif
+
 #include <QPointer>
 
 namespace {
@@ -168,6 +176,40 @@ QWidget *contactsPage(const HomeShell::PageArgs &args)
 }
 #endif
 
+#ifdef QV_HAVE_DAPP_CENTER
+// The DApp tab over the window's DApp API: the session's product token and IM
+// credentials, DApp windows opened through the window registry, and its
+// closing windows reloading the authorizations.
+QWidget *dappCenterPage(const HomeShell::PageArgs &args)
+{
+    if (!args.window)
+        return nullptr;
+    WindowContext *window = args.window;
+    QPointer<SessionController> session(&SessionController::instance(*window));
+    DappApi &api = DappApi::instance(*window);
+    api.bindTokenProvider([session] { return session ? session->quorvexJwt() : std::nullopt; });
+    api.bindImCredentialProvider(
+        [session]() -> std::optional<QString> {
+            return session && session->user() ? std::optional(session->user()->token) : std::nullopt;
+        },
+        [session]() -> std::optional<QString> {
+            return session && session->user() ? std::optional(session->user()->userUid) : std::nullopt;
+        });
+    DappApiCenterPort &port = window->ensure<DappApiCenterPort>([&api, session] {
+        return std::make_unique<DappApiCenterPort>(api, [session] { return !session || session->walletFeaturesEnabled(); });
+    });
+    if (DesktopWindows *windows = window->find<DesktopWindows>()) {
+        QPointer<DesktopWindows> guard(windows);
+        port.open = [guard](QWidget *, DappInfo dapp) -> QCoro::Task<bool> {
+            co_return guard && !guard->openDappWindow(dapp.toJson()).isEmpty();
+        };
+        QObject::connect(windows, &DesktopWindows::dappWindowClosedTickChanged, &port,
+                         &DappCenterPort::notifyDappWindowClosed, Qt::UniqueConnection);
+    }
+    return new DappCenterPage(port);
+}
+#endif
+
 } // namespace
 
 QWidget *HomeShell::defaultPage(Destination destination, const PageArgs &args)
@@ -187,6 +229,10 @@ QWidget *HomeShell::defaultPage(Destination destination, const PageArgs &args)
 #endif
     if (destination == Destination::Live)
         page = LiveMeetingHost::livePane(args.window);
+#ifdef QV_HAVE_DAPP_CENTER
+    if (destination == Destination::Apps)
+        page = dappCenterPage(args);
+#endif
     if (page)
         return page;
     switch (destination) {

@@ -46,6 +46,8 @@ public:
     Json clientConfig() const;
 
     DevStore &store() { return m_store; }
+    // The web API server (the open platform adds its routes here).
+    FakeRestServer &rest() { return m_rest; }
     DevImServer &im() { return *m_im; }
     FakeAccountServices &accounts() { return *m_accounts; }
 

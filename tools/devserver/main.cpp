@@ -11,10 +11,12 @@
 
 #include "lav_fake_server.h"
 #include "tools/devserver/dev_meeting_service.h"
+#include "tools/devserver/dev_open_platform.h"
 #include "tools/devserver/dev_server.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QDir>
 #include <QSaveFile>
 #include <QSocketNotifier>
@@ -85,8 +87,10 @@ int main(int argc, char **argv)
                                              QStringLiteral("UDP port of the media server (relays on the next two)."),
                                              QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption noMediaOption(QStringLiteral("no-media"), QStringLiteral("Run no call media server."));
+    const QCommandLineOption payPinOption(QStringLiteral("pay-pin"), QStringLiteral("The DApp payment PIN (six digits)."),
+                                          QStringLiteral("pin"), QStringLiteral("123456"));
     parser.addOptions({dataOption, configOption, webPortOption, imPortOption, codeOption, mediaIpOption,
-                       mediaPortOption, noMediaOption});
+                       mediaPortOption, noMediaOption, payPinOption});
     const QCommandLineOption meetingPortOption(QStringLiteral("meeting-port"),
                                                QStringLiteral("Meeting service port (0: any free)."),
                                                QStringLiteral("port"), QStringLiteral("0"));
@@ -135,6 +139,19 @@ int main(int argc, char **argv)
         return 1;
     }
     Json config = server.clientConfig();
+    DevOpenPlatform openPlatform(server);
+    openPlatform.log = server.log;
+    openPlatform.paymentPin = parser.value(payPinOption);
+    if (!QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(openPlatform.paymentPin).hasMatch()) {
+        err << "qv_devserver: the payment PIN must be six digits\n";
+        return 2;
+    }
+    if (!openPlatform.start()) {
+        err << "qv_devserver: the open platform could not start\n";
+        return 1;
+    }
+    for (const auto &[key, value] : openPlatform.clientConfig().items())
+        config[key] = value;
 
     DevMeetingService meetings;
     meetings.log = server.log;
@@ -184,6 +201,8 @@ int main(int argc, char **argv)
         << "\n"
         << "  users alice@example.org, bob@example.org, echo@example.org (Echo answers every message);\n"
         << "  any other address signs up; every e-mail code is " << options.code << "\n"
+        << "  open platform " << config["dapp.base"].get<std::string>().c_str() << " with "
+        << openPlatform.dapps().size() << " DApps; the DApp payment PIN is " << openPlatform.paymentPin << "\n"
         << "export QV_CONFIG_FILE=" << configPath << "\n"
         << "ready\n";
     out.flush();

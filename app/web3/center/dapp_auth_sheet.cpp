@@ -1,0 +1,291 @@
+#include "app/web3/center/dapp_auth_sheet.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/app_button.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/theme_look.h"
+#include "app/web3/center/dapp_center_widgets.h"
+#include "app/web3/center/dapp_dialog_frame.h"
+#include "app/web3/center/dapp_theme.h"
+#include "app/web3/center/dapp_visual_kit.h"
+#include "app/web3/dapp/dapp_network_icon.h"
+
+#include <QCoroSignal>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+struct ScopeMeta
+{
+    const char *scope;
+    const char *titleKey;
+    const char *descriptionKey;
+    const char *glyph;
+};
+
+constexpr ScopeMeta kScopes[] = {
+    {"profile", "dapp.scope.profile", "dapp.scope.profileDesc", "person"},
+    {"profile:full", "dapp.scope.profileFull", "dapp.scope.profileFullDesc", "badge"},
+    {"email", "dapp.scope.email", "dapp.scope.emailDesc", "mail"},
+    {"wallet.read", "dapp.scope.wallet", "dapp.scope.walletDesc", "account_balance_wallet"},
+    {"wallet.address.read", "dapp.scope.address", "dapp.scope.addressDesc", "qr_code"},
+    {"payment.create", "dapp.scope.pay", "dapp.scope.payDesc", "payments"},
+    {"payment.history", "dapp.scope.history", "dapp.scope.historyDesc", "receipt_long"},
+};
+
+const ScopeMeta *metaOf(const QString &scope)
+{
+    for (const ScopeMeta &m : kScopes) {
+        if (scope == QLatin1String(m.scope))
+            return &m;
+    }
+    return nullptr;
+}
+
+QColor c(QRgb rgba)
+{
+    return QColor::fromRgba(rgba);
+}
+
+// A painted box: background, optional border, radius.
+class Box : public QWidget
+{
+public:
+    Box(QRgb (*fill)(), qreal radius, bool border, QWidget *parent = nullptr)
+        : QWidget(parent), m_fill(fill), m_radius(radius), m_border(border)
+    {
+        ThemeLook::follow(this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(m_border ? QPen(c(DappTheme::divider()), 0.6) : Qt::NoPen);
+        p.setBrush(c(m_fill()));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+    }
+
+private:
+    QRgb (*m_fill)();
+    qreal m_radius;
+    bool m_border;
+};
+
+// One glyph in a fixed box.
+class Glyph : public QWidget
+{
+public:
+    Glyph(QString name, int size, std::function<QColor()> color, QWidget *parent = nullptr)
+        : QWidget(parent), m_name(std::move(name)), m_color(std::move(color))
+    {
+        setFixedSize(size, size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        AppIcons::paintNamed(p, rect(), m_name, m_color());
+    }
+
+private:
+    QString m_name;
+    std::function<QColor()> m_color;
+};
+
+QWidget *scopeCard(const QString &scope)
+{
+    auto *card = new Box(&DappTheme::surfaceAlt, 12, true);
+    card->setObjectName(QStringLiteral("dappScopeCard"));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(12);
+    auto *iconBox = new Box(&DappTheme::brandSoft, 9, false, card);
+    iconBox->setFixedSize(32, 32);
+    auto *iconRow = new QHBoxLayout(iconBox);
+    iconRow->setContentsMargins(7, 7, 7, 7);
+    iconRow->addWidget(new Glyph(DappScopes::glyph(scope), 18, [] { return c(DappTheme::kAccent); }, iconBox));
+    row->addWidget(iconBox, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(dappPlainLabel(DappScopes::title(scope), 13.5, 600, &DappTheme::textPrimary, card));
+    auto *desc = dappPlainLabel(DappScopes::known(scope) ? DappScopes::description(scope)
+                                                         : AppStrings::s(QStringLiteral("dapp.unknownScope")),
+                                11.5, 400, &DappTheme::textSecondary, card);
+    desc->setWordWrap(true);
+    texts->addWidget(desc);
+    row->addLayout(texts, 1);
+    return card;
+}
+
+} // namespace
+
+bool DappScopes::known(const QString &scope)
+{
+    return metaOf(scope) != nullptr;
+}
+
+QString DappScopes::title(const QString &scope)
+{
+    const ScopeMeta *m = metaOf(scope);
+    return m ? AppStrings::s(QLatin1String(m->titleKey)) : scope;
+}
+
+QString DappScopes::description(const QString &scope)
+{
+    const ScopeMeta *m = metaOf(scope);
+    return m ? AppStrings::s(QLatin1String(m->descriptionKey)) : scope;
+}
+
+QString DappScopes::glyph(const QString &scope)
+{
+    const ScopeMeta *m = metaOf(scope);
+    return m ? QLatin1String(m->glyph) : QStringLiteral("help_outline");
+}
+
+QString DappAuthSheet::hostOf(const std::optional<QString> &homeUrl)
+{
+    if (!homeUrl || homeUrl->trimmed().isEmpty())
+        return {};
+    const QUrl url(homeUrl->trimmed());
+    return url.isValid() ? url.host() : QString();
+}
+
+DappAuthSheet::DappAuthSheet(const DappInfo &dapp, const QStringList &scopes, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("dappAuthSheet"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *content = new QWidget;
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(24, 4, 24, 8);
+    col->setSpacing(10);
+
+    // Header.
+    auto *header = new QHBoxLayout;
+    header->setSpacing(14);
+    auto *icon = dappIcon(dapp.iconUrl, 60, true, content);
+    header->addWidget(icon, 0, Qt::AlignTop);
+    auto *htexts = new QVBoxLayout;
+    htexts->setSpacing(4);
+    auto *name = dapp.name.isEmpty() ? dappLabel(QStringLiteral("dapp.authTitle"), 17, 800, &DappTheme::textPrimary, content)
+                                     : dappPlainLabel(dapp.name, 17, 800, &DappTheme::textPrimary, content);
+    name->setObjectName(QStringLiteral("dappAuthName"));
+    htexts->addWidget(name);
+    const QString host = hostOf(dapp.homeUrl);
+    if (!host.isEmpty()) {
+        auto *chip = new DappPill(host, &DappTheme::surfaceSoft, &DappTheme::textSecondary, content);
+        chip->setObjectName(QStringLiteral("dappAuthHost"));
+        htexts->addWidget(chip);
+    }
+    auto *ask = new QHBoxLayout;
+    ask->setSpacing(4);
+    ask->addWidget(new Glyph(QStringLiteral("verified_user"), 14, [] {
+        QColor a = c(DappTheme::kAccent);
+        a.setAlphaF(0.9);
+        return a;
+    }, content));
+    ask->addWidget(dappLabel(QStringLiteral("dapp.authAsk"), 12, 400, &DappTheme::textSecondary, content), 1);
+    htexts->addLayout(ask);
+    header->addLayout(htexts, 1);
+    col->addLayout(header);
+    col->addSpacing(6);
+
+    // Scope list.
+    auto *labelRow = new QHBoxLayout;
+    labelRow->setSpacing(8);
+    auto *bar = new Box([] { return DappTheme::kAccent; }, 1.5, false, content);
+    bar->setFixedSize(3, 12);
+    labelRow->addWidget(bar);
+    labelRow->addWidget(dappLabel(QStringLiteral("dapp.authAskScopes"), 13, 500, &DappTheme::textPrimary, content), 1);
+    col->addLayout(labelRow);
+    for (const QString &scope : scopes)
+        col->addWidget(scopeCard(scope));
+
+    // Security note.
+    auto *note = new Box(&DappTheme::noteBg, 10, false, content);
+    auto *noteRow = new QHBoxLayout(note);
+    noteRow->setContentsMargins(10, 8, 10, 8);
+    noteRow->setSpacing(6);
+    noteRow->addWidget(new Glyph(QStringLiteral("lock"), 14, [] { return c(DappTheme::textMuted()); }, note), 0,
+                       Qt::AlignTop);
+    auto *noteText = dappLabel(QStringLiteral("dapp.authRevokeHint"), 11, 400, &DappTheme::textSecondary, note);
+    noteText->setWordWrap(true);
+    noteRow->addWidget(noteText, 1);
+    col->addWidget(note);
+    col->addStretch();
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget() turned it on
+    outer->addWidget(scroll, 1);
+
+    // Actions.
+    auto *actions = new QHBoxLayout;
+    actions->setContentsMargins(24, 8, 24, 18);
+    actions->setSpacing(8);
+    actions->addStretch();
+    auto *deny = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("dapp.deny")); }, this);
+    deny->setObjectName(QStringLiteral("dappAuthDeny"));
+    deny->setForeground(&DappTheme::textSecondary);
+    auto *allow =
+        new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("dapp.agreeAuth")); }, this);
+    allow->setObjectName(QStringLiteral("dappAuthAllow"));
+    allow->setBackground([] { return DappTheme::kAccent; });
+    allow->setForeground([] { return QRgb(0xFFFFFFFF); });
+    actions->addWidget(deny);
+    actions->addWidget(allow);
+    outer->addLayout(actions);
+    connect(deny, &QAbstractButton::clicked, this, [this] { emit answered(false); });
+    connect(allow, &QAbstractButton::clicked, this, [this] { emit answered(true); });
+    m_allow = allow;
+    m_deny = deny;
+    setMinimumHeight(std::min(560, 300 + 66 * int(scopes.size())));
+}
+
+DappAuthSheet *DappAuthSheet::open(QWidget *context, const DappInfo &dapp, const QStringList &scopes,
+                                   std::function<void(bool)> done)
+{
+    auto *sheet = new DappAuthSheet(dapp, scopes);
+    DappDialogFrame *frame = DappDialogFrame::open(context, AppStrings::s(QStringLiteral("dapp.authTitle")), sheet, 440);
+    sheet->m_frame = frame;
+    auto answered = std::make_shared<bool>(false);
+    connect(sheet, &DappAuthSheet::answered, frame, [frame, answered, done](bool allowed) {
+        if (*answered)
+            return;
+        *answered = true;
+        if (done)
+            done(allowed);
+        frame->closeDialog();
+    });
+    connect(frame, &DappDialogFrame::closed, frame, [answered, done] {
+        if (*answered)
+            return;
+        *answered = true;
+        if (done)
+            done(false);
+    });
+    return sheet;
+}
+
+QCoro::Task<bool> DappAuthSheet::show(QWidget *context, DappInfo dapp, QStringList scopes)
+{
+    auto result = std::make_shared<std::optional<bool>>();
+    DappAuthSheet *sheet = open(context, dapp, scopes, [result](bool allowed) { *result = allowed; });
+    QPointer<DappDialogFrame> frame = sheet->frame();
+    if (frame && !frame->isClosed()) {
+        auto closed = qCoro(frame.data(), &DappDialogFrame::closed); // named: g++ 12 and temporary awaiters
+        co_await closed;
+    }
+    co_return result->value_or(false);
+}

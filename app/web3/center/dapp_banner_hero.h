@@ -1,0 +1,62 @@
+#pragma once
+
+// The banner carousel of the DApp center: one page per ad (7 : 3, radius 18,
+// padding 16 / 12 / 16 / 6), the "dapp.ad" tag, dots when there are two or
+// more, the placeholder without ads and "dapp.adUnavailable" for an image
+// that cannot be loaded. animateTo() slides to a page over 350 ms.
+//
+// Main thread.
+
+#include "app/web3/dapp/dapp_records.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QSet>
+#include <QWidget>
+
+class AppImageCache;
+class QVariantAnimation;
+
+class DappBannerHero : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DappBannerHero(QWidget *parent = nullptr);
+
+    void setAds(const QList<DiscoverAdvertisement> &ads, int index);
+    void animateTo(int index);
+    int index() const { return m_index; }
+    int count() const { return int(m_ads.size()); }
+    bool showsDots() const { return m_ads.size() >= 2; }
+    // Another image cache than the process's (screenshots, tests).
+    void setImageCache(AppImageCache *cache) { m_cache = cache; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override { return {600, heightForWidth(600)}; }
+
+signals:
+    void adClicked(const DiscoverAdvertisement &ad);
+    // The carousel settled on `index`.
+    void indexChanged(int index);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QRectF box() const;
+    void paintPlaceholder(QPainter &p, const QRectF &r, const QString &key) const;
+    void paintPage(QPainter &p, const QRectF &r, int index) const;
+    void loadImage(const QString &url);
+
+    QList<DiscoverAdvertisement> m_ads;
+    int m_index = 0;
+    qreal m_position = 0; // the page shown, fractional while sliding
+    QVariantAnimation *m_slide;
+    AppImageCache *m_cache = nullptr;
+    QHash<QString, QImage> m_images;
+    QSet<QString> m_failed;
+    QSet<QString> m_requested;
+};

@@ -1,0 +1,415 @@
+#include "app/web3/center/dapp_search_page.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/im/account/halvento_surface_policy.h"
+#include "app/ui/theme_look.h"
+#include "app/web3/center/dapp_center_port.h"
+#include "app/web3/center/dapp_center_widgets.h"
+#include "app/web3/center/dapp_theme.h"
+#include "app/web3/center/dapp_visual_kit.h"
+#include "app/web3/dapp/dapp_network_icon.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QColor c(QRgb rgba)
+{
+    return QColor::fromRgba(rgba);
+}
+
+// One category chip; the selected one is filled with the accent.
+class CategoryChip : public QAbstractButton
+{
+public:
+    CategoryChip(QString text, bool selected, QWidget *parent)
+        : QAbstractButton(parent), m_text(std::move(text)), m_selected(selected)
+    {
+        setObjectName(QStringLiteral("dappCategoryChip"));
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(sizeHint());
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(ThemeLook::font(12.5, 500));
+        return {fm.horizontalAdvance(m_text) + 24, 30};
+    }
+    bool selected() const { return m_selected; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(m_selected ? Qt::NoPen : QPen(c(DappTheme::divider()), 1));
+        p.setBrush(c(m_selected ? DappTheme::kAccent : DappTheme::surfaceAlt()));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 15, 15);
+        p.setFont(ThemeLook::font(12.5, 500));
+        p.setPen(m_selected ? QColor(Qt::white) : c(DappTheme::textSecondary()));
+        p.drawText(rect(), Qt::AlignCenter, m_text);
+    }
+
+private:
+    QString m_text;
+    bool m_selected;
+};
+
+// One result: icon, name, description (two lines) or "dapp.tapOpen", chevron.
+class ResultRow : public QAbstractButton
+{
+public:
+    ResultRow(const DappInfo &dapp, QWidget *parent) : QAbstractButton(parent), m_dapp(dapp)
+    {
+        setObjectName(QStringLiteral("dappSearchResult"));
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(76);
+        auto *icon = dappIcon(dapp.iconUrl, 52, true, this);
+        icon->move(12, 12);
+        ThemeLook::follow(this, [this] { update(); });
+    }
+
+protected:
+    void enterEvent(QEnterEvent *e) override
+    {
+        m_hovered = true;
+        update();
+        QAbstractButton::enterEvent(e);
+    }
+    void leaveEvent(QEvent *e) override
+    {
+        m_hovered = false;
+        update();
+        QAbstractButton::leaveEvent(e);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(c(DappTheme::divider()), 1));
+        p.setBrush(c(m_hovered ? DappTheme::hoverBg() : DappTheme::panel()));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+        const qreal x = 12 + 52 + 12;
+        const qreal w = width() - x - 40;
+        QFont nameFont = ThemeLook::font(14, 600);
+        p.setFont(nameFont);
+        p.setPen(c(DappTheme::textPrimary()));
+        p.drawText(QRectF(x, 12, w, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(nameFont).elidedText(m_dapp.name, Qt::ElideRight, int(w)));
+        const QString desc = m_dapp.description.value_or(QString()).isEmpty()
+                                 ? AppStrings::s(QStringLiteral("dapp.tapOpen"))
+                                 : *m_dapp.description;
+        p.setFont(ThemeLook::font(12));
+        p.setPen(c(DappTheme::textMuted()));
+        p.drawText(QRectF(x, 34, w, 34), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, desc);
+        DappPaint::glyph(p, QRectF(width() - 32, (height() - 20) / 2.0, 20, 20), QStringLiteral("chevron_right"),
+                         DappTheme::textMuted());
+    }
+
+private:
+    DappInfo m_dapp;
+    bool m_hovered = false;
+};
+
+class SearchField : public QWidget
+{
+public:
+    SearchField(QLineEdit *edit, QWidget *parent) : QWidget(parent), m_edit(edit)
+    {
+        setFixedHeight(40);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(36, 0, 8, 0);
+        row->addWidget(edit, 1);
+        m_clear = new DappIconButton(QStringLiteral("close"), 16, this);
+        m_clear->setObjectName(QStringLiteral("dappSearchClear"));
+        m_clear->setFixedSize(28, 28);
+        row->addWidget(m_clear);
+        m_clear->setVisible(false);
+        ThemeLook::follow(this, [this] { update(); });
+    }
+    DappIconButton *clear() const { return m_clear; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(c(m_edit->hasFocus() ? DappTheme::kAccent : DappTheme::divider()), 1));
+        p.setBrush(c(DappTheme::surfaceAlt()));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+        DappPaint::glyph(p, QRectF(12, 10, 20, 20), QStringLiteral("search"), DappTheme::textMuted());
+    }
+
+private:
+    QLineEdit *m_edit;
+    DappIconButton *m_clear;
+};
+
+} // namespace
+
+DappSearchPage::DappSearchPage(DappCenterPort &port, QList<DappCategory> categories,
+                               std::function<void(const DappInfo &)> onOpen, QWidget *parent)
+    : QWidget(parent), m_port(port), m_categories(std::move(categories)), m_onOpen(std::move(onOpen))
+{
+    setObjectName(QStringLiteral("dappSearchPage"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    m_field = new QLineEdit;
+    m_field->setObjectName(QStringLiteral("dappSearchField"));
+    m_field->setFrame(false);
+    m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    auto *fieldBox = new SearchField(m_field, nullptr);
+    auto *bar = new DappAppBar(fieldBox, this);
+    connect(bar, &DappAppBar::back, this, &DappSearchPage::back);
+    col->addWidget(bar);
+    auto applyFieldLook = [this] {
+        m_field->setFont(ThemeLook::font(14));
+        m_field->setPlaceholderText(AppStrings::s(QStringLiteral("dapp.searchHint")));
+        QPalette pal = m_field->palette();
+        pal.setColor(QPalette::Base, Qt::transparent);
+        pal.setColor(QPalette::Text, c(DappTheme::textPrimary()));
+        pal.setColor(QPalette::PlaceholderText, c(DappTheme::textMuted()));
+        m_field->setPalette(pal);
+    };
+    applyFieldLook();
+    ThemeLook::follow(this, applyFieldLook);
+    connect(m_field, &QLineEdit::returnPressed, this,
+            [this] {
+                const QString text = m_field->text();
+                QCoro::connect(search(text), this, [] {});
+            });
+    connect(m_field, &QLineEdit::textChanged, this, [this, fieldBox](const QString &text) {
+        fieldBox->clear()->setVisible(!text.isEmpty());
+        if (text.trimmed().isEmpty() && !m_keyword.isEmpty()) {
+            const QString none;
+            QCoro::connect(search(none), this, [] {});
+        }
+    });
+    connect(fieldBox->clear(), &QAbstractButton::clicked, this, [this] {
+        m_field->clear();
+        const QString none;
+        QCoro::connect(search(none), this, [] {});
+    });
+
+    m_categoryBar = new QWidget(this);
+    col->addWidget(m_categoryBar);
+    m_body = new QScrollArea(this);
+    m_body->setWidgetResizable(true);
+    m_body->setFrameShape(QFrame::NoFrame);
+    m_body->viewport()->setAutoFillBackground(false);
+    col->addWidget(m_body, 1);
+    rebuildCategoryBar();
+    rebuildBody();
+}
+
+void DappSearchPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_focused)
+        return;
+    m_focused = true;
+    QPointer<QLineEdit> field = m_field;
+    QTimer::singleShot(0, this, [field] {
+        if (field)
+            field->setFocus();
+    });
+}
+
+void DappSearchPage::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        emit back();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QString DappSearchPage::bodyState() const
+{
+    if (m_keyword.isEmpty() && m_categoryId == 0)
+        return QStringLiteral("hint");
+    if (m_loading)
+        return QStringLiteral("loading");
+    return m_results.isEmpty() ? QStringLiteral("empty") : QStringLiteral("results");
+}
+
+QCoro::Task<void> DappSearchPage::search(QString q)
+{
+    const QString keyword = q.trimmed();
+    const qint64 category = m_categoryId;
+    const bool query = !keyword.isEmpty() || category != 0;
+    m_keyword = keyword;
+    m_loading = query;
+    if (!query)
+        m_results.clear();
+    rebuildBody();
+    if (!query)
+        co_return;
+    QPointer<DappSearchPage> self(this);
+    ++m_requests;
+    const int firstPage = 1;
+    const DappApiOutcome<DappListPage> result = co_await m_port.listDapps(category, keyword, firstPage);
+    if (!self || m_keyword != keyword || m_categoryId != category)
+        co_return;
+    m_results = result.ok() ? HalventoSurfacePolicy::visibleDappInfos(result.value.items, m_port.walletFeaturesEnabled())
+                            : QList<DappInfo>();
+    m_loading = false;
+    rebuildBody();
+}
+
+void DappSearchPage::onCategoryTap(qint64 id)
+{
+    if (id == m_categoryId)
+        return;
+    m_categoryId = id;
+    rebuildCategoryBar();
+    const QString text = m_field->text();
+    QCoro::connect(search(text), this, [] {});
+}
+
+void DappSearchPage::rebuildCategoryBar()
+{
+    delete m_categoryBar->layout();
+    const QList<QWidget *> old = m_categoryBar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *w : old)
+        w->deleteLater();
+    if (m_categories.isEmpty()) {
+        m_categoryBar->hide();
+        return;
+    }
+    m_categoryBar->show();
+    auto *outer = new QHBoxLayout(m_categoryBar);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(m_categoryBar);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFixedHeight(46);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *row = new QWidget;
+    auto *chips = new QHBoxLayout(row);
+    chips->setContentsMargins(12, 8, 12, 8);
+    chips->setSpacing(8);
+    QList<std::pair<qint64, QString>> items{{0, AppStrings::s(QStringLiteral("dapp.all"))}};
+    for (const DappCategory &cat : m_categories)
+        items.append({cat.id, cat.name});
+    for (const auto &[id, name] : items) {
+        auto *chip = new CategoryChip(name, id == m_categoryId, row);
+        connect(chip, &QAbstractButton::clicked, this, [this, id = id] { onCategoryTap(id); });
+        chips->addWidget(chip);
+    }
+    chips->addStretch();
+    scroll->setWidget(row);
+    row->setAutoFillBackground(false); // setWidget() turned it on
+    outer->addWidget(scroll);
+}
+
+QWidget *DappSearchPage::buildHint()
+{
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("dappSearchHint"));
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(24, 40, 24, 24);
+    col->setSpacing(8);
+    auto *glyph = new QWidget(w);
+    glyph->setFixedSize(56, 56);
+    col->addWidget(glyph, 0, Qt::AlignHCenter);
+    struct GlyphPaint : QObject
+    {
+        using QObject::QObject;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint) {
+                auto *widget = static_cast<QWidget *>(o);
+                QPainter p(widget);
+                DappPaint::glyph(p, widget->rect(), QStringLiteral("search"), DappTheme::textMuted());
+                return true;
+            }
+            return false;
+        }
+    };
+    glyph->installEventFilter(new GlyphPaint(glyph));
+    auto *title = dappLabel(QStringLiteral("dapp.searchTitle"), 16, 700, &DappTheme::textPrimary, w);
+    title->setAlignment(Qt::AlignHCenter);
+    col->addWidget(title);
+    auto *desc = dappLabel(QStringLiteral("dapp.searchDesc"), 12.5, 400, &DappTheme::textMuted, w);
+    desc->setAlignment(Qt::AlignHCenter);
+    desc->setWordWrap(true);
+    col->addWidget(desc);
+    if (!m_categories.isEmpty()) {
+        col->addSpacing(18);
+        col->addWidget(dappLabel(QStringLiteral("dapp.hotCats"), 13, 600, &DappTheme::textSecondary, w));
+        auto *flow = new DappFlow(8, w);
+        flow->setObjectName(QStringLiteral("dappHotCategories"));
+        for (int i = 0; i < m_categories.size() && i < 10; ++i) {
+            const DappCategory cat = m_categories[i];
+            auto *chip = new CategoryChip(cat.name, false, flow);
+            connect(chip, &QAbstractButton::clicked, this, [this, id = cat.id] { onCategoryTap(id); });
+            flow->add(chip);
+        }
+        col->addWidget(flow);
+    }
+    col->addStretch();
+    return w;
+}
+
+QWidget *DappSearchPage::buildEmpty()
+{
+    auto *block = new DappStateBlock(QStringLiteral("inbox"), QStringLiteral("dapp.noResult"),
+                                     QStringLiteral("dapp.tryOther"), false);
+    block->setObjectName(QStringLiteral("dappSearchEmpty"));
+    return block;
+}
+
+QWidget *DappSearchPage::buildResults()
+{
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("dappSearchResults"));
+    w->setProperty("listKey", m_keyword + QLatin1Char('#') + QString::number(m_categoryId));
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(12, 12, 12, 16);
+    col->setSpacing(10);
+    for (const DappInfo &d : std::as_const(m_results)) {
+        auto *row = new ResultRow(d, w);
+        connect(row, &QAbstractButton::clicked, this, [this, d] {
+            if (m_onOpen)
+                m_onOpen(d);
+        });
+        col->addWidget(row);
+    }
+    col->addStretch();
+    DappFadeIn::apply(w);
+    return w;
+}
+
+void DappSearchPage::rebuildBody()
+{
+    const QString state = bodyState();
+    QWidget *content = nullptr;
+    if (state == QLatin1String("hint")) {
+        content = buildHint();
+    } else if (state == QLatin1String("loading")) {
+        content = new QWidget;
+        auto *col = new QVBoxLayout(content);
+        col->setContentsMargins(12, 16, 12, 0);
+        col->addWidget(new DappResultsSkeleton(content));
+        col->addStretch();
+    } else if (state == QLatin1String("empty")) {
+        content = buildEmpty();
+    } else {
+        content = buildResults();
+    }
+    if (QWidget *old = m_body->takeWidget())
+        old->deleteLater();
+    m_body->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget() turned it on
+}

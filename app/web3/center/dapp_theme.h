@@ -1,0 +1,55 @@
+#pragma once
+
+// The colour tokens of the DApp pages, one palette per brightness (the dark
+// one is the design's), read when painting: DappTheme::panel() follows the
+// look in force. The accent of buttons, pull-to-refresh and progress is
+// RGB (254, 44, 85).
+
+#include <QColor>
+#include <QRgb>
+
+struct DappPalette
+{
+    QRgb bg, panel, barBg, surfaceSoft, surfaceAlt, hoverBg, noteBg, divider, textPrimary, textSecondary, textMuted,
+        placeholderFg, iconFallbackBg, iconFallbackFg, skeleton, skeletonHighlight, progressTrack, heroStart, brandSoft,
+        success, successSoft, mutedSoft;
+
+    static const DappPalette &dark();
+    static const DappPalette &light();
+};
+
+namespace DappTheme {
+
+const DappPalette &current();
+
+inline QRgb bg() { return current().bg; }
+inline QRgb panel() { return current().panel; }
+inline QRgb barBg() { return current().barBg; }
+inline QRgb surfaceSoft() { return current().surfaceSoft; }
+inline QRgb surfaceAlt() { return current().surfaceAlt; }
+inline QRgb hoverBg() { return current().hoverBg; }
+inline QRgb noteBg() { return current().noteBg; }
+inline QRgb divider() { return current().divider; }
+inline QRgb textPrimary() { return current().textPrimary; }
+inline QRgb textSecondary() { return current().textSecondary; }
+inline QRgb textMuted() { return current().textMuted; }
+inline QRgb placeholderFg() { return current().placeholderFg; }
+inline QRgb iconFallbackBg() { return current().iconFallbackBg; }
+inline QRgb iconFallbackFg() { return current().iconFallbackFg; }
+inline QRgb skeleton() { return current().skeleton; }
+inline QRgb skeletonHighlight() { return current().skeletonHighlight; }
+inline QRgb progressTrack() { return current().progressTrack; }
+inline QRgb heroStart() { return current().heroStart; }
+inline QRgb brandSoft() { return current().brandSoft; }
+inline QRgb success() { return current().success; }
+inline QRgb successSoft() { return current().successSoft; }
+inline QRgb mutedSoft() { return current().mutedSoft; }
+
+constexpr QRgb kAccent = 0xFFFE2C55;
+constexpr QRgb kPayGreen = 0xFF07C160;
+constexpr QRgb kErrorRed = 0xFFDC2626;
+constexpr QRgb kAmber = 0xFFF59E0B;
+
+inline QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
+
+} // namespace DappTheme

@@ -1,0 +1,49 @@
+#include "app/web3/dapp/dapp_http.h"
+
+#include <QCoroSignal>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+QCoro::Task<DappHttp::Reply> DappHttp::send(QNetworkAccessManager *nam, QByteArray method, QString url,
+                                            Headers headers, QByteArray body, int timeoutMs)
+{
+    Reply out;
+    if (!nam) {
+        out.error = QStringLiteral("no client");
+        co_return out;
+    }
+    QNetworkRequest request{QUrl(url)};
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply *raw = method == "GET" ? nam->get(request) : nam->post(request, body);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
+    bool timedOut = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QPointer<QNetworkReply> guard(raw);
+    QObject::connect(&limit, &QTimer::timeout, raw, [&timedOut, guard] {
+        timedOut = true;
+        if (guard)
+            guard->abort();
+    });
+    if (timeoutMs > 0)
+        limit.start(timeoutMs);
+    if (!reply->isFinished()) {
+        auto done = qCoro(reply.get(), &QNetworkReply::finished); // named: g++ 12 and temporary awaiters
+        co_await done;
+    }
+    limit.stop();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    out.status = timedOut || !status.isValid() ? 0 : status.toInt();
+    if (out.status != 0)
+        out.body = reply->readAll();
+    else
+        out.error = timedOut ? QStringLiteral("timed out") : reply->errorString();
+    co_return out;
+}

@@ -1,0 +1,1 @@
+qv_add_test(tst_dev_open_platform SOURCES dev_open_platform_test.cpp LIBS qv_devserver_lib qv_web3_dapp)
