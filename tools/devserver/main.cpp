@@ -150,7 +150,8 @@ int main(int argc, char **argv)
         err << "qv_devserver: the open platform could not start\n";
         return 1;
     }
-    for (const auto &[key, value] : openPlatform.clientConfig().items())
+    const Json platformConfig = openPlatform.clientConfig();
+    for (const auto &[key, value] : platformConfig.items())
         config[key] = value;
 
     DevMeetingService meetings;
