@@ -1,0 +1,338 @@
+#include "app/web3/browser/browser_chrome.h"
+
+#include "app/ui/app_icons.h"
+#include "app/ui/app_overlay.h"
+#include "app/ui/theme_look.h"
+#include "app/web3/browser/browser_controller.h"
+#include "app/web3/browser/web_view_tab.h"
+
+#include <QClipboard>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace qv::web3 {
+
+ChromeIconButton::ChromeIconButton(const QString &icon, int iconSize, QWidget *parent)
+    : QWidget(parent), m_icon(icon), m_iconSize(iconSize)
+{
+    setCursor(Qt::PointingHandCursor);
+    setMinimumSize(iconSize + 8, iconSize + 8);
+}
+
+void ChromeIconButton::setIcon(const QString &icon)
+{
+    m_icon = icon;
+    update();
+}
+
+void ChromeIconButton::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+void ChromeIconButton::setEnabledLook(bool enabled)
+{
+    m_enabledLook = enabled;
+    update();
+}
+
+void ChromeIconButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor color = m_color;
+    if (!m_enabledLook)
+        color.setAlpha(70);
+    const QRectF box((width() - m_iconSize) / 2.0, (height() - m_iconSize) / 2.0, m_iconSize, m_iconSize);
+    AppIcons::paintNamed(p, box, m_icon, color);
+}
+
+void ChromeIconButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_enabledLook)
+        emit clicked();
+}
+
+namespace {
+
+// The tab count: a 25 x 25 rounded square with the number of tabs.
+class TabCountButton : public QWidget
+{
+public:
+    TabCountButton(BrowserController *controller, QWidget *parent) : QWidget(parent), m_controller(controller)
+    {
+        setObjectName(QStringLiteral("browserTabCount"));
+        setCursor(Qt::PointingHandCursor);
+        setMinimumSize(33, 33);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box((width() - 25) / 2.0, (height() - 25) / 2.0, 25, 25);
+        p.setPen(QPen(QColor(0x99, 0x99, 0x99), 1));
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        p.setPen(Qt::black);
+        p.setFont(ThemeLook::font(14));
+        p.drawText(box, Qt::AlignCenter, QString::number(m_controller->webViewTabs().size()));
+    }
+
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return;
+        QPointer<BrowserController> controller(m_controller);
+        WebViewTab *tab = m_controller->currentTab();
+        if (!tab) {
+            m_controller->showTabsView();
+            return;
+        }
+        tab->updateScreenshot([controller] {
+            if (controller)
+                controller->showTabsView();
+        });
+    }
+
+private:
+    BrowserController *m_controller;
+};
+
+} // namespace
+
+BrowserToolBar::BrowserToolBar(BrowserController *controller, QWidget *parent)
+    : QWidget(parent), m_controller(controller)
+{
+    setObjectName(QStringLiteral("browserToolBar"));
+    setFixedHeight(kHeight);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 0, 8, 10);
+    m_back = new ChromeIconButton(QStringLiteral("arrow_back_ios_new"), 23, this);
+    m_back->setObjectName(QStringLiteral("browserBack"));
+    m_forward = new ChromeIconButton(QStringLiteral("arrow_forward_ios"), 23, this);
+    m_forward->setObjectName(QStringLiteral("browserForward"));
+    m_count = new TabCountButton(controller, this);
+    m_refresh = new ChromeIconButton(QStringLiteral("refresh"), 23, this);
+    m_refresh->setObjectName(QStringLiteral("browserRefresh"));
+    m_more = new ChromeIconButton(QStringLiteral("more_horiz"), 23, this);
+    m_more->setObjectName(QStringLiteral("browserMore"));
+    for (QWidget *w : {static_cast<QWidget *>(m_back), static_cast<QWidget *>(m_forward), m_count,
+                       static_cast<QWidget *>(m_refresh), static_cast<QWidget *>(m_more)}) {
+        row->addStretch(1);
+        row->addWidget(w);
+    }
+    row->addStretch(1);
+    connect(m_back, &ChromeIconButton::clicked, this, [this] {
+        if (WebViewTab *tab = m_controller->currentTab())
+            tab->goBack();
+    });
+    connect(m_forward, &ChromeIconButton::clicked, this, [this] {
+        if (WebViewTab *tab = m_controller->currentTab())
+            tab->goForward();
+    });
+    connect(m_refresh, &ChromeIconButton::clicked, this, [this] {
+        if (WebViewTab *tab = m_controller->currentTab())
+            tab->reload();
+    });
+    connect(m_more, &ChromeIconButton::clicked, this, [this] { showBrowserMenuSheet(this, m_controller); });
+    refresh();
+}
+
+void BrowserToolBar::refresh()
+{
+    WebViewTab *tab = m_controller->currentTab();
+    m_back->setEnabledLook(tab && tab->canGoBack());
+    m_forward->setEnabledLook(tab && tab->canGoForward());
+    m_refresh->setVisible(m_controller->showRefresh());
+    m_count->update();
+}
+
+void BrowserToolBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.fillRect(QRect(0, 0, width(), 1), QColor(0xEE, 0xEE, 0xEE));
+}
+
+// --- menu sheet --------------------------------------------------------------
+
+namespace {
+
+struct MenuItem
+{
+    QString key;
+    QString fallback;
+    QString icon;
+    std::function<void()> action;
+};
+
+class MenuTile : public QWidget
+{
+public:
+    MenuTile(const QString &label, const QString &icon, std::function<void()> action, QWidget *parent)
+        : QWidget(parent), m_label(label), m_icon(icon), m_action(std::move(action))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(64, 76);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box((width() - 40) / 2.0, 0, 40, 40);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xF5, 0xF6, 0xFA));
+        p.drawRoundedRect(box, 12, 12);
+        AppIcons::paintNamed(p, box.adjusted(9, 9, -9, -9), m_icon, QColor(0x33, 0x33, 0x33));
+        p.setPen(QColor(0x66, 0x66, 0x66));
+        p.setFont(ThemeLook::font(12));
+        p.drawText(QRectF(0, 48, width(), height() - 48), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_label);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && m_action)
+            m_action();
+    }
+
+private:
+    QString m_label;
+    QString m_icon;
+    std::function<void()> m_action;
+};
+
+class MenuSheet : public QWidget
+{
+public:
+    explicit MenuSheet(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("browserMenuSheet")); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 16), 16, 16);
+        p.fillPath(path, Qt::white);
+    }
+};
+
+} // namespace
+
+void showBrowserMenuSheet(QWidget *context, BrowserController *controller)
+{
+    auto *overlay = new AppOverlay(context, 0x66000000);
+    auto *sheet = new MenuSheet(overlay);
+    overlay->setContent(sheet);
+    auto *column = new QVBoxLayout(sheet);
+    column->setContentsMargins(20, 20, 20, 20);
+
+    WebViewTab *tab = controller->currentTab();
+    const QString url = tab ? QUrl(tab->data().url).toString() : QString();
+    const QString host = QUrl(url).host();
+
+    auto *header = new QHBoxLayout;
+    auto *favicon = new QLabel(sheet);
+    favicon->setFixedSize(36, 36);
+    favicon->setPixmap(AppIcons::pixmap(0xE4F0, 36, QColor(0x99, 0x99, 0x99)));
+    header->addWidget(favicon);
+    header->addSpacing(10);
+    auto *titles = new QVBoxLayout;
+    const QString title = tab && !tab->title().isEmpty() ? tab->title() : controller->text(QStringLiteral("page_label"), QStringLiteral("页面"));
+    auto *titleLabel = new QLabel(title, sheet);
+    titleLabel->setFont(ThemeLook::font(15, 700));
+    auto *provider = new QLabel(controller->text(QStringLiteral("service_provided_by"), QStringLiteral("此服务由 {provider} 提供"))
+                                    .replace(QStringLiteral("{provider}"), host),
+                                sheet);
+    provider->setFont(ThemeLook::font(12));
+    provider->setStyleSheet(QStringLiteral("color:#A2AABC"));
+    titles->addWidget(titleLabel);
+    titles->addSpacing(4);
+    titles->addWidget(provider);
+    header->addLayout(titles, 1);
+    column->addLayout(header);
+    column->addSpacing(20);
+
+    QPointer<BrowserController> ctl(controller);
+    QPointer<AppOverlay> guard(overlay);
+    auto toast = [ctl](const QString &key, const QString &fallback) {
+        if (ctl && ctl->callbacks().onToast)
+            ctl->callbacks().onToast(ctl->text(key, fallback));
+    };
+    QList<MenuItem> items;
+    items << MenuItem{QStringLiteral("copy_link"), QStringLiteral("复制链接"), QStringLiteral("content_copy"), [url, toast] {
+                          QGuiApplication::clipboard()->setText(url);
+                          toast(QStringLiteral("link_copied"), QStringLiteral("链接已复制"));
+                      }};
+    items << MenuItem{QStringLiteral("open_in_browser"), QStringLiteral("在浏览器中打开"), QStringLiteral("open_in_browser"), [url] {
+                          const QUrl parsed(url);
+                          if (parsed.isValid() && !parsed.scheme().isEmpty())
+                              QDesktopServices::openUrl(parsed);
+                      }};
+    if (tab && tab->data().quickApp.value_or(false)) {
+        items << MenuItem{QStringLiteral("create_shortcut"), QStringLiteral("创建快捷方式"), QStringLiteral("add_to_home_screen"), [ctl, url] {
+                              if (ctl && ctl->callbacks().onCreateShortcut)
+                                  ctl->callbacks().onCreateShortcut(url);
+                          }};
+    }
+    if (controller->showRefresh()) {
+        items << MenuItem{QStringLiteral("refresh"), QStringLiteral("刷新"), QStringLiteral("refresh"), [ctl] {
+                              if (ctl && ctl->currentTab())
+                                  ctl->currentTab()->reload();
+                          }};
+    }
+    items << MenuItem{QStringLiteral("share"), QStringLiteral("分享"), QStringLiteral("share"), [url, toast] {
+                          // No share sheet on this desktop: the link goes to the clipboard.
+                          QGuiApplication::clipboard()->setText(url);
+                          toast(QStringLiteral("link_copied"), QStringLiteral("链接已复制"));
+                      }};
+    items << MenuItem{QStringLiteral("favorite"), QStringLiteral("收藏"), QStringLiteral("star_border"), [ctl, toast]() {
+                          if (!ctl || !ctl->currentTab() || !ctl->callbacks().onFavorite)
+                              return;
+                          auto task = ctl->callbacks().onFavorite(ctl->currentTab()->data());
+                          QCoro::connect(std::move(task), ctl.data(), [toast](bool ok) {
+                              if (ok)
+                                  toast(QStringLiteral("favorite_success"), QStringLiteral("收藏成功"));
+                          });
+                      }};
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(10);
+    for (int i = 0; i < items.size(); ++i) {
+        const MenuItem item = items[i];
+        auto *tile = new MenuTile(controller->text(item.key, item.fallback), item.icon,
+                                  [guard, action = item.action] {
+                                      if (guard)
+                                          guard->deleteLater();
+                                      action();
+                                  },
+                                  sheet);
+        tile->setObjectName(QStringLiteral("browserMenu_") + item.key);
+        grid->addWidget(tile, i / 5, i % 5);
+    }
+    column->addLayout(grid);
+
+    auto place = [overlay, sheet] {
+        const int h = sheet->sizeHint().height();
+        sheet->setGeometry(0, overlay->height() - h, overlay->width(), h);
+    };
+    QObject::connect(overlay, &AppOverlay::resized, sheet, place);
+    QObject::connect(overlay, &AppOverlay::dismissed, overlay, &QObject::deleteLater);
+    place();
+    overlay->show();
+    overlay->raise();
+}
+
+} // namespace qv::web3

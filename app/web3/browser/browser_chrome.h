@@ -1,0 +1,64 @@
+#pragma once
+
+// The browser view's bottom toolbar (back, forward, tab count, refresh, more)
+// and its menu sheet (copy link, open in browser, shortcut, refresh, share,
+// favourite).
+
+#include <QRectF>
+#include <QVector>
+#include <QWidget>
+
+namespace qv::web3 {
+
+class BrowserController;
+
+// A round-cornered icon button drawn from the Material icon font.
+class ChromeIconButton : public QWidget
+{
+    Q_OBJECT
+public:
+    ChromeIconButton(const QString &icon, int iconSize, QWidget *parent = nullptr);
+    void setIcon(const QString &icon);
+    void setColor(const QColor &color);
+    void setEnabledLook(bool enabled);
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QString m_icon;
+    int m_iconSize;
+    QColor m_color = Qt::black;
+    bool m_enabledLook = true;
+};
+
+class BrowserToolBar : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 54; // 44 and the bottom padding of 10
+
+    explicit BrowserToolBar(BrowserController *controller, QWidget *parent = nullptr);
+    // Queries back/forward and the tab count again.
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    BrowserController *m_controller;
+    ChromeIconButton *m_back;
+    ChromeIconButton *m_forward;
+    QWidget *m_count;
+    ChromeIconButton *m_refresh;
+    ChromeIconButton *m_more;
+};
+
+// The menu sheet over the window of `context`.
+void showBrowserMenuSheet(QWidget *context, BrowserController *controller);
+
+} // namespace qv::web3

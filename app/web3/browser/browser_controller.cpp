@@ -1,0 +1,335 @@
+#include "app/web3/browser/browser_controller.h"
+
+#include "app/web3/browser/ad_handler.h"
+#include "app/web3/browser/provider_set.h"
+#include "app/web3/browser/web_view_tab.h"
+#include "app/web3/webview/web_engine_loader.h"
+#include "app/web3/webview/web_engine_port.h"
+#include "app/wallet/services/browser/explorer_links.h"
+
+#include <QDebug>
+#include <QWidget>
+
+namespace qv::web3 {
+
+namespace {
+
+std::optional<QString> engineUserAgent()
+{
+    webview::WebEngineBackend *backend = webview::WebEngineLoader::backend();
+    if (!backend)
+        return std::nullopt;
+    return backend->defaultUserAgent();
+}
+
+} // namespace
+
+BrowserController::BrowserController(ProviderSet *provider, PreferenceStore &preferences, BrowserCallbacks callbacks,
+                                     QObject *parent)
+    : QObject(parent), m_provider(provider), m_cache(preferences), m_callbacks(std::move(callbacks)),
+      m_userAgentSource(engineUserAgent)
+{
+    m_debounce.setSingleShot(true);
+    m_debounce.setInterval(500);
+    connect(&m_debounce, &QTimer::timeout, this, &BrowserController::widgetUpdateRequested);
+}
+
+BrowserController::~BrowserController()
+{
+    const auto tabs = m_tabs;
+    m_tabs.clear();
+    qDeleteAll(tabs);
+    delete m_page.data();
+}
+
+QString BrowserController::text(const QString &key, const QString &fallback) const
+{
+    if (m_callbacks.text) {
+        const QString t = m_callbacks.text(key);
+        if (!t.isNull())
+            return t;
+    }
+    return fallback;
+}
+
+int BrowserController::currentTabIndex() const
+{
+    if (m_tabs.isEmpty())
+        return 0;
+    return std::clamp(m_currentIndex, 0, int(m_tabs.size()) - 1);
+}
+
+WebViewTab *BrowserController::currentTab() const
+{
+    return m_tabs.isEmpty() ? nullptr : m_tabs.at(currentTabIndex());
+}
+
+void BrowserController::afterNextFrame(std::function<void()> action)
+{
+    QTimer::singleShot(0, this, std::move(action));
+}
+
+QCoro::Task<wallet::Status> BrowserController::openUrl(QString url, QString title, bool skipVerify)
+{
+    QPointer<BrowserController> guard(this);
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid())
+        co_return wallet::fail(QStringLiteral("invalid url: ") + parsed.errorString());
+    if (parsed.scheme().isEmpty())
+        url = QStringLiteral("https://") + url;
+
+    if (!m_safariUserAgent) {
+        const std::optional<QString> agent = m_userAgentSource ? m_userAgentSource() : std::nullopt;
+        if (!agent)
+            co_return wallet::fail(QStringLiteral("no default user agent"));
+        m_safariUserAgent = wallet::toSafariUserAgent(*agent);
+    }
+    qDebug().noquote() << "userAgent:" << *m_safariUserAgent;
+
+    for (WebViewTab *tab : std::as_const(m_tabs)) {
+        if (tab->data().url == url) {
+            selectTab(tab);
+            co_return wallet::Status();
+        }
+    }
+    if (!skipVerify) {
+        if (!m_callbacks.onCheckUrl)
+            co_return wallet::fail(QStringLiteral("no url check"));
+        const bool allowed = co_await m_callbacks.onCheckUrl(QUrl(url));
+        if (!guard)
+            co_return wallet::fail(QStringLiteral("browser closed"));
+        if (!allowed)
+            co_return wallet::Status();
+    }
+    if (m_callbacks.onSearchEvent)
+        m_callbacks.onSearchEvent(url, title, QString());
+    if (m_tabs.size() >= m_maxTabs) {
+        showTabsView(true);
+        co_return wallet::Status();
+    }
+    WebViewTabData record;
+    record.url = url;
+    record.title = title;
+    record.order = 0;
+    record.quickApp = false;
+    WebViewTab *tab = createWebViewTab(std::move(record), false);
+    m_currentIndex = int(m_tabs.indexOf(tab));
+    openBrowser();
+    QPointer<WebViewTab> created(tab);
+    afterNextFrame([created] {
+        if (created)
+            created->load();
+    });
+    co_return wallet::Status();
+}
+
+WebViewTab *BrowserController::createWebViewTab(WebViewTabData record, bool restored)
+{
+    record.order = int(m_tabs.size());
+    if (!record.cacheKey)
+        record.cacheKey = record.url;
+    const QString createdKey = *record.cacheKey;
+    WebViewTab::Setup setup;
+    setup.provider = m_provider;
+    setup.userAgent = m_safariUserAgent.value_or(QString());
+    setup.restored = restored;
+    QPointer<BrowserController> self(this);
+    setup.onDataUpdated = [self, createdKey](const WebViewTabData &data) {
+        if (!self)
+            return;
+        if (self->m_callbacks.onSearchEvent)
+            self->m_callbacks.onSearchEvent(data.url, data.title.value_or(QString()), data.faviconUrl.value_or(QString()));
+        WebViewTab *current = self->currentTab();
+        if (current && current->data().storageKey() == createdKey)
+            self->notifyWidgetUpdate();
+    };
+    setup.save = [self](const WebViewTabData &data) {
+        if (self)
+            self->m_cache.saveTab(data);
+    };
+    setup.remove = [self](const QString &key) {
+        if (self)
+            self->m_cache.deleteTab(key);
+    };
+    setup.text = m_callbacks.text;
+    auto *tab = new WebViewTab(std::move(record), std::move(setup), this);
+    m_tabs.append(tab);
+    m_cache.saveTab(tab->data());
+    emit tabsChanged();
+    return tab;
+}
+
+void BrowserController::notifyWidgetUpdate()
+{
+    m_debounce.start();
+}
+
+void BrowserController::selectTab(WebViewTab *tab)
+{
+    if (!m_tabs.contains(tab))
+        return;
+    WebViewTab *current = currentTab();
+    if (current && current != tab)
+        current->pause();
+    m_currentIndex = int(m_tabs.indexOf(tab));
+    tab->resume();
+    openBrowser();
+    QPointer<WebViewTab> selected(tab);
+    afterNextFrame([selected] {
+        if (selected)
+            selected->load();
+    });
+}
+
+QCoro::Task<void> BrowserController::closeTab(WebViewTab *tab)
+{
+    if (!m_tabs.contains(tab))
+        co_return;
+    const int closedIndex = int(m_tabs.indexOf(tab));
+    tab->disposeKeepAlive();
+    if (!m_tabs.contains(tab))
+        co_return;
+    m_tabs.removeOne(tab);
+    tab->deleteFromDisk();
+    tab->deleteLater();
+    updateTabOrderAndSave();
+    if (m_currentIndex > closedIndex)
+        --m_currentIndex;
+    else if (m_tabs.isEmpty())
+        m_currentIndex = 0;
+    else if (m_currentIndex >= m_tabs.size())
+        m_currentIndex = int(m_tabs.size()) - 1;
+    emit tabsChanged();
+    notifyWidgetUpdate();
+}
+
+void BrowserController::updateTabOrderAndSave()
+{
+    for (int i = 0; i < m_tabs.size(); ++i) {
+        m_tabs[i]->data().order = i;
+        m_cache.saveTab(m_tabs[i]->data());
+    }
+}
+
+void BrowserController::closeCurrentTab()
+{
+    if (WebViewTab *tab = currentTab())
+        closeTab(tab);
+}
+
+QCoro::Task<void> BrowserController::closeAllTabs()
+{
+    const auto tabs = m_tabs;
+    m_tabs.clear();
+    m_currentIndex = 0;
+    for (WebViewTab *tab : tabs) {
+        tab->deleteFromDisk();
+        tab->disposeKeepAlive();
+        tab->deleteLater();
+    }
+    m_cache.clearAll();
+    emit tabsChanged();
+    co_return;
+}
+
+void BrowserController::pushBrowserPage()
+{
+    if (!m_pageFactory) {
+        m_isBrowserOpen = true;
+        return;
+    }
+    if (!m_page)
+        m_page = m_pageFactory(this);
+    m_isBrowserOpen = true;
+    QPointer<BrowserController> self(this);
+    m_navigator->pushPage(m_page, [self] {
+        if (self)
+            self->m_isBrowserOpen = false;
+    });
+}
+
+void BrowserController::openBrowser()
+{
+    m_pageIndex = BrowserPageIndex::browser;
+    if (!m_navigator)
+        return;
+    emit widgetUpdateRequested();
+    if (m_isBrowserOpen) {
+        if (m_tabs.isEmpty())
+            closeBrowser();
+        emit pageSwitchRequested();
+        return;
+    }
+    pushBrowserPage();
+}
+
+void BrowserController::showTabsView(bool showLimitHint)
+{
+    m_pageIndex = BrowserPageIndex::tabs;
+    if (!m_navigator)
+        return;
+    if (m_isBrowserOpen)
+        emit pageSwitchRequested();
+    else
+        pushBrowserPage();
+    if (!showLimitHint)
+        return;
+    QPointer<BrowserController> self(this);
+    afterNextFrame([self] {
+        if (!self || !self->m_callbacks.onToast)
+            return;
+        QString message = self->text(QStringLiteral("max_tabs_reached"), QString());
+        if (message.isEmpty())
+            message = QStringLiteral("已达到最大标签页数量(%1个)，请先关闭部分标签页").arg(self->m_maxTabs);
+        self->m_callbacks.onToast(message);
+    });
+}
+
+void BrowserController::closeBrowser()
+{
+    if (m_navigator && m_isBrowserOpen)
+        m_navigator->popPage();
+}
+
+QCoro::Task<void> BrowserController::loadTabsFromCache()
+{
+    const auto old = m_tabs;
+    m_tabs.clear();
+    qDeleteAll(old);
+    m_currentIndex = 0;
+    injectAdInterface();
+    const QList<WebViewTabData> records = m_cache.getAllTabs();
+    for (const WebViewTabData &record : records) {
+        if (record.url.isEmpty())
+            continue;
+        createWebViewTab(record, true);
+    }
+    notifyWidgetUpdate();
+    co_return;
+}
+
+void BrowserController::injectAdInterface()
+{
+    if (!m_provider)
+        return;
+    // One ad bridge per provider set: every tab made afterwards installs it.
+    if (m_adInjected)
+        return;
+    m_adInjected = true;
+    m_provider->addExtraHandler(std::make_unique<AdHandler>(false));
+}
+
+QCoro::Task<void> BrowserController::discardTabsAfterBrowserPopped()
+{
+    const auto tabs = m_tabs;
+    m_tabs.clear();
+    m_currentIndex = 0;
+    for (WebViewTab *tab : tabs) {
+        tab->deleteFromDisk();
+        tab->deleteLater();
+    }
+    emit tabsChanged();
+    co_return;
+}
+
+} // namespace qv::web3

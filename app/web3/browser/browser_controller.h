@@ -1,0 +1,149 @@
+#pragma once
+
+// The wallet's multi-tab browser of one window: the open tabs, the current
+// one, the provider set every tab installs, the records of the tabs in the
+// preference store and the browser page pushed on the wallet's navigator.
+// One per window (the wallet home's, or the standalone one of a window
+// without wallet home).
+//
+// Main thread.
+
+#include "app/web3/browser/web_view_tab_cache.h"
+#include "app/web3/browser/web_view_tab_data.h"
+#include "app/wallet/services/browser/wallet_browser.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PreferenceStore;
+class QWidget;
+
+namespace qv::web3 {
+
+class ProviderSet;
+class WebViewTab;
+
+enum class BrowserPageIndex { browser = 0, tabs = 1 };
+
+// The navigator the browser page is pushed on (the wallet's, in the window).
+class BrowserNavigator
+{
+public:
+    virtual ~BrowserNavigator() = default;
+    // Shows `page` on top (not taken: the controller keeps it); `popped` runs
+    // when its route is gone.
+    virtual void pushPage(QWidget *page, std::function<void()> popped) = 0;
+    // Pops the top route.
+    virtual void popPage() = 0;
+};
+
+struct BrowserCallbacks
+{
+    // The URL check before a new tab (required unless every caller skips it).
+    std::function<QCoro::Task<bool>(QUrl)> onCheckUrl;
+    std::function<QCoro::Task<bool>(QString)> onCreateShortcut;
+    std::function<void(QString)> onToast;
+    std::function<QCoro::Task<bool>(WebViewTabData)> onFavorite;
+    // The window's DappSearchEvent (url, title, favicon URL).
+    std::function<void(QString, QString, QString)> onSearchEvent;
+    // A wallet text by key; a null text when the wallet strings are not there.
+    std::function<QString(const QString &)> text;
+};
+
+class BrowserController : public QObject, public wallet::WalletBrowser
+{
+    Q_OBJECT
+public:
+    static constexpr int kDefaultMaxTabs = 6;
+
+    BrowserController(ProviderSet *provider, PreferenceStore &preferences, BrowserCallbacks callbacks,
+                      QObject *parent = nullptr);
+    ~BrowserController() override;
+    Q_DISABLE_COPY(BrowserController)
+
+    ProviderSet *provider() const { return m_provider; }
+    const BrowserCallbacks &callbacks() const { return m_callbacks; }
+
+    void setNavigator(BrowserNavigator *navigator) { m_navigator = navigator; }
+    BrowserNavigator *navigator() const { return m_navigator; }
+    // Builds the browser page (set by whoever shows the browser; tests leave it).
+    void setPageFactory(std::function<QWidget *(BrowserController *)> factory) { m_pageFactory = std::move(factory); }
+
+    // Where the default user agent comes from (the web engine's, by default).
+    void setDefaultUserAgentSource(std::function<std::optional<QString>()> source)
+    {
+        m_userAgentSource = std::move(source);
+    }
+    // The agent of every tab's web view; none until the first openUrl.
+    const std::optional<QString> &safariUserAgent() const { return m_safariUserAgent; }
+
+    // Opens `url` in the browser: selects an open tab of that address, else
+    // (after the check unless `skipVerify`) makes a new tab. Fails when the
+    // address does not parse or the user agent cannot be known.
+    QCoro::Task<wallet::Status> openUrl(QString url, QString title, bool skipVerify) override;
+    void selectTab(WebViewTab *tab);
+    QCoro::Task<void> closeTab(WebViewTab *tab);
+    void closeCurrentTab();
+    QCoro::Task<void> closeAllTabs();
+    void openBrowser();
+    void showTabsView(bool showLimitHint = false);
+    void closeBrowser();
+    QCoro::Task<void> loadTabsFromCache();
+    void injectAdInterface();
+    QCoro::Task<void> discardTabsAfterBrowserPopped();
+
+    int currentTabIndex() const;
+    WebViewTab *currentTab() const;
+    QList<WebViewTab *> webViewTabs() const { return m_tabs; }
+    BrowserPageIndex pageIndex() const { return m_pageIndex; }
+    bool isBrowserOpen() const { return m_isBrowserOpen; }
+    int maxTabs() const { return m_maxTabs; }
+    bool showRefresh() const { return m_showRefresh; }
+    void setShowRefresh(bool show) { m_showRefresh = show; }
+    // The browser page while it is pushed, else null.
+    QWidget *browserPage() const { return m_page; }
+
+    QString text(const QString &key, const QString &fallback) const;
+    WebViewTabCache &cache() { return m_cache; }
+
+signals:
+    // The browser view should rebuild (debounced refresh and direct updates).
+    void widgetUpdateRequested();
+    // The browser page should show the view named by pageIndex().
+    void pageSwitchRequested();
+    // The list of tabs changed.
+    void tabsChanged();
+
+private:
+    WebViewTab *createWebViewTab(WebViewTabData record, bool restored);
+    void notifyWidgetUpdate();
+    void pushBrowserPage();
+    void updateTabOrderAndSave();
+    void afterNextFrame(std::function<void()> action);
+
+    ProviderSet *m_provider;
+    WebViewTabCache m_cache;
+    BrowserCallbacks m_callbacks;
+    BrowserNavigator *m_navigator = nullptr;
+    std::function<QWidget *(BrowserController *)> m_pageFactory;
+    std::function<std::optional<QString>()> m_userAgentSource;
+    std::optional<QString> m_safariUserAgent;
+    QList<WebViewTab *> m_tabs;
+    int m_currentIndex = 0;
+    BrowserPageIndex m_pageIndex = BrowserPageIndex::browser;
+    bool m_isBrowserOpen = false;
+    QPointer<QWidget> m_page;
+    QTimer m_debounce;
+    int m_maxTabs = kDefaultMaxTabs;
+    bool m_showRefresh = true;
+    bool m_adInjected = false;
+};
+
+} // namespace qv::web3

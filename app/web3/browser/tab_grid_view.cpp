@@ -1,0 +1,244 @@
+#include "app/web3/browser/tab_grid_view.h"
+
+#include "app/ui/app_confirm_dialog.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/theme_look.h"
+#include "app/web3/browser/browser_chrome.h"
+#include "app/web3/browser/browser_controller.h"
+#include "app/web3/browser/web_view_tab.h"
+
+#include <QCoroTask>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qv::web3 {
+
+TabGridItem::TabGridItem(WebViewTab *tab, bool current, QWidget *parent)
+    : QWidget(parent), m_tab(tab), m_current(current)
+{
+    setObjectName(QStringLiteral("webviewTabGridItem"));
+    setFixedHeight(186);
+    setMinimumWidth(120);
+    setCursor(Qt::PointingHandCursor);
+}
+
+QRectF TabGridItem::closeRect() const
+{
+    return QRectF(width() - 10 - 20, 10, 20, 20);
+}
+
+void TabGridItem::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(card, 10, 10);
+    p.fillPath(shape, Qt::white);
+    p.setClipPath(shape);
+    // Header: favicon, title, close.
+    const QRectF icon(10, 10, 24, 24);
+    QPainterPath iconShape;
+    iconShape.addRoundedRect(icon, 4, 4);
+    p.fillPath(iconShape, QColor(0xF0, 0xF2, 0xF5));
+    AppIcons::paint(p, icon.adjusted(3, 3, -3, -3), 0xE4F0, QColor(0x99, 0x99, 0x99));
+    p.setPen(Qt::black);
+    QFont font = ThemeLook::font(12, 600);
+    p.setFont(font);
+    const QRectF titleBox(icon.right() + 6, 10, closeRect().left() - icon.right() - 12, 24);
+    p.drawText(titleBox, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetrics(font).elidedText(m_tab->title(), Qt::ElideRight, int(titleBox.width())));
+    AppIcons::paintNamed(p, closeRect(), QStringLiteral("close"), QColor(0x66, 0x66, 0x66));
+    // The screenshot, 100 high, covering the width from the top.
+    const QRectF shotBox(10, 44, width() - 20, 100);
+    if (const auto shot = m_tab->screenshot()) {
+        QImage image;
+        if (image.loadFromData(*shot)) {
+            QPainterPath shotShape;
+            shotShape.addRoundedRect(shotBox, 8, 8);
+            p.save();
+            p.setClipPath(shotShape);
+            const QImage scaled = image.scaledToWidth(int(shotBox.width()), Qt::SmoothTransformation);
+            p.drawImage(shotBox.topLeft(), scaled, QRectF(0, 0, scaled.width(), std::min<qreal>(scaled.height(), 100)));
+            p.restore();
+        }
+    }
+    p.setClipping(false);
+    if (m_current) {
+        p.setPen(QPen(QColor(0x18, 0x65, 0xFF), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(card, 10, 10);
+    }
+}
+
+void TabGridItem::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (closeRect().adjusted(-6, -6, 6, 6).contains(event->position()))
+        emit closeRequested();
+    else
+        emit tapped();
+}
+
+TabGridView::TabGridView(BrowserController *controller, std::function<void()> back, QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_back(std::move(back))
+{
+    setObjectName(QStringLiteral("webviewTabsView"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("tabsAppBar"));
+    bar->setFixedHeight(56);
+    bar->setAutoFillBackground(true);
+    QPalette white = bar->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    bar->setPalette(white);
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(12, 0, 12, 0);
+    auto *close = new ChromeIconButton(QStringLiteral("close"), 20, bar);
+    close->setObjectName(QStringLiteral("tabsClose"));
+    connect(close, &ChromeIconButton::clicked, this, &TabGridView::closeOrBack);
+    auto *title = new QLabel(controller->text(QStringLiteral("manage_tabs"), QStringLiteral("管理")), bar);
+    title->setFont(ThemeLook::font(17, 600));
+    title->setAlignment(Qt::AlignCenter);
+    barRow->addWidget(close);
+    barRow->addWidget(title, 1);
+    barRow->addSpacing(28);
+    column->addWidget(bar);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_body = new QWidget;
+    m_grid = new QGridLayout(m_body);
+    m_grid->setContentsMargins(15, 15, 15, 15);
+    m_grid->setHorizontalSpacing(15);
+    m_grid->setVerticalSpacing(15);
+    m_grid->setAlignment(Qt::AlignTop);
+    m_scroll->setWidget(m_body);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_body->setAutoFillBackground(false);
+    column->addWidget(m_scroll, 1);
+
+    m_empty = new QWidget(this);
+    m_empty->setObjectName(QStringLiteral("tabsEmpty"));
+    auto *emptyColumn = new QVBoxLayout(m_empty);
+    emptyColumn->addStretch(1);
+    auto *emptyIcon = new QLabel(m_empty);
+    emptyIcon->setPixmap(AppIcons::pixmap(0xE4F0, 120, QColor(0xC8, 0xCD, 0xD6)));
+    emptyIcon->setAlignment(Qt::AlignCenter);
+    auto *emptyText = new QLabel(controller->text(QStringLiteral("no_dapps_in_manage"), QStringLiteral("管理页面没有Dapps")), m_empty);
+    emptyText->setFont(ThemeLook::font(12));
+    emptyText->setStyleSheet(QStringLiteral("color:rgba(0,0,0,153)"));
+    emptyText->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(emptyIcon);
+    emptyColumn->addSpacing(12);
+    emptyColumn->addWidget(emptyText);
+    emptyColumn->addStretch(1);
+    column->addWidget(m_empty, 1);
+
+    auto *bottom = new QWidget(this);
+    bottom->setAutoFillBackground(true);
+    bottom->setPalette(white);
+    auto *bottomRow = new QHBoxLayout(bottom);
+    bottomRow->setContentsMargins(16, 12, 16, 12);
+    auto *clear = new QPushButton(controller->text(QStringLiteral("clear_all"), QStringLiteral("清除全部")), bottom);
+    clear->setObjectName(QStringLiteral("tabsClearAll"));
+    clear->setFlat(true);
+    clear->setFont(ThemeLook::font(12));
+    clear->setStyleSheet(QStringLiteral("color:#A2AABC;border:none"));
+    clear->setCursor(Qt::PointingHandCursor);
+    connect(clear, &QPushButton::clicked, this, &TabGridView::clearAll);
+    auto *add = new ChromeIconButton(QStringLiteral("add_box"), 28, bottom);
+    add->setObjectName(QStringLiteral("tabsNewTab"));
+    connect(add, &ChromeIconButton::clicked, this, [this] { m_controller->closeBrowser(); });
+    auto *complete = new QPushButton(controller->text(QStringLiteral("complete"), QStringLiteral("完成")), bottom);
+    complete->setObjectName(QStringLiteral("tabsComplete"));
+    complete->setFlat(true);
+    complete->setStyleSheet(QStringLiteral("border:none"));
+    complete->setCursor(Qt::PointingHandCursor);
+    connect(complete, &QPushButton::clicked, this, &TabGridView::closeOrBack);
+    bottomRow->addWidget(clear);
+    bottomRow->addStretch(1);
+    bottomRow->addWidget(add);
+    bottomRow->addStretch(1);
+    bottomRow->addWidget(complete);
+    column->addWidget(bottom);
+
+    m_confirm = [this](std::function<void(bool)> answer) {
+        auto task = showAppConfirmDialog(this, m_controller->text(QStringLiteral("tips"), QStringLiteral("提示")),
+                                         m_controller->text(QStringLiteral("clear_all_dapps_confirm"),
+                                                            QStringLiteral("是否清除所有DApp?")));
+        QCoro::connect(std::move(task), this, [answer](std::optional<bool> ok) { answer(ok.value_or(false)); });
+    };
+    connect(controller, &BrowserController::tabsChanged, this, &TabGridView::rebuild);
+    rebuild();
+}
+
+void TabGridView::closeOrBack()
+{
+    if (m_controller->webViewTabs().isEmpty())
+        m_controller->closeBrowser();
+    else if (m_back)
+        m_back();
+}
+
+QList<TabGridItem *> TabGridView::items() const
+{
+    return m_body->findChildren<TabGridItem *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void TabGridView::rebuild()
+{
+    for (TabGridItem *item : items())
+        delete item;
+    const auto tabs = m_controller->webViewTabs();
+    const int current = m_controller->currentTabIndex();
+    for (int i = 0; i < tabs.size(); ++i) {
+        auto *item = new TabGridItem(tabs[i], i == current, m_body);
+        QPointer<WebViewTab> tab(tabs[i]);
+        connect(item, &TabGridItem::tapped, this, [this, tab] {
+            if (tab)
+                m_controller->selectTab(tab);
+        });
+        connect(item, &TabGridItem::closeRequested, this, [this, tab] {
+            if (tab)
+                QCoro::connect(m_controller->closeTab(tab), this, [this] { rebuild(); });
+        });
+        m_grid->addWidget(item, i / 2, i % 2);
+    }
+    m_scroll->setVisible(!tabs.isEmpty());
+    m_empty->setVisible(tabs.isEmpty());
+}
+
+void TabGridView::clearAll()
+{
+    QPointer<TabGridView> self(this);
+    m_confirm([self](bool ok) {
+        if (!self || !ok)
+            return;
+        QCoro::connect(self->m_controller->closeAllTabs(), self.data(), [self] {
+            if (self)
+                self->rebuild();
+        });
+    });
+}
+
+void TabGridView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0xF9, 0xF9, 0xF9));
+}
+
+} // namespace qv::web3

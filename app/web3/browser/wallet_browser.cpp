@@ -1,0 +1,100 @@
+#include "app/web3/browser/wallet_browser.h"
+
+#include "app/web3/provider/evm_address_wallet.h"
+#include "app/web3/provider/web3_provider.h"
+#include "app/wallet/services/events/wallet_events.h"
+#include "app/wallet/services/risk/dapp_favorite.h"
+#include "app/wallet/services/risk/risk_tips.h"
+#include "app/wallet/services/wallet_container.h"
+#include "platform/window_context.h"
+
+namespace qv::web3 {
+
+WalletBrowserSession::WalletBrowserSession(PreferenceStore &preferences, Setup setup) : m_setup(std::move(setup))
+{
+    wallet::WalletContainer *container = m_setup.wallet;
+    EvmAddressWallet::Deps deps;
+    if (container) {
+        deps.data = container->dataService();
+        deps.chainData = container->chainDataService();
+        deps.config = container->config();
+    }
+    deps.sheets = m_setup.sheets;
+    m_adapter = std::make_unique<EvmAddressWallet>(deps);
+    m_provider = std::make_unique<Web3Provider>(*m_adapter);
+
+    BrowserCallbacks callbacks;
+    if (m_setup.checkUrl) {
+        callbacks.onCheckUrl = m_setup.checkUrl;
+    } else {
+        callbacks.onCheckUrl = [container](QUrl url) -> QCoro::Task<bool> {
+            wallet::RiskTipsDeps riskDeps;
+            if (container) {
+                riskDeps.config = container->config();
+                riskDeps.db = container->dataService() ? &container->dataService()->database() : nullptr;
+                riskDeps.loading = container->dialogs().loading;
+            }
+            wallet::RiskTips risk(riskDeps);
+            co_return co_await risk.checkAddressRisk(url.toString());
+        };
+    }
+    callbacks.onFavorite = [container](WebViewTabData record) -> QCoro::Task<bool> {
+        if (!container || !container->dataService())
+            co_return false;
+        const QString origin = webview::pageOriginOf(record.uri());
+        const auto status = wallet::DappFavorite::persist(&container->dataService()->database(), true, std::nullopt, origin);
+        co_return status.ok();
+    };
+    callbacks.onToast = [container](QString message) {
+        if (container)
+            container->kit().toast().baseToast(message);
+    };
+    callbacks.onCreateShortcut = [](QString) -> QCoro::Task<bool> { co_return false; };
+    callbacks.onSearchEvent = [container](QString url, QString title, QString) {
+        if (container)
+            container->kit().eventBus().fire(wallet::DappSearchEvent{url, title});
+    };
+    callbacks.text = [container](const QString &key) -> QString {
+        const wallet::AppLocalizations *l10n = container ? container->kit().l10n() : nullptr;
+        if (!l10n || !l10n->contains(key))
+            return QString();
+        return l10n->text(key);
+    };
+    m_controller = std::make_unique<BrowserController>(m_provider.get(), preferences, std::move(callbacks));
+}
+
+WalletBrowserSession::~WalletBrowserSession()
+{
+    // Tabs go before the provider set whose handlers they call.
+    m_controller.reset();
+}
+
+void WalletBrowserSession::setSheets(Web3Sheets *sheets)
+{
+    m_setup.sheets = sheets;
+    EvmAddressWallet::Deps deps;
+    if (m_setup.wallet) {
+        deps.data = m_setup.wallet->dataService();
+        deps.chainData = m_setup.wallet->chainDataService();
+        deps.config = m_setup.wallet->config();
+    }
+    deps.sheets = sheets;
+    m_adapter->setDeps(deps);
+}
+
+BrowserController &resolveWalletBrowserController(WindowContext &window, WalletBrowserSession::Setup setup,
+                                                  bool restoreCachedTabs)
+{
+    if (WalletBrowserSession *existing = window.find<WalletBrowserSession>())
+        return existing->controller();
+    auto &session = window.set<WalletBrowserSession>(
+        std::make_unique<WalletBrowserSession>(window.preferences(), std::move(setup)));
+    BrowserController &controller = session.controller();
+    if (restoreCachedTabs)
+        controller.loadTabsFromCache();
+    else
+        controller.injectAdInterface();
+    return controller;
+}
+
+} // namespace qv::web3

@@ -1,0 +1,88 @@
+#include "app/web3/browser/web3_web_view.h"
+
+#include "app/web3/browser/provider_set.h"
+#include "app/web3/browser/web_view_tab_data.h"
+#include "app/web3/webview/web_view.h"
+
+#include <QDebug>
+#include <QVBoxLayout>
+
+namespace qv::web3 {
+
+Web3WebView::Web3WebView(Setup setup, QWidget *parent) : QWidget(parent), m_setup(std::move(setup))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (!m_setup.provider) {
+        m_providerLoaded = true;
+        build();
+        return;
+    }
+    QPointer<Web3WebView> self(this);
+    m_setup.provider->load([self](const QString &error) {
+        if (!error.isEmpty())
+            qWarning().noquote() << QStringLiteral("Web3 load error: ") + error;
+        if (!self)
+            return;
+        self->m_providerLoaded = true;
+        self->build();
+    });
+}
+
+webview::WebView *Web3WebView::webView() const
+{
+    return m_webView;
+}
+
+Web3WebView::~Web3WebView()
+{
+    if (m_webView)
+        m_webView->removeHandler(QStringLiteral("_qvlifewallethandle_"));
+}
+
+void Web3WebView::build()
+{
+    if (m_webView)
+        return;
+    webview::WebViewOptions options = m_setup.options;
+    if (m_setup.injectWeb3 && m_setup.provider) {
+        for (const webview::UserScript &script : m_setup.provider->userScripts())
+            options.scripts.push_back(script);
+    }
+    m_webView = new webview::WebView(options, this);
+    layout()->addWidget(m_webView);
+    connect(m_webView, &webview::WebView::loadStarted, this, [this] { initWeb3(); });
+    connect(m_webView, &webview::WebView::loadFinished, this, [this] { initWeb3(); });
+    initWeb3();
+    emit webViewCreated(m_webView);
+    if (m_setup.initialUrl.isValid())
+        m_webView->load(m_setup.initialUrl);
+}
+
+void Web3WebView::initWeb3()
+{
+    if (!m_setup.injectWeb3 || !m_setup.provider || !m_webView || m_initInProgress)
+        return;
+    m_initInProgress = true;
+    for (ProviderHandler *handler : m_setup.provider->handlers()) {
+        const QString name = handler->name();
+        if (m_webView->hasHandler(name))
+            continue;
+        QPointer<webview::WebView> view = m_webView;
+        auto tabData = m_setup.tabData;
+        m_webView->addHandler(name, [view, handler, tabData](const webview::WebHandlerCall &call,
+                                                             const webview::WebHandlerReply &reply) {
+            if (!view)
+                return;
+            handler->javaScriptHandler(*view, call, reply, tabData ? tabData() : WebViewTabData{});
+        });
+    }
+    qDebug().noquote() << "Loading init js ============";
+    const QString init = m_setup.provider->initScript();
+    if (!init.isEmpty())
+        m_webView->runScript(init);
+    qDebug().noquote() << "Web3 init success ============";
+    m_initInProgress = false;
+}
+
+} // namespace qv::web3

@@ -1,0 +1,122 @@
+#include "app/web3/browser/web_view_tab_view.h"
+
+#include "app/ui/app_icons.h"
+#include "app/ui/theme_look.h"
+#include "app/web3/browser/tab_page_rules.h"
+#include "app/web3/browser/web3_web_view.h"
+#include "app/web3/browser/web_view_tab.h"
+#include "app/web3/webview/web_view.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace qv::web3 {
+
+namespace {
+
+constexpr uint kPlaceholderIcon = 0xE4F0;
+
+class ProgressLine : public QWidget
+{
+public:
+    ProgressLine(WebViewTab *tab, QWidget *parent) : QWidget(parent), m_tab(tab)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0xE6, 0xEC, 0xF5));
+        p.fillRect(QRectF(0, 0, width() * m_tab->progress(), height()), QColor(0x18, 0x65, 0xFF));
+    }
+
+private:
+    WebViewTab *m_tab;
+};
+
+} // namespace
+
+WebViewTabView::WebViewTabView(WebViewTab *tab, QWidget *parent) : QWidget(parent), m_tab(tab)
+{
+    setObjectName(QStringLiteral("webViewTab"));
+    setAutoFillBackground(false);
+    m_progress = new ProgressLine(tab, this);
+    m_progress->hide();
+    connect(tab, &WebViewTab::stateChanged, this, &WebViewTabView::sync);
+    sync();
+}
+
+void WebViewTabView::sync()
+{
+    const bool idle = m_tab->loadState() == WebViewTab::LoadState::idle;
+    if (!idle)
+        buildWebView();
+    const double progress = m_tab->progress();
+    m_progress->setVisible(!idle && progress > 0 && progress < 1);
+    m_progress->raise();
+    m_progress->update();
+    setCursor(idle ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+}
+
+void WebViewTabView::buildWebView()
+{
+    if (m_web3)
+        return;
+    Web3WebView::Setup setup = m_tab->web3Setup();
+    m_web3 = new Web3WebView(std::move(setup), this);
+    m_web3->setGeometry(rect());
+    connect(m_web3, &Web3WebView::webViewCreated, m_tab, [tab = m_tab](webview::WebView *view) {
+        tab->attach(view);
+    });
+    m_web3->show();
+    m_progress->raise();
+}
+
+void WebViewTabView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    if (m_tab->loadState() != WebViewTab::LoadState::idle)
+        return;
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor grey(0x99, 0x99, 0x99);
+    const QFont big = ThemeLook::font(16);
+    const QFont small = ThemeLook::font(12);
+    const int iconSize = 64;
+    const int textH = QFontMetrics(big).height();
+    const int urlH = QFontMetrics(small).height();
+    const int total = iconSize + textH + 16 + 8 + urlH;
+    int y = (height() - total) / 2;
+    AppIcons::paint(p, QRectF((width() - iconSize) / 2.0, y, iconSize, iconSize), kPlaceholderIcon, grey);
+    y += iconSize;
+    p.setPen(grey);
+    p.setFont(big);
+    p.drawText(QRect(0, y, width(), textH), Qt::AlignCenter,
+               m_tab->text(QStringLiteral("tap_to_load_page"), QStringLiteral("点击加载页面")));
+    y += textH + 16 + 8;
+    p.setFont(small);
+    const QString url = QFontMetrics(small).elidedText(m_tab->data().url, Qt::ElideRight, width() - 32);
+    p.drawText(QRect(16, y, width() - 32, urlH), Qt::AlignCenter, url);
+}
+
+void WebViewTabView::mousePressEvent(QMouseEvent *event)
+{
+    if (m_tab->loadState() == WebViewTab::LoadState::idle && event->button() == Qt::LeftButton) {
+        m_tab->load();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void WebViewTabView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_web3)
+        m_web3->setGeometry(rect());
+    m_progress->setGeometry(0, 0, width(), 2);
+}
+
+} // namespace qv::web3

@@ -1,0 +1,236 @@
+#include "app/web3/provider/evm_address_wallet.h"
+
+#include "app/web3/provider/dapp_tx_result.h"
+#include "app/web3/provider/provider_rpc_error.h"
+#include "app/web3/provider/typed_data.h"
+#include "app/web3/provider/web3_sheets.h"
+#include "app/wallet/services/config/config_service.h"
+#include "app/wallet/services/data/chain_data_service.h"
+#include "app/wallet/services/data/data_service.h"
+#include "app/wallet/storage/keys/eth_address.h"
+
+#include <QCoroSignal>
+#include <QDebug>
+#include <QPointer>
+#include <QRegularExpression>
+
+namespace qv::web3 {
+
+namespace {
+
+std::optional<QByteArray> decodeHex(const QString &text)
+{
+    QString t = text;
+    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        t = t.mid(2);
+    if (t.size() % 2)
+        return std::nullopt;
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]*$"));
+    if (!hex.match(t).hasMatch())
+        return std::nullopt;
+    return QByteArray::fromHex(t.toLatin1());
+}
+
+QString hexOf(const std::array<unsigned char, 65> &signature)
+{
+    return QStringLiteral("0x")
+           + QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(signature.data()), int(signature.size())).toHex());
+}
+
+} // namespace
+
+QString EvmAddressWallet::chainId() const
+{
+    QString id = QStringLiteral("1");
+    if (m_deps.data && m_deps.data->currentAccount() && !m_deps.data->currentAccount()->chainid.isEmpty())
+        id = m_deps.data->currentAccount()->chainid;
+    return chainIdHexUpper(parseEip155ChainId(id).value_or(1));
+}
+
+std::optional<QString> EvmAddressWallet::address() const
+{
+    if (!m_deps.data || !m_deps.data->currentAccount())
+        return std::nullopt;
+    return m_deps.data->currentAccount()->address;
+}
+
+QString EvmAddressWallet::rpcUrl() const
+{
+    if (!m_deps.data || !m_deps.data->currentNetwork())
+        return {};
+    const QString url = m_deps.data->currentNetwork()->rpcUrl;
+    return m_deps.config ? m_deps.config->resolveRpcUrl(url) : url;
+}
+
+QCoro::Task<QStringList> EvmAddressWallet::requestAccounts(std::optional<PageRequester> requester)
+{
+    std::optional<QString> origin;
+    if (requester) {
+        // Only web pages have an origin to approve.
+        if (requester->origin == QLatin1String("null") || requester->origin.isEmpty())
+            throw ProviderFailure(QStringLiteral("page has no web origin"));
+        origin = requester->origin;
+    }
+    if (!m_deps.data || !m_deps.data->currentAccount())
+        throw ProviderRPCError::accountNotExist();
+    const wallet::AccountAddressData account = *m_deps.data->currentAccount();
+    if (!origin || m_approvals.value(*origin).contains(account.address))
+        co_return QStringList{account.address.toLower()};
+    const bool consent = m_deps.sheets ? co_await m_deps.sheets->connect(account, *requester) : false;
+    if (!consent) {
+        qDebug().noquote() << QStringLiteral("用户拒绝连接: ") + *origin;
+        throw ProviderRPCError::userRejectedRequest();
+    }
+    if (m_deps.data) {
+        Json event = Json::object();
+        event["url"] = json::utf8(*origin);
+        event["address"] = json::utf8(account.address);
+        event["chainType"] = "evm";
+        event["chainid"] = json::utf8(chainId());
+        m_deps.data->trackEvent(QStringLiteral("dapp_connect"), event);
+    }
+    m_approvals[*origin].append(account.address);
+    qDebug().noquote() << QStringLiteral("Address: ") + account.address;
+    co_return QStringList{account.address.toLower()};
+}
+
+QCoro::Task<QString> EvmAddressWallet::signTransaction(Json params, PageRequester requester)
+{
+    if (params.is_null())
+        throw ProviderRPCError::invalidParams();
+    if (!m_deps.data || !m_deps.data->currentAccount())
+        throw ProviderRPCError::accountNotExist();
+    const wallet::AccountAddressData account = *m_deps.data->currentAccount();
+    if (!m_deps.sheets)
+        throw ProviderRPCError::userRejectedRequest();
+    auto holder = std::make_unique<DappTxResult>();
+    QPointer<DappTxResult> result(holder.get());
+    const std::optional<QString> closedWith = co_await m_deps.sheets->transaction(account, params, requester, holder.get());
+    holder->sheetClosed(closedWith);
+    if (!holder->isCompleted())
+        co_await qCoro(holder.get(), &DappTxResult::completed);
+    const std::optional<QString> hash = holder->result();
+    if (!hash || hash->isEmpty())
+        throw ProviderRPCError::userRejectedRequest();
+    co_return *hash;
+}
+
+QCoro::Task<QString> EvmAddressWallet::signMessage(EthSignMessage request, PageRequester requester)
+{
+    co_return co_await signEthMessage(std::move(request), std::move(requester));
+}
+
+QCoro::Task<QString> EvmAddressWallet::signEthMessage(EthSignMessage request, PageRequester requester)
+{
+    const auto parsed = wallet::parseEthAddress(request.address);
+    if (!parsed)
+        throw ProviderFailure(QStringLiteral("Invalid address: ") + request.address);
+    if (!address() || wallet::toChecksumAddress(*parsed) != *address())
+        throw ProviderRPCError::accountAccessRejected();
+    if (!m_deps.data || !m_deps.data->currentAccount())
+        throw ProviderRPCError::accountNotExist();
+    const wallet::AccountAddressData account = *m_deps.data->currentAccount();
+    if (!m_deps.sheets)
+        throw ProviderRPCError::userRejectedRequest();
+    auto onConfirm = [this, request]() { return sign(request); };
+    const std::optional<QString> signature = co_await m_deps.sheets->sign(account, request, requester, onConfirm);
+    if (!signature || signature->isEmpty())
+        throw ProviderRPCError::userRejectedRequest();
+    co_return *signature;
+}
+
+std::optional<EvmAddressWallet::SignInput> EvmAddressWallet::signInput(const EthSignMessage &request, QString *error)
+{
+    const QString &method = request.originalMethod;
+    if (method == QLatin1String("personal_sign")) {
+        if (const auto bytes = decodeHex(request.data))
+            return SignInput{*bytes, false};
+        return SignInput{request.data.toUtf8(), false};
+    }
+    if (method == QLatin1String("eth_sign") && request.isEthSign.value_or(false)) {
+        if (const auto bytes = decodeHex(request.data))
+            return SignInput{*bytes, false};
+        return std::nullopt;
+    }
+    if (method == QLatin1String("eth_signTypedData")) {
+        QList<EthTypedDataField> fields;
+        if (const auto *list = std::get_if<QList<EthTypedDataField>>(&request.raw)) {
+            fields = *list;
+        } else if (const auto *text = std::get_if<QString>(&request.raw)) {
+            const auto parsed = json::parse(*text);
+            if (!parsed || !parsed->is_array())
+                return std::nullopt;
+            for (const Json &item : *parsed) {
+                if (!item.is_object())
+                    return std::nullopt;
+                fields << EthTypedDataField{json::toText(item.value("type", Json())), json::toText(item.value("name", Json())),
+                                            json::toText(item.value("value", Json()))};
+            }
+        }
+        const auto hash = legacyTypedDataHash(fields, error);
+        if (!hash)
+            return std::nullopt;
+        return SignInput{QByteArray(reinterpret_cast<const char *>(hash->data()), 32), true};
+    }
+    if (method == QLatin1String("eth_signTypedData_v3") || method == QLatin1String("eth_signTypedData_v4")) {
+        // The digest is computed here from the typed data the sheet shows,
+        // never taken from the page.
+        const QString *text = std::get_if<QString>(&request.raw);
+        const auto parsed = json::parse(text ? *text : request.data);
+        if (!parsed || !parsed->is_object())
+            return std::nullopt;
+        const auto digest = eip712Digest(*parsed, method.endsWith(QLatin1String("v4")), error);
+        if (!digest)
+            return std::nullopt;
+        return SignInput{QByteArray(reinterpret_cast<const char *>(digest->data()), 32), true};
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> EvmAddressWallet::sign(EthSignMessage request)
+{
+    if (!m_deps.data || !m_deps.data->currentAccount())
+        co_return std::nullopt;
+    const wallet::AccountAddressData account = *m_deps.data->currentAccount();
+    QString error;
+    const auto input = signInput(request, &error);
+    if (!input) {
+        if (!error.isEmpty())
+            qWarning().noquote() << "[Web3] typed data not signed:" << error;
+        co_return std::nullopt;
+    }
+    wallet::Bytes bytes(input->bytes.begin(), input->bytes.end());
+    const auto signature = input->digest
+                               ? co_await m_deps.data->signWithPrivKey(account.address, account.chainType, account.chainid, bytes)
+                               : co_await m_deps.data->signPersonalMessageWithPrivKey(account.address, account.chainType,
+                                                                                      account.chainid, bytes);
+    if (!signature)
+        co_return std::nullopt;
+    co_return hexOf(*signature);
+}
+
+QCoro::Task<QString> EvmAddressWallet::ecRecover(EthEcRecover)
+{
+    // The page is told the current account's address without recovering.
+    co_return address().value_or(QString());
+}
+
+QCoro::Task<bool> EvmAddressWallet::addEthereumChain(EthAddEthereumChain request, PageRequester requester)
+{
+    if (!m_deps.sheets)
+        co_return false;
+    co_return co_await m_deps.sheets->addChain(std::move(request), std::move(requester));
+}
+
+QCoro::Task<bool> EvmAddressWallet::switchEthereumChain(QString chainId)
+{
+    const auto id = parseEip155ChainId(chainId);
+    if (!id)
+        throw ProviderRPCError::invalidParams();
+    if (!m_deps.chainData)
+        co_return false;
+    const auto switched = co_await m_deps.chainData->switchEVMNetwork(QString::number(*id));
+    co_return switched.ok() && switched.value();
+}
+
+} // namespace qv::web3

@@ -1,0 +1,71 @@
+#pragma once
+
+// The wallet side of the injected provider: connects pages to the current
+// account with a per-origin approval the user gives once, signs behind the
+// wallet's sheets with the account's key, sends transactions through the
+// transaction sheet and switches or adds EVM networks. One per wallet browser;
+// approvals live in memory only.
+//
+// Main thread.
+
+#include "app/web3/provider/injected_handle.h"
+
+#include <QHash>
+#include <QStringList>
+
+namespace qv::wallet {
+class ChainDataService;
+class ConfigService;
+class DataService;
+} // namespace qv::wallet
+
+namespace qv::web3 {
+
+class Web3Sheets;
+
+class EvmAddressWallet : public EvmWalletPort
+{
+public:
+    struct Deps
+    {
+        wallet::DataService *data = nullptr;          // required for accounts and signing
+        wallet::ChainDataService *chainData = nullptr; // network switching (null: no switch)
+        wallet::ConfigService *config = nullptr;       // RPC URL resolution (may be null)
+        Web3Sheets *sheets = nullptr;                  // null: every question is declined
+    };
+
+    explicit EvmAddressWallet(Deps deps) : m_deps(deps) {}
+    void setDeps(Deps deps) { m_deps = deps; }
+
+    QCoro::Task<QStringList> requestAccounts(std::optional<PageRequester> requester) override;
+    QCoro::Task<QString> signTransaction(Json params, PageRequester requester) override;
+    QCoro::Task<QString> signMessage(EthSignMessage request, PageRequester requester) override;
+    QCoro::Task<QString> signEthMessage(EthSignMessage request, PageRequester requester) override;
+    QCoro::Task<QString> ecRecover(EthEcRecover request) override;
+    QCoro::Task<bool> addEthereumChain(EthAddEthereumChain request, PageRequester requester) override;
+    QCoro::Task<bool> switchEthereumChain(QString chainId) override;
+    QString chainId() const override;
+    std::optional<QString> address() const override;
+    QString rpcUrl() const override;
+
+    // The approvals given so far (origin -> addresses).
+    const QHash<QString, QStringList> &approvals() const { return m_approvals; }
+
+    // The bytes signed for a request, by its originalMethod; none when the
+    // method signs nothing. `digest` tells whether they are a 32-byte digest
+    // (raw signature) or a personal message (EIP-191).
+    struct SignInput
+    {
+        QByteArray bytes;
+        bool digest = false;
+    };
+    static std::optional<SignInput> signInput(const EthSignMessage &request, QString *error = nullptr);
+
+private:
+    QCoro::Task<std::optional<QString>> sign(EthSignMessage request);
+
+    Deps m_deps;
+    QHash<QString, QStringList> m_approvals;
+};
+
+} // namespace qv::web3

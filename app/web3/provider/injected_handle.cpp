@@ -1,0 +1,163 @@
+#include "app/web3/provider/injected_handle.h"
+
+#include "app/web3/provider/provider_rpc_error.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+
+namespace qv::web3 {
+
+namespace {
+
+const QString kHandlerName = QStringLiteral("_qvlifewallethandle_");
+
+QString jsonString(const QString &text)
+{
+    return json::dumpText(Json(json::utf8(text)));
+}
+
+// window.ethereum.setConfig, then the success reply.
+QCoro::Task<void> setChain(EvmWalletPort &wallet, const InjectedReplies &replies)
+{
+    const QString chainId = wallet.chainId();
+    const QStringList accounts = co_await wallet.requestAccounts(std::nullopt);
+    const QString address = accounts.isEmpty() ? QString() : accounts.first();
+    replies.sendCustomResponse(setConfigScript(chainId, wallet.rpcUrl(), address));
+}
+
+QCoro::Task<void> dispatchEthereum(EvmWalletPort &wallet, JsCallbackModel request, PageRequester requester,
+                                   InjectedReplies replies)
+{
+    const qint64 id = request.id.value_or(0);
+    const QString name = request.name.value_or(QString());
+    static const QStringList known = {QStringLiteral("requestAccounts"),     QStringLiteral("signTransaction"),
+                                      QStringLiteral("signMessage"),         QStringLiteral("signPersonalMessage"),
+                                      QStringLiteral("signTypedMessage"),    QStringLiteral("ecRecover"),
+                                      QStringLiteral("addEthereumChain"),    QStringLiteral("switchEthereumChain")};
+    if (!known.contains(name))
+        throw request.id ? ProviderRPCError::methodNotFound() : ProviderRPCError::invalidRequest();
+    if (request.params.is_null())
+        throw ProviderRPCError::invalidParams();
+
+    if (name == QLatin1String("requestAccounts")) {
+        const QStringList accounts = co_await wallet.requestAccounts(requester);
+        Json list = Json::array();
+        for (const QString &a : accounts)
+            list.push_back(json::utf8(a));
+        replies.sendResponse(list, id);
+    } else if (name == QLatin1String("signTransaction")) {
+        const QString hash = co_await wallet.signTransaction(request.params, requester);
+        replies.sendResponse(json::utf8(hash), id);
+    } else if (name == QLatin1String("signPersonalMessage")) {
+        const QString signature = co_await wallet.signEthMessage(EthSignMessage::fromJson(request.params), requester);
+        replies.sendResponse(json::utf8(signature), id);
+    } else if (name == QLatin1String("signMessage") || name == QLatin1String("signTypedMessage")) {
+        const QString signature = co_await wallet.signMessage(EthSignMessage::fromJson(request.params), requester);
+        replies.sendResponse(json::utf8(signature), id);
+    } else if (name == QLatin1String("ecRecover")) {
+        const QString address = co_await wallet.ecRecover(EthEcRecover::fromJson(request.params));
+        replies.sendResponse(json::utf8(address), id);
+    } else if (name == QLatin1String("addEthereumChain")) {
+        const bool added = co_await wallet.addEthereumChain(EthAddEthereumChain::fromJson(request.params), requester);
+        if (!added)
+            throw ProviderRPCError::unrecognizedChainId();
+        co_await setChain(wallet, replies);
+        replies.sendResponse(nullptr, id);
+    } else {
+        const Json &chainId = request.params.is_object() && request.params.contains("chainId")
+                                  ? request.params["chainId"]
+                                  : Json(nullptr);
+        if (!chainId.is_string())
+            throw ProviderFailure(QStringLiteral("chainId is not a String"));
+        const bool switched = co_await wallet.switchEthereumChain(json::qstr(chainId.get<std::string>()));
+        if (!switched)
+            throw ProviderRPCError::unrecognizedChainId();
+        co_await setChain(wallet, replies);
+        replies.sendResponse(nullptr, id);
+    }
+}
+
+} // namespace
+
+void InjectedReplies::sendResponse(const Json &result, qint64 id) const
+{
+    const QString script =
+        QStringLiteral("window.%1.sendResponse(%2, %3)").arg(m_network).arg(id).arg(json::dumpText(result));
+    qDebug().noquote() << kHandlerName + QStringLiteral(" sendResponse:") + script;
+    sendCustomResponse(script);
+}
+
+void InjectedReplies::sendError(const QString &text, qint64 id) const
+{
+    // The text is written as a JSON string literal, so quotes and line breaks
+    // in it cannot break out of the reply script.
+    const QString script = QStringLiteral("window.%1.sendError(%2, %3)").arg(m_network).arg(id).arg(jsonString(text));
+    qDebug().noquote() << kHandlerName + QStringLiteral(" sendError:") + script;
+    if (m_evaluate)
+        m_evaluate(script);
+}
+
+void InjectedReplies::sendException(const ProviderRPCError &error, qint64 id) const
+{
+    const QString script = QStringLiteral("window.%1.sendError(%2, %3)").arg(m_network).arg(id).arg(error.toJson());
+    qDebug().noquote() << kHandlerName + QStringLiteral(" sendException:") + script;
+    if (m_evaluate)
+        m_evaluate(script);
+}
+
+void InjectedReplies::sendCustomResponse(const QString &script) const
+{
+    if (m_evaluate)
+        m_evaluate(script);
+}
+
+QString setConfigScript(const QString &chainId, const QString &rpcUrl, const QString &address)
+{
+    return QStringLiteral("window.ethereum.setConfig({ethereum: {chainId: %1, rpcUrl: %2, address: %3}})")
+        .arg(jsonString(chainId), jsonString(rpcUrl), jsonString(address));
+}
+
+QCoro::Task<void> handleInjectedCall(EvmWalletPort &wallet, QString argsJson, PageRequester requester,
+                                     InjectedReplies::Evaluate evaluate)
+{
+    const auto args = json::parse(argsJson);
+    if (!args || !args->is_array() || args->empty())
+        co_return;
+    const Json first = (*args)[0];
+    qDebug().noquote() << kHandlerName + QStringLiteral(": ") + json::dumpText(first);
+    qint64 id = 0;
+    QString network = QStringLiteral("unknown");
+    // The network name goes into the reply script: only a plain identifier is used.
+    auto safeNetwork = [](const QString &n) {
+        static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        return ident.match(n).hasMatch() ? n : QStringLiteral("unknown");
+    };
+    std::optional<ProviderRPCError> rpcError;
+    std::optional<QString> failure;
+    try {
+        const JsCallbackModel request = JsCallbackModel::fromJson(first);
+        id = request.id.value_or(0);
+        network = safeNetwork(request.network.value_or(QStringLiteral("unknown")));
+        if (request.network && *request.network == QLatin1String("ethereum")) {
+            co_await dispatchEthereum(wallet, request, requester, InjectedReplies(network, evaluate));
+        } else {
+            throw request.id ? ProviderRPCError::methodNotFound() : ProviderRPCError::invalidRequest();
+        }
+    } catch (const ProviderRPCError &error) {
+        rpcError = error;
+    } catch (const ProviderFailure &error) {
+        failure = QStringLiteral("Exception: ") + error.text();
+    } catch (const std::exception &error) {
+        failure = QStringLiteral("Exception: ") + QString::fromUtf8(error.what());
+    }
+    const InjectedReplies replies(network, evaluate);
+    if (rpcError) {
+        qDebug().noquote() << QStringLiteral("javaScriptHandler:") + rpcError->text();
+        replies.sendException(*rpcError, id);
+    } else if (failure) {
+        qDebug().noquote() << QStringLiteral("javaScriptHandler:") + *failure;
+        replies.sendError(*failure, id);
+    }
+}
+
+} // namespace qv::web3

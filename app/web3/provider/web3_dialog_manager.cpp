@@ -1,0 +1,333 @@
+#include "app/web3/provider/web3_dialog_manager.h"
+
+#include "app/web3/provider/dapp_tx_result.h"
+#include "app/wallet/services/blockchain/evm_service.h"
+#include "app/wallet/services/blockchain/json_rpc.h"
+#include "app/wallet/services/blockchain/node_utils.h"
+#include "app/wallet/services/config/config_service.h"
+#include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/data/server_data_manager.h"
+#include "app/wallet/storage/db/app_database.h"
+#include "app/wallet/storage/keys/crypto_hash.h"
+#include "app/wallet/storage/keys/eth_address.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QDebug>
+#include <QRandomGenerator>
+
+namespace qv::web3 {
+
+namespace {
+
+std::optional<QString> addressOf(const Json &params, const char *key, QString *raw)
+{
+    if (!params.is_object() || !params.contains(key) || !params[key].is_string())
+        return std::nullopt;
+    *raw = json::qstr(params[key].get<std::string>());
+    const auto parsed = wallet::parseEthAddress(*raw);
+    if (!parsed)
+        return std::nullopt;
+    return wallet::toChecksumAddress(*parsed);
+}
+
+std::optional<QByteArray> hexData(const QString &text)
+{
+    QString t = text;
+    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        t = t.mid(2);
+    if (t.size() % 2)
+        return std::nullopt;
+    const QByteArray bytes = QByteArray::fromHex(t.toLatin1());
+    if (bytes.size() * 2 != t.size())
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+std::optional<FeeTier> DetailData::selectedTier() const
+{
+    if (chosenFee)
+        return chosenFee;
+    if (networkFee)
+        return FeeTier::standard;
+    return std::nullopt;
+}
+
+const wallet::NetworkFeeOption *DetailData::selectedOption() const
+{
+    const auto tier = selectedTier();
+    if (!tier || !networkFee)
+        return nullptr;
+    switch (*tier) {
+    case FeeTier::slow: return &networkFee->slow;
+    case FeeTier::fast: return &networkFee->fast;
+    case FeeTier::standard: break;
+    }
+    return &networkFee->standard;
+}
+
+SignTransactionData SignTransactionData::read(const Json &params)
+{
+    SignTransactionData tx;
+    tx.params = params;
+    tx.from = addressOf(params, "from", &tx.rawFrom);
+    tx.to = addressOf(params, "to", &tx.rawTo);
+    tx.value = 0;
+    if (params.is_object() && params.contains("value")) {
+        const QString text = json::toText(params["value"]);
+        if (const auto v = wallet::parseBigInt(text))
+            tx.value = *v;
+    }
+    QString data;
+    if (params.is_object() && params.contains("data") && params["data"].is_string())
+        data = json::qstr(params["data"].get<std::string>());
+    tx.data = hexData(data);
+    return tx;
+}
+
+Web3DialogManager::Web3DialogManager(Request request, wallet::AccountAddressData account, DappTxResult *txResult,
+                                     Deps deps, QObject *parent)
+    : QObject(parent), m_request(std::move(request)), m_account(std::move(account)), m_txResult(txResult),
+      m_deps(std::move(deps))
+{
+}
+
+Web3DialogManager::~Web3DialogManager() = default;
+
+QString Web3DialogManager::t(const QString &key, const QString &fallback) const
+{
+    return m_deps.text ? m_deps.text(key, fallback) : fallback;
+}
+
+void Web3DialogManager::chooseFee(FeeTier tier)
+{
+    if (!m_detail.networkFee)
+        return;
+    m_detail.chosenFee = tier;
+    emit changed();
+}
+
+void Web3DialogManager::loadData()
+{
+    if (m_deps.network) {
+        m_network = m_deps.network;
+    } else if (m_deps.data) {
+        const auto network = m_deps.data->database().oneNetWorkByChain(m_account.chainType, m_account.chainid);
+        if (network.ok())
+            m_network = network.value();
+    }
+    if (!m_network) {
+        emit changed();
+        return;
+    }
+    if (m_deps.makeService) {
+        m_service = m_deps.makeService(*m_network);
+    } else if (m_deps.data) {
+        wallet::ConfigService *config = m_deps.config;
+        m_service = std::make_unique<wallet::EvmService>(wallet::EvmService::fromNetwork(
+            *m_network, &m_deps.data->customRpcManager(),
+            [config](const QString &url) { return config ? config->resolveRpcUrl(url) : url; }));
+    }
+    if (const auto *m = std::get_if<EthSignMessage>(&m_request))
+        loadSignature(*m);
+    else
+        loadTransaction(std::get<SignTransactionData>(m_request));
+    emit changed();
+}
+
+void Web3DialogManager::loadSignature(const EthSignMessage &m)
+{
+    m_title = t(QStringLiteral("sign_details"), QStringLiteral("签名详情"));
+    m_subtitle = t(QStringLiteral("request_sign"), QStringLiteral("请求签名"));
+    const QString &method = m.originalMethod;
+    if (method == QLatin1String("eth_sign"))
+        m_subtitle = t(QStringLiteral("data_sign"), QStringLiteral("数据签名"));
+    else if (method == QLatin1String("personal_sign"))
+        m_subtitle = t(QStringLiteral("text_sign"), QStringLiteral("文本签名"));
+    else if (method == QLatin1String("eth_signTypedData") || method == QLatin1String("eth_signTypedData_v1"))
+        m_subtitle = t(QStringLiteral("typed_data_sign"), QStringLiteral("结构化数据签名"));
+    else if (method == QLatin1String("eth_signTypedData_v3"))
+        m_subtitle = t(QStringLiteral("typed_data_sign_v3"), QStringLiteral("结构化数据签名 V3"));
+    else if (method == QLatin1String("eth_signTypedData_v4"))
+        m_subtitle = t(QStringLiteral("typed_data_sign_v4"), QStringLiteral("结构化数据签名 V4"));
+    if (const auto raw = m.rawText())
+        m_detail.dataItem = DetailItem{QStringLiteral("Data"), *raw, std::nullopt};
+    if (!m.data.isEmpty() && m.data != QLatin1String("0x")) {
+        const QString decoded = wallet::hexDecodeUtf8(m.data);
+        if (decoded != m.data)
+            m_detail.rawData = m.data;
+        m_detail.messageItem = DetailItem{QStringLiteral("Message"), decoded, std::nullopt};
+    }
+}
+
+void Web3DialogManager::loadTransaction(const SignTransactionData &tx)
+{
+    m_title = t(QStringLiteral("trans_detail"), QStringLiteral("交易详情"));
+    m_subtitle = t(QStringLiteral("execute_transaction"), QStringLiteral("执行交易"));
+    m_detail.fromItem = DetailItem{t(QStringLiteral("from_address"), QStringLiteral("发送地址")), tx.from.value_or(tx.rawFrom), std::nullopt};
+    if (tx.params.is_object() && tx.params.contains("data") && tx.params["data"].is_string()
+        && !tx.params["data"].get<std::string>().empty())
+        m_detail.rawData = json::qstr(tx.params["data"].get<std::string>());
+    m_detail.toItem = DetailItem{t(QStringLiteral("receive_address"), QStringLiteral("接收地址")), tx.rawTo, std::nullopt};
+    if (!m_service)
+        return;
+    m_detail.isLoadingFee = true;
+    QPointer<Web3DialogManager> self(this);
+    std::optional<wallet::Bytes> data;
+    if (tx.data)
+        data = wallet::Bytes(tx.data->begin(), tx.data->end());
+    auto task = m_service->getNetworkFeeOrError(tx.rawFrom, tx.rawTo, m_network->symbol,
+                                                m_network->usdPrice ? std::optional<double>(*m_network->usdPrice) : std::nullopt,
+                                                data, tx.value);
+    QCoro::connect(std::move(task), this, [self](wallet::Result<wallet::NetworkFee> fee) {
+        if (!self)
+            return;
+        self->m_detail.isLoadingFee = false;
+        if (fee.ok()) {
+            self->m_detail.networkFee = fee.value();
+            self->m_detail.feeError = QString();
+        } else {
+            const int code = 10000 + int(QRandomGenerator::system()->bounded(500));
+            self->m_detail.networkFee.reset();
+            self->m_detail.feeError = self->t(QStringLiteral("tx_estimate_failed"), QStringLiteral("该交易预估会执行失败({error})"))
+                                          .replace(QStringLiteral("{error}"), QStringLiteral("-%1").arg(code));
+            if (self->m_deps.data) {
+                Json event = Json::object();
+                event["code"] = code;
+                event["err"] = json::utf8(fee.error());
+                self->m_deps.data->trackEvent(QStringLiteral("error_gas"), event);
+            }
+        }
+        emit self->changed();
+    });
+    if (tx.to)
+        recognise(tx);
+}
+
+void Web3DialogManager::recognise(const SignTransactionData &tx)
+{
+    std::optional<wallet::TokenData> token;
+    if (m_deps.data) {
+        const auto row = m_deps.data->database().oneTokenByChainAddress(QStringLiteral("evm"), m_account.chainid, *tx.to);
+        if (row.ok())
+            token = row.value();
+    }
+    auto decodeApproval = [this, tx, token] {
+        if (!m_service || !tx.data)
+            return;
+        const auto call = m_service->erc20Abi().functionFromSelectorHex(QString::fromLatin1(tx.data->toHex()));
+        if (!call || call->function.name != QLatin1String("approve"))
+            return;
+        const QString symbol = token ? token->symbol : QString();
+        m_subtitle = t(QStringLiteral("request_token_approve"), QStringLiteral("申请代币{symbol}转账授权"))
+                         .replace(QStringLiteral("{symbol}"), symbol);
+        if (call->args.size() == 2) {
+            m_detail.toItem = DetailItem{t(QStringLiteral("token_address"), QStringLiteral("代币地址")), *tx.to,
+                                         token ? std::optional<QString>(token->symbol) : std::nullopt};
+            m_detail.items << DetailItem{t(QStringLiteral("contract_address"), QStringLiteral("合约地址")),
+                                         call->args[0].toText(), token ? token->name : QString()};
+            m_detail.items << DetailItem{t(QStringLiteral("approve_amount"), QStringLiteral("授权金额")),
+                                         wallet::bigIntToDecimal(call->args[1].number, token ? int(token->decimals) : 18),
+                                         std::nullopt};
+        }
+        emit changed();
+    };
+    if (token) {
+        m_subtitle = t(QStringLiteral("token_operation"), QStringLiteral("代币操作"));
+        m_detail.toItem = DetailItem{t(QStringLiteral("token_address"), QStringLiteral("代币地址")), *tx.to, token->symbol};
+        emit changed();
+        decodeApproval();
+        return;
+    }
+    if (!m_service)
+        return;
+    QPointer<Web3DialogManager> self(this);
+    auto rpc = std::make_shared<wallet::JsonRpc>(m_service->provider());
+    auto task = rpc->call(QStringLiteral("eth_getCode"), Json::array({json::utf8(*tx.to), "pending"}));
+    QCoro::connect(std::move(task), this, [self, rpc, tx, decodeApproval](wallet::Result<Json> code) {
+        if (!self || !code.ok() || !code.value().is_string())
+            return;
+        const std::string text = code.value().get<std::string>();
+        if (text.empty() || text == "0x")
+            return;
+        self->m_subtitle = self->t(QStringLiteral("execute_contract"), QStringLiteral("执行合约"));
+        self->m_detail.toItem = DetailItem{self->t(QStringLiteral("contract_address"), QStringLiteral("合约地址")), *tx.to, std::nullopt};
+        emit self->changed();
+        decodeApproval();
+    });
+}
+
+void Web3DialogManager::submitTransaction(std::function<void(const QString &)> close)
+{
+    const auto *tx = std::get_if<SignTransactionData>(&m_request);
+    if (!tx)
+        return;
+    auto toast = [this](const QString &key, const QString &fallback) {
+        if (m_deps.toast)
+            m_deps.toast(t(key, fallback));
+    };
+    if (!tx->from || !m_network) {
+        toast(QStringLiteral("wallet_address_error"), QStringLiteral("钱包地址错误"));
+        return;
+    }
+    if (!tx->to) {
+        toast(QStringLiteral("dest_address_error"), QStringLiteral("目的地址错误"));
+        return;
+    }
+    if (!tx->data) {
+        toast(QStringLiteral("data_error"), QStringLiteral("Data 数据错误"));
+        return;
+    }
+    const wallet::NetworkFeeOption *option = m_detail.selectedOption();
+    if (!option) {
+        toast(QStringLiteral("waiting_network_fee"), QStringLiteral("等待获取网络费信息..."));
+        return;
+    }
+    if (m_txResult)
+        m_txResult->markInFlight();
+    if (!m_service) {
+        if (m_txResult)
+            m_txResult->fail();
+        return;
+    }
+    QPointer<Web3DialogManager> self(this);
+    QPointer<DappTxResult> result = m_txResult;
+    const SignTransactionData copy = *tx;
+    const wallet::NetworkData network = *m_network;
+    const wallet::AccountAddressData account = m_account;
+    wallet::DataService *data = m_deps.data;
+    const wallet::SubmitHooks hooks = m_deps.hooks ? m_deps.hooks() : wallet::SubmitHooks{};
+    std::optional<wallet::Bytes> bytes = wallet::Bytes(copy.data->begin(), copy.data->end());
+    auto task = m_service->submitAndWatchTransaction(*copy.from, option->gas, *copy.to, bytes, copy.value, false, hooks);
+    QCoro::connect(std::move(task), this, [self, result, copy, network, account, data, close](std::optional<wallet::SubmitOutcome> outcome) {
+        const QString hash = outcome ? outcome->hash : QString();
+        if (hash.isEmpty()) {
+            if (result)
+                result->fail();
+            return;
+        }
+        if (data) {
+            wallet::TransactionInfo record;
+            record.hash = hash;
+            record.from = *copy.from;
+            record.to = *copy.to;
+            record.value = wallet::bigIntToDecimal(copy.value, int(network.decimals));
+            record.type = QStringLiteral("other");
+            record.blockNumber = QStringLiteral("0");
+            record.blockTimestamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+            record.tokenAddress = account.address;
+            record.status = QStringLiteral("pending");
+            wallet::ServerDataManager manager(data->database(), nullptr);
+            if (!manager.saveTransactionDatas(account.chainType, account.chainid, {record}))
+                qWarning().noquote() << "saveTransaction data fail. e:" << "write failed";
+        }
+        if (result)
+            result->succeed(hash);
+        if (self && close)
+            close(hash);
+    });
+}
+
+} // namespace qv::web3

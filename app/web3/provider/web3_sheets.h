@@ -1,0 +1,39 @@
+#pragma once
+
+// The sheets through which the user approves what a page asks of the wallet:
+// the connect sheet, the signing sheet and the transaction sheet, and the
+// dialog that adds a page's proposed network. The window installs its widgets;
+// tests use scripted ones.
+
+#include "app/web3/provider/injected_handle.h"
+#include "app/wallet/storage/db/wallet_rows.h"
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace qv::web3 {
+
+class DappTxResult;
+
+class Web3Sheets
+{
+public:
+    virtual ~Web3Sheets() = default;
+
+    // True only when the user confirmed.
+    virtual QCoro::Task<bool> connect(wallet::AccountAddressData account, PageRequester requester) = 0;
+    // Runs `onConfirm` when the user confirms; its signature, or none.
+    virtual QCoro::Task<std::optional<QString>> sign(wallet::AccountAddressData account, EthSignMessage request,
+                                                     PageRequester requester,
+                                                     std::function<QCoro::Task<std::optional<QString>>()> onConfirm) = 0;
+    // Shows the transaction; submission reports through `result`. Returns when
+    // the sheet closed, with its value.
+    virtual QCoro::Task<std::optional<QString>> transaction(wallet::AccountAddressData account, Json params,
+                                                            PageRequester requester, DappTxResult *result) = 0;
+    // The custom network dialog for a page's proposal; true when added.
+    virtual QCoro::Task<bool> addChain(EthAddEthereumChain request, PageRequester requester) = 0;
+};
+
+} // namespace qv::web3

@@ -1,0 +1,458 @@
+#include "app/web3/provider/web3_sheets_view.h"
+
+#include "app/ui/app_confirm_dialog.h"
+#include "app/ui/app_overlay.h"
+#include "app/ui/theme_look.h"
+#include "app/web3/provider/dapp_tx_result.h"
+#include "app/wallet/services/blockchain/evm_service.h"
+#include "app/wallet/services/data/chain_data_service.h"
+#include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/wallet_container.h"
+#include "app/wallet/storage/vault/secure_storage_impl.h"
+
+#include <QCoroSignal>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qv::web3 {
+
+namespace {
+
+// Closes a sheet once with a value (or none).
+class SheetCloser : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    void close(const std::optional<QString> &value)
+    {
+        if (m_closed)
+            return;
+        m_closed = true;
+        m_value = value;
+        emit closed();
+    }
+    bool isClosed() const { return m_closed; }
+    const std::optional<QString> &value() const { return m_value; }
+
+signals:
+    void closed();
+
+private:
+    bool m_closed = false;
+    std::optional<QString> m_value;
+};
+
+class SheetPanel : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 12), 12, 12);
+        p.fillPath(path, Qt::white);
+    }
+};
+
+// Puts `content` in a bottom sheet over the window of `context`; the closer
+// closes it. `dismissible`: a press outside or Escape closes it without value.
+AppOverlay *openSheet(QWidget *context, QWidget *content, SheetCloser *closer, bool dismissible)
+{
+    auto *overlay = new AppOverlay(context, 0x66000000);
+    auto *panel = new SheetPanel(overlay);
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(15, 15, 15, 15);
+    auto *scroll = new QScrollArea(panel);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    column->addWidget(scroll);
+    overlay->setContent(panel);
+    auto place = [overlay, panel, content] {
+        const int maxH = int(overlay->height() * 0.85);
+        const int h = std::min(maxH, content->sizeHint().height() + 34);
+        const int w = std::min(overlay->width(), std::max(int(overlay->height() * 0.71), 420));
+        panel->setGeometry((overlay->width() - w) / 2, overlay->height() - h, w, h);
+    };
+    QObject::connect(overlay, &AppOverlay::resized, panel, place);
+    QObject::connect(overlay, &AppOverlay::dismissed, closer, [closer, dismissible] {
+        if (dismissible)
+            closer->close(std::nullopt);
+    });
+    QObject::connect(closer, &SheetCloser::closed, overlay, &QObject::deleteLater);
+    place();
+    overlay->show();
+    overlay->raise();
+    return overlay;
+}
+
+QLabel *label(const QString &text, int size, const QColor &color, int weight = 400, QWidget *parent = nullptr)
+{
+    auto *l = new QLabel(text, parent);
+    l->setFont(ThemeLook::font(size, weight));
+    l->setStyleSheet(QStringLiteral("color:%1").arg(color.name()));
+    l->setWordWrap(true);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return l;
+}
+
+QWidget *titleWithLeftLine(const QString &title, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QWidget(row);
+    bar->setFixedSize(4, 16);
+    bar->setStyleSheet(QStringLiteral("background:#000000"));
+    h->addWidget(bar);
+    h->addSpacing(8);
+    h->addWidget(label(title, 14, Qt::black, 600, row), 1);
+    return row;
+}
+
+QWidget *iconSection(const PageRequester &requester, const QString &subtitle, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *v = new QVBoxLayout(box);
+    v->setAlignment(Qt::AlignHCenter);
+    const QString host = QUrl(requester.origin).host();
+    if (!host.isEmpty()) {
+        auto *h = label(host, 12, QColor(0x99, 0x99, 0x99), 400, box);
+        h->setAlignment(Qt::AlignCenter);
+        h->setObjectName(QStringLiteral("web3SheetHost"));
+        v->addWidget(h);
+    }
+    if (!subtitle.isEmpty()) {
+        auto *s = label(subtitle, 15, Qt::black, 600, box);
+        s->setAlignment(Qt::AlignCenter);
+        s->setObjectName(QStringLiteral("web3SheetSubtitle"));
+        v->addWidget(s);
+    }
+    return box;
+}
+
+QWidget *detailRow(const DetailItem &item, QWidget *parent, const QColor &valueColor = QColor(0x33, 0x33, 0x33))
+{
+    auto *row = new QWidget(parent);
+    auto *v = new QVBoxLayout(row);
+    v->setContentsMargins(0, 6, 0, 0);
+    auto *h = new QHBoxLayout;
+    auto *l = label(item.label, 12, QColor(0x99, 0x99, 0x99), 400, row);
+    l->setFixedWidth(90);
+    h->addWidget(l, 0, Qt::AlignTop);
+    auto *values = new QVBoxLayout;
+    auto *value = label(item.value, 14, valueColor, 400, row);
+    value->setAlignment(Qt::AlignRight);
+    values->addWidget(value);
+    if (item.note && !item.note->isEmpty()) {
+        auto *note = label(*item.note, 12, QColor(0x99, 0x99, 0x99), 400, row);
+        note->setAlignment(Qt::AlignRight);
+        values->addWidget(note);
+    }
+    h->addLayout(values, 1);
+    v->addLayout(h);
+    v->addSpacing(15);
+    auto *line = new QWidget(row);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background:#EEEEEE"));
+    v->addWidget(line);
+    return row;
+}
+
+QHBoxLayout *buttons(QWidget *owner, const QString &cancelText, const QString &confirmText, std::function<void()> onCancel,
+                     std::function<void()> onConfirm)
+{
+    auto *h = new QHBoxLayout;
+    auto *cancel = new QPushButton(cancelText, owner);
+    cancel->setObjectName(QStringLiteral("web3SheetCancel"));
+    cancel->setMinimumHeight(44);
+    cancel->setStyleSheet(QStringLiteral("QPushButton{background:#F5F6FA;color:#FF3B30;border:none;border-radius:8px;font-size:15px}"));
+    auto *confirm = new QPushButton(confirmText, owner);
+    confirm->setObjectName(QStringLiteral("web3SheetConfirm"));
+    confirm->setMinimumHeight(44);
+    confirm->setStyleSheet(QStringLiteral("QPushButton{background:#2980FE;color:white;border:none;border-radius:8px;font-size:15px}"));
+    QObject::connect(cancel, &QPushButton::clicked, owner, std::move(onCancel));
+    QObject::connect(confirm, &QPushButton::clicked, owner, std::move(onConfirm));
+    h->addWidget(cancel, 1);
+    h->addSpacing(12);
+    h->addWidget(confirm, 1);
+    return h;
+}
+
+QString walletText(wallet::WalletContainer *wallet, const QString &key, const QString &fallback)
+{
+    const wallet::AppLocalizations *l10n = wallet ? wallet->kit().l10n() : nullptr;
+    return l10n && l10n->contains(key) ? l10n->text(key) : fallback;
+}
+
+} // namespace
+
+Web3DialogWidget::Web3DialogWidget(Web3DialogManager *manager, const PageRequester &requester, QWidget *parent)
+    : QWidget(parent), m_manager(manager), m_requester(requester)
+{
+    setObjectName(QStringLiteral("web3Dialog"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    m_body = new QWidget(this);
+    v->addWidget(m_body);
+    connect(manager, &Web3DialogManager::changed, this, &Web3DialogWidget::rebuild);
+    rebuild();
+}
+
+void Web3DialogWidget::rebuild()
+{
+    delete m_body->layout();
+    qDeleteAll(m_body->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    auto *v = new QVBoxLayout(m_body);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(titleWithLeftLine(m_manager->title(), m_body));
+    v->addSpacing(10);
+    v->addWidget(iconSection(m_requester, m_manager->subtitle(), m_body));
+    v->addSpacing(10);
+    const DetailData &d = m_manager->detailData();
+    for (const auto *item : {&d.messageItem, &d.dataItem, &d.fromItem, &d.toItem})
+        if (*item)
+            v->addWidget(detailRow(**item, m_body));
+    for (const DetailItem &item : d.items)
+        v->addWidget(detailRow(item, m_body));
+    if (m_manager->isTransaction()) {
+        const QString feeLabel = m_manager->detailData().isLoadingFee || d.feeError ? QStringLiteral("Network Fee") : QStringLiteral("Network Fee");
+        if (const wallet::NetworkFeeOption *option = d.selectedOption()) {
+            const QString symbol = option->symbol.value_or(QStringLiteral("ETH"));
+            DetailItem fee{feeLabel,
+                           QStringLiteral("%1 %2 ~ %3 %2").arg(QString::number(option->estimatedFeeEth(), 'f', 8), symbol,
+                                                                 QString::number(option->maxFeeEth(), 'f', 8)),
+                           std::nullopt};
+            if (option->estimatedFeeUsd() && option->maxFeeUsd())
+                fee.note = QStringLiteral("Estimated:$%1 ~ Maximum:$%2")
+                               .arg(QString::number(*option->estimatedFeeUsd(), 'f', 6), QString::number(*option->maxFeeUsd(), 'f', 6));
+            auto *row = detailRow(fee, m_body);
+            row->setObjectName(QStringLiteral("web3FeeRow"));
+            v->addWidget(row);
+            // The tiers, the chosen one marked.
+            auto *tiers = new QHBoxLayout;
+            const std::pair<FeeTier, QString> names[] = {{FeeTier::slow, QStringLiteral("slow")},
+                                                         {FeeTier::standard, QStringLiteral("standard")},
+                                                         {FeeTier::fast, QStringLiteral("fast")}};
+            for (const auto &[tier, name] : names) {
+                auto *b = new QPushButton(name, m_body);
+                b->setObjectName(QStringLiteral("web3FeeTier_") + name);
+                b->setCheckable(true);
+                b->setChecked(d.selectedTier() == tier);
+                b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #D0D5DD;border-radius:6px;padding:4px 10px}"
+                                                "QPushButton:checked{border-color:#2980FE;color:#2980FE}"));
+                connect(b, &QPushButton::clicked, this, [this, tier] { m_manager->chooseFee(tier); });
+                tiers->addWidget(b);
+            }
+            v->addLayout(tiers);
+        } else if (d.isLoadingFee || (d.feeError && !d.feeError->isEmpty())) {
+            DetailItem fee{feeLabel, d.isLoadingFee ? QStringLiteral("Loading...") : QString(), d.feeError};
+            v->addWidget(detailRow(fee, m_body, d.isLoadingFee ? QColor(0xF0, 0x90, 0x00) : QColor(0xFF, 0x3B, 0x30)));
+        }
+    }
+    if (d.rawData) {
+        auto *toggle = new QPushButton((m_moreOpen ? QStringLiteral("▲ ") : QStringLiteral("▼ ")) + QStringLiteral("More details"), m_body);
+        toggle->setObjectName(QStringLiteral("web3MoreDetails"));
+        toggle->setFlat(true);
+        toggle->setStyleSheet(QStringLiteral("color:#2980FE;border:none"));
+        connect(toggle, &QPushButton::clicked, this, [this] {
+            m_moreOpen = !m_moreOpen;
+            rebuild();
+        });
+        v->addWidget(toggle, 0, Qt::AlignHCenter);
+        if (m_moreOpen) {
+            QString hex = *d.rawData;
+            if (hex.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+                hex = hex.mid(2);
+            auto *box = label(hex, 12, QColor(0x33, 0x33, 0x33), 400, m_body);
+            box->setObjectName(QStringLiteral("web3HexDisplay"));
+            box->setFont(QFont(QStringLiteral("monospace"), 11));
+            box->setStyleSheet(QStringLiteral("background:#F5F6FA;border-radius:6px;padding:8px;color:#333333"));
+            v->addWidget(box);
+        }
+    }
+    v->addSpacing(3);
+    v->addLayout(buttons(m_body, QStringLiteral("Cancel"), QStringLiteral("Confirm"), [this] { emit cancelled(); },
+                         [this] { emit confirmed(); }));
+    updateGeometry();
+}
+
+DappConnectWidget::DappConnectWidget(const QString &address, const PageRequester &requester,
+                                     std::function<QString(const QString &, const QString &)> text, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("dappConnectSheet"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(titleWithLeftLine(text(QStringLiteral("dapp_connect_title"), QStringLiteral("连接钱包")), this));
+    v->addSpacing(10);
+    v->addWidget(iconSection(requester, text(QStringLiteral("dapp_connect_request"), QStringLiteral("请求连接你的钱包")), this));
+    v->addWidget(detailRow(DetailItem{text(QStringLiteral("wallet_address"), QStringLiteral("钱包地址")), address, std::nullopt}, this));
+    auto *permission = label(text(QStringLiteral("dapp_connect_permission"),
+                                  QStringLiteral("连接后，该网站可以查看你的钱包地址和余额，并请求你签名交易。每笔交易仍需你单独确认。")),
+                             12, QColor(0x99, 0x99, 0x99), 400, this);
+    v->addWidget(permission);
+    v->addSpacing(10);
+    v->addLayout(buttons(this, text(QStringLiteral("cancel"), QStringLiteral("取消")),
+                         text(QStringLiteral("confirm_button"), QStringLiteral("确认")), [this] { emit cancelled(); },
+                         [this] { emit confirmed(); }));
+}
+
+Web3SheetsView::Web3SheetsView(std::function<QWidget *()> context, wallet::WalletContainer *wallet)
+    : m_context(std::move(context)), m_wallet(wallet)
+{
+}
+
+Web3DialogManager::Deps Web3SheetsView::managerDeps() const
+{
+    Web3DialogManager::Deps deps;
+    wallet::WalletContainer *w = m_wallet;
+    if (w) {
+        deps.data = w->dataService();
+        deps.config = w->config();
+        deps.toast = [w](const QString &message) { w->kit().toast().baseToast(message); };
+        deps.hooks = [w] {
+            wallet::SubmitHooks hooks;
+            wallet::DataService *data = w->dataService();
+            hooks.toast = &w->kit().toast();
+            hooks.l10n = w->kit().l10n();
+            hooks.trackEvent = [data](const QString &event, const Json &params) {
+                if (data)
+                    data->trackEvent(event, params);
+            };
+            wallet::WalletPasswordPrompt *prompt = w->dialogs().prompt;
+            wallet::DoToast *toast = &w->kit().toast();
+            hooks.privateKeyHex = [data, prompt, toast](QString address, QString chainType, QString chainId) {
+                return data->secureStorage().getPrivateKeyHex(&data->database(), std::move(address), std::move(chainType),
+                                                              std::move(chainId), prompt, toast);
+            };
+            return hooks;
+        };
+    }
+    deps.text = [w](const QString &key, const QString &fallback) { return walletText(w, key, fallback); };
+    return deps;
+}
+
+QCoro::Task<bool> Web3SheetsView::connect(wallet::AccountAddressData account, PageRequester requester)
+{
+    QWidget *context = m_context ? m_context() : nullptr;
+    if (!context)
+        co_return false;
+    auto *closer = new SheetCloser(context);
+    wallet::WalletContainer *w = m_wallet;
+    auto *content = new DappConnectWidget(account.address, requester,
+                                          [w](const QString &k, const QString &f) { return walletText(w, k, f); });
+    QObject::connect(content, &DappConnectWidget::cancelled, closer, [closer] { closer->close(std::nullopt); });
+    QObject::connect(content, &DappConnectWidget::confirmed, closer, [closer] { closer->close(QStringLiteral("true")); });
+    openSheet(context, content, closer, false);
+    QPointer<SheetCloser> guard(closer);
+    co_await qCoro(closer, &SheetCloser::closed);
+    if (!guard)
+        co_return false;
+    const bool ok = guard->value() == std::optional<QString>(QStringLiteral("true"));
+    guard->deleteLater();
+    co_return ok;
+}
+
+QCoro::Task<std::optional<QString>> Web3SheetsView::sign(wallet::AccountAddressData account, EthSignMessage request,
+                                                         PageRequester requester,
+                                                         std::function<QCoro::Task<std::optional<QString>>()> onConfirm)
+{
+    QWidget *context = m_context ? m_context() : nullptr;
+    if (!context)
+        co_return std::nullopt;
+    auto *closer = new SheetCloser(context);
+    auto *manager = new Web3DialogManager(request, account, nullptr, managerDeps(), closer);
+    auto *content = new Web3DialogWidget(manager, requester);
+    QObject::connect(content, &Web3DialogWidget::cancelled, closer, [closer] { closer->close(std::nullopt); });
+    QObject::connect(content, &Web3DialogWidget::confirmed, closer, [closer, onConfirm] {
+        if (!onConfirm) {
+            closer->close(std::nullopt);
+            return;
+        }
+        QPointer<SheetCloser> guard(closer);
+        QCoro::connect(onConfirm(), closer, [guard](std::optional<QString> signature) {
+            if (guard)
+                guard->close(signature);
+        });
+    });
+    openSheet(context, content, closer, true);
+    manager->loadData();
+    QPointer<SheetCloser> guard(closer);
+    co_await qCoro(closer, &SheetCloser::closed);
+    if (!guard)
+        co_return std::nullopt;
+    const std::optional<QString> value = guard->value();
+    guard->deleteLater();
+    co_return value;
+}
+
+QCoro::Task<std::optional<QString>> Web3SheetsView::transaction(wallet::AccountAddressData account, Json params,
+                                                                PageRequester requester, DappTxResult *result)
+{
+    QWidget *context = m_context ? m_context() : nullptr;
+    if (!context)
+        co_return std::nullopt;
+    auto *closer = new SheetCloser(context);
+    auto *manager = new Web3DialogManager(SignTransactionData::read(params), account, result, managerDeps(), closer);
+    auto *content = new Web3DialogWidget(manager, requester);
+    QObject::connect(content, &Web3DialogWidget::cancelled, closer, [closer] { closer->close(std::nullopt); });
+    QObject::connect(content, &Web3DialogWidget::confirmed, closer, [closer, manager] {
+        QPointer<SheetCloser> guard(closer);
+        manager->submitTransaction([guard](const QString &hash) {
+            if (guard)
+                guard->close(hash);
+        });
+    });
+    openSheet(context, content, closer, true);
+    manager->loadData();
+    QPointer<SheetCloser> guard(closer);
+    co_await qCoro(closer, &SheetCloser::closed);
+    if (!guard)
+        co_return std::nullopt;
+    const std::optional<QString> value = guard->value();
+    // The manager lives on while a submission runs (it reports to `result`).
+    guard->setParent(nullptr);
+    QObject::connect(result ? static_cast<QObject *>(result) : guard.data(), &QObject::destroyed, guard.data(),
+                     &QObject::deleteLater);
+    co_return value;
+}
+
+QCoro::Task<bool> Web3SheetsView::addChain(EthAddEthereumChain request, PageRequester requester)
+{
+    QWidget *context = m_context ? m_context() : nullptr;
+    if (!context || !m_wallet || !m_wallet->chainDataService() || request.rpcUrls.isEmpty())
+        co_return false;
+    const auto id = parseEip155ChainId(request.chainId);
+    if (!id)
+        co_return false;
+    const QString message = QStringLiteral("%1\n%2\nChain ID %3\n%4")
+                                .arg(QUrl(requester.origin).host(), request.chainName)
+                                .arg(*id)
+                                .arg(request.rpcUrls.first());
+    const auto ok = co_await showAppConfirmDialog(context, walletText(m_wallet, QStringLiteral("add_network"), QStringLiteral("添加网络")),
+                                                  message);
+    if (!ok.value_or(false))
+        co_return false;
+    QList<wallet::RpcInfo> rpcs;
+    for (const QString &url : request.rpcUrls)
+        rpcs << wallet::RpcInfo{url, request.chainName, QString()};
+    const auto added = co_await m_wallet->chainDataService()->addEVMCustomNetwork(
+        request.blockExplorerUrls && !request.blockExplorerUrls->isEmpty() ? request.blockExplorerUrls->first() : QString(),
+        wallet::BigInt(*id), true, request.chainName, rpcs, request.nativeCurrency.symbol);
+    co_return added.ok() && added.value();
+}
+
+} // namespace qv::web3
+
+#include "web3_sheets_view.moc"

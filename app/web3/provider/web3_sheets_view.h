@@ -1,0 +1,74 @@
+#pragma once
+
+// The request sheets of the wallet browser shown over a window: the connect
+// sheet, the signature sheet and the transaction sheet (rows, fee tiers,
+// confirm), and the page's proposed network as a confirmation.
+
+#include "app/web3/provider/web3_dialog_manager.h"
+#include "app/web3/provider/web3_sheets.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace qv::wallet {
+class WalletContainer;
+}
+
+namespace qv::web3 {
+
+class Web3SheetsView : public Web3Sheets
+{
+public:
+    // `context`: any widget of the window the sheets open over (looked up on
+    // every question, so the page that asks may come and go).
+    Web3SheetsView(std::function<QWidget *()> context, wallet::WalletContainer *wallet);
+
+    QCoro::Task<bool> connect(wallet::AccountAddressData account, PageRequester requester) override;
+    QCoro::Task<std::optional<QString>> sign(wallet::AccountAddressData account, EthSignMessage request,
+                                             PageRequester requester,
+                                             std::function<QCoro::Task<std::optional<QString>>()> onConfirm) override;
+    QCoro::Task<std::optional<QString>> transaction(wallet::AccountAddressData account, Json params,
+                                                    PageRequester requester, DappTxResult *result) override;
+    QCoro::Task<bool> addChain(EthAddEthereumChain request, PageRequester requester) override;
+
+    // The manager's dependencies of this window.
+    Web3DialogManager::Deps managerDeps() const;
+
+private:
+    std::function<QWidget *()> m_context;
+    wallet::WalletContainer *m_wallet;
+};
+
+// The content of a request sheet (exposed for screenshots and tests).
+class Web3DialogWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    Web3DialogWidget(Web3DialogManager *manager, const PageRequester &requester, QWidget *parent = nullptr);
+    void rebuild();
+
+signals:
+    void cancelled();
+    void confirmed();
+
+private:
+    Web3DialogManager *m_manager;
+    PageRequester m_requester;
+    bool m_moreOpen = false;
+    QWidget *m_body = nullptr;
+};
+
+// The content of the connect sheet.
+class DappConnectWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    DappConnectWidget(const QString &address, const PageRequester &requester,
+                      std::function<QString(const QString &, const QString &)> text, QWidget *parent = nullptr);
+
+signals:
+    void cancelled();
+    void confirmed();
+};
+
+} // namespace qv::web3

@@ -1,0 +1,82 @@
+#include "app/web3/webview/web_engine_loader.h"
+
+#include "app/web3/webview/web_engine_port.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QStringList>
+
+namespace qv::webview {
+
+namespace {
+
+struct LoadState
+{
+    bool tried = false;
+    WebEngineBackend *backend = nullptr;
+    QString error;
+};
+
+LoadState &state()
+{
+    static LoadState s;
+    return s;
+}
+
+QStringList candidates()
+{
+    QStringList paths;
+    const QString env = qEnvironmentVariable("QV_WEBENGINE_MODULE");
+    if (!env.isEmpty())
+        paths << env;
+    const QString dir = QCoreApplication::applicationDirPath();
+    paths << dir + QStringLiteral("/../lib/") + QStringLiteral(QV_WEBENGINE_MODULE_NAME)
+          << dir + QLatin1Char('/') + QStringLiteral(QV_WEBENGINE_MODULE_NAME)
+          << QStringLiteral(QV_WEBENGINE_MODULE_PATH);
+    return paths;
+}
+
+} // namespace
+
+WebEngineBackend *WebEngineLoader::backend()
+{
+    LoadState &s = state();
+    if (s.tried)
+        return s.backend;
+    s.tried = true;
+    QStringList errors;
+    for (const QString &path : candidates()) {
+        if (!QFileInfo::exists(path))
+            continue;
+        QLibrary library(path);
+        if (!library.load()) {
+            errors << library.errorString();
+            continue;
+        }
+        auto entry = reinterpret_cast<QvWebEngineBackendEntry>(library.resolve(QV_WEB_ENGINE_ENTRY));
+        WebEngineBackend *backend = entry ? entry() : nullptr;
+        if (!backend || backend->portVersion() != kWebEnginePortVersion) {
+            errors << path + QStringLiteral(": not a web engine module of this program");
+            continue;
+        }
+        s.backend = backend;
+        return backend;
+    }
+    s.error = errors.isEmpty() ? QStringLiteral("web engine module not found") : errors.join(QStringLiteral("; "));
+    qWarning().noquote() << "[WebView] the web engine could not be loaded:" << s.error;
+    return nullptr;
+}
+
+bool WebEngineLoader::isLoaded()
+{
+    return state().backend != nullptr;
+}
+
+QString WebEngineLoader::errorString()
+{
+    return state().error;
+}
+
+} // namespace qv::webview

@@ -1,0 +1,247 @@
+// The host side of the injected provider without a web engine: a request's
+// route by network and name, the exact reply scripts and error codes, the
+// per-origin approvals, typed-data digests and what a signature signs.
+
+#include "app/web3/provider/evm_address_wallet.h"
+#include "app/web3/provider/injected_handle.h"
+#include "app/web3/provider/provider_rpc_error.h"
+#include "app/web3/provider/typed_data.h"
+#include "app/web3/provider/web3_provider.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+using namespace qv::web3;
+
+namespace {
+
+// A wallet answering from a script: the chosen outcome of each call.
+class FakeWallet : public EvmWalletPort
+{
+public:
+    enum class Outcome { ok, reject, fail };
+    Outcome outcome = Outcome::ok;
+    bool chainKnown = true;
+    QStringList calls;
+
+    QCoro::Task<QStringList> requestAccounts(std::optional<PageRequester> requester) override
+    {
+        calls << QStringLiteral("requestAccounts:") + (requester ? requester->origin : QStringLiteral("-"));
+        check();
+        co_return QStringList{QStringLiteral("0xabc")};
+    }
+    QCoro::Task<QString> signTransaction(Json, PageRequester) override
+    {
+        calls << QStringLiteral("signTransaction");
+        check();
+        co_return QStringLiteral("0xhash");
+    }
+    QCoro::Task<QString> signMessage(EthSignMessage m, PageRequester) override
+    {
+        calls << QStringLiteral("signMessage:") + m.originalMethod;
+        check();
+        co_return QStringLiteral("0xsig");
+    }
+    QCoro::Task<QString> signEthMessage(EthSignMessage m, PageRequester) override
+    {
+        calls << QStringLiteral("signEthMessage:") + m.originalMethod;
+        check();
+        co_return QStringLiteral("0xsig");
+    }
+    QCoro::Task<QString> ecRecover(EthEcRecover) override { co_return QStringLiteral("0xAbC"); }
+    QCoro::Task<bool> addEthereumChain(EthAddEthereumChain c, PageRequester) override
+    {
+        calls << QStringLiteral("addEthereumChain:") + c.chainId;
+        co_return chainKnown;
+    }
+    QCoro::Task<bool> switchEthereumChain(QString chainId) override
+    {
+        calls << QStringLiteral("switchEthereumChain:") + chainId;
+        const auto id = parseEip155ChainId(chainId);
+        if (!id)
+            throw ProviderRPCError::invalidParams();
+        co_return chainKnown;
+    }
+    QString chainId() const override { return QStringLiteral("0x38"); }
+    std::optional<QString> address() const override { return QStringLiteral("0xAbC"); }
+    QString rpcUrl() const override { return QStringLiteral("http://127.0.0.1:8545"); }
+
+private:
+    void check() const
+    {
+        if (outcome == Outcome::reject)
+            throw ProviderRPCError::userRejectedRequest();
+        if (outcome == Outcome::fail)
+            throw ProviderFailure(QStringLiteral("boom \"quoted\"\nline"));
+    }
+};
+
+QStringList run(FakeWallet &wallet, const QString &argsJson, const QString &origin = QStringLiteral("https://dapp.example"))
+{
+    QStringList scripts;
+    QCoro::waitFor(handleInjectedCall(wallet, argsJson, PageRequester{origin, {}},
+                                      [&](const QString &script) { scripts << script; }));
+    return scripts;
+}
+
+const char *kMailTypedData = R"({"types":{"EIP712Domain":[{"name":"name","type":"string"},{"name":"version","type":"string"},
+{"name":"chainId","type":"uint256"},{"name":"verifyingContract","type":"address"}],
+"Person":[{"name":"name","type":"string"},{"name":"wallet","type":"address"}],
+"Mail":[{"name":"from","type":"Person"},{"name":"to","type":"Person"},{"name":"contents","type":"string"}]},
+"primaryType":"Mail","domain":{"name":"Ether Mail","version":"1","chainId":1,
+"verifyingContract":"0xCcCCccccCCCCcCCCCCCcCcCccCcCCCcCcccccccC"},
+"message":{"from":{"name":"Cow","wallet":"0xCD2a3d9F938E13CD947Ec05AbC7FE734Df8DD826"},
+"to":{"name":"Bob","wallet":"0xbBbBBBBbbBBBbbbBbbBbbbbBBbBbbbbBbBbbBBbB"},"contents":"Hello, Bob!"}})";
+
+} // namespace
+
+class TstInjectedProvider : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void requestTable_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QStringList>("scripts");
+        const QString cfg = QStringLiteral("window.ethereum.setConfig({ethereum: {chainId: \"0x38\", rpcUrl: "
+                                           "\"http://127.0.0.1:8545\", address: \"0xabc\"}})");
+        QTest::newRow("accounts") << R"([{"id":3,"name":"requestAccounts","params":{},"network":"ethereum"}])" << 0
+                                  << QStringList{QStringLiteral("window.ethereum.sendResponse(3, [\"0xabc\"])")};
+        QTest::newRow("accounts without params")
+            << R"([{"id":4,"name":"requestAccounts","network":"ethereum"}])" << 0
+            << QStringList{QStringLiteral("window.ethereum.sendError(4, {\"message\":\"Invalid parameters\",\"code\":-32602,\"data\":null})")};
+        QTest::newRow("unknown name with id")
+            << R"([{"id":9,"name":"fly","params":{},"network":"ethereum"}])" << 0
+            << QStringList{QStringLiteral("window.ethereum.sendError(9, {\"message\":\"The method is not supported by the Provider\",\"code\":-32601,\"data\":null})")};
+        QTest::newRow("unknown name without id")
+            << R"([{"name":"fly","params":{},"network":"ethereum"}])" << 0
+            << QStringList{QStringLiteral("window.ethereum.sendError(0, {\"message\":\"Invalid request\",\"code\":-32600,\"data\":null})")};
+        QTest::newRow("other network")
+            << R"([{"id":5,"name":"requestAccounts","params":{},"network":"solana"}])" << 0
+            << QStringList{QStringLiteral("window.solana.sendError(5, {\"message\":\"The method is not supported by the Provider\",\"code\":-32601,\"data\":null})")};
+        QTest::newRow("sheet declined")
+            << R"([{"id":6,"name":"signPersonalMessage","params":{"data":"0x68","address":"0xabc","originalMethod":"personal_sign"},"network":"ethereum"}])"
+            << int(FakeWallet::Outcome::reject)
+            << QStringList{QStringLiteral("window.ethereum.sendError(6, {\"message\":\"User rejected the request\",\"code\":4001,\"data\":null})")};
+        QTest::newRow("raw of another type")
+            << R"([{"id":7,"name":"signTypedMessage","params":{"data":"0x","address":"0xabc","raw":5,"originalMethod":"eth_signTypedData"},"network":"ethereum"}])"
+            << 0 << QStringList{QStringLiteral("window.ethereum.sendError(7, \"Exception: Unsupported raw type: int\")")};
+        QTest::newRow("failure text escaped")
+            << R"([{"id":8,"name":"signTransaction","params":{"to":"0x1"},"network":"ethereum"}])"
+            << int(FakeWallet::Outcome::fail)
+            << QStringList{QStringLiteral("window.ethereum.sendError(8, \"Exception: boom \\\"quoted\\\"\\nline\")")};
+        QTest::newRow("transaction") << R"([{"id":10,"name":"signTransaction","params":{"to":"0x1"},"network":"ethereum"}])" << 0
+                                     << QStringList{QStringLiteral("window.ethereum.sendResponse(10, \"0xhash\")")};
+        QTest::newRow("switch chain pushes config first")
+            << R"([{"id":11,"name":"switchEthereumChain","params":{"chainId":"0x38"},"network":"ethereum"}])" << 0
+            << QStringList{cfg, QStringLiteral("window.ethereum.sendResponse(11, null)")};
+        QTest::newRow("switch to no chain id")
+            << R"([{"id":12,"name":"switchEthereumChain","params":{"chainId":"0x"},"network":"ethereum"}])" << 0
+            << QStringList{QStringLiteral("window.ethereum.sendError(12, {\"message\":\"Invalid parameters\",\"code\":-32602,\"data\":null})")};
+        QTest::newRow("add chain")
+            << R"([{"id":13,"name":"addEthereumChain","params":{"chainId":"0x89","rpcUrls":["https://r"],"chainName":"P","nativeCurrency":{"name":"M","decimals":18,"symbol":"M"}},"network":"ethereum"}])"
+            << 0 << QStringList{cfg, QStringLiteral("window.ethereum.sendResponse(13, null)")};
+        QTest::newRow("network name is not script")
+            << R"([{"id":14,"name":"x","params":{},"network":"a);alert(1"}])" << 0
+            << QStringList{QStringLiteral("window.unknown.sendError(14, {\"message\":\"The method is not supported by the Provider\",\"code\":-32601,\"data\":null})")};
+        QTest::newRow("no arguments") << "[]" << 0 << QStringList{};
+    }
+
+    void requestTable()
+    {
+        QFETCH(QString, request);
+        QFETCH(int, outcome);
+        QFETCH(QStringList, scripts);
+        FakeWallet wallet;
+        wallet.outcome = FakeWallet::Outcome(outcome);
+        QCOMPARE(run(wallet, request), scripts);
+    }
+
+    void unknownChainGivesNoConfig()
+    {
+        FakeWallet wallet;
+        wallet.chainKnown = false;
+        const QStringList scripts = run(wallet, R"([{"id":2,"name":"switchEthereumChain","params":{"chainId":"137"},"network":"ethereum"}])");
+        QCOMPARE(scripts, QStringList{QStringLiteral("window.ethereum.sendError(2, {\"message\":\"Unrecognized chain ID\",\"code\":4902,\"data\":null})")});
+    }
+
+    void requesterOriginComesFromTheEngine()
+    {
+        FakeWallet wallet;
+        run(wallet, R"([{"id":1,"name":"requestAccounts","params":{"origin":"https://evil.example"},"network":"ethereum"}])",
+            QStringLiteral("http://127.0.0.1:5000"));
+        QCOMPARE(wallet.calls, QStringList{QStringLiteral("requestAccounts:http://127.0.0.1:5000")});
+    }
+
+    void chainIds()
+    {
+        for (const QString &t : {QStringLiteral("0x38"), QStringLiteral("56"), QStringLiteral(" 0x38 ")})
+            QCOMPARE(parseEip155ChainId(t), std::optional<quint64>(56));
+        QVERIFY(!parseEip155ChainId(QStringLiteral("0x")));
+        QVERIFY(!parseEip155ChainId(QStringLiteral("abc")));
+        QCOMPARE(chainIdHexUpper(56), QStringLiteral("0x38"));
+        QCOMPARE(chainIdHexUpper(43114), QStringLiteral("0xA86A"));
+    }
+
+    // The example of EIP-712 itself.
+    void eip712MailDigest()
+    {
+        const auto typed = qv::json::parse(QByteArray(kMailTypedData));
+        QVERIFY(typed);
+        const auto digest = eip712Digest(*typed, true);
+        QVERIFY(digest);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(digest->data()), 32).toHex(),
+                 QByteArray("be609aee343fb3c4b28e1df9e632fca64fcfaede20f02e86244efddf30957bd2"));
+        // Version 3 refuses arrays; a missing field fails.
+        Json withArray = *typed;
+        withArray["types"]["Mail"].push_back(Json{{"name", "cc"}, {"type", "Person[]"}});
+        withArray["message"]["cc"] = Json::array();
+        QVERIFY(!eip712Digest(withArray, false));
+        QVERIFY(eip712Digest(withArray, true));
+        Json missing = *typed;
+        missing["message"].erase("contents");
+        QString error;
+        QVERIFY(!eip712Digest(missing, true, &error));
+        QVERIFY(error.contains(QLatin1String("contents")));
+    }
+
+    void signInputs()
+    {
+        EthSignMessage text{QStringLiteral("hello"), QStringLiteral("0xabc"), {}, {}, {}, QStringLiteral("personal_sign")};
+        EthSignMessage hex = text;
+        hex.data = QStringLiteral("0x68656c6c6f");
+        QCOMPARE(EvmAddressWallet::signInput(text)->bytes, QByteArray("hello"));
+        QCOMPARE(EvmAddressWallet::signInput(hex)->bytes, QByteArray("hello"));
+        QVERIFY(!EvmAddressWallet::signInput(hex)->digest);
+
+        EthSignMessage ethSign = hex;
+        ethSign.originalMethod = QStringLiteral("eth_sign");
+        QVERIFY(!EvmAddressWallet::signInput(ethSign)); // isEthSign absent: nothing is signed
+        ethSign.isEthSign = true;
+        QCOMPARE(EvmAddressWallet::signInput(ethSign)->bytes, QByteArray("hello"));
+
+        // v4 signs the digest computed here, whatever digest the page claims.
+        EthSignMessage v4{QStringLiteral("0x") + QString(64, QLatin1Char('0')), QStringLiteral("0xabc"), {},
+                          QString::fromUtf8(kMailTypedData), QStringLiteral("V4"), QStringLiteral("eth_signTypedData_v4")};
+        const auto input = EvmAddressWallet::signInput(v4);
+        QVERIFY(input && input->digest);
+        QCOMPARE(input->bytes.toHex(), QByteArray("be609aee343fb3c4b28e1df9e632fca64fcfaede20f02e86244efddf30957bd2"));
+        EthSignMessage other = v4;
+        other.originalMethod = QStringLiteral("eth_signTypedData_v9");
+        QVERIFY(!EvmAddressWallet::signInput(other));
+    }
+
+    void initScriptCarriesConfig()
+    {
+        const QString script = generateWeb3WalletJS(QStringLiteral("0xAbC\""), QStringLiteral("0x38"), QStringLiteral("http://n"));
+        QVERIFY(script.contains(QLatin1String("address: \"0xAbC\\\"\"")));
+        QVERIFY(script.contains(QLatin1String("chainId: \"0x38\"")));
+        QVERIFY(script.contains(QLatin1String("'_qvlifewallethandle_'")));
+        QVERIFY(!providerCoreScript().isEmpty());
+    }
+};
+
+QTEST_MAIN(TstInjectedProvider)
+#include "tst_injected_provider.moc"

@@ -1,0 +1,176 @@
+// Shots of the wallet browser (a tab with a local page, the tab grid, the
+// error page of a tab) and the web3 request sheets.
+#include "tools/uishots/uishot.h"
+
+#include "app/web3/browser/browser_controller.h"
+#include "app/web3/browser/browser_page.h"
+#include "app/web3/browser/provider_set.h"
+#include "app/web3/browser/web_view_tab.h"
+#include "app/web3/provider/web3_dialog_manager.h"
+#include "app/web3/provider/web3_sheets_view.h"
+#include "app/wallet/services/l10n/app_localizations.h"
+#include "platform/window_context.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTcpServer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace qv::web3;
+
+namespace {
+
+// The wallet's strings in the shot's language.
+std::function<QString(const QString &, const QString &)> walletTexts(ShotContext &ctx)
+{
+    auto table = qv::wallet::AppLocalizations::load(ctx.language);
+    std::shared_ptr<const qv::wallet::AppLocalizations> l10n = table.ok() ? table.value() : nullptr;
+    return [l10n](const QString &key, const QString &fallback) {
+        return l10n && l10n->contains(key) ? l10n->text(key) : fallback;
+    };
+}
+
+const QString kDappPage = QStringLiteral(
+    "data:text/html;charset=utf-8,<html><head><title>Swap</title></head><body style='margin:0;background:%23101426;"
+    "color:white;font-family:sans-serif'><div style='padding:24px'><h2>Swap</h2><p>Pay</p><div style='background:%23222a44;"
+    "border-radius:12px;padding:16px'>1.0 ETH</div><p>Receive</p><div style='background:%23222a44;border-radius:12px;"
+    "padding:16px'>3120.55 USDC</div></div></body></html>");
+
+// Shows `widget` offscreen and runs the event loop until `done` or the time is up.
+void showUntil(QWidget *widget, QSize size, const std::function<bool()> &done, int timeoutMs = 15000)
+{
+    widget->setAttribute(Qt::WA_DontShowOnScreen);
+    widget->resize(size);
+    widget->show();
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 400)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+struct BrowserFixture
+{
+    PlainProviderSet provider;
+    BrowserController *controller = nullptr;
+};
+
+BrowserController *browserFixture(ShotContext &ctx, QObject *owner)
+{
+    auto *fixture = new BrowserFixture;
+    BrowserCallbacks callbacks;
+    callbacks.onCheckUrl = [](QUrl) -> QCoro::Task<bool> { co_return true; };
+    auto texts = walletTexts(ctx);
+    callbacks.text = [texts](const QString &key) {
+        const QString t = texts(key, QString());
+        return t.isEmpty() ? QString() : t;
+    };
+    fixture->controller = new BrowserController(&fixture->provider, ctx.window().preferences(), callbacks, owner);
+    QObject::connect(fixture->controller, &QObject::destroyed, [fixture] { delete fixture; });
+    return fixture->controller;
+}
+
+QString closedPortUrl()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1/app").arg(port);
+}
+
+} // namespace
+
+QV_UISHOT(browser_tab, 420, 760)
+{
+    auto *holder = new QWidget;
+    BrowserController *controller = browserFixture(ctx, holder);
+    QCoro::waitFor(controller->openUrl(kDappPage, QStringLiteral("Swap"), true));
+    auto *page = new BrowserPage(controller, holder);
+    holder->setLayout(new QVBoxLayout);
+    holder->layout()->setContentsMargins(0, 0, 0, 0);
+    holder->layout()->addWidget(page);
+    showUntil(holder, QSize(420, 760), [controller] {
+        WebViewTab *tab = controller->currentTab();
+        return tab && tab->loadState() == WebViewTab::LoadState::loaded && tab->data().bodyColor;
+    });
+    return holder;
+}
+
+QV_UISHOT(browser_error_page, 420, 760)
+{
+    auto *holder = new QWidget;
+    BrowserController *controller = browserFixture(ctx, holder);
+    QCoro::waitFor(controller->openUrl(closedPortUrl(), QString(), true));
+    auto *page = new BrowserPage(controller, holder);
+    holder->setLayout(new QVBoxLayout);
+    holder->layout()->setContentsMargins(0, 0, 0, 0);
+    holder->layout()->addWidget(page);
+    showUntil(holder, QSize(420, 760), [controller] {
+        WebViewTab *tab = controller->currentTab();
+        return tab && tab->data().isLoadError && tab->loadState() == WebViewTab::LoadState::loaded;
+    });
+    return holder;
+}
+
+QV_UISHOT(browser_tab_grid, 420, 760)
+{
+    auto *holder = new QWidget;
+    BrowserController *controller = browserFixture(ctx, holder);
+    // Restored tabs: not loaded, titles from their records.
+    const QStringList titles = {QStringLiteral("Uniswap"), QStringLiteral("Aave"), QStringLiteral("OpenSea")};
+    for (int i = 0; i < titles.size(); ++i) {
+        WebViewTabData record;
+        record.url = QStringLiteral("https://%1.example/").arg(titles[i].toLower());
+        record.title = titles[i];
+        record.order = i;
+        controller->cache().saveTab(record);
+    }
+    QCoro::waitFor(controller->loadTabsFromCache());
+    controller->showTabsView();
+    auto *page = new BrowserPage(controller, holder);
+    page->switchPage();
+    holder->setLayout(new QVBoxLayout);
+    holder->layout()->setContentsMargins(0, 0, 0, 0);
+    holder->layout()->addWidget(page);
+    return holder;
+}
+
+QV_UISHOT(web3_sign_sheet, 420, 560)
+{
+    EthSignMessage request{QStringLiteral("0x48656c6c6f2c20517620566975727521"), QStringLiteral("0xabc"), {}, {}, {},
+                           QStringLiteral("personal_sign")};
+    auto *holder = new QWidget;
+    holder->setStyleSheet(QStringLiteral("background:white"));
+    Web3DialogManager::Deps deps;
+    qv::wallet::NetworkData network;
+    network.chainid = QStringLiteral("1");
+    network.symbol = QStringLiteral("ETH");
+    deps.network = network;
+    deps.text = walletTexts(ctx);
+    auto *manager = new Web3DialogManager(request, {}, nullptr, deps, holder);
+    manager->loadData();
+    auto *widget = new Web3DialogWidget(manager, PageRequester{QStringLiteral("https://app.uniswap.example"), {}}, holder);
+    auto *v = new QVBoxLayout(holder);
+    v->addWidget(widget);
+    v->addStretch(1);
+    return holder;
+}
+
+QV_UISHOT(web3_connect_sheet, 420, 420)
+{
+    auto *holder = new QWidget;
+    holder->setStyleSheet(QStringLiteral("background:white"));
+    auto *widget = new DappConnectWidget(QStringLiteral("0x8D3f6A2bC91E4d7F0a5B6c3D2e1F0A9b8C7d6E5f"),
+                                         PageRequester{QStringLiteral("https://app.uniswap.example"), {}},
+                                         walletTexts(ctx), holder);
+    auto *v = new QVBoxLayout(holder);
+    v->addWidget(widget);
+    v->addStretch(1);
+    return holder;
+}
