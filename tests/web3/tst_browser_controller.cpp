@@ -244,7 +244,7 @@ private slots:
         h.open(QStringLiteral("https://down.example/"));
         WebViewTab *tab = h.controller->currentTab();
         tab->saveToDisk({.bgColor = QColor(Qt::white)});
-        tab->saveToDisk({.title = QString(tab_rules::kLoadErrorTitle)});
+        tab->saveToDisk({.title = tab_rules::kLoadErrorTitle.toString()});
         QVERIFY(tab->data().isLoadError);
         QVERIFY(!tab->data().bodyColor);
         QCOMPARE(tab->title(), QStringLiteral("网页无法打开"));

@@ -84,14 +84,14 @@ QStringList run(FakeWallet &wallet, const QString &argsJson, const QString &orig
     return scripts;
 }
 
-const char *kMailTypedData = R"({"types":{"EIP712Domain":[{"name":"name","type":"string"},{"name":"version","type":"string"},
-{"name":"chainId","type":"uint256"},{"name":"verifyingContract","type":"address"}],
-"Person":[{"name":"name","type":"string"},{"name":"wallet","type":"address"}],
-"Mail":[{"name":"from","type":"Person"},{"name":"to","type":"Person"},{"name":"contents","type":"string"}]},
-"primaryType":"Mail","domain":{"name":"Ether Mail","version":"1","chainId":1,
-"verifyingContract":"0xCcCCccccCCCCcCCCCCCcCcCccCcCCCcCcccccccC"},
-"message":{"from":{"name":"Cow","wallet":"0xCD2a3d9F938E13CD947Ec05AbC7FE734Df8DD826"},
-"to":{"name":"Bob","wallet":"0xbBbBBBBbbBBBbbbBbbBbbbbBBbBbbbbBbBbbBBbB"},"contents":"Hello, Bob!"}})";
+const char *kMailTypedData = "{\"types\":{\"EIP712Domain\":[{\"name\":\"name\",\"type\":\"string\"},{\"name\":\"version\",\"type\":\"string\"},"
+"{\"name\":\"chainId\",\"type\":\"uint256\"},{\"name\":\"verifyingContract\",\"type\":\"address\"}],"
+"\"Person\":[{\"name\":\"name\",\"type\":\"string\"},{\"name\":\"wallet\",\"type\":\"address\"}],"
+"\"Mail\":[{\"name\":\"from\",\"type\":\"Person\"},{\"name\":\"to\",\"type\":\"Person\"},{\"name\":\"contents\",\"type\":\"string\"}]},"
+"\"primaryType\":\"Mail\",\"domain\":{\"name\":\"Ether Mail\",\"version\":\"1\",\"chainId\":1,"
+"\"verifyingContract\":\"0xCcCCccccCCCCcCCCCCCcCcCccCcCCCcCcccccccC\"},"
+"\"message\":{\"from\":{\"name\":\"Cow\",\"wallet\":\"0xCD2a3d9F938E13CD947Ec05AbC7FE734Df8DD826\"},"
+"\"to\":{\"name\":\"Bob\",\"wallet\":\"0xbBbBBBBbbBBBbbbBbbBbbbbBBbBbbbbBbBbbBBbB\"},\"contents\":\"Hello, Bob!\"}}";
 
 } // namespace
 
@@ -107,44 +107,44 @@ private slots:
         QTest::addColumn<QStringList>("scripts");
         const QString cfg = QStringLiteral("window.ethereum.setConfig({ethereum: {chainId: \"0x38\", rpcUrl: "
                                            "\"http://127.0.0.1:8545\", address: \"0xabc\"}})");
-        QTest::newRow("accounts") << R"([{"id":3,"name":"requestAccounts","params":{},"network":"ethereum"}])" << 0
+        QTest::newRow("accounts") << "[{\"id\":3,\"name\":\"requestAccounts\",\"params\":{},\"network\":\"ethereum\"}]" << 0
                                   << QStringList{QStringLiteral("window.ethereum.sendResponse(3, [\"0xabc\"])")};
         QTest::newRow("accounts without params")
-            << R"([{"id":4,"name":"requestAccounts","network":"ethereum"}])" << 0
+            << "[{\"id\":4,\"name\":\"requestAccounts\",\"network\":\"ethereum\"}]" << 0
             << QStringList{QStringLiteral("window.ethereum.sendError(4, {\"message\":\"Invalid parameters\",\"code\":-32602,\"data\":null})")};
         QTest::newRow("unknown name with id")
-            << R"([{"id":9,"name":"fly","params":{},"network":"ethereum"}])" << 0
+            << "[{\"id\":9,\"name\":\"fly\",\"params\":{},\"network\":\"ethereum\"}]" << 0
             << QStringList{QStringLiteral("window.ethereum.sendError(9, {\"message\":\"The method is not supported by the Provider\",\"code\":-32601,\"data\":null})")};
         QTest::newRow("unknown name without id")
-            << R"([{"name":"fly","params":{},"network":"ethereum"}])" << 0
+            << "[{\"name\":\"fly\",\"params\":{},\"network\":\"ethereum\"}]" << 0
             << QStringList{QStringLiteral("window.ethereum.sendError(0, {\"message\":\"Invalid request\",\"code\":-32600,\"data\":null})")};
         QTest::newRow("other network")
-            << R"([{"id":5,"name":"requestAccounts","params":{},"network":"solana"}])" << 0
+            << "[{\"id\":5,\"name\":\"requestAccounts\",\"params\":{},\"network\":\"solana\"}]" << 0
             << QStringList{QStringLiteral("window.solana.sendError(5, {\"message\":\"The method is not supported by the Provider\",\"code\":-32601,\"data\":null})")};
         QTest::newRow("sheet declined")
-            << R"([{"id":6,"name":"signPersonalMessage","params":{"data":"0x68","address":"0xabc","originalMethod":"personal_sign"},"network":"ethereum"}])"
+            << "[{\"id\":6,\"name\":\"signPersonalMessage\",\"params\":{\"data\":\"0x68\",\"address\":\"0xabc\",\"originalMethod\":\"personal_sign\"},\"network\":\"ethereum\"}]"
             << int(FakeWallet::Outcome::reject)
             << QStringList{QStringLiteral("window.ethereum.sendError(6, {\"message\":\"User rejected the request\",\"code\":4001,\"data\":null})")};
         QTest::newRow("raw of another type")
-            << R"([{"id":7,"name":"signTypedMessage","params":{"data":"0x","address":"0xabc","raw":5,"originalMethod":"eth_signTypedData"},"network":"ethereum"}])"
+            << "[{\"id\":7,\"name\":\"signTypedMessage\",\"params\":{\"data\":\"0x\",\"address\":\"0xabc\",\"raw\":5,\"originalMethod\":\"eth_signTypedData\"},\"network\":\"ethereum\"}]"
             << 0 << QStringList{QStringLiteral("window.ethereum.sendError(7, \"Exception: Unsupported raw type: int\")")};
         QTest::newRow("failure text escaped")
-            << R"([{"id":8,"name":"signTransaction","params":{"to":"0x1"},"network":"ethereum"}])"
+            << "[{\"id\":8,\"name\":\"signTransaction\",\"params\":{\"to\":\"0x1\"},\"network\":\"ethereum\"}]"
             << int(FakeWallet::Outcome::fail)
             << QStringList{QStringLiteral("window.ethereum.sendError(8, \"Exception: boom \\\"quoted\\\"\\nline\")")};
-        QTest::newRow("transaction") << R"([{"id":10,"name":"signTransaction","params":{"to":"0x1"},"network":"ethereum"}])" << 0
+        QTest::newRow("transaction") << "[{\"id\":10,\"name\":\"signTransaction\",\"params\":{\"to\":\"0x1\"},\"network\":\"ethereum\"}]" << 0
                                      << QStringList{QStringLiteral("window.ethereum.sendResponse(10, \"0xhash\")")};
         QTest::newRow("switch chain pushes config first")
-            << R"([{"id":11,"name":"switchEthereumChain","params":{"chainId":"0x38"},"network":"ethereum"}])" << 0
+            << "[{\"id\":11,\"name\":\"switchEthereumChain\",\"params\":{\"chainId\":\"0x38\"},\"network\":\"ethereum\"}]" << 0
             << QStringList{cfg, QStringLiteral("window.ethereum.sendResponse(11, null)")};
         QTest::newRow("switch to no chain id")
-            << R"([{"id":12,"name":"switchEthereumChain","params":{"chainId":"0x"},"network":"ethereum"}])" << 0
+            << "[{\"id\":12,\"name\":\"switchEthereumChain\",\"params\":{\"chainId\":\"0x\"},\"network\":\"ethereum\"}]" << 0
             << QStringList{QStringLiteral("window.ethereum.sendError(12, {\"message\":\"Invalid parameters\",\"code\":-32602,\"data\":null})")};
         QTest::newRow("add chain")
-            << R"([{"id":13,"name":"addEthereumChain","params":{"chainId":"0x89","rpcUrls":["https://r"],"chainName":"P","nativeCurrency":{"name":"M","decimals":18,"symbol":"M"}},"network":"ethereum"}])"
+            << "[{\"id\":13,\"name\":\"addEthereumChain\",\"params\":{\"chainId\":\"0x89\",\"rpcUrls\":[\"https://r\"],\"chainName\":\"P\",\"nativeCurrency\":{\"name\":\"M\",\"decimals\":18,\"symbol\":\"M\"}},\"network\":\"ethereum\"}]"
             << 0 << QStringList{cfg, QStringLiteral("window.ethereum.sendResponse(13, null)")};
         QTest::newRow("network name is not script")
-            << R"([{"id":14,"name":"x","params":{},"network":"a);alert(1"}])" << 0
+            << "[{\"id\":14,\"name\":\"x\",\"params\":{},\"network\":\"a);alert(1\"}]" << 0
             << QStringList{QStringLiteral("window.unknown.sendError(14, {\"message\":\"The method is not supported by the Provider\",\"code\":-32601,\"data\":null})")};
         QTest::newRow("no arguments") << "[]" << 0 << QStringList{};
     }
@@ -163,14 +163,14 @@ private slots:
     {
         FakeWallet wallet;
         wallet.chainKnown = false;
-        const QStringList scripts = run(wallet, R"([{"id":2,"name":"switchEthereumChain","params":{"chainId":"137"},"network":"ethereum"}])");
+        const QStringList scripts = run(wallet, "[{\"id\":2,\"name\":\"switchEthereumChain\",\"params\":{\"chainId\":\"137\"},\"network\":\"ethereum\"}]");
         QCOMPARE(scripts, QStringList{QStringLiteral("window.ethereum.sendError(2, {\"message\":\"Unrecognized chain ID\",\"code\":4902,\"data\":null})")});
     }
 
     void requesterOriginComesFromTheEngine()
     {
         FakeWallet wallet;
-        run(wallet, R"([{"id":1,"name":"requestAccounts","params":{"origin":"https://evil.example"},"network":"ethereum"}])",
+        run(wallet, "[{\"id\":1,\"name\":\"requestAccounts\",\"params\":{\"origin\":\"https://evil.example\"},\"network\":\"ethereum\"}]",
             QStringLiteral("http://127.0.0.1:5000"));
         QCOMPARE(wallet.calls, QStringList{QStringLiteral("requestAccounts:http://127.0.0.1:5000")});
     }

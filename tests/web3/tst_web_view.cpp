@@ -11,9 +11,11 @@
 #include "platform/host_window.h"
 #include "platform/window_context.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 using namespace qv::webview;
 
@@ -173,5 +175,13 @@ private:
     FakeWebPages m_pages;
 };
 
-QTEST_MAIN(TstWebView)
+// The web engine needs the shared GL contexts asked for before the application
+// exists, as the program's entry does.
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TstWebView test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_web_view.moc"

@@ -115,6 +115,7 @@ int main(int argc, char *argv[])
     qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // web view shots
     QApplication app(argc, argv);
     QApplication::setCursorFlashTime(0); // no blinking caret in a shot
     ThemeLook::setAnimationsEnabled(false);

@@ -234,11 +234,7 @@ QCoro::Task<void> BrowserController::closeAllTabs()
 
 void BrowserController::pushBrowserPage()
 {
-    if (!m_pageFactory) {
-        m_isBrowserOpen = true;
-        return;
-    }
-    if (!m_page)
+    if (!m_page && m_pageFactory)
         m_page = m_pageFactory(this);
     m_isBrowserOpen = true;
     QPointer<BrowserController> self(this);

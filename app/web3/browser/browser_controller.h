@@ -37,8 +37,8 @@ class BrowserNavigator
 {
 public:
     virtual ~BrowserNavigator() = default;
-    // Shows `page` on top (not taken: the controller keeps it); `popped` runs
-    // when its route is gone.
+    // Shows `page` on top (not taken: the controller keeps it; null without a
+    // page factory); `popped` runs when its route is gone.
     virtual void pushPage(QWidget *page, std::function<void()> popped) = 0;
     // Pops the top route.
     virtual void popPage() = 0;

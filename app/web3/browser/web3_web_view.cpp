@@ -54,6 +54,8 @@ void Web3WebView::build()
     connect(m_webView, &webview::WebView::loadStarted, this, [this] { initWeb3(); });
     connect(m_webView, &webview::WebView::loadFinished, this, [this] { initWeb3(); });
     initWeb3();
+    if (m_setup.onCreated)
+        m_setup.onCreated(m_webView);
     emit webViewCreated(m_webView);
     if (m_setup.initialUrl.isValid())
         m_webView->load(m_setup.initialUrl);

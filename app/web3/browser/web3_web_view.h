@@ -34,6 +34,8 @@ public:
         bool injectWeb3 = true;
         webview::WebViewOptions options;
         QUrl initialUrl;
+        // Called with the web view once it exists, before its first load.
+        std::function<void(webview::WebView *)> onCreated;
     };
 
     explicit Web3WebView(Setup setup, QWidget *parent = nullptr);

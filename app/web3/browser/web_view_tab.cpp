@@ -268,8 +268,9 @@ void WebViewTab::onTitleChanged(const QString &title)
         saveToDisk({.title = title});
 }
 
-void WebViewTab::onReceivedError(const QUrl &, int, const QString &)
+void WebViewTab::onReceivedError(const QUrl &url, int code, const QString &reason)
 {
+    qDebug().noquote() << "[WebViewTab] load error" << code << reason << url.host();
     if (!m_webView)
         return;
     // The empty-state picture, drawn from the icon font.

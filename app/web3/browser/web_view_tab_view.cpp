@@ -63,14 +63,17 @@ void WebViewTabView::sync()
 
 void WebViewTabView::buildWebView()
 {
-    if (m_web3)
+    if (m_built)
         return;
+    m_built = true;
     Web3WebView::Setup setup = m_tab->web3Setup();
+    QPointer<WebViewTab> tab(m_tab);
+    setup.onCreated = [tab](webview::WebView *view) {
+        if (tab)
+            tab->attach(view);
+    };
     m_web3 = new Web3WebView(std::move(setup), this);
     m_web3->setGeometry(rect());
-    connect(m_web3, &Web3WebView::webViewCreated, m_tab, [tab = m_tab](webview::WebView *view) {
-        tab->attach(view);
-    });
     m_web3->show();
     m_progress->raise();
 }

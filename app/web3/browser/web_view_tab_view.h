@@ -33,6 +33,7 @@ private:
     WebViewTab *m_tab;
     QPointer<Web3WebView> m_web3;
     QWidget *m_progress = nullptr;
+    bool m_built = false;
 };
 
 } // namespace qv::web3

@@ -47,6 +47,13 @@ WebEngineBackend *WebEngineLoader::backend()
         return s.backend;
     s.tried = true;
     QStringList errors;
+    // The engine shares GL contexts with the application; loaded later without
+    // them asked for at start it would crash.
+    if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
+        s.error = QStringLiteral("Qt::AA_ShareOpenGLContexts was not set before the application was made");
+        qWarning().noquote() << "[WebView] the web engine could not be loaded:" << s.error;
+        return nullptr;
+    }
     for (const QString &path : candidates()) {
         if (!QFileInfo::exists(path))
             continue;

@@ -7,6 +7,9 @@
 // The module is looked up beside the program (../lib/ and the program's own
 // folder), then where the build put it. QV_WEBENGINE_MODULE names another file.
 //
+// A program that makes web views sets Qt::AA_ShareOpenGLContexts before its
+// QApplication (without it the engine is not loaded).
+//
 // Main thread.
 
 #include <QString>
