@@ -90,7 +90,10 @@ QV_UISHOT(browser_tab, 420, 760)
 {
     auto *holder = new QWidget;
     BrowserController *controller = browserFixture(ctx, holder);
-    QCoro::waitFor(controller->openUrl(kDappPage, QStringLiteral("Swap"), true));
+    controller->cache().clearAll();
+    const QString pageUrl = QStringLiteral("data:text/html;charset=utf-8,")
+                         + QString::fromLatin1(QUrl::toPercentEncoding(QUrl::fromPercentEncoding(kDappPage.mid(29).toUtf8())));
+    QCoro::waitFor(controller->openUrl(pageUrl, QStringLiteral("Swap"), true));
     auto *page = new BrowserPage(controller, holder);
     holder->setLayout(new QVBoxLayout);
     holder->layout()->setContentsMargins(0, 0, 0, 0);
@@ -106,6 +109,7 @@ QV_UISHOT(browser_error_page, 420, 760)
 {
     auto *holder = new QWidget;
     BrowserController *controller = browserFixture(ctx, holder);
+    controller->cache().clearAll();
     QCoro::waitFor(controller->openUrl(closedPortUrl(), QString(), true));
     auto *page = new BrowserPage(controller, holder);
     holder->setLayout(new QVBoxLayout);
@@ -122,6 +126,7 @@ QV_UISHOT(browser_tab_grid, 420, 760)
 {
     auto *holder = new QWidget;
     BrowserController *controller = browserFixture(ctx, holder);
+    controller->cache().clearAll();
     // Restored tabs: not loaded, titles from their records.
     const QStringList titles = {QStringLiteral("Uniswap"), QStringLiteral("Aave"), QStringLiteral("OpenSea")};
     for (int i = 0; i < titles.size(); ++i) {
