@@ -111,6 +111,11 @@ void HomeShell::setServices(ShellServices s)
     services() = std::move(s);
 }
 
+const ShellServices &HomeShell::currentServices()
+{
+    return services();
+}
+
 ShellRailButton::ShellRailButton(uint icon, int iconSize, QWidget *parent)
     : QWidget(parent)
     , m_icon(icon)
@@ -228,6 +233,8 @@ HomeShell::HomeShell(WindowContext *window, SessionPort *session, QWidget *paren
         connect(session, &SessionPort::changed, this, &HomeShell::onSessionChanged);
     if (m_meeting)
         connect(m_meeting, &ShellMeetingHost::changed, this, &HomeShell::followMeeting);
+    if (services().followMoments)
+        services().followMoments(window, this, [this] { onSessionChanged(); });
     ThemeLook::follow(this, [this] {
         onSessionChanged();
         update();

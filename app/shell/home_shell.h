@@ -59,6 +59,9 @@ struct ShellServices
                        std::function<void(const FriendEntity &)> onOpenConversation)>
         showFriendProfile;
     std::function<int(WindowContext *window)> momentsUnread;
+    // Calls `onChange` whenever the window's moments count changes, for as
+    // long as `receiver` lives.
+    std::function<void(WindowContext *window, QObject *receiver, std::function<void()> onChange)> followMoments;
 };
 
 class HomeShell : public QWidget
@@ -79,6 +82,7 @@ public:
     using PageFactory = std::function<QWidget *(const PageArgs &)>;
     static void setPageFactory(Destination destination, PageFactory factory);
     static void setServices(ShellServices services);
+    static const ShellServices &currentServices();
 
     HomeShell(WindowContext *window, SessionPort *session, QWidget *parent = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "app/im/account/halvento_auth_api.h"
 #include "app/im/session/session_controller.h"
+#include "app/shell/moments_shell.h"
 #include "app/ui/app_image_cache.h"
 #include "platform/window_context.h"
 #ifdef QV_HAVE_CALLS
@@ -20,6 +21,7 @@ void SessionControllerPort::installDefault()
 {
     if (SessionPort::hasFactory())
         return;
+    MomentsShell::install();
     SessionPort::setFactory([](WindowContext &window) -> std::unique_ptr<SessionPort> {
 #ifdef QV_HAVE_CALLS
         if (window.isMain())
@@ -27,6 +29,8 @@ void SessionControllerPort::installDefault()
 #endif
         SessionController &session = SessionController::instance(window);
         session.setCachedImageEviction([](const QString &url) { AppImageCache::manager().remove(url); });
+        // Every window's moments feed, right after its session.
+        MomentsShell::attach(window);
         return std::make_unique<SessionControllerPort>(session);
     });
 }

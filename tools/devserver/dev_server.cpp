@@ -124,6 +124,15 @@ bool DevServer::start(const Options &options)
     });
     installEnvelopes();
     installFiles();
+    m_moments = std::make_unique<DevMoments>(m_store, [this](const QString &token) {
+        return m_store.uidOfToken(token, kAccess, nowMs());
+    });
+    m_moments->log = [this](const QString &line) { say(line); };
+    if (!m_moments->open(options.database, m_files)) {
+        m_error = QStringLiteral("cannot open the moments tables: %1").arg(m_moments->lastError());
+        return false;
+    }
+    m_moments->install(m_rest);
     return true;
 }
 

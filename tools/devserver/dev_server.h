@@ -3,6 +3,7 @@
 #include "fakes/fake_account_services.h"
 #include "fakes/fake_rest_server.h"
 #include "tools/devserver/dev_im_server.h"
+#include "tools/devserver/dev_moments.h"
 #include "tools/devserver/dev_store.h"
 
 #include <QDir>
@@ -14,7 +15,7 @@
 
 // Everything the messenger talks to, on 127.0.0.1: the IM TCP server, the web
 // API (`rest_post` for sign-in, token refresh, roster, offline messages,
-// groups, group shares and the companion QR), the file servlets (uploads and
+// groups, group shares, moments and the companion QR), the file servlets (uploads and
 // downloads kept in a folder), both account services and
 // "auth_capabilities". State lives in a SQLite file.
 //
@@ -79,6 +80,7 @@ private:
     std::unique_ptr<FakeAccountServices> m_accounts;
     DevStore m_store;
     std::unique_ptr<DevImServer> m_im;
+    std::unique_ptr<DevMoments> m_moments;
     QDir m_files;
     QString m_error;
     QString m_appKey;

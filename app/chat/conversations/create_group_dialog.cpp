@@ -2,7 +2,7 @@
 #include "app/chat/conversations/create_group_dialog.h"
 
 #include "app/chat/conversations/list_avatar_painter.h"
-#include "app/chat/pages/profile_chrome_dialog_frame.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"

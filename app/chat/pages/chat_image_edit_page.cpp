@@ -3,7 +3,7 @@
 #include "app/media/chat_image_encode.h"
 #include "app/chat/editor/chat_image_crop_math.h"
 #include "app/chat/editor/chat_image_pixel_ops.h"
-#include "app/chat/pages/profile_chrome_dialog_frame.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"

@@ -2,7 +2,7 @@
 
 #include "app/chat/chat_media_files.h"
 #include "app/chat/pages/full_window_page.h"
-#include "app/chat/pages/profile_chrome_dialog_frame.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/chat/viewers/chat_qr_decode.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"

@@ -1,6 +1,6 @@
 #include "app/chat/search/chat_search_dialog.h"
 
-#include "app/chat/pages/profile_chrome_dialog_frame.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/chat/search/chat_search_panel.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/theme_look.h"

@@ -1,43 +1,19 @@
-#include "app/chat/pages/profile_chrome_dialog_frame.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
 
-#include "app/ui/app_icons.h"
-#include "app/ui/app_label.h"
 #include "app/ui/app_overlay.h"
+#include "app/ui/profile_chrome_widgets.h"
 #include "app/ui/theme_look.h"
 
-#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-namespace {
-
-class CloseControl : public QAbstractButton
-{
-public:
-    explicit CloseControl(QWidget *parent = nullptr)
-        : QAbstractButton(parent)
-    {
-        setFixedSize(32, 32);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        AppIcons::paintNamed(p, QRectF(6, 6, 20, 20), QStringLiteral("close"), ThemeLook::color(&AppTheme::textSecondary));
-    }
-};
-
-} // namespace
-
 ProfileChromeDialogFrame *ProfileChromeDialogFrame::open(QWidget *context, const QString &title, QWidget *body,
-                                                         int width, int height)
+                                                         int width, int height, QList<QWidget *> actions)
 {
     auto *overlay = new AppOverlay(context, 0x66000000);
-    auto *frame = new ProfileChromeDialogFrame(title, body, width, height, overlay);
+    auto *frame = new ProfileChromeDialogFrame(title, body, width, height, std::move(actions), overlay);
     frame->m_overlay = overlay;
     overlay->setContent(frame);
     connect(overlay, &AppOverlay::dismissed, frame, &ProfileChromeDialogFrame::closeDialog);
@@ -50,27 +26,38 @@ ProfileChromeDialogFrame *ProfileChromeDialogFrame::open(QWidget *context, const
 }
 
 ProfileChromeDialogFrame::ProfileChromeDialogFrame(const QString &title, QWidget *body, int width, int height,
-                                                   QWidget *parent)
+                                                   QList<QWidget *> actions, QWidget *parent)
     : QWidget(parent)
     , m_body(body)
     , m_width(width)
     , m_height(height)
 {
+    setObjectName(QStringLiteral("profile-chrome-dialog"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *bar = new QWidget;
-    bar->setFixedHeight(48);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(24, 0, 12, 0);
-    row->addWidget(AppLabel::plain(title, TextLook{16, 600, &AppTheme::textPrimary}), 1);
-    auto *close = new CloseControl;
-    close->setObjectName(QStringLiteral("dialog-frame-close"));
-    connect(close, &QAbstractButton::clicked, this, &ProfileChromeDialogFrame::closeDialog);
-    row->addWidget(close);
-    column->addWidget(bar);
-    column->addWidget(body, 1);
+    m_bar = new ProfileChromeTitleBar(title, [this] { closeDialog(); });
+    column->addWidget(m_bar);
+    column->addWidget(body, height > 0 ? 1 : 0);
+    if (!actions.isEmpty()) {
+        m_actions = new QWidget;
+        m_actions->setObjectName(QStringLiteral("profile-chrome-actions"));
+        auto *row = new QHBoxLayout(m_actions);
+        row->setContentsMargins(16, 8, 16, 16);
+        row->setSpacing(8);
+        row->addStretch(1);
+        for (QWidget *action : actions)
+            row->addWidget(action);
+        column->addWidget(m_actions);
+    }
     ThemeLook::follow(this, [this]() { update(); });
+}
+
+void ProfileChromeDialogFrame::setOnClose(std::function<void()> onClose)
+{
+    if (!onClose)
+        onClose = [this] { closeDialog(); };
+    m_bar->setOnClose(std::move(onClose));
 }
 
 void ProfileChromeDialogFrame::place()
@@ -79,7 +66,11 @@ void ProfileChromeDialogFrame::place()
     if (!area)
         return;
     const int w = std::min(m_width, area->width() - 32);
-    const int h = m_height > 0 ? m_height : heightForWidth(w) > 0 ? heightForWidth(w) : sizeHint().height();
+    int h = m_height;
+    if (h <= 0) {
+        layout()->activate();
+        h = heightForWidth(w) > 0 ? heightForWidth(w) : sizeHint().height();
+    }
     resize(w, std::min(h, area->height() - 32));
     move((area->width() - width()) / 2, (area->height() - height()) / 2);
 }
@@ -102,5 +93,5 @@ void ProfileChromeDialogFrame::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 12, 12);
-    p.fillPath(path, ThemeLook::instance().isDark() ? QColor(0x1C, 0x1C, 0x1C) : QColor(Qt::white));
+    p.fillPath(path, ThemeLook::color(ProfileChromeDialogLook::background()));
 }

@@ -1,0 +1,125 @@
+#pragma once
+
+// The moments feed of one window: the friends' timeline with its paging
+// cursor, the signed-in user's header (cover and name), the unread
+// notification count and the last error text; it carries out the feed's
+// mutations (likes, comments, deletions, a new post, a new cover)
+// optimistically and rolls them back when the service refuses them.
+//
+// Every window makes one right after its session (instance()). It starts by
+// itself for a signed-in user (first timeline page, header, unread count) and
+// then polls the unread count every pollIntervalMs for the life of the window;
+// a sign-out clears it and stops the poll, and the next sign-in starts it
+// afresh. Posts are shared objects changed in place (MomentPostPtr): pages
+// repaint on changed().
+//
+// Feed operations (refresh, loadMore, toggleLike, deleteComment, deletePost)
+// never fail to their caller: they leave the text in error(). addComment,
+// updateCover and loadNotifications hand failures to the caller. Header,
+// unread count and mark-read failures are only logged.
+//
+// Main thread. Results of requests started before a sign-out are dropped.
+
+#include "app/social/moments/moments_api.h"
+#include "app/social/moments/moments_session.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+class WindowContext;
+
+class MomentsController : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kPollIntervalMs = 30'000;
+
+    // Reacts to `session` at once (a signed-in user starts the feed).
+    explicit MomentsController(MomentsSession &session, int pollIntervalMs = kPollIntervalMs,
+                               QObject *parent = nullptr);
+    ~MomentsController() override;
+    Q_DISABLE_COPY(MomentsController)
+
+    // The window's controller, made on first use over the window's
+    // SessionController (which must exist already).
+    static MomentsController &instance(WindowContext &window);
+    static MomentsController *find(WindowContext &window);
+
+    MomentsApi &api() { return *m_api; }
+    MomentsSession &session() { return *m_session; }
+
+    // --- state ------------------------------------------------------------------
+    const QList<MomentPostPtr> &posts() const { return m_posts; }
+    bool loading() const { return m_loading; }
+    bool loadingMore() const { return m_loadingMore; }
+    bool hasMore() const { return !m_cursor.isEmpty(); }
+    const std::optional<QString> &error() const { return m_error; }
+    const std::optional<MomentProfileHeader> &header() const { return m_header; }
+    qint64 unreadCount() const { return m_unreadCount; }
+    bool started() const { return m_started; }
+    bool isPolling() const { return m_poll.isActive(); }
+    int pollIntervalMs() const { return m_poll.interval(); }
+    // The signed-in user's uid, "" when signed out.
+    QString myUid() const;
+
+    // --- feed ---------------------------------------------------------------------
+    // Reloads the first page (not while one loads).
+    QCoro::Task<void> refresh();
+    // Appends the next page, without the posts already listed when it arrives.
+    QCoro::Task<void> loadMore();
+    QCoro::Task<void> toggleLike(MomentPostPtr post);
+    // Sends a comment (or a reply to `replyTo`) and appends it to the post.
+    // None for blank text or a reply without a commentId.
+    QCoro::Task<MomentsResult<std::optional<MomentComment>>> addComment(MomentPostPtr post, QString content,
+                                                                      std::optional<MomentComment> replyTo);
+    // True when the service removed it; false after the rollback.
+    QCoro::Task<bool> deleteComment(MomentPostPtr post, MomentComment comment);
+    QCoro::Task<bool> deletePost(MomentPostPtr post);
+    // A post just published, at the top.
+    void prependPost(MomentPostPtr post);
+    // Uploads the cover, then reloads the header.
+    QCoro::Task<MomentsResult<MomentsDone>> updateCover(QString path);
+    QCoro::Task<void> loadMyHeader();
+    QCoro::Task<void> refreshUnreadCount();
+    QCoro::Task<MomentsResult<MomentsApi::NotificationPage>> loadNotifications(QString cursor);
+    // Marks all read on the service; the count is 0 afterwards even when that failed.
+    QCoro::Task<void> markNotificationsRead();
+    // Stops the poll and leaves the session; no more changed() after it.
+    void dispose();
+
+    // Tools and tests (uishots, benchmarks): shows this feed as it is given,
+    // without asking the service.
+    void setFixture(QList<MomentPostPtr> posts, std::optional<MomentProfileHeader> header, qint64 unreadCount,
+                    QString cursor = {}, std::optional<QString> error = std::nullopt, bool loading = false);
+
+signals:
+    void changed();
+
+private:
+    void onSessionChanged();
+    void startIfNeeded();
+    void clear();
+    void emitChanged();
+    void logFailure(const char *what, const MomentsError &error) const;
+
+    QPointer<MomentsSession> m_session;
+    std::unique_ptr<MomentsApi> m_api;
+    QList<MomentPostPtr> m_posts;
+    QString m_cursor;
+    bool m_loading = false;
+    bool m_loadingMore = false;
+    std::optional<QString> m_error;
+    std::optional<MomentProfileHeader> m_header;
+    qint64 m_unreadCount = 0;
+    bool m_started = false;
+    bool m_disposed = false;
+    // Counts sign-outs: replies to requests of an earlier user are dropped.
+    int m_generation = 0;
+    QTimer m_poll;
+};

@@ -1,0 +1,24 @@
+#include "app/social/moments/moments_session.h"
+
+#include "app/im/session/session_controller.h"
+
+SessionMomentsSession::SessionMomentsSession(SessionController &session, QObject *parent)
+    : MomentsSession(parent), m_session(session)
+{
+    connect(&session, &SessionController::changed, this, &MomentsSession::changed);
+}
+
+std::optional<UserEntity> SessionMomentsSession::user() const
+{
+    return m_session.user();
+}
+
+QList<FriendEntity> SessionMomentsSession::friends() const
+{
+    return m_session.friends();
+}
+
+RestClient &SessionMomentsSession::restClient()
+{
+    return m_session.restClient();
+}

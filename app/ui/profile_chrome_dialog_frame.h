@@ -1,0 +1,61 @@
+#pragma once
+
+// The framed dialog every profile, group, moments and chat dialog is built
+// in: a card of `width` (and `height`, or as high as its content when 0) in
+// ProfileChromeDialogLook::background() with radius 12, a 48-high title bar
+// (ProfileChromeTitleBar), the body, and an optional row of actions aligned
+// to the end (padding 16, 8, 16, 16). With a height the body takes what the
+// bar and the actions leave.
+//
+// open() shows it over its window's overlay (a press outside or Escape
+// closes it); it deletes itself, with the overlay, once closed. The close
+// control calls the onClose callback when one is set, else closes the dialog.
+//
+// Main thread.
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class AppOverlay;
+class ProfileChromeTitleBar;
+
+class ProfileChromeDialogFrame : public QWidget
+{
+    Q_OBJECT
+public:
+    static ProfileChromeDialogFrame *open(QWidget *context, const QString &title, QWidget *body, int width,
+                                          int height = 0, QList<QWidget *> actions = {});
+    ProfileChromeDialogFrame(const QString &title, QWidget *body, int width, int height,
+                             QList<QWidget *> actions = {}, QWidget *parent = nullptr);
+
+    QWidget *body() const { return m_body; }
+    ProfileChromeTitleBar *titleBar() const { return m_bar; }
+    // The row of actions, or null without actions.
+    QWidget *actionsRow() const { return m_actions; }
+
+    // Called by the close control instead of closing (the caller closes).
+    void setOnClose(std::function<void()> onClose);
+    void closeDialog();
+    bool isClosed() const { return m_closed; }
+
+signals:
+    void closed();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void place();
+
+    QWidget *m_body;
+    ProfileChromeTitleBar *m_bar;
+    QWidget *m_actions = nullptr;
+    int m_width;
+    int m_height;
+    QPointer<AppOverlay> m_overlay;
+    bool m_closed = false;
+};

@@ -1,0 +1,5 @@
+# The moments service client, its controller against the REST fake, and the
+# development server's moments through the client.
+qv_add_test(tst_moments_api SOURCES tst_moments_api.cpp LIBS qv_social qv_fakes)
+qv_add_test(tst_moments_controller SOURCES tst_moments_controller.cpp LIBS qv_social qv_fakes)
+qv_add_test(tst_devserver_moments SOURCES tst_devserver_moments.cpp LIBS qv_social qv_devserver_lib)
