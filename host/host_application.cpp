@@ -1,5 +1,7 @@
 #include "host/host_application.h"
 
+#include "platform/app_links.h"
+
 #include "host/desktop_notify_channel.h"
 #include "host/lumivor_av_engine.h"
 #include "host/sub_window_chrome.h"
@@ -68,6 +70,9 @@ void HostApplication::showMainRequested(const QStringList &arguments)
 {
     qv::log::line(u"[Host] ", QStringLiteral("showMain from a later start (%1 arguments)").arg(arguments.size()));
     m_windows.frontMainWindow();
+    // A later start with a link hands the link on (the wallet opens "dapp://" links).
+    if (const std::optional<QString> link = AppLinks::linkIn(arguments))
+        AppLinks::instance().deliver(*link);
 }
 
 void HostApplication::quit()

@@ -2,6 +2,7 @@
 #include "app/app_library.h"
 #include "host/host_application.h"
 #include "host/single_instance.h"
+#include "platform/app_links.h"
 
 #include <QApplication>
 
@@ -19,6 +20,10 @@ int main(int argc, char *argv[])
     SingleInstance instance;
     if (instance.claim(QApplication::arguments().mid(1)) == SingleInstance::Outcome::HandedOver)
         return 0;
+
+    // A "dapp://" link the program was started with goes to the wallet.
+    if (const std::optional<QString> link = AppLinks::linkIn(QApplication::arguments().mid(1)))
+        AppLinks::instance().setInitialLink(*link);
 
     HostApplication host;
     QObject::connect(&instance, &SingleInstance::showMainRequested, &host, &HostApplication::showMainRequested);

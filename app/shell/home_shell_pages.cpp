@@ -9,6 +9,9 @@
 
 #include "platform/window_context.h"
 
+#ifdef QV_HAVE_WALLET_PAGES
+#include "app/wallet/pages/host/wallet_assets_page.h"
+#endif
 #ifdef QV_HAVE_FAVORITES_PAGE
 #include "app/chat/favorites/favorites_page.h"
 #endif
@@ -232,6 +235,10 @@ QWidget *HomeShell::defaultPage(Destination destination, const PageArgs &args)
 #ifdef QV_HAVE_DAPP_CENTER
     if (destination == Destination::Apps)
         page = dappCenterPage(args);
+#endif
+#ifdef QV_HAVE_WALLET_PAGES
+    if (destination == Destination::Assets && args.window)
+        page = qv::wallet::createWalletAssetsPage(&qv::wallet::walletHostFor(*args.window));
 #endif
     if (page)
         return page;

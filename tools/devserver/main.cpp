@@ -2,7 +2,7 @@
 // the client without a real server.
 //
 //   qv_devserver [--data DIR] [--config-out FILE] [--web-port N] [--im-port N] [--code 123456]
-//                [--media-ip 127.0.0.9 --media-port 10000 | --no-media]
+//                [--media-ip 127.0.0.9 --media-port 10000 | --no-media] [--anvil PATH]
 //
 // State goes to DIR/devserver.sqlite and uploads to DIR/files (DIR defaults to
 // the user's data folder). The settings that point a client here are written
@@ -13,6 +13,7 @@
 #include "tools/devserver/dev_meeting_service.h"
 #include "tools/devserver/dev_open_platform.h"
 #include "tools/devserver/dev_server.h"
+#include "tools/devserver/dev_wallet_services.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -89,8 +90,11 @@ int main(int argc, char **argv)
     const QCommandLineOption noMediaOption(QStringLiteral("no-media"), QStringLiteral("Run no call media server."));
     const QCommandLineOption payPinOption(QStringLiteral("pay-pin"), QStringLiteral("The DApp payment PIN (six digits)."),
                                           QStringLiteral("pin"), QStringLiteral("123456"));
+    const QCommandLineOption anvilOption(QStringLiteral("anvil"),
+                                         QStringLiteral("The anvil binary: runs a local EVM node (chain id 31337) for the wallet."),
+                                         QStringLiteral("path"));
     parser.addOptions({dataOption, configOption, webPortOption, imPortOption, codeOption, mediaIpOption,
-                       mediaPortOption, noMediaOption, payPinOption});
+                       mediaPortOption, noMediaOption, payPinOption, anvilOption});
     const QCommandLineOption meetingPortOption(QStringLiteral("meeting-port"),
                                                QStringLiteral("Meeting service port (0: any free)."),
                                                QStringLiteral("port"), QStringLiteral("0"));
@@ -183,6 +187,19 @@ int main(int argc, char **argv)
         else
             err << "qv_devserver: no call media server (cannot bind " << parser.value(mediaIpOption) << ")\n";
     }
+
+    DevWalletServices wallet;
+    QString walletError;
+    if (!wallet.start({parser.value(anvilOption), data.filePath(QStringLiteral("anvil-state.json")), 0}, &walletError)) {
+        err << "qv_devserver: " << walletError << "\n";
+        return 1;
+    }
+    for (const auto &[key, value] : wallet.clientConfig().items())
+        config[key] = value;
+    if (wallet.nodeRunning())
+        out << "qv_devserver: local EVM node " << wallet.nodeUrl() << " (chain id 31337)\n";
+    else
+        out << "qv_devserver: no local EVM node: " << wallet.nodeProblem() << "\n";
 
     const QString configPath = parser.isSet(configOption) ? parser.value(configOption)
                                                           : data.filePath(QStringLiteral("client.json"));

@@ -25,6 +25,9 @@ public:
 
     void copy(const QString &text, const QString &toast);
 
+    // The window's UI installs the clipboard once it exists.
+    void setClipboardWriter(ClipboardWriter writeClipboard) { m_writeClipboard = std::move(writeClipboard); }
+
     // Tests scale the interval.
     void setInterval(std::chrono::milliseconds interval) { m_interval = interval; }
 

@@ -1,0 +1,103 @@
+#include "app/wallet/pages/home/desktop/interim_assets_dashboard.h"
+
+#include "app/ui/app_label.h"
+#include "app/ui/theme_look.h"
+#include "app/ui/window_chrome.h"
+#include "app/wallet/pages/home/my_assets/my_assets_controller.h"
+#include "app/wallet/pages/host/wallet_host.h"
+#include "app/wallet/storage/kv/number_format.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace qv::wallet {
+
+namespace {
+QLabel *themed(qreal size, int weight, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setFont(ThemeLook::font(size, weight));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+} // namespace
+
+InterimAssetsDashboard::InterimAssetsDashboard(WalletHost *host, QWidget *parent)
+    : QWidget(parent), m_assets(host ? host->assetsController() : nullptr)
+{
+    setObjectName(QStringLiteral("desktop-assets-dashboard"));
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    auto *header = new QWidget;
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(24, 36, 16, 8);
+    headerRow->addWidget(AppLabel::key(QStringLiteral("assets.title"), TextLook{16, 600}));
+    headerRow->addStretch(1);
+    page->addWidget(WindowChrome::dragArea(header));
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(24, 8, 24, 24);
+    body->setSpacing(8);
+    m_account = themed(15, 500, this);
+    m_account->setObjectName(QStringLiteral("dashboard-account"));
+    m_total = themed(32, 600, this);
+    m_total->setObjectName(QStringLiteral("dashboard-total"));
+    body->addWidget(m_account);
+    body->addWidget(m_total);
+    body->addSpacing(16);
+    m_rows = new QVBoxLayout;
+    m_rows->setSpacing(6);
+    body->addLayout(m_rows);
+    body->addStretch(1);
+    page->addLayout(body, 1);
+    if (m_assets)
+        connect(m_assets, &MyAssetsController::changed, this, &InterimAssetsDashboard::refresh);
+    ThemeLook::follow(this, [this] { refresh(); });
+    refresh();
+}
+
+QStringList InterimAssetsDashboard::rowTexts() const
+{
+    return m_rowTexts;
+}
+
+void InterimAssetsDashboard::refresh()
+{
+    const QColor primary = ThemeLook::color(AppTheme::textPrimary());
+    for (QLabel *l : {m_account, m_total}) {
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, primary);
+        l->setPalette(pal);
+    }
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_rowTexts.clear();
+    if (!m_assets)
+        return;
+    const auto &account = m_assets->currentAccount();
+    m_account->setText(account ? account->name + QStringLiteral("  ") + account->address : QString());
+    m_total->setText(m_assets->assetsHidden()
+                         ? QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022")
+                         : QStringLiteral("$") + getNumFormat(QString::number(m_assets->totalValue(), 'f', 6)).value_or(QStringLiteral("0")));
+    for (const AddressBalanceData &row : m_assets->assets()) {
+        const QString text = row.symbol + QStringLiteral("  ") + formatBalanceFinal(row.balance);
+        m_rowTexts.append(text);
+        auto *label = themed(14, 500, this);
+        label->setText(text);
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, primary);
+        label->setPalette(pal);
+        m_rows->addWidget(label);
+    }
+}
+
+void InterimAssetsDashboard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ThemeLook::color(AppTheme::chatBg()));
+}
+
+} // namespace qv::wallet

@@ -1,0 +1,193 @@
+#include "app/wallet/pages/host/wallet_gate.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/app_button.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_label.h"
+#include "app/ui/theme_look.h"
+#include "app/wallet/pages/host/wallet_home_routes.h"
+#include "app/wallet/pages/host/wallet_host.h"
+#include "app/wallet/pages/kit/wallet_icons.h"
+#include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/utils/app_log.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qv::wallet {
+
+namespace {
+
+// A centred ring, stroke 2.
+class GateSpinner : public QWidget
+{
+public:
+    explicit GateSpinner(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("wallet-gate-spinner"));
+        m_timer.setInterval(16);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_angle += 6;
+            update();
+        });
+        if (ThemeLook::animationsEnabled())
+            m_timer.start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), ThemeLook::color(AppTheme::chatBg()));
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(ThemeLook::color(AppTheme::accent()), 2, Qt::SolidLine, Qt::RoundCap));
+        const QRectF ring(width() / 2.0 - 14, height() / 2.0 - 14, 28, 28);
+        p.drawArc(ring, int(-m_angle * 16), 270 * 16);
+    }
+
+private:
+    QTimer m_timer;
+    qreal m_angle = 0;
+};
+
+class GateBackground : public QWidget
+{
+public:
+    explicit GateBackground(QWidget *parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), ThemeLook::color(AppTheme::chatBg()));
+    }
+};
+
+} // namespace
+
+WalletGate::WalletGate(WalletHost *host, QWidget *parent) : QWidget(parent), m_host(host)
+{
+    setObjectName(QStringLiteral("wallet-gate"));
+    m_stack = new QStackedLayout(this);
+    m_spinner = new GateSpinner(this);
+    m_stack->addWidget(m_spinner);
+
+    m_failure = new GateBackground(this);
+    m_failure->setObjectName(QStringLiteral("wallet-gate-failed"));
+    auto *outer = new QVBoxLayout(m_failure);
+    outer->addStretch(1);
+    auto *column = new QWidget(m_failure);
+    column->setMaximumWidth(480);
+    auto *box = new QVBoxLayout(column);
+    box->setContentsMargins(24, 24, 24, 24);
+    box->setSpacing(12);
+    auto *icon = new WalletIconView(QStringLiteral("error_outline"), 36, QColor(0xFE2C55), column);
+    box->addWidget(icon, 0, Qt::AlignHCenter);
+    auto *title = AppLabel::key(QStringLiteral("assets.initFailed"), TextLook{16, 600}, column);
+    title->setAlignment(Qt::AlignCenter);
+    box->addWidget(title);
+    m_errorLabel = new QLabel(column);
+    m_errorLabel->setObjectName(QStringLiteral("wallet-gate-error"));
+    m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setFont(ThemeLook::font(12));
+    box->addWidget(m_errorLabel);
+    auto *retryButton = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.retry")); },
+                                      column);
+    retryButton->setObjectName(QStringLiteral("wallet-gate-retry"));
+    connect(retryButton, &QAbstractButton::clicked, this, &WalletGate::retry);
+    box->addWidget(retryButton, 0, Qt::AlignHCenter);
+    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+    m_stack->addWidget(m_failure);
+
+    QTimer::singleShot(0, this, [this] {
+        [](QPointer<WalletGate> self) -> QCoro::Task<void> {
+            if (self)
+                co_await self->prepare();
+        }(this);
+    });
+}
+
+void WalletGate::retry()
+{
+    if (m_state == State::Loading)
+        return;
+    m_error.clear();
+    setState(State::Loading);
+    m_stack->setCurrentWidget(m_spinner);
+    [](QPointer<WalletGate> self) -> QCoro::Task<void> {
+        if (self)
+            co_await self->prepare();
+    }(this);
+}
+
+QCoro::Task<void> WalletGate::prepare()
+{
+    QPointer<WalletGate> self(this);
+    Status started;
+    if (prepareForTesting) {
+        started = co_await prepareForTesting();
+    } else if (m_host) {
+        started = co_await m_host->bootstrap().ensureInitialized(false);
+    } else {
+        started = fail(QStringLiteral("web3 wallet: no wallet host"));
+    }
+    if (!self)
+        co_return;
+    if (!started) {
+        showFailure(started.error());
+        co_return;
+    }
+    if (m_host)
+        m_host->registerControllers();
+    showContent();
+}
+
+void WalletGate::showFailure(const QString &error)
+{
+    m_error = error;
+    m_errorLabel->setText(error);
+    m_stack->setCurrentWidget(m_failure);
+    setState(State::Failed);
+}
+
+void WalletGate::showContent()
+{
+    DataService *data = m_host ? m_host->data() : nullptr;
+    if (!data) {
+        showFailure(QStringLiteral("web3 wallet: init DataService failed"));
+        return;
+    }
+    if (!m_following) {
+        m_following = true;
+        connect(data, &DataService::walletCreatedChanged, this, [this] { showContent(); });
+    }
+    const bool created = data->walletCreated();
+    const State wanted = created ? State::Dashboard : State::Onboarding;
+    if (m_content && m_state == wanted)
+        return;
+    if (m_content) {
+        m_stack->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    m_content = created ? WalletHomeRoutes::desktopAssetsDashboard(*m_host)
+                        : WalletHomeRoutes::desktopWalletOnboarding(*m_host);
+    m_stack->addWidget(m_content);
+    m_stack->setCurrentWidget(m_content);
+    setState(wanted);
+}
+
+void WalletGate::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+} // namespace qv::wallet

@@ -1,0 +1,97 @@
+#include "app/wallet/pages/host/wallet_host.h"
+
+#include "app/wallet/pages/home/home_controller.h"
+#include "app/wallet/pages/home/my_assets/my_assets_controller.h"
+#include "app/wallet/pages/host/wallet_host_app.h"
+#include "app/wallet/pages/kit/wallet_navigator.h"
+#include "app/wallet/services/wallet_container.h"
+#include "platform/app_links.h"
+#include "platform/window_context.h"
+
+namespace qv::wallet {
+
+WalletHost::WalletHost(Deps deps, QObject *parent)
+    : QObject(parent), m_bootstrap(std::make_unique<Web3WalletBootstrap>(std::move(deps), this))
+{
+}
+
+WalletHost::~WalletHost()
+{
+    // The controllers go before the services they use.
+    m_home.reset();
+    m_assets.reset();
+}
+
+WalletHost *WalletHost::of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (auto *app = qobject_cast<const WalletHostApp *>(w))
+            return app->host();
+    if (WindowContext *window = WindowContext::of(widget))
+        return window->find<WalletHost>();
+    return nullptr;
+}
+
+WalletContainer *WalletHost::container() const
+{
+    return m_bootstrap->container();
+}
+
+DataService *WalletHost::data() const
+{
+    return container() ? container()->dataService() : nullptr;
+}
+
+ConfigService *WalletHost::config() const
+{
+    return container() ? container()->config() : nullptr;
+}
+
+ChainDataService *WalletHost::chainData() const
+{
+    return container() ? container()->chainDataService() : nullptr;
+}
+
+WalletKit *WalletHost::kit() const
+{
+    return container() ? &container()->kit() : nullptr;
+}
+
+void WalletHost::registerControllers()
+{
+    WalletContainer *core = container();
+    if (!core || !core->isStarted())
+        return;
+    if (!m_assets) {
+        MyAssetsController::Deps deps;
+        deps.data = core->dataService();
+        deps.config = core->config();
+        deps.auth = &core->auth();
+        deps.bus = &core->kit().eventBus();
+        m_assets = std::make_unique<MyAssetsController>(deps);
+        m_assets->onInit();
+    }
+    if (!m_home) {
+        HomeController::Deps deps;
+        deps.kit = &core->kit();
+        deps.data = core->dataService();
+        deps.config = core->config();
+        deps.chainData = core->chainDataService();
+        deps.links = &AppLinks::instance();
+        QPointer<WalletHost> self(this);
+        deps.makeBrowser = [self]() -> WalletBrowser * {
+            return self && self->browserFactory ? self->browserFactory(*self) : nullptr;
+        };
+        m_home = std::make_unique<HomeController>(std::move(deps));
+        m_home->onInit();
+    }
+    emit controllersRegistered();
+}
+
+void WalletHost::setNavigator(WalletNavigator *navigator)
+{
+    m_navigator = navigator;
+    emit navigatorChanged();
+}
+
+} // namespace qv::wallet

@@ -1,0 +1,83 @@
+#pragma once
+
+// The wallet screens' side of one window: the start-up (Web3WalletBootstrap),
+// the controllers the Assets tab gate registers for the window's life
+// (MyAssetsController, then HomeController), the nested navigator through
+// which wallet code outside a page reaches the screens, and the dialogs,
+// toasts and loading overlay installed into the wallet core.
+//
+// One per window (the window context keeps it); pages find it with of().
+// Main thread.
+
+#include "app/wallet/pages/host/web3_wallet_bootstrap.h"
+#include "app/wallet/pages/kit/wallet_navigator.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace qv::wallet {
+
+class ChainDataService;
+class ConfigService;
+class DataService;
+class HomeController;
+class MyAssetsController;
+class WalletBrowser;
+class WalletContainer;
+class WalletKit;
+class WalletNavigator;
+class WalletDialogs;
+
+class WalletHost : public QObject
+{
+    Q_OBJECT
+public:
+    using Deps = Web3WalletBootstrap::Deps;
+
+    explicit WalletHost(Deps deps, QObject *parent = nullptr);
+    ~WalletHost() override;
+    Q_DISABLE_COPY(WalletHost)
+
+    // The host of the wallet app that holds `widget`, else of its window; null when none.
+    static WalletHost *of(const QWidget *widget);
+
+    Web3WalletBootstrap &bootstrap() { return *m_bootstrap; }
+    // Null until the start made them.
+    WalletContainer *container() const;
+    DataService *data() const;
+    ConfigService *config() const;
+    ChainDataService *chainData() const;
+    WalletKit *kit() const;
+
+    // The Assets tab gate's step after a successful start: makes the assets
+    // controller, then the home controller, once for the window's life.
+    void registerControllers();
+    MyAssetsController *assetsController() const { return m_assets.get(); }
+    HomeController *homeController() const { return m_home.get(); }
+
+    // The nested navigator of the window's wallet app (set by WalletHostApp).
+    WalletNavigator *navigator() const { return m_navigator; }
+    void setNavigator(WalletNavigator *navigator);
+
+    // The wallet browser of the window (the web3 browser installs its maker);
+    // null while none can be made.
+    std::function<WalletBrowser *(WalletHost &)> browserFactory;
+
+signals:
+    void navigatorChanged();
+    void controllersRegistered();
+
+private:
+    std::unique_ptr<Web3WalletBootstrap> m_bootstrap;
+    // In creation order: the home controller uses the assets controller.
+    std::unique_ptr<MyAssetsController> m_assets;
+    std::unique_ptr<HomeController> m_home;
+    QPointer<WalletNavigator> m_navigator;
+};
+
+} // namespace qv::wallet

@@ -1,0 +1,84 @@
+#include "app/wallet/pages/host/wallet_host_app.h"
+
+#include "app/ui/theme_look.h"
+#include "app/wallet/pages/host/wallet_host.h"
+#include "app/wallet/pages/kit/wallet_loading_overlay.h"
+#include "app/wallet/pages/kit/wallet_navigator.h"
+#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/kit/wallet_toast_layer.h"
+#include "app/wallet/pages/widgets/dialog/wallet_password_dialogs.h"
+#include "app/wallet/services/wallet_container.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace qv::wallet {
+
+WalletHostApp::WalletHostApp(WalletHost *host, QWidget *home, Options options, QWidget *parent)
+    : QWidget(parent), m_host(host), m_options(options)
+{
+    setObjectName(QStringLiteral("wallet-host-app"));
+    m_navigator = new WalletNavigator(this);
+    m_navigator->setPhoneStage(options.phoneStage);
+    if (options.phoneStage)
+        m_observer = new WalletNavPopObserver(m_navigator, this);
+    if (home)
+        m_navigator->setHome(home);
+    m_toast = new WalletToastLayer(this);
+    m_loading = new WalletLoadingOverlay(this);
+    m_prompt = std::make_unique<WalletPasswordPromptUi>(host);
+    if (m_host) {
+        m_host->setNavigator(m_navigator);
+        connect(&m_host->bootstrap(), &Web3WalletBootstrap::ready, this, &WalletHostApp::install);
+        install();
+    }
+    ThemeLook::follow(this, [this] {
+        if (m_host && m_host->kit())
+            m_host->kit()->setL10n(walletStrings());
+    });
+}
+
+WalletHostApp::~WalletHostApp()
+{
+    uninstall();
+}
+
+void WalletHostApp::install()
+{
+    WalletContainer *core = m_host ? m_host->container() : nullptr;
+    if (!core || m_installed)
+        return;
+    m_installed = true;
+    core->setDialogs(WalletDialogs{m_prompt.get(), m_loading});
+    core->kit().toast().setToaster(m_toast);
+    core->kit().copyHandler().setClipboardWriter(
+        [](const QString &text) { QGuiApplication::clipboard()->setText(text); });
+    core->kit().setL10n(walletStrings());
+}
+
+void WalletHostApp::uninstall()
+{
+    if (!m_host)
+        return;
+    if (m_host->navigator() == m_navigator)
+        m_host->setNavigator(nullptr);
+    if (!m_installed)
+        return;
+    if (WalletContainer *core = m_host->container()) {
+        if (core->dialogs().loading == m_loading)
+            core->setDialogs(WalletDialogs{});
+        if (core->kit().toast().toaster() == m_toast)
+            core->kit().toast().setToaster(nullptr);
+    }
+    m_installed = false;
+}
+
+void WalletHostApp::resizeEvent(QResizeEvent *)
+{
+    m_navigator->setGeometry(rect());
+    m_loading->setGeometry(rect());
+    m_toast->raise();
+    m_loading->raise();
+}
+
+} // namespace qv::wallet

@@ -1,0 +1,63 @@
+#pragma once
+
+// The nested wallet application of a window: its navigator (the home is the
+// host's gate), the dialog, toast and loading layers over it, and, while it
+// lives, those layers installed into the window's wallet core (the password
+// prompt, the loading overlay, the toasts, the clipboard, the wallet string
+// table of the UI language).
+//
+// In the Assets tab the phone stage is on: pages pushed above the home show
+// in a WalletPhoneStage over the dimmed home.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace qv::wallet {
+
+class WalletHost;
+class WalletLoadingOverlay;
+class WalletNavigator;
+class WalletNavPopObserver;
+class WalletPasswordPromptUi;
+class WalletToastLayer;
+
+class WalletHostApp : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        bool phoneStage = true;       // the Assets tab
+        bool desktopDashboard = true; // "/home_main" is the desktop dashboard
+    };
+
+    WalletHostApp(WalletHost *host, QWidget *home, Options options, QWidget *parent = nullptr);
+    ~WalletHostApp() override;
+
+    WalletHost *host() const { return m_host; }
+    WalletNavigator *navigator() const { return m_navigator; }
+    WalletNavPopObserver *popObserver() const { return m_observer; }
+    WalletToastLayer *toastLayer() const { return m_toast; }
+    WalletLoadingOverlay *loadingOverlay() const { return m_loading; }
+    const Options &options() const { return m_options; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void install();
+    void uninstall();
+
+    QPointer<WalletHost> m_host;
+    Options m_options;
+    WalletNavigator *m_navigator;
+    WalletNavPopObserver *m_observer = nullptr;
+    WalletToastLayer *m_toast;
+    WalletLoadingOverlay *m_loading;
+    std::unique_ptr<WalletPasswordPromptUi> m_prompt;
+    bool m_installed = false;
+};
+
+} // namespace qv::wallet

@@ -1,0 +1,63 @@
+#include "app/wallet/pages/kit/wallet_phone_stage.h"
+
+#include "app/ui/theme_look.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace qv::wallet {
+
+WalletPhoneStage::WalletPhoneStage(QWidget *page, std::function<void()> onDismiss, QWidget *parent)
+    : QWidget(parent), m_page(page), m_onDismiss(std::move(onDismiss))
+{
+    setObjectName(QStringLiteral("wallet-phone-stage"));
+    if (m_page)
+        m_page->setParent(this);
+    ThemeLook::follow(this, [this] { update(); });
+}
+
+QRect WalletPhoneStage::cardRectFor(QSize area)
+{
+    const int height = std::clamp(area.height() - 48, kMinHeight, kMaxHeight);
+    return QRect((area.width() - kCardWidth) / 2, (area.height() - height) / 2, kCardWidth, height);
+}
+
+QRect WalletPhoneStage::cardRect() const
+{
+    return cardRectFor(size());
+}
+
+void WalletPhoneStage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 115));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ThemeLook::color(AppTheme::dialogCardBg()));
+    p.drawRoundedRect(cardRect(), 16, 16);
+}
+
+void WalletPhoneStage::resizeEvent(QResizeEvent *)
+{
+    if (!m_page)
+        return;
+    const QRect card = cardRect();
+    m_page->setGeometry(card);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, card.width(), card.height()), 16, 16);
+    m_page->setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+void WalletPhoneStage::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (cardRect().contains(event->position().toPoint()))
+        return;
+    if (m_onDismiss)
+        m_onDismiss();
+}
+
+} // namespace qv::wallet

@@ -1,0 +1,124 @@
+#include "app/wallet/pages/kit/wallet_popup_layer.h"
+
+#include "app/wallet/pages/kit/wallet_routes.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace qv::wallet {
+
+WalletPopupLayer::WalletPopupLayer(Mode mode, QWidget *content, QWidget *parent)
+    : QWidget(parent), m_mode(mode), m_content(content)
+{
+    setObjectName(QStringLiteral("wallet-popup"));
+    setFocusPolicy(Qt::StrongFocus);
+    if (m_content) {
+        m_content->setParent(this);
+        m_content->installEventFilter(this);
+    }
+}
+
+QRect WalletPopupLayer::contentRect() const
+{
+    if (!m_content)
+        return {};
+    switch (m_mode) {
+    case Mode::Fill:
+        return rect();
+    case Mode::Glass: {
+        const int h = int(height() * heightFactor);
+        return QRect(0, height() - h, width(), h);
+    }
+    case Mode::Sheet: {
+        int h = m_content->sizeHint().height();
+        if (m_content->hasHeightForWidth())
+            h = m_content->heightForWidth(width());
+        const int limit = maxHeight > 0 ? std::min(maxHeight, int(height() * 0.9)) : int(height() * 0.9);
+        h = std::clamp(h, m_content->minimumHeight(), limit);
+        return QRect(0, height() - h, width(), h);
+    }
+    case Mode::Dialog: {
+        const int w = std::min(width() - 2 * sideMargin, std::max(m_content->sizeHint().width(), 280));
+        int h = m_content->hasHeightForWidth() ? m_content->heightForWidth(w) : m_content->sizeHint().height();
+        h = std::min(h, height() - 48);
+        return QRect((width() - w) / 2, (height() - h) / 2, w, h);
+    }
+    }
+    return {};
+}
+
+void WalletPopupLayer::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_mode == Mode::Glass) {
+        if (!m_backdrop.isNull())
+            p.drawPixmap(rect(), m_backdrop);
+        p.fillRect(rect(), QColor(0x9E, 0x9E, 0x9E, 51));
+        const QRect panel = contentRect();
+        QPainterPath path;
+        path.addRoundedRect(panel.adjusted(0, 0, 0, 20), 20, 20);
+        p.fillPath(path, Qt::white);
+        return;
+    }
+    if (qAlpha(barrier) > 0)
+        p.fillRect(rect(), QColor::fromRgba(barrier));
+    if (m_mode == Mode::Sheet && qAlpha(panelColor) > 0) {
+        QPainterPath path;
+        path.addRoundedRect(contentRect().adjusted(0, 0, 0, 16), 16, 16);
+        p.fillPath(path, QColor::fromRgba(panelColor));
+    }
+}
+
+void WalletPopupLayer::resizeEvent(QResizeEvent *)
+{
+    if (m_content)
+        m_content->setGeometry(contentRect());
+}
+
+void WalletPopupLayer::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (m_content && contentRect().contains(event->position().toPoint()))
+        return;
+    if (dismissible)
+        closeWalletRoute(this);
+}
+
+void WalletPopupLayer::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && dismissible) {
+        closeWalletRoute(this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool WalletPopupLayer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && event->type() == QEvent::LayoutRequest)
+        m_content->setGeometry(contentRect());
+    return QWidget::eventFilter(watched, event);
+}
+
+QPixmap blurredBackdrop(const QPixmap &source)
+{
+    if (source.isNull())
+        return source;
+    QPixmap out = source;
+    for (int i = 0; i < 2; ++i) {
+        const QSize small = out.size() / 6;
+        if (small.isEmpty())
+            break;
+        out = out.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                  .scaled(source.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return out;
+}
+
+} // namespace qv::wallet

@@ -1,0 +1,53 @@
+#pragma once
+
+// The route widget of a wallet sheet or dialog: it covers the navigator,
+// paints the barrier (or the blurred glass backdrop) and places its content
+// at the bottom (sheets) or in the centre (dialogs). A press on the barrier
+// closes the route without a result when the layer is dismissible.
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+namespace qv::wallet {
+
+class WalletPopupLayer : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Mode { Sheet, Glass, Dialog, Fill };
+
+    WalletPopupLayer(Mode mode, QWidget *content, QWidget *parent = nullptr);
+
+    QWidget *content() const { return m_content; }
+    Mode mode() const { return m_mode; }
+
+    bool dismissible = true;
+    QRgb barrier = 0x8A000000;
+    QRgb panelColor = 0x00000000; // the sheet's background behind the content
+    double heightFactor = 0.8;    // glass sheets
+    int sideMargin = 32;          // dialogs
+    int maxHeight = 0;            // sheets: 0 = the content's size hint, at most 90 %
+    // The backdrop of a glass sheet (the navigator as it was, blurred).
+    void setBackdrop(const QPixmap &backdrop) { m_backdrop = backdrop; }
+
+    // The content's place for the current size.
+    QRect contentRect() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Mode m_mode;
+    QPointer<QWidget> m_content;
+    QPixmap m_backdrop;
+};
+
+// A cheap blur of `source` (scaled down and up again, twice), for the glass backdrop.
+QPixmap blurredBackdrop(const QPixmap &source);
+
+} // namespace qv::wallet

@@ -1,0 +1,70 @@
+#include "app/wallet/pages/system/wallet_flows.h"
+
+#include "app/wallet/pages/host/wallet_host.h"
+#include "app/wallet/pages/kit/wallet_routes.h"
+#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/system/wallet/backup/backup_flow.h"
+#include "app/wallet/pages/system/wallet/import/import_pages.h"
+#include "app/wallet/pages/system/wallet/network/select_wallet_network_dialog.h"
+#include "platform/app_config.h"
+#include "platform/engine.h"
+#include "platform/window_context.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QPointer>
+#include <QUrl>
+#include <QVariantMap>
+
+namespace qv::wallet::WalletFlows {
+
+QString termsUrl()
+{
+    AppConfig &config = AppConfig::instance();
+    const QString key = QStringLiteral("wallet.terms_url");
+    config.registerDefault(key, QStringLiteral("https://www.quorvex.unconfigured.invalid/legal/app/terms-of-service/"));
+    return config.text(key);
+}
+
+void openTerms(QWidget *context)
+{
+    const QString link = termsUrl();
+    QVariantMap arguments;
+    arguments.insert(QStringLiteral("url"), link);
+    arguments.insert(QStringLiteral("title"), wt(u"terms_of_service"));
+    [](QPointer<QWidget> ctx, QString url, QVariantMap args) -> QCoro::Task<void> {
+        bool shown = false;
+        if (WindowContext *window = ctx ? WindowContext::of(ctx) : nullptr) {
+            if (Engine *engine = window->engine()) {
+                const MethodResult result = co_await engine->invokeMethod(
+                    QStringLiteral("com.zorv.chat/finance"), QStringLiteral("openLegalUrl"), args);
+                shown = result.isSuccess() && result.value().toBool();
+                if (!result.isSuccess())
+                    qDebug().noquote() << "[Wallet] openLegalUrl not handled:" << result.errorMessage();
+            }
+        }
+        if (shown || !ctx)
+            co_return;
+        QDesktopServices::openUrl(QUrl(url));
+    }(context, link, arguments);
+}
+
+void startOnNetwork(QWidget *context, const QString &type, const NetworkData &network)
+{
+    WalletHost *host = WalletHost::of(context);
+    if (type == QLatin1String("create"))
+        pushWalletPage(context, new CreateWalletGuidePage(host, network));
+    else
+        pushWalletPage(context, new ImportMethodPage(host, network));
+}
+
+QCoro::Task<void> chooseNetworkAndStart(QWidget *context, QString type)
+{
+    QPointer<QWidget> ctx(context);
+    const std::optional<NetworkData> network = co_await SelectWalletNetworkDialog::show(context);
+    if (!network || !ctx)
+        co_return;
+    startOnNetwork(ctx, type, *network);
+}
+
+} // namespace qv::wallet::WalletFlows

@@ -1,0 +1,95 @@
+#include "app/wallet/pages/widgets/common_app_bar.h"
+
+#include "app/ui/app_icons.h"
+#include "app/ui/theme_look.h"
+#include "app/wallet/pages/kit/wallet_routes.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include <cmath>
+
+namespace qv::wallet {
+
+namespace {
+
+class BackButton : public QAbstractButton
+{
+public:
+    BackButton(const CommonAppBar *bar, QWidget *parent) : QAbstractButton(parent), m_bar(bar)
+    {
+        setFixedSize(52, 56);
+        setCursor(Qt::PointingHandCursor);
+        setObjectName(QStringLiteral("wallet-app-bar-back"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        AppIcons::paintNamed(p, QRectF(17, 19, 18, 18), QStringLiteral("arrow_back_ios"), m_bar->backIconColor());
+    }
+
+private:
+    const CommonAppBar *m_bar;
+};
+
+} // namespace
+
+CommonAppBar::CommonAppBar(QString title, std::function<void()> onBack, QColor background, QList<QWidget *> actions,
+                           QWidget *parent)
+    : QWidget(parent)
+    , m_title(std::move(title))
+    , m_background(background.isValid() ? background : QColor(0xF5F6FA))
+    , m_onBack(std::move(onBack))
+{
+    setObjectName(QStringLiteral("wallet-app-bar"));
+    setFixedHeight(56);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 8, 0);
+    row->setSpacing(0);
+    m_back = new BackButton(this, this);
+    row->addWidget(m_back);
+    row->addStretch(1);
+    for (QWidget *a : actions)
+        row->addWidget(a);
+    connect(m_back, &QAbstractButton::clicked, this, [this] {
+        if (m_onBack)
+            m_onBack();
+        else
+            closeWalletRoute(this);
+    });
+    ThemeLook::follow(this, [this] { update(); });
+}
+
+bool CommonAppBar::isLightColor(const QColor &color)
+{
+    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double l = 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    return l > 0.5;
+}
+
+void CommonAppBar::setTitle(const QString &title)
+{
+    m_title = title;
+    update();
+}
+
+void CommonAppBar::setBackVisible(bool visible)
+{
+    m_back->setVisible(visible);
+}
+
+void CommonAppBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), m_background);
+    p.setPen(QColor(0x222222));
+    p.setFont(ThemeLook::font(17, 600));
+    p.drawText(rect().adjusted(60, 0, -60, 0), Qt::AlignCenter,
+               p.fontMetrics().elidedText(m_title, Qt::ElideRight, width() - 120));
+}
+
+} // namespace qv::wallet

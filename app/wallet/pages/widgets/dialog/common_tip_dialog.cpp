@@ -1,0 +1,91 @@
+#include "app/wallet/pages/widgets/dialog/common_tip_dialog.h"
+
+#include "app/ui/theme_look.h"
+#include "app/wallet/pages/kit/wallet_routes.h"
+#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/widgets/wallet_buttons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace qv::wallet {
+
+CommonTipDialog::CommonTipDialog(QString content, QString title, QWidget *footer, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("wallet-tip-dialog"));
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(15, 20, 15, 20);
+    box->setSpacing(0);
+    QString shownTitle = title;
+    if (shownTitle.isEmpty()) {
+        shownTitle = wt(u"tips");
+        if (shownTitle == QLatin1String("tips"))
+            shownTitle = QStringLiteral("温馨提示");
+    }
+    auto *titleLabel = new QLabel(shownTitle, this);
+    titleLabel->setObjectName(QStringLiteral("tip-title"));
+    titleLabel->setFont(ThemeLook::font(18, 600));
+    titleLabel->setStyleSheet(QString());
+    QPalette pal = titleLabel->palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    titleLabel->setPalette(pal);
+    titleLabel->setAlignment(Qt::AlignCenter);
+    box->addWidget(titleLabel);
+    box->addSpacing(12);
+    auto *text = new QLabel(content, this);
+    text->setObjectName(QStringLiteral("tip-content"));
+    text->setWordWrap(true);
+    text->setFont(ThemeLook::font(14));
+    pal.setColor(QPalette::WindowText, QColor(0x1A1A1A));
+    text->setPalette(pal);
+    box->addWidget(text);
+    box->addSpacing(20);
+    if (footer) {
+        box->addWidget(footer);
+    } else {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(16);
+        auto *cancel = new WalletPillButton(wt(u"cancel"), QColor(0xF0F0F0), QColor(0x999999), 42, 44, this);
+        cancel->setObjectName(QStringLiteral("tip-cancel"));
+        auto *confirm = new WalletPillButton(wt(u"confirm_button"), QColor(0x1E40AF), Qt::white, 42, 44, this);
+        confirm->setObjectName(QStringLiteral("tip-confirm"));
+        row->addWidget(cancel, 1);
+        row->addWidget(confirm, 1);
+        box->addLayout(row);
+        m_cancel = cancel;
+        m_confirm = confirm;
+        connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
+        connect(confirm, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this, true); });
+    }
+}
+
+int CommonTipDialog::heightForWidth(int width) const
+{
+    return layout() ? layout()->totalHeightForWidth(width) : 200;
+}
+
+void CommonTipDialog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(rect(), 12, 12);
+}
+
+QCoro::Task<bool> CommonTipDialog::show(QWidget *context, QString content, QString title, QWidget *footer)
+{
+    if (!walletNavigatorFor(context)) {
+        delete footer;
+        co_return false;
+    }
+    WalletDialogOptions options;
+    options.dismissible = false;
+    const QVariant answer = co_await showWalletDialog(context, new CommonTipDialog(content, title, footer), options);
+    co_return answer.typeId() == QMetaType::Bool && answer.toBool();
+}
+
+} // namespace qv::wallet

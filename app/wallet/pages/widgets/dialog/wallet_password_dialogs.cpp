@@ -1,0 +1,268 @@
+#include "app/wallet/pages/widgets/dialog/wallet_password_dialogs.h"
+
+#include "app/ui/app_icons.h"
+#include "app/ui/theme_look.h"
+#include "app/wallet/pages/host/wallet_host.h"
+#include "app/wallet/pages/kit/wallet_navigator.h"
+#include "app/wallet/pages/kit/wallet_routes.h"
+#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/widgets/common_app_bar.h"
+#include "app/wallet/pages/widgets/dialog/password_field.h"
+#include "app/wallet/pages/widgets/dialog/password_rules.h"
+#include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_labels.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace qv::wallet {
+
+namespace {
+
+QLabel *plainLabel(const QString &text, qreal size, int weight, QColor color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(ThemeLook::font(size, weight));
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    label->setWordWrap(true);
+    return label;
+}
+
+class CloseIcon : public QAbstractButton
+{
+public:
+    CloseIcon(int size, QWidget *parent) : QAbstractButton(parent), m_size(size)
+    {
+        setFixedSize(size + 16, size + 16);
+        setCursor(Qt::PointingHandCursor);
+        setObjectName(QStringLiteral("wallet-close"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        AppIcons::paintNamed(p, QRectF(8, 8, m_size, m_size), QStringLiteral("close"), QColor(0x222222));
+    }
+
+private:
+    int m_size;
+};
+
+} // namespace
+
+SetWalletPasswordDialogPage::SetWalletPasswordDialogPage(QString title, QString hint, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("set-wallet-password-page"));
+    setAutoFillBackground(true);
+    QPalette bg = palette();
+    bg.setColor(QPalette::Window, Qt::white);
+    setPalette(bg);
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    auto *bar = new CommonAppBar(QString(), [this] { cancel(); }, Qt::white);
+    auto *close = new CloseIcon(22, bar);
+    close->move(12, 9);
+    bar->setBackVisible(false);
+    connect(close, &QAbstractButton::clicked, this, [this] { cancel(); });
+    page->addWidget(bar);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(20, 8, 20, 0);
+    body->setSpacing(0);
+    body->addWidget(new TitleWithLeftLine(title, 18, 20, 600, this));
+    body->addSpacing(10);
+    body->addWidget(plainLabel(wt(u"password_instruction"), 13, 400, QColor(0x666666), this));
+    body->addSpacing(24);
+    body->addWidget(plainLabel(wt(u"password"), 14, 500, QColor(0x222222), this));
+    body->addSpacing(8);
+    m_password = new PasswordField(true, this);
+    m_password->setObjectName(QStringLiteral("wallet-password"));
+    m_password->setPlaceholderText(hint);
+    body->addWidget(m_password);
+    body->addSpacing(16);
+    body->addWidget(plainLabel(wt(u"confirm_password"), 14, 500, QColor(0x222222), this));
+    body->addSpacing(8);
+    m_confirm = new PasswordField(true, this);
+    m_confirm->setObjectName(QStringLiteral("wallet-password-confirm"));
+    m_confirm->setPlaceholderText(hint);
+    body->addWidget(m_confirm);
+    body->addSpacing(6);
+    m_mismatch = plainLabel(wt(u"password_mismatch"), 12, 400, QColor(0xFF3B30), this);
+    m_mismatch->setObjectName(QStringLiteral("wallet-password-mismatch"));
+    m_mismatch->setVisible(false);
+    body->addWidget(m_mismatch);
+    body->addStretch(1);
+    page->addLayout(body, 1);
+    m_button = nextBottomButton(wt(u"confirm_button"), {}, this);
+    page->addWidget(m_button);
+    connect(m_password, &QLineEdit::textChanged, this, &SetWalletPasswordDialogPage::evaluate);
+    connect(m_confirm, &QLineEdit::textChanged, this, &SetWalletPasswordDialogPage::evaluate);
+    evaluate();
+}
+
+bool SetWalletPasswordDialogPage::mismatchShown() const
+{
+    return !m_mismatch->isHidden();
+}
+
+void SetWalletPasswordDialogPage::evaluate()
+{
+    const QString pw = m_password->text();
+    const QString again = m_confirm->text();
+    m_mismatch->setVisible(PasswordRules::showsMismatch(pw, again));
+    if (PasswordRules::canConfirm(pw, again))
+        m_button->setAction([this] { confirmPassword(); });
+    else
+        m_button->setAction({});
+}
+
+void SetWalletPasswordDialogPage::confirmPassword()
+{
+    if (!PasswordRules::canConfirm(m_password->text(), m_confirm->text()))
+        return;
+    closeWalletRoute(this, m_password->text());
+}
+
+void SetWalletPasswordDialogPage::cancel()
+{
+    closeWalletRoute(this);
+}
+
+QCoro::Task<std::optional<QString>> SetWalletPasswordDialog::show(QWidget *context)
+{
+    if (!walletNavigatorFor(context))
+        co_return std::nullopt;
+    const QVariant answer = co_await pushWalletPage(
+        context, new SetWalletPasswordDialogPage(wt(u"set_password"), wt(u"password_input_min")));
+    if (answer.typeId() != QMetaType::QString)
+        co_return std::nullopt;
+    co_return answer.toString();
+}
+
+InputPasswordDialog::InputPasswordDialog(Verifier verifier, QWidget *parent)
+    : QWidget(parent), m_verifier(std::move(verifier))
+{
+    setObjectName(QStringLiteral("input-password-dialog"));
+    setAutoFillBackground(true);
+    QPalette bg = palette();
+    bg.setColor(QPalette::Window, Qt::white);
+    setPalette(bg);
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(20, 12, 20, 20);
+    box->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    header->addSpacing(38);
+    auto *title = plainLabel(wt(u"wallet_password"), 17, 600, QColor(0x222222), this);
+    title->setAlignment(Qt::AlignCenter);
+    header->addWidget(title, 1);
+    auto *close = new CloseIcon(22, this);
+    header->addWidget(close);
+    connect(close, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
+    box->addLayout(header);
+    box->addSpacing(16);
+    m_field = new PasswordField(false, this);
+    m_field->setObjectName(QStringLiteral("input-password-field"));
+    m_field->setPlaceholderText(wt(u"enter_password_hint"));
+    box->addWidget(m_field);
+    m_error = plainLabel(QString(), 12, 400, QColor(0xFF3B30), this);
+    m_error->setObjectName(QStringLiteral("input-password-error"));
+    m_error->setWordWrap(false);
+    m_error->setFixedHeight(28);
+    box->addWidget(m_error);
+    auto *button = new WalletPillButton(wt(u"confirm_button"), QColor(0x2980FE), Qt::white, 8, 48, this);
+    button->setDisabledBackground(QColor(0xC5D9F8));
+    button->setObjectName(QStringLiteral("input-password-confirm"));
+    m_button = button;
+    box->addWidget(button);
+    connect(button, &QAbstractButton::clicked, this, &InputPasswordDialog::submit);
+    connect(m_field, &QLineEdit::returnPressed, this, &InputPasswordDialog::submit);
+    connect(m_field, &QLineEdit::textChanged, this, [this] {
+        if (!m_field->text().trimmed().isEmpty())
+            m_error->clear();
+        sync();
+    });
+    sync();
+    m_field->setFocus();
+}
+
+QString InputPasswordDialog::errorText() const
+{
+    return m_error->text();
+}
+
+bool InputPasswordDialog::canSubmit() const
+{
+    return !m_field->text().trimmed().isEmpty();
+}
+
+void InputPasswordDialog::sync()
+{
+    m_button->setEnabled(canSubmit());
+}
+
+void InputPasswordDialog::submit()
+{
+    if (!canSubmit())
+        return;
+    [](QPointer<InputPasswordDialog> self) -> QCoro::Task<void> {
+        if (self)
+            co_await self->runSubmit();
+    }(this);
+}
+
+QCoro::Task<void> InputPasswordDialog::runSubmit()
+{
+    QPointer<InputPasswordDialog> self(this);
+    const QString typed = m_field->text().trimmed();
+    const Verifier verify = m_verifier;
+    const std::optional<QString> result = co_await verify(typed);
+    if (!self)
+        co_return;
+    if (result && !result->isEmpty()) {
+        m_field->clearFocus();
+        closeWalletRoute(this, *result);
+        co_return;
+    }
+    m_error->setText(wt(u"password_error_retry"));
+}
+
+QCoro::Task<std::optional<QString>> InputPasswordDialog::show(QWidget *context, Verifier verifier)
+{
+    if (!walletNavigatorFor(context))
+        co_return std::nullopt;
+    WalletSheetOptions options;
+    options.background = 0xFFFFFFFF;
+    const QVariant answer = co_await showWalletBottomSheet(context, new InputPasswordDialog(std::move(verifier)),
+                                                           options);
+    if (answer.typeId() != QMetaType::QString || answer.toString().isEmpty())
+        co_return std::nullopt;
+    co_return answer.toString();
+}
+
+QCoro::Task<std::optional<QString>>
+WalletPasswordPromptUi::askExisting(std::function<QCoro::Task<std::optional<QString>>(QString)> verify)
+{
+    QPointer<WalletHost> host = m_host;
+    if (!host || !host->navigator())
+        co_return std::nullopt;
+    co_return co_await InputPasswordDialog::show(host->navigator(), std::move(verify));
+}
+
+QCoro::Task<std::optional<QString>> WalletPasswordPromptUi::askNew()
+{
+    QPointer<WalletHost> host = m_host;
+    if (!host || !host->navigator())
+        co_return std::nullopt;
+    co_return co_await SetWalletPasswordDialog::show(host->navigator());
+}
+
+} // namespace qv::wallet

@@ -1,0 +1,118 @@
+#include "app/wallet/pages/widgets/wallet_labels.h"
+
+#include "app/ui/theme_look.h"
+
+#include <QPainter>
+#include <QTextDocument>
+
+namespace qv::wallet {
+
+QString shortenWalletAddress(const QString &address)
+{
+    const QString t = address.trimmed();
+    if (t.size() <= 12)
+        return t;
+    return t.left(6) + QStringLiteral("\u00B7\u00B7\u00B7") + t.right(4);
+}
+
+LetterAvatar::LetterAvatar(QString text, qreal radius, QWidget *parent)
+    : QWidget(parent), m_text(std::move(text)), m_radius(radius)
+{
+    setFixedSize(sizeHint());
+}
+
+QString LetterAvatar::letter() const
+{
+    return m_text.isEmpty() ? QStringLiteral("?") : m_text.left(1).toUpper();
+}
+
+QSize LetterAvatar::sizeHint() const
+{
+    const int d = int(m_radius * 2);
+    return {d, d};
+}
+
+void LetterAvatar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x2196F3));
+    p.drawEllipse(rect());
+    p.setPen(Qt::white);
+    p.setFont(ThemeLook::font(16, 700));
+    p.drawText(rect(), Qt::AlignCenter, letter());
+}
+
+HighlightedAddress::HighlightedAddress(QString address, Qt::Alignment alignment, qreal fontSize, QWidget *parent)
+    : QWidget(parent), m_address(std::move(address)), m_alignment(alignment), m_fontSize(fontSize)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+HighlightedAddress::Runs HighlightedAddress::runsOf(const QString &address)
+{
+    if (address.size() <= 12)
+        return {address, {}, {}};
+    return {address.left(6), address.mid(6, address.size() - 12), address.right(6)};
+}
+
+QString HighlightedAddress::html() const
+{
+    const Runs r = runsOf(m_address);
+    const QString align = m_alignment & Qt::AlignHCenter ? QStringLiteral("center")
+                          : m_alignment & Qt::AlignRight ? QStringLiteral("right")
+                                                          : QStringLiteral("left");
+    return QStringLiteral("<div style=\"line-height:145%;\" align=\"%1\"><span style=\"color:#F0B90B\">%2</span>"
+                          "<span style=\"color:#1E2329\">%3</span><span style=\"color:#F0B90B\">%4</span></div>")
+        .arg(align, r.head.toHtmlEscaped(), r.middle.toHtmlEscaped(), r.tail.toHtmlEscaped());
+}
+
+int HighlightedAddress::heightForWidth(int width) const
+{
+    QTextDocument doc;
+    doc.setDefaultFont(ThemeLook::font(m_fontSize, 700));
+    doc.setDocumentMargin(0);
+    doc.setHtml(html());
+    doc.setTextWidth(width);
+    return int(doc.size().height()) + 1;
+}
+
+QSize HighlightedAddress::sizeHint() const
+{
+    return {300, heightForWidth(300)};
+}
+
+void HighlightedAddress::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QTextDocument doc;
+    doc.setDefaultFont(ThemeLook::font(m_fontSize, 700));
+    doc.setDocumentMargin(0);
+    doc.setHtml(html());
+    doc.setTextWidth(width());
+    doc.drawContents(&p);
+}
+
+TitleWithLeftLine::TitleWithLeftLine(QString title, int barHeight, qreal fontSize, int weight, QWidget *parent)
+    : QWidget(parent), m_title(std::move(title)), m_barHeight(barHeight), m_fontSize(fontSize), m_weight(weight)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize TitleWithLeftLine::sizeHint() const
+{
+    const QFontMetrics fm(ThemeLook::font(m_fontSize, m_weight));
+    return {4 + 8 + fm.horizontalAdvance(m_title) + 2, std::max(m_barHeight, fm.height())};
+}
+
+void TitleWithLeftLine::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(QRect(0, (height() - m_barHeight) / 2, 4, m_barHeight), Qt::black);
+    p.setPen(Qt::black);
+    p.setFont(ThemeLook::font(m_fontSize, m_weight));
+    p.drawText(rect().adjusted(12, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_title);
+}
+
+} // namespace qv::wallet

@@ -1,0 +1,7 @@
+# Wallet screens: the host and start-up, the home and assets controllers, the
+# shared dialogs and widgets, onboarding.
+if(TARGET qv_wallet_pages)
+  qv_add_test(tst_wallet_host SOURCES tst_wallet_host.cpp LIBS qv_wallet_pages qv_fakes)
+  qv_add_test(tst_wallet_home_controllers SOURCES tst_wallet_home_controllers.cpp LIBS qv_wallet_pages qv_fakes)
+  qv_add_test(tst_wallet_dialogs SOURCES tst_wallet_dialogs.cpp LIBS qv_wallet_pages)
+endif()

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "fakes/fake_http_responder.h"
+#include "fakes/fake_wallet_backend.h"
+
+#include <QProcess>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// The wallet's side of the development server:
+// - the wallet back end (device login, remote configuration) on its own
+//   origin ("wallet.api_base");
+// - the partner's chain-data API ("wallet.chain_data_base") serving one chain,
+//   the local EVM node: its chain list, token list and info (the chain coin
+//   only), balances read from the node (whole coins, decimal text) and an
+//   empty transaction list;
+// - the local node itself (anvil, chain id 31337) when its binary is given,
+//   started on 127.0.0.1 and stopped with the server; its state is kept in a
+//   file so funded accounts and mined transactions survive a restart.
+//
+// Everything listens on 127.0.0.1 only. The chain-data API takes any bearer
+// token: it is a development stand-in.
+class DevChainData : public FakeHttpResponder
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kChainId = "31337";
+
+    explicit DevChainData(QObject *parent = nullptr) : FakeHttpResponder(parent) {}
+
+    // The node's JSON-RPC address; empty: no local chain is served.
+    QString nodeUrl;
+
+    // The chain object of the local node in the service's form.
+    Json localChain() const;
+    // "eth_getBalance" of `address` as wei, or none when the node does not answer.
+    std::optional<QString> nodeBalanceWei(const QString &address) const;
+
+protected:
+    Reply handle(const Request &request) override;
+};
+
+class DevWalletServices
+{
+public:
+    struct Options
+    {
+        QString anvil;       // the anvil binary; empty or missing: no local chain
+        QString stateFile;   // anvil's state file
+        quint16 nodePort = 0; // 0: a free port
+    };
+
+    DevWalletServices();
+    ~DevWalletServices();
+
+    // Starts the responders and, when it can, the node. False only when a
+    // responder cannot listen (`error` says why); a missing node is not an error.
+    bool start(const Options &options, QString *error);
+
+    // The client's settings for the wallet ("wallet.api_base", ...).
+    Json clientConfig() const;
+    bool nodeRunning() const { return !m_chainData.nodeUrl.isEmpty(); }
+    QString nodeUrl() const { return m_chainData.nodeUrl; }
+    // Why the node is not running (empty when it is).
+    const QString &nodeProblem() const { return m_nodeProblem; }
+
+    DevChainData &chainData() { return m_chainData; }
+    FakeWalletBackend &backend() { return m_backend; }
+
+private:
+    bool startNode(const Options &options);
+
+    FakeWalletBackend m_backend;
+    DevChainData m_chainData;
+    std::unique_ptr<QProcess> m_node;
+    QString m_nodeProblem;
+};
