@@ -19,6 +19,7 @@
 #include "app/wallet/pages/system/welcome/wallet_create_import_page.h"
 #include "app/wallet/pages/widgets/common_app_bar.h"
 #include "app/wallet/pages/widgets/dialog/common_tip_dialog.h"
+#include "app/wallet/pages/widgets/dialog/password_field.h"
 #include "app/wallet/pages/widgets/dialog/wallet_password_dialogs.h"
 #include "app/wallet/pages/widgets/network_icon_view.h"
 #include "app/wallet/pages/widgets/search_field.h"

@@ -1,0 +1,302 @@
+// Wallet onboarding: the whole creation flow through the pages with a seeded
+// quiz, the skipped backup, phrase and key import, and the input rules.
+
+#include "app/wallet/pages/home/desktop/desktop_wallet_onboarding.h"
+#include "app/wallet/pages/host/wallet_host.h"
+#include "app/wallet/pages/host/wallet_host_app.h"
+#include "app/wallet/pages/kit/wallet_navigator.h"
+#include "app/wallet/pages/kit/wallet_routes.h"
+#include "app/wallet/pages/system/wallet/backup/backup_flow.h"
+#include "app/wallet/pages/system/wallet/backup/confirm_mnemonic_page.h"
+#include "app/wallet/pages/system/wallet/import/import_pages.h"
+#include "app/wallet/pages/system/wallet/import/import_rules.h"
+#include "app/wallet/pages/system/wallet/network/select_wallet_network_dialog.h"
+#include "app/wallet/pages/widgets/dialog/password_field.h"
+#include "app/wallet/pages/widgets/dialog/wallet_password_dialogs.h"
+#include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/wallet_container.h"
+#include "app/wallet/storage/db/app_database.h"
+#include "app/wallet/storage/keys/bip39.h"
+#include "fake_secret_store.h"
+#include "wallet_net_fixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace qv::wallet;
+using qv::test::await;
+
+namespace {
+
+struct Onboarding
+{
+    QTemporaryDir dir;
+    qv::test::MemorySecrets kv;
+    qv::test::FakeSecretStore vault;
+    std::unique_ptr<Connectivity> offline = Connectivity::manual(QStringLiteral("none"));
+    std::unique_ptr<WalletHost> host;
+    WalletHostApp *app = nullptr;
+    NetworkData network;
+
+    Onboarding()
+    {
+        QDir().mkpath(dir.filePath(QStringLiteral("support")));
+        QDir().mkpath(dir.filePath(QStringLiteral("docs")));
+        WalletHost::Deps deps;
+        deps.folders = WalletFolders(dir.filePath(QStringLiteral("support")), dir.filePath(QStringLiteral("docs")));
+        deps.kvSecrets = &kv;
+        deps.vaultSecrets = &vault;
+        deps.connectivity = offline.get();
+        host = std::make_unique<WalletHost>(std::move(deps));
+        (void)await(host->bootstrap().ensureInitialized(false));
+        network.rpcUrl = QStringLiteral("http://127.0.0.1:9/");
+        network.chainid = QStringLiteral("31337");
+        network.chainType = QStringLiteral("evm");
+        network.name = QStringLiteral("Local Anvil");
+        network.symbol = QStringLiteral("ETH");
+        network.decimals = 18;
+        network.showStatus = 1;
+        network.sort = 100000;
+        network.source = 0;
+        (void)db().insertOne(NetworkCompanion::fromRow(network));
+        app = new WalletHostApp(host.get(), new QWidget, WalletHostApp::Options{true, true});
+        app->resize(1000, 900);
+        app->show();
+    }
+    ~Onboarding() { delete app; }
+
+    AppDatabase &db() { return host->data()->database(); }
+    WalletNavigator *nav() { return app->navigator(); }
+    template <class T>
+    T *top()
+    {
+        QWidget *w = nav()->topWidget();
+        if (auto *t = qobject_cast<T *>(w))
+            return t;
+        return w ? w->findChild<T *>() : nullptr;
+    }
+    // Types the new wallet password into the set-password page.
+    void setPassword(const QString &password)
+    {
+        QTRY_VERIFY(top<SetWalletPasswordDialogPage>());
+        auto *page = top<SetWalletPasswordDialogPage>();
+        page->passwordField()->setText(password);
+        page->confirmField()->setText(password);
+        page->confirmPassword();
+    }
+    QList<AccountAddressData> accounts()
+    {
+        auto rows = db().findAccountByChain(network.chainType, network.chainid);
+        return rows ? rows.value() : QList<AccountAddressData>();
+    }
+};
+
+} // namespace
+
+class TestWalletOnboarding : public QObject
+{
+    Q_OBJECT
+private slots:
+    void createWithQuiz()
+    {
+        Onboarding o;
+        // Onboarding: agree, then the network dialog.
+        auto *onboarding = new DesktopWalletOnboarding(o.host.get());
+        o.nav()->pushRoute(onboarding, WalletNavigator::RouteKind::Page, {});
+        onboarding->setAgreed(true);
+        [](DesktopWalletOnboarding *p) -> QCoro::Task<void> { co_await p->go(QStringLiteral("create")); }(onboarding);
+        QTRY_VERIFY(o.top<SelectWalletNetworkDialog>());
+        auto *networks = o.top<SelectWalletNetworkDialog>();
+        QCOMPARE(networks->shownNetworks().first().chainid, QStringLiteral("31337"));
+        networks->selectNetwork(0);
+        QTRY_VERIFY(o.top<CreateWalletGuidePage>());
+        o.top<CreateWalletGuidePage>()->understoodButton()->click();
+        QTRY_VERIFY(o.top<BackupMnemonicGuidePage>());
+        auto *checklist = o.top<BackupMnemonicGuidePage>();
+        QVERIFY(!checklist->nextButton()->isEnabled());
+        checklist->toggle(0);
+        checklist->toggle(1);
+        checklist->toggle(2);
+        QVERIFY(checklist->nextButton()->isEnabled());
+        checklist->toggle(1);
+        QVERIFY(!checklist->nextButton()->isEnabled());
+        checklist->toggle(1);
+        checklist->nextButton()->click();
+        QTRY_VERIFY(o.top<BackupMnemonicPage>());
+        auto *phrase = o.top<BackupMnemonicPage>();
+        QCOMPARE(phrase->words().size(), 12);
+        const QStringList words = phrase->words();
+        phrase->onVerifyPressed();
+        QTRY_VERIFY(o.top<ConfirmMnemonicPage>());
+        auto *quiz = o.top<ConfirmMnemonicPage>();
+        quiz->setRandom(MnemonicQuiz::randomFrom(42));
+        for (int q = 0; q < 3; ++q)
+            quiz->pick(q, quiz->questions()[q].correctWord);
+        QVERIFY(quiz->isAllCorrect());
+        [](ConfirmMnemonicPage *p) -> QCoro::Task<void> { co_await p->onConfirmPressed(); }(quiz);
+        o.setPassword(QStringLiteral("abc123"));
+        QTRY_COMPARE(o.accounts().size(), 1);
+        const AccountAddressData account = o.accounts().first();
+        QCOMPARE(account.accountIndex, qint64(0));
+        QVERIFY(account.isBackup);
+        QVERIFY(!account.walletId.isEmpty());
+        auto wallet = o.db().oneWalletByChain(account.walletId, account.chainType, account.chainid);
+        QVERIFY(wallet && wallet.value());
+        QCOMPARE(wallet.value()->walletType, qint64(WalletType::appCreateMnemonic));
+        QVERIFY(o.host->data()->walletCreated());
+        // Phrase and key are in the vault.
+        QVERIFY(o.vault.items.size() >= 2);
+        QString all;
+        for (const QString &v : o.vault.items)
+            all += v;
+        QVERIFY(!all.contains(words.join(u' ')));
+        // The success dialog's "Complete" returns home.
+        QTRY_VERIFY(o.nav()->topWidget()->findChild<QAbstractButton *>(QStringLiteral("backup-complete")));
+        o.nav()->topWidget()->findChild<QAbstractButton *>(QStringLiteral("backup-complete"))->click();
+        QTRY_COMPARE(o.nav()->routeCount(), 1);
+    }
+
+    void skippedBackupIsNotBackedUp()
+    {
+        Onboarding o;
+        const QStringList words = QString::fromLatin1(qv::test::kPhraseB).split(u' ');
+        auto *page = new BackupMnemonicPage(words, BackupFlow::create(o.host.get(), o.network));
+        o.nav()->pushRoute(page, WalletNavigator::RouteKind::Page, {});
+        [](BackupMnemonicPage *p) -> QCoro::Task<void> { co_await p->onBackupLaterPressed(); }(page);
+        QTRY_VERIFY(o.nav()->topWidget()->findChild<QAbstractButton *>(QStringLiteral("confirm-skip")));
+        o.nav()->topWidget()->findChild<QAbstractButton *>(QStringLiteral("confirm-skip"))->click();
+        o.setPassword(QStringLiteral("abc123"));
+        QTRY_COMPARE(o.accounts().size(), 1);
+        QVERIFY(!o.accounts().first().isBackup);
+        QTRY_COMPARE(o.nav()->routeCount(), 1);
+    }
+
+    void importPhraseGivesTheKnownAddress()
+    {
+        Onboarding o;
+        auto *page = new MnemonicImportPage(o.host.get(), o.network, QStringLiteral("ETH-0"));
+        o.nav()->pushRoute(page, WalletNavigator::RouteKind::Page, {});
+        page->phraseField()->setPlainText(
+            QStringLiteral("test test test test test test test test test test test junk"));
+        QVERIFY(page->canImport());
+        [](MnemonicImportPage *p) -> QCoro::Task<void> { co_await p->importWallet(); }(page);
+        o.setPassword(QStringLiteral("abc123"));
+        QTRY_COMPARE(o.accounts().size(), 1);
+        QCOMPARE(o.accounts().first().address.toLower(),
+                 QStringLiteral("0xf39fd6e51aad88f6f4ce6ab8827279cfffb92266"));
+        QCOMPARE(o.accounts().first().name, QStringLiteral("ETH-0"));
+        QTRY_COMPARE(o.nav()->routeCount(), 1);
+    }
+
+    void phraseTyping_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        const QString twelve = QStringLiteral("test test test test test test test test test test test junk");
+        QTest::newRow("12 words") << twelve << true;
+        QTest::newRow("12 words and a blank") << twelve + u' ' << true;
+        QTest::newRow("13th word") << twelve + QStringLiteral(" test") << false;
+        QTest::newRow("leading blank") << QStringLiteral(" test") << false;
+        QTest::newRow("double blank") << QStringLiteral("test  test") << false;
+        QTest::newRow("line break") << QStringLiteral("test\ntest") << false;
+    }
+    void phraseTyping()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        QCOMPARE(ImportRules::acceptsPhraseEdit(text), accepted);
+    }
+
+    void phraseFieldRefusesPastes()
+    {
+        Onboarding o;
+        MnemonicImportPage page(o.host.get(), o.network, QStringLiteral("ETH-0"));
+        page.phraseField()->setPlainText(QStringLiteral("test test"));
+        page.phraseField()->setPlainText(QStringLiteral("test test\ntest"));
+        QCOMPARE(page.phraseField()->toPlainText(), QStringLiteral("test test"));
+        page.phraseField()->setPlainText(QStringLiteral("test tset"));
+        QVERIFY(!page.canImport());
+    }
+
+    void wordChecks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("capitals pass the word check") << "ABANDON" << true;
+        QTest::newRow("bad word") << "abandon tset" << false;
+        QTest::newRow("partly typed") << "aband" << false;
+    }
+    void wordChecks()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(ImportRules::validateMnemonicWithOnChain(text), valid);
+    }
+
+    void privateKeys_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("valid");
+        const QString good = QStringLiteral("ac0974bec39a17e36ba4a6b4d238ff944bacb478cbed5efcae784d7bf4f2ff80");
+        QTest::newRow("64 digits") << good << true;
+        QTest::newRow("0x and 64 digits") << QStringLiteral("0x") + good << true;
+        QTest::newRow("63 digits") << good.left(63) << false;
+        QTest::newRow("not hex") << QStringLiteral("zz") + good.mid(2) << false;
+        QTest::newRow("zero key") << QString(64, u'0') << false;
+        QTest::newRow("above the order")
+            << QStringLiteral("fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void privateKeys()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, valid);
+        QCOMPARE(ImportRules::keyInputsValid(key, QStringLiteral("ETH-1")), valid);
+        QVERIFY(!ImportRules::keyInputsValid(key, QStringLiteral("   ")));
+    }
+
+    void defaultNames()
+    {
+        QCOMPARE(ImportRules::defaultPhraseName(QStringLiteral("ETH"), 0), QStringLiteral("ETH-0"));
+        QCOMPARE(ImportRules::defaultKeyName(QStringLiteral("ETH"), 0), QStringLiteral("ETH-1"));
+        QCOMPARE(ImportRules::defaultKeyName(QStringLiteral("BNB"), 2), QStringLiteral("BNB-3"));
+    }
+
+    void quizOptionsHoldForEverySeed()
+    {
+        QStringList all;
+        for (std::string_view w : bip39::englishWords())
+            all.append(QString::fromLatin1(w.data(), qsizetype(w.size())));
+        // A phrase with a repeated word.
+        const QStringList words = QString::fromLatin1("test test test test test test test test test test test junk").split(u' ');
+        for (quint32 seed = 1; seed <= 200; ++seed) {
+            const QList<MnemonicVerificationItem> quiz = MnemonicQuiz::generate(words, all, MnemonicQuiz::randomFrom(seed));
+            QCOMPARE(quiz.size(), 3);
+            QSet<QString> decoys;
+            QSet<int> positions;
+            QStringList asked;
+            for (const MnemonicVerificationItem &item : quiz)
+                asked.append(item.correctWord);
+            for (const MnemonicVerificationItem &item : quiz) {
+                positions.insert(item.position);
+                QCOMPARE(item.options.size(), 3);
+                QCOMPARE(item.options.count(item.correctWord), 1);
+                QCOMPARE(item.correctWord, words[item.position - 1]);
+                for (const QString &o : item.options)
+                    if (o != item.correctWord) {
+                        QVERIFY(!decoys.contains(o));
+                        QVERIFY(!asked.contains(o));
+                        decoys.insert(o);
+                    }
+            }
+            QCOMPARE(positions.size(), 3);
+            QCOMPARE(decoys.size(), 6);
+        }
+    }
+};
+
+QTEST_MAIN(TestWalletOnboarding)
+#include "tst_wallet_onboarding.moc"
