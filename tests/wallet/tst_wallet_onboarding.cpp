@@ -18,6 +18,7 @@
 #include "app/wallet/services/wallet_container.h"
 #include "app/wallet/storage/db/app_database.h"
 #include "app/wallet/storage/keys/bip39.h"
+#include "app/wallet/storage/keys/blockchain_type.h"
 #include "fake_secret_store.h"
 #include "wallet_net_fixture.h"
 
@@ -162,7 +163,7 @@ private slots:
     void skippedBackupIsNotBackedUp()
     {
         Onboarding o;
-        const QStringList words = QString::fromLatin1(qv::test::kPhraseB).split(u' ');
+        const QStringList words = QStringLiteral("legal winner thank year wave sausage worth useful legal winner thank yellow").split(u' ');
         auto *page = new BackupMnemonicPage(words, BackupFlow::create(o.host.get(), o.network));
         o.nav()->pushRoute(page, WalletNavigator::RouteKind::Page, {});
         [](BackupMnemonicPage *p) -> QCoro::Task<void> { co_await p->onBackupLaterPressed(); }(page);
