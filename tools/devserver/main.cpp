@@ -194,7 +194,8 @@ int main(int argc, char **argv)
         err << "qv_devserver: " << walletError << "\n";
         return 1;
     }
-    for (const auto &[key, value] : wallet.clientConfig().items())
+    const Json walletConfig = wallet.clientConfig();
+    for (const auto &[key, value] : walletConfig.items())
         config[key] = value;
     if (wallet.nodeRunning())
         out << "qv_devserver: local EVM node " << wallet.nodeUrl() << " (chain id 31337)\n";
