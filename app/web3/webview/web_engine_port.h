@@ -53,7 +53,7 @@ struct UserScript
 // The engine profile a view runs in: cookies, storage and the user agent are
 // per profile. Views asking for one name share it; the first view of a name
 // fixes its user agent and blocked patterns.
-struct WebProfileSpec
+struct WebProfileOptions
 {
     QString name;                   // empty: a private in-memory profile of its own
     QString userAgent;              // empty: the engine's default
@@ -62,7 +62,7 @@ struct WebProfileSpec
 
 struct WebViewOptions
 {
-    WebProfileSpec profile;
+    WebProfileOptions profile;
     bool javaScriptCanOpenWindows = true;
     bool playbackRequiresGesture = true;
     std::vector<UserScript> scripts;

@@ -48,12 +48,12 @@ private:
     std::vector<QRegularExpression> m_patterns;
 };
 
-void configure(QWebEngineProfile *profile, const WebProfileSpec &spec)
+void configure(QWebEngineProfile *profile, const WebProfileOptions &options)
 {
-    if (!spec.userAgent.isEmpty())
-        profile->setHttpUserAgent(spec.userAgent);
-    if (!spec.blockedUrlPatterns.isEmpty())
-        profile->setUrlRequestInterceptor(new UrlBlocker(spec.blockedUrlPatterns, profile));
+    if (!options.userAgent.isEmpty())
+        profile->setHttpUserAgent(options.userAgent);
+    if (!options.blockedUrlPatterns.isEmpty())
+        profile->setUrlRequestInterceptor(new UrlBlocker(options.blockedUrlPatterns, profile));
 }
 
 class Backend : public WebEngineBackend
@@ -84,19 +84,19 @@ public:
     }
 
 private:
-    QWebEngineProfile *named(const WebProfileSpec &spec)
+    QWebEngineProfile *named(const WebProfileOptions &options)
     {
-        if (QWebEngineProfile *existing = m_profiles.value(spec.name))
+        if (QWebEngineProfile *existing = m_profiles.value(options.name))
             return existing;
         const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                             + QStringLiteral("/webengine/") + spec.name;
+                             + QStringLiteral("/webengine/") + options.name;
         QDir().mkpath(base);
-        auto *profile = new QWebEngineProfile(spec.name, QCoreApplication::instance());
+        auto *profile = new QWebEngineProfile(options.name, QCoreApplication::instance());
         profile->setPersistentStoragePath(base + QStringLiteral("/storage"));
         profile->setCachePath(base + QStringLiteral("/cache"));
         profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
-        configure(profile, spec);
-        m_profiles.insert(spec.name, profile);
+        configure(profile, options);
+        m_profiles.insert(options.name, profile);
         return profile;
     }
 
