@@ -41,7 +41,7 @@ CheckAddressInfo verdict(const QString &address, const QString &type, const QStr
     return v;
 }
 
-struct ScriptedTip : CommonTipDialog
+struct ScriptedTip : RiskTipDialog
 {
     struct Shown
     {

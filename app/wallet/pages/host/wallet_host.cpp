@@ -1,5 +1,6 @@
 #include "app/wallet/pages/host/wallet_host.h"
 
+#include "app/wallet/pages/manage/risk/wallet_risk_check.h"
 #include "app/wallet/pages/home/home_controller.h"
 #include "app/wallet/pages/home/my_assets/my_assets_controller.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
@@ -81,6 +82,9 @@ void WalletHost::registerControllers()
         QPointer<WalletHost> self(this);
         deps.makeBrowser = [self]() -> WalletBrowser * {
             return self && self->browserFactory ? self->browserFactory(*self) : nullptr;
+        };
+        deps.checkAddressRisk = [self](QString text) {
+            return checkWalletAddressRisk(nullptr, self.data(), std::move(text));
         };
         m_home = std::make_unique<HomeController>(std::move(deps));
         m_home->onInit();

@@ -23,10 +23,10 @@ struct TipFooter
     QString buttonText;
 };
 
-class CommonTipDialog
+class RiskTipDialog
 {
 public:
-    virtual ~CommonTipDialog() = default;
+    virtual ~RiskTipDialog() = default;
     // The modal tip on the root window, not dismissed by a click outside:
     // the title, the text and the footer (or the dialog's own buttons).
     // True when the user confirms; false otherwise, and at once when no

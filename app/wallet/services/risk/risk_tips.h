@@ -43,7 +43,7 @@ struct RiskTipsDeps
     ConfigService *config = nullptr;   // the backend's address check and the box engine (may be null)
     AppDatabase *db = nullptr;         // DApp rows (may be null: none)
     LoadingDialog *loading = nullptr;  // the global loading overlay (may be null)
-    CommonTipDialog *tip = nullptr;    // null: a tip answers false
+    RiskTipDialog *tip = nullptr;      // null: a tip answers false
     DappCheckSheet *sheet = nullptr;   // null: the DApp check refuses
     // The backend's address check (empty: CheckRoster over `config`).
     std::function<Result<std::optional<CheckAddressInfo>>(const QString &)> checkRoster;

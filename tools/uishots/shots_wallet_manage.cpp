@@ -1,0 +1,263 @@
+// Shots of the wallet management pages: the QR scanner, the DApp risk check
+// sheet, wallet details, key export, sub-wallets, network sync, nodes and
+// custom networks, over a started fixture wallet.
+#include "tools/uishots/uishot.h"
+
+#include "app/ui/app_image_cache.h"
+#include "app/wallet/pages/host/wallet_gate.h"
+#include "app/wallet/pages/host/wallet_host.h"
+#include "app/wallet/pages/host/wallet_host_app.h"
+#include "app/wallet/pages/kit/wallet_navigator.h"
+#include "app/wallet/pages/kit/wallet_routes.h"
+#include "app/wallet/pages/manage/qr/qr_scan_page.h"
+#include "app/wallet/pages/manage/qr/qr_scan_source.h"
+#include "app/wallet/pages/manage/risk/dapp_check_dialog.h"
+#include "app/wallet/services/config/connectivity.h"
+#include "app/wallet/services/data/data_service.h"
+#include "app/wallet/storage/db/app_database.h"
+#include "app/wallet/storage/kv/kv_secret_store.h"
+#include "app/wallet/storage/vault/vault_secret_store.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QDir>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace qv::wallet;
+
+namespace {
+
+class ManageKv : public KvSecretStore
+{
+public:
+    std::optional<QString> read(const QString &key) override
+    {
+        return values.contains(key) ? std::optional<QString>(values.value(key)) : std::nullopt;
+    }
+    bool write(const QString &key, const QString &value) override
+    {
+        values.insert(key, value);
+        return true;
+    }
+    QHash<QString, QString> values;
+};
+
+class ManageVault : public VaultSecretStore
+{
+public:
+    QCoro::Task<Result> read(QString key) override
+    {
+        if (!items.contains(key))
+            co_return Result{Status::NotFound, {}, QStringLiteral("not found")};
+        co_return Result{Status::Ok, items.value(key), {}};
+    }
+    QCoro::Task<Result> write(QString key, QString value) override
+    {
+        items.insert(key, value);
+        co_return Result{Status::Ok, {}, {}};
+    }
+    QCoro::Task<Result> remove(QString key) override
+    {
+        items.remove(key);
+        co_return Result{Status::Ok, {}, {}};
+    }
+    QHash<QString, QString> items;
+};
+
+struct ManageWallet : QObject
+{
+    ManageKv kv;
+    ManageVault vault;
+    std::unique_ptr<Connectivity> offline = Connectivity::manual(QStringLiteral("none"));
+    std::unique_ptr<WalletHost> host;
+};
+
+const QString kAddress = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
+
+// A started offline wallet with two EVM networks and a phrase wallet of two
+// accounts on the local one.
+WalletHost *manageHost(ShotContext &ctx, QObject *owner, const QString &name)
+{
+    AppImageCache::manager().setOffline(true);
+    auto *w = new ManageWallet;
+    w->setParent(owner);
+    const QString base = ctx.fixturesDir + QStringLiteral("/wallet-manage-") + name;
+    QDir().mkpath(base + QStringLiteral("/support"));
+    QDir().mkpath(base + QStringLiteral("/docs"));
+    WalletHost::Deps deps;
+    deps.folders = WalletFolders(base + QStringLiteral("/support"), base + QStringLiteral("/docs"));
+    deps.kvSecrets = &w->kv;
+    deps.vaultSecrets = &w->vault;
+    deps.connectivity = w->offline.get();
+    w->host = std::make_unique<WalletHost>(std::move(deps));
+    const Status started = QCoro::waitFor(w->host->bootstrap().ensureInitialized(false));
+    if (!started)
+        qWarning("wallet manage shot: %s", qPrintable(started.error()));
+    DataService *data = w->host->data();
+    if (!data)
+        return w->host.get();
+    AppDatabase &db = data->database();
+    const auto addNetwork = [&](const QString &chainId, const QString &name, const QString &symbol, qint64 sort,
+                                const QString &servers) {
+        NetworkData n;
+        n.rpcUrl = QStringLiteral("http://127.0.0.1:9/");
+        n.chainid = chainId;
+        n.chainType = QStringLiteral("evm");
+        n.name = name;
+        n.symbol = symbol;
+        n.decimals = 18;
+        n.showStatus = 1;
+        n.sort = sort;
+        n.source = 0;
+        if (!servers.isEmpty())
+            n.serverRpcs = servers;
+        (void)db.insertOne(NetworkCompanion::fromRow(n));
+    };
+    addNetwork(QStringLiteral("31337"), QStringLiteral("Local Anvil"), QStringLiteral("ETH"), 100000,
+               QStringLiteral("[{\"uri\":\"http://127.0.0.1:9/\",\"name\":\"Local node\",\"key\":\"local_rpc_http://127.0.0.1:9/\"}]"));
+    addNetwork(QStringLiteral("56"), QStringLiteral("BNB Smart Chain"), QStringLiteral("BNB"), 90, {});
+    addNetwork(QStringLiteral("1"), QStringLiteral("Ethereum"), QStringLiteral("ETH"), 100, {});
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    WalletData wallet;
+    wallet.walletId = QStringLiteral("fixture-wallet");
+    wallet.name = QStringLiteral("ETH-0");
+    wallet.chainid = QStringLiteral("31337");
+    wallet.chainType = QStringLiteral("evm");
+    wallet.walletType = 0;
+    wallet.createdAt = wallet.updatedAt = now;
+    (void)db.insertOne(WalletCompanion::fromRow(wallet));
+    const auto addAccount = [&](const QString &address, qint64 index, const QString &name, bool backedUp) {
+        AccountAddressData account;
+        account.accountId = QStringLiteral("fixture-") + QString::number(index);
+        account.name = name;
+        account.address = address;
+        account.accountIndex = index;
+        account.chainid = QStringLiteral("31337");
+        account.chainType = QStringLiteral("evm");
+        account.walletId = wallet.walletId;
+        account.sort = index;
+        account.type = 0;
+        account.isBackup = backedUp;
+        account.createdAt = account.updatedAt = now;
+        (void)db.insertOne(AccountAddressCompanion::fromRow(account));
+    };
+    addAccount(kAddress, 0, QStringLiteral("ETH-0"), false);
+    addAccount(QStringLiteral("0x70997970C51812dc3A010C7d01b50e0d17dc79C8"), 1, QStringLiteral("ETH-1"), false);
+    data->initAccount();
+    return w->host.get();
+}
+
+// A wallet app of the shot's size with `makePage`'s page pushed over the home.
+QWidget *managePage(ShotContext &ctx, const QString &name, std::function<QWidget *(WalletHost *)> makePage)
+{
+    auto *holder = new QWidget;
+    WalletHost *host = manageHost(ctx, holder, name);
+    auto *app = new WalletHostApp(host, new WalletGate(host), WalletHostApp::Options{}, holder);
+    auto *box = new QVBoxLayout(holder);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(app);
+    if (QWidget *page = makePage(host))
+        app->navigator()->pushRoute(page, WalletNavigator::RouteKind::Page, {});
+    return holder;
+}
+
+// A sheet or dialog opened over a wallet app.
+QWidget *managePopup(ShotContext &ctx, const QString &name, std::function<void(WalletHost *, WalletNavigator *)> open)
+{
+    auto *holder = new QWidget;
+    WalletHost *host = manageHost(ctx, holder, name);
+    auto *app = new WalletHostApp(host, new WalletGate(host), WalletHostApp::Options{}, holder);
+    auto *box = new QVBoxLayout(holder);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(app);
+    QTimer::singleShot(50, app, [host, app, open] { open(host, app->navigator()); });
+    return holder;
+}
+
+// A camera-like frame without a code (a desk under a lamp).
+QImage deskFrame()
+{
+    QImage img(640, 480, QImage::Format_RGB32);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, 640, 480);
+    g.setColorAt(0, QColor(0x5B4A3A));
+    g.setColorAt(1, QColor(0x2A221C));
+    p.fillRect(img.rect(), g);
+    p.setBrush(QColor(0xE8E2D6));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRect(190, 120, 260, 240), 8, 8);
+    return img;
+}
+
+CheckAddressInfo shotVerdict(const QString &type, const QString &action)
+{
+    CheckAddressInfo info;
+    info.address = QStringLiteral("https://app.uniswap.org/swap");
+    info.type = type;
+    info.action = action;
+    return info;
+}
+
+void openRiskSheet(WalletNavigator *nav, const QString &type, const QString &action, bool withDapp)
+{
+    std::optional<DappInfoData> dapp;
+    if (withDapp) {
+        DappInfoData row;
+        row.url = QStringLiteral("https://app.uniswap.org");
+        row.name = QStringLiteral("Uniswap");
+        row.isFavorite = true;
+        dapp = row;
+    }
+    std::optional<QString> tips;
+    if (type == u"black") {
+        tips = action == u"forbid"
+                   ? QStringLiteral("该Dapp已被安全中心标记为【高风险】，为保护资产安全，已禁止访问。")
+                   : QStringLiteral("该Dapp已被安全中心标记为【潜在风险】，继续访问可能造成资产损失，请确认是否继续。");
+    }
+    WalletSheetOptions options;
+    options.dismissible = false;
+    options.background = 0xFFFFFFFF;
+    showWalletBottomSheet(nav, new DappCheckDialog(dapp, shotVerdict(type, action), tips, {}), options);
+}
+
+} // namespace
+
+QV_UISHOT(wallet_manage_qr_scan, 1000, 720)
+{
+    return managePage(ctx, QStringLiteral("qr"), [](WalletHost *) {
+        return new QRScanPage(std::make_unique<StillImageScanSource>(deskFrame()));
+    });
+}
+
+QV_UISHOT(wallet_manage_qr_no_camera, 1000, 720)
+{
+    return managePage(ctx, QStringLiteral("qrnone"), [](WalletHost *) {
+        auto *page = new QRScanPage(nullptr);
+        page->toggleTorch();
+        return page;
+    });
+}
+
+QV_UISHOT(wallet_manage_risk_forbid, 1000, 720)
+{
+    return managePopup(ctx, QStringLiteral("riskforbid"), [](WalletHost *, WalletNavigator *nav) {
+        openRiskSheet(nav, QStringLiteral("black"), QStringLiteral("forbid"), false);
+    });
+}
+
+QV_UISHOT(wallet_manage_risk_prompt, 1000, 720)
+{
+    return managePopup(ctx, QStringLiteral("riskprompt"), [](WalletHost *, WalletNavigator *nav) {
+        openRiskSheet(nav, QStringLiteral("black"), QStringLiteral("prompt"), true);
+    });
+}
+
+QV_UISHOT(wallet_manage_risk_none, 1000, 720)
+{
+    return managePopup(ctx, QStringLiteral("risknone"), [](WalletHost *, WalletNavigator *nav) {
+        openRiskSheet(nav, QString(), QString(), true);
+    });
+}
