@@ -27,7 +27,18 @@ QString mt(const char *key)
     const std::shared_ptr<const AppLocalizations> table = walletStrings();
     if (table && table->contains(k))
         return table->text(k);
-    return AppStrings::s(QStringLiteral("walletManage.") + k);
+    // The desktop table's keys are camel case ("confirm_button" -> "confirmButton").
+    QString camel;
+    bool upper = false;
+    for (const QChar c : k) {
+        if (c == u'_') {
+            upper = true;
+            continue;
+        }
+        camel.append(upper ? c.toUpper() : c);
+        upper = false;
+    }
+    return AppStrings::s(QStringLiteral("walletManage.") + camel);
 }
 
 } // namespace qv::wallet
