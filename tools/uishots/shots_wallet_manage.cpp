@@ -9,7 +9,20 @@
 #include "app/wallet/pages/host/wallet_host_app.h"
 #include "app/wallet/pages/kit/wallet_navigator.h"
 #include "app/wallet/pages/kit/wallet_routes.h"
+#include "app/wallet/pages/manage/details/export_prikey_pages.h"
+#include "app/wallet/pages/manage/details/wallet_detail_dialogs.h"
+#include "app/wallet/pages/manage/details/wallet_detail_page.h"
+#include "app/wallet/pages/manage/network/custom_network_pages.h"
+#include "app/wallet/pages/manage/nodes/node_page.h"
 #include "app/wallet/pages/manage/qr/qr_scan_page.h"
+#include "app/wallet/pages/manage/sub/create_wallet_child_page.h"
+#include "app/wallet/pages/manage/sync/wallet_sync_page.h"
+#include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/services/hive/custom_rpc_manager.h"
+#include "app/wallet/services/wallet_container.h"
+
+#include <QLineEdit>
 #include "app/wallet/pages/manage/qr/qr_scan_source.h"
 #include "app/wallet/pages/manage/risk/dapp_check_dialog.h"
 #include "app/wallet/services/config/connectivity.h"
@@ -259,5 +272,166 @@ QV_UISHOT(wallet_manage_risk_none, 1000, 720)
 {
     return managePopup(ctx, QStringLiteral("risknone"), [](WalletHost *, WalletNavigator *nav) {
         openRiskSheet(nav, QString(), QString(), true);
+    });
+}
+
+namespace {
+
+AccountAddressData fixtureAccount(WalletHost *host)
+{
+    auto row = host->data()->database().oneAccountByAddress(QStringLiteral("evm"), QStringLiteral("31337"), kAddress);
+    return row && row.value() ? *row.value() : AccountAddressData{};
+}
+
+AddressBalanceData fixtureBalance()
+{
+    AddressBalanceData b;
+    b.balance = QStringLiteral("9999.9979");
+    b.symbol = QStringLiteral("ETH");
+    return b;
+}
+
+} // namespace
+
+QV_UISHOT(wallet_manage_detail, 1000, 720)
+{
+    return managePage(ctx, QStringLiteral("detail"), [](WalletHost *host) {
+        return new WalletDetailPage(host, fixtureAccount(host), fixtureBalance());
+    });
+}
+
+QV_UISHOT(wallet_manage_detail_imported, 1000, 720)
+{
+    return managePage(ctx, QStringLiteral("detailkey"), [](WalletHost *host) {
+        AccountAddressData a = fixtureAccount(host);
+        a.type = 1;
+        a.name = QStringLiteral("Imported key");
+        return new WalletDetailPage(host, a, fixtureBalance());
+    });
+}
+
+QV_UISHOT(wallet_manage_rename, 1000, 720)
+{
+    return managePopup(ctx, QStringLiteral("rename"), [](WalletHost *, WalletNavigator *nav) {
+        EditNameWalletDialog::show(nav, QStringLiteral("ETH-0"), wt(u"edit_wallet_name"));
+    });
+}
+
+QV_UISHOT(wallet_manage_delete_warning, 1000, 720)
+{
+    return managePopup(ctx, QStringLiteral("delwarn"), [](WalletHost *, WalletNavigator *nav) {
+        WarningDialog::show(nav, wt(u"delete_wallet_hint"), wt(u"delete_wallet"));
+    });
+}
+
+QV_UISHOT(wallet_manage_export_guide, 1000, 720)
+{
+    return managePage(ctx, QStringLiteral("guide"), [](WalletHost *) {
+        auto *page = new ExportPrikeyGuidePage([](QWidget *) {});
+        page->toggle(0);
+        page->toggle(1);
+        return page;
+    });
+}
+
+QV_UISHOT(wallet_manage_export_key, 1000, 720)
+{
+    return managePage(ctx, QStringLiteral("key"), [](WalletHost *) {
+        auto *page = new ExportPrikeyPage(QStringLiteral("0x59c6995e998f97a5a0044966f0945389dc9e86dae88c7a8412f4603b6b78690d"));
+        page->toggleShown();
+        return page;
+    });
+}
+
+QV_UISHOT(wallet_manage_export_key_hidden, 1000, 720)
+{
+    return managePage(ctx, QStringLiteral("keyhidden"), [](WalletHost *) {
+        return new ExportPrikeyPage(QStringLiteral("0x59c6995e998f97a5a0044966f0945389dc9e86dae88c7a8412f4603b6b78690d"));
+    });
+}
+
+QV_UISHOT(wallet_manage_sub_wallets, 1000, 720)
+{
+    return managePage(ctx, QStringLiteral("sub"), [](WalletHost *host) {
+        return new CreateWalletxChildPage(host, fixtureAccount(host));
+    });
+}
+
+QV_UISHOT(wallet_manage_sub_method, 1000, 720)
+{
+    return managePopup(ctx, QStringLiteral("submethod"), [](WalletHost *, WalletNavigator *nav) {
+        AddChildWalletDialog::show(nav);
+    });
+}
+
+QV_UISHOT(wallet_manage_sub_batch, 1000, 720)
+{
+    return managePopup(ctx, QStringLiteral("subbatch"), [](WalletHost *, WalletNavigator *nav) {
+        AddBatchWalletDialog::show(nav);
+    });
+}
+
+QV_UISHOT(wallet_manage_sub_one, 1000, 720)
+{
+    return managePopup(ctx, QStringLiteral("subone"), [](WalletHost *, WalletNavigator *nav) {
+        WalletDataInfo suggestion{QStringLiteral("m/44'/60'/0'/0"), 2, QStringLiteral("ETH-2"), std::nullopt};
+        AddOneChildWalletDialog::show(nav, nullptr, suggestion);
+    });
+}
+
+QV_UISHOT(wallet_manage_sync, 1000, 720)
+{
+    return managePage(ctx, QStringLiteral("sync"), [](WalletHost *host) {
+        auto *page = new WalletSyncPage(host, fixtureAccount(host));
+        page->tapNetwork(QStringLiteral("56"));
+        return page;
+    });
+}
+
+QV_UISHOT(wallet_manage_nodes, 1000, 720)
+{
+    return managePage(ctx, QStringLiteral("nodes"), [](WalletHost *host) {
+        host->data()->customRpcManager().add(
+            CustomRPCModel{QStringLiteral("My node"), QStringLiteral("http://127.0.0.1:8545"), QStringLiteral("31337"),
+                           QStringLiteral("evm")});
+        return new NodePage(host, QStringLiteral("31337"), QStringLiteral("evm"));
+    });
+}
+
+QV_UISHOT(wallet_manage_node_settings, 1000, 720)
+{
+    return managePage(ctx, QStringLiteral("nodeset"), [](WalletHost *host) { return new NodeManagerPage(host); });
+}
+
+QV_UISHOT(wallet_manage_add_node, 1000, 720)
+{
+    return managePopup(ctx, QStringLiteral("addnode"), [](WalletHost *, WalletNavigator *nav) {
+        AddNodeDialog::show(nav, [](QString, QString) -> QCoro::Task<bool> { co_return false; });
+    });
+}
+
+QV_UISHOT(wallet_manage_custom_network, 1000, 720)
+{
+    return managePage(ctx, QStringLiteral("customnet"), [](WalletHost *host) {
+        auto *page = new EvmCustomNetworkPage(host, std::nullopt, false);
+        page->form()->field(0)->setText(QStringLiteral("Polygon"));
+        page->form()->field(1)->setText(QStringLiteral("https://polygon-rpc.example"));
+        page->form()->field(2)->setText(QStringLiteral("137"));
+        return page;
+    });
+}
+
+QV_UISHOT(wallet_manage_custom_network_dialog, 1000, 720)
+{
+    return managePopup(ctx, QStringLiteral("customdlg"), [](WalletHost *host, WalletNavigator *nav) {
+        AddChainProposal p;
+        p.chainId = QStringLiteral("0x89");
+        p.chainName = QStringLiteral("Polygon Mainnet");
+        p.symbol = QStringLiteral("POL");
+        p.rpcUrls = {QStringLiteral("https://polygon-rpc.example"), QStringLiteral("https://rpc2.example")};
+        p.blockExplorerUrls = {QStringLiteral("https://polygonscan.example")};
+        p.pageTitle = QStringLiteral("Example DApp");
+        p.pageUrl = QStringLiteral("https://app.example.org/");
+        EvmCustomNetworkDialog::show(nav, host, p);
     });
 }

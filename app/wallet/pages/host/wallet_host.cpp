@@ -1,5 +1,6 @@
 #include "app/wallet/pages/host/wallet_host.h"
 
+#include "app/wallet/pages/manage/manage_routes.h"
 #include "app/wallet/pages/manage/risk/wallet_risk_check.h"
 #include "app/wallet/pages/home/home_controller.h"
 #include "app/wallet/pages/home/my_assets/my_assets_controller.h"
@@ -14,6 +15,7 @@ namespace qv::wallet {
 WalletHost::WalletHost(Deps deps, QObject *parent)
     : QObject(parent), m_bootstrap(std::make_unique<Web3WalletBootstrap>(std::move(deps), this))
 {
+    installWalletManageHooks();
 }
 
 WalletHost::~WalletHost()

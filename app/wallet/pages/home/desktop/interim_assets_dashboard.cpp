@@ -5,6 +5,10 @@
 #include "app/ui/window_chrome.h"
 #include "app/wallet/pages/home/my_assets/my_assets_controller.h"
 #include "app/wallet/pages/host/wallet_host.h"
+#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/manage/manage_routes.h"
+#include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/services/data/data_service.h"
 #include "app/wallet/storage/kv/number_format.h"
 
 #include <QHBoxLayout>
@@ -35,6 +39,24 @@ InterimAssetsDashboard::InterimAssetsDashboard(WalletHost *host, QWidget *parent
     headerRow->setContentsMargins(24, 36, 16, 8);
     headerRow->addWidget(AppLabel::key(QStringLiteral("assets.title"), TextLook{16, 600}));
     headerRow->addStretch(1);
+    // The current wallet's management pages.
+    QPointer<WalletHost> guard(host);
+    const auto addLink = [&](const QString &text, const QString &name, std::function<void()> open) {
+        auto *link = new WalletPillButton(text, Qt::transparent, QColor(0x2980FE), 8, 32, header);
+        link->setObjectName(name);
+        link->setTextSize(14, 500);
+        link->setMinimumWidth(link->fontMetrics().horizontalAdvance(text) + 24);
+        connect(link, &QAbstractButton::clicked, this, std::move(open));
+        headerRow->addWidget(link);
+    };
+    addLink(wt(u"wallet_detail"), QStringLiteral("dashboard-wallet-detail"), [this, guard] {
+        if (guard && guard->data() && guard->data()->currentAccount())
+            showWalletDetailPage(this, guard, *guard->data()->currentAccount());
+    });
+    addLink(wt(u"node_management"), QStringLiteral("dashboard-nodes"), [this, guard] {
+        if (guard && guard->data() && guard->data()->currentNetwork())
+            showNodePage(this, guard, guard->data()->currentNetwork()->chainid, guard->data()->currentNetwork()->chainType);
+    });
     page->addWidget(WindowChrome::dragArea(header));
     auto *body = new QVBoxLayout;
     body->setContentsMargins(24, 8, 24, 24);

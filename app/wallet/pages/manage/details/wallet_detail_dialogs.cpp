@@ -1,0 +1,141 @@
+#include "app/wallet/pages/manage/details/wallet_detail_dialogs.h"
+
+#include "app/ui/theme_look.h"
+#include "app/wallet/pages/kit/wallet_icons.h"
+#include "app/wallet/pages/kit/wallet_page.h"
+#include "app/wallet/pages/kit/wallet_routes.h"
+#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/manage/manage_util.h"
+#include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_labels.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace qv::wallet {
+
+namespace {
+
+QLineEdit *nameField(const QString &hint, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setPlaceholderText(hint);
+    field->setFont(ThemeLook::font(15, 400));
+    field->setFixedHeight(46);
+    field->setTextMargins(12, 0, 12, 0);
+    field->setFrame(false);
+    QPalette pal = field->palette();
+    pal.setColor(QPalette::Base, QColor(0xF5F6FA));
+    pal.setColor(QPalette::Text, QColor(0x222222));
+    pal.setColor(QPalette::PlaceholderText, QColor(0xA2AABC));
+    field->setPalette(pal);
+    return field;
+}
+
+} // namespace
+
+EditNameWalletDialog::EditNameWalletDialog(const QString &currentName, const QString &title, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("edit-wallet-name"));
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(20, 20, 20, 20);
+    box->setSpacing(16);
+    box->addWidget(new TitleWithLeftLine(title, 16, 16, 600, this));
+    m_field = nameField(currentName, this);
+    m_field->setObjectName(QStringLiteral("edit-wallet-name-field"));
+    m_field->setMaxLength(kMaxLength);
+    box->addWidget(m_field);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto *cancel = new WalletPillButton(mt("cancel"), QColor(0xF0F0F0), QColor(0x666666), 8, 46, this);
+    cancel->setObjectName(QStringLiteral("edit-wallet-name-cancel"));
+    connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
+    m_confirm = new WalletPillButton(mt("confirm_button"), QColor(0x2980FE), Qt::white, 8, 46, this);
+    m_confirm->setObjectName(QStringLiteral("edit-wallet-name-confirm"));
+    m_confirm->setDisabledBackground(QColor(0xD0D5DD));
+    connect(m_confirm, &QAbstractButton::clicked, this, &EditNameWalletDialog::confirm);
+    row->addWidget(cancel, 1);
+    row->addWidget(m_confirm, 1);
+    box->addLayout(row);
+    connect(m_field, &QLineEdit::textChanged, this, [this] { m_confirm->setEnabled(canConfirm()); });
+    connect(m_field, &QLineEdit::returnPressed, this, &EditNameWalletDialog::confirm);
+    m_confirm->setEnabled(false);
+}
+
+bool EditNameWalletDialog::canConfirm() const
+{
+    return !m_field->text().trimmed().isEmpty();
+}
+
+void EditNameWalletDialog::confirm()
+{
+    if (canConfirm())
+        closeWalletRoute(this, m_field->text().trimmed());
+}
+
+QCoro::Task<std::optional<QString>> EditNameWalletDialog::show(QWidget *context, QString currentName, QString title)
+{
+    auto *dialog = new EditNameWalletDialog(currentName, title);
+    WalletSheetOptions options;
+    options.dismissible = false;
+    options.background = 0xFFFFFFFF;
+    const QVariant result = co_await showWalletBottomSheet(context, dialog, options);
+    const QString name = result.toString().trimmed();
+    if (name.isEmpty())
+        co_return std::nullopt;
+    co_return name;
+}
+
+void EditNameWalletDialog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+}
+
+WarningDialog::WarningDialog(const QString &content, const QString &title, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("warning-dialog"));
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(24, 24, 24, 20);
+    box->setSpacing(12);
+    box->addWidget(new WalletIconView(QStringLiteral("warning"), 64, QColor(0xFF8F1F), this), 0, Qt::AlignHCenter);
+    auto *t = walletLabel(title, 17, 700, Qt::black, this);
+    t->setAlignment(Qt::AlignCenter);
+    box->addWidget(t);
+    auto *c = walletLabel(content, 14, 400, QColor(0xFF8F1F), this);
+    c->setAlignment(Qt::AlignCenter);
+    box->addWidget(c);
+    box->addSpacing(8);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto *cancel = new WalletPillButton(mt("cancel"), QColor(0xF0F0F0), QColor(0x999999), 42, 44, this);
+    cancel->setObjectName(QStringLiteral("warning-dialog-cancel"));
+    connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
+    auto *confirm = new WalletPillButton(wt(QStringLiteral("confirm_delete")), QColor(0x1E40AF), Qt::white, 42, 44, this);
+    confirm->setObjectName(QStringLiteral("warning-dialog-confirm"));
+    connect(confirm, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this, true); });
+    row->addWidget(cancel, 1);
+    row->addWidget(confirm, 1);
+    box->addLayout(row);
+}
+
+QCoro::Task<bool> WarningDialog::show(QWidget *context, QString content, QString title)
+{
+    const QVariant result = co_await showWalletDialog(context, new WarningDialog(content, title));
+    co_return result.typeId() == QMetaType::Bool && result.toBool();
+}
+
+void WarningDialog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(rect()), 12, 12);
+}
+
+} // namespace qv::wallet
