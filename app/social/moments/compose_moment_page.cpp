@@ -1,0 +1,586 @@
+#include "app/social/moments/compose_moment_page.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/social/moments/compose_moment_widgets.h"
+#include "app/social/moments/moments_controller.h"
+#include "app/social/moments/moments_session.h"
+#include "app/ui/app_button.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_label.h"
+#include "app/ui/app_popup.h"
+#include "app/ui/theme_fill.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QRgb kErrorRed = 0xFFFA5151;
+
+QString visibilityKey(int type)
+{
+    switch (type) {
+    case 1: return QStringLiteral("moments.visPrivate");
+    case 2: return QStringLiteral("moments.visPartial");
+    case 3: return QStringLiteral("moments.visExclude");
+    default: return QStringLiteral("moments.visFriends");
+    }
+}
+
+// A box painted in one colour with a radius (the banner, the audience list).
+class RoundedBox : public QWidget
+{
+public:
+    RoundedBox(ColorRef color, qreal radius) : m_color(std::move(color)), m_radius(radius)
+    {
+        ThemeLook::follow(this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+        p.fillPath(path, ThemeLook::color(m_color));
+    }
+
+private:
+    ColorRef m_color;
+    qreal m_radius;
+};
+
+// The layer over the page while busy: absorbs every input, shows a ring and the status.
+class BusyLayer : public QWidget
+{
+public:
+    explicit BusyLayer(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("compose-busy"));
+        setAttribute(Qt::WA_NoMousePropagation);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), QColor(10, 10, 15, 179));
+        QPen pen(Qt::white, 3);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        p.drawArc(QRectF(width() / 2.0 - 14, height() / 2.0 - 26, 28, 28), 90 * 16, -270 * 16);
+    }
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
+    void wheelEvent(QWheelEvent *event) override { event->accept(); }
+};
+
+// A row that reports a click anywhere on it.
+class ClickRow : public QWidget
+{
+    Q_OBJECT
+public:
+    ClickRow() { setCursor(Qt::PointingHandCursor); }
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            emit clicked();
+    }
+};
+
+} // namespace
+
+ComposeMomentPage::ComposeMomentPage(MomentsController &controller, QWidget *parent)
+    : QWidget(parent), m_controller(&controller)
+{
+    setObjectName(QStringLiteral("compose-moment"));
+    pickImageFiles = [this] {
+        return QFileDialog::getOpenFileNames(this, QString(), QString(),
+                                             QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.heic)"));
+    };
+    pickVideoFile = [this]() -> std::optional<QString> {
+        const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                          QStringLiteral("Videos (*.mp4 *.mov *.m4v)"));
+        if (path.isEmpty())
+            return std::nullopt;
+        return path;
+    };
+    inspectVideo = [](QString path) { return MomentVideoProbe::inspect(std::move(path)); };
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto *page = new ThemeFill(&AppTheme::pageGray);
+    root->addWidget(page);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Navigation bar (below the window's title-bar buttons).
+    auto *bar = new QWidget;
+    bar->setFixedHeight(80);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 28, 16, 0);
+    m_cancel = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.cancel")); });
+    m_cancel->setObjectName(QStringLiteral("compose-cancel"));
+    row->addWidget(m_cancel);
+    row->addStretch(1);
+    row->addWidget(AppLabel::key(QStringLiteral("moments.composeTitle"), TextLook{16, 600, &AppTheme::textPrimary}));
+    row->addStretch(1);
+    m_publish = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("moments.compose")); });
+    m_publish->setObjectName(QStringLiteral("compose-publish"));
+    m_publish->setBackground(fixedColor(0xFF07C160));
+    row->addWidget(m_publish);
+    column->addWidget(bar);
+
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *body = new QVBoxLayout(content);
+    body->setContentsMargins(16, 16, 16, 16);
+    body->setSpacing(0);
+
+    m_editor = new QPlainTextEdit;
+    m_editor->setObjectName(QStringLiteral("compose-editor"));
+    m_editor->setFrameShape(QFrame::NoFrame);
+    m_editor->setFont(ThemeLook::font(16));
+    m_editor->setPlaceholderText(AppStrings::s(QStringLiteral("moments.hint")));
+    m_editor->setMinimumHeight(int(QFontMetrics(ThemeLook::font(16)).lineSpacing() * 1.5 * 7));
+    m_editor->viewport()->setAutoFillBackground(false);
+    body->addWidget(m_editor);
+    m_counter = AppLabel::plain(QStringLiteral("0/2000"), TextLook{12, 400, &AppTheme::textSecondary});
+    m_counter->setAlignment(Qt::AlignRight);
+    body->addWidget(m_counter);
+    body->addSpacing(8);
+
+    m_grid = new ComposeImageGrid;
+    body->addWidget(m_grid);
+    m_preview = new ComposeVideoPreview;
+    body->addWidget(m_preview, 0, Qt::AlignLeft);
+    m_addVideo = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("moments.addVideo")); });
+    m_addVideo->setObjectName(QStringLiteral("compose-add-video"));
+    auto *videoRow = new QHBoxLayout;
+    videoRow->addWidget(m_addVideo);
+    videoRow->addStretch(1);
+    body->addLayout(videoRow);
+    body->addSpacing(16);
+
+    // Who can see it.
+    auto *visibilityRow = new ClickRow;
+    visibilityRow->setObjectName(QStringLiteral("compose-visibility"));
+    auto *vis = new QHBoxLayout(visibilityRow);
+    vis->setContentsMargins(0, 8, 0, 8);
+    vis->addWidget(new AppIconView(0xE8F4, 18, &AppTheme::textPrimary));
+    vis->addSpacing(8);
+    vis->addWidget(AppLabel::key(QStringLiteral("moments.whoCanSee"), TextLook{13, 400, &AppTheme::textPrimary}));
+    vis->addStretch(1);
+    m_visibilityValue = new AppLabel(TextLook{13, 400, &AppTheme::textSecondary},
+                                     [this] { return AppStrings::s(visibilityKey(m_visibility)); });
+    vis->addWidget(m_visibilityValue);
+    vis->addSpacing(4);
+    vis->addWidget(new AppIconView(0xE5CC, 16, &AppTheme::textSecondary));
+    body->addWidget(visibilityRow);
+    connect(visibilityRow, &ClickRow::clicked, this, &ComposeMomentPage::showVisibilityMenu);
+
+    m_audienceTitle = new AppLabel(TextLook{12, 400, &AppTheme::textSecondary}, [this] {
+        return AppStrings::s(m_visibility == 3 ? QStringLiteral("moments.pickHidden") : QStringLiteral("moments.pickVisible"));
+    });
+    body->addWidget(m_audienceTitle);
+    body->addSpacing(4);
+    m_audienceBox = new RoundedBox(&AppTheme::surface, 8);
+    m_audienceBox->setObjectName(QStringLiteral("compose-audience"));
+    m_audienceBox->setMaximumHeight(160);
+    auto *audienceColumn = new QVBoxLayout(m_audienceBox);
+    audienceColumn->setContentsMargins(0, 0, 0, 0);
+    auto *audienceScroll = new QScrollArea;
+    audienceScroll->setFrameShape(QFrame::NoFrame);
+    audienceScroll->setWidgetResizable(true);
+    audienceScroll->viewport()->setAutoFillBackground(false);
+    auto *audienceList = new QWidget;
+    audienceList->setAutoFillBackground(false);
+    m_audienceRows = new QVBoxLayout(audienceList);
+    m_audienceRows->setContentsMargins(12, 4, 12, 4);
+    m_audienceRows->setSpacing(0);
+    audienceScroll->setWidget(audienceList);
+    audienceColumn->addWidget(audienceScroll);
+    body->addWidget(m_audienceBox);
+
+    m_banner = new RoundedBox(&AppTheme::dangerBg, 8);
+    m_banner->setObjectName(QStringLiteral("compose-error"));
+    auto *bannerRow = new QHBoxLayout(m_banner);
+    bannerRow->setContentsMargins(12, 8, 12, 8);
+    bannerRow->addWidget(new AppIconView(0xE000, 16, fixedColor(kErrorRed)));
+    bannerRow->addSpacing(8);
+    m_bannerText = new AppLabel(TextLook{12, 400, fixedColor(kErrorRed)}, [this] { return m_error.value_or(QString()); });
+    m_bannerText->setWordWrap(true);
+    bannerRow->addWidget(m_bannerText, 1);
+    body->addSpacing(12);
+    body->addWidget(m_banner);
+    body->addStretch(1);
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+
+    m_overlay = new BusyLayer(this);
+    auto *overlayColumn = new QVBoxLayout(m_overlay);
+    overlayColumn->addStretch(1);
+    overlayColumn->addSpacing(40);
+    m_overlayText = new AppLabel(TextLook{12, 400, fixedColor(0xFFFFFFFF)}, [this] { return m_status; });
+    m_overlayText->setAlignment(Qt::AlignHCenter);
+    overlayColumn->addWidget(m_overlayText);
+    overlayColumn->addStretch(1);
+    m_overlay->hide();
+
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
+        const QString current = m_editor->toPlainText();
+        if (current.size() > kMaxLength) {
+            // Further input is cut off.
+            const QSignalBlocker block(m_editor);
+            m_editor->setPlainText(current.left(kMaxLength));
+            m_editor->moveCursor(QTextCursor::End);
+        }
+        sync();
+    });
+    connect(m_cancel, &AppButton::clicked, this, &ComposeMomentPage::requestClose);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &ComposeMomentPage::requestClose);
+    connect(m_publish, &AppButton::clicked, this, [this] { publish(); });
+    connect(m_addVideo, &AppButton::clicked, this, [this] { pickVideo(); });
+    connect(m_grid, &ComposeImageGrid::addClicked, this, &ComposeMomentPage::pickImages);
+    connect(m_grid, &ComposeImageGrid::removeClicked, this, &ComposeMomentPage::removeImage);
+    connect(m_preview, &ComposeVideoPreview::removeClicked, this, &ComposeMomentPage::removeVideo);
+    ThemeLook::follow(this, [this] {
+        m_editor->setFont(ThemeLook::font(16));
+        m_editor->setPlaceholderText(AppStrings::s(QStringLiteral("moments.hint")));
+        QPalette pal = m_editor->palette();
+        pal.setColor(QPalette::Text, ThemeLook::color(&AppTheme::textPrimary));
+        pal.setColor(QPalette::PlaceholderText, ThemeLook::color(&AppTheme::textSecondary));
+        pal.setColor(QPalette::Base, Qt::transparent);
+        m_editor->setPalette(pal);
+    });
+    sync();
+}
+
+ComposeMomentPage::~ComposeMomentPage() = default;
+
+void ComposeMomentPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_overlay->setGeometry(rect());
+}
+
+void ComposeMomentPage::focusEditor()
+{
+    m_editor->setFocus();
+}
+
+QString ComposeMomentPage::text() const
+{
+    return m_editor->toPlainText();
+}
+
+void ComposeMomentPage::setText(const QString &text)
+{
+    m_editor->setPlainText(text);
+}
+
+bool ComposeMomentPage::canPublish() const
+{
+    return !text().trimmed().isEmpty() || !m_images.isEmpty() || m_video.has_value();
+}
+
+void ComposeMomentPage::sync()
+{
+    m_counter->setTextSource([n = text().size()] { return QStringLiteral("%1/%2").arg(n).arg(kMaxLength); });
+    m_publish->setEnabled(canPublish() && !m_busy);
+    m_publish->setBusy(m_busy);
+    m_grid->setVisible(!m_video);
+    m_addVideo->setVisible(!m_video);
+    m_addVideo->setEnabled(!m_busy);
+    m_preview->setVisible(m_video.has_value());
+    const bool audience = m_visibility == 2 || m_visibility == 3;
+    m_audienceTitle->setVisible(audience);
+    m_audienceBox->setVisible(audience);
+    m_audienceTitle->refresh();
+    m_visibilityValue->refresh();
+    m_banner->setVisible(m_error.has_value());
+    m_bannerText->refresh();
+    m_overlayText->refresh();
+    m_overlay->setVisible(m_busy);
+    if (m_busy) {
+        m_overlay->raise();
+        m_overlay->setFocus();
+    }
+}
+
+void ComposeMomentPage::setBusy(bool busy, const QString &status)
+{
+    m_busy = busy;
+    m_status = status;
+    sync();
+}
+
+void ComposeMomentPage::setStatus(const QString &status)
+{
+    m_status = status;
+    if (!status.isEmpty())
+        m_statusHistory.append(status);
+    sync();
+}
+
+void ComposeMomentPage::setError(std::optional<QString> error)
+{
+    m_error = std::move(error);
+    sync();
+}
+
+void ComposeMomentPage::addImages(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        if (m_images.size() >= kMaxImages)
+            break;
+        if (path.isEmpty() || m_images.contains(path))
+            continue;
+        m_images.append(path);
+    }
+    m_images = m_images.mid(0, kMaxImages);
+    m_grid->setImages(m_images);
+    sync();
+}
+
+void ComposeMomentPage::removeImage(int index)
+{
+    if (index < 0 || index >= m_images.size() || m_busy)
+        return;
+    m_images.removeAt(index);
+    m_grid->setImages(m_images);
+    sync();
+}
+
+void ComposeMomentPage::pickImages()
+{
+    if (m_busy)
+        return;
+    if (m_video) {
+        setError(AppStrings::s(QStringLiteral("moments.videoWithPhotos")));
+        return;
+    }
+    const QStringList picked = pickImageFiles ? pickImageFiles() : QStringList();
+    if (picked.isEmpty())
+        return;
+    addImages(picked);
+}
+
+QCoro::Task<void> ComposeMomentPage::pickVideo()
+{
+    if (m_busy)
+        co_return;
+    if (!m_images.isEmpty()) {
+        setError(AppStrings::s(QStringLiteral("moments.videoWithPhotos")));
+        co_return;
+    }
+    if (m_video) {
+        setError(AppStrings::s(QStringLiteral("moments.oneVideo")));
+        co_return;
+    }
+    const std::optional<QString> path = pickVideoFile ? pickVideoFile() : std::nullopt;
+    if (!path || path->isEmpty())
+        co_return;
+    co_await useVideo(*path);
+}
+
+QCoro::Task<void> ComposeMomentPage::useVideo(QString path)
+{
+    if (m_busy || !inspectVideo)
+        co_return;
+    m_error.reset();
+    setBusy(true);
+    QPointer<ComposeMomentPage> guard(this);
+    const MomentVideoInspection inspection = co_await inspectVideo(path);
+    if (!guard)
+        co_return;
+    if (inspection.video) {
+        m_video = inspection.video;
+        m_preview->setVideo(m_video->posterPath, m_video->durationMs);
+    } else if (inspection.rejected == MomentVideoRejected::Big) {
+        m_error = AppStrings::s(QStringLiteral("moments.videoTooBig"));
+    } else if (inspection.rejected == MomentVideoRejected::Long) {
+        m_error = AppStrings::s(QStringLiteral("moments.videoTooLong"));
+    } else {
+        m_error = AppStrings::s(QStringLiteral("moments.videoReadFailed"));
+    }
+    setBusy(false);
+}
+
+void ComposeMomentPage::removeVideo()
+{
+    if (m_busy)
+        return;
+    m_video.reset();
+    sync();
+}
+
+void ComposeMomentPage::setVisibility(int type)
+{
+    if (type < 0 || type > 3)
+        return;
+    m_visibility = type;
+    m_audience.clear();
+    rebuildAudience();
+    sync();
+}
+
+void ComposeMomentPage::setAudienceMember(const QString &uid, bool included)
+{
+    if (included)
+        m_audience.insert(uid);
+    else
+        m_audience.remove(uid);
+}
+
+void ComposeMomentPage::rebuildAudience()
+{
+    while (QLayoutItem *item = m_audienceRows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (!m_controller || (m_visibility != 2 && m_visibility != 3))
+        return;
+    for (const FriendEntity &f : m_controller->session().friends()) {
+        auto *box = new QCheckBox(f.displayName());
+        box->setObjectName(QStringLiteral("audience-") + f.userUid);
+        box->setFont(ThemeLook::font(13));
+        const QString uid = f.userUid;
+        connect(box, &QCheckBox::toggled, this, [this, uid](bool on) { setAudienceMember(uid, on); });
+        m_audienceRows->addWidget(box);
+    }
+}
+
+void ComposeMomentPage::showVisibilityMenu()
+{
+    if (m_busy)
+        return;
+    QList<AppPopupItem> items;
+    for (int type = 0; type < 4; ++type)
+        items.append(AppPopupItem{QString::number(type),
+                                  (type == m_visibility ? QStringLiteral("✓ ") : QStringLiteral("    "))
+                                      + AppStrings::s(visibilityKey(type))});
+    QWidget *row = findChild<QWidget *>(QStringLiteral("compose-visibility"));
+    const QPoint at = row ? row->mapToGlobal(QPoint(row->width() - 200, row->height())) : QCursor::pos();
+    if (AppPopupMenu *menu = AppPopupMenu::open(this, at, items)) {
+        QPointer<ComposeMomentPage> guard(this);
+        connect(menu, &AppPopupMenu::finished, this, [guard](bool chosen, const QString &key) {
+            if (guard && chosen)
+                guard->setVisibility(key.toInt());
+        });
+    }
+}
+
+QCoro::Task<void> ComposeMomentPage::publish()
+{
+    if (m_busy || !m_controller)
+        co_return;
+    const QString content = text().trimmed();
+    if (content.isEmpty() && m_images.isEmpty() && !m_video) {
+        setError(AppStrings::s(QStringLiteral("moments.needContent")));
+        co_return;
+    }
+    if ((m_visibility == 2 || m_visibility == 3) && m_audience.isEmpty()) {
+        setError(AppStrings::s(QStringLiteral("moments.needAudience")));
+        co_return;
+    }
+    m_statusHistory.clear();
+    m_error.reset();
+    setBusy(true);
+    setStatus(AppStrings::s(QStringLiteral("moments.creatingDraft")));
+    QPointer<ComposeMomentPage> guard(this);
+    QPointer<MomentsController> controller = m_controller;
+    MomentsApi &api = m_controller->api();
+    QStringList audience(m_audience.cbegin(), m_audience.cend());
+    audience.sort();
+    const QStringList images = m_images;
+    const std::optional<MomentLocalVideo> video = m_video;
+
+    std::optional<QString> failure;
+    const MomentsResult<QString> draft = co_await api.createDraft(content, m_visibility, audience);
+    if (!guard || !controller)
+        co_return;
+    if (!draft)
+        failure = draft.error().message;
+    else if (draft->isEmpty())
+        failure = AppStrings::s(QStringLiteral("moments.draftFailed"));
+    if (!failure && video) {
+        setStatus(AppStrings::s(QStringLiteral("moments.uploadingVideo")));
+        const MomentsResult<MomentsDone> up = co_await controller->api().uploadMomentVideo(
+            video->durationMs, video->height, *draft, video->posterPath, video->path, video->width);
+        if (!guard || !controller)
+            co_return;
+        if (!up)
+            failure = up.error().message;
+    }
+    for (int i = 0; !failure && !video && i < images.size(); ++i) {
+        setStatus(AppStrings::f(QStringLiteral("moments.uploading"),
+                                {{QStringLiteral("i"), QString::number(i + 1)},
+                                 {QStringLiteral("n"), QString::number(images.size())}}));
+        const MomentsResult<MomentsDone> up = co_await controller->api().uploadMedia(*draft, images[i]);
+        if (!guard || !controller)
+            co_return;
+        if (!up)
+            failure = up.error().message;
+    }
+    if (!failure) {
+        setStatus(AppStrings::s(QStringLiteral("moments.publishing")));
+        const MomentsResult<MomentPost> post = co_await controller->api().publish(*draft);
+        if (!guard || !controller)
+            co_return;
+        if (post) {
+            controller->prependPost(std::make_shared<MomentPost>(*post));
+            m_busy = false;
+            emit closed();
+            co_return;
+        }
+        failure = post.error().message;
+    }
+    m_status.clear();
+    m_error = failure;
+    setBusy(false);
+}
+
+void ComposeMomentPage::requestClose()
+{
+    if (m_busy)
+        return;
+    emit closed();
+}
+
+void ComposeMomentPage::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        requestClose();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+#include "compose_moment_page.moc"

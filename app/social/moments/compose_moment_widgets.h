@@ -1,0 +1,71 @@
+#pragma once
+
+// The media pieces of the composer: the picture grid (3 columns, 8 apart, the
+// pictures then a dashed "Add photos" tile while there are fewer than 9; a
+// remove button on the picture under the mouse) and the preview of a chosen
+// video (180 x 180 poster, play mark, length, remove button). Local pictures
+// are read and scaled off the UI thread.
+//
+// Main thread.
+
+#include <QHash>
+#include <QImage>
+#include <QStringList>
+#include <QWidget>
+
+class ComposeImageGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ComposeImageGrid(QWidget *parent = nullptr);
+
+    void setImages(const QStringList &paths);
+    const QStringList &images() const { return m_paths; }
+    bool showsAddTile() const { return m_paths.size() < 9; }
+    // Cells in order (pictures, then the add tile), at the current width.
+    QList<QRect> cells() const;
+    int cellSize() const;
+    QRect removeRect(int index) const;
+    int heightForWidth(int width) const override;
+    bool hasHeightForWidth() const override { return true; }
+    QSize sizeHint() const override;
+
+signals:
+    void addClicked();
+    void removeClicked(int index);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void loadThumb(const QString &path);
+
+    QStringList m_paths;
+    QHash<QString, QImage> m_thumbs;
+    int m_hover = -1;
+};
+
+class ComposeVideoPreview : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ComposeVideoPreview(QWidget *parent = nullptr);
+    void setVideo(const QString &posterPath, qint64 durationMs);
+    QRect removeRect() const { return QRect(180 - 6 - 18, 6, 18, 18); }
+    QSize sizeHint() const override { return {180, 180}; }
+
+signals:
+    void removeClicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QImage m_poster;
+    qint64 m_durationMs = 0;
+};

@@ -1,0 +1,336 @@
+#include "app/social/moments/moment_feed_delegate.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/social/moments/moment_feed_view.h"
+#include "app/social/moments/moment_images.h"
+#include "app/social/moments/moment_time.h"
+#include "app/social/moments/moments_api.h"
+#include "app/social/moments/moments_controller.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/theme_look.h"
+#include "app/ui/user_avatar.h"
+#include "platform/window_context.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr QRgb kHeartRed = 0xFFFA5151;
+
+QColor token(QRgb (*read)())
+{
+    return ThemeLook::color(read());
+}
+
+void roundedFill(QPainter &p, const QRectF &box, qreal radius, const QColor &color)
+{
+    QPainterPath path;
+    path.addRoundedRect(box, radius, radius);
+    p.fillPath(path, color);
+}
+
+void paintSpinner(QPainter &p, const QPointF &centre, qreal size)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(token(&AppTheme::textSecondary), 2);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    p.drawArc(QRectF(centre.x() - size / 2, centre.y() - size / 2, size, size), 90 * 16, -270 * 16);
+    p.restore();
+}
+
+} // namespace
+
+MomentFeedDelegate::MomentFeedDelegate(MomentFeedView &view) : QStyledItemDelegate(&view), m_view(view) {}
+
+QSize MomentFeedDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    const int width = m_view.viewport()->width();
+    switch (m_view.feedModel().kindAt(index.row())) {
+    case MomentFeedModel::Kind::Header:
+        return {width, m_view.headerHeight()};
+    case MomentFeedModel::Kind::Footer:
+        return {width, m_view.footerHeight()};
+    case MomentFeedModel::Kind::Post:
+        break;
+    }
+    const MomentPostPtr post = m_view.feedModel().postAt(index.row());
+    return {width, post ? m_view.layoutOf(post).height : 0};
+}
+
+void MomentFeedDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QPainter &p = *painter;
+    p.save();
+    p.fillRect(option.rect, token(&AppTheme::momentBg));
+    switch (m_view.feedModel().kindAt(index.row())) {
+    case MomentFeedModel::Kind::Header:
+        paintHeader(p, option.rect);
+        break;
+    case MomentFeedModel::Kind::Footer:
+        paintFooter(p, option.rect);
+        break;
+    case MomentFeedModel::Kind::Post:
+        if (const MomentPostPtr post = m_view.feedModel().postAt(index.row())) {
+            const QPoint origin(option.rect.left() + m_view.tileLeft(), option.rect.top());
+            paintTile(p, origin, *post, m_view.layoutOf(post));
+            p.fillRect(QRect(origin.x(), option.rect.bottom(), m_view.tileWidth(), 1), token(&AppTheme::momentDivider));
+        }
+        break;
+    }
+    p.restore();
+}
+
+void MomentFeedDelegate::paintAvatar(QPainter &p, const QRect &box, const QString &uid, const QString &name,
+                                     bool circle) const
+{
+    UserAvatarInfo info;
+    info.id = uid;
+    info.name = name;
+    info.size = box.width();
+    const WindowContext *window = WindowContext::of(&m_view);
+    const QString url = UserAvatar::urlFor(info, window ? window->find<AvatarDirectory>() : nullptr);
+    const qreal radius = circle ? box.width() / 2.0 : std::min(8.0, box.width() / 6.0);
+    const QPixmap picture = url.isEmpty() ? QPixmap() : m_view.images().cover(url, box.size(), p.device()->devicePixelRatioF());
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(box), radius, radius);
+    if (!picture.isNull()) {
+        p.setClipPath(clip);
+        p.drawPixmap(box, picture);
+    } else {
+        p.fillPath(clip, token(&AppTheme::placeholderBlue));
+        p.setPen(token(&AppTheme::accent));
+        p.setFont(ThemeLook::font(box.height() * 0.42, 600));
+        p.drawText(box, Qt::AlignCenter, UserAvatar::initialOf(name));
+    }
+    p.restore();
+}
+
+void MomentFeedDelegate::paintPicture(QPainter &p, const QRect &box, const QString &url, qreal radius) const
+{
+    const QString address = MomentsApi::mediaUrl(url);
+    const QPixmap picture = m_view.images().cover(address, box.size(), p.device()->devicePixelRatioF());
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(box), radius, radius);
+    if (!picture.isNull()) {
+        p.setClipPath(clip);
+        p.drawPixmap(box, picture);
+    } else {
+        p.fillPath(clip, token(&AppTheme::placeholderBlue));
+        if (m_view.images().failed(address))
+            AppIcons::paintNamed(p, QRectF(box.center() - QPointF(10, 10), QSizeF(20, 20)),
+                                 QStringLiteral("broken_image"), token(&AppTheme::textSecondary));
+    }
+    p.restore();
+}
+
+void MomentFeedDelegate::paintTile(QPainter &p, QPoint origin, const MomentPost &post, const MomentTileLayout &l) const
+{
+    p.save();
+    p.translate(origin);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool hovered = m_view.hoveredPost() == &post;
+    paintAvatar(p, l.avatar, post.authorUid, post.authorNickname, false);
+
+    p.setFont(MomentTileLayout::nameFont());
+    p.setPen(token(&AppTheme::momentLink));
+    p.drawText(l.name, Qt::AlignLeft | Qt::AlignVCenter,
+               p.fontMetrics().elidedText(post.authorNickname, Qt::ElideRight, l.name.width()));
+    if (!l.more.isEmpty())
+        AppIcons::paintNamed(p, QRectF(l.more.center() - QPointF(9, 9), QSizeF(18, 18)), QStringLiteral("more_horiz"),
+                             token(&AppTheme::textSecondary));
+    if (l.contentLayout) {
+        p.setPen(token(&AppTheme::textPrimary));
+        l.contentLayout->draw(&p, l.content.topLeft());
+    }
+
+    switch (l.mediaKind) {
+    case MomentTileLayout::MediaKind::None:
+        break;
+    case MomentTileLayout::MediaKind::Picture:
+    case MomentTileLayout::MediaKind::Grid:
+        for (int i = 0; i < l.media.size() && i < post.media.size(); ++i)
+            paintPicture(p, l.media[i], post.media[i].thumbUrl, 4);
+        break;
+    case MomentTileLayout::MediaKind::Video: {
+        const QRect box = l.media.first();
+        const MomentMedia &video = post.media.first();
+        paintPicture(p, box, video.thumbUrl, 4);
+        const QRectF mark(box.center() - QPointF(22, 22), QSizeF(44, 44));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 110));
+        p.drawEllipse(mark);
+        AppIcons::paintNamed(p, mark.adjusted(6, 6, -6, -6), QStringLiteral("play_arrow"), Qt::white);
+        if (video.durationMs > 0) {
+            p.setFont(ThemeLook::font(12, 600));
+            p.setPen(Qt::white);
+            p.drawText(box.adjusted(8, 0, 0, -8), Qt::AlignLeft | Qt::AlignBottom, formatMomentDuration(video.durationMs));
+        }
+        break;
+    }
+    }
+
+    p.setFont(MomentTileLayout::smallFont());
+    p.setPen(token(&AppTheme::textSecondary));
+    p.drawText(l.time, Qt::AlignLeft | Qt::AlignVCenter, formatMomentTime(post.publishedTime));
+    const QPoint mouse = m_view.viewport()->mapFromGlobal(QCursor::pos()) - origin;
+    for (const QRect &button : {l.likeButton, l.commentButton}) {
+        if (hovered && button.contains(mouse))
+            roundedFill(p, button, 4, token(&AppTheme::momentActionBg));
+    }
+    const QRectF likeIcon(l.likeButton.center() - QPointF(9, 9), QSizeF(18, 18));
+    if (post.likedByMe)
+        AppIcons::paintNamed(p, likeIcon, QStringLiteral("favorite"), QColor::fromRgba(kHeartRed));
+    else
+        AppIcons::paintNamed(p, likeIcon, QStringLiteral("favorite_border"), token(&AppTheme::textSecondary));
+    AppIcons::paintNamed(p, QRectF(l.commentButton.center() - QPointF(9, 9), QSizeF(18, 18)),
+                         QStringLiteral("chat_bubble_outline"), token(&AppTheme::textSecondary));
+
+    if (!l.block.isEmpty()) {
+        roundedFill(p, l.block, 4, token(&AppTheme::momentActionBg));
+        if (l.likesLayout) {
+            AppIcons::paintNamed(p, QRectF(l.likesRow.left(), l.likesRow.top() + 1, 13, 13),
+                                 QStringLiteral("favorite_border"), token(&AppTheme::momentLink));
+            p.setPen(token(&AppTheme::momentLink));
+            l.likesLayout->draw(&p, l.likesRow.topLeft() + QPoint(17, 0));
+        }
+        if (l.dividerY >= 0)
+            p.fillRect(QRect(l.block.left(), l.dividerY, l.block.width(), 1), token(&AppTheme::momentDivider));
+        for (const MomentTileLayout::CommentRow &row : l.comments) {
+            p.setPen(token(&AppTheme::textPrimary));
+            row.layout->draw(&p, row.text.topLeft());
+            if (hovered && m_view.hoveredComment() == row.index) {
+                const QRect actions = row.remove.isEmpty() ? row.reply : row.reply.united(row.remove);
+                roundedFill(p, actions.adjusted(-2, -1, 2, 1), 3, token(&AppTheme::momentActionBg));
+                p.setFont(MomentTileLayout::smallFont());
+                p.setPen(token(&AppTheme::momentLink));
+                p.drawText(row.reply, Qt::AlignCenter, AppStrings::s(QStringLiteral("moments.reply")));
+                if (!row.remove.isEmpty()) {
+                    p.setPen(QColor::fromRgba(kHeartRed));
+                    p.drawText(row.remove, Qt::AlignCenter, AppStrings::s(QStringLiteral("common.delete")));
+                }
+            }
+        }
+    }
+    p.restore();
+}
+
+void MomentFeedDelegate::paintHeader(QPainter &p, const QRect &row) const
+{
+    const MomentFeedHeader &h = m_view.header();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (h.kind == MomentFeedHeader::Kind::MiniCover) {
+        const int coverHeight = row.width() / 2;
+        const QRect cover(row.left(), row.top(), row.width(), coverHeight);
+        if (h.coverUrl.isEmpty())
+            p.fillRect(cover, token(&AppTheme::momentActionBg));
+        else
+            paintPicture(p, cover, h.coverUrl, 0);
+        const QRect avatar(row.right() - 16 - 72 + 1, row.bottom() - 72 + 1, 72, 72);
+        roundedFill(p, avatar.adjusted(-2, -2, 2, 2), 10, Qt::white);
+        paintAvatar(p, avatar, h.avatarUid, h.name, false);
+        p.restore();
+        return;
+    }
+    const QRect cover(row.left(), row.top(), row.width(), 240);
+    if (h.coverUrl.isEmpty()) {
+        p.fillRect(cover, token(&AppTheme::momentActionBg));
+        const QString text = AppStrings::s(QStringLiteral("moments.setCover"));
+        const QFont font = ThemeLook::font(12);
+        const int textHeight = QFontMetrics(font).height();
+        const int top = cover.center().y() - (28 + 8 + textHeight) / 2;
+        AppIcons::paintNamed(p, QRectF(cover.center().x() - 14, top, 28, 28), QStringLiteral("image"),
+                             token(&AppTheme::textSecondary));
+        p.setFont(font);
+        p.setPen(token(&AppTheme::textSecondary));
+        p.drawText(QRect(cover.left(), top + 36, cover.width(), textHeight), Qt::AlignHCenter, text);
+    } else {
+        paintPicture(p, cover, h.coverUrl, 0);
+    }
+    if (h.coverHovered) {
+        const QString text = AppStrings::s(QStringLiteral("moments.changeCover"));
+        const QFont font = ThemeLook::font(12);
+        const int w = 8 + 14 + 4 + QFontMetrics(font).horizontalAdvance(text) + 8;
+        const int hgt = std::max(14, QFontMetrics(font).height()) + 8;
+        const QRect label(cover.right() - 12 - w + 1, cover.top() + 12, w, hgt);
+        roundedFill(p, label, 4, QColor(0, 0, 0, 115));
+        AppIcons::paintNamed(p, QRectF(label.left() + 8, label.center().y() - 7, 14, 14), QStringLiteral("image"),
+                             Qt::white);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(label.adjusted(8 + 14 + 4, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+    const QRect avatar(row.right() - 16 - 56 + 1, row.top() + 280 - 56, 56, 56);
+    roundedFill(p, avatar.adjusted(-2, -2, 2, 2), 8, Qt::white);
+    paintAvatar(p, avatar, h.avatarUid, h.name, false);
+    const QFont nameFont = ThemeLook::font(15, 500);
+    p.setFont(nameFont);
+    const int nameWidth = std::min(QFontMetrics(nameFont).horizontalAdvance(h.name), row.width() / 2);
+    const QRect name(avatar.left() - 12 - nameWidth, row.top() + 280 - 44 - QFontMetrics(nameFont).height(), nameWidth,
+                     QFontMetrics(nameFont).height());
+    const QString shown = QFontMetrics(nameFont).elidedText(h.name, Qt::ElideRight, nameWidth);
+    p.setPen(QColor(0, 0, 0, 140));
+    p.drawText(name.translated(0, 1), Qt::AlignRight | Qt::AlignVCenter, shown);
+    p.setPen(Qt::white);
+    p.drawText(name, Qt::AlignRight | Qt::AlignVCenter, shown);
+    p.restore();
+}
+
+QRect MomentFeedDelegate::retryRect(const QRect &row)
+{
+    const int w1 = QFontMetrics(ThemeLook::font(12)).horizontalAdvance(AppStrings::s(QStringLiteral("moments.loadError")));
+    const int w2 =
+        QFontMetrics(ThemeLook::font(14, 500)).horizontalAdvance(AppStrings::s(QStringLiteral("common.retry"))) + 16;
+    const int left = row.center().x() - (w1 + 8 + w2) / 2;
+    return QRect(left + w1 + 8, row.center().y() - 18, w2, 36);
+}
+
+void MomentFeedDelegate::paintFooter(QPainter &p, const QRect &row) const
+{
+    const MomentFeedFooter &f = m_view.footer();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool empty = m_view.feedModel().posts().isEmpty();
+    if (f.loadingMore) {
+        paintSpinner(p, QRectF(row).center(), 20);
+    } else if (empty) {
+        const QRect block = row;
+        const QString title = AppStrings::s(f.friendPanel ? QStringLiteral("moments.emptyFriend")
+                                                          : QStringLiteral("moments.empty"));
+        const QString hint = f.friendPanel ? QString() : AppStrings::s(QStringLiteral("moments.emptyHint"));
+        const int top = block.center().y() - 48;
+        AppIcons::paintNamed(p, QRectF(block.center().x() - 24, top, 48, 48), QStringLiteral("photo_camera"),
+                             token(&AppTheme::textPreview));
+        p.setFont(ThemeLook::font(15, 600));
+        p.setPen(token(&AppTheme::textPrimary));
+        p.drawText(QRect(block.left() + 16, top + 60, block.width() - 32, 24), Qt::AlignHCenter | Qt::AlignVCenter,
+                   title);
+        if (!hint.isEmpty()) {
+            p.setFont(ThemeLook::font(13));
+            p.setPen(token(&AppTheme::textSecondary));
+            p.drawText(QRect(block.left() + 16, top + 88, block.width() - 32, 40), Qt::AlignHCenter | Qt::TextWordWrap,
+                       hint);
+        }
+    } else if (f.error) {
+        const QRect retry = retryRect(row);
+        p.setFont(ThemeLook::font(12));
+        p.setPen(token(&AppTheme::textSecondary));
+        p.drawText(QRect(row.left(), row.top(), retry.left() - 8 - row.left(), row.height()),
+                   Qt::AlignRight | Qt::AlignVCenter, AppStrings::s(QStringLiteral("moments.loadError")));
+        p.setFont(ThemeLook::font(14, 500));
+        p.setPen(token(&AppTheme::textButtonFg));
+        p.drawText(retry, Qt::AlignCenter, AppStrings::s(QStringLiteral("common.retry")));
+    } else if (!f.hasMore) {
+        p.setFont(ThemeLook::font(12));
+        p.setPen(token(&AppTheme::textSecondary));
+        p.drawText(row, Qt::AlignCenter, AppStrings::s(QStringLiteral("moments.noMore")));
+    }
+    p.restore();
+}

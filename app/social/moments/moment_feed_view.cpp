@@ -1,0 +1,489 @@
+#include "app/social/moments/moment_feed_view.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/social/moments/moment_feed_delegate.h"
+#include "app/social/moments/moment_images.h"
+#include "app/social/moments/moment_media_viewer.h"
+#include "app/social/moments/moments_api.h"
+#include "app/social/moments/moments_controller.h"
+#include "app/ui/app_confirm_dialog.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_popup.h"
+#include "app/ui/app_snack_bar.h"
+#include "app/ui/theme_look.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace {
+
+// The send control of the comment input: an icon, or a ring while sending.
+class SendControl : public QAbstractButton
+{
+public:
+    explicit SendControl(QWidget *parent) : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("moment-comment-send"));
+        setFixedSize(32, 32);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(AppStrings::s(QStringLiteral("common.send")));
+    }
+    bool busy = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (busy) {
+            QPen pen(ThemeLook::color(&AppTheme::textSecondary), 2);
+            p.setPen(pen);
+            p.drawArc(QRectF(9, 9, 14, 14), 90 * 16, -270 * 16);
+            return;
+        }
+        AppIcons::paintNamed(p, QRectF(7, 7, 18, 18), QStringLiteral("send"), ThemeLook::color(&AppTheme::momentLink));
+    }
+};
+
+} // namespace
+
+MomentFeedView::MomentFeedView(MomentsController &controller, bool withHeader, QWidget *parent)
+    : QListView(parent), m_controller(&controller)
+{
+    setObjectName(QStringLiteral("moments-feed"));
+    m_model = new MomentFeedModel(withHeader, this);
+    m_images = new MomentImages([this](const QString &url) {
+        return m_controller ? m_controller->api().headersFor(url) : QVariantMap();
+    }, this);
+    setModel(m_model);
+    setItemDelegate(new MomentFeedDelegate(*this));
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalScrollBar()->setSingleStep(24);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    setResizeMode(QListView::Adjust);
+    setLayoutMode(QListView::Batched);
+    setBatchSize(50);
+    viewport()->setAutoFillBackground(true);
+
+    m_input = new QLineEdit(viewport());
+    m_input->setObjectName(QStringLiteral("moment-comment-input"));
+    m_input->setFont(ThemeLook::font(13));
+    m_input->hide();
+    m_send = new SendControl(viewport());
+    m_send->hide();
+    connect(m_input, &QLineEdit::returnPressed, this, [this] { sendComment(); });
+    connect(m_send, &QAbstractButton::clicked, this, [this] { sendComment(); });
+    connect(m_images, &MomentImages::ready, viewport(), [this] { viewport()->update(); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkNearEnd(); });
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { checkNearEnd(); });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { placeInput(); });
+    ThemeLook::follow(this, [this] {
+        QPalette pal = viewport()->palette();
+        pal.setColor(QPalette::Base, ThemeLook::color(&AppTheme::momentBg));
+        viewport()->setPalette(pal);
+        m_layouts.clear();
+        m_input->setFont(ThemeLook::font(13));
+        m_input->setPlaceholderText(m_replyTo ? AppStrings::f(QStringLiteral("moments.replyTo"),
+                                                              {{QStringLiteral("name"), m_replyTo->nickname}})
+                                              : AppStrings::s(QStringLiteral("moments.comment")));
+        m_model->postsChanged();
+    });
+}
+
+MomentFeedView::~MomentFeedView() = default;
+
+MomentsController *MomentFeedView::controller() const
+{
+    return m_controller;
+}
+
+QString MomentFeedView::myUid() const
+{
+    return m_controller ? m_controller->myUid() : QString();
+}
+
+void MomentFeedView::setPosts(const QList<MomentPostPtr> &posts)
+{
+    if (m_composing && !posts.contains(m_composing))
+        closeComposer();
+    // Forget the layouts of posts that left.
+    QSet<const MomentPost *> present;
+    for (const MomentPostPtr &p : posts)
+        present.insert(p.get());
+    for (auto it = m_layouts.begin(); it != m_layouts.end();)
+        it = present.contains(it.key()) ? std::next(it) : m_layouts.erase(it);
+    m_model->setPosts(posts);
+    placeInput();
+}
+
+void MomentFeedView::setHeader(const MomentFeedHeader &header)
+{
+    m_header = header;
+    m_model->headerChanged();
+    m_model->postsChanged();
+}
+
+void MomentFeedView::setFooter(const MomentFeedFooter &footer)
+{
+    m_footer = footer;
+    m_model->footerChanged();
+    m_model->postsChanged();
+}
+
+int MomentFeedView::tileWidth() const
+{
+    return std::min(kMaxTileWidth, viewport()->width());
+}
+
+int MomentFeedView::tileLeft() const
+{
+    return (viewport()->width() - tileWidth()) / 2;
+}
+
+int MomentFeedView::headerHeight() const
+{
+    if (m_header.kind == MomentFeedHeader::Kind::MiniCover)
+        return viewport()->width() / 2 + 36;
+    return 280;
+}
+
+int MomentFeedView::footerHeight() const
+{
+    if (m_footer.loadingMore)
+        return 48;
+    if (m_model->posts().isEmpty())
+        return m_footer.friendPanel ? 240 : 320;
+    if (m_footer.error && !m_footer.friendPanel)
+        return 48;
+    if (!m_footer.hasMore)
+        return 16 + QFontMetrics(ThemeLook::font(12)).height() + 16;
+    return 16;
+}
+
+QString MomentFeedView::signatureOf(const MomentPost &post)
+{
+    QString s = QString::number(post.content.size()) + QLatin1Char('|') + QString::number(post.media.size());
+    for (const MomentLikeItem &like : post.likes)
+        s += QLatin1Char('l') + like.userUid + QLatin1Char('/') + like.nickname;
+    for (const MomentComment &c : post.comments)
+        s += QLatin1Char('c') + c.commentId + QLatin1Char('/') + QString::number(c.content.size());
+    return s;
+}
+
+const MomentTileLayout &MomentFeedView::layoutOf(const MomentPostPtr &post)
+{
+    const int width = tileWidth();
+    const bool composing = m_composing == post;
+    Cached &cached = m_layouts[post.get()];
+    const QString signature = signatureOf(*post);
+    if (cached.width != width || cached.composing != composing || cached.signature != signature
+        || cached.layout.width == 0) {
+        cached.width = width;
+        cached.composing = composing;
+        cached.signature = signature;
+        cached.layout = MomentTileLayout::compute(*post, myUid(), width, composing);
+    }
+    return cached.layout;
+}
+
+void MomentFeedView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    m_model->postsChanged();
+    placeInput();
+}
+
+void MomentFeedView::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    placeInput();
+    updateHover(viewport()->mapFromGlobal(QCursor::pos()));
+}
+
+void MomentFeedView::wheelEvent(QWheelEvent *event)
+{
+    if (verticalScrollBar()->value() == 0 && event->angleDelta().y() > 0) {
+        m_pullDelta += event->angleDelta().y();
+        if (m_pullDelta >= 360) {
+            m_pullDelta = 0;
+            emit pullRefresh();
+        }
+    } else {
+        m_pullDelta = 0;
+    }
+    QListView::wheelEvent(event);
+}
+
+void MomentFeedView::checkNearEnd()
+{
+    const QScrollBar *bar = verticalScrollBar();
+    if (m_model->posts().isEmpty())
+        return;
+    if (nearEnd(bar->value(), bar->maximum()))
+        emit nearEndReached();
+}
+
+void MomentFeedView::placeInput()
+{
+    if (!m_composing) {
+        m_input->hide();
+        m_send->hide();
+        return;
+    }
+    const int row = m_model->rowOf(m_composing.get());
+    const QRect rowRect = row >= 0 ? visualRect(m_model->index(row)) : QRect();
+    if (row < 0 || !rowRect.isValid()) {
+        m_input->hide();
+        m_send->hide();
+        return;
+    }
+    const QRect box = layoutOf(m_composing).input.translated(rowRect.left() + tileLeft(), rowRect.top());
+    m_input->setGeometry(box.left(), box.top(), box.width() - 40, box.height());
+    m_send->move(box.right() - 31, box.top());
+    m_input->show();
+    m_send->show();
+}
+
+void MomentFeedView::closeComposer()
+{
+    m_composing.reset();
+    m_replyTo.reset();
+    m_input->clear();
+    m_input->hide();
+    m_send->hide();
+    m_model->postsChanged();
+}
+
+void MomentFeedView::toggleComposing(const MomentPostPtr &post)
+{
+    if (m_composing == post) {
+        closeComposer();
+        return;
+    }
+    m_composing = post;
+    m_replyTo.reset();
+    m_input->clear();
+    m_input->setPlaceholderText(AppStrings::s(QStringLiteral("moments.comment")));
+    m_model->postsChanged();
+    placeInput();
+    m_input->setFocus();
+}
+
+void MomentFeedView::startReply(const MomentPostPtr &post, const MomentComment &comment)
+{
+    if (m_composing != post) {
+        m_composing = post;
+        m_input->clear();
+    }
+    m_replyTo = comment;
+    m_input->setPlaceholderText(
+        AppStrings::f(QStringLiteral("moments.replyTo"), {{QStringLiteral("name"), comment.nickname}}));
+    m_model->postsChanged();
+    placeInput();
+    m_input->setFocus();
+}
+
+QCoro::Task<void> MomentFeedView::sendComment()
+{
+    const QString text = m_input->text().trimmed();
+    if (text.isEmpty() || m_sending || !m_composing || !m_controller)
+        co_return;
+    m_sending = true;
+    static_cast<SendControl *>(m_send)->busy = true;
+    m_send->update();
+    QPointer<MomentFeedView> guard(this);
+    const MomentPostPtr post = m_composing;
+    const MomentsResult<std::optional<MomentComment>> made =
+        co_await m_controller->addComment(post, text, m_replyTo);
+    if (!guard)
+        co_return;
+    if (made.ok() && *made) {
+        if (m_composing == post)
+            closeComposer();
+    } else if (!made.ok()) {
+        AppSnackBar::show(this, made.error().message);
+    }
+    m_sending = false;
+    static_cast<SendControl *>(m_send)->busy = false;
+    m_send->update();
+}
+
+QCoro::Task<void> MomentFeedView::confirmDeletePost(MomentPostPtr post)
+{
+    QPointer<MomentFeedView> guard(this);
+    AppConfirmOptions options;
+    options.confirmLabel = AppStrings::s(QStringLiteral("common.delete"));
+    options.tone = AppConfirmTone::Danger;
+    options.confirmKey = QStringLiteral("moment-delete-confirm");
+    const std::optional<bool> answer = co_await showAppConfirmDialog(
+        this, AppStrings::s(QStringLiteral("moments.deletePost")), AppStrings::s(QStringLiteral("moments.deleteConfirm")),
+        options);
+    if (!guard || answer != true || !m_controller)
+        co_return;
+    const bool removed = co_await m_controller->deletePost(post);
+    if (!guard)
+        co_return;
+    if (removed) {
+        if (onPostDeleted)
+            onPostDeleted(post);
+    } else {
+        AppSnackBar::show(this, AppStrings::s(QStringLiteral("moments.deleteFailed")));
+    }
+}
+
+void MomentFeedView::openMedia(const MomentPostPtr &post, int index)
+{
+    if (!post || index < 0 || index >= post->media.size())
+        return;
+    const MomentMedia &media = post->media[index];
+    if (post->media.size() == 1 && media.isVideo()) {
+        const QString url = MomentsApi::mediaUrl(media.url);
+        if (onOpenVideo && m_controller)
+            onOpenVideo(url, MomentTileGeometry::videoExtension(media), m_controller->api().headersFor(url));
+        return;
+    }
+    QStringList urls;
+    for (const MomentMedia &m : post->media)
+        urls.append(MomentsApi::mediaUrl(m.isVideo() ? m.thumbUrl : m.url));
+    MomentMediaViewer::open(this, urls, index, *m_images);
+}
+
+void MomentFeedView::updateHover(QPoint point)
+{
+    const MomentPost *post = nullptr;
+    int comment = -1;
+    bool overCover = false;
+    const QModelIndex index = indexAt(point);
+    if (index.isValid()) {
+        const QRect row = visualRect(index);
+        switch (m_model->kindAt(index.row())) {
+        case MomentFeedModel::Kind::Header:
+            overCover = m_header.kind == MomentFeedHeader::Kind::Cover && point.y() - row.top() < 240;
+            break;
+        case MomentFeedModel::Kind::Post:
+            if (const MomentPostPtr p = m_model->postAt(index.row())) {
+                post = p.get();
+                const QPoint local = point - QPoint(row.left() + tileLeft(), row.top());
+                for (const MomentTileLayout::CommentRow &c : layoutOf(p).comments)
+                    if (c.rect.contains(local))
+                        comment = c.index;
+            }
+            break;
+        case MomentFeedModel::Kind::Footer:
+            break;
+        }
+    }
+    if (overCover != m_header.coverHovered) {
+        m_header.coverHovered = overCover;
+        viewport()->setCursor(overCover ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        m_model->headerChanged();
+    }
+    if (post != m_hoverPost || comment != m_hoverComment) {
+        m_hoverPost = post;
+        m_hoverComment = comment;
+    }
+    viewport()->update();
+}
+
+void MomentFeedView::mouseMoveEvent(QMouseEvent *event)
+{
+    updateHover(event->position().toPoint());
+    QListView::mouseMoveEvent(event);
+}
+
+void MomentFeedView::leaveEvent(QEvent *event)
+{
+    m_hoverPost = nullptr;
+    m_hoverComment = -1;
+    if (m_header.coverHovered) {
+        m_header.coverHovered = false;
+        m_model->headerChanged();
+    }
+    viewport()->update();
+    QListView::leaveEvent(event);
+}
+
+void MomentFeedView::mousePressEvent(QMouseEvent *event)
+{
+    m_pressPoint = event->position().toPoint();
+}
+
+void MomentFeedView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && (point - m_pressPoint).manhattanLength() < 8)
+        clickAt(point);
+}
+
+void MomentFeedView::clickAt(QPoint point)
+{
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid())
+        return;
+    const QRect row = visualRect(index);
+    switch (m_model->kindAt(index.row())) {
+    case MomentFeedModel::Kind::Header:
+        if (m_header.kind == MomentFeedHeader::Kind::Cover && point.y() - row.top() < 240)
+            emit coverClicked();
+        return;
+    case MomentFeedModel::Kind::Footer:
+        if (m_footer.error && !m_footer.loadingMore && !m_model->posts().isEmpty()
+            && MomentFeedDelegate::retryRect(row).contains(point))
+            emit retryRequested();
+        return;
+    case MomentFeedModel::Kind::Post:
+        break;
+    }
+    const MomentPostPtr post = m_model->postAt(index.row());
+    if (!post || !m_controller)
+        return;
+    const MomentTileLayout &l = layoutOf(post);
+    const QPoint local = point - QPoint(row.left() + tileLeft(), row.top());
+    if (l.likeButton.contains(local)) {
+        m_controller->toggleLike(post);
+        return;
+    }
+    if (l.commentButton.contains(local)) {
+        toggleComposing(post);
+        return;
+    }
+    if (!l.more.isEmpty() && l.more.contains(local)) {
+        const QPoint global = viewport()->mapToGlobal(l.more.bottomLeft() + QPoint(row.left() + tileLeft(), row.top()));
+        AppPopupMenu *menu = AppPopupMenu::open(
+            this, global, {AppPopupItem{QStringLiteral("delete"), AppStrings::s(QStringLiteral("moments.deleteThis"))}});
+        if (menu) {
+            QPointer<MomentFeedView> guard(this);
+            connect(menu, &AppPopupMenu::finished, this, [guard, post](bool chosen, const QString &key) {
+                if (guard && chosen && key == QLatin1String("delete"))
+                    guard->confirmDeletePost(post);
+            });
+        }
+        return;
+    }
+    for (int i = 0; i < l.media.size(); ++i)
+        if (l.media[i].contains(local)) {
+            openMedia(post, i);
+            return;
+        }
+    for (const MomentTileLayout::CommentRow &c : l.comments) {
+        if (!c.rect.contains(local) || c.index >= post->comments.size())
+            continue;
+        if (!c.remove.isEmpty() && c.remove.contains(local)) {
+            m_controller->deleteComment(post, post->comments[c.index]);
+            return;
+        }
+        if (c.reply.contains(local)) {
+            startReply(post, post->comments[c.index]);
+            return;
+        }
+    }
+}

@@ -1,0 +1,229 @@
+#include "app/social/moments/moment_tile_layout.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/core/theme/app_theme.h"
+#include "app/ui/theme_look.h"
+
+#include <QFontMetrics>
+
+#include <cmath>
+
+namespace MomentTileGeometry {
+
+qreal aspect(qint64 width, qint64 height, qreal fallback)
+{
+    const qreal ratio = width > 0 && height > 0 ? qreal(width) / qreal(height) : fallback;
+    return std::clamp(ratio, 0.6, 1.8);
+}
+
+namespace {
+QSize sized(qreal ratio, int maxWidth)
+{
+    const int w = std::min(kSingleMaxWidth, maxWidth);
+    return {w, int(std::lround(w / ratio))};
+}
+} // namespace
+
+QSize singlePictureSize(const MomentMedia &media, int maxWidth)
+{
+    return sized(aspect(media.width, media.height, 4.0 / 3.0), maxWidth);
+}
+
+QSize videoSize(const MomentMedia &media, int maxWidth)
+{
+    return sized(aspect(media.width, media.height, 16.0 / 9.0), maxWidth);
+}
+
+int gridColumns(int count)
+{
+    return count == 2 ? 2 : 3;
+}
+
+QSize gridSize(int count)
+{
+    const int columns = gridColumns(count);
+    const int rows = (count + columns - 1) / columns;
+    return {columns * kCell + (columns - 1) * kCellGap, rows * kCell + (rows - 1) * kCellGap};
+}
+
+QList<QRect> gridCells(int count)
+{
+    QList<QRect> cells;
+    const int columns = gridColumns(count);
+    for (int i = 0; i < count; ++i)
+        cells.append(QRect((i % columns) * (kCell + kCellGap), (i / columns) * (kCell + kCellGap), kCell, kCell));
+    return cells;
+}
+
+QString videoExtension(const MomentMedia &media)
+{
+    return media.mimeType.contains(QLatin1String("quicktime"), Qt::CaseInsensitive) ? QStringLiteral("mov")
+                                                                                    : QStringLiteral("mp4");
+}
+
+} // namespace MomentTileGeometry
+
+namespace {
+
+using Range = QTextLayout::FormatRange;
+
+std::shared_ptr<QTextLayout> wrapped(const QString &text, const QFont &font, const QList<Range> &formats, int width,
+                                     int *height)
+{
+    auto layout = std::make_shared<QTextLayout>(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    layout->setFormats(formats);
+    layout->beginLayout();
+    qreal y = 0;
+    for (;;) {
+        QTextLine line = layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(std::max(1, width));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout->endLayout();
+    *height = int(std::ceil(y));
+    return layout;
+}
+
+Range bold(int start, int length)
+{
+    Range r;
+    r.start = start;
+    r.length = length;
+    r.format.setFontWeight(QFont::DemiBold);
+    r.format.setForeground(ThemeLook::color(&AppTheme::momentLink));
+    return r;
+}
+
+} // namespace
+
+QFont MomentTileLayout::nameFont()
+{
+    return ThemeLook::font(13, 600);
+}
+
+QFont MomentTileLayout::bodyFont()
+{
+    return ThemeLook::font(13);
+}
+
+QFont MomentTileLayout::smallFont()
+{
+    return ThemeLook::font(12);
+}
+
+QFont MomentTileLayout::smallBoldFont()
+{
+    return ThemeLook::font(12, 600);
+}
+
+MomentTileLayout MomentTileLayout::compute(const MomentPost &post, const QString &myUid, int width, bool composing)
+{
+    using namespace MomentTileGeometry;
+    MomentTileLayout l;
+    l.width = width;
+    const int left = 16 + 40 + 12;
+    const int columnWidth = std::max(60, width - left - 16);
+    l.avatar = QRect(16, 12, 40, 40);
+    int y = 12;
+    const int nameHeight = QFontMetrics(nameFont()).height();
+    const bool mine = !myUid.isEmpty() && post.authorUid == myUid;
+    l.name = QRect(left, y, columnWidth - (mine ? 28 : 0), std::max(nameHeight, 20));
+    if (mine)
+        l.more = QRect(left + columnWidth - 24, y - 2, 24, 24);
+    y += l.name.height();
+    if (!post.content.isEmpty()) {
+        y += 4;
+        int h = 0;
+        l.contentLayout = wrapped(post.content, bodyFont(), {}, columnWidth, &h);
+        l.content = QRect(left, y, columnWidth, h);
+        y += h;
+    }
+    if (!post.media.isEmpty()) {
+        y += 8;
+        if (post.media.size() == 1 && post.media[0].isVideo()) {
+            l.mediaKind = MediaKind::Video;
+            l.media = {QRect(QPoint(left, y), videoSize(post.media[0], columnWidth))};
+        } else if (post.media.size() == 1) {
+            l.mediaKind = MediaKind::Picture;
+            l.media = {QRect(QPoint(left, y), singlePictureSize(post.media[0], columnWidth))};
+        } else {
+            l.mediaKind = MediaKind::Grid;
+            for (const QRect &cell : gridCells(int(post.media.size())))
+                l.media.append(cell.translated(left, y));
+        }
+        int bottom = y;
+        for (const QRect &r : l.media)
+            bottom = std::max(bottom, r.bottom() + 1);
+        y = bottom;
+    }
+    y += 8;
+    const int rowHeight = 26;
+    l.commentButton = QRect(left + columnWidth - rowHeight, y, rowHeight, rowHeight);
+    l.likeButton = l.commentButton.translated(-rowHeight - 8, 0);
+    l.time = QRect(left, y, std::max(0, l.likeButton.left() - left - 8), rowHeight);
+    y += rowHeight;
+
+    if (!post.likes.isEmpty() || !post.comments.isEmpty()) {
+        y += 8;
+        const int blockTop = y;
+        const int inner = columnWidth - 16;
+        y += 4;
+        if (!post.likes.isEmpty()) {
+            QStringList names;
+            for (const MomentLikeItem &like : post.likes)
+                names.append(like.nickname);
+            const QString text = names.join(QStringLiteral("，"));
+            int h = 0;
+            l.likesLayout = wrapped(text, smallBoldFont(), {bold(0, int(text.size()))}, inner - 17, &h);
+            l.likesRow = QRect(left + 8, y + 4, inner, h);
+            y += h + 8;
+        }
+        if (!post.likes.isEmpty() && !post.comments.isEmpty()) {
+            l.dividerY = y;
+            y += 1;
+        }
+        const QFontMetrics small(smallFont());
+        const int replyWidth = small.horizontalAdvance(AppStrings::s(QStringLiteral("moments.reply"))) + 8;
+        const int deleteWidth = small.horizontalAdvance(AppStrings::s(QStringLiteral("common.delete"))) + 8;
+        for (int i = 0; i < post.comments.size(); ++i) {
+            const MomentComment &c = post.comments[i];
+            QString text = c.nickname;
+            QList<Range> formats{bold(0, int(c.nickname.size()))};
+            if (c.isReply()) {
+                text += QLatin1Char(' ') + AppStrings::s(QStringLiteral("moments.reply")) + QLatin1Char(' ');
+                formats.append(bold(int(text.size()), int(c.replyToNickname.size())));
+                text += c.replyToNickname;
+            }
+            text += QStringLiteral("：") + c.content;
+            CommentRow row;
+            row.index = i;
+            int h = 0;
+            row.layout = wrapped(text, smallFont(), formats, inner, &h);
+            row.rect = QRect(left, y, columnWidth, h + 8);
+            row.text = QRect(left + 8, y + 4, inner, h);
+            const bool mayDelete = !myUid.isEmpty() && c.userUid == myUid;
+            const QRect actions(row.rect.right() - 8 - replyWidth - (mayDelete ? deleteWidth : 0), y + 4,
+                                replyWidth + (mayDelete ? deleteWidth : 0), small.height());
+            row.reply = QRect(actions.left(), actions.top(), replyWidth, actions.height());
+            if (mayDelete)
+                row.remove = QRect(row.reply.right() + 1, actions.top(), deleteWidth, actions.height());
+            l.comments.append(row);
+            y += h + 8;
+        }
+        y += 4;
+        l.block = QRect(left, blockTop, columnWidth, y - blockTop);
+    }
+    if (composing) {
+        y += 8;
+        l.input = QRect(left, y, columnWidth, 32);
+        y += 32;
+    }
+    l.height = y + 12;
+    return l;
+}

@@ -1,0 +1,363 @@
+#include "app/core/l10n/app_strings.h"
+#include "app/im/rest/rest_client.h"
+#include "app/social/moments/compose_moment_page.h"
+#include "app/social/moments/friend_moments_panel.h"
+#include "app/social/moments/moment_feed_view.h"
+#include "app/social/moments/moments_controller.h"
+#include "app/social/moments/moments_page.h"
+#include "app/social/moments/moments_session.h"
+#include "app/social/moments/notifications_dialog.h"
+#include "app/ui/app_image_cache.h"
+#include "app/ui/profile_chrome_widgets.h"
+#include "app/ui/theme_look.h"
+#include "fakes/fake_rest_server.h"
+
+#include <QCoroTask>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class FakeSession : public MomentsSession
+{
+public:
+    RestClient rest;
+    FakeSession()
+    {
+        rest.token = QStringLiteral("tok");
+    }
+    std::optional<UserEntity> user() const override
+    {
+        UserEntity u;
+        u.userUid = QStringLiteral("me");
+        u.nickname = QStringLiteral("Me");
+        u.token = QStringLiteral("tok");
+        return u;
+    }
+    QList<FriendEntity> friends() const override { return {}; }
+    RestClient &restClient() override { return rest; }
+};
+
+FakeRestServer::Reply ok(const Json &value, int delayMs = 0)
+{
+    FakeRestServer::Reply r = FakeRestServer::envelopeReply(true, qv::json::dump(value));
+    r.delayMs = delayMs;
+    return r;
+}
+
+Json post(const QString &id)
+{
+    return Json{{"postId", qv::json::utf8(id)}, {"authorUid", "u2"}, {"authorNickname", "Ann"}, {"content", "hi"}};
+}
+
+} // namespace
+
+// The moments pages against the REST fake: like and its refusal in the feed,
+// a double Enter giving one comment, the composer's picture limit, publish
+// order and texts, a draft without a post id, the notifications dialog and the
+// badge, and the friend panel's refusal.
+class TstMomentsPages : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void likeThenRefusalRemovesTheLikersRow();
+    void doubleEnterSendsOneComment();
+    void composerKeepsNinePictures();
+    void composerMutualExclusion();
+    void publishInOrderWithTexts();
+    void draftWithoutPostIdKeepsTheInput();
+    void escapeWhileBusyIsIgnored();
+    void notificationsClearTheBadgeEvenWhenTheListFails();
+    void friendPanelRefusalAndPaging();
+
+private:
+    std::unique_ptr<MomentsController> startedController(const Json &firstPage);
+    QString image(const QString &name);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakeRestServer> m_rest;
+    std::unique_ptr<FakeSession> m_session;
+};
+
+void TstMomentsPages::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    ThemeLook::setAnimationsEnabled(false);
+    AppImageCache::manager().setOffline(true);
+    AppStrings::setLanguage(QStringLiteral("zh"));
+}
+
+void TstMomentsPages::init()
+{
+    m_rest = std::make_unique<FakeRestServer>();
+    QVERIFY(m_rest->listen());
+    m_rest->pointConfigHere();
+    m_rest->onEnvelope(1020, 1, 8, ok(Json{{"coverUrl", ""}, {"nickname", "Me"}}));
+    m_rest->onEnvelope(1020, 4, 3, ok(Json{{"unreadCount", 5}}));
+    m_session = std::make_unique<FakeSession>();
+}
+
+void TstMomentsPages::cleanup()
+{
+    m_session.reset();
+    m_rest.reset();
+}
+
+QString TstMomentsPages::image(const QString &name)
+{
+    const QString path = m_dir.filePath(name);
+    if (!QFile::exists(path)) {
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        picture.save(path, "PNG");
+    }
+    return path;
+}
+
+std::unique_ptr<MomentsController> TstMomentsPages::startedController(const Json &firstPage)
+{
+    m_rest->onEnvelope(1020, 1, 9, ok(firstPage));
+    auto c = std::make_unique<MomentsController>(*m_session);
+    if (!QTest::qWaitFor([&] { return !c->loading() && c->unreadCount() == 5; }, 3000))
+        return nullptr;
+    return c;
+}
+
+void TstMomentsPages::likeThenRefusalRemovesTheLikersRow()
+{
+    std::unique_ptr<MomentsController> c = startedController(Json{{"items", {post("p1")}}, {"nextCursor", ""}});
+    QVERIFY(c);
+    MomentFeedView view(*c, false);
+    view.resize(420, 700);
+    view.setPosts(c->posts());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const MomentPostPtr p = c->posts().first();
+    QVERIFY(view.layoutOf(p).block.isEmpty());
+    FakeRestServer::Reply refusal = FakeRestServer::envelopeReply(false, "no");
+    refusal.delayMs = 100;
+    m_rest->onEnvelope(1020, 2, 1, refusal);
+    connect(c.get(), &MomentsController::changed, &view, [&] { view.setPosts(c->posts()); });
+
+    const QRect row = view.visualRect(view.feedModel().index(0));
+    view.clickAt(row.topLeft() + QPoint(view.tileLeft(), 0) + view.layoutOf(p).likeButton.center());
+    QCOMPARE(p->likes.size(), 1);
+    QVERIFY(!view.layoutOf(p).likesRow.isEmpty());
+    QVERIFY(QTest::qWaitFor([&] { return p->likes.isEmpty(); }, 3000));
+    QVERIFY(view.layoutOf(p).block.isEmpty());
+}
+
+void TstMomentsPages::doubleEnterSendsOneComment()
+{
+    std::unique_ptr<MomentsController> c = startedController(Json{{"items", {post("p1")}}, {"nextCursor", ""}});
+    QVERIFY(c);
+    MomentFeedView view(*c, false);
+    view.resize(420, 700);
+    view.setPosts(c->posts());
+    view.show();
+    m_rest->onEnvelope(1020, 2, 3, ok(Json{{"commentId", "c1"}}, 150));
+    const MomentPostPtr p = c->posts().first();
+    view.toggleComposing(p);
+    QCOMPARE(view.composingPost(), p.get());
+    QTest::keyClick(view.commentInput(), Qt::Key_Return); // empty: nothing
+    view.commentInput()->setText(QStringLiteral("  nice  "));
+    QTest::keyClick(view.commentInput(), Qt::Key_Return);
+    QTest::keyClick(view.commentInput(), Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&] { return !view.sending(); }, 3000));
+    QCOMPARE(m_rest->envelopes(1020, 2, 3).size(), 1);
+    QCOMPARE(p->comments.size(), 1);
+    QCOMPARE(p->comments[0].content, QStringLiteral("nice"));
+    QVERIFY(!view.composingPost());
+
+    // A reply shows the answered name in its hint and lands at the end.
+    view.startReply(p, p->comments[0]);
+    QCOMPARE(view.commentInput()->placeholderText(), QStringLiteral("回复 Me"));
+    m_rest->onEnvelope(1020, 2, 3, FakeRestServer::envelopeReply(false, "评论已关闭"));
+    view.commentInput()->setText(QStringLiteral("again"));
+    QTest::keyClick(view.commentInput(), Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&] { return !view.sending(); }, 3000));
+    // A failed send keeps the text.
+    QCOMPARE(view.commentInput()->text(), QStringLiteral("again"));
+}
+
+void TstMomentsPages::composerKeepsNinePictures()
+{
+    std::unique_ptr<MomentsController> c = startedController(Json{{"items", Json::array()}, {"nextCursor", ""}});
+    QVERIFY(c);
+    ComposeMomentPage page(*c);
+    QStringList twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve.append(image(QStringLiteral("p%1.png").arg(i)));
+    page.pickImageFiles = [&] { return QStringList{twelve[0], twelve[0]} + twelve; };
+    page.pickImages();
+    QCOMPARE(page.images(), twelve.mid(0, 9));
+    QVERIFY(page.canPublish());
+    page.removeImage(0);
+    QCOMPARE(page.images().size(), 8);
+}
+
+void TstMomentsPages::composerMutualExclusion()
+{
+    std::unique_ptr<MomentsController> c = startedController(Json{{"items", Json::array()}, {"nextCursor", ""}});
+    QVERIFY(c);
+    ComposeMomentPage page(*c);
+    page.inspectVideo = [](QString path) -> QCoro::Task<MomentVideoInspection> {
+        MomentVideoInspection r;
+        r.video = MomentLocalVideo{path, path, 1000, 10, 10};
+        co_return r;
+    };
+    page.pickVideoFile = [] { return std::optional<QString>(QStringLiteral("/tmp/clip.mp4")); };
+    page.addImages({image(QStringLiteral("one.png"))});
+    QCoro::waitFor(page.pickVideo());
+    QCOMPARE(page.error(), std::optional<QString>(AppStrings::s(QStringLiteral("moments.videoWithPhotos"))));
+    page.removeImage(0);
+    QCoro::waitFor(page.pickVideo());
+    QVERIFY(page.video());
+    QCoro::waitFor(page.pickVideo());
+    QCOMPARE(page.error(), std::optional<QString>(AppStrings::s(QStringLiteral("moments.oneVideo"))));
+    page.pickImageFiles = [&] { return QStringList{image(QStringLiteral("two.png"))}; };
+    page.pickImages();
+    QCOMPARE(page.error(), std::optional<QString>(AppStrings::s(QStringLiteral("moments.videoWithPhotos"))));
+    QVERIFY(page.images().isEmpty());
+
+    // Rejections map to their texts.
+    page.removeVideo();
+    page.inspectVideo = [](QString) -> QCoro::Task<MomentVideoInspection> {
+        MomentVideoInspection r;
+        r.rejected = MomentVideoRejected::Long;
+        co_return r;
+    };
+    QCoro::waitFor(page.pickVideo());
+    QCOMPARE(page.error(), std::optional<QString>(AppStrings::s(QStringLiteral("moments.videoTooLong"))));
+    QVERIFY(!page.busy());
+}
+
+void TstMomentsPages::publishInOrderWithTexts()
+{
+    std::unique_ptr<MomentsController> c = startedController(Json{{"items", {post("old")}}, {"nextCursor", ""}});
+    QVERIFY(c);
+    ComposeMomentPage page(*c);
+    m_rest->onEnvelope(1020, 1, 3, ok(Json{{"postId", "d1"}}));
+    m_rest->onEnvelope(1020, 1, 4, ok(post("d1")));
+    const QStringList three{image(QStringLiteral("a.png")), image(QStringLiteral("b.png")), image(QStringLiteral("c.png"))};
+    page.addImages(three);
+    page.setText(QStringLiteral("  three  "));
+    page.setVisibility(1);
+    QSignalSpy closed(&page, &ComposeMomentPage::closed);
+    QCoro::waitFor(page.publish());
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(page.statusHistory(), QStringList({QStringLiteral("创建草稿…"), QStringLiteral("上传图片 1/3…"),
+                                                QStringLiteral("上传图片 2/3…"), QStringLiteral("上传图片 3/3…"),
+                                                QStringLiteral("发布中…")}));
+    QCOMPARE(m_rest->envelopes(1020, 1, 3).first().newData,
+             QStringLiteral(R"({"content":"three","visibilityType":1,"audienceUids":[]})"));
+    const QList<FakeRestServer::Upload> uploads = m_rest->uploads();
+    QCOMPARE(uploads.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(uploads[i].field("post_id"), QStringLiteral("d1"));
+        QCOMPARE(QString::fromUtf8(uploads[i].file()->fileName), QFileInfo(three[i]).fileName());
+    }
+    QCOMPARE(c->posts().first()->postId, QStringLiteral("d1"));
+}
+
+void TstMomentsPages::draftWithoutPostIdKeepsTheInput()
+{
+    std::unique_ptr<MomentsController> c = startedController(Json{{"items", Json::array()}, {"nextCursor", ""}});
+    QVERIFY(c);
+    ComposeMomentPage page(*c);
+    m_rest->onEnvelope(1020, 1, 3, ok(Json::object()));
+    page.setText(QStringLiteral("kept"));
+    page.addImages({image(QStringLiteral("k.png"))});
+    QSignalSpy closed(&page, &ComposeMomentPage::closed);
+    QCoro::waitFor(page.publish());
+    QCOMPARE(closed.size(), 0);
+    QCOMPARE(page.error(), std::optional<QString>(QStringLiteral("创建草稿失败")));
+    QCOMPARE(page.text(), QStringLiteral("kept"));
+    QCOMPARE(page.images().size(), 1);
+    QVERIFY(!page.busy());
+    QVERIFY(m_rest->uploads().isEmpty());
+
+    // Validation: blanks only, and an empty audience.
+    page.setText(QStringLiteral("   "));
+    page.removeImage(0);
+    QCoro::waitFor(page.publish());
+    QCOMPARE(page.error(), std::optional<QString>(AppStrings::s(QStringLiteral("moments.needContent"))));
+    page.setText(QStringLiteral("x"));
+    page.setVisibility(3);
+    QCoro::waitFor(page.publish());
+    QCOMPARE(page.error(), std::optional<QString>(AppStrings::s(QStringLiteral("moments.needAudience"))));
+    page.setAudienceMember(QStringLiteral("u9"), true);
+    page.setVisibility(2); // switching the type empties the ticked friends
+    QVERIFY(page.audience().isEmpty());
+}
+
+void TstMomentsPages::escapeWhileBusyIsIgnored()
+{
+    std::unique_ptr<MomentsController> c = startedController(Json{{"items", Json::array()}, {"nextCursor", ""}});
+    QVERIFY(c);
+    ComposeMomentPage page(*c);
+    page.resize(420, 700);
+    page.show();
+    m_rest->onEnvelope(1020, 1, 3, ok(Json::object(), 200));
+    page.setText(QStringLiteral("slow"));
+    QSignalSpy closed(&page, &ComposeMomentPage::closed);
+    QCoro::Task<void> publishing = page.publish();
+    QVERIFY(page.busy());
+    QTest::keyClick(&page, Qt::Key_Escape);
+    page.requestClose();
+    QCOMPARE(closed.size(), 0);
+    QCoro::waitFor(std::move(publishing));
+    QTest::keyClick(page.editor(), Qt::Key_Escape);
+    QCOMPARE(closed.size(), 1);
+}
+
+void TstMomentsPages::notificationsClearTheBadgeEvenWhenTheListFails()
+{
+    std::unique_ptr<MomentsController> c = startedController(Json{{"items", Json::array()}, {"nextCursor", ""}});
+    QVERIFY(c);
+    m_rest->onEnvelope(1020, 4, 1, FakeRestServer::envelopeReply(false, "down"));
+    m_rest->onEnvelope(1020, 4, 2, FakeRestServer::envelopeReply(false, "down"));
+    m_rest->onEnvelope(1020, 4, 3, ok(Json{{"unreadCount", 0}}));
+    MomentsPage page(*c);
+    page.resize(420, 700);
+    page.show();
+    QCOMPARE(page.bell()->badge(), QStringLiteral("5"));
+    page.showNotifications();
+    QVERIFY(QTest::qWaitFor([&] { return page.bell()->badge().isEmpty(); }, 3000));
+    auto *dialog = page.window()->findChild<NotificationsDialog *>();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitFor([&] { return dialog->state() == QLatin1String("error"); }, 3000));
+    QCOMPARE(dialog->error(), std::optional<QString>(QStringLiteral("down")));
+}
+
+void TstMomentsPages::friendPanelRefusalAndPaging()
+{
+    std::unique_ptr<MomentsController> c = startedController(Json{{"items", Json::array()}, {"nextCursor", ""}});
+    QVERIFY(c);
+    m_rest->onEnvelope(1020, 1, 1, FakeRestServer::envelopeReply(false, "对方设置了朋友圈权限"));
+    {
+        FriendMomentsPanel panel(*c, QStringLiteral("u2"), QStringLiteral("Alice"));
+        QCOMPARE(panel.titleBar()->titleText()->text(), QStringLiteral("Alice 的朋友圈"));
+        QVERIFY(QTest::qWaitFor([&] { return panel.state() == QLatin1String("error"); }, 3000));
+    }
+    m_rest->onEnvelope(1020, 1, 1, ok(Json{{"items", {post("a"), post("b")}}, {"nextCursor", "n1"}}));
+    FriendMomentsPanel panel(*c, QStringLiteral("u2"), QStringLiteral("Alice"));
+    QVERIFY(QTest::qWaitFor([&] { return panel.state() == QLatin1String("list"); }, 3000));
+    m_rest->onEnvelope(1020, 1, 1, ok(Json{{"items", {post("b"), post("c")}}, {"nextCursor", ""}}));
+    QCoro::waitFor(panel.loadMore());
+    QCoro::waitFor(panel.loadMore()); // no cursor: nothing asked
+    QCOMPARE(panel.posts().size(), 3);
+    QCOMPARE(m_rest->envelopes(1020, 1, 1).size(), 3);
+    QCOMPARE(m_rest->envelopes(1020, 1, 1).constLast().newData,
+             QStringLiteral(R"({"targetUid":"u2","cursor":"n1","limit":20})"));
+}
+
+QTEST_MAIN(TstMomentsPages)
+#include "tst_moments_pages.moc"
