@@ -194,7 +194,10 @@ MomentVideoInspection inspectNow(const QString &path)
 
 QCoro::Task<MomentVideoInspection> inspect(QString path)
 {
-    const MomentVideoInspection result = co_await QtConcurrent::run([path] { return inspectNow(path); });
+    // Named before the wait: g++ 12 mishandles a temporary inside co_await
+    // (the coroutine was resumed twice and the result freed twice).
+    QFuture<MomentVideoInspection> work = QtConcurrent::run([path] { return inspectNow(path); });
+    const MomentVideoInspection result = co_await work;
     co_return result;
 }
 
