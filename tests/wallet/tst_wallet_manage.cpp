@@ -495,7 +495,8 @@ private slots:
         // No node is the network's current one: the first server node is marked.
         QVERIFY(page->serverNodes().at(0).selected);
         QTRY_VERIFY(page->speedsDone());
-        QCOMPARE(NodePage::speedOf(page->serverNodes().at(0).speed), NodePage::Speed::Fast);
+        // (Its colour depends on the machine's load; the scale has its own table.)
+        QVERIFY(page->serverNodes().at(0).speed->success);
         QCOMPARE(page->serverNodes().at(0).speed->blockNumber, std::optional<qint64>(100));
         QCOMPARE(NodePage::speedOf(page->serverNodes().at(1).speed), NodePage::Speed::Error);
         QCOMPARE(NodePage::speedOf(page->serverNodes().at(2).speed), NodePage::Speed::Error);
