@@ -14,7 +14,7 @@ class AppLocalizations;
 
 // The table of the current UI language (the tables are immutable and shared).
 std::shared_ptr<const AppLocalizations> walletStrings();
-// One text of it.
+// One text of it (the few common texts it lacks come from the desktop table).
 QString wt(QStringView key);
 
 } // namespace qv::wallet

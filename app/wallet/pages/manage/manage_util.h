@@ -17,8 +17,7 @@ void manageToast(const QWidget *context, const QString &text, WalletHost *host =
 
 namespace qv::wallet {
 
-// A wallet text; the few the wallet table lacks ("cancel", "confirm_button",
-// "delete", "more", "acknowledged") come from the desktop table.
+// A wallet text (wt() of a Latin-1 key).
 [[nodiscard]] QString mt(const char *key);
 
 } // namespace qv::wallet
