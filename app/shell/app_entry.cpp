@@ -3,6 +3,7 @@
 #include "app/core/host/desktop_notifications_service.h"
 #include "app/core/theme/theme_controller.h"
 #include "app/ui/theme_look.h"
+#include "app/shell/dapp_windows.h"
 #include "app/shell/desktop_windows.h"
 #include "app/shell/quorvex_desktop_app.h"
 #include "app/shell/session_port.h"
@@ -59,8 +60,10 @@ void start(WindowContext &window)
     auto &theme = window.ensure<ThemeController>([&] { return std::make_unique<ThemeController>(window.preferences()); });
     theme.load();
     ThemeLook::instance().attach(&theme);
-    if (WindowManager *manager = WindowManager::instance())
-        window.ensure<DesktopWindows>([manager] { return std::make_unique<DesktopWindows>(*manager); });
+    if (WindowManager *manager = WindowManager::instance()) {
+        auto &windows = window.ensure<DesktopWindows>([manager] { return std::make_unique<DesktopWindows>(*manager); });
+        DappWindows::installLauncher(window, windows);
+    }
 
     host->setPage(new QuorvexDesktopApp(&window, session));
     QuitConfirmHost::install(window);

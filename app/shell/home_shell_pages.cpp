@@ -10,7 +10,9 @@
 #include "platform/window_context.h"
 
 #ifdef QV_HAVE_WALLET_PAGES
+#include "app/shell/dapp_windows.h"
 #include "app/wallet/pages/host/wallet_assets_page.h"
+#include "app/wallet/pages/host/wallet_host.h"
 #endif
 #ifdef QV_HAVE_FAVORITES_PAGE
 #include "app/chat/favorites/favorites_page.h"
@@ -37,7 +39,9 @@
 
 #ifdef QV_HAVE_DAPP_CENTER
 #include "app/im/session/session_controller.h"
+#include "app/shell/dapp_windows.h"
 #include "app/shell/desktop_windows.h"
+#include "app/web3/window/dapp_window_launcher.h"
 #include "app/web3/center/dapp_center_page.h"
 #include "app/web3/center/dapp_center_port.h"
 #include "app/web3/dapp/dapp_api.h"
@@ -203,7 +207,13 @@ QWidget *dappCenterPage(const HomeShell::PageArgs &args)
     });
     if (DesktopWindows *windows = window->find<DesktopWindows>()) {
         QPointer<DesktopWindows> guard(windows);
-        port.open = [guard](QWidget *, DappInfo dapp) -> QCoro::Task<bool> {
+        port.open = [guard](QWidget *context, DappInfo dapp) -> QCoro::Task<bool> {
+            // The window's launcher (installed with the registry) checks and opens.
+            auto *launcher = dynamic_cast<DappWindowLauncher *>(&DappLauncher::instance());
+            if (launcher) {
+                const bool opened = co_await launcher->open(context, dapp);
+                co_return opened;
+            }
             co_return guard && !guard->openDappWindow(dapp.toJson()).isEmpty();
         };
         QObject::connect(windows, &DesktopWindows::dappWindowClosedTickChanged, &port,
@@ -238,7 +248,12 @@ QWidget *HomeShell::defaultPage(Destination destination, const PageArgs &args)
 #endif
 #ifdef QV_HAVE_WALLET_PAGES
     if (destination == Destination::Assets && args.window)
-        page = qv::wallet::createWalletAssetsPage(&qv::wallet::walletHostFor(*args.window));
+    {
+        qv::wallet::WalletHost &host = qv::wallet::walletHostFor(*args.window);
+        // The wallet browser of the Assets tab (Swap, Buy, dapp:// links).
+        DappWindows::installWalletBrowser(*args.window, host, true);
+        page = qv::wallet::createWalletAssetsPage(&host);
+    }
 #endif
     if (page)
         return page;

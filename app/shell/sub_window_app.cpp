@@ -4,6 +4,7 @@
 #include "app/core/models/dapp_info.h"
 #include "app/core/theme/theme_controller.h"
 #include "app/ui/theme_look.h"
+#include "app/shell/dapp_windows.h"
 #include "app/shell/placeholder_page.h"
 #include "app/shell/session_port.h"
 #include "platform/engine.h"
@@ -80,14 +81,14 @@ QWidget *buildPage(const Json &args, WindowContext *window)
         const Json *record = qv::json::find(args, {"dapp"});
         if (!record || !record->is_object())
             return PlaceholderPage::message(QStringLiteral("dapp"), AppStrings::s(QStringLiteral("sub.missingArgs")));
+        if (window)
+            return DappWindows::buildPage(args, *window);
+        // Without a window (tests): the container the page would be.
         const DappInfo dapp = DappInfo::fromJson(*record);
         const bool trusted = !qv::json::boolean(args, {"untrusted_web"});
         const DappContainerKind kind = resolveDappContainerKind(dapp, trusted);
-        if (kind == DappContainerKind::web3Wallet) {
-            qv::log::line(u"[SubWindow] ", QStringLiteral("Web3 容器 dapp=%1 capabilities=%2")
-                                               .arg(dapp.name, dapp.capabilities.join(u',')));
+        if (kind == DappContainerKind::web3Wallet)
             return new PlaceholderPage(QStringLiteral("web3-dapp-host"), dapp.name);
-        }
         return new PlaceholderPage(kind == DappContainerKind::web2Bridge ? QStringLiteral("dapp-webview-bridge")
                                                                         : QStringLiteral("dapp-webview"),
                                    dapp.name);

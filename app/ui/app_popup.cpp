@@ -155,6 +155,9 @@ void AppPopupMenu::paintEvent(QPaintEvent *)
         if (item.icon) {
             AppIcons::paint(p, QRectF(x, row.center().y() - 7.5 + 0.5, 15, 15), item.icon, iconColor);
             x += 15 + 10;
+        } else if (!item.iconName.isEmpty()) {
+            AppIcons::paintNamed(p, QRectF(x, row.center().y() - 7.5 + 0.5, 15, 15), item.iconName, iconColor);
+            x += 15 + 10;
         }
         p.setFont(font);
         p.setPen(textColor);

@@ -22,6 +22,7 @@ struct AppPopupItem
     QString label; // shown as given
     uint icon = 0; // design code point, 0 for none
     bool danger = false;
+    QString iconName; // a Material icon by name, used when `icon` is 0
 };
 
 // Soft shadow under a rounded card: `blur` pixels wide, moved `dy` down.

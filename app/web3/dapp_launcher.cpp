@@ -38,7 +38,7 @@ std::optional<QUrl> DappLauncher::acceptedUrl(const QString &url)
     const QString scheme = parsed.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return std::nullopt;
-    if (parsed.host().isEmpty())
+    if (parsed.host().isEmpty() || !parsed.userInfo().isEmpty())
         return std::nullopt;
     return parsed;
 }

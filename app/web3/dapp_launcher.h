@@ -24,8 +24,8 @@ public:
     // Installs `launcher` (not owned; null restores the stand-in).
     static void setInstance(DappLauncher *launcher);
 
-    // The address to open: trimmed and parsed, http or https with a host;
-    // none otherwise.
+    // The address to open: trimmed and parsed, http or https with a host and
+    // no user name or password before it; none otherwise.
     static std::optional<QUrl> acceptedUrl(const QString &url);
 
     // Opens `url` as a web page of its own DApp entry ("ad-" + host, named

@@ -1,9 +1,13 @@
 #include "tools/devserver/dev_open_platform.h"
 
+#include "tools/devserver/dev_dapp_pages.h"
+
 #include "fakes/fake_rest_server.h"
 #include "tools/devserver/dev_server.h"
 
 #include <QBuffer>
+
+#include <algorithm>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QImage>
@@ -86,17 +90,6 @@ QByteArray rasterIcon(QColor from, QColor to, const char *format, QSize size = {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
-}
-
-QByteArray homePage(const QString &name, const QString &description)
-{
-    const QString html = QStringLiteral(
-        "<!doctype html><html><head><meta charset=\"utf-8\"><title>%1</title>"
-        "<style>body{font-family:sans-serif;background:#0a0a0f;color:#f5f5fa;margin:0;padding:40px}"
-        "h1{font-size:28px}p{color:#9c9cad}</style></head>"
-        "<body><h1>%1</h1><p>%2</p><p>Served by qv_devserver.</p></body></html>")
-                             .arg(name.toHtmlEscaped(), description.toHtmlEscaped());
-    return html.toUtf8();
 }
 
 } // namespace
@@ -480,7 +473,12 @@ void DevOpenPlatform::installOrigin(Dapp &dapp)
 {
     FakeRestServer &origin = *dapp.origin;
     const QString id = qv::json::text(dapp.record, {"id"});
-    const QByteArray page = homePage(qv::json::text(dapp.record, {"name"}), qv::json::text(dapp.record, {"description"}));
+    // Web3 DApps use the wallet's provider; the others the first-party bridge.
+    const QString name = qv::json::text(dapp.record, {"name"});
+    const QString description = qv::json::text(dapp.record, {"description"});
+    const Json capabilities = dapp.record.value("capabilities", Json::array());
+    const bool web3 = capabilities.is_array() && std::find(capabilities.begin(), capabilities.end(), Json("WEB3")) != capabilities.end();
+    const QByteArray page = web3 ? DevDappPages::web3Page(name, description) : DevDappPages::firstPartyPage(name, description);
     origin.route("GET", QStringLiteral("/"), Reply{200, page, 0, "text/html; charset=utf-8"});
     origin.route("GET", QStringLiteral("/index.html"), Reply{200, page, 0, "text/html; charset=utf-8"});
     const Json record = dapp.record;

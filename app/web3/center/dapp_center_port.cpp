@@ -88,6 +88,11 @@ bool DappApiCenterPort::walletFeaturesEnabled() const
 
 QCoro::Task<bool> DappApiCenterPort::openDapp(QWidget *context, DappInfo dapp)
 {
+    if (open) {
+        // The launcher behind `open` checks the record and tells the user why it refused.
+        const bool opened = co_await open(context, dapp);
+        co_return opened;
+    }
     // What the launcher checks before it opens a window.
     QString refusal;
     if (!dapp.isWebUrl())

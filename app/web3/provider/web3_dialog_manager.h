@@ -107,6 +107,8 @@ public:
     // The confirm action of a transaction: `close` is called with the hash
     // when it was submitted; failures are toasts and the sheet stays.
     void submitTransaction(std::function<void(const QString &hash)> close);
+    // A wallet text by key, else its fallback.
+    QString text(const QString &key, const QString &fallback) const { return t(key, fallback); }
 
 signals:
     void changed();

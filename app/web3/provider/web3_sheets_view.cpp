@@ -13,6 +13,7 @@
 #include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -123,8 +124,9 @@ QWidget *titleWithLeftLine(const QString &title, QWidget *parent)
 QWidget *iconSection(const PageRequester &requester, const QString &subtitle, QWidget *parent)
 {
     auto *box = new QWidget(parent);
+    // Full-width rows (the texts are centred in them): a wrapping subtitle
+    // gets its second line instead of being cut.
     auto *v = new QVBoxLayout(box);
-    v->setAlignment(Qt::AlignHCenter);
     const QString host = QUrl(requester.origin).host();
     if (!host.isEmpty()) {
         auto *h = label(host, 12, QColor(0x99, 0x99, 0x99), 400, box);
@@ -151,8 +153,20 @@ QWidget *detailRow(const DetailItem &item, QWidget *parent, const QColor &valueC
     l->setFixedWidth(90);
     h->addWidget(l, 0, Qt::AlignTop);
     auto *values = new QVBoxLayout;
-    auto *value = label(item.value, 14, valueColor, 400, row);
+    // A long value without blanks (an address, a hash) is shown in lines of
+    // 21 characters; it is then not selectable, so no copy carries the breaks.
+    QString shown = item.value;
+    const bool unbroken = shown.size() > 26 && !shown.contains(QRegularExpression(QStringLiteral("\\s")));
+    if (unbroken) {
+        QStringList lines;
+        for (int i = 0; i < shown.size(); i += 21)
+            lines << shown.mid(i, 21);
+        shown = lines.join(QLatin1Char('\n'));
+    }
+    auto *value = label(shown, 14, valueColor, 400, row);
     value->setAlignment(Qt::AlignRight);
+    if (unbroken)
+        value->setTextInteractionFlags(Qt::NoTextInteraction);
     values->addWidget(value);
     if (item.note && !item.note->isEmpty()) {
         auto *note = label(*item.note, 12, QColor(0x99, 0x99, 0x99), 400, row);
@@ -226,7 +240,7 @@ void Web3DialogWidget::rebuild()
     for (const DetailItem &item : d.items)
         v->addWidget(detailRow(item, m_body));
     if (m_manager->isTransaction()) {
-        const QString feeLabel = m_manager->detailData().isLoadingFee || d.feeError ? QStringLiteral("Network Fee") : QStringLiteral("Network Fee");
+        const QString feeLabel = m_manager->text(QStringLiteral("network_fee"), QStringLiteral("网络费"));
         if (const wallet::NetworkFeeOption *option = d.selectedOption()) {
             const QString symbol = option->symbol.value_or(QStringLiteral("ETH"));
             DetailItem fee{feeLabel,
@@ -234,8 +248,11 @@ void Web3DialogWidget::rebuild()
                                                                  QString::number(option->maxFeeEth(), 'f', 8)),
                            std::nullopt};
             if (option->estimatedFeeUsd() && option->maxFeeUsd())
-                fee.note = QStringLiteral("Estimated:$%1 ~ Maximum:$%2")
-                               .arg(QString::number(*option->estimatedFeeUsd(), 'f', 6), QString::number(*option->maxFeeUsd(), 'f', 6));
+                fee.note = QStringLiteral("%1:$%2 ~ %3:$%4")
+                               .arg(m_manager->text(QStringLiteral("estimated"), QStringLiteral("预估")),
+                                    QString::number(*option->estimatedFeeUsd(), 'f', 6),
+                                    m_manager->text(QStringLiteral("maximum"), QStringLiteral("最大")),
+                                    QString::number(*option->maxFeeUsd(), 'f', 6));
             auto *row = detailRow(fee, m_body);
             row->setObjectName(QStringLiteral("web3FeeRow"));
             v->addWidget(row);
@@ -245,7 +262,7 @@ void Web3DialogWidget::rebuild()
                                                          {FeeTier::standard, QStringLiteral("standard")},
                                                          {FeeTier::fast, QStringLiteral("fast")}};
             for (const auto &[tier, name] : names) {
-                auto *b = new QPushButton(name, m_body);
+                auto *b = new QPushButton(m_manager->text(QStringLiteral("network_fee_") + name, name), m_body);
                 b->setObjectName(QStringLiteral("web3FeeTier_") + name);
                 b->setCheckable(true);
                 b->setChecked(d.selectedTier() == tier);
@@ -256,12 +273,15 @@ void Web3DialogWidget::rebuild()
             }
             v->addLayout(tiers);
         } else if (d.isLoadingFee || (d.feeError && !d.feeError->isEmpty())) {
-            DetailItem fee{feeLabel, d.isLoadingFee ? QStringLiteral("Loading...") : QString(), d.feeError};
+            DetailItem fee{feeLabel, d.isLoadingFee ? m_manager->text(QStringLiteral("loading"), QStringLiteral("加载中")) : QString(),
+                           d.feeError};
             v->addWidget(detailRow(fee, m_body, d.isLoadingFee ? QColor(0xF0, 0x90, 0x00) : QColor(0xFF, 0x3B, 0x30)));
         }
     }
     if (d.rawData) {
-        auto *toggle = new QPushButton((m_moreOpen ? QStringLiteral("▲ ") : QStringLiteral("▼ ")) + QStringLiteral("More details"), m_body);
+        auto *toggle = new QPushButton((m_moreOpen ? QStringLiteral("▲ ") : QStringLiteral("▼ ")) +
+                                       m_manager->text(QStringLiteral("more_details"), QStringLiteral("更多详情")),
+                                   m_body);
         toggle->setObjectName(QStringLiteral("web3MoreDetails"));
         toggle->setFlat(true);
         toggle->setStyleSheet(QStringLiteral("color:#2980FE;border:none"));
@@ -282,7 +302,8 @@ void Web3DialogWidget::rebuild()
         }
     }
     v->addSpacing(3);
-    v->addLayout(buttons(m_body, QStringLiteral("Cancel"), QStringLiteral("Confirm"), [this] { emit cancelled(); },
+    v->addLayout(buttons(m_body, m_manager->text(QStringLiteral("cancel"), QStringLiteral("取消")),
+                         m_manager->text(QStringLiteral("confirm_button"), QStringLiteral("确认")), [this] { emit cancelled(); },
                          [this] { emit confirmed(); }));
     updateGeometry();
 }

@@ -1,0 +1,325 @@
+#include "app/shell/dapp_windows.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/core/models/dapp_info.h"
+#include "app/im/session/session_controller.h"
+#include "app/shell/desktop_windows.h"
+#include "app/shell/sub_window_app.h"
+#include "app/ui/app_button.h"
+#include "app/ui/app_label.h"
+#include "app/ui/theme_look.h"
+#include "app/wallet/pages/host/wallet_assets_page.h"
+#include "app/wallet/pages/host/wallet_host.h"
+#include "app/wallet/pages/host/wallet_host_app.h"
+#include "app/wallet/pages/kit/wallet_navigator.h"
+#include "app/web3/browser/browser_controller.h"
+#include "app/web3/browser/browser_page.h"
+#include "app/web3/browser/wallet_browser.h"
+#include "app/web3/dapp/dapp_api.h"
+#include "app/web3/provider/web3_sheets_view.h"
+#include "app/web3/window/dapp_js_bridge.h"
+#include "app/web3/window/dapp_web_view_page.h"
+#include "app/web3/window/dapp_window_launcher.h"
+#include "platform/log.h"
+#include "platform/window_context.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace DappWindows {
+
+namespace {
+
+// The browser page pushed on the wallet app's navigator. The navigator
+// deletes what it pops; the browser keeps its page (and the tabs' views in
+// it), so the page is taken back out of the route first.
+class WalletBrowserNavigator : public qv::web3::BrowserNavigator
+{
+public:
+    WalletBrowserNavigator(qv::wallet::WalletHost &host, std::function<void()> onPopped)
+        : m_host(&host), m_onPopped(std::move(onPopped))
+    {
+    }
+
+    void pushPage(QWidget *page, std::function<void()> popped) override
+    {
+        qv::wallet::WalletNavigator *navigator = m_host ? m_host->navigator() : nullptr;
+        if (!navigator || !page)
+            return;
+        auto *route = new QWidget;
+        route->setObjectName(QStringLiteral("walletBrowserRoute"));
+        auto *layout = new QVBoxLayout(route);
+        layout->setContentsMargins(0, 0, 0, 0);
+        page->setParent(route);
+        layout->addWidget(page);
+        page->show();
+        QPointer<QWidget> kept(page);
+        std::function<void()> after = m_onPopped;
+        navigator->pushRoute(route, qv::wallet::WalletNavigator::RouteKind::Page, QStringLiteral("/browser"),
+                             [kept, popped, after](const QVariant &) {
+                                 if (kept) {
+                                     kept->hide();
+                                     kept->setParent(nullptr);
+                                 }
+                                 if (popped)
+                                     popped();
+                                 if (after)
+                                     after();
+                             });
+        m_route = route;
+    }
+
+    void popPage() override
+    {
+        qv::wallet::WalletNavigator *navigator = m_host ? m_host->navigator() : nullptr;
+        if (navigator && m_route)
+            navigator->finish(m_route);
+    }
+
+private:
+    QPointer<qv::wallet::WalletHost> m_host;
+    std::function<void()> m_onPopped;
+    QPointer<QWidget> m_route;
+};
+
+// What the window keeps for its wallet browser.
+struct WalletBrowserParts
+{
+    std::unique_ptr<qv::web3::Web3SheetsView> sheets;
+    std::unique_ptr<WalletBrowserNavigator> navigator;
+};
+
+// The home of a web3 DApp window's wallet app: starts the window's wallet,
+// then opens the DApp in the wallet browser; a failed start shows its error
+// with Retry.
+class DappWeb3Gate : public QWidget
+{
+public:
+    DappWeb3Gate(WindowContext &window, qv::wallet::WalletHost &host, DappInfo dapp)
+        : m_window(&window), m_host(&host), m_dapp(std::move(dapp))
+    {
+        setObjectName(QStringLiteral("dappWeb3Gate"));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 24, 24, 24);
+        column->addStretch(1);
+        m_status = AppLabel::key(QStringLiteral("dapp.loading"), TextLook{14, 400}, this);
+        m_status->setAlignment(Qt::AlignCenter);
+        column->addWidget(m_status);
+        m_error = new QLabel(this);
+        m_error->setObjectName(QStringLiteral("dappWeb3GateError"));
+        m_error->setWordWrap(true);
+        m_error->setAlignment(Qt::AlignCenter);
+        m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_error->hide();
+        column->addWidget(m_error);
+        m_retry = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.retry")); }, this);
+        m_retry->setObjectName(QStringLiteral("dappWeb3GateRetry"));
+        m_retry->hide();
+        connect(m_retry, &QAbstractButton::clicked, this, [this] { start(); });
+        column->addWidget(m_retry, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+        QTimer::singleShot(0, this, [this] { start(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), ThemeLook::color(AppTheme::chatBg()));
+    }
+
+private:
+    void start()
+    {
+        m_retry->hide();
+        m_error->hide();
+        m_status->setTextSource([] { return AppStrings::s(QStringLiteral("dapp.loading")); });
+        [](QPointer<DappWeb3Gate> self) -> QCoro::Task<void> {
+            if (!self || !self->m_host)
+                co_return;
+            const qv::wallet::Status started = co_await self->m_host->bootstrap().ensureInitialized(true);
+            if (!self || !self->m_host || !self->m_window)
+                co_return;
+            if (!started) {
+                self->fail(started.error());
+                co_return;
+            }
+            self->m_host->registerControllers();
+            qv::wallet::WalletBrowser *browser =
+                self->m_host->browserFactory ? self->m_host->browserFactory(*self->m_host) : nullptr;
+            if (!browser) {
+                self->fail(QStringLiteral("web3 wallet: no browser"));
+                co_return;
+            }
+            const qv::wallet::Status opened =
+                co_await browser->openUrl(self->m_dapp.homeUrl.value_or(QString()), self->m_dapp.name, true);
+            if (self && !opened)
+                self->fail(opened.error());
+        }(this);
+    }
+
+    void fail(const QString &error)
+    {
+        qv::log::line(u"[DappWeb3] ", QStringLiteral("start failed: ") + error);
+        m_status->setTextSource([] { return AppStrings::s(QStringLiteral("assets.initFailed")); });
+        m_error->setText(error);
+        m_error->show();
+        m_retry->show();
+    }
+
+    QPointer<WindowContext> m_window;
+    QPointer<qv::wallet::WalletHost> m_host;
+    DappInfo m_dapp;
+    AppLabel *m_status;
+    QLabel *m_error;
+    AppButton *m_retry;
+};
+
+// Closing the wallet browser of a web3 DApp window deletes its tabs, then
+// closes the window (also when a deletion fails).
+QCoro::Task<void> teardownAndClose(QPointer<WindowContext> window)
+{
+    if (!window)
+        co_return;
+    if (auto *session = window->find<qv::web3::WalletBrowserSession>())
+        co_await session->controller().discardTabsAfterBrowserPopped();
+    if (window)
+        co_await SubWindowApp::closeSelfWindow(*window);
+}
+
+QWidget *web3HostPage(WindowContext &window, const DappInfo &dapp)
+{
+    qv::wallet::WalletHost &host = qv::wallet::walletHostFor(window);
+    QPointer<WindowContext> guard(&window);
+    // On the next turn: the navigator also reports its routes when it goes
+    // away with the window, and then nothing is left to close.
+    installWalletBrowser(window, host, false, [guard] {
+        if (guard)
+            QTimer::singleShot(0, guard.data(), [guard] { teardownAndClose(guard); });
+    });
+    auto *gate = new DappWeb3Gate(window, host, dapp);
+    auto *app = new qv::wallet::WalletHostApp(&host, gate, qv::wallet::WalletHostApp::Options{false, false});
+    app->setObjectName(QStringLiteral("dappWeb3HostPage"));
+    return app;
+}
+
+QWidget *webPage(WindowContext &window, const DappInfo &dapp, bool bridge)
+{
+    bindDappApi(window);
+    QPointer<WindowContext> guard(&window);
+    DappWebViewPage::Hooks hooks;
+    hooks.closeWindow = [guard] {
+        if (guard)
+            SubWindowApp::closeSelfWindow(*guard);
+    };
+    QPointer<SessionController> session(&SessionController::instance(window));
+    auto host = std::make_shared<WindowDappBridgeHost>(
+        nullptr, &DappApi::instance(window), [session] { return session && session->walletFeaturesEnabled(); });
+    hooks.bridgeHost = host;
+    auto *page = new DappWebViewPage(dapp, bridge, std::move(hooks));
+    // The bridge's sheets and notices open over the page.
+    host->setContext(page);
+    return page;
+}
+
+} // namespace
+
+void bindDappApi(WindowContext &window)
+{
+    QPointer<SessionController> session(&SessionController::instance(window));
+    DappApi &api = DappApi::instance(window);
+    api.bindTokenProvider([session] { return session ? session->quorvexJwt() : std::nullopt; });
+    api.bindImCredentialProvider(
+        [session]() -> std::optional<QString> {
+            return session && session->user() ? std::optional(session->user()->token) : std::nullopt;
+        },
+        [session]() -> std::optional<QString> {
+            return session && session->user() ? std::optional(session->user()->userUid) : std::nullopt;
+        });
+}
+
+void installLauncher(WindowContext &main, DesktopWindows &windows)
+{
+    bindDappApi(main);
+    QPointer<DesktopWindows> registry(&windows);
+    QPointer<DappApi> api(&DappApi::instance(main));
+    DappWindowLauncher::Hooks hooks;
+    hooks.getDetail = [api](QString id) -> QCoro::Task<std::optional<DappInfo>> {
+        if (!api)
+            co_return std::nullopt;
+        std::optional<DappInfo> detail = co_await api->getDetail(id);
+        co_return detail;
+    };
+    hooks.openWindow = [registry](const DappInfo &dapp, bool untrusted, QString *error) {
+        if (!registry) {
+            *error = QStringLiteral("no window registry");
+            return false;
+        }
+        if (registry->openDappWindow(dapp.toJson(), untrusted).isEmpty()) {
+            *error = QStringLiteral("the window manager made no window");
+            return false;
+        }
+        return true;
+    };
+    struct Installed
+    {
+        std::unique_ptr<DappWindowLauncher> launcher;
+        ~Installed()
+        {
+            if (&DappLauncher::instance() == launcher.get())
+                DappLauncher::setInstance(nullptr);
+        }
+    };
+    auto installed = std::make_unique<Installed>();
+    installed->launcher = std::make_unique<DappWindowLauncher>(std::move(hooks));
+    DappLauncher::setInstance(installed->launcher.get());
+    main.set<Installed>(std::move(installed));
+}
+
+QWidget *buildPage(const Json &args, WindowContext &window)
+{
+    const Json *record = qv::json::find(args, {"dapp"});
+    if (!record || !record->is_object())
+        return nullptr;
+    const DappInfo dapp = DappInfo::fromJson(*record);
+    const DappContainerKind kind = resolveDappContainerKind(dapp, DappWindowLauncher::trustedFromArgs(args));
+    if (kind == DappContainerKind::web3Wallet) {
+        qv::log::line(u"[SubWindow] ", QStringLiteral("Web3 容器 dapp=%1 capabilities=%2")
+                                           .arg(dapp.name, dapp.capabilities.join(u',')));
+        return web3HostPage(window, dapp);
+    }
+    return webPage(window, dapp, kind == DappContainerKind::web2Bridge);
+}
+
+void installWalletBrowser(WindowContext &window, qv::wallet::WalletHost &host, bool restoreCachedTabs,
+                          std::function<void()> onBrowserPopped)
+{
+    QPointer<WindowContext> guard(&window);
+    host.browserFactory = [guard, restoreCachedTabs, onBrowserPopped](qv::wallet::WalletHost &h) -> qv::wallet::WalletBrowser * {
+        if (!guard || !h.container())
+            return nullptr;
+        WindowContext &w = *guard;
+        auto &parts = w.ensure<WalletBrowserParts>([] { return std::make_unique<WalletBrowserParts>(); });
+        QPointer<qv::wallet::WalletHost> hostGuard(&h);
+        if (!parts.sheets) {
+            parts.sheets = std::make_unique<qv::web3::Web3SheetsView>(
+                [hostGuard]() -> QWidget * { return hostGuard ? hostGuard->navigator() : nullptr; }, h.container());
+        }
+        if (!parts.navigator)
+            parts.navigator = std::make_unique<WalletBrowserNavigator>(h, onBrowserPopped);
+        qv::web3::WalletBrowserSession::Setup setup;
+        setup.wallet = h.container();
+        setup.sheets = parts.sheets.get();
+        qv::web3::BrowserController &controller =
+            qv::web3::resolveWalletBrowserController(w, std::move(setup), restoreCachedTabs);
+        controller.setNavigator(parts.navigator.get());
+        controller.setPageFactory([](qv::web3::BrowserController *c) -> QWidget * { return new qv::web3::BrowserPage(c); });
+        return &controller;
+    };
+}
+
+} // namespace DappWindows

@@ -1,0 +1,55 @@
+#pragma once
+
+// A scripted host of the first-party bridge: the answers of the sheets and of
+// the open platform are set beforehand, every question is recorded.
+
+#include "app/web3/window/dapp_js_bridge.h"
+
+#include <QStringList>
+
+class FakeDappBridgeHost : public DappBridgeHost
+{
+public:
+    std::optional<QString> token = QStringLiteral("jwt-1");
+    bool walletFeatures = true;
+    bool allow = true;
+    std::optional<QString> pin = QStringLiteral("123456");
+    DappApiOutcome<std::optional<Json>> grant{Json{{"code", "code-1"}}, std::nullopt};
+    DappPaymentResult payment{true, QStringLiteral("o-1"), QStringLiteral("t-9"), std::nullopt};
+
+    QList<QStringList> consents;
+    QStringList pinAsks;   // "amount|currency|name|subject"
+    QStringList grants;    // "clientId|challenge|redirect|scopes|state"
+    QStringList payments;  // "amount|clientId|currency|orderId|pin|subject"
+    QStringList notices;
+
+    std::optional<QString> quorToken() const override { return token; }
+    bool walletFeaturesEnabled() const override { return walletFeatures; }
+    QCoro::Task<bool> askConsent(DappInfo, QStringList scopes) override
+    {
+        consents << scopes;
+        co_return allow;
+    }
+    QCoro::Task<DappApiOutcome<std::optional<Json>>> grantAuthorization(QString clientId, QString challenge,
+                                                                        QString redirect, QStringList scopes,
+                                                                        QString state) override
+    {
+        grants << QStringList{clientId, challenge, redirect, scopes.join(u' '), state}.join(u'|');
+        DappApiOutcome<std::optional<Json>> out = grant;
+        co_return out;
+    }
+    QCoro::Task<std::optional<QString>> askPin(QString amount, QString currency, QString name, QString subject) override
+    {
+        pinAsks << QStringList{amount, currency, name, subject}.join(u'|');
+        std::optional<QString> out = pin;
+        co_return out;
+    }
+    QCoro::Task<DappPaymentResult> requestPayment(QString amount, QString clientId, QString currency, QString orderId,
+                                                  QString pinText, QString subject) override
+    {
+        payments << QStringList{amount, clientId, currency, orderId, pinText, subject}.join(u'|');
+        DappPaymentResult out = payment;
+        co_return out;
+    }
+    void notice(const QString &text) override { notices << text; }
+};

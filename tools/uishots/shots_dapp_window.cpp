@@ -1,0 +1,75 @@
+// Shots of a DApp window's web page: the page with its title bar over a local
+// page, the page of a DApp without a home URL, its menu and its details.
+#include "tools/uishots/uishot.h"
+
+#include "app/web3/window/dapp_web_view_page.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+namespace {
+
+const QString kPage = QStringLiteral(
+    "data:text/html;charset=utf-8,<html><head><title>Home</title></head><body style='margin:0;background:%230a0a0f;"
+    "color:%23f5f5fa;font-family:sans-serif;padding:28px'><h2>Pay Demo</h2><p style='color:%239c9cad'>Pays an order "
+    "with the payment PIN</p><div style='background:%23FE2C55;border-radius:10px;padding:12px;text-align:center'>"
+    "Pay 9.90 USDT</div></body></html>");
+
+DappInfo fixture(bool withHome)
+{
+    DappInfo d;
+    d.id = QStringLiteral("pay");
+    d.clientId = QStringLiteral("cli_pay");
+    d.name = QStringLiteral("Pay Demo");
+    d.description = QStringLiteral("Pays an order with the payment PIN");
+    d.scopes = {QStringLiteral("profile"), QStringLiteral("payment.create")};
+    if (withHome)
+        d.homeUrl = kPage;
+    return d;
+}
+
+// The page over a loaded local page (loading ends within the time limit).
+DappWebViewPage *loadedPage(QSize size, bool withHome = true)
+{
+    DappWebViewPage::Hooks hooks;
+    hooks.closeWindow = [] {};
+    auto *page = new DappWebViewPage(fixture(withHome), true, hooks);
+    page->setAttribute(Qt::WA_DontShowOnScreen);
+    page->resize(size);
+    page->show();
+    QElapsedTimer clock;
+    clock.start();
+    while (withHome && page->progress() < 1 && clock.elapsed() < 15000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return page;
+}
+
+} // namespace
+
+QV_UISHOT(dapp_window_page, 390, 700)
+{
+    return loadedPage({390, 700});
+}
+
+QV_UISHOT(dapp_window_no_home, 390, 500)
+{
+    return loadedPage({390, 500}, false);
+}
+
+QV_UISHOT(dapp_window_menu, 390, 500)
+{
+    DappWebViewPage *page = loadedPage({390, 500}, false);
+    page->showMenu();
+    return page;
+}
+
+QV_UISHOT(dapp_window_details, 520, 600)
+{
+    DappWebViewPage *page = loadedPage({520, 600}, false);
+    DappInfo d = fixture(true);
+    d.homeUrl = QStringLiteral("http://127.0.0.1:41234/");
+    d.renderType = QStringLiteral("FLUTTER_WEB");
+    DappWebViewPage::openDetailDialog(page, d);
+    return page;
+}
