@@ -1,5 +1,6 @@
 #include "app/web3/provider/web3_sheets_view.h"
 
+#include "app/core/l10n/app_strings.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_overlay.h"
 #include "app/ui/theme_look.h"
@@ -302,8 +303,8 @@ void Web3DialogWidget::rebuild()
         }
     }
     v->addSpacing(3);
-    v->addLayout(buttons(m_body, m_manager->text(QStringLiteral("cancel"), QStringLiteral("取消")),
-                         m_manager->text(QStringLiteral("confirm_button"), QStringLiteral("确认")), [this] { emit cancelled(); },
+    v->addLayout(buttons(m_body, m_manager->text(QStringLiteral("cancel"), AppStrings::s(QStringLiteral("web3.sheetCancel"))),
+                         m_manager->text(QStringLiteral("confirm_button"), AppStrings::s(QStringLiteral("web3.sheetConfirm"))), [this] { emit cancelled(); },
                          [this] { emit confirmed(); }));
     updateGeometry();
 }
@@ -324,8 +325,8 @@ DappConnectWidget::DappConnectWidget(const QString &address, const PageRequester
                              12, QColor(0x99, 0x99, 0x99), 400, this);
     v->addWidget(permission);
     v->addSpacing(10);
-    v->addLayout(buttons(this, text(QStringLiteral("cancel"), QStringLiteral("取消")),
-                         text(QStringLiteral("confirm_button"), QStringLiteral("确认")), [this] { emit cancelled(); },
+    v->addLayout(buttons(this, text(QStringLiteral("cancel"), AppStrings::s(QStringLiteral("web3.sheetCancel"))),
+                         text(QStringLiteral("confirm_button"), AppStrings::s(QStringLiteral("web3.sheetConfirm"))), [this] { emit cancelled(); },
                          [this] { emit confirmed(); }));
 }
 
