@@ -2,6 +2,7 @@
 // factory is registered for them: the pages that exist, else a placeholder
 // named after the destination.
 #include "app/core/l10n/app_strings.h"
+#include "app/shell/group_screens.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/live_meeting_host.h"
 #include "app/shell/placeholder_page.h"
@@ -157,6 +158,22 @@ QWidget *chatPage(const HomeShell::PageArgs &args)
     };
     page->onOpenVideo = [page](const VideoOpenRequest &request) {
         DesktopVideoPlayerPage::open(page, request.url, request.title, request.extension);
+    };
+    QPointer<WindowContext> groupWindow(window);
+    page->onOpenGroupInfo = [page, groupWindow, shell](const QString &gid, const QString &title) {
+        const Conversation conversation = page->conversation();
+        if (groupWindow)
+            GroupScreens::openGroupInfo(page, *groupWindow, gid, title, [shell, conversation](const QString &fp) {
+                shell->locateMessage(conversation, fp);
+            });
+    };
+    page->onOpenGroupShare = [page, groupWindow, shell](const QString &gid, const QString &title, bool isOwner) {
+        const Conversation conversation = page->conversation();
+        if (groupWindow)
+            GroupScreens::openGroupShare(page, *groupWindow, gid, title, isOwner, std::nullopt,
+                                         [shell, conversation](const QString &fp) {
+                                             shell->locateMessage(conversation, fp);
+                                         });
     };
 #ifdef QV_HAVE_CALLS
     QPointer<WindowContext> windowGuard(window);

@@ -133,6 +133,15 @@ bool DevServer::start(const Options &options)
         return false;
     }
     m_moments->install(m_rest);
+    m_groups = std::make_unique<DevGroups>(m_store, [this](const QString &token) {
+        return m_store.uidOfToken(token, kAccess, nowMs());
+    });
+    m_groups->log = [this](const QString &line) { say(line); };
+    if (!m_groups->open(options.database)) {
+        m_error = QStringLiteral("cannot open the group tables: %1").arg(m_groups->lastError());
+        return false;
+    }
+    m_groups->install(m_rest);
     return true;
 }
 
@@ -293,46 +302,6 @@ void DevServer::installEnvelopes()
         }
         return okText(list);
     });
-    // A group's details and members, for its members only.
-    m_rest.onEnvelope(1016, 25, 8, [this](const Envelope &e) {
-        const std::optional<QString> me = callerOf(e);
-        if (!me)
-            return unauthorised();
-        const QString gid = qv::json::text(newData(e), {"gid"});
-        const std::optional<DevStore::Group> g = m_store.group(gid);
-        if (!g || !m_store.isMember(gid, *me))
-            return ok(nullptr);
-        Json o = Json::object();
-        o["g_name"] = qv::json::utf8(g->name);
-        o["g_notice"] = nullptr;
-        o["g_owner_user_uid"] = qv::json::utf8(g->ownerUid);
-        o["g_member_count"] = std::to_string(m_store.membersOf(gid).size());
-        o["my_is_admin"] = g->ownerUid == *me ? "1" : "0";
-        return okText(o);
-    });
-    m_rest.onEnvelope(1016, 25, 9, [this](const Envelope &e) {
-        const std::optional<QString> me = callerOf(e);
-        if (!me)
-            return unauthorised();
-        const Json d = newData(e);
-        const QString gid = qv::json::text(d, {"gid"});
-        if (!m_store.isMember(gid, *me))
-            return okText(Json{{"members", Json::array()}, {"totalCount", 0}});
-        const std::optional<DevStore::Group> g = m_store.group(gid);
-        const qint64 offset = std::max<qint64>(0, qv::json::integer(d, {"offset"}));
-        const qint64 limit = std::clamp<qint64>(qv::json::integer(d, {"limit"}, 200), 1, 500);
-        const QStringList uids = m_store.membersOf(gid);
-        Json members = Json::array();
-        for (qsizetype i = offset; i < uids.size() && i < offset + limit; ++i) {
-            const std::optional<DevStore::User> u = m_store.userByUid(uids[i]);
-            if (!u)
-                continue;
-            Json m = friendJson(*u);
-            m["is_admin"] = g && g->ownerUid == u->uid ? "1" : "0";
-            members.push_back(m);
-        }
-        return okText(Json{{"members", members}, {"totalCount", uids.size()}});
-    });
     // A new group of the caller and the members they chose.
     m_rest.onEnvelope(1016, 24, 7, [this](const Envelope &e) {
         const std::optional<QString> me = callerOf(e);
@@ -361,21 +330,8 @@ void DevServer::installEnvelopes()
         o["g_owner_user_uid"] = qv::json::utf8(g->ownerUid);
         return okText(o);
     });
-    // Group shares: marks on messages of a group the caller is in.
-    for (const int action : {28, 29}) {
-        m_rest.onEnvelope(1016, 24, action, [this, action](const Envelope &e) {
-            const std::optional<QString> me = callerOf(e);
-            if (!me)
-                return unauthorised();
-            const Json d = newData(e);
-            const QString gid = qv::json::text(d, {"gid"});
-            const QString fp = qv::json::text(d, {"source_fp"});
-            if (!m_store.isMember(gid, *me) || fp.isEmpty())
-                return ok(nullptr);
-            const bool done = action == 28 ? m_store.markShared(gid, fp, *me) : m_store.unmarkShared(gid, fp);
-            return done ? ok("1") : ok(nullptr);
-        });
-    }
+    // Group details, members and management: DevGroups.
+    // Group shares, newest first.
     m_rest.onEnvelope(1016, 25, 22, [this](const Envelope &e) {
         const std::optional<QString> me = callerOf(e);
         if (!me)

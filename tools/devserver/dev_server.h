@@ -2,6 +2,7 @@
 
 #include "fakes/fake_account_services.h"
 #include "fakes/fake_rest_server.h"
+#include "tools/devserver/dev_groups.h"
 #include "tools/devserver/dev_im_server.h"
 #include "tools/devserver/dev_moments.h"
 #include "tools/devserver/dev_store.h"
@@ -81,6 +82,7 @@ private:
     DevStore m_store;
     std::unique_ptr<DevImServer> m_im;
     std::unique_ptr<DevMoments> m_moments;
+    std::unique_ptr<DevGroups> m_groups;
     QDir m_files;
     QString m_error;
     QString m_appKey;

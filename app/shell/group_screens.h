@@ -1,0 +1,32 @@
+#pragma once
+
+// The group screens of a window, as the shell opens them: the group's
+// information panel as a dialog (from a group chat) and its shared materials,
+// over the window's session.
+//
+// Main thread.
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class GroupSession;
+class QWidget;
+class WindowContext;
+
+namespace GroupScreens {
+
+// The window's session as the group screens see it (made once).
+GroupSession &sessionOf(WindowContext &window);
+
+// The information panel of `gid` as a dialog over `context`; `onLocateMessage`
+// shows one of the group's messages in its chat.
+void openGroupInfo(QWidget *context, WindowContext &window, const QString &gid, const QString &title,
+                   std::function<void(QString)> onLocateMessage);
+
+// The shared materials of a group over `context`.
+void openGroupShare(QWidget *context, WindowContext &window, const QString &gid, const QString &title, bool isOwner,
+                    std::optional<QString> notice, std::function<void(QString)> onLocateMessage);
+
+} // namespace GroupScreens

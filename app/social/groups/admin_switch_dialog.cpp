@@ -1,0 +1,188 @@
+#include "app/social/groups/admin_switch_dialog.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/app_button.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_label.h"
+#include "app/ui/app_switch.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
+#include "app/ui/profile_chrome_widgets.h"
+#include "app/ui/theme_look.h"
+#include "app/ui/user_avatar.h"
+
+#include <QCoroSignal>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+AdminSwitchDialog::AdminSwitchDialog(QList<GroupMemberInfo> members, QString token, Search search, SetAdmin setAdmin,
+                                     QWidget *parent)
+    : QWidget(parent), m_base(std::move(members)), m_token(std::move(token)), m_search(std::move(search)),
+      m_setAdmin(std::move(setAdmin))
+{
+    setObjectName(QStringLiteral("group-admins-dialog-body"));
+    setFixedSize(360, 420);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(QStringLiteral("group-admins-search"));
+    m_field->setFont(ThemeLook::font(13));
+    m_field->setPlaceholderText(AppStrings::s(QStringLiteral("group.adminSearchHint")));
+    m_field->addAction(QIcon(AppIcons::pixmap(0xE567, 18, ThemeLook::color(&AppTheme::textSecondary))),
+                       QLineEdit::LeadingPosition);
+    m_field->setMinimumHeight(34);
+    column->addWidget(m_field);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *list = new QWidget;
+    m_rows = new QVBoxLayout(list);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    scroll->setWidget(list);
+    list->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+    m_list = scroll;
+    m_empty = AppLabel::plain(QString(), TextLook{13, 400, &AppTheme::textSecondary}, this);
+    m_empty->setObjectName(QStringLiteral("group-admins-empty"));
+    static_cast<AppLabel *>(m_empty)->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_empty, 1);
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, [this] { runSearch(m_pendingQuery); });
+    connect(m_field, &QLineEdit::textChanged, this, &AdminSwitchDialog::onSearchChanged);
+    rebuildRows();
+}
+
+void AdminSwitchDialog::onSearchChanged(const QString &text)
+{
+    m_timer->stop();
+    const QString q = text.trimmed();
+    if (q.isEmpty()) {
+        ++m_searchSeq;
+        m_query.clear();
+        m_searchResults.clear();
+        m_searching = false;
+        rebuildRows();
+        return;
+    }
+    m_pendingQuery = q;
+    m_timer->start(debounceMs);
+}
+
+QCoro::Task<void> AdminSwitchDialog::runSearch(QString query)
+{
+    QPointer<AdminSwitchDialog> self(this);
+    const int seq = ++m_searchSeq;
+    m_query = query;
+    m_searching = true;
+    rebuildRows();
+    QList<GroupMemberInfo> results;
+    if (m_search)
+        results = co_await m_search(query);
+    if (!self || seq != m_searchSeq)
+        co_return;
+    m_searchResults = results;
+    m_searching = false;
+    rebuildRows();
+}
+
+QCoro::Task<void> AdminSwitchDialog::switchChanged(GroupMemberInfo row, bool value)
+{
+    QPointer<AdminSwitchDialog> self(this);
+    if (m_busyUid || !m_setAdmin)
+        co_return;
+    m_busyUid = row.userUid;
+    rebuildRows();
+    const std::optional<QString> reply = co_await m_setAdmin(row, value);
+    if (!self)
+        co_return;
+    m_busyUid.reset();
+    if (reply && *reply == QLatin1String(GroupRules::kDone)) {
+        m_changed = true;
+        for (QList<GroupMemberInfo> *list : {&m_base, &m_searchResults})
+            for (GroupMemberInfo &m : *list)
+                if (m.userUid == row.userUid)
+                    m.isAdmin = value;
+    }
+    rebuildRows();
+}
+
+void AdminSwitchDialog::rebuildRows()
+{
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        if (item->widget()) {
+            item->widget()->hide();
+            item->widget()->deleteLater();
+        }
+        delete item;
+    }
+    const QList<GroupMemberInfo> &rows = visibleRows();
+    m_empty->setVisible(rows.isEmpty());
+    m_list->setVisible(!rows.isEmpty());
+    static_cast<AppLabel *>(m_empty)->setTextSource([searching = m_searching] {
+        return searching ? QString() : AppStrings::s(QStringLiteral("group.adminSearchEmpty"));
+    });
+    QPointer<AdminSwitchDialog> self(this);
+    for (const GroupMemberInfo &m : rows) {
+        auto *row = new QWidget;
+        row->setObjectName(QStringLiteral("group-admin-row-") + m.userUid);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(4, 6, 4, 6);
+        line->setSpacing(12);
+        UserAvatarInfo info;
+        info.id = m.userUid;
+        info.name = GroupRules::displayName(m);
+        info.avatarFileName = m.userAvatarFileName;
+        info.authToken = m_token;
+        info.size = 32;
+        line->addWidget(new UserAvatar(info));
+        auto *name = new ChromeText(GroupRules::displayName(m), TextLook{13, 400, &AppTheme::textPrimary});
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        line->addWidget(name, 1);
+        AppSwitch::OnChanged onChanged;
+        if (!m_busyUid)
+            onChanged = [self, m](bool v) {
+                if (self)
+                    self->switchChanged(m, v);
+            };
+        auto *toggle = new AppSwitch(m.isAdmin, onChanged);
+        toggle->setObjectName(QStringLiteral("group-admin-switch-") + m.userUid);
+        line->addWidget(toggle);
+        m_rows->addWidget(row);
+    }
+    m_rows->addStretch(1);
+}
+
+QCoro::Task<std::optional<bool>> showAdminSwitchDialog(QWidget *context, QList<GroupMemberInfo> members, QString token,
+                                                       AdminSwitchDialog::Search search,
+                                                       AdminSwitchDialog::SetAdmin setAdmin, int debounceMs)
+{
+    auto result = std::make_shared<std::optional<bool>>();
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 0, 20, 0);
+    auto *dialog = new AdminSwitchDialog(std::move(members), std::move(token), std::move(search), std::move(setAdmin));
+    dialog->debounceMs = debounceMs;
+    column->addWidget(dialog);
+    auto *done = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("common.done")); });
+    done->setObjectName(QStringLiteral("group-admins-done"));
+    QPointer<ProfileChromeDialogFrame> frame =
+        ProfileChromeDialogFrame::open(context, AppStrings::s(QStringLiteral("group.admins")), body, 400, 0, {done});
+    frame->setObjectName(QStringLiteral("group-admins-dialog"));
+    QObject::connect(done, &AppButton::clicked, frame, [result, dialog, frame] {
+        *result = dialog->changed();
+        if (frame)
+            frame->closeDialog();
+    });
+    if (frame && !frame->isClosed())
+        co_await qCoro(frame.data(), &ProfileChromeDialogFrame::closed, std::chrono::milliseconds{-1});
+    co_return *result;
+}

@@ -1,0 +1,320 @@
+#include "app/social/groups/group_dialogs.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/social/groups/group_rules.h"
+#include "app/ui/app_button.h"
+#include "app/ui/app_label.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
+#include "app/ui/profile_chrome_widgets.h"
+#include "app/ui/theme_look.h"
+#include "app/ui/user_avatar.h"
+
+#include <QCoroSignal>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+template <typename T>
+QCoro::Task<std::optional<T>> answerOf(QPointer<ProfileChromeDialogFrame> frame, std::shared_ptr<std::optional<T>> result)
+{
+    if (frame && !frame->isClosed())
+        co_await qCoro(frame.data(), &ProfileChromeDialogFrame::closed, std::chrono::milliseconds{-1});
+    co_return *result;
+}
+
+AppButton *textButton(const QString &key, const QString &name)
+{
+    auto *b = new AppButton(AppButton::Kind::Text, [key] { return AppStrings::s(key); });
+    b->setObjectName(name);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QScrollArea *scrollOf(QWidget *content)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false);
+    return scroll;
+}
+
+UserAvatar *avatarOf(const QString &uid, const QString &name, const std::optional<QString> &file, const QString &token,
+                     int size = 32)
+{
+    UserAvatarInfo info;
+    info.id = uid;
+    info.name = name;
+    info.avatarFileName = file;
+    info.authToken = token;
+    info.size = size;
+    return new UserAvatar(info);
+}
+
+// A clickable row with a hover colour.
+class PickRow : public QWidget
+{
+public:
+    explicit PickRow(std::function<void()> onClick) : m_onClick(std::move(onClick))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+    }
+    void click()
+    {
+        if (m_onClick)
+            m_onClick();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!underMouse())
+            return;
+        QPainter p(this);
+        p.fillRect(rect(), ThemeLook::color(&AppTheme::listRowHover));
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            click();
+    }
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave)
+            update();
+        return QWidget::event(e);
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+class Divider : public QWidget
+{
+public:
+    explicit Divider(int indent) : m_indent(indent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(QRect(m_indent, 0, width() - m_indent, 1), ThemeLook::color(&AppTheme::listSep));
+    }
+
+private:
+    int m_indent;
+};
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> promptGroupText(QWidget *context, QString title, QString hint, QString initial,
+                                                    int maxLength, int maxLines)
+{
+    auto result = std::make_shared<std::optional<QString>>();
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 0, 24, 8);
+    QWidget *field = nullptr;
+    std::function<QString()> read;
+    if (maxLines <= 1) {
+        auto *line = new QLineEdit(initial.left(maxLength));
+        line->setMaxLength(maxLength);
+        line->setPlaceholderText(hint);
+        line->setFont(ThemeLook::font(14));
+        line->setMinimumHeight(36);
+        field = line;
+        read = [line] { return line->text(); };
+    } else {
+        auto *text = new QPlainTextEdit(initial.left(maxLength));
+        text->setPlaceholderText(hint);
+        text->setFont(ThemeLook::font(14));
+        const int lineHeight = QFontMetrics(text->font()).lineSpacing();
+        text->setFixedHeight(lineHeight * maxLines + 16);
+        QObject::connect(text, &QPlainTextEdit::textChanged, text, [text, maxLength] {
+            const QString now = text->toPlainText();
+            if (now.size() <= maxLength)
+                return;
+            QTextCursor cursor = text->textCursor();
+            const int position = std::min<int>(cursor.position(), maxLength);
+            text->setPlainText(now.left(maxLength));
+            cursor = text->textCursor();
+            cursor.setPosition(position);
+            text->setTextCursor(cursor);
+        });
+        field = text;
+        read = [text] { return text->toPlainText(); };
+    }
+    field->setObjectName(QStringLiteral("group-prompt-field"));
+    column->addWidget(field);
+    auto *cancel = textButton(QStringLiteral("common.cancel"), QStringLiteral("group-prompt-cancel"));
+    auto *save = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("common.save")); });
+    save->setObjectName(QStringLiteral("group-prompt-save"));
+    QPointer<ProfileChromeDialogFrame> frame = ProfileChromeDialogFrame::open(context, title, body, 400, 0, {cancel, save});
+    frame->setObjectName(QStringLiteral("group-prompt"));
+    QObject::connect(cancel, &AppButton::clicked, frame, &ProfileChromeDialogFrame::closeDialog);
+    const auto accept = [result, read, frame] {
+        *result = read().trimmed();
+        if (frame)
+            frame->closeDialog();
+    };
+    QObject::connect(save, &AppButton::clicked, frame, accept);
+    if (auto *line = qobject_cast<QLineEdit *>(field))
+        QObject::connect(line, &QLineEdit::returnPressed, frame, accept);
+    field->setFocus();
+    co_return co_await answerOf(frame, result);
+}
+
+QCoro::Task<std::optional<QList<FriendEntity>>> pickFriendsToInvite(QWidget *context, QList<FriendEntity> candidates,
+                                                                     QString token)
+{
+    auto result = std::make_shared<std::optional<QList<FriendEntity>>>();
+    auto selected = std::make_shared<QSet<QString>>();
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *count = AppLabel::plain(QString(), TextLook{12, 400, &AppTheme::textSecondary});
+    count->setObjectName(QStringLiteral("group-invite-count"));
+    count->setContentsMargins(20, 0, 20, 8);
+    column->addWidget(count);
+    auto *list = new QWidget;
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    auto *cancel = textButton(QStringLiteral("common.cancel"), QStringLiteral("group-invite-cancel"));
+    auto *invite = new AppButton(AppButton::Kind::Filled, [selected] {
+        return AppStrings::f(QStringLiteral("group.inviteBtn"), {{QStringLiteral("n"), QString::number(selected->size())}});
+    });
+    invite->setObjectName(QStringLiteral("group-invite-ok"));
+    const auto refresh = [selected, count, invite] {
+        count->setTextSource([n = selected->size()] {
+            return AppStrings::f(QStringLiteral("group.selectedCount"), {{QStringLiteral("n"), QString::number(n)}});
+        });
+        invite->setEnabled(!selected->isEmpty());
+        invite->update();
+        invite->updateGeometry();
+    };
+    for (const FriendEntity &f : candidates) {
+        auto *box = new QCheckBox;
+        box->setObjectName(QStringLiteral("group-invite-check-") + f.userUid);
+        auto *row = new PickRow([box] { box->toggle(); });
+        row->setObjectName(QStringLiteral("group-invite-row-") + f.userUid);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(20, 6, 20, 6);
+        line->setSpacing(12);
+        line->addWidget(avatarOf(f.userUid, f.displayName(), f.userAvatarFileName, token));
+        auto *name = new ChromeText(f.displayName(), TextLook{13, 400, &AppTheme::textPrimary});
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        line->addWidget(name, 1);
+        line->addWidget(box);
+        QObject::connect(box, &QCheckBox::toggled, box, [selected, uid = f.userUid, refresh](bool on) {
+            if (on)
+                selected->insert(uid);
+            else
+                selected->remove(uid);
+            refresh();
+        });
+        rows->addWidget(row);
+    }
+    rows->addStretch(1);
+    column->addWidget(scrollOf(list), 1);
+    refresh();
+    QPointer<ProfileChromeDialogFrame> frame = ProfileChromeDialogFrame::open(
+        context, AppStrings::s(QStringLiteral("group.inviteTitle")), body, 400, 480, {cancel, invite});
+    frame->setObjectName(QStringLiteral("group-invite-dialog"));
+    QObject::connect(cancel, &AppButton::clicked, frame, &ProfileChromeDialogFrame::closeDialog);
+    QObject::connect(invite, &AppButton::clicked, frame, [result, selected, candidates, frame] {
+        if (selected->isEmpty())
+            return;
+        QList<FriendEntity> chosen;
+        for (const FriendEntity &f : candidates)
+            if (selected->contains(f.userUid))
+                chosen.append(f);
+        *result = chosen;
+        if (frame)
+            frame->closeDialog();
+    });
+    co_return co_await answerOf(frame, result);
+}
+
+QCoro::Task<std::optional<GroupMemberInfo>> pickNewOwner(QWidget *context, QList<GroupMemberInfo> candidates,
+                                                          QString token)
+{
+    auto result = std::make_shared<std::optional<GroupMemberInfo>>();
+    auto frameRef = std::make_shared<QPointer<ProfileChromeDialogFrame>>();
+    auto *list = new QWidget;
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    for (int i = 0; i < candidates.size(); ++i) {
+        const GroupMemberInfo m = candidates[i];
+        const QString name = GroupRules::displayName(m);
+        auto *row = new PickRow([result, frameRef, m] {
+            *result = m;
+            if (*frameRef)
+                (*frameRef)->closeDialog();
+        });
+        row->setObjectName(QStringLiteral("group-owner-row-") + m.userUid);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(16, 8, 16, 8);
+        line->setSpacing(12);
+        line->addWidget(avatarOf(m.userUid, name, m.userAvatarFileName, token));
+        auto *label = new ChromeText(name, TextLook{13, 400, &AppTheme::textPrimary});
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        line->addWidget(label, 1);
+        if (i > 0)
+            rows->addWidget(new Divider(56));
+        rows->addWidget(row);
+    }
+    rows->addStretch(1);
+    auto *cancel = textButton(QStringLiteral("common.cancel"), QStringLiteral("group-owner-cancel"));
+    QPointer<ProfileChromeDialogFrame> frame = ProfileChromeDialogFrame::open(
+        context, AppStrings::s(QStringLiteral("group.pickOwner")), scrollOf(list), 400, 440, {cancel});
+    frame->setObjectName(QStringLiteral("group-owner-dialog"));
+    *frameRef = frame;
+    QObject::connect(cancel, &AppButton::clicked, frame, &ProfileChromeDialogFrame::closeDialog);
+    co_return co_await answerOf(frame, result);
+}
+
+QCoro::Task<std::optional<int>> pickAutoClearPeriod(QWidget *context)
+{
+    auto result = std::make_shared<std::optional<int>>();
+    auto frameRef = std::make_shared<QPointer<ProfileChromeDialogFrame>>();
+    auto *list = new QWidget;
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 12);
+    rows->setSpacing(0);
+    for (const int days : GroupRules::autoClearPeriods()) {
+        auto *row = new PickRow([result, frameRef, days] {
+            *result = days;
+            if (*frameRef)
+                (*frameRef)->closeDialog();
+        });
+        row->setObjectName(QStringLiteral("group-auto-clear-%1").arg(days));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(24, 12, 24, 12);
+        line->addWidget(new ChromeText(GroupRules::autoClearLabel(days), TextLook{14, 400, &AppTheme::textPrimary}), 1);
+        rows->addWidget(row);
+    }
+    QPointer<ProfileChromeDialogFrame> frame =
+        ProfileChromeDialogFrame::open(context, AppStrings::s(QStringLiteral("group.autoClear")), list, 320);
+    frame->setObjectName(QStringLiteral("group-auto-clear-dialog"));
+    *frameRef = frame;
+    co_return co_await answerOf(frame, result);
+}

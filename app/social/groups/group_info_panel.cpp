@@ -1,0 +1,359 @@
+#include "app/social/groups/group_info_panel.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/im/api/group_api.h"
+#include "app/social/groups/group_members_block.h"
+#include "app/social/groups/group_panel_parts.h"
+#include "app/social/groups/group_session.h"
+#include "app/ui/app_confirm_dialog.h"
+#include "app/ui/app_snack_bar.h"
+#include "app/ui/app_switch.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
+#include "app/ui/profile_chrome_widgets.h"
+#include "app/ui/theme_look.h"
+#include "app/ui/user_avatar.h"
+
+#include <QCoroSignal>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace GroupPanelParts;
+
+GroupInfoPanel::GroupInfoPanel(GroupSession &session, Args args, QWidget *parent)
+    : QWidget(parent), m_session(&session), m_args(std::move(args))
+{
+    setObjectName(QStringLiteral("group-detail-") + m_args.gid);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("group-info-scroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    column->addWidget(m_scroll);
+    m_muted = session.isConversationMuted(GroupRules::kAlarmTypeGroup, m_args.gid);
+    ThemeLook::follow(this, [this] { scheduleRebuild(); });
+    rebuild();
+    if (m_args.loadOnStart)
+        load();
+}
+
+GroupInfoPanel::~GroupInfoPanel() = default;
+
+// --- state -------------------------------------------------------------------------------
+
+GroupRules::Roles GroupInfoPanel::roles() const
+{
+    return GroupRules::rolesOf(m_info, myUid());
+}
+
+QString GroupInfoPanel::myUid() const
+{
+    return m_session ? m_session->myUid() : QString();
+}
+
+QString GroupInfoPanel::myToken() const
+{
+    return m_session ? m_session->myToken() : QString();
+}
+
+QString GroupInfoPanel::myNicknameInGroup() const
+{
+    const std::optional<UserEntity> user = m_session ? m_session->user() : std::nullopt;
+    return GroupRules::myNicknameInGroup(m_info, user ? user->nickname : QString());
+}
+
+QWidget *GroupInfoPanel::part(const QString &key) const
+{
+    return m_content ? m_content->findChild<QWidget *>(key) : nullptr;
+}
+
+bool GroupInfoPanel::shown() const
+{
+    return isVisible();
+}
+
+void GroupInfoPanel::say(const QString &text)
+{
+    if (shown())
+        AppSnackBar::show(this, text);
+}
+
+QCoro::Task<bool> GroupInfoPanel::confirm(QString message, QString title, bool danger)
+{
+    AppConfirmOptions options;
+    options.tone = danger ? AppConfirmTone::Danger : AppConfirmTone::Primary;
+    options.icon = danger ? 0xF02A0 : 0xF7E4;
+    options.dialogKey = QStringLiteral("group-confirm");
+    options.confirmKey = QStringLiteral("group-confirm-ok");
+    const std::optional<bool> answer = co_await showAppConfirmDialog(this, title, message, options);
+    co_return answer.value_or(false);
+}
+
+void GroupInfoPanel::popIfPresentedAsDialog()
+{
+    if (m_args.presentedAsDialog)
+        emit closeRequested();
+}
+
+bool GroupInfoPanel::handleResult(const std::optional<QString> &result, const QString &successText,
+                                  const QString &notOwnerTip, const QString &notMemberTip)
+{
+    const GroupRules::Feedback feedback = GroupRules::feedbackFor(result, successText, notOwnerTip, notMemberTip);
+    say(feedback.text);
+    return feedback.ok;
+}
+
+// --- loading -----------------------------------------------------------------------------
+
+QCoro::Task<void> GroupInfoPanel::load()
+{
+    QPointer<GroupInfoPanel> self(this);
+    if (!m_session)
+        co_return;
+    const int generation = ++m_loadGeneration;
+    const QString uid = myUid();
+    GroupApi api(m_session->restClient());
+    const std::optional<GroupInfo> info = co_await api.queryGroupInfo(m_args.gid, uid);
+    if (!self || generation != m_loadGeneration)
+        co_return;
+    applyDetails(info);
+    if (info && m_session)
+        m_session->rememberMyGroupAdmin(m_args.gid, info->myIsAdmin);
+    co_await loadMembers(0);
+}
+
+void GroupInfoPanel::applyDetails(const std::optional<GroupInfo> &info)
+{
+    m_info = info;
+    m_loading = false;
+    m_muteAll = info && info->muteAll;
+    m_noAddFriend = info && info->noAddFriend;
+    m_retentionDays = info ? info->msgRetentionDays : 0;
+    scheduleRebuild();
+}
+
+QCoro::Task<void> GroupInfoPanel::loadMembers(int offset)
+{
+    QPointer<GroupInfoPanel> self(this);
+    if (!m_session)
+        co_return;
+    GroupApi api(m_session->restClient());
+    const GroupMemberPage page = co_await api.queryGroupMembers(m_args.gid, GroupRules::kMemberPageSize, offset);
+    if (!self)
+        co_return;
+    applyMembers(offset, page);
+}
+
+void GroupInfoPanel::applyMembers(int offset, const GroupMemberPage &page)
+{
+    if (offset == 0) {
+        m_members = page.members;
+    } else {
+        QList<GroupMemberInfo> merged = m_members;
+        merged.append(page.members);
+        m_members = merged;
+    }
+    m_total = page.totalCount;
+    m_loadingMembers = false;
+    m_loadingMore = false;
+    scheduleRebuild();
+}
+
+void GroupInfoPanel::loadMore()
+{
+    if (m_loadingMore)
+        return;
+    m_loadingMore = true;
+    scheduleRebuild();
+    loadMembers(int(m_members.size()));
+}
+
+// --- own actions -------------------------------------------------------------------------
+
+void GroupInfoPanel::setEditMode(bool on)
+{
+    m_editMode = on;
+    scheduleRebuild();
+}
+
+QCoro::Task<void> GroupInfoPanel::toggleMuted(bool value)
+{
+    m_muted = value;
+    scheduleRebuild();
+    if (m_session)
+        co_await m_session->setConversationMuted(GroupRules::kAlarmTypeGroup, m_args.gid, value);
+}
+
+void GroupInfoPanel::openGroupShare()
+{
+    if (!m_args.onOpenGroupShare)
+        return;
+    GroupShareRequest request;
+    request.gid = m_args.gid;
+    request.groupName = m_args.groupName;
+    request.isOwner = roles().owner;
+    request.notice = m_info ? m_info->gNotice : std::nullopt;
+    request.onLocateMessage = m_args.onLocateMessage;
+    m_args.onOpenGroupShare(request);
+}
+
+// --- layout ------------------------------------------------------------------------------
+
+void GroupInfoPanel::scheduleRebuild()
+{
+    emit stateChanged();
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_rebuildPending = false;
+        rebuild();
+    });
+}
+
+void GroupInfoPanel::rebuild()
+{
+    const int scroll = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
+    if (QWidget *old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_content = buildContent();
+    m_scroll->setWidget(m_content);
+    m_content->setAutoFillBackground(false);
+    m_scroll->verticalScrollBar()->setValue(scroll);
+}
+
+QWidget *GroupInfoPanel::buildContent()
+{
+    const GroupRules::Roles r = roles();
+    const bool idle = !m_busy;
+    auto *content = new PanelSurface;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, m_args.presentedAsDialog ? 0 : 24, 0, 28);
+    column->setSpacing(0);
+
+    // Header.
+    const QString name = GroupRules::headerName(m_info, m_args.groupName);
+    const QString count = GroupRules::countText(m_total, m_info);
+    column->addWidget(new GroupHeader(m_args.gid, name, count, r.owner, myToken()));
+
+    if (m_args.onSendMessage) {
+        auto send = m_args.onSendMessage;
+        QPointer<GroupInfoPanel> self(this);
+        column->addWidget(blueAction([self, send] {
+            if (!self)
+                return;
+            self->popIfPresentedAsDialog();
+            send();
+        }));
+    }
+
+    // Members.
+    column->addWidget(sectionLabel(QStringLiteral("group.members")));
+    GroupMembersBlock::Input input;
+    input.loadingMembers = m_loadingMembers;
+    input.members = m_members;
+    input.myUid = myUid();
+    input.token = myToken();
+    input.editMode = m_editMode;
+    input.roles = r;
+    input.ownerUid = m_info ? m_info->gOwnerUserUid.value_or(QString()) : QString();
+    input.loadingMore = m_loadingMore;
+    input.total = m_total;
+    GroupMembersBlock::Callbacks callbacks;
+    QPointer<GroupInfoPanel> self(this);
+    callbacks.invite = [self] { if (self) self->inviteMembers(); };
+    callbacks.toggleEditMode = [self] { if (self) self->setEditMode(!self->m_editMode); };
+    callbacks.remove = [self](const GroupMemberInfo &m) { if (self) self->removeMember(m); };
+    callbacks.loadMore = [self] { if (self) self->loadMore(); };
+    column->addWidget(new GroupMembersBlock(input, callbacks));
+
+    // Settings.
+    column->addWidget(hairline());
+    column->addWidget(sectionLabel(QStringLiteral("group.settings")));
+    auto tap = [self](auto method) -> std::function<void()> {
+        return [self, method] {
+            if (self)
+                (self.data()->*method)();
+        };
+    };
+    column->addWidget(infoRow(QStringLiteral("group-row-name"), AppStrings::s(QStringLiteral("group.name")), name,
+                              idle ? tap(&GroupInfoPanel::editGroupName) : nullptr));
+    QString notice;
+    if (m_loading)
+        notice = AppStrings::s(QStringLiteral("group.loading"));
+    else if (m_info && !m_info->gNotice.value_or(QString()).isEmpty())
+        notice = *m_info->gNotice;
+    else
+        notice = AppStrings::s(QStringLiteral("common.notSet"));
+    column->addWidget(infoRow(QStringLiteral("group-row-notice"), AppStrings::s(QStringLiteral("group.notice")), notice,
+                              idle && r.manager ? tap(&GroupInfoPanel::editGroupNotice) : nullptr));
+    const QString alias = m_info ? m_info->nicknameInGroup.value_or(QString()) : QString();
+    column->addWidget(infoRow(QStringLiteral("group-row-alias"), AppStrings::s(QStringLiteral("group.myAlias")),
+                              alias.isEmpty() ? AppStrings::s(QStringLiteral("common.notSet")) : alias,
+                              idle ? tap(&GroupInfoPanel::editMyNickname) : nullptr));
+    column->addWidget(switchRow(QStringLiteral("group-row-mute"), AppStrings::s(QStringLiteral("group.mute")), m_muted,
+                                [self](bool v) { if (self) self->toggleMuted(v); }));
+    column->addWidget(infoRow(QStringLiteral("group-info-share"), AppStrings::s(QStringLiteral("group.share")), {},
+                              [self] { if (self) self->openGroupShare(); }));
+    if (r.owner)
+        column->addWidget(switchRow(QStringLiteral("group-row-no-add-friend"),
+                                    AppStrings::s(QStringLiteral("group.noAddFriend")), m_noAddFriend,
+                                    idle ? AppSwitch::OnChanged([self](bool v) { if (self) self->toggleNoAddFriend(v); })
+                                         : AppSwitch::OnChanged()));
+
+    // Administration.
+    if (r.manager) {
+        column->addWidget(hairline());
+        column->addWidget(sectionLabel(QStringLiteral("group.manage")));
+        column->addWidget(switchRow(QStringLiteral("group-row-mute-all"), AppStrings::s(QStringLiteral("group.muteAll")),
+                                    m_muteAll,
+                                    idle ? AppSwitch::OnChanged([self](bool v) { if (self) self->toggleMuteAll(v); })
+                                         : AppSwitch::OnChanged()));
+        if (r.owner) {
+            column->addWidget(infoRow(QStringLiteral("group-row-admins"), AppStrings::s(QStringLiteral("group.admins")),
+                                      {}, idle ? tap(&GroupInfoPanel::manageAdmins) : nullptr));
+            column->addWidget(infoRow(QStringLiteral("group-row-auto-clear"),
+                                      AppStrings::s(QStringLiteral("group.autoClear")),
+                                      GroupRules::autoClearLabel(m_retentionDays),
+                                      idle ? tap(&GroupInfoPanel::pickAutoClear) : nullptr));
+            column->addWidget(infoRow(QStringLiteral("group-row-transfer"),
+                                      AppStrings::s(QStringLiteral("group.transfer")), {},
+                                      idle ? tap(&GroupInfoPanel::transferOwner) : nullptr));
+            column->addWidget(dangerRow(QStringLiteral("group-row-dismiss"), AppStrings::s(QStringLiteral("group.dismiss")),
+                                        idle ? tap(&GroupInfoPanel::dismissGroup) : nullptr));
+        }
+    }
+    if (!r.owner)
+        column->addWidget(dangerRow(QStringLiteral("group-row-leave"), AppStrings::s(QStringLiteral("group.leave")),
+                                    idle ? tap(&GroupInfoPanel::exitGroup) : nullptr));
+    column->addStretch(1);
+    return content;
+}
+
+// --- dialog ------------------------------------------------------------------------------
+
+QCoro::Task<void> showGroupInfoDialog(QWidget *context, GroupSession &session, QString groupName, QString gid,
+                                      std::function<void(QString)> onLocateMessage,
+                                      std::function<void(const GroupShareRequest &)> onOpenGroupShare)
+{
+    GroupInfoPanel::Args args;
+    args.gid = gid;
+    args.groupName = groupName;
+    args.onLocateMessage = std::move(onLocateMessage);
+    args.onOpenGroupShare = std::move(onOpenGroupShare);
+    args.presentedAsDialog = true;
+    auto *panel = new GroupInfoPanel(session, std::move(args));
+    QPointer<ProfileChromeDialogFrame> frame = ProfileChromeDialogFrame::open(context, QString(), panel, 420, 620);
+    frame->setObjectName(QStringLiteral("group-info-dialog"));
+    QObject::connect(panel, &GroupInfoPanel::closeRequested, frame, &ProfileChromeDialogFrame::closeDialog);
+    if (frame && !frame->isClosed())
+        co_await qCoro(frame.data(), &ProfileChromeDialogFrame::closed, std::chrono::milliseconds{-1});
+}

@@ -1,0 +1,153 @@
+#include "app/social/groups/group_panel_parts.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/app_button.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_label.h"
+#include "app/ui/profile_chrome_widgets.h"
+#include "app/ui/theme_look.h"
+#include "app/ui/user_avatar.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace GroupPanelParts {
+
+namespace {
+
+constexpr QRgb kDanger = 0xFFFA5151;
+constexpr QRgb kBlue = 0xFF1677FF;
+
+class Chevron : public QWidget
+{
+public:
+    Chevron() { setFixedSize(16, 16); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        AppIcons::paintNamed(p, QRectF(rect()), QStringLiteral("chevron_right"),
+                             ThemeLook::color(&AppTheme::textSecondary));
+    }
+};
+
+class Hairline : public QWidget
+{
+public:
+    Hairline() { setFixedHeight(17); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(QRectF(20, 8, width() - 40, 0.5), ThemeLook::color(&AppTheme::listSep));
+    }
+};
+
+} // namespace
+
+void PanelSurface::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ThemeLook::color(ProfileChromeDialogLook::background()));
+}
+
+GroupHeader::GroupHeader(const QString &gid, const QString &name, const QString &count, bool owner,
+                         const QString &token, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("group-header"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 8, 16, 12);
+    row->setSpacing(14);
+    UserAvatarInfo info;
+    info.id = gid;
+    info.groupId = gid;
+    info.name = name;
+    info.isGroup = true;
+    info.size = 64;
+    info.authToken = token;
+    row->addWidget(new UserAvatar(info, this), 0, Qt::AlignVCenter);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(6);
+    auto *nameRow = new QHBoxLayout;
+    nameRow->setSpacing(8);
+    auto *title = new ChromeText(name, TextLook{16, 600, &AppTheme::textPrimary});
+    title->setObjectName(QStringLiteral("group-header-name"));
+    title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    nameRow->addWidget(title, 0);
+    if (owner) {
+        auto *badge = AppLabel::key(QStringLiteral("group.ownerBadge"), TextLook{11, 500, &AppTheme::accentGreen}, this);
+        badge->setObjectName(QStringLiteral("group-owner-badge"));
+        nameRow->addWidget(badge, 0);
+    }
+    nameRow->addStretch(1);
+    column->addLayout(nameRow);
+    const QString idText =
+        count.isEmpty()
+            ? AppStrings::f(QStringLiteral("group.id"), {{QStringLiteral("id"), gid}})
+            : AppStrings::f(QStringLiteral("group.idCount"), {{QStringLiteral("id"), gid}, {QStringLiteral("n"), count}});
+    auto *id = new ChromeText(idText, TextLook{12, 400, &AppTheme::textSecondary});
+    id->setObjectName(QStringLiteral("group-header-id"));
+    column->addWidget(id);
+    row->addLayout(column, 1);
+}
+
+QWidget *blueAction(std::function<void()> onTap)
+{
+    auto *host = new QWidget;
+    auto *row = new QHBoxLayout(host);
+    row->setContentsMargins(16, 0, 16, 8);
+    auto *button = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("group.sendMessage")); });
+    button->setObjectName(QStringLiteral("group-send-message"));
+    button->setBackground(fixedColor(kBlue));
+    button->setIcon(0xE155, 16);
+    button->setCursor(Qt::PointingHandCursor);
+    QObject::connect(button, &AppButton::clicked, button, [onTap] {
+        if (onTap)
+            onTap();
+    });
+    row->addWidget(button, 1);
+    return host;
+}
+
+QWidget *sectionLabel(const QString &key)
+{
+    auto *label = AppLabel::key(key, TextLook{12, 500, &AppTheme::textSecondary});
+    label->setContentsMargins(16, 10, 16, 4);
+    return label;
+}
+
+QWidget *hairline()
+{
+    return new Hairline;
+}
+
+QWidget *infoRow(const QString &name, const QString &label, const QString &value, std::function<void()> onTap)
+{
+    QWidget *chevron = onTap ? new Chevron : nullptr;
+    auto *row = new ProfileChromeRow(label, value, std::move(onTap), chevron);
+    row->setObjectName(name);
+    return row;
+}
+
+QWidget *switchRow(const QString &name, const QString &label, bool value, AppSwitch::OnChanged onChanged)
+{
+    auto *toggle = new AppSwitch(value, std::move(onChanged));
+    toggle->setObjectName(name + QStringLiteral("-switch"));
+    auto *row = new ProfileChromeRow(label, {}, {}, nullptr, toggle);
+    row->setObjectName(name);
+    return row;
+}
+
+QWidget *dangerRow(const QString &name, const QString &label, std::function<void()> onTap)
+{
+    auto *button = new ProfileChromeDangerButton(label, std::move(onTap));
+    button->setObjectName(name);
+    button->button()->setForeground(fixedColor(kDanger));
+    return button;
+}
+
+} // namespace GroupPanelParts

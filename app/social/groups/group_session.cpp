@@ -1,0 +1,55 @@
+#include "app/social/groups/group_session.h"
+
+#include "app/im/session/session_controller.h"
+
+QString GroupSession::myUid() const
+{
+    const std::optional<UserEntity> u = user();
+    return u ? u->userUid : QString();
+}
+
+QString GroupSession::myToken() const
+{
+    const std::optional<UserEntity> u = user();
+    return u ? u->token : QString();
+}
+
+SessionGroupSession::SessionGroupSession(SessionController &session, QObject *parent)
+    : GroupSession(parent), m_session(session)
+{
+}
+
+std::optional<UserEntity> SessionGroupSession::user() const
+{
+    return m_session.user();
+}
+
+QList<FriendEntity> SessionGroupSession::friends() const
+{
+    return m_session.friends();
+}
+
+RestClient &SessionGroupSession::restClient()
+{
+    return m_session.restClient();
+}
+
+bool SessionGroupSession::isConversationMuted(int alarmType, const QString &id) const
+{
+    return m_session.isConversationMuted(alarmType, id);
+}
+
+QCoro::Task<void> SessionGroupSession::setConversationMuted(int alarmType, QString id, bool muted)
+{
+    co_await m_session.setConversationMuted(alarmType, std::move(id), muted);
+}
+
+void SessionGroupSession::rememberMyGroupAdmin(const QString &groupId, bool isAdmin)
+{
+    m_session.rememberMyGroupAdmin(groupId, isAdmin);
+}
+
+QCoro::Task<void> SessionGroupSession::refreshRosterAndOffline()
+{
+    co_await m_session.refreshRosterAndOffline();
+}

@@ -1,0 +1,6 @@
+# The group screens: their rules, the information panel and its actions
+# against the REST fake, the admin dialog, and the development server's
+# group administration through the client's GroupApi.
+qv_add_test(tst_group_rules SOURCES tst_group_rules.cpp LIBS qv_social)
+qv_add_test(tst_group_info_panel SOURCES tst_group_info_panel.cpp LIBS qv_social qv_fakes)
+qv_add_test(tst_devserver_groups SOURCES tst_devserver_groups.cpp LIBS qv_social qv_devserver_lib)

@@ -1,0 +1,173 @@
+// Shots of the group screens: the information panel as the owner (embedded,
+// with the "Message" action) and as a member (a dialog over a window), the
+// friend picker, the text prompt, the admin list, the new-owner picker and the
+// auto-clear choice. Fixture data, no network.
+#include "tools/uishots/uishot.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/im/rest/rest_client.h"
+#include "app/social/groups/admin_switch_dialog.h"
+#include "app/social/groups/group_dialogs.h"
+#include "app/social/groups/group_info_panel.h"
+#include "app/social/groups/group_session.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
+#include "app/ui/theme_fill.h"
+
+#include <QTimer>
+
+namespace {
+
+// A signed-in user with friends and no server behind it.
+class ShotGroupSession : public GroupSession
+{
+public:
+    explicit ShotGroupSession(QObject *parent) : GroupSession(parent) {}
+    std::optional<UserEntity> user() const override
+    {
+        UserEntity u;
+        u.userUid = QStringLiteral("100001");
+        u.nickname = QStringLiteral("Alice");
+        return u;
+    }
+    QList<FriendEntity> friends() const override
+    {
+        QList<FriendEntity> out;
+        const QStringList names{QStringLiteral("Bob"), QStringLiteral("Carol"), QStringLiteral("小明"),
+                                QStringLiteral("Dmitri Ivanovich Mendeleev the Chemist")};
+        for (int i = 0; i < names.size(); ++i) {
+            FriendEntity f;
+            f.userUid = QString::number(100010 + i);
+            f.nickname = names[i];
+            out.append(f);
+        }
+        return out;
+    }
+    RestClient &restClient() override { return m_rest; }
+    bool isConversationMuted(int, const QString &) const override { return true; }
+    QCoro::Task<void> setConversationMuted(int, QString, bool) override { co_return; }
+    void rememberMyGroupAdmin(const QString &, bool) override {}
+    QCoro::Task<void> refreshRosterAndOffline() override { co_return; }
+
+private:
+    RestClient m_rest;
+};
+
+GroupMemberInfo member(const QString &uid, const QString &nickname, bool admin = false, const QString &alias = {})
+{
+    GroupMemberInfo m;
+    m.userUid = uid;
+    m.nickname = nickname;
+    m.isAdmin = admin;
+    if (!alias.isEmpty())
+        m.nicknameInGroup = alias;
+    return m;
+}
+
+QList<GroupMemberInfo> fixtureMembers()
+{
+    return {member(QStringLiteral("100001"), QStringLiteral("Alice")),
+            member(QStringLiteral("100002"), QStringLiteral("Bob"), true),
+            member(QStringLiteral("100003"), QStringLiteral("Echo")),
+            member(QStringLiteral("100004"), QStringLiteral("小红"), false, QStringLiteral("红红")),
+            member(QStringLiteral("100005"), QStringLiteral("Maximilian Longname")),
+            member(QStringLiteral("100006"), QStringLiteral("Zoë")),
+            member(QStringLiteral("100007"), QStringLiteral("李雷")),
+            member(QStringLiteral("100008"), QStringLiteral("Hanna"))};
+}
+
+GroupInfo fixtureInfo(const QString &owner, bool admin)
+{
+    GroupInfo info;
+    info.gName = QStringLiteral("Quorvex Dev");
+    info.gNotice = QStringLiteral("Release on Friday. Please keep the build green and write your notes.");
+    info.gOwnerUserUid = owner;
+    info.gMemberCount = QStringLiteral("45");
+    info.myIsAdmin = admin;
+    info.muteAll = true;
+    info.msgRetentionDays = 7;
+    return info;
+}
+
+GroupInfoPanel *fixturePanel(QWidget *parent, bool owner, bool dialog, bool editMode)
+{
+    GroupInfoPanel::Args args;
+    args.gid = QStringLiteral("200001");
+    args.groupName = QStringLiteral("Quorvex Dev");
+    args.loadOnStart = false;
+    args.presentedAsDialog = dialog;
+    if (!dialog)
+        args.onSendMessage = [] {};
+    auto *panel = new GroupInfoPanel(*new ShotGroupSession(parent), args, parent);
+    panel->applyDetails(fixtureInfo(owner ? QStringLiteral("100001") : QStringLiteral("100009"), !owner));
+    panel->applyMembers(0, {fixtureMembers(), 45});
+    panel->setEditMode(editMode);
+    return panel;
+}
+
+QWidget *windowFill(int w, int h)
+{
+    QWidget *window = new ThemeFill(&AppTheme::pageGray);
+    window->resize(w, h);
+    window->show();
+    return window;
+}
+
+} // namespace
+
+QV_UISHOT(group_info_owner, 420, 1100)
+{
+    auto *host = new ThemeFill(&AppTheme::pageGray);
+    fixturePanel(host, true, false, true)->setGeometry(0, 0, 420, 1100);
+    return host;
+}
+
+QV_UISHOT(group_info_member_dialog, 720, 720)
+{
+    QWidget *window = windowFill(720, 720);
+    auto *panel = fixturePanel(nullptr, false, true, true);
+    ProfileChromeDialogFrame::open(window, QString(), panel, 420, 620);
+    return window;
+}
+
+QV_UISHOT(group_invite_dialog, 640, 620)
+{
+    QWidget *window = windowFill(640, 620);
+    ShotGroupSession session(nullptr);
+    pickFriendsToInvite(window, session.friends(), QString());
+    QTimer::singleShot(0, window, [window] {
+        if (auto *row = window->findChild<QWidget *>(QStringLiteral("group-invite-check-100011")))
+            QMetaObject::invokeMethod(row, "toggle");
+    });
+    return window;
+}
+
+QV_UISHOT(group_notice_prompt, 640, 480)
+{
+    QWidget *window = windowFill(640, 480);
+    promptGroupText(window, AppStrings::s(QStringLiteral("group.editNotice")),
+                    AppStrings::s(QStringLiteral("group.noticeHint")),
+                    QStringLiteral("Release on Friday.\nKeep the build green."), 500, 5);
+    return window;
+}
+
+QV_UISHOT(group_admins_dialog, 640, 620)
+{
+    QWidget *window = windowFill(640, 620);
+    QList<GroupMemberInfo> members = fixtureMembers().mid(1);
+    showAdminSwitchDialog(window, members, QString(), {}, {}, 280);
+    return window;
+}
+
+QV_UISHOT(group_pick_owner, 640, 600)
+{
+    QWidget *window = windowFill(640, 600);
+    pickNewOwner(window, fixtureMembers().mid(1), QString());
+    return window;
+}
+
+QV_UISHOT(group_auto_clear, 520, 420)
+{
+    QWidget *window = windowFill(520, 420);
+    pickAutoClearPeriod(window);
+    return window;
+}
