@@ -461,7 +461,9 @@ void TstGroupInfoPanel::emptyNameIsIgnoredEmptyNoticeClears()
     QTRY_COMPARE(count(24, 22), 1);
     QCOMPARE(m_rest->envelopes(1016, 24, 22).first().newData,
              QStringLiteral(R"({"g_notice":"","g_notice_updateuid":"u1","g_id":"g1"})"));
-    // The fields take no more than their limits.
+    // The fields take no more than their limits (once the panel is idle and laid out again).
+    QTRY_VERIFY(!m_panel->busy());
+    QTest::qWait(20);
     click(QStringLiteral("group-row-name"));
     auto *line = waitFor<QLineEdit>(QStringLiteral("group-prompt-field"));
     QVERIFY(line);
