@@ -80,6 +80,13 @@ FakeHttpResponder::FakeHttpResponder(QObject *parent) : QObject(parent)
 FakeHttpResponder::~FakeHttpResponder()
 {
     releaseHung();
+    // Connections still open (a delayed answer) go now, while the members
+    // their handlers use still exist; the server would delete them later.
+    const QList<QTcpSocket *> sockets = m_server.findChildren<QTcpSocket *>();
+    for (QTcpSocket *socket : sockets) {
+        socket->disconnect(this);
+        delete socket;
+    }
 }
 
 bool FakeHttpResponder::listen()

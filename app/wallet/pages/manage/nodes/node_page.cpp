@@ -24,11 +24,13 @@
 #include "app/wallet/services/wallet_container.h"
 #include "app/wallet/storage/db/app_database.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -104,7 +106,9 @@ protected:
         if (speed == NodePage::Speed::Pending) {
             p.setPen(QPen(QColor(0x707A8A), 1.5));
             p.setBrush(Qt::NoBrush);
-            p.drawArc(QRectF(speedRect.right() - 14, speedRect.center().y() - 7, 14, 14), 90 * 16, 270 * 16);
+            // Turns once a second while the page's timer repaints it.
+            const int start = int(QDateTime::currentMSecsSinceEpoch() % 1000 * 360 / 1000);
+            p.drawArc(QRectF(speedRect.right() - 14, speedRect.center().y() - 7, 14, 14), -start * 16, 270 * 16);
         } else if (speed == NodePage::Speed::Error) {
             p.setPen(kRed);
             p.drawText(speedRect, Qt::AlignRight | Qt::AlignVCenter, wt(QStringLiteral("error_occurred")));
@@ -252,6 +256,13 @@ NodePage::NodePage(WalletHost *host, QString chainId, QString chainType, QWidget
     : QWidget(parent), m_host(host), m_chainId(std::move(chainId)), m_chainType(std::move(chainType))
 {
     setObjectName(QStringLiteral("node-page"));
+    m_spin.setInterval(50);
+    connect(&m_spin, &QTimer::timeout, this, [this] {
+        m_serverCard->update();
+        m_customCard->update();
+        for (QWidget *row : findChildren<QWidget *>(QRegularExpression(QStringLiteral("^node-row-"))))
+            row->update();
+    });
     auto *more = new WalletPillButton(mt("more"), Qt::transparent, QColor(0x222222), 8, 32);
     more->setObjectName(QStringLiteral("node-page-more"));
     more->setTextSize(14, 500);
@@ -401,6 +412,10 @@ void NodePage::rebuild()
         row->setObjectName(QStringLiteral("node-row-custom-%1").arg(i));
         m_customBox->addWidget(row);
     }
+    if (!speedsDone() && !m_spin.isActive())
+        m_spin.start();
+    else if (speedsDone())
+        m_spin.stop();
     m_serverCard->setVisible(!m_server.isEmpty());
     m_customTitle->setVisible(!m_custom.isEmpty());
     m_customCard->setVisible(!m_custom.isEmpty());

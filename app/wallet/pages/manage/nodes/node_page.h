@@ -12,6 +12,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -81,6 +82,7 @@ private:
     QList<EnhancedRpcInfo> m_server;
     QList<EnhancedRpcInfo> m_custom;
     quint64 m_generation = 0;
+    QTimer m_spin; // repaints the spinners while tests run
     QWidget *m_serverCard;
     QVBoxLayout *m_serverBox;
     QWidget *m_customTitle;
