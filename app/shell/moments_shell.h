@@ -1,18 +1,24 @@
 #pragma once
 
 // Wires the moments feed into the windows: every window's MomentsController is
-// made right after its SessionController, and the main window's rail shows its
-// unread count.
+// made right after its SessionController, the main window's rail shows its
+// unread count and its Moments destination opens the moments window, which
+// shows the feed of its own controller. Moments videos play in the chat's
+// full-window player.
 //
 // Main thread.
 
+class QWidget;
 class WindowContext;
 
 namespace MomentsShell {
 
-// Sets the home shell's moments services (once).
+// Sets the home shell's moments services, its Moments page and the video
+// player (once).
 void install();
 // The window's moments controller, made over its SessionController.
 void attach(WindowContext &window);
+// The root page of the moments window.
+QWidget *windowPage(WindowContext &window);
 
 } // namespace MomentsShell

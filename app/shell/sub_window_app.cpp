@@ -5,6 +5,7 @@
 #include "app/core/theme/theme_controller.h"
 #include "app/ui/theme_look.h"
 #include "app/shell/dapp_windows.h"
+#include "app/shell/moments_shell.h"
 #include "app/shell/placeholder_page.h"
 #include "app/shell/session_port.h"
 #include "platform/engine.h"
@@ -93,8 +94,11 @@ QWidget *buildPage(const Json &args, WindowContext *window)
                                                                         : QStringLiteral("dapp-webview"),
                                    dapp.name);
     }
-    if (route == u"moments")
+    if (route == u"moments") {
+        if (window)
+            return MomentsShell::windowPage(*window);
         return new PlaceholderPage(QStringLiteral("moments"), AppStrings::s(QStringLiteral("moments.windowTitle")));
+    }
     if (route == u"call") {
 #ifdef QV_HAVE_CALLS
         if (window) {

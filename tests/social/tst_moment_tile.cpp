@@ -64,19 +64,25 @@ void TstMomentTile::singlePicture()
 void TstMomentTile::grids_data()
 {
     QTest::addColumn<int>("count");
+    QTest::addColumn<int>("maxWidth");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("two") << 2 << QSize(224, 110);
-    QTest::newRow("three") << 3 << QSize(338, 110);
-    QTest::newRow("four") << 4 << QSize(338, 224);
-    QTest::newRow("nine") << 9 << QSize(338, 338);
+    QTest::newRow("two") << 2 << INT_MAX << QSize(224, 110);
+    QTest::newRow("three") << 3 << INT_MAX << QSize(338, 110);
+    QTest::newRow("four") << 4 << INT_MAX << QSize(338, 224);
+    QTest::newRow("nine") << 9 << INT_MAX << QSize(338, 338);
+    QTest::newRow("nine, exactly room") << 9 << 338 << QSize(338, 338);
+    // The column of a 390 px window: cells of 99 so the grid stays inside.
+    QTest::newRow("nine in 306") << 9 << 306 << QSize(305, 305);
+    QTest::newRow("two in 306") << 2 << 306 << QSize(224, 110);
 }
 
 void TstMomentTile::grids()
 {
     QFETCH(int, count);
+    QFETCH(int, maxWidth);
     QFETCH(QSize, size);
-    QCOMPARE(MomentTileGeometry::gridSize(count), size);
-    const QList<QRect> cells = MomentTileGeometry::gridCells(count);
+    QCOMPARE(MomentTileGeometry::gridSize(count, maxWidth), size);
+    const QList<QRect> cells = MomentTileGeometry::gridCells(count, maxWidth);
     QCOMPARE(cells.size(), count);
     QCOMPARE(cells.last().bottomRight() + QPoint(1, 1), QPoint(cells.last().right() + 1, size.height()));
 }

@@ -191,7 +191,7 @@ ComposeMomentPage::ComposeMomentPage(MomentsController &controller, QWidget *par
     visibilityRow->setObjectName(QStringLiteral("compose-visibility"));
     auto *vis = new QHBoxLayout(visibilityRow);
     vis->setContentsMargins(0, 8, 0, 8);
-    vis->addWidget(new AppIconView(0xE8F4, 18, &AppTheme::textPrimary));
+    vis->addWidget(new AppIconView(0xE6BD, 18, &AppTheme::textPrimary));
     vis->addSpacing(8);
     vis->addWidget(AppLabel::key(QStringLiteral("moments.whoCanSee"), TextLook{13, 400, &AppTheme::textPrimary}));
     vis->addStretch(1);
@@ -199,7 +199,7 @@ ComposeMomentPage::ComposeMomentPage(MomentsController &controller, QWidget *par
                                      [this] { return AppStrings::s(visibilityKey(m_visibility)); });
     vis->addWidget(m_visibilityValue);
     vis->addSpacing(4);
-    vis->addWidget(new AppIconView(0xE5CC, 16, &AppTheme::textSecondary));
+    vis->addWidget(new AppIconView(0xE15F, 16, &AppTheme::textSecondary));
     body->addWidget(visibilityRow);
     connect(visibilityRow, &ClickRow::clicked, this, &ComposeMomentPage::showVisibilityMenu);
 
@@ -230,7 +230,7 @@ ComposeMomentPage::ComposeMomentPage(MomentsController &controller, QWidget *par
     m_banner->setObjectName(QStringLiteral("compose-error"));
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(12, 8, 12, 8);
-    bannerRow->addWidget(new AppIconView(0xE000, 16, fixedColor(kErrorRed)));
+    bannerRow->addWidget(new AppIconView(0xE238, 16, fixedColor(kErrorRed)));
     bannerRow->addSpacing(8);
     m_bannerText = new AppLabel(TextLook{12, 400, fixedColor(kErrorRed)}, [this] { return m_error.value_or(QString()); });
     m_bannerText->setWordWrap(true);

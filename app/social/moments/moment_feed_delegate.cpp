@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace {
 
 constexpr QRgb kHeartRed = 0xFFFA5151;
@@ -272,7 +274,9 @@ void MomentFeedDelegate::paintHeader(QPainter &p, const QRect &row) const
     paintAvatar(p, avatar, h.avatarUid, h.name, false);
     const QFont nameFont = ThemeLook::font(15, 500);
     p.setFont(nameFont);
-    const int nameWidth = std::min(QFontMetrics(nameFont).horizontalAdvance(h.name), row.width() / 2);
+    // Fractional advances: the rounded width alone can elide a short name whole.
+    const int nameWidth = std::min(int(std::ceil(QFontMetricsF(nameFont).horizontalAdvance(h.name))) + 2,
+                                   row.width() / 2);
     const QRect name(avatar.left() - 12 - nameWidth, row.top() + 280 - 44 - QFontMetrics(nameFont).height(), nameWidth,
                      QFontMetrics(nameFont).height());
     const QString shown = QFontMetrics(nameFont).elidedText(h.name, Qt::ElideRight, nameWidth);

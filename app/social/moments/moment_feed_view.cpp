@@ -4,6 +4,7 @@
 #include "app/social/moments/moment_feed_delegate.h"
 #include "app/social/moments/moment_images.h"
 #include "app/social/moments/moment_media_viewer.h"
+#include "app/social/moments/moment_video_player.h"
 #include "app/social/moments/moments_api.h"
 #include "app/social/moments/moments_controller.h"
 #include "app/ui/app_confirm_dialog.h"
@@ -347,8 +348,14 @@ void MomentFeedView::openMedia(const MomentPostPtr &post, int index)
     const MomentMedia &media = post->media[index];
     if (post->media.size() == 1 && media.isVideo()) {
         const QString url = MomentsApi::mediaUrl(media.url);
-        if (onOpenVideo && m_controller)
-            onOpenVideo(url, MomentTileGeometry::videoExtension(media), m_controller->api().headersFor(url));
+        if (!m_controller)
+            return;
+        const QString ext = MomentTileGeometry::videoExtension(media);
+        const QVariantMap headers = m_controller->api().headersFor(url);
+        if (onOpenVideo)
+            onOpenVideo(url, ext, headers);
+        else
+            MomentVideoPlayer::play(this, url, ext, headers);
         return;
     }
     QStringList urls;

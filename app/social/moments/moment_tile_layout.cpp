@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 
+#include <algorithm>
 #include <cmath>
 
 namespace MomentTileGeometry {
@@ -39,19 +40,28 @@ int gridColumns(int count)
     return count == 2 ? 2 : 3;
 }
 
-QSize gridSize(int count)
+int gridCell(int count, int maxWidth)
+{
+    const int columns = gridColumns(count);
+    const int fitting = (maxWidth - (columns - 1) * kCellGap) / columns;
+    return std::clamp(fitting, 24, kCell);
+}
+
+QSize gridSize(int count, int maxWidth)
 {
     const int columns = gridColumns(count);
     const int rows = (count + columns - 1) / columns;
-    return {columns * kCell + (columns - 1) * kCellGap, rows * kCell + (rows - 1) * kCellGap};
+    const int cell = gridCell(count, maxWidth);
+    return {columns * cell + (columns - 1) * kCellGap, rows * cell + (rows - 1) * kCellGap};
 }
 
-QList<QRect> gridCells(int count)
+QList<QRect> gridCells(int count, int maxWidth)
 {
     QList<QRect> cells;
     const int columns = gridColumns(count);
+    const int cell = gridCell(count, maxWidth);
     for (int i = 0; i < count; ++i)
-        cells.append(QRect((i % columns) * (kCell + kCellGap), (i / columns) * (kCell + kCellGap), kCell, kCell));
+        cells.append(QRect((i % columns) * (cell + kCellGap), (i / columns) * (cell + kCellGap), cell, cell));
     return cells;
 }
 
@@ -154,7 +164,7 @@ MomentTileLayout MomentTileLayout::compute(const MomentPost &post, const QString
             l.media = {QRect(QPoint(left, y), singlePictureSize(post.media[0], columnWidth))};
         } else {
             l.mediaKind = MediaKind::Grid;
-            for (const QRect &cell : gridCells(int(post.media.size())))
+            for (const QRect &cell : gridCells(int(post.media.size()), columnWidth))
                 l.media.append(cell.translated(left, y));
         }
         int bottom = y;

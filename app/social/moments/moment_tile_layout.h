@@ -16,6 +16,7 @@
 #include <QString>
 #include <QTextLayout>
 
+#include <climits>
 #include <memory>
 
 namespace MomentTileGeometry {
@@ -29,10 +30,13 @@ qreal aspect(qint64 width, qint64 height, qreal fallback);
 // One picture (4:3 by default) or one video poster (16:9), at most 260 wide.
 QSize singlePictureSize(const MomentMedia &media, int maxWidth = kSingleMaxWidth);
 QSize videoSize(const MomentMedia &media, int maxWidth = kSingleMaxWidth);
-// 2 columns for 2 media, 3 for more.
+// 2 columns for 2 media, 3 for more. Cells are 110 px square, smaller when
+// the grid would be wider than `maxWidth` (a phone-sized window leaves the
+// tile's column about 300 px).
 int gridColumns(int count);
-QSize gridSize(int count);
-QList<QRect> gridCells(int count);
+int gridCell(int count, int maxWidth = INT_MAX);
+QSize gridSize(int count, int maxWidth = INT_MAX);
+QList<QRect> gridCells(int count, int maxWidth = INT_MAX);
 // "mov" for a QuickTime video, else "mp4" (the cached file's extension).
 QString videoExtension(const MomentMedia &media);
 

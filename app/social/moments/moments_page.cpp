@@ -3,6 +3,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/social/moments/compose_moment_page.h"
 #include "app/social/moments/moment_feed_view.h"
+#include "app/social/moments/moment_video_player.h"
 #include "app/social/moments/moments_controller.h"
 #include "app/social/moments/moments_session.h"
 #include "app/social/moments/notifications_dialog.h"
@@ -190,7 +191,7 @@ MomentsPage::MomentsPage(MomentsController &controller, QWidget *parent)
     row->addSpacing(8);
     m_compose = tonalButton(QStringLiteral("moments.compose"));
     m_compose->setObjectName(QStringLiteral("moments-compose"));
-    m_compose->setIcon(0xE3C9, 16);
+    m_compose->setIcon(0xE21A, 16);
     row->addWidget(m_compose);
     column->addWidget(WindowChrome::dragArea(bar));
     auto *divider = new ThemeFill(&AppTheme::momentDivider);
@@ -243,6 +244,8 @@ MomentsPage::MomentsPage(MomentsController &controller, QWidget *parent)
     m_feed->onOpenVideo = [this](const QString &url, const QString &ext, const QVariantMap &headers) {
         if (onOpenVideo)
             onOpenVideo(url, ext, headers);
+        else
+            MomentVideoPlayer::play(this, url, ext, headers);
     };
     connect(&controller, &MomentsController::changed, this, &MomentsPage::sync);
     sync();

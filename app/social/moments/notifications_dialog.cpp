@@ -180,6 +180,15 @@ QCoro::Task<void> NotificationsDialog::load()
     sync();
 }
 
+void NotificationsDialog::setFixture(QList<MomentNotification> items, QString cursor)
+{
+    m_items = std::move(items);
+    m_cursor = std::move(cursor);
+    m_loading = false;
+    m_error.reset();
+    sync();
+}
+
 QWidget *NotificationsDialog::rowFor(const MomentNotification &n)
 {
     auto *row = new QWidget;

@@ -45,6 +45,9 @@ public:
     ProfileChromeDialogFrame *frame() const { return m_frame; }
 
     QCoro::Task<void> load();
+    // Tools and tests: `items` as the loaded list, `cursor` as the next page.
+    void setFixture(QList<MomentNotification> items, QString cursor);
+    MomentImages &images() { return *m_images; }
 
 private:
     void sync();
