@@ -1,0 +1,209 @@
+#include "app/wallet/pages/home/transaction/transaction_controller.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/services/browser/explorer_links.h"
+#include "app/wallet/services/data/api_impl.h"
+#include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/history/contract_call_transfers.h"
+#include "app/wallet/services/utils/app_log.h"
+#include "app/wallet/services/utils/wallet_kit.h"
+#include "app/wallet/storage/db/app_database.h"
+
+#include <QPointer>
+
+namespace qv::wallet {
+
+TransactionController::TransactionController(Deps deps, std::optional<AddressBalanceData> token, QObject *parent)
+    : QObject(parent), m_deps(std::move(deps)), m_token(std::move(token))
+{
+}
+
+TransactionController::~TransactionController() = default;
+
+void TransactionController::onInit()
+{
+    if (m_deps.data)
+        m_account = m_deps.data->currentAccount();
+    if (m_account && m_deps.data) {
+        auto row = m_deps.data->database().oneNetWorkByChain(m_account->chainType, m_account->chainid);
+        if (row)
+            m_network = row.value();
+        else
+            AppLog::e(QStringLiteral("get network fail. e:") + row.error());
+    }
+    for (Tab tab : {Tab::other, Tab::receive, Tab::transfer, Tab::all})
+        refresh(tab);
+    [](QPointer<TransactionController> self) -> QCoro::Task<void> {
+        if (self)
+            co_await self->refreshData();
+    }(this);
+}
+
+std::optional<NetworkData> TransactionController::networkRow()
+{
+    if (!m_network && m_account && m_deps.data) {
+        auto row = m_deps.data->database().oneNetWorkByChain(m_account->chainType, m_account->chainid);
+        if (row)
+            m_network = row.value();
+    }
+    return m_network;
+}
+
+QList<TransactionController::Tab> TransactionController::tabs() const
+{
+    if (m_token)
+        return {Tab::all, Tab::transfer, Tab::receive};
+    return {Tab::all, Tab::transfer, Tab::receive, Tab::other};
+}
+
+QString TransactionController::tabLabel(Tab tab)
+{
+    switch (tab) {
+    case Tab::all:
+        return wt(u"all");
+    case Tab::transfer:
+        return wt(u"transfer");
+    case Tab::receive:
+        return wt(u"receive");
+    case Tab::other:
+        return AppStrings::s(QStringLiteral("walletTransfer.otherTab"));
+    }
+    return QString();
+}
+
+QString TransactionController::pageTitle() const
+{
+    return m_token ? m_token->symbol : wt(u"transaction_history");
+}
+
+QString TransactionController::currentAddress() const
+{
+    if (m_deps.data && m_deps.data->currentAccount())
+        return m_deps.data->currentAccount()->address;
+    return QString();
+}
+
+QList<Transaction> TransactionController::queryPage(Tab tab, int page)
+{
+    if (!m_deps.data)
+        return {};
+    const QString address = m_account ? m_account->address : QString();
+    const QString chainType = m_account ? m_account->chainType : QString();
+    const QString chainId = m_account ? m_account->chainid : QString();
+    const QString symbol = m_token ? m_token->symbol : QString();
+    const bool isNative = !m_token || m_token->tokenAddress == u"native";
+    const qint64 offset = qint64(page - 1) * kPageSize;
+    AppDatabase &db = m_deps.data->database();
+    Result<QList<Transaction>> rows = fail(QStringLiteral("no query"));
+    switch (tab) {
+    case Tab::all:
+        rows = db.findTransactionByChainAddress(chainType, chainId, address, symbol, isNative, kPageSize, offset);
+        break;
+    case Tab::transfer:
+        rows = db.findTransactionByChainFrom(chainType, chainId, address, symbol, kPageSize, offset);
+        break;
+    case Tab::receive:
+        rows = db.findTransactionByChainTo(chainType, chainId, address, symbol, kPageSize, offset);
+        break;
+    case Tab::other:
+        rows = db.findOtherTransaction(chainType, chainId, address, kPageSize, offset);
+        break;
+    }
+    if (!rows) {
+        AppLog::e(QStringLiteral("get page trans data fail. e:") + rows.error());
+        return {};
+    }
+    return rows.value();
+}
+
+void TransactionController::loadNextPage(Tab tab)
+{
+    PagedList &list = m_lists[int(tab)];
+    if (list.ended)
+        return;
+    ++list.requests;
+    const QList<Transaction> page = queryPage(tab, list.pagesLoaded + 1);
+    if (page.isEmpty()) {
+        list.ended = true;
+    } else {
+        list.rows += page;
+        ++list.pagesLoaded;
+    }
+    emit listChanged(tab);
+}
+
+void TransactionController::refresh(Tab tab)
+{
+    PagedList &list = m_lists[int(tab)];
+    list.rows.clear();
+    list.pagesLoaded = 0;
+    list.ended = false;
+    loadNextPage(tab);
+}
+
+QCoro::Task<void> TransactionController::refreshData()
+{
+    QPointer<TransactionController> self(this);
+    bool fetched = false;
+    if (m_network && m_network->source.value_or(0) == 0 && m_account) {
+        if (m_deps.fetchTransactions)
+            co_await m_deps.fetchTransactions(*m_account);
+        else if (m_deps.data)
+            co_await m_deps.data->api().fetchTransactions(m_account);
+        if (!self)
+            co_return;
+        fetched = true;
+    }
+    bool backfilled = false;
+    if (m_account && m_deps.transfers) {
+        backfilled = co_await m_deps.transfers->backfill(*m_account);
+        if (!self)
+            co_return;
+    }
+    if (backfilled || fetched) {
+        for (Tab tab : {Tab::all, Tab::transfer, Tab::receive, Tab::other})
+            refresh(tab);
+    }
+}
+
+void TransactionController::pullToRefresh(Tab tab)
+{
+    [](QPointer<TransactionController> self) -> QCoro::Task<void> {
+        if (self)
+            co_await self->refreshData();
+    }(this);
+    refresh(tab);
+}
+
+QString TransactionController::explorerAddressUrl()
+{
+    const std::optional<NetworkData> network = networkRow();
+    const QString address = m_account ? m_account->address : QString();
+    const QString chainId = network && !network->chainid.isEmpty() ? network->chainid
+                                                                      : (m_account ? m_account->chainid : QString());
+    const QString chainType = network && !network->chainType.isEmpty()
+                                  ? network->chainType
+                                  : (m_account ? m_account->chainType : QString());
+    const std::optional<ParsedExplorer> explorer =
+        parseExplorerField(network ? network->browserUrl : std::nullopt, chainType, chainId);
+    if (!explorer || address.isEmpty())
+        return QString();
+    return explorer->addressUrl(address);
+}
+
+QCoro::Task<void> TransactionController::goDapp()
+{
+    const QString url = explorerAddressUrl();
+    if (!m_deps.kit)
+        co_return;
+    if (url.isEmpty()) {
+        const AppLocalizations *l10n = m_deps.kit->l10n();
+        m_deps.kit->toast().baseToast(l10n ? l10n->text(u"no_explorer_link") : wt(u"no_explorer_link"));
+        co_return;
+    }
+    WalletBrowser *browser = m_deps.browser ? m_deps.browser() : nullptr;
+    co_await openWalletExplorer(browser, *m_deps.kit, url);
+}
+
+} // namespace qv::wallet

@@ -1,0 +1,398 @@
+#include "app/wallet/pages/system/wallet/transfer/transfer_page.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/theme_look.h"
+#include "app/wallet/pages/host/wallet_home_routes.h"
+#include "app/wallet/pages/host/wallet_host.h"
+#include "app/wallet/pages/kit/wallet_icons.h"
+#include "app/wallet/pages/kit/wallet_navigator.h"
+#include "app/wallet/pages/kit/wallet_page.h"
+#include "app/wallet/pages/kit/wallet_routes.h"
+#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/system/wallet/pickers/wallet_pickers.h"
+#include "app/wallet/pages/system/wallet/transfer/transfer_fee_widgets.h"
+#include "app/wallet/pages/system/wallet/transfer/transfer_routes.h"
+#include "app/wallet/pages/widgets/network_icon_view.h"
+#include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/wallet_container.h"
+#include "app/wallet/storage/db/app_database.h"
+#include "app/wallet/storage/keys/eth_address.h"
+#include "app/wallet/storage/kv/number_format.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QValidator>
+#include <QVBoxLayout>
+
+namespace qv::wallet {
+
+namespace {
+
+constexpr QRgb kTitle = 0xFF222222;
+constexpr QRgb kGrey = 0xFF999999;
+constexpr QRgb kAccent = 0xFF2980FE;
+constexpr QRgb kError = 0xFFFF3B30;
+
+// The amount field admits what the rules admit, typed or pasted.
+class AmountValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        return TransferRules::acceptsAmountText(input) ? Acceptable : Invalid;
+    }
+};
+
+// A widget that runs `onTap` when clicked.
+class Tappable : public QWidget
+{
+public:
+    Tappable(std::function<void()> onTap, QWidget *parent) : QWidget(parent), m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (rect().contains(event->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+void setPaletteColors(QWidget *w)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, QColor(kTitle));
+    pal.setColor(QPalette::PlaceholderText, QColor(0xBBBBBB));
+    w->setPalette(pal);
+}
+
+// The plain token list used when no token picker is installed.
+class TokenListSheet : public QWidget
+{
+public:
+    explicit TokenListSheet(const QList<AddressBalanceData> &tokens)
+    {
+        setObjectName(QStringLiteral("transfer-token-list"));
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        setPalette(pal);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(16, 16, 16, 16);
+        column->setSpacing(4);
+        column->addWidget(walletLabel(wt(u"select_token"), 17, 600, QColor(kTitle), this, false), 0,
+                          Qt::AlignHCenter);
+        for (int i = 0; i < tokens.size(); ++i) {
+            const AddressBalanceData &t = tokens[i];
+            auto *row = new Tappable([this, i] { closeWalletRoute(this, i); }, this);
+            row->setMinimumHeight(52);
+            auto *line = new QHBoxLayout(row);
+            line->setContentsMargins(4, 6, 4, 6);
+            line->setSpacing(10);
+            line->addWidget(new NetworkIconView(t.chainid, t.chainType, t.tokenAddress, t.symbol, 32, {}, row));
+            line->addWidget(walletLabel(t.symbol, 15, 600, QColor(kTitle), row, false), 1);
+            line->addWidget(walletLabel(formatBalanceFinal(t.balance, 5), 14, 500, QColor(kTitle), row, false));
+            column->addWidget(row);
+        }
+    }
+};
+
+} // namespace
+
+TransferController::Deps TransferPage::depsFor(WalletHost *host)
+{
+    TransferController::Deps deps;
+    if (!host || !host->container())
+        return deps;
+    WalletContainer *container = host->container();
+    deps.data = container->dataService();
+    deps.kit = &container->kit();
+    deps.config = container->config();
+    deps.loading = container->dialogs().loading;
+    return deps;
+}
+
+TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceData> tokens, AddressBalanceData token,
+                           QString toAddress, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("transfer-page"));
+    if (!deps.checkAddressRisk) {
+        QPointer<TransferPage> self(this);
+        deps.checkAddressRisk = [self](QString address) -> QCoro::Task<bool> {
+            if (!WalletTransferHooks::checkAddressRisk)
+                co_return true;
+            co_return co_await WalletTransferHooks::checkAddressRisk(self.data(), address);
+        };
+    }
+    m_controller = new TransferController(std::move(deps), std::move(tokens), std::move(token), toAddress, this);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *frame = new WalletPageFrame(wt(u"transfer"), QColor(0xF5F6FA), this);
+    outer->addWidget(frame);
+    QVBoxLayout *body = frame->body();
+    body->setSpacing(16);
+
+    // Network card.
+    m_networkCard = new WalletCard(Qt::white, 12, QColor(), this);
+    m_networkCard->setObjectName(QStringLiteral("transfer-network-card"));
+    auto *nl = new QHBoxLayout(m_networkCard);
+    nl->setContentsMargins(16, 12, 16, 12);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addWidget(walletLabel(wt(u"network_name"), 12, 400, QColor(kGrey), m_networkCard, false));
+    m_networkName = walletLabel(QString(), 15, 600, QColor(kTitle), m_networkCard, false);
+    names->addWidget(m_networkName);
+    nl->addLayout(names, 1);
+    m_networkSymbol = walletLabel(QString(), 14, 500, QColor(0x555555), m_networkCard, false);
+    nl->addWidget(m_networkSymbol);
+    body->addWidget(m_networkCard);
+
+    // Recipient.
+    auto *recipientBlock = new QVBoxLayout;
+    recipientBlock->setSpacing(8);
+    auto *rh = new QHBoxLayout;
+    rh->addWidget(walletLabel(wt(u"recipient_address"), 15, 600, QColor(kTitle), this, false));
+    rh->addStretch(1);
+    auto *pick = new Tappable([this] { selectWallet(); }, this);
+    pick->setObjectName(QStringLiteral("transfer-select-wallet"));
+    auto *pl = new QHBoxLayout(pick);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->setSpacing(4);
+    pl->addWidget(walletLabel(wt(u"select_wallet"), 13, 500, QColor(kAccent), pick, false));
+    pl->addWidget(new WalletIconView(QStringLiteral("account_balance_wallet"), 16, QColor(kAccent), pick));
+    rh->addWidget(pick);
+    recipientBlock->addLayout(rh);
+    auto *recipientCard = new WalletCard(Qt::white, 12, QColor(0xEEEEEE), this);
+    auto *rl = new QHBoxLayout(recipientCard);
+    rl->setContentsMargins(10, 6, 8, 6);
+    m_recipient = new QPlainTextEdit(recipientCard);
+    m_recipient->setObjectName(QStringLiteral("transfer-recipient"));
+    m_recipient->setFrameShape(QFrame::NoFrame);
+    m_recipient->setFont(ThemeLook::font(14));
+    m_recipient->setPlaceholderText(wt(u"enter_address_hint"));
+    m_recipient->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_recipient->setFixedHeight(QFontMetrics(m_recipient->font()).lineSpacing() * 2 + 14);
+    m_recipient->setPlainText(m_controller->recipient());
+    setPaletteColors(m_recipient);
+    rl->addWidget(m_recipient, 1);
+    auto *scan = new Tappable([this] { scanQrCode(); }, recipientCard);
+    scan->setObjectName(QStringLiteral("transfer-scan"));
+    scan->setFixedSize(36, 36);
+    auto *sl = new QHBoxLayout(scan);
+    sl->setContentsMargins(8, 8, 8, 8);
+    sl->addWidget(new WalletIconView(QStringLiteral("qr_code_scanner"), 20, QColor(0x555555), scan));
+    rl->addWidget(scan, 0, Qt::AlignVCenter);
+    recipientBlock->addWidget(recipientCard);
+    body->addLayout(recipientBlock);
+    connect(m_recipient, &QPlainTextEdit::textChanged, this,
+            [this] { m_controller->setRecipient(m_recipient->toPlainText()); });
+
+    // Amount.
+    auto *amountBlock = new QVBoxLayout;
+    amountBlock->setSpacing(8);
+    auto *ah = new QHBoxLayout;
+    ah->addWidget(walletLabel(wt(u"transfer_amount"), 15, 600, QColor(kTitle), this, false));
+    ah->addStretch(1);
+    m_chip = new Tappable([this] { selectCurrency(); }, this);
+    m_chip->setObjectName(QStringLiteral("transfer-token-chip"));
+    auto *cl = new QHBoxLayout(m_chip);
+    cl->setContentsMargins(8, 4, 8, 4);
+    cl->setSpacing(6);
+    m_chipSymbol = walletLabel(QString(), 14, 600, QColor(kTitle), m_chip, false);
+    cl->addWidget(m_chipSymbol);
+    cl->addWidget(new WalletIconView(QStringLiteral("expand_more"), 16, QColor(kGrey), m_chip));
+    ah->addWidget(m_chip);
+    amountBlock->addLayout(ah);
+    auto *amountCard = new WalletCard(Qt::white, 12, QColor(0xEEEEEE), this);
+    auto *al = new QHBoxLayout(amountCard);
+    al->setContentsMargins(12, 8, 8, 8);
+    m_amount = new QLineEdit(amountCard);
+    m_amount->setObjectName(QStringLiteral("transfer-amount"));
+    m_amount->setFrame(false);
+    m_amount->setFont(ThemeLook::font(20, 600));
+    m_amount->setPlaceholderText(QStringLiteral("0"));
+    m_amount->setValidator(new AmountValidator(m_amount));
+    m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    setPaletteColors(m_amount);
+    al->addWidget(m_amount, 1);
+    auto *all = new WalletPillButton(wt(u"all"), QColor(0xEAF3FF), QColor(kAccent), 8, 32, amountCard);
+    all->setObjectName(QStringLiteral("transfer-all"));
+    all->setTextSize(13, 600);
+    connect(all, &QAbstractButton::clicked, this, [this] { fillAll(); });
+    al->addWidget(all);
+    amountBlock->addWidget(amountCard);
+    m_balance = walletLabel(QString(), 12, 400, QColor(kGrey), this, false);
+    m_balance->setObjectName(QStringLiteral("transfer-balance"));
+    amountBlock->addWidget(m_balance);
+    body->addLayout(amountBlock);
+    connect(m_amount, &QLineEdit::textChanged, this, [this](const QString &text) { m_controller->setAmount(text); });
+
+    m_hint = walletLabel(QString(), 13, 500, QColor(kError), this);
+    m_hint->setObjectName(QStringLiteral("transfer-hint"));
+    body->addWidget(m_hint);
+
+    m_fee = new TransferFeeSection([this] { selectNetworkFee(); }, [] {}, [] {}, this);
+    body->addWidget(m_fee);
+    body->addStretch(1);
+
+    m_confirm = nextBottomButton(AppStrings::s(QStringLiteral("walletTransfer.confirm")), {}, this);
+    m_confirm->setObjectName(QStringLiteral("transfer-confirm"));
+    frame->addBottom(m_confirm);
+
+    connect(m_controller, &TransferController::changed, this, &TransferPage::refresh);
+    refresh();
+}
+
+TransferPage::~TransferPage() = default;
+
+void TransferPage::open()
+{
+    m_controller->open();
+}
+
+void TransferPage::refresh()
+{
+    const TransferController &c = *m_controller;
+    const std::optional<NetworkData> &network = c.network();
+    m_networkCard->setVisible(bool(network));
+    if (network) {
+        m_networkName->setText(network->name);
+        m_networkSymbol->setText(network->symbol);
+    }
+    const AddressBalanceData &token = c.selectedToken();
+    m_chipSymbol->setText(token.symbol);
+    if (!m_chipIcon || m_chipToken != token.tokenAddress) {
+        delete m_chipIcon;
+        m_chipIcon = new NetworkIconView(token.chainid, token.chainType, token.tokenAddress, token.symbol, 20, {},
+                                         m_chip);
+        static_cast<QHBoxLayout *>(m_chip->layout())->insertWidget(0, m_chipIcon);
+        m_chipToken = token.tokenAddress;
+    }
+    m_balance->setText(wt(u"wallet_balance") + QStringLiteral("  ") + formatBalanceFinal(token.balance, 5) + u' '
+                       + token.symbol);
+    if (m_amount->text() != c.amount())
+        m_amount->setText(c.amount());
+    const QString hint = c.hintText();
+    m_hint->setText(hint);
+    m_hint->setVisible(!hint.isEmpty());
+    m_fee->setFee(c.selectedFee(), c.countdownText());
+    if (c.canConfirm())
+        m_confirm->setAction([this] { confirmTransfer(); });
+    else
+        m_confirm->setAction({});
+}
+
+void TransferPage::fillAll()
+{
+    m_amount->setText(m_controller->maxAmount());
+}
+
+void TransferPage::selectNetworkFee()
+{
+    if (!m_controller->feeOptions())
+        return;
+    [](QPointer<TransferPage> self) -> QCoro::Task<void> {
+        TransferController *c = self->m_controller;
+        c->setFeeDialogOpen(true);
+        const std::optional<NetworkFeeOptionSpeed> chosen =
+            co_await NetworkFeeDialog::show(self, c->selectedFee(), *c->feeOptions());
+        if (!self)
+            co_return;
+        self->m_controller->setFeeDialogOpen(false);
+        if (chosen)
+            self->m_controller->selectFee(*chosen);
+        self->setFocus();
+    }(this);
+}
+
+void TransferPage::selectCurrency()
+{
+    setFocus();
+    [](QPointer<TransferPage> self) -> QCoro::Task<void> {
+        const QList<AddressBalanceData> tokens = self->m_controller->tokens();
+        std::optional<AddressBalanceData> chosen;
+        if (WalletTransferHooks::selectToken) {
+            chosen = co_await WalletTransferHooks::selectToken(self, tokens);
+        } else {
+            const QVariant index = co_await showWalletBottomSheet(self, new TokenListSheet(tokens));
+            bool ok = false;
+            const int i = index.toInt(&ok);
+            if (index.isValid() && ok && i >= 0 && i < tokens.size())
+                chosen = tokens[i];
+        }
+        if (!self || !chosen)
+            co_return;
+        self->m_controller->chooseToken(*chosen);
+        self->setFocus();
+    }(this);
+}
+
+void TransferPage::selectWallet()
+{
+    setFocus();
+    [](QPointer<TransferPage> self) -> QCoro::Task<void> {
+        TransferController *c = self->m_controller;
+        // The accounts of the chain the page was opened for.
+        QList<AccountAddressData> accounts;
+        if (DataService *data = c->dataService()) {
+            auto rows = data->database().findAccountByChain(c->selectedToken().chainType, c->selectedToken().chainid);
+            if (rows)
+                accounts = rows.value();
+        }
+        const std::optional<AccountAddressData> chosen =
+            co_await WalletSelectionDialog::show(self, c->account(), accounts);
+        if (!self || !chosen)
+            co_return;
+        self->m_recipient->setPlainText(chosen->address);
+    }(this);
+}
+
+void TransferPage::scanQrCode()
+{
+    setFocus();
+    if (!WalletTransferHooks::scanQrCode)
+        return;
+    [](QPointer<TransferPage> self) -> QCoro::Task<void> {
+        const std::optional<QString> text = co_await WalletTransferHooks::scanQrCode(self);
+        if (!self || !text)
+            co_return;
+        if (validateAddress(*text, self->m_controller->selectedToken().chainType))
+            self->m_recipient->setPlainText(*text);
+    }(this);
+}
+
+void TransferPage::confirmTransfer()
+{
+    setFocus();
+    [](QPointer<TransferPage> self) -> QCoro::Task<void> {
+        const std::optional<QString> hash = co_await self->m_controller->confirm();
+        if (!self)
+            co_return;
+        self->setFocus();
+        if (!hash)
+            co_return;
+        WalletHost *host = WalletHost::of(self);
+        QPointer<WalletNavigator> navigator = walletNavigatorFor(self, host);
+        closeWalletRoute(self, true);
+        if (host)
+            pageUntil(nullptr, QString::fromLatin1(WalletHomeRoutes::kHomeMain), host);
+        else if (navigator)
+            navigator->popUntil(QString::fromLatin1(WalletHomeRoutes::kHomeMain));
+    }(this);
+}
+
+} // namespace qv::wallet
