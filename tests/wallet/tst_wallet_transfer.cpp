@@ -1,0 +1,481 @@
+// The transfer page against a fake node: the amount filter, the hint and
+// "All" tables, amount parsing, the countdown on a scaled clock, the tier
+// kept across reloads, the send with the fee raise after "underpriced", the
+// pending record, the one-send-at-a-time guard, and the page's controls.
+
+#include "app/core/l10n/app_strings.h"
+#include "app/wallet/pages/system/wallet/transfer/transfer_controller.h"
+#include "app/wallet/pages/system/wallet/transfer/transfer_page.h"
+#include "app/wallet/services/data/wallet_manager.h"
+#include "app/wallet/services/l10n/app_localizations.h"
+#include "app/wallet/storage/keys/core_private_key.h"
+#include "fakes/fake_evm_node.h"
+#include "wallet_core_fixture.h"
+
+#include <QAbstractButton>
+#include <QCryptographicHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+
+using namespace qv::wallet;
+using qv::test::await;
+
+namespace {
+
+const QString kEvm = QStringLiteral("evm");
+const QString kChain = QStringLiteral("31337");
+// Hardhat / anvil development account 0 (a published test key) and account 1.
+const char *const kKey = "ac0974bec39a17e36ba4a6b4d238ff944bacb478cbed5efcae784d7bf4f2ff80";
+const QString kFrom = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
+const QString kTo = QStringLiteral("0x70997970C51812dc3A010C7d01b50e0d17dc79C8");
+const QString kToken = QStringLiteral("0x5FbDB2315678afecb367f032d93F642f64180aa3");
+
+BigInt big(const char *text)
+{
+    return parseBigInt(QString::fromLatin1(text)).value();
+}
+
+AddressBalanceData asset(const QString &token, const QString &symbol, const QString &balance, qint64 decimals)
+{
+    AddressBalanceData a;
+    a.tokenAddress = token;
+    a.symbol = symbol;
+    a.balance = balance;
+    a.decimals = decimals;
+    a.chainid = kChain;
+    a.chainType = kEvm;
+    a.accountAddress = kFrom;
+    return a;
+}
+
+QCoro::Task<bool> answerAfter(int ms, bool answer, int *calls)
+{
+    ++*calls;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setInterval(ms);
+    timer.start();
+    co_await timer;
+    co_return answer;
+}
+
+} // namespace
+
+class TestWalletTransfer : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<qv::test::WalletCoreFixture> m_core;
+    std::unique_ptr<FakeEvmNode> m_node;
+    std::shared_ptr<const AppLocalizations> m_en;
+    int m_riskCalls = 0;
+
+    TransferController::Deps deps()
+    {
+        TransferController::Deps d;
+        d.data = m_core->data.get();
+        d.kit = &m_core->kit;
+        d.config = m_core->config.get();
+        d.loading = &m_core->loading;
+        FakeEvmNode *node = m_node.get();
+        d.makeService = [node](const NetworkData &network) {
+            auto service = std::make_unique<EvmService>(network.chainid, MultiRPCProvider::create({node->url()}));
+            service->setReceiptTimings(Millis(20), Millis(400));
+            return service;
+        };
+        return d;
+    }
+
+    QList<AddressBalanceData> assets() const
+    {
+        return {asset(QStringLiteral("native"), QStringLiteral("ETH"), QStringLiteral("2"), 18),
+                asset(kToken, QStringLiteral("TUSD"), QStringLiteral("5"), 6)};
+    }
+
+    // A controller that has its network and first tiers.
+    std::unique_ptr<TransferController> opened(const AddressBalanceData &token)
+    {
+        auto c = std::make_unique<TransferController>(deps(), assets(), token);
+        c->open();
+        if (!QTest::qWaitFor([&] { return c->selectedFee().has_value(); }, 3000))
+            qWarning("no fee tiers");
+        return c;
+    }
+
+    QList<Transaction> pendingRows()
+    {
+        return m_core->db().findPendingTransaction(kEvm, kChain, kFrom).value();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_en = AppLocalizations::load(QStringLiteral("en")).value();
+    }
+
+    void init()
+    {
+        m_node = std::make_unique<FakeEvmNode>();
+        QVERIFY(m_node->listenAll());
+        m_core = std::make_unique<qv::test::WalletCoreFixture>();
+        QVERIFY(m_core->startCore());
+        m_core->kit.setL10n(m_en);
+        NetworkData network;
+        network.rpcUrl = m_node->url();
+        network.chainid = kChain;
+        network.chainType = kEvm;
+        network.name = QStringLiteral("Local Anvil");
+        network.symbol = QStringLiteral("ETH");
+        network.decimals = 18;
+        network.showStatus = 1;
+        network.source = 0;
+        QVERIFY(m_core->db().insertOne(NetworkCompanion::fromRow(network)));
+        WalletManager manager(*m_core->data);
+        QVERIFY(await(manager.importPrivateKeyCreateWallet(QStringLiteral("ETH-0"), kEvm, kChain,
+                                                           CorePrivateKey::fromHex(kKey).value())));
+        QCOMPARE(m_core->data->currentAccount()->address.toLower(), kFrom.toLower());
+        m_riskCalls = 0;
+    }
+
+    void cleanup()
+    {
+        m_core.reset();
+        m_node.reset();
+    }
+
+    void amountFilter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("digits") << "12" << true;
+        QTest::newRow("point last") << "1." << true;
+        QTest::newRow("fraction") << "0.000001" << true;
+        QTest::newRow("point first") << ".5" << false;
+        QTest::newRow("second point") << "1.2.3" << false;
+        QTest::newRow("exponent") << "1e5" << false;
+        QTest::newRow("sign") << "-1" << false;
+        QTest::newRow("blank") << " 1" << false;
+        QTest::newRow("comma") << "1,5" << false;
+        QTest::newRow("other digits") << QStringLiteral("١٢") << false;
+    }
+    void amountFilter()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        QCOMPARE(TransferRules::acceptsAmountText(text), accepted);
+    }
+
+    void amountParsing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("baseUnits");
+        QTest::newRow("extra digits dropped") << "1.234567891" << 6 << "1234567";
+        QTest::newRow("point last") << "1." << 18 << "1000000000000000000";
+        QTest::newRow("zero") << "0" << 18 << "0";
+        QTest::newRow("half") << "0.5" << 18 << "500000000000000000";
+        QTest::newRow("one wei") << "0.000000000000000001" << 18 << "1";
+        QTest::newRow("below one wei") << "0.0000000000000000009" << 18 << "0";
+        QTest::newRow("large") << "123456789012345678901234567890" << 18
+                               << "123456789012345678901234567890000000000000000000";
+    }
+    void amountParsing()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, decimals);
+        QFETCH(QString, baseUnits);
+        QCOMPARE(decimalToBigInt(text, decimals), parseBigInt(baseUnits));
+    }
+
+    void hint_data()
+    {
+        QTest::addColumn<bool>("feeChosen");
+        QTest::addColumn<QString>("maxFeeWei");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("balance");
+        QTest::addColumn<QString>("coin"); // "none": no coin row
+        QTest::addColumn<bool>("native");
+        QTest::addColumn<int>("hint");
+        const int none = int(TransferRules::Hint::none);
+        const int balance = int(TransferRules::Hint::insufficientBalance);
+        const int coin = int(TransferRules::Hint::coinInsufficient);
+        QTest::newRow("no tier yet") << false << "0" << "100" << "1" << "1" << true << none;
+        QTest::newRow("amount 0") << true << "1000" << "0" << "1" << "1" << true << none;
+        QTest::newRow("empty amount") << true << "1000" << "" << "1" << "1" << true << none;
+        QTest::newRow("above balance") << true << "1000" << "1.5" << "1" << "1" << true << balance;
+        QTest::newRow("coin covers amount and fee") << true << "1000000000000000" << "0.5" << "1" << "1" << true << none;
+        QTest::newRow("coin short of amount plus fee")
+            << true << "1000000000000000" << "1" << "1" << "1" << true << coin;
+        // A fee of a few wei: exact, never lost to an exponent form.
+        QTest::newRow("one wei short") << true << "1" << "1" << "1" << "1" << true << coin;
+        QTest::newRow("token, coin 0") << true << "1000" << "1" << "5" << "0" << false << coin;
+        QTest::newRow("token, no coin row") << true << "1000" << "1" << "5" << "none" << false << coin;
+        QTest::newRow("token, fee above coin") << true << "2000000000000000000" << "1" << "5" << "1" << false << coin;
+        QTest::newRow("token, coin covers fee") << true << "1000" << "5" << "5" << "0.001" << false << none;
+        QTest::newRow("unreadable balance") << true << "1000" << "1" << "abc" << "1" << false << balance;
+    }
+    void hint()
+    {
+        QFETCH(bool, feeChosen);
+        QFETCH(QString, maxFeeWei);
+        QFETCH(QString, amount);
+        QFETCH(QString, balance);
+        QFETCH(QString, coin);
+        QFETCH(bool, native);
+        QFETCH(int, hint);
+        TransferRules::HintInput in;
+        in.feeChosen = feeChosen;
+        in.maxFeeWei = parseBigInt(maxFeeWei).value();
+        in.amountText = amount;
+        in.assetBalance = balance;
+        if (coin != u"none")
+            in.coinBalance = coin;
+        in.isNative = native;
+        QCOMPARE(int(TransferRules::hint(in)), hint);
+    }
+
+    void maxAmount_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("balance");
+        QTest::addColumn<QString>("maxFeeWei"); // empty: no tier
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("token as stored") << "0xabc" << "1.2345678901" << "1000" << "1.2345678901";
+        QTest::newRow("coin less fee") << "native" << "1.5" << "500000000000000000" << "1";
+        QTest::newRow("coin less tiny fee") << "native" << "1" << "378" << "0.999999999999999622";
+        QTest::newRow("coin below fee") << "native" << "0.0001" << "1000000000000000" << "0.0001";
+        QTest::newRow("no tier yet") << "native" << "2.5" << "" << "2.5";
+    }
+    void maxAmount()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, balance);
+        QFETCH(QString, maxFeeWei);
+        QFETCH(QString, expected);
+        std::optional<BigInt> fee;
+        if (!maxFeeWei.isEmpty())
+            fee = parseBigInt(maxFeeWei);
+        QCOMPARE(TransferRules::maxAmount(asset(token, QStringLiteral("X"), balance, 18), fee), expected);
+    }
+
+    void countdownTexts()
+    {
+        const auto zh = AppLocalizations::load(QStringLiteral("zh")).value();
+        QCOMPARE(TransferRules::countdownText(std::nullopt, m_en.get()), QStringLiteral("Updating"));
+        QCOMPARE(TransferRules::countdownText(0, m_en.get()), QStringLiteral("Update"));
+        QCOMPARE(TransferRules::countdownText(-1, m_en.get()), QStringLiteral("Update"));
+        QCOMPARE(TransferRules::countdownText(30, m_en.get()), QStringLiteral("Update in 30 seconds"));
+        QCOMPARE(TransferRules::countdownText(7, zh.get()), QStringLiteral("7秒后更新"));
+        QCOMPARE(TransferRules::countdownText(std::nullopt, zh.get()), QStringLiteral("更新中"));
+    }
+
+    void countdownOnScaledClock()
+    {
+        TransferController c(deps(), assets(), assets().first());
+        c.tickInterval = std::chrono::milliseconds(10);
+        QList<std::optional<int>> seen;
+        connect(&c, &TransferController::changed, this, [&] {
+            if (seen.isEmpty() || seen.last() != c.countdown())
+                seen.append(c.countdown());
+        });
+        c.open();
+        QCOMPARE(c.countdown(), std::optional<int>(30));
+        QTRY_VERIFY_WITH_TIMEOUT(c.feeLoads() >= 2, 5000);
+        // 30 down to 0, then "Updating" while the timed load runs, then 30 again.
+        const int zero = seen.indexOf(std::optional<int>(0));
+        QVERIFY(zero > 0);
+        QCOMPARE(seen.at(zero - 1), std::optional<int>(1));
+        QVERIFY(seen.mid(zero).contains(std::optional<int>()));
+        QTRY_COMPARE(c.countdown(), std::optional<int>(30));
+
+        // The sheet open: the countdown stays where it is.
+        QTRY_VERIFY(c.countdown() && *c.countdown() < 25);
+        c.setFeeDialogOpen(true);
+        const std::optional<int> held = c.countdown();
+        QTest::qWait(100);
+        QCOMPARE(c.countdown(), held);
+        c.setFeeDialogOpen(false);
+        QTRY_VERIFY(c.countdown() != held);
+    }
+
+    void tierKeptAcrossReloadsAndAssetChange()
+    {
+        auto c = opened(assets().first());
+        QVERIFY(c->selectedFee());
+        QCOMPARE(c->selectedFee()->type, NetworkFeeType::standard);
+        QCOMPARE(c->countdownText(), QStringLiteral("Update in 30 seconds"));
+        c->selectFee(c->feeOptions()->at(2));
+        QCOMPARE(c->selectedFee()->type, NetworkFeeType::fast);
+        const BigInt before = c->selectedFee()->option.gas.maxFeeWei();
+        m_node->gasEstimate = QStringLiteral("42000");
+        await(c->loadGasInfo());
+        QCOMPARE(c->selectedFee()->type, NetworkFeeType::fast);
+        QCOMPARE(c->selectedFee()->option.gas.maxFeeWei(), before * 2);
+
+        // The same asset again: tiers and choice stay, the amount empties.
+        QVERIFY(c->setAmount(QStringLiteral("1")));
+        c->chooseToken(assets().first());
+        QCOMPARE(c->amount(), QString());
+        QVERIFY(c->selectedFee());
+        QCOMPARE(c->selectedFee()->type, NetworkFeeType::fast);
+        // Another asset: "Calculating" (no tier), then "Standard".
+        c->chooseToken(assets().last());
+        QVERIFY(!c->selectedFee());
+        QTRY_VERIFY(c->selectedFee());
+        QCOMPARE(c->selectedFee()->type, NetworkFeeType::standard);
+        QCOMPARE(c->selectedToken().symbol, QStringLiteral("TUSD"));
+    }
+
+    void sendRaisesFeesAfterUnderpricedAndRecordsPending()
+    {
+        auto c = opened(assets().first());
+        c->setRecipient(QStringLiteral("  ") + kTo + QStringLiteral("\n"));
+        QVERIFY(c->setAmount(QStringLiteral("0.5")));
+        QVERIFY(c->canConfirm());
+        m_node->scriptSendErrors({QStringLiteral("replacement transaction underpriced")});
+        const std::optional<QString> hash = await(c->confirm());
+        QVERIFY(hash);
+        QCOMPARE(m_node->callsOf(QStringLiteral("eth_sendRawTransaction")).size(), 2);
+        const FakeEvmNode::SentTransaction first = m_node->sent().at(0);
+        const FakeEvmNode::SentTransaction second = m_node->sent().at(1);
+        QCOMPARE(second.value, QStringLiteral("500000000000000000"));
+        QCOMPARE(second.to.toLower(), kTo.toLower());
+        QCOMPARE(big(second.maxPriorityFeePerGas.toLatin1()),
+                 bigIntStrMul(big(first.maxPriorityFeePerGas.toLatin1()), QStringLiteral("1.125")).value());
+        QCOMPARE(second.hash.toLower(), hash->toLower());
+
+        // One pending row under the sent transaction's key.
+        const QList<Transaction> rows = pendingRows();
+        QCOMPARE(rows.size(), 1);
+        const Transaction &row = rows.first();
+        const QString key = QString::fromLatin1(
+            QCryptographicHash::hash(QStringList{kFrom, kTo, *hash, QString(), QStringLiteral("0.5")}.join(u'_').toUtf8(),
+                                     QCryptographicHash::Sha256)
+                .toHex());
+        QCOMPARE(row.uniqKey->toLower(), key);
+        QCOMPARE(row.status, std::optional<qint64>(-1));
+        QCOMPARE(row.amount, QStringLiteral("0.5"));
+        QCOMPARE(row.txType, QStringLiteral("native"));
+        QCOMPARE(row.blockNumber, QStringLiteral("0"));
+        QVERIFY(m_core->toaster.messages.contains(QStringLiteral("Transfer Successful")));
+    }
+
+    void tokenSendKeepsTypedTextAndDropsExtraDigits()
+    {
+        auto c = opened(assets().last());
+        c->setRecipient(kTo);
+        // Enough coin for the fee.
+        QVERIFY(c->setAmount(QStringLiteral("1.234567891")));
+        QVERIFY2(c->canConfirm(), qPrintable(c->hintText()));
+        const std::optional<QString> hash = await(c->confirm());
+        QVERIFY(hash);
+        const FakeEvmNode::SentTransaction sent = m_node->sent().last();
+        QCOMPARE(sent.to.toLower(), kToken.toLower());
+        QCOMPARE(sent.value, QStringLiteral("0"));
+        // transfer(to, 1234567): selector, the address word, the amount word.
+        QVERIFY(sent.data.toLower().startsWith(QStringLiteral("0xa9059cbb")));
+        QVERIFY(sent.data.toLower().endsWith(QStringLiteral("12d687")));
+        const Transaction row = pendingRows().first();
+        QCOMPARE(row.amount, QStringLiteral("1.234567891"));
+        QCOMPARE(row.txType, QStringLiteral("erc20"));
+        QCOMPARE(row.contractAddress->toLower(), kToken.toLower());
+    }
+
+    void oneSendAtATime()
+    {
+        // A risk check that takes a while, so the first send is still running.
+        int *calls = &m_riskCalls;
+        auto slow = std::make_unique<TransferController>(
+            [&] {
+                TransferController::Deps x = deps();
+                x.checkAddressRisk = [calls](QString) { return answerAfter(100, true, calls); };
+                return x;
+            }(),
+            assets(), assets().first());
+        slow->open();
+        QTRY_VERIFY(slow->selectedFee());
+        slow->setRecipient(kTo);
+        QVERIFY(slow->setAmount(QStringLiteral("0.1")));
+        QCoro::Task<std::optional<QString>> first = slow->confirm();
+        QVERIFY(slow->isSending());
+        const std::optional<QString> second = await(slow->confirm());
+        QVERIFY(!second);
+        QVERIFY(await(std::move(first)));
+        QCOMPARE(m_riskCalls, 1);
+        QCOMPARE(m_node->callsOf(QStringLiteral("eth_sendRawTransaction")).size(), 1);
+        QVERIFY(!slow->isSending());
+    }
+
+    void stopsWithoutSending_data()
+    {
+        QTest::addColumn<QString>("why");
+        QTest::newRow("risk check declined") << "risk";
+        QTest::newRow("password closed") << "password";
+        QTest::newRow("token to a non-address") << "recipient";
+    }
+    void stopsWithoutSending()
+    {
+        QFETCH(QString, why);
+        TransferController::Deps d = deps();
+        if (why == u"risk")
+            d.checkAddressRisk = [this](QString) { return answerAfter(1, false, &m_riskCalls); };
+        if (why == u"password")
+            m_core->prompt.typed.clear();
+        const AddressBalanceData token = why == u"recipient" ? assets().last() : assets().first();
+        TransferController c(d, assets(), token);
+        c.open();
+        QTRY_VERIFY(c.selectedFee());
+        c.setRecipient(why == u"recipient" ? QStringLiteral("not an address") : kTo);
+        QVERIFY(c.setAmount(QStringLiteral("0.1")));
+        m_core->toaster.messages.clear();
+        QVERIFY(!await(c.confirm()));
+        QCOMPARE(m_node->callsOf(QStringLiteral("eth_sendRawTransaction")).size(), 0);
+        QVERIFY(pendingRows().isEmpty());
+        if (why == u"password")
+            QVERIFY(m_core->toaster.messages.contains(QStringLiteral("取消交易")));
+        if (why == u"recipient")
+            QCOMPARE(m_core->toaster.messages, QStringList{QStringLiteral("转账异常")});
+        if (why == u"risk")
+            QVERIFY(m_core->toaster.messages.isEmpty());
+    }
+
+    void pageControls()
+    {
+        TransferPage page(deps(), assets(), assets().first());
+        page.resize(430, 800);
+        page.open();
+        auto *amount = page.findChild<QLineEdit *>(QStringLiteral("transfer-amount"));
+        auto *recipient = page.findChild<QPlainTextEdit *>(QStringLiteral("transfer-recipient"));
+        auto *confirm = page.findChild<QAbstractButton *>(QStringLiteral("transfer-confirm"));
+        auto *hint = page.findChild<QLabel *>(QStringLiteral("transfer-hint"));
+        QVERIFY(amount && recipient && confirm && hint);
+        QTRY_VERIFY(page.controller()->selectedFee());
+        // Typed: a second point and letters are refused.
+        QTest::keyClicks(amount, QStringLiteral("1.2.3x"));
+        QCOMPARE(amount->text(), QStringLiteral("1.23"));
+        QCOMPARE(page.controller()->amount(), QStringLiteral("1.23"));
+        QVERIFY(!confirm->isEnabled());
+        recipient->setPlainText(kTo);
+        QVERIFY(confirm->isEnabled());
+        // Above the balance: the red hint and Confirm off.
+        amount->setText(QStringLiteral("3"));
+        QCOMPARE(hint->text(), QStringLiteral("Insufficient Balance"));
+        QVERIFY(!confirm->isEnabled());
+        // "All": the balance less the tier's maximum fee.
+        page.fillAll();
+        QCOMPARE(amount->text(), page.controller()->maxAmount());
+        QCOMPARE(hint->text(), QString());
+        QVERIFY(confirm->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestWalletTransfer)
+#include "tst_wallet_transfer.moc"
