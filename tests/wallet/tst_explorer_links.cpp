@@ -76,8 +76,10 @@ private slots:
         QTest::newRow("empty on an unlisted chain") << QString() << QStringLiteral("97") << QString() << QString();
         QTest::newRow("number on an unlisted chain") << QStringLiteral("42") << QStringLiteral("97") << QString()
                                                      << QString();
+        // One object, as the custom-network dialog writes it (EvmExplorer).
         QTest::newRow("object on an unlisted chain") << QStringLiteral("{\"url\":\"https://o.example\"}")
-                                                     << QStringLiteral("97") << QString() << QString();
+                                                     << QStringLiteral("97") << QStringLiteral("https://o.example/tx/0xabc")
+                                                     << QStringLiteral("https://o.example/address/0xdef");
         QTest::newRow("array of texts on an unlisted chain") << QStringLiteral("[\"https://a.example\"]")
                                                              << QStringLiteral("97") << QString() << QString();
         QTest::newRow("lone slash") << QStringLiteral("/") << QStringLiteral("97") << QString() << QString();

@@ -27,10 +27,11 @@ ExplorerField readField(const QString &text)
     const std::optional<Json> json = qv::json::parse(text);
     if (!json)
         return {text, {}}; // not JSON: the text itself
-    if (json->is_array()) {
-        if (json->empty() || !json->front().is_object())
+    if (json->is_array() || json->is_object()) {
+        // One explorer object, or a list of them (the first counts).
+        if (json->is_array() && (json->empty() || !json->front().is_object()))
             return {};
-        const Json &first = json->front();
+        const Json &first = json->is_array() ? json->front() : *json;
         const Json *url = qv::json::find(first, {"url"});
         const Json *txPath = qv::json::find(first, {"tx_path"});
         return {url ? qv::json::toText(*url) : QString(), txPath ? qv::json::toText(*txPath) : QString()};

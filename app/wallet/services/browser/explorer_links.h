@@ -4,9 +4,9 @@
 // browser (the user agent its pages see, the pages that get no injected
 // wallet provider).
 //
-// A network's `browser_url` is either a plain URL or a JSON array of explorer
-// objects ({"url": ..., "tx_path": ...}); well-known EVM chains fall back to a
-// built-in explorer.
+// A network's `browser_url` is either a plain URL, one explorer object
+// ({"url": ..., "tx_path": ...}) or a JSON array of them; well-known EVM
+// chains fall back to a built-in explorer.
 
 #include "app/wallet/services/browser/wallet_browser.h"
 #include "app/core/json/json.h"
