@@ -44,6 +44,20 @@ private:
     std::function<void()> m_onTap;
 };
 
+// Long addresses and hashes wrap anywhere (zero-width spaces between characters).
+QString breakable(const QString &text)
+{
+    if (text.contains(u' '))
+        return text;
+    QString out;
+    out.reserve(text.size() * 2);
+    for (QChar c : text) {
+        out.append(c);
+        out.append(QChar(0x200B));
+    }
+    return out;
+}
+
 } // namespace
 
 // A small coloured label of an address's stored risk verdict, or null.
@@ -157,7 +171,8 @@ TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction,
         }
         labelColumn->addStretch(1);
         line->addLayout(labelColumn);
-        auto *value = walletLabel(r.value, 14, 500, QColor(kTitle), row, true);
+        auto *value = walletLabel(breakable(r.value), 14, 500, QColor(kTitle), row, true);
+        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         value->setObjectName(QStringLiteral("value"));
         value->setAlignment(Qt::AlignRight | Qt::AlignTop);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);

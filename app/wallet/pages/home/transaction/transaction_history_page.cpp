@@ -29,6 +29,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qv::wallet {
@@ -441,6 +442,8 @@ void TransactionHistoryPage::setCurrentTab(int index)
     m_stack->setCurrentIndex(index);
     for (int i = 0; i < m_tabButtons.size(); ++i)
         static_cast<TabLabel *>(m_tabButtons[i])->setSelected(i == index);
+    const TransactionController::Tab tab = m_controller->tabs().at(index);
+    QTimer::singleShot(0, this, [this, tab] { maybeLoadMore(tab); });
 }
 
 int TransactionHistoryPage::shownRows(TransactionController::Tab tab) const
@@ -514,12 +517,17 @@ void TransactionHistoryPage::rebuildList(TransactionController::Tab tab)
     if (list.ended)
         column->addWidget(footer(list.rows.isEmpty()));
     column->addStretch(1);
+    // A list that does not fill its view asks for its next page (the shown tab only).
+    if (!list.ended)
+        QTimer::singleShot(0, this, [this, tab] { maybeLoadMore(tab); });
 }
 
 void TransactionHistoryPage::maybeLoadMore(TransactionController::Tab tab)
 {
     const int index = m_controller->tabs().indexOf(tab);
     if (index < 0 || m_controller->list(tab).ended)
+        return;
+    if (index != m_stack->currentIndex() || !m_scrolls[index]->isVisible())
         return;
     QScrollBar *bar = m_scrolls[index]->verticalScrollBar();
     if (bar->value() >= bar->maximum() - 80)

@@ -225,7 +225,12 @@ QCoro::Task<void> TransferController::loadGasInfo()
     }
     if (!self || !fee)
         co_return;
-    const NetworkFeeOptions options = feeOptionsOf(*fee);
+    applyFee(*fee);
+}
+
+void TransferController::applyFee(const NetworkFee &fee)
+{
+    const NetworkFeeOptions options = feeOptionsOf(fee);
     const NetworkFeeType chosen = m_selectedFee ? m_selectedFee->type : NetworkFeeType::standard;
     m_feeOptions = options;
     for (const NetworkFeeOptionSpeed &o : options)

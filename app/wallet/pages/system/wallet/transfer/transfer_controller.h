@@ -95,6 +95,9 @@ public:
     // --- loads ---
     QCoro::Task<void> loadNetworkData();
     QCoro::Task<void> loadGasInfo();
+    // New tiers (low to high): the chosen type is kept (standard when none
+    // was chosen) and the countdown restarts.
+    void applyFee(const NetworkFee &fee);
 
     // Confirm: the risk check, then the send and the pending record. The
     // hash when the transfer was submitted (the page then leaves); none when

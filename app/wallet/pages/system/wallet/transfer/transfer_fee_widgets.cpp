@@ -67,6 +67,12 @@ TransferFeeContent::TransferFeeContent(NetworkFeeOptionSpeed option, bool select
     setObjectName(compact ? QStringLiteral("transfer-fee-card") : QStringLiteral("network-fee-option"));
 }
 
+void TransferFeeContent::setOption(const NetworkFeeOptionSpeed &option)
+{
+    m_option = option;
+    update();
+}
+
 void TransferFeeContent::setSelected(bool selected)
 {
     m_selected = selected;
@@ -227,13 +233,13 @@ QString TransferFeeSection::countdownText() const
 void TransferFeeSection::setFee(const std::optional<NetworkFeeOptionSpeed> &selectedFee, const QString &countdownText)
 {
     m_countdown->setText(countdownText);
-    if (m_card) {
-        m_content->removeWidget(m_card);
-        m_card->deleteLater();
-        m_card = nullptr;
-    }
     m_calculating->setVisible(!selectedFee);
-    if (selectedFee) {
+    if (!selectedFee) {
+        if (m_card)
+            m_card->hide();
+        return;
+    }
+    if (!m_card) {
         m_card = new TransferFeeContent(*selectedFee, true, true, this);
         connect(m_card, &QAbstractButton::clicked, this, [this] {
             if (m_onTap)
@@ -241,6 +247,8 @@ void TransferFeeSection::setFee(const std::optional<NetworkFeeOptionSpeed> &sele
         });
         m_content->addWidget(m_card);
     }
+    m_card->setOption(*selectedFee);
+    m_card->show();
 }
 
 // --- NetworkFeeDialog -------------------------------------------------------------------------

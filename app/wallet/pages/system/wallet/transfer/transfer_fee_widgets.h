@@ -28,6 +28,7 @@ class TransferFeeContent : public QAbstractButton
 public:
     TransferFeeContent(NetworkFeeOptionSpeed option, bool selected, bool compact, QWidget *parent = nullptr);
     const NetworkFeeOptionSpeed &option() const { return m_option; }
+    void setOption(const NetworkFeeOptionSpeed &option);
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
     QSize sizeHint() const override;
@@ -58,7 +59,7 @@ public:
     bool explanationShown() const;
     void toggleExplanation();
     QString countdownText() const;
-    // The chosen tier's card, or null while "Calculating Gas Fee" shows.
+    // The chosen tier's card (hidden or null while "Calculating Gas Fee" shows).
     TransferFeeContent *card() const { return m_card; }
 
 private:
