@@ -316,7 +316,16 @@ TransactionHistoryPage::TransactionHistoryPage(Deps deps, std::optional<AddressB
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    page->addWidget(new CommonAppBar(m_controller->pageTitle(), {}, Qt::white));
+    // Desktop lists have no pull gesture: the bar's refresh does what a pull does.
+    auto *reload = new Tappable([this] {
+        m_controller->pullToRefresh(m_controller->tabs().at(currentTab()));
+    }, this);
+    reload->setObjectName(QStringLiteral("transaction-refresh"));
+    reload->setFixedSize(44, 44);
+    auto *rl = new QHBoxLayout(reload);
+    rl->setContentsMargins(12, 12, 12, 12);
+    rl->addWidget(new WalletIconView(QStringLiteral("refresh"), 20, QColor(kTitle), reload));
+    page->addWidget(new CommonAppBar(m_controller->pageTitle(), {}, Qt::white, {reload}));
     if (asset)
         page->addWidget(buildCoinPanel(*asset));
 

@@ -9,6 +9,8 @@
 #include "app/wallet/pages/kit/wallet_page.h"
 #include "app/wallet/pages/kit/wallet_routes.h"
 #include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/manage/qr/qr_scan_page.h"
+#include "app/wallet/pages/manage/risk/wallet_risk_check.h"
 #include "app/wallet/pages/system/wallet/pickers/wallet_pickers.h"
 #include "app/wallet/pages/system/wallet/transfer/transfer_fee_widgets.h"
 #include "app/wallet/pages/system/wallet/transfer/transfer_routes.h"
@@ -132,9 +134,9 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
     if (!deps.checkAddressRisk) {
         QPointer<TransferPage> self(this);
         deps.checkAddressRisk = [self](QString address) -> QCoro::Task<bool> {
-            if (!WalletTransferHooks::checkAddressRisk)
-                co_return true;
-            co_return co_await WalletTransferHooks::checkAddressRisk(self.data(), address);
+            if (!self)
+                co_return false;
+            co_return co_await checkWalletAddressRisk(self.data(), WalletHost::of(self), address);
         };
     }
     m_controller = new TransferController(std::move(deps), std::move(tokens), std::move(token), toAddress, this);
@@ -364,10 +366,8 @@ void TransferPage::selectWallet()
 void TransferPage::scanQrCode()
 {
     setFocus();
-    if (!WalletTransferHooks::scanQrCode)
-        return;
     [](QPointer<TransferPage> self) -> QCoro::Task<void> {
-        const std::optional<QString> text = co_await WalletTransferHooks::scanQrCode(self);
+        const std::optional<QString> text = co_await QRScanPage::show(self);
         if (!self || !text)
             co_return;
         if (validateAddress(*text, self->m_controller->selectedToken().chainType))

@@ -1,9 +1,10 @@
 #pragma once
 
 // How the rest of the wallet screens open the transfer page and the
-// transaction history, and the ways out of the transfer page into pages other
-// parts of the wallet screens build (risk check sheet, token picker, QR
-// scanner). An unset way out has a plain default (see each one).
+// transaction history, and the ways out of them into pages other parts of
+// the wallet screens build (token picker, receive page). An unset way out has
+// a plain default (see each one). The address risk check and the QR scanner
+// are the wallet screens' own (checkWalletAddressRisk, QRScanPage).
 
 #include "app/wallet/storage/db/wallet_rows.h"
 
@@ -22,14 +23,10 @@ namespace qv::wallet {
 
 struct WalletTransferHooks
 {
-    // The address risk check before a send (true: go on). Unset: allowed.
-    static inline std::function<QCoro::Task<bool>(QWidget *context, QString address)> checkAddressRisk;
     // The token picker over `tokens`; none when closed. Unset: a plain list of the assets.
     static inline std::function<QCoro::Task<std::optional<AddressBalanceData>>(QWidget *context,
                                                                                QList<AddressBalanceData> tokens)>
         selectToken;
-    // The QR scanner; the scanned text or none. Unset: the scan button does nothing.
-    static inline std::function<QCoro::Task<std::optional<QString>>(QWidget *context)> scanQrCode;
     // The receive page of an account and its network. Unset: nothing happens.
     static inline std::function<void(QWidget *context, AccountAddressData account, NetworkData network)> openReceive;
 };
