@@ -7,6 +7,7 @@
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/kit/wallet_text.h"
 #include "app/wallet/pages/manage/manage_routes.h"
+#include "app/wallet/pages/system/wallet/transfer/transfer_routes.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/storage/kv/number_format.h"
@@ -57,6 +58,17 @@ InterimAssetsDashboard::InterimAssetsDashboard(WalletHost *host, QWidget *parent
         if (guard && guard->data() && guard->data()->currentNetwork())
             showNodePage(this, guard, guard->data()->currentNetwork()->chainid, guard->data()->currentNetwork()->chainType);
     });
+    // The current account's transfer and history.
+    addLink(wt(u"send"), QStringLiteral("dashboard-send"), [this, guard] {
+        if (!guard || !guard->assetsController() || guard->assetsController()->assets().isEmpty())
+            return;
+        const QList<AddressBalanceData> assets = guard->assetsController()->assets();
+        const std::optional<AddressBalanceData> coin = guard->assetsController()->nativeAsset();
+        [](QPointer<QWidget> self, QList<AddressBalanceData> all, AddressBalanceData chosen) -> QCoro::Task<void> {
+            co_await TransferRoutes::openTransfer(self.data(), all, chosen);
+        }(this, assets, coin ? *coin : assets.first());
+    });
+    addLink(wt(u"history"), QStringLiteral("dashboard-history"), [this] { TransferRoutes::openHistory(this, std::nullopt); });
     page->addWidget(WindowChrome::dragArea(header));
     auto *body = new QVBoxLayout;
     body->setContentsMargins(24, 8, 24, 24);
