@@ -160,6 +160,14 @@ QCoro::Task<void> TransactionController::refreshData()
         backfilled = co_await m_deps.transfers->backfill(*m_account);
         if (!self)
             co_return;
+    } else if (m_account && m_deps.data) {
+        // No backfill of the window's: one of this refresh's own (it lives in this frame).
+        DataService *data = m_deps.data;
+        EventBus *bus = m_deps.kit ? &m_deps.kit->eventBus() : nullptr;
+        ContractCallTransfers transfers(data->database(), &data->customRpcManager(), bus);
+        backfilled = co_await transfers.backfill(*m_account);
+        if (!self)
+            co_return;
     }
     if (backfilled || fetched) {
         for (Tab tab : {Tab::all, Tab::transfer, Tab::receive, Tab::other})
