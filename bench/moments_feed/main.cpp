@@ -113,6 +113,9 @@ int main(int argc, char **argv)
     BenchSession session;
     MomentsController controller(session);
     MomentFeedView view(controller, true);
+    // The window lays the feed out in batches between events; here in one
+    // pass, so that the whole cost is counted.
+    view.setLayoutMode(QListView::SinglePass);
     view.resize(420, 860);
     view.show();
     // Pictures are in memory, as after a first scroll through the feed.

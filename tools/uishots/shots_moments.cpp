@@ -272,6 +272,26 @@ QV_UISHOT(friend_moments_panel, 720, 800)
     FriendMomentsPanel *panel = showFriendMomentsDialog(window, *controller, QStringLiteral("Alice"),
                                                         QStringLiteral("alice"));
     seedPictures(panel->feed()->images());
+    QList<MomentPostPtr> posts;
+    for (const MomentPostPtr &p : fixturePosts())
+        if (p->authorUid == u"alice" || p->authorUid == u"chen") {
+            p->authorUid = QStringLiteral("alice");
+            p->authorNickname = QStringLiteral("Alice");
+            posts.append(p);
+        }
+    panel->setFixture(posts, MomentProfileHeader{QStringLiteral("MomentMediaDownloader?file=cover"), QStringLiteral("Alice")},
+                      QString());
+    return window;
+}
+
+QV_UISHOT(friend_moments_panel_refused, 720, 800)
+{
+    QWidget *window = backdrop();
+    MomentsController *controller = shotController(window);
+    window->resize(720, 800);
+    window->show();
+    // No server: the first page is refused.
+    showFriendMomentsDialog(window, *controller, QStringLiteral("Alice"), QStringLiteral("alice"));
     return window;
 }
 

@@ -180,6 +180,18 @@ QCoro::Task<void> FriendMomentsPanel::refresh()
     sync();
 }
 
+void FriendMomentsPanel::setFixture(QList<MomentPostPtr> posts, std::optional<MomentProfileHeader> header,
+                                    QString cursor)
+{
+    m_posts = std::move(posts);
+    m_header = std::move(header);
+    m_cursor = std::move(cursor);
+    m_loading = false;
+    m_loadingMore = false;
+    m_error.reset();
+    sync();
+}
+
 QCoro::Task<void> FriendMomentsPanel::loadMore()
 {
     if (m_loadingMore || m_cursor.isEmpty() || !m_controller)

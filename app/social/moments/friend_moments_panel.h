@@ -42,6 +42,8 @@ public:
 
     QCoro::Task<void> refresh();
     QCoro::Task<void> loadMore();
+    // Tools and tests: `posts` as the loaded first page.
+    void setFixture(QList<MomentPostPtr> posts, std::optional<MomentProfileHeader> header, QString cursor);
 
 signals:
     void closeRequested();
