@@ -6,6 +6,8 @@
 //
 // Main thread.
 
+#include "app/social/groups/group_share_opener.h"
+
 #include <QString>
 
 #include <functional>
@@ -21,12 +23,14 @@ namespace GroupScreens {
 GroupSession &sessionOf(WindowContext &window);
 
 // The information panel of `gid` as a dialog over `context`; `onLocateMessage`
-// shows one of the group's messages in its chat.
+// shows one of the group's messages in its chat; its shared materials open
+// their items with `opener`.
 void openGroupInfo(QWidget *context, WindowContext &window, const QString &gid, const QString &title,
-                   std::function<void(QString)> onLocateMessage);
+                   std::function<void(QString)> onLocateMessage, GroupShareOpener opener);
 
 // The shared materials of a group over `context`.
 void openGroupShare(QWidget *context, WindowContext &window, const QString &gid, const QString &title, bool isOwner,
-                    std::optional<QString> notice, std::function<void(QString)> onLocateMessage);
+                    std::optional<QString> notice, std::function<void(QString)> onLocateMessage,
+                    GroupShareOpener opener);
 
 } // namespace GroupScreens

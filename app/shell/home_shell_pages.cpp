@@ -2,6 +2,7 @@
 // factory is registered for them: the pages that exist, else a placeholder
 // named after the destination.
 #include "app/core/l10n/app_strings.h"
+#include "app/shell/desktop_windows.h"
 #include "app/shell/group_screens.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/live_meeting_host.h"
@@ -159,21 +160,36 @@ QWidget *chatPage(const HomeShell::PageArgs &args)
     page->onOpenVideo = [page](const VideoOpenRequest &request) {
         DesktopVideoPlayerPage::open(page, request.url, request.title, request.extension);
     };
+    // The group panels: shared pictures and videos open in the chat viewers, DApp cards in their windows.
     QPointer<WindowContext> groupWindow(window);
-    page->onOpenGroupInfo = [page, groupWindow, shell](const QString &gid, const QString &title) {
+    GroupShareOpener opener = GroupShareOpener::desktop();
+    opener.openImages = [sessionGuard, &files](QWidget *context, QList<ChatMessage> images, int index) {
+        if (sessionGuard && sessionGuard->user())
+            ImageViewerPage::open(context, images, index, sessionGuard->user()->userUid, sessionGuard->user()->token,
+                                  files);
+    };
+    opener.openVideo = [](QWidget *context, QString url, QString title, QString extension) {
+        DesktopVideoPlayerPage::open(context, url, title, extension);
+    };
+    opener.openDapp = [groupWindow](QWidget *, DappInfo dapp) {
+        DesktopWindows *windows = groupWindow ? groupWindow->find<DesktopWindows>() : nullptr;
+        return windows && !windows->openDappWindow(dapp.toJson()).isEmpty();
+    };
+    page->onOpenGroupInfo = [page, groupWindow, shell, opener](const QString &gid, const QString &title) {
         const Conversation conversation = page->conversation();
         if (groupWindow)
             GroupScreens::openGroupInfo(page, *groupWindow, gid, title, [shell, conversation](const QString &fp) {
                 shell->locateMessage(conversation, fp);
-            });
+            }, opener);
     };
-    page->onOpenGroupShare = [page, groupWindow, shell](const QString &gid, const QString &title, bool isOwner) {
+    page->onOpenGroupShare = [page, groupWindow, shell, opener](const QString &gid, const QString &title,
+                                                                bool isOwner) {
         const Conversation conversation = page->conversation();
         if (groupWindow)
             GroupScreens::openGroupShare(page, *groupWindow, gid, title, isOwner, std::nullopt,
                                          [shell, conversation](const QString &fp) {
                                              shell->locateMessage(conversation, fp);
-                                         });
+                                         }, opener);
     };
 #ifdef QV_HAVE_CALLS
     QPointer<WindowContext> windowGuard(window);

@@ -4,3 +4,4 @@
 qv_add_test(tst_group_rules SOURCES tst_group_rules.cpp LIBS qv_social)
 qv_add_test(tst_group_info_panel SOURCES tst_group_info_panel.cpp LIBS qv_social qv_fakes)
 qv_add_test(tst_devserver_groups SOURCES tst_devserver_groups.cpp LIBS qv_social qv_devserver_lib)
+qv_add_test(tst_group_share SOURCES tst_group_share.cpp LIBS qv_social qv_fakes)

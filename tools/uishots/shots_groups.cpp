@@ -1,7 +1,8 @@
 // Shots of the group screens: the information panel as the owner (embedded,
 // with the "Message" action) and as a member (a dialog over a window), the
-// friend picker, the text prompt, the admin list, the new-owner picker and the
-// auto-clear choice. Fixture data, no network.
+// friend picker, the text prompt, the admin list, the new-owner picker, the
+// auto-clear choice and the shared materials (photos, files, an empty tab).
+// Fixture data, no network.
 #include "tools/uishots/uishot.h"
 
 #include "app/core/l10n/app_strings.h"
@@ -10,6 +11,7 @@
 #include "app/social/groups/group_dialogs.h"
 #include "app/social/groups/group_info_panel.h"
 #include "app/social/groups/group_session.h"
+#include "app/social/groups/group_shared_media_page.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/theme_fill.h"
 
@@ -169,5 +171,74 @@ QV_UISHOT(group_auto_clear, 520, 420)
 {
     QWidget *window = windowFill(520, 420);
     pickAutoClearPeriod(window);
+    return window;
+}
+
+namespace {
+
+GroupShareItem shareItem(qint64 id, int type, const QString &content, const QString &nick, qint64 ms)
+{
+    return GroupShareItem::fromJson(Json{{"material_id", std::to_string(id)}, {"msg_type", std::to_string(type)},
+                                         {"msg_content", qv::json::utf8(content)}, {"nickname", qv::json::utf8(nick)},
+                                         {"msg_time2", std::to_string(ms)}, {"fingerprint", "fp"}});
+}
+
+QString fileContent(const QString &name, qint64 size)
+{
+    return qv::json::dumpText(Json{{"fileName", qv::json::utf8(name)}, {"fileMd5", "0123456789abcdef0123456789abcdef"},
+                                   {"fileLength", size}});
+}
+
+GroupSharedMediaPage *sharePage(QWidget *window, bool owner, const QString &notice)
+{
+    GroupShareRequest request;
+    request.gid = QStringLiteral("200001");
+    request.groupName = QStringLiteral("Quorvex Dev");
+    request.isOwner = owner;
+    if (!notice.isEmpty())
+        request.notice = notice;
+    auto *page = new GroupSharedMediaPage(*new ShotGroupSession(window), request, {});
+    const QString title = AppStrings::f(QStringLiteral("share.titleNamed"), {{QStringLiteral("name"), request.groupName}});
+    ProfileChromeDialogFrame::open(window, title, page, 640, 620);
+    return page;
+}
+
+} // namespace
+
+QV_UISHOT(group_share_photos, 760, 700)
+{
+    QWidget *window = windowFill(760, 700);
+    auto *page = sharePage(window, true,
+                           QStringLiteral("Release on Friday. Please keep the build green, write your notes and check the "
+                                          "shared files before the review meeting 🚀"));
+    QList<GroupShareItem> photos;
+    for (int i = 0; i < 10; ++i)
+        photos.append(shareItem(100 - i, 1, QStringLiteral("p%1.jpg").arg(i), QStringLiteral("Bob"), 1700000000000));
+    page->setTabForShots(0, photos);
+    return window;
+}
+
+QV_UISHOT(group_share_files, 760, 700)
+{
+    QWidget *window = windowFill(760, 700);
+    auto *page = sharePage(window, false, {});
+    page->setTabForShots(2, {shareItem(3, 5, fileContent(QStringLiteral("Quarterly report.pdf"), 1536000),
+                                       QStringLiteral("Alice"), 1700000000000),
+                             shareItem(2, 5, fileContent(QStringLiteral("notes.txt"), 900), QStringLiteral("小红"),
+                                       1700000500000),
+                             shareItem(1, 5, fileContent(QStringLiteral("a-very-long-file-name-that-does-not-fit-on-one-"
+                                                                        "line-of-the-list-at-all.zip"),
+                                                         52428800),
+                                       QStringLiteral("Bob"), 0)});
+    page->selectTab(2);
+    return window;
+}
+
+QV_UISHOT(group_share_empty, 760, 700)
+{
+    QWidget *window = windowFill(760, 700);
+    auto *page = sharePage(window, false, QStringLiteral("Short notice."));
+    page->setTabForShots(3, {});
+    page->selectTab(3);
     return window;
 }

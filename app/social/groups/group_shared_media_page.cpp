@@ -1,0 +1,568 @@
+#include "app/social/groups/group_shared_media_page.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/im/api/group_share_api.h"
+#include "app/media/file_open_rules.h"
+#include "app/media/media_url_helper.h"
+#include "app/social/groups/group_rules.h"
+#include "app/social/groups/group_session.h"
+#include "app/social/groups/group_share_views.h"
+#include "app/ui/app_button.h"
+#include "app/ui/app_confirm_dialog.h"
+#include "app/ui/app_label.h"
+#include "app/ui/app_popup.h"
+#include "app/ui/app_snack_bar.h"
+#include "app/ui/empty_state.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
+#include "app/ui/theme_look.h"
+#include "platform/log.h"
+
+#include <QCoroSignal>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using GroupShareRules::Tab;
+
+namespace {
+
+constexpr QStringView kTag = u"[群共享] ";
+constexpr uint kIconRemove = 0xF0601;
+
+const char *titleKeyOf(int index)
+{
+    static const char *keys[] = {"share.images", "share.videos", "share.files", ""};
+    return keys[index];
+}
+
+const char *emptyKeyOf(int index)
+{
+    static const char *keys[] = {"share.emptyImage", "share.emptyVideo", "share.emptyFile", "share.emptyApp"};
+    return keys[index];
+}
+
+uint emptyIconOf(int index)
+{
+    static const uint icons[] = {0xE3F4, 0xE04B, 0xE24D, 0xEE80};
+    return icons[index];
+}
+
+bool isWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+QString joined(const QStringList &parts)
+{
+    QStringList kept;
+    for (const QString &p : parts)
+        if (!p.isEmpty())
+            kept.append(p);
+    return kept.join(QStringLiteral(" · "));
+}
+
+// The notice block's bottom border.
+class NoticeBlock : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(QRect(0, height() - 1, width(), 1), ThemeLook::color(&AppTheme::listSep));
+    }
+};
+
+} // namespace
+
+GroupSharedMediaPage::GroupSharedMediaPage(GroupSession &session, GroupShareRequest request, GroupShareOpener opener,
+                                           QWidget *parent)
+    : QWidget(parent), m_session(&session), m_request(std::move(request)), m_opener(std::move(opener))
+{
+    setObjectName(QStringLiteral("group-share-page"));
+    const QList<int> types = GroupShareRules::tabTypes();
+    for (int i = 0; i < kTabs; ++i)
+        m_tabs[size_t(i)].msgType = types[i];
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_notice = buildNotice();
+    if (m_notice)
+        column->addWidget(m_notice);
+    m_tabBar = new QWidget(this);
+    m_tabBar->setObjectName(QStringLiteral("share-tabs"));
+    new QHBoxLayout(m_tabBar);
+    column->addWidget(m_tabBar);
+    m_stack = new QStackedWidget(this);
+    for (int i = 0; i < kTabs; ++i) {
+        auto *view = new QWidget;
+        auto *box = new QVBoxLayout(view);
+        box->setContentsMargins(0, 0, 0, 0);
+        m_stack->addWidget(view);
+    }
+    column->addWidget(m_stack, 1);
+    rebuildTabBar();
+    for (int i = 0; i < kTabs; ++i)
+        rebuildTab(i);
+    ThemeLook::follow(this, [this] {
+        rebuildTabBar();
+        for (int i = 0; i < kTabs; ++i)
+            rebuildTab(i);
+    });
+    QPointer<GroupSharedMediaPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && !self->m_tabs[0].loaded && !self->m_tabs[0].items.size())
+            self->ensureTabLoaded(0);
+    });
+}
+
+QWidget *GroupSharedMediaPage::part(const QString &key) const
+{
+    return findChild<QWidget *>(key);
+}
+
+void GroupSharedMediaPage::say(const QString &text)
+{
+    if (isVisible())
+        AppSnackBar::show(this, text);
+}
+
+QStringList GroupSharedMediaPage::menuKeys() const
+{
+    return m_request.isOwner ? QStringList{QStringLiteral("goto"), QStringLiteral("remove")}
+                             : QStringList{QStringLiteral("goto")};
+}
+
+void GroupSharedMediaPage::setTabForShots(int index, const QList<GroupShareItem> &items)
+{
+    Tab &t = m_tabs[size_t(index)];
+    t.items = items;
+    t.loaded = true;
+    t.hasMore = false;
+    rebuildTab(index);
+}
+
+// --- notice and tabs -----------------------------------------------------------------
+
+QWidget *GroupSharedMediaPage::buildNotice()
+{
+    const QString notice = m_request.notice.value_or(QString()).trimmed();
+    if (notice.isEmpty())
+        return nullptr;
+    auto *block = new NoticeBlock;
+    block->setObjectName(QStringLiteral("share-notice"));
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(16, 12, 16, 8);
+    column->setSpacing(4);
+    column->addWidget(AppLabel::key(QStringLiteral("group.notice"), TextLook{12, 400, &AppTheme::textSecondary}));
+    column->addWidget(new GroupShareViews::NoticeText(notice, m_noticeExpanded));
+    if (GroupShareRules::noticeIsLong(notice)) {
+        const bool expanded = m_noticeExpanded;
+        auto *toggle = new AppButton(AppButton::Kind::Text, [expanded] {
+            return AppStrings::s(expanded ? QStringLiteral("common.collapse") : QStringLiteral("common.expand"));
+        });
+        toggle->setObjectName(QStringLiteral("share-notice-toggle"));
+        toggle->setMinimumExtent({48, 28});
+        toggle->setHorizontalPadding(0);
+        connect(toggle, &AppButton::clicked, this, &GroupSharedMediaPage::toggleNotice);
+        column->addWidget(toggle, 0, Qt::AlignLeft);
+    }
+    return block;
+}
+
+void GroupSharedMediaPage::toggleNotice()
+{
+    m_noticeExpanded = !m_noticeExpanded;
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    QWidget *fresh = buildNotice();
+    if (m_notice) {
+        column->replaceWidget(m_notice, fresh);
+        m_notice->hide();
+        m_notice->deleteLater();
+    }
+    m_notice = fresh;
+    emit stateChanged();
+}
+
+void GroupSharedMediaPage::rebuildTabBar()
+{
+    QLayout *row = m_tabBar->layout();
+    while (QLayoutItem *item = row->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    row->setContentsMargins(8, 0, 8, 0);
+    row->setSpacing(0);
+    for (int i = 0; i < kTabs; ++i) {
+        const QString label = i == 3 ? QStringLiteral("DApp") : AppStrings::s(QString::fromLatin1(titleKeyOf(i)));
+        auto *button = new GroupShareViews::TabButton(label);
+        button->setObjectName(QStringLiteral("share-tab-%1").arg(i));
+        button->setChecked(i == m_current);
+        connect(button, &QAbstractButton::clicked, this, [this, i] { selectTab(i); });
+        row->addWidget(button);
+    }
+    static_cast<QHBoxLayout *>(row)->addStretch(1);
+}
+
+void GroupSharedMediaPage::selectTab(int index)
+{
+    if (index < 0 || index >= kTabs)
+        return;
+    m_current = index;
+    m_stack->setCurrentIndex(index);
+    for (int i = 0; i < kTabs; ++i)
+        if (auto *b = m_tabBar->findChild<QAbstractButton *>(QStringLiteral("share-tab-%1").arg(i)))
+            b->setChecked(i == index);
+    ensureTabLoaded(index);
+}
+
+// --- loading -------------------------------------------------------------------------
+
+void GroupSharedMediaPage::ensureTabLoaded(int index)
+{
+    const Tab &t = m_tabs[size_t(index)];
+    if (!t.loaded && !t.loading)
+        loadMore(index);
+}
+
+QCoro::Task<void> GroupSharedMediaPage::loadMore(int index)
+{
+    QPointer<GroupSharedMediaPage> self(this);
+    Tab &t = m_tabs[size_t(index)];
+    if (t.loading || !t.hasMore)
+        co_return;
+    const QString uid = m_session ? m_session->myUid() : QString();
+    if (m_request.gid.isEmpty() || uid.isEmpty() || !m_session) {
+        qv::log::debugLine(kTag, QStringLiteral("gid/uid 为空，无法查询"));
+        t.loaded = true;
+        t.failed = true;
+        t.loading = false;
+        rebuildTab(index);
+        co_return;
+    }
+    t.loading = true;
+    t.failed = false;
+    const qint64 before = GroupShareRules::beforeIdOf(t);
+    qv::log::debugLine(kTag, QStringLiteral("开始拉取 type=%1 gid=%2 cursor=%3").arg(t.msgType).arg(m_request.gid).arg(before));
+    GroupShareApi api(m_session->restClient());
+    const std::optional<QList<GroupShareItem>> page = co_await api.query(m_request.gid, t.msgType, before);
+    if (!self)
+        co_return;
+    Tab &tab = m_tabs[size_t(index)];
+    const bool report = GroupShareRules::takePage(tab, page);
+    qv::log::debugLine(kTag, QStringLiteral("拉取结束 type=%1 n=%2 err=%3")
+                                 .arg(tab.msgType)
+                                 .arg(tab.items.size())
+                                 .arg(tab.failed ? QStringLiteral("true") : QStringLiteral("false")));
+    if (report)
+        say(AppStrings::s(QStringLiteral("share.loadFailed")));
+    rebuildTab(index);
+}
+
+void GroupSharedMediaPage::retry(int index)
+{
+    Tab &t = m_tabs[size_t(index)];
+    t.hasMore = true;
+    t.loaded = false;
+    t.failed = false;
+    t.loading = false;
+    loadMore(index);
+    rebuildTab(index);
+}
+
+// --- tab content ---------------------------------------------------------------------
+
+void GroupSharedMediaPage::rebuildTab(int index)
+{
+    QWidget *view = m_stack->widget(index);
+    int scroll = 0;
+    if (m_views[size_t(index)]) {
+        if (auto *area = qobject_cast<QScrollArea *>(m_views[size_t(index)].data()))
+            scroll = area->verticalScrollBar()->value();
+        m_views[size_t(index)]->hide();
+        m_views[size_t(index)]->deleteLater();
+    }
+    QWidget *content = buildContent(index);
+    view->layout()->addWidget(content);
+    m_views[size_t(index)] = content;
+    if (auto *area = qobject_cast<QScrollArea *>(content))
+        area->verticalScrollBar()->setValue(scroll);
+    emit stateChanged();
+}
+
+QWidget *GroupSharedMediaPage::buildContent(int index)
+{
+    const Tab &t = m_tabs[size_t(index)];
+    QPointer<GroupSharedMediaPage> self(this);
+    switch (GroupShareRules::phaseOf(t)) {
+    case GroupShareTabPhase::loading:
+        return GroupShareViews::loadingRing();
+    case GroupShareTabPhase::error: {
+        auto *box = new QWidget;
+        box->setObjectName(QStringLiteral("share-error-%1").arg(index));
+        auto *column = new QVBoxLayout(box);
+        column->addStretch(1);
+        auto *label = AppLabel::key(QStringLiteral("share.loadFailedShort"), TextLook{13, 400, &AppTheme::textSecondary});
+        label->setAlignment(Qt::AlignCenter);
+        column->addWidget(label);
+        auto *retry = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.retry")); });
+        retry->setObjectName(QStringLiteral("share-retry-%1").arg(index));
+        connect(retry, &AppButton::clicked, this, [self, index] {
+            if (self)
+                self->retry(index);
+        });
+        column->addWidget(retry, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+        return box;
+    }
+    case GroupShareTabPhase::empty: {
+        EmptyStateOptions options;
+        const bool owner = m_request.isOwner;
+        options.hint = [owner] {
+            return AppStrings::s(owner ? QStringLiteral("share.emptyHint") : QStringLiteral("share.emptyOwnerHint"));
+        };
+        const QString key = QString::fromLatin1(emptyKeyOf(index));
+        auto *empty = new EmptyState(emptyIconOf(index), [key] { return AppStrings::s(key); }, options);
+        empty->setObjectName(QStringLiteral("share-empty-%1").arg(index));
+        return empty;
+    }
+    case GroupShareTabPhase::content:
+        break;
+    }
+    const QString uid = m_session ? m_session->myUid() : QString();
+    const QString token = m_session ? m_session->myToken() : QString();
+    GroupShareViews::ItemActions actions;
+    actions.open = [self, index](int i) {
+        if (self)
+            self->openItem(index, i);
+    };
+    actions.menu = [self, index](int i, QPoint at) {
+        if (self)
+            self->showItemMenu(index, i, at);
+    };
+    QWidget *body = nullptr;
+    if (index <= 1) {
+        QStringList urls;
+        for (const GroupShareItem &item : t.items) {
+            if (index == 0)
+                urls.append(item.fileName.isEmpty() ? QString()
+                                                    : MediaUrlHelper::imageDownloadUrl(item.fileName, uid, true));
+            else
+                urls.append(item.fileName.isEmpty() || item.fileMd5.isEmpty()
+                                ? QString()
+                                : MediaUrlHelper::shortVideoThumbDownloadUrl(uid, item.fileMd5, item.fileName));
+        }
+        body = new GroupShareViews::MediaGrid(index, urls, index == 1, token, actions);
+    } else {
+        body = new QWidget;
+        auto *rows = new QVBoxLayout(body);
+        rows->setContentsMargins(0, 8, 0, 8);
+        rows->setSpacing(0);
+        for (int i = 0; i < t.items.size(); ++i) {
+            const GroupShareItem &item = t.items[i];
+            const QString time = GroupShareRules::formatTime(item.msgTime2);
+            QString title;
+            QString subtitle;
+            QString icon;
+            if (index == 2) {
+                title = item.fileName.isEmpty() ? AppStrings::s(QStringLiteral("share.files")) : item.fileName;
+                subtitle = joined({item.nickname, GroupShareRules::formatSize(item.fileLength), time});
+            } else {
+                const std::optional<DappInfo> dapp = item.dappInfo();
+                title = dapp && !dapp->name.isEmpty() ? dapp->name : AppStrings::s(QStringLiteral("share.apps"));
+                subtitle = joined({item.nickname, time});
+                icon = dapp ? dapp->iconUrl.value_or(QString()) : QString();
+            }
+            rows->addWidget(GroupShareViews::listRow(
+                QStringLiteral("share-item-%1-%2").arg(index).arg(i), title, subtitle, index == 3, icon, token,
+                [actions, i] { actions.open(i); }, [actions, i](QPoint at) { actions.menu(i, at); }));
+        }
+        rows->addStretch(1);
+    }
+    auto *area = new QScrollArea;
+    area->setObjectName(QStringLiteral("share-list-%1").arg(index));
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->viewport()->setAutoFillBackground(false);
+    area->setWidget(body);
+    body->setAutoFillBackground(false);
+    QScrollBar *bar = area->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [self, index, bar](int value) {
+        if (self && bar->maximum() - value < 80)
+            self->loadMore(index);
+    });
+    return area;
+}
+
+// --- item actions --------------------------------------------------------------------
+
+QCoro::Task<void> GroupSharedMediaPage::showItemMenu(int tabIndex, int itemIndex, QPoint globalPosition)
+{
+    QPointer<GroupSharedMediaPage> self(this);
+    QList<AppPopupItem> items{{QStringLiteral("goto"), AppStrings::s(QStringLiteral("share.goto"))}};
+    if (m_request.isOwner)
+        items.append({QStringLiteral("remove"), AppStrings::s(QStringLiteral("share.remove")), 0, true});
+    const std::optional<QString> chosen = co_await showAppPopupMenu(this, globalPosition, items);
+    if (!self || !chosen || itemIndex >= m_tabs[size_t(tabIndex)].items.size())
+        co_return;
+    if (*chosen == QLatin1String("goto"))
+        gotoMessage(m_tabs[size_t(tabIndex)].items[itemIndex]);
+    else if (*chosen == QLatin1String("remove"))
+        co_await remove(tabIndex, itemIndex);
+}
+
+void GroupSharedMediaPage::gotoMessage(const GroupShareItem &item)
+{
+    const QString fp = item.locateFp();
+    if (fp.isEmpty()) {
+        say(AppStrings::s(QStringLiteral("share.cannotLocate")));
+        return;
+    }
+    const auto locate = m_request.onLocateMessage;
+    emit closeRequested();
+    if (locate)
+        locate(fp);
+}
+
+QCoro::Task<void> GroupSharedMediaPage::remove(int tabIndex, int itemIndex)
+{
+    QPointer<GroupSharedMediaPage> self(this);
+    if (itemIndex < 0 || itemIndex >= m_tabs[size_t(tabIndex)].items.size() || !m_session)
+        co_return;
+    const QString fp = m_tabs[size_t(tabIndex)].items[itemIndex].locateFp();
+    AppConfirmOptions options;
+    options.tone = AppConfirmTone::Danger;
+    options.icon = kIconRemove;
+    options.confirmLabel = AppStrings::s(QStringLiteral("share.removeAction"));
+    const QString title = AppStrings::s(QStringLiteral("share.remove"));
+    const QString message = AppStrings::s(QStringLiteral("share.removeHint"));
+    const std::optional<bool> confirmed = co_await showAppConfirmDialog(this, title, message, options);
+    if (!self || !confirmed.value_or(false) || !m_session)
+        co_return;
+    GroupShareApi api(m_session->restClient());
+    const GroupShareApi::TextResult reply = co_await api.remove(m_request.gid, fp);
+    if (!self)
+        co_return;
+    const std::optional<QString> text = reply.ok() ? *reply : std::nullopt;
+    if (!text) {
+        say(AppStrings::s(QStringLiteral("common.networkError")));
+    } else if (*text == QLatin1String("1")) {
+        QList<GroupShareItem> &items = m_tabs[size_t(tabIndex)].items;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (items[i].locateFp() == fp) {
+                items.removeAt(i);
+                break;
+            }
+        rebuildTab(tabIndex);
+        say(AppStrings::s(QStringLiteral("share.removed")));
+    } else if (*text == QLatin1String("2")) {
+        say(AppStrings::s(QStringLiteral("chat.ownerOnly")));
+    } else {
+        say(AppStrings::s(QStringLiteral("common.operationFailed")));
+    }
+}
+
+QCoro::Task<void> GroupSharedMediaPage::openItem(int tabIndex, int itemIndex)
+{
+    const QList<GroupShareItem> &items = m_tabs[size_t(tabIndex)].items;
+    if (itemIndex < 0 || itemIndex >= items.size())
+        co_return;
+    const GroupShareItem item = items[itemIndex];
+    const QString uid = m_session ? m_session->myUid() : QString();
+    if (item.isImage()) {
+        QList<ChatMessage> images;
+        for (const GroupShareItem &photo : m_tabs[0].items)
+            images.append(photo.toChatMessage(m_request.gid));
+        // The photo's position among the loaded photos (it is always in the photo tab).
+        int at = tabIndex == 0 ? itemIndex : -1;
+        if (at < 0)
+            co_return;
+        if (m_opener.openImages)
+            m_opener.openImages(this, images, at);
+        co_return;
+    }
+    if (item.isVideo()) {
+        if (item.fileName.isEmpty() || item.fileMd5.isEmpty()) {
+            say(AppStrings::s(QStringLiteral("share.invalidVideo")));
+            co_return;
+        }
+        if (m_opener.openVideo)
+            m_opener.openVideo(this, MediaUrlHelper::shortVideoDownloadUrl(item.fileMd5, item.fileName, uid),
+                               item.fileName, GroupShareRules::extensionOf(item.fileName));
+        co_return;
+    }
+    if (item.isDapp()) {
+        const std::optional<DappInfo> dapp = item.dappInfo();
+        if (!dapp || !m_opener.openDapp || !m_opener.openDapp(this, *dapp))
+            say(AppStrings::s(QStringLiteral("share.openAppFailed")));
+        co_return;
+    }
+    co_await openFile(item);
+}
+
+QCoro::Task<void> GroupSharedMediaPage::openFile(GroupShareItem item)
+{
+    QPointer<GroupSharedMediaPage> self(this);
+    if (item.fileMd5.isEmpty()) {
+        say(AppStrings::s(QStringLiteral("share.invalidFile")));
+        co_return;
+    }
+    const QString uid = m_session ? m_session->myUid() : QString();
+    const QString url = MediaUrlHelper::bigFileDownloadUrl(item.fileMd5, uid);
+    const QString ext = GroupShareRules::extensionOf(item.fileName);
+    if (GroupShareRules::isVideoName(item.fileName)) {
+        if (m_opener.openVideo)
+            m_opener.openVideo(this, url,
+                               item.fileName.isEmpty() ? AppStrings::s(QStringLiteral("share.videos")) : item.fileName,
+                               ext);
+        co_return;
+    }
+    if (!m_opener.download || !m_opener.openWithDesktop)
+        co_return;
+    const MediaFileResult file = co_await m_opener.download(url, MediaCache::safeExtension(ext), QStringLiteral("files"));
+    if (!self)
+        co_return;
+    bool opened = false;
+    if (file.ok()) {
+        // Owner read/write only, whatever the file had; only content types open directly.
+        QFile::setPermissions(file.path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const QString target = FileOpenRules::canOpenDirectly(item.fileName) ? file.path
+                                                                              : QFileInfo(file.path).absolutePath();
+        opened = m_opener.openWithDesktop(QUrl::fromLocalFile(target));
+    }
+    if (!opened) {
+        const QUrl address(url);
+        if (isWebAddress(address))
+            opened = m_opener.openWithDesktop(address);
+    }
+    if (!opened)
+        say(AppStrings::s(QStringLiteral("share.openFileFailed")));
+}
+
+// --- dialog --------------------------------------------------------------------------
+
+QCoro::Task<void> showGroupSharedMediaDialog(QWidget *context, GroupSession &session, GroupShareRequest request,
+                                             GroupShareOpener opener)
+{
+    const QString title = request.groupName.isEmpty()
+                              ? AppStrings::s(QStringLiteral("share.title"))
+                              : GroupRules::withName(QStringLiteral("share.titleNamed"), request.groupName);
+    auto *page = new GroupSharedMediaPage(session, std::move(request), std::move(opener));
+    QPointer<ProfileChromeDialogFrame> frame = ProfileChromeDialogFrame::open(context, title, page, 640, 620);
+    frame->setObjectName(QStringLiteral("group-share-dialog"));
+    QObject::connect(page, &GroupSharedMediaPage::closeRequested, frame, &ProfileChromeDialogFrame::closeDialog);
+    if (frame && !frame->isClosed())
+        co_await qCoro(frame.data(), &ProfileChromeDialogFrame::closed, std::chrono::milliseconds{-1});
+}
