@@ -305,11 +305,11 @@ void TstGroupInfoPanel::pagesMembersByTwenty()
     openPanel(QStringLiteral("u1"), false, 45);
     QCOMPARE(m_panel->members().size(), 20);
     QCOMPARE(m_panel->total(), 45);
+    const auto more = [this] { return qobject_cast<AppButton *>(m_panel->part(QStringLiteral("group-more-members"))); };
     for (const int shown : {20, 40}) {
-        auto *more = qobject_cast<AppButton *>(m_panel->part(QStringLiteral("group-more-members")));
-        QVERIFY(more);
-        QCOMPARE(more->labelText(), QStringLiteral("See more members (%1/45)").arg(shown));
-        more->click();
+        // The button follows once the panel is laid out again.
+        QTRY_COMPARE(more() ? more()->labelText() : QString(), QStringLiteral("See more members (%1/45)").arg(shown));
+        more()->click();
         QTRY_COMPARE(m_panel->members().size(), std::min(shown + 20, 45));
     }
     QTRY_VERIFY(!m_panel->part(QStringLiteral("group-more-members")));
