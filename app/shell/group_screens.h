@@ -22,6 +22,16 @@ namespace GroupScreens {
 // The window's session as the group screens see it (made once).
 GroupSession &sessionOf(WindowContext &window);
 
+// How the window opens shared materials: pictures in the chat's image viewer,
+// videos in the player, DApp cards in their windows, files on the desktop.
+GroupShareOpener openerFor(WindowContext &window);
+
+// The information panel of `gid` for the contacts page's right-hand pane,
+// with its "Message" action (`onSendMessage`).
+QWidget *contactsPanel(WindowContext &window, const QString &gid, const QString &groupName,
+                       std::function<void()> onSendMessage, std::function<void(QString)> onLocateMessage,
+                       QWidget *parent = nullptr);
+
 // The information panel of `gid` as a dialog over `context`; `onLocateMessage`
 // shows one of the group's messages in its chat; its shared materials open
 // their items with `opener`.

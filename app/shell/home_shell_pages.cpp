@@ -2,7 +2,6 @@
 // factory is registered for them: the pages that exist, else a placeholder
 // named after the destination.
 #include "app/core/l10n/app_strings.h"
-#include "app/shell/desktop_windows.h"
 #include "app/shell/group_screens.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/live_meeting_host.h"
@@ -162,19 +161,7 @@ QWidget *chatPage(const HomeShell::PageArgs &args)
     };
     // The group panels: shared pictures and videos open in the chat viewers, DApp cards in their windows.
     QPointer<WindowContext> groupWindow(window);
-    GroupShareOpener opener = GroupShareOpener::desktop();
-    opener.openImages = [sessionGuard, &files](QWidget *context, QList<ChatMessage> images, int index) {
-        if (sessionGuard && sessionGuard->user())
-            ImageViewerPage::open(context, images, index, sessionGuard->user()->userUid, sessionGuard->user()->token,
-                                  files);
-    };
-    opener.openVideo = [](QWidget *context, QString url, QString title, QString extension) {
-        DesktopVideoPlayerPage::open(context, url, title, extension);
-    };
-    opener.openDapp = [groupWindow](QWidget *, DappInfo dapp) {
-        DesktopWindows *windows = groupWindow ? groupWindow->find<DesktopWindows>() : nullptr;
-        return windows && !windows->openDappWindow(dapp.toJson()).isEmpty();
-    };
+    const GroupShareOpener opener = GroupScreens::openerFor(*window);
     page->onOpenGroupInfo = [page, groupWindow, shell, opener](const QString &gid, const QString &title) {
         const Conversation conversation = page->conversation();
         if (groupWindow)
