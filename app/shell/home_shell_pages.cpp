@@ -25,6 +25,8 @@
 #endif
 #ifdef QV_HAVE_CONTACTS_PAGE
 #include "app/chat/contacts/contacts_page.h"
+#include "app/chat/contacts/contacts_profiles.h"
+#include "app/shell/profiles_shell.h"
 #endif
 #ifdef QV_HAVE_CHAT_PAGE
 #include "app/chat/chat_media_files.h"
@@ -196,7 +198,7 @@ QWidget *contactsPage(const HomeShell::PageArgs &args)
 {
     if (!args.window)
         return nullptr;
-    auto *page = new ContactsPage(args.window);
+    auto *page = new ContactsPage(args.window, ProfilesShell::contactsProfiles(*args.window));
     QObject::connect(page, &ContactsPage::openConversation, args.shell, &HomeShell::openConversation);
     QObject::connect(page, &ContactsPage::locateMessage, args.shell, &HomeShell::locateMessage);
     return page;

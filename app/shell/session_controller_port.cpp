@@ -3,6 +3,7 @@
 #include "app/im/account/halvento_auth_api.h"
 #include "app/im/session/session_controller.h"
 #include "app/shell/moments_shell.h"
+#include "app/shell/profiles_shell.h"
 #include "app/ui/app_image_cache.h"
 #include "platform/window_context.h"
 #ifdef QV_HAVE_CALLS
@@ -22,6 +23,7 @@ void SessionControllerPort::installDefault()
     if (SessionPort::hasFactory())
         return;
     MomentsShell::install();
+    ProfilesShell::install();
     SessionPort::setFactory([](WindowContext &window) -> std::unique_ptr<SessionPort> {
 #ifdef QV_HAVE_CALLS
         if (window.isMain())

@@ -258,8 +258,9 @@ ProfileChromeScaffold::ProfileChromeScaffold(QWidget *body, QWidget *parent) : Q
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    body->setAutoFillBackground(false);
     m_scroll->setWidget(body);
+    // setWidget() turns the body's own fill on: the panel colour shows through.
+    body->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
     ThemeLook::follow(this, [this] { update(); });
 }

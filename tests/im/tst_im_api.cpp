@@ -304,14 +304,16 @@ private slots:
         QCOMPARE(RosterApi::sendAddFriendRequest("hello", "u2", "u1"), 0);
         QCOMPARE(RosterApi::agreeFriendRequest("u3", "u1", "Me"), 0);
         QCOMPARE(RosterApi::rejectFriendRequest("u4", "u1", "Me"), 0);
-        QTRY_COMPARE(im.server->countOfType(2), 3);
+        QCOMPARE(RosterApi::sendAddFriendRequest(std::nullopt, "u5", "u1"), 0);
+        QTRY_COMPARE(im.server->countOfType(2), 4);
         const QList<Json> packets = im.server->packetsOfType(2);
         const QStringList bodies{R"({"localUserUid":"u1","friendUserUid":"u2","desc":"hello"})",
                                  R"({"srcUserUid":"u3","localUserUid":"u1","localUserNickName":"Me"})",
-                                 R"({"srcUserUid":"u4","localUserUid":"u1","localUserNickName":"Me"})"};
-        const QList<int> typeus{5, 8, 9};
+                                 R"({"srcUserUid":"u4","localUserUid":"u1","localUserNickName":"Me"})",
+                                 R"({"localUserUid":"u1","friendUserUid":"u5","desc":null})"};
+        const QList<int> typeus{5, 8, 9, 5};
         QSet<QString> fingerprints;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 4; ++i) {
             QCOMPARE(qv::json::text(packets.at(i), {"dataContent"}), bodies.at(i));
             QCOMPARE(qv::json::integer(packets.at(i), {"typeu"}), typeus.at(i));
             QCOMPARE(qv::json::text(packets.at(i), {"to"}), QStringLiteral("0"));
@@ -319,7 +321,7 @@ private slots:
             QVERIFY(!QUuid::fromString(fp).isNull());
             fingerprints.insert(fp);
         }
-        QCOMPARE(fingerprints.size(), 3);
+        QCOMPARE(fingerprints.size(), 4);
         im.stop();
     }
 };

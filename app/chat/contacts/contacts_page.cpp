@@ -109,6 +109,11 @@ ContactsPage::ContactsPage(WindowContext *window, QWidget *parent)
 {
 }
 
+ContactsPage::ContactsPage(WindowContext *window, std::unique_ptr<ContactsProfiles> profiles, QWidget *parent)
+    : ContactsPage(windowSession(window), std::move(profiles), parent)
+{
+}
+
 ContactsPage::ContactsPage(ContactsSession *session, std::unique_ptr<ContactsProfiles> profiles, QWidget *parent)
     : QWidget(parent)
     , m_session(session)

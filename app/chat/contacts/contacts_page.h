@@ -40,6 +40,8 @@ class ContactsPage : public QWidget
 public:
     // Over the window's session controller, with the stand-in profile panels.
     explicit ContactsPage(WindowContext *window, QWidget *parent = nullptr);
+    // Over the window's session controller with these profile panels.
+    ContactsPage(WindowContext *window, std::unique_ptr<ContactsProfiles> profiles, QWidget *parent = nullptr);
     // `session` must outlive the page; `profiles` null: the stand-in panels.
     ContactsPage(ContactsSession *session, std::unique_ptr<ContactsProfiles> profiles, QWidget *parent = nullptr);
     ~ContactsPage() override;

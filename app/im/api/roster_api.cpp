@@ -74,12 +74,13 @@ int RosterApi::sendCommand(const Json &object, int typeu)
                                                       typeu);
 }
 
-int RosterApi::sendAddFriendRequest(const QString &desc, const QString &friendUserUid, const QString &localUserUid)
+int RosterApi::sendAddFriendRequest(const std::optional<QString> &desc, const QString &friendUserUid,
+                                    const QString &localUserUid)
 {
     Json o = Json::object();
     o["localUserUid"] = qv::json::utf8(localUserUid);
     o["friendUserUid"] = qv::json::utf8(friendUserUid);
-    o["desc"] = qv::json::utf8(desc);
+    o["desc"] = desc ? Json(qv::json::utf8(*desc)) : Json(nullptr);
     return sendCommand(o, kTypeuAddFriend);
 }
 

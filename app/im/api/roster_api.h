@@ -33,7 +33,9 @@ public:
 
     // IM friend commands to the server ("0"): -1 without a logged-in IM
     // connection (nothing is sent), else the data sender's code (0 = sent).
-    static int sendAddFriendRequest(const QString &desc, const QString &friendUserUid, const QString &localUserUid);
+    // Without a greeting "desc" is null.
+    static int sendAddFriendRequest(const std::optional<QString> &desc, const QString &friendUserUid,
+                                    const QString &localUserUid);
     static int agreeFriendRequest(const QString &srcUserUid, const QString &localUserUid,
                                   const QString &localUserNickName);
     static int rejectFriendRequest(const QString &srcUserUid, const QString &localUserUid,

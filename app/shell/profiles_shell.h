@@ -1,0 +1,27 @@
+#pragma once
+
+// Wires the profile screens into the windows: the home shell's own-profile
+// and friend-profile dialogs, the contacts page's friend profile pane and its
+// request and add-friend dialogs, and the profile hooks (calls, avatar
+// preview, the image picker) over the window's session and moments client.
+//
+// Main thread.
+
+#include <memory>
+
+class ContactsProfiles;
+class ProfileSession;
+class WindowContext;
+
+namespace ProfilesShell {
+
+// Sets the home shell's profile services and the profile hooks (once).
+void install();
+// The window's profile session, made over its SessionController and
+// MomentsController on first use.
+ProfileSession &sessionFor(WindowContext &window);
+// The contacts page's profile panels: the friend pane and the two dialogs of
+// the profile screens; groups keep the page's basic panel.
+std::unique_ptr<ContactsProfiles> contactsProfiles(WindowContext &window);
+
+} // namespace ProfilesShell

@@ -1,0 +1,226 @@
+#include "app/social/profile/add_friend_dialog.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/im/api/roster_api.h"
+#include "app/social/profile/profile_session.h"
+#include "app/social/profile/profile_widgets.h"
+#include "app/ui/app_button.h"
+#include "app/ui/app_label.h"
+#include "app/ui/app_overlay.h"
+#include "app/ui/app_snack_bar.h"
+#include "app/ui/empty_state.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
+#include "app/ui/profile_chrome_widgets.h"
+#include "app/ui/user_avatar.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr uint kIconSearch = 0xE567;
+
+QString s(const char *key)
+{
+    return AppStrings::s(QLatin1String(key));
+}
+
+class ResultCard : public QWidget
+{
+public:
+    ResultCard() { ThemeLook::follow(this, [this] { update(); }); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        p.fillPath(path, ThemeLook::color(&AppTheme::cardBg));
+        p.setPen(QPen(ThemeLook::color(&AppTheme::cardBorder), 1));
+        p.drawPath(path);
+    }
+};
+
+} // namespace
+
+AddFriendDialog::AddFriendDialog(ProfileSession &session, QWidget *parent) : QWidget(parent), m_session(&session)
+{
+    setObjectName(QStringLiteral("add-friend-dialog"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new ProfileChromeTitleBar(s("addFriend.title")));
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 0, 20, 20);
+    column->setSpacing(16);
+    auto *searchRow = new QHBoxLayout;
+    searchRow->setSpacing(8);
+    m_search = new ProfileLineEdit(QString(), s("addFriend.searchHint"), 100);
+    m_search->setObjectName(QStringLiteral("add-friend-search"));
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { search(); });
+    searchRow->addWidget(m_search, 1);
+    m_searchButton = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("common.search")); });
+    m_searchButton->setObjectName(QStringLiteral("add-friend-search-button"));
+    connect(m_searchButton, &QAbstractButton::clicked, this, [this] { search(); });
+    searchRow->addWidget(m_searchButton);
+    column->addLayout(searchRow);
+    auto *result = new QWidget;
+    m_result = new QVBoxLayout(result);
+    m_result->setContentsMargins(0, 0, 0, 0);
+    m_result->setSpacing(12);
+    column->addWidget(result);
+    outer->addWidget(content);
+    rebuild();
+}
+
+QString AddFriendDialog::resultState() const
+{
+    if (!m_found)
+        return m_searched ? QStringLiteral("notFound") : QStringLiteral("none");
+    if (m_session && m_found->userUid == m_session->myUid())
+        return QStringLiteral("self");
+    if (m_session) {
+        const QList<FriendEntity> friends = m_session->friends();
+        for (const FriendEntity &f : friends)
+            if (f.userUid == m_found->userUid)
+                return QStringLiteral("already");
+    }
+    return QStringLiteral("send");
+}
+
+void AddFriendDialog::rebuild()
+{
+    m_searchButton->setBusy(m_searching);
+    const QString keepGreeting = m_greeting ? m_greeting->text() : QString();
+    m_greeting = nullptr;
+    while (QLayoutItem *item = m_result->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const QString state = resultState();
+    if (state == QStringLiteral("notFound")) {
+        auto *empty = new EmptyState(kIconSearch, [] { return AppStrings::s(QStringLiteral("addFriend.notFound")); },
+                                     EmptyStateOptions{[] { return AppStrings::s(QStringLiteral("addFriend.notFoundHint")); },
+                                                       {}, true});
+        empty->setObjectName(QStringLiteral("add-friend-not-found"));
+        empty->setMinimumHeight(160);
+        m_result->addWidget(empty);
+    } else if (state != QStringLiteral("none")) {
+        const UserEntity &u = *m_found;
+        auto *card = new ResultCard;
+        card->setObjectName(QStringLiteral("add-friend-result"));
+        auto *line = new QHBoxLayout(card);
+        line->setContentsMargins(16, 14, 16, 14);
+        line->setSpacing(12);
+        UserAvatarInfo info;
+        info.id = u.userUid;
+        info.name = u.nickname;
+        info.size = 48;
+        info.circle = true;
+        info.avatarFileName = u.userAvatarFileName;
+        info.authToken = m_session && m_session->user() ? m_session->user()->token : QString();
+        line->addWidget(new UserAvatar(info));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        texts->addWidget(new ChromeText(u.nickname.isEmpty() ? s("common.unknownUser") : u.nickname,
+                                        TextLook{15, 500, &AppTheme::textPrimary}));
+        texts->addWidget(new ChromeText(AppStrings::f(QStringLiteral("addFriend.account"), {{QStringLiteral("id"), u.userUid}}),
+                                        TextLook{12, 400, &AppTheme::textSecondary}));
+        line->addLayout(texts, 1);
+        m_result->addWidget(card);
+        if (state == QStringLiteral("self") || state == QStringLiteral("already")) {
+            auto *note = AppLabel::key(state == QStringLiteral("self") ? QStringLiteral("addFriend.self")
+                                                                       : QStringLiteral("addFriend.already"),
+                                       TextLook{13, 400, &AppTheme::textSecondary});
+            note->setObjectName(QStringLiteral("add-friend-note"));
+            note->setAlignment(Qt::AlignCenter);
+            m_result->addWidget(note);
+        } else {
+            const std::optional<UserEntity> me = m_session ? m_session->user() : std::nullopt;
+            m_greeting = new ProfileLineEdit(keepGreeting,
+                                             AppStrings::f(QStringLiteral("addFriend.hello"),
+                                                           {{QStringLiteral("name"), me ? me->nickname : QString()}}),
+                                             100);
+            m_greeting->setObjectName(QStringLiteral("add-friend-greeting"));
+            m_result->addWidget(m_greeting);
+            auto *send = new AppButton(AppButton::Kind::Filled, [this] {
+                return AppStrings::s(m_sending ? QStringLiteral("addFriend.sending") : QStringLiteral("addFriend.send"));
+            });
+            send->setObjectName(QStringLiteral("add-friend-send"));
+            send->setEnabled(!m_sending);
+            send->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            connect(send, &QAbstractButton::clicked, this, [this] { sendRequest(); });
+            m_result->addWidget(send);
+        }
+    }
+    // The dialog is as high as its content: place it again once laid out.
+    if (ProfileChromeDialogFrame *frame = ProfileWidgets::frameOf(this))
+        if (auto *overlay = qobject_cast<AppOverlay *>(frame->parentWidget()))
+            QMetaObject::invokeMethod(overlay, [overlay] { emit overlay->resized(); }, Qt::QueuedConnection);
+}
+
+void AddFriendDialog::setFixture(QString query, std::optional<UserEntity> found)
+{
+    m_search->setText(query);
+    m_found = std::move(found);
+    m_searched = true;
+    rebuild();
+}
+
+QCoro::Task<void> AddFriendDialog::search()
+{
+    const QString q = m_search->text().trimmed();
+    if (q.isEmpty() || m_searching || !m_session)
+        co_return;
+    const QString myUid = m_session->myUid();
+    if (myUid.isEmpty())
+        co_return;
+    m_searching = true;
+    m_searched = false;
+    m_found.reset();
+    rebuild();
+    QPointer<AddFriendDialog> guard(this);
+    RosterApi roster(m_session->restClient());
+    const std::optional<UserEntity> found = co_await roster.searchUser(q, myUid);
+    if (!guard)
+        co_return;
+    m_found = found;
+    m_searched = true;
+    m_searching = false;
+    rebuild();
+    emit searchFinished();
+}
+
+QCoro::Task<void> AddFriendDialog::sendRequest()
+{
+    if (!m_found || !m_session || m_sending)
+        co_return;
+    const QString myUid = m_session->myUid();
+    if (myUid.isEmpty())
+        co_return;
+    m_sending = true;
+    const QString text = m_greeting ? m_greeting->text().trimmed() : QString();
+    const std::optional<QString> greeting = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    const int code = m_session->sendAddFriendRequest(greeting, m_found->userUid, myUid);
+    if (code == 0) {
+        QWidget *window = this->window();
+        ProfileWidgets::closeFrameOf(this);
+        AppSnackBar::show(window, s("addFriend.sent"));
+        co_return;
+    }
+    m_sending = false;
+    AppSnackBar::show(this, AppStrings::f(QStringLiteral("addFriend.sendFailed"), {{QStringLiteral("code"), QString::number(code)}}));
+}
+
+ProfileChromeDialogFrame *showAddFriendDialog(QWidget *context, ProfileSession &session)
+{
+    return ProfileWidgets::openPanel(context, new AddFriendDialog(session), 400, 0);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+// Finding a user by account id or e-mail address (a query with "@" searches
+// the address) and sending them a friend request with an optional greeting.
+// Shown in a 400-wide dialog by showAddFriendDialog.
+//
+// Main thread.
+
+#include "app/core/models/user_entity.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class AppButton;
+class ProfileChromeDialogFrame;
+class ProfileLineEdit;
+class ProfileSession;
+class QVBoxLayout;
+
+class AddFriendDialog : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AddFriendDialog(ProfileSession &session, QWidget *parent = nullptr);
+
+    ProfileLineEdit *searchField() const { return m_search; }
+    ProfileLineEdit *greetingField() const { return m_greeting; }
+    bool searching() const { return m_searching; }
+    bool searched() const { return m_searched; }
+    bool sending() const { return m_sending; }
+    const std::optional<UserEntity> &found() const { return m_found; }
+    // "none", "notFound", "self", "already" or "send".
+    QString resultState() const;
+
+    // Tools (uishots): shows this search's outcome.
+    void setFixture(QString query, std::optional<UserEntity> found);
+
+    QCoro::Task<void> search();
+    QCoro::Task<void> sendRequest();
+
+signals:
+    void searchFinished();
+
+private:
+    void rebuild();
+
+    QPointer<ProfileSession> m_session;
+    ProfileLineEdit *m_search;
+    AppButton *m_searchButton;
+    ProfileLineEdit *m_greeting = nullptr;
+    QVBoxLayout *m_result;
+    bool m_searching = false;
+    bool m_searched = false;
+    bool m_sending = false;
+    std::optional<UserEntity> m_found;
+};
+
+ProfileChromeDialogFrame *showAddFriendDialog(QWidget *context, ProfileSession &session);

@@ -1,0 +1,365 @@
+#include "app/social/profile/friend_profile_detail.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/social/moments/moments_api.h"
+#include "app/social/profile/friend_profile_actions.h"
+#include "app/social/profile/friend_profile_parts.h"
+#include "app/social/profile/profile_session.h"
+#include "app/social/profile/profile_widgets.h"
+#include "app/ui/app_button.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_label.h"
+#include "app/ui/app_popup.h"
+#include "app/ui/app_switch.h"
+#include "app/ui/cached_net_image.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
+#include "app/ui/profile_chrome_widgets.h"
+#include "app/ui/window_chrome.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QString s(const char *key)
+{
+    return AppStrings::s(QLatin1String(key));
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
+}
+
+class Hairline : public QWidget
+{
+public:
+    Hairline()
+    {
+        setFixedHeight(1);
+        ThemeLook::follow(this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), ThemeLook::color(&AppTheme::listRowSep));
+    }
+};
+
+// A label column of 72 and the value at 13 (line height 1.35).
+QWidget *fieldRow(const QString &label, const QString &value, const QString &name, std::function<void()> onClick)
+{
+    QWidget *row = onClick ? static_cast<QWidget *>(new ClickArea(std::move(onClick))) : new QWidget;
+    row->setObjectName(name);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 6, 0, 6);
+    line->setSpacing(8);
+    auto *l = AppLabel::plain(label, TextLook{13, 400, &AppTheme::textSecondary});
+    l->setMinimumWidth(64);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    line->addWidget(l);
+    auto *v = AppLabel::plain(value, TextLook{13, 400, &AppTheme::textPrimary, 1.35});
+    v->setObjectName(name + QStringLiteral("-value"));
+    v->setWordWrap(true);
+    line->addWidget(v, 1);
+    return row;
+}
+
+// A quick action tile: 88 wide, a 22 px icon that takes the accent colour on
+// hover, the label (12) 6 below.
+class QuickAction : public QWidget
+{
+public:
+    QuickAction(QString icon, QString label, std::function<void()> onClick)
+        : m_icon(std::move(icon)), m_label(std::move(label)), m_onClick(std::move(onClick))
+    {
+        setFixedSize(88, 22 + 6 + 20);
+        setCursor(Qt::PointingHandCursor);
+        ThemeLook::follow(this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = ThemeLook::color(m_hovered ? ColorRef(&AppTheme::accentGreen) : &AppTheme::textPrimary);
+        AppIcons::paintNamed(p, QRectF((width() - 22) / 2.0, 0, 22, 22), m_icon, colour);
+        p.setFont(ThemeLook::font(12));
+        p.setPen(ThemeLook::color(&AppTheme::textSecondary));
+        p.drawText(QRectF(0, 28, width(), 20), Qt::AlignHCenter | Qt::AlignTop, m_label);
+    }
+    void enterEvent(QEnterEvent *) override
+    {
+        m_hovered = true;
+        update();
+    }
+    void leaveEvent(QEvent *) override
+    {
+        m_hovered = false;
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && m_onClick && rect().contains(event->position().toPoint()))
+            m_onClick();
+    }
+
+private:
+    QString m_icon;
+    QString m_label;
+    std::function<void()> m_onClick;
+    bool m_hovered = false;
+};
+
+// A relation switch row of the permissions dialog: title (15, 500) and the switch.
+QWidget *relationRow(const QString &title, bool value, std::function<void(bool)> onChanged, const QString &name)
+{
+    auto *row = new QWidget;
+    row->setObjectName(name);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 10, 16, 10);
+    line->addWidget(AppLabel::plain(title, TextLook{15, 500, &AppTheme::textPrimary}), 1);
+    auto *toggle = new AppSwitch(value, std::move(onChanged));
+    toggle->setObjectName(name + QStringLiteral("-switch"));
+    line->addWidget(toggle);
+    return row;
+}
+
+} // namespace
+
+FriendProfileDetail::FriendProfileDetail(ProfileSession &session, FriendEntity friendEntity,
+                                         std::function<void(const FriendEntity &)> onMessage,
+                                         std::function<void()> onDeleted, QWidget *parent)
+    : QWidget(parent)
+    , m_actions(new FriendProfileActions(session, std::move(friendEntity), this))
+    , m_onMessage(std::move(onMessage))
+    , m_onDeleted(std::move(onDeleted))
+{
+    setObjectName(QStringLiteral("friend-profile-detail"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *drag = WindowChrome::dragArea();
+    drag->setFixedHeight(28);
+    outer->addWidget(drag);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *body = new QWidget;
+    m_column = new QVBoxLayout(body);
+    m_column->setContentsMargins(56, 28, 48, 40);
+    m_column->setSpacing(0);
+    scroll->setWidget(body);
+    body->setAutoFillBackground(false);
+    outer->addWidget(scroll, 1);
+    connect(m_actions, &FriendProfileActions::changed, this, &FriendProfileDetail::rebuild);
+    ThemeLook::follow(this, [this] { update(); });
+    rebuild();
+    m_actions->start();
+}
+
+void FriendProfileDetail::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ThemeLook::color(&AppTheme::surface));
+}
+
+void FriendProfileDetail::rebuild()
+{
+    clearLayout(m_column);
+    FriendProfileActions *a = m_actions;
+    const FriendEntity f = a->friendEntity();
+    const bool remarkSet = FriendProfileActions::remarkIsSet(f);
+    const QString notSet = s("common.notSet");
+
+    // Header.
+    auto *header = new QHBoxLayout;
+    header->setSpacing(16);
+    header->addWidget(friendAvatar(f.userUid, f.displayName(), f.userAvatarFileName, a->token(), 64,
+                                   f.liveStatus.value_or(0) == 1, [a] { a->showAvatarPreview(); }),
+                      0, Qt::AlignTop);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(0);
+    auto *name = new ChromeText(f.displayName(), TextLook{16, 600, &AppTheme::textPrimary});
+    name->setObjectName(QStringLiteral("friend-profile-name"));
+    names->addWidget(name);
+    if (remarkSet) {
+        names->addSpacing(4);
+        auto *nick = new ChromeText(AppStrings::f(QStringLiteral("profile.nicknameValue"),
+                                                  {{QStringLiteral("name"), f.nickname}}),
+                                    TextLook{12, 400, &AppTheme::textSecondary});
+        nick->setObjectName(QStringLiteral("friend-profile-nickname"));
+        names->addWidget(nick);
+    }
+    names->addSpacing(2);
+    auto *uid = new ChromeText(AppStrings::f(QStringLiteral("profile.accountLabel"), {{QStringLiteral("id"), f.userUid}}),
+                               TextLook{12, 400, &AppTheme::textSecondary});
+    uid->setObjectName(QStringLiteral("friend-profile-uid"));
+    names->addWidget(uid);
+    names->addStretch(1);
+    header->addLayout(names, 1);
+    QPointer<FriendProfileDetail> self(this);
+    auto *more = new ProfileIcon(QStringLiteral("more_horiz"), 22, [self] {
+        if (self)
+            self->showMoreMenu();
+    });
+    more->setObjectName(QStringLiteral("friend-profile-more"));
+    more->setToolTip(s("common.more"));
+    header->addWidget(more, 0, Qt::AlignTop);
+    m_column->addLayout(header);
+
+    // Friend info.
+    m_column->addSpacing(28);
+    m_column->addWidget(new Hairline);
+    m_column->addSpacing(20);
+    m_column->addWidget(AppLabel::key(QStringLiteral("profile.friendInfo"), TextLook{12, 400, &AppTheme::textSecondary}));
+    m_column->addSpacing(8);
+    const auto edit = [a] { a->editRemark(); };
+    m_column->addWidget(fieldRow(s("profile.remark"), remarkSet ? *f.remark : notSet,
+                                 QStringLiteral("friend-profile-remark"), edit));
+    const QString phone = f.mobileNum.value_or(QString());
+    m_column->addWidget(fieldRow(s("profile.phone"), phone.isEmpty() ? notSet : phone,
+                                 QStringLiteral("friend-profile-phone"), edit));
+
+    // Moments.
+    m_column->addSpacing(16);
+    m_column->addWidget(new Hairline);
+    m_column->addSpacing(20);
+    m_column->addWidget(AppLabel::key(QStringLiteral("moments.title"), TextLook{12, 400, &AppTheme::textSecondary}));
+    m_column->addSpacing(10);
+    auto *strip = new ClickArea([a] { a->openMoments(); });
+    strip->setObjectName(QStringLiteral("friend-detail-moments"));
+    auto *stripRow = new QHBoxLayout(strip);
+    stripRow->setContentsMargins(0, 0, 0, 0);
+    stripRow->setSpacing(8);
+    if (!a->thumbsLoaded()) {
+        stripRow->addWidget(new SkeletonBox(52, 52, 4));
+    } else if (a->momentThumbs().isEmpty()) {
+        auto *empty = AppLabel::key(QStringLiteral("moments.emptyFriend"), TextLook{13, 400, &AppTheme::textSecondary});
+        empty->setObjectName(QStringLiteral("friend-moments-empty"));
+        stripRow->addWidget(empty);
+    } else {
+        ProfileSession *session = a->session();
+        const QStringList thumbs = a->momentThumbs().mid(0, 4);
+        for (const QString &thumb : thumbs) {
+            const QString url = MomentsApi::mediaUrl(thumb);
+            auto *image = new CachedNetImage(url, 52, 52, ImageFit::Cover,
+                                             session ? session->momentsApi().headersFor(url) : QVariantMap(), 4);
+            image->setFixedSize(52, 52);
+            image->setAttribute(Qt::WA_TransparentForMouseEvents);
+            stripRow->addWidget(image);
+        }
+    }
+    stripRow->addStretch(1);
+    m_column->addWidget(strip);
+
+    // More info.
+    m_column->addSpacing(16);
+    m_column->addWidget(new Hairline);
+    m_column->addSpacing(20);
+    m_column->addWidget(AppLabel::key(QStringLiteral("profile.moreInfo"), TextLook{12, 400, &AppTheme::textSecondary}));
+    m_column->addSpacing(8);
+    const QString bio = f.whatsUp.value_or(QString());
+    m_column->addWidget(fieldRow(s("profile.signature"), bio.isEmpty() ? notSet : bio,
+                                 QStringLiteral("friend-profile-signature"), {}));
+    if (f.moreDesc && !f.moreDesc->isEmpty())
+        m_column->addWidget(fieldRow(s("remark.desc"), *f.moreDesc, QStringLiteral("friend-profile-desc"), {}));
+    auto *muteRow = new QHBoxLayout;
+    muteRow->setContentsMargins(0, 8, 0, 8);
+    muteRow->addWidget(AppLabel::key(QStringLiteral("profile.mute"), TextLook{13, 400, &AppTheme::textPrimary}), 1);
+    auto *mute = new AppSwitch(a->isMuted(), [a](bool v) { a->setMuted(v); });
+    mute->setObjectName(QStringLiteral("friend-profile-mute"));
+    muteRow->addWidget(mute);
+    m_column->addLayout(muteRow);
+
+    // Quick actions.
+    m_column->addSpacing(36);
+    auto *quick = new QHBoxLayout;
+    quick->setSpacing(0);
+    auto *message = new QuickAction(QStringLiteral("chat"), s("profile.sendMessage"), [self, f] {
+        if (self && self->m_onMessage)
+            self->m_onMessage(f);
+    });
+    message->setObjectName(QStringLiteral("friend-profile-message"));
+    quick->addWidget(message);
+    quick->addWidget(new QuickAction(QStringLiteral("call"), s("profile.voiceChat"), [a] { a->startCall(false); }));
+    quick->addWidget(new QuickAction(QStringLiteral("videocam"), s("profile.videoChat"), [a] { a->startCall(true); }));
+    quick->addStretch(1);
+    m_column->addLayout(quick);
+    m_column->addStretch(1);
+}
+
+QCoro::Task<void> FriendProfileDetail::showMoreMenu()
+{
+    QPointer<FriendProfileDetail> guard(this);
+    QWidget *top = window();
+    // Left edge 176 from the overlay's right edge, top 72 down.
+    const QPoint topRight = mapTo(top, QPoint(width(), 0));
+    const QPoint at = top->mapToGlobal(QPoint(topRight.x() - 176, 72));
+    QList<AppPopupItem> items{{QStringLiteral("remark"), s("profile.setRemark")},
+                              {QStringLiteral("privacy"), s("moments.permission")},
+                              {QStringLiteral("delete"), s("profile.deleteFriend"), 0, true}};
+    const std::optional<QString> chosen = co_await showAppPopupMenu(this, at, items);
+    if (!guard || !chosen)
+        co_return;
+    if (*chosen == QStringLiteral("remark"))
+        co_await m_actions->editRemark();
+    else if (*chosen == QStringLiteral("privacy"))
+        co_await showPrivacyDialog();
+    else if (*chosen == QStringLiteral("delete"))
+        co_await m_actions->deleteFriend(m_onDeleted);
+}
+
+QCoro::Task<void> FriendProfileDetail::showPrivacyDialog()
+{
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("friend-privacy-dialog"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(8, 0, 8, 8);
+    column->setSpacing(0);
+    QPointer<FriendProfileActions> a(m_actions);
+    QPointer<QWidget> contentGuard(content);
+    const std::function<void()> fill = [a, contentGuard, column] {
+        if (!a || !contentGuard)
+            return;
+        clearLayout(column);
+        column->addWidget(relationRow(s("moments.hideMineTitle"), a->hideMyFromTarget().value_or(false),
+                                      [a](bool v) {
+                                          if (a)
+                                              a->updateRelation(true, v);
+                                      },
+                                      QStringLiteral("privacy-hide-mine")));
+        column->addWidget(relationRow(s("moments.hideTheirsTitle"), a->hideTargetFromMe().value_or(false),
+                                      [a](bool v) {
+                                          if (a)
+                                              a->updateRelation(false, v);
+                                      },
+                                      QStringLiteral("privacy-hide-theirs")));
+    };
+    fill();
+    // The switches show what the service stored once a change completes.
+    connect(m_actions, &FriendProfileActions::changed, content, fill);
+    auto *done = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.done")); });
+    done->setObjectName(QStringLiteral("privacy-done"));
+    ProfileChromeDialogFrame *frame =
+        ProfileChromeDialogFrame::open(this, s("moments.permission"), content, 400, 0, {done});
+    connect(done, &QAbstractButton::clicked, frame, &ProfileChromeDialogFrame::closeDialog);
+    co_return;
+}

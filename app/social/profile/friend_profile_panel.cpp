@@ -1,0 +1,282 @@
+#include "app/social/profile/friend_profile_panel.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/social/moments/moments_api.h"
+#include "app/social/profile/friend_profile_actions.h"
+#include "app/social/profile/friend_profile_parts.h"
+#include "app/social/profile/profile_session.h"
+#include "app/social/profile/profile_widgets.h"
+#include "app/ui/app_label.h"
+#include "app/ui/app_switch.h"
+#include "app/ui/cached_net_image.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
+#include "app/ui/profile_chrome_widgets.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint kIconChat = 0xE0B7;
+constexpr uint kIconCall = 0xE0B0;
+constexpr uint kIconVideo = 0xE04B;
+
+QString s(const char *key)
+{
+    return AppStrings::s(QLatin1String(key));
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
+}
+
+QString accountLabel()
+{
+    return AppStrings::f(QStringLiteral("profile.accountLabel"), {{QStringLiteral("id"), QString()}}).trimmed();
+}
+
+} // namespace
+
+// --- FriendMomentsThumbStrip --------------------------------------------------------------
+
+FriendMomentsThumbStrip::FriendMomentsThumbStrip(FriendProfileActions &actions, QWidget *parent)
+    : QWidget(parent), m_actions(actions)
+{
+    setObjectName(QStringLiteral("friend-moments-strip"));
+    setFixedHeight(40);
+    new QHBoxLayout(this);
+    layout()->setContentsMargins(0, 0, 0, 0);
+    static_cast<QHBoxLayout *>(layout())->setSpacing(4);
+    connect(&actions, &FriendProfileActions::changed, this, [this] {
+        m_fit = -1;
+        rebuild();
+    });
+}
+
+bool FriendMomentsThumbStrip::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        rebuild();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FriendMomentsThumbStrip::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    rebuild();
+}
+
+int FriendMomentsThumbStrip::availableWidth() const
+{
+    const auto *row = qobject_cast<const ProfileChromeRow *>(parentWidget());
+    if (!row)
+        return width();
+    // Padding 16 and 12, the label, its 12 gap, then 2 and the 16 chevron.
+    return row->width() - 16 - 12 - row->labelText()->sizeHint().width() - 12 - 2 - 16;
+}
+
+void FriendMomentsThumbStrip::rebuild()
+{
+    if (parentWidget() && !m_watching) {
+        parentWidget()->installEventFilter(this);
+        m_watching = true;
+    }
+    const int fit = friendMomentsThumbFitCount(availableWidth());
+    const QString state = !m_actions.thumbsLoaded() ? QStringLiteral("skeleton")
+                          : m_actions.momentThumbs().isEmpty() ? QStringLiteral("empty")
+                                                               : QStringLiteral("thumbs");
+    if (fit == m_fit && state == m_state)
+        return;
+    m_fit = fit;
+    m_state = state;
+    auto *row = static_cast<QHBoxLayout *>(layout());
+    clearLayout(row);
+    row->addStretch(1);
+    m_tiles = 0;
+    const auto tilesWidth = [](int n) { return n > 0 ? n * 44 - 4 : 0; };
+    if (state == QStringLiteral("skeleton")) {
+        m_tiles = std::min(fit, 3);
+        for (int i = 0; i < m_tiles; ++i)
+            row->addWidget(new SkeletonBox(40, 40, 4));
+        setFixedWidth(tilesWidth(m_tiles));
+    } else if (state == QStringLiteral("empty")) {
+        auto *text = AppLabel::key(QStringLiteral("moments.emptyFriend"), TextLook{12, 400, &AppTheme::textSecondary});
+        text->setObjectName(QStringLiteral("friend-moments-empty"));
+        row->addWidget(text);
+        setMinimumWidth(0);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        const QStringList &thumbs = m_actions.momentThumbs();
+        m_tiles = std::min<int>(fit, int(thumbs.size()));
+        ProfileSession *session = m_actions.session();
+        const QVariantMap headers = session ? session->momentsApi().imageHeaders() : QVariantMap();
+        for (int i = 0; i < m_tiles; ++i) {
+            const QString url = MomentsApi::mediaUrl(thumbs[i]);
+            auto *image = new CachedNetImage(url, 40, 40, ImageFit::Cover,
+                                             session ? session->momentsApi().headersFor(url) : headers, 4);
+            image->setFixedSize(40, 40);
+            row->addWidget(image);
+        }
+        setFixedWidth(tilesWidth(m_tiles));
+    }
+}
+
+// --- FriendProfilePanel --------------------------------------------------------------------
+
+FriendProfilePanel::FriendProfilePanel(ProfileSession &session, FriendEntity friendEntity,
+                                       std::function<void(const FriendEntity &)> onOpenChat, QWidget *parent)
+    : QWidget(parent)
+    , m_actions(new FriendProfileActions(session, std::move(friendEntity), this))
+    , m_onOpenChat(std::move(onOpenChat))
+{
+    setObjectName(QStringLiteral("friend-profile-panel"));
+    m_body = new QWidget;
+    m_column = new QVBoxLayout(m_body);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new ProfileChromeScaffold(m_body));
+    connect(m_actions, &FriendProfileActions::changed, this, &FriendProfilePanel::rebuild);
+    rebuild();
+    m_actions->start();
+}
+
+void FriendProfilePanel::rebuild()
+{
+    clearLayout(m_column);
+    FriendProfileActions *a = m_actions;
+    const FriendEntity f = a->friendEntity();
+    const bool remarkSet = FriendProfileActions::remarkIsSet(f);
+
+    // Identity.
+    auto *identity = new QWidget;
+    auto *id = new QVBoxLayout(identity);
+    id->setContentsMargins(32, 16, 32, 4);
+    id->setSpacing(0);
+    id->addWidget(friendAvatar(f.userUid, f.displayName(), f.userAvatarFileName, a->token(), 88,
+                               f.liveStatus.value_or(0) == 1, [a] { a->showAvatarPreview(); }),
+                  0, Qt::AlignHCenter);
+    id->addSpacing(12);
+    auto *name = new ChromeText(f.displayName(), TextLook{20, 600, &AppTheme::textPrimary, 0, -0.2}, Qt::AlignCenter);
+    name->setObjectName(QStringLiteral("friend-profile-name"));
+    id->addWidget(name);
+    id->addSpacing(4);
+    auto *uidRow = new ClickArea([a] { a->copyUid(); });
+    uidRow->setToolTip(s("profile.copyNumber"));
+    auto *uidLine = new QHBoxLayout(uidRow);
+    uidLine->setContentsMargins(0, 0, 0, 0);
+    uidLine->setSpacing(4);
+    uidLine->addStretch(1);
+    auto *uid = new ChromeText(f.userUid, TextLook{13, 400, &AppTheme::textSecondary});
+    uid->setObjectName(QStringLiteral("friend-profile-uid"));
+    uidLine->addWidget(uid);
+    uidLine->addWidget(new ProfileIcon(QStringLiteral("content_copy"), 12, [a] { a->copyUid(); }, 0.45));
+    uidLine->addStretch(1);
+    id->addWidget(uidRow);
+    if (remarkSet) {
+        id->addSpacing(4);
+        auto *nick = new ChromeText(AppStrings::f(QStringLiteral("profile.nicknameValue"),
+                                                  {{QStringLiteral("name"), f.nickname}}),
+                                    TextLook{12, 400, &AppTheme::textSecondary}, Qt::AlignCenter);
+        nick->setObjectName(QStringLiteral("friend-profile-nickname"));
+        id->addWidget(nick);
+    }
+    if (f.whatsUp && !f.whatsUp->isEmpty()) {
+        id->addSpacing(6);
+        auto *bio = new ChromeText(*f.whatsUp, TextLook{12, 400, &AppTheme::textSecondary}, Qt::AlignCenter);
+        bio->setObjectName(QStringLiteral("friend-profile-signature"));
+        id->addWidget(bio);
+    }
+    m_column->addWidget(identity);
+
+    // Actions.
+    auto *actions = new QWidget;
+    auto *actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(32, 20, 32, 8);
+    QPointer<FriendProfilePanel> self(this);
+    auto *message = new ProfileChromeCircleAction(kIconChat, s("profile.sendMessage"), [self, f] {
+        if (!self)
+            return;
+        const auto onOpenChat = self->m_onOpenChat;
+        ProfileWidgets::closeFrameOf(self);
+        if (onOpenChat)
+            onOpenChat(f);
+    }, true);
+    message->setObjectName(QStringLiteral("friend-profile-message"));
+    auto *voice = new ProfileChromeCircleAction(kIconCall, s("profile.voiceChat"), [a] { a->startCall(false); });
+    voice->setObjectName(QStringLiteral("friend-profile-voice"));
+    auto *video = new ProfileChromeCircleAction(kIconVideo, s("profile.videoChat"), [a] { a->startCall(true); });
+    video->setObjectName(QStringLiteral("friend-profile-video"));
+    actionRow->addStretch(1);
+    actionRow->addWidget(message);
+    actionRow->addStretch(1);
+    actionRow->addWidget(voice);
+    actionRow->addStretch(1);
+    actionRow->addWidget(video);
+    actionRow->addStretch(1);
+    m_column->addWidget(actions);
+    m_column->addSpacing(16);
+
+    // Account, remark, moments.
+    auto *account = new ProfileChromeRow(accountLabel(), f.userUid, [a] { a->copyUid(); });
+    account->setObjectName(QStringLiteral("friend-profile-account"));
+    auto *remark = new ProfileChromeRow(s("profile.remark"), remarkSet ? *f.remark : s("common.notSet"),
+                                        [a] { a->editRemark(); }, new ProfileIcon(QStringLiteral("chevron_right"), 16));
+    remark->setObjectName(QStringLiteral("friend-profile-remark"));
+    auto *moments = new ProfileChromeRow(s("moments.title"), QString(), [a] { a->openMoments(); },
+                                         new ProfileIcon(QStringLiteral("chevron_right"), 16),
+                                         new FriendMomentsThumbStrip(*a));
+    moments->setObjectName(QStringLiteral("friend-profile-moments"));
+    m_column->addWidget(new ProfileChromeCard({account, remark, moments}));
+    m_column->addSpacing(12);
+
+    // Mute and relations.
+    QList<QWidget *> switches;
+    auto *mute = new ProfileChromeRow(s("profile.mute"), QString(), {}, nullptr,
+                                      new AppSwitch(a->isMuted(), [a](bool v) { a->setMuted(v); }));
+    mute->setObjectName(QStringLiteral("friend-profile-mute"));
+    switches.append(mute);
+    if (a->relationKnown()) {
+        auto *hideMine = new ProfileChromeRow(
+            s("moments.hideFromThem"), QString(), {}, nullptr,
+            new AppSwitch(*a->hideMyFromTarget(), [a](bool v) { a->updateRelation(true, v); }));
+        hideMine->setObjectName(QStringLiteral("friend-profile-hide-mine"));
+        auto *hideTheirs = new ProfileChromeRow(
+            s("moments.hideTheirsShort"), QString(), {}, nullptr,
+            new AppSwitch(*a->hideTargetFromMe(), [a](bool v) { a->updateRelation(false, v); }));
+        hideTheirs->setObjectName(QStringLiteral("friend-profile-hide-theirs"));
+        switches.append(hideMine);
+        switches.append(hideTheirs);
+    }
+    m_column->addWidget(new ProfileChromeCard(switches));
+
+    auto *remove = new ProfileChromeDangerButton(a->deleting() ? s("profile.deleting") : s("profile.deleteFriend"),
+                                                 a->deleting() ? std::function<void()>()
+                                                               : std::function<void()>([a] { a->deleteFriend(); }));
+    remove->setObjectName(QStringLiteral("friend-profile-delete"));
+    m_column->addWidget(remove);
+    m_column->addStretch(1);
+}
+
+ProfileChromeDialogFrame *showFriendProfileDialog(QWidget *context, ProfileSession &session,
+                                                  const FriendEntity &friendEntity,
+                                                  std::function<void(const FriendEntity &)> onOpenChat)
+{
+    QWidget *window = context ? context->window() : nullptr;
+    const int height = std::clamp(int((window ? window->height() : 700) * 0.74), 520, 640);
+    return ProfileWidgets::openPanel(context, new FriendProfilePanel(session, friendEntity, std::move(onOpenChat)),
+                                     400, height);
+}

@@ -1,0 +1,113 @@
+#include "app/social/profile/friend_remark_dialog.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/im/api/roster_api.h"
+#include "app/social/profile/profile_session.h"
+#include "app/social/profile/profile_widgets.h"
+#include "app/ui/app_button.h"
+#include "app/ui/app_snack_bar.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
+
+#include <QCoroSignal>
+#include <QVBoxLayout>
+
+FriendRemarkEditDialog::FriendRemarkEditDialog(ProfileSession &session, FriendEntity friendEntity, QWidget *parent)
+    : QWidget(parent), m_session(&session), m_friend(std::move(friendEntity))
+{
+    setObjectName(QStringLiteral("friend-remark-dialog"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 0, 24, 8);
+    column->setSpacing(16);
+    m_remark = new ProfileLineEdit(m_friend.remark.value_or(QString()),
+                                   AppStrings::s(QStringLiteral("remark.nameHint")), 20);
+    m_remark->setObjectName(QStringLiteral("remark-name"));
+    m_mobile = new ProfileLineEdit(m_friend.mobileNum.value_or(QString()),
+                                   AppStrings::s(QStringLiteral("remark.phoneHint")), 20);
+    m_mobile->setObjectName(QStringLiteral("remark-phone"));
+    m_mobile->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    m_desc = new ProfileTextArea(m_friend.moreDesc.value_or(QString()),
+                                 AppStrings::s(QStringLiteral("remark.descHint")), 100, 4);
+    m_desc->setObjectName(QStringLiteral("remark-desc"));
+    column->addWidget(labelledField(AppStrings::s(QStringLiteral("remark.name")), m_remark));
+    column->addWidget(labelledField(AppStrings::s(QStringLiteral("remark.phone")), m_mobile));
+    column->addWidget(labelledField(AppStrings::s(QStringLiteral("remark.desc")), m_desc));
+
+    m_cancel = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.cancel")); });
+    m_cancel->setObjectName(QStringLiteral("remark-cancel"));
+    m_cancel->setForeground(&AppTheme::textPrimary);
+    connect(m_cancel, &QAbstractButton::clicked, this, &FriendRemarkEditDialog::dismiss);
+    m_save = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("common.save")); });
+    m_save->setObjectName(QStringLiteral("remark-save"));
+    connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
+}
+
+FriendRemarkEditDialog *FriendRemarkEditDialog::open(QWidget *context, ProfileSession &session,
+                                                     FriendEntity friendEntity)
+{
+    const QString title =
+        AppStrings::f(QStringLiteral("remark.title"), {{QStringLiteral("name"), friendEntity.displayName()}});
+    auto *dialog = new FriendRemarkEditDialog(session, std::move(friendEntity));
+    dialog->m_frame =
+        ProfileChromeDialogFrame::open(context, title, dialog, 400, 0, {dialog->m_cancel, dialog->m_save});
+    connect(dialog->m_frame, &ProfileChromeDialogFrame::closed, dialog, [dialog] { dialog->finish(std::nullopt); });
+    return dialog;
+}
+
+void FriendRemarkEditDialog::setSaving(bool saving)
+{
+    m_saving = saving;
+    m_save->setBusy(saving);
+    m_save->setEnabled(!saving);
+}
+
+void FriendRemarkEditDialog::dismiss()
+{
+    finish(std::nullopt);
+}
+
+void FriendRemarkEditDialog::finish(std::optional<bool> result)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_result = result;
+    emit finished();
+    if (m_frame)
+        m_frame->closeDialog();
+}
+
+QCoro::Task<void> FriendRemarkEditDialog::save()
+{
+    if (m_saving || m_finished || !m_session)
+        co_return;
+    const QString myUid = m_session->myUid();
+    if (myUid.isEmpty())
+        co_return;
+    setSaving(true);
+    QPointer<FriendRemarkEditDialog> guard(this);
+    RosterApi roster(m_session->restClient());
+    const ApiResult<bool> saved =
+        co_await roster.saveFriendRemark(m_remark->text().trimmed(), m_mobile->text().trimmed(),
+                                         m_desc->text().trimmed(), myUid, m_friend.userUid);
+    if (!guard || m_finished)
+        co_return;
+    setSaving(false);
+    if (saved.ok() && *saved) {
+        finish(true);
+        co_return;
+    }
+    AppSnackBar::show(this, saved.ok() ? AppStrings::s(QStringLiteral("profile.saveFailed"))
+                                       : AppStrings::f(QStringLiteral("profile.saveFailedDetail"),
+                                                       {{QStringLiteral("error"), saved.error()}}));
+}
+
+QCoro::Task<std::optional<bool>> showFriendRemarkEditDialog(QWidget *context, ProfileSession &session,
+                                                            FriendEntity friendEntity)
+{
+    QPointer<FriendRemarkEditDialog> dialog = FriendRemarkEditDialog::open(context, session, std::move(friendEntity));
+    auto result = std::make_shared<std::optional<bool>>();
+    QObject::connect(dialog.data(), &FriendRemarkEditDialog::finished, dialog.data(),
+                     [dialog, result] { *result = dialog->result(); });
+    co_await qCoro(dialog.data(), &FriendRemarkEditDialog::finished, std::chrono::milliseconds{-1});
+    co_return *result;
+}

@@ -1,0 +1,326 @@
+#include "app/social/profile/friend_requests_panel.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/im/api/roster_api.h"
+#include "app/social/profile/profile_session.h"
+#include "app/social/profile/profile_widgets.h"
+#include "app/ui/app_button.h"
+#include "app/ui/app_label.h"
+#include "app/ui/app_snack_bar.h"
+#include "app/ui/empty_state.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
+#include "app/ui/profile_chrome_widgets.h"
+#include "app/ui/user_avatar.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr uint kIconPeople = 0xEF7E;
+
+QString s(const char *key)
+{
+    return AppStrings::s(QLatin1String(key));
+}
+
+// The rounded card (radius 12) the rows sit in.
+class RequestsCard : public QWidget
+{
+public:
+    RequestsCard() { ThemeLook::follow(this, [this] { update(); }); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        p.fillPath(path, ThemeLook::color(&AppTheme::cardBg));
+        p.setPen(QPen(ThemeLook::color(&AppTheme::cardBorder), 1));
+        p.drawPath(path);
+    }
+};
+
+// A divider indented 72.
+class RowDivider : public QWidget
+{
+public:
+    RowDivider() { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(QRect(72, 0, width() - 72, 1), ThemeLook::color(&AppTheme::listRowSep));
+    }
+};
+
+// The red "new" dot over the avatar's top-right corner.
+class NewDot : public QWidget
+{
+public:
+    explicit NewDot(QWidget *parent) : QWidget(parent) { setFixedSize(8, 8); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(0xFFFA5151));
+        p.drawEllipse(QRectF(rect()));
+    }
+};
+
+// A request row with a hover colour.
+class RequestTile : public QWidget
+{
+public:
+    RequestTile() { setAttribute(Qt::WA_Hover); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!underMouse())
+            return;
+        QPainter p(this);
+        p.fillRect(rect(), ThemeLook::color(&AppTheme::listRowHover));
+    }
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+};
+
+QWidget *skeletonRow()
+{
+    auto *row = new QWidget;
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 12, 16, 12);
+    line->setSpacing(12);
+    line->addWidget(new SkeletonBox(44, 44, 22));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(8);
+    texts->addWidget(new SkeletonBox(120, 12, 4));
+    texts->addWidget(new SkeletonBox(180, 10, 4));
+    line->addLayout(texts);
+    line->addStretch(1);
+    return row;
+}
+
+} // namespace
+
+FriendRequestsPanel::FriendRequestsPanel(ProfileSession &session, QWidget *parent)
+    : QWidget(parent), m_session(&session)
+{
+    setObjectName(QStringLiteral("friend-requests-panel"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new ProfileChromeTitleBar(s("req.title")));
+    auto *content = new QWidget;
+    auto *padded = new QVBoxLayout(content);
+    padded->setContentsMargins(20, 0, 20, 16);
+    m_stack = new QStackedWidget;
+    padded->addWidget(m_stack);
+    outer->addWidget(content, 1);
+
+    auto *loading = new QWidget;
+    auto *skeletons = new QVBoxLayout(loading);
+    skeletons->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < 3; ++i)
+        skeletons->addWidget(skeletonRow());
+    skeletons->addStretch(1);
+    m_stack->addWidget(loading);
+
+    auto *empty = new EmptyState(kIconPeople, [] { return AppStrings::s(QStringLiteral("req.empty")); },
+                                 EmptyStateOptions{[] { return AppStrings::s(QStringLiteral("req.emptyHint")); }});
+    empty->setObjectName(QStringLiteral("friend-requests-empty"));
+    m_stack->addWidget(empty);
+
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *holder = new QWidget;
+    auto *holderColumn = new QVBoxLayout(holder);
+    holderColumn->setContentsMargins(0, 0, 0, 0);
+    auto *card = new RequestsCard;
+    card->setObjectName(QStringLiteral("friend-requests-list"));
+    m_list = new QVBoxLayout(card);
+    m_list->setContentsMargins(0, 4, 0, 4);
+    m_list->setSpacing(0);
+    holderColumn->addWidget(card);
+    holderColumn->addStretch(1);
+    scroll->setWidget(holder);
+    holder->setAutoFillBackground(false);
+    m_stack->addWidget(scroll);
+
+    ThemeLook::follow(this, [this] { update(); });
+    rebuild();
+    load();
+}
+
+QString FriendRequestsPanel::state() const
+{
+    return m_loading ? QStringLiteral("loading") : m_requests.isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
+}
+
+QString FriendRequestsPanel::formatTime(qint64 ms)
+{
+    if (ms <= 0)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+void FriendRequestsPanel::setFixture(QList<FriendRequestEntity> requests, qint64 seenWatermark, bool loading)
+{
+    m_fixture = true;
+    m_requests = std::move(requests);
+    m_seenWatermark = seenWatermark;
+    m_loading = loading;
+    rebuild();
+}
+
+QCoro::Task<void> FriendRequestsPanel::load()
+{
+    const QString uid = m_session ? m_session->myUid() : QString();
+    if (uid.isEmpty()) {
+        m_loading = false;
+        rebuild();
+        emit loaded();
+        co_return;
+    }
+    const qint64 watermark = m_session->readWatermark(uid);
+    QPointer<FriendRequestsPanel> guard(this);
+    QPointer<ProfileSession> session = m_session;
+    RosterApi roster(session->restClient());
+    const QList<FriendRequestEntity> list = co_await roster.queryFriendRequests(uid);
+    if (guard && m_fixture)
+        co_return;
+    if (guard) {
+        m_seenWatermark = watermark;
+        m_requests = list;
+        m_loading = false;
+        rebuild();
+        emit loaded();
+    }
+    if (session && !list.isEmpty() && list.first().time > 0)
+        session->markRead(uid, list.first().time);
+}
+
+QCoro::Task<void> FriendRequestsPanel::process(FriendRequestEntity request, bool agree)
+{
+    if (!m_session)
+        co_return;
+    const std::optional<UserEntity> me = m_session->user();
+    if (!me || me->userUid.isEmpty())
+        co_return;
+    const int code = agree ? m_session->agreeFriendRequest(me->nickname, me->userUid, request.userUid)
+                           : m_session->rejectFriendRequest(me->nickname, me->userUid, request.userUid);
+    if (code != 0) {
+        AppSnackBar::show(this, AppStrings::f(QStringLiteral("req.failed"), {{QStringLiteral("code"), QString::number(code)}}));
+        co_return;
+    }
+    m_requests.removeIf([&request](const FriendRequestEntity &r) { return r.userUid == request.userUid; });
+    rebuild();
+    AppSnackBar::show(this, s(agree ? "req.accepted" : "req.rejected"));
+    if (agree)
+        co_await m_session->refreshRosterAndOffline();
+}
+
+void FriendRequestsPanel::rebuild()
+{
+    m_stack->setCurrentIndex(m_loading ? 0 : m_requests.isEmpty() ? 1 : 2);
+    while (QLayoutItem *item = m_list->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const QString token = m_session && m_session->user() ? m_session->user()->token : QString();
+    QPointer<FriendRequestsPanel> self(this);
+    for (qsizetype i = 0; i < m_requests.size(); ++i) {
+        const FriendRequestEntity r = m_requests[i];
+        if (i > 0)
+            m_list->addWidget(new RowDivider);
+        auto *tile = new RequestTile;
+        tile->setObjectName(QStringLiteral("friend-request-") + r.userUid);
+        auto *line = new QHBoxLayout(tile);
+        line->setContentsMargins(16, 12, 16, 12);
+        line->setSpacing(12);
+        auto *avatarBox = new QWidget;
+        avatarBox->setFixedSize(44, 44);
+        UserAvatarInfo info;
+        info.id = r.userUid;
+        info.name = r.nickname;
+        info.size = 44;
+        info.circle = true;
+        info.authToken = token;
+        (new UserAvatar(info, avatarBox))->setGeometry(0, 0, 44, 44);
+        if (isNew(r)) {
+            auto *dot = new NewDot(avatarBox);
+            dot->setObjectName(QStringLiteral("friend-request-new"));
+            dot->move(36, 0);
+        }
+        line->addWidget(avatarBox, 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(new ChromeText(r.nickname.isEmpty() ? s("common.unknownUser") : r.nickname,
+                                        TextLook{15, 500, &AppTheme::textPrimary}));
+        texts->addWidget(new ChromeText(s("req.wantsToAdd"), TextLook{12, 400, &AppTheme::textSecondary}));
+        if (!r.message.isEmpty()) {
+            texts->addSpacing(4);
+            texts->addWidget(new ChromeText(r.message, TextLook{12, 400, &AppTheme::textSecondary}));
+        }
+        line->addLayout(texts, 1);
+        // The time above the two buttons, at the right.
+        auto *side = new QVBoxLayout;
+        side->setSpacing(6);
+        const QString time = formatTime(r.time);
+        if (!time.isEmpty()) {
+            auto *stamp = AppLabel::plain(time, TextLook{12, 400, &AppTheme::textPreview});
+            stamp->setAlignment(Qt::AlignRight);
+            side->addWidget(stamp);
+        }
+        auto *buttons = new QHBoxLayout;
+        buttons->setSpacing(8);
+        auto *accept = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("common.accept")); });
+        accept->setObjectName(QStringLiteral("friend-request-accept"));
+        accept->setBackground(fixedColor(0xFF07C160));
+        accept->setMinimumExtent(QSize(0, 28));
+        accept->setHorizontalPadding(12);
+        accept->setTextSize(13);
+        QObject::connect(accept, &QAbstractButton::clicked, this, [self, r] {
+            if (self)
+                self->process(r, true);
+        });
+        auto *reject = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.reject")); });
+        reject->setObjectName(QStringLiteral("friend-request-reject"));
+        reject->setMinimumExtent(QSize(0, 28));
+        reject->setHorizontalPadding(8);
+        reject->setTextSize(13);
+        QObject::connect(reject, &QAbstractButton::clicked, this, [self, r] {
+            if (self)
+                self->process(r, false);
+        });
+        buttons->addStretch(1);
+        buttons->addWidget(accept);
+        buttons->addWidget(reject);
+        side->addLayout(buttons);
+        line->addLayout(side);
+        m_list->addWidget(tile);
+    }
+}
+
+ProfileChromeDialogFrame *showFriendRequestsDialog(QWidget *context, ProfileSession &session)
+{
+    return ProfileWidgets::openPanel(context, new FriendRequestsPanel(session), 400, 520);
+}

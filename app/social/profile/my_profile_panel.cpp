@@ -1,0 +1,354 @@
+#include "app/social/profile/my_profile_panel.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/social/moments/moments_api.h"
+#include "app/social/profile/avatar_crop_dialog.h"
+#include "app/social/profile/my_profile_widgets.h"
+#include "app/social/profile/profile_hooks.h"
+#include "app/social/profile/profile_session.h"
+#include "app/social/profile/profile_text_dialog.h"
+#include "app/social/profile/profile_widgets.h"
+#include "app/ui/app_confirm_dialog.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_snack_bar.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
+#include "app/ui/profile_chrome_widgets.h"
+
+#include <QCoroFuture>
+#include <QFile>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+namespace {
+
+// A chevron at the end of a row.
+class Chevron : public QWidget
+{
+public:
+    Chevron()
+    {
+        setFixedSize(16, 16);
+        ThemeLook::follow(this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        AppIcons::paintNamed(p, QRectF(rect()), QStringLiteral("chevron_right"),
+                             ThemeLook::color(&AppTheme::textSecondary));
+    }
+};
+
+QString s(const char *key)
+{
+    return AppStrings::s(QLatin1String(key));
+}
+
+std::optional<QByteArray> readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.readAll();
+}
+
+} // namespace
+
+const QList<MyProfilePanel::SettingOption> &MyProfilePanel::settingOptions()
+{
+    static const QList<SettingOption> options{
+        {QStringLiteral("moments.defaultFriends"), true, 0},   {QStringLiteral("moments.defaultPrivate"), true, 1},
+        {QStringLiteral("moments.rangeAll"), false, 0},        {QStringLiteral("moments.rangeHalfYear"), false, 180},
+        {QStringLiteral("moments.rangeMonth"), false, 30},     {QStringLiteral("moments.rangeThreeDays"), false, 3},
+    };
+    return options;
+}
+
+int MyProfilePanel::settingValue(const Json &settings, const char *key)
+{
+    const Json *v = qv::json::find(settings, {key});
+    if (!v)
+        return 0;
+    if (v->is_number_integer())
+        return v->get<int>();
+    if (v->is_string()) {
+        bool ok = false;
+        const int parsed = qv::json::qstr(v->get<std::string>()).trimmed().toInt(&ok);
+        return ok ? parsed : 0;
+    }
+    return 0;
+}
+
+MyProfilePanel::MyProfilePanel(ProfileSession &session, QWidget *parent) : QWidget(parent), m_session(&session)
+{
+    setObjectName(QStringLiteral("my-profile-panel"));
+    build();
+    connect(&session, &ProfileSession::changed, this, &MyProfilePanel::refresh);
+    refresh();
+    loadSettings();
+}
+
+bool MyProfilePanel::isSelected(const SettingOption &option) const
+{
+    return option.visibility ? m_defaultVisibility == option.value : m_visibleDays == option.value;
+}
+
+QString MyProfilePanel::displayName() const
+{
+    const std::optional<UserEntity> user = m_session ? m_session->user() : std::nullopt;
+    return user && !user->nickname.isEmpty() ? user->nickname : s("profile.me");
+}
+
+void MyProfilePanel::build()
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QWidget;
+    auto *headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(32, 16, 32, 8);
+    headerColumn->setSpacing(0);
+    m_avatar = new AvatarBadge(UserAvatarInfo{}, [this] { changeAvatar(); });
+    headerColumn->addWidget(m_avatar, 0, Qt::AlignHCenter);
+    headerColumn->addSpacing(12);
+    m_name = new ChromeText(QString(), TextLook{20, 600, &AppTheme::textPrimary, 0, -0.2}, Qt::AlignCenter);
+    m_name->setObjectName(QStringLiteral("my-profile-name"));
+    headerColumn->addWidget(m_name);
+    m_uid = new ChromeText(QString(), TextLook{13, 400, &AppTheme::textPrimary}, Qt::AlignCenter);
+    m_uid->setObjectName(QStringLiteral("my-profile-uid"));
+    m_uid->setContentsMargins(0, 4, 0, 0);
+    headerColumn->addSpacing(4);
+    headerColumn->addWidget(m_uid);
+    m_mail = new ChromeText(QString(), TextLook{12, 400, &AppTheme::textSecondary}, Qt::AlignCenter);
+    m_mail->setObjectName(QStringLiteral("my-profile-mail"));
+    headerColumn->addSpacing(4);
+    headerColumn->addWidget(m_mail);
+    column->addWidget(header);
+    column->addSpacing(16);
+
+    m_nicknameRow = new ProfileChromeRow(s("profile.nickname"), QString(), [this] { editNickname(); }, new Chevron);
+    m_nicknameRow->setObjectName(QStringLiteral("my-profile-nickname"));
+    m_signatureRow = new ProfileChromeRow(s("profile.signature"), QString(), [this] { editWhatsUp(); }, new Chevron);
+    m_signatureRow->setObjectName(QStringLiteral("my-profile-signature"));
+    auto *moments = new ProfileChromeRow(s("moments.myMoments"), QString(),
+                                         [this] {
+                                             const ProfileHooks &hooks = ProfileHooks::current();
+                                             if (hooks.showUserMoments && m_session)
+                                                 hooks.showUserMoments(this, displayName(), m_session->myUid());
+                                         },
+                                         new Chevron);
+    moments->setObjectName(QStringLiteral("my-profile-moments"));
+    column->addWidget(new ProfileChromeCard({m_nicknameRow, m_signatureRow, moments}));
+    column->addSpacing(12);
+
+    auto *section = new ChromeText(s("moments.settings"), TextLook{12, 500, &AppTheme::textSecondary});
+    section->setContentsMargins(16, 12, 16, 4);
+    auto *sectionBox = new QWidget;
+    auto *sectionRow = new QVBoxLayout(sectionBox);
+    sectionRow->setContentsMargins(16, 12, 16, 4);
+    sectionRow->addWidget(section);
+    column->addWidget(sectionBox);
+
+    m_settings = new QStackedWidget;
+    m_settings->setObjectName(QStringLiteral("my-profile-settings"));
+    auto *loading = new QWidget;
+    auto *loadingRow = new QVBoxLayout(loading);
+    loadingRow->setContentsMargins(20, 20, 20, 20);
+    loadingRow->addWidget(new ProfileSpinner(20), 0, Qt::AlignCenter);
+    m_settings->addWidget(loading);
+    auto *rows = new QWidget;
+    auto *rowsColumn = new QVBoxLayout(rows);
+    rowsColumn->setContentsMargins(0, 0, 0, 0);
+    rowsColumn->setSpacing(0);
+    for (int i = 0; i < settingOptions().size(); ++i) {
+        auto *row = new SettingsOptionRow(settingOptions()[i].key, [this, i] { chooseOption(i); });
+        m_options.append(row);
+        rowsColumn->addWidget(row);
+    }
+    m_settings->addWidget(rows);
+    m_settings->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    column->addWidget(new ProfileChromeCard({m_settings}));
+
+    auto *logout = new ProfileChromeDangerButton(s("profile.logout"), [this] { confirmLogout(); });
+    logout->setObjectName(QStringLiteral("my-profile-logout"));
+    column->addWidget(logout);
+    column->addStretch(1);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new ProfileChromeScaffold(body));
+}
+
+void MyProfilePanel::refresh()
+{
+    const std::optional<UserEntity> user = m_session ? m_session->user() : std::nullopt;
+    const QString uid = user ? user->userUid : QString();
+    UserAvatarInfo info;
+    info.id = uid;
+    info.name = displayName();
+    info.avatarFileName = user ? user->userAvatarFileName : std::nullopt;
+    info.authToken = user ? user->token : QString();
+    m_avatar->setInfo(info);
+    m_avatar->setBusy(m_avatarUploading);
+    m_name->setText(displayName());
+    m_uid->setText(uid);
+    m_uid->setVisible(!uid.isEmpty());
+    const std::optional<QString> mail = m_session ? m_session->displayMail() : std::nullopt;
+    m_mail->setText(mail.value_or(QString()));
+    m_mail->setVisible(mail.has_value());
+    m_nicknameRow->setValue(user ? user->nickname : QString());
+    const QString signature = user ? user->whatsUp.value_or(QString()) : QString();
+    m_signatureRow->setValue(signature.isEmpty() ? s("common.notSet") : signature);
+    m_settings->setCurrentIndex(m_settingsLoading ? 0 : 1);
+    for (int i = 0; i < m_options.size(); ++i)
+        m_options[i]->setSelected(isSelected(settingOptions()[i]));
+}
+
+void MyProfilePanel::setSettingsFixture(int visibility, int days, bool loading)
+{
+    m_fixture = true;
+    m_defaultVisibility = visibility;
+    m_visibleDays = days;
+    m_settingsLoading = loading;
+    refresh();
+}
+
+QCoro::Task<void> MyProfilePanel::loadSettings()
+{
+    if (!m_session)
+        co_return;
+    QPointer<MyProfilePanel> guard(this);
+    const MomentsResult<Json> settings = co_await m_session->momentsApi().settings();
+    if (!guard || m_fixture)
+        co_return;
+    if (settings.ok()) {
+        m_defaultVisibility = settingValue(*settings, "defaultVisibility");
+        m_visibleDays = settingValue(*settings, "visibleDays");
+    }
+    m_settingsLoading = false;
+    refresh();
+}
+
+QCoro::Task<void> MyProfilePanel::chooseOption(int index)
+{
+    if (index < 0 || index >= settingOptions().size())
+        co_return;
+    const SettingOption &option = settingOptions()[index];
+    co_await saveSettings(option.visibility ? option.value : m_defaultVisibility,
+                          option.visibility ? m_visibleDays : option.value);
+}
+
+QCoro::Task<void> MyProfilePanel::saveSettings(int visibility, int days)
+{
+    if (m_settingsSaving || !m_session)
+        co_return;
+    const int oldVisibility = m_defaultVisibility;
+    const int oldDays = m_visibleDays;
+    m_defaultVisibility = visibility;
+    m_visibleDays = days;
+    m_settingsSaving = true;
+    refresh();
+    QPointer<MyProfilePanel> guard(this);
+    const MomentsResult<Json> saved = co_await m_session->momentsApi().updateSettings(visibility, days);
+    if (!guard)
+        co_return;
+    if (!saved.ok()) {
+        m_defaultVisibility = oldVisibility;
+        m_visibleDays = oldDays;
+        AppSnackBar::show(this, AppStrings::f(QStringLiteral("moments.settingsSaveFailed"),
+                                              {{QStringLiteral("error"), saved.error().message}}));
+    }
+    m_settingsSaving = false;
+    refresh();
+}
+
+QCoro::Task<void> MyProfilePanel::editNickname()
+{
+    return editText(true);
+}
+
+QCoro::Task<void> MyProfilePanel::editWhatsUp()
+{
+    return editText(false);
+}
+
+QCoro::Task<void> MyProfilePanel::editText(bool nickname)
+{
+    if (!m_session)
+        co_return;
+    const std::optional<UserEntity> user = m_session->user();
+    const QString initial = user ? (nickname ? user->nickname : user->whatsUp.value_or(QString())) : QString();
+    QPointer<MyProfilePanel> guard(this);
+    const std::optional<QString> text = co_await showProfileTextDialog(
+        this, s(nickname ? "profile.editNickname" : "profile.editSignature"), initial,
+        s(nickname ? "profile.nicknameHint" : "profile.signatureHint"), nickname ? 20 : 50);
+    if (!text || !guard || !m_session)
+        co_return;
+    const bool done =
+        co_await (nickname ? m_session->updateNickname(*text) : m_session->updateWhatsUp(*text));
+    if (!guard)
+        co_return;
+    const char *key = nickname ? (done ? "profile.nicknameUpdated" : "profile.nicknameFailed")
+                               : (done ? "profile.signatureUpdated" : "profile.signatureFailed");
+    AppSnackBar::show(this, s(key));
+}
+
+QCoro::Task<void> MyProfilePanel::changeAvatar()
+{
+    if (m_avatarUploading || !m_session)
+        co_return;
+    const ProfileHooks &hooks = ProfileHooks::current();
+    if (!hooks.pickImage)
+        co_return;
+    QPointer<MyProfilePanel> guard(this);
+    const std::optional<PickedImage> picked = co_await hooks.pickImage(this);
+    if (!picked || !guard)
+        co_return;
+    QByteArray bytes = picked->bytes;
+    if (bytes.isEmpty() && !picked->path.isEmpty()) {
+        const QString path = picked->path;
+        const std::optional<QByteArray> read = co_await QtConcurrent::run([path] { return readFile(path); });
+        if (!guard)
+            co_return;
+        bytes = read.value_or(QByteArray());
+    }
+    if (bytes.isEmpty())
+        co_return;
+    const std::optional<QByteArray> jpeg = co_await showAvatarCropDialog(this, bytes);
+    if (!jpeg || !guard || !m_session)
+        co_return;
+    m_avatarUploading = true;
+    refresh();
+    const bool uploaded = co_await m_session->updateAvatarFromJpeg(*jpeg);
+    if (!guard)
+        co_return;
+    m_avatarUploading = false;
+    refresh();
+    AppSnackBar::show(this, s(uploaded ? "profile.avatarUpdated" : "profile.avatarFailed"));
+}
+
+QCoro::Task<void> MyProfilePanel::confirmLogout()
+{
+    QPointer<MyProfilePanel> guard(this);
+    AppConfirmOptions options;
+    options.confirmLabel = s("quit.exit");
+    options.confirmKey = QStringLiteral("my-profile-logout-confirm");
+    options.tone = AppConfirmTone::Danger;
+    const std::optional<bool> confirmed =
+        co_await showAppConfirmDialog(this, s("profile.logout"), s("profile.logoutConfirm"), options);
+    if (!confirmed || !*confirmed || !guard || !m_session)
+        co_return;
+    co_await m_session->logout();
+    if (guard)
+        ProfileWidgets::closeFrameOf(guard);
+}
+
+ProfileChromeDialogFrame *showMyProfileDialog(QWidget *context, ProfileSession &session)
+{
+    return ProfileWidgets::openPanel(context, new MyProfilePanel(session), 400, 640);
+}

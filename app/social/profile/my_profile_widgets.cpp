@@ -1,0 +1,165 @@
+#include "app/social/profile/my_profile_widgets.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/social/profile/profile_widgets.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/profile_chrome_widgets.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace {
+
+constexpr int kAvatar = 88;
+constexpr int kBadge = 24;
+
+// The round badge: green with a 2 px ring in the panel colour, a white camera
+// unless the spinner shows.
+class BadgeDot : public QWidget
+{
+public:
+    explicit BadgeDot(QWidget *parent) : QWidget(parent)
+    {
+        setFixedSize(kBadge, kBadge);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    bool busy = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(ThemeLook::color(&AppTheme::surface), 2));
+        p.setBrush(QColor::fromRgba(0xFF07C160));
+        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        if (!busy)
+            AppIcons::paintNamed(p, QRectF((kBadge - 13) / 2.0, (kBadge - 13) / 2.0, 13, 13),
+                                 QStringLiteral("photo_camera"), Qt::white);
+    }
+};
+
+} // namespace
+
+AvatarBadge::AvatarBadge(UserAvatarInfo info, std::function<void()> onClick, QWidget *parent)
+    : QWidget(parent), m_onClick(std::move(onClick))
+{
+    setObjectName(QStringLiteral("my-profile-avatar"));
+    setFixedSize(kAvatar, kAvatar);
+    setCursor(Qt::PointingHandCursor);
+    info.size = kAvatar;
+    info.circle = true;
+    m_avatar = new UserAvatar(info, this);
+    m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_avatar->setGeometry(0, 0, kAvatar, kAvatar);
+    auto *dot = new BadgeDot(this);
+    dot->move(kAvatar - kBadge, kAvatar - kBadge);
+    m_dot = dot;
+    m_spinner = new ProfileSpinner(12, fixedColor(0xFFFFFFFF), dot);
+    m_spinner->move((kBadge - 12) / 2, (kBadge - 12) / 2);
+    m_spinner->hide();
+    ThemeLook::follow(this, [this] { update(); });
+}
+
+void AvatarBadge::setInfo(UserAvatarInfo info)
+{
+    info.size = kAvatar;
+    info.circle = true;
+    if (info.id == m_avatar->info().id && info.name == m_avatar->info().name
+        && info.avatarFileName == m_avatar->info().avatarFileName && info.authToken == m_avatar->info().authToken)
+        return;
+    m_avatar->setInfo(std::move(info));
+}
+
+void AvatarBadge::setBusy(bool busy)
+{
+    m_busy = busy;
+    static_cast<BadgeDot *>(m_dot)->busy = busy;
+    m_dot->update();
+    m_spinner->setVisible(busy);
+    setCursor(busy ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    update();
+}
+
+void AvatarBadge::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && !m_busy && m_onClick)
+        m_onClick();
+}
+
+// --- SettingsOptionRow -----------------------------------------------------------------
+
+SettingsOptionRow::SettingsOptionRow(QString key, std::function<void()> onClick, QWidget *parent)
+    : QWidget(parent), m_key(std::move(key)), m_onClick(std::move(onClick))
+{
+    setObjectName(QStringLiteral("setting-") + m_key);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_fade = new QVariantAnimation(this);
+    m_fade->setDuration(120);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_hover = v.toReal();
+        update();
+    });
+    ThemeLook::follow(this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+void SettingsOptionRow::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+QSize SettingsOptionRow::sizeHint() const
+{
+    const QFontMetricsF metrics(ThemeLook::font(13));
+    return {200, int(std::ceil(std::max<qreal>(metrics.height(), 18))) + 20};
+}
+
+void SettingsOptionRow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_hover > 0) {
+        QColor hover = ThemeLook::color(&AppTheme::listRowHover);
+        hover.setAlphaF(hover.alphaF() * m_hover);
+        p.fillRect(rect(), hover);
+    }
+    const QRectF text(16, 0, width() - 32 - (m_selected ? 26 : 0), height());
+    p.setFont(ThemeLook::font(13));
+    p.setPen(ThemeLook::color(&AppTheme::textPrimary));
+    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(p.font()).elidedText(AppStrings::s(m_key), Qt::ElideRight, text.width()));
+    if (m_selected)
+        AppIcons::paintNamed(p, QRectF(width() - 16 - 18, (height() - 18) / 2.0, 18, 18), QStringLiteral("check"),
+                             QColor::fromRgba(0xFF34C759));
+}
+
+void SettingsOptionRow::enterEvent(QEnterEvent *)
+{
+    m_fade->stop();
+    m_fade->setStartValue(m_hover);
+    m_fade->setEndValue(1.0);
+    ThemeLook::animate(m_fade);
+}
+
+void SettingsOptionRow::leaveEvent(QEvent *)
+{
+    m_fade->stop();
+    m_fade->setStartValue(m_hover);
+    m_fade->setEndValue(0.0);
+    ThemeLook::animate(m_fade);
+}
+
+void SettingsOptionRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onClick)
+        m_onClick();
+}

@@ -1,0 +1,106 @@
+#include "app/social/profile/profile_session.h"
+
+#include "app/im/api/friend_req_unread_store.h"
+#include "app/im/api/roster_api.h"
+#include "app/im/session/session_controller.h"
+
+QString ProfileSession::myUid() const
+{
+    const std::optional<UserEntity> u = user();
+    return u ? u->userUid : QString();
+}
+
+FriendEntity ProfileSession::freshest(const FriendEntity &friendEntity) const
+{
+    const QList<FriendEntity> roster = friends();
+    for (const FriendEntity &f : roster)
+        if (f.userUid == friendEntity.userUid)
+            return f;
+    return friendEntity;
+}
+
+SessionProfileSession::SessionProfileSession(SessionController &session, MomentsApi &moments, QObject *parent)
+    : ProfileSession(parent), m_session(session), m_moments(moments)
+{
+    connect(&session, &SessionController::changed, this, &ProfileSession::changed);
+}
+
+std::optional<UserEntity> SessionProfileSession::user() const
+{
+    return m_session.user();
+}
+
+QList<FriendEntity> SessionProfileSession::friends() const
+{
+    return m_session.friends();
+}
+
+RestClient &SessionProfileSession::restClient()
+{
+    return m_session.restClient();
+}
+
+std::optional<QString> SessionProfileSession::displayMail() const
+{
+    return m_session.displayMail();
+}
+
+bool SessionProfileSession::isConversationMuted(int alarmType, const QString &id) const
+{
+    return m_session.isConversationMuted(alarmType, id);
+}
+
+QCoro::Task<void> SessionProfileSession::setConversationMuted(int alarmType, QString id, bool muted)
+{
+    return m_session.setConversationMuted(alarmType, std::move(id), muted);
+}
+
+QCoro::Task<void> SessionProfileSession::refreshRosterAndOffline()
+{
+    return m_session.refreshRosterAndOffline();
+}
+
+QCoro::Task<bool> SessionProfileSession::updateNickname(QString text)
+{
+    return m_session.updateNickname(std::move(text));
+}
+
+QCoro::Task<bool> SessionProfileSession::updateWhatsUp(QString text)
+{
+    return m_session.updateWhatsUp(std::move(text));
+}
+
+QCoro::Task<bool> SessionProfileSession::updateAvatarFromJpeg(QByteArray jpeg)
+{
+    return m_session.updateAvatarFromJpeg(std::move(jpeg));
+}
+
+QCoro::Task<void> SessionProfileSession::logout()
+{
+    return m_session.logout();
+}
+
+qint64 SessionProfileSession::readWatermark(const QString &uid)
+{
+    return FriendReqUnreadStore(m_session.environment().prefs).readWatermark(uid);
+}
+
+void SessionProfileSession::markRead(const QString &uid, qint64 time)
+{
+    FriendReqUnreadStore(m_session.environment().prefs).markRead(uid, time);
+}
+
+int SessionProfileSession::sendAddFriendRequest(std::optional<QString> greeting, QString friendUid, QString myUid)
+{
+    return RosterApi::sendAddFriendRequest(greeting, friendUid, myUid);
+}
+
+int SessionProfileSession::agreeFriendRequest(QString myNickname, QString myUid, QString requesterUid)
+{
+    return RosterApi::agreeFriendRequest(requesterUid, myUid, myNickname);
+}
+
+int SessionProfileSession::rejectFriendRequest(QString myNickname, QString myUid, QString requesterUid)
+{
+    return RosterApi::rejectFriendRequest(requesterUid, myUid, myNickname);
+}

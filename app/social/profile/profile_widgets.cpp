@@ -1,0 +1,150 @@
+#include "app/social/profile/profile_widgets.h"
+
+#include "app/ui/app_label.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
+#include "app/ui/profile_chrome_widgets.h"
+
+#include <QPainter>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+
+namespace ProfileWidgets {
+
+ProfileChromeDialogFrame *openPanel(QWidget *context, QWidget *panel, int width, int height)
+{
+    ProfileChromeDialogFrame *frame = ProfileChromeDialogFrame::open(context, QString(), panel, width, height);
+    // The panel brings its own bar.
+    frame->titleBar()->hide();
+    return frame;
+}
+
+ProfileChromeDialogFrame *frameOf(QWidget *widget)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget())
+        if (auto *frame = qobject_cast<ProfileChromeDialogFrame *>(w))
+            return frame;
+    return nullptr;
+}
+
+void closeFrameOf(QWidget *widget)
+{
+    if (ProfileChromeDialogFrame *frame = frameOf(widget))
+        frame->closeDialog();
+}
+
+} // namespace ProfileWidgets
+
+namespace {
+
+void followInputLook(QWidget *field)
+{
+    const auto apply = [field] {
+        field->setFont(ThemeLook::font(13));
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Base, ThemeLook::color(&AppTheme::inputFill));
+        palette.setColor(QPalette::Text, ThemeLook::color(&AppTheme::textPrimary));
+        palette.setColor(QPalette::PlaceholderText, ThemeLook::color(&AppTheme::textPreview));
+        field->setPalette(palette);
+    };
+    apply();
+    ThemeLook::follow(field, apply);
+}
+
+} // namespace
+
+ProfileLineEdit::ProfileLineEdit(const QString &text, const QString &hint, int maxLength, QWidget *parent)
+    : QLineEdit(parent)
+{
+    setMaxLength(maxLength);
+    setText(text.left(maxLength));
+    setPlaceholderText(hint);
+    setMinimumHeight(36);
+    setTextMargins(6, 0, 6, 0);
+    followInputLook(this);
+}
+
+ProfileTextArea::ProfileTextArea(const QString &text, const QString &hint, int maxLength, int lines, QWidget *parent)
+    : QPlainTextEdit(parent), m_maxLength(maxLength)
+{
+    setPlainText(text.left(maxLength));
+    setPlaceholderText(hint);
+    setTabChangesFocus(true);
+    followInputLook(this);
+    const int lineHeight = fontMetrics().lineSpacing();
+    setFixedHeight(lineHeight * lines + 16);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        const QString t = toPlainText();
+        if (t.size() <= m_maxLength)
+            return;
+        QTextCursor cursor = textCursor();
+        const int position = std::min(cursor.position(), m_maxLength);
+        setPlainText(t.left(m_maxLength));
+        cursor = textCursor();
+        cursor.setPosition(position);
+        setTextCursor(cursor);
+    });
+}
+
+QWidget *labelledField(const QString &label, QWidget *field, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(AppLabel::plain(label, TextLook{12, 600, &AppTheme::textPrimary}));
+    column->addWidget(field);
+    return box;
+}
+
+ProfileSpinner::ProfileSpinner(int size, ColorRef color, QWidget *parent) : QWidget(parent), m_color(std::move(color))
+{
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ProfileSpinner::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(ThemeLook::color(m_color), std::max(1.5, width() / 10.0));
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    const qreal inset = pen.widthF();
+    p.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), (90 - m_angle) * 16, -270 * 16);
+}
+
+void ProfileSpinner::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_timer)
+        return;
+    m_angle = (m_angle + 30) % 360;
+    update();
+}
+
+void ProfileSpinner::showEvent(QShowEvent *)
+{
+    if (!m_timer && ThemeLook::animationsEnabled())
+        m_timer = startTimer(80);
+}
+
+void ProfileSpinner::hideEvent(QHideEvent *)
+{
+    if (m_timer)
+        killTimer(m_timer);
+    m_timer = 0;
+}
+
+SkeletonBox::SkeletonBox(int width, int height, qreal radius, QWidget *parent) : QWidget(parent), m_radius(radius)
+{
+    setFixedSize(width, height);
+    ThemeLook::follow(this, [this] { update(); });
+}
+
+void SkeletonBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ThemeLook::color(&AppTheme::skeleton));
+    p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+}
