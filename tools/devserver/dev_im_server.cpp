@@ -209,7 +209,12 @@ void DevImServer::route(const QString &sender, QString to, qint64 typeu, QString
             relayGroupMessage(sender, *decoded, fp);
         return;
     }
-    // Commands between two users (friend requests, call signals) pass as they are.
+    if (to == kServer) {
+        if (onServerCommand)
+            onServerCommand(sender, typeu, body);
+        return;
+    }
+    // Commands between two users (call signals) pass as they are.
     if (to != kServer && to != sender && m_store.userByUid(to))
         deliver(to, sender, body, typeu, fp);
 }
@@ -256,6 +261,11 @@ void DevImServer::relayGroupMessage(const QString &sender, const Json &body, con
     }
     if (members.contains(DevStore::kEchoUid) && sender != DevStore::kEchoUid)
         echoAnswer(body, sender, true);
+}
+
+void DevImServer::sendCommand(const QString &uid, const QString &from, const QString &body, qint64 typeu)
+{
+    deliver(uid, from, body, typeu, QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
 
 void DevImServer::deliver(const QString &uid, const QString &from, const QString &body, qint64 typeu,

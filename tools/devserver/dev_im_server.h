@@ -33,6 +33,12 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     bool isOnline(const QString &uid) const { return m_online.contains(uid); }
 
+    // Commands sent to the server ("0") other than messages: the roster's
+    // friend commands (sender, typeu, body); false when not handled.
+    std::function<bool(const QString &sender, qint64 typeu, const QString &body)> onServerCommand;
+    // A command packet to every IM link of `uid` (nothing when offline).
+    void sendCommand(const QString &uid, const QString &from, const QString &body, qint64 typeu);
+
     // How long Echo waits before answering (ms).
     int echoDelayMs = 300;
     // One line per event for the console (never a token).

@@ -142,6 +142,21 @@ bool DevServer::start(const Options &options)
         return false;
     }
     m_groups->install(m_rest);
+    m_roster = std::make_unique<DevRoster>(m_store, [this](const QString &token) {
+        return m_store.uidOfToken(token, kAccess, nowMs());
+    });
+    m_roster->log = [this](const QString &line) { say(line); };
+    if (!m_roster->open(options.database)) {
+        m_error = QStringLiteral("cannot open the roster tables: %1").arg(m_roster->lastError());
+        return false;
+    }
+    m_roster->install(m_rest);
+    m_roster->deliver = [this](const QString &to, const QString &from, const QString &body, qint64 typeu) {
+        m_im->sendCommand(to, from, body, typeu);
+    };
+    m_im->onServerCommand = [this](const QString &sender, qint64 typeu, const QString &body) {
+        return m_roster->handleImCommand(sender, typeu, body);
+    };
     return true;
 }
 
@@ -201,6 +216,11 @@ Json DevServer::authedInfo(const DevStore::User &user)
     info["token"] = pair["token"];
     info["nickname"] = qv::json::utf8(user.nickname);
     info["user_mail"] = qv::json::utf8(user.email);
+    if (m_roster) {
+        const Json profile = m_roster->profileFields(user.uid);
+        for (auto it = profile.begin(); it != profile.end(); ++it)
+            info[it.key()] = it.value();
+    }
     info["imRefreshToken"] = pair["refresh_token"];
     info["imRefreshTokenExpires"] = pair["refresh_expires"];
     return info;
@@ -250,16 +270,6 @@ void DevServer::installEnvelopes()
         return ok("1");
     });
 
-    // Friends of the caller.
-    m_rest.onEnvelope(1008, 2, 7, [this](const Envelope &e) {
-        const std::optional<QString> me = callerOf(e);
-        if (!me)
-            return unauthorised();
-        Json list = Json::array();
-        for (const DevStore::User &u : m_store.friendsOf(*me))
-            list.push_back(friendJson(u));
-        return okText(list);
-    });
     // Offline messages: handed over once.
     m_rest.onEnvelope(1008, 4, 8, [this](const Envelope &e) {
         const std::optional<QString> me = callerOf(e);
@@ -271,20 +281,7 @@ void DevServer::installEnvelopes()
         say(QStringLiteral("offline messages for %1: %2").arg(*me).arg(list.size()));
         return okText(list);
     });
-    // Friend requests: none are kept here.
-    m_rest.onEnvelope(1008, 4, 7, [this](const Envelope &e) {
-        return callerOf(e) ? okText(Json::array()) : unauthorised();
-    });
-    // A user by address or uid.
-    m_rest.onEnvelope(1008, 3, 8, [this](const Envelope &e) {
-        if (!callerOf(e))
-            return unauthorised();
-        const Json d = newData(e);
-        const bool mail = qv::json::text(d, {"use_mail"}) == QLatin1String("1");
-        const std::optional<DevStore::User> u = mail ? m_store.userByEmail(qv::json::text(d, {"friend_mail"}))
-                                                     : m_store.userByUid(qv::json::text(d, {"friend_uid"}));
-        return u ? okText(friendJson(*u)) : ok(nullptr);
-    });
+    // Friends, profiles, remarks, searches and friend requests: DevRoster.
 
     // Groups of the caller.
     m_rest.onEnvelope(1016, 25, 7, [this](const Envelope &e) {
@@ -391,6 +388,8 @@ DevServer::Reply DevServer::upload(const FakeRestServer::Upload &u, const QStrin
     if (!out.open(QIODevice::WriteOnly) || out.write(file->data) != file->data.size() || !out.commit())
         return Reply{500, "not stored", 0, "text/plain"};
     say(QStringLiteral("%1 stored %2 (%3 bytes)").arg(u.servlet, name).arg(file->data.size()));
+    if (folder == QStringLiteral("avatars") && m_roster)
+        m_roster->setAvatar(uid, devSafeFileName(u.field("file_name")));
     return Reply{200, "1", 0, "text/plain"};
 }
 

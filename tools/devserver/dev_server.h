@@ -5,6 +5,7 @@
 #include "tools/devserver/dev_groups.h"
 #include "tools/devserver/dev_im_server.h"
 #include "tools/devserver/dev_moments.h"
+#include "tools/devserver/dev_roster.h"
 #include "tools/devserver/dev_store.h"
 
 #include <QDir>
@@ -15,7 +16,7 @@
 #include <memory>
 
 // Everything the messenger talks to, on 127.0.0.1: the IM TCP server, the web
-// API (`rest_post` for sign-in, token refresh, roster, offline messages,
+// API (`rest_post` for sign-in, token refresh, roster and friend requests, offline messages,
 // groups, group shares, moments and the companion QR), the file servlets (uploads and
 // downloads kept in a folder), both account services and
 // "auth_capabilities". State lives in a SQLite file.
@@ -83,6 +84,7 @@ private:
     std::unique_ptr<DevImServer> m_im;
     std::unique_ptr<DevMoments> m_moments;
     std::unique_ptr<DevGroups> m_groups;
+    std::unique_ptr<DevRoster> m_roster;
     QDir m_files;
     QString m_error;
     QString m_appKey;

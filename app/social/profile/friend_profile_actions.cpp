@@ -26,7 +26,19 @@ int friendMomentsThumbFitCount(double width)
 FriendProfileActions::FriendProfileActions(ProfileSession &session, FriendEntity friendEntity, QWidget *owner)
     : QObject(owner), m_session(&session), m_owner(owner), m_friend(std::move(friendEntity))
 {
-    connect(&session, &ProfileSession::changed, this, &FriendProfileActions::changed);
+    m_shown = this->friendEntity();
+    m_shownMuted = isMuted();
+    // The session notifies for every message: only a change of this friend
+    // (roster refresh) or of the mute rebuilds the views.
+    connect(&session, &ProfileSession::changed, this, [this] {
+        const FriendEntity now = this->friendEntity();
+        const bool muted = isMuted();
+        if (now == m_shown && muted == m_shownMuted)
+            return;
+        m_shown = now;
+        m_shownMuted = muted;
+        emit changed();
+    });
 }
 
 FriendEntity FriendProfileActions::friendEntity() const

@@ -83,6 +83,8 @@ private:
     QPointer<ProfileSession> m_session;
     QPointer<QWidget> m_owner;
     FriendEntity m_friend;
+    FriendEntity m_shown;
+    bool m_shownMuted = false;
     std::optional<bool> m_hideMyFromTarget;
     std::optional<bool> m_hideTargetFromMe;
     bool m_relationSaving = false;
