@@ -2,6 +2,7 @@
 
 #include "app/im/session/session_controller.h"
 #include "app/shell/home_shell.h"
+#include "app/social/moments/friend_moments_panel.h"
 #include "app/social/moments/moments_controller.h"
 #include "app/social/profile/friend_profile_panel.h"
 #include "app/social/profile/my_profile_panel.h"
@@ -140,6 +141,10 @@ void install()
 
     ProfileHooks hooks = ProfileHooks::current();
     hooks.pickImage = pickImage;
+    hooks.showUserMoments = [](QWidget *context, QString name, QString uid) {
+        if (WindowContext *window = WindowContext::of(context))
+            showFriendMomentsDialog(context, MomentsController::instance(*window), name, uid);
+    };
 #ifdef QV_HAVE_CHAT_PAGE
     hooks.showAvatarPreview = [](QWidget *context, QString token, QString file, QString name, QString uid) {
         WindowContext *window = WindowContext::of(context);
