@@ -1,6 +1,7 @@
 #include "app/shell/profiles_shell.h"
 
 #include "app/im/session/session_controller.h"
+#include "app/shell/group_screens.h"
 #include "app/shell/home_shell.h"
 #include "app/social/moments/friend_moments_panel.h"
 #include "app/social/moments/moments_controller.h"
@@ -64,12 +65,23 @@ QCoro::Task<std::optional<PickedImage>> pickImage(QWidget *context)
 class ShellContactsProfiles : public BasicContactsProfiles
 {
 public:
-    explicit ShellContactsProfiles(ProfileSession &session)
+    ShellContactsProfiles(WindowContext &window, ProfileSession &session)
         : BasicContactsProfiles([s = QPointer<ProfileSession>(&session)] {
             return s && s->user() ? s->user()->token : QString();
         })
+        , m_window(&window)
         , m_session(&session)
     {
+    }
+
+    QWidget *groupInfoPanel(const QString &groupId, const QString &groupName, std::function<void()> onSendMessage,
+                            std::function<void(QString)> onLocateMessage, QWidget *parent) override
+    {
+        if (!m_window)
+            return BasicContactsProfiles::groupInfoPanel(groupId, groupName, std::move(onSendMessage),
+                                                         std::move(onLocateMessage), parent);
+        return GroupScreens::contactsPanel(*m_window, groupId, groupName, std::move(onSendMessage),
+                                           std::move(onLocateMessage), parent);
     }
 
     void showAddFriendDialog(QWidget *context) override
@@ -100,6 +112,7 @@ public:
     }
 
 private:
+    QPointer<WindowContext> m_window;
     QPointer<ProfileSession> m_session;
 };
 #endif
@@ -109,7 +122,7 @@ private:
 #ifdef QV_HAVE_CONTACTS_PAGE
 std::unique_ptr<ContactsProfiles> contactsProfiles(WindowContext &window)
 {
-    return std::make_unique<ShellContactsProfiles>(sessionFor(window));
+    return std::make_unique<ShellContactsProfiles>(window, sessionFor(window));
 }
 #endif
 

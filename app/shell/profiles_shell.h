@@ -21,7 +21,7 @@ void install();
 // MomentsController on first use.
 ProfileSession &sessionFor(WindowContext &window);
 // The contacts page's profile panels: the friend pane and the two dialogs of
-// the profile screens; groups keep the page's basic panel.
+// the profile screens, and the group screens' information panel.
 std::unique_ptr<ContactsProfiles> contactsProfiles(WindowContext &window);
 
 } // namespace ProfilesShell
