@@ -12,6 +12,8 @@
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
 #include "app/wallet/pages/kit/wallet_navigator.h"
+#include "app/wallet/pages/manage/manage_routes.h"
+#include "app/wallet/pages/manage/network/custom_network_pages.h"
 #include "app/web3/browser/browser_controller.h"
 #include "app/web3/browser/browser_page.h"
 #include "app/web3/browser/wallet_browser.h"
@@ -295,6 +297,34 @@ QWidget *buildPage(const Json &args, WindowContext &window)
     return webPage(window, dapp, kind == DappContainerKind::web2Bridge);
 }
 
+// A page's proposed network goes to the wallet's custom network dialog.
+static QCoro::Task<bool> proposeNetwork(QPointer<qv::wallet::WalletHost> host, qv::web3::EthAddEthereumChain request,
+                                        qv::web3::PageRequester requester)
+{
+    if (!host)
+        co_return false;
+    qv::wallet::AddChainProposal proposal;
+    proposal.chainId = request.chainId;
+    proposal.rpcUrls = request.rpcUrls;
+    proposal.chainName = request.chainName;
+    proposal.symbol = request.nativeCurrency.symbol;
+    proposal.blockExplorerUrls = request.blockExplorerUrls.value_or(QStringList());
+    proposal.pageTitle = requester.tab.title.value_or(QUrl(requester.origin).host());
+    proposal.pageUrl = requester.origin;
+    if (requester.tab.faviconData)
+        proposal.favicon = QImage::fromData(QByteArray::fromBase64(requester.tab.faviconData->toLatin1()));
+    co_return co_await qv::wallet::EvmCustomNetworkDialog::show(host->navigator(), host.data(), std::move(proposal));
+}
+
+// Every page address the browser opens passes the wallet's risk check, with
+// its warning sheet.
+static QCoro::Task<bool> checkPageAddress(QPointer<qv::wallet::WalletHost> host, QUrl url)
+{
+    if (!host)
+        co_return false;
+    co_return co_await qv::wallet::checkWalletAddressRisk(host->navigator(), host.data(), url.toString());
+}
+
 void installWalletBrowser(WindowContext &window, qv::wallet::WalletHost &host, bool restoreCachedTabs,
                           std::function<void()> onBrowserPopped)
 {
@@ -308,12 +338,17 @@ void installWalletBrowser(WindowContext &window, qv::wallet::WalletHost &host, b
         if (!parts.sheets) {
             parts.sheets = std::make_unique<qv::web3::Web3SheetsView>(
                 [hostGuard]() -> QWidget * { return hostGuard ? hostGuard->navigator() : nullptr; }, h.container());
+            parts.sheets->addChainDialog = [hostGuard](qv::web3::EthAddEthereumChain request,
+                                                       qv::web3::PageRequester requester) {
+                return proposeNetwork(hostGuard, std::move(request), std::move(requester));
+            };
         }
         if (!parts.navigator)
             parts.navigator = std::make_unique<WalletBrowserNavigator>(h, onBrowserPopped);
         qv::web3::WalletBrowserSession::Setup setup;
         setup.wallet = h.container();
         setup.sheets = parts.sheets.get();
+        setup.checkUrl = [hostGuard](QUrl url) { return checkPageAddress(hostGuard, std::move(url)); };
         qv::web3::BrowserController &controller =
             qv::web3::resolveWalletBrowserController(w, std::move(setup), restoreCachedTabs);
         controller.setNavigator(parts.navigator.get());

@@ -452,6 +452,8 @@ QCoro::Task<std::optional<QString>> Web3SheetsView::transaction(wallet::AccountA
 
 QCoro::Task<bool> Web3SheetsView::addChain(EthAddEthereumChain request, PageRequester requester)
 {
+    if (addChainDialog)
+        co_return co_await addChainDialog(std::move(request), std::move(requester));
     QWidget *context = m_context ? m_context() : nullptr;
     if (!context || !m_wallet || !m_wallet->chainDataService() || request.rpcUrls.isEmpty())
         co_return false;

@@ -34,6 +34,10 @@ public:
     // The manager's dependencies of this window.
     Web3DialogManager::Deps managerDeps() const;
 
+    // The wallet's own dialog for a network a page proposes, when the window
+    // has one; without it a plain confirmation is asked.
+    std::function<QCoro::Task<bool>(EthAddEthereumChain, PageRequester)> addChainDialog;
+
 private:
     std::function<QWidget *()> m_context;
     wallet::WalletContainer *m_wallet;
