@@ -1,0 +1,503 @@
+#include "app/live/video_live_room_model.h"
+
+#include "app/core/json/json.h"
+#include "app/core/l10n/app_strings.h"
+#include "app/live/meeting_api.h"
+#include "app/live/voice_room_ws_service.h"
+#include "platform/log.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace {
+
+constexpr auto kTag = u"【LiveKitRoomPage】";
+constexpr auto kWsTag = u"【LiveKitRoom/WS】";
+
+RtcRoomOptions videoRoomOptions()
+{
+    RtcRoomOptions o = RtcRoomOptions::forRooms();
+    o.adaptiveStream = true;
+    o.dynacast = true;
+    o.stopLocalTrackOnUnpublish = true;
+    o.camera = RtcVideoCapture{1280, 720, 30, 1'700'000, true};
+    o.videoCodec = QStringLiteral("vp8");
+    o.backupCodec = QStringLiteral("vp8");
+    o.audioBitrate = 48'000;
+    return o;
+}
+
+} // namespace
+
+VideoLiveRoomModel::VideoLiveRoomModel(MeetingSummary meeting, QString userId, QString nickname, QString avatarUrl,
+                                       QString apiBase, RtcRoomFactory rooms, QObject *parent)
+    : QObject(parent)
+    , m_meeting(std::move(meeting))
+    , m_userId(std::move(userId))
+    , m_nickname(std::move(nickname))
+    , m_avatar(std::move(avatarUrl))
+    , m_rooms(std::move(rooms))
+    , m_api(std::make_unique<MeetingApi>(apiBase))
+{
+    m_lastVideoProgress = now();
+    m_refreshDebounce.setSingleShot(true);
+    m_retryTimer.setSingleShot(true);
+    connect(&m_refreshDebounce, &QTimer::timeout, this, [this]() { refreshSnapshot(); });
+    connect(&m_pollTimer, &QTimer::timeout, this, [this]() { refreshSnapshot(); });
+    connect(&m_stallTimer, &QTimer::timeout, this, &VideoLiveRoomModel::checkStall);
+    connect(&m_retryTimer, &QTimer::timeout, this, [this]() {
+        if (alive() && !m_leaving)
+            join();
+    });
+}
+
+VideoLiveRoomModel::~VideoLiveRoomModel()
+{
+    dispose();
+    if (m_room)
+        QObject::disconnect(m_room.get(), nullptr, this, nullptr);
+}
+
+qint64 VideoLiveRoomModel::now() const
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+void VideoLiveRoomModel::start()
+{
+    join();
+    m_api->fetchVoiceRoomGiftCatalog(); // fills the catalogue cache the gift effects read
+    startPollTimer();
+    refreshSnapshot();
+    connectWs();
+    m_stallTimer.start(timing.stallCheckMs);
+}
+
+void VideoLiveRoomModel::dispose()
+{
+    if (m_disposed)
+        return;
+    m_leaving = true;
+    m_disposed = true;
+    m_pollTimer.stop();
+    m_stallTimer.stop();
+    m_refreshDebounce.stop();
+    if (m_ws) {
+        m_ws->onConnectionChanged = nullptr;
+        m_ws->onEvent = nullptr;
+        m_ws->close();
+        m_ws->deleteLater();
+    }
+    disposeRoom();
+}
+
+void VideoLiveRoomModel::showSnapshotForDisplay(VoiceRoomSnapshot snapshot)
+{
+    if (snapshot.isLive())
+        m_sawLive = true;
+    m_snapshot = std::move(snapshot);
+    m_connecting = false;
+    m_reconnecting = false;
+    m_error.reset();
+    emit changed();
+}
+
+void VideoLiveRoomModel::setError(const QString &text)
+{
+    m_error = text;
+    m_connecting = false;
+    m_reconnecting = false;
+    emit changed();
+}
+
+// --- derived --------------------------------------------------------------------------
+
+bool VideoLiveRoomModel::showBuffering() const
+{
+    if (m_error || m_connecting)
+        return false;
+    if (m_reconnecting)
+        return true;
+    return !isHost() && m_snapshot && m_snapshot->isLive() && m_snapshot->hostOnline && hostVideoTrack().isEmpty();
+}
+
+std::optional<QString> VideoLiveRoomModel::audiencePlaceholder() const
+{
+    if (isHost())
+        return std::nullopt;
+    if (m_snapshot && m_snapshot->isLive()) {
+        if (!m_snapshot->hostOnline)
+            return QStringLiteral("主播暂时离线");
+        return std::nullopt;
+    }
+    if (!m_sawLive)
+        return QStringLiteral("等待主播开播");
+    if (m_endedByHostOffline)
+        return QStringLiteral("主播离线，直播已结束");
+    return QStringLiteral("主播已结束直播");
+}
+
+QString VideoLiveRoomModel::hostVideoTrack() const
+{
+    if (!m_room)
+        return {};
+    QString any;
+    for (const RtcParticipant &p : m_room->remoteParticipants()) {
+        for (const RtcPublication &pub : p.publications) {
+            if (!pub.isCameraVideo() || !pub.subscribed || !pub.hasTrack())
+                continue;
+            if (p.identity == m_meeting.hostId)
+                return pub.trackId;
+            if (any.isEmpty())
+                any = pub.trackId;
+            break; // the first such track of this participant
+        }
+    }
+    return any;
+}
+
+QString VideoLiveRoomModel::localVideoTrack() const
+{
+    if (!m_room)
+        return {};
+    for (const RtcPublication &pub : m_room->localParticipant().publications) {
+        if (pub.isCameraVideo() && pub.hasTrack() && !pub.muted)
+            return pub.trackId;
+    }
+    return {};
+}
+
+// --- connection -----------------------------------------------------------------------
+
+QCoro::Task<void> VideoLiveRoomModel::join()
+{
+    QPointer<VideoLiveRoomModel> self(this);
+    emit joinStarted();
+    const auto answer = co_await m_api->getVideoLiveRtcToken(m_meeting.id, m_userId, m_nickname, role());
+    if (!self || !alive())
+        co_return;
+    if (!answer) {
+        setError(QStringLiteral("获取 LiveKit token 失败"));
+        co_return;
+    }
+    const QString token = answer->token();
+    const QString url = answer->url();
+    if (token.isEmpty() || url.isEmpty()) {
+        if (answer->data.value(QStringLiteral("mediaUnavailable")).toBool()) {
+            // A service without a media server (the development one): the room
+            // works without video; the stage shows its placeholder.
+            m_connecting = false;
+            m_reconnecting = false;
+            m_error.reset();
+            m_cameraUnavailable = isHost();
+            m_cameraOn = false;
+            emit changed();
+            co_return;
+        }
+        setError(QStringLiteral("token/wsUrl 为空"));
+        co_return;
+    }
+    if (m_leaving)
+        co_return;
+
+    co_await disposeRoom();
+    if (!self || !alive() || m_leaving)
+        co_return;
+    if (!m_rooms) {
+        setError(QStringLiteral("LiveKit 不可用"));
+        co_return;
+    }
+    m_room = m_rooms(videoRoomOptions());
+    RtcRoom *room = m_room.get();
+    connect(room, &RtcRoom::reconnecting, this, [this]() {
+        m_reconnecting = true;
+        emit changed();
+    });
+    connect(room, &RtcRoom::reconnected, this, [this]() {
+        m_reconnecting = false;
+        m_retries = 0;
+        emit changed();
+    });
+    connect(room, &RtcRoom::disconnected, this, [this]() {
+        if (alive() && !m_leaving)
+            scheduleAutoRetry(QStringLiteral("连接已断开"));
+    });
+    connect(room, &RtcRoom::trackSubscribed, this, [this]() {
+        m_lastVideoProgress = now();
+        emit changed();
+    });
+    connect(room, &RtcRoom::trackUnsubscribed, this, &VideoLiveRoomModel::changed);
+    connect(room, &RtcRoom::participantConnected, this, &VideoLiveRoomModel::changed);
+    connect(room, &RtcRoom::participantDisconnected, this, &VideoLiveRoomModel::changed);
+
+    QString failure;
+    const RtcResult connected = co_await room->connect(url, token);
+    if (!self)
+        co_return;
+    if (!connected.ok) {
+        failure = connected.error;
+    } else if (isHost() && m_room.get() == room) {
+        const RtcResult mic = co_await room->setMicrophoneEnabled(true);
+        if (!self)
+            co_return;
+        if (!mic.ok) {
+            failure = mic.error;
+        } else if (m_room.get() == room) {
+            const RtcResult camera = co_await room->setCameraEnabled(true);
+            if (!self)
+                co_return;
+            // Without a camera the host keeps the room (and the microphone);
+            // retrying would not bring a camera.
+            m_cameraUnavailable = !camera.ok;
+            m_cameraOn = camera.ok;
+            if (!camera.ok)
+                qv::log::debugLine(kTag, QStringLiteral("camera unavailable: ") + camera.error);
+        }
+    }
+    if (!alive() || m_room.get() != room)
+        co_return; // disposed, or released by leaving or a newer attempt
+    if (m_leaving)
+        co_return;
+    if (failure.isEmpty()) {
+        m_connecting = false;
+        m_reconnecting = false;
+        m_retries = 0;
+        m_error.reset();
+        m_lastVideoProgress = now();
+        emit changed();
+        co_return;
+    }
+    if (m_retries < kMaxRetries) {
+        scheduleAutoRetry(failure);
+        co_return;
+    }
+    setError(failure);
+}
+
+void VideoLiveRoomModel::scheduleAutoRetry(const QString &reason)
+{
+    if (m_leaving || !alive())
+        return;
+    if (m_retries >= kMaxRetries) {
+        setError(QStringLiteral("直播连接失败（已重试 %1 次）：").arg(kMaxRetries) + reason);
+        return;
+    }
+    ++m_retries;
+    qv::log::debugLine(kTag, QStringLiteral("auto retry %1/%2: ").arg(m_retries).arg(kMaxRetries) + reason);
+    m_reconnecting = true;
+    m_connecting = false;
+    m_retryTimer.start(std::clamp(m_retries * timing.retryStepMs, timing.retryStepMs, timing.maxRetryWaitMs));
+    emit changed();
+}
+
+QCoro::Task<void> VideoLiveRoomModel::disposeRoom()
+{
+    std::unique_ptr<RtcRoom> room = std::move(m_room);
+    if (!room)
+        co_return;
+    // The listener goes first: releasing the room raises no disconnected event here.
+    QObject::disconnect(room.get(), nullptr, this, nullptr);
+    RtcRoom *raw = room.release();
+    QPointer<RtcRoom> guard(raw);
+    co_await raw->disconnect();
+    if (guard)
+        guard->deleteLater();
+}
+
+void VideoLiveRoomModel::checkStall()
+{
+    if (!alive() || m_leaving || isHost() || m_connecting || m_reconnecting || m_error)
+        return;
+    const qint64 t = now();
+    if (!m_snapshot || !m_snapshot->isLive() || !m_snapshot->hostOnline || !hostVideoTrack().isEmpty()) {
+        m_lastVideoProgress = t;
+        return;
+    }
+    const qint64 elapsed = t - m_lastVideoProgress;
+    if (elapsed >= timing.stallLimitMs) {
+        m_lastVideoProgress = t;
+        scheduleAutoRetry(QStringLiteral("画面卡顿 %1s").arg(elapsed / std::max(1, timing.secondMs)));
+    }
+}
+
+void VideoLiveRoomModel::retryFromError()
+{
+    if (!alive() || m_leaving)
+        return;
+    m_error.reset();
+    m_connecting = true;
+    m_retries = 0;
+    emit changed();
+    join();
+}
+
+// --- snapshot and socket --------------------------------------------------------------
+
+void VideoLiveRoomModel::startPollTimer()
+{
+    if (!alive())
+        return;
+    m_pollTimer.start(m_wsConnected ? timing.pollConnectedMs : timing.pollDisconnectedMs);
+}
+
+void VideoLiveRoomModel::connectWs()
+{
+    auto *ws = new VoiceRoomRealtimeService(m_api->baseUrl(), m_meeting.id, m_userId, this);
+    ws->onEvent = [this](const VoiceRoomRealtimeEvent &e) { onWsEvent(e.event, e.payload.get()); };
+    ws->onConnectionChanged = [this](bool connected) {
+        m_wsConnected = connected;
+        if (m_leaving || !alive())
+            return;
+        startPollTimer();
+        if (connected)
+            refreshSnapshot();
+    };
+    m_ws = ws;
+    ws->connectSocket();
+}
+
+void VideoLiveRoomModel::onWsEvent(const QString &event, const Json *payload)
+{
+    if (!alive())
+        return;
+    qv::log::debugLine(kWsTag, QStringLiteral("event=") + event);
+    if (event == QLatin1String("gift_sent")) {
+        const auto gift = DesktopGiftEvent::fromPayload(payload, QDateTime::currentMSecsSinceEpoch());
+        qv::log::debugLine(kWsTag, QStringLiteral("gift_sent 解析") + (gift ? QStringLiteral("成功→已入队特效控制器")
+                                                                           : QStringLiteral("失败")));
+        if (gift)
+            emit giftEvent(*gift);
+    }
+    if (m_leaving)
+        return;
+    m_refreshDebounce.start(timing.refreshDebounceMs);
+}
+
+QCoro::Task<void> VideoLiveRoomModel::refreshSnapshot()
+{
+    QPointer<VideoLiveRoomModel> self(this);
+    const auto fetched = co_await m_api->getVoiceRoomSnapshot(m_meeting.id, m_userId);
+    if (!self || !alive() || !fetched.ok() || !fetched.value())
+        co_return;
+    const VoiceRoomSnapshot next = *fetched.value();
+    if (next.isLive())
+        m_sawLive = true;
+    else if (m_snapshot && m_snapshot->isLive())
+        m_endedByHostOffline = !next.hostOnline;
+    const int previous = m_snapshot ? int(m_snapshot->messages.size()) : 0;
+    m_snapshot = next;
+    emit changed();
+    if (int(next.messages.size()) > previous)
+        emit chatGrew();
+}
+
+// --- actions --------------------------------------------------------------------------
+
+QCoro::Task<bool> VideoLiveRoomModel::sendChat(QString text)
+{
+    text = text.trimmed();
+    if (text.isEmpty() || m_sending)
+        co_return false;
+    if (m_snapshot && m_snapshot->chatMuted && !isHost()) {
+        emit toast(AppStrings::s(QStringLiteral("live.chatMuted")));
+        co_return false;
+    }
+    QPointer<VideoLiveRoomModel> self(this);
+    m_sending = true;
+    emit changed();
+    const bool ok = co_await m_api->sendVoiceRoomMessage(m_meeting.id, m_userId, m_nickname, m_avatar, text);
+    if (!self || !alive())
+        co_return false;
+    m_sending = false;
+    emit changed();
+    if (!ok) {
+        emit toast(AppStrings::s(QStringLiteral("live.sendFailed")));
+        co_return false;
+    }
+    co_await refreshSnapshot();
+    co_return true;
+}
+
+QCoro::Task<void> VideoLiveRoomModel::toggleVideoLive()
+{
+    if (!isHost() || m_togglingLive || !alive())
+        co_return;
+    QPointer<VideoLiveRoomModel> self(this);
+    m_togglingLive = true;
+    emit changed();
+    const bool wasLive = isLive();
+    bool ok = false;
+    if (wasLive)
+        ok = co_await m_api->stopVideoLiveEgress(m_meeting.id, m_userId);
+    else
+        ok = co_await m_api->startVideoLiveEgress(m_meeting.id, m_userId);
+    if (!self || !alive())
+        co_return;
+    if (ok)
+        emit toast(wasLive ? QStringLiteral("视频直播已停止") : QStringLiteral("视频直播已启动，正在生成播放流"));
+    else
+        emit toast(wasLive ? QStringLiteral("停止视频直播失败") : QStringLiteral("启动直播合流失败，请稍后重试"));
+    co_await refreshSnapshot();
+    if (!self || !alive())
+        co_return;
+    m_togglingLive = false;
+    emit changed();
+}
+
+QCoro::Task<void> VideoLiveRoomModel::setMicOn(bool on)
+{
+    if (!m_room)
+        co_return;
+    QPointer<VideoLiveRoomModel> self(this);
+    m_micOn = on;
+    emit changed();
+    co_await m_room->setMicrophoneEnabled(on);
+    if (self && alive())
+        emit changed();
+}
+
+QCoro::Task<void> VideoLiveRoomModel::setCameraOn(bool on)
+{
+    if (!m_room || !isHost())
+        co_return;
+    QPointer<VideoLiveRoomModel> self(this);
+    m_cameraOn = on;
+    emit changed();
+    const RtcResult result = co_await m_room->setCameraEnabled(on);
+    if (!self || !alive())
+        co_return;
+    if (on)
+        m_cameraUnavailable = !result.ok;
+    if (!result.ok)
+        m_cameraOn = false;
+    emit changed();
+}
+
+bool VideoLiveRoomModel::mayOpenGiftSheet()
+{
+    if (m_snapshot && !m_snapshot->giftsEnabled) {
+        emit toast(AppStrings::s(QStringLiteral("live.giftsDisabled")));
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<void> VideoLiveRoomModel::leave()
+{
+    if (m_leaving)
+        co_return;
+    m_leaving = true;
+    m_refreshDebounce.stop();
+    QPointer<VideoLiveRoomModel> self(this);
+    if (m_ws) {
+        m_ws->onConnectionChanged = [self](bool connected) {
+            if (self)
+                self->m_wsConnected = connected;
+        };
+        m_ws->close();
+    }
+    co_await disposeRoom();
+    if (self && alive())
+        emit closed();
+}

@@ -1,0 +1,342 @@
+#include "app/call/rtc/fake_rtc_room.h"
+#include "app/core/json/json.h"
+#include "app/live/meeting_api.h"
+#include "app/live/video_live_room_model.h"
+#include "tools/devserver/dev_meeting_service.h"
+
+#include <QtTest>
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+template <typename T>
+T wait(QCoro::Task<T> &&task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+const QString kBob = QStringLiteral("100002");   // hosts the seeded video room
+const QString kAlice = QStringLiteral("100001"); // watches
+const QString kCarol = QStringLiteral("100003");
+const QString kRoom = QStringLiteral("10000002");
+const QString kRtcRoom = QStringLiteral("video-live-10000002");
+
+enum class TokenMode { Normal, Refused, EmptyToken, UrlOnly };
+
+// A room whose camera cannot be opened (a machine without one).
+class NoCameraRoom : public FakeRtcRoom
+{
+public:
+    using FakeRtcRoom::FakeRtcRoom;
+    QCoro::Task<RtcResult> setCameraEnabled(bool) override { co_return RtcResult::failure(QStringLiteral("no camera")); }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(TokenMode)
+
+// The video live room's connection and actions against the development
+// meeting service and the fake LiveKit bus, on a scaled clock: tokens, the
+// retry timeline, the stall check, the audience's placeholders, the egress
+// switch and leaving at awkward moments.
+class TestVideoLiveRoomModel : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakeRtcBus> m_bus;
+    std::unique_ptr<DevMeetingService> m_service;
+    QStringList m_requests; // "METHOD path"
+    QList<Json> m_tokenBodies;
+    MeetingSummary m_meeting;
+    TokenMode m_tokenMode = TokenMode::Normal;
+    int m_tokenDelayMs = 0;
+    std::optional<bool> m_hostOnline; // overrides what the service reports
+
+    std::unique_ptr<VideoLiveRoomModel> enter(const QString &uid, RtcRoomFactory rooms = {})
+    {
+        auto m = std::make_unique<VideoLiveRoomModel>(m_meeting, uid, uid == kBob ? QStringLiteral("Bob") : QStringLiteral("Alice"),
+                                                      QString(), m_service->base() + QStringLiteral("/api"),
+                                                      rooms ? rooms : m_bus->factory());
+        m->timing.pollConnectedMs = 300;
+        m->timing.pollDisconnectedMs = 200;
+        m->timing.refreshDebounceMs = 40;
+        m->timing.stallCheckMs = 50;
+        m->timing.stallLimitMs = 300;
+        m->timing.retryStepMs = 30;
+        m->timing.maxRetryWaitMs = 150;
+        m->timing.secondMs = 50;
+        m->start();
+        return m;
+    }
+    int count(const QString &request) const { return int(m_requests.count(request)); }
+    QString egress(const char *what) const
+    {
+        return QStringLiteral("POST /api/voice-rooms/%1/video-live/egress/%2").arg(kRoom, QLatin1String(what));
+    }
+    static bool connected(const VideoLiveRoomModel &m)
+    {
+        return !m.connecting() && !m.reconnecting() && !m.error() && m.room()
+               && m.room()->connectionState() == RtcConnectionState::Connected;
+    }
+
+private slots:
+    void init()
+    {
+        QFile::remove(m_dir.filePath(QStringLiteral("dev.sqlite")));
+        m_bus = std::make_unique<FakeRtcBus>();
+        m_service = std::make_unique<DevMeetingService>();
+        QVERIFY(m_service->start({.database = m_dir.filePath(QStringLiteral("dev.sqlite"))}));
+        m_tokenMode = TokenMode::Normal;
+        m_tokenDelayMs = 0;
+        m_hostOnline.reset();
+        m_tokenBodies.clear();
+        auto original = m_service->server().handler;
+        m_service->server().handler = [this, original](const FakeMeetingServer::Request &r) {
+            if (r.rawPath.endsWith(QLatin1String("/video-live/token"))) {
+                const Json body = r.json().value_or(Json::object());
+                m_tokenBodies << body;
+                const std::string token = m_bus->issueToken(kRtcRoom, qv::json::text(body, {"user_id"})).toStdString();
+                Json data{{"token", token}, {"wsUrl", m_bus->url().toStdString()}};
+                if (m_tokenMode == TokenMode::Refused)
+                    return FakeMeetingServer::envelope(false, nullptr, 500);
+                if (m_tokenMode == TokenMode::EmptyToken)
+                    data["token"] = "";
+                if (m_tokenMode == TokenMode::UrlOnly)
+                    data = Json{{"token", token}, {"url", m_bus->url().toStdString()}};
+                auto reply = FakeMeetingServer::envelope(true, data);
+                reply.delayMs = m_tokenDelayMs;
+                return reply;
+            }
+            auto reply = original(r);
+            if (m_hostOnline && r.rawPath.endsWith(QLatin1String("/snapshot"))) {
+                Json doc = qv::json::parse(reply.body).value_or(Json::object());
+                doc["data"]["hostOnline"] = *m_hostOnline;
+                reply.body = QByteArray::fromStdString(qv::json::dump(doc));
+            }
+            return reply;
+        };
+        m_requests.clear();
+        m_service->server().keepRecords = true;
+        connect(&m_service->server(), &FakeMeetingServer::requestReceived, this, [this](const QByteArray &, const QString &) {
+            const auto &r = m_service->server().requests().last();
+            m_requests << QString::fromLatin1(r.method) + QLatin1Char(' ') + QString::fromUtf8(r.target);
+        });
+        m_meeting = *wait(MeetingApi(m_service->base() + QStringLiteral("/api")).fetchMeetingDetail(kRoom)).meeting;
+        QCOMPARE(m_meeting.hostId, kBob);
+    }
+
+    // The host publishes microphone and camera; the audience publishes nothing
+    // and watches the host's camera.
+    void hostPublishesAudienceWatches()
+    {
+        auto bob = enter(kBob);
+        QTRY_VERIFY(connected(*bob));
+        QCOMPARE(qv::json::text(m_tokenBodies.value(0), {"role"}), QStringLiteral("host"));
+        QVERIFY(bob->micOn() && bob->cameraOn() && !bob->cameraUnavailable());
+        QVERIFY(!bob->localVideoTrack().isEmpty());
+        QVERIFY(m_bus->lastOptions().adaptiveStream && m_bus->lastOptions().dynacast);
+        QVERIFY(!bob->audiencePlaceholder()); // never for the host
+
+        auto alice = enter(kAlice);
+        QTRY_VERIFY(connected(*alice));
+        QCOMPARE(qv::json::text(m_tokenBodies.value(1), {"role"}), QStringLiteral("audience"));
+        QVERIFY(alice->room()->localParticipant().publications.isEmpty());
+        QVERIFY(alice->micOn()); // the switch's label, though nothing is published
+        QTRY_COMPARE(alice->hostVideoTrack(), bob->localVideoTrack());
+        QCOMPARE(m_bus->members(kRtcRoom), (QStringList{kBob, kAlice}));
+        QCOMPARE(alice->audiencePlaceholder().value_or(QString()), QStringLiteral("等待主播开播"));
+    }
+
+    void tokenAnswers_data()
+    {
+        QTest::addColumn<TokenMode>("mode");
+        QTest::addColumn<QString>("error"); // empty: connected
+        QTest::newRow("refused") << TokenMode::Refused << QStringLiteral("获取 LiveKit token 失败");
+        QTest::newRow("empty token") << TokenMode::EmptyToken << QStringLiteral("token/wsUrl 为空");
+        QTest::newRow("address under url") << TokenMode::UrlOnly << QString();
+    }
+    void tokenAnswers()
+    {
+        QFETCH(TokenMode, mode);
+        QFETCH(QString, error);
+        m_tokenMode = mode;
+        auto alice = enter(kAlice);
+        QSignalSpy joins(alice.get(), &VideoLiveRoomModel::joinStarted);
+        if (error.isEmpty()) {
+            QTRY_VERIFY(connected(*alice));
+            QCOMPARE(m_bus->members(kRtcRoom), QStringList{kAlice});
+            return;
+        }
+        QTRY_COMPARE(alice->error().value_or(QString()), error);
+        QVERIFY(!alice->connecting() && !alice->reconnecting());
+        QTest::qWait(200);
+        QCOMPARE(joins.count(), 0); // no automatic retry
+        QCOMPARE(m_bus->roomsMade(), 0);
+        m_tokenMode = TokenMode::Normal;
+        alice->retryFromError();
+        QTRY_VERIFY(connected(*alice));
+    }
+
+    // Eight failed joins wait 1, 2, 3, 4, then 5 steps (clamped) before the next
+    // attempt; the ninth failure shows its own text. A success resets the count.
+    void retryTimeline()
+    {
+        m_bus->failConnects(9, QStringLiteral("signal refused"));
+        auto alice = enter(kAlice);
+        QList<int> waits;
+        connect(alice.get(), &VideoLiveRoomModel::changed, this, [&]() {
+            if (alice->pendingRetryMs() > 0 && waits.size() < alice->retries())
+                waits << alice->pendingRetryMs();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(alice->error().has_value(), 5000);
+        QCOMPARE(waits, (QList<int>{30, 60, 90, 120, 150, 150, 150, 150}));
+        QCOMPARE(*alice->error(), QStringLiteral("signal refused"));
+        QCOMPARE(m_bus->connectAttempts(), 9);
+
+        m_bus->failConnects(3, QStringLiteral("signal refused"));
+        alice->retryFromError();
+        QTRY_VERIFY_WITH_TIMEOUT(connected(*alice), 3000);
+        QCOMPARE(alice->retries(), 0);
+        m_bus->drop(kAlice);
+        QTRY_COMPARE(alice->retries(), 1);
+        QCOMPARE(alice->pendingRetryMs(), 30);
+        QTRY_VERIFY(connected(*alice));
+
+    }
+
+    // No host video while live and the host online: a retry after the limit,
+    // unless somebody else's camera fills the stage or the host is offline.
+    void stallRetry()
+    {
+        QVERIFY(wait(MeetingApi(m_service->base() + QStringLiteral("/api")).startVideoLiveEgress(kRoom, kBob)));
+        m_hostOnline = true;
+        auto alice = enter(kAlice);
+        QTRY_VERIFY(connected(*alice) && alice->isLive());
+        QVERIFY(alice->showBuffering());
+        QVERIFY(!alice->audiencePlaceholder());
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_COMPARE(alice->retries(), 1);
+        QVERIFY(clock.elapsed() >= 300 - 60);
+        QTRY_VERIFY(connected(*alice));
+
+        // Another participant's camera is shown instead: no stall.
+        auto carol = m_bus->makeRoom(RtcRoomOptions::forRooms());
+        QVERIFY(wait(carol->connect(m_bus->url(), m_bus->issueToken(kRtcRoom, kCarol))).ok);
+        QVERIFY(wait(carol->setCameraEnabled(true)).ok);
+        QTRY_VERIFY(!alice->hostVideoTrack().isEmpty());
+        QVERIFY(!alice->showBuffering());
+        const int retries = alice->retries();
+        QTest::qWait(700);
+        QCOMPARE(alice->retries(), retries);
+    }
+
+    // The host offline: no stall retries and a placeholder; the live state
+    // ending while the host is offline says so.
+    void hostOffline()
+    {
+        QVERIFY(wait(MeetingApi(m_service->base() + QStringLiteral("/api")).startVideoLiveEgress(kRoom, kBob)));
+        m_hostOnline = false;
+        auto alice = enter(kAlice);
+        QTRY_VERIFY(connected(*alice) && alice->isLive());
+        QTRY_VERIFY(alice->sawLive());
+        QCOMPARE(alice->audiencePlaceholder().value_or(QString()), QStringLiteral("主播暂时离线"));
+        QTest::qWait(700);
+        QCOMPARE(alice->retries(), 0);
+        QVERIFY(!alice->showBuffering());
+
+        QVERIFY(wait(MeetingApi(m_service->base() + QStringLiteral("/api")).stopVideoLiveEgress(kRoom, kBob)));
+        QTRY_VERIFY(!alice->isLive());
+        QVERIFY(alice->liveEndedForViewer());
+        QCOMPARE(alice->audiencePlaceholder().value_or(QString()), QStringLiteral("主播离线，直播已结束"));
+    }
+
+    // A host without a camera keeps the room with the microphone and is not retried.
+    void hostWithoutCamera()
+    {
+        FakeRtcBus *bus = m_bus.get();
+        auto bob = enter(kBob, [bus](const RtcRoomOptions &o) -> std::unique_ptr<RtcRoom> {
+            return std::make_unique<NoCameraRoom>(bus, o);
+        });
+        QTRY_VERIFY(connected(*bob));
+        QVERIFY(bob->cameraUnavailable() && !bob->cameraOn());
+        QTest::qWait(150);
+        QCOMPARE(bob->retries(), 0);
+        QCOMPARE(bob->pendingRetryMs(), -1);
+        QCOMPARE(m_bus->members(kRtcRoom), QStringList{kBob});
+        QCOMPARE(bob->room()->localParticipant().publications.size(), 1); // the microphone
+    }
+
+    void egressSingleFlight()
+    {
+        auto bob = enter(kBob);
+        QTRY_VERIFY(connected(*bob) && bob->snapshot());
+        QSignalSpy toasts(bob.get(), &VideoLiveRoomModel::toast);
+        auto first = bob->toggleVideoLive();
+        auto second = bob->toggleVideoLive();
+        QCoro::waitFor(first);
+        QCoro::waitFor(second);
+        QCOMPARE(count(egress("start")), 1);
+        QCOMPARE(toasts.count(), 1);
+        QCOMPARE(toasts.first().first().toString(), QStringLiteral("视频直播已启动，正在生成播放流"));
+        QVERIFY(bob->isLive() && !bob->togglingLive());
+        wait(bob->toggleVideoLive());
+        QCOMPARE(count(egress("stop")), 1);
+        QCOMPARE(toasts.last().first().toString(), QStringLiteral("视频直播已停止"));
+
+        auto alice = enter(kAlice); // the audience has no switch
+        QTRY_VERIFY(connected(*alice));
+        wait(alice->toggleVideoLive());
+        QCOMPARE(count(egress("start")), 1);
+    }
+
+    void leavingDuringTokenOrRetry()
+    {
+        m_tokenDelayMs = 200;
+        auto alice = enter(kAlice);
+        QSignalSpy closed(alice.get(), &VideoLiveRoomModel::closed);
+        wait(alice->leave());
+        QCOMPARE(closed.count(), 1);
+        QTest::qWait(400);
+        QCOMPARE(m_bus->roomsMade(), 0);
+
+        m_tokenDelayMs = 0;
+        m_bus->failConnects(1);
+        auto bob = enter(kBob);
+        QTRY_VERIFY(bob->pendingRetryMs() > 0);
+        wait(bob->leave());
+        QTest::qWait(200);
+        QCOMPARE(m_bus->connectAttempts(), 1);
+        QVERIFY(m_bus->members(kRtcRoom).isEmpty());
+    }
+
+    void snapshotsAndChat()
+    {
+        auto alice = enter(kAlice);
+        QTRY_VERIFY(connected(*alice) && alice->wsConnected());
+        QCOMPARE(alice->pollIntervalMs(), 300);
+        QTest::qWait(60);
+        const QString snapshot = QStringLiteral("GET /api/voice-rooms/%1/snapshot?user_id=%2").arg(kRoom, kAlice);
+        const int before = count(snapshot);
+        for (int i = 0; i < 3; ++i) {
+            m_service->server().broadcast(kRoom, QStringLiteral("seat_changed"), Json::object());
+            QTest::qWait(10);
+        }
+        QTest::qWait(100);
+        QCOMPARE(count(snapshot) - before, 1);
+
+        QVERIFY(!wait(alice->sendChat(QStringLiteral("   "))));
+        QCOMPARE(count(QStringLiteral("POST /api/voice-rooms/%1/messages").arg(kRoom)), 0);
+        QSignalSpy grew(alice.get(), &VideoLiveRoomModel::chatGrew);
+        QVERIFY(wait(alice->sendChat(QStringLiteral(" hi "))));
+        QVERIFY(grew.count() >= 1);
+        QCOMPARE(alice->snapshot()->messages.last().content, QStringLiteral("hi"));
+    }
+};
+
+QTEST_MAIN(TestVideoLiveRoomModel)
+#include "tst_video_live_room_model.moc"

@@ -1,0 +1,4 @@
+# The video live room: connection, retries, stall check, placeholders and actions.
+if(TARGET qv_call_rtc)
+  qv_add_test(tst_video_live_room_model SOURCES tst_video_live_room_model.cpp LIBS qv_live qv_devserver_lib)
+endif()
