@@ -3,6 +3,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/live/live_create_dialog.h"
 #include "app/live/meeting_room_host.h"
+#include "app/live/video_live_room_page.h"
 #include "app/live/voice_room_page.h"
 #include "app/live/vr_breathing_dot.h"
 #include "app/ui/app_button.h"
@@ -404,7 +405,16 @@ QCoro::Task<void> LivePane::enterMeeting(MeetingSummary meeting)
         co_return;
     const QString title = meeting.title.isEmpty() ? meeting.id : meeting.title;
     const QString avatar = m_user.avatarUrl ? m_user.avatarUrl(m_user.id) : QString();
-    // Video live rooms open in the voice room too (audio) until their own page exists.
+    if (meeting.isVideoLive()) {
+        auto *page = new VideoLiveRoomPage(meeting, m_user.id, m_user.nickname, avatar, m_host, m_rooms, nullptr, m_apiBase);
+        if (!m_host->open(page, title, true)) {
+            page->deleteLater();
+            AppSnackBar::show(this, s("live.restoreFirst"));
+            co_return;
+        }
+        page->start();
+        co_return;
+    }
     auto *page = new VoiceRoomPage(meeting, m_user.id, m_user.nickname, avatar, m_host, m_rooms, nullptr, m_apiBase);
     if (!m_host->open(page, title, false)) {
         page->deleteLater();

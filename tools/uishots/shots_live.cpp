@@ -7,6 +7,8 @@
 #include "app/live/live_gift_effects.h"
 #include "app/live/live_pane.h"
 #include "app/live/meeting_room_host.h"
+#include "app/live/video_live_room_model.h"
+#include "app/live/video_live_room_page.h"
 #include "app/live/voice_room_model.h"
 #include "app/live/voice_room_page.h"
 
@@ -124,4 +126,38 @@ QV_UISHOT(live_create_dialog, 460, 620)
     auto *dialog = new LiveCreateDialog(fixtureUser(), nullptr, QString());
     dialog->setWindowFlags(Qt::Widget);
     return dialog;
+}
+
+namespace {
+
+QWidget *videoRoom(const QString &uid, bool live)
+{
+    static MeetingRoomHostController host;
+    MeetingSummary meeting = fixtureMeeting();
+    meeting.id = QStringLiteral("10000002");
+    meeting.title = QStringLiteral("Bob 的直播间");
+    meeting.type = QStringLiteral("video_live_room");
+    meeting.hostId = QStringLiteral("100002");
+    meeting.hostName = QStringLiteral("Bob");
+    auto *page = new VideoLiveRoomPage(meeting, uid, QStringLiteral("Alice"), QString(), &host, RtcRoomFactory{});
+    VoiceRoomSnapshot snapshot = fixtureSnapshot();
+    snapshot.hostId = meeting.hostId;
+    snapshot.liveStatus = live ? QStringLiteral("live") : QStringLiteral("idle");
+    snapshot.seats = {seat(0, "100002", "Bob", "host")};
+    page->model().showSnapshotForDisplay(snapshot);
+    return page;
+}
+
+} // namespace
+
+QV_UISHOT(live_video_room_host, 1200, 760)
+{
+    Q_UNUSED(ctx);
+    return videoRoom(QStringLiteral("100002"), true);
+}
+
+QV_UISHOT(live_video_room_waiting, 1200, 760)
+{
+    Q_UNUSED(ctx);
+    return videoRoom(QStringLiteral("100001"), false);
 }
