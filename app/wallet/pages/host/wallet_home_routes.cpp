@@ -1,14 +1,15 @@
 #include "app/wallet/pages/host/wallet_home_routes.h"
 
+#include "app/wallet/pages/assets/desktop_assets_dashboard.h"
+#include "app/wallet/pages/assets/my_assets_page.h"
 #include "app/wallet/pages/home/desktop/desktop_wallet_onboarding.h"
-#include "app/wallet/pages/home/desktop/interim_assets_dashboard.h"
 #include "app/wallet/pages/host/wallet_host.h"
 
 namespace qv::wallet::WalletHomeRoutes {
 
 QWidget *desktopAssetsDashboard(WalletHost &host)
 {
-    return new InterimAssetsDashboard(&host);
+    return new DesktopAssetsDashboard(&host);
 }
 
 QWidget *desktopWalletOnboarding(WalletHost &host)
@@ -18,7 +19,7 @@ QWidget *desktopWalletOnboarding(WalletHost &host)
 
 QWidget *myAssetsPage(WalletHost &host)
 {
-    return new InterimAssetsDashboard(&host);
+    return new MyAssetsPage(&host);
 }
 
 } // namespace qv::wallet::WalletHomeRoutes

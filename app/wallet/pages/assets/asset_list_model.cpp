@@ -1,0 +1,158 @@
+#include "app/wallet/pages/assets/asset_list_model.h"
+
+#include "app/ui/theme_look.h"
+#include "app/wallet/pages/assets/asset_rules.h"
+#include "app/wallet/pages/widgets/network_icon_view.h"
+
+#include <QPainter>
+
+namespace qv::wallet {
+
+AssetListModel::AssetListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void AssetListModel::setRows(QList<AddressBalanceData> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void AssetListModel::setHidden(bool hidden, QString mask, bool maskPrice)
+{
+    if (hidden == m_hidden && mask == m_mask && maskPrice == m_maskPrice)
+        return;
+    m_hidden = hidden;
+    m_mask = std::move(mask);
+    m_maskPrice = maskPrice;
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+}
+
+int AssetListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant AssetListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const AddressBalanceData &row = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case SymbolRole:
+        return row.symbol;
+    case PriceRole:
+        return m_hidden && m_maskPrice ? m_mask : AssetRules::priceText(row);
+    case BalanceRole:
+        return m_hidden ? m_mask : AssetRules::balanceText(row);
+    case ValueRole:
+        return m_hidden ? m_mask : AssetRules::valueText(row);
+    default:
+        return {};
+    }
+}
+
+QPixmap tokenIconPixmap(const AddressBalanceData &row, int size, qreal dpr)
+{
+    static QHash<QString, QPixmap> cache;
+    const QString key = row.chainType + u'|' + row.chainid + u'|' + row.tokenAddress.toLower() + u'|' + row.symbol
+                        + u'|' + QString::number(size) + u'|' + QString::number(dpr);
+    auto found = cache.constFind(key);
+    if (found != cache.constEnd())
+        return *found;
+    NetworkIconView view(row.chainid, row.chainType, row.tokenAddress, row.symbol, size);
+    QPixmap pixmap(QSize(size, size) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    view.render(&pixmap, {}, {}, QWidget::DrawChildren);
+    if (cache.size() > 512)
+        cache.clear();
+    cache.insert(key, pixmap);
+    return pixmap;
+}
+
+namespace {
+
+AddressBalanceData rowOf(const QModelIndex &index)
+{
+    const auto *model = qobject_cast<const AssetListModel *>(index.model());
+    return model && index.row() < model->rows().size() ? model->rows().at(index.row()) : AddressBalanceData{};
+}
+
+void drawElided(QPainter *p, const QRect &box, const QString &text, Qt::Alignment align)
+{
+    p->drawText(box, int(align) | Qt::AlignVCenter, p->fontMetrics().elidedText(text, Qt::ElideRight, box.width()));
+}
+
+} // namespace
+
+void AssetTableDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect r = option.rect;
+    if (option.state & QStyle::State_MouseOver)
+        p->fillRect(r, ThemeLook::color(AppTheme::listRowHover()));
+    p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), ThemeLook::color(AppTheme::listRowSep()));
+    const AddressBalanceData row = rowOf(index);
+    const int iconTop = r.top() + (r.height() - 32) / 2;
+    p->drawPixmap(r.left() + 8, iconTop, tokenIconPixmap(row, 32, p->device()->devicePixelRatioF()));
+    const int columns = 3 * kColumnWidth;
+    const int right = r.right() - 8;
+    p->setPen(ThemeLook::color(AppTheme::textPrimary()));
+    p->setFont(ThemeLook::font(13, 600));
+    drawElided(p, QRect(r.left() + 52, r.top(), std::max(0, r.width() - 60 - columns), r.height()),
+               index.data(AssetListModel::SymbolRole).toString(), Qt::AlignLeft);
+    const int priceLeft = right - columns;
+    p->setFont(ThemeLook::font(13));
+    p->setPen(ThemeLook::color(AppTheme::textSecondary()));
+    drawElided(p, QRect(priceLeft, r.top(), kColumnWidth - 8, r.height()),
+               index.data(AssetListModel::PriceRole).toString(), Qt::AlignRight);
+    p->setPen(ThemeLook::color(AppTheme::textPrimary()));
+    drawElided(p, QRect(priceLeft + kColumnWidth, r.top(), kColumnWidth - 8, r.height()),
+               index.data(AssetListModel::BalanceRole).toString(), Qt::AlignRight);
+    p->setFont(ThemeLook::font(13, 600));
+    drawElided(p, QRect(priceLeft + 2 * kColumnWidth, r.top(), kColumnWidth - 8, r.height()),
+               index.data(AssetListModel::ValueRole).toString(), Qt::AlignRight);
+    p->restore();
+}
+
+QSize AssetTableDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return {400, kRowHeight};
+}
+
+void AssetPageDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect r = option.rect.adjusted(16, 0, -16, 0);
+    p->fillRect(option.rect, QColor(Qt::white));
+    const AddressBalanceData row = rowOf(index);
+    p->drawPixmap(r.left(), r.top() + (r.height() - 40) / 2, tokenIconPixmap(row, 40, p->device()->devicePixelRatioF()));
+    const int textLeft = r.left() + 52;
+    const int half = r.height() / 2;
+    const int rightWidth = std::min(160, r.width() / 2);
+    const QRect left(textLeft, r.top() + 6, r.right() - textLeft - rightWidth - 8, half - 6);
+    const QRect leftBelow(textLeft, r.top() + half, left.width(), half - 6);
+    const QRect right(r.right() - rightWidth, r.top() + 6, rightWidth, half - 6);
+    const QRect rightBelow(r.right() - rightWidth, r.top() + half, rightWidth, half - 6);
+    p->setPen(QColor(0x222222));
+    p->setFont(ThemeLook::font(16, 700));
+    drawElided(p, left, index.data(AssetListModel::SymbolRole).toString(), Qt::AlignLeft);
+    p->setFont(ThemeLook::font(16, 600));
+    drawElided(p, right, index.data(AssetListModel::BalanceRole).toString(), Qt::AlignRight);
+    p->setPen(QColor(0x999999));
+    p->setFont(ThemeLook::font(12));
+    drawElided(p, leftBelow, index.data(AssetListModel::PriceRole).toString(), Qt::AlignLeft);
+    drawElided(p, rightBelow, index.data(AssetListModel::ValueRole).toString(), Qt::AlignRight);
+    p->restore();
+}
+
+QSize AssetPageDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return {375, kRowHeight};
+}
+
+} // namespace qv::wallet

@@ -1,0 +1,245 @@
+#include "app/wallet/pages/assets/asset_widgets.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/theme_look.h"
+#include "app/wallet/pages/kit/wallet_icons.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace qv::wallet {
+
+AssetIconButton::AssetIconButton(QString icon, int box, int iconSize, std::function<QColor()> color, QWidget *parent)
+    : QAbstractButton(parent), m_icon(std::move(icon)), m_box(box), m_iconSize(iconSize), m_color(std::move(color))
+{
+    setFixedSize(box, box);
+    setCursor(Qt::PointingHandCursor);
+    ThemeLook::follow(this, [this] { update(); });
+}
+
+void AssetIconButton::setIconName(const QString &icon)
+{
+    m_icon = icon;
+    update();
+}
+
+void AssetIconButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor color = m_color ? m_color() : QColor(Qt::black);
+    if (m_hovered) {
+        QColor hover = color;
+        hover.setAlphaF(0.10);
+        p.setPen(Qt::NoPen);
+        p.setBrush(hover);
+        p.drawEllipse(rect());
+    }
+    const int offset = (m_box - m_iconSize) / 2;
+    p.drawPixmap(offset, offset, walletIcon(m_icon, m_iconSize, color, devicePixelRatioF()));
+}
+
+void AssetIconButton::enterEvent(QEnterEvent *)
+{
+    m_hovered = true;
+    update();
+}
+
+void AssetIconButton::leaveEvent(QEvent *)
+{
+    m_hovered = false;
+    update();
+}
+
+AssetActionChip::AssetActionChip(QString icon, QString labelKey, QWidget *parent)
+    : QAbstractButton(parent), m_icon(std::move(icon)), m_labelKey(std::move(labelKey)), m_fade(new QVariantAnimation(this))
+{
+    setCursor(Qt::PointingHandCursor);
+    setObjectName(QStringLiteral("chip-") + m_labelKey.section(u'.', -1));
+    m_fade->setDuration(160);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_hover = v.toReal();
+        update();
+    });
+    ThemeLook::follow(this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+QString AssetActionChip::labelText() const
+{
+    return AppStrings::s(m_labelKey);
+}
+
+QSize AssetActionChip::sizeHint() const
+{
+    const QFontMetrics fm(ThemeLook::font(13, 500));
+    return {12 + 16 + 6 + fm.horizontalAdvance(labelText()) + 14, 34};
+}
+
+void AssetActionChip::fadeTo(qreal value)
+{
+    m_fade->stop();
+    m_fade->setStartValue(m_hover);
+    m_fade->setEndValue(value);
+    ThemeLook::animate(m_fade);
+}
+
+void AssetActionChip::enterEvent(QEnterEvent *)
+{
+    fadeTo(1.0);
+}
+
+void AssetActionChip::leaveEvent(QEvent *)
+{
+    fadeTo(0.0);
+}
+
+void AssetActionChip::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor base = ThemeLook::color(AppTheme::inputFill());
+    const QColor hover = ThemeLook::color(AppTheme::listRowHover());
+    QColor fill;
+    fill.setRgbF(base.redF() + (hover.redF() - base.redF()) * m_hover,
+                 base.greenF() + (hover.greenF() - base.greenF()) * m_hover,
+                 base.blueF() + (hover.blueF() - base.blueF()) * m_hover);
+    p.setPen(QPen(ThemeLook::color(AppTheme::cardBorder()), 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 17, 17);
+    const QColor fg = ThemeLook::color(AppTheme::textPrimary());
+    p.drawPixmap(12, (height() - 16) / 2, walletIcon(m_icon, 16, fg, devicePixelRatioF()));
+    p.setPen(fg);
+    p.setFont(ThemeLook::font(13, 500));
+    p.drawText(rect().adjusted(34, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, labelText());
+}
+
+NodeDot::NodeDot(QWidget *parent) : QAbstractButton(parent)
+{
+    setObjectName(QStringLiteral("dashboard-node"));
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(AppStrings::s(QStringLiteral("assets.switchNode")));
+    ThemeLook::follow(this, [this] {
+        setToolTip(AppStrings::s(QStringLiteral("assets.switchNode")));
+        updateGeometry();
+        update();
+    });
+}
+
+void NodeDot::setState(QColor color, QString label)
+{
+    m_color = color;
+    m_label = std::move(label);
+    updateGeometry();
+    update();
+}
+
+QSize NodeDot::sizeHint() const
+{
+    const QFontMetrics fm(ThemeLook::font(12));
+    return {8 + 8 + 6 + fm.horizontalAdvance(m_label) + 8, 24};
+}
+
+void NodeDot::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_hovered) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(ThemeLook::color(AppTheme::listRowHover()));
+        p.drawRoundedRect(QRectF(rect()), 12, 12);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_color);
+    p.drawEllipse(QRectF(8, (height() - 8) / 2.0, 8, 8));
+    p.setPen(ThemeLook::color(AppTheme::textSecondary()));
+    p.setFont(ThemeLook::font(12));
+    p.drawText(rect().adjusted(22, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_label);
+}
+
+void NodeDot::enterEvent(QEnterEvent *)
+{
+    m_hovered = true;
+    update();
+}
+
+void NodeDot::leaveEvent(QEvent *)
+{
+    m_hovered = false;
+    update();
+}
+
+WrapRow::WrapRow(int spacing, QWidget *parent) : QWidget(parent), m_spacing(spacing)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void WrapRow::addItem(QWidget *item)
+{
+    item->setParent(this);
+    m_items.append(item);
+    updateGeometry();
+}
+
+bool WrapRow::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest) {
+        place(width(), true);
+        updateGeometry();
+    }
+    return QWidget::event(event);
+}
+
+int WrapRow::place(int width, bool apply)
+{
+    int x = 0;
+    int y = 0;
+    int lineHeight = 0;
+    for (QWidget *item : m_items) {
+        if (item->isHidden())
+            continue;
+        const QSize hint = item->sizeHint();
+        if (x > 0 && x + hint.width() > width) {
+            x = 0;
+            y += lineHeight + m_spacing;
+            lineHeight = 0;
+        }
+        if (apply)
+            item->setGeometry(x, y, hint.width(), hint.height());
+        x += hint.width() + m_spacing;
+        lineHeight = std::max(lineHeight, hint.height());
+    }
+    return y + lineHeight;
+}
+
+int WrapRow::heightForWidth(int width) const
+{
+    return const_cast<WrapRow *>(this)->place(width, false);
+}
+
+QSize WrapRow::sizeHint() const
+{
+    int w = 0;
+    for (QWidget *item : m_items)
+        if (!item->isHidden())
+            w += item->sizeHint().width() + m_spacing;
+    return {std::max(0, w - m_spacing), heightForWidth(std::max(1, w))};
+}
+
+QSize WrapRow::minimumSizeHint() const
+{
+    return {0, heightForWidth(width() > 0 ? width() : sizeHint().width())};
+}
+
+void WrapRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place(width(), true);
+}
+
+} // namespace qv::wallet

@@ -1,0 +1,116 @@
+#pragma once
+
+// Small painted pieces of the asset views: a round icon button with a
+// tooltip, the dashboard's action chip and node indicator, and a row of
+// widgets that wraps to the next line when it runs out of width.
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QVariantAnimation;
+
+namespace qv::wallet {
+
+// A Material icon button (size x size box, icon inside) on a hover circle;
+// `color` returns the icon colour when painting.
+class AssetIconButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    AssetIconButton(QString icon, int box, int iconSize, std::function<QColor()> color, QWidget *parent = nullptr);
+    void setIconName(const QString &icon);
+    QSize sizeHint() const override { return {m_box, m_box}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QString m_icon;
+    int m_box;
+    int m_iconSize;
+    std::function<QColor()> m_color;
+    bool m_hovered = false;
+};
+
+// An action chip of the dashboard: icon and label on a rounded fill whose
+// hover colour fades in 160 ms.
+class AssetActionChip : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    AssetActionChip(QString icon, QString labelKey, QWidget *parent = nullptr);
+    QString labelText() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void fadeTo(qreal value);
+    QString m_icon;
+    QString m_labelKey;
+    qreal m_hover = 0;
+    QVariantAnimation *m_fade;
+};
+
+// The dashboard's node indicator: an 8 x 8 dot and a 12-px label.
+class NodeDot : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit NodeDot(QWidget *parent = nullptr);
+    void setState(QColor color, QString label);
+    QColor dotColor() const { return m_color; }
+    QString label() const { return m_label; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QColor m_color;
+    QString m_label;
+    bool m_hovered = false;
+};
+
+// Children in rows of `spacing`, wrapping at the widget's width; hidden
+// children take no space.
+class WrapRow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit WrapRow(int spacing, QWidget *parent = nullptr);
+    void addItem(QWidget *item);
+    // Places the children again (after one was shown or hidden).
+    void relayout()
+    {
+        place(width(), true);
+        updateGeometry();
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    int place(int width, bool apply);
+    int m_spacing;
+    QList<QWidget *> m_items;
+};
+
+} // namespace qv::wallet

@@ -1,0 +1,475 @@
+#include "app/wallet/pages/assets/my_assets_page.h"
+
+#include "app/ui/theme_look.h"
+#include "app/wallet/pages/assets/asset_list_model.h"
+#include "app/wallet/pages/assets/asset_rules.h"
+#include "app/wallet/pages/assets/asset_widgets.h"
+#include "app/wallet/pages/assets/assets_actions.h"
+#include "app/wallet/pages/assets/qr_scan.h"
+#include "app/wallet/pages/home/my_assets/my_assets_controller.h"
+#include "app/wallet/pages/host/wallet_host.h"
+#include "app/wallet/pages/kit/wallet_icons.h"
+#include "app/wallet/pages/kit/wallet_page.h"
+#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/widgets/search_field.h"
+#include "app/wallet/services/blockchain/node_utils.h"
+#include "app/wallet/services/config/wallet_actions_config.h"
+#include "app/wallet/storage/keys/eth_address.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QListView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+namespace qv::wallet {
+
+namespace {
+
+const QColor kTitle(0x222222);
+
+template <class F>
+void spawn(QWidget *page, F &&make)
+{
+    [](QPointer<QWidget> guard, F run) -> QCoro::Task<void> {
+        if (guard)
+            co_await run();
+    }(page, std::forward<F>(make));
+}
+
+// An action of the actions row: a 46 x 46 round icon above its label.
+class ActionTile : public QAbstractButton
+{
+public:
+    ActionTile(QString icon, QString label, QWidget *parent)
+        : QAbstractButton(parent), m_icon(std::move(icon)), m_label(std::move(label))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {60, 46 + 6 + 18}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle((width() - 46) / 2.0, 0, 46, 46);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xEAF2FF));
+        p.drawEllipse(circle);
+        p.drawPixmap(QPointF(circle.left() + 11, 11), walletIcon(m_icon, 24, QColor(0x2980FE), devicePixelRatioF()));
+        p.setPen(kTitle);
+        p.setFont(ThemeLook::font(12));
+        p.drawText(QRect(0, 52, width(), 18), Qt::AlignCenter, m_label);
+    }
+
+private:
+    QString m_icon;
+    QString m_label;
+};
+
+// The node indicator: a 12 x 12 spinner while nothing is known, else a dot.
+class PageNodeDot : public QAbstractButton
+{
+public:
+    explicit PageNodeDot(const MyAssetsPage *page, QWidget *parent) : QAbstractButton(parent), m_page(page)
+    {
+        setFixedSize(24, 24);
+        setCursor(Qt::PointingHandCursor);
+        setObjectName(QStringLiteral("assets-node"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box(6, 6, 12, 12);
+        if (m_page->nodeSpinning()) {
+            p.setPen(QPen(QColor(0xA2AABC), 1.5));
+            p.drawArc(box.adjusted(0.75, 0.75, -0.75, -0.75), 90 * 16, -270 * 16);
+            return;
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_page->nodeColor());
+        p.drawEllipse(QRectF(8, 8, 8, 8));
+    }
+
+private:
+    const MyAssetsPage *m_page;
+};
+
+QLabel *fixedLabel(qreal size, int weight, QColor color, QWidget *parent)
+{
+    return walletLabel(QString(), size, weight, color, parent, false);
+}
+
+} // namespace
+
+MyAssetsPage::MyAssetsPage(WalletHost *host, QWidget *parent)
+    : QWidget(parent), m_host(host), m_assets(host ? host->assetsController() : nullptr)
+{
+    setObjectName(QStringLiteral("my-assets-page"));
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(buildBar());
+    m_header = buildHeader();
+    page->addWidget(m_header);
+    m_tabs = buildTabs();
+    page->addWidget(m_tabs);
+
+    m_listStack = new QStackedWidget(this);
+    m_model = new AssetListModel(this);
+    m_list = new QListView;
+    m_list->setObjectName(QStringLiteral("assets-list"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new AssetPageDelegate(m_list));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setUniformItemSizes(true);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->viewport()->installEventFilter(this);
+    m_empty = walletLabel(QString(), 14, 400, QColor(0x999999), nullptr, false);
+    m_empty->setObjectName(QStringLiteral("assets-empty"));
+    m_empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_empty->setContentsMargins(0, 80, 0, 0);
+    m_empty->setAutoFillBackground(true);
+    QPalette white = m_empty->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    m_empty->setPalette(white);
+    m_empty->installEventFilter(this);
+    m_listStack->addWidget(m_list);
+    m_listStack->addWidget(m_empty);
+    page->addWidget(m_listStack, 1);
+
+    m_headerAnim = new QVariantAnimation(this);
+    m_headerAnim->setDuration(300);
+    m_headerAnim->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(m_headerAnim, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { m_header->setMaximumHeight(v.toInt()); });
+
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &MyAssetsPage::onScroll);
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
+        if (m_searching) {
+            closeSearch();
+            return;
+        }
+        if (index.row() < m_model->rows().size())
+            AssetsActions::history(this, m_model->rows().at(index.row()));
+    });
+    connect(m_search->field(), &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_query = text;
+        refresh();
+    });
+    if (m_assets)
+        connect(m_assets, &MyAssetsController::changed, this, &MyAssetsPage::refresh);
+    ThemeLook::follow(this, [this] { refresh(); });
+    refresh();
+}
+
+QWidget *MyAssetsPage::buildBar()
+{
+    auto *bar = new QWidget(this);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 8, 12, 4);
+    row->setSpacing(4);
+    const auto button = [bar](const char *icon, const char *name) {
+        auto *b = new AssetIconButton(QString::fromLatin1(icon), 36, 22, [] { return kTitle; }, bar);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    auto *wallets = button("account_balance_wallet", "assets-wallet-list");
+    row->addWidget(wallets);
+    m_node = new PageNodeDot(this, bar);
+    row->addWidget(m_node);
+    row->addStretch(1);
+    auto *add = button("add_circle_outline", "assets-add-chain");
+    auto *scan = button("qr_code_scanner", "assets-scan");
+    row->addWidget(add);
+    row->addWidget(scan);
+    connect(wallets, &QAbstractButton::clicked, this, [this] {
+        spawn(this, [this] { return AssetsActions::switchWallet(this, m_host); });
+    });
+    connect(static_cast<QAbstractButton *>(m_node), &QAbstractButton::clicked, this, [this] {
+        spawn(this, [this] { return AssetsActions::nodePage(this, m_host); });
+    });
+    connect(add, &QAbstractButton::clicked, this, [this] {
+        spawn(this, [this] { return AssetsActions::addChain(this, m_host); });
+    });
+    connect(scan, &QAbstractButton::clicked, this, [this] {
+        spawn(this, [this]() -> QCoro::Task<void> {
+            QPointer<MyAssetsPage> self(this);
+            const std::optional<QString> text = co_await QrScanner::scan(this);
+            if (!self || !text || !m_assets || !m_assets->currentAccount())
+                co_return;
+            if (!validateAddress(*text, m_assets->currentAccount()->chainType))
+                co_return;
+            co_await AssetsActions::send(this, m_host, *text);
+        });
+    });
+    return bar;
+}
+
+QWidget *MyAssetsPage::action(const QString &icon, const QString &labelKey, std::function<void()> onTap)
+{
+    auto *tile = new ActionTile(icon, wt(labelKey), nullptr);
+    tile->setObjectName(QStringLiteral("assets-action-") + labelKey);
+    connect(tile, &QAbstractButton::clicked, this, std::move(onTap));
+    return tile;
+}
+
+QWidget *MyAssetsPage::buildHeader()
+{
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("assets-header"));
+    auto *box = new QVBoxLayout(header);
+    box->setContentsMargins(16, 4, 16, 0);
+    box->setSpacing(0);
+    auto *accountRow = new QHBoxLayout;
+    accountRow->setSpacing(6);
+    auto *eye = new AssetIconButton(QStringLiteral("visibility"), 24, 18, [] { return QColor(0x666666); }, header);
+    eye->setObjectName(QStringLiteral("assets-hide-toggle"));
+    m_eye = eye;
+    accountRow->addWidget(eye);
+    m_name = fixedLabel(15, 600, kTitle, header);
+    m_name->setObjectName(QStringLiteral("assets-account-name"));
+    accountRow->addWidget(m_name);
+    auto *copy = new AssetIconButton(QStringLiteral("content_copy"), 24, 16, [] { return QColor(0x666666); }, header);
+    copy->setObjectName(QStringLiteral("assets-copy"));
+    accountRow->addWidget(copy);
+    m_backup = fixedLabel(12, 400, QColor(0xF97D03), header);
+    m_backup->setText(wt(u"not_backed_up"));
+    m_backup->setObjectName(QStringLiteral("assets-not-backed-up"));
+    m_backup->setStyleSheet(QStringLiteral("QLabel{border:0.5px solid #F97D03;border-radius:4px;padding:1px 4px;}"));
+    accountRow->addWidget(m_backup);
+    accountRow->addStretch(1);
+    auto *more = new AssetIconButton(QStringLiteral("more_horiz"), 24, 20, [] { return QColor(0x666666); }, header);
+    more->setObjectName(QStringLiteral("assets-more"));
+    accountRow->addWidget(more);
+    box->addLayout(accountRow);
+    box->addSpacing(8);
+    m_total = fixedLabel(30, 700, kTitle, header);
+    m_total->setObjectName(QStringLiteral("assets-total"));
+    box->addWidget(m_total);
+    box->addSpacing(16);
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(0);
+    actions->addWidget(action(QStringLiteral("north_east"), QStringLiteral("send"), [this] {
+        spawn(this, [this] { return AssetsActions::send(this, m_host); });
+    }));
+    actions->addWidget(action(QStringLiteral("south_west"), QStringLiteral("transfer_in"),
+                              [this] { AssetsActions::receive(this, m_host); }));
+    m_swapAction = action(QStringLiteral("swap_horiz"), QStringLiteral("swap"), [this] {
+        AssetsActions::openActionInBrowser(m_host, WalletActionsConfig::instance().swap(), wt(u"swap"));
+    });
+    m_buyAction = action(QStringLiteral("swap_horiz"), QStringLiteral("buy"), [this] {
+        AssetsActions::openActionInBrowser(m_host, WalletActionsConfig::instance().buy(), wt(u"buy"));
+    });
+    actions->addWidget(m_swapAction);
+    actions->addWidget(m_buyAction);
+    actions->addWidget(action(QStringLiteral("history"), QStringLiteral("history"),
+                              [this] { AssetsActions::history(this, std::nullopt); }));
+    box->addLayout(actions);
+    box->addSpacing(12);
+    auto *divider = new WalletCard(QColor(0xEEEEEE), 0, QColor(), header);
+    divider->setFixedHeight(1);
+    box->addWidget(divider);
+
+    connect(eye, &QAbstractButton::clicked, this, [this] {
+        if (m_assets)
+            m_assets->assetsHideChange();
+    });
+    connect(copy, &QAbstractButton::clicked, this,
+            [this] { AssetsActions::copyAddress(m_host, wt(u"address_copied_toast")); });
+    connect(more, &QAbstractButton::clicked, this, [this] {
+        if (m_assets && m_assets->currentAccount() && m_assets->nativeAsset())
+            spawn(this, [this] { return AssetsActions::walletDetail(this, m_host); });
+    });
+    return header;
+}
+
+QWidget *MyAssetsPage::buildTabs()
+{
+    auto *holder = new QWidget(this);
+    holder->setObjectName(QStringLiteral("assets-tab-header"));
+    holder->setFixedHeight(52);
+    auto *fade = new QGraphicsOpacityEffect(holder);
+    fade->setOpacity(1.0);
+    holder->setGraphicsEffect(fade);
+    auto *holderBox = new QVBoxLayout(holder);
+    holderBox->setContentsMargins(0, 0, 0, 0);
+    m_tabHeader = new QStackedWidget(holder);
+    holderBox->addWidget(m_tabHeader);
+    auto *tabs = new QWidget;
+    auto *row = new QHBoxLayout(tabs);
+    row->setContentsMargins(16, 0, 12, 0);
+    row->setSpacing(20);
+    auto *assetsTab = walletLabel(wt(u"assets"), 16, 700, kTitle, tabs, false);
+    row->addWidget(assetsTab);
+    row->addWidget(walletLabel(QStringLiteral("DeFi"), 16, 400, QColor(0x999999), tabs, false));
+    row->addWidget(walletLabel(QStringLiteral("NFT"), 16, 400, QColor(0x999999), tabs, false));
+    row->addStretch(1);
+    auto *search = new AssetIconButton(QStringLiteral("search"), 32, 22, [] { return kTitle; }, tabs);
+    search->setObjectName(QStringLiteral("assets-search"));
+    auto *manage = new AssetIconButton(QStringLiteral("add_circle_outline"), 32, 22, [] { return kTitle; }, tabs);
+    manage->setObjectName(QStringLiteral("assets-token-manager"));
+    row->addWidget(search);
+    row->addWidget(manage);
+    m_tabHeader->addWidget(tabs);
+    auto *searchBar = new QWidget;
+    auto *searchRow = new QHBoxLayout(searchBar);
+    searchRow->setContentsMargins(0, 0, 12, 0);
+    searchRow->setSpacing(0);
+    m_search = new SearchField(wt(u"search_assets"), searchBar);
+    m_search->setContentsMargins(0, -8, 0, -12);
+    searchRow->addWidget(m_search, 1);
+    auto *closeSearchButton = new AssetIconButton(QStringLiteral("close"), 32, 20, [] { return kTitle; }, searchBar);
+    closeSearchButton->setObjectName(QStringLiteral("assets-search-close"));
+    searchRow->addWidget(closeSearchButton);
+    m_tabHeader->addWidget(searchBar);
+    connect(search, &QAbstractButton::clicked, this, &MyAssetsPage::handleSearch);
+    connect(closeSearchButton, &QAbstractButton::clicked, this, &MyAssetsPage::handleSearch);
+    connect(manage, &QAbstractButton::clicked, this, [this] {
+        spawn(this, [this] { return AssetsActions::manageTokens(this, m_host); });
+    });
+    return holder;
+}
+
+void MyAssetsPage::setHeaderExpanded(bool expanded)
+{
+    if (expanded == m_headerExpanded)
+        return;
+    m_headerExpanded = expanded;
+    const int full = m_header->sizeHint().height();
+    m_headerAnim->stop();
+    m_headerAnim->setStartValue(m_header->height());
+    m_headerAnim->setEndValue(expanded ? full : 0);
+    ThemeLook::animate(m_headerAnim);
+}
+
+void MyAssetsPage::handleSearch()
+{
+    if (m_searching) {
+        closeSearch();
+        return;
+    }
+    m_searching = true;
+    m_list->verticalScrollBar()->setValue(0);
+    setHeaderExpanded(false);
+    m_tabHeaderVisible = true;
+    m_tabs->setEnabled(true);
+    m_tabHeader->setCurrentIndex(1);
+    QPointer<SearchField> field(m_search);
+    QTimer::singleShot(300, this, [field] {
+        if (field)
+            field->field()->setFocus();
+    });
+}
+
+void MyAssetsPage::closeSearch()
+{
+    if (!m_searching)
+        return;
+    m_searching = false;
+    m_search->field()->clear();
+    m_query.clear();
+    m_tabHeader->setCurrentIndex(0);
+    refresh();
+}
+
+void MyAssetsPage::onScroll(int position)
+{
+    if (m_searching && position != 0)
+        closeSearch();
+    if (position > 50)
+        setHeaderExpanded(false);
+    if (position < 0 && !m_headerExpanded && !m_searching)
+        setHeaderExpanded(true);
+    m_tabHeaderVisible = position <= 50;
+    m_tabs->setEnabled(m_tabHeaderVisible);
+    if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_tabs->graphicsEffect()))
+        fade->setOpacity(m_tabHeaderVisible ? 1.0 : 0.0);
+}
+
+bool MyAssetsPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // A pull at the top (the wheel turned up while the list is at its top).
+    if ((watched == m_list->viewport() || watched == m_empty) && event->type() == QEvent::Wheel
+        && static_cast<QWheelEvent *>(event)->angleDelta().y() > 0 && m_list->verticalScrollBar()->value() == 0)
+        onScroll(-1);
+    if (watched == m_empty && event->type() == QEvent::MouseButtonPress && m_searching)
+        closeSearch();
+    return QWidget::eventFilter(watched, event);
+}
+
+QList<AddressBalanceData> MyAssetsPage::shownRows() const
+{
+    return m_model->rows();
+}
+
+QString MyAssetsPage::emptyText() const
+{
+    return m_listStack->currentWidget() == m_empty ? m_empty->text() : QString();
+}
+
+QString MyAssetsPage::totalText() const
+{
+    return m_total->text();
+}
+
+void MyAssetsPage::refresh()
+{
+    MyAssetsController *assets = m_assets;
+    if (assets) {
+        [](QPointer<MyAssetsController> c) -> QCoro::Task<void> {
+            if (c)
+                co_await c->loadIsShowSwap();
+        }(assets);
+    }
+    const std::optional<AccountAddressData> account = assets ? assets->currentAccount() : std::nullopt;
+    const bool hidden = assets && assets->assetsHidden();
+    static_cast<AssetIconButton *>(m_eye)->setIconName(hidden ? QStringLiteral("visibility_off")
+                                                               : QStringLiteral("visibility"));
+    m_name->setText(account ? account->name : QString());
+    m_backup->setVisible(account && !account->isBackup);
+    m_total->setText(hidden ? AssetRules::kPageMask : AssetRules::totalText(assets ? assets->totalValue() : 0.0));
+    m_swapAction->setVisible(assets && assets->showSwap());
+    m_buyAction->setVisible(assets && assets->showBuy());
+    const NodeSpeedResult *speed = assets ? assets->lastNodeSpeed() : nullptr;
+    m_nodeSpinning = AssetRules::pageNodeSpinning(speed, assets ? assets->nodeSpeedMs() : 0);
+    m_nodeColor = QColor::fromRgba(AssetRules::pageNodeColor(speed));
+    m_node->update();
+
+    const QList<AddressBalanceData> rows =
+        AssetRules::filterAssets(assets ? assets->assets() : QList<AddressBalanceData>(), m_query);
+    m_model->setRows(rows);
+    m_model->setHidden(hidden, AssetRules::kPageMask, false);
+    if (rows.isEmpty()) {
+        m_empty->setText(wt(m_query.isEmpty() ? u"no_assets" : u"no_matching_assets"));
+        m_listStack->setCurrentWidget(m_empty);
+    } else {
+        m_listStack->setCurrentWidget(m_list);
+    }
+}
+
+void MyAssetsPage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0xF5F6FA));
+    QLinearGradient top(0, 0, 0, 270);
+    top.setColorAt(0, QColor(0xDCE8FF));
+    top.setColorAt(1, QColor(0xF5F6FA));
+    p.fillRect(QRect(0, 0, width(), 270), top);
+}
+
+} // namespace qv::wallet

@@ -1,0 +1,241 @@
+#include "app/wallet/pages/assets/receive_page.h"
+
+#include "app/ui/theme_look.h"
+#include "app/wallet/pages/assets/asset_widgets.h"
+#include "app/wallet/pages/assets/wallet_qr_view.h"
+#include "app/wallet/pages/host/wallet_host.h"
+#include "app/wallet/pages/kit/wallet_icons.h"
+#include "app/wallet/pages/kit/wallet_page.h"
+#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/widgets/common_app_bar.h"
+#include "app/wallet/pages/widgets/network_icon_view.h"
+#include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_labels.h"
+#include "app/wallet/services/utils/wallet_kit.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace qv::wallet {
+
+namespace {
+
+const QColor kPage(0xF5F5F5);
+const QColor kGrey(0x999999);
+const QColor kDark(0x222222);
+
+// The QR code with the network icon in a white circle (36, border 2) on its centre.
+class QrWithIcon : public QWidget
+{
+public:
+    QrWithIcon(const AccountAddressData &account, const NetworkData &network, QWidget *parent) : QWidget(parent)
+    {
+        setFixedSize(200, 200);
+        setObjectName(QStringLiteral("receive-qr"));
+        m_qr = new WalletQrView(account.address, 200, this);
+        m_qr->setObjectName(QStringLiteral("receive-qr-code"));
+        m_badge = new QWidget(this);
+        m_badge->setGeometry(82, 82, 36, 36);
+        m_badge->installEventFilter(this);
+        m_icon = new NetworkIconView(network.chainid, network.chainType, QString(), network.symbol, 32,
+                                     network.coinLogo, m_badge);
+        m_icon->move(2, 2);
+        QPainterPath round;
+        round.addEllipse(QRectF(0, 0, 32, 32));
+        m_icon->setMask(QRegion(round.toFillPolygon().toPolygon()));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_badge && event->type() == QEvent::Paint) {
+            QPainter p(m_badge);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::white);
+            p.drawEllipse(QRectF(m_badge->rect()));
+        }
+        return false;
+    }
+
+private:
+    WalletQrView *m_qr;
+    QWidget *m_badge;
+    NetworkIconView *m_icon;
+};
+
+QAbstractButton *copyButton(QWidget *parent, const char *name)
+{
+    auto *button = new AssetIconButton(QStringLiteral("content_copy"), 32, 20, [] { return QColor(0x222222); }, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
+
+void saveWithDialog(QWidget *owner, const QImage &image, const QString &suggestedName)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    auto *dialog = new QFileDialog(owner, QString(), QDir(folder).filePath(suggestedName),
+                                   QStringLiteral("PNG (*.png)"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("png"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [image](const QString &path) {
+        if (!path.isEmpty())
+            image.save(path, "PNG");
+    });
+    dialog->open();
+}
+
+} // namespace
+
+ReceivePage::ReceivePage(WalletHost *host, NetworkData network, AccountAddressData account, QWidget *parent)
+    : QWidget(parent), m_host(host), m_network(std::move(network)), m_account(std::move(account))
+{
+    setObjectName(QStringLiteral("receive-page"));
+    savePng = [this](const QImage &image, const QString &name) { saveWithDialog(this, image, name); };
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    m_barCopy = copyButton(nullptr, "receive-bar-copy");
+    page->addWidget(new CommonAppBar(wt(u"transfer_in") + u' ' + m_network.symbol, {}, kPage, {m_barCopy}));
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *body = new QWidget;
+    body->setAutoFillBackground(true);
+    QPalette pal = body->palette();
+    pal.setColor(QPalette::Window, kPage);
+    body->setPalette(pal);
+    scroll->viewport()->setAutoFillBackground(true);
+    scroll->viewport()->setPalette(pal);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 8, 16, 16);
+    column->setSpacing(0);
+
+    auto *networkCard = new WalletCard(Qt::white, 12);
+    networkCard->setObjectName(QStringLiteral("receive-network"));
+    auto *networkBox = new QVBoxLayout(networkCard);
+    networkBox->setContentsMargins(16, 16, 16, 16);
+    networkBox->setSpacing(0);
+    networkBox->addWidget(walletLabel(wt(u"network_name"), 13, 400, kGrey, networkCard));
+    networkBox->addSpacing(6);
+    networkBox->addWidget(walletLabel(m_network.name, 16, 600, kDark, networkCard));
+    networkBox->addSpacing(4);
+    networkBox->addWidget(walletLabel(m_network.symbol, 13, 400, kGrey, networkCard));
+    column->addWidget(networkCard);
+    column->addSpacing(12);
+
+    auto *addressCard = new WalletCard(Qt::white, 12);
+    addressCard->setObjectName(QStringLiteral("receive-address-card"));
+    auto *addressBox = new QVBoxLayout(addressCard);
+    addressBox->setContentsMargins(16, 20, 16, 0);
+    addressBox->setSpacing(0);
+    m_qrBox = new QrWithIcon(m_account, m_network, addressCard);
+    addressBox->addWidget(m_qrBox, 0, Qt::AlignHCenter);
+    addressBox->addSpacing(16);
+    addressBox->addWidget(walletLabel(wt(u"receive_address"), 13, 400, kGrey, addressCard));
+    addressBox->addSpacing(6);
+    auto *addressRow = new QHBoxLayout;
+    auto *address = new HighlightedAddress(m_account.address, Qt::AlignLeft, 16, addressCard);
+    address->setObjectName(QStringLiteral("receive-address"));
+    addressRow->addWidget(address, 1);
+    m_cardCopy = copyButton(addressCard, "receive-card-copy");
+    addressRow->addWidget(m_cardCopy, 0, Qt::AlignTop);
+    addressBox->addLayout(addressRow);
+    addressBox->addSpacing(28 + 8);
+    auto *divider = new WalletCard(QColor(0xE5E5E5), 0);
+    divider->setFixedHeight(1);
+    addressBox->addWidget(divider);
+
+    m_more = new QPushButton(addressCard);
+    m_more->setObjectName(QStringLiteral("receive-more"));
+    m_more->setFixedHeight(44);
+    m_more->setCursor(Qt::PointingHandCursor);
+    m_more->setFlat(true);
+    m_more->setIconSize(QSize(18, 18));
+    m_more->setFont(ThemeLook::font(14));
+    m_more->setLayoutDirection(Qt::RightToLeft);
+    m_more->setStyleSheet(QStringLiteral("QPushButton{border:none;color:#666666;background:transparent;}"));
+    addressBox->addWidget(m_more);
+    m_warning = walletLabel(wt(u"address_warning_template"), 13, 400, kGrey, addressCard);
+    m_warning->setObjectName(QStringLiteral("receive-warning"));
+    m_warning->setContentsMargins(0, 0, 0, 12);
+    m_warning->hide();
+    addressBox->addWidget(m_warning);
+    column->addWidget(addressCard);
+    column->addStretch(1);
+    scroll->setWidget(body);
+    page->addWidget(scroll, 1);
+
+    auto *share = new WalletPillButton(wt(u"save_and_share_address"), QColor(0x2980FE), Qt::white, 8, 48);
+    share->setObjectName(QStringLiteral("receive-share"));
+    auto *bottom = new QWidget(this);
+    bottom->setAutoFillBackground(true);
+    bottom->setPalette(pal);
+    auto *bottomBox = new QVBoxLayout(bottom);
+    bottomBox->setContentsMargins(16, 8, 16, 16);
+    bottomBox->addWidget(share);
+    page->addWidget(bottom);
+
+    connect(m_barCopy, &QAbstractButton::clicked, this, &ReceivePage::copyAddress);
+    connect(m_cardCopy, &QAbstractButton::clicked, this, &ReceivePage::copyAddress);
+    connect(m_more, &QAbstractButton::clicked, this, &ReceivePage::toggleMore);
+    connect(share, &QAbstractButton::clicked, this, &ReceivePage::shareAddress);
+    m_expanded = true;
+    toggleMore();
+}
+
+void ReceivePage::toggleMore()
+{
+    m_expanded = !m_expanded;
+    m_more->setText(wt(u"more"));
+    m_more->setIcon(QIcon(walletIcon(m_expanded ? QStringLiteral("keyboard_arrow_up")
+                                                : QStringLiteral("keyboard_arrow_down"),
+                                     18, QColor(0x666666))));
+    m_warning->setVisible(m_expanded);
+}
+
+void ReceivePage::copyAddress()
+{
+    QGuiApplication::clipboard()->setText(m_account.address);
+    if (m_host && m_host->kit())
+        m_host->kit()->toast().baseToast(wt(u"address_copied"));
+}
+
+void ReceivePage::shareAddress()
+{
+    copyAddress();
+    if (savePng)
+        savePng(qrImage(), m_network.symbol.toLower() + QStringLiteral("-") + m_account.address + QStringLiteral(".png"));
+}
+
+QImage ReceivePage::qrImage(qreal scale) const
+{
+    // The card's code with a white margin around it.
+    const int margin = 16;
+    QImage image(QSize(200 + 2 * margin, 200 + 2 * margin) * scale, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    m_qrBox->render(&image, QPoint(margin, margin), {}, QWidget::DrawChildren);
+    return image;
+}
+
+void ReceivePage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), kPage);
+}
+
+} // namespace qv::wallet

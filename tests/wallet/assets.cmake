@@ -1,0 +1,6 @@
+# The asset views: dashboard, assets page, token management, receive page.
+if(TARGET qv_wallet_pages)
+  find_package(ZXing REQUIRED)
+  qv_add_test(tst_wallet_assets SOURCES tst_wallet_assets.cpp LIBS qv_wallet_pages qv_fakes)
+  qv_add_test(tst_wallet_token_pages SOURCES tst_wallet_token_pages.cpp LIBS qv_wallet_pages qv_fakes)
+endif()

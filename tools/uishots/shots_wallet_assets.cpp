@@ -1,0 +1,276 @@
+// Shots of the asset views: the desktop dashboard (wide, narrow, hidden
+// amounts), the assets page (many tokens, hidden amounts, a search without a
+// match), the token manager, the custom token page, the token picker and the
+// receive page.
+#include "tools/uishots/uishot.h"
+
+#include "app/ui/app_image_cache.h"
+#include "app/wallet/pages/assets/custom_token_add_page.h"
+#include "app/wallet/pages/assets/desktop_assets_dashboard.h"
+#include "app/wallet/pages/assets/my_assets_page.h"
+#include "app/wallet/pages/assets/receive_page.h"
+#include "app/wallet/pages/assets/token_manager_page.h"
+#include "app/wallet/pages/assets/token_selection_dialog.h"
+#include "app/wallet/pages/home/my_assets/my_assets_controller.h"
+#include "app/wallet/pages/host/wallet_host.h"
+#include "app/wallet/pages/host/wallet_host_app.h"
+#include "app/wallet/pages/kit/wallet_navigator.h"
+#include "app/wallet/pages/widgets/search_field.h"
+#include "app/wallet/services/config/connectivity.h"
+#include "app/wallet/services/data/data_service.h"
+#include "app/wallet/storage/db/app_database.h"
+#include "app/wallet/storage/kv/kv_secret_store.h"
+#include "app/wallet/storage/vault/vault_secret_store.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QDir>
+#include <QLineEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace qv::wallet;
+
+namespace {
+
+class ShotKv : public KvSecretStore
+{
+public:
+    std::optional<QString> read(const QString &key) override
+    {
+        return values.contains(key) ? std::optional<QString>(values.value(key)) : std::nullopt;
+    }
+    bool write(const QString &key, const QString &value) override
+    {
+        values.insert(key, value);
+        return true;
+    }
+    QHash<QString, QString> values;
+};
+
+class ShotVault : public VaultSecretStore
+{
+public:
+    QCoro::Task<Result> read(QString key) override
+    {
+        if (!items.contains(key))
+            co_return Result{Status::NotFound, {}, QStringLiteral("not found")};
+        co_return Result{Status::Ok, items.value(key), {}};
+    }
+    QCoro::Task<Result> write(QString key, QString value) override
+    {
+        items.insert(key, value);
+        co_return Result{Status::Ok, {}, {}};
+    }
+    QCoro::Task<Result> remove(QString key) override
+    {
+        items.remove(key);
+        co_return Result{Status::Ok, {}, {}};
+    }
+    QHash<QString, QString> items;
+};
+
+struct AssetsShotWallet : QObject
+{
+    ShotKv kv;
+    ShotVault vault;
+    std::unique_ptr<Connectivity> offline = Connectivity::manual(QStringLiteral("none"));
+    std::unique_ptr<WalletHost> host;
+};
+
+const QString kAccount = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
+
+// A started wallet with one account on the local network and `tokens` token rows
+// besides the chain coin; the controllers are registered.
+WalletHost *assetsHost(ShotContext &ctx, QObject *owner, const QString &name, int tokens, bool hidden = false)
+{
+    AppImageCache::manager().setOffline(true);
+    DesktopAssetsDashboard::fetchCapabilities = []() -> QCoro::Task<std::optional<QByteArray>> {
+        co_return QByteArray(R"({"walletActions":{"swap":{"enabled":true,"url":"https://swap.example/"},)"
+                             R"("buy":{"enabled":true,"url":"https://buy.example/"}}})");
+    };
+    auto *w = new AssetsShotWallet;
+    w->setParent(owner);
+    const QString base = ctx.fixturesDir + QStringLiteral("/wallet-assets-") + name;
+    QDir(base).removeRecursively();
+    QDir().mkpath(base + QStringLiteral("/support"));
+    QDir().mkpath(base + QStringLiteral("/docs"));
+    WalletHost::Deps deps;
+    deps.folders = WalletFolders(base + QStringLiteral("/support"), base + QStringLiteral("/docs"));
+    deps.kvSecrets = &w->kv;
+    deps.vaultSecrets = &w->vault;
+    deps.connectivity = w->offline.get();
+    w->host = std::make_unique<WalletHost>(std::move(deps));
+    const Status started = QCoro::waitFor(w->host->bootstrap().ensureInitialized(false));
+    if (!started || !w->host->data()) {
+        qWarning("wallet assets shot: %s", qPrintable(started.error()));
+        return w->host.get();
+    }
+    AppDatabase &db = w->host->data()->database();
+    NetworkData local;
+    local.rpcUrl = QStringLiteral("http://127.0.0.1:9/");
+    local.chainid = QStringLiteral("31337");
+    local.chainType = QStringLiteral("evm");
+    local.name = QStringLiteral("Local Anvil");
+    local.symbol = QStringLiteral("ETH");
+    local.decimals = 18;
+    local.showStatus = 1;
+    local.sort = 100000;
+    local.source = 0;
+    (void)db.insertOne(NetworkCompanion::fromRow(local));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    AccountAddressData account;
+    account.accountId = QStringLiteral("fixture-account");
+    account.name = QStringLiteral("ETH-0");
+    account.address = kAccount;
+    account.chainid = local.chainid;
+    account.chainType = local.chainType;
+    account.type = 1;
+    account.isBackup = false;
+    account.assetHidden = hidden;
+    account.createdAt = account.updatedAt = now;
+    (void)db.insertOne(AccountAddressCompanion::fromRow(account));
+    const auto addBalance = [&](const QString &token, const QString &symbol, const QString &balance, double price) {
+        AddressBalanceCompanion row;
+        row.set(&AddressBalanceData::uniqKey, QStringLiteral("evm_31337_") + kAccount + u'_' + token)
+            .set(&AddressBalanceData::accountId, account.accountId)
+            .set(&AddressBalanceData::accountAddress, kAccount)
+            .set(&AddressBalanceData::tokenAddress, token)
+            .set(&AddressBalanceData::chainid, local.chainid)
+            .set(&AddressBalanceData::chainType, local.chainType)
+            .set(&AddressBalanceData::symbol, symbol)
+            .set(&AddressBalanceData::balance, balance)
+            .set(&AddressBalanceData::usdPrice, std::optional<double>(price))
+            .set(&AddressBalanceData::decimals, qint64(18))
+            .set(&AddressBalanceData::createdAt, now)
+            .set(&AddressBalanceData::updatedAt, now);
+        (void)db.insertOne(row);
+    };
+    const auto addToken = [&](const QString &address, const QString &symbol, const QString &tokenName, qint64 source) {
+        TokenData token;
+        token.address = address;
+        token.chainid = local.chainid;
+        token.chainType = local.chainType;
+        token.name = tokenName;
+        token.symbol = symbol;
+        token.decimals = 18;
+        token.showStatus = 1;
+        token.sort = 100 - source;
+        token.source = source;
+        token.usdPrice = 1.0;
+        (void)db.insertOne(TokenCompanion::fromRow(token));
+    };
+    addBalance(QStringLiteral("native"), QStringLiteral("ETH"), QStringLiteral("9999.9871"), 3012.55);
+    static const char *names[] = {"USDT", "USDC", "DAI", "LINK", "UNI", "AAVE", "WBTC", "MKR", "CRV", "LDO"};
+    for (int i = 0; i < tokens; ++i) {
+        const QString address = QStringLiteral("0x%1").arg(i + 1, 40, 16, QLatin1Char('0'));
+        const QString symbol = i < 10 ? QString::fromLatin1(names[i]) : QStringLiteral("TK%1").arg(i);
+        addToken(address, symbol, symbol + QStringLiteral(" Token"), i % 4 == 3 ? 1 : 0);
+        if (i % 3 != 2)
+            addBalance(address, symbol, QString::number(1234.5678 / (i + 1), 'f', 6), i < 3 ? 1.0 : 0.5 + i);
+    }
+    w->host->data()->initAccount();
+    w->host->registerControllers();
+    return w->host.get();
+}
+
+QWidget *appShot(ShotContext &ctx, const QString &name, int tokens, bool hidden,
+                 std::function<QWidget *(WalletHost *)> home, std::function<void(WalletHost *, WalletHostApp *)> then = {})
+{
+    auto *holder = new QWidget;
+    WalletHost *host = assetsHost(ctx, holder, name, tokens, hidden);
+    auto *app = new WalletHostApp(host, home(host), WalletHostApp::Options{}, holder);
+    auto *box = new QVBoxLayout(holder);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(app);
+    if (then)
+        QTimer::singleShot(50, app, [host, app, then] { then(host, app); });
+    return holder;
+}
+
+} // namespace
+
+QV_UISHOT(wallet_dashboard, 1180, 720)
+{
+    return appShot(ctx, QStringLiteral("dash"), 12, false, [](WalletHost *h) { return new DesktopAssetsDashboard(h); });
+}
+
+QV_UISHOT(wallet_dashboard_narrow, 900, 760)
+{
+    return appShot(ctx, QStringLiteral("narrow"), 6, false, [](WalletHost *h) { return new DesktopAssetsDashboard(h); });
+}
+
+QV_UISHOT(wallet_dashboard_hidden, 1180, 720)
+{
+    return appShot(ctx, QStringLiteral("dash-hidden"), 5, true,
+                   [](WalletHost *h) { return new DesktopAssetsDashboard(h); });
+}
+
+QV_UISHOT(wallet_dashboard_no_match, 1180, 720)
+{
+    return appShot(ctx, QStringLiteral("dash-search"), 5, false, [](WalletHost *h) {
+        auto *page = new DesktopAssetsDashboard(h);
+        page->searchField()->setText(QStringLiteral("nothing"));
+        return page;
+    });
+}
+
+QV_UISHOT(wallet_assets_page, 430, 860)
+{
+    return appShot(ctx, QStringLiteral("page"), 30, false, [](WalletHost *h) { return new MyAssetsPage(h); });
+}
+
+QV_UISHOT(wallet_assets_page_hidden, 430, 860)
+{
+    return appShot(ctx, QStringLiteral("page-hidden"), 4, true, [](WalletHost *h) { return new MyAssetsPage(h); });
+}
+
+QV_UISHOT(wallet_assets_page_no_match, 430, 860)
+{
+    return appShot(ctx, QStringLiteral("page-search"), 4, false, [](WalletHost *h) {
+        auto *page = new MyAssetsPage(h);
+        page->handleSearch();
+        page->searchField()->field()->setText(QStringLiteral("zzz"));
+        return page;
+    });
+}
+
+QV_UISHOT(wallet_token_manager, 1000, 860)
+{
+    return appShot(ctx, QStringLiteral("manager"), 8, false, [](WalletHost *) { return new QWidget; },
+                   [](WalletHost *h, WalletHostApp *app) {
+                       app->navigator()->pushRoute(new TokenManagerPage(h, *h->data()->currentAccount()),
+                                                   WalletNavigator::RouteKind::Page, {});
+                   });
+}
+
+QV_UISHOT(wallet_custom_token, 1000, 860)
+{
+    return appShot(ctx, QStringLiteral("custom"), 0, false, [](WalletHost *) { return new QWidget; },
+                   [](WalletHost *h, WalletHostApp *app) {
+                       auto *page = new CustomTokenAddPage(h, *h->data()->currentAccount());
+                       page->lookupDelay = std::chrono::hours(24);
+                       page->addressField()->setText(QStringLiteral("0x5FbDB2315678afecb367f032d93F642f64180aa3"));
+                       app->navigator()->pushRoute(page, WalletNavigator::RouteKind::Page, {});
+                   });
+}
+
+QV_UISHOT(wallet_token_selection, 1000, 860)
+{
+    return appShot(ctx, QStringLiteral("picker"), 8, false, [](WalletHost *) { return new QWidget; },
+                   [](WalletHost *h, WalletHostApp *app) {
+                       TokenSelectionDialog::show(app->navigator(), h->assetsController()->assets());
+                   });
+}
+
+QV_UISHOT(wallet_receive, 1000, 860)
+{
+    return appShot(ctx, QStringLiteral("receive"), 0, false, [](WalletHost *) { return new QWidget; },
+                   [](WalletHost *h, WalletHostApp *app) {
+                       const auto network = h->data()->database().oneNetWorkByChain(QStringLiteral("evm"),
+                                                                                    QStringLiteral("31337"));
+                       auto *page = new ReceivePage(h, *network.value(), *h->data()->currentAccount());
+                       page->toggleMore();
+                       app->navigator()->pushRoute(page, WalletNavigator::RouteKind::Page, {});
+                   });
+}
