@@ -18,6 +18,10 @@
 #include <QAbstractButton>
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
 #include <QLineEdit>
 
 using namespace qv::wallet;
@@ -234,6 +238,61 @@ private slots:
         QCOMPARE(added->symbol, QStringLiteral("NEW"));
         QCOMPARE(added->decimals, qint64(8));
         QCOMPARE(added->source, qint64(1));
+    }
+
+    // The development script's token on a real local node: its contract is
+    // looked up on chain, added, and its balance is read from the node.
+    void devTokenOnLocalChain()
+    {
+        const QString anvil = QStringLiteral(QV_ANVIL_PATH);
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (!QFileInfo(anvil).isExecutable() || python.isEmpty())
+            QSKIP("anvil (third_party/anvil) or python3 is missing");
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QProcess node;
+        node.start(anvil, {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                           QString::number(port), QStringLiteral("--chain-id"), kChain, QStringLiteral("--silent")});
+        QVERIFY(node.waitForStarted(5000));
+        const QString url = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        QProcess deploy;
+        QString contract;
+        for (int attempt = 0; attempt < 50 && contract.isEmpty(); ++attempt) {
+            deploy.start(python, {QStringLiteral(QV_DEPLOY_TOKEN), QStringLiteral("--node"), url});
+            QVERIFY(deploy.waitForFinished(20000));
+            if (deploy.exitCode() == 0)
+                contract = QString::fromUtf8(deploy.readAllStandardOutput()).trimmed().split(u'\n').last();
+            else
+                QTest::qWait(200); // the node is still starting
+        }
+        QVERIFY2(contract.startsWith(QStringLiteral("0x")), deploy.readAllStandardError().constData());
+
+        AssetsWorld world;
+        world.rpcUrl = url;
+        QVERIFY(world.start());
+        world.addBalance(QStringLiteral("native"), QStringLiteral("ETH"), QStringLiteral("0"), std::nullopt);
+        world.open([](WalletHost *) { return new QWidget; });
+        auto *page = new CustomTokenAddPage(world.host.get(), world.account);
+        page->lookupDelay = std::chrono::hours(1);
+        QCoro::Task<QVariant> pushed = pushWalletPage(world.app->navigator(), page);
+        page->addressField()->setText(contract);
+        await(page->updateButtonState());
+        QCOMPARE(page->symbolField()->text(), QStringLiteral("DTT"));
+        QCOMPARE(page->decimalsField()->text(), QStringLiteral("18"));
+        await(page->onConfirmPressed());
+        QCOMPARE(await(std::move(pushed)), QVariant(true));
+
+        await(world.assets()->getAssets(true));
+        QString balance;
+        for (const AddressBalanceData &row : world.assets()->assets()) {
+            if (row.tokenAddress.compare(contract, Qt::CaseInsensitive) == 0)
+                balance = row.balance;
+        }
+        QCOMPARE(balance, QStringLiteral("1000000"));
+        node.terminate();
+        node.waitForFinished(3000);
     }
 };
 

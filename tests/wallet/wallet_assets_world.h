@@ -42,6 +42,7 @@ struct AssetsWorld
     std::unique_ptr<WalletHostApp> app;
     RecordingToaster toaster;
     AccountAddressData account;
+    QString rpcUrl; // the network's node; empty: the fake node
 
     // Starts the wallet; `network` false leaves the account without a network row.
     bool start(bool network = true)
@@ -61,7 +62,7 @@ struct AssetsWorld
             return false;
         if (network) {
             NetworkData row;
-            row.rpcUrl = node.url(QStringLiteral("/a"));
+            row.rpcUrl = rpcUrl.isEmpty() ? node.url(QStringLiteral("/a")) : rpcUrl;
             row.chainid = kChain;
             row.chainType = kEvm;
             row.name = QStringLiteral("Local Anvil");
