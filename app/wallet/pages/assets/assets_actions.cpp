@@ -7,6 +7,8 @@
 #include "app/wallet/pages/home/my_assets/my_assets_controller.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/kit/wallet_routes.h"
+#include "app/wallet/pages/manage/manage_routes.h"
+#include "app/wallet/pages/assets/qr_scan.h"
 #include "app/wallet/pages/system/wallet/pickers/wallet_pickers.h"
 #include "app/wallet/pages/system/wallet_flows.h"
 #include "app/wallet/services/browser/wallet_browser.h"
@@ -15,6 +17,34 @@
 #include "app/wallet/services/utils/wallet_kit.h"
 
 #include <QPointer>
+
+namespace qv::wallet {
+
+void installWalletAssetsHooks()
+{
+    // The management pages are shown without a completion: the account and
+    // the node are read again at once (the controller also follows the
+    // account's change events).
+    if (!WalletAssetsHooks::openWalletDetail) {
+        WalletAssetsHooks::openWalletDetail = [](QWidget *context, AccountAddressData account,
+                                                 std::optional<NetworkData>,
+                                                 std::optional<AddressBalanceData>) -> QCoro::Task<void> {
+            showWalletDetailPage(context, WalletHost::of(context), account);
+            co_return;
+        };
+    }
+    if (!WalletAssetsHooks::openNodePage) {
+        WalletAssetsHooks::openNodePage = [](QWidget *context, QString chainId,
+                                             QString chainType) -> QCoro::Task<void> {
+            showNodePage(context, WalletHost::of(context), chainId, chainType);
+            co_return;
+        };
+    }
+    if (!QrScanner::isInstalled())
+        QrScanner::install([](QWidget *context) { return scanQrCode(context); });
+}
+
+} // namespace qv::wallet
 
 namespace qv::wallet::AssetsActions {
 

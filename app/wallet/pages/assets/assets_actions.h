@@ -48,6 +48,11 @@ struct WalletAssetsHooks
     static inline std::function<void(QWidget *context, QString id, QString name, QString url)> openWalletDapp;
 };
 
+// Points the unset hooks (and the QR scanner) at the wallet management
+// pages: wallet details, the node page, the camera scanner. The wallet host
+// calls it once.
+void installWalletAssetsHooks();
+
 namespace AssetsActions {
 
 // Token picker over the assets, then the transfer page; a non-null result

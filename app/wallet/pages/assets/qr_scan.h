@@ -26,6 +26,7 @@ public:
 
     // Installs the scanner (an empty one restores the picture-file reader).
     static void install(Scan scan);
+    static bool isInstalled() { return bool(installed()); }
     static QCoro::Task<std::optional<QString>> scan(QWidget *context);
 
     // A scanner that reads the first QR code of `image`.

@@ -1,5 +1,6 @@
 #include "app/wallet/pages/host/wallet_host.h"
 
+#include "app/wallet/pages/assets/assets_actions.h"
 #include "app/wallet/pages/manage/manage_routes.h"
 #include "app/wallet/pages/manage/risk/wallet_risk_check.h"
 #include "app/wallet/pages/home/home_controller.h"
@@ -16,6 +17,7 @@ WalletHost::WalletHost(Deps deps, QObject *parent)
     : QObject(parent), m_bootstrap(std::make_unique<Web3WalletBootstrap>(std::move(deps), this))
 {
     installWalletManageHooks();
+    installWalletAssetsHooks();
 }
 
 WalletHost::~WalletHost()
