@@ -10,6 +10,7 @@
 #include "app/wallet/pages/manage/manage_routes.h"
 #include "app/wallet/pages/assets/qr_scan.h"
 #include "app/wallet/pages/system/wallet/pickers/wallet_pickers.h"
+#include "app/wallet/pages/system/wallet/transfer/transfer_routes.h"
 #include "app/wallet/pages/system/wallet_flows.h"
 #include "app/wallet/services/browser/wallet_browser.h"
 #include "app/wallet/services/config/wallet_actions_config.h"
@@ -38,6 +39,18 @@ void installWalletAssetsHooks()
                                              QString chainType) -> QCoro::Task<void> {
             showNodePage(context, WalletHost::of(context), chainId, chainType);
             co_return;
+        };
+    }
+    if (!WalletAssetsHooks::openTransfer)
+        WalletAssetsHooks::openTransfer = TransferRoutes::openTransfer;
+    if (!WalletAssetsHooks::openHistory)
+        WalletAssetsHooks::openHistory = TransferRoutes::openHistory;
+    // The transfer page's token picker and receive page are these.
+    if (!WalletTransferHooks::selectToken)
+        WalletTransferHooks::selectToken = TokenSelectionDialog::show;
+    if (!WalletTransferHooks::openReceive) {
+        WalletTransferHooks::openReceive = [](QWidget *context, AccountAddressData account, NetworkData network) {
+            pushWalletPage(context, new ReceivePage(WalletHost::of(context), std::move(network), std::move(account)));
         };
     }
     if (!QrScanner::isInstalled())

@@ -48,8 +48,9 @@ struct WalletAssetsHooks
     static inline std::function<void(QWidget *context, QString id, QString name, QString url)> openWalletDapp;
 };
 
-// Points the unset hooks (and the QR scanner) at the wallet management
-// pages: wallet details, the node page, the camera scanner. The wallet host
+// Points the unset hooks at the pages that serve them: wallet details and
+// nodes (management pages), transfer and history, the camera QR scanner; and
+// the transfer page's token picker and receive page at these. The wallet host
 // calls it once.
 void installWalletAssetsHooks();
 
