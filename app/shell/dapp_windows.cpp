@@ -8,6 +8,7 @@
 #include "app/ui/app_button.h"
 #include "app/ui/app_label.h"
 #include "app/ui/theme_look.h"
+#include "app/wallet/pages/assets/assets_actions.h"
 #include "app/wallet/pages/host/wallet_assets_page.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
@@ -272,13 +273,28 @@ void installLauncher(WindowContext &main, DesktopWindows &windows)
         std::unique_ptr<DappWindowLauncher> launcher;
         ~Installed()
         {
-            if (&DappLauncher::instance() == launcher.get())
+            if (&DappLauncher::instance() == launcher.get()) {
                 DappLauncher::setInstance(nullptr);
+                qv::wallet::WalletAssetsHooks::openWalletDapp = nullptr;
+            }
         }
     };
     auto installed = std::make_unique<Installed>();
     installed->launcher = std::make_unique<DappWindowLauncher>(std::move(hooks));
     DappLauncher::setInstance(installed->launcher.get());
+    // The assets dashboard's Swap and Buy open as web3 DApps in windows of
+    // their own, through the same launcher.
+    qv::wallet::WalletAssetsHooks::openWalletDapp = [](QWidget *context, QString id, QString name, QString url) {
+        auto *launcher = dynamic_cast<DappWindowLauncher *>(&DappLauncher::instance());
+        if (!launcher)
+            return;
+        DappInfo dapp;
+        dapp.id = std::move(id);
+        dapp.name = std::move(name);
+        dapp.homeUrl = std::move(url);
+        dapp.capabilities = {QStringLiteral("WEB3")};
+        launcher->open(context, std::move(dapp)); // runs on by itself; the launcher shows its own notices
+    };
     main.set<Installed>(std::move(installed));
 }
 
