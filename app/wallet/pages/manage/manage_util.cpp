@@ -2,6 +2,10 @@
 
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/services/utils/wallet_kit.h"
+#include "app/ui/theme_look.h"
+
+#include <QLineEdit>
+#include <QPalette>
 
 namespace qv::wallet {
 
@@ -11,6 +15,22 @@ void manageToast(const QWidget *context, const QString &text, WalletHost *host)
         host = WalletHost::of(context);
     if (host && host->kit())
         host->kit()->toast().baseToast(text);
+}
+
+QLineEdit *manageTextField(const QString &hint, int height, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setPlaceholderText(hint);
+    field->setFont(ThemeLook::font(15, 400));
+    field->setFixedHeight(height);
+    field->setTextMargins(12, 0, 12, 0);
+    field->setFrame(false);
+    QPalette pal = field->palette();
+    pal.setColor(QPalette::Base, QColor(0xF5F6FA));
+    pal.setColor(QPalette::Text, QColor(0x222222));
+    pal.setColor(QPalette::PlaceholderText, QColor(0xA2AABC));
+    field->setPalette(pal);
+    return field;
 }
 
 } // namespace qv::wallet

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QLineEdit;
 class QWidget;
 
 namespace qv::wallet {
@@ -12,6 +13,9 @@ class WalletHost;
 
 // A 2 s wallet toast through the window's wallet kit of `context` (or `host`).
 void manageToast(const QWidget *context, const QString &text, WalletHost *host = nullptr);
+
+// The management pages' one-line text field: grey fill, no frame, 15 px text.
+QLineEdit *manageTextField(const QString &hint, int height, QWidget *parent);
 
 } // namespace qv::wallet
 

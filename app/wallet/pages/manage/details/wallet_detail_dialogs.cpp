@@ -19,22 +19,6 @@ namespace qv::wallet {
 
 namespace {
 
-QLineEdit *nameField(const QString &hint, QWidget *parent)
-{
-    auto *field = new QLineEdit(parent);
-    field->setPlaceholderText(hint);
-    field->setFont(ThemeLook::font(15, 400));
-    field->setFixedHeight(46);
-    field->setTextMargins(12, 0, 12, 0);
-    field->setFrame(false);
-    QPalette pal = field->palette();
-    pal.setColor(QPalette::Base, QColor(0xF5F6FA));
-    pal.setColor(QPalette::Text, QColor(0x222222));
-    pal.setColor(QPalette::PlaceholderText, QColor(0xA2AABC));
-    field->setPalette(pal);
-    return field;
-}
-
 } // namespace
 
 EditNameWalletDialog::EditNameWalletDialog(const QString &currentName, const QString &title, QWidget *parent)
@@ -45,7 +29,7 @@ EditNameWalletDialog::EditNameWalletDialog(const QString &currentName, const QSt
     box->setContentsMargins(20, 20, 20, 20);
     box->setSpacing(16);
     box->addWidget(new TitleWithLeftLine(title, 16, 16, 600, this));
-    m_field = nameField(currentName, this);
+    m_field = manageTextField(currentName, 46, this);
     m_field->setObjectName(QStringLiteral("edit-wallet-name-field"));
     m_field->setMaxLength(kMaxLength);
     box->addWidget(m_field);

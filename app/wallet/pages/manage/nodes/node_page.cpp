@@ -190,22 +190,6 @@ private:
     bool m_revealed = false;
 };
 
-QLineEdit *nodeField(const QString &hint, QWidget *parent)
-{
-    auto *field = new QLineEdit(parent);
-    field->setPlaceholderText(hint);
-    field->setFont(ThemeLook::font(15, 400));
-    field->setFixedHeight(44);
-    field->setTextMargins(12, 0, 12, 0);
-    field->setFrame(false);
-    QPalette pal = field->palette();
-    pal.setColor(QPalette::Base, QColor(0xF5F6FA));
-    pal.setColor(QPalette::Text, QColor(0x222222));
-    pal.setColor(QPalette::PlaceholderText, QColor(0xA2AABC));
-    field->setPalette(pal);
-    return field;
-}
-
 QWidget *legendDot(const QColor &color, const QString &label, QWidget *parent)
 {
     auto *w = new QWidget(parent);
@@ -629,10 +613,10 @@ AddNodeDialog::AddNodeDialog(OnConfirm onConfirm, QWidget *parent) : QWidget(par
                                     "<span style='color:#666666'>%2</span>")
                          .arg(wt(QStringLiteral("security_reminder")).toHtmlEscaped(), wt(QStringLiteral("add_trusted_node_warning")).toHtmlEscaped()));
     box->addWidget(warning);
-    m_name = nodeField(wt(QStringLiteral("enter_node_name")), this);
+    m_name = manageTextField(wt(QStringLiteral("enter_node_name")), 44, this);
     m_name->setObjectName(QStringLiteral("add-node-name"));
     box->addWidget(m_name);
-    m_url = nodeField(wt(QStringLiteral("enter_custom_node_url")), this);
+    m_url = manageTextField(wt(QStringLiteral("enter_custom_node_url")), 44, this);
     m_url->setObjectName(QStringLiteral("add-node-url"));
     box->addWidget(m_url);
     auto *row = new QHBoxLayout;

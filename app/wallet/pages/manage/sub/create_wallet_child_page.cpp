@@ -57,22 +57,6 @@ private:
     std::function<void()> m_onTap;
 };
 
-QLineEdit *sheetField(const QString &hint, QWidget *parent)
-{
-    auto *field = new QLineEdit(parent);
-    field->setPlaceholderText(hint);
-    field->setFont(ThemeLook::font(15, 400));
-    field->setFixedHeight(44);
-    field->setTextMargins(12, 0, 12, 0);
-    field->setFrame(false);
-    QPalette pal = field->palette();
-    pal.setColor(QPalette::Base, QColor(0xF5F6FA));
-    pal.setColor(QPalette::Text, QColor(0x222222));
-    pal.setColor(QPalette::PlaceholderText, QColor(0xA2AABC));
-    field->setPalette(pal);
-    return field;
-}
-
 QHBoxLayout *sheetButtons(QWidget *owner, WalletPillButton **confirm, std::function<void()> onConfirm)
 {
     auto *row = new QHBoxLayout;
@@ -346,7 +330,7 @@ AddOneChildWalletDialog::AddOneChildWalletDialog(WalletChildController *controll
     box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("add_sub_wallet")), 16, 16, 600, this));
     box->addSpacing(6);
     box->addWidget(walletLabel(wt(QStringLiteral("wallet_name_label")), 14, 500, QColor(0x222222), this));
-    m_name = sheetField(wt(QStringLiteral("enter_wallet_name")), this);
+    m_name = manageTextField(wt(QStringLiteral("enter_wallet_name")), 44, this);
     m_name->setObjectName(QStringLiteral("add-one-child-name"));
     m_name->setText(m_suggestion.name);
     box->addWidget(m_name);
@@ -357,7 +341,7 @@ AddOneChildWalletDialog::AddOneChildWalletDialog(WalletChildController *controll
     pr->setContentsMargins(12, 0, 0, 0);
     pr->setSpacing(0);
     pr->addWidget(walletLabel(m_suggestion.path + u'/', 15, 400, QColor(0x666666), pathRow, false));
-    m_index = sheetField(QString(), pathRow);
+    m_index = manageTextField(QString(), 44, pathRow);
     m_index->setObjectName(QStringLiteral("add-one-child-index"));
     m_index->setTextMargins(0, 0, 12, 0);
     m_index->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_index));
@@ -546,7 +530,7 @@ AddBatchWalletDialog::AddBatchWalletDialog(QWidget *parent) : QWidget(parent)
     box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("add_batch_wallet")), 16, 16, 600, this));
     box->addSpacing(6);
     box->addWidget(walletLabel(wt(QStringLiteral("wallet_count")), 14, 500, QColor(0x222222), this));
-    m_field = sheetField(wt(QStringLiteral("enter_wallet_count_max_20")), this);
+    m_field = manageTextField(wt(QStringLiteral("enter_wallet_count_max_20")), 44, this);
     m_field->setObjectName(QStringLiteral("add-batch-count"));
     m_field->setInputMethodHints(Qt::ImhDigitsOnly);
     box->addWidget(m_field);
