@@ -222,7 +222,12 @@ FakeHttpResponder::Reply FakeEvmNode::handle(const Request &request)
     const std::optional<Json> body = request.json();
     if (!body || !body->is_object())
         return json(400, Json{{"error", "bad request"}});
-    return json(200, dispatch(request.path, *body));
+    Reply reply = json(200, dispatch(request.path, *body));
+    if (loseSendAnswers > 0 && body->value("method", std::string()) == "eth_sendRawTransaction") {
+        --loseSendAnswers;
+        reply.drop = true;
+    }
+    return reply;
 }
 
 Json FakeEvmNode::dispatch(const QString &path, const Json &request)
@@ -271,6 +276,19 @@ Json FakeEvmNode::result(const QString &method, const Json &params, std::optiona
     }
     if (method == u"eth_feeHistory")
         return feeHistory;
+    if (method == u"eth_maxPriorityFeePerGas") {
+        if (priorityFee.isEmpty())
+            return rpcError(-32601, QStringLiteral("the method eth_maxPriorityFeePerGas does not exist"));
+        return quantity(priorityFee);
+    }
+    if (method == u"eth_getTransactionByHash") {
+        const QString hash = param(0).toLower();
+        for (const SentTransaction &s : m_sent) {
+            if (s.accepted && s.hash.toLower() == hash)
+                return Json{{"hash", s.hash.toStdString()}, {"nonce", quantity(s.nonce)}, {"blockNumber", Json()}};
+        }
+        return Json();
+    }
     if (method == u"eth_estimateGas") {
         if (estimateError)
             return rpcError(-32000, *estimateError);
@@ -299,8 +317,10 @@ Json FakeEvmNode::result(const QString &method, const Json &params, std::optiona
             m_sent.append(*tx);
             return rpcError(-32000, m_sendErrors.takeFirst());
         }
-        tx->accepted = true;
+        tx->accepted = !sendAnswerHash; // a node answering another hash keeps nothing
         m_sent.append(*tx);
+        if (sendAnswerHash)
+            return sendAnswerHash->toStdString();
         pendingNonce = QString::fromStdString(cpp_int(fromDecimal(tx->nonce) + 1).str());
         return tx->hash.toStdString();
     }

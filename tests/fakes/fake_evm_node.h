@@ -52,8 +52,9 @@ public:
 
     // Chain state (decimal texts).
     QString chainId = QStringLiteral("31337");
-    QString gasPrice = QStringLiteral("1000000000");
+    QString gasPrice = QStringLiteral("11000000000"); // the base fee and a 1 gwei tip
     bool gasPriceFails = false;
+    QString priorityFee = QStringLiteral("1000000000"); // eth_maxPriorityFeePerGas; empty: the method fails
     Json feeHistory; // the eth_feeHistory result; default: 20 blocks with a base fee
     QString gasEstimate = QStringLiteral("21000");
     std::optional<QString> estimateError; // eth_estimateGas fails with this message
@@ -67,6 +68,11 @@ public:
     QString receiptStatus = QStringLiteral("0x1");
     // Receipts by lower-case hash, answered as they stand (before sent transactions).
     QHash<QString, Json> receipts;
+    // eth_sendRawTransaction answers with this hash and keeps nothing (a lying node).
+    std::optional<QString> sendAnswerHash;
+    // The next sends (over HTTP) are taken, but their answers are lost (the
+    // connection closes without one).
+    int loseSendAnswers = 0;
 
     // Every request to `path` gets a JSON-RPC error (HTTP 200).
     void setRpcError(const QString &path, int code, const QString &message);

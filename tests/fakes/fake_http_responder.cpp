@@ -195,6 +195,10 @@ void FakeHttpResponder::onReadyRead(QTcpSocket *socket)
 
 void FakeHttpResponder::answer(QTcpSocket *socket, const Reply &reply)
 {
+    if (reply.drop) {
+        socket->abort();
+        return;
+    }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonOf(reply.status) + "\r\n";
     out += "Content-Type: " + reply.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";

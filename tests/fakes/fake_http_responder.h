@@ -45,6 +45,7 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/json";
+        bool drop = false; // close the connection without answering (after the handler ran)
     };
     static Reply json(int status, const Json &body);
 

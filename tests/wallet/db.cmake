@@ -8,7 +8,7 @@ if(TARGET walletcli)
 endif()
 if(TARGET walletcli)
   # walletcli send / fee against a local anvil node (skipped when scripts/setup has not installed it).
-  qv_add_test(tst_walletcli_send SOURCES tst_walletcli_send.cpp LIBS qv_wallet KEYRING)
+  qv_add_test(tst_walletcli_send SOURCES tst_walletcli_send.cpp LIBS qv_wallet qv_fakes KEYRING)
   target_compile_definitions(tst_walletcli_send PRIVATE QV_WALLETCLI_PATH="$<TARGET_FILE:walletcli>"
     QV_ANVIL_PATH="${PROJECT_SOURCE_DIR}/third_party/anvil/anvil")
   add_dependencies(tst_walletcli_send walletcli)

@@ -2,6 +2,7 @@
 // ERC-20 reads, and the node helpers, against the fake node.
 
 #include "app/wallet/services/blockchain/erc20_provider.h"
+#include "app/wallet/services/blockchain/eth_client.h"
 #include "app/wallet/services/blockchain/evm_service.h"
 #include "app/wallet/services/blockchain/node_utils.h"
 #include "app/wallet/services/l10n/app_localizations.h"
@@ -162,6 +163,9 @@ private slots:
         QTest::newRow("short reward rows skipped")
             << QList<double>{0.5, 0.5} << QList<QList<BigInt>>{{1000, 1000}, {10, 20, 30}} << qint64(0)
             << QList<qint64>{10, 20, 30};
+        QTest::newRow("medians: one block of outsized tips does not carry them")
+            << QList<double>{0.5, 0.5, 0.5} << QList<QList<BigInt>>{{10, 20, 30}, {1000000, 1000000, 1000000}, {12, 22, 32}}
+            << qint64(0) << QList<qint64>{12, 22, 32};
         QTest::newRow("lengths differ: the shorter counts")
             << QList<double>{0.5} << QList<QList<BigInt>>{{10, 20, 30}, {1000, 1000, 1000}} << qint64(0)
             << QList<qint64>{10, 20, 30};
@@ -363,6 +367,103 @@ private slots:
             QVERIFY(!send(s, legacyTier(big("1000000000"))));
             QCOMPARE(m_toaster.messages, QStringList{QStringLiteral("Failed to send transaction")});
         }
+    }
+
+    // Only the signed transaction's own hash is believed; a lost answer is
+    // settled by looking that hash up, never by a second payment.
+    void answersAboutTheSignedHash()
+    {
+        // A node naming another hash for a transaction it does not have: refused.
+        {
+            m_node->sendAnswerHash = QStringLiteral("0x") + QString(64, u'a');
+            EvmService s = service();
+            QVERIFY(!send(s, legacyTier(big("1000000000"))));
+            QCOMPARE(m_toaster.messages, QStringList{QStringLiteral("Failed to send transaction")});
+            m_node->sendAnswerHash.reset();
+        }
+        // "already known" (a node that has it from an earlier try): accepted
+        // under the signed hash.
+        {
+            m_node->scriptSendErrors({QStringLiteral("already known")});
+            EvmService s = service();
+            const auto outcome = send(s, legacyTier(big("1000000000")), false);
+            QVERIFY(outcome);
+            QCOMPARE(outcome->hash, m_node->sent().last().hash.toLower());
+            QCOMPARE(outcome->state, SubmitState::sent);
+        }
+        // The answer is lost, the node has the transaction: one send, confirmed.
+        {
+            const qsizetype before = m_node->sent().size();
+            m_node->loseSendAnswers = 1;
+            EvmService s = service();
+            const auto outcome = send(s, legacyTier(big("1000000000")));
+            QVERIFY(outcome);
+            QCOMPARE(outcome->state, SubmitState::confirmed);
+            QCOMPARE(m_node->sent().size(), before + 1);
+            QCOMPARE(outcome->hash, m_node->sent().last().hash.toLower());
+        }
+        // The answer and the look-up are lost: pending, never failed.
+        {
+            const qsizetype before = m_node->sent().size();
+            m_node->scriptFaults(QStringLiteral("/"), {FakeHttpResponder::Fault::delay(0), // nonce
+                                                       FakeHttpResponder::Fault::drop(),   // send
+                                                       FakeHttpResponder::Fault::drop()}); // look-up
+            EvmService s = service();
+            const auto outcome = send(s, legacyTier(big("1000000000")), false);
+            QVERIFY(outcome);
+            QCOMPARE(outcome->state, SubmitState::pending);
+            QCOMPARE(m_node->sent().size(), before);
+        }
+        // Nonce too low and the node does not know the hash: another
+        // transaction took the nonce, a plain failure.
+        {
+            m_node->scriptSendErrors({QStringLiteral("nonce too low")});
+            EvmService s = service();
+            QVERIFY(!send(s, legacyTier(big("1000000000"))));
+        }
+        // A receipt that names another transaction is not the one asked for.
+        {
+            m_node->receipts.insert(QStringLiteral("0x") + QString(64, u'b'),
+                                    Json{{"transactionHash", "0x" + std::string(64, 'c')}, {"blockNumber", "0x1"},
+                                         {"status", "0x1"}});
+            EthClient client = EthClient::fromUrl(m_node->url());
+            QVERIFY(!await(client.getBlockInfoByHash(QStringLiteral("0x") + QString(64, u'b'))));
+        }
+    }
+
+    void feeLimit()
+    {
+        SubmitHooks h = hooks();
+        EvmService s = service();
+        // 1 gwei × 37,800 gas is above a limit of 30,000 gwei: nothing signed.
+        h.maxFeeWei = big("30000000000000");
+        QVERIFY(!await(s.submitAndWatchTransaction(QString::fromLatin1(kFrom), legacyTier(big("1000000000")),
+                                                   QString::fromLatin1(kTo), std::nullopt, BigInt(1), true, h)));
+        QVERIFY(m_node->sent().isEmpty());
+        // Within the limit, but its raise on "underpriced" would not be.
+        h.maxFeeWei = big("40000000000000");
+        m_node->scriptSendErrors({QStringLiteral("transaction underpriced")});
+        QVERIFY(!await(s.submitAndWatchTransaction(QString::fromLatin1(kFrom), legacyTier(big("1000000000")),
+                                                   QString::fromLatin1(kTo), std::nullopt, BigInt(1), true, h)));
+        QCOMPARE(m_node->sent().size(), 1);
+    }
+
+    void inflatedFeeHistoryIsBounded()
+    {
+        Json history = m_node->feeHistory;
+        for (Json &b : history["baseFeePerGas"])
+            b = "0x21e19e0c9bab2400000"; // 10,000 ETH per gas
+        for (Json &row : history["reward"])
+            row = Json::array({"0x21e19e0c9bab2400000", "0x21e19e0c9bab2400000", "0x21e19e0c9bab2400000"});
+        m_node->feeHistory = history;
+        EvmService s = service();
+        const auto fee = await(s.getNetworkFee(QString::fromLatin1(kFrom), QString::fromLatin1(kTo), std::nullopt,
+                                               std::nullopt, std::nullopt, BigInt(1)));
+        QVERIFY(fee);
+        // Base fee at most 2 × the gas price (11 gwei), tips at most 3 × the node's tip.
+        QCOMPARE(*fee->fast.gas.baseFeePerGas, big("22000000000"));
+        QCOMPARE(*fee->fast.gas.maxPriorityFeePerGas, big("3000000000"));
+        QCOMPARE(*fee->slow.gas.maxPriorityFeePerGas, big("3000000000"));
     }
 
     void pageTransactionDoesNotWait()

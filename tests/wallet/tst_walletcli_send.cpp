@@ -1,7 +1,10 @@
 // walletcli send / fee end to end: a wallet folder whose current account is a
 // funded development key on a local anvil node, the key in the vault behind a
-// wallet password, and a real transfer that gets mined. Runs inside
-// with_test_keyring.sh; skipped when anvil is not installed.
+// wallet password, and real transfers that get mined. The network's first node
+// is a proxy in front of anvil that misbehaves on request (a lost answer, a
+// made-up hash and receipt, an inflated fee history, "underpriced"); anvil
+// itself is the second node. Runs inside with_test_keyring.sh; skipped when
+// anvil is not installed.
 
 #include "app/wallet/services/blockchain/eth_client.h"
 #include "app/wallet/storage/db/app_database.h"
@@ -12,12 +15,15 @@
 #include "app/wallet/storage/kv/wallet_folders.h"
 #include "app/wallet/storage/vault/secure_storage_impl.h"
 #include "platform/secure_storage.h"
+#include "tests/fakes/misbehaving_node_proxy.h"
 #include "walletcli_run.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonArray>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -40,9 +46,20 @@ T await(QCoro::Task<T> &&task)
 
 using Run = qv::test::WalletCliRun;
 
+// Runs the tool while this process's event loop keeps serving the proxy.
 Run walletcli(const QStringList &args, const QByteArray &input = {})
 {
-    return qv::test::runWalletCli(args, input, 120000);
+    QProcess process;
+    QSignalSpy finished(&process, &QProcess::finished);
+    process.start(QStringLiteral(QV_WALLETCLI_PATH), args);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    if (!finished.wait(120000))
+        process.kill();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+            process.readAllStandardError()};
 }
 
 quint16 freePort()
@@ -60,6 +77,7 @@ class TestWalletCliSend : public QObject
 private:
     QProcess m_anvil;
     QString m_rpc;
+    std::unique_ptr<MisbehavingNodeProxy> m_proxy;
     QTemporaryDir m_dir;
     QString m_folder;
 
@@ -70,7 +88,9 @@ private:
     }
 
     // A wallet folder as the wallet leaves it: database with the node's network
-    // and the account, vault with the app password and the key.
+    // and the account, vault with the app password and the key (its
+    // secret-store entries under the plain keys, as a wallet from before the
+    // per-folder scoping left them).
     QCoro::Task<Status> prepareFolder()
     {
         const WalletFolders folders(m_folder, m_folder);
@@ -87,7 +107,8 @@ private:
             co_return fail(db.error());
 
         NetworkData network;
-        network.rpcUrl = m_rpc;
+        network.rpcUrl = m_proxy->origin();
+        network.serverRpcs = QStringLiteral("[{\"uri\":\"%1\",\"name\":\"anvil\"}]").arg(m_rpc);
         network.chainid = QStringLiteral("31337");
         network.chainType = QStringLiteral("evm");
         network.name = QStringLiteral("Anvil");
@@ -148,6 +169,8 @@ private slots:
                 QTest::qWait(100);
         }
         QCOMPARE(chainId, std::optional<BigInt>(31337));
+        m_proxy = std::make_unique<MisbehavingNodeProxy>(m_rpc);
+        QVERIFY(m_proxy->listen());
         QVERIFY(m_dir.isValid());
         m_folder = m_dir.filePath(QStringLiteral("wallet"));
         QVERIFY(QDir().mkpath(m_folder));
@@ -173,15 +196,35 @@ private slots:
         QCOMPARE(standard.value(QStringLiteral("maxGasLimit")).toString(), QStringLiteral("37800"));
     }
 
+    QStringList sendArgs(const char *value, const QStringList &extra = {QStringLiteral("--yes")}) const
+    {
+        return QStringList{QStringLiteral("send"), m_folder, QStringLiteral("--to"), QString::fromLatin1(kTo),
+                           QStringLiteral("--value"), QString::fromLatin1(value)}
+               + extra;
+    }
+
+    std::optional<BigInt> nonceOf(const char *address)
+    {
+        EthClient client = EthClient::fromUrl(m_rpc);
+        Json params = Json::array({address, "latest"});
+        const Result<Json> n = await(client.rpc().call(QStringLiteral("eth_getTransactionCount"), params));
+        return n ? JsonRpc::quantity(n.value()) : std::nullopt;
+    }
+
+    QJsonObject historyOf(const QString &hash)
+    {
+        const Run run = walletcli({QStringLiteral("history"), m_folder, QStringLiteral("--hash"), hash});
+        return run.status == 0 ? run.json() : QJsonObject();
+    }
+
     void sendIsMined()
     {
         const std::optional<BigInt> before = balanceOf(kTo);
         const std::optional<BigInt> senderBefore = balanceOf(kFrom);
         QVERIFY(before && senderBefore);
-        const Run run = walletcli({QStringLiteral("send"), m_folder, QStringLiteral("--to"), QString::fromLatin1(kTo),
-                                   QStringLiteral("--value"), QStringLiteral("1.5")},
-                                  QByteArray(kPassword) + '\n');
+        const Run run = walletcli(sendArgs("1.5"), QByteArray(kPassword) + '\n');
         QVERIFY2(run.status == 0, run.err.constData());
+        QVERIFY2(run.err.contains("network fee up to"), run.err.constData());
         const QJsonObject out = run.json();
         QCOMPARE(out.value(QStringLiteral("status")).toString(), QStringLiteral("confirmed"));
         QCOMPARE(out.value(QStringLiteral("value")).toString(), QStringLiteral("1500000000000000000"));
@@ -190,21 +233,125 @@ private slots:
         const BigInt spent = *senderBefore - *balanceOf(kFrom);
         QVERIFY(spent > BigInt("1500000000000000000")); // the value and the fee
         QVERIFY(spent < BigInt("1501000000000000000"));
+        // Recorded, and settled from its receipt.
+        const QJsonObject row = historyOf(out.value(QStringLiteral("hash")).toString());
+        QCOMPARE(row.value(QStringLiteral("status")).toString(), QStringLiteral("succeeded"));
+        QCOMPARE(row.value(QStringLiteral("amount")).toString(), QStringLiteral("1.5"));
+        QCOMPARE(row.value(QStringLiteral("type")).toString(), QStringLiteral("native"));
 
         // A second transfer right after the first uses the next nonce.
-        const Run again = walletcli({QStringLiteral("send"), m_folder, QStringLiteral("--to"), QString::fromLatin1(kTo),
-                                     QStringLiteral("--value"), QStringLiteral("0.25")},
-                                    QByteArray(kPassword) + '\n');
+        const Run again = walletcli(sendArgs("0.25"), QByteArray(kPassword) + '\n');
         QVERIFY2(again.status == 0, again.err.constData());
         QCOMPARE(*balanceOf(kTo) - *before, BigInt("1750000000000000000"));
+    }
+
+    // Nothing is signed without --yes or within --max-fee.
+    void feeNeedsConsent()
+    {
+        const std::optional<BigInt> before = balanceOf(kTo);
+        const int sends = m_proxy->sendsSeen();
+        const Run asked = walletcli(sendArgs("1", {}), QByteArray(kPassword) + '\n');
+        QCOMPARE(asked.status, 3);
+        QVERIFY2(asked.err.contains("network fee up to") && asked.err.contains("--yes"), asked.err.constData());
+        const Run tooLow = walletcli(sendArgs("1", {QStringLiteral("--max-fee"), QStringLiteral("0.0000000001")}),
+                                     QByteArray(kPassword) + '\n');
+        QCOMPARE(tooLow.status, 3);
+        QCOMPARE(m_proxy->sendsSeen(), sends);
+        QCOMPARE(balanceOf(kTo), before);
+        const Run within = walletcli(sendArgs("1", {QStringLiteral("--max-fee"), QStringLiteral("0.01")}),
+                                     QByteArray(kPassword) + '\n');
+        QVERIFY2(within.status == 0, within.err.constData());
+        QCOMPARE(*balanceOf(kTo) - *before, BigInt("1000000000000000000"));
+    }
+
+    // The node answers the send, but the answer is lost on the way back: the
+    // transfer is found by its own hash on the second node and reported, and
+    // it is paid once.
+    void lostAnswerIsPaidOnce()
+    {
+        const std::optional<BigInt> before = balanceOf(kTo);
+        const std::optional<BigInt> nonce = nonceOf(kFrom);
+        m_proxy->scriptSends({MisbehavingNodeProxy::SendFault::loseAnswer});
+        const Run run = walletcli(sendArgs("2"), QByteArray(kPassword) + '\n');
+        QVERIFY2(run.status == 0, run.err.constData());
+        const QString status = run.json().value(QStringLiteral("status")).toString();
+        QVERIFY2(status == u"confirmed" || status == u"pending", run.out.constData());
+        QCOMPARE(*balanceOf(kTo) - *before, BigInt("2000000000000000000"));
+        QCOMPARE(*nonceOf(kFrom), *nonce + 1);
+        QCOMPARE(historyOf(run.json().value(QStringLiteral("hash")).toString()).value(QStringLiteral("status")).toString(),
+                 QStringLiteral("succeeded"));
+    }
+
+    // A node that answers a made-up hash (and has a made-up receipt for it)
+    // for a transaction it never passed on: not confirmed, nothing paid.
+    void madeUpHashIsNotBelieved()
+    {
+        const std::optional<BigInt> before = balanceOf(kTo);
+        const std::optional<BigInt> nonce = nonceOf(kFrom);
+        m_proxy->scriptSends({MisbehavingNodeProxy::SendFault::fakeHash});
+        const Run run = walletcli(sendArgs("3"), QByteArray(kPassword) + '\n');
+        QCOMPARE(run.status, 1);
+        QVERIFY(!run.out.contains("confirmed"));
+        QCOMPARE(balanceOf(kTo), before);
+        QCOMPARE(nonceOf(kFrom), nonce);
+    }
+
+    // An inflated fee history is held to what the node asks: the tiers stay
+    // near the node's gas price, and a send within a small --max-fee goes through.
+    void inflatedFeeHistoryIsBounded()
+    {
+        m_proxy->inflateFeeHistory = true;
+        const Run fee = walletcli({QStringLiteral("fee"), m_folder});
+        const Run sent = walletcli(sendArgs("0.001", {QStringLiteral("--max-fee"), QStringLiteral("0.001")}),
+                                   QByteArray(kPassword) + '\n');
+        m_proxy->inflateFeeHistory = false;
+        QVERIFY2(fee.status == 0, fee.err.constData());
+        EthClient client = EthClient::fromUrl(m_rpc);
+        const Result<Json> price = await(client.rpc().call(QStringLiteral("eth_gasPrice"), Json::array()));
+        QVERIFY(price);
+        const BigInt gasPrice = *JsonRpc::quantity(price.value());
+        for (const char *tier : {"slow", "standard", "fast"}) {
+            const QJsonObject t = fee.json().value(QLatin1String(tier)).toObject();
+            const BigInt maxFeePerGas(t.value(QStringLiteral("maxFeePerGas")).toString().toStdString());
+            // (base fee ≤ 2 × gas price + tip ≤ 3 × gas price) × 1.8
+            QVERIFY2(maxFeePerGas <= gasPrice * 9, qPrintable(t.value(QStringLiteral("maxFeePerGas")).toString()));
+        }
+        QVERIFY2(sent.status == 0, sent.err.constData());
+    }
+
+    // "underpriced" raises the fee, but never beyond --max-fee.
+    void underpricedStaysWithinTheLimit()
+    {
+        const std::optional<BigInt> before = balanceOf(kTo);
+        const Run fee = walletcli({QStringLiteral("fee"), m_folder});
+        QVERIFY2(fee.status == 0, fee.err.constData());
+        const QString exact = fee.json().value(QStringLiteral("standard")).toObject().value(QStringLiteral("maxFee")).toString();
+        m_proxy->scriptSends({MisbehavingNodeProxy::SendFault::underpriced});
+        const Run capped = walletcli(sendArgs("1", {QStringLiteral("--max-fee"), exact}), QByteArray(kPassword) + '\n');
+        QCOMPARE(capped.status, 1);
+        QCOMPARE(balanceOf(kTo), before);
+        m_proxy->scriptSends({MisbehavingNodeProxy::SendFault::underpriced});
+        const Run raised = walletcli(sendArgs("1"), QByteArray(kPassword) + '\n');
+        QVERIFY2(raised.status == 0, raised.err.constData());
+        QCOMPARE(*balanceOf(kTo) - *before, BigInt("1000000000000000000"));
+    }
+
+    // node-set checks the node's chain id before it stores it.
+    void nodeSet()
+    {
+        const Run wrong = walletcli({QStringLiteral("node-set"), m_folder, QStringLiteral("--chain"),
+                                     QStringLiteral("1"), QStringLiteral("--rpc"), m_rpc});
+        QCOMPARE(wrong.status, 1);
+        const Run set = walletcli({QStringLiteral("node-set"), m_folder, QStringLiteral("--chain"),
+                                   QStringLiteral("31337"), QStringLiteral("--rpc"), m_proxy->origin()});
+        QVERIFY2(set.status == 0, set.err.constData());
+        QCOMPARE(set.json().value(QStringLiteral("rpc_url")).toString(), m_proxy->origin());
     }
 
     void wrongPasswordSendsNothing()
     {
         const std::optional<BigInt> before = balanceOf(kTo);
-        const Run run = walletcli({QStringLiteral("send"), m_folder, QStringLiteral("--to"), QString::fromLatin1(kTo),
-                                   QStringLiteral("--value"), QStringLiteral("1")},
-                                  QByteArray("not-the-password\n"));
+        const Run run = walletcli(sendArgs("1"), QByteArray("not-the-password\n"));
         QCOMPARE(run.status, 1);
         QVERIFY2(run.err.contains("取消交易"), run.err.constData());
         QCOMPARE(balanceOf(kTo), before);
@@ -216,11 +363,7 @@ private slots:
                             QStringLiteral("--value"), QStringLiteral("1")})
                      .status,
                  2);
-        QCOMPARE(walletcli({QStringLiteral("send"), m_folder, QStringLiteral("--to"), QString::fromLatin1(kTo),
-                            QStringLiteral("--value"), QStringLiteral("1e3")},
-                           QByteArray(kPassword) + '\n')
-                     .status,
-                 2);
+        QCOMPARE(walletcli(sendArgs("1e3"), QByteArray(kPassword) + '\n').status, 2);
         QCOMPARE(walletcli({QStringLiteral("fee"), m_dir.filePath(QStringLiteral("none"))}).status, 1);
     }
 };

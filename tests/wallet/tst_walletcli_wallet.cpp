@@ -5,6 +5,8 @@
 #include "fakes/fake_chain_data.h"
 #include "walletcli_run.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,11 +23,14 @@ class TestWalletCliWallet : public QObject
 private:
     FakeChainData m_service;
 
-    // Runs the tool while this process's event loop keeps serving the fake.
-    Run walletcli(const QStringList &args, const QByteArray &input = {})
+    // Runs the tool while this process's event loop keeps serving the fake
+    // (`service`: the secret-store service name, empty for the configured one).
+    Run walletcli(const QStringList &args, const QByteArray &input = {}, const QString &service = {})
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!service.isEmpty())
+            env.insert(QStringLiteral("QV_SECURE_SERVICE"), service);
         env.insert(QStringLiteral("QV_WALLET_CHAIN_DATA_BASE"), m_service.origin());
         env.insert(QStringLiteral("QV_PARTNER_ACCESS_TOKEN"), m_service.accessToken);
         process.setProcessEnvironment(env);
@@ -92,8 +97,11 @@ private slots:
             keyAddress, Json{{"0x00000000000000000000000000000000000000aa",
                               {{"balance", "123"}, {"symbol", "USDT"},
                                {"tokenAddress", "0x00000000000000000000000000000000000000aa"}}}});
+        // The coin's node (an address under .example) cannot be reached: its
+        // row keeps the stored value, marked stale, and the status says so.
         const Run balances = walletcli({QStringLiteral("balance"), folder});
-        QVERIFY2(balances.status == 0, balances.err.constData());
+        QVERIFY2(balances.status == 1, balances.err.constData());
+        QVERIFY2(balances.err.contains("could not be refreshed"), balances.err.constData());
         const QJsonArray withBalances = balances.json().value(QStringLiteral("accounts")).toArray();
         QCOMPARE(withBalances.size(), 2);
         QString usdt;
@@ -101,11 +109,83 @@ private slots:
             if (a.toObject().value(QStringLiteral("address")).toString() != keyAddress)
                 continue;
             for (const QJsonValue &b : a.toObject().value(QStringLiteral("balances")).toArray()) {
-                if (b.toObject().value(QStringLiteral("symbol")).toString() == u"USDT")
-                    usdt = b.toObject().value(QStringLiteral("balance")).toString();
+                const QJsonObject row = b.toObject();
+                if (row.value(QStringLiteral("symbol")).toString() == u"USDT") {
+                    usdt = row.value(QStringLiteral("balance")).toString();
+                    QCOMPARE(row.value(QStringLiteral("source")).toString(), QStringLiteral("chain-data"));
+                } else {
+                    QVERIFY(row.value(QStringLiteral("stale")).toBool());
+                }
             }
         }
         QCOMPARE(usdt, QStringLiteral("123"));
+    }
+
+    // Two wallet folders with different passwords work side by side, each
+    // with a vault of its own.
+    void foldersAreIndependent()
+    {
+        QTemporaryDir dir;
+        const QString first = dir.filePath(QStringLiteral("first"));
+        const QString second = dir.filePath(QStringLiteral("second"));
+        const QStringList create{QStringLiteral("create"), QStringLiteral("--chain"), QStringLiteral("56"),
+                                 QStringLiteral("--password-stdin")};
+        const Run a = walletcli(create + QStringList{first}, "first password\n");
+        QVERIFY2(a.status == 0, a.err.constData());
+        const Run b = walletcli(create + QStringList{second}, "second password\n");
+        QVERIFY2(b.status == 0, b.err.constData());
+        QVERIFY(QFile::exists(second + QStringLiteral("/wallet_app_pwd.enc")));
+        QVERIFY(QFile::exists(first + QStringLiteral("/wallet_app_pwd.enc")));
+        // Each folder takes its own password only.
+        const char *key = "4646464646464646464646464646464646464646464646464646464646464646\n";
+        QCOMPARE(walletcli({QStringLiteral("import"), QStringLiteral("--chain"), QStringLiteral("56"),
+                            QStringLiteral("--password-stdin"), second},
+                           QByteArray(key) + "first password\n")
+                     .status,
+                 1);
+        const Run imported = walletcli({QStringLiteral("import"), QStringLiteral("--chain"), QStringLiteral("56"),
+                                        QStringLiteral("--password-stdin"), second},
+                                       QByteArray(key) + "second password\n");
+        QVERIFY2(imported.status == 0, imported.err.constData());
+        const Run listedFirst = walletcli({QStringLiteral("list"), first});
+        QVERIFY2(listedFirst.status == 0, listedFirst.err.constData());
+        QCOMPARE(listedFirst.json().value(QStringLiteral("accounts")).toArray().size(), 1);
+        QCOMPARE(walletcli({QStringLiteral("list"), second}).json().value(QStringLiteral("accounts")).toArray().size(),
+                 2);
+    }
+
+    // Under a secret store without the database key, the read-only commands
+    // fail and change nothing: no new key, nothing moved aside.
+    void readOnlyCommandsNeverRecover()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("wallet"));
+        const Run created = walletcli({QStringLiteral("create"), QStringLiteral("--chain"), QStringLiteral("56"),
+                                       QStringLiteral("--password-stdin"), folder},
+                                      "secret password\n");
+        QVERIFY2(created.status == 0, created.err.constData());
+        const QStringList before = QDir(folder).entryList(QDir::Files);
+        const QString elsewhere = QStringLiteral("qv-walletcli-other-store");
+        for (const QString &command : {QStringLiteral("list"), QStringLiteral("balance"), QStringLiteral("db-dump"),
+                                       QStringLiteral("history"), QStringLiteral("fee")}) {
+            const Run run = walletcli({command, folder}, {}, elsewhere);
+            QVERIFY2(run.status != 0, qPrintable(command));
+            QVERIFY2(run.err.contains("not in the secret store"), qPrintable(command + u": " + QString::fromUtf8(run.err)));
+            QCOMPARE(QDir(folder).entryList(QDir::Files), before);
+        }
+        // A write path that has to start over says so and fails.
+        const Run recreated = walletcli({QStringLiteral("db-init"), folder}, {}, elsewhere);
+        QCOMPARE(recreated.status, 1);
+        QVERIFY2(recreated.err.contains("moved aside"), recreated.err.constData());
+        // The database it could not open is kept beside the new one.
+        QVERIFY(QDir(folder).entryList({QStringLiteral("*.unreadable-*")}, QDir::Files).size() >= 1);
+    }
+
+    void help()
+    {
+        const Run run = walletcli({QStringLiteral("--help")});
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.out.contains("usage: walletcli"));
     }
 
     void usage()

@@ -1,5 +1,7 @@
 #include "tools/walletcli/db_commands.h"
 
+#include "tools/walletcli/open_report.h"
+
 #include "app/core/json/json.h"
 #include "app/wallet/storage/db/wallet_db_open.h"
 #include "app/wallet/storage/kv/storage_impl.h"
@@ -46,10 +48,15 @@ int runDbCommand(int argc, char **argv, const QString &command, const QString &d
 
     SecureStorage storage;
     SecureStorageSecrets secrets(storage);
-    SecureStorageImpl vault(folder, secrets);
-    auto db = QCoro::waitFor(WalletDbOpener::initDB(path, true, &vault));
+    SecureStorageImpl vault(folder, secrets, kv->readDbUuid());
+    // db-dump only reads: it never makes a key or moves the database aside.
+    const bool allowRecovery = command == QLatin1String("db-init");
+    WalletDbOpenNotes notes;
+    auto db = QCoro::waitFor(WalletDbOpener::initDB(path, allowRecovery, &vault, &notes));
     if (!db)
         return failWith(db.error());
+    if (Status recovered = reportRecovery(notes); !recovered)
+        return failWith(recovered.error());
 
     Json out = Json::object();
     out["path"] = path.toStdString();

@@ -1,12 +1,18 @@
 #include "tools/walletcli/evm_commands.h"
 
+#include "tools/walletcli/open_report.h"
+
 #include "app/core/json/json.h"
 #include "app/wallet/services/blockchain/erc20_provider.h"
 #include "app/wallet/services/blockchain/evm_service.h"
+#include "app/wallet/services/blockchain/eth_client.h"
+#include "app/wallet/services/blockchain/node_utils.h"
 #include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/config/connectivity.h"
+#include "app/wallet/services/data/chain_data_service.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/dialogs/wallet_dialogs.h"
+#include "app/wallet/services/history/pending_transfers.h"
 #include "app/wallet/services/network/halvento_wallet_auth.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "app/wallet/services/l10n/app_localizations.h"
@@ -22,9 +28,11 @@
 #include "platform/secure_storage.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 #include <cstdio>
 #include <iostream>
@@ -114,7 +122,27 @@ struct Options
     std::optional<QString> to;
     std::optional<QString> value;
     std::optional<QString> token;
+    std::optional<QString> maxFee; // coin units
+    bool yes = false;
+    // history, network-add, node-set
+    std::optional<QString> hash;
+    std::optional<QString> chain;
+    std::optional<QString> rpc;
+    std::optional<QString> name;
+    std::optional<QString> symbol;
+    std::optional<QString> browser;
+    bool switchTo = false;
 };
+
+// The fee a tier lets the transaction cost at most, and at most after the
+// service's three raises on "underpriced" (× 1.125 each).
+BigInt raisedMaxFeeWei(const GasOption &gas)
+{
+    BigInt fee = gas.maxFeeWei();
+    for (int i = 1; i < EvmService::kMaxSendAttempts; ++i)
+        fee = bigIntStrMul(fee, QStringLiteral("1.125")).value_or(fee);
+    return fee;
+}
 
 Json gasJson(const NetworkFeeOption &option)
 {
@@ -176,10 +204,14 @@ QCoro::Task<Result<bool>> open(Session &s, QString folder)
     dataDeps.dialogs = &s.dialogs;
     const bool allowRecovery = false;
     const bool enableBoxes = false;
+    WalletDbOpenNotes notes;
+    dataDeps.openNotes = &notes;
     Result<std::unique_ptr<DataService>> data = co_await DataService::init(allowRecovery, enableBoxes, dataDeps);
     if (!data)
         co_return fail(data.error());
     s.data = std::move(data).value();
+    if (Status recovered = reportRecovery(notes); !recovered)
+        co_return fail(recovered.error());
     co_await s.data->accountReady();
     const std::optional<AccountAddressData> account = s.data->currentAccount();
     const std::optional<NetworkData> network = s.data->currentNetwork();
@@ -267,6 +299,31 @@ QCoro::Task<int> sendCommand(Options o)
     if (!fee)
         co_return failWith(QStringLiteral("the fee could not be estimated (see the log; is the account funded?)"));
 
+    // The fee it will pay, and the user's consent to it: --yes, or a
+    // --max-fee that covers it (raises on "underpriced" stay within that).
+    const GasOption &gas = fee->standard.gas;
+    const QString symbol = s.network.symbol.isEmpty() ? QStringLiteral("coin") : s.network.symbol;
+    const BigInt feeWei = gas.maxFeeWei();
+    const BigInt raisedWei = raisedMaxFeeWei(gas);
+    std::fprintf(stderr, "walletcli: network fee up to %s %s (gas limit %s), up to %s %s if the node asks for more\n",
+                 bigIntToDecimal(feeWei, 18).toUtf8().constData(), symbol.toUtf8().constData(),
+                 toDecimalText(gas.maxGasLimit()).toUtf8().constData(),
+                 bigIntToDecimal(raisedWei, 18).toUtf8().constData(), symbol.toUtf8().constData());
+    std::optional<BigInt> limitWei;
+    if (o.maxFee) {
+        limitWei = decimalToBigInt(*o.maxFee, 18);
+        if (!limitWei || *limitWei < 0)
+            co_return failWith(QStringLiteral("--max-fee must be a non-negative decimal amount of %1").arg(symbol), 2);
+        if (feeWei > *limitWei)
+            co_return failWith(QStringLiteral("the network fee of up to %1 %2 is above --max-fee %3; nothing was signed")
+                                   .arg(bigIntToDecimal(feeWei, 18), symbol, *o.maxFee),
+                               3);
+    } else if (o.yes) {
+        limitWei = raisedWei;
+    } else {
+        co_return failWith(QStringLiteral("nothing was signed: pass --yes to pay this fee, or --max-fee to cap it"), 3);
+    }
+
     StderrToaster toaster;
     DoToast toast(&toaster);
     auto l10n = AppLocalizations::load(QStringLiteral("en"));
@@ -280,16 +337,27 @@ QCoro::Task<int> sendCommand(Options o)
                                                       std::move(chainId), prompt, &toast);
     };
     hooks.trackEvent = [data](const QString &event, const Json &params) { data->trackEvent(event, params); };
+    hooks.maxFeeWei = limitWei;
     std::optional<SubmitOutcome> outcome;
     if (o.token) {
-        outcome = co_await service.erc20Transfer(from, fee->standard.gas, *o.to, *o.token, *amount, hooks);
+        outcome = co_await service.erc20Transfer(from, gas, *o.to, *o.token, *amount, hooks);
     } else {
         const bool wait = true;
-        outcome = co_await service.submitAndWatchTransaction(from, fee->standard.gas, *o.to, std::nullopt, *amount,
-                                                             wait, hooks);
+        outcome = co_await service.submitAndWatchTransaction(from, gas, *o.to, std::nullopt, *amount, wait, hooks);
     }
     if (!outcome)
         co_return 1;
+
+    // The history records it as pending at once; "history" settles it from
+    // its receipt later (a confirmed one right away).
+    const TransactionInfo record = pendingTransferRecord(outcome->hash, from, *o.to, *o.value, o.token.value_or(QString()),
+                                                         QDateTime::currentMSecsSinceEpoch());
+    const bool recorded = savePendingTransfer(s.data->database(), nullptr, s.account, record);
+    if (!recorded)
+        std::fputs("walletcli: the transfer was sent but could not be recorded in the history\n", stderr);
+    else if (outcome->state == SubmitState::confirmed)
+        co_await confirmPendingTransfers(s.data->database(), nullptr, s.account, s.network,
+                                         &s.data->customRpcManager(), rpcUrlResolver(*s.config));
     Json out = Json::object();
     out["hash"] = utf8(outcome->hash);
     out["status"] = outcome->state == SubmitState::confirmed ? "confirmed" : "pending";
@@ -299,7 +367,126 @@ QCoro::Task<int> sendCommand(Options o)
     if (o.token)
         out["token"] = utf8(*o.token);
     out["value"] = utf8(toDecimalText(*amount));
+    out["fee_limit"] = utf8(bigIntToDecimal(*limitWei, 18));
     std::cout << qv::json::dump(out) << std::endl;
+    co_return 0;
+}
+
+QString statusText(const OptInt &status)
+{
+    if (status == -1)
+        return QStringLiteral("pending");
+    if (status == -2)
+        return QStringLiteral("failed");
+    return status == 0 ? QStringLiteral("succeeded") : QStringLiteral("settled");
+}
+
+Json transactionJson(const Transaction &t)
+{
+    Json row = Json::object();
+    row["hash"] = utf8(t.hash);
+    row["from"] = utf8(t.fromAddress);
+    row["to"] = utf8(t.toAddress);
+    row["type"] = utf8(t.txType);
+    row["amount"] = utf8(t.amount);
+    row["symbol"] = utf8(t.symbol.value_or(QString()));
+    row["status"] = utf8(statusText(t.status));
+    row["block"] = utf8(t.blockNumber);
+    row["fee"] = utf8(t.transactionFee.value_or(QString()));
+    row["timestamp"] = t.timestamp;
+    return row;
+}
+
+// The current account's transfers, newest first, after its pending ones were
+// settled from their receipts; with --hash only that one.
+QCoro::Task<int> historyCommand(Options o)
+{
+    Session s;
+    s.folders = WalletFolders(o.dir, o.dir);
+    Result<bool> opened = co_await open(s, o.dir);
+    if (!opened)
+        co_return failWith(opened.error());
+    co_await confirmPendingTransfers(s.data->database(), nullptr, s.account, s.network, &s.data->customRpcManager(),
+                                     rpcUrlResolver(*s.config));
+    const Result<QList<Transaction>> rows = s.data->database().findTransactionByChainAddress(
+        s.account.chainType, s.account.chainid, s.account.address, std::nullopt, true, 200, 0);
+    if (!rows)
+        co_return failWith(rows.error());
+    Json list = Json::array();
+    for (const Transaction &t : rows.value()) {
+        if (o.hash && t.hash.compare(*o.hash, Qt::CaseInsensitive) != 0)
+            continue;
+        list.push_back(transactionJson(t));
+    }
+    if (o.hash) {
+        if (list.empty())
+            co_return failWith(QStringLiteral("no transfer %1 in the history of %2").arg(*o.hash, s.account.address));
+        std::cout << qv::json::dump(list.at(0)) << std::endl;
+        co_return 0;
+    }
+    std::cout << qv::json::dump(Json{{"address", utf8(s.account.address)}, {"chainid", utf8(s.network.chainid)},
+                                     {"transactions", list}})
+              << std::endl;
+    co_return 0;
+}
+
+// A network of the user's own, stored once its node has answered the chain id.
+QCoro::Task<int> networkAddCommand(Options o)
+{
+    const std::optional<BigInt> chainId = o.chain ? parseEip155ChainId(*o.chain) : std::nullopt;
+    if (!chainId || *chainId <= 0 || !o.rpc || o.rpc->isEmpty() || !o.name || !o.symbol)
+        co_return failWith(QStringLiteral("network-add needs --chain ID --rpc URL --name NAME --symbol SYMBOL"), 2);
+    Session s;
+    s.folders = WalletFolders(o.dir, o.dir);
+    Result<bool> opened = co_await open(s, o.dir);
+    if (!opened)
+        co_return failWith(opened.error());
+    ChainDataService chains(*s.config, s.auth, s.data->database(), nullptr);
+    chains.setAccountServices(s.data.get());
+    RpcInfo rpc;
+    rpc.uri = *o.rpc;
+    rpc.name = *o.name;
+    Result<bool> added = co_await chains.addEVMCustomNetwork(o.browser.value_or(QString()), *chainId, o.switchTo,
+                                                             *o.name, {rpc}, *o.symbol);
+    if (!added)
+        co_return failWith(added.error());
+    if (!added.value())
+        co_return failWith(QStringLiteral("the network was not added: the node at %1 must answer the chain id %2 "
+                                          "(within %3 ms), and a network the wallet got elsewhere is not replaced")
+                               .arg(*o.rpc, toDecimalText(*chainId))
+                               .arg(chains.chainIdTimeout.count()));
+    const std::optional<AccountAddressData> current = s.data->currentAccount();
+    std::cout << qv::json::dump(Json{{"chainid", utf8(toDecimalText(*chainId))}, {"rpc_url", utf8(*o.rpc)},
+                                     {"name", utf8(*o.name)}, {"symbol", utf8(*o.symbol)},
+                                     {"current_chainid", utf8(current ? current->chainid : QString())}})
+              << std::endl;
+    co_return 0;
+}
+
+// Points a network at another node, once that node has answered its chain id.
+QCoro::Task<int> nodeSetCommand(Options o)
+{
+    const std::optional<BigInt> chainId = o.chain ? parseEip155ChainId(*o.chain) : std::nullopt;
+    if (!chainId || !o.rpc || o.rpc->isEmpty())
+        co_return failWith(QStringLiteral("node-set needs --chain ID --rpc URL"), 2);
+    Session s;
+    s.folders = WalletFolders(o.dir, o.dir);
+    Result<bool> opened = co_await open(s, o.dir);
+    if (!opened)
+        co_return failWith(opened.error());
+    const QString id = toDecimalText(*chainId);
+    const auto network = s.data->database().oneNetWorkByChain(QStringLiteral("evm"), id);
+    if (!network || !network.value())
+        co_return failWith(QStringLiteral("no EVM network with chain id %1 in this wallet").arg(id));
+    ChainDataService chains(*s.config, s.auth, s.data->database(), nullptr);
+    EthClient client = EthClient::fromUrl(*o.rpc, rpcUrlResolver(*s.config));
+    const std::optional<BigInt> answered = co_await client.getChainid(chains.chainIdTimeout);
+    if (answered != chainId)
+        co_return failWith(QStringLiteral("the node at %1 answered the chain id %2, not %3; nothing was changed")
+                               .arg(*o.rpc, answered ? toDecimalText(*answered) : QStringLiteral("(none)"), id));
+    if (!co_await chains.updateNetworkRPC(id, QStringLiteral("evm"), *o.rpc))
+        co_return failWith(QStringLiteral("the node address could not be stored"));
+    std::cout << qv::json::dump(Json{{"chainid", utf8(id)}, {"rpc_url", utf8(*o.rpc)}}) << std::endl;
     co_return 0;
 }
 
@@ -309,25 +496,51 @@ int runEvmCommand(int argc, char **argv, const QString &command)
 {
     if (argc < 3)
         return failWith(QStringLiteral("%1 needs a wallet folder").arg(command), 2);
+    // The options each command takes; flags take no value.
+    static const QHash<QString, QStringList> kOptions{
+        {QStringLiteral("fee"), {}},
+        {QStringLiteral("send"),
+         {QStringLiteral("--to"), QStringLiteral("--value"), QStringLiteral("--token"), QStringLiteral("--max-fee"),
+          QStringLiteral("--yes")}},
+        {QStringLiteral("history"), {QStringLiteral("--hash")}},
+        {QStringLiteral("network-add"),
+         {QStringLiteral("--chain"), QStringLiteral("--rpc"), QStringLiteral("--name"), QStringLiteral("--symbol"),
+          QStringLiteral("--browser"), QStringLiteral("--switch")}},
+        {QStringLiteral("node-set"), {QStringLiteral("--chain"), QStringLiteral("--rpc")}},
+    };
+    const QStringList allowed = kOptions.value(command);
     Options o;
     o.dir = QString::fromLocal8Bit(argv[2]);
     for (int i = 3; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (command == u"fee" || (arg != u"--to" && arg != u"--value" && arg != u"--token"))
+        if (!allowed.contains(arg))
             return failWith(QStringLiteral("unexpected argument \"%1\"").arg(arg), 2);
+        if (arg == u"--yes" || arg == u"--switch") {
+            (arg == u"--yes" ? o.yes : o.switchTo) = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return failWith(QStringLiteral("%1 needs a value").arg(arg), 2);
         const QString value = QString::fromLocal8Bit(argv[++i]);
-        if (arg == u"--to")
-            o.to = value;
-        else if (arg == u"--value")
-            o.value = value;
-        else
-            o.token = value;
+        const QHash<QString, std::optional<QString> *> slots{
+            {QStringLiteral("--to"), &o.to},         {QStringLiteral("--value"), &o.value},
+            {QStringLiteral("--token"), &o.token},   {QStringLiteral("--max-fee"), &o.maxFee},
+            {QStringLiteral("--hash"), &o.hash},     {QStringLiteral("--chain"), &o.chain},
+            {QStringLiteral("--rpc"), &o.rpc},       {QStringLiteral("--name"), &o.name},
+            {QStringLiteral("--symbol"), &o.symbol}, {QStringLiteral("--browser"), &o.browser}};
+        *slots.value(arg) = value;
     }
     QCoreApplication app(argc, argv);
     if (o.dir.isEmpty() || !QDir(o.dir).exists())
         return failWith(QStringLiteral("no wallet folder \"%1\"").arg(o.dir));
     o.dir = QDir(o.dir).absolutePath();
-    return command == u"fee" ? QCoro::waitFor(feeCommand(o)) : QCoro::waitFor(sendCommand(o));
+    if (command == u"fee")
+        return QCoro::waitFor(feeCommand(o));
+    if (command == u"send")
+        return QCoro::waitFor(sendCommand(o));
+    if (command == u"history")
+        return QCoro::waitFor(historyCommand(o));
+    if (command == u"network-add")
+        return QCoro::waitFor(networkAddCommand(o));
+    return QCoro::waitFor(nodeSetCommand(o));
 }

@@ -11,7 +11,11 @@
 //   walletcli list DIR                                   the accounts of the wallet in DIR
 //   walletcli balance DIR                                their balances from the chain-data service
 //   walletcli fee DIR                                    fee tiers of the current account's network
-//   walletcli send DIR --to ADDR --value V [--token ADDR]  send coins or tokens (password on standard input)
+//   walletcli send DIR --to ADDR --value V [--token ADDR] [--yes | --max-fee F]
+//                                                        send coins or tokens (password on standard input)
+//   walletcli history DIR [--hash H]                     the transfers, pending ones settled from receipts
+//   walletcli network-add DIR --chain ID --rpc URL --name N --symbol S [--browser URL] [--switch]
+//   walletcli node-set DIR --chain ID --rpc URL          the node a network's requests go to first
 //
 // create and import ask for the wallet password on the terminal without echo,
 // or read it from standard input with --password-stdin (for import after the
@@ -68,9 +72,17 @@ const char *const kUsage =
     "       walletcli list DIR\n"
     "       walletcli balance DIR\n"
     "       walletcli fee DIR\n"
-    "       walletcli send DIR --to ADDR --value V [--token ADDR]\n"
+    "       walletcli send DIR --to ADDR --value V [--token ADDR] [--yes | --max-fee F]\n"
+    "       walletcli history DIR [--hash H]\n"
+    "       walletcli network-add DIR --chain ID --rpc URL --name NAME --symbol SYMBOL [--browser URL] [--switch]\n"
+    "       walletcli node-set DIR --chain ID --rpc URL\n"
+    "       walletcli --help\n"
     "The recovery phrase is read from standard input (one line); send reads the\n"
-    "wallet password from there.\n"
+    "wallet password from there. send prints the network fee it will pay and\n"
+    "signs only with --yes, or when the fee stays within --max-fee (coin units,\n"
+    "fee raises on \"underpriced\" included). network-add and node-set check that\n"
+    "the node answers the chain id first. list, balance, history and fee never\n"
+    "change the database: without its key in the secret store they fail.\n"
     "sign-tx fields: chainId, nonce, gasLimit, to, value, data and either gasPrice\n"
     "or maxFeePerGas and maxPriorityFeePerGas (numbers, decimal or 0x texts).\n";
 
@@ -145,6 +157,10 @@ int run(int argc, char **argv)
     if (argc < 2)
         return report({kUsageError, QStringLiteral("no command")});
     const std::string command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (command == "db-init" || command == "db-dump") {
         if (argc != 3)
             return report({kUsageError, QStringLiteral("%1 needs one folder").arg(QString::fromStdString(command))});
@@ -152,7 +168,8 @@ int run(int argc, char **argv)
     }
     if (command == "create" || command == "import" || command == "list" || command == "balance")
         return runWalletCommand(argc, argv);
-    if (command == "send" || command == "fee")
+    if (command == "send" || command == "fee" || command == "history" || command == "network-add"
+        || command == "node-set")
         return runEvmCommand(argc, argv, QString::fromStdString(command));
     std::optional<QString> text;
     std::optional<QString> json;

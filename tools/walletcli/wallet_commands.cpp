@@ -1,6 +1,9 @@
 #include "tools/walletcli/wallet_commands.h"
 
+#include "tools/walletcli/open_report.h"
+
 #include "app/core/json/json.h"
+#include "app/wallet/services/blockchain/eth_client.h"
 #include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/config/connectivity.h"
 #include "app/wallet/services/data/chain_data_service.h"
@@ -12,6 +15,7 @@
 #include "app/wallet/services/network/halvento_wallet_auth.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "app/wallet/storage/db/app_database.h"
+#include "app/wallet/storage/db/wallet_db_open.h"
 #include "app/wallet/storage/keys/bip39.h"
 #include "app/wallet/storage/keys/core_mnemonic.h"
 #include "app/wallet/storage/keys/core_private_key.h"
@@ -21,6 +25,7 @@
 #include "platform/secure_storage.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QCoroTask>
 #include <QDir>
 #include <QHash>
@@ -217,7 +222,9 @@ struct Core
                   []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
     }
 
-    Status start()
+    // `allowRecovery`: create and import may start a new database; the
+    // read-only commands only open the one that is there.
+    Status start(bool allowRecovery)
     {
         ConfigServiceDeps deps;
         deps.folders = &folders;
@@ -228,6 +235,12 @@ struct Core
         if (!started)
             return fail(started.error());
         config = std::move(started).value();
+        if (!allowRecovery) {
+            const QString path = WalletDbOpener::databasePath(folders.appSupportDir(), config->storage().readDbUuid());
+            if (!QFile::exists(path))
+                return fail(QStringLiteral("no wallet database in \"%1\" (create or import a wallet first)")
+                                .arg(folders.appSupportDir()));
+        }
         DataServiceDeps dataDeps;
         dataDeps.folders = &folders;
         dataDeps.config = config.get();
@@ -235,22 +248,18 @@ struct Core
         dataDeps.secrets = &vaultSecrets;
         dataDeps.auth = &auth;
         dataDeps.dialogs = &dialogs;
-        auto opened = QCoro::waitFor(DataService::init(true, false, dataDeps));
+        WalletDbOpenNotes notes;
+        dataDeps.openNotes = &notes;
+        auto opened = QCoro::waitFor(DataService::init(allowRecovery, false, dataDeps));
         if (!opened)
             return fail(opened.error());
         data = std::move(opened).value();
+        if (Status recovered = reportRecovery(notes); !recovered)
+            return recovered;
         chainData = std::make_unique<ChainDataService>(*config, auth, data->database(), &kit.eventBus());
         return {};
     }
 };
-
-QCoro::Task<void> settle(ChainDataService &chains, QString address, QString chainType, QString chainId)
-{
-    // The first asset download a new account starts; waited for so that the
-    // process does not end in the middle of it.
-    QCoro::Task<void> download = chains.fetchAssetsForNewAccount(address, chainType, chainId);
-    co_await download;
-}
 
 int create(Core &core, const Options &o)
 {
@@ -328,40 +337,108 @@ int list(Core &core)
     return 0;
 }
 
-int balance(Core &core)
+// The chain-data service's answer for the account's main tokens: token
+// address (lower case) -> balance; none when the service could not be asked or
+// did not answer.
+QCoro::Task<std::optional<QHash<QString, BalanceInfo>>> serviceBalances(Core &core, AccountAddressData a)
 {
     if (!core.auth.hasAccessToken())
-        return failWith(QStringLiteral("set %1 to the partner access token for the chain-data service")
-                            .arg(QLatin1String(kPartnerTokenEnv)));
-    Json out = Json::array();
+        co_return std::nullopt;
+    // The chain's token list first, so that every listed main token has a
+    // balance row for the answer to fill.
+    const std::optional<QList<ChainTokenData>> tokens = co_await core.chainData->getChainTokenList(a.chainid, a.chainType);
+    if (!tokens)
+        co_return std::nullopt;
     WalletManager manager(*core.data);
+    const auto mainTokens = core.data->database().findTokenByisMain(a.chainType, a.chainid);
+    QStringList addresses;
+    for (const TokenData &t : mainTokens ? mainTokens.value() : QList<TokenData>()) {
+        addresses.append(t.address);
+        const auto have = core.data->database().findBalanceByChainAddress(a.chainType, a.chainid, a.address);
+        bool present = false;
+        for (const AddressBalanceData &b : have ? have.value() : QList<AddressBalanceData>())
+            present = present || b.tokenAddress.compare(t.address, Qt::CaseInsensitive) == 0;
+        if (!present)
+            manager.newTokenAccountBalance(a, t);
+    }
+    if (addresses.isEmpty())
+        co_return std::nullopt;
+    WalletAccountService client(*core.config, core.auth);
+    const std::optional<BalanceResponse> answer = co_await client.getBalance(a.address, a.chainid, a.chainType, addresses);
+    if (!answer)
+        co_return std::nullopt;
+    QHash<QString, BalanceInfo> out;
+    QList<BalanceInfo> values;
+    for (const auto &entry : answer->entries) {
+        out.insert(entry.second.tokenAddress.toLower(), entry.second);
+        values.append(entry.second);
+    }
+    ServerDataManager(core.data->database(), nullptr).updateBalanceDatas(a.address, values, a.chainType, a.chainid);
+    co_return out;
+}
+
+// The coin balance (wei) from the network's nodes; none when no node answered.
+QCoro::Task<std::optional<BigInt>> nodeBalance(Core &core, AccountAddressData a)
+{
+    const auto network = core.data->database().oneNetWorkByChain(a.chainType, a.chainid);
+    if (!network || !network.value() || a.chainType != u"evm")
+        co_return std::nullopt;
+    EthClient client = EthClient::fromProvider(MultiRPCProvider::fromNetwork(
+        *network.value(), &core.data->customRpcManager(), rpcUrlResolver(*core.config)));
+    co_return co_await client.balance(a.address);
+}
+
+// Balances as fresh as they can be had: the coin from the nodes, the tokens
+// from the chain-data service. A row that could not be refreshed keeps its
+// stored value and is marked "stale"; the status is then 1 (the rows are
+// still printed).
+int balance(Core &core)
+{
+    Json out = Json::array();
+    int stale = 0;
     for (const AccountAddressData &a : allAccounts(core)) {
-        // The chain's token list first, so that every listed main token has a
-        // balance row for the answer to fill.
-        QCoro::Task<std::optional<QList<ChainTokenData>>> tokens = core.chainData->getChainTokenList(a.chainid, a.chainType);
-        QCoro::waitFor(std::move(tokens));
-        const auto mainTokens = core.data->database().findTokenByisMain(a.chainType, a.chainid);
-        for (const TokenData &t : mainTokens ? mainTokens.value() : QList<TokenData>()) {
+        const std::optional<QHash<QString, BalanceInfo>> fromService = QCoro::waitFor(serviceBalances(core, a));
+        const std::optional<BigInt> coin = QCoro::waitFor(nodeBalance(core, a));
+        if (coin) {
+            BalanceInfo native;
+            native.tokenAddress = QStringLiteral("native");
+            native.balance = toDecimalText(*coin);
             const auto have = core.data->database().findBalanceByChainAddress(a.chainType, a.chainid, a.address);
-            bool present = false;
-            for (const AddressBalanceData &b : have ? have.value() : QList<AddressBalanceData>())
-                present = present || b.tokenAddress.compare(t.address, Qt::CaseInsensitive) == 0;
-            if (!present)
-                manager.newTokenAccountBalance(a, t);
+            for (const AddressBalanceData &b : have ? have.value() : QList<AddressBalanceData>()) {
+                if (b.tokenAddress.compare(native.tokenAddress, Qt::CaseInsensitive) == 0)
+                    native.symbol = b.symbol;
+            }
+            ServerDataManager(core.data->database(), nullptr).updateBalanceDatas(a.address, {native}, a.chainType,
+                                                                                a.chainid);
         }
-        QCoro::Task<void> download = settle(*core.chainData, a.address, a.chainType, a.chainid);
-        QCoro::waitFor(std::move(download));
         Json balances = Json::array();
         const auto rows = core.data->database().findBalanceByChainAddress(a.chainType, a.chainid, a.address);
-        for (const AddressBalanceData &b : rows ? rows.value() : QList<AddressBalanceData>())
-            balances.push_back(Json{{"token", utf8(b.tokenAddress)}, {"symbol", utf8(b.symbol)},
-                                    {"balance", utf8(b.balance)}, {"decimals", b.decimals}});
+        for (const AddressBalanceData &b : rows ? rows.value() : QList<AddressBalanceData>()) {
+            const bool isCoin = b.tokenAddress.compare(QLatin1String("native"), Qt::CaseInsensitive) == 0;
+            Json row{{"token", utf8(b.tokenAddress)}, {"symbol", utf8(b.symbol)}, {"balance", utf8(b.balance)},
+                     {"decimals", b.decimals}};
+            if (isCoin && coin) {
+                row["balance"] = utf8(toDecimalText(*coin));
+                row["source"] = "node";
+            } else if (!isCoin && fromService && fromService->contains(b.tokenAddress.toLower())) {
+                row["source"] = "chain-data";
+            } else {
+                row["stale"] = true;
+                ++stale;
+                std::fprintf(stderr, "walletcli: the %s balance of %s could not be refreshed; the stored value is shown\n",
+                             b.symbol.toUtf8().constData(), a.address.toUtf8().constData());
+            }
+            balances.push_back(row);
+        }
         Json entry = accountJson(a, core.data->isCurrentAccount(a));
         entry["balances"] = balances;
         out.push_back(entry);
     }
+    if (!core.auth.hasAccessToken())
+        std::fprintf(stderr, "walletcli: %s is not set: token balances are not asked of the chain-data service\n",
+                     kPartnerTokenEnv);
     std::cout << qv::json::dump(Json{{"accounts", out}}) << std::endl;
-    return 0;
+    return stale > 0 ? 1 : 0;
 }
 
 } // namespace
@@ -401,7 +478,8 @@ int runWalletCommand(int argc, char **argv)
     if (o.dir.isEmpty() || !QDir().mkpath(o.dir))
         return failWith(QStringLiteral("cannot use folder \"%1\"").arg(o.dir));
     Core core(QDir(o.dir).absolutePath(), o.passwordStdin);
-    if (Status started = core.start(); !started)
+    const bool writes = o.command == u"create" || o.command == u"import";
+    if (Status started = core.start(writes); !started)
         return failWith(started.error());
     if (needsChain) {
         const auto net = core.data->database().oneNetWorkByChain(QStringLiteral("evm"), o.chainId);

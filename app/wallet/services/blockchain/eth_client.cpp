@@ -95,8 +95,15 @@ QCoro::Task<std::optional<BlockData>> EthClient::getBlockInfoByHash(QString txHa
     }
     const Json &r = receipt.value();
     const Json *blockNumber = qv::json::find(r, {"blockNumber"});
-    if (!r.is_object() || !blockNumber)
+    if (!r.is_object() || !blockNumber || blockNumber->is_null())
         co_return std::nullopt;
+    // Only the receipt of the transaction asked for counts.
+    if (const Json *named = qv::json::find(r, {"transactionHash"});
+        named && qv::json::toText(*named).compare(txHash, Qt::CaseInsensitive) != 0) {
+        AppLog::e(QStringLiteral("get block info failed"),
+                  QStringLiteral("the receipt names another transaction: ") + qv::json::toText(*named));
+        co_return std::nullopt;
+    }
     const QString blockMethod = QStringLiteral("eth_getBlockByNumber");
     Json blockParams = Json::array({*blockNumber, true});
     Result<Json> block = co_await m_rpc.call(blockMethod, std::move(blockParams));

@@ -52,7 +52,8 @@ public:
     QCoro::Task<std::optional<BigInt>> balance(QString address);
     // "eth_chainId"; `timeout` bounds the request.
     QCoro::Task<std::optional<BigInt>> getChainid(std::optional<Millis> timeout = std::nullopt);
-    // None for an unknown hash, a receipt without a block number or any error.
+    // None for an unknown hash, a receipt without a block number, a receipt
+    // that names another transaction, or any error.
     QCoro::Task<std::optional<BlockData>> getBlockInfoByHash(QString txHash);
 
     JsonRpc &rpc() { return m_rpc; }

@@ -147,6 +147,27 @@ QCoro::Task<Result<GasFee>> EvmService::getGasFee(QString from, QString to, BigI
         if (baseFee > 0)
             mode = FeeMode::eip1559;
     }
+    if (mode == FeeMode::eip1559) {
+        // The history is held to what the node asks itself (its failure to
+        // name a priority fee is not fatal).
+        FeeBounds bounds;
+        bounds.gasPrice = gasPrice;
+        const QString tipMethod = QStringLiteral("eth_maxPriorityFeePerGas");
+        Result<Json> tipReply = co_await rpc.call(tipMethod, noParams);
+        if (Result<BigInt> t = quantityResult(tipReply, "eth_maxPriorityFeePerGas"))
+            bounds.priorityFee = t.value();
+        else
+            AppLog::d(QStringLiteral("eth_maxPriorityFeePerGas failed: ") + t.error());
+        const Eip1559TipEstimate bounded = bounds.apply(tips);
+        if (bounded.baseFee != tips.baseFee || bounded.fast != tips.fast || bounded.standard != tips.standard
+            || bounded.slow != tips.slow)
+            AppLog::i(QStringLiteral("fee history above what the node asks; tiers bounded (base fee %1 -> %2, "
+                                     "fast tip %3 -> %4)")
+                          .arg(toDecimalText(tips.baseFee), toDecimalText(bounded.baseFee),
+                               toDecimalText(tips.fast), toDecimalText(bounded.fast)));
+        tips = bounded;
+        baseFee = tips.baseFee;
+    }
 
     // 4. Gas estimate at "pending".
     Json call = Json::object();

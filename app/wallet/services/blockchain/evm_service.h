@@ -39,6 +39,9 @@ struct SubmitHooks
     DoToast *toast = nullptr;
     const AppLocalizations *l10n = nullptr;
     LoadingOverlay *loading = nullptr;
+    // The most the transaction may cost in fees (fee cap or gas price × gas
+    // limit, in wei); a tier or a fee raise above it is not signed. None: no limit.
+    std::optional<BigInt> maxFeeWei;
 };
 
 // How a broadcast transaction stands when the submission returns.
@@ -95,6 +98,13 @@ public:
     // with `waitForReceipt` polls the receipt. None on failure, which has been
     // logged and shown. A transaction without a receipt within the wait is
     // returned as pending and the user is told so.
+    //
+    // Only the signed transaction's own hash is believed: an answer naming
+    // another hash is refused, and only a receipt of that hash counts. An
+    // answer that was lost (time-out, connection failure) or a node calling the
+    // transaction "already known" or its nonce too low is settled by looking
+    // the hash up: found is accepted, and a lost answer is never reported as a
+    // failure (it is pending), so a retry cannot pay twice.
     QCoro::Task<std::optional<SubmitOutcome>> submitAndWatchTransaction(QString from, GasOption gas, QString to,
                                                                         std::optional<Bytes> data, BigInt value,
                                                                         bool waitForReceipt, SubmitHooks hooks);
@@ -112,6 +122,9 @@ public:
     }
 
 private:
+    enum class Known { yes, no, unknown };
+    // Whether the nodes know the transaction `hash` (in the pool or mined).
+    QCoro::Task<Known> lookUpTransaction(JsonRpc &rpc, QString hash);
     QCoro::Task<Result<GasFee>> getGasFee(QString from, QString to, BigInt value, std::optional<Bytes> data);
     // The receipt object, or none when none came within the wait.
     QCoro::Task<Result<std::optional<Json>>> pollReceipt(JsonRpc &rpc, QString hash);

@@ -42,6 +42,43 @@ QString l10nText(const SubmitHooks &hooks, const char *key)
     return hooks.l10n ? hooks.l10n->text(QString::fromLatin1(key)) : QString();
 }
 
+// The node has this very transaction already (a second send of the same bytes).
+bool isAlreadyKnown(const QString &error)
+{
+    const QString lower = error.toLower();
+    return lower.contains(QLatin1String("already known")) || lower.contains(QLatin1String("known transaction"))
+           || lower.contains(QLatin1String("already imported")) || lower.contains(QLatin1String("alreadyknown"))
+           || lower.contains(QLatin1String("already exists"));
+}
+
+bool isNonceTooLow(const QString &error)
+{
+    const QString lower = error.toLower();
+    return lower.contains(QLatin1String("nonce too low")) || lower.contains(QLatin1String("nonce has already been used"));
+}
+
+// No JSON-RPC answer came back (time-out, connection failure, every node
+// failed): the send may or may not have reached a node.
+bool isLostAnswer(const QString &error)
+{
+    return !error.startsWith(QLatin1String("RPCError:"));
+}
+
+// A receipt counts only when it names the hash asked for and a block.
+bool receiptIsFor(const Json &receipt, const QString &hash)
+{
+    const Json *named = qv::json::find(receipt, {"transactionHash"});
+    const Json *block = qv::json::find(receipt, {"blockNumber"});
+    return named && qv::json::toText(*named).compare(hash, Qt::CaseInsensitive) == 0 && block && !block->is_null();
+}
+
+// The most a signed transaction can cost: its fee cap (or gas price) × gas limit.
+BigInt maxFeeCost(const EvmTransaction &tx)
+{
+    const BigInt perGas = tx.maxFeePerGas ? *tx.maxFeePerGas : tx.gasPrice.value_or(BigInt(0));
+    return perGas * tx.gasLimit;
+}
+
 bool isFeeTooLow(const QString &error)
 {
     const QString lower = error.toLower();
@@ -77,6 +114,24 @@ void EvmService::failed(const SubmitHooks &hooks, const QString &error) const
     dismiss(hooks);
 }
 
+QCoro::Task<EvmService::Known> EvmService::lookUpTransaction(JsonRpc &rpc, QString hash)
+{
+    const QString method = QStringLiteral("eth_getTransactionByHash");
+    Json params = Json::array({hash.toStdString()});
+    Result<Json> found = co_await rpc.call(method, std::move(params));
+    if (!found) {
+        AppLog::d(QStringLiteral("transaction look-up failed: ") + found.error());
+        co_return Known::unknown;
+    }
+    if (!found->is_object())
+        co_return Known::no;
+    const Json *named = qv::json::find(found.value(), {"hash"});
+    if (named && qv::json::toText(*named).compare(hash, Qt::CaseInsensitive) == 0)
+        co_return Known::yes;
+    AppLog::e(QStringLiteral("the node answered another transaction for %1; not believed").arg(hash));
+    co_return Known::no;
+}
+
 QCoro::Task<Result<std::optional<Json>>> EvmService::pollReceipt(JsonRpc &rpc, QString hash)
 {
     const QString method = QStringLiteral("eth_getTransactionReceipt");
@@ -87,8 +142,11 @@ QCoro::Task<Result<std::optional<Json>>> EvmService::pollReceipt(JsonRpc &rpc, Q
     while (true) {
         Json params = Json::array({hash.toStdString()});
         Result<Json> receipt = co_await rpc.call(method, std::move(params));
-        if (receipt && receipt->is_object())
-            co_return std::optional<Json>(receipt.value());
+        if (receipt && receipt->is_object()) {
+            if (receiptIsFor(receipt.value(), hash))
+                co_return std::optional<Json>(receipt.value());
+            AppLog::e(QStringLiteral("a receipt that is not the one of %1 ignored").arg(hash));
+        }
         if (!receipt)
             AppLog::d(QStringLiteral("receipt poll failed: ") + receipt.error());
         if (Millis(clock.elapsed()) + interval > limit)
@@ -177,66 +235,118 @@ QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(
         co_return std::nullopt;
     }
 
-    // 5. Send, at most 4 times, bumping the fees while the node calls them too low.
+    // 5. Send, at most 4 times, bumping the fees while the node calls them too
+    //    low. The signed transaction's own hash is the only one that counts: an
+    //    answer naming another hash is not believed, and an answer that was
+    //    lost is settled by looking that hash up, never by signing anew.
+    if (hooks.maxFeeWei && maxFeeCost(tx) > *hooks.maxFeeWei) {
+        failed(hooks, QStringLiteral("the fee of up to %1 wei is above the limit of %2 wei")
+                          .arg(toDecimalText(maxFeeCost(tx)), toDecimalText(*hooks.maxFeeWei)));
+        co_return std::nullopt;
+    }
     const QString sendMethod = QStringLiteral("eth_sendRawTransaction");
     QString hash;
-    std::optional<Json> receipt;
+    bool answerLost = false; // sent, but no node confirmed that it has it
     for (int attempt = 0; attempt < kMaxSendAttempts; ++attempt) {
+        const QString signedHash = signedTx->hashHex().toLower();
         Json sendParams = Json::array({signedTx->rawHex().toStdString()});
         Result<Json> sent = co_await rpc.call(sendMethod, std::move(sendParams));
-        QString error;
         if (sent) {
-            hash = qv::json::toText(sent.value());
-            if (!waitForReceipt)
+            const QString answered = qv::json::toText(sent.value());
+            if (answered.compare(signedHash, Qt::CaseInsensitive) == 0) {
+                hash = signedHash;
                 break;
-            AppLog::d(QStringLiteral("evm tx submitted: ") + hash);
-            Result<std::optional<Json>> waited = co_await pollReceipt(rpc, hash);
-            receipt = waited ? waited.value() : std::nullopt;
+            }
+            AppLog::e(QStringLiteral("the node answered the hash %1 for the transaction %2; not believed")
+                          .arg(answered, signedHash));
+            if (co_await lookUpTransaction(rpc, signedHash) == Known::yes) {
+                hash = signedHash;
+                break;
+            }
+            failed(hooks, QStringLiteral("the node answered another hash (%1) and does not know the transaction %2")
+                              .arg(answered, signedHash));
+            co_return std::nullopt;
+        }
+        const QString error = sent.error();
+        if (isAlreadyKnown(error)) {
+            // A node (after a failover, or on a second try) has this very
+            // transaction already: it was accepted, not refused.
+            AppLog::d(QStringLiteral("evm tx already known to the node: ") + signedHash);
+            hash = signedHash;
             break;
         }
-        error = sent.error();
+        const bool lost = isLostAnswer(error);
+        if (lost || isNonceTooLow(error)) {
+            const Known known = co_await lookUpTransaction(rpc, signedHash);
+            if (known == Known::yes) {
+                AppLog::d(QStringLiteral("evm tx found on the node after \"%1\": %2").arg(error, signedHash));
+                hash = signedHash;
+                break;
+            }
+            if (lost && known == Known::no && attempt < kMaxSendAttempts - 1) {
+                // The same signed bytes again: at most the same transaction.
+                AppLog::d(QStringLiteral("evm tx answer lost and unknown to the node, sent again: ") + signedHash);
+                continue;
+            }
+            if (lost || known == Known::unknown) {
+                // Nobody refused it: it may be on its way. Reported as
+                // pending, never as failed, which would invite a second payment.
+                AppLog::e(QStringLiteral("evm tx answer lost, reported as pending: %1 (%2)").arg(signedHash, error));
+                hash = signedHash;
+                answerLost = true;
+                break;
+            }
+            // Nonce too low and the hash unknown: another transaction took the nonce.
+            failed(hooks, error);
+            co_return std::nullopt;
+        }
         if (attempt == kMaxSendAttempts - 1 || !isFeeTooLow(error)) {
             failed(hooks, error);
             co_return std::nullopt;
         }
         AppLog::d(QStringLiteral("evm fee too low, bump and retry: ") + error);
         bumpSignedFees(tx);
+        if (hooks.maxFeeWei && maxFeeCost(tx) > *hooks.maxFeeWei) {
+            failed(hooks, QStringLiteral("the raised fee of up to %1 wei would be above the limit of %2 wei (%3)")
+                              .arg(toDecimalText(maxFeeCost(tx)), toDecimalText(*hooks.maxFeeWei), error));
+            co_return std::nullopt;
+        }
         signedTx = signTransaction(tx, key.value());
         if (!signedTx) {
             failed(hooks, signedTx.error());
             co_return std::nullopt;
         }
     }
+    if (hash.isEmpty()) {
+        failed(hooks, QStringLiteral("Send transaction failed. no hash"));
+        co_return std::nullopt;
+    }
 
-    // 6. What came back.
+    // 6. What came back: the receipt of the signed hash only.
     SubmitOutcome outcome;
+    std::optional<Json> receipt;
+    if (waitForReceipt) {
+        AppLog::d(QStringLiteral("evm tx submitted: ") + hash);
+        Result<std::optional<Json>> waited = co_await pollReceipt(rpc, hash);
+        receipt = waited ? waited.value() : std::nullopt;
+    }
     if (!waitForReceipt) {
-        if (hash.isEmpty()) {
-            failed(hooks, QStringLiteral("Send transaction failed. no hash"));
-            co_return std::nullopt;
-        }
-        outcome = SubmitOutcome{hash, SubmitState::sent};
+        outcome = SubmitOutcome{hash, answerLost ? SubmitState::pending : SubmitState::sent};
     } else if (!receipt) {
         // Broadcast but not yet mined: it may still be, so it is reported as
         // pending (never as failed, which would invite a second payment).
-        if (hash.isEmpty()) {
-            failed(hooks, QStringLiteral("Send transaction failed. no receipt"));
-            co_return std::nullopt;
-        }
         AppLog::d(QStringLiteral("evm tx still pending after the receipt wait: ") + hash);
         toast(hooks, l10nText(hooks, "transaction_pending_notice"));
         outcome = SubmitOutcome{hash, SubmitState::pending};
     } else {
         const Json *status = qv::json::find(*receipt, {"status"});
-        const Json *receiptHash = qv::json::find(*receipt, {"transactionHash"});
-        const QString txHash = receiptHash ? qv::json::toText(*receiptHash) : hash;
         const std::optional<BigInt> statusValue = status ? JsonRpc::quantity(*status) : std::nullopt;
         if (statusValue != BigInt(1)) {
             failed(hooks, QStringLiteral("Send transaction failed. hash:%1 status:%2")
-                              .arg(txHash, status ? qv::json::toText(*status) : QStringLiteral("null")));
+                              .arg(hash, status ? qv::json::toText(*status) : QStringLiteral("null")));
             co_return std::nullopt;
         }
-        outcome = SubmitOutcome{txHash, SubmitState::confirmed};
+        outcome = SubmitOutcome{hash, SubmitState::confirmed};
     }
 
     // 7. Analytics, and done.

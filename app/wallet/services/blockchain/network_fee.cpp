@@ -1,5 +1,8 @@
 #include "app/wallet/services/blockchain/network_fee.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace qv::wallet {
 
 namespace {
@@ -89,25 +92,47 @@ Eip1559TipEstimate eip1559TipsIgnoringEmptyBlocks(const BigInt &baseFee, const Q
 {
     const qsizetype n = std::min(gasUsedRatio.size(), reward.size());
     const BigInt floor = gasPrice > baseFee ? BigInt(gasPrice - baseFee) : BigInt(0);
-    BigInt sums[3] = {0, 0, 0};
-    qint64 counted = 0;
+    std::vector<BigInt> columns[3];
     for (qsizetype i = 0; i < n; ++i) {
         if (!(gasUsedRatio.at(i) > 0) || reward.at(i).size() < 3)
             continue;
-        ++counted;
         for (int k = 0; k < 3; ++k)
-            sums[k] += reward.at(i).at(k);
+            columns[k].push_back(reward.at(i).at(k));
     }
     BigInt tips[3];
     for (int k = 0; k < 3; ++k) {
-        if (counted == 0) {
+        std::vector<BigInt> &values = columns[k];
+        if (values.empty()) {
             tips[k] = floor;
             continue;
         }
-        const BigInt mean = sums[k] / counted;
-        tips[k] = mean < floor ? floor : mean;
+        std::sort(values.begin(), values.end());
+        const size_t mid = values.size() / 2;
+        const BigInt median = values.size() % 2 == 1 ? values[mid] : BigInt((values[mid - 1] + values[mid]) / 2);
+        tips[k] = median < floor ? floor : median;
     }
     return Eip1559TipEstimate{tips[0], tips[1], tips[2], baseFee};
+}
+
+Eip1559TipEstimate FeeBounds::apply(Eip1559TipEstimate estimate) const
+{
+    if (gasPrice > 0) {
+        const BigInt baseCap = gasPrice * kBaseFeeCap;
+        if (estimate.baseFee > baseCap)
+            estimate.baseFee = baseCap;
+    }
+    const BigInt aboveBase = gasPrice > estimate.baseFee ? BigInt(gasPrice - estimate.baseFee) : BigInt(0);
+    BigInt nodeTip = std::max(priorityFee, aboveBase);
+    if (nodeTip == 0)
+        nodeTip = gasPrice; // no better reference: the whole price the node asks
+    if (nodeTip > 0) {
+        const BigInt tipCap = nodeTip * kTipCap;
+        for (BigInt *tip : {&estimate.slow, &estimate.standard, &estimate.fast}) {
+            if (*tip > tipCap)
+                *tip = tipCap;
+        }
+    }
+    return estimate;
 }
 
 } // namespace qv::wallet

@@ -78,13 +78,33 @@ struct Eip1559TipEstimate
 [[nodiscard]] GasOption buildEip1559GasOption(const BigInt &baseFee, const BigInt &gasLimit, const BigInt &tip);
 [[nodiscard]] GasOption buildLegacyGasOption(const BigInt &gasLimit, const BigInt &gasPrice);
 
-// The tips of the 25th, 50th and 70th percentile as the integer means over the
-// blocks with gas used (ratio > 0) and at least 3 rewards, never below the
-// floor gasPrice − baseFee (0 when the gas price is not above the base fee);
-// the floor itself when no block counts.
+// The tips of the 25th, 50th and 70th percentile as the medians over the
+// blocks with gas used (ratio > 0) and at least 3 rewards (the mean of the two
+// middle values, truncated, for an even count), never below the floor
+// gasPrice − baseFee (0 when the gas price is not above the base fee); the
+// floor itself when no block counts. A median, not a mean: one block of
+// outsized tips (or the wallet's own over-paying transactions on a quiet
+// chain) does not carry the estimate.
 [[nodiscard]] Eip1559TipEstimate eip1559TipsIgnoringEmptyBlocks(const BigInt &baseFee,
                                                                 const QList<double> &gasUsedRatio,
                                                                 const QList<QList<BigInt>> &reward,
                                                                 const BigInt &gasPrice);
+
+// Upper bounds of the fee tiers against what the node itself asks, so that a
+// fee history that is wrong (or inflated on purpose) cannot make a transfer
+// cost a fortune: the base fee is held to at most kBaseFeeCap × the node's gas
+// price, and every tip to at most kTipCap × the node's own tip, which is the
+// larger of its priority fee (eth_maxPriorityFeePerGas) and gas price − base
+// fee. A reference of 0 (unknown) leaves that value unbounded.
+struct FeeBounds
+{
+    static constexpr int kBaseFeeCap = 2;
+    static constexpr int kTipCap = 3;
+
+    BigInt gasPrice;    // eth_gasPrice, 0 when unknown
+    BigInt priorityFee; // eth_maxPriorityFeePerGas, 0 when unknown
+
+    [[nodiscard]] Eip1559TipEstimate apply(Eip1559TipEstimate estimate) const;
+};
 
 } // namespace qv::wallet

@@ -62,14 +62,16 @@ QCoro::Task<Result<std::unique_ptr<DataService>>> DataService::init(bool allowRe
     service->m_kit = deps.kit;
     service->m_dialogs = deps.dialogs;
 
-    // 1. The vault.
-    service->m_secureStorage = std::make_unique<SecureStorageImpl>(deps.folders->appSupportDir(), *deps.secrets);
+    // 1. The vault, its secret-store entries scoped to this folder's database.
+    const QString dbUuid = deps.config->storage().readDbUuid();
+    service->m_secureStorage =
+        std::make_unique<SecureStorageImpl>(deps.folders->appSupportDir(), *deps.secrets, dbUuid);
 
     // 2. The database of this installation (one per file in the process).
-    const QString path =
-        WalletDbOpener::databasePath(deps.folders->appSupportDir(), deps.config->storage().readDbUuid());
+    const QString path = WalletDbOpener::databasePath(deps.folders->appSupportDir(), dbUuid);
     SecureStorageImpl *vault = service->m_secureStorage.get();
-    QCoro::Task<Result<std::shared_ptr<AppDatabase>>> opening = WalletDbOpener::initDB(path, allowRecovery, vault);
+    QCoro::Task<Result<std::shared_ptr<AppDatabase>>> opening =
+        WalletDbOpener::initDB(path, allowRecovery, vault, deps.openNotes);
     Result<std::shared_ptr<AppDatabase>> opened = co_await opening;
     if (!opened)
         co_return failed(opened.error());

@@ -27,6 +27,8 @@
 
 namespace qv::wallet {
 
+struct WalletDbOpenNotes;
+
 class ActivityManager;
 class ApiImpl;
 class AppDatabase;
@@ -49,6 +51,7 @@ struct DataServiceDeps
     VaultSecretStore *secrets = nullptr;      // required: the vault's secret store
     const HalventoWalletAuth *auth = nullptr; // required: the partner-token hooks (history fetch)
     const WalletDialogs *dialogs = nullptr;   // password prompt for signing (may be null)
+    WalletDbOpenNotes *openNotes = nullptr;   // what the database open did besides opening (may be null)
 };
 
 class DataService : public QObject

@@ -38,7 +38,8 @@ QHash<QString, QPointer<OpenGate>> &gates()
     return pending;
 }
 
-Result<std::unique_ptr<AppDatabase>> openRecovering(const QString &path, const QByteArray &key, bool allowRecovery)
+Result<std::unique_ptr<AppDatabase>> openRecovering(const QString &path, const QByteArray &key, bool allowRecovery,
+                                                    QString &movedAside)
 {
     Result<std::unique_ptr<AppDatabase>> db = AppDatabase::open(path, key);
     if (db || !allowRecovery || !AppDatabase::isNotADatabase(db.error()))
@@ -49,6 +50,7 @@ Result<std::unique_ptr<AppDatabase>> openRecovering(const QString &path, const Q
     if (!moved)
         return fail(moved.error());
     AppLog::i(QStringLiteral("unreadable wallet database kept as ") + moved.value());
+    movedAside = moved.value();
     return AppDatabase::open(path, key);
 }
 
@@ -92,7 +94,8 @@ std::shared_ptr<AppDatabase> WalletDbOpener::openDatabase(const QString &path)
 }
 
 QCoro::Task<Result<std::shared_ptr<AppDatabase>>> WalletDbOpener::initDB(QString path, bool allowRecovery,
-                                                                         SecureStorageImpl *vault)
+                                                                         SecureStorageImpl *vault,
+                                                                         WalletDbOpenNotes *notes)
 {
     const QString id = qv::fileIdentity(path);
     if (std::shared_ptr<AppDatabase> open = registry().value(id).lock())
@@ -120,16 +123,28 @@ QCoro::Task<Result<std::shared_ptr<AppDatabase>>> WalletDbOpener::initDB(QString
     AppLog::d(QStringLiteral("cipherDBPath = ") + path);
     if (allowRecovery && looksPlainSqlite(path)) {
         AppLog::d(QStringLiteral("found leftover plaintext sqlite at ") + path + QStringLiteral(", moving it aside"));
-        if (const Result<QString> moved = moveAside(path); !moved)
+        const Result<QString> moved = moveAside(path);
+        if (!moved)
             co_return finish(fail(moved.error()));
+        if (notes)
+            notes->movedAside = moved.value();
     }
     if (!vault)
         co_return finish(fail(QStringLiteral("no vault")));
-    const Result<QString> key = co_await vault->getSqlitePasswd();
+    // A new password for a file that exists would make it unreadable: only
+    // where recovery is allowed.
+    const bool exists = QFile::exists(path);
+    bool newKey = false;
+    const Result<QString> key = co_await vault->getSqlitePasswd(exists, allowRecovery || !exists, &newKey);
     if (!key)
         co_return finish(fail(key.error()));
+    if (notes)
+        notes->newKey = newKey && exists;
 
-    Result<std::unique_ptr<AppDatabase>> db = openRecovering(path, key.value().toUtf8(), allowRecovery);
+    QString movedAside;
+    Result<std::unique_ptr<AppDatabase>> db = openRecovering(path, key.value().toUtf8(), allowRecovery, movedAside);
+    if (notes && !movedAside.isEmpty())
+        notes->movedAside = movedAside;
     if (!db)
         co_return finish(fail(db.error()));
     std::shared_ptr<AppDatabase> shared(std::move(db).value().release());

@@ -28,6 +28,14 @@ namespace qv::wallet {
 
 class SecureStorageImpl;
 
+// What an open did besides opening: tools report these, since each one means
+// the wallet the user had may not be the one now open.
+struct WalletDbOpenNotes
+{
+    bool newKey = false; // a new database password was made for a file that was there
+    QString movedAside;  // the unreadable file's new name, empty when none was moved
+};
+
 class WalletDbOpener
 {
 public:
@@ -43,9 +51,12 @@ public:
     [[nodiscard]] static Result<QString> moveAside(const QString &path);
 
     // Opens (or creates) the database at `path` with the vault's password.
-    // `vault` must outlive the call.
+    // `vault` (and `notes`, when given) must outlive the call. Without
+    // `allowRecovery` an existing file is only opened: no new password is
+    // made for it and nothing is moved aside.
     static QCoro::Task<Result<std::shared_ptr<AppDatabase>>> initDB(QString path, bool allowRecovery,
-                                                                    SecureStorageImpl *vault);
+                                                                    SecureStorageImpl *vault,
+                                                                    WalletDbOpenNotes *notes = nullptr);
 
     // The open database of `path` in this process, if any.
     [[nodiscard]] static std::shared_ptr<AppDatabase> openDatabase(const QString &path);

@@ -71,11 +71,24 @@ Status SecureStorageImpl::writeFile(const QString &path, const QString &text) co
 
 // --- generic entries ------------------------------------------------------------------
 
+QString SecureStorageImpl::storeKey(const QString &k) const
+{
+    return m_scope.isEmpty() ? k : k + u'@' + m_scope;
+}
+
+QCoro::Task<VaultSecretStore::Result> SecureStorageImpl::storeRead(QString k)
+{
+    VaultSecretStore::Result r = co_await m_secrets.read(storeKey(k));
+    if (r.status == VaultSecretStore::Status::NotFound && m_plainFallback && !m_scope.isEmpty())
+        r = co_await m_secrets.read(k);
+    co_return r;
+}
+
 QCoro::Task<std::optional<QString>> SecureStorageImpl::readSecret(QString k)
 {
     if (std::optional<QString> text = readFile(itemFile(k)))
         co_return text;
-    const VaultSecretStore::Result r = co_await m_secrets.read(k);
+    const VaultSecretStore::Result r = co_await storeRead(k);
     if (!r.ok()) {
         if (r.status != VaultSecretStore::Status::NotFound)
             AppLog::d(QStringLiteral("Keychain read skipped for ") + k + QStringLiteral(": ") + r.errorString);
@@ -90,7 +103,7 @@ QCoro::Task<Status> SecureStorageImpl::writeSecret(QString k, QString value)
 {
     if (Status written = writeFile(itemFile(k), value); !written)
         co_return written;
-    const VaultSecretStore::Result r = co_await m_secrets.write(k, value);
+    const VaultSecretStore::Result r = co_await m_secrets.write(storeKey(k), value);
     if (!r.ok())
         AppLog::d(QStringLiteral("Keychain write skipped for ") + k + QStringLiteral(", file fallback in use: ")
                   + r.errorString);
@@ -101,7 +114,7 @@ QCoro::Task<bool> SecureStorageImpl::hasSecret(QString k)
 {
     if (readFile(itemFile(k)))
         co_return true;
-    const VaultSecretStore::Result r = co_await m_secrets.read(k);
+    const VaultSecretStore::Result r = co_await storeRead(k);
     if (!r.ok() && r.status != VaultSecretStore::Status::NotFound)
         AppLog::d(QStringLiteral("Keychain containsKey skipped for ") + k + QStringLiteral(": ") + r.errorString);
     co_return r.ok() && !r.value.trimmed().isEmpty();
@@ -109,9 +122,11 @@ QCoro::Task<bool> SecureStorageImpl::hasSecret(QString k)
 
 // --- database password --------------------------------------------------------------------
 
-QCoro::Task<Result<QString>> SecureStorageImpl::getSqlitePasswd()
+QCoro::Task<Result<QString>> SecureStorageImpl::getSqlitePasswd(bool databaseExists, bool mayCreate, bool *created)
 {
-    const VaultSecretStore::Result stored = co_await m_secrets.read(key(kSqlitePasswdKey));
+    if (created)
+        *created = false;
+    const VaultSecretStore::Result stored = co_await m_secrets.read(storeKey(key(kSqlitePasswdKey)));
     if (stored.ok() && !stored.value.trimmed().isEmpty())
         co_return stored.value.trimmed();
     if (!stored.ok() && stored.status != VaultSecretStore::Status::NotFound) {
@@ -119,10 +134,27 @@ QCoro::Task<Result<QString>> SecureStorageImpl::getSqlitePasswd()
         co_return fail(QStringLiteral("secret store unavailable: ") + stored.errorString);
     }
 
+    // A database from before the scoping was keyed with the plain entry: it
+    // is copied to the folder's own key, and the folder's other entries are
+    // looked for under the plain keys too.
+    if (!m_scope.isEmpty() && databaseExists) {
+        const VaultSecretStore::Result plain = co_await m_secrets.read(key(kSqlitePasswdKey));
+        if (!plain.ok() && plain.status != VaultSecretStore::Status::NotFound)
+            co_return fail(QStringLiteral("secret store unavailable: ") + plain.errorString);
+        if (plain.ok() && !plain.value.trimmed().isEmpty()) {
+            m_plainFallback = true;
+            const VaultSecretStore::Result copied =
+                co_await m_secrets.write(storeKey(key(kSqlitePasswdKey)), plain.value.trimmed());
+            if (!copied.ok())
+                AppLog::d(QStringLiteral("Keychain SQLITE_PASSWD copy skipped: ") + copied.errorString);
+            co_return plain.value.trimmed();
+        }
+    }
+
     // An older installation kept the password in a plain file: move it into the secret store.
     const QString legacyPath = filePath(key(kLegacySqliteKeyFile));
     if (const std::optional<QString> legacy = readFile(legacyPath)) {
-        const VaultSecretStore::Result moved = co_await m_secrets.write(key(kSqlitePasswdKey), *legacy);
+        const VaultSecretStore::Result moved = co_await m_secrets.write(storeKey(key(kSqlitePasswdKey)), *legacy);
         if (moved.ok())
             QFile::remove(legacyPath);
         else
@@ -130,19 +162,25 @@ QCoro::Task<Result<QString>> SecureStorageImpl::getSqlitePasswd()
         co_return *legacy;
     }
 
-    Result<QString> created = generateSecurePassword();
-    if (!created)
-        co_return fail(created.error());
+    if (!mayCreate)
+        co_return fail(QStringLiteral("the wallet database key is not in the secret store (service \"%1\"); "
+                                      "nothing was changed")
+                           .arg(SecureStorage::configuredService()));
+    Result<QString> made = generateSecurePassword();
+    if (!made)
+        co_return fail(made.error());
     // Handed out only once it is stored: a key that is lost would make the
     // database unreadable.
-    if (Status s = co_await setSqlitePasswd(created.value()); !s)
+    if (Status s = co_await setSqlitePasswd(made.value()); !s)
         co_return fail(s.error());
-    co_return created.value();
+    if (created)
+        *created = true;
+    co_return made.value();
 }
 
 QCoro::Task<Status> SecureStorageImpl::setSqlitePasswd(QString password)
 {
-    const VaultSecretStore::Result r = co_await m_secrets.write(key(kSqlitePasswdKey), password);
+    const VaultSecretStore::Result r = co_await m_secrets.write(storeKey(key(kSqlitePasswdKey)), password);
     if (!r.ok()) {
         AppLog::e(QStringLiteral("Failed to set SQLite password"), r.errorString);
         co_return fail(QStringLiteral("Failed to set SQLite password: ") + r.errorString);
@@ -156,7 +194,7 @@ QCoro::Task<std::optional<QString>> SecureStorageImpl::readAppPwdBlob()
 {
     if (std::optional<QString> blob = readFile(filePath(key(kAppPwdFile))))
         co_return blob;
-    const VaultSecretStore::Result r = co_await m_secrets.read(key(kAppPwdKey));
+    const VaultSecretStore::Result r = co_await storeRead(key(kAppPwdKey));
     if (!r.ok()) {
         if (r.status != VaultSecretStore::Status::NotFound)
             AppLog::d(QStringLiteral("Keychain APP_PWD read failed: ") + r.errorString);
@@ -187,7 +225,7 @@ QCoro::Task<Status> SecureStorageImpl::createAppPwd(QString walletPassword)
         AppLog::e(QStringLiteral("Failed to create app password"), s.error());
         co_return s;
     }
-    const VaultSecretStore::Result r = co_await m_secrets.write(key(kAppPwdKey), envelope.value());
+    const VaultSecretStore::Result r = co_await m_secrets.write(storeKey(key(kAppPwdKey)), envelope.value());
     if (!r.ok()) {
         if (m_dir.isEmpty()) {
             // Neither copy was written: the app password does not exist.
@@ -338,7 +376,7 @@ QCoro::Task<Status> SecureStorageImpl::deleteAccountPrivateKey(QString accountId
         AppLog::e(QStringLiteral("Failed to delete private key"));
         co_return fail(QStringLiteral("cannot remove ") + path);
     }
-    const VaultSecretStore::Result r = co_await m_secrets.remove(accountId);
+    const VaultSecretStore::Result r = co_await m_secrets.remove(storeKey(accountId));
     if (!r.ok())
         AppLog::d(QStringLiteral("Keychain delete skipped for ") + accountId + QStringLiteral(": ") + r.errorString);
     AppLog::d(QStringLiteral("Private key deleted successfully for hash: ") + accountId);
@@ -358,7 +396,7 @@ QCoro::Task<> SecureStorageImpl::deleteAll()
             AppLog::e(QStringLiteral("Failed to delete all data"));
     }
     for (const QString &k : keys) {
-        const VaultSecretStore::Result r = co_await m_secrets.remove(k);
+        const VaultSecretStore::Result r = co_await m_secrets.remove(storeKey(k));
         if (!r.ok())
             AppLog::d(QStringLiteral("Keychain deleteAll skipped: ") + r.errorString);
     }

@@ -13,6 +13,12 @@
 //   ("app_pwd", the id) written on a best-effort basis; reads take the file first.
 // The user's wallet password is never stored.
 //
+// Secret-store entries are scoped to the wallet folder: their keys carry the
+// folder's database id ("<key>@<db id>"), so two wallet folders have vaults of
+// their own. A folder whose database predates the scoping still finds its
+// entries under the plain keys (and its database password is copied to the
+// scoped key on first use).
+//
 // Main thread. Every operation is a coroutine; pass arguments by value.
 
 #include "app/wallet/storage/keys/core_mnemonic.h"
@@ -56,16 +62,21 @@ public:
 
     // `appSupportDir` empty: not yet resolved (file steps are skipped).
     // `secrets` must outlive this object.
-    SecureStorageImpl(QString appSupportDir, VaultSecretStore &secrets)
-        : m_dir(std::move(appSupportDir)), m_secrets(secrets) {}
+    // `scope`: the folder's database id; empty keeps the plain keys.
+    SecureStorageImpl(QString appSupportDir, VaultSecretStore &secrets, QString scope = {})
+        : m_dir(std::move(appSupportDir)), m_secrets(secrets), m_scope(std::move(scope)) {}
 
     // Every character outside A-Z, a-z, 0-9, ".", "_" and "-" becomes "_"; empty gives "item".
     [[nodiscard]] static QString safeKey(const QString &key);
 
     // The database password: the stored one, or a new one once it is safely
     // stored. Fails (and hands out nothing) when the secret store cannot be
-    // read or the new password cannot be stored.
-    QCoro::Task<Result<QString>> getSqlitePasswd();
+    // read or the new password cannot be stored, and without `mayCreate` when
+    // none is stored (nothing is written then). `databaseExists`: the folder's
+    // database file is there (only then are plain, unscoped entries taken).
+    // `created` is set when a new password was made.
+    QCoro::Task<Result<QString>> getSqlitePasswd(bool databaseExists = false, bool mayCreate = true,
+                                                 bool *created = nullptr);
     QCoro::Task<Status> setSqlitePasswd(QString password);
 
     QCoro::Task<bool> isAppPwdExist();
@@ -97,6 +108,7 @@ public:
     QCoro::Task<> deleteAll();
 
     const QString &appSupportDir() const { return m_dir; }
+    const QString &scope() const { return m_scope; }
     void setAppSupportDir(QString dir) { m_dir = std::move(dir); }
 
 private:
@@ -105,6 +117,10 @@ private:
     std::optional<QString> readFile(const QString &path) const;
     Status writeFile(const QString &path, const QString &text) const;
 
+    // The secret-store key of an entry.
+    QString storeKey(const QString &key) const;
+    // Reads the scoped entry, then (for a folder from before the scoping) the plain one.
+    QCoro::Task<VaultSecretStore::Result> storeRead(QString key);
     QCoro::Task<std::optional<QString>> readSecret(QString key);
     QCoro::Task<Status> writeSecret(QString key, QString value);
     QCoro::Task<bool> hasSecret(QString key);
@@ -114,6 +130,8 @@ private:
 
     QString m_dir;
     VaultSecretStore &m_secrets;
+    QString m_scope;
+    bool m_plainFallback = false; // the folder's entries may still be under plain keys
 };
 
 } // namespace qv::wallet
