@@ -36,6 +36,16 @@ qint64 nowMs()
 DevImServer::DevImServer(DevStore &store, QObject *parent) : QObject(parent), m_store(store)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &DevImServer::onNewConnection);
+    m_resendTimer = new QTimer(this);
+    connect(m_resendTimer, &QTimer::timeout, this, &DevImServer::resendDue);
+}
+
+int DevImServer::unacknowledged() const
+{
+    int n = 0;
+    for (const Connection &c : m_connections)
+        n += int(c.unacknowledged.size());
+    return n;
 }
 
 DevImServer::~DevImServer()
@@ -51,6 +61,7 @@ DevImServer::~DevImServer()
 
 bool DevImServer::listen(quint16 port)
 {
+    m_resendTimer->start(resendCheckMs);
     return m_server.listen(QHostAddress::LocalHost, port);
 }
 
@@ -77,6 +88,7 @@ void DevImServer::onDisconnected(QTcpSocket *socket)
             m_online.remove(it->uid, socket);
             say(QStringLiteral("IM %1 disconnected").arg(it->uid));
         }
+        keepUnacknowledged(*it);
         m_connections.erase(it);
     }
     socket->deleteLater();
@@ -139,12 +151,16 @@ void DevImServer::handle(QTcpSocket *socket, const Json &packet)
     case Logout:
         if (!uid.isEmpty()) {
             m_online.remove(uid, socket);
+            keepUnacknowledged(m_connections[socket]);
             m_connections[socket].uid.clear();
             say(QStringLiteral("IM %1 logged out").arg(uid));
         }
         break;
+    case Ack:
+        acknowledged(socket, textOf(packet, "dataContent"));
+        break;
     default:
-        break; // acknowledgements of what we delivered, and anything else
+        break;
     }
 }
 
@@ -163,6 +179,8 @@ void DevImServer::handleLogin(QTcpSocket *socket, const Json &packet)
     Connection &c = m_connections[socket];
     if (!c.uid.isEmpty())
         m_online.remove(c.uid, socket);
+    if (c.uid != (accepted ? uid : QString()))
+        keepUnacknowledged(c); // the link now speaks for someone else (or no one)
     c.uid = accepted ? uid : QString();
     if (accepted)
         m_online.insert(uid, socket);
@@ -272,8 +290,91 @@ void DevImServer::deliver(const QString &uid, const QString &from, const QString
                           const QString &fp)
 {
     const QList<QTcpSocket *> sockets = m_online.values(uid);
-    for (QTcpSocket *socket : sockets)
+    for (QTcpSocket *socket : sockets) {
+        auto it = m_connections.find(socket);
+        if (it == m_connections.end())
+            continue;
+        if (!it->unacknowledged.contains(fp))
+            it->order.append(fp);
+        it->unacknowledged.insert(fp, Delivery{from, body, typeu, nowMs(), 0});
         send(socket, FakeImServer::makePacket(Data, body, from, uid, fp, true, int(typeu)));
+    }
+}
+
+void DevImServer::acknowledged(QTcpSocket *socket, const QString &fp)
+{
+    auto it = m_connections.find(socket);
+    if (it == m_connections.end() || fp.isEmpty())
+        return;
+    if (it->unacknowledged.remove(fp) > 0 && it->order.size() > 64 && it->order.size() > 2 * it->unacknowledged.size()) {
+        // Fingerprints of acknowledged deliveries are dropped from the order now and then.
+        QStringList kept;
+        for (const QString &f : std::as_const(it->order))
+            if (it->unacknowledged.contains(f))
+                kept.append(f);
+        it->order = kept;
+    }
+}
+
+void DevImServer::resendDue()
+{
+    const qint64 now = nowMs();
+    QList<QPointer<QTcpSocket>> closing;
+    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+        Connection &c = *it;
+        if (c.uid.isEmpty() || c.unacknowledged.isEmpty())
+            continue;
+        QStringList givenUp;
+        for (const QString &fp : std::as_const(c.order)) {
+            auto d = c.unacknowledged.find(fp);
+            if (d == c.unacknowledged.end() || now - d->sentAtMs < resendAgeMs)
+                continue;
+            if (d->resends >= maxResends) {
+                givenUp.append(fp);
+                continue;
+            }
+            ++d->resends;
+            d->sentAtMs = now;
+            send(c.socket, FakeImServer::makePacket(Data, d->body, d->from, c.uid, fp, true, int(d->typeu)));
+        }
+        if (givenUp.isEmpty())
+            continue;
+        // This link takes nothing any more: what it holds waits offline, and
+        // the link is closed so that the client logs in again and asks for it.
+        say(QStringLiteral("IM %1 acknowledged %2 message(s) after %3 resends; kept offline, link closed")
+                .arg(c.uid)
+                .arg(givenUp.size())
+                .arg(maxResends));
+        closing.append(c.socket);
+    }
+    for (const QPointer<QTcpSocket> &socket : closing) {
+        if (socket)
+            socket->abort(); // onDisconnected keeps what it had not acknowledged
+    }
+}
+
+void DevImServer::keepUnacknowledged(Connection &connection)
+{
+    if (connection.unacknowledged.isEmpty())
+        return;
+    int kept = 0;
+    for (const QString &fp : std::as_const(connection.order)) {
+        const auto d = connection.unacknowledged.constFind(fp);
+        if (d == connection.unacknowledged.constEnd())
+            continue;
+        // Only chat messages wait offline; commands and call signals are of the moment.
+        if (d->typeu != kFriendMessage && d->typeu != kGroupMessage)
+            continue;
+        const std::optional<Json> body = qv::json::parseObject(d->body);
+        if (!body || connection.uid.isEmpty())
+            continue;
+        keepOffline(connection.uid, d->from, *body, d->typeu == kGroupMessage, fp);
+        ++kept;
+    }
+    if (kept > 0)
+        say(QStringLiteral("IM %1: %2 unacknowledged message(s) kept offline").arg(connection.uid).arg(kept));
+    connection.unacknowledged.clear();
+    connection.order.clear();
 }
 
 void DevImServer::keepOffline(const QString &uid, const QString &sender, const Json &body, bool group,

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <functional>
 
@@ -18,6 +19,13 @@ class QTcpSocket;
 // that user), keep-alives and acknowledgements, and relays one-to-one and
 // group messages between logged-in users; a message for a user who is not
 // connected is kept in the store until that user asks for offline messages.
+//
+// A message delivered to a connected user stays with the server until that
+// link acknowledges it: it is sent again while unacknowledged (as the client's
+// own QoS does), and when the link is lost, or the resends run out, whatever it
+// has not acknowledged is kept as an offline message. So a client that dies in
+// the middle of a burst gets the rest after its restart (a message it stored
+// but could not acknowledge comes again and is stored once, by fingerprint).
 // Echo (DevStore::kEchoUid) answers every message it gets, in its
 // conversation or group.
 class DevImServer : public QObject
@@ -41,15 +49,33 @@ public:
 
     // How long Echo waits before answering (ms).
     int echoDelayMs = 300;
+    // Resends of unacknowledged deliveries: checked every resendCheckMs, sent
+    // again once older than resendAgeMs, at most maxResends times.
+    int resendCheckMs = 5000;
+    int resendAgeMs = 3000;
+    int maxResends = 2;
+    // Deliveries waiting for their acknowledgement, over all links.
+    int unacknowledged() const;
     // One line per event for the console (never a token).
     std::function<void(const QString &)> log;
 
 private:
+    // One delivery waiting for the receiver's acknowledgement.
+    struct Delivery
+    {
+        QString from;
+        QString body;
+        qint64 typeu = 0;
+        qint64 sentAtMs = 0;
+        int resends = 0;
+    };
     struct Connection
     {
         QPointer<QTcpSocket> socket;
         QByteArray buffer;
         QString uid; // empty until logged in
+        QHash<QString, Delivery> unacknowledged; // by fingerprint
+        QStringList order;                       // fingerprints in delivery order
     };
 
     void onNewConnection();
@@ -66,9 +92,14 @@ private:
     void echoAnswer(const Json &body, const QString &sender, bool group);
     void send(QTcpSocket *socket, const Json &packet);
     void say(const QString &line) const;
+    void acknowledged(QTcpSocket *socket, const QString &fp);
+    void resendDue();
+    // Keeps the link's unacknowledged chat messages as offline messages of its user.
+    void keepUnacknowledged(Connection &connection);
 
     DevStore &m_store;
     QTcpServer m_server;
     QHash<QTcpSocket *, Connection> m_connections;
     QMultiHash<QString, QTcpSocket *> m_online;
+    QTimer *m_resendTimer = nullptr;
 };
