@@ -8,7 +8,7 @@ SETUP_STAMP := third_party/.setup-done
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 
-.PHONY: all setup configure build run test bench clean fuzz
+.PHONY: all setup configure build run test bench clean fuzz tsan
 
 all: build
 
@@ -54,5 +54,15 @@ fuzz: $(SETUP_STAMP)
 	done; \
 	if [ -n "$$failed" ]; then echo "fuzz: failures in:$$failed (see $(FUZZ_BUILD)/crashes/)"; exit 1; fi
 
+# The media engine's thread tests under ThreadSanitizer: clang in its own build
+# folder; Qt's own (uninstrumented) internals are suppressed by host/LumivorAV/tsan.supp.
+TSAN_BUILD ?= build-tsan
+TSAN_TESTS ?= tst_lav_threads tst_lav_audio tst_lav_video
+tsan: $(SETUP_STAMP)
+	CC=clang CXX=clang++ cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/host/LumivorAV/tsan.supp" \
+		ctest --output-on-failure -R "^($(shell echo $(TSAN_TESTS) | tr ' ' '|'))$$"
+
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)

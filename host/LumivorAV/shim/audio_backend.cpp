@@ -75,8 +75,11 @@ public:
             return false;
         }
         const pa_sample_spec out {PA_SAMPLE_FLOAT32LE, 8000, 1};
+        const PlaybackBuffering buffering;
+        const pa_buffer_attr outAttr {buffering.maxLength, buffering.targetLength, buffering.preBuffer,
+                                      buffering.minRequest, uint32_t(-1)};
         m_play = pa_simple_new(nullptr, "Qv.Vuru", PA_STREAM_PLAYBACK, nullptr, "call speaker", &out, nullptr,
-                               nullptr, &err);
+                               &outAttr, &err);
         if (!m_play) {
             error = std::string("speaker: ") + pa_strerror(err);
             pa_simple_free(m_record);
@@ -140,8 +143,11 @@ public:
     {
         {
             std::lock_guard lock(m_mutex);
-            if (!m_running || m_queue.size() > 16)
+            if (!m_running)
                 return;
+            // A bounded queue: late audio is dropped, not piled up behind the stream.
+            while (m_queue.size() >= PlaybackBuffering::kMaxQueuedBlocks)
+                m_queue.pop_front();
             m_queue.emplace_back(samples, samples + count);
         }
         m_wake.notify_one();

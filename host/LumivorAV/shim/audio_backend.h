@@ -51,6 +51,21 @@ public:
 // 1024 frames, 8 kHz mono float playback.
 std::unique_ptr<AudioBackend> createPulseAudioBackend();
 
+// How the PulseAudio playback stream buffers (bytes of 8 kHz mono float): a
+// few 60 ms frames, not the server's default of about two seconds, so the
+// pipeline's 3-frame start and its drop of late frames at 6 decide the delay.
+// The backend's own queue in front of the stream holds at most
+// kMaxQueuedBlocks blocks; the oldest goes when a new one comes.
+struct PlaybackBuffering
+{
+    static constexpr uint32_t kFrameBytes = 480 * sizeof(float); // one 60 ms frame
+    static constexpr size_t kMaxQueuedBlocks = 2;
+    uint32_t maxLength = 6 * kFrameBytes;
+    uint32_t targetLength = 3 * kFrameBytes;
+    uint32_t preBuffer = kFrameBytes;
+    uint32_t minRequest = kFrameBytes;
+};
+
 // A backend without devices: tests and the call demo hand in capture blocks and
 // read what was scheduled for playback.
 class FakeAudioBackend : public AudioBackend

@@ -82,7 +82,8 @@ bool LavAudioPipeline::startAudio(std::string &error)
     m_captureFrameLengths.fill(0);
     m_captureReadIndex = m_captureWriteIndex = 0;
     m_captureDropCount = 0;
-    m_captureSemaphore = std::make_unique<std::counting_semaphore<>>(0);
+    while (m_captureSemaphore.try_acquire()) {
+    } // releases left from the last run (or from mutes while stopped)
     m_captureWorkerRunning = true;
     m_captureThread = std::thread([this] { captureWorkerLoop(); });
 
@@ -141,11 +142,10 @@ void LavAudioPipeline::stopCaptureWorker()
     if (!m_captureThread.joinable())
         return;
     m_captureWorkerRunning = false;
-    m_captureSemaphore->release();
+    m_captureSemaphore.release();
     m_captureThread.join();
     if (m_captureDropCount > 0)
         lav_system_log("[LumivorAV] 采集队列丢弃 %u 块硬件 PCM", m_captureDropCount.load());
-    m_captureSemaphore.reset();
     for (auto &slot : m_captureFrames)
         slot.clear();
     m_captureFrameLengths.fill(0);
@@ -157,15 +157,15 @@ void LavAudioPipeline::setMuted(bool muted)
 {
     m_muted = muted;
     m_captureResetPending = true;
-    if (m_captureWorkerRunning && m_captureSemaphore)
-        m_captureSemaphore->release();
+    if (m_captureWorkerRunning)
+        m_captureSemaphore.release();
 }
 
 // --- capture ------------------------------------------------------------------------------
 
 void LavAudioPipeline::onCaptureBuffer(const CaptureBlock &block)
 {
-    if (!m_audioActive || !m_captureWorkerRunning || !m_captureSemaphore || block.frames == 0)
+    if (!m_audioActive || !m_captureWorkerRunning || block.frames == 0)
         return;
     const uint32_t count = ++m_audioCaptureBlockCount;
     if (count == 1 || count % 50 == 0) {
@@ -202,7 +202,7 @@ void LavAudioPipeline::onCaptureBuffer(const CaptureBlock &block)
     m_captureFrameLengths[write] = block.frames;
     std::atomic_thread_fence(std::memory_order_seq_cst);
     m_captureWriteIndex.store((write + 1) % kSlots, std::memory_order_release);
-    m_captureSemaphore->release();
+    m_captureSemaphore.release();
 }
 
 bool LavAudioPipeline::dequeueCaptureFrame(std::vector<float> &out, uint32_t &frames)
@@ -224,7 +224,7 @@ void LavAudioPipeline::captureWorkerLoop()
 {
     std::vector<float> block;
     while (m_captureWorkerRunning) {
-        m_captureSemaphore->acquire();
+        m_captureSemaphore.acquire();
         if (m_captureResetPending.exchange(false))
             m_captureLen = 0;
         uint32_t frames = 0;

@@ -100,7 +100,9 @@ private:
     std::atomic<uint32_t> m_captureDropCount {0};
     std::atomic<bool> m_captureWorkerRunning {false};
     std::thread m_captureThread;
-    std::unique_ptr<std::counting_semaphore<>> m_captureSemaphore;
+    // Lives as long as the pipeline: setMuted (UI thread) and the tap release it
+    // while stop may be tearing a run down on the work queue.
+    std::counting_semaphore<> m_captureSemaphore{0};
     std::atomic<uint32_t> m_audioCaptureBlockCount {0};
     std::atomic<uint32_t> m_audioEncodedFrameCount {0};
     uint32_t m_audioSendFailureCount = 0;

@@ -34,12 +34,13 @@ LumivorAvVideo::~LumivorAvVideo()
 
 void LumivorAvVideo::startWithTextures(TextureRegistry *registry, Ready ready, Error error)
 {
+    std::lock_guard lifecycle(m_lifecycleMutex);
     const EngineState s = m_engine.state();
     lav_system_log("[LumivorAV][video] start requested terminated=%d chatState=%d chatType=%d", s.terminated,
                    s.chatState, s.chatType);
     if (s.chatState == 1 && (s.chatType & chat::Video) && !m_cameraOff)
         m_engine.resumeVideo();
-    stop();
+    stopLocked();
     m_textures = registry;
     m_remoteTex = std::make_shared<LavVideoTexture>();
     m_localTex = std::make_shared<LavVideoTexture>();
@@ -199,15 +200,16 @@ void LumivorAvVideo::startRecvPump()
 
 void LumivorAvVideo::pumpVideo()
 {
-    std::vector<uint8_t> buffer;
+    // Made once: most ticks find nothing waiting.
+    if (m_pumpBuffer.size() < kMaxFrame)
+        m_pumpBuffer.resize(kMaxFrame);
     for (int i = 0; i < 3; ++i) {
-        buffer.resize(kMaxFrame);
         video_queue_entry entry;
-        entry.data = buffer.data();
-        entry.capacity = buffer.size();
+        entry.data = m_pumpBuffer.data();
+        entry.capacity = m_pumpBuffer.size();
         if (video_queue_pop(&m_engine.videoQueue(), &entry) != 0)
             return;
-        decodeAnnexbFrame(buffer.data(), entry.len);
+        decodeAnnexbFrame(m_pumpBuffer.data(), entry.len);
     }
 }
 
@@ -301,14 +303,22 @@ void LumivorAvVideo::teardownCaptureAndEncoder()
 
 void LumivorAvVideo::stop()
 {
+    std::lock_guard lifecycle(m_lifecycleMutex);
+    stopLocked();
+}
+
+void LumivorAvVideo::stopLocked()
+{
     m_running = false;
+    const auto teardown = [this] {
+        m_pumpRunning = false;
+        if (m_pumpThread.joinable())
+            m_pumpThread.join();
+        teardownCaptureAndEncoder();
+    };
     if (m_videoQueue) {
-        m_videoQueue->sync([this] {
-            m_pumpRunning = false;
-            if (m_pumpThread.joinable())
-                m_pumpThread.join();
-            teardownCaptureAndEncoder();
-        });
+        if (!m_videoQueue->sync(teardown))
+            teardown(); // the queue no longer runs tasks: nothing else touches these now
     } else {
         teardownCaptureAndEncoder();
     }

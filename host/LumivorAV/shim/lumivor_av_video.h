@@ -25,10 +25,13 @@ class P2pEngine;
 // decoder, rebuilt whenever the parameter sets change → remote texture, reporting
 // each change of the remote picture size once.
 //
-// Threads: start / stop / setCameraOff on the UI thread; setup, camera frames and
-// encoding on the video queue; sending on the send queue; decoding on the receive
-// pump (every 15 ms). `ready`, `error` and `onRemoteSize` are called on those
-// threads: the caller posts them to its own.
+// Threads: start / stop / setCameraOff from any thread (the UI thread, or the
+// bridge's work queue on shutdown); start and stop are serialised, so one runs
+// after the other, never inside it. Setup, camera frames and encoding on the
+// video queue; sending on the send queue; decoding on the receive pump (every
+// 15 ms). `ready`, `error` and `onRemoteSize` are called on those threads: the
+// caller posts them to its own (calling start or stop from them would wait on
+// the queue that runs them).
 class LumivorAvVideo
 {
 public:
@@ -76,6 +79,7 @@ public:
     FrameSender &sender() { return m_sender; }
 
 private:
+    void stopLocked();
     bool setupCaptureAndEncoder(std::string &error);
     void teardownCaptureAndEncoder();
     void captureOutput(const I420Frame &frame);
@@ -113,6 +117,8 @@ private:
     int m_remoteW = 0, m_remoteH = 0;
     std::thread m_pumpThread;
     std::atomic<bool> m_pumpRunning {false};
+    std::vector<uint8_t> m_pumpBuffer; // one frame's room, made once (pump thread)
+    std::mutex m_lifecycleMutex;       // start and stop, one at a time
 };
 
 } // namespace lav

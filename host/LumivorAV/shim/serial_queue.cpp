@@ -1,6 +1,6 @@
 #include "serial_queue.h"
 
-#include <future>
+#include <memory>
 
 namespace lav {
 
@@ -37,19 +37,61 @@ void SerialQueue::after(std::chrono::milliseconds delay, std::function<void()> t
     m_wake.notify_all();
 }
 
-void SerialQueue::sync(std::function<void()> task)
+namespace {
+
+// What a sync() waits for: the task ran, or it was dropped unrun. The queued
+// task owns a Done; dropping the task (unqueued, or cleared at destruction)
+// destroys it and wakes the waiter.
+struct SyncWait
+{
+    std::mutex mutex;
+    std::condition_variable settled;
+    int state = 0; // 0 waiting, 1 ran, 2 dropped
+
+    void settle(int to)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (state == 0)
+                state = to;
+        }
+        settled.notify_all();
+    }
+};
+
+struct SyncDone
+{
+    std::shared_ptr<SyncWait> wait;
+    SyncDone() = default;
+    SyncDone(const SyncDone &) = delete;
+    SyncDone &operator=(const SyncDone &) = delete;
+    ~SyncDone()
+    {
+        if (wait)
+            wait->settle(2);
+    }
+};
+
+} // namespace
+
+bool SerialQueue::sync(std::function<void()> task)
 {
     if (onQueue()) {
         task();
-        return;
+        return true;
     }
-    std::promise<void> done;
-    auto future = done.get_future();
-    async([&] {
-        task();
-        done.set_value();
-    });
-    future.wait();
+    auto wait = std::make_shared<SyncWait>();
+    {
+        auto done = std::make_shared<SyncDone>();
+        done->wait = wait;
+        async([done, task = std::move(task)] {
+            task();
+            done->wait->settle(1);
+        });
+    } // the queue's copy is now the only owner of `done`
+    std::unique_lock lock(wait->mutex);
+    wait->settled.wait(lock, [&] { return wait->state != 0; });
+    return wait->state == 1;
 }
 
 void SerialQueue::run()

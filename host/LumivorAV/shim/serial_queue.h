@@ -12,7 +12,11 @@ namespace lav {
 
 // One worker thread running tasks in order; delayed tasks run once their time has
 // come (in order of that time). Destroying the queue drops what has not started
-// and joins the worker.
+// (a sync() waiting for a dropped task returns false) and joins the worker.
+//
+// Thread-safe: async, after and sync from any thread. Destroying the queue
+// while another thread may still call it is the owner's fault; owners
+// serialise their start and stop.
 class SerialQueue
 {
 public:
@@ -24,8 +28,10 @@ public:
     const std::string &label() const { return m_label; }
     void async(std::function<void()> task);
     void after(std::chrono::milliseconds delay, std::function<void()> task);
-    // Runs `task` on the queue and waits for it (never call from the queue itself).
-    void sync(std::function<void()> task);
+    // Runs `task` on the queue and waits for it; on the queue itself it runs at
+    // once. False when the task did not run: the queue was stopping, or it was
+    // dropped by the queue's destruction while waiting.
+    bool sync(std::function<void()> task);
     bool onQueue() const { return std::this_thread::get_id() == m_thread.get_id(); }
 
 private:
