@@ -6,7 +6,7 @@
 // signed in to the server, killed with SIGKILL, then started again on the same
 // folders. Runs inside with_test_keyring.sh.
 
-#include "app/chat/chat_favorites_store.h"
+#include "app/core/db/chat_favorites_store.h"
 #include "app/core/db/chat_database.h"
 #include "app/core/db/chat_mute_store.h"
 #include "app/core/sqlite/sqlite.h"

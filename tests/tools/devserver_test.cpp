@@ -20,6 +20,7 @@ private Q_SLOTS:
     void cleanup();
     void loginNeedsTheUsersOwnToken();
     void relaysOnlineAndKeepsOfflineUntilAsked();
+    void resendsUntilAcknowledgedThenKeepsOffline();
     void dropsMessagesNamingAnotherSender();
     void groupMessagesReachMembersOnly();
     void envelopesNeedAToken();
@@ -188,18 +189,45 @@ void TstDevserver::relaysOnlineAndKeepsOfflineUntilAsked()
                && p["fp"] == packet["fp"];
     }));
 
-    // Bob leaves; what Alice sends now waits for his offline query, once.
+    // Bob acknowledges it; a second one reaches him but he leaves before he
+    // acknowledges it.
+    sendPacket(*bob, FakeImServer::makePacket(4, qv::json::text(packet, {"fp"}), kBob, QStringLiteral("0")));
+    sendPacket(*alice, chat(kAlice, kBob, QStringLiteral("did you get this?")));
+    QVERIFY(waitFor(*bob, [](const Json &p) { return isMessage(p, QStringLiteral("did you get this?")); }));
+    QTRY_COMPARE(m_server->im().unacknowledged(), 1);
+
+    // Bob leaves: what he had not acknowledged, and what Alice sends now,
+    // wait for his offline query, once.
     bob.reset();
     QTRY_VERIFY(!m_server->im().isOnline(kBob));
+    QCOMPARE(m_server->im().unacknowledged(), 0);
     sendPacket(*alice, chat(kAlice, kBob, QStringLiteral("are you there?")));
-    QTRY_COMPARE(m_server->store().offlineCount(kBob), 1);
+    QTRY_COMPARE(m_server->store().offlineCount(kBob), 2);
     const Json query{{"user_uid", qv::json::utf8(kBob)}, {"from_user_uid", nullptr}, {"include_fp", "1"}};
     const Json first = envelope(1008, 4, 8, query, bobToken);
     const auto list = qv::json::parse(qv::json::text(first, {"returnValue"}));
-    QVERIFY(list && list->is_array() && list->size() == 1);
-    QCOMPARE(qv::json::text((*list)[0], {"msg_content"}), QStringLiteral("are you there?"));
-    QCOMPARE(qv::json::text((*list)[0], {"user_uid"}), kAlice);
+    QVERIFY(list && list->is_array() && list->size() == 2);
+    QCOMPARE(qv::json::text((*list)[0], {"msg_content"}), QStringLiteral("did you get this?"));
+    QCOMPARE(qv::json::text((*list)[1], {"msg_content"}), QStringLiteral("are you there?"));
+    QCOMPARE(qv::json::text((*list)[1], {"user_uid"}), kAlice);
     QCOMPARE(qv::json::text(envelope(1008, 4, 8, query, bobToken), {"returnValue"}), QStringLiteral("[]"));
+}
+
+void TstDevserver::resendsUntilAcknowledgedThenKeepsOffline()
+{
+    m_server->im().setResendTimings(50, 50);
+    auto alice = connectLink();
+    auto bob = connectLink();
+    QCOMPARE(login(*alice, kAlice, tokenOf(kAlice)), 0);
+    QCOMPARE(login(*bob, kBob, tokenOf(kBob)), 0);
+    sendPacket(*alice, chat(kAlice, kBob, QStringLiteral("knock")));
+    // Delivered, and sent again while Bob does not acknowledge it.
+    QVERIFY(waitFor(*bob, [](const Json &p) { return isMessage(p, QStringLiteral("knock")); }));
+    QVERIFY(waitFor(*bob, [](const Json &p) { return isMessage(p, QStringLiteral("knock")); }));
+    // Once the resends run out the link is closed and the message waits offline.
+    QTRY_VERIFY(!m_server->im().isOnline(kBob));
+    QTRY_COMPARE(m_server->store().offlineCount(kBob), 1);
+    m_server->im().setResendTimings(5000, 3000);
 }
 
 void TstDevserver::dropsMessagesNamingAnotherSender()

@@ -391,7 +391,9 @@ private slots:
             QCOMPARE(outcome->hash, m_node->sent().last().hash.toLower());
             QCOMPARE(outcome->state, SubmitState::sent);
         }
-        // The answer is lost, the node has the transaction: one send, confirmed.
+        // The answer is lost, the node has the transaction: confirmed, and
+        // whatever reached the node (the HTTP layer may repeat a request whose
+        // connection closed) is that one signed transaction.
         {
             const qsizetype before = m_node->sent().size();
             m_node->loseSendAnswers = 1;
@@ -399,16 +401,19 @@ private slots:
             const auto outcome = send(s, legacyTier(big("1000000000")));
             QVERIFY(outcome);
             QCOMPARE(outcome->state, SubmitState::confirmed);
-            QCOMPARE(m_node->sent().size(), before + 1);
-            QCOMPARE(outcome->hash, m_node->sent().last().hash.toLower());
+            QVERIFY(m_node->sent().size() > before);
+            for (qsizetype i = before; i < m_node->sent().size(); ++i)
+                QCOMPARE(m_node->sent().at(i).hash.toLower(), outcome->hash);
         }
         // The answer and the look-up are lost: pending, never failed.
         {
             const qsizetype before = m_node->sent().size();
             m_node->scriptFaults(QStringLiteral("/"), {FakeHttpResponder::Fault::delay(0), // nonce
-                                                       FakeHttpResponder::Fault::drop(),   // send
-                                                       FakeHttpResponder::Fault::drop()}); // look-up
-            EvmService s = service();
+                                                       FakeHttpResponder::Fault::hang(),   // send
+                                                       FakeHttpResponder::Fault::hang()}); // look-up
+            auto provider = MultiRPCProvider::create({m_node->url()});
+            provider->setTimings(Millis(300), Millis(600));
+            EvmService s(m_node->chainId, provider);
             const auto outcome = send(s, legacyTier(big("1000000000")), false);
             QVERIFY(outcome);
             QCOMPARE(outcome->state, SubmitState::pending);

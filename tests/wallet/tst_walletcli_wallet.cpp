@@ -170,7 +170,7 @@ private slots:
                                        QStringLiteral("history"), QStringLiteral("fee")}) {
             const Run run = walletcli({command, folder}, {}, elsewhere);
             QVERIFY2(run.status != 0, qPrintable(command));
-            QVERIFY2(run.err.contains("not in the secret store"), qPrintable(command + u": " + QString::fromUtf8(run.err)));
+            QVERIFY2(run.err.contains("not in the secret store"), qPrintable(command + QStringLiteral(": ") + QString::fromUtf8(run.err)));
             QCOMPARE(QDir(folder).entryList(QDir::Files), before);
         }
         // A write path that has to start over says so and fails.

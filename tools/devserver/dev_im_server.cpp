@@ -40,6 +40,14 @@ DevImServer::DevImServer(DevStore &store, QObject *parent) : QObject(parent), m_
     connect(m_resendTimer, &QTimer::timeout, this, &DevImServer::resendDue);
 }
 
+void DevImServer::setResendTimings(int checkMs, int ageMs)
+{
+    resendCheckMs = checkMs;
+    resendAgeMs = ageMs;
+    if (m_resendTimer->isActive())
+        m_resendTimer->start(resendCheckMs);
+}
+
 int DevImServer::unacknowledged() const
 {
     int n = 0;

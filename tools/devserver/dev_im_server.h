@@ -54,6 +54,8 @@ public:
     int resendCheckMs = 5000;
     int resendAgeMs = 3000;
     int maxResends = 2;
+    // Changes the first two while the server runs (tests scale them down).
+    void setResendTimings(int checkMs, int ageMs);
     // Deliveries waiting for their acknowledgement, over all links.
     int unacknowledged() const;
     // One line per event for the console (never a token).

@@ -446,8 +446,10 @@ QCoro::Task<int> networkAddCommand(Options o)
     RpcInfo rpc;
     rpc.uri = *o.rpc;
     rpc.name = *o.name;
-    Result<bool> added = co_await chains.addEVMCustomNetwork(o.browser.value_or(QString()), *chainId, o.switchTo,
-                                                             *o.name, {rpc}, *o.symbol);
+    QList<RpcInfo> rpcs;
+    rpcs.append(rpc);
+    const QString browser = o.browser.value_or(QString());
+    Result<bool> added = co_await chains.addEVMCustomNetwork(browser, *chainId, o.switchTo, *o.name, rpcs, *o.symbol);
     if (!added)
         co_return failWith(added.error());
     if (!added.value())
@@ -522,13 +524,13 @@ int runEvmCommand(int argc, char **argv, const QString &command)
         if (i + 1 >= argc)
             return failWith(QStringLiteral("%1 needs a value").arg(arg), 2);
         const QString value = QString::fromLocal8Bit(argv[++i]);
-        const QHash<QString, std::optional<QString> *> slots{
+        const QHash<QString, std::optional<QString> *> fields{
             {QStringLiteral("--to"), &o.to},         {QStringLiteral("--value"), &o.value},
             {QStringLiteral("--token"), &o.token},   {QStringLiteral("--max-fee"), &o.maxFee},
             {QStringLiteral("--hash"), &o.hash},     {QStringLiteral("--chain"), &o.chain},
             {QStringLiteral("--rpc"), &o.rpc},       {QStringLiteral("--name"), &o.name},
             {QStringLiteral("--symbol"), &o.symbol}, {QStringLiteral("--browser"), &o.browser}};
-        *slots.value(arg) = value;
+        *fields.value(arg) = value;
     }
     QCoreApplication app(argc, argv);
     if (o.dir.isEmpty() || !QDir(o.dir).exists())

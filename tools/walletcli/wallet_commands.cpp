@@ -20,6 +20,7 @@
 #include "app/wallet/storage/keys/core_mnemonic.h"
 #include "app/wallet/storage/keys/core_private_key.h"
 #include "app/wallet/storage/kv/kv_secret_store.h"
+#include "app/wallet/storage/kv/storage_impl.h"
 #include "app/wallet/storage/kv/wallet_folders.h"
 #include "app/wallet/storage/vault/vault_secret_store.h"
 #include "platform/secure_storage.h"

@@ -192,6 +192,11 @@ QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(
     } else {
         tx.gasPrice = gas.gasPrice;
     }
+    if (hooks.maxFeeWei && maxFeeCost(tx) > *hooks.maxFeeWei) {
+        failed(hooks, QStringLiteral("the fee of up to %1 wei is above the limit of %2 wei")
+                          .arg(toDecimalText(maxFeeCost(tx)), toDecimalText(*hooks.maxFeeWei)));
+        co_return std::nullopt;
+    }
 
     // 3. The key (may ask for the wallet password).
     std::optional<QString> keyHex;
@@ -239,11 +244,6 @@ QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(
     //    low. The signed transaction's own hash is the only one that counts: an
     //    answer naming another hash is not believed, and an answer that was
     //    lost is settled by looking that hash up, never by signing anew.
-    if (hooks.maxFeeWei && maxFeeCost(tx) > *hooks.maxFeeWei) {
-        failed(hooks, QStringLiteral("the fee of up to %1 wei is above the limit of %2 wei")
-                          .arg(toDecimalText(maxFeeCost(tx)), toDecimalText(*hooks.maxFeeWei)));
-        co_return std::nullopt;
-    }
     const QString sendMethod = QStringLiteral("eth_sendRawTransaction");
     QString hash;
     bool answerLost = false; // sent, but no node confirmed that it has it
