@@ -134,16 +134,6 @@ struct Options
     bool switchTo = false;
 };
 
-// The fee a tier lets the transaction cost at most, and at most after the
-// service's three raises on "underpriced" (× 1.125 each).
-BigInt raisedMaxFeeWei(const GasOption &gas)
-{
-    BigInt fee = gas.maxFeeWei();
-    for (int i = 1; i < EvmService::kMaxSendAttempts; ++i)
-        fee = bigIntStrMul(fee, QStringLiteral("1.125")).value_or(fee);
-    return fee;
-}
-
 Json gasJson(const NetworkFeeOption &option)
 {
     const GasOption &g = option.gas;
@@ -304,7 +294,7 @@ QCoro::Task<int> sendCommand(Options o)
     const GasOption &gas = fee->standard.gas;
     const QString symbol = s.network.symbol.isEmpty() ? QStringLiteral("coin") : s.network.symbol;
     const BigInt feeWei = gas.maxFeeWei();
-    const BigInt raisedWei = raisedMaxFeeWei(gas);
+    const BigInt raisedWei = EvmService::maxFeeAfterRaises(gas);
     std::fprintf(stderr, "walletcli: network fee up to %s %s (gas limit %s), up to %s %s if the node asks for more\n",
                  bigIntToDecimal(feeWei, 18).toUtf8().constData(), symbol.toUtf8().constData(),
                  toDecimalText(gas.maxGasLimit()).toUtf8().constData(),

@@ -1,5 +1,6 @@
 #include "app/wallet/services/blockchain/evm_service.h"
 
+#include "app/wallet/services/chain/amount.h"
 #include "app/wallet/services/utils/app_log.h"
 #include "app/wallet/storage/db/wallet_rows.h"
 #include "app/wallet/storage/keys/hex_codec.h"
@@ -202,6 +203,14 @@ QCoro::Task<Result<GasFee>> EvmService::getGasFee(QString from, QString to, BigI
     co_return GasFee{buildEip1559GasOption(baseFee, gasLimit.value(), tips.slow),
                      buildEip1559GasOption(baseFee, gasLimit.value(), tips.standard),
                      buildEip1559GasOption(baseFee, gasLimit.value(), tips.fast)};
+}
+
+BigInt EvmService::maxFeeAfterRaises(const GasOption &gas)
+{
+    BigInt fee = gas.maxFeeWei();
+    for (int i = 1; i < kMaxSendAttempts; ++i)
+        fee = bigIntStrMul(fee, QStringLiteral("1.125")).value_or(fee);
+    return fee;
 }
 
 } // namespace qv::wallet

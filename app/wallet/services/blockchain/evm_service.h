@@ -67,6 +67,10 @@ public:
     static constexpr Millis kReceiptTimeout{60000};
     static constexpr int kMaxSendAttempts = 4;
 
+    // The most a transaction of `gas` may cost in fees once the submission has
+    // raised them on every "underpriced" answer (× 1.125 a raise).
+    [[nodiscard]] static BigInt maxFeeAfterRaises(const GasOption &gas);
+
     EvmService(QString chainId, std::shared_ptr<RpcService> provider);
     [[nodiscard]] static EvmService fromNetwork(const NetworkData &network, const CustomRPCManager *custom,
                                                 RpcUrlResolver resolve = {});

@@ -337,6 +337,8 @@ QCoro::Task<std::optional<QString>> TransferController::send()
     const GasOption gas = m_selectedFee->option.gas;
     const QString from = m_account->address;
     SubmitHooks hooks = submitHooks();
+    // Nothing above the chosen tier (and its raises on "underpriced") is signed.
+    hooks.maxFeeWei = EvmService::maxFeeAfterRaises(gas);
     std::optional<SubmitOutcome> outcome;
     if (native) {
         const bool wait = true;
