@@ -120,6 +120,7 @@ EngineWebView::EngineWebView(QWebEngineProfile *profile, const WebViewOptions &o
 
 EngineWebView::~EngineWebView()
 {
+    *m_alive = false;
     m_events = {};
 }
 
@@ -244,7 +245,12 @@ void EngineWebView::runScript(const QString &script, std::function<void(const QV
         page()->runJavaScript(script, QWebEngineScript::MainWorld);
         return;
     }
-    page()->runJavaScript(script, QWebEngineScript::MainWorld, [done = std::move(done)](const QVariant &v) { done(v); });
+    page()->runJavaScript(script, QWebEngineScript::MainWorld,
+                          [alive = std::weak_ptr<bool>(m_alive), done = std::move(done)](const QVariant &v) {
+                              const std::shared_ptr<bool> live = alive.lock();
+                              if (live && *live)
+                                  done(v);
+                          });
 }
 
 void EngineWebView::replyToHandler(const QString &callId, const QString &resultJson)

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QWebEngineView>
 
+#include <memory>
+
 class QWebChannel;
 class QWebEngineProfile;
 
@@ -70,6 +72,10 @@ private:
     QWebChannel *m_channel = nullptr;
     HandlerBridge *m_bridge = nullptr;
     bool m_loading = false;
+    // False from the start of destruction: the page answers its pending
+    // scripts (with nothing) while it is deleted, and those answers must not
+    // reach callers that are going away with the view.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace qv::webview::engine
