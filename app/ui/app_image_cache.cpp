@@ -25,8 +25,14 @@ constexpr const char *kIndexFile = "index.json";
 
 AppImageCache &AppImageCache::manager()
 {
-    static AppImageCache *cache = new AppImageCache(
-        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QLatin1Char('/') + QLatin1String(kKey), qApp);
+    static AppImageCache *cache = [] {
+        auto *made = new AppImageCache(
+            QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QLatin1Char('/') + QLatin1String(kKey), qApp);
+        // Gone while the application still is: its network thread may still be
+        // delivering a download's events, which needs a living application.
+        qAddPostRoutine([] { delete cache; cache = nullptr; });
+        return made;
+    }();
     return *cache;
 }
 

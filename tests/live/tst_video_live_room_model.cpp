@@ -54,6 +54,8 @@ private:
     MeetingSummary m_meeting;
     TokenMode m_tokenMode = TokenMode::Normal;
     int m_tokenDelayMs = 0;
+    int m_retryStepMs = 30;
+    int m_maxRetryWaitMs = 150;
     std::optional<bool> m_hostOnline; // overrides what the service reports
 
     std::unique_ptr<VideoLiveRoomModel> enter(const QString &uid, RtcRoomFactory rooms = {})
@@ -66,8 +68,8 @@ private:
         m->timing.refreshDebounceMs = 40;
         m->timing.stallCheckMs = 50;
         m->timing.stallLimitMs = 300;
-        m->timing.retryStepMs = 30;
-        m->timing.maxRetryWaitMs = 150;
+        m->timing.retryStepMs = m_retryStepMs;
+        m->timing.maxRetryWaitMs = m_maxRetryWaitMs;
         m->timing.secondMs = 50;
         m->start();
         return m;
@@ -306,6 +308,9 @@ private slots:
 
         m_tokenDelayMs = 0;
         m_bus->failConnects(1);
+        // A wait long enough to be seen pending on a loaded machine.
+        m_retryStepMs = 5000;
+        m_maxRetryWaitMs = 5000;
         auto bob = enter(kBob);
         QTRY_VERIFY(bob->pendingRetryMs() > 0);
         wait(bob->leave());

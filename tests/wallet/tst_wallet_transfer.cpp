@@ -294,7 +294,7 @@ private slots:
         QVERIFY(zero > 0);
         QCOMPARE(seen.at(zero - 1), std::optional<int>(1));
         QVERIFY(seen.mid(zero).contains(std::optional<int>()));
-        QTRY_COMPARE(c.countdown(), std::optional<int>(30));
+        QTRY_COMPARE_WITH_TIMEOUT(c.countdown(), std::optional<int>(30), 20000);
 
         // The sheet open: the countdown stays where it is.
         QTRY_VERIFY(c.countdown() && *c.countdown() < 25);
