@@ -177,11 +177,11 @@ void TstMomentsController::pollsTheUnreadCount()
     std::unique_ptr<MomentsController> c = startedWith({});
     QVERIFY(c);
     m_rest->onEnvelope(1020, 4, 3, ok(Json{{"unreadCount", "9"}}));
-    QVERIFY(QTest::qWaitFor([&] { return c->unreadCount() == 9; }, kPollMs * 20));
+    QVERIFY(QTest::qWaitFor([&] { return c->unreadCount() == 9; }, 10000));
     // A failing poll only logs and keeps the count.
     m_rest->onEnvelope(1020, 4, 3, FakeRestServer::envelopeReply(false, "busy"));
     const int before = count(4, 3);
-    QVERIFY(QTest::qWaitFor([&] { return count(4, 3) >= before + 2; }, kPollMs * 20));
+    QVERIFY(QTest::qWaitFor([&] { return count(4, 3) >= before + 2; }, 10000));
     QCOMPARE(c->unreadCount(), 9);
     QVERIFY(m_log.join(u'\n').contains(QStringLiteral("【朋友圈】unreadCount 失败: busy")));
 }
