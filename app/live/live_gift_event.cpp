@@ -3,6 +3,8 @@
 #include "app/core/json/json.h"
 #include "platform/log.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 
 namespace {
@@ -28,6 +30,17 @@ std::optional<qint64> intOf(const Json &o, const char *key)
 }
 
 } // namespace
+
+std::optional<DesktopGiftEvent> DesktopGiftEvent::fromRoomEvent(QStringView tag, const QString &event,
+                                                                const Json *payload)
+{
+    if (event != QLatin1String("gift_sent"))
+        return std::nullopt;
+    auto gift = fromPayload(payload, QDateTime::currentMSecsSinceEpoch());
+    qv::log::debugLine(tag, QStringLiteral("gift_sent 解析") + (gift ? QStringLiteral("成功→已入队特效控制器")
+                                                                     : QStringLiteral("失败")));
+    return gift;
+}
 
 std::optional<DesktopGiftEvent> DesktopGiftEvent::fromPayload(const Json *payload, qint64 nowMs)
 {

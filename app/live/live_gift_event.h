@@ -28,6 +28,9 @@ struct DesktopGiftEvent
 
     // None (with a log line) when the payload is not an object or names no gift.
     static std::optional<DesktopGiftEvent> fromPayload(const Json *payload, qint64 nowMs);
+    // The gift of a room WebSocket event: none unless `event` is "gift_sent"
+    // with a readable payload; the outcome is logged under `tag`.
+    static std::optional<DesktopGiftEvent> fromRoomEvent(QStringView tag, const QString &event, const Json *payload);
     DesktopGiftEvent withMoreCount(int n) const;
     bool sameComboKey(const DesktopGiftEvent &other) const;
     // Sender label: the nickname, else the user id; gift label: the name, else the id.

@@ -362,13 +362,8 @@ void VideoLiveRoomModel::onWsEvent(const QString &event, const Json *payload)
     if (!alive())
         return;
     qv::log::debugLine(kWsTag, QStringLiteral("event=") + event);
-    if (event == QLatin1String("gift_sent")) {
-        const auto gift = DesktopGiftEvent::fromPayload(payload, QDateTime::currentMSecsSinceEpoch());
-        qv::log::debugLine(kWsTag, QStringLiteral("gift_sent 解析") + (gift ? QStringLiteral("成功→已入队特效控制器")
-                                                                           : QStringLiteral("失败")));
-        if (gift)
-            emit giftEvent(*gift);
-    }
+    if (const auto gift = DesktopGiftEvent::fromRoomEvent(kWsTag, event, payload))
+        emit giftEvent(*gift);
     if (m_leaving)
         return;
     m_refreshDebounce.start(timing.refreshDebounceMs);

@@ -98,23 +98,10 @@ protected:
     }
 };
 
-// The card's box: rounded, bordered, its children clipped to the corners.
-class CardBox : public QWidget
+// The card's box: the surface with its children clipped to the corners.
+class CardBox : public ChromeCardSurface
 {
-public:
-    CardBox() { ThemeLook::follow(this, [this] { update(); }); }
-
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        p.fillPath(path, ThemeLook::color(&AppTheme::cardBg));
-        p.setPen(QPen(ThemeLook::color(&AppTheme::cardBorder), 1));
-        p.drawPath(path);
-    }
     void resizeEvent(QResizeEvent *) override
     {
         QPainterPath path;
@@ -128,6 +115,24 @@ protected:
 ColorRef ProfileChromeDialogLook::background()
 {
     return &AppTheme::surface;
+}
+
+// --- ChromeCardSurface -------------------------------------------------------------
+
+ChromeCardSurface::ChromeCardSurface(QWidget *parent) : QWidget(parent)
+{
+    ThemeLook::follow(this, [this] { update(); });
+}
+
+void ChromeCardSurface::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    p.fillPath(path, ThemeLook::color(&AppTheme::cardBg));
+    p.setPen(QPen(ThemeLook::color(&AppTheme::cardBorder), 1));
+    p.drawPath(path);
 }
 
 // --- ChromeText ----------------------------------------------------------------------

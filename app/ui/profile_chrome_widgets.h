@@ -104,6 +104,18 @@ private:
     QScrollArea *m_scroll;
 };
 
+// The card's surface: card colour, 1 px border, radius 12, following the
+// theme. ProfileChromeCard's box, and a plain card of its own where a panel
+// lays its rows out itself.
+class ChromeCardSurface : public QWidget
+{
+public:
+    explicit ChromeCardSurface(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 // A rounded card (card colour, 1 px border, radius 12) inset 24 on both sides,
 // holding `children` in a column with a divider (indent 16) between each two.
 class ProfileChromeCard : public QWidget

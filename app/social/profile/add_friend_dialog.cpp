@@ -27,24 +27,6 @@ QString s(const char *key)
     return AppStrings::s(QLatin1String(key));
 }
 
-class ResultCard : public QWidget
-{
-public:
-    ResultCard() { ThemeLook::follow(this, [this] { update(); }); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        p.fillPath(path, ThemeLook::color(&AppTheme::cardBg));
-        p.setPen(QPen(ThemeLook::color(&AppTheme::cardBorder), 1));
-        p.drawPath(path);
-    }
-};
-
 } // namespace
 
 AddFriendDialog::AddFriendDialog(ProfileSession &session, QWidget *parent) : QWidget(parent), m_session(&session)
@@ -115,7 +97,7 @@ void AddFriendDialog::rebuild()
         m_result->addWidget(empty);
     } else if (state != QStringLiteral("none")) {
         const UserEntity &u = *m_found;
-        auto *card = new ResultCard;
+        auto *card = new ChromeCardSurface;
         card->setObjectName(QStringLiteral("add-friend-result"));
         auto *line = new QHBoxLayout(card);
         line->setContentsMargins(16, 14, 16, 14);

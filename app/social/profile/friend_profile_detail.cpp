@@ -12,6 +12,7 @@
 #include "app/ui/app_popup.h"
 #include "app/ui/app_switch.h"
 #include "app/ui/cached_net_image.h"
+#include "app/ui/layout_util.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/profile_chrome_widgets.h"
 #include "app/ui/window_chrome.h"
@@ -28,19 +29,6 @@ namespace {
 QString s(const char *key)
 {
     return AppStrings::s(QLatin1String(key));
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        } else if (QLayout *inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
 }
 
 class Hairline : public QWidget

@@ -9,6 +9,7 @@
 #include "app/ui/app_label.h"
 #include "app/ui/app_switch.h"
 #include "app/ui/cached_net_image.h"
+#include "app/ui/layout_util.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/profile_chrome_widgets.h"
 
@@ -27,19 +28,6 @@ constexpr uint kIconVideo = 0xE04B;
 QString s(const char *key)
 {
     return AppStrings::s(QLatin1String(key));
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        } else if (QLayout *inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
 }
 
 QString accountLabel()

@@ -29,25 +29,6 @@ QString s(const char *key)
     return AppStrings::s(QLatin1String(key));
 }
 
-// The rounded card (radius 12) the rows sit in.
-class RequestsCard : public QWidget
-{
-public:
-    RequestsCard() { ThemeLook::follow(this, [this] { update(); }); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        p.fillPath(path, ThemeLook::color(&AppTheme::cardBg));
-        p.setPen(QPen(ThemeLook::color(&AppTheme::cardBorder), 1));
-        p.drawPath(path);
-    }
-};
-
 // A divider indented 72.
 class RowDivider : public QWidget
 {
@@ -151,7 +132,7 @@ FriendRequestsPanel::FriendRequestsPanel(ProfileSession &session, QWidget *paren
     auto *holder = new QWidget;
     auto *holderColumn = new QVBoxLayout(holder);
     holderColumn->setContentsMargins(0, 0, 0, 0);
-    auto *card = new RequestsCard;
+    auto *card = new ChromeCardSurface;
     card->setObjectName(QStringLiteral("friend-requests-list"));
     m_list = new QVBoxLayout(card);
     m_list->setContentsMargins(0, 4, 0, 4);

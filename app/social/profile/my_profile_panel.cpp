@@ -147,7 +147,6 @@ void MyProfilePanel::build()
     column->addSpacing(12);
 
     auto *section = new ChromeText(s("moments.settings"), TextLook{12, 500, &AppTheme::textSecondary});
-    section->setContentsMargins(16, 12, 16, 4);
     auto *sectionBox = new QWidget;
     auto *sectionRow = new QVBoxLayout(sectionBox);
     sectionRow->setContentsMargins(16, 12, 16, 4);

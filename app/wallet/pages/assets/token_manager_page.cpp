@@ -1,5 +1,6 @@
 #include "app/wallet/pages/assets/token_manager_page.h"
 
+#include "app/ui/layout_util.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/assets/asset_rules.h"
 #include "app/wallet/pages/assets/asset_widgets.h"
@@ -48,15 +49,6 @@ protected:
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
 };
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-}
 
 QWidget *sectionTitle(const QString &text, QWidget *parent)
 {
