@@ -116,6 +116,43 @@ QWidget *bottomOf(QWidget *button)
     return box;
 }
 
+// The two import pages' shared form: the hint, the secret's four-line field
+// in its card, the wallet name in its card and the import button at the bottom.
+struct ImportForm
+{
+    QPlainTextEdit *secret;
+    ImportFieldCard *secretCard;
+    QLineEdit *name;
+    ImportFieldCard *nameCard;
+    WalletPillButton *button;
+};
+
+ImportForm buildImportForm(QWidget *page, QStringView title, QStringView hint, QStringView secretLabel,
+                           const char *secretKey, const QString &defaultName)
+{
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *frame = new WalletPageFrame(wt(title), QColor(0xF5F6FA), page);
+    layout->addWidget(frame);
+    QVBoxLayout *body = frame->body();
+    body->addWidget(walletLabel(wt(hint), 13, 400, QColor(0x999999)));
+    body->addSpacing(12);
+    ImportForm form{};
+    form.secret = fourLineField(frame->bodyWidget());
+    form.secret->setObjectName(QLatin1String(secretKey));
+    form.secretCard = new ImportFieldCard(wt(secretLabel), form.secret, frame->bodyWidget());
+    body->addWidget(form.secretCard);
+    body->addSpacing(16);
+    form.name = makeNameField(defaultName, frame->bodyWidget());
+    form.name->setObjectName(QStringLiteral("import-name"));
+    form.nameCard = new ImportFieldCard(wt(u"wallet_name"), form.name, frame->bodyWidget());
+    body->addWidget(form.nameCard);
+    body->addStretch(1);
+    form.button = makeImportButton(page);
+    frame->addBottom(bottomOf(form.button));
+    return form;
+}
+
 void popToFirst(QWidget *page)
 {
     if (WalletNavigator *nav = walletNavigatorFor(page))
@@ -215,25 +252,13 @@ MnemonicImportPage::MnemonicImportPage(WalletHost *host, NetworkData network, QS
     : QWidget(parent), m_host(host), m_network(std::move(network))
 {
     setObjectName(QStringLiteral("mnemonic-import"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *frame = new WalletPageFrame(wt(u"import_mnemonic"), QColor(0xF5F6FA), this);
-    layout->addWidget(frame);
-    QVBoxLayout *body = frame->body();
-    body->addWidget(walletLabel(wt(u"mnemonic_space_hint"), 13, 400, QColor(0x999999)));
-    body->addSpacing(12);
-    m_phrase = fourLineField(frame->bodyWidget());
-    m_phrase->setObjectName(QStringLiteral("import-phrase"));
-    m_phraseCard = new ImportFieldCard(wt(u"mnemonic"), m_phrase, frame->bodyWidget());
-    body->addWidget(m_phraseCard);
-    body->addSpacing(16);
-    m_name = makeNameField(defaultName, frame->bodyWidget());
-    m_name->setObjectName(QStringLiteral("import-name"));
-    m_nameCard = new ImportFieldCard(wt(u"wallet_name"), m_name, frame->bodyWidget());
-    body->addWidget(m_nameCard);
-    body->addStretch(1);
-    m_button = makeImportButton(this);
-    frame->addBottom(bottomOf(m_button));
+    const ImportForm form =
+        buildImportForm(this, u"import_mnemonic", u"mnemonic_space_hint", u"mnemonic", "import-phrase", defaultName);
+    m_phrase = form.secret;
+    m_phraseCard = form.secretCard;
+    m_name = form.name;
+    m_nameCard = form.nameCard;
+    m_button = form.button;
     connect(m_phrase, &QPlainTextEdit::textChanged, this, &MnemonicImportPage::onPhraseEdited);
     connect(m_name, &QLineEdit::textChanged, this, &MnemonicImportPage::sync);
     connect(m_button, &QAbstractButton::clicked, this, [this] {
@@ -314,25 +339,13 @@ PrikeyImportPage::PrikeyImportPage(WalletHost *host, NetworkData network, QStrin
     : QWidget(parent), m_host(host), m_network(std::move(network))
 {
     setObjectName(QStringLiteral("prikey-import"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *frame = new WalletPageFrame(wt(u"import_private_key"), QColor(0xF5F6FA), this);
-    layout->addWidget(frame);
-    QVBoxLayout *body = frame->body();
-    body->addWidget(walletLabel(wt(u"import_private_key_hint"), 13, 400, QColor(0x999999)));
-    body->addSpacing(12);
-    m_key = fourLineField(frame->bodyWidget());
-    m_key->setObjectName(QStringLiteral("import-key"));
-    m_keyCard = new ImportFieldCard(wt(u"private_key"), m_key, frame->bodyWidget());
-    body->addWidget(m_keyCard);
-    body->addSpacing(16);
-    m_name = makeNameField(defaultName, frame->bodyWidget());
-    m_name->setObjectName(QStringLiteral("import-name"));
-    m_nameCard = new ImportFieldCard(wt(u"wallet_name"), m_name, frame->bodyWidget());
-    body->addWidget(m_nameCard);
-    body->addStretch(1);
-    m_button = makeImportButton(this);
-    frame->addBottom(bottomOf(m_button));
+    const ImportForm form = buildImportForm(this, u"import_private_key", u"import_private_key_hint", u"private_key",
+                                            "import-key", defaultName);
+    m_key = form.secret;
+    m_keyCard = form.secretCard;
+    m_name = form.name;
+    m_nameCard = form.nameCard;
+    m_button = form.button;
     connect(m_key, &QPlainTextEdit::textChanged, this, &PrikeyImportPage::sync);
     connect(m_name, &QLineEdit::textChanged, this, &PrikeyImportPage::sync);
     connect(m_button, &QAbstractButton::clicked, this, [this] {
