@@ -8,3 +8,9 @@ if(QV_NODE)
   set_tests_properties(web3_provider_core_js PROPERTIES
     ENVIRONMENT "QV_PROVIDER_CORE=${PROJECT_SOURCE_DIR}/app/web3/provider/quor-min.js")
 endif()
+# The provider end to end on the real web engine (label "webengine", sandbox
+# off for this command only): a DApp page using ethers.js through
+# window.ethereum, with a local anvil node for the transaction. It skips
+# without ethers.js / anvil (scripts/setup fetches both).
+qv_add_test(tst_dapp_ethers SOURCES tst_dapp_ethers.cpp LIBS qv_web3 qv_fakes qv_devserver_lib LABELS webengine
+            ENV "QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu;QV_ETHERS_JS=${PROJECT_SOURCE_DIR}/third_party/ethers/ethers.umd.min.js;QV_ANVIL=${PROJECT_SOURCE_DIR}/third_party/anvil/anvil;QV_DAPP_PAGE=${CMAKE_CURRENT_SOURCE_DIR}/ethers_dapp.html")

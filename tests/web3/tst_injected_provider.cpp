@@ -7,6 +7,7 @@
 #include "app/web3/provider/provider_rpc_error.h"
 #include "app/web3/provider/typed_data.h"
 #include "app/web3/provider/web3_provider.h"
+#include "app/wallet/services/chain/evm_signer.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -231,6 +232,25 @@ private slots:
         EthSignMessage other = v4;
         other.originalMethod = QStringLiteral("eth_signTypedData_v9");
         QVERIFY(!EvmAddressWallet::signInput(other));
+    }
+
+    // personal_ecRecover answers who signed, never the wallet's own address.
+    void ecRecoverFindsTheSigner()
+    {
+        const auto key = qv::wallet::CorePrivateKey::fromHex(
+            "ac0974bec39a17e36ba4a6b4d238ff944bacb478cbed5efcae784d7bf4f2ff80");
+        QVERIFY(key);
+        const auto signature = qv::wallet::signPersonalMessage(key.value(), qv::wallet::bytesOf(QByteArray("hello")));
+        QVERIFY(signature);
+        const QString hex =
+            QStringLiteral("0x") + QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(signature.value().data()), 65).toHex());
+        const QString signer = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
+        QCOMPARE(EvmAddressWallet::recoverPersonalSigner({hex, QStringLiteral("0x68656c6c6f")}), signer);
+        QCOMPARE(EvmAddressWallet::recoverPersonalSigner({hex, QStringLiteral("hello")}), signer);
+        const QString other = EvmAddressWallet::recoverPersonalSigner({hex, QStringLiteral("hellO")});
+        QVERIFY(!other.isEmpty() && other != signer);
+        QCOMPARE(EvmAddressWallet::recoverPersonalSigner({hex.left(130), QStringLiteral("hello")}), QString());
+        QCOMPARE(EvmAddressWallet::recoverPersonalSigner({QStringLiteral("0xzz"), QStringLiteral("hello")}), QString());
     }
 
     void initScriptCarriesConfig()

@@ -4,6 +4,7 @@
 #include "app/web3/provider/provider_rpc_error.h"
 #include "app/web3/provider/typed_data.h"
 #include "app/web3/provider/web3_sheets.h"
+#include "app/wallet/services/chain/evm_signer.h"
 #include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/data/chain_data_service.h"
 #include "app/wallet/services/data/data_service.h"
@@ -62,6 +63,11 @@ QString EvmAddressWallet::rpcUrl() const
     return m_deps.config ? m_deps.config->resolveRpcUrl(url) : url;
 }
 
+bool EvmAddressWallet::isApproved(const PageRequester &requester, const QString &address) const
+{
+    return m_approvals.value(requester.origin).contains(address);
+}
+
 QCoro::Task<QStringList> EvmAddressWallet::requestAccounts(std::optional<PageRequester> requester)
 {
     std::optional<QString> origin;
@@ -101,6 +107,8 @@ QCoro::Task<QString> EvmAddressWallet::signTransaction(Json params, PageRequeste
     if (!m_deps.data || !m_deps.data->currentAccount())
         throw ProviderRPCError::accountNotExist();
     const wallet::AccountAddressData account = *m_deps.data->currentAccount();
+    if (!isApproved(requester, account.address))
+        throw ProviderRPCError::accountAccessRejected();
     if (!m_deps.sheets)
         throw ProviderRPCError::userRejectedRequest();
     auto holder = std::make_unique<DappTxResult>();
@@ -130,6 +138,8 @@ QCoro::Task<QString> EvmAddressWallet::signEthMessage(EthSignMessage request, Pa
     if (!m_deps.data || !m_deps.data->currentAccount())
         throw ProviderRPCError::accountNotExist();
     const wallet::AccountAddressData account = *m_deps.data->currentAccount();
+    if (!isApproved(requester, account.address))
+        throw ProviderRPCError::accountAccessRejected();
     if (!m_deps.sheets)
         throw ProviderRPCError::userRejectedRequest();
     auto onConfirm = [this, request]() { return sign(request); };
@@ -209,10 +219,22 @@ QCoro::Task<std::optional<QString>> EvmAddressWallet::sign(EthSignMessage reques
     co_return hexOf(*signature);
 }
 
-QCoro::Task<QString> EvmAddressWallet::ecRecover(EthEcRecover)
+QCoro::Task<QString> EvmAddressWallet::ecRecover(EthEcRecover request)
 {
-    // The page is told the current account's address without recovering.
-    co_return address().value_or(QString());
+    co_return recoverPersonalSigner(request);
+}
+
+QString EvmAddressWallet::recoverPersonalSigner(const EthEcRecover &request)
+{
+    // The signer of a personal message (hex bytes, else its text), recovered
+    // from the signature: a page learns nothing of the wallet this way.
+    const QByteArray message = decodeHex(request.message).value_or(request.message.toUtf8());
+    const auto signature = decodeHex(request.signature);
+    if (!signature || signature->size() != 65)
+        return {};
+    const wallet::Hash32 digest = wallet::personalMessageHash(wallet::bytesOf(message));
+    const auto signer = wallet::recoverAddress(digest, wallet::bytesOf(*signature));
+    return signer ? signer.value() : QString();
 }
 
 QCoro::Task<bool> EvmAddressWallet::addEthereumChain(EthAddEthereumChain request, PageRequester requester)

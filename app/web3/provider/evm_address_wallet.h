@@ -60,8 +60,14 @@ public:
         bool digest = false;
     };
     static std::optional<SignInput> signInput(const EthSignMessage &request, QString *error = nullptr);
+    // The EIP-55 address that signed the personal message, or the empty text.
+    static QString recoverPersonalSigner(const EthEcRecover &request);
 
 private:
+    // Signing and sending are for pages the user connected to this account:
+    // an origin that was never approved (or approved another account) is
+    // refused before any sheet opens.
+    bool isApproved(const PageRequester &requester, const QString &address) const;
     QCoro::Task<std::optional<QString>> sign(EthSignMessage request);
 
     Deps m_deps;

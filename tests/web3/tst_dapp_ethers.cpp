@@ -1,0 +1,471 @@
+// The injected provider end to end on the real web engine: a DApp page served
+// from 127.0.0.1 that uses ethers.js v6 through window.ethereum connects,
+// signs a personal message and EIP-712 typed data and sends a transaction on
+// a local anvil node, behind request sheets that approve everything. A page
+// that was never connected is refused, and a connection belongs to one origin
+// (two ports of 127.0.0.1 are two origins). The development server's web3
+// DApp page is driven the same way. Skipped without ethers.js (scripts/setup
+// fetches it); the transaction steps are skipped without anvil.
+
+#include "app/wallet/services/blockchain/eth_client.h"
+#include "app/wallet/services/blockchain/evm_service.h"
+#include "app/wallet/services/l10n/app_localizations.h"
+#include "app/wallet/storage/keys/core_private_key.h"
+#include "app/web3/browser/provider_set.h"
+#include "app/web3/browser/web3_web_view.h"
+#include "app/web3/browser/web_view_tab_data.h"
+#include "app/web3/provider/dapp_tx_result.h"
+#include "app/web3/provider/evm_address_wallet.h"
+#include "app/web3/provider/web3_dialog_manager.h"
+#include "app/web3/provider/web3_provider.h"
+#include "app/web3/provider/web3_sheets.h"
+#include "app/web3/webview/web_engine_loader.h"
+#include "app/web3/webview/web_view.h"
+#include "fakes/fake_web_pages.h"
+#include "tools/devserver/dev_dapp_pages.h"
+#include "wallet/wallet_core_fixture.h"
+
+#include <QApplication>
+#include <QCoroSignal>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace qv::wallet;
+using namespace qv::web3;
+using qv::test::await;
+
+namespace {
+
+const QString kEvm = QStringLiteral("evm");
+const QString kChain = QStringLiteral("31337");
+// anvil's development accounts 0 (funded by anvil) and 1.
+const char *const kKey = "ac0974bec39a17e36ba4a6b4d238ff944bacb478cbed5efcae784d7bf4f2ff80";
+const QString kFrom = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
+const QString kTo = QStringLiteral("0x70997970C51812dc3A010C7d01b50e0d17dc79C8");
+// Generous: Chromium, ethers' polling and the node share a loaded machine.
+constexpr int kPageWaitMs = 60000;
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString fromEnv(const char *name)
+{
+    return QString::fromLocal8Bit(qgetenv(name));
+}
+
+QString quoted(const QString &text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
+// Request sheets that say yes: the connect sheet answers `approveConnect`,
+// the signing sheet confirms at once, and the transaction sheet waits for the
+// fee estimate and confirms through the real sheet logic (validation,
+// submission with the account's key, the pending record).
+class ApprovingSheets : public Web3Sheets
+{
+public:
+    QStringList asked; // "<kind> <origin>"
+    bool approveConnect = true;
+    Web3DialogManager::Deps managerDeps;
+    QStringList toasts;
+
+    QCoro::Task<bool> connect(AccountAddressData, PageRequester requester) override
+    {
+        asked << QStringLiteral("connect ") + requester.origin;
+        co_return approveConnect;
+    }
+
+    QCoro::Task<std::optional<QString>> sign(AccountAddressData, EthSignMessage request, PageRequester requester,
+                                             std::function<QCoro::Task<std::optional<QString>>()> onConfirm) override
+    {
+        asked << request.originalMethod + u' ' + requester.origin;
+        co_return co_await onConfirm();
+    }
+
+    QCoro::Task<std::optional<QString>> transaction(AccountAddressData account, Json params, PageRequester requester,
+                                                    DappTxResult *result) override
+    {
+        asked << QStringLiteral("transaction ") + requester.origin;
+        Web3DialogManager::Deps deps = managerDeps;
+        deps.toast = [this](const QString &text) { toasts << text; };
+        Web3DialogManager manager(SignTransactionData::read(params), account, result, deps);
+        manager.loadData();
+        while (manager.detailData().isLoadingFee)
+            co_await qCoro(&manager, &Web3DialogManager::changed);
+        if (!manager.detailData().networkFee)
+            co_return std::nullopt;
+        const qsizetype toastsBefore = toasts.size();
+        manager.submitTransaction([](const QString &) {});
+        if (toasts.size() != toastsBefore)
+            co_return std::nullopt; // the sheet refused to submit
+        if (!result->isCompleted())
+            co_await qCoro(result, &DappTxResult::completed);
+        co_return result->result();
+    }
+
+    QCoro::Task<bool> addChain(EthAddEthereumChain, PageRequester) override { co_return false; }
+};
+
+// One wallet-browser view of a page: the provider installed as in a tab, and
+// the page's reports ("dappResult" calls) collected by step.
+class DappView
+{
+public:
+    DappView(ProviderSet *provider, const QUrl &url)
+    {
+        Web3WebView::Setup setup;
+        setup.provider = provider;
+        setup.tabData = [url] {
+            WebViewTabData data;
+            data.url = url.toString();
+            return data;
+        };
+        setup.initialUrl = url;
+        setup.onCreated = [this](qv::webview::WebView *view) {
+            view->addHandler(QStringLiteral("dappResult"),
+                             [this](const qv::webview::WebHandlerCall &call, const qv::webview::WebHandlerReply &reply) {
+                                 const QJsonObject report =
+                                     QJsonDocument::fromJson(call.argsJson.toUtf8()).array().at(0).toObject();
+                                 m_reports.insert(report.value(QLatin1String("step")).toString(), report);
+                                 reply(QStringLiteral("null"));
+                             });
+            QObject::connect(view, &qv::webview::WebView::consoleMessage, view, [](int level, const QString &message) {
+                if (level >= 2)
+                    qWarning().noquote() << "page:" << message;
+            });
+        };
+        m_view = std::make_unique<Web3WebView>(setup);
+        m_view->resize(420, 560);
+        m_view->show();
+    }
+
+    qv::webview::WebView *webView() const { return m_view->webView(); }
+
+    // The page's report of `step` (waited for); an empty object when none came.
+    QJsonObject waitFor(const QString &step)
+    {
+        (void)QTest::qWaitFor([&] { return m_reports.contains(step); }, kPageWaitMs);
+        return m_reports.take(step);
+    }
+
+    // Runs a step of the page and waits for its report.
+    QJsonObject run(const QString &step, const QString &argJson = QStringLiteral("null"))
+    {
+        m_reports.remove(step);
+        webView()->runScript(QStringLiteral("window.dappRun(%1, %2)").arg(quoted(step), argJson));
+        return waitFor(step);
+    }
+
+    // Evaluates `script` and waits for its value.
+    QVariant evaluate(const QString &script)
+    {
+        std::optional<QVariant> value;
+        webView()->runScript(script, [&value](const QVariant &v) { value = v; });
+        (void)QTest::qWaitFor([&] { return value.has_value(); }, kPageWaitMs);
+        return value.value_or(QVariant());
+    }
+
+private:
+    std::unique_ptr<Web3WebView> m_view;
+    QHash<QString, QJsonObject> m_reports;
+};
+
+QString errorText(const QJsonObject &report)
+{
+    return QString::fromUtf8(QJsonDocument(report).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+class TstDappEthers : public QObject
+{
+    Q_OBJECT
+
+private:
+    QProcess m_anvil;
+    bool m_hasAnvil = false;
+    QString m_rpc;
+    std::unique_ptr<qv::test::WalletCoreFixture> m_core;
+    ApprovingSheets m_sheets;
+    std::unique_ptr<EvmAddressWallet> m_wallet;
+    std::unique_ptr<Web3Provider> m_provider;
+    FakeWebPages m_pages; // origin A
+    FakeWebPages m_other; // origin B: another port of 127.0.0.1
+
+    // A page of origin A or B, loaded, with ethers and the provider in it.
+    std::unique_ptr<DappView> openDapp(FakeWebPages &server, const QString &path = QStringLiteral("/dapp"))
+    {
+        auto view = std::make_unique<DappView>(m_provider.get(), QUrl(server.url(path)));
+        const QJsonObject ready = view->waitFor(QStringLiteral("ready"));
+        const QJsonObject value = ready.value(QLatin1String("value")).toObject();
+        if (value.value(QLatin1String("ethers")).toString().isEmpty() || !value.value(QLatin1String("provider")).toBool()) {
+            qWarning().noquote() << "page not ready:" << errorText(ready);
+            return nullptr;
+        }
+        return view;
+    }
+
+    QString walletAddressLower() const { return kFrom.toLower(); }
+
+    BigInt balanceOf(const QString &address)
+    {
+        EthClient client = EthClient::fromUrl(m_rpc);
+        return await(client.balance(address)).value_or(BigInt(-1));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QByteArray ethers = readFile(fromEnv("QV_ETHERS_JS"));
+        if (ethers.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("ethers.js is not installed at '%1' (scripts/setup fetches it from the npm "
+                                            "package ethers)")
+                                 .arg(fromEnv("QV_ETHERS_JS"))));
+        const QByteArray page = readFile(fromEnv("QV_DAPP_PAGE"));
+        QVERIFY(!page.isEmpty());
+        for (FakeWebPages *server : {&m_pages, &m_other}) {
+            QVERIFY(server->listen());
+            server->setPage(QStringLiteral("/dapp"), page);
+            server->setPage(QStringLiteral("/ethers.umd.min.js"), ethers, "text/javascript; charset=utf-8");
+        }
+        m_pages.setPage(QStringLiteral("/swap"),
+                        DevDappPages::web3Page(QStringLiteral("Token Swap"), QStringLiteral("Swap tokens on the local chain")));
+
+        // The node: anvil when installed, else a closed port (signing needs none).
+        const quint16 port = freePort();
+        m_rpc = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        const QString anvil = fromEnv("QV_ANVIL");
+        if (!anvil.isEmpty() && QFile::exists(anvil)) {
+            m_anvil.setProcessChannelMode(QProcess::MergedChannels);
+            m_anvil.start(anvil, {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                                  QString::number(port), QStringLiteral("--silent")});
+            QVERIFY2(m_anvil.waitForStarted(), qPrintable(m_anvil.errorString()));
+            std::optional<BigInt> chainId;
+            for (int i = 0; i < 100 && !chainId; ++i) {
+                EthClient client = EthClient::fromUrl(m_rpc);
+                chainId = await(client.getChainid(Millis(1000)));
+                if (!chainId)
+                    QTest::qWait(100);
+            }
+            QCOMPARE(chainId, std::optional<BigInt>(31337));
+            m_hasAnvil = true;
+        }
+
+        // The wallet: anvil's first development key, current on the local chain.
+        m_core = std::make_unique<qv::test::WalletCoreFixture>();
+        QVERIFY(m_core->startCore());
+        m_core->kit.setL10n(AppLocalizations::load(QStringLiteral("en")).value());
+        NetworkData network;
+        network.rpcUrl = m_rpc;
+        network.chainid = kChain;
+        network.chainType = kEvm;
+        network.name = QStringLiteral("Local Anvil");
+        network.symbol = QStringLiteral("ETH");
+        network.decimals = 18;
+        network.showStatus = 1;
+        network.source = 1;
+        QVERIFY(m_core->db().insertOne(NetworkCompanion::fromRow(network)));
+        WalletManager manager(*m_core->data);
+        QVERIFY(await(manager.importPrivateKeyCreateWallet(QStringLiteral("ETH-0"), kEvm, kChain,
+                                                           CorePrivateKey::fromHex(kKey).value())));
+        QVERIFY(m_core->data->currentAccount());
+        QCOMPARE(m_core->data->currentAccount()->address, kFrom);
+
+        qv::test::WalletCoreFixture *core = m_core.get();
+        m_sheets.managerDeps.data = core->data.get();
+        m_sheets.managerDeps.config = core->config.get();
+        m_sheets.managerDeps.hooks = [core] {
+            SubmitHooks hooks;
+            hooks.toast = &core->kit.toast();
+            hooks.l10n = core->kit.l10n();
+            hooks.privateKeyHex = [core](QString address, QString chainType, QString chainId) {
+                return core->data->secureStorage().getPrivateKeyHex(&core->db(), std::move(address), std::move(chainType),
+                                                                    std::move(chainId), &core->prompt, &core->kit.toast());
+            };
+            return hooks;
+        };
+        m_wallet = std::make_unique<EvmAddressWallet>(
+            EvmAddressWallet::Deps{core->data.get(), core->chainData.get(), core->config.get(), &m_sheets});
+        m_provider = std::make_unique<Web3Provider>(*m_wallet);
+    }
+
+    void cleanupTestCase()
+    {
+        m_provider.reset();
+        m_wallet.reset();
+        m_core.reset();
+        if (m_anvil.state() != QProcess::NotRunning) {
+            m_anvil.terminate();
+            if (!m_anvil.waitForFinished(5000))
+                m_anvil.kill();
+        }
+    }
+
+    // Before any connection: the page sees no account, and every request
+    // that needs one is refused with 4101 before a sheet opens.
+    void neverConnectedPageIsRefused()
+    {
+        const auto page = openDapp(m_pages);
+        QVERIFY(page);
+        const QString address = quoted(walletAddressLower());
+        const QList<QPair<QString, QString>> requests = {
+            {QStringLiteral("personal_sign"), QStringLiteral("['0x68656c6c6f', %1]").arg(address)},
+            {QStringLiteral("eth_sign"), QStringLiteral("[%1, '0x68656c6c6f']").arg(address)},
+            {QStringLiteral("eth_signTypedData_v4"),
+             QStringLiteral("[%1, JSON.stringify({types: {EIP712Domain: []}, domain: {}, primaryType: 'EIP712Domain', "
+                            "message: {}})]")
+                 .arg(address)},
+            {QStringLiteral("eth_sendTransaction"),
+             QStringLiteral("[{from: %1, to: %2, value: '0x1'}]").arg(address, quoted(kTo))},
+        };
+        for (const auto &[method, params] : requests) {
+            const QJsonObject report =
+                page->run(QStringLiteral("request"), QStringLiteral("{method: %1, params: %2}").arg(quoted(method), params));
+            QVERIFY2(report.value(QLatin1String("error")).isObject(), qPrintable(method + u' ' + errorText(report)));
+            QCOMPARE(report.value(QLatin1String("error")).toObject().value(QLatin1String("code")).toInt(), 4101);
+        }
+        const QJsonObject accounts = page->run(QStringLiteral("request"), QStringLiteral("{method: 'eth_accounts'}"));
+        QCOMPARE(accounts.value(QLatin1String("value")).toArray(), QJsonArray());
+        QVERIFY(m_sheets.asked.isEmpty());
+        QVERIFY(m_wallet->approvals().isEmpty());
+    }
+
+    // ethers connects once (one question for the origin), then signs
+    // "hello" and the EIP-712 Mail example; ethers recovers the wallet's
+    // address from both signatures.
+    void ethersConnectsAndSigns()
+    {
+        const auto page = openDapp(m_pages);
+        QVERIFY(page);
+        const QJsonObject connected = page->run(QStringLiteral("connect"));
+        QVERIFY2(connected.value(QLatin1String("error")).isNull(), qPrintable(errorText(connected)));
+        const QJsonObject account = connected.value(QLatin1String("value")).toObject();
+        QCOMPARE(account.value(QLatin1String("address")).toString(), kFrom);
+        QCOMPARE(account.value(QLatin1String("network")).toString(), kChain);
+        QCOMPARE(m_sheets.asked, QStringList{QStringLiteral("connect ") + m_pages.origin()});
+
+        const QJsonObject message = page->run(QStringLiteral("signMessage"));
+        QVERIFY2(message.value(QLatin1String("error")).isNull(), qPrintable(errorText(message)));
+        const QJsonObject signedMessage = message.value(QLatin1String("value")).toObject();
+        QCOMPARE(signedMessage.value(QLatin1String("signature")).toString().size(), 132);
+        QCOMPARE(signedMessage.value(QLatin1String("recovered")).toString(), kFrom);
+
+        const QJsonObject typed = page->run(QStringLiteral("signTypedData"));
+        QVERIFY2(typed.value(QLatin1String("error")).isNull(), qPrintable(errorText(typed)));
+        const QJsonObject signedTyped = typed.value(QLatin1String("value")).toObject();
+        QCOMPARE(signedTyped.value(QLatin1String("digest")).toString(),
+                 QStringLiteral("0xbe609aee343fb3c4b28e1df9e632fca64fcfaede20f02e86244efddf30957bd2"));
+        QCOMPARE(signedTyped.value(QLatin1String("recovered")).toString(), kFrom);
+
+        const QString origin = m_pages.origin();
+        QCOMPARE(m_sheets.asked, (QStringList{QStringLiteral("connect ") + origin, QStringLiteral("personal_sign ") + origin,
+                                              QStringLiteral("eth_signTypedData_v4 ") + origin}));
+    }
+
+    // The connection of origin A is not one of origin B (same host, another
+    // port): B is refused, asked anew, and a declined question answers 4001;
+    // a new page of A connects without a question.
+    void connectionBelongsToOneOrigin()
+    {
+        QVERIFY(m_wallet->approvals().contains(m_pages.origin()));
+        m_sheets.asked.clear();
+        {
+            const auto other = openDapp(m_other);
+            QVERIFY(other);
+            const QJsonObject sign = other->run(
+                QStringLiteral("request"),
+                QStringLiteral("{method: 'personal_sign', params: ['0x68656c6c6f', %1]}").arg(quoted(walletAddressLower())));
+            QCOMPARE(sign.value(QLatin1String("error")).toObject().value(QLatin1String("code")).toInt(), 4101);
+            m_sheets.approveConnect = false;
+            const QJsonObject declined =
+                other->run(QStringLiteral("request"), QStringLiteral("{method: 'eth_requestAccounts'}"));
+            m_sheets.approveConnect = true;
+            QCOMPARE(declined.value(QLatin1String("error")).toObject().value(QLatin1String("code")).toInt(), 4001);
+            QCOMPARE(m_sheets.asked, QStringList{QStringLiteral("connect ") + m_other.origin()});
+            QVERIFY(!m_wallet->approvals().contains(m_other.origin()));
+        }
+        m_sheets.asked.clear();
+        const auto again = openDapp(m_pages);
+        QVERIFY(again);
+        const QJsonObject connected = again->run(QStringLiteral("connect"));
+        QVERIFY2(connected.value(QLatin1String("error")).isNull(), qPrintable(errorText(connected)));
+        QVERIFY(m_sheets.asked.isEmpty());
+    }
+
+    // On anvil: ethers sends 0.001 ETH; the transaction is mined with status 1
+    // and the recipient's balance grows by exactly that.
+    void ethersSendsATransaction()
+    {
+        if (!m_hasAnvil)
+            QSKIP("anvil is not installed (scripts/setup installs it from the npm package @foundry-rs/anvil)");
+        const auto page = openDapp(m_pages);
+        QVERIFY(page);
+        const BigInt before = balanceOf(kTo);
+        QVERIFY(before >= 0);
+        const QJsonObject sent = page->run(QStringLiteral("sendTransaction"), quoted(kTo));
+        QVERIFY2(sent.value(QLatin1String("error")).isNull(), qPrintable(errorText(sent)));
+        const QJsonObject receipt = sent.value(QLatin1String("value")).toObject();
+        QCOMPARE(receipt.value(QLatin1String("status")).toInt(), 1);
+        QCOMPARE(receipt.value(QLatin1String("from")).toString(), kFrom);
+        QCOMPARE(receipt.value(QLatin1String("to")).toString(), kTo);
+        QCOMPARE(balanceOf(kTo) - before, BigInt(1000000000000000LL));
+        QCOMPARE(m_sheets.asked.last(), QStringLiteral("transaction ") + m_pages.origin());
+        QVERIFY2(m_sheets.toasts.isEmpty(), qPrintable(m_sheets.toasts.join(u'\n')));
+    }
+
+    // The development server's web3 DApp page (the "Token Swap" DApp of
+    // `make run`): its buttons connect, sign "hello" and, on anvil, send
+    // 0.001 ETH to the account itself, all through the provider.
+    void devServerWeb3PageWorks()
+    {
+        DappView page(m_provider.get(), QUrl(m_pages.url(QStringLiteral("/swap"))));
+        auto out = [&page] { return page.evaluate(QStringLiteral("(document.getElementById('out') || {}).textContent || ''")).toString(); };
+        auto click = [&page](const char *id) {
+            page.evaluate(QStringLiteral("document.getElementById('%1').click(); true").arg(QLatin1String(id)));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(page.webView() && out().startsWith(QLatin1String("Served by")), kPageWaitMs);
+        click("connect");
+        QTRY_VERIFY_WITH_TIMEOUT(out().startsWith(QLatin1String("connected")), kPageWaitMs);
+        QVERIFY2(out().contains(walletAddressLower()) && out().contains(QLatin1String("0x7A69")), qPrintable(out()));
+        click("sign");
+        QTRY_VERIFY_WITH_TIMEOUT(out().startsWith(QLatin1String("signature")), kPageWaitMs);
+        QCOMPARE(out().section(u'\n', 1).size(), 132);
+        if (!m_hasAnvil)
+            QSKIP("anvil is not installed: the send button was not tried");
+        click("send");
+        QTRY_VERIFY_WITH_TIMEOUT(!out().startsWith(QLatin1String("signature")), kPageWaitMs);
+        QVERIFY2(out().startsWith(QLatin1String("transaction sent")), qPrintable(out()));
+        const QString hash = out().section(u'\n', 1);
+        EthClient client = EthClient::fromUrl(m_rpc);
+        const std::optional<BlockData> mined = await(client.getBlockInfoByHash(hash));
+        QVERIFY(mined);
+        QCOMPARE(mined->status, std::optional<bool>(true));
+    }
+};
+
+// The web engine needs the shared GL contexts asked for before the application
+// exists, as the program's entry does.
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TstDappEthers test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_dapp_ethers.moc"
