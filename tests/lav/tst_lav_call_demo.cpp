@@ -5,27 +5,44 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// lav_call_demo: two processes complete a voice and video call; the callee's picture
+// lav_call_demo: two processes complete a voice and video call, driving the engine
+// objects or only through the call window's method channel; the callee's picture
 // of the caller is the test pattern.
 class TstLavCallDemo : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void completesACallAndShowsThePattern_data();
     void completesACallAndShowsThePattern();
 };
 
+void TstLavCallDemo::completesACallAndShowsThePattern_data()
+{
+    QTest::addColumn<QStringList>("mode");
+    QTest::addColumn<QString>("ipBase");
+    QTest::addColumn<QStringList>("lines"); // besides those of every mode
+    QTest::newRow("engine objects") << QStringList {} << "127.0.10." << QStringList {};
+    QTest::newRow("method channel") << QStringList {"--channel"} << "127.0.11."
+                                    << QStringList {"caller configure -> 0", "callee login -> 0", "caller request -> 0",
+                                                    "callee accept -> 0", "caller close -> 0", "callee shutdown -> true"};
+}
+
 void TstLavCallDemo::completesACallAndShowsThePattern()
 {
+    QFETCH(QStringList, mode);
+    QFETCH(QString, ipBase);
+    QFETCH(QStringList, lines);
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("remote.png"));
     QProcess demo;
-    demo.start(QStringLiteral(LAV_CALL_DEMO_PATH), {"--png", png, "--seconds", "2.5", "--ip-base", "127.0.10."});
+    demo.start(QStringLiteral(LAV_CALL_DEMO_PATH), QStringList {"--png", png, "--seconds", "2.5", "--ip-base", ipBase} + mode);
     QVERIFY(demo.waitForFinished(60000));
     const QString out = QString::fromUtf8(demo.readAllStandardOutput());
     QVERIFY2(demo.exitCode() == 0, qPrintable(out));
-    for (const char *line : {"callee event 1 1001", "caller event 7 2002", "callee remote-size 640x480",
-                             "callee event 15 1001", "done caller=0 callee=0"})
-        QVERIFY2(out.contains(QLatin1String(line)), line);
+    lines << "callee event 1 1001" << "caller event 7 2002" << "callee remote-size 640x480" << "callee event 15 1001"
+          << "done caller=0 callee=0";
+    for (const QString &line : lines)
+        QVERIFY2(out.contains(line), qPrintable(line + "\n" + out));
     QImage picture(png);
     QCOMPARE(picture.size(), QSize(640, 480));
     // The colour bars in the upper part (the moving square stays in the lower band).

@@ -1,11 +1,17 @@
 // lav_call_demo: a whole voice and video call between two engines in two processes
 // over the fake media server, with the fake audio backend and the moving test pattern.
 //
-//   lav_call_demo [--png FILE] [--seconds S] [--ip-base 127.0.9.]
+//   lav_call_demo [--channel] [--png FILE] [--seconds S] [--ip-base 127.0.9.]
 //       starts the fake media server and the two parties, prints their events and
 //       writes the callee's last decoded remote picture to FILE (remote.png).
-//   lav_call_demo --role caller|callee --server IP:PORT --bind IP [--png FILE] [--seconds S]
+//       --channel: each party drives its engine only through the call window's
+//       method channel (configure, login, request / accept, startAudio,
+//       startVideo, close, shutdown), as the application does; without it the
+//       parties drive the engine objects directly.
+//   lav_call_demo --role caller|callee --server IP:PORT --bind IP [--channel] [--png FILE] [--seconds S]
 //       one party (started by the first form).
+#include "channel_party.h"
+#include "demo_common.h"
 #include "lav_api.h"
 #include "lav_audio_pipeline.h"
 #include "lav_fake_server.h"
@@ -19,50 +25,16 @@
 
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
 using namespace lav;
+using namespace demo;
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr int64_t kCaller = 1001;
-constexpr int64_t kCallee = 2002;
-
-struct Args
-{
-    std::string role, server, bind, png = "remote.png", ipBase = "127.0.9.";
-    double seconds = 3;
-};
-
-void say(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void say(const char *format, ...)
-{
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
-    va_list args;
-    va_start(args, format);
-    std::vprintf(format, args);
-    va_end(args);
-    std::printf("\n");
-    std::fflush(stdout);
-}
-
-template<typename Pred>
-bool waitFor(Pred pred, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return pred();
-}
 
 int runParty(const Args &a)
 {
@@ -116,24 +88,7 @@ int runParty(const Args &a)
     std::string error;
     if (!audio.startAudio(error))
         return 6;
-    std::atomic<bool> feeding {true};
-    std::thread feeder([&] {
-        std::vector<float> block(1024);
-        long n = 0;
-        auto next = std::chrono::steady_clock::now();
-        while (feeding) {
-            for (auto &s : block)
-                s = 0.3f * float(std::sin(2 * M_PI * 440 * double(n++) / 48000.0));
-            CaptureBlock b;
-            b.data = block.data();
-            b.frames = 1024;
-            b.channels = 1;
-            b.rate = 48000;
-            mic->deliver(b);
-            next += std::chrono::microseconds(21333);
-            std::this_thread::sleep_until(next);
-        }
-    });
+    auto feeder = std::make_unique<ToneFeeder>(mic);
 
     // Video: the moving test pattern at 30 fps, sent at 15.
     TextureRegistry textures;
@@ -167,8 +122,7 @@ int runParty(const Args &a)
         core.c2cClose(me, peer, 2);
         say("caller closed");
     }
-    feeding = false;
-    feeder.join();
+    feeder.reset();
     video.stop();
     audio.stopAudio();
     core.c2sLogout();
@@ -195,8 +149,10 @@ int runDemo(const Args &a, const QString &self)
                 say("%s", p.readLine().trimmed().constData());
         });
     };
-    callee.start(self, {"--role", "callee", "--server", where, "--bind", QString::fromStdString(a.ipBase + "3"),
-                        "--png", QString::fromStdString(a.png), "--seconds", seconds});
+    const QStringList mode = a.channel ? QStringList {"--channel"} : QStringList {};
+    callee.start(self, QStringList {"--role", "callee", "--server", where, "--bind", QString::fromStdString(a.ipBase + "3"),
+                                    "--png", QString::fromStdString(a.png), "--seconds", seconds}
+                           + mode);
     // The caller starts once the callee is logged in (the server only looks up known accounts).
     bool calleeIn = false;
     while (!calleeIn && callee.waitForReadyRead(10000)) {
@@ -213,8 +169,9 @@ int runDemo(const Args &a, const QString &self)
     }
     relay(callee);
     relay(caller);
-    caller.start(self, {"--role", "caller", "--server", where, "--bind", QString::fromStdString(a.ipBase + "2"),
-                        "--seconds", seconds});
+    caller.start(self, QStringList {"--role", "caller", "--server", where, "--bind", QString::fromStdString(a.ipBase + "2"),
+                                    "--seconds", seconds}
+                           + mode);
     const int limit = int(a.seconds * 1000) + 30000;
     caller.waitForFinished(limit);
     callee.waitForFinished(limit);
@@ -248,8 +205,10 @@ int main(int argc, char **argv)
             a.seconds = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--ip-base") && v)
             a.ipBase = argv[++i];
+        else if (!std::strcmp(argv[i], "--channel"))
+            a.channel = true;
         else {
-            std::fprintf(stderr, "usage: lav_call_demo [--png FILE] [--seconds S] [--ip-base 127.0.9.]\n");
+            std::fprintf(stderr, "usage: lav_call_demo [--channel] [--png FILE] [--seconds S] [--ip-base 127.0.9.]\n");
             return 2;
         }
     }
@@ -257,5 +216,5 @@ int main(int argc, char **argv)
         return runDemo(a, QCoreApplication::applicationFilePath());
     if ((a.role != "caller" && a.role != "callee") || a.server.find(':') == std::string::npos || a.bind.empty())
         return 2;
-    return runParty(a);
+    return a.channel ? runChannelParty(a) : runParty(a);
 }
