@@ -54,10 +54,11 @@ fuzz: $(SETUP_STAMP)
 	done; \
 	if [ -n "$$failed" ]; then echo "fuzz: failures in:$$failed (see $(FUZZ_BUILD)/crashes/)"; exit 1; fi
 
-# The media engine's thread tests under ThreadSanitizer: clang in its own build
-# folder; Qt's own (uninstrumented) internals are suppressed by host/LumivorAV/tsan.supp.
+# The media engine's tests under ThreadSanitizer: clang in its own build folder;
+# host/LumivorAV/tsan.supp holds what lies inside Qt (not built with the sanitizer).
 TSAN_BUILD ?= build-tsan
-TSAN_TESTS ?= tst_lav_threads tst_lav_audio tst_lav_video
+TSAN_TESTS ?= tst_lav_threads tst_lav_audio tst_lav_video tst_lav_video_rx tst_lav_engine_net tst_lav_call \
+	tst_lav_channel
 tsan: $(SETUP_STAMP)
 	CC=clang CXX=clang++ cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)

@@ -206,7 +206,8 @@ void TstLavChannel::videoCallThroughTheChannel()
     const MethodResult bVideo = b.call("startVideo");
     QVERIFY(bVideo.isSuccess());
     QVERIFY(a.call("startVideo").isSuccess());
-    QVERIFY(QTest::qWaitFor([&] { return b.count("onVideoSize") >= 1; }, 8000));
+    // (Generous: the first decoded picture is slow under ThreadSanitizer on a loaded machine.)
+    QVERIFY(QTest::qWaitFor([&] { return b.count("onVideoSize") >= 1; }, 20000));
     QTest::qWait(300);
     QCOMPARE(b.count("onVideoSize"), 1);
     for (const auto &r : b.received)

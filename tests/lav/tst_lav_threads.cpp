@@ -20,6 +20,16 @@
 
 using namespace lav;
 
+// ThreadSanitizer's runtime brings its own operator new: there the allocation
+// count below is left to the ordinary build.
+#if defined(__SANITIZE_THREAD__)
+#define LAV_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define LAV_UNDER_TSAN 1
+#endif
+#endif
+
 namespace {
 
 // Allocations of a megabyte or more, counted while `g_counting` is set.
@@ -28,6 +38,7 @@ std::atomic<int> g_bigAllocations {0};
 
 } // namespace
 
+#ifndef LAV_UNDER_TSAN
 void *operator new(std::size_t size)
 {
     if (g_counting.load(std::memory_order_relaxed) && size >= (1u << 20))
@@ -46,6 +57,7 @@ void operator delete(void *p, std::size_t) noexcept
 {
     std::free(p);
 }
+#endif
 
 class TstLavThreads : public QObject
 {
@@ -142,6 +154,14 @@ private Q_SLOTS:
     // speaker's buffering is a few frames.
     void pumpAndSpeakerBuffers()
     {
+        const PlaybackBuffering buffering;
+        QVERIFY(buffering.targetLength <= 3 * PlaybackBuffering::kFrameBytes);
+        QVERIFY(buffering.maxLength <= 6 * PlaybackBuffering::kFrameBytes);
+        QVERIFY(PlaybackBuffering::kMaxQueuedBlocks <= 3);
+
+#ifdef LAV_UNDER_TSAN
+        QSKIP("allocations are counted in the ordinary build");
+#endif
         LumivorAvVideo::Factories f;
         LumivorAvVideo video(*m_engine, f);
         g_bigAllocations = 0;
@@ -150,11 +170,6 @@ private Q_SLOTS:
             video.pumpVideo();
         g_counting = false;
         QVERIFY2(g_bigAllocations.load() <= 1, qPrintable(QString::number(g_bigAllocations.load())));
-
-        const PlaybackBuffering buffering;
-        QVERIFY(buffering.targetLength <= 3 * PlaybackBuffering::kFrameBytes);
-        QVERIFY(buffering.maxLength <= 6 * PlaybackBuffering::kFrameBytes);
-        QVERIFY(PlaybackBuffering::kMaxQueuedBlocks <= 3);
     }
 
 private:
