@@ -110,9 +110,30 @@ LumivorAvEngine *LumivorAvEngine::current()
 
 // --- threads -------------------------------------------------------------------------------
 
+// The task goes through our own lock rather than inside Qt's queued call: Qt's
+// event queue orders the hand-off as well, but in code the thread checker
+// (make tsan) cannot see, so a level report or an answer made on another
+// thread would show up there as a race.
 void LumivorAvEngine::postToUi(std::function<void()> task)
 {
-    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+    {
+        std::lock_guard lock(m_uiTasksMutex);
+        m_uiTasks.push_back(std::move(task));
+    }
+    QMetaObject::invokeMethod(this, [this] { runOneUiTask(); }, Qt::QueuedConnection);
+}
+
+void LumivorAvEngine::runOneUiTask()
+{
+    std::function<void()> task;
+    {
+        std::lock_guard lock(m_uiTasksMutex);
+        if (m_uiTasks.empty())
+            return;
+        task = std::move(m_uiTasks.front());
+        m_uiTasks.pop_front();
+    }
+    task();
 }
 
 void LumivorAvEngine::runAsync(std::function<MethodResult()> work, std::function<void(MethodResult)> reply)

@@ -9,8 +9,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -93,10 +95,15 @@ private:
     void shutdownOnWorkQueue();
     // Runs `work` on the work queue and answers with its value on the UI thread.
     void runAsync(std::function<MethodResult()> work, std::function<void(MethodResult)> reply);
+    // Runs `task` on the UI thread, from any thread. The task waits in m_uiTasks
+    // (under a lock of ours) and one queued call per task takes the oldest.
     void postToUi(std::function<void()> task);
+    void runOneUiTask();
     void sendToApplication(const QString &method, const QVariantMap &arguments);
     static void eventTrampoline(int eventId, int64_t account);
 
+    std::mutex m_uiTasksMutex; // first: outlives every thread that posts
+    std::deque<std::function<void()>> m_uiTasks;
     QPointer<Engine> m_engine;
     Options m_options;
     lav::P2pEngine *m_core;
