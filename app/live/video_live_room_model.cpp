@@ -67,7 +67,7 @@ qint64 VideoLiveRoomModel::now() const
 void VideoLiveRoomModel::start()
 {
     join();
-    m_api->fetchVoiceRoomGiftCatalog(); // fills the catalogue cache the gift effects read
+    loadGiftCatalog(); // also fills the catalogue cache the gift effects read
     startPollTimer();
     refreshSnapshot();
     connectWs();
@@ -467,6 +467,32 @@ QCoro::Task<void> VideoLiveRoomModel::setCameraOn(bool on)
     if (!result.ok)
         m_cameraOn = false;
     emit changed();
+}
+
+QCoro::Task<void> VideoLiveRoomModel::loadGiftCatalog()
+{
+    QPointer<VideoLiveRoomModel> self(this);
+    const auto payload = co_await m_api->fetchVoiceRoomGiftCatalog();
+    if (!self || !alive())
+        co_return;
+    if (payload && !payload->gifts.isEmpty()) {
+        m_giftCatalog = payload->gifts;
+        co_return;
+    }
+    const auto prices = co_await m_api->fetchVoiceRoomGiftPrices();
+    if (!self || !alive() || !prices || prices->isEmpty())
+        co_return;
+    QList<DesktopCatalogGift> gifts;
+    for (auto it = prices->cbegin(); it != prices->cend(); ++it) {
+        DesktopCatalogGift g;
+        g.id = it.key();
+        g.name = it.key();
+        g.price = it.value();
+        gifts.append(g);
+    }
+    std::stable_sort(gifts.begin(), gifts.end(),
+                     [](const DesktopCatalogGift &a, const DesktopCatalogGift &b) { return a.price < b.price; });
+    m_giftCatalog = gifts;
 }
 
 bool VideoLiveRoomModel::mayOpenGiftSheet()

@@ -20,6 +20,7 @@
 
 #include "app/call/rtc/rtc_room.h"
 #include "app/live/live_gift_event.h"
+#include "app/live/live_room_interaction.h"
 #include "app/live/meeting_records.h"
 
 #include <QObject>
@@ -36,7 +37,7 @@
 class MeetingApi;
 class VoiceRoomRealtimeService;
 
-class VideoLiveRoomModel : public QObject
+class VideoLiveRoomModel : public QObject, public LiveRoomInteraction
 {
     Q_OBJECT
 public:
@@ -68,13 +69,16 @@ public:
     void dispose();
     // Shows `snapshot` as if it had been fetched (screenshots; nothing is sent).
     void showSnapshotForDisplay(VoiceRoomSnapshot snapshot);
+    void showGiftCatalogForDisplay(QList<DesktopCatalogGift> gifts) { m_giftCatalog = std::move(gifts); }
 
     // --- state ---------------------------------------------------------------------
-    const MeetingSummary &meeting() const { return m_meeting; }
-    const QString &userId() const { return m_userId; }
-    const QString &nickname() const { return m_nickname; }
-    const QString &avatarUrl() const { return m_avatar; }
-    const std::optional<VoiceRoomSnapshot> &snapshot() const { return m_snapshot; }
+    const MeetingSummary &meeting() const override { return m_meeting; }
+    const QString &userId() const override { return m_userId; }
+    const QString &nickname() const override { return m_nickname; }
+    const QString &avatarUrl() const override { return m_avatar; }
+    const std::optional<VoiceRoomSnapshot> &snapshot() const override { return m_snapshot; }
+    // The gift catalogue read at start (the price list when the catalogue is unavailable).
+    const QList<DesktopCatalogGift> &giftCatalog() const override { return m_giftCatalog; }
     const std::optional<QString> &error() const { return m_error; }
     bool connecting() const { return m_connecting; }
     bool reconnecting() const { return m_reconnecting; }
@@ -93,9 +97,10 @@ public:
     // The wait of the pending automatic retry (ms), or -1.
     int pendingRetryMs() const { return m_retryTimer.isActive() ? m_retryTimer.interval() : -1; }
     RtcRoom *room() const { return m_room.get(); }
-    MeetingApi &api() { return *m_api; }
+    MeetingApi &api() override { return *m_api; }
 
     // Derived.
+    QString hostId() const override { return m_meeting.hostId; }
     bool isHost() const { return m_meeting.hostId == m_userId; }
     QString role() const { return isHost() ? QStringLiteral("host") : QStringLiteral("audience"); }
     bool isLive() const { return m_snapshot && m_snapshot->isLive(); }
@@ -119,6 +124,8 @@ public:
     QCoro::Task<void> setCameraOn(bool on);
     // Whether the gift sheet may open (a toast when the room has gifts off).
     bool mayOpenGiftSheet();
+    QObject *roomObject() override { return this; }
+    void giftSent() override { refreshSnapshot(); }
     // Leaves once: closes the socket, releases the room, then closed().
     QCoro::Task<void> leave();
 
@@ -135,6 +142,7 @@ signals:
 private:
     bool alive() const { return !m_disposed; }
     QCoro::Task<void> join();
+    QCoro::Task<void> loadGiftCatalog();
     void scheduleAutoRetry(const QString &reason);
     QCoro::Task<void> disposeRoom();
     void checkStall();
@@ -158,6 +166,7 @@ private:
     QTimer m_retryTimer;
 
     std::optional<VoiceRoomSnapshot> m_snapshot;
+    QList<DesktopCatalogGift> m_giftCatalog;
     std::optional<QString> m_error;
     bool m_connecting = true;
     bool m_reconnecting = false;

@@ -3,13 +3,16 @@
 #include "app/call/rtc/rtc_video_view.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/live/live_gift_effects.h"
+#include "app/live/live_fade_stack.h"
 #include "app/live/live_icon_button.h"
 #include "app/live/meeting_room_host.h"
 #include "app/live/video_live_room_model.h"
 #include "app/live/voice_room_layout.h"
+#include "app/live/voice_room_sheets.h"
 #include "app/live/voice_room_widgets.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"
+#include "app/ui/user_avatar.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -18,7 +21,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <QStackedWidget>
+#include <QVariantAnimation>
 
 namespace P = VoiceRoomPalette;
 
@@ -94,6 +97,110 @@ private:
     qreal m_radius;
 };
 
+// A picture blurred by about `radius` pixels: shrunk by that factor and
+// smoothly scaled back (one cheap pass, done when the veil appears).
+QImage blurred(const QImage &picture, int radius)
+{
+    if (picture.isNull())
+        return {};
+    const QSize small(std::max(1, picture.width() / radius), std::max(1, picture.height() / radius));
+    return picture.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The veil over a stalled stage: what was under it, blurred and darkened,
+// with a turning ring and the buffering text.
+class BufferingVeil : public QWidget
+{
+public:
+    explicit BufferingVeil(QWidget *parent) : QWidget(parent)
+    {
+        m_spin.setInterval(80);
+        QObject::connect(&m_spin, &QTimer::timeout, this, [this]() {
+            m_angle = (m_angle + 30) % 360;
+            update();
+        });
+    }
+    void setBackdrop(const QImage &picture) { m_backdrop = blurred(picture, 8); }
+
+protected:
+    void showEvent(QShowEvent *) override { m_spin.start(); }
+    void hideEvent(QHideEvent *) override { m_spin.stop(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 14, 14);
+        p.setClipPath(path);
+        if (!m_backdrop.isNull())
+            p.drawImage(rect(), m_backdrop);
+        p.fillPath(path, QColor(0, 0, 0, 140));
+        const QRectF ring(width() / 2.0 - 16, height() / 2.0 - 30, 32, 32);
+        p.setPen(QPen(QColor::fromRgba(P::text), 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(ring.adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
+        p.setFont(ThemeLook::font(13, 500));
+        p.drawText(QRectF(0, ring.bottom() + 12, width(), 22), Qt::AlignHCenter | Qt::AlignTop, s("videoLive.buffering"));
+    }
+
+private:
+    QImage m_backdrop;
+    QTimer m_spin;
+    int m_angle = 0;
+};
+
+// The frosted pill in the stage's lower left corner: the host's avatar, name
+// and how many are watching.
+class HostBar : public QWidget
+{
+public:
+    explicit HostBar(QWidget *parent) : QWidget(parent)
+    {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(4, 4, 14, 4);
+        row->setSpacing(8);
+        UserAvatarInfo info;
+        info.size = 26;
+        info.circle = true;
+        m_avatar = new UserAvatar(info, this);
+        m_name = label(QString(), 12, 600, P::text, this);
+        m_name->setObjectName(QStringLiteral("video-live-host-name"));
+        m_count = label(QString(), 11, 400, P::muted, this);
+        row->addWidget(m_avatar);
+        row->addWidget(m_name);
+        row->addWidget(m_count);
+    }
+    void set(const QString &hostId, const QString &name, int watching)
+    {
+        if (m_avatar->info().id != hostId || m_avatar->info().name != name) {
+            UserAvatarInfo info = m_avatar->info();
+            info.id = hostId;
+            info.name = name;
+            m_avatar->setInfo(info);
+        }
+        m_name->setText(name);
+        m_count->setText(s("videoLive.watching") + QString::number(watching));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        const qreal r = std::min(22.0, height() / 2.0);
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+        p.fillPath(path, QColor(0x18, 0x18, 0x22, 190));
+        p.setPen(QPen(QColor(255, 255, 255, 46), 1));
+        p.drawPath(path);
+    }
+
+private:
+    UserAvatar *m_avatar;
+    QLabel *m_name;
+    QLabel *m_count;
+};
+
 } // namespace
 
 VideoLiveRoomPage::VideoLiveRoomPage(MeetingSummary meeting, QString userId, QString nickname, QString avatarUrl,
@@ -106,11 +213,18 @@ VideoLiveRoomPage::VideoLiveRoomPage(MeetingSummary meeting, QString userId, QSt
     , m_gifts(new LiveGiftEffectController(this))
 {
     setObjectName(QStringLiteral("video-live-room-page"));
+    m_chatWidthAnimation = new QVariantAnimation(this);
+    m_chatWidthAnimation->setDuration(180);
+    m_chatWidthAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_chatWidthAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_chatWidth = v.toInt();
+        layoutBody();
+    });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildHeader());
-    m_states = new QStackedWidget(this);
+    m_states = new LiveFadeStack(200, this);
     // 0 connecting, 1 error, 2 video
     auto *connecting = new QWidget(this);
     auto *connectingColumn = new QVBoxLayout(connecting);
@@ -241,6 +355,12 @@ QWidget *VideoLiveRoomPage::buildHeader()
     connect(m_camera, &QAbstractButton::clicked, this, [this]() { m_model->setCameraOn(!m_model->cameraOn()); });
     row->addWidget(m_mic);
     row->addWidget(m_camera);
+    auto *gifts = iconButton("card_giftcard", "video-live-gifts", s("live.giftTitle"));
+    connect(gifts, &QAbstractButton::clicked, this, &VideoLiveRoomPage::showGiftSheet);
+    auto *audience = iconButton("people", "video-live-audience", s("live.audienceTitle"));
+    connect(audience, &QAbstractButton::clicked, this, &VideoLiveRoomPage::showAudiencePanel);
+    row->addWidget(gifts);
+    row->addWidget(audience);
     auto *hangup = iconButton("call_end", "video-live-hangup", s("call.hangup"));
     hangup->setColors(fixedColor(0x1FFA5151), fixedColor(P::red));
     connect(hangup, &QAbstractButton::clicked, this, [this]() { m_model->leave(); });
@@ -270,13 +390,10 @@ QWidget *VideoLiveRoomPage::buildVideoBody()
     placeholderColumn->addSpacing(6);
     placeholderColumn->addWidget(m_placeholderHint, 0, Qt::AlignHCenter);
     placeholderColumn->addStretch(1);
-    m_buffering = label(s("videoLive.buffering"), 13, 500, P::text, m_stage);
-    m_buffering->setAlignment(Qt::AlignCenter);
-    m_buffering->setStyleSheet(QStringLiteral("background:rgba(0,0,0,0.55);border-radius:16px;"));
-    m_hostBar = label(QString(), 12, 500, P::text, m_stage);
+    m_buffering = new BufferingVeil(m_stage);
+    m_buffering->setObjectName(QStringLiteral("video-live-buffering"));
+    m_hostBar = new HostBar(m_stage);
     m_hostBar->setObjectName(QStringLiteral("video-live-host-bar"));
-    m_hostBar->setStyleSheet(QStringLiteral("background:rgba(255,255,255,0.12);border:1px solid rgba(255,255,255,0.18);"
-                                            "border-radius:16px;padding:6px 12px;"));
 
     m_chat = new RoomChatPanel(m_body);
     m_chat->onSend = [this]() { sendChat(); };
@@ -293,8 +410,28 @@ QWidget *VideoLiveRoomPage::buildVideoBody()
 void VideoLiveRoomPage::setChatCollapsed(bool collapsed)
 {
     m_chatCollapsed = collapsed;
+    const int target = collapsed ? 56 : 320;
+    m_chatWidthAnimation->stop();
+    if (isVisible() && m_chatWidth != target) {
+        m_chatWidthAnimation->setStartValue(m_chatWidth);
+        m_chatWidthAnimation->setEndValue(target);
+        m_chatWidthAnimation->start();
+    } else {
+        m_chatWidth = target;
+    }
     layoutBody();
     refresh();
+}
+
+void VideoLiveRoomPage::showGiftSheet()
+{
+    if (m_model->mayOpenGiftSheet())
+        showLiveRoomGiftSheet(this, m_model);
+}
+
+void VideoLiveRoomPage::showAudiencePanel()
+{
+    showLiveRoomAudiencePanel(this, m_model);
 }
 
 void VideoLiveRoomPage::sendChat()
@@ -337,7 +474,7 @@ void VideoLiveRoomPage::layoutBody()
     if (!m_body)
         return;
     const QRect area = m_body->rect().adjusted(12, 12, -12, -12);
-    const int chatWidth = m_chatCollapsed ? 56 : 320;
+    const int chatWidth = m_chatWidth;
     const QRect chat(area.right() - chatWidth + 1, area.top(), chatWidth, area.height());
     m_chat->setVisible(!m_chatCollapsed);
     m_strip->setVisible(m_chatCollapsed);
@@ -356,7 +493,7 @@ void VideoLiveRoomPage::layoutBody()
     m_noVideo->setGeometry(inner);
     m_placeholder->setGeometry(inner);
     m_buffering->setGeometry(inner);
-    m_hostBar->adjustSize();
+    m_hostBar->resize(m_hostBar->sizeHint());
     m_hostBar->move(12, m_stage->height() - m_hostBar->height() - 12);
     m_overlay->setGeometry(m_body->rect());
     m_pill->adjustSize();
@@ -389,7 +526,7 @@ void VideoLiveRoomPage::refresh()
     m_camera->setToolTip(s(m.cameraOn() ? "videoLive.cameraOff" : "videoLive.cameraOn"));
     m_camera->setEnabled(m.room() != nullptr && m.isHost());
 
-    m_states->setCurrentIndex(m.connecting() ? 0 : m.error() ? 1 : 2);
+    m_states->fadeTo(m.connecting() ? 0 : m.error() ? 1 : 2);
     m_error->setText(m.error().value_or(QString()));
 
     // The stage.
@@ -404,7 +541,10 @@ void VideoLiveRoomPage::refresh()
     m_video->setVisible(!placeholder && !track.isEmpty());
     m_noVideo->setVisible(!placeholder && track.isEmpty());
     m_noVideo->setText(m.isHost() ? s("videoLive.cameraOffNotice") : m.meeting().title);
-    m_buffering->setVisible(!placeholder && m.showBuffering() && !m.reconnecting());
+    const bool buffering = !placeholder && m.showBuffering() && !m.reconnecting();
+    if (buffering && !m_buffering->isVisible() && m_stage->isVisible())
+        static_cast<BufferingVeil *>(m_buffering)->setBackdrop(m_stage->grab(m_buffering->geometry()).toImage());
+    m_buffering->setVisible(buffering);
     QString hostName = m.meeting().hostId;
     if (const auto &snap = m.snapshot()) {
         for (const VoiceRoomSeat &seat : snap->seats) {
@@ -415,7 +555,7 @@ void VideoLiveRoomPage::refresh()
         }
     }
     const int listeners = m.snapshot() ? m.snapshot()->listenerCount : 0;
-    m_hostBar->setText(hostName + QStringLiteral("  ·  ") + s("videoLive.watching") + QString::number(listeners));
+    static_cast<HostBar *>(m_hostBar)->set(m.meeting().hostId, hostName, listeners);
 
     // Chat.
     m_chat->setMessages(m.snapshot() ? m.snapshot()->messages : QList<VoiceRoomMessage>{}, m.userId());

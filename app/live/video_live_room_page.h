@@ -2,11 +2,13 @@
 
 // The video live room screen laid over the home shell: header (back,
 // minimize, title with the live badge and the schedule, the host's start and
-// stop switch, microphone, camera, hang-up), then connecting, the error view
-// or the video body (the 16:9 stage with the host's video or the audience's
-// placeholder, the host bar, the buffering veil, the chat column, gift
-// effects and the reconnection pill); the overlays of a meeting past its
-// schedule and of an ended live. State and actions are VideoLiveRoomModel's.
+// stop switch, microphone, camera, the gift sheet, the audience panel,
+// hang-up), then connecting, the error view or the video body, cross-faded
+// over 200 ms (the 16:9 stage with the host's video or the audience's
+// placeholder, the host bar with the host's avatar, the blurred buffering
+// veil, the chat column that widens or narrows over 180 ms, gift effects and
+// the reconnection pill); the overlays of a meeting past its schedule and of
+// an ended live. State and actions are VideoLiveRoomModel's.
 //
 // Main thread.
 
@@ -19,10 +21,11 @@
 
 class LiveGiftEffectController;
 class LiveGiftEffectOverlay;
+class LiveFadeStack;
 class LiveIconButton;
 class MeetingRoomHostController;
 class QLabel;
-class QStackedWidget;
+class QVariantAnimation;
 class RoomChatPanel;
 class RoomChatStrip;
 class RoomPillButton;
@@ -45,6 +48,8 @@ public:
     // Rebuilds from the model.
     void refresh();
     void setChatCollapsed(bool collapsed);
+    void showGiftSheet();
+    void showAudiencePanel();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -62,6 +67,8 @@ private:
     LiveGiftEffectController *m_gifts;
     QTimer m_ticker;
     bool m_chatCollapsed = false;
+    int m_chatWidth = 320; // animated towards 56 (collapsed) or 320
+    QVariantAnimation *m_chatWidthAnimation = nullptr;
 
     QLabel *m_title = nullptr;
     QLabel *m_liveBadge = nullptr;
@@ -69,7 +76,7 @@ private:
     RoomPillButton *m_egress = nullptr;
     LiveIconButton *m_mic = nullptr;
     LiveIconButton *m_camera = nullptr;
-    QStackedWidget *m_states = nullptr;
+    LiveFadeStack *m_states = nullptr;
     QLabel *m_error = nullptr;
     QWidget *m_body = nullptr;
     QWidget *m_stage = nullptr;
@@ -78,8 +85,8 @@ private:
     QWidget *m_placeholder = nullptr;
     QLabel *m_placeholderText = nullptr;
     QLabel *m_placeholderHint = nullptr;
-    QLabel *m_buffering = nullptr;
-    QLabel *m_hostBar = nullptr;
+    QWidget *m_buffering = nullptr;
+    QWidget *m_hostBar = nullptr;
     RoomChatPanel *m_chat = nullptr;
     RoomChatStrip *m_strip = nullptr;
     LiveGiftEffectOverlay *m_overlay = nullptr;

@@ -14,6 +14,7 @@
 // Main thread.
 
 #include "app/live/live_gift_event.h"
+#include "app/live/live_room_interaction.h"
 #include "app/live/meeting_records.h"
 #include "app/live/voice_room_rtc_service.h"
 #include "app/live/voice_room_ws_service.h"
@@ -30,7 +31,7 @@
 
 class MeetingApi;
 
-class VoiceRoomModel : public QObject
+class VoiceRoomModel : public QObject, public LiveRoomInteraction
 {
     Q_OBJECT
 public:
@@ -57,11 +58,11 @@ public:
     void showSnapshotForDisplay(VoiceRoomSnapshot snapshot, int lastMessageCount = 0);
 
     // --- state ------------------------------------------------------------------
-    const MeetingSummary &meeting() const { return m_meeting; }
-    const QString &userId() const { return m_userId; }
-    const QString &nickname() const { return m_nickname; }
-    const QString &avatarUrl() const { return m_avatar; }
-    const std::optional<VoiceRoomSnapshot> &snapshot() const { return m_snapshot; }
+    const MeetingSummary &meeting() const override { return m_meeting; }
+    const QString &userId() const override { return m_userId; }
+    const QString &nickname() const override { return m_nickname; }
+    const QString &avatarUrl() const override { return m_avatar; }
+    const std::optional<VoiceRoomSnapshot> &snapshot() const override { return m_snapshot; }
     const std::optional<QString> &error() const { return m_error; }
     bool loading() const { return m_loading; }
     bool exiting() const { return m_exiting; }
@@ -73,15 +74,15 @@ public:
     bool wsConnected() const { return m_wsConnected; }
     // The service handed out no media credentials (it has no media server).
     bool mediaUnavailable() const { return m_mediaUnavailable; }
-    const QList<DesktopCatalogGift> &giftCatalog() const { return m_giftCatalog; }
+    const QList<DesktopCatalogGift> &giftCatalog() const override { return m_giftCatalog; }
     VoiceRoomRtcService &rtc() { return *m_rtc; }
-    MeetingApi &api() { return *m_api; }
+    MeetingApi &api() override { return *m_api; }
     VoiceRoomRealtimeService *socket() const { return m_ws; }
     int pollIntervalMs() const { return m_pollTimer.isActive() ? m_pollTimer.interval() : -1; }
     bool heartbeatRunning() const { return m_heartbeatTimer.isActive(); }
 
     // Derived.
-    QString hostId() const;
+    QString hostId() const override;
     bool isHost() const { return hostId() == m_userId; }
     std::optional<VoiceRoomSeat> mySeat() const { return seatOf(m_snapshot); }
     bool onSeat() const { return mySeat().has_value() || isHost(); }
@@ -112,6 +113,13 @@ public:
     QCoro::Task<void> loadGiftCatalog();
     // Whether the gift sheet may open (a toast when the room has gifts off).
     bool mayOpenGiftSheet();
+
+    // --- the gift sheet and the audience panel --------------------------------------
+    QObject *roomObject() override { return this; }
+    void giftSent() override { refreshSnapshot(); }
+    bool giftToSeats() const override { return true; }
+    bool offersSeatInvites() const override { return isHost(); }
+    void inviteToSeat(const ListenerInfo &listener) override { inviteListener(listener); }
 
 signals:
     void changed();

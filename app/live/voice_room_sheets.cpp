@@ -1,9 +1,9 @@
 #include "app/live/voice_room_sheets.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/live/live_room_interaction.h"
 #include "app/live/meeting_api.h"
 #include "app/live/voice_room_layout.h"
-#include "app/live/voice_room_model.h"
 #include "app/live/voice_room_widgets.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"
@@ -63,7 +63,7 @@ QDialog *sheet(QWidget *page, const QString &title, int maxHeight, QVBoxLayout *
 
 } // namespace
 
-void showLiveRoomGiftSheet(QWidget *page, VoiceRoomModel *model)
+void showLiveRoomGiftSheet(QWidget *page, LiveRoomInteraction *model)
 {
     QVBoxLayout *body = nullptr;
     QDialog *dialog = sheet(page, AppStrings::s(QStringLiteral("live.giftTitle")), 520, &body);
@@ -73,8 +73,9 @@ void showLiveRoomGiftSheet(QWidget *page, VoiceRoomModel *model)
     auto *receiver = new QComboBox(dialog);
     receiver->setObjectName(QStringLiteral("gift-receiver"));
     receiver->addItem(AppStrings::s(QStringLiteral("live.hostBadge")), model->hostId());
-    if (const auto &snap = model->snapshot()) {
-        for (const VoiceRoomSeat &seat : snap->seats) {
+    receiver->setVisible(model->giftToSeats());
+    if (model->giftToSeats() && model->snapshot()) {
+        for (const VoiceRoomSeat &seat : model->snapshot()->seats) {
             if (seat.isFree() || seat.userId == model->hostId() || seat.userId == model->userId())
                 continue;
             receiver->addItem(seat.nickname.value_or(QString()).isEmpty() ? seat.userId : *seat.nickname, seat.userId);
@@ -87,7 +88,7 @@ void showLiveRoomGiftSheet(QWidget *page, VoiceRoomModel *model)
     if (gifts.isEmpty())
         body->addWidget(text(AppStrings::s(QStringLiteral("live.giftEmpty")), 13, 400, P::muted, dialog));
     auto sending = std::make_shared<bool>(false);
-    QPointer<VoiceRoomModel> guard(model);
+    QPointer<QObject> guard(model->roomObject());
     for (int i = 0; i < gifts.size(); ++i) {
         const DesktopCatalogGift g = gifts[i];
         auto *button = new RoomPillButton(QStringLiteral("%1 · %2").arg(g.name.isEmpty() ? g.id : g.name).arg(g.price),
@@ -99,9 +100,9 @@ void showLiveRoomGiftSheet(QWidget *page, VoiceRoomModel *model)
             *sending = true;
             const QString to = receiver->currentData().toString();
             QPointer<QWidget> pageGuard(page);
-            [](QPointer<VoiceRoomModel> m, QPointer<QWidget> pg, std::shared_ptr<bool> flag, DesktopCatalogGift gift,
-               QString to) -> QCoro::Task<void> {
-                if (!m)
+            [](LiveRoomInteraction *m, QPointer<QObject> alive, QPointer<QWidget> pg, std::shared_ptr<bool> flag,
+               DesktopCatalogGift gift, QString to) -> QCoro::Task<void> {
+                if (!alive)
                     co_return;
                 const QString meetingId = m->meeting().id;
                 const QString uid = m->userId();
@@ -110,18 +111,18 @@ void showLiveRoomGiftSheet(QWidget *page, VoiceRoomModel *model)
                 const VoiceRoomGiftSendResult r =
                     co_await m->api().sendVoiceRoomGift(meetingId, uid, nick, avatar, gift.id, gift.name, to);
                 *flag = false;
-                if (!m || !pg)
+                if (!alive || !pg)
                     co_return;
                 if (r.ok) {
                     AppSnackBar::show(pg, AppStrings::f(QStringLiteral("live.giftSent"),
                                                         {{QStringLiteral("name"), gift.name.isEmpty() ? gift.id : gift.name}}));
-                    m->refreshSnapshot();
+                    m->giftSent();
                 } else if (r.insufficientCoins) {
                     AppSnackBar::show(pg, AppStrings::s(QStringLiteral("live.giftNoCoins")));
                 } else {
                     AppSnackBar::show(pg, r.message.value_or(AppStrings::s(QStringLiteral("live.giftFailed"))));
                 }
-            }(guard, pageGuard, sending, g, to);
+            }(model, guard, pageGuard, sending, g, to);
         });
         grid->addWidget(button, i / 3, i % 3);
     }
@@ -130,7 +131,7 @@ void showLiveRoomGiftSheet(QWidget *page, VoiceRoomModel *model)
     dialog->open();
 }
 
-void showLiveRoomAudiencePanel(QWidget *page, VoiceRoomModel *model)
+void showLiveRoomAudiencePanel(QWidget *page, LiveRoomInteraction *model)
 {
     QVBoxLayout *body = nullptr;
     QDialog *dialog = sheet(page, AppStrings::s(QStringLiteral("live.audienceTitle")), 460, &body);
@@ -149,17 +150,17 @@ void showLiveRoomAudiencePanel(QWidget *page, VoiceRoomModel *model)
                            13, 600, P::text, content));
     if (listeners.isEmpty())
         column->addWidget(text(AppStrings::s(QStringLiteral("live.noAudience")), 12, 400, P::muted, content));
-    QPointer<VoiceRoomModel> guard(model);
+    QPointer<QObject> guard(model->roomObject());
     for (const ListenerInfo &l : listeners) {
         auto *row = new QHBoxLayout;
         row->addWidget(text(l.nickname.isEmpty() ? l.userId : l.nickname, 12, 500, P::text, content), 1);
-        if (model->isHost() && l.userId != model->userId()) {
+        if (model->offersSeatInvites() && l.userId != model->userId()) {
             auto *invite = new RoomPillButton(AppStrings::s(QStringLiteral("live.inviteSeat")), QString(), content);
             invite->setCompact(true);
-            QObject::connect(invite, &QAbstractButton::clicked, dialog, [guard, l, dialog]() {
-                if (guard)
-                    guard->inviteListener(l);
+            QObject::connect(invite, &QAbstractButton::clicked, dialog, [model, guard, l, dialog]() {
                 dialog->close();
+                if (guard)
+                    model->inviteToSeat(l);
             });
             row->addWidget(invite);
         }

@@ -1,13 +1,18 @@
+#include "app/core/l10n/app_strings.h"
 #include "app/live/live_icon_button.h"
+#include "app/live/meeting_api.h"
 #include "app/live/meeting_room_host.h"
 #include "app/live/video_live_room_model.h"
 #include "app/live/video_live_room_page.h"
+#include "tools/devserver/dev_meeting_service.h"
 
 #include <QtTest>
 
 #include <QAbstractButton>
 #include <QDateTime>
+#include <QDialog>
 #include <QLabel>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -89,6 +94,65 @@ private slots:
         viewer.model().showSnapshotForDisplay(snapshot(false));
         QVERIFY(child<QWidget>(&viewer, "video-live-ended")->isVisible());
         QCOMPARE(viewer.model().audiencePlaceholder().value_or(QString()), QStringLiteral("主播已结束直播"));
+    }
+
+    // Against the development meeting service: a gift sent from the audience's
+    // sheet goes to the host and plays on both pages, and lands in the host's
+    // rankings; the host's audience panel lists the viewer and offers no seat
+    // invitation (a video room has no seats to offer).
+    void giftBothSidesSee()
+    {
+        QTemporaryDir dir;
+        DevMeetingService service;
+        QVERIFY(service.start({.database = dir.filePath(QStringLiteral("dev.sqlite"))}));
+        const QString api = service.base() + QStringLiteral("/api");
+        const auto found = QCoro::waitFor(MeetingApi(api).fetchMeetingDetail(QStringLiteral("10000002")));
+        QVERIFY(found.meeting);
+        MeetingRoomHostController bobHost;
+        MeetingRoomHostController aliceHost;
+        VideoLiveRoomPage bob(*found.meeting, QStringLiteral("100002"), QStringLiteral("Bob"), {}, &bobHost, {}, nullptr, api);
+        VideoLiveRoomPage alice(*found.meeting, QStringLiteral("100001"), QStringLiteral("Alice"), {}, &aliceHost, {},
+                                nullptr, api);
+        QList<DesktopGiftEvent> bobSaw;
+        QList<DesktopGiftEvent> aliceSaw;
+        connect(&bob.model(), &VideoLiveRoomModel::giftEvent, this, [&](const DesktopGiftEvent &e) { bobSaw << e; });
+        connect(&alice.model(), &VideoLiveRoomModel::giftEvent, this, [&](const DesktopGiftEvent &e) { aliceSaw << e; });
+        for (VideoLiveRoomPage *page : {&bob, &alice}) {
+            page->model().timing.pollConnectedMs = 300;
+            page->model().timing.pollDisconnectedMs = 200;
+            page->resize(1200, 760);
+            page->show();
+            page->start();
+        }
+        QTRY_VERIFY(!alice.model().giftCatalog().isEmpty() && alice.model().wsConnected() && bob.model().wsConnected());
+
+        child<QAbstractButton>(&alice, "video-live-gifts")->click();
+        auto *sheet = alice.findChild<QDialog *>(QStringLiteral("gift-sheet"));
+        QVERIFY(sheet);
+        QVERIFY(!child<QWidget>(sheet, "gift-receiver")->isVisible()); // always to the host
+        const DesktopCatalogGift gift = alice.model().giftCatalog().first();
+        auto *tile = sheet->findChild<QAbstractButton *>(QStringLiteral("gift-") + gift.id);
+        QVERIFY(tile);
+        tile->click();
+        QTRY_COMPARE(bobSaw.size(), 1);
+        QTRY_COMPARE(aliceSaw.size(), 1);
+        QCOMPARE(bobSaw[0].userId, QStringLiteral("100001"));
+        QCOMPARE(bobSaw[0].receiverId, QStringLiteral("100002"));
+        QCOMPARE(bobSaw[0].giftId, gift.id);
+        QTRY_VERIFY(bob.model().snapshot() && !bob.model().snapshot()->giftSentRankings.isEmpty());
+        QCOMPARE(bob.model().snapshot()->giftSentRankings[0].userId, QStringLiteral("100001"));
+        QCOMPARE(bob.model().snapshot()->giftSentRankings[0].coins, gift.price);
+
+        QTRY_VERIFY(bob.model().snapshot()->listeners.size() == 1);
+        child<QAbstractButton>(&bob, "video-live-audience")->click();
+        auto *panel = bob.findChild<QDialog *>(QStringLiteral("audience-panel"));
+        QVERIFY(panel);
+        QStringList texts;
+        for (const QLabel *l : panel->findChildren<QLabel *>())
+            texts << l->text();
+        QVERIFY2(texts.contains(QStringLiteral("100001")), qPrintable(texts.join(u'|')));
+        for (const QAbstractButton *b : panel->findChildren<QAbstractButton *>())
+            QVERIFY(b->text() != AppStrings::s(QStringLiteral("live.inviteSeat")));
     }
 };
 

@@ -156,6 +156,16 @@ Json DevMeetingService::snapshot(const QString &id, const Json &room, const Json
     for (const Json &l : room["listeners"])
         listeners.push_back(Json{{"user_id", l.value("user_id", "")}, {"nickname", l.value("nickname", "")},
                                  {"avatar", l.value("avatar", "")}});
+    if (str(meeting, "meeting_type") == QLatin1String("video_live_room")) {
+        // A video live room's audience joins no listener list: whoever has the
+        // room open (its socket is up), the host aside, is watching.
+        for (QWebSocket *s : m_server.sockets(id)) {
+            const QString viewer = QUrlQuery(s->requestUrl()).queryItemValue(QStringLiteral("user_id"), QUrl::FullyDecoded);
+            if (viewer.isEmpty() || viewer == hostId || findByUser(listeners, viewer))
+                continue;
+            listeners.push_back(Json{{"user_id", utf8(viewer)}, {"nickname", ""}, {"avatar", ""}});
+        }
+    }
     Json requests = Json::array();
     Json myRequest = nullptr;
     for (const Json &q : room["requests"]) {
