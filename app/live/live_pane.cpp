@@ -232,7 +232,7 @@ LivePane::LivePane(LivePaneUser user, MeetingRoomHostController *host, RtcRoomFa
     connect(create, &QAbstractButton::clicked, this, [this]() { showCreateDialog({}); });
     auto *refresh = new AppButton(AppButton::Kind::Text, [] { return QString(); }, this);
     refresh->setObjectName(QStringLiteral("live-refresh"));
-    refresh->setIcon(0xe5d5);
+    refresh->setIcon(0xf00e9);
     refresh->setMinimumExtent({36, 36});
     refresh->setToolTip(s("live.refresh"));
     connect(refresh, &QAbstractButton::clicked, this, [this]() { load(); });
@@ -504,10 +504,9 @@ QCoro::Task<void> LivePane::confirmDelete(MeetingSummary meeting)
 
 void LivePane::showCreateDialog(const QString &initialName)
 {
-    auto *dialog = new LiveCreateDialog(m_user, m_api.get(), initialName, this);
+    auto *dialog = LiveCreateDialog::open(this, m_user, m_api.get(), initialName);
     connect(dialog, &LiveCreateDialog::created, this, [this]() {
         AppSnackBar::show(this, s("live.created"));
         load();
     });
-    dialog->open();
 }

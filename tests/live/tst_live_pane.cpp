@@ -1,11 +1,13 @@
+#include "app/core/l10n/app_strings.h"
 #include "app/live/live_create_dialog.h"
+#include "app/live/live_invitee_picker.h"
 #include "app/live/live_pane.h"
+#include "app/ui/app_button.h"
+#include "app/ui/app_switch.h"
 
 #include <QtTest>
 
-#include <QCheckBox>
 #include <QLineEdit>
-#include <QListWidget>
 
 namespace {
 
@@ -81,8 +83,12 @@ private slots:
         LiveCreateDialog dialog(user, nullptr, QStringLiteral("快速会议"));
         QCOMPARE(dialog.nameField()->text(), QStringLiteral("快速会议"));
         dialog.nameField()->setText(QStringLiteral("  Talk  "));
-        dialog.invitees()->item(2)->setCheckState(Qt::Checked);
-        dialog.invitees()->item(0)->setCheckState(Qt::Checked);
+        // Friends picked as Three, then One, are invited in that order.
+        LiveInviteePicker picker(user.friends(), {});
+        picker.rows()[2]->click();
+        picker.rows()[0]->click();
+        QCOMPARE(picker.confirmButton()->labelText(), AppStrings::f(QStringLiteral("createGroup.confirm"), {{"n", "2"}}));
+        dialog.setInvitees(picker.selection());
         CreateMeetingRequest r = dialog.request();
         QCOMPARE(r.name, QStringLiteral("Talk"));
         QCOMPARE(r.hostName, QStringLiteral("Me"));
@@ -90,19 +96,60 @@ private slots:
         QCOMPARE(r.rtcEngine, QStringLiteral("livekit"));
         QVERIFY(!r.showToPublic);
         QCOMPARE(r.invitees.size(), 2);
-        QCOMPARE(r.invitees[0].userId, QStringLiteral("1"));
-        QCOMPARE(r.invitees[1].avatar, QStringLiteral("http://avatars/3"));
+        QCOMPARE(r.invitees[0].userId, QStringLiteral("3"));
+        QCOMPARE(r.invitees[0].nickname, QStringLiteral("Three"));
+        QCOMPARE(r.invitees[1].avatar, QStringLiteral("http://avatars/1"));
         // Public, then private again: the invitees are gone.
-        dialog.publicSwitch()->setChecked(true);
+        dialog.publicSwitch()->click();
+        QVERIFY(dialog.request().showToPublic);
         QVERIFY(dialog.request().invitees.isEmpty());
-        dialog.publicSwitch()->setChecked(false);
+        dialog.publicSwitch()->click();
+        QVERIFY(!dialog.request().showToPublic);
         QVERIFY(dialog.request().invitees.isEmpty());
-        dialog.setType(QStringLiteral("video_live_room"));
+        dialog.findChild<QAbstractButton *>(QStringLiteral("live-type-video"))->click();
+        QCOMPARE(dialog.type(), QStringLiteral("video_live_room"));
         QVERIFY(dialog.request().rtcEngine.isEmpty());
         for (const auto &[in, out] : {std::pair{1, 15}, {17, 15}, {18, 20}, {62, 60}, {63, 65}, {999, 480}})
             QCOMPARE(LiveCreateDialog::snapDuration(in), out);
         dialog.setDuration(92);
         QCOMPARE(dialog.request().duration, 90);
+        // A start earlier today is taken as it is.
+        const QDateTime earlier(QDate::currentDate(), QTime(0, 5));
+        dialog.setStart(earlier);
+        QCOMPARE(dialog.request().startTime, earlier.toMSecsSinceEpoch());
+    }
+
+    // The picker's search (display name containing the trimmed text, any case);
+    // a chip removes its friend.
+    void inviteePicker()
+    {
+        const QList<MeetingInvitee> friends{{"1", "One", {}}, {"2", "Two", {}}, {"3", "Three", {}}, {"4", "", {}}};
+        for (const auto &[search, expected] : {std::pair<QString, QStringList>{"", {"1", "2", "3", "4"}},
+                                               {"  T ", {"2", "3"}},
+                                               {"THR", {"3"}},
+                                               {"4", {"4"}},
+                                               {"zzz", {}}}) {
+            QStringList shown;
+            for (const MeetingInvitee &f : LiveInviteePicker::filtered(friends, search))
+                shown << f.userId;
+            QCOMPARE(shown, expected);
+        }
+        LiveInviteePicker picker(friends, {friends[1]});
+        picker.searchField()->setText(QStringLiteral("zzz"));
+        QVERIFY(picker.rows().isEmpty());
+        picker.searchField()->clear();
+        QCOMPARE(picker.rows().size(), 4);
+        QVERIFY(picker.rows()[1]->isChecked());
+        picker.rows()[1]->click(); // unpicks Two
+        QVERIFY(picker.selection().isEmpty());
+
+        LiveCreateDialog dialog({"me", "Me", {}, {}}, nullptr, QString());
+        dialog.setInvitees({friends[0], friends[2]});
+        auto *chip = dialog.findChild<QAbstractButton *>(QStringLiteral("invitee-chip-1"));
+        QVERIFY(chip);
+        chip->click();
+        QTRY_COMPARE(dialog.invitees().size(), 1);
+        QCOMPARE(dialog.invitees()[0].userId, QStringLiteral("3"));
     }
 };
 

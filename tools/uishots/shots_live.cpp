@@ -5,14 +5,18 @@
 
 #include "app/live/live_create_dialog.h"
 #include "app/live/live_gift_effects.h"
+#include "app/live/live_invitee_picker.h"
 #include "app/live/live_pane.h"
 #include "app/live/meeting_room_host.h"
 #include "app/live/video_live_room_model.h"
 #include "app/live/video_live_room_page.h"
 #include "app/live/voice_room_model.h"
 #include "app/live/voice_room_page.h"
+#include "app/live/voice_room_sheets.h"
 
 #include <QDateTime>
+#include <QDialog>
+#include <QTimer>
 
 namespace {
 
@@ -120,12 +124,30 @@ QV_UISHOT(live_pane, 1100, 700)
     return pane;
 }
 
-QV_UISHOT(live_create_dialog, 460, 620)
+QV_UISHOT(live_create_dialog, 1100, 700)
 {
     Q_UNUSED(ctx);
-    auto *dialog = new LiveCreateDialog(fixtureUser(), nullptr, QString());
-    dialog->setWindowFlags(Qt::Widget);
-    return dialog;
+    auto *pane = new LivePane(fixtureUser(), nullptr, RtcRoomFactory{}, nullptr, QString(), false);
+    pane->showItemsForDisplay({});
+    QTimer::singleShot(0, pane, [pane] {
+        LiveCreateDialog *dialog = LiveCreateDialog::open(pane, fixtureUser(), nullptr, QStringLiteral("周五分享会"));
+        dialog->setInvitees({{"100002", "Bob", {}}, {"100003", "Echo", {}}, {"100008", "Noah Wang", {}}});
+        dialog->setDuration(90);
+    });
+    return pane;
+}
+
+QV_UISHOT(live_invitee_picker, 1100, 700)
+{
+    Q_UNUSED(ctx);
+    auto *pane = new LivePane(fixtureUser(), nullptr, RtcRoomFactory{}, nullptr, QString(), false);
+    pane->showItemsForDisplay({});
+    QTimer::singleShot(0, pane, [pane] {
+        const QList<MeetingInvitee> friends{{"100002", "Bob", {}}, {"100003", "Echo", {}}, {"100008", "Noah", {}},
+                                            {"100009", "Mia", {}}};
+        LiveInviteePicker::open(pane, friends, {friends[2], friends[0]}, {});
+    });
+    return pane;
 }
 
 namespace {
@@ -160,4 +182,46 @@ QV_UISHOT(live_video_room_waiting, 1200, 760)
 {
     Q_UNUSED(ctx);
     return videoRoom(QStringLiteral("100001"), false);
+}
+
+namespace {
+
+// A sheet of the video room, shown as its own window over a page that stays hidden.
+QWidget *videoRoomSheet(bool gifts)
+{
+    auto *page = static_cast<VideoLiveRoomPage *>(videoRoom(QStringLiteral("100001"), true));
+    VoiceRoomSnapshot snapshot = page->model().snapshot().value_or(VoiceRoomSnapshot{});
+    snapshot.giftSentRankings = {{"100003", "Echo", {}, 15200, false}, {"100001", "Alice", {}, 1200, false},
+                                 {"100008", "Noah", {}, 520, false}};
+    snapshot.giftReceivedRankings = {{"100002", "Bob", {}, 16920, true}};
+    page->model().showSnapshotForDisplay(snapshot);
+    QList<DesktopCatalogGift> catalog;
+    for (const auto &[id, name, price] : {std::tuple{"rose", "玫瑰", 1}, {"heart", "爱心", 10}, {"cake", "蛋糕", 66},
+                                          {"rocket", "火箭", 500}, {"castle", "城堡", 1314}}) {
+        DesktopCatalogGift g;
+        g.id = QString::fromLatin1(id);
+        g.name = QString::fromUtf8(name);
+        g.price = price;
+        catalog.append(g);
+    }
+    page->model().showGiftCatalogForDisplay(catalog);
+    if (gifts)
+        showLiveRoomGiftSheet(page, &page->model());
+    else
+        showLiveRoomAudiencePanel(page, &page->model());
+    return page->findChild<QDialog *>();
+}
+
+} // namespace
+
+QV_UISHOT(live_video_room_gift_sheet, 560, 520)
+{
+    Q_UNUSED(ctx);
+    return videoRoomSheet(true);
+}
+
+QV_UISHOT(live_video_room_audience, 560, 460)
+{
+    Q_UNUSED(ctx);
+    return videoRoomSheet(false);
 }
