@@ -121,10 +121,15 @@ public:
             update();
         });
     }
-    void setBackdrop(const QImage &picture) { m_backdrop = blurred(picture, 8); }
+    // What lies under the veil, read each time the veil appears.
+    std::function<QImage()> backdrop;
 
 protected:
-    void showEvent(QShowEvent *) override { m_spin.start(); }
+    void showEvent(QShowEvent *) override
+    {
+        m_backdrop = backdrop ? blurred(backdrop(), 8) : QImage();
+        m_spin.start();
+    }
     void hideEvent(QHideEvent *) override { m_spin.stop(); }
     void paintEvent(QPaintEvent *) override
     {
@@ -133,6 +138,7 @@ protected:
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 14, 14);
         p.setClipPath(path);
+        p.fillPath(path, QColor(0x05, 0x05, 0x08));
         if (!m_backdrop.isNull())
             p.drawImage(rect(), m_backdrop);
         p.fillPath(path, QColor(0, 0, 0, 140));
@@ -390,8 +396,13 @@ QWidget *VideoLiveRoomPage::buildVideoBody()
     placeholderColumn->addSpacing(6);
     placeholderColumn->addWidget(m_placeholderHint, 0, Qt::AlignHCenter);
     placeholderColumn->addStretch(1);
-    m_buffering = new BufferingVeil(m_stage);
-    m_buffering->setObjectName(QStringLiteral("video-live-buffering"));
+    auto *veil = new BufferingVeil(m_stage);
+    veil->setObjectName(QStringLiteral("video-live-buffering"));
+    veil->backdrop = [this]() {
+        QWidget *under = m_video->isVisible() ? static_cast<QWidget *>(m_video) : m_noVideo;
+        return under->isVisible() ? under->grab().toImage() : QImage();
+    };
+    m_buffering = veil;
     m_hostBar = new HostBar(m_stage);
     m_hostBar->setObjectName(QStringLiteral("video-live-host-bar"));
 
@@ -541,10 +552,7 @@ void VideoLiveRoomPage::refresh()
     m_video->setVisible(!placeholder && !track.isEmpty());
     m_noVideo->setVisible(!placeholder && track.isEmpty());
     m_noVideo->setText(m.isHost() ? s("videoLive.cameraOffNotice") : m.meeting().title);
-    const bool buffering = !placeholder && m.showBuffering() && !m.reconnecting();
-    if (buffering && !m_buffering->isVisible() && m_stage->isVisible())
-        static_cast<BufferingVeil *>(m_buffering)->setBackdrop(m_stage->grab(m_buffering->geometry()).toImage());
-    m_buffering->setVisible(buffering);
+    m_buffering->setVisible(!placeholder && m.showBuffering() && !m.reconnecting());
     QString hostName = m.meeting().hostId;
     if (const auto &snap = m.snapshot()) {
         for (const VoiceRoomSeat &seat : snap->seats) {

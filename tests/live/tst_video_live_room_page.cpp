@@ -4,6 +4,7 @@
 #include "app/live/meeting_room_host.h"
 #include "app/live/video_live_room_model.h"
 #include "app/live/video_live_room_page.h"
+#include "app/live/voice_room_widgets.h"
 #include "tools/devserver/dev_meeting_service.h"
 
 #include <QtTest>
@@ -94,6 +95,26 @@ private slots:
         viewer.model().showSnapshotForDisplay(snapshot(false));
         QVERIFY(child<QWidget>(&viewer, "video-live-ended")->isVisible());
         QCOMPARE(viewer.model().audiencePlaceholder().value_or(QString()), QStringLiteral("主播已结束直播"));
+    }
+
+    // Collapsing and expanding the chat swap the panel and the strip at once;
+    // only the column's width follows over time, and it ends at the collapsed width.
+    void chatCollapse()
+    {
+        MeetingRoomHostController host;
+        VideoLiveRoomPage page(videoMeeting(), QStringLiteral("100001"), QStringLiteral("Alice"), {}, &host, {});
+        page.resize(1200, 760);
+        page.show();
+        page.model().showSnapshotForDisplay(snapshot(true));
+        auto *panel = page.findChild<RoomChatPanel *>();
+        auto *strip = page.findChild<RoomChatStrip *>();
+        QVERIFY(panel->isVisible() && !strip->isVisible());
+        for (const bool collapsed : {true, false, true}) {
+            page.setChatCollapsed(collapsed);
+            QCOMPARE(strip->isVisible(), collapsed);
+            QCOMPARE(panel->isVisible(), !collapsed);
+        }
+        QTRY_COMPARE(strip->width(), 56); // the width settles on the collapsed column
     }
 
     // Against the development meeting service: a gift sent from the audience's

@@ -16,6 +16,8 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -137,6 +139,25 @@ QV_UISHOT(live_create_dialog, 1100, 700)
     return pane;
 }
 
+// The private meeting's part of the form: the invited friends as chips.
+QV_UISHOT(live_create_dialog_invitees, 1100, 700)
+{
+    Q_UNUSED(ctx);
+    auto *pane = new LivePane(fixtureUser(), nullptr, RtcRoomFactory{}, nullptr, QString(), false);
+    pane->showItemsForDisplay({});
+    QTimer::singleShot(0, pane, [pane] {
+        LiveCreateDialog *dialog = LiveCreateDialog::open(pane, fixtureUser(), nullptr, QString());
+        dialog->setType(QStringLiteral("video_live_room"));
+        dialog->setInvitees({{"100002", "Bob", {}}, {"100003", "Echo", {}}, {"100008", "Noah Wang", {}},
+                             {"100009", "Mia", {}}, {"100010", "Lucas Oliveira", {}}});
+        QTimer::singleShot(50, dialog, [dialog] {
+            if (auto *scroll = dialog->findChild<QScrollArea *>())
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        });
+    });
+    return pane;
+}
+
 QV_UISHOT(live_invitee_picker, 1100, 700)
 {
     Q_UNUSED(ctx);
@@ -182,6 +203,13 @@ QV_UISHOT(live_video_room_waiting, 1200, 760)
 {
     Q_UNUSED(ctx);
     return videoRoom(QStringLiteral("100001"), false);
+}
+
+// The audience while the room is live but no video has arrived: the blurred veil.
+QV_UISHOT(live_video_room_buffering, 1200, 760)
+{
+    Q_UNUSED(ctx);
+    return videoRoom(QStringLiteral("100001"), true);
 }
 
 namespace {
