@@ -7,7 +7,9 @@
 
 #include <QtTest>
 
+#include <QCalendarWidget>
 #include <QLineEdit>
+#include <QTimeEdit>
 
 namespace {
 
@@ -117,6 +119,44 @@ private slots:
         const QDateTime earlier(QDate::currentDate(), QTime(0, 5));
         dialog.setStart(earlier);
         QCOMPARE(dialog.request().startTime, earlier.toMSecsSinceEpoch());
+    }
+
+    // The start is picked as a date (today .. a year ahead), then a time; a
+    // cancelled time picker keeps the old start.
+    void startPicker()
+    {
+        QWidget window;
+        window.resize(1000, 700);
+        window.show();
+        LiveCreateDialog *dialog = LiveCreateDialog::open(&window, {"me", "Me", {}, {}}, nullptr, QStringLiteral("x"));
+        const qint64 before = dialog->request().startTime;
+        const QDate target = QDate::currentDate().addDays(3);
+        for (const bool confirmTime : {false, true}) {
+            dialog->findChild<QAbstractButton *>(QStringLiteral("live-create-start"))->click();
+            auto *calendar = window.findChild<QCalendarWidget *>(QStringLiteral("live-create-date-picker"));
+            QVERIFY(calendar);
+            QCOMPARE(calendar->minimumDate(), QDate::currentDate());
+            QCOMPARE(calendar->maximumDate(), QDate::currentDate().addDays(365));
+            calendar->setSelectedDate(target);
+            const auto buttons = [](QObject *near) { // the actions of the frame holding `near`
+                QList<AppButton *> out;
+                for (AppButton *b : near->parent()->parent()->findChildren<AppButton *>())
+                    out << b;
+                return out;
+            };
+            QList<AppButton *> dateButtons = buttons(calendar); // cancel, confirm
+            QCOMPARE(dateButtons.size(), 2);
+            dateButtons[1]->click();
+            QTRY_VERIFY(window.findChild<QTimeEdit *>(QStringLiteral("live-create-time-picker")));
+            auto *time = window.findChild<QTimeEdit *>(QStringLiteral("live-create-time-picker"));
+            time->setTime(QTime(9, 30));
+            QList<AppButton *> timeButtons = buttons(time->parentWidget());
+            QCOMPARE(timeButtons.size(), 2);
+            timeButtons[confirmTime ? 1 : 0]->click();
+            QTRY_VERIFY(!window.findChild<QTimeEdit *>(QStringLiteral("live-create-time-picker")));
+            QCOMPARE(dialog->request().startTime,
+                     confirmTime ? QDateTime(target, QTime(9, 30)).toMSecsSinceEpoch() : before);
+        }
     }
 
     // The picker's search (display name containing the trimmed text, any case);
