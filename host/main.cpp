@@ -4,7 +4,27 @@
 #include "host/single_instance.h"
 #include "platform/app_links.h"
 
+#include "platform/app_config.h"
+
 #include <QApplication>
+
+namespace {
+
+// Settings given on the command line: "--livekit-url URL" or "--livekit-url=URL"
+// (the LiveKit server of calls and rooms, instead of the one the meeting service names).
+void applySettingsFrom(const QStringList &arguments)
+{
+    const QString option = QStringLiteral("--livekit-url");
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        if (a == option && i + 1 < arguments.size())
+            AppConfig::instance().set(QStringLiteral("livekit.url"), arguments.at(++i));
+        else if (a.startsWith(option + QLatin1Char('=')))
+            AppConfig::instance().set(QStringLiteral("livekit.url"), a.mid(option.size() + 1));
+    }
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -16,6 +36,8 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("quorvex"));
     // Closing the last window leaves the program running in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    applySettingsFrom(QApplication::arguments().mid(1));
 
     SingleInstance instance;
     if (instance.claim(QApplication::arguments().mid(1)) == SingleInstance::Outcome::HandedOver)

@@ -29,6 +29,8 @@ QHash<QString, QVariant> compiledDefaults()
         // Meeting service and DApp platform.
         {QStringLiteral("meeting.base"), QStringLiteral("https://meeting.unconfigured.invalid")},
         {QStringLiteral("dapp.base"), QStringLiteral("https://dapp.unconfigured.invalid")},
+        // LiveKit server of calls and rooms; empty: the one the meeting service names.
+        {QStringLiteral("livekit.url"), QString()},
         // Service name of the entries in the desktop's secret store.
         {QStringLiteral("secure.service"), QStringLiteral("com.quorvex.quorvexDesktop")},
     };

@@ -5,6 +5,9 @@
 #include "app/live/meeting_room_host.h"
 #include "app/media/media_url_helper.h"
 #include "platform/window_context.h"
+#ifdef QV_HAVE_WEB_RTC_ROOM
+#include "app/call/webrtc/web_rtc_room.h"
+#endif
 
 LiveMeetingHost::LiveMeetingHost(MeetingRoomHostController *controller) : m_controller(controller)
 {
@@ -56,7 +59,10 @@ QWidget *LiveMeetingHost::livePane(WindowContext *window)
         return out;
     };
     user.avatarUrl = [](const QString &uid) { return MediaUrlHelper::avatarUrl(uid); };
-    // Rooms get no LiveKit backend here yet: rooms whose service hands out no
-    // credentials work without audio, others report that audio is unavailable.
-    return new LivePane(user, window->find<MeetingRoomHostController>(), RtcRoomFactory{});
+    // Rooms whose service hands out no LiveKit credentials work without media.
+    RtcRoomFactory rooms;
+#ifdef QV_HAVE_WEB_RTC_ROOM
+    rooms = WebRtcRoom::factory();
+#endif
+    return new LivePane(user, window->find<MeetingRoomHostController>(), std::move(rooms));
 }

@@ -16,6 +16,9 @@
 #ifdef QV_HAVE_CALLS
 #include "app/call/call_feature.h"
 #endif
+#ifdef QV_HAVE_WEB_RTC_ROOM
+#include "app/call/webrtc/web_rtc_room.h"
+#endif
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -103,7 +106,12 @@ QWidget *buildPage(const Json &args, WindowContext *window)
 #ifdef QV_HAVE_CALLS
         if (window) {
             QPointer<WindowContext> guard(window);
-            return CallFeature::buildCallWindow(*window, qv::json::dumpText(args), [guard] { return closeCallWindow(guard); });
+            RtcRoomFactory rooms;
+#ifdef QV_HAVE_WEB_RTC_ROOM
+            rooms = WebRtcRoom::factory();
+#endif
+            return CallFeature::buildCallWindow(*window, qv::json::dumpText(args), [guard] { return closeCallWindow(guard); },
+                                                std::move(rooms));
         }
 #endif
         return new PlaceholderPage(QStringLiteral("call"), SubWindowArgs::titleFor(args));

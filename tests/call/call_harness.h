@@ -200,6 +200,9 @@ public:
     ManualCallClock clock;
     LoopbackRelay relay;
     FakeRtcBus bus;
+    // Another LiveKit backend and server address than the bus (empty: the bus).
+    RtcRoomFactory rooms;
+    QString liveKitUrl;
     Side a{*this, QStringLiteral("1001")};
     Side b{*this, QStringLiteral("2002")};
 
@@ -229,7 +232,7 @@ public:
                 co_return std::nullopt;
             CallToken token;
             token.token = bus.issueToken(buildCallRoomName(ownUid, peerUid), ownUid);
-            token.wsUrl = bus.url();
+            token.wsUrl = liveKitUrl.isEmpty() ? bus.url() : liveKitUrl;
             co_return token;
         };
     }
@@ -238,7 +241,7 @@ public:
         CallWindowModel::Deps d;
         d.clock = &clock;
         d.engine = &side.av;
-        d.rooms = bus.factory();
+        d.rooms = rooms ? rooms : bus.factory();
         d.callToken = tokens(side);
         d.user = CallUser{side.uid, side.uid == a.uid ? QStringLiteral("Alice") : QStringLiteral("Bob"), "tok"};
         d.mediaHost = QStringLiteral("127.0.0.1");

@@ -22,14 +22,22 @@ class QWidget;
 
 namespace qv::webview {
 
+// The program's own pages (the room page of calls and rooms) are served from
+// its resources under this scheme: "qvapp://<folder>/<file>" is the resource
+// ":/webapp/<folder>/<file>". The scheme counts as secure (camera and
+// microphone may be asked for) and as local (web pages cannot load it).
+inline constexpr char kAppScheme[] = "qvapp";
+
 // The origin of `url` as a page sees it (location.origin): scheme, host and a
-// port other than the scheme's default for http(s), "file://" for files and
-// "null" for anything else.
+// port other than the scheme's default for http(s), "qvapp://<folder>" for the
+// program's own pages, "file://" for files and "null" for anything else.
 inline QString pageOriginOf(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("file"))
         return QStringLiteral("file://");
+    if (scheme == QLatin1String(kAppScheme))
+        return url.host().isEmpty() ? QStringLiteral("null") : scheme + QStringLiteral("://") + url.host().toLower();
     if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
         return QStringLiteral("null");
     QString origin = scheme + QStringLiteral("://") + url.host().toLower();
@@ -40,7 +48,7 @@ inline QString pageOriginOf(const QUrl &url)
 }
 
 // Raised whenever a type or a member below changes.
-inline constexpr int kWebEnginePortVersion = 1;
+inline constexpr int kWebEnginePortVersion = 2;
 
 // A script run at document creation in the page's own script world.
 struct UserScript
@@ -65,6 +73,12 @@ struct WebViewOptions
     WebProfileOptions profile;
     bool javaScriptCanOpenWindows = true;
     bool playbackRequiresGesture = true;
+    // The page counts as shown even while its view is not (its timers, media and
+    // animation frames run at full rate), for pages that work without a view.
+    bool pageAlwaysVisible = false;
+    // Camera and microphone requests of the program's own pages (kAppScheme) are
+    // granted, those of any other origin denied. Off: nobody is granted them.
+    bool grantMediaToAppPages = false;
     std::vector<UserScript> scripts;
 };
 

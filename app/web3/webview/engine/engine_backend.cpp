@@ -1,6 +1,7 @@
 // The web engine module's entry: profiles by name and the views made in them.
 // Loaded by WebEngineLoader on first use; nothing here runs at program start.
 
+#include "app/web3/webview/engine/app_scheme.h"
 #include "app/web3/webview/engine/engine_web_view.h"
 #include "app/web3/webview/web_engine_port.h"
 
@@ -50,6 +51,7 @@ private:
 
 void configure(QWebEngineProfile *profile, const WebProfileOptions &options)
 {
+    installAppScheme(profile);
     if (!options.userAgent.isEmpty())
         profile->setHttpUserAgent(options.userAgent);
     if (!options.blockedUrlPatterns.isEmpty())
@@ -59,6 +61,10 @@ void configure(QWebEngineProfile *profile, const WebProfileOptions &options)
 class Backend : public WebEngineBackend
 {
 public:
+    // Made on the module's first entry, before any profile exists: the only
+    // moment the engine still takes new schemes.
+    Backend() { registerAppScheme(); }
+
     int portVersion() const override { return kWebEnginePortVersion; }
 
     QString defaultUserAgent() const override { return QWebEngineProfile::defaultProfile()->httpUserAgent(); }

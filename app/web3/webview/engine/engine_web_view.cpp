@@ -84,7 +84,7 @@ void HandlerBridge::call(const QString &name, const QString &argsJson, const QSt
 }
 
 EngineWebView::EngineWebView(QWebEngineProfile *profile, const WebViewOptions &options, QWidget *parent)
-    : QWebEngineView(parent)
+    : QWebEngineView(parent), m_options(options)
 {
     auto *page = new EnginePage(profile, this);
     setPage(page);
@@ -116,6 +116,8 @@ EngineWebView::EngineWebView(QWebEngineProfile *profile, const WebViewOptions &o
         page->scripts().insert(s);
     }
     wirePage();
+    if (options.pageAlwaysVisible)
+        page->setVisible(true);
 }
 
 EngineWebView::~EngineWebView()
@@ -180,6 +182,20 @@ void EngineWebView::wirePage()
                 m_loading = false;
                 if (m_events.renderProcessTerminated)
                     m_events.renderProcessTerminated();
+            });
+    connect(p, &QWebEnginePage::featurePermissionRequested, this,
+            [this](const QUrl &origin, QWebEnginePage::Feature feature) {
+                if (!m_options.grantMediaToAppPages)
+                    return;
+                const bool media = feature == QWebEnginePage::MediaAudioCapture
+                                   || feature == QWebEnginePage::MediaVideoCapture
+                                   || feature == QWebEnginePage::MediaAudioVideoCapture;
+                // Only the program's own page of this view, never a page it navigated to.
+                const bool own = origin.scheme().compare(QLatin1String(kAppScheme), Qt::CaseInsensitive) == 0
+                                 && pageOriginOf(origin) == pageOriginOf(page()->url());
+                page()->setFeaturePermission(origin, feature,
+                                             media && own ? QWebEnginePage::PermissionGrantedByUser
+                                                          : QWebEnginePage::PermissionDeniedByUser);
             });
     connect(p, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
         const QUrl url = request.requestedUrl();

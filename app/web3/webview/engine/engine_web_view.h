@@ -68,6 +68,7 @@ public:
 private:
     void wirePage();
 
+    WebViewOptions m_options;
     WebViewEvents m_events;
     QWebChannel *m_channel = nullptr;
     HandlerBridge *m_bridge = nullptr;
