@@ -1,5 +1,6 @@
 #include "app/live/live_gift_effects.h"
 
+#include "app/media/media_cache.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/theme_look.h"
 #include "platform/log.h"
@@ -160,12 +161,15 @@ void LiveGiftEffectOverlay::playNext()
     }
     const DesktopGiftEvent e = m_queue.takeFirst();
     const auto gift = giftOf(e.giftId);
-    qv::log::debugLine(kTag, QStringLiteral("播放横幅 gift=%1 x%2 from=%3 video=false url=%4")
+    const bool video = gift && gift->canPlayAsVideo();
+    qv::log::debugLine(kTag, QStringLiteral("播放横幅 gift=%1 x%2 from=%3 video=%4 url=%5")
                                  .arg(e.giftId)
                                  .arg(e.count)
-                                 .arg(e.userId, gift ? gift->animationUrl : QString()));
+                                 .arg(e.userId, video ? "true" : "false", gift ? gift->animationUrl : QString()));
     m_banner = e;
     m_centre = e;
+    if (video)
+        startVideo(*gift, e);
     if (!ThemeLook::animationsEnabled()) {
         // A still frame: the banner in place and the glow half way.
         m_still = true;
@@ -180,12 +184,43 @@ void LiveGiftEffectOverlay::playNext()
     m_bannerDriver->setDirection(QAbstractAnimation::Forward);
     m_bannerDriver->setDuration(timing.bannerInMs);
     m_bannerDriver->start();
-    // No video player here: every gift plays the built-in glow.
-    m_centreDriver->stop();
-    m_centreDriver->setDuration(timing.centreMs);
-    m_centreDriver->start();
+    if (!video) {
+        m_centreDriver->stop();
+        m_centreDriver->setDuration(timing.centreMs);
+        m_centreDriver->start();
+    }
     armDismiss();
     update();
+}
+
+void LiveGiftEffectOverlay::setVideoSource(MediaCache *cache, GiftVideoBackendFactory factory)
+{
+    m_cache = cache;
+    m_cacheSet = true;
+    m_videoFactory = std::move(factory);
+}
+
+void LiveGiftEffectOverlay::startVideo(const DesktopCatalogGift &gift, const DesktopGiftEvent &event)
+{
+    if (m_video)
+        m_video->deleteLater();
+    MediaCache *cache = m_cacheSet ? m_cache.data() : &MediaCache::instance();
+    auto *player = new DesktopGiftVideoPlay(gift, cache, m_videoFactory, this);
+    player->setObjectName(QStringLiteral("gift-vid-") + event.giftId + QLatin1Char('-') + QString::number(event.ts));
+    player->timing = timing.video;
+    m_video = player;
+    connect(player, &DesktopGiftVideoPlay::frameChanged, this, qOverload<>(&QWidget::update));
+    connect(player, &DesktopGiftVideoPlay::done, this, [this, player, giftId = event.giftId, ts = event.ts]() {
+        player->deleteLater();
+        if (m_video == player)
+            m_video = nullptr;
+        if (!m_centre || m_centre->giftId != giftId || m_centre->ts != ts)
+            return;
+        m_centre.reset();
+        update();
+        playNext();
+    });
+    player->start();
 }
 
 void LiveGiftEffectOverlay::armDismiss()
@@ -207,6 +242,10 @@ void LiveGiftEffectOverlay::paintEvent(QPaintEvent *)
 
 void LiveGiftEffectOverlay::paintCentre(QPainter &p, const DesktopGiftEvent &e)
 {
+    if (m_video) {
+        m_video->paint(p, rect());
+        return;
+    }
     const qreal t = m_still ? 0.45 : valueOf(m_centreDriver);
     const auto segment = [](qreal t, qreal a, qreal b) { return std::clamp((t - a) / (b - a), 0.0, 1.0); };
     QEasingCurve back(QEasingCurve::OutBack);

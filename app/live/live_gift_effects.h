@@ -2,13 +2,15 @@
 
 // Gift effects over a room: the controller takes the gift events of the room
 // WebSocket; the overlay plays them one after another as a banner that slides
-// in at the bottom left (with a combo counter) and a centre glow. Repeats of
-// the same gift by the same sender to the same receiver within 2.5 s of the
-// first are merged into one entry with a growing count.
+// in at the bottom left (with a combo counter) and a centre layer: the gift's
+// animation video when the catalogue has one it can play, else a built-in
+// glow. Repeats of the same gift by the same sender to the same receiver
+// within 2.5 s of the first are merged into one entry with a growing count.
 //
 // Main thread. Durations are members so tests can shrink them.
 
 #include "app/live/live_gift_event.h"
+#include "app/live/live_gift_video.h"
 #include "app/live/meeting_records.h"
 
 #include <QList>
@@ -20,6 +22,7 @@
 #include <functional>
 #include <optional>
 
+class MediaCache;
 class QVariantAnimation;
 
 class LiveGiftEffectController : public QObject
@@ -51,6 +54,7 @@ public:
         int centreMs = 2400;
         int dismissMs = 2400;
         qint64 comboWindowMs = 2500;
+        DesktopGiftVideoPlay::Timing video;
     };
     using Resolver = std::function<std::optional<DesktopCatalogGift>(const QString &giftId)>;
 
@@ -58,10 +62,17 @@ public:
 
     Timing timing;
 
+    // Where gift videos come from: the media cache (the process's unless
+    // set; null plays the URL as it is) and the player (Qt Multimedia unless
+    // set).
+    void setVideoSource(MediaCache *cache, GiftVideoBackendFactory factory);
+
     const QList<DesktopGiftEvent> &queue() const { return m_queue; }
     const std::optional<DesktopGiftEvent> &bannerEvent() const { return m_banner; }
     const std::optional<DesktopGiftEvent> &centreEvent() const { return m_centre; }
     bool dismissing() const { return m_dismissing; }
+    // The video of the centre layer while one plays.
+    DesktopGiftVideoPlay *video() const { return m_video; }
     // The caption of the centre layer (premium gifts and gifts of 520 coins or more).
     bool isFullScreen(const DesktopGiftEvent &event) const;
 
@@ -74,6 +85,7 @@ private:
     void enqueue(const DesktopGiftEvent &event);
     void playNext();
     void armDismiss();
+    void startVideo(const DesktopCatalogGift &gift, const DesktopGiftEvent &event);
     std::optional<DesktopCatalogGift> giftOf(const QString &giftId) const;
     bool inComboWindow(const DesktopGiftEvent &a, const DesktopGiftEvent &b) const;
     void paintBanner(QPainter &p, const DesktopGiftEvent &e);
@@ -90,4 +102,8 @@ private:
     QVariantAnimation *m_bannerDriver = nullptr;
     QVariantAnimation *m_comboDriver = nullptr;
     QVariantAnimation *m_centreDriver = nullptr;
+    QPointer<DesktopGiftVideoPlay> m_video;
+    QPointer<MediaCache> m_cache;
+    bool m_cacheSet = false;
+    GiftVideoBackendFactory m_videoFactory;
 };

@@ -2,6 +2,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/live/live_create_dialog.h"
+#include "app/live/live_password_dialog.h"
 #include "app/live/meeting_room_host.h"
 #include "app/live/video_live_room_page.h"
 #include "app/live/voice_room_page.h"
@@ -397,9 +398,10 @@ QCoro::Task<void> LivePane::enterMeeting(MeetingSummary meeting)
         co_return;
     }
     if (meeting.requirePassword && !meeting.password.isEmpty() && meeting.hostId != m_user.id) {
-        // The service hands out no passwords today; such a meeting is refused here.
-        AppSnackBar::show(this, s("live.wrongPassword"));
-        co_return;
+        QPointer<LivePane> guard(this);
+        const bool matched = co_await askRoomPassword(this, meeting.password);
+        if (!guard || !matched)
+            co_return;
     }
     if (!m_host)
         co_return;

@@ -58,8 +58,14 @@ private slots:
         start();
         auto list = wait(m_api->listMeetings(kEcho));
         QVERIFY(list.ok());
-        QCOMPARE(ids(*list), (QStringList{DevMeetingService::kVideoRoomId, DevMeetingService::kVoiceRoomId}));
-        QVERIFY((*list)[1].isVoiceRoom() && (*list)[1].isOngoing());
+        QStringList listed = ids(*list);
+        listed.sort();
+        QCOMPARE(listed, (QStringList{DevMeetingService::kVoiceRoomId, DevMeetingService::kVideoRoomId,
+                                      DevMeetingService::kLockedRoomId}));
+        const MeetingSummary &voice = (*list)[ids(*list).indexOf(DevMeetingService::kVoiceRoomId)];
+        QVERIFY(voice.isVoiceRoom() && voice.isOngoing() && !voice.requirePassword);
+        const MeetingSummary &locked = (*list)[ids(*list).indexOf(DevMeetingService::kLockedRoomId)];
+        QVERIFY(locked.isVoiceRoom() && locked.requirePassword && !locked.password.isEmpty());
 
         CreateMeetingRequest c;
         c.name = QStringLiteral("Private talk");

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QFile>
 #include <QMessageAuthenticationCode>
 #include <QWebSocket>
 
@@ -12,6 +13,7 @@ using qv::json::utf8;
 
 const QString DevMeetingService::kVoiceRoomId = QStringLiteral("10000001");
 const QString DevMeetingService::kVideoRoomId = QStringLiteral("10000002");
+const QString DevMeetingService::kLockedRoomId = QStringLiteral("10000009");
 
 namespace {
 
@@ -51,14 +53,33 @@ struct Gift
     int sort;
 };
 
-// The development catalogue; no pictures or animation files, so clients show
-// their own fallbacks.
+// The development catalogue; no pictures, so clients show their own
+// fallbacks. The rocket has an animation video (served under /gifts/), the
+// others play the clients' built-in effect.
 const Gift kGifts[] = {
     {"rose", "玫瑰", 1, "classic", 1},   {"heart", "爱心", 5, "classic", 2},  {"cake", "蛋糕", 20, "classic", 3},
     {"car", "跑车", 100, "luxury", 4},   {"rocket", "火箭", 500, "luxury", 5}, {"castle", "城堡", 1000, "luxury", 6},
 };
 
 } // namespace
+
+QString DevMeetingService::giftVideoResource(const QString &giftId)
+{
+    return QStringLiteral(":/devserver/gifts/") + giftId + QStringLiteral(".mp4");
+}
+
+FakeMeetingServer::Reply DevMeetingService::giftVideo(const QString &fileName)
+{
+    // Only "<catalogue id>.mp4" names a file.
+    for (const Gift &g : kGifts) {
+        if (fileName != QString::fromLatin1(g.id) + QStringLiteral(".mp4"))
+            continue;
+        QFile file(giftVideoResource(QString::fromLatin1(g.id)));
+        if (file.open(QIODevice::ReadOnly))
+            return Reply{200, file.readAll(), "video/mp4", 0, false};
+    }
+    return Reply{404, "not found", "text/plain", 0, false};
+}
 
 QList<DevMeetingService::GiftInfo> DevMeetingService::giftTable()
 {
@@ -133,6 +154,16 @@ void DevMeetingService::seed()
                          {"host_id", "100002"}, {"host_name", utf8(name(QStringLiteral("100002"), "Bob"))},
                          {"host_avatar", ""}, {"start_time", 0}, {"duration", 60}, {"show_to_public", true},
                          {"require_password", false}});
+    }
+    if (!meeting(kLockedRoomId) && !m_options.lockedRoomPassword.isEmpty()) {
+        // Clients ask for this room's password before entering it; the service
+        // itself lets anyone in (its join requests carry no password).
+        saveMeeting(Json{{"meeting_id", utf8(kLockedRoomId)}, {"name", "Echo 的密码房"},
+                         {"description", "A password-protected development voice room"},
+                         {"meeting_type", "voice_room"}, {"host_id", "100003"},
+                         {"host_name", utf8(name(QStringLiteral("100003"), "Echo"))}, {"host_avatar", ""},
+                         {"start_time", 0}, {"duration", 60}, {"show_to_public", true}, {"require_password", true},
+                         {"password", utf8(m_options.lockedRoomPassword)}, {"rtc_engine", "livekit"}});
     }
 }
 
@@ -256,6 +287,8 @@ void DevMeetingService::say(const QString &line) const
 FakeMeetingServer::Reply DevMeetingService::handle(const Request &r)
 {
     const QStringList &s = r.segments;
+    if (s.size() == 2 && s[0] == QLatin1String("gifts") && r.method == "GET")
+        return giftVideo(s[1]);
     if (s.value(0) != QLatin1String("api"))
         return Reply{404, "not found", "text/plain", 0, false};
     const QStringList seg = s.mid(1);
@@ -271,9 +304,15 @@ FakeMeetingServer::Reply DevMeetingService::handle(const Request &r)
     if (seg.value(0) == QLatin1String("voice-rooms") && seg.size() == 2 && r.method == "GET") {
         if (seg[1] == QLatin1String("gift-catalog")) {
             Json gifts = Json::array();
-            for (const Gift &g : kGifts)
-                gifts.push_back(Json{{"id", g.id}, {"name", g.name}, {"price", g.price}, {"category_id", g.category},
-                                     {"sort_order", g.sort}, {"enabled", true}, {"format", "CANVAS"}});
+            for (const Gift &g : kGifts) {
+                Json gift{{"id", g.id}, {"name", g.name}, {"price", g.price}, {"category_id", g.category},
+                          {"sort_order", g.sort}, {"enabled", true}, {"format", "CANVAS"}};
+                if (QFile::exists(giftVideoResource(QString::fromLatin1(g.id)))) {
+                    gift["format"] = "VAP";
+                    gift["url"] = std::string("/gifts/") + g.id + ".mp4";
+                }
+                gifts.push_back(gift);
+            }
             const Json categories = Json::array({Json{{"id", "classic"}, {"name", "经典"}, {"sort_order", 1}},
                                                  Json{{"id", "luxury"}, {"name", "豪华"}, {"sort_order", 2}}});
             return ok(Json{{"gifts", gifts}, {"categories", categories}});

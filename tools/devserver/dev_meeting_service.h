@@ -23,8 +23,9 @@
 //
 // Every change is pushed to the room's WebSocket clients as a change notice;
 // gifts as "gift_sent" with their payload. Meetings, rooms and coins are kept
-// in the development server's SQLite file (tables meeting_*). Two meetings
-// are seeded: Alice's voice room and Bob's video live room, both public.
+// in the development server's SQLite file (tables meeting_*). Three meetings
+// are seeded: Alice's voice room, Bob's video live room and Echo's voice room
+// with a password (lockedRoomPassword), all public.
 //
 // The service takes ids from the request bodies as the client sends them,
 // and checks what it can: host-only operations need the meeting's host, a
@@ -42,6 +43,7 @@ public:
         QString livekitKey = QStringLiteral("devkey");
         QString livekitSecret;  // the key's secret (required with a URL)
         qint64 startCoins = 1000;
+        QString lockedRoomPassword = QStringLiteral("2468"); // empty: no such room
     };
 
     explicit DevMeetingService(QObject *parent = nullptr);
@@ -68,9 +70,12 @@ public:
     };
     // The development gift catalogue.
     static QList<GiftInfo> giftTable();
+    // The resource holding a gift's animation video (it may not exist).
+    static QString giftVideoResource(const QString &giftId);
 
     static const QString kVoiceRoomId;
     static const QString kVideoRoomId;
+    static const QString kLockedRoomId; // Echo's voice room behind a password
 
 private:
     using Request = FakeMeetingServer::Request;
@@ -82,6 +87,7 @@ private:
     Reply token(const Request &r, const QString &room, const std::optional<Json> &meeting, bool seated,
                 const QString &role);
     Reply gift(const Request &r, const QString &id, Json &room, const Json &meeting);
+    Reply giftVideo(const QString &fileName);
 
     bool createSchema();
     void seed();

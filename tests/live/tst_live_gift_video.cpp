@@ -1,0 +1,209 @@
+#include "app/live/live_gift_effects.h"
+#include "app/live/meeting_api.h"
+#include "app/media/media_cache.h"
+#include "platform/app_config.h"
+#include "platform/log.h"
+#include "tools/devserver/dev_meeting_service.h"
+
+#include <QtTest>
+
+#include <QTemporaryDir>
+
+namespace {
+
+// A player that opens and then says nothing until told to.
+class SilentBackend : public GiftVideoBackend
+{
+public:
+    using GiftVideoBackend::GiftVideoBackend;
+    void open(const QUrl &source) override { opened = source; }
+    void setVolume(int percent) override { volume = percent; }
+    QUrl opened;
+    int volume = -1;
+};
+
+DesktopGiftEvent giftAt(const QString &giftId, qint64 ts, const QString &from = QStringLiteral("u1"))
+{
+    DesktopGiftEvent e;
+    e.userId = from;
+    e.giftId = giftId;
+    e.ts = ts;
+    return e;
+}
+
+DesktopCatalogGift videoGift(const QString &id, const QString &url)
+{
+    DesktopCatalogGift g;
+    g.id = id;
+    g.name = id;
+    g.animationUrl = url;
+    g.animFormat = DesktopGiftAnimFormat::Vap;
+    return g;
+}
+
+} // namespace
+
+// Gift videos in the centre layer of the gift effects: files through the
+// media cache from the development meeting service, the watchdog on a scaled
+// clock (8 s -> 300 ms, grace 2 s -> 100 ms), broken and silent videos, and
+// the queue moving on after each.
+class TestLiveGiftVideo : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<DevMeetingService> m_service;
+    std::unique_ptr<MediaCache> m_cache;
+    std::unique_ptr<QWidget> m_host;
+    std::unique_ptr<LiveGiftEffectController> m_controller;
+    QList<DesktopCatalogGift> m_gifts;
+    QStringList m_log;
+
+    LiveGiftEffectOverlay *overlay(GiftVideoBackendFactory factory = {})
+    {
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(480, 360);
+        m_controller = std::make_unique<LiveGiftEffectController>();
+        auto *o = new LiveGiftEffectOverlay(
+            m_controller.get(),
+            [this](const QString &id) -> std::optional<DesktopCatalogGift> {
+                for (const DesktopCatalogGift &g : m_gifts) {
+                    if (g.id == id)
+                        return g;
+                }
+                return std::nullopt;
+            },
+            m_host.get());
+        o->timing.bannerInMs = 10;
+        o->timing.bannerOutMs = 10;
+        o->timing.comboMs = 10;
+        o->timing.centreMs = 100;
+        o->timing.dismissMs = 100;
+        o->timing.video = {300, 100};
+        o->setVideoSource(m_cache.get(), std::move(factory));
+        m_host->show();
+        return o;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qv::log::setSink([this](const QString &line) { m_log << line; });
+        m_service = std::make_unique<DevMeetingService>();
+        QVERIFY2(m_service->start({.database = m_dir.filePath(QStringLiteral("dev.sqlite"))}),
+                 qPrintable(m_service->error()));
+        m_cache = std::make_unique<MediaCache>(m_dir.filePath(QStringLiteral("cache")));
+        // Catalogue paths are made absolute against the meeting service.
+        AppConfig::instance().set(QStringLiteral("meeting.base"), m_service->base());
+    }
+
+    void cleanupTestCase() { qv::log::setSink({}); }
+
+    void init()
+    {
+        m_log.clear();
+        m_gifts.clear();
+    }
+
+    void extensionHints()
+    {
+        const std::pair<const char *, const char *> cases[] = {
+            {"https://cdn.example/a/ROCKET.MP4?sig=1&t=2", "mp4"},
+            {"https://cdn.example/a/rocket.pag", "pag"},
+            {"https://cdn.example/a/rocket.webm", "webm"},
+            {"https://cdn.example/a/rocket.MOV", "mov"},
+            {"https://cdn.example/a/rocket.bin", "mp4"},
+            {"https://cdn.example/a/rocket", "mp4"},
+        };
+        for (const auto &[url, hint] : cases)
+            QCOMPARE(DesktopGiftVideoPlay::extHint(QString::fromLatin1(url)), QString::fromLatin1(hint));
+    }
+
+    // The catalogue's rocket is a real video: it comes through the cache and
+    // ends by itself, long before the watchdog.
+    void catalogueVideoPlaysThroughTheCache()
+    {
+        MeetingApi api(m_service->base() + QStringLiteral("/api"));
+        const auto catalogue = QCoro::waitFor(api.fetchVoiceRoomGiftCatalog());
+        QVERIFY(catalogue);
+        for (const DesktopCatalogGift &g : catalogue->gifts) {
+            if (g.id == QLatin1String("rocket"))
+                m_gifts << g;
+            else
+                QVERIFY2(!g.canPlayAsVideo(), qPrintable(g.id));
+        }
+        QCOMPARE(m_gifts.size(), 1);
+        QVERIFY(m_gifts[0].canPlayAsVideo());
+        QCOMPARE(m_gifts[0].animationUrl, m_service->base() + QStringLiteral("/gifts/rocket.mp4"));
+
+        LiveGiftEffectOverlay *o = overlay();
+        o->timing.video = {8000, 2000}; // the real clock: only the video may end it
+        m_controller->add(giftAt(QStringLiteral("rocket"), 0));
+        QVERIFY(o->video());
+        QPointer<DesktopGiftVideoPlay> video = o->video();
+        QTRY_VERIFY_WITH_TIMEOUT(video && !video->openedSource().isEmpty(), 5000);
+        QVERIFY(video->openedSource().isLocalFile());
+        QCOMPARE(video->openedSource().toLocalFile(),
+                 m_cache->cachePath(m_gifts[0].animationUrl, QStringLiteral("mp4"), QStringLiteral("gifts")));
+        QTRY_VERIFY_WITH_TIMEOUT(!video || !video->currentFrame().isNull(), 5000);
+        QVERIFY2(video, qPrintable(m_log.join(u'\n')));
+        QTRY_VERIFY_WITH_TIMEOUT(!o->centreEvent(), 7000);
+        QVERIFY2(!m_log.join(u'\n').contains(QStringLiteral("失败")), qPrintable(m_log.join(u'\n')));
+    }
+
+    // A file that is not a video, served by the meeting service: the player
+    // gives up (or the watchdog does) and the next gift plays.
+    void brokenFileEndsAndTheQueueMovesOn()
+    {
+        m_service->server().script("GET", QStringLiteral("/gifts/broken.mp4"),
+                                   {FakeMeetingServer::Reply{200, QByteArray(4096, 'x'), "video/mp4", 0, false}});
+        m_gifts << videoGift(QStringLiteral("broken"), m_service->base() + QStringLiteral("/gifts/broken.mp4"));
+        LiveGiftEffectOverlay *o = overlay();
+        int done = 0;
+        m_controller->add(giftAt(QStringLiteral("broken"), 0));
+        QVERIFY(o->video());
+        connect(o->video(), &DesktopGiftVideoPlay::done, this, [&done]() { ++done; });
+        m_controller->add(giftAt(QStringLiteral("rose"), 10, QStringLiteral("u2")));
+        QCOMPARE(o->queue().size(), 1);
+        // Watchdog 300 ms; the banner (100 ms + exit) is long gone by then.
+        QTRY_VERIFY_WITH_TIMEOUT(o->centreEvent() && o->centreEvent()->giftId == QLatin1String("rose"), 3000);
+        QCOMPARE(done, 1);
+        QVERIFY(!o->video());
+        QTRY_VERIFY_WITH_TIMEOUT(!o->centreEvent() && !o->bannerEvent(), 3000);
+    }
+
+    // A player that never reports anything ends at the watchdog; once the
+    // duration is known the watchdog moves to duration + grace; a failed
+    // cache download plays the URL itself.
+    void watchdog()
+    {
+        QPointer<SilentBackend> backend;
+        const auto factory = [&backend](QObject *parent) {
+            backend = new SilentBackend(parent);
+            return backend.data();
+        };
+        m_gifts << videoGift(QStringLiteral("mute"), m_service->base() + QStringLiteral("/gifts/missing.mp4"));
+        LiveGiftEffectOverlay *o = overlay(factory);
+        QElapsedTimer clock;
+        clock.start();
+        m_controller->add(giftAt(QStringLiteral("mute"), 0));
+        QTRY_VERIFY(backend && !backend->opened.isEmpty());
+        QCOMPARE(backend->opened, QUrl(m_gifts[0].animationUrl));
+        QCOMPARE(backend->volume, 80);
+        QVERIFY(m_log.join(u'\n').contains(QStringLiteral("礼物缓存失败，改播原 URL: ")));
+        QVERIFY(o->video()->watchdogActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!o->centreEvent(), 3000);
+        QVERIFY(clock.elapsed() >= 300);
+
+        m_controller->add(giftAt(QStringLiteral("mute"), 5000));
+        QTRY_VERIFY(backend && !backend->opened.isEmpty());
+        emit backend->durationKnown(1000);
+        QCOMPARE(o->video()->watchdogInterval(), 1100);
+        emit backend->errorText(QStringLiteral("decoder gone"));
+        QVERIFY(!o->centreEvent());
+        QVERIFY(m_log.join(u'\n').contains(QStringLiteral("礼物视频解码失败: decoder gone")));
+    }
+};
+
+QTEST_MAIN(TestLiveGiftVideo)
+#include "tst_live_gift_video.moc"
