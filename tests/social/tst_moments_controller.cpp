@@ -322,8 +322,15 @@ void TstMomentsController::markReadZeroesEvenOnFailure()
     QVERIFY(c);
     QCOMPARE(c->unreadCount(), 3);
     m_rest->onEnvelope(1020, 4, 2, FakeRestServer::envelopeReply(false, "later"));
+    // A count asked for before the mark, answered after it, is out of date and must not bring the badge back.
+    FakeRestServer::Reply late = ok(Json{{"unreadCount", 5}});
+    late.delayMs = 300;
+    m_rest->onEnvelope(1020, 4, 3, late);
+    QCoro::Task<void> staleCount = c->refreshUnreadCount();
     QSignalSpy changed(c.get(), &MomentsController::changed);
     wait(c->markNotificationsRead());
+    m_rest->onEnvelope(1020, 4, 3, ok(Json{{"unreadCount", 0}}));
+    wait(std::move(staleCount));
     QCOMPARE(c->unreadCount(), 0);
     QCOMPARE(changed.size(), 1);
     QVERIFY(m_log.join(u'\n').contains(QStringLiteral("【朋友圈】markRead 失败: later")));

@@ -372,8 +372,10 @@ QCoro::Task<void> MomentsController::refreshUnreadCount()
         co_return;
     QPointer<MomentsController> guard(this);
     const int generation = m_generation;
+    const int marks = m_readMarks;
     const MomentsResult<qint64> count = co_await m_api->unreadCount();
-    if (!guard || generation != m_generation)
+    // A count asked for before or while the notifications were marked read is out of date.
+    if (!guard || generation != m_generation || marks != m_readMarks)
         co_return;
     if (!count) {
         logFailure("unreadCount", count.error());
@@ -393,9 +395,11 @@ QCoro::Task<MomentsResult<MomentsApi::NotificationPage>> MomentsController::load
 QCoro::Task<void> MomentsController::markNotificationsRead()
 {
     QPointer<MomentsController> guard(this);
+    ++m_readMarks;
     const MomentsResult<MomentsDone> done = co_await m_api->markNotificationsRead();
     if (!guard)
         co_return;
+    ++m_readMarks;
     if (!done)
         logFailure("markRead", done.error());
     if (m_unreadCount != 0) {

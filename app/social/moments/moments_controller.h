@@ -121,5 +121,7 @@ private:
     bool m_disposed = false;
     // Counts sign-outs: replies to requests of an earlier user are dropped.
     int m_generation = 0;
+    // Changes when marking the notifications read starts and ends: unread counts asked for meanwhile are dropped.
+    int m_readMarks = 0;
     QTimer m_poll;
 };
