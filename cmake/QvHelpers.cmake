@@ -9,9 +9,34 @@ if(TARGET Qt6::Test)
   set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS ${_qv_test_defs})
 endif()
 
+# Unity builds: the sources of each library of app/, platform/ and host/ are
+# compiled in batches, one translation unit per batch, so the Qt, QCoro and JSON
+# headers are parsed once per batch instead of once per file (a cold build costs
+# a fraction of the CPU time). Tests, benchmarks and fuzz targets are one source
+# file each; the tools and test fakes stay file by file too. -DQV_UNITY=OFF builds file by file, e.g. to check that each
+# file includes what it uses, or for quicker rebuilds of one file.
+option(QV_UNITY "Compile libraries and tools in unity batches" ON)
+set(QV_UNITY_BATCH 16 CACHE STRING "Source files per unity batch")
+include(${CMAKE_CURRENT_LIST_DIR}/unity_skip.cmake)
+
 # Warnings for our own code.
 function(qv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  file(RELATIVE_PATH _dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(QV_UNITY AND _dir MATCHES "^(app|platform|host)(/|$)")
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH})
+    # A coroutine frame holding a type from a file's anonymous namespace draws
+    # this warning once that file is included into a batch; it is harmless.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    get_target_property(_srcs ${target} SOURCES)
+    foreach(_s ${_srcs})
+      get_filename_component(_abs ${_s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_abs})
+      if(_rel IN_LIST QV_UNITY_SKIP)
+        set_source_files_properties(${_s} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
   set_property(GLOBAL APPEND PROPERTY QV_PCH_TARGETS ${target})
 endfunction()
 

@@ -1,0 +1,78 @@
+# Sources compiled on their own rather than in a unity batch: each defines a
+# file-local name (a log tag, a colour, a small helper) that another source of
+# its library also defines, and the two would clash in one batch. A new clash
+# shows as a redefinition error in a Unity/unity_*_cxx.cxx file: rename the
+# file-local name, or add the file here.
+set(QV_UNITY_SKIP
+  app/call/call_window_model.cpp
+  app/call/call_window_switch.cpp
+  app/call/livekit_call.cpp
+  app/call/lumivor_av.cpp
+  app/chat/conversations/conversation_tile.cpp
+  app/chat/pages/image_viewer_page.cpp
+  app/core/models/dapp_info.cpp
+  app/core/models/user_entity.cpp
+  app/im/local_data_receiver.cpp
+  app/im/local_data_sender.cpp
+  app/im/local_socket_provider.cpp
+  app/im/session/session_email_sign_in.cpp
+  app/im/session/session_receive.cpp
+  app/im/session/session_send.cpp
+  app/im/session/session_uploads.cpp
+  app/im/tcp_socket_manager.cpp
+  app/live/live_gift_event.cpp
+  app/live/live_gift_video.cpp
+  app/live/live_pane.cpp
+  app/live/live_password_dialog.cpp
+  app/live/meeting_records.cpp
+  app/live/video_live_room_model.cpp
+  app/live/video_live_room_page.cpp
+  app/live/voice_room_model.cpp
+  app/live/voice_room_page.cpp
+  app/live/voice_room_sheets.cpp
+  app/live/voice_room_widgets.cpp
+  app/live/voice_room_ws_service.cpp
+  app/media/voice_player_manager.cpp
+  app/social/groups/group_member_edits.cpp
+  app/social/groups/group_panel_parts.cpp
+  app/social/moments/compose_moment_widgets.cpp
+  app/social/moments/moments_page.cpp
+  app/social/moments/notifications_dialog.cpp
+  app/social/profile/friend_profile_detail.cpp
+  app/social/profile/friend_profile_panel.cpp
+  app/social/profile/friend_requests_panel.cpp
+  app/social/profile/my_profile_panel.cpp
+  app/ui/app_popup.cpp
+  app/ui/profile_chrome_widgets.cpp
+  app/wallet/pages/assets/my_assets_page.cpp
+  app/wallet/pages/home/transaction/transaction_detail_page.cpp
+  app/wallet/pages/home/transaction/transaction_history_page.cpp
+  app/wallet/pages/manage/details/export_prikey_pages.cpp
+  app/wallet/pages/manage/details/wallet_detail_page.cpp
+  app/wallet/pages/manage/network/custom_network_pages.cpp
+  app/wallet/pages/manage/nodes/node_page.cpp
+  app/wallet/pages/system/wallet/import/import_pages.cpp
+  app/wallet/pages/system/wallet/pickers/wallet_pickers.cpp
+  app/wallet/pages/system/wallet/transfer/transfer_fee_widgets.cpp
+  app/wallet/pages/system/wallet/transfer/transfer_page.cpp
+  app/wallet/services/data/chain_data_networks.cpp
+  app/wallet/services/data/wallet_manager.cpp
+  app/wallet/services/hive/box_codec.cpp
+  app/wallet/services/network/chain_data_records.cpp
+  app/wallet/services/network/halvento_strandnet_request.cpp
+  app/wallet/services/network/request.cpp
+  app/wallet/services/risk/risk_tips.cpp
+  app/wallet/storage/db/app_database.cpp
+  app/wallet/storage/db/app_database_queries.cpp
+  app/wallet/storage/kv/number_format.cpp
+  app/wallet/storage/vault/secure_password.cpp
+  app/web3/center/dapp_auth_sheet.cpp
+  app/web3/center/dapp_center_widgets.cpp
+  app/web3/center/dapp_payment_sheet.cpp
+  app/web3/center/dapp_search_page.cpp
+  app/web3/provider/provider_requests.cpp
+  app/web3/window/dapp_web_view_page.cpp
+  host/LumivorAV/src/p2p_session.cpp
+  platform/preference_store.cpp
+  platform/window_manager.cpp
+)
