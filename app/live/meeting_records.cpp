@@ -331,3 +331,18 @@ QString meetingScheduleLabel(const MeetingSummary &meeting)
 {
     return meetingScheduleLabel(meeting, QDateTime::currentMSecsSinceEpoch());
 }
+
+QList<DesktopCatalogGift> desktopCatalogFromPrices(const QMap<QString, qint64> &prices)
+{
+    QList<DesktopCatalogGift> gifts;
+    for (auto it = prices.cbegin(); it != prices.cend(); ++it) {
+        DesktopCatalogGift g;
+        g.id = it.key();
+        g.name = it.key();
+        g.price = it.value();
+        gifts.append(g);
+    }
+    std::stable_sort(gifts.begin(), gifts.end(),
+                     [](const DesktopCatalogGift &a, const DesktopCatalogGift &b) { return a.price < b.price; });
+    return gifts;
+}

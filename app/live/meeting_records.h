@@ -11,6 +11,7 @@
 // resource paths against the meeting service's origin.
 
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <nlohmann/json_fwd.hpp>
@@ -164,6 +165,10 @@ struct DesktopCatalogGift
     bool canPlayAsVideo() const;
     static DesktopCatalogGift fromJson(const Json &object);
 };
+
+// The catalogue made from the bare price list (gift id -> price) when the
+// service has no catalogue: one gift per id, named by it, cheapest first.
+QList<DesktopCatalogGift> desktopCatalogFromPrices(const QMap<QString, qint64> &prices);
 
 struct DesktopGiftCategory
 {

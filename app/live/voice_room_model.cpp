@@ -488,17 +488,7 @@ QCoro::Task<void> VoiceRoomModel::loadGiftCatalog()
     const auto prices = co_await m_api->fetchVoiceRoomGiftPrices();
     if (!self || !alive() || !prices || prices->isEmpty())
         co_return;
-    QList<DesktopCatalogGift> gifts;
-    for (auto it = prices->cbegin(); it != prices->cend(); ++it) {
-        DesktopCatalogGift g;
-        g.id = it.key();
-        g.name = it.key();
-        g.price = it.value();
-        gifts.append(g);
-    }
-    std::stable_sort(gifts.begin(), gifts.end(),
-                     [](const DesktopCatalogGift &a, const DesktopCatalogGift &b) { return a.price < b.price; });
-    m_giftCatalog = gifts;
+    m_giftCatalog = desktopCatalogFromPrices(*prices);
     emit changed();
 }
 

@@ -536,24 +536,20 @@ QCoro::Task<void> WebRtcRoom::disconnect()
 
 QCoro::Task<RtcResult> WebRtcRoom::setMicrophoneEnabled(bool on)
 {
-    QPointer<WebRtcRoom> guard(this);
-    if (m_state == RtcConnectionState::Disconnected || m_state == RtcConnectionState::Connecting || !m_view)
-        co_return RtcResult::failure(QStringLiteral("not connected"));
-    const OpResult r = co_await run(kOpMicrophone, switchArgs(on), kDeviceMs);
-    if (!guard)
-        co_return RtcResult::failure(QStringLiteral("room closed"));
-    if (!r.ok)
-        co_return RtcResult::failure(r.error);
-    applySnapshot(r.value);
-    co_return RtcResult::success();
+    return switchDevice(kOpMicrophone, on);
 }
 
 QCoro::Task<RtcResult> WebRtcRoom::setCameraEnabled(bool on)
 {
+    return switchDevice(kOpCamera, on);
+}
+
+QCoro::Task<RtcResult> WebRtcRoom::switchDevice(QString op, bool on)
+{
     QPointer<WebRtcRoom> guard(this);
     if (m_state == RtcConnectionState::Disconnected || m_state == RtcConnectionState::Connecting || !m_view)
         co_return RtcResult::failure(QStringLiteral("not connected"));
-    const OpResult r = co_await run(kOpCamera, switchArgs(on), kDeviceMs);
+    const OpResult r = co_await run(op, switchArgs(on), kDeviceMs);
     if (!guard)
         co_return RtcResult::failure(QStringLiteral("room closed"));
     if (!r.ok)

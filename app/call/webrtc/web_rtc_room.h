@@ -63,6 +63,9 @@ public:
     static void setPageUrl(const QUrl &page);
 
 private:
+    // The microphone or camera (`op`) switched on or off in the page.
+    QCoro::Task<RtcResult> switchDevice(QString op, bool on);
+
     struct OpResult
     {
         bool ok = false;
