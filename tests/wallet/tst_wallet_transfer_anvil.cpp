@@ -13,6 +13,7 @@
 #include "app/wallet/services/data/wallet_manager.h"
 #include "app/wallet/services/l10n/app_localizations.h"
 #include "app/wallet/storage/keys/core_private_key.h"
+#include "anvil_node.h"
 #include "wallet_core_fixture.h"
 
 #include <QFile>
@@ -25,8 +26,6 @@ using qv::test::await;
 
 namespace {
 
-const QString kEvm = QStringLiteral("evm");
-const QString kChain = QStringLiteral("31337");
 // anvil's development accounts 0 (funded with 10000 ETH by anvil) and 1.
 const char *const kKey = "ac0974bec39a17e36ba4a6b4d238ff944bacb478cbed5efcae784d7bf4f2ff80";
 const QString kFrom = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
@@ -65,35 +64,12 @@ private slots:
                                  .arg(anvil)));
         const quint16 port = freePort();
         m_rpc = QStringLiteral("http://127.0.0.1:%1").arg(port);
-        m_anvil.setProcessChannelMode(QProcess::MergedChannels);
-        m_anvil.start(anvil, {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                              QString::number(port), QStringLiteral("--silent")});
-        QVERIFY2(m_anvil.waitForStarted(), qPrintable(m_anvil.errorString()));
-        std::optional<BigInt> chainId;
-        for (int i = 0; i < 100 && !chainId; ++i) {
-            EthClient client = EthClient::fromUrl(m_rpc);
-            chainId = await(client.getChainid(Millis(1000)));
-            if (!chainId)
-                QTest::qWait(100);
-        }
-        QCOMPARE(chainId, std::optional<BigInt>(31337));
+        QVERIFY(qv::test::startAnvil(m_anvil, anvil, port));
 
         m_core = std::make_unique<qv::test::WalletCoreFixture>();
         QVERIFY(m_core->startCore());
         m_core->kit.setL10n(AppLocalizations::load(QStringLiteral("en")).value());
-        NetworkData network;
-        network.rpcUrl = m_rpc;
-        network.chainid = kChain;
-        network.chainType = kEvm;
-        network.name = QStringLiteral("Local Anvil");
-        network.symbol = QStringLiteral("ETH");
-        network.decimals = 18;
-        network.showStatus = 1;
-        network.source = 1;
-        QVERIFY(m_core->db().insertOne(NetworkCompanion::fromRow(network)));
-        WalletManager manager(*m_core->data);
-        QVERIFY(await(manager.importPrivateKeyCreateWallet(QStringLiteral("ETH-0"), kEvm, kChain,
-                                                           CorePrivateKey::fromHex(kKey).value())));
+        QVERIFY(m_core->addLocalChainWallet(m_rpc, kKey));
     }
 
     void cleanupTestCase()

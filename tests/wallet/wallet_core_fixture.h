@@ -57,6 +57,26 @@ struct WalletCoreFixture : WalletNetFixture
 
     AppDatabase &db() { return data->database(); }
 
+    // Adds the local development chain at `rpcUrl` (chain 31337, "Local Anvil")
+    // and makes the wallet of the private key `keyHex` current on it.
+    bool addLocalChainWallet(const QString &rpcUrl, const char *keyHex)
+    {
+        NetworkData network;
+        network.rpcUrl = rpcUrl;
+        network.chainid = QStringLiteral("31337");
+        network.chainType = QStringLiteral("evm");
+        network.name = QStringLiteral("Local Anvil");
+        network.symbol = QStringLiteral("ETH");
+        network.decimals = 18;
+        network.showStatus = 1;
+        network.source = 1;
+        if (!db().insertOne(NetworkCompanion::fromRow(network)))
+            return false;
+        WalletManager manager(*data);
+        return bool(await(manager.importPrivateKeyCreateWallet(QStringLiteral("ETH-0"), network.chainType,
+                                                               network.chainid, CorePrivateKey::fromHex(keyHex).value())));
+    }
+
     // Inserts an account row directly; returns it as stored.
     AccountAddressData addAccount(const QString &address, const QString &chainId, qint64 sort = 0,
                                   const QString &accountId = {}, const QString &walletId = {}, qint64 type = 1)

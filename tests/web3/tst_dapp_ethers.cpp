@@ -23,6 +23,7 @@
 #include "app/web3/webview/web_view.h"
 #include "fakes/fake_web_pages.h"
 #include "tools/devserver/dev_dapp_pages.h"
+#include "wallet/anvil_node.h"
 #include "wallet/wallet_core_fixture.h"
 
 #include <QApplication>
@@ -41,7 +42,6 @@ using qv::test::await;
 
 namespace {
 
-const QString kEvm = QStringLiteral("evm");
 const QString kChain = QStringLiteral("31337");
 // anvil's development accounts 0 (funded by anvil) and 1.
 const char *const kKey = "ac0974bec39a17e36ba4a6b4d238ff944bacb478cbed5efcae784d7bf4f2ff80";
@@ -252,18 +252,7 @@ private slots:
         m_rpc = QStringLiteral("http://127.0.0.1:%1").arg(port);
         const QString anvil = fromEnv("QV_ANVIL");
         if (!anvil.isEmpty() && QFile::exists(anvil)) {
-            m_anvil.setProcessChannelMode(QProcess::MergedChannels);
-            m_anvil.start(anvil, {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                                  QString::number(port), QStringLiteral("--silent")});
-            QVERIFY2(m_anvil.waitForStarted(), qPrintable(m_anvil.errorString()));
-            std::optional<BigInt> chainId;
-            for (int i = 0; i < 100 && !chainId; ++i) {
-                EthClient client = EthClient::fromUrl(m_rpc);
-                chainId = await(client.getChainid(Millis(1000)));
-                if (!chainId)
-                    QTest::qWait(100);
-            }
-            QCOMPARE(chainId, std::optional<BigInt>(31337));
+            QVERIFY(qv::test::startAnvil(m_anvil, anvil, port));
             m_hasAnvil = true;
         }
 
@@ -271,19 +260,7 @@ private slots:
         m_core = std::make_unique<qv::test::WalletCoreFixture>();
         QVERIFY(m_core->startCore());
         m_core->kit.setL10n(AppLocalizations::load(QStringLiteral("en")).value());
-        NetworkData network;
-        network.rpcUrl = m_rpc;
-        network.chainid = kChain;
-        network.chainType = kEvm;
-        network.name = QStringLiteral("Local Anvil");
-        network.symbol = QStringLiteral("ETH");
-        network.decimals = 18;
-        network.showStatus = 1;
-        network.source = 1;
-        QVERIFY(m_core->db().insertOne(NetworkCompanion::fromRow(network)));
-        WalletManager manager(*m_core->data);
-        QVERIFY(await(manager.importPrivateKeyCreateWallet(QStringLiteral("ETH-0"), kEvm, kChain,
-                                                           CorePrivateKey::fromHex(kKey).value())));
+        QVERIFY(m_core->addLocalChainWallet(m_rpc, kKey));
         QVERIFY(m_core->data->currentAccount());
         QCOMPARE(m_core->data->currentAccount()->address, kFrom);
 
