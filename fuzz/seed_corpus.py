@@ -132,3 +132,125 @@ for name, text in [
     ('odd_hex_data', '{"chainId":1,"nonce":0,"gasPrice":1,"gasLimit":21000,"data":"0xabc"}'),
 ]:
     put('transaction_json', name, text)
+# --- REST envelope and account replies
+def jwt(payload):
+    import base64
+    enc = lambda b: base64.urlsafe_b64encode(b).rstrip(b'=').decode()
+    return enc(b'{"alg":"none"}') + '.' + enc(json.dumps(payload).encode()) + '.sig'
+for name, text in [
+    ('envelope_roster', json.dumps({"success": True, "returnValue": json.dumps([{"user_uid": "7", "nickname": "N"}])})),
+    ('envelope_sucess_spelling', '{"sucess":true,"returnValue":[{"gId":"g1","gName":"G","g_owner_user_uid":5}],"code":0}'),
+    ('envelope_code_float', '{"success":false,"returnValue":null,"code":1e300}'),
+    ('envelope_empty_list', '{"success":true,"returnValue":"[]"}'),
+    ('profile_float_times', '{"data":{"userId":"u1","createdAt":1e300,"lastLoginAt":-1e300,"referralAt":9.3e18}}'),
+    ('profile_huge_integer', '{"userId":"u1","createdAt":18446744073709551615,"referral_at":"9223372036854775807"}'),
+    ('grpc_code_text', '{"code":"NOT_FOUND","message":"gone"}'),
+    ('grpc_code_huge', '{"code":4294967297,"errorMsg":"x"}'),
+    ('login_entry', '{"quorvex":{"enabled":true},"halvento":{"enabled":"yes"}}'),
+    ('jwt_exp_huge', jwt({"exp": 1e16})),
+    ('jwt_exp_text', jwt({"exp": "soon"})),
+    ('not_json', '<html>502</html>'),
+]:
+    put('rest_replies', name, text)
+# --- the session's received, offline and roamed records: first byte picks the road
+for name, road, text in [
+    ('live_friend', 0, '{"f":"p1","t":"me","m":"hi","ty":0,"cy":0}'),
+    ('live_friend_type_float', 0, '{"f":"p1","t":"me","m":"x","ty":1e300,"quote_status":"9e99"}'),
+    ('live_other_sender', 0, '{"f":"p2","t":"me","m":"forged","ty":0}'),
+    ('live_group_mention', 1, '{"f":"p1","t":"g1","m":"@me hi","ty":0,"cy":2,"nickName":"P","at":["me"]}'),
+    ('live_revoke', 1, '{"f":"p1","t":"g1","m":"{\\"fp\\":\\"fz\\"}","ty":92}'),
+    ('live_voip', 0, '{"f":"p1","t":"me","m":"{\\"voipType\\":1,\\"duration\\":1e300}","ty":9}'),
+    ('sync_not_json', 2, 'not json'),
+    ('sync_relay', 2, '{"ou":3,"ot":"p1","ofp":"s1","d":"{\\"f\\":\\"me\\",\\"t\\":\\"p1\\",\\"m\\":\\"from phone\\",\\"ty\\":0}"}'),
+    ('offline_time_max', 3, '{"chat_type":0,"msg_type":0,"msg_content":"x","user_uid":"p1","history_time2":"9223372036854775807","msg_content2":"o1"}'),
+    ('offline_time_min', 3, '{"chat_type":"0","msg_type":"0","msg_content":"x","user_uid":"p1","history_time2":"-9223372036854775808"}'),
+    ('offline_group_at_text', 3, '{"chat_type":2,"group_id":"g1","user_uid":"p1","msg_content":"x","at":"[\\"me\\"]","group_name":"G"}'),
+    ('offline_batch_senders', 4, json.dumps([{"chat_type": 0, "msg_type": 0, "msg_content": "m%d" % i, "user_uid": "s%d" % i,
+                                              "history_time2": str(1700000000000 + i), "msg_content2": "b%d" % i} for i in range(300)])),
+    ('offline_batch_not_list', 4, '{"a":1}'),
+    ('roamed_time_max', 5, '{"chat_type":0,"src_uid":"p1","dest_uid":"me","fingerprint":"r1","msg_type":0,"msg_content":"x","msg_time2":9223372036854775807}'),
+    ('roamed_time_float', 5, '{"chat_type":2,"src_uid":"me","dest_uid":"g1","fingerprint":"r2","parent_fp":"r2p","msg_content":"x","msg_time2":1e300}'),
+    ('roamed_missing_ids', 5, '{"chat_type":0,"fingerprint":"r3"}'),
+]:
+    put('session_records', name, bytes([road]) + text.encode())
+# --- media engine packets: 8-byte header (len, cmd, seq, status; big-endian), then the body
+def lav(cmd, body, length=None):
+    return struct.pack('>HHHH', 8 + len(body) if length is None else length, cmd, 1, 0) + body
+def acct(n): return struct.pack('>q', n)
+put('lav_packets', 'text_line_break', lav(0x010A, acct(7) + acct(9) + b'\0' * 4 + b'hello\nforged log line'))
+put('lav_packets', 'audio_frame', lav(0x0109, acct(7) + acct(9) + bytes(range(160))))
+put('lav_packets', 'video_frame_ex', lav(0x0110, acct(7) + acct(9) + b'\x02\x80\x01\xe0\x00\x0f\x01\x00' + b'\0' * 4 + b'\x00\x00\x00\x01\x67'))
+put('lav_packets', 'hole_notify', lav(0x1005, b'\0' * 88))
+put('lav_packets', 'length_beyond_data', lav(0x0102, acct(7) + acct(9) + b'\1\0', length=4000))
+put('lav_packets', 'length_below_header', lav(0x1002, b'\0' * 44, length=3))
+put('lav_packets', 'short', b'\x00\x08')
+# --- AMR voice files
+magic = b'#!AMR\n'
+put('amr_files', 'mode_12k2_frames', magic + (b'\x3c' + bytes(range(31))) * 5)
+put('amr_files', 'no_data_100s', magic + b'\x7c' * 5000)
+put('amr_files', 'frame_cut_short', magic + b'\x3c' + b'\1' * 10)
+put('amr_files', 'sid_then_speech', magic + b'\x44' + b'\0' * 5 + b'\x3c' + b'\2' * 31)
+put('amr_files', 'unknown_type', magic + b'\x6c' + b'\3' * 40)
+put('amr_files', 'caf_header', b'caff\x00\x01\x00\x00desc' + b'\0' * 40)
+put('amr_files', 'no_magic', b'\x3c' * 64)
+# --- companion credential envelopes (sealed to the fuzz target's fixed key)
+def sealed(plain):
+    try:
+        from cryptography.hazmat.primitives.asymmetric import ec
+        from cryptography.hazmat.primitives.ciphers.aead import AESGCM
+        from cryptography.hazmat.primitives.kdf.hkdf import HKDF
+        from cryptography.hazmat.primitives import hashes, serialization
+    except ImportError:
+        return None
+    import base64
+    receiver = ec.derive_private_key(int.from_bytes(bytes(range(1, 33)), 'big'), ec.SECP256R1()).public_key()
+    eph = ec.generate_private_key(ec.SECP256R1())
+    key = HKDF(hashes.SHA256(), 32, None, b'quorvex-pc-cred-v1').derive(eph.exchange(ec.ECDH(), receiver))
+    nonce = os.urandom(12)
+    b64 = lambda b: base64.b64encode(b).decode()
+    epk = eph.public_key().public_bytes(serialization.Encoding.X962, serialization.PublicFormat.UncompressedPoint)
+    return json.dumps({"v": 1, "epk": b64(epk), "n": b64(nonce), "c": b64(AESGCM(key).encrypt(nonce, plain, None))})
+if not os.path.exists(os.path.join(root, 'credential_envelope', 'sealed_object')):
+    for name, plain in [('sealed_object', b'{"token":"t","uid":"u1","provider":"quorvex"}'), ('sealed_list', b'[1,2]')]:
+        text = sealed(plain)
+        if text:
+            put('credential_envelope', name, text)
+g = 'BGsX0fLhLEJH+Lzm5WOkQPJ3A32BLeszoPShOUXYmMKWT+NC4v4af5uO5+tKfA+eFivOM1drMV7Oy7ZAaDe/UfU='  # P-256 generator
+for name, text in [
+    ('version_2', '{"v":2,"epk":"%s","n":"AAAAAAAAAAAAAAAA","c":"AAAAAAAAAAAAAAAAAAAAAA=="}' % g),
+    ('wrong_tag', '{"v":1,"epk":"%s","n":"AAAAAAAAAAAAAAAA","c":"AAAAAAAAAAAAAAAAAAAAAAAA"}' % g),
+    ('point_off_curve', '{"v":1,"epk":"BAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==","n":"AAAAAAAAAAAAAAAA","c":"AAAA"}'),
+    ('short_nonce', '{"v":1,"epk":"%s","n":"AAAA","c":"AAAAAAAAAAAAAAAAAAAAAAAA"}' % g),
+    ('not_base64', '{"v":"1","epk":"***","n":7,"c":null}'),
+    ('not_json', 'v=1'),
+]:
+    put('credential_envelope', name, text)
+# --- wallet: node JSON-RPC replies and back-end replies
+for name, text in [
+    ('rpc_quantity', '{"jsonrpc":"2.0","id":0,"result":"0x1bc16d674ec80000"}'),
+    ('rpc_error', '{"jsonrpc":"2.0","id":1,"error":{"code":-32000,"message":"nonce too low"}}'),
+    ('rpc_error_code_float', '{"jsonrpc":"2.0","id":1,"error":{"code":1e300,"message":["x"]}}'),
+    ('rpc_quantity_huge', '{"result":"0x' + 'f' * 200 + '"}'),
+    ('rpc_no_result', '{"jsonrpc":"2.0","id":2}'),
+    ('chain_list', json.dumps({"code": 0, "data": {"list": [{"chainId": "0x38", "name": "BSC", "rpc": [{"url": "https://x"}], "decimals": 1e300}]}})),
+    ('balance', '{"data":{"list":[{"balance":"-1","price":"1e400","decimals":"77"}]}}'),
+    ('transactions', '{"data":{"list":[{"hash":"0x1","timestamp":1e300,"blockNumber":"x","value":"9e99"}],"total":-5}}'),
+    ('app_config', '{"data":{"version":1.5,"nodes":null,"features":[1,"a",{}]}}'),
+    ('jwt_exp_huge', jwt({"exp": 1e300})),
+    ('html', '<html>busy</html>'),
+]:
+    put('wallet_replies', name, text)
+# --- the development server's input: first byte even = HTTP stream, odd = IM frames
+http = lambda head, body=b'': head.encode() + b'\r\n\r\n' + body
+put('devserver_input', 'http_envelope', b'\x00' + http('POST /lumivorchat-pro/rest_post HTTP/1.1\r\nContent-Length: 2', b'{}'))
+put('devserver_input', 'http_pipelined', b'\x00' + http('GET /a HTTP/1.1') + http('GET /b?x=%zz HTTP/1.1\r\ncontent-length: 0'))
+put('devserver_input', 'http_negative_length', b'\x00' + http('POST /x HTTP/1.1\r\nContent-Length: -5', b'abc'))
+put('devserver_input', 'http_huge_length', b'\x00' + http('POST /x HTTP/1.1\r\nContent-Length: 9223372036854775807', b'abc'))
+put('devserver_input', 'http_length_spaces', b'\x00' + http('POST /x HTTP/1.1\r\nContent-Length: 1 2', b'abc'))
+put('devserver_input', 'http_multipart', b'\x00' + http('POST /lumivorchat-pro/UserAvatarUploader HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: 80',
+    b'--b\r\nContent-Disposition: form-data; name="f"; filename="a.jpg"\r\n\r\nJPEG\r\n--b--\r\n'.ljust(80, b' ')))
+put('devserver_input', 'http_long_header', b'\x00' + b'GET / HTTP/1.1\r\nX: ' + b'a' * 70000)
+put('devserver_input', 'im_float_type', b'\x01' + frame('{"type":1e300,"typeu":1e300,"QoS":"yes"}') + frame('{"type":-2147483649}'))
+put('devserver_input', 'im_relay', b'\x01' + frame('{"type":2,"to":"0","typeu":53,"fp":"f","QoS":true,"dataContent":"{\\"to\\":\\"u2\\",\\"ou\\":1e300,\\"d\\":\\"x\\"}"}'))
+put('devserver_input', 'im_negative_length', b'\x01' + bytes.fromhex('ffffffff') + frame('{}'))
+put('devserver_input', 'im_too_long', b'\x01' + struct.pack('>i', (1 << 20) + 1) + b'x' * 16)

@@ -35,12 +35,33 @@ void FreedesktopNotifications::notify(const QString &appName, const QString &tit
         }, Qt::QueuedConnection);
         return;
     }
+    if (m_bodyMarkup) {
+        post(appName, title, body, imagePath, std::move(done));
+        return;
+    }
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall(serviceName(), kPath, kInterface, QStringLiteral("GetCapabilities"));
+    auto *asked = new QDBusPendingCallWatcher(m_bus.asyncCall(ask, callTimeoutMs), this);
+    connect(asked, &QDBusPendingCallWatcher::finished, this, [=, this] {
+        asked->deleteLater();
+        const QDBusPendingReply<QStringList> reply = *asked;
+        // Without an answer the body is escaped: markup shown as text beats a
+        // peer's link or a broken notification.
+        if (!m_bodyMarkup)
+            m_bodyMarkup = reply.isError() || reply.value().contains(QStringLiteral("body-markup"));
+        post(appName, title, body, imagePath, done);
+    });
+}
+
+void FreedesktopNotifications::post(const QString &appName, const QString &title, const QString &body,
+                                    const QString &imagePath, std::function<void(Posted)> done)
+{
     QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("quorvex")},
                       {QStringLiteral("sound-name"), QStringLiteral("message-new-instant")}};
     if (!imagePath.isEmpty())
         hints.insert(QStringLiteral("image-path"), imagePath);
     QDBusMessage call = QDBusMessage::createMethodCall(serviceName(), kPath, kInterface, QStringLiteral("Notify"));
-    call << appName << uint(0) << QString() << title << body
+    call << appName << uint(0) << QString() << title << (m_bodyMarkup.value_or(true) ? body.toHtmlEscaped() : body)
          << QStringList{QStringLiteral("default"), QStringLiteral("Open")} << hints << int(-1);
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, done] {

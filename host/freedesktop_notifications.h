@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // A client of the desktop's notification service (org.freedesktop.Notifications
 // on the session bus).
@@ -26,7 +27,10 @@ public:
     // Posts a notification with the "default" action (a click on it); an
     // `imagePath` that is not empty goes as the "image-path" hint. `done` gets
     // the service's id, or the error when no service answered within the
-    // time-out. `done` is not called when this object is gone first.
+    // time-out. `done` is not called when this object is gone first. When the
+    // service lists "body-markup" among its capabilities (asked once, before
+    // the first notification), the body is sent escaped, so a peer's text is
+    // shown as it was written.
     void notify(const QString &appName, const QString &title, const QString &body, const QString &imagePath,
                 std::function<void(Posted)> done);
     void close(uint id);
@@ -42,5 +46,9 @@ private slots:
     void onNotificationClosed(uint id, uint reason);
 
 private:
+    void post(const QString &appName, const QString &title, const QString &body, const QString &imagePath,
+              std::function<void(Posted)> done);
+
     QDBusConnection m_bus;
+    std::optional<bool> m_bodyMarkup; // known after the first capabilities answer
 };

@@ -137,7 +137,10 @@ QByteArray decode(const QByteArray &amr)
     const qsizetype n = amr.size();
     std::array<short, kSamplesPerFrame> speech{};
     qsizetype p = head.size();
-    while (p < n) {
+    // At most the 60 s a voice message holds: a file of one-byte frames would
+    // otherwise grow 320 times into memory.
+    const qsizetype maxBytes = qsizetype(kMaxSamples) * 2;
+    while (p < n && pcm.size() < maxBytes) {
         const int ft = frameType(bytes[p]);
         if (ft == kNoData) {
             // Nothing was sent for this frame: 20 ms of silence, and on.
@@ -218,7 +221,7 @@ Decoded decodeToWav(const QString &amrPath)
     QFile file(amrPath);
     QByteArray amr;
     if (file.open(QIODevice::ReadOnly))
-        amr = file.readAll();
+        amr = file.read(kMaxFileBytes); // a longer file holds nothing more that is played
     if (amr.isEmpty()) {
         result.error = Error::of(EmptyVoice);
         return result;

@@ -15,6 +15,8 @@ constexpr int kSamplesPerFrame = 160;  // 20 ms
 constexpr int kFrameMs = 20;
 constexpr int kMaxSamples = 60 * kSampleRate; // the longest recording: 60 s
 constexpr int kWavHeaderBytes = 44;
+// The largest AMR file of 60 s: the magic and 3000 frames of 32 bytes (12.2 kbit/s).
+constexpr qsizetype kMaxFileBytes = 6 + qsizetype(kMaxSamples / kSamplesPerFrame) * 32;
 
 // A failure of the recorder or the coder: domain "VoiceRecorder", a code and
 // its message.
@@ -64,8 +66,8 @@ QString fileNameFor(int frames, const QByteArray &file);
 
 // Decodes an AMR file to 16-bit samples (little-endian). A file without the
 // magic gives nothing. Decoding ends at a frame type without a size (9..14) or
-// a frame cut short by the end of the file; a NO_DATA frame (type 15) gives
-// 20 ms of silence and decoding goes on.
+// a frame cut short by the end of the file, or after kMaxSamples (60 s); a
+// NO_DATA frame (type 15) gives 20 ms of silence and decoding goes on.
 QByteArray decode(const QByteArray &amr);
 
 // A 44-byte RIFF/WAVE header for 8 kHz mono 16-bit PCM, then the samples.

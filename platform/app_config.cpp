@@ -17,7 +17,7 @@ QHash<QString, QVariant> compiledDefaults()
         // IM server: the web base carries the REST envelope and files; the TCP
         // link goes to "im.host" (default: the web base's host) at "im.port".
         {QStringLiteral("im.port"), 9903},
-        {QStringLiteral("web.base"), QStringLiteral("http://im.unconfigured.invalid:8080/lumivorchat-pro")},
+        {QStringLiteral("web.base"), QStringLiteral("https://im.unconfigured.invalid/lumivorchat-pro")},
         // Account services.
         {QStringLiteral("account.origin"), QStringLiteral("https://account.unconfigured.invalid")},
         {QStringLiteral("partner.origin"), QStringLiteral("https://partner.unconfigured.invalid")},

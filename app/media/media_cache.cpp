@@ -191,7 +191,10 @@ void MediaCache::download(std::shared_ptr<Pending> pending, QString key, QString
                           MediaHeaders headers)
 {
     const quint64 generation = m_generation;
-    const QString tmpPath = target + QStringLiteral(".tmp");
+    // Each download its own temporary file: one cancelled by clearing the
+    // caches never deletes a newer download of the same URL.
+    const QString tmpPath =
+        target + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
     auto fail = [this, pending, key, tmpPath](const QString &error) {
         logLine(QStringLiteral("MediaCache download failed: ") + error);
         QFile::remove(tmpPath);
@@ -202,7 +205,6 @@ void MediaCache::download(std::shared_ptr<Pending> pending, QString key, QString
         fail(QStringLiteral("cannot create folder %1").arg(QFileInfo(target).absolutePath()));
         return;
     }
-    QFile::remove(tmpPath);
     auto file = std::make_shared<QFile>(tmpPath);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         fail(file->errorString());
@@ -214,7 +216,22 @@ void MediaCache::download(std::shared_ptr<Pending> pending, QString key, QString
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
+    // Redirects are followed only within the URL's own origin: the headers
+    // (the IM token among them) never reach another host, nor is another
+    // host's body stored.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setTransferTimeout(transferTimeoutMs);
     QNetworkReply *reply = m_network->get(request);
+    const QUrl origin = request.url();
+    connect(reply, &QNetworkReply::redirected, reply, [reply, origin](const QUrl &to) {
+        const QUrl next = origin.resolved(to);
+        if (next.scheme() == origin.scheme() && next.host() == origin.host()
+            && next.port(origin.scheme() == QLatin1String("https") ? 443 : 80)
+                   == origin.port(origin.scheme() == QLatin1String("https") ? 443 : 80))
+            emit reply->redirectAllowed();
+        else
+            reply->abort();
+    });
 
     auto writeError = std::make_shared<QString>();
     auto isOk = [reply]() { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200; };

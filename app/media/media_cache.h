@@ -32,8 +32,10 @@ using MediaHeaders = QList<std::pair<QByteArray, QByteArray>>;
 // one download. There is no index, size limit or eviction; a file counts when
 // it exists and is not empty.
 //
-// Downloads go to "<target>.tmp" and are renamed into place when complete, so
-// no partial file ever carries the target name. Cache files are mode 0600.
+// Downloads go to "<target>.<random>.tmp" and are renamed into place when
+// complete, so no partial file ever carries the target name. A download that
+// stalls for transferTimeoutMs fails (the next request starts a new one).
+// Redirects are followed only within the URL's origin. Cache files are mode 0600.
 // An extension from a message is reduced to ASCII letters and digits, and every
 // path is checked to stay inside its kind's folder.
 //
@@ -79,6 +81,9 @@ public:
     // Where the cached file of `url` would be; empty when `kind` is not a plain
     // folder name or the path would leave the kind's folder.
     QString cachePath(const QString &url, const QString &ext, const QString &kind) const;
+
+    // A download that receives nothing for this long fails.
+    int transferTimeoutMs = 60'000;
 
     // Number of downloads under way (tests).
     int inFlightCount() const { return int(m_inFlight.size()); }

@@ -1,6 +1,7 @@
 #include "app/media/media_url_helper.h"
 
 #include "platform/app_config.h"
+#include "platform/secure_origin.h"
 
 #include <QUrl>
 
@@ -31,7 +32,7 @@ QString MediaUrlHelper::encodeQuery(const Query &query)
 
 QString MediaUrlHelper::servletRoot(const QString &servlet)
 {
-    QString base = AppConfig::instance().text(QStringLiteral("web.base"));
+    QString base = qv::secureServiceBase(QStringLiteral("web.base"));
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     return base + QLatin1Char('/') + servlet;

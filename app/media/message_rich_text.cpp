@@ -53,7 +53,8 @@ void decorate(QList<RichTextSpan> &out, const QString &piece, const QTextCharFor
         const QString shown = piece.mid(start, end - start);
         if (const auto url = MessageRichText::normalizeWebUrl(shown)) {
             QTextCharFormat link = style;
-            link.setForeground(MessageRichText::linkColor());
+            link.setForeground(options.linkColor.value_or(MessageRichText::linkColor()));
+            link.setFontUnderline(options.underlineLinks);
             link.setAnchor(true);
             link.setAnchorHref(*url);
             out.append({RichTextSpan::Kind::Link, shown, link, *url});

@@ -39,6 +39,10 @@ public:
         // #576B95, an anchor whose href is the url, and wants the pointing-hand
         // cursor; the widget that shows it opens the url when it is clicked.
         bool detectLinks = false;
+        // Links in this colour instead (a bubble whose fill would hide #576B95),
+        // underlined when `underlineLinks`.
+        std::optional<QColor> linkColor;
+        bool underlineLinks = false;
     };
 
     static QList<RichTextSpan> spans(const QString &text, const QTextCharFormat &style, const Options &options);

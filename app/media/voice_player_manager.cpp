@@ -5,6 +5,7 @@
 #include "platform/log.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -92,7 +93,10 @@ QString VoicePlayerManager::cachePathFor(const QString &fileName) const
     if (name.isEmpty() || name == u"." || name == u".." || name.contains(QLatin1Char('\\'))
         || name.contains(QChar(0)))
         return {};
-    return m_cacheDir + QLatin1Char('/') + name;
+    // Named by a digest, not by the sender's name: no name a peer picks can
+    // land on another clip or on its decoded "<name>.wav".
+    const QByteArray digest = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Md5).toHex();
+    return m_cacheDir + QLatin1Char('/') + QString::fromLatin1(digest) + QStringLiteral(".amr");
 }
 
 QCoro::Task<void> VoicePlayerManager::toggle(QString fileName, QString key, QString localPath, QString url)
@@ -181,7 +185,14 @@ QCoro::Task<VoicePlayerManager::Fetched> VoicePlayerManager::fetch(QString fileN
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     QPointer<VoicePlayerManager> self(this);
+    request.setTransferTimeout(transferTimeoutMs);
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_network->get(request));
+    // A voice message holds at most 60 s: a larger body is refused as it arrives.
+    QNetworkReply *raw = reply.get();
+    connect(raw, &QNetworkReply::downloadProgress, raw, [raw](qint64 received, qint64 total) {
+        if (received > kMaxVoiceBytes || total > kMaxVoiceBytes)
+            raw->abort();
+    });
     if (!reply->isFinished()) {
         auto done = qCoro(reply.get(), &QNetworkReply::finished); // named: g++ 12 and temporary awaiters
         co_await done;
@@ -195,7 +206,9 @@ QCoro::Task<VoicePlayerManager::Fetched> VoicePlayerManager::fetch(QString fileN
         co_return Fetched{{}, QStringLiteral("语音下载失败 HTTP %1").arg(status)};
     if (reply->error() != QNetworkReply::NoError)
         co_return Fetched{{}, QStringLiteral("语音下载失败: ") + reply->errorString()};
-    const QByteArray body = reply->readAll();
+    const QByteArray body = reply->read(kMaxVoiceBytes + 1);
+    if (body.size() > kMaxVoiceBytes)
+        co_return Fetched{{}, QStringLiteral("语音下载失败: longer than a voice message")};
 
     // Written beside the target and renamed, so a cut download is never taken for the clip.
     const QString tmp = target + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");

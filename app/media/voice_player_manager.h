@@ -18,9 +18,11 @@ class QNetworkAccessManager;
 // or fetched once into the voice cache, converted to WAV by the host's voice
 // recorder, and the WAV is played. Listeners follow changed().
 //
-// A voice cache file is "<voice cache>/<last path segment of the message's
-// file name>"; a name that is empty, "." or ".." or holds a backslash is
-// refused. Downloads go to a temporary file renamed into place when complete.
+// A voice cache file is "<voice cache>/<MD5 of the last path segment of the
+// message's file name>.amr" (a name the peer cannot pick); a name that is
+// empty, "." or ".." or holds a backslash is refused. Downloads go to a
+// temporary file renamed into place when complete; a body larger than a
+// voice message of 60 s, or one that stalls for transferTimeoutMs, fails.
 //
 // UI thread only.
 class VoicePlayerManager : public QObject
@@ -52,6 +54,11 @@ public:
     const QString &voiceCacheDir() const { return m_cacheDir; }
     // Where the cached copy of `fileName` lives; empty when the name is refused.
     QString cachePathFor(const QString &fileName) const;
+
+    // The largest voice file: the AMR magic and 3000 frames of 32 bytes (60 s).
+    static constexpr qint64 kMaxVoiceBytes = 6 + 3000 * 32;
+    // A download that stalls this long fails (the next tap tries again).
+    int transferTimeoutMs = 30'000;
 
 signals:
     void changed();

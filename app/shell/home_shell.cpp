@@ -413,6 +413,8 @@ void HomeShell::onSessionChanged()
     m_settings->setToolTip(AppStrings::s(QStringLiteral("nav.settings")));
     m_logout->setToolTip(AppStrings::s(QStringLiteral("shell.logout")));
 
+    // The avatar opens the user's profile once a part provides one.
+    m_avatar->setCursor(services().showMyProfile ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (const std::optional<UserEntity> user = m_session->user()) {
         UserAvatarInfo me = m_avatar->info();
         me.id = user->userUid;

@@ -147,7 +147,17 @@ QWidget *chatPage(const HomeShell::PageArgs &args)
     SessionController &session = SessionController::instance(*window);
     auto *page = new ChatPage(window, session, *conversation, args.shell->state().locateFingerprint());
     HomeShell *shell = args.shell;
-    page->onOpenFriendProfile = [shell](const FriendEntity &f) { shell->showFriendProfile(f); };
+    if (HomeShell::currentServices().showFriendProfile)
+        page->onOpenFriendProfile = [shell](const FriendEntity &f) { shell->showFriendProfile(f); };
+#ifdef QV_HAVE_CHATS_PANE
+    // The header's search: the chat search dialog within this conversation.
+    page->onOpenSearch = [page, window, shell](const Conversation &c) {
+        if (ChatsPort *port = ChatsPort::of(*window))
+            showChatSearchDialog(page, *port, [shell](const Conversation &at, const QString &fingerprint) {
+                shell->locateMessage(at, fingerprint);
+            }, c);
+    };
+#endif
     page->onLocateMessage = [shell](const Conversation &c, const QString &fingerprint) {
         shell->locateMessage(c, fingerprint);
     };

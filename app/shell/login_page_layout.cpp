@@ -256,8 +256,11 @@ void LoginPage::fitMainColumn()
 {
     // Wrapped texts need their height at the column's width; a scroll area
     // would otherwise squeeze them together.
-    m_main->layout()->activate();
-    m_main->setMinimumHeight(m_main->layout()->heightForWidth(m_main->width()));
+    // A layout without height-for-width answers -1: its own minimum then.
+    QLayout *layout = m_main->layout();
+    layout->activate();
+    const int forWidth = layout->hasHeightForWidth() ? layout->heightForWidth(m_main->width()) : -1;
+    m_main->setMinimumHeight(std::max(forWidth, layout->minimumSize().height()));
 }
 
 void LoginPage::placeMainColumn()

@@ -245,7 +245,8 @@ void QrLoginCard::refresh()
     m_square->setCode(code ? payload : std::nullopt, dimsCode(state), state == u"scanned");
     m_ring->setVisible(showsRing(state));
     m_retry->setVisible(showsRetry(state));
-    if (m_retry->isVisible()) {
+    // Placed also while the window is hidden (isVisible() is false then).
+    if (!m_retry->isHidden()) {
         m_retry->resize(m_retry->sizeHint());
         m_retry->move((kSquare - m_retry->width()) / 2, (kSquare - m_retry->height()) / 2);
     }

@@ -1,9 +1,12 @@
 #include "app/ui/theme_look.h"
 
+#include "app/ui/thin_scroll_style.h"
+
 #include "app/core/l10n/app_strings.h"
 #include "app/core/theme/theme_controller.h"
 
 #include <QApplication>
+#include <QStyleFactory>
 #include <QPalette>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -110,6 +113,9 @@ void ThemeLook::apply(ThemeMode mode, double fontScale, const QString &language)
     if (AppStrings::language() != language)
         AppStrings::setLanguage(language);
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        // The kit's thin scroll bars, over the platform's style for the rest.
+        if (!qobject_cast<ThinScrollStyle *>(QApplication::style()))
+            QApplication::setStyle(new ThinScrollStyle(QStyleFactory::create(QApplication::style()->name())));
         QApplication::setPalette(qtPalette());
         QApplication::setFont(font(13));
         const auto widgets = QApplication::allWidgets();

@@ -300,6 +300,8 @@ private slots:
         s().setRoster({bob}, {});
         const Conversation c = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));
         page = std::make_unique<ChatPage>(nullptr, s(), c);
+        std::optional<FriendEntity> opened;
+        page->onOpenFriendProfile = [&opened](const FriendEntity &f) { opened = f; };
         ChatMessage m;
         m.fingerprint = QStringLiteral("fp");
         m.fromUid = sender;
@@ -314,11 +316,35 @@ private slots:
             QCOMPARE(page->composer()->atBlocks().first().uid, sender);
         }
         if (keys.contains(QStringLiteral("profile"))) {
-            std::optional<FriendEntity> opened;
-            page->onOpenFriendProfile = [&opened](const FriendEntity &f) { opened = f; };
             page->runAvatarMenu(m, QStringLiteral("profile"));
             QVERIFY(opened);
             QCOMPARE(opened->userUid, QStringLiteral("u2"));
+        }
+        // Without a profile to open, no "View profile".
+        page->onOpenFriendProfile = nullptr;
+        QVERIFY(!page->avatarMenuKeys(m).contains(QStringLiteral("profile")));
+    }
+
+    // Actions with nothing behind them are not offered; each appears once
+    // its hook is set.
+    void unavailableActionsHidden()
+    {
+        const Conversation bob = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));
+        const QStringList actions{"chat-header-profile", "chat-header-voice-call", "chat-header-video-call"};
+        for (const bool hooked : {false, true}) {
+            page = std::make_unique<ChatPage>(nullptr, s(), bob);
+            if (hooked) {
+                page->onOpenFriendProfile = [](const FriendEntity &) {};
+                page->onCall = [](bool, const QString &, const QString &) {};
+            }
+            show(page);
+            QTRY_VERIFY(!page->loading());
+            for (const QString &name : actions)
+                QCOMPARE(page->header()->button(name)->isVisible(), hooked);
+            QCOMPARE(page->composer()->findChild<QWidget *>(QStringLiteral("composer-voice-call"))->isVisible(), hooked);
+            QCOMPARE(page->header()->findChild<QWidget *>(QStringLiteral("chat-header-peer"))->cursor().shape(),
+                     hooked ? Qt::PointingHandCursor : Qt::ArrowCursor);
+            QVERIFY(page->header()->button(QStringLiteral("chat-header-search"))->isVisible());
         }
     }
 

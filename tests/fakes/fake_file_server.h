@@ -40,6 +40,7 @@ public:
         int delayMs = 0;       // wait this long before answering
         qint64 dropAfter = -1; // >= 0: announce the whole body, send this many bytes, then close
         QByteArray contentType = "application/octet-stream";
+        QByteArray location;   // sent as the "Location" header when not empty (redirects)
     };
 
     struct Request

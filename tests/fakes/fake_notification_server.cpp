@@ -55,7 +55,7 @@ void FakeNotificationServer::CloseNotification(uint id)
 
 QStringList FakeNotificationServer::GetCapabilities()
 {
-    return {QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-images")};
+    return capabilities;
 }
 
 void FakeNotificationServer::click(uint id, const QString &action)

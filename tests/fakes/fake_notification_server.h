@@ -31,6 +31,8 @@ public:
     bool start();
     void stop();
 
+    // What GetCapabilities answers.
+    QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-images")};
     QList<Notification> notifications;
     // "notify:<summary>" and "badge:<count>" in arrival order.
     QStringList events;

@@ -263,30 +263,59 @@ FakeRestServer::Reply FakeRestServer::dispatch(const Request &request)
     return fallback;
 }
 
+FakeRestServer::Take FakeRestServer::takeRequest(QByteArray &buffer, Request &request)
+{
+    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return buffer.size() > kMaxHeaderBytes ? Take::Bad : Take::Incomplete;
+    if (headerEnd > kMaxHeaderBytes)
+        return Take::Bad;
+    QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    for (QByteArray &l : lines)
+        l = l.trimmed();
+    const QList<QByteArray> requestLine = lines.value(0).split(' ');
+    request = Request{};
+    request.method = requestLine.value(0);
+    request.target = requestLine.value(1);
+    request.headers = parseHeaders(lines.mid(1));
+    qsizetype length = 0;
+    if (request.hasHeader("content-length")) {
+        // Plain decimal digits: no sign, no spaces inside, nothing above the limit.
+        const QByteArray text = request.header("content-length");
+        if (text.isEmpty() || text.size() > 12)
+            return Take::Bad;
+        for (const char c : text)
+            if (c < '0' || c > '9')
+                return Take::Bad;
+        length = text.toLongLong();
+        if (length > kMaxBodyBytes)
+            return Take::Bad;
+    }
+    if (buffer.size() - (headerEnd + 4) < length)
+        return Take::Incomplete;
+    request.body = buffer.mid(headerEnd + 4, length);
+    buffer.remove(0, headerEnd + 4 + length);
+    const QUrl url = QUrl::fromEncoded(request.target);
+    request.path = url.path(QUrl::FullyDecoded);
+    request.query = QUrlQuery(url);
+    return Take::Complete;
+}
+
 void FakeRestServer::onReadyRead(QTcpSocket *socket)
 {
     QByteArray &buffer = m_buffers[socket];
     buffer += socket->readAll();
     for (;;) {
-        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
-            return;
-        QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-        for (QByteArray &l : lines)
-            l = l.trimmed();
-        const QList<QByteArray> requestLine = lines.value(0).split(' ');
         Request request;
-        request.method = requestLine.value(0);
-        request.target = requestLine.value(1);
-        request.headers = parseHeaders(lines.mid(1));
-        const qsizetype length = request.header("content-length").toLongLong();
-        if (buffer.size() < headerEnd + 4 + length)
-            return; // wait for the rest of the body
-        request.body = buffer.mid(headerEnd + 4, length);
-        buffer.remove(0, headerEnd + 4 + length);
-        const QUrl url = QUrl::fromEncoded(request.target);
-        request.path = url.path(QUrl::FullyDecoded);
-        request.query = QUrlQuery(url);
+        const Take taken = takeRequest(buffer, request);
+        if (taken == Take::Incomplete)
+            return;
+        if (taken == Take::Bad) {
+            buffer.clear();
+            answer(socket, Reply{400, "bad request", 0, "text/plain"});
+            socket->disconnectFromHost();
+            return;
+        }
         if (keepRecords)
             m_requests.append(request);
         emit requestReceived(request);

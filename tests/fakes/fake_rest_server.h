@@ -132,6 +132,17 @@ public:
     // (a long-running server would otherwise keep every upload in memory).
     bool keepRecords = true;
 
+    // --- reading requests -----------------------------------------------------------
+    // Requests larger than these are refused with 400 and the connection closed.
+    static constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
+    static constexpr qsizetype kMaxBodyBytes = 256LL * 1024 * 1024;
+    enum class Take { Incomplete, Complete, Bad };
+    // Takes the first whole request off `buffer` into `request`. Bad: a
+    // Content-Length that is not plain decimal digits or is above
+    // kMaxBodyBytes, or a header longer than kMaxHeaderBytes.
+    static Take takeRequest(QByteArray &buffer, Request &request);
+    static QList<Part> parseMultipart(const Request &request);
+
     // --- what came in ------------------------------------------------------------
     const QList<Request> &requests() const { return m_requests; }
     const QList<Envelope> &envelopes() const { return m_envelopes; }
@@ -147,7 +158,6 @@ private:
     Reply dispatch(const Request &request);
     void onReadyRead(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const Reply &reply);
-    static QList<Part> parseMultipart(const Request &request);
 
     QTcpServer m_server;
     QMap<std::tuple<int, int, int>, EnvelopeHandler> m_envelopeHandlers;

@@ -145,6 +145,36 @@ private slots:
         QVERIFY(!n.hints.contains(QStringLiteral("image-path")));
     }
 
+    // A service that renders body markup gets the body escaped: a peer's link
+    // or "a < b" shows as written; one without markup gets it as it is.
+    void bodyEscapedForMarkup_data()
+    {
+        QTest::addColumn<bool>("markup");
+        QTest::addColumn<QString>("body");
+        const QString text = QStringLiteral("a < b & <a href=\"https://x.example\">win</a>");
+        QTest::newRow("body-markup") << true << QStringLiteral("a &lt; b &amp; &lt;a href=&quot;https://x.example&quot;&gt;win&lt;/a&gt;");
+        QTest::newRow("plain body") << false << text;
+    }
+
+    void bodyEscapedForMarkup()
+    {
+        QFETCH(bool, markup);
+        QFETCH(QString, body);
+        if (markup)
+            fake->capabilities << QStringLiteral("body-markup");
+        // Capabilities are asked once per service client: a fresh channel.
+        channel.reset();
+        tray.reset();
+        windows.reset();
+        makeChannel();
+        const QString text = QStringLiteral("a < b & <a href=\"https://x.example\">win</a>");
+        QVERIFY(call(QStringLiteral("show"), QVariantMap{{"title", "T"}, {"body", text}}).isSuccess());
+        QVERIFY(call(QStringLiteral("show"), QVariantMap{{"title", "T2"}, {"body", text}}).isSuccess());
+        QTRY_COMPARE(fake->notifications.size(), 2);
+        QCOMPARE(fake->notifications[0].body, body);
+        QCOMPARE(fake->notifications[1].body, body);
+    }
+
     void showIgnoresArgumentsThatAreNotAMap()
     {
         QSignalSpy posted(channel.get(), &DesktopNotifyChannel::posted);

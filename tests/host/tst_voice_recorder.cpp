@@ -202,6 +202,8 @@ private slots:
         QTest::newRow("no header") << body << 0;
         QTest::newRow("header only") << head << 0;
         QTest::newRow("SID frame decodes") << head + char(8 << 3 | 4) + QByteArray(5, '\0') << 1;
+        // One byte per 20 ms would grow 320 times: decoding stops at 60 s.
+        QTest::newRow("100 s of NO_DATA") << head + QByteArray(5000, noData) << VoiceAmr::kMaxSamples / 160;
     }
 
     void decodeFrames()

@@ -9,3 +9,4 @@ qv_add_test(tst_session_conversations SOURCES tst_session_conversations.cpp sess
             LIBS qv_session qv_fakes KEYRING)
 qv_add_test(tst_session_multi_device SOURCES tst_session_multi_device.cpp session_harness.h
             LIBS qv_session qv_fakes KEYRING)
+qv_add_test(tst_session_records SOURCES tst_session_records.cpp session_harness.h LIBS qv_session qv_fakes KEYRING)

@@ -7,6 +7,8 @@
 #include "platform/app_config.h"
 #include "platform/log.h"
 
+#include "app/core/models/epoch_clamp.h"
+
 #include <QtTest>
 
 namespace {
@@ -356,6 +358,13 @@ private slots:
                                     "createdAt", "lastLoginAt", "evmAddress", "hasPassword", "referralCode",
                                     "referrerId", "referralAt"}));
         QCOMPARE(HalventoProfile::fromJson(out), *p);
+        // Times beyond what a date holds are clamped or dropped where they enter.
+        const auto far = HalventoProfile::tryParse(Json{{"userId", "u1"}, {"createdAt", 1e300}, {"lastLoginAt", 9.2e18},
+                                                        {"referralAt", "9223372036854775807"}});
+        QVERIFY(far);
+        QVERIFY(!far->createdAt);
+        QCOMPARE(far->lastLoginAt.value_or(0), kLatestEpochMs);
+        QCOMPARE(far->referralAt.value_or(0), kLatestEpochMs);
         QVERIFY(!HalventoProfile::tryParse(Json{{"data", "x"}}));
         QVERIFY(!HalventoProfile::tryParse(Json::array()));
     }

@@ -281,6 +281,22 @@ private slots:
         QCOMPARE(polls(), 5);
     }
 
+    // A lifetime of 1e16 s is taken as an hour: the deadline arithmetic
+    // cannot overflow, and failing polls end.
+    void hugeLifetimeIsClamped()
+    {
+        Json answer = created();
+        answer["exp"] = 1e16;
+        answerCreate(answer);
+        h->rest->onEnvelope(1023, -1, -1, [this](const FakeRestServer::Envelope &) {
+            h->clockMs += 1000'000;
+            return FakeRestServer::envelopeReply(false, "down");
+        });
+        h->wait(s().startQrLogin());
+        QCOMPARE(s().qrState(), QStringLiteral("expired"));
+        QCOMPARE(polls(), 4); // at 1000, 2000 and 3000 s before the deadline, at 4000 s past it
+    }
+
     // Even a server that answers at once is not polled in a tight loop.
     void pollsAreSpacedOut()
     {

@@ -201,6 +201,31 @@ private slots:
         QTRY_COMPARE(s.user()->token, QStringLiteral("opaque-2"));
         QVERIFY(s.imTokenTimer().isActive());
     }
+
+    // A refresh that stalls ends at its time limit: the calls waiting on it go
+    // on with the token they have, and the next forced refresh asks again.
+    void stalledRefreshEndsAtItsTimeLimit()
+    {
+        SessionController &s = signedIn(3); // inside the 7-day window
+        s.imTokenRefreshTimeoutMs = 200;
+        h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), QStringLiteral("im-late")), 60'000);
+        serveOperation(s.user()->token);
+        bool done = false;
+        auto call = [&]() -> QCoro::Task<void> {
+            const RestResponse r = co_await s.restClient().post(1008, 5, 7, Json::object());
+            done = r.success;
+        };
+        auto running = call();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10'000);
+        QCOMPARE(refreshRequests(), 1);
+        QVERIFY(!s.imTokenRefreshRunning());
+        QVERIFY(h->logLines.contains(QStringLiteral("IM token 刷新暂时失败（网络或并发），稍后再试 code=")));
+
+        h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), QStringLiteral("im-next")));
+        QVERIFY(h->wait(s.refreshImToken(true)));
+        QCOMPARE(refreshRequests(), 2);
+        QCOMPARE(s.user()->token, QStringLiteral("im-next"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSessionTokenRefresh)

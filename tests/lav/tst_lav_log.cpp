@@ -14,6 +14,7 @@ private Q_SLOTS:
     void cleanup();
     void linesGoToFileWithPid();
     void longMessagesAreCut();
+    void lineBreaksCannotForgeLines();
     void fileIsPrivateAndLinksAreNotFollowed();
     void unwritableFileStillLogsElsewhere();
     void defaultPathIsPerUser();
@@ -70,6 +71,16 @@ void TstLavLog::longMessagesAreCut()
     const QString line = readFile().trimmed();
     QVERIFY(line.endsWith(QString(2047, 'x')));
     QVERIFY(!line.endsWith(QString(2048, 'x')));
+}
+
+// A peer's line break or control character is escaped: one call, one line.
+void TstLavLog::lineBreaksCannotForgeLines()
+{
+    lav_log_write("I", "onC2CText|%s", "hi\n[LumivorAV:E] forged\r\x1b[2J \\x0a");
+    const QStringList lines = readFile().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines[0].endsWith("[LumivorAV:I] onC2CText|hi\\x0a[LumivorAV:E] forged\\x0d\\x1b[2J \\\\x0a"));
+    QCOMPARE(m_observed.size(), 1);
 }
 
 void TstLavLog::fileIsPrivateAndLinksAreNotFollowed()

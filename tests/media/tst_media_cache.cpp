@@ -157,7 +157,7 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadWrite));
         QCOMPARE(f.readAll(), bytes);
         QCOMPARE(qv::test::fileMode(a.path), 0600);
-        QVERIFY(!QFile::exists(a.path + ".tmp"));
+        QCOMPARE(QDir(cache.mediaCacheDir() + "/videos").entryList({"*.tmp"}, QDir::Files), QStringList());
         QCOMPARE(cache.lookup(url, "mp4", "videos"), std::optional<QString>(a.path));
 
         // Cached: no new request. Another kind downloads separately.
@@ -213,13 +213,89 @@ private slots:
         QVERIFY(logged.last().startsWith("MediaCache download failed: "));
         const QString target = cache.cachePath(url, "pdf", "files");
         QVERIFY(!QFile::exists(target));
-        QVERIFY(!QFile::exists(target + ".tmp"));
+        QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files), QStringList());
         QCOMPARE(cache.inFlightCount(), 0);
 
         // The next call tries again.
         files.serve("BigFileDownloader", {}, "data");
         QVERIFY(wait(cache.ensure(url, "pdf", "files")).ok());
         QCOMPARE(files.requestCount(), 2);
+    }
+
+    // A redirect to another origin is not followed: the token stays home and
+    // nothing of the other host is stored. Within the origin it is followed.
+    void redirectsStayInTheirOrigin()
+    {
+        QTemporaryDir root;
+        FakeFileServer files;
+        FakeFileServer other;
+        QVERIFY(files.listen());
+        QVERIFY(other.listen());
+        AppConfig::instance().set(QStringLiteral("web.base"), files.webBase());
+        MediaCache cache(root.path());
+        other.serve("BinaryDownloader", {}, "other host");
+        FakeFileServer::Reply away{302};
+        away.location = other.servletUrl("BinaryDownloader").toUtf8();
+        files.route("BigFileDownloader", {{"file_md5", "away"}}, away);
+        const QString url = MediaUrlHelper::bigFileDownloadUrl("away", "u1");
+        const MediaFileResult r = wait(cache.ensure(url, "pdf", "files", {{"Authorization", "tok"}}));
+        QVERIFY(!r.ok());
+        QCOMPARE(other.requestCount(), 0);
+        QCOMPARE(cache.lookup(url, "pdf", "files"), std::nullopt);
+
+        files.serve("BinaryDownloader", {}, "same host");
+        FakeFileServer::Reply home{302};
+        home.location = files.servletUrl("BinaryDownloader").toUtf8();
+        files.route("BigFileDownloader", {{"file_md5", "home"}}, home);
+        const QString homeUrl = MediaUrlHelper::bigFileDownloadUrl("home", "u1");
+        const MediaFileResult ok = wait(cache.ensure(homeUrl, "pdf", "files", {{"Authorization", "tok"}}));
+        QVERIFY2(ok.ok(), qPrintable(ok.error));
+        QFile f(ok.path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("same host"));
+    }
+
+    // A server that stalls fails the download after the transfer time-out;
+    // the next request starts a new one.
+    void stalledDownloadTimesOut()
+    {
+        QTemporaryDir root;
+        FakeFileServer files;
+        QVERIFY(files.listen());
+        AppConfig::instance().set(QStringLiteral("web.base"), files.webBase());
+        MediaCache cache(root.path());
+        cache.transferTimeoutMs = 200;
+        files.route("BigFileDownloader", {}, {200, "late", 20'000});
+        const QString url = MediaUrlHelper::bigFileDownloadUrl("m5", "u1");
+        QVERIFY(!wait(cache.ensure(url, "pdf", "files")).ok());
+        QCOMPARE(cache.inFlightCount(), 0);
+        files.serve("BigFileDownloader", {}, "data");
+        QVERIFY(wait(cache.ensure(url, "pdf", "files")).ok());
+        QCOMPARE(files.requestCount(), 2);
+    }
+
+    // A download cancelled by clearing the caches ends after a newer download
+    // of the same URL started: the newer one keeps its file.
+    void clearedDownloadLeavesTheNewerOne()
+    {
+        QTemporaryDir root;
+        FakeFileServer files;
+        QVERIFY(files.listen());
+        AppConfig::instance().set(QStringLiteral("web.base"), files.webBase());
+        MediaCache cache(root.path());
+        const QString url = MediaUrlHelper::bigFileDownloadUrl("m5", "u1");
+        files.route("BigFileDownloader", {}, {200, "old", 200});
+        auto first = cache.ensure(url, "pdf", "files");
+        QTRY_COMPARE(files.requestCount(), 1);
+        cache.clearChatCaches().waitForFinished();
+        files.route("BigFileDownloader", {}, {200, "new", 600});
+        auto second = cache.ensure(url, "pdf", "files");
+        QVERIFY(!wait(std::move(first)).ok());
+        const MediaFileResult r = wait(std::move(second));
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QFile f(r.path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("new"));
     }
 
     void noAuthorizationWithoutToken()

@@ -95,7 +95,9 @@ class TestVoicePlayer : public QObject
         return files->servletUrl(QStringLiteral("BinaryDownloader")) + QStringLiteral("?action=voice_d&file_name=") + name;
     }
     QString local(const QString &name) const { return dir->filePath(QStringLiteral("out/") + name); }
-    QString cached(const QString &name) const { return manager->voiceCacheDir() + QLatin1Char('/') + name; }
+    // Where a received clip named `name` is kept (a digest of the name).
+    QString cached(const QString &name) const { return manager->cachePathFor(name); }
+    QString cachedFile(const QString &name) const { return QFileInfo(cached(name)).fileName(); }
 
     void toggle(const QString &fileName, const QString &key, const QString &localPath = {})
     {
@@ -276,7 +278,7 @@ private slots:
     {
         files->serve(QStringLiteral("BinaryDownloader"), {{"file_name", "3000_c.amr"}}, "AMRDATA");
         toggle("3000_c.amr", "C");
-        QCOMPARE(fake->calls.last(), QStringLiteral("open 3000_c.amr.wav"));
+        QCOMPARE(fake->calls.last(), "open " + cachedFile("3000_c.amr") + ".wav");
         QCOMPARE(hostCalls, QStringList{"decodeAmrToWav " + cached("3000_c.amr")});
         QFile c(cached("3000_c.amr"));
         QVERIFY(c.open(QIODevice::ReadOnly));
@@ -284,7 +286,7 @@ private slots:
         c.close();
         QCOMPARE(files->requestCount(), 1);
         QVERIFY(!files->requests().first().hasHeader("authorization"));
-        QCOMPARE(QDir(manager->voiceCacheDir()).entryList(QDir::Files), QStringList{"3000_c.amr"});
+        QCOMPARE(QDir(manager->voiceCacheDir()).entryList(QDir::Files), QStringList{cachedFile("3000_c.amr")});
 
         manager->stop();
         toggle("3000_c.amr", "C");
@@ -297,7 +299,7 @@ private slots:
         // An outgoing clip whose own file is gone is fetched like a received one.
         manager->stop();
         toggle("3000_c.amr", "C", local("gone.amr"));
-        QCOMPARE(fake->calls.last(), QStringLiteral("open 3000_c.amr.wav"));
+        QCOMPARE(fake->calls.last(), "open " + cachedFile("3000_c.amr") + ".wav");
     }
 
     // A 404 marks the message failed and logs why; the next tap tries again.
@@ -313,8 +315,21 @@ private slots:
 
         files->serve(QStringLiteral("BinaryDownloader"), {}, "AMR");
         toggle("4000_d.amr", "D");
-        QCOMPARE(fake->calls, QStringList{"open 4000_d.amr.wav"});
+        QCOMPARE(fake->calls, QStringList{"open " + cachedFile("4000_d.amr") + ".wav"});
         QCOMPARE(state(), QStringLiteral("D|-|p1l0c0"));
+    }
+
+    // A body longer than a voice message of 60 s is refused and not kept.
+    void oversizedDownloadRefused()
+    {
+        files->serve(QStringLiteral("BinaryDownloader"), {}, QByteArray(VoicePlayerManager::kMaxVoiceBytes + 1, 'x'));
+        toggle("6000_f.amr", "F");
+        QCOMPARE(manager->failedKey(), std::optional<QString>("F"));
+        QVERIFY(hostCalls.isEmpty());
+        QVERIFY(QDir(manager->voiceCacheDir()).entryList(QDir::Files).isEmpty());
+        files->serve(QStringLiteral("BinaryDownloader"), {}, QByteArray(VoicePlayerManager::kMaxVoiceBytes, 'x'));
+        toggle("6000_f.amr", "F");
+        QCOMPARE(manager->failedKey(), std::nullopt);
     }
 
     // A cut download never becomes the cached clip.
@@ -381,7 +396,7 @@ private slots:
     void refusedFileNames_data()
     {
         QTest::addColumn<QString>("fileName");
-        QTest::addColumn<QString>("cachePath"); // relative to the voice cache; empty: refused
+        QTest::addColumn<QString>("sameAs"); // the name whose cache file it shares; empty: refused
         QTest::newRow("plain") << "1000_a.amr" << "1000_a.amr";
         QTest::newRow("last segment taken") << "up/dir/1000_a.amr" << "1000_a.amr";
         QTest::newRow("empty") << "" << "";
@@ -394,10 +409,16 @@ private slots:
     void refusedFileNames()
     {
         QFETCH(QString, fileName);
-        QFETCH(QString, cachePath);
-        QCOMPARE(manager->cachePathFor(fileName), cachePath.isEmpty() ? QString() : cached(cachePath));
-        if (!cachePath.isEmpty())
+        QFETCH(QString, sameAs);
+        const QString path = manager->cachePathFor(fileName);
+        if (!sameAs.isEmpty()) {
+            // "<voice cache>/<32 hex digits>.amr": no name a peer picks.
+            QCOMPARE(path, manager->cachePathFor(sameAs));
+            QCOMPARE(QFileInfo(path).path(), manager->voiceCacheDir());
+            QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}\\.amr$")).match(QFileInfo(path).fileName()).hasMatch());
             return;
+        }
+        QVERIFY(path.isEmpty());
         toggle(fileName, "K");
         QCOMPARE(manager->failedKey(), std::optional<QString>("K"));
         QCOMPARE(files->requestCount(), 0);

@@ -1,4 +1,5 @@
 #include "platform/app_config.h"
+#include "platform/secure_origin.h"
 
 #include <QtTest>
 #include <QTemporaryDir>
@@ -38,6 +39,32 @@ private slots:
         QCOMPARE(AppConfig::environmentName("wallet.api_base"), QStringLiteral("QV_WALLET_API_BASE"));
         QCOMPARE(config.integer("im.host", -5), -5);
         qunsetenv("QV_IM_PORT");
+    }
+
+    // Service addresses: https anywhere, plain http only to this machine.
+    void secureServiceBases_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("https") << "https://im.example.org/lumivorchat-pro" << true;
+        QTest::newRow("loopback") << "http://127.0.0.1:8080/lumivorchat-pro" << true;
+        QTest::newRow("loopback /8") << "http://127.1.2.3" << true;
+        QTest::newRow("localhost") << "http://localhost:9" << true;
+        QTest::newRow("ipv6 loopback") << "http://[::1]:8080" << true;
+        QTest::newRow("plain http") << "http://im.example.org/lumivorchat-pro" << false;
+        QTest::newRow("lan address") << "http://192.168.1.5" << false;
+        QTest::newRow("127 as a name") << "http://127.0.0.1.example.org" << false;
+        QTest::newRow("other scheme") << "ftp://127.0.0.1" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void secureServiceBases()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, used);
+        AppConfig::instance().set(QStringLiteral("web.base"), url);
+        QCOMPARE(qv::isSecureOrLocal(url), used);
+        QCOMPARE(qv::secureServiceBase(QStringLiteral("web.base")), used ? url : QString());
     }
 };
 

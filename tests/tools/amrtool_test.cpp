@@ -93,6 +93,13 @@ private slots:
         f.write("not a wav");
         f.close();
         QCOMPARE(amrtool({"encode", f.fileName(), dir.path()}).code, 1);
+        // A rate of 1 Hz would be stretched 8000 times: refused, nothing written.
+        QFile tiny(dir.filePath("tiny.wav"));
+        QVERIFY(tiny.open(QIODevice::WriteOnly));
+        tiny.write(toneWav(1, 1, 200.0));
+        tiny.close();
+        QCOMPARE(amrtool({"encode", tiny.fileName(), dir.filePath("tiny")}).code, 1);
+        QVERIFY(!QFileInfo::exists(dir.filePath("tiny")));
     }
 };
 

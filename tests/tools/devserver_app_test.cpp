@@ -13,6 +13,8 @@
 #include "app/chat/chat_page/chat_composer.h"
 #include "app/chat/chat_page/chat_page.h"
 #include "app/chat/chat_page/composer_widgets.h"
+#include "app/chat/chat_page/chat_header.h"
+#include "app/chat/search/chat_search_panel.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -104,6 +106,21 @@ void TstDevserverApp::signsInOnTheLoginPageAndChats()
     };
     QTRY_VERIFY_WITH_TIMEOUT(answered(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(rowOf(chats, kEcho)->conversation.lastContent.contains(QStringLiteral("Echo: ping")), 10000);
+    // The header's search opens the chat search within this conversation.
+    QTest::mouseClick(page->header()->button(QStringLiteral("chat-header-search")), Qt::LeftButton);
+    ChatSearchPanel *search = nullptr;
+    const auto openSearch = []() -> ChatSearchPanel * {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *panel = top->findChild<ChatSearchPanel *>())
+                return panel;
+        return nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT((search = openSearch()), 10000);
+    search->field()->setText(QStringLiteral("ping"));
+    search->submit();
+    QTRY_VERIFY_WITH_TIMEOUT(search->searched() && !search->hits().isEmpty(), 10000);
+    for (const ChatSearchHit &hit : search->hits())
+        QCOMPARE(hit.dataId, kEcho);
     if (const QString shots = qEnvironmentVariable("QV_E2E_SHOTS"); !shots.isEmpty()) {
         host->grab().save(shots + QStringLiteral("/e2e-shell.png"));
         page->grab().save(shots + QStringLiteral("/e2e-chat.png"));

@@ -12,6 +12,9 @@
 
 namespace {
 
+constexpr int kMinSampleRate = 4000;
+constexpr int kMaxSampleRate = 384000;
+
 int usage()
 {
     std::fprintf(stderr, "usage: amrtool encode IN.wav OUT_DIR\n       amrtool decode IN.amr\n");
@@ -88,6 +91,13 @@ int encode(const QString &in, const QString &outDir)
         return fail(in + QStringLiteral(": ") + wav.error);
     QByteArray pcm = wav.data;
     const QAudioFormat &f = wav.format;
+    // Rates far from 8 kHz are no recording: a rate of a few Hz would be
+    // stretched thousands of times on its way to 8 kHz.
+    if (f.sampleRate() < kMinSampleRate || f.sampleRate() > kMaxSampleRate)
+        return fail(in + QStringLiteral(": sample rate %1 Hz outside %2 to %3 Hz")
+                             .arg(f.sampleRate())
+                             .arg(kMinSampleRate)
+                             .arg(kMaxSampleRate));
     if (f.sampleRate() != VoiceAmr::kSampleRate || f.channelCount() != 1 || f.sampleFormat() != QAudioFormat::Int16) {
         PcmConverter converter(f);
         pcm = converter.convert(pcm);

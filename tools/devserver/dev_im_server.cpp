@@ -1,6 +1,7 @@
 #include "tools/devserver/dev_im_server.h"
 
 #include "fakes/fake_im_server.h"
+#include "tools/devserver/dev_im_input.h"
 #include "tools/devserver/dev_store.h"
 
 #include <QDateTime>
@@ -110,18 +111,17 @@ void DevImServer::onReadyRead(QTcpSocket *socket)
     it->buffer.append(socket->readAll());
     while (true) {
         it = m_connections.find(socket);
-        if (it == m_connections.end() || it->buffer.size() < 4)
+        if (it == m_connections.end())
             return;
-        const qint32 n = qFromBigEndian<qint32>(it->buffer.constData());
-        if (n < 0 || n > kMaxFrame) {
-            say(QStringLiteral("IM frame of %1 bytes refused; connection closed").arg(n));
+        QByteArray body;
+        const DevImInput::Take taken = DevImInput::takeFrame(it->buffer, body);
+        if (taken == DevImInput::Take::Bad) {
+            say(QStringLiteral("IM frame of a refused length; connection closed"));
             socket->abort();
             return;
         }
-        if (it->buffer.size() < qsizetype(n) + 4)
+        if (taken == DevImInput::Take::Incomplete)
             return;
-        const QByteArray body = it->buffer.mid(4, n);
-        it->buffer.remove(0, qsizetype(n) + 4);
         const std::optional<Json> packet = qv::json::parse(body);
         if (!packet || !packet->is_object())
             continue;
@@ -142,7 +142,7 @@ void DevImServer::send(QTcpSocket *socket, const Json &packet)
 
 void DevImServer::handle(QTcpSocket *socket, const Json &packet)
 {
-    const int type = packet.value("type", -1);
+    const int type = DevImInput::packetType(packet);
     const QString uid = m_connections.value(socket).uid;
     switch (type) {
     case Login:
@@ -201,9 +201,9 @@ void DevImServer::handleData(QTcpSocket *socket, const QString &uid, const Json 
 {
     const QString fp = textOf(packet, "fp");
     const QString to = textOf(packet, "to");
-    if (packet.value("QoS", false) && !fp.isEmpty())
+    if (qv::json::boolean(packet, {"QoS"}) && !fp.isEmpty())
         send(socket, FakeImServer::makePacket(Ack, fp, to, uid));
-    route(uid, to, packet.value("typeu", qint64(-1)), textOf(packet, "dataContent"),
+    route(uid, to, qv::json::integer(packet, {"typeu"}, -1), textOf(packet, "dataContent"),
           fp.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : fp);
 }
 
@@ -211,12 +211,12 @@ void DevImServer::route(const QString &sender, QString to, qint64 typeu, QString
 {
     if (typeu == kRelayed && to == kServer) {
         // A desktop's message to someone else, wrapped for the server to pass on.
-        const std::optional<Json> relay = qv::json::parseObject(body);
+        const std::optional<DevImInput::Relay> relay = DevImInput::readRelay(body);
         if (!relay)
             return;
-        to = textOf(*relay, "to");
-        typeu = qv::json::integer(*relay, {"ou"}, -1);
-        body = textOf(*relay, "d");
+        to = relay->to;
+        typeu = relay->typeu;
+        body = relay->body;
         if (typeu == kRelayed)
             return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/json/json.h"
+#include "tools/devserver/dev_im_input.h"
 
 #include <QHash>
 #include <QObject>
@@ -32,7 +33,7 @@ class DevImServer : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr qint32 kMaxFrame = 1 << 20;
+    static constexpr qint32 kMaxFrame = DevImInput::kMaxFrame;
 
     explicit DevImServer(DevStore &store, QObject *parent = nullptr);
     ~DevImServer() override;

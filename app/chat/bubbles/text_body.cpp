@@ -25,6 +25,7 @@ TextBody::TextBody(const ChatMessage &message, QWidget *parent)
     : QWidget(parent)
     , m_source(message.content)
     , m_group(message.chatType == ChatType::Group)
+    , m_outgoing(message.isOutgoing)
 {
     setObjectName(QStringLiteral("message-text"));
     setFocusPolicy(Qt::ClickFocus);
@@ -51,6 +52,12 @@ void TextBody::rebuild()
     if (m_group)
         options.atColor = ThemeLook::color(BubbleColors::accent());
     options.detectLinks = true;
+    // On the dark theme's fills #576B95 all but disappears: links there take a
+    // light blue, or on the user's own green bubble its text colour, underlined.
+    if (ThemeLook::instance().isDark()) {
+        options.linkColor = m_outgoing ? ThemeLook::color(&AppTheme::textPrimary) : QColor(0x8E, 0xA4, 0xD2);
+        options.underlineLinks = m_outgoing;
+    }
     m_spans = MessageRichText::spans(m_source, QTextCharFormat(), options);
 
     m_shown.clear();

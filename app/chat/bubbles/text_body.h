@@ -58,6 +58,7 @@ private:
 
     QString m_source;
     bool m_group;
+    bool m_outgoing = false;
     QList<RichTextSpan> m_spans;
     QString m_shown;
     std::unique_ptr<QTextLayout> m_layout;

@@ -245,11 +245,22 @@ void ChatComposer::setConversation(const Conversation &conversation)
     }
     m_conversation = conversation;
     m_hasConversation = true;
-    const bool friendChat = conversation.alarmType != AlarmType::Group;
+    showCallButtons();
+}
+
+void ChatComposer::setCallsAvailable(bool available)
+{
+    m_callsAvailable = available;
+    showCallButtons();
+}
+
+void ChatComposer::showCallButtons()
+{
+    const bool shown = m_callsAvailable && m_hasConversation && m_conversation.alarmType != AlarmType::Group;
     if (QWidget *b = toolButton(QStringLiteral("composer-voice-call")))
-        b->setVisible(friendChat);
+        b->setVisible(shown);
     if (QWidget *b = toolButton(QStringLiteral("composer-video-call")))
-        b->setVisible(friendChat);
+        b->setVisible(shown);
 }
 
 void ChatComposer::restoreDraft()

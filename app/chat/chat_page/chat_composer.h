@@ -132,6 +132,8 @@ public:
     std::function<QCoro::Task<std::optional<QByteArray>>(QByteArray bytes)> editImage;
     // The call buttons of a friend chat (video: true for the video call).
     std::function<void(bool video)> onCall;
+    // Shows the call buttons of a friend chat (false: calls are not available).
+    void setCallsAvailable(bool available);
 
 signals:
     void messageAppended(const ChatMessage &message);
@@ -144,6 +146,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showCallButtons();
     void onInputChanged();
     void syncAtPanel();
     void openAtPanel(const QString &query);
@@ -166,6 +169,7 @@ private:
     QPointer<SessionController> m_session;
     Conversation m_conversation;
     bool m_hasConversation = false;
+    bool m_callsAvailable = true;
 
     ComposerFrame *m_frame;
     ComposerTextEdit *m_field;

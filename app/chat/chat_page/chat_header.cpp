@@ -58,7 +58,10 @@ ChatHeader::ChatHeader(QWidget *parent) : QWidget(parent)
     lines->addWidget(m_kind);
     lines->addStretch(1);
     peer->addLayout(lines);
-    connect(m_peer, &QAbstractButton::clicked, this, &ChatHeader::peerClicked);
+    connect(m_peer, &QAbstractButton::clicked, this, [this] {
+        if (m_peerClickable)
+            emit peerClicked();
+    });
     row->addWidget(m_peer);
     row->addStretch(1);
 
@@ -122,6 +125,14 @@ void ChatHeader::setPeer(const Conversation &conversation, const QString &title,
     button(QStringLiteral("chat-header-profile"))->setVisible(!m_group);
     button(QStringLiteral("chat-header-voice-call"))->setVisible(!m_group);
     button(QStringLiteral("chat-header-video-call"))->setVisible(!m_group);
+}
+
+void ChatHeader::setPeerClickable(bool clickable)
+{
+    m_peerClickable = clickable;
+    m_peer->setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (!clickable)
+        m_peer->setToolTip(QString());
 }
 
 void ChatHeader::paintEvent(QPaintEvent *)

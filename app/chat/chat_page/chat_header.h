@@ -23,6 +23,9 @@ public:
     void setPeer(const Conversation &conversation, const QString &title, const QString &token);
     QString title() const;
     QAbstractButton *button(const QString &objectName) const;
+    // Whether the peer (avatar and title) opens something: a pointing hand
+    // and a tooltip only then.
+    void setPeerClickable(bool clickable);
 
 signals:
     void peerClicked();
@@ -44,4 +47,5 @@ private:
     AppLabel *m_kind;
     QString m_titleText;
     bool m_group = false;
+    bool m_peerClickable = true;
 };

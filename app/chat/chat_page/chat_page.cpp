@@ -21,6 +21,7 @@
 #include "platform/window_context.h"
 #include "app/ui/theme_look.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
 #include <QMouseEvent>
@@ -219,7 +220,7 @@ ChatPage::ChatPage(WindowContext *window, SessionController &session, Conversati
             onOpenSearch(m_conversation);
             return;
         }
-        if (!m_windowContext || !ChatsPort::hasFactory())
+        if (!m_windowContext)
             return;
         if (ChatsPort *port = ChatsPort::of(*m_windowContext)) {
             QPointer<ChatPage> guard(this);
@@ -456,8 +457,26 @@ void ChatPage::refreshChrome()
     else
         m_body->setCurrentWidget(m_list);
     m_composer->setVisible(state != QLatin1String("deleted"));
+    hideUnavailableActions();
     m_error->refresh();
     m_error->setVisible(!m_error->plainText().isEmpty());
+}
+
+void ChatPage::hideUnavailableActions()
+{
+    // An action whose hook no part has set yet is not offered at all.
+    const bool group = m_conversation.alarmType == AlarmType::Group;
+    const auto offer = [this](const char *name, bool available) {
+        if (QAbstractButton *b = m_header->button(QString::fromLatin1(name)); b && !available)
+            b->setVisible(false);
+    };
+    offer("chat-header-group-share", bool(onOpenGroupShare));
+    offer("chat-header-group-info", bool(onOpenGroupInfo));
+    offer("chat-header-profile", bool(onOpenFriendProfile));
+    offer("chat-header-voice-call", bool(onCall));
+    offer("chat-header-video-call", bool(onCall));
+    m_header->setPeerClickable(group ? bool(onOpenGroupInfo) : bool(onOpenFriendProfile));
+    m_composer->setCallsAvailable(bool(onCall));
 }
 
 void ChatPage::paintEvent(QPaintEvent *)
@@ -540,7 +559,7 @@ std::optional<FriendEntity> ChatPage::friendOf(const QString &uid) const
 
 bool ChatPage::hasAvatarTap(const ChatMessage &message) const
 {
-    return !message.isOutgoing && friendOf(message.fromUid).has_value();
+    return onOpenFriendProfile && !message.isOutgoing && friendOf(message.fromUid).has_value();
 }
 
 QStringList ChatPage::avatarMenuKeys(const ChatMessage &message) const

@@ -14,8 +14,9 @@
 //
 // Pictures, videos, the image editor, the QR scan and "Save as" open the
 // workspace's own pages by default (ChatPageMedia); what other parts show
-// (group panels, calls, search) is handed in through the hooks below, and an
-// unset hook leaves its action without effect.
+// (group panels, calls, search) is handed in through the hooks below; the
+// header and composer do not show an action whose hook is unset (set hooks
+// before the first load, which starts on the next turn of the event loop).
 //
 // Main thread.
 
@@ -111,6 +112,7 @@ private:
     void appendMessage(const ChatMessage &message);
     void scrollToHighlight(const QString &fingerprint);
     void refreshChrome();
+    void hideUnavailableActions();
     void refreshUploadStates();
     bool conversationExists() const;
     bool hasAvatarTap(const ChatMessage &message) const;

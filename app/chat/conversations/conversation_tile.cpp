@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace ConversationTile {
 
 namespace {
@@ -133,8 +135,12 @@ void paint(QPainter &p, const QRect &rect, const ConversationTileData &tile, qre
     const qreal left = avatarBox.right() + 12;
     const qreal right = rect.right() + 1 - kPadding;
     const qreal width = right - left;
-    const qreal line1 = 14 * 1.2;
-    const qreal line2 = 18; // the count badge is the tallest part of the line
+    // Line boxes grow with the font scale: a large font is never clipped.
+    const QFont titleFont = ThemeLook::font(14);
+    const QFont previewFont = ThemeLook::font(12);
+    const qreal line1 = std::max<qreal>(14 * 1.2, QFontMetricsF(titleFont).height());
+    // The count badge is the tallest part of the line at the normal scale.
+    const qreal line2 = std::max<qreal>(18, QFontMetricsF(previewFont).height());
     const qreal top = rect.top() + (rect.height() - (line1 + 4 + line2)) / 2.0;
 
     const QFont timeFont = ThemeLook::font(12);
@@ -146,8 +152,7 @@ void paint(QPainter &p, const QRect &rect, const ConversationTileData &tile, qre
         p.setPen(secondary);
         p.drawText(QRectF(right - timeWidth, top, timeWidth + 1, line1), Qt::AlignRight | Qt::AlignVCenter, time);
     }
-    drawLine(p, tile.title, left, top, line1, width - (timeWidth > 0 ? timeWidth + 8 : 0), ThemeLook::font(14),
-             titleColor);
+    drawLine(p, tile.title, left, top, line1, width - (timeWidth > 0 ? timeWidth + 8 : 0), titleFont, titleColor);
 
     // Badges, from the right end.
     const qreal y2 = top + line1 + 4;
@@ -180,7 +185,6 @@ void paint(QPainter &p, const QRect &rect, const ConversationTileData &tile, qre
 
     // Preview.
     const Preview preview = previewOf(tile);
-    const QFont previewFont = ThemeLook::font(12);
     qreal x = left;
     const qreal previewWidth = end - left;
     if (!preview.prefix.isEmpty()) {

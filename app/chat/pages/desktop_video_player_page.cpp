@@ -192,6 +192,24 @@ QLabel *whiteLabel(const QString &text, int size, int alpha)
     return label;
 }
 
+// The title, elided to the width the label has each time it gets a new one
+// (the bar's layout settles after the page's own resize).
+class ElidedTitle : public QLabel
+{
+public:
+    explicit ElidedTitle(QString text) : m_full(std::move(text)) {}
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(QFontMetrics(font()).elidedText(m_full, Qt::ElideRight, std::max(0, width())));
+    }
+
+private:
+    QString m_full;
+};
+
 } // namespace
 
 DesktopVideoPlayerPage::DesktopVideoPlayerPage(QString url, QString title, QString cacheKind, QString ext,
@@ -234,7 +252,11 @@ DesktopVideoPlayerPage::DesktopVideoPlayerPage(QString url, QString title, QStri
     back->setObjectName(QStringLiteral("video-back"));
     connect(back, &QAbstractButton::clicked, this, &FullWindowPage::closePage);
     topRow->addWidget(back);
-    m_titleLabel = whiteLabel(m_title, 15, 255);
+    m_titleLabel = new ElidedTitle(m_title);
+    m_titleLabel->setFont(ThemeLook::font(15));
+    QPalette titlePalette = m_titleLabel->palette();
+    titlePalette.setColor(QPalette::WindowText, Qt::white);
+    m_titleLabel->setPalette(titlePalette);
     m_titleLabel->setObjectName(QStringLiteral("video-title"));
     m_titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents); // presses reach the drag area
@@ -376,8 +398,6 @@ void DesktopVideoPlayerPage::layoutBars()
     m_failure->setGeometry(rect());
     m_dragArea->setGeometry(m_top->rect());
     m_top->layout()->activate();
-    m_titleLabel->setText(QFontMetrics(m_titleLabel->font())
-                              .elidedText(m_title, Qt::ElideRight, std::max(0, m_titleLabel->width())));
     if (m_session)
         m_errorText->setText(
             elidedLines(m_session->error().value_or(QString()), m_errorText->font(), width() - 96, 2));

@@ -1,5 +1,7 @@
 #include "app/core/db/chat_database.h"
 
+#include "app/core/models/epoch_clamp.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -145,8 +147,11 @@ std::optional<qint64> optInt(const Statement &st, int col)
 class LocalTimes
 {
 public:
-    QDateTime at(qint64 ms)
+    QDateTime at(qint64 stored)
     {
+        // A row written before times were clamped (or by another program)
+        // may hold any 64-bit number.
+        const qint64 ms = clampEpochMs(stored);
         for (const Span &span : m_spans)
             if (ms >= span.from && ms < span.to)
                 return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, span.offset);

@@ -1,5 +1,6 @@
 #include "app/core/models/chat_message.h"
 
+#include "app/core/models/epoch_clamp.h"
 #include "app/core/models/model_strings.h"
 #include "app/core/models/voip_record_meta.h"
 
@@ -19,9 +20,10 @@ Json optional(const std::optional<QString> &s)
 
 } // namespace
 
+// Clamped: a stored time at the ends of 64 bits reads as year 1 or 9999.
 QDateTime dateTimeFromMs(qint64 ms)
 {
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+    return QDateTime::fromMSecsSinceEpoch(clampEpochMs(ms), Qt::LocalTime);
 }
 
 std::optional<ChatMessage> ChatMessage::fromMap(const Json &row)

@@ -3,6 +3,7 @@
 #include "app/im/account/account_http.h"
 #include "app/im/rest/rest_endpoints.h"
 #include "platform/app_config.h"
+#include "platform/secure_origin.h"
 #include "platform/log.h"
 
 #include <QNetworkAccessManager>
@@ -14,7 +15,7 @@ const QString kNetworkError = QStringLiteral("网络错误，请稍后重试");
 
 QString defaultBase()
 {
-    QString origin = AppConfig::instance().text(QStringLiteral("partner.origin")).trimmed();
+    QString origin = qv::secureServiceBase(QStringLiteral("partner.origin")).trimmed();
     while (origin.endsWith(QLatin1Char('/')))
         origin.chop(1);
     return origin + QStringLiteral("/api");

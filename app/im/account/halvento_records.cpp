@@ -1,29 +1,22 @@
 #include "app/im/account/halvento_records.h"
 
-#include <cmath>
+#include "app/core/models/epoch_clamp.h"
+
+#include <algorithm>
 
 using namespace qv::json;
 
 namespace {
 
-// An integer used as it is, a floating number truncated, a text parsed; none otherwise.
+// An integer, a floating number truncated or a decimal text, clamped to the
+// times a date can hold; none otherwise (also for a number beyond 64 bits).
 std::optional<qint64> millis(const Json &object, std::initializer_list<std::string_view> keys)
 {
     const Json *v = find(object, keys);
     if (!v)
         return std::nullopt;
-    if (v->is_number_integer())
-        return v->get<qint64>();
-    if (v->is_number_float()) {
-        const double d = v->get<double>();
-        return std::isfinite(d) ? std::optional<qint64>(qint64(std::trunc(d))) : std::nullopt;
-    }
-    if (v->is_string()) {
-        bool ok = false;
-        const qint64 parsed = qstr(v->get<std::string>()).trimmed().toLongLong(&ok);
-        return ok ? std::optional<qint64>(parsed) : std::nullopt;
-    }
-    return std::nullopt;
+    const std::optional<qint64> ms = toOptInt(*v);
+    return ms ? std::optional<qint64>(clampEpochMs(*ms)) : std::nullopt;
 }
 
 bool eitherTrue(const Json &object, const char *a, const char *b)

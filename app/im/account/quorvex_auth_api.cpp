@@ -2,6 +2,7 @@
 
 #include "app/im/account/account_http.h"
 #include "platform/app_config.h"
+#include "platform/secure_origin.h"
 #include "platform/log.h"
 
 #include <QNetworkAccessManager>
@@ -28,7 +29,10 @@ Json networkFailure(const QString &error)
 
 } // namespace
 
-QuorvexAuthApi::QuorvexAuthApi() : QuorvexAuthApi(AppConfig::instance().text(QStringLiteral("account.origin"))) {}
+QuorvexAuthApi::QuorvexAuthApi()
+    : QuorvexAuthApi(qv::secureServiceBase(QStringLiteral("account.origin")))
+{
+}
 
 QuorvexAuthApi::QuorvexAuthApi(QString origin)
     : m_origin(trimmedOrigin(std::move(origin))), m_nam(std::make_shared<QNetworkAccessManager>())

@@ -1,11 +1,12 @@
 #include "app/im/rest/rest_endpoints.h"
 
 #include "platform/app_config.h"
+#include "platform/secure_origin.h"
 
 namespace {
 QString baseWithoutSlash()
 {
-    QString base = AppConfig::instance().text(QStringLiteral("web.base")).trimmed();
+    QString base = qv::secureServiceBase(QStringLiteral("web.base")).trimmed();
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     return base;

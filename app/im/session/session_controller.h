@@ -222,6 +222,11 @@ public:
     QCoro::Task<void> ingestOfflineBatch(Json records);
     QCoro::Task<void> touchConversation(bool bump, bool isGroup, QString id, QString preview, QDateTime time,
                                         QString titleHint);
+    // Between these two, touchConversation finds conversations through an
+    // index and leaves the list unsorted; the end sorts it once (a batch of
+    // records from many senders costs no list scan per record).
+    void beginConversationBatch();
+    void endConversationBatch();
     void applyIncomingFriendNick(const QString &uid, const std::optional<QString> &nickname);
     QCoro::Task<bool> hasRecentVoipRecord(QString peer, VoipRecordMeta meta);
 
@@ -297,6 +302,8 @@ public:
     int imTokenRefreshIntervalMs = 6 * 3600 * 1000;
     int rosterRefreshIntervalMs = 45'000;
     int delegatedCredentialIntervalMs = 20 * 60 * 1000;
+    // An IM token refresh request that has not completed after this long fails.
+    int imTokenRefreshTimeoutMs = 20'000;
     // Non-forced IM token refreshes wait this long after a temporary failure.
     qint64 imTokenRetryBackoffMs = 5 * 60 * 1000;
 
@@ -365,8 +372,9 @@ private:
 
     // Roster and profile helpers (session_conversations.cpp).
     QString draftPrefsKey(const QString &key) const;
-    // The roster list the service returns for `uid`; none when the reply is
-    // unsuccessful or empty, or the controller went away meanwhile.
+    // The roster list the service returns for `uid` (an empty list when it has
+    // none); none when the reply is unsuccessful or its return value empty, or
+    // the controller went away meanwhile.
     QCoro::Task<std::optional<QList<Json>>> fetchRosterList(int processorId, int jobDispatchId, int actionId,
                                                             QString uid);
     QCoro::Task<void> loadFriends(QString uid);
@@ -403,6 +411,8 @@ private:
     QTimer m_delegatedCredentialTimer;
     std::optional<QString> m_savedLoginEmail;
     QList<Conversation> m_conversations;
+    // While a batch runs: the position of each conversation in m_conversations.
+    std::optional<QHash<QPair<int, QString>, qsizetype>> m_conversationIndex;
     QList<FriendEntity> m_friends;
     QList<GroupEntity> m_groups;
     QTimer m_rosterTimer;

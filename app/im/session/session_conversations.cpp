@@ -359,10 +359,8 @@ QCoro::Task<std::optional<QList<Json>>> SessionController::fetchRosterList(int p
     const RestResponse reply = co_await m_rest->post(processorId, jobDispatchId, actionId, body);
     if (!guard)
         co_return std::nullopt;
-    std::optional<QList<Json>> list = rosterList(reply);
-    if (!list || list->isEmpty())
-        co_return std::nullopt;
-    co_return list;
+    // A successful empty list ("[]") is an answer: the user has none.
+    co_return rosterList(reply);
 }
 
 QCoro::Task<void> SessionController::loadFriends(QString uid)

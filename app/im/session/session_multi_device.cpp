@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -43,6 +44,7 @@ constexpr int kRoamMaxPages = 60;
 constexpr int kQrCreate = 1022;
 constexpr int kQrPoll = 1023;
 constexpr int kRoamPage = 1028;
+constexpr qint64 kQrMaxLifetimeSeconds = 3600;
 
 std::optional<QString> validProvider(const std::optional<QString> &id)
 {
@@ -223,7 +225,8 @@ QCoro::Task<void> SessionController::startQrLogin()
     }
     const QString qid = qv::json::text(*created, {"qid"});
     const QString ps = qv::json::text(*created, {"ps"});
-    const qint64 exp = numberOf(*created, "exp").value_or(120);
+    // The code's lifetime in seconds, as the server says, within an hour.
+    const qint64 exp = std::clamp<qint64>(numberOf(*created, "exp").value_or(120), 0, kQrMaxLifetimeSeconds);
     const qint64 deadline = now() + (exp + 5) * 1000;
     m_qrPayload = qv::json::text(*created, {"qr"});
     m_qrState = QStringLiteral("waiting");
@@ -446,6 +449,7 @@ QCoro::Task<void> SessionController::roamFromServer(QString uid)
         }
         if (const Json *list = qv::json::find(*reply, {"list"}); list && list->is_array()) {
             const Json records = *list;
+            beginConversationBatch();
             for (const Json &record : records) {
                 if (!record.is_object())
                     continue;
@@ -455,6 +459,7 @@ QCoro::Task<void> SessionController::roamFromServer(QString uid)
                 if (stored)
                     ++added;
             }
+            endConversationBatch();
         }
         const std::optional<qint64> next = numberOf(*reply, "next");
         if (qv::json::boolean(*reply, {"done"}) || !next) {

@@ -7,6 +7,8 @@
 // committed. Log lines carry the type, sender and fingerprint, never content.
 #include "app/im/session/session_controller.h"
 
+#include "app/core/models/epoch_clamp.h"
+
 #include "app/media/emoji_text.h"
 #include "app/core/db/chat_database.h"
 #include "app/core/models/revoked_meta.h"
@@ -20,6 +22,8 @@
 
 #include <QPointer>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace {
 
@@ -109,8 +113,9 @@ bool isCallSignal(qint64 typeu)
 
 } // namespace
 
-QDateTime SessionController::localTimeAt(qint64 ms)
+QDateTime SessionController::localTimeAt(qint64 stamp)
 {
+    const qint64 ms = clampEpochMs(stamp);
     const int offset = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
 }
@@ -365,36 +370,78 @@ std::optional<QString> SessionController::rosterName(bool isGroup, const QString
     return std::nullopt;
 }
 
+void SessionController::beginConversationBatch()
+{
+    QHash<QPair<int, QString>, qsizetype> index;
+    index.reserve(m_conversations.size());
+    for (qsizetype i = 0; i < m_conversations.size(); ++i)
+        index.insert({m_conversations[i].alarmType, m_conversations[i].dataId}, i);
+    m_conversationIndex = std::move(index);
+}
+
+void SessionController::endConversationBatch()
+{
+    if (!m_conversationIndex)
+        return;
+    m_conversationIndex.reset();
+    sortConversations(m_conversations);
+}
+
 QCoro::Task<void> SessionController::touchConversation(bool bump, bool isGroup, QString id, QString preview,
                                                        QDateTime time, QString titleHint)
 {
     const int alarmType = isGroup ? AlarmType::Group : AlarmType::Single;
-    auto it = std::find_if(m_conversations.begin(), m_conversations.end(),
-                           [&](const Conversation &c) { return c.alarmType == alarmType && c.dataId == id; });
-    const std::optional<QString> stored = it != m_conversations.end() ? std::optional<QString>(it->title)
-                                                                       : std::nullopt;
+    const auto matches = [&](const Conversation &c) { return c.alarmType == alarmType && c.dataId == id; };
+    qsizetype at = -1;
+    if (m_conversationIndex) {
+        const qsizetype known = m_conversationIndex->value({alarmType, id}, -1);
+        if (known >= 0 && known < m_conversations.size() && matches(m_conversations[known]))
+            at = known;
+    }
+    if (at < 0) {
+        // Also when the list changed under a batch (the index is then rebuilt).
+        const auto it = std::find_if(m_conversations.cbegin(), m_conversations.cend(), matches);
+        at = it == m_conversations.cend() ? -1 : qsizetype(it - m_conversations.cbegin());
+        if (at >= 0 && m_conversationIndex)
+            beginConversationBatch();
+    }
+    const std::optional<QString> stored = at >= 0 ? std::optional<QString>(m_conversations[at].title) : std::nullopt;
     const QString title = ConversationTitle::resolve(stored, titleHint, id, rosterName(isGroup, id));
     Conversation updated;
-    if (it == m_conversations.end()) {
+    if (at < 0) {
         updated.alarmType = alarmType;
         updated.dataId = id;
         updated.unread = bump ? 1 : 0;
         updated.alwaysTop = false;
     } else {
-        updated = *it;
+        updated = m_conversations[at];
         updated.unread += bump ? 1 : 0;
     }
     updated.title = title;
     updated.lastContent = EmojiText::replace(preview);
     updated.updatedAt = time;
-    // The list stays in conversation order: the entry moves to its place.
-    if (it != m_conversations.end())
-        m_conversations.erase(it);
-    const auto place = std::lower_bound(m_conversations.begin(), m_conversations.end(), updated,
-                                        [](const Conversation &a, const Conversation &b) {
-                                            return compareConversations(a, b) < 0;
-                                        });
-    m_conversations.insert(place, updated);
+    if (m_conversationIndex) {
+        // In a batch: updated in place or added at the end; sorted when it ends.
+        if (at >= 0) {
+            m_conversations[at] = updated;
+        } else {
+            m_conversationIndex->insert({alarmType, id}, m_conversations.size());
+            m_conversations.append(updated);
+        }
+    } else {
+        // The entry moves to its place; a list that was out of order (an
+        // empty chat opened from the contacts sits at the top) is sorted.
+        if (at >= 0)
+            m_conversations.removeAt(at);
+        const auto place = std::lower_bound(m_conversations.begin(), m_conversations.end(), updated,
+                                            [](const Conversation &a, const Conversation &b) {
+                                                return compareConversations(a, b) < 0;
+                                            });
+        m_conversations.insert(place, updated);
+        if (!std::is_sorted(m_conversations.cbegin(), m_conversations.cend(),
+                            [](const Conversation &a, const Conversation &b) { return compareConversations(a, b) < 0; }))
+            sortConversations(m_conversations);
+    }
     if (m_env.database) {
         QPointer<SessionController> guard(this);
         const auto saved = co_await m_env.database->upsertConversation(updated);
@@ -463,6 +510,7 @@ QCoro::Task<void> SessionController::ingestOfflineBatch(Json records)
     std::optional<ChatDatabase::Batch> batch;
     batch.emplace(*m_env.database);
     QPointer<SessionController> guard(this);
+    beginConversationBatch();
     for (const Json &record : records) {
         if (!record.is_object())
             continue;
@@ -470,6 +518,7 @@ QCoro::Task<void> SessionController::ingestOfflineBatch(Json records)
         if (!guard)
             co_return;
     }
+    endConversationBatch();
     if (!batch->commit())
         qv::log::line(kTag, QStringLiteral("offline batch not committed"));
 }

@@ -121,19 +121,22 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::sendVoice(QString fil
     if (!canSendHere())
         co_return std::nullopt;
     QPointer<SessionController> guard(this);
+    // The conversation is the one open when the user sent, not whichever is
+    // open when the upload ends.
+    ChatMessage message = newOutgoing(MessageType::Voice, fileName, localPath);
     QByteArray bytes;
     if (QFile file(localPath); file.open(QIODevice::ReadOnly))
         bytes = file.readAll();
     const QString token = m_user->token;
     const QString uid = m_user->userUid;
     const bool uploaded = co_await VoiceApi::uploadVoice(bytes, fileName, token, uid);
-    if (!guard || !canSendHere())
+    if (!guard || !m_user || m_user->userUid != uid)
         co_return std::nullopt;
     if (!uploaded) {
         refuse(QStringLiteral("语音上传失败（检查网络/Token）"));
         co_return std::nullopt;
     }
-    ChatMessage message = newOutgoing(MessageType::Voice, fileName, localPath);
+    message.time = localTimeAt(now());
     const bool group = message.chatType == ChatType::Group;
     const int code = sendOutgoing(fileName, message.fingerprint, group, MessageType::Voice, message.toId);
     if (code != ImCode::Accepted) {

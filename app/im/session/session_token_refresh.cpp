@@ -134,7 +134,9 @@ QCoro::Task<bool> SessionController::doRefreshImToken()
     Json body = Json::object();
     body["refresh_token"] = qv::json::utf8(stored.token);
     body["uid"] = qv::json::utf8(stored.uid);
-    const RestResponse reply = co_await m_rest->post(1021, -1, -1, body);
+    // A refresh that stalls must not hold every hooked call of the window:
+    // it fails after imTokenRefreshTimeoutMs, and the next call tries again.
+    const RestResponse reply = co_await m_rest->post(1021, -1, -1, body, std::nullopt, imTokenRefreshTimeoutMs);
     if (!guard || !m_user)
         co_return false;
 

@@ -31,6 +31,25 @@ bool isPrivateFolder(const std::string &path)
 
 } // namespace
 
+std::string escapeControls(const char *text)
+{
+    static const char *kHex = "0123456789abcdef";
+    std::string out;
+    for (const char *p = text; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
 std::string logFilePath()
 {
     if (const char *over = std::getenv("QV_LAV_LOG_FILE"); over && *over)
@@ -55,13 +74,16 @@ void setLogObserver(LogObserver observer)
 
 void lav_log_write(const char *tag, const char *format, ...)
 {
-    char message[lav::kMessageBuffer];
+    char raw[lav::kMessageBuffer];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(message, sizeof message, format, args);
+    std::vsnprintf(raw, sizeof raw, format, args);
     va_end(args);
     if (!tag)
         tag = "I";
+    // One event, one line: a line break from a peer or a server never forges another.
+    const std::string escaped = lav::escapeControls(raw);
+    const char *message = escaped.c_str();
 
     // Standard error: one write per line so lines of several threads do not mix.
     std::string line = std::string("[LumivorAV:") + tag + "] " + message + "\n";

@@ -12,7 +12,8 @@
 // created with mode 0600. QV_LAV_LOG_FILE overrides the path (tests).
 //
 // Tags: "I" ordinary lines, "E" start-up failures, "D" rate-limited details.
-// Messages are cut to 2047 characters. Thread-safe.
+// Messages are cut to 2047 characters, then their control characters are
+// escaped (escapeControls). Thread-safe.
 
 void lav_log_write(const char *tag, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -21,6 +22,10 @@ void lav_log_write(const char *tag, const char *format, ...) __attribute__((form
 void lav_system_log(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 namespace lav {
+
+// `text` with backslashes doubled and control characters (line breaks among
+// them) written as "\xNN", so one call always makes one line.
+std::string escapeControls(const char *text);
 
 // The file the next line goes to ("" when no usable folder exists).
 std::string logFilePath();

@@ -791,8 +791,8 @@ void P2pEngine::onC2CText(const uint8_t *data, size_t len, const std::string &ip
     if (!checkPeer("onC2CText", b.from, b.to, ip, port))
         return;
     std::string text(reinterpret_cast<const char *>(m_decode.data()), textLen);
-    lav_log_write("I", "onC2CText|fromip:%s, fromport:%u|len:%d, text:%.*s", ip.c_str(), port, int(textLen),
-                  int(textLen), text.c_str());
+    // The length only: what a peer writes stays out of the log.
+    lav_log_write("I", "onC2CText|fromip:%s, fromport:%u|len:%d", ip.c_str(), port, int(textLen));
     raise(event::TextReceived, m_toAccount, std::move(text));
 }
 
