@@ -7,6 +7,9 @@ AppLabel::AppLabel(TextLook look, TextSource text, QWidget *parent)
     , m_look(std::move(look))
     , m_source(std::move(text))
 {
+    // Inside a button a label would inherit the button's roles and paint in
+    // ButtonText; it keeps its own colour wherever it is placed.
+    setForegroundRole(QPalette::WindowText);
     refresh();
     ThemeLook::follow(this, [this] { refresh(); });
 }

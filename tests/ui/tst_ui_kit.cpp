@@ -20,6 +20,13 @@ Q_DECLARE_METATYPE(std::optional<bool>)
 
 namespace {
 
+// A button that paints nothing of its own, to hold a label.
+class BareButton : public QAbstractButton
+{
+protected:
+    void paintEvent(QPaintEvent *) override {}
+};
+
 class PaintCounter : public QWidget
 {
 public:
@@ -239,6 +246,42 @@ private slots:
         QTRY_COMPARE(main.themeMode(), ThemeMode::Light);
         QCoreApplication::processEvents();
         QCOMPARE(changed.size(), 4); // no echo between the controllers
+    }
+
+    // A label placed in a button (whose children inherit the button's
+    // background role and so would paint with ButtonText) keeps its own colour,
+    // laid out as plain or as rich text.
+    void labelInsideButtonKeepsItsColour_data()
+    {
+        QTest::addColumn<qreal>("lineHeight");
+        QTest::newRow("plain text") << qreal(0);
+        QTest::newRow("rich text (line height)") << qreal(1.6);
+    }
+
+    void labelInsideButtonKeepsItsColour()
+    {
+        QFETCH(qreal, lineHeight);
+        const QRgb red = 0xFFE02020;
+        BareButton button;
+        button.resize(200, 60);
+        auto *label = AppLabel::plain(QStringLiteral("HHMMHH"), TextLook{20, 700, fixedColor(red), lineHeight}, &button);
+        label->setAutoFillBackground(false);
+        label->resize(label->sizeHint());
+        const QImage image = label->grab().toImage();
+        int inked = 0;
+        int ours = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() < 255 || c == button.palette().color(QPalette::Window))
+                    continue;
+                ++inked;
+                if (qAbs(c.red() - qRed(red)) < 8 && qAbs(c.green() - qGreen(red)) < 8 && qAbs(c.blue() - qBlue(red)) < 8)
+                    ++ours;
+            }
+        }
+        QVERIFY(inked > 0);
+        QVERIFY2(ours * 2 > inked, qPrintable(QStringLiteral("%1 of %2 inked pixels in the label's colour").arg(ours).arg(inked)));
     }
 
     void systemModeFollowsPlatform()
