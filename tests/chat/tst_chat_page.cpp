@@ -1,6 +1,7 @@
 #include "im/session_harness.h"
 
 #include "app/chat/chat_page/chat_composer.h"
+#include "app/chat/chat_page/chat_header.h"
 #include "app/chat/chat_page/chat_message_list.h"
 #include "app/chat/chat_page/chat_page.h"
 #include "app/chat/chat_page/chat_time_separator.h"
