@@ -29,7 +29,8 @@ public:
     {
         setFrame(false);
         setTextMargins(34, 0, 4, 0);
-        ThemeLook::follow(this, [this] {
+        // The look is applied now and again on each change of the theme.
+        const auto restyle = [this] {
             setFont(ThemeLook::font(13));
             QPalette pal = palette();
             pal.setColor(QPalette::Base, Qt::transparent);
@@ -37,7 +38,9 @@ public:
             pal.setColor(QPalette::PlaceholderText, ThemeLook::color(&AppTheme::textSecondary));
             setPalette(pal);
             update();
-        });
+        };
+        restyle();
+        ThemeLook::follow(this, restyle);
     }
 
 protected:
