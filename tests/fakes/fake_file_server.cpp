@@ -44,7 +44,16 @@ FakeFileServer::FakeFileServer(QObject *parent)
     });
 }
 
-FakeFileServer::~FakeFileServer() = default;
+FakeFileServer::~FakeFileServer()
+{
+    // Connections still open (a refused redirect leaves one) go now, while the
+    // members their handlers use still exist; the server would delete them later.
+    const QList<QTcpSocket *> sockets = m_server.findChildren<QTcpSocket *>();
+    for (QTcpSocket *socket : sockets) {
+        socket->disconnect(this);
+        delete socket;
+    }
+}
 
 bool FakeFileServer::listen()
 {
