@@ -268,20 +268,25 @@ private slots:
         label->setAutoFillBackground(false);
         label->resize(label->sizeHint());
         const QImage image = label->grab().toImage();
-        int inked = 0;
+        // Glyph cores in the label's colour, and nothing in the button's text
+        // colour (the edges blend the label's colour into the background).
+        const QColor buttonText = button.palette().color(QPalette::ButtonText);
+        const auto near = [](const QColor &a, const QColor &b) {
+            return qAbs(a.red() - b.red()) < 8 && qAbs(a.green() - b.green()) < 8 && qAbs(a.blue() - b.blue()) < 8;
+        };
         int ours = 0;
+        int buttons = 0;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 const QColor c = image.pixelColor(x, y);
-                if (c.alpha() < 255 || c == button.palette().color(QPalette::Window))
+                if (c.alpha() < 255)
                     continue;
-                ++inked;
-                if (qAbs(c.red() - qRed(red)) < 8 && qAbs(c.green() - qGreen(red)) < 8 && qAbs(c.blue() - qBlue(red)) < 8)
-                    ++ours;
+                ours += near(c, QColor::fromRgba(red)) ? 1 : 0;
+                buttons += near(c, buttonText) ? 1 : 0;
             }
         }
-        QVERIFY(inked > 0);
-        QVERIFY2(ours * 2 > inked, qPrintable(QStringLiteral("%1 of %2 inked pixels in the label's colour").arg(ours).arg(inked)));
+        QVERIFY2(ours > 0 && buttons == 0,
+                 qPrintable(QStringLiteral("%1 pixels in the label's colour, %2 in the button's").arg(ours).arg(buttons)));
     }
 
     void systemModeFollowsPlatform()
