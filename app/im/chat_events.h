@@ -24,6 +24,12 @@ public:
     virtual void onReceiveMessage(const QString &fingerPrint, const QString &from, const QString &dataContent,
                                   qint64 typeu) = 0;
     virtual void onErrorResponse(int errorCode, const QString &errorMsg) = 0;
+    // The data packets of one read from the link come between these two
+    // calls; they are acknowledged only after the end call answered true
+    // (what was stored of them is committed). False leaves them
+    // unacknowledged, so the server sends them again.
+    virtual void beginMessageBurst() {}
+    virtual bool endMessageBurst() { return true; }
 };
 
 class MessageQoSEvent

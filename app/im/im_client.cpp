@@ -265,6 +265,17 @@ void ImClient::Listener::onReceiveMessage(const QString &fingerPrint, const QStr
         m_client.onMessage(fingerPrint, from, dataContent, typeu);
 }
 
+void ImClient::Listener::beginMessageBurst()
+{
+    if (m_client.onMessageBurstBegin)
+        m_client.onMessageBurstBegin();
+}
+
+bool ImClient::Listener::endMessageBurst()
+{
+    return !m_client.onMessageBurstEnd || m_client.onMessageBurstEnd();
+}
+
 void ImClient::Listener::onErrorResponse(int errorCode, const QString &errorMsg)
 {
     qv::log::line(kTag, QStringLiteral("onErrorResponse %1 %2").arg(errorCode).arg(errorMsg));

@@ -61,6 +61,11 @@ public:
     std::function<void(const QString &text)> onKickOut;
     std::function<void(int code, const QString &reason)> onKickOutInfo;
     std::function<void(int code)> onReloginFailed;
+    // The messages of one read from the link arrive between these two calls
+    // and are acknowledged after the end call returned true: the receiver
+    // may keep their writes in one transaction and commit it there.
+    std::function<void()> onMessageBurstBegin;
+    std::function<bool()> onMessageBurstEnd;
 
 Q_SIGNALS:
     // For tools and tests that follow the link: a sent packet was acknowledged
@@ -82,6 +87,8 @@ private:
         void onReceiveMessage(const QString &fingerPrint, const QString &from, const QString &dataContent,
                               qint64 typeu) override;
         void onErrorResponse(int errorCode, const QString &errorMsg) override;
+        void beginMessageBurst() override;
+        bool endMessageBurst() override;
         void messagesLost(const QList<Protocol> &packets) override;
         void messagesBeReceived(const QString &fingerPrint) override;
 

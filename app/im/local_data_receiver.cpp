@@ -10,6 +10,8 @@
 #include "app/im/qos4_send_daemon.h"
 #include "platform/log.h"
 
+#include <utility>
+
 namespace {
 const QString kTag = QStringLiteral("【IMCORE-TCP】");
 }
@@ -30,6 +32,11 @@ void LocalDataReceiver::handleProtocolImpl(const QString &text)
         return;
     }
     const Protocol &p = *parsed;
+    const bool data = p.type == ProtocolFactory::CommonData;
+    // Whatever another packet does (a kick-out, a refused login) comes after
+    // the data before it is committed and acknowledged.
+    if (!data)
+        settleBurst();
 
     if (p.QoS) {
         bool acknowledge = true;
@@ -45,14 +52,19 @@ void LocalDataReceiver::handleProtocolImpl(const QString &text)
             QoS4ReceiveDaemon &received = QoS4ReceiveDaemon::instance();
             if (received.hasReceived(*p.fp)) {
                 received.putImpl(*p.fp);
-                sendReceivedBack(p);
+                // Its first copy may still be uncommitted in this burst.
+                if (data)
+                    acknowledgeData(p);
+                else
+                    sendReceivedBack(p);
                 return;
             }
             received.addReceived(p);
             // A data packet is acknowledged only once its listener has taken
-            // it (the messenger stores it within that call): a crash in
-            // between makes the server send it again instead of losing it.
-            if (p.type != ProtocolFactory::CommonData)
+            // it (the messenger stores it within that call) and, in a burst,
+            // once the burst is committed: a crash in between makes the
+            // server send it again instead of losing it.
+            if (!data)
                 sendReceivedBack(p);
         }
     }
@@ -60,10 +72,15 @@ void LocalDataReceiver::handleProtocolImpl(const QString &text)
     ClientCoreSDK &sdk = ClientCoreSDK::instance();
     switch (p.type) {
     case ProtocolFactory::CommonData:
-        if (p.fp && p.dataContent && sdk.messageListener)
+        if (p.fp && p.dataContent && sdk.messageListener) {
+            if (m_burstDepth > 0 && !m_listenerInBurst) {
+                m_listenerInBurst = true;
+                sdk.messageListener->beginMessageBurst();
+            }
             sdk.messageListener->onReceiveMessage(*p.fp, p.from, *p.dataContent, p.typeu);
+        }
         if (p.QoS && p.fp)
-            sendReceivedBack(p);
+            acknowledgeData(p);
         break;
     case ProtocolFactory::KeepAliveResponse:
         KeepAliveDaemon::instance().updateGetKeepAliveResponseFromServerTimestamp();
@@ -86,6 +103,44 @@ void LocalDataReceiver::handleProtocolImpl(const QString &text)
         break;
     default:
         break;
+    }
+}
+
+void LocalDataReceiver::beginBurst()
+{
+    ++m_burstDepth;
+}
+
+void LocalDataReceiver::endBurst()
+{
+    if (m_burstDepth > 0 && --m_burstDepth == 0)
+        settleBurst();
+}
+
+void LocalDataReceiver::acknowledgeData(const Protocol &packet)
+{
+    if (m_burstDepth > 0)
+        m_unacknowledged.append(packet);
+    else
+        sendReceivedBack(packet);
+}
+
+void LocalDataReceiver::settleBurst()
+{
+    bool committed = true;
+    if (m_listenerInBurst) {
+        m_listenerInBurst = false;
+        if (ChatMessageEvent *listener = ClientCoreSDK::instance().messageListener)
+            committed = listener->endMessageBurst();
+    }
+    const QList<Protocol> packets = std::exchange(m_unacknowledged, {});
+    if (!committed)
+        qv::log::debugLine(kTag, m_tag + QStringLiteral(": %1 packets not stored, left unacknowledged").arg(packets.size()));
+    for (const Protocol &packet : packets) {
+        if (committed)
+            sendReceivedBack(packet);
+        else if (packet.fp)
+            QoS4ReceiveDaemon::instance().forget(*packet.fp);
     }
 }
 

@@ -28,6 +28,8 @@ LocalSocketProvider::LocalSocketProvider()
             if (ClientCoreSDK::instance().connectedToServer)
                 KeepAliveDaemon::instance().notifyConnectionLost();
         });
+    m_manager->onReadBegin = []() { LocalDataReceiver::instance().beginBurst(); };
+    m_manager->onReadEnd = []() { LocalDataReceiver::instance().endBurst(); };
 }
 
 bool LocalSocketProvider::isLocalSocketReady() const

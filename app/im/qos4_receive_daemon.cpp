@@ -45,6 +45,11 @@ void QoS4ReceiveDaemon::putImpl(const QString &fingerPrint)
     m_receivedMessages.insert(fingerPrint, ClientCoreSDK::getCurrentTimeStamp());
 }
 
+void QoS4ReceiveDaemon::forget(const QString &fingerPrint)
+{
+    m_receivedMessages.remove(fingerPrint);
+}
+
 void QoS4ReceiveDaemon::clear()
 {
     m_receivedMessages.clear();

@@ -21,6 +21,8 @@ public:
     bool hasReceived(const QString &fingerPrint) const;
     void addReceived(const Protocol &packet);
     void putImpl(const QString &fingerPrint);
+    // Forgets one fingerprint: its next copy is taken as new.
+    void forget(const QString &fingerPrint);
     void clear();
     int size() const { return int(m_receivedMessages.size()); }
 

@@ -2,6 +2,7 @@
 
 #include "platform/log.h"
 
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtEndian>
@@ -133,6 +134,14 @@ void TcpSocketManager::onReadyRead()
         return;
     m_frames.append(socket->readAll());
 
+    if (onReadBegin)
+        onReadBegin();
+    // Copied: a callback may replace the member while the read runs.
+    const std::function<void()> readEnd = onReadEnd;
+    const auto ended = qScopeGuard([&readEnd] {
+        if (readEnd)
+            readEnd();
+    });
     for (;;) {
         const FrameReader::Result frame = m_frames.next();
         if (frame.status == FrameReader::Status::NeedMore)

@@ -50,6 +50,11 @@ public:
 
     // Connect time-out of the next attempt, in ms.
     int connectTimeoutMs = 8000;
+    // Around the frames of one read: begin before the first is handed to the
+    // message callback, end after the last (also when the link ended among
+    // them). Nested when a callback runs an event loop that reads again.
+    std::function<void()> onReadBegin;
+    std::function<void()> onReadEnd;
 
 private:
     void adopt(QTcpSocket *socket);

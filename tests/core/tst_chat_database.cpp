@@ -182,6 +182,50 @@ private slots:
         QVERIFY(wait(m_db->messageByFingerprint(QStringLiteral("c"))).value());
     }
 
+    // A batch inside another is a savepoint: undone alone, or kept until the
+    // outer batch commits or is dropped.
+    void nestedBatchIsASavepoint()
+    {
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("me"))));
+        const auto has = [this](const char *fp) {
+            return bool(wait(m_db->messageByFingerprint(QString::fromLatin1(fp))).value());
+        };
+        {
+            ChatDatabase::Batch outer(*m_db);
+            QVERIFY(wait(m_db->insertMessage(msg("o1", "p", "p", 0, 1))));
+            {
+                ChatDatabase::Batch undone(*m_db);
+                QVERIFY(wait(m_db->insertMessage(msg("u1", "p", "p", 0, 2))));
+            }
+            {
+                ChatDatabase::Batch kept(*m_db);
+                QVERIFY(wait(m_db->insertMessage(msg("k1", "p", "p", 0, 3))));
+                {
+                    ChatDatabase::Batch inner(*m_db);
+                    QVERIFY(wait(m_db->insertMessage(msg("k2", "p", "p", 0, 4))));
+                    QVERIFY(inner.commit());
+                }
+                QVERIFY(kept.commit());
+            }
+            QVERIFY(!has("u1"));
+            QVERIFY(outer.commit());
+        }
+        QVERIFY(has("o1") && has("k1") && has("k2") && !has("u1"));
+        {
+            ChatDatabase::Batch dropped(*m_db);
+            ChatDatabase::Batch inner(*m_db);
+            QVERIFY(wait(m_db->insertMessage(msg("d1", "p", "p", 0, 5))));
+            QVERIFY(inner.commit());
+        }
+        QVERIFY(!has("d1"));
+        // Another connection sees what the outer batch committed.
+        qv::sqlite::Database other;
+        QVERIFY(other.open(*m_db->filePathFor(QStringLiteral("me"))));
+        auto st = other.prepare("SELECT count(*) FROM messages");
+        QCOMPARE(st.step(), qv::sqlite::Statement::Step::Row);
+        QCOMPARE(st.columnInt(0), 3);
+    }
+
     void upgradeFromVersion1()
     {
         const QString path = m_dir->filePath(QStringLiteral("quorvex_desktop_chat_old.db"));

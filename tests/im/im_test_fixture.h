@@ -60,6 +60,8 @@ struct ImTestFixture
         ImClient::instance().logout();
         ImClient &client = ImClient::instance();
         client.onMessage = nullptr;
+        client.onMessageBurstBegin = nullptr;
+        client.onMessageBurstEnd = nullptr;
         client.onLinkClose = nullptr;
         client.onKickOut = nullptr;
         client.onKickOutInfo = nullptr;

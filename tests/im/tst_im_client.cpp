@@ -34,6 +34,8 @@ private Q_SLOTS:
     void duplicateIncomingIsAcknowledgedAndDropped_data();
     void duplicateIncomingIsAcknowledgedAndDropped();
     void packetWithLargeNumbersIsDeliveredAndAcknowledged();
+    void readBurstAcknowledgedOnlyWhenCommitted_data();
+    void readBurstAcknowledgedOnlyWhenCommitted();
     void keepAliveSilenceLeadsToReloginUntilAccepted();
     void reloginRetriesAfterAFailedAttempt();
     void invalidFrameLengthEndsLinkAndRelogsIn();
@@ -256,6 +258,68 @@ void TstImClient::packetWithLargeNumbersIsDeliveredAndAcknowledged()
     QCOMPARE(f.messages.first(), QStringList({"in-big", "u2", "big", "4294967296"}));
     QTRY_COMPARE_WITH_TIMEOUT(f.server->countOfType(4), 1, kWait);
     QCOMPARE(field(f.server->packetsOfType(4).first(), "dataContent"), QStringLiteral("in-big"));
+}
+
+void TstImClient::readBurstAcknowledgedOnlyWhenCommitted_data()
+{
+    QTest::addColumn<bool>("committed"); // what the receiver answers at the end of the first burst
+    QTest::addColumn<QStringList>("delivered");
+    QTest::addColumn<int>("acknowledgements");
+    // Committed: all three acknowledged; their repeats are duplicates,
+    // acknowledged again and not delivered.
+    QTest::newRow("committed") << true << QStringList{"b-1", "b-2", "b-3", "b-4"} << 7;
+    // Not committed: none acknowledged, and the repeats are taken anew.
+    QTest::newRow("not committed") << false << QStringList{"b-1", "b-2", "b-3", "b-1", "b-2", "b-3", "b-4"} << 4;
+}
+
+// Data packets that arrive in one read are handed to the receiver between
+// the burst's begin and end, and acknowledged only after the end answered
+// that they are stored.
+void TstImClient::readBurstAcknowledgedOnlyWhenCommitted()
+{
+    QFETCH(bool, committed);
+    QFETCH(QStringList, delivered);
+    QFETCH(int, acknowledgements);
+    QCOMPARE(f.login(), 0);
+    QStringList calls;
+    bool answer = committed;
+    ImClient &client = ImClient::instance();
+    client.onMessage = [&](const QString &fp, const QString &, const QString &, qint64) { calls.append(fp); };
+    client.onMessageBurstBegin = [&] { calls.append(QStringLiteral("begin")); };
+    client.onMessageBurstEnd = [&] {
+        calls.append(QStringLiteral("end"));
+        return answer;
+    };
+    const auto burstOf = [](const QStringList &fps) {
+        QByteArray bytes;
+        for (const QString &fp : fps) {
+            const Json packet = FakeImServer::makePacket(2, QStringLiteral("{}"), "u2", "u9", fp, true, 3);
+            bytes += FakeImServer::frame(QByteArray::fromStdString(qv::json::dump(packet)));
+        }
+        return bytes;
+    };
+    QVERIFY(f.server->sendRaw(burstOf({"b-1", "b-2", "b-3"})));
+    QTRY_COMPARE_WITH_TIMEOUT(calls.size(), 5, kWait);
+    QCOMPARE(calls, QStringList({"begin", "b-1", "b-2", "b-3", "end"}));
+
+    // The same packets again and one more; b-4's acknowledgement is the last
+    // written, so every earlier one has arrived with it.
+    answer = true;
+    QVERIFY(f.server->sendRaw(burstOf({"b-1", "b-2", "b-3", "b-4"})));
+    QTRY_VERIFY_WITH_TIMEOUT(calls.contains(QStringLiteral("b-4")), kWait);
+    const auto acked = [&] {
+        QStringList fps;
+        for (const Json &ack : f.server->packetsOfType(4))
+            fps.append(field(ack, "dataContent"));
+        return fps;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(acked().contains(QStringLiteral("b-4")), kWait);
+    QCOMPARE(acked().size(), acknowledgements);
+    QCOMPARE(acked().last(), QStringLiteral("b-4"));
+    QStringList messages = calls;
+    messages.removeAll(QStringLiteral("begin"));
+    messages.removeAll(QStringLiteral("end"));
+    QCOMPARE(messages, delivered);
 }
 
 void TstImClient::keepAliveSilenceLeadsToReloginUntilAccepted()

@@ -99,24 +99,43 @@ private slots:
 
     // --- receiving ----------------------------------------------------------------
 
-    // The row is committed before the server sees the acknowledgement.
+    // The rows of packets that arrive in one read are committed (another
+    // connection to the file sees them) when the server has their
+    // acknowledgements; each is counted once.
     void storedBeforeAcknowledged()
     {
-        const QString fp = QStringLiteral("fp-ack");
-        bool rowAtAck = false;
-        bool acked = false;
+        qv::sqlite::Database other;
+        QVERIFY(other.open(*h->database->filePathFor(*h->database->currentUid())));
+        const auto committed = [&other](const QString &fp) {
+            qv::sqlite::Statement st = other.prepare("SELECT 1 FROM messages WHERE fingerprint = ?");
+            st.bind(1, fp);
+            return st.step() == qv::sqlite::Statement::Step::Row;
+        };
+        QStringList fps;
+        QByteArray burst;
+        for (int i = 0; i < 5; ++i) {
+            fps.append(QStringLiteral("fp-ack-%1").arg(i));
+            const Json packet = FakeImServer::makePacket(
+                2, body(QStringLiteral("u2"), QStringLiteral("u1"), 0, QStringLiteral("hi %1").arg(i)),
+                QStringLiteral("u2"), QStringLiteral("u1"), fps.last(), true, 3);
+            burst += FakeImServer::frame(QByteArray::fromStdString(qv::json::dump(packet)));
+        }
+        QStringList acked;
+        QStringList committedAtAck;
         connect(h->im.get(), &FakeImServer::packetReceived, this, [&](const Json &p) {
-            if (p.value("type", 0) == 4 && p.value("dataContent", std::string()) == fp.toStdString()) {
-                acked = true;
-                rowAtAck = stored(fp).has_value();
-            }
+            if (p.value("type", 0) != 4)
+                return;
+            const QString fp = QString::fromStdString(p.value("dataContent", std::string()));
+            acked.append(fp);
+            if (committed(fp))
+                committedAtAck.append(fp);
         });
-        h->im->sendPacket(FakeImServer::makePacket(2, body(QStringLiteral("u2"), QStringLiteral("u1"), 0,
-                                                            QStringLiteral("hi")),
-                                                   QStringLiteral("u2"), QStringLiteral("u1"), fp, true, 3));
-        QTRY_VERIFY(acked);
-        QVERIFY(rowAtAck);
-        QCOMPARE(unreadOf(AlarmType::Single, QStringLiteral("u2")), 1);
+        QVERIFY(h->im->sendRaw(burst));
+        QTRY_COMPARE(acked.size(), fps.size());
+        QCOMPARE(acked, fps);
+        QCOMPARE(committedAtAck, fps);
+        QCOMPARE(unreadOf(AlarmType::Single, QStringLiteral("u2")), 5);
+        QVERIFY(!h->logLines.join(QLatin1Char('\n')).contains(QStringLiteral("not committed")));
     }
 
     void dispatchByTypeu_data()

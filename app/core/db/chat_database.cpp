@@ -2,6 +2,8 @@
 
 #include "app/core/models/epoch_clamp.h"
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -155,10 +158,12 @@ public:
         for (const Span &span : m_spans)
             if (ms >= span.from && ms < span.to)
                 return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, span.offset);
-        QDateTime local = dateTimeFromMs(ms);
+        const int offset = dateTimeFromMs(ms).offsetFromUtc();
         if (m_spans.size() < kMaxSpans)
-            m_spans.append(spanAround(ms, local.offsetFromUtc()));
-        return local;
+            m_spans.append(spanAround(ms, offset));
+        // Offset-fixed like the rows of a known span: reading its instant
+        // later (sorting, comparing) does not ask the system's zone again.
+        return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
     }
 
 private:
@@ -398,15 +403,38 @@ DbStatus ChatDatabase::switchUserNow(const QString &uid)
 }
 
 ChatDatabase::Batch::Batch(ChatDatabase &db)
+    : m_owner(db)
 {
-    if (db.m_db.isOpen())
+    if (!db.m_db.isOpen())
+        return;
+    if (db.m_openBatches > 0) {
+        m_savepoint = db.m_db.exec("SAVEPOINT batch");
+        m_counted = m_savepoint;
+    } else {
         m_tx = std::make_unique<qv::sqlite::Transaction>(db.m_db);
+        m_counted = m_tx->isActive();
+    }
+    if (m_counted)
+        ++db.m_openBatches;
 }
 
-ChatDatabase::Batch::~Batch() = default;
+ChatDatabase::Batch::~Batch()
+{
+    if (m_savepoint) {
+        m_owner.m_db.exec("ROLLBACK TO batch");
+        m_owner.m_db.exec("RELEASE batch");
+    }
+    m_tx.reset(); // rolled back unless committed
+    if (m_counted)
+        --m_owner.m_openBatches;
+}
 
 bool ChatDatabase::Batch::commit()
 {
+    if (m_savepoint) {
+        m_savepoint = false;
+        return m_owner.m_db.exec("RELEASE batch");
+    }
     return m_tx && m_tx->isActive() && m_tx->commit();
 }
 
@@ -420,6 +448,9 @@ DbStatus ChatDatabase::ensureReadIndexes()
 
 DbStatus ChatDatabase::openSchema()
 {
+    // Plans that never depend on bound values: otherwise binding the LIMIT
+    // of a kept statement makes SQLite prepare it again before each run.
+    sqlite3_db_config(m_db.handle(), SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
     // Write-ahead log with NORMAL sync: a commit no longer waits for the disk
     // twice, and a crash of the program still keeps every committed row.
     m_db.exec("PRAGMA journal_mode=WAL");
@@ -493,12 +524,18 @@ DbResult<QList<ChatMessage>> ChatDatabase::queryMessages(std::string_view sql, c
     using Result = DbResult<QList<ChatMessage>>;
     if (!m_db.isOpen())
         return Result::failure(notInitializedError());
-    Statement st = m_db.prepare(sql);
+    // Reads run often too (each chat opened or scrolled): prepared once per
+    // open file, and reset once their rows are taken.
+    Statement &st = cachedStatement(sql);
     if (!st.isValid())
         return Result::failure(m_db.lastError());
+    st.reset();
+    st.clearBindings();
     bindAll(st, args...);
     const MessageReader reader{ColumnIndex(st)};
-    return collectRows<ChatMessage>(m_db, st, [&](const Statement &row) { return reader.read(row); });
+    Result rows = collectRows<ChatMessage>(m_db, st, [&](const Statement &row) { return reader.read(row); });
+    st.reset();
+    return rows;
 }
 
 DbResult<std::optional<ChatMessage>> ChatDatabase::firstMessage(std::string_view sql, const QString &arg)
@@ -550,11 +587,14 @@ QCoro::Task<DbResult<QList<Conversation>>> ChatDatabase::loadConversations()
 {
     if (!m_db.isOpen())
         co_return QList<Conversation>();
-    Statement st = m_db.prepare("SELECT * FROM conversations ORDER BY always_top DESC, updated_at DESC");
+    Statement &st = cachedStatement("SELECT * FROM conversations ORDER BY always_top DESC, updated_at DESC");
     if (!st.isValid())
         co_return DbResult<QList<Conversation>>::failure(m_db.lastError());
+    st.reset();
     ConversationReader reader{ColumnIndex(st)};
-    co_return collectRows<Conversation>(m_db, st, [&](const Statement &row) { return reader.read(row); });
+    auto rows = collectRows<Conversation>(m_db, st, [&](const Statement &row) { return reader.read(row); });
+    st.reset();
+    co_return rows;
 }
 
 QList<ChatMessage> mergeByFingerprint(const QList<ChatMessage> &rows)
@@ -571,10 +611,18 @@ QList<ChatMessage> mergeByFingerprint(const QList<ChatMessage> &rows)
             merged.append(m);
         }
     }
-    std::stable_sort(merged.begin(), merged.end(), [](const ChatMessage &a, const ChatMessage &b) {
-        return a.time.toMSecsSinceEpoch() < b.time.toMSecsSinceEpoch();
-    });
-    return merged;
+    // Sorted through a list of keys: each time's instant is read once, not at
+    // every comparison.
+    QList<std::pair<qint64, qsizetype>> keys;
+    keys.reserve(merged.size());
+    for (qsizetype i = 0; i < merged.size(); ++i)
+        keys.append({merged[i].time.toMSecsSinceEpoch(), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<ChatMessage> sorted;
+    sorted.reserve(merged.size());
+    for (const auto &key : keys)
+        sorted.append(std::move(merged[key.second]));
+    return sorted;
 }
 
 // "to_id = ? OR from_uid = ?" cannot use one index; each side below reads

@@ -58,7 +58,9 @@ public:
     const std::optional<QString> &currentUid() const { return m_uid; }
 
     // Groups the writes made while it lives into one transaction (e.g. a
-    // batch of offline messages); rolled back unless committed.
+    // batch of offline messages); rolled back unless committed. A batch made
+    // while another is open is a savepoint inside it: its commit keeps its
+    // writes for the outer batch, and its rollback undoes only them.
     class Batch
     {
     public:
@@ -69,7 +71,10 @@ public:
         bool commit();
 
     private:
+        ChatDatabase &m_owner;
         std::unique_ptr<qv::sqlite::Transaction> m_tx;
+        bool m_savepoint = false; // an inner batch's savepoint, still open
+        bool m_counted = false;
     };
 
     QCoro::Task<DbStatus> init();
@@ -121,6 +126,7 @@ private:
     qv::sqlite::Database m_db;
     std::optional<QString> m_uid;
     std::map<std::string, qv::sqlite::Statement, std::less<>> m_statements;
+    int m_openBatches = 0;
 };
 
 // Merges rows of several queries by fingerprint (a later row replaces an

@@ -25,6 +25,15 @@ bool hasText(const std::optional<QString> &s)
 
 } // namespace
 
+struct SessionController::ReceiveBurst
+{
+    explicit ReceiveBurst(ChatDatabase &db)
+        : batch(db)
+    {
+    }
+    ChatDatabase::Batch batch;
+};
+
 SessionController::SessionController(SessionEnvironment env, QObject *parent)
     : QObject(parent),
       m_env(std::move(env)),
@@ -209,6 +218,11 @@ void SessionController::wireImHandlers()
         if (guard)
             guard->onImMessage(fp, from, content, typeu);
     };
+    im->onMessageBurstBegin = [guard]() {
+        if (guard)
+            guard->beginReceiveBurst();
+    };
+    im->onMessageBurstEnd = [guard]() { return !guard || guard->endReceiveBurst(); };
     im->onLinkClose = [guard](int) {
         if (!guard)
             return;
@@ -238,11 +252,30 @@ void SessionController::unwireImHandlers()
     // client from calling into a later controller's place by accident.
     if (ImClient *im = m_env.im; im && im->onMessage) {
         im->onMessage = nullptr;
+        im->onMessageBurstBegin = nullptr;
+        im->onMessageBurstEnd = nullptr;
         im->onLinkClose = nullptr;
         im->onKickOut = nullptr;
         im->onKickOutInfo = nullptr;
         im->onReloginFailed = nullptr;
     }
+}
+
+void SessionController::beginReceiveBurst()
+{
+    if (!m_receiveBurst && m_env.database && m_env.database->isOpen())
+        m_receiveBurst = std::make_unique<ReceiveBurst>(*m_env.database);
+}
+
+bool SessionController::endReceiveBurst()
+{
+    if (!m_receiveBurst)
+        return true;
+    const bool committed = m_receiveBurst->batch.commit();
+    m_receiveBurst.reset();
+    if (!committed)
+        qv::log::line(QStringLiteral("【IM收包】"), QStringLiteral("received messages not committed; left unacknowledged"));
+    return committed;
 }
 
 QCoro::Task<void> SessionController::logout(bool remote)

@@ -325,6 +325,11 @@ private:
     qint64 now() const;
     void wireImHandlers();
     void unwireImHandlers();
+    // The messages of one read from the IM link are stored in one
+    // transaction, committed before the link acknowledges them.
+    struct ReceiveBurst;
+    void beginReceiveBurst();
+    bool endReceiveBurst();
     void wireImTokenRefreshHooks();
     QCoro::Task<bool> doRefreshImToken();
     // The timer's refresh: like a non-forced one, but also when the token's
@@ -413,6 +418,7 @@ private:
     QList<Conversation> m_conversations;
     // While a batch runs: the position of each conversation in m_conversations.
     std::optional<QHash<QPair<int, QString>, qsizetype>> m_conversationIndex;
+    std::unique_ptr<ReceiveBurst> m_receiveBurst;
     QList<FriendEntity> m_friends;
     QList<GroupEntity> m_groups;
     QTimer m_rosterTimer;

@@ -3,8 +3,10 @@
 //
 // A chat message is stored before the handler first waits on anything that
 // really suspends (the database answers at once), so by the time the
-// transport's receive call returns and it acknowledges the packet, the row is
-// committed. Log lines carry the type, sender and fingerprint, never content.
+// transport's receive call returns the row is written: in the transaction of
+// the link's read burst, which is committed before the transport acknowledges
+// the burst's packets (or on its own when no burst runs). Log lines carry the
+// type, sender and fingerprint, never content.
 #include "app/im/session/session_controller.h"
 
 #include "app/core/models/epoch_clamp.h"
@@ -256,8 +258,9 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
     message.isOutgoing = isOutgoing;
     readQuote(message, body);
 
-    // The message and its conversation are committed together, before the
-    // transport acknowledges the packet.
+    // The message and its conversation are written together (a savepoint
+    // inside the burst's transaction), before the transport acknowledges the
+    // packet.
     std::optional<ChatDatabase::Batch> batch;
     batch.emplace(*db);
     // A message delivered twice is stored, counted and announced once.
