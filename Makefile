@@ -61,7 +61,7 @@ TSAN_TESTS ?= tst_lav_threads tst_lav_audio tst_lav_video tst_lav_video_rx tst_l
 	tst_lav_channel
 tsan: $(SETUP_STAMP)
 	CC=clang CXX=clang++ cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target tests_lav tst_lav_threads
 	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/host/LumivorAV/tsan.supp" \
 		ctest --output-on-failure -R "^($(shell echo $(TSAN_TESTS) | tr ' ' '|'))$$"
 

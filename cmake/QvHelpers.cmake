@@ -50,25 +50,70 @@ function(qv_area_library name dir)
   set_property(GLOBAL APPEND PROPERTY QV_APP_AREAS ${name})
 endfunction()
 
-# One Qt Test executable under ctest.
-#   qv_add_test(tst_name SOURCES a.cpp ... LIBS lib ... [LABELS ...] [ENV K=V ...] [KEYRING])
+# Qt Test classes under ctest.
+#   qv_add_test(tst_name SOURCES a.cpp ... LIBS lib ... [LABELS ...] [ENV K=V ...]
+#               [DEPENDS target ...] [KEYRING | SESSION_BUS] [STANDALONE])
+# A class that registers itself with QV_TEST_MAIN / QV_TEST_GUILESS_MAIN
+# (tests/testutil/test_main.h) is linked, with every other such class of its
+# folder, into one executable, `tests_<folder>`, compiled in unity batches: the
+# Qt, QCoro and JSON headers are parsed and the shared templates compiled once
+# per batch, and the folder has one link and one moc step instead of one per
+# class. ctest runs each class in a process of its own (`tests_<folder>
+# <Class>`). A test with a main() of its own, or marked STANDALONE (it
+# replaces something process-wide, e.g. operator new), is an executable of its own.
+# DEPENDS (e.g. a program the test starts, its path given in ENV) holds for the
+# whole folder's executable.
 # Tests run with the offscreen platform plugin and a private HOME/XDG tree so
 # they never touch the user's files. KEYRING runs the test inside a private
 # D-Bus session with an unlocked gnome-keyring (tests/testutil/with_test_keyring.sh),
 # for code that uses SecureStorage. SESSION_BUS runs it inside a private D-Bus
 # session (dbus-run-session) and nothing else.
+option(QV_TEST_GROUPS "Link the test classes of one test folder into one executable" ON)
+set(QV_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per unity batch")
+
 function(qv_add_test name)
-  cmake_parse_arguments(T "KEYRING;SESSION_BUS" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  qv_warnings(${name})
-  if(T_KEYRING)
-    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/testutil/with_test_keyring.sh $<TARGET_FILE:${name}>)
-  elseif(T_SESSION_BUS)
-    add_test(NAME ${name} COMMAND dbus-run-session -- $<TARGET_FILE:${name}>)
+  cmake_parse_arguments(T "KEYRING;SESSION_BUS;STANDALONE" "" "SOURCES;LIBS;LABELS;ENV;DEPENDS" ${ARGN})
+  set(_class "")
+  foreach(_s ${T_SOURCES})
+    if(_s MATCHES "\\.cpp$")
+      get_filename_component(_abs ${_s} ABSOLUTE)
+      file(STRINGS ${_abs} _main REGEX "^QV_TEST_(GUILESS_)?MAIN\\(")
+      if(_main)
+        string(REGEX REPLACE "^QV_TEST_(GUILESS_)?MAIN\\(([A-Za-z0-9_]+)\\).*" "\\2" _class "${_main}")
+      endif()
+    endif()
+  endforeach()
+  if(_class AND QV_TEST_GROUPS AND NOT T_STANDALONE)
+    get_filename_component(_folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    set(_target tests_${_folder})
+    set_property(DIRECTORY APPEND PROPERTY QV_TEST_GROUP_SOURCES ${T_SOURCES})
+    set_property(DIRECTORY APPEND PROPERTY QV_TEST_GROUP_LIBS ${T_LIBS})
+    set_property(DIRECTORY APPEND PROPERTY QV_TEST_GROUP_DEPENDS ${T_DEPENDS})
+    get_property(_deferred DIRECTORY PROPERTY QV_TEST_GROUP_TARGET)
+    if(NOT _deferred)
+      set_property(DIRECTORY PROPERTY QV_TEST_GROUP_TARGET ${_target})
+      cmake_language(DEFER CALL _qv_add_test_group)
+    endif()
+    set(_command $<TARGET_FILE:${_target}> ${_class})
   else()
-    add_test(NAME ${name} COMMAND ${name})
+    if(_class)
+      list(APPEND T_SOURCES ${PROJECT_SOURCE_DIR}/tests/testutil/test_group_main.cpp)
+    endif()
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    if(T_DEPENDS)
+      add_dependencies(${name} ${T_DEPENDS})
+    endif()
+    qv_warnings(${name})
+    set(_command $<TARGET_FILE:${name}> ${_class})
+  endif()
+  if(T_KEYRING)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/testutil/with_test_keyring.sh ${_command})
+  elseif(T_SESSION_BUS)
+    add_test(NAME ${name} COMMAND dbus-run-session -- ${_command})
+  else()
+    add_test(NAME ${name} COMMAND ${_command})
   endif()
   set(_home ${CMAKE_BINARY_DIR}/test-home/${name})
   set_tests_properties(${name} PROPERTIES
@@ -76,6 +121,33 @@ function(qv_add_test name)
     TIMEOUT 300)
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
+
+# The executable of a test folder's classes, at the end of the folder's CMakeLists.
+function(_qv_add_test_group)
+  get_property(_target DIRECTORY PROPERTY QV_TEST_GROUP_TARGET)
+  foreach(_p SOURCES LIBS DEPENDS)
+    get_property(_${_p} DIRECTORY PROPERTY QV_TEST_GROUP_${_p})
+    list(REMOVE_DUPLICATES _${_p})
+  endforeach()
+  add_executable(${_target} ${PROJECT_SOURCE_DIR}/tests/testutil/test_group_main.cpp ${_SOURCES})
+  target_link_libraries(${_target} PRIVATE Qt6::Test ${_LIBS})
+  target_include_directories(${_target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  if(_DEPENDS)
+    add_dependencies(${_target} ${_DEPENDS})
+  endif()
+  qv_warnings(${_target})
+  if(QV_UNITY)
+    set_target_properties(${_target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_TEST_UNITY_BATCH})
+    target_compile_options(${_target} PRIVATE -Wno-subobject-linkage)
+    foreach(_s ${_SOURCES})
+      get_filename_component(_abs ${_s} ABSOLUTE)
+      file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_abs})
+      if(_rel IN_LIST QV_UNITY_SKIP)
+        set_source_files_properties(${_s} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
   endif()
 endfunction()
 

@@ -4,10 +4,13 @@
 #include "call_fakes.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
 #include <qcoro/qcorotask.h>
+
+namespace tst_call_controller {
 
 namespace {
 
@@ -353,5 +356,8 @@ void TstCallController::refusalsAndIgnoredSignals()
     QVERIFY(!p.a.ringing());
 }
 
-QTEST_MAIN(TstCallController)
+QV_TEST_MAIN(TstCallController)
+
+} // namespace tst_call_controller
+
 #include "tst_call_controller.moc"

@@ -1,7 +1,10 @@
 // The negotiation message, the answer rule, the room name and the requester rule.
 #include "app/call/call_signaling.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
+
+namespace tst_call_signaling {
 
 class TstCallSignaling : public QObject
 {
@@ -114,5 +117,8 @@ void TstCallSignaling::roomNameAndRequester()
         QCOMPARE(lavRequesterIsMe(b, a, true), true);
 }
 
-QTEST_MAIN(TstCallSignaling)
+QV_TEST_MAIN(TstCallSignaling)
+
+} // namespace tst_call_signaling
+
 #include "tst_call_signaling.moc"

@@ -4,8 +4,11 @@
 #include "call_harness.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
+
+namespace tst_call_window {
 
 namespace {
 
@@ -307,5 +310,8 @@ void TstCallWindow::userEndingsAndEndedWindow()
     }
 }
 
-QTEST_MAIN(TstCallWindow)
+QV_TEST_MAIN(TstCallWindow)
+
+} // namespace tst_call_window
+
 #include "tst_call_window.moc"

@@ -1,11 +1,14 @@
 // The in-process RTC bus: two rooms see each other as a LiveKit server shows
 // them; scripted faults leave no member behind.
 #include "app/call/rtc/fake_rtc_room.h"
+#include "testutil/test_main.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <qcoro/qcorotask.h>
+
+namespace tst_fake_rtc_room {
 
 class TstFakeRtcRoom : public QObject
 {
@@ -133,5 +136,8 @@ void TstFakeRtcRoom::dropAndReconnect()
     QVERIFY(bus.rooms().isEmpty());
 }
 
-QTEST_MAIN(TstFakeRtcRoom)
+QV_TEST_MAIN(TstFakeRtcRoom)
+
+} // namespace tst_fake_rtc_room
+
 #include "tst_fake_rtc_room.moc"

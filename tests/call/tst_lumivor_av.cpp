@@ -4,14 +4,17 @@
 #include "app/call/lumivor_av.h"
 
 #include "host/lumivor_av_engine.h"
-#include "lav_fake_server.h"
 #include "lav/lav_test_util.h"
+#include "lav_fake_server.h"
 #include "platform/engine.h"
+#include "testutil/test_main.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <qcoro/qcorotask.h>
+
+namespace tst_lumivor_av {
 
 namespace {
 
@@ -287,5 +290,8 @@ void TstLumivorAv::realEnginesAcceptAVoiceCall()
     QCOMPARE(QCoro::waitFor(callee.av->shutdown()).code, 0);
 }
 
-QTEST_MAIN(TstLumivorAv)
+QV_TEST_MAIN(TstLumivorAv)
+
+} // namespace tst_lumivor_av
+
 #include "tst_lumivor_av.moc"

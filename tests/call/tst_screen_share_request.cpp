@@ -1,7 +1,10 @@
 // The screen-share stream request: every shape of the native reply.
 #include "app/call/rtc/screen_share_request.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
+
+namespace tst_screen_share_request {
 
 class TstScreenShareRequest : public QObject
 {
@@ -67,5 +70,8 @@ void TstScreenShareRequest::sendsTheConstraints()
     QCOMPARE(sent.toMap().value("arguments").toMap().value("constraints").toMap(), constraints);
 }
 
-QTEST_MAIN(TstScreenShareRequest)
+QV_TEST_MAIN(TstScreenShareRequest)
+
+} // namespace tst_screen_share_request
+
 #include "tst_screen_share_request.moc"

@@ -9,11 +9,14 @@
 #include "app/ui/app_button.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"
+#include "testutil/test_main.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QtTest>
+
+namespace tst_chat_composer {
 
 namespace {
 
@@ -420,5 +423,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestChatComposer)
+QV_TEST_MAIN(TestChatComposer)
+
+} // namespace tst_chat_composer
+
 #include "tst_chat_composer.moc"

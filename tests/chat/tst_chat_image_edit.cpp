@@ -1,10 +1,13 @@
-#include "app/media/chat_image_encode.h"
 #include "app/chat/editor/chat_image_crop_math.h"
 #include "app/chat/editor/chat_image_edit_state.h"
 #include "app/chat/editor/chat_image_pixel_ops.h"
+#include "app/media/chat_image_encode.h"
+#include "testutil/test_main.h"
 
 #include <QBuffer>
 #include <QtTest>
+
+namespace tst_chat_image_edit {
 
 using CM = ChatImageCropMath;
 using H = ChatImageCropHandle;
@@ -39,7 +42,6 @@ QSizeF sizeOf(const QByteArray &jpeg)
 
 } // namespace
 
-Q_DECLARE_METATYPE(ChatImageCropHandle)
 
 class TestChatImageEdit : public QObject
 {
@@ -348,5 +350,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestChatImageEdit)
+QV_TEST_MAIN(TestChatImageEdit)
+
+} // namespace tst_chat_image_edit
+
 #include "tst_chat_image_edit.moc"

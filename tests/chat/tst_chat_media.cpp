@@ -1,10 +1,11 @@
-#include "app/media/chat_image_encode.h"
 #include "app/chat/chat_media_files.h"
+#include "app/core/l10n/app_strings.h"
+#include "app/media/chat_image_encode.h"
 #include "app/media/clipboard_image_paste.h"
 #include "app/media/media_url_helper.h"
-#include "app/core/l10n/app_strings.h"
 #include "fakes/fake_file_server.h"
 #include "platform/app_config.h"
+#include "testutil/test_main.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include "testutil/file_mode.h"
+
+namespace tst_chat_media {
 
 namespace {
 
@@ -418,5 +421,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestChatMedia)
+QV_TEST_MAIN(TestChatMedia)
+
+} // namespace tst_chat_media
+
 #include "tst_chat_media.moc"

@@ -9,11 +9,12 @@
 #include "app/chat/pages/image_viewer_page.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/theme_look.h"
+#include "testutil/test_main.h"
 
 #include <QCoroTimer>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(ChatMessage)
+namespace tst_chat_page {
 
 namespace {
 
@@ -395,5 +396,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestChatPage)
+QV_TEST_MAIN(TestChatPage)
+
+} // namespace tst_chat_page
+
 #include "tst_chat_page.moc"

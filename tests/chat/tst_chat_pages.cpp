@@ -1,14 +1,15 @@
-#include "app/media/chat_image_encode.h"
 #include "app/chat/chat_media_files.h"
-#include "app/media/media_url_helper.h"
-#include "app/media/media_cache.h"
 #include "app/chat/pages/avatar_preview_page.h"
 #include "app/chat/pages/chat_image_edit_page.h"
 #include "app/chat/pages/chat_qr_scan.h"
 #include "app/chat/pages/desktop_video_player_page.h"
 #include "app/chat/pages/image_viewer_page.h"
 #include "app/core/l10n/app_strings.h"
+#include "app/media/chat_image_encode.h"
+#include "app/media/media_cache.h"
+#include "app/media/media_url_helper.h"
 #include "app/ui/app_snack_bar.h"
+#include "testutil/test_main.h"
 
 #include <QLabel>
 
@@ -20,6 +21,8 @@
 #include <qcoro/qcorotimer.h>
 
 #include <qrencode.h>
+
+namespace tst_chat_pages {
 
 namespace {
 
@@ -423,5 +426,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestChatPages)
+QV_TEST_MAIN(TestChatPages)
+
+} // namespace tst_chat_pages
+
 #include "tst_chat_pages.moc"

@@ -1,4 +1,5 @@
 #include "app/chat/viewers/chat_qr_decode.h"
+#include "testutil/test_main.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -6,6 +7,8 @@
 #include <QtTest>
 
 #include <qrencode.h>
+
+namespace tst_chat_qr_decode {
 
 namespace {
 
@@ -143,5 +146,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestChatQrDecode)
+QV_TEST_MAIN(TestChatQrDecode)
+
+} // namespace tst_chat_qr_decode
+
 #include "tst_chat_qr_decode.moc"

@@ -10,6 +10,7 @@
 #include "app/ui/app_label.h"
 #include "app/ui/theme_look.h"
 #include "chat/fake_chats_port.h"
+#include "testutil/test_main.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -17,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_chat_search {
 
 namespace {
 
@@ -335,5 +338,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestChatSearch)
+QV_TEST_MAIN(TestChatSearch)
+
+} // namespace tst_chat_search
+
 #include "tst_chat_search.moc"

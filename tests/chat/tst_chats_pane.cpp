@@ -13,6 +13,7 @@
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"
 #include "chat/fake_chats_port.h"
+#include "testutil/test_main.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_chats_pane {
 
 namespace {
 
@@ -369,5 +372,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestChatsPane)
+QV_TEST_MAIN(TestChatsPane)
+
+} // namespace tst_chats_pane
+
 #include "tst_chats_pane.moc"

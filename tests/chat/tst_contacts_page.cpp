@@ -7,6 +7,7 @@
 #include "app/ui/app_popup.h"
 #include "app/ui/empty_state.h"
 #include "app/ui/theme_look.h"
+#include "testutil/test_main.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -15,6 +16,8 @@
 #include <QtTest>
 
 #include <qcoro/qcorosignal.h>
+
+namespace tst_contacts_page {
 
 using ContactsRows::Row;
 using ContactsRows::Section;
@@ -521,5 +524,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestContactsPage)
+QV_TEST_MAIN(TestContactsPage)
+
+} // namespace tst_contacts_page
+
 #include "tst_contacts_page.moc"

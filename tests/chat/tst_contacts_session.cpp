@@ -2,9 +2,12 @@
 
 #include "app/chat/contacts/session_contacts_session.h"
 #include "app/im/api/friend_req_unread_store.h"
+#include "testutil/test_main.h"
 
 #include <QSignalSpy>
 #include <QtTest>
+
+namespace tst_contacts_session {
 
 class TestContactsSession : public QObject
 {
@@ -58,5 +61,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestContactsSession)
+QV_TEST_MAIN(TestContactsSession)
+
+} // namespace tst_contacts_session
+
 #include "tst_contacts_session.moc"

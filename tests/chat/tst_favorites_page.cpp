@@ -1,20 +1,23 @@
 #include "app/chat/favorites/favorites_filter.h"
 #include "app/chat/favorites/favorites_page.h"
-#include "app/media/media_url_helper.h"
 #include "app/chat/pages/image_viewer_page.h"
-#include "platform/window_context.h"
+#include "app/media/media_url_helper.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_popup.h"
 #include "app/ui/empty_state.h"
 #include "app/ui/theme_look.h"
+#include "platform/window_context.h"
+#include "testutil/test_main.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace tst_favorites_page {
 
 namespace {
 
@@ -345,5 +348,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFavoritesPage)
+QV_TEST_MAIN(TestFavoritesPage)
+
+} // namespace tst_favorites_page
+
 #include "tst_favorites_page.moc"

@@ -1,6 +1,9 @@
 #include "app/chat/viewers/image_viewer_math.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
+
+namespace tst_image_viewer_math {
 
 using M = ImageViewerMath;
 
@@ -142,5 +145,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestImageViewerMath)
+QV_TEST_GUILESS_MAIN(TestImageViewerMath)
+
+} // namespace tst_image_viewer_math
+
 #include "tst_image_viewer_math.moc"

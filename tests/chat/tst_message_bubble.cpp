@@ -9,15 +9,16 @@
 #include "app/chat/bubbles/bubble_services.h"
 #include "app/chat/bubbles/message_bubble.h"
 #include "app/chat/bubbles/text_body.h"
+#include "app/core/l10n/app_strings.h"
+#include "app/core/models/red_packet_meta.h"
 #include "app/media/media_cache.h"
 #include "app/media/media_url_helper.h"
 #include "app/media/voice_player_manager.h"
-#include "app/core/l10n/app_strings.h"
-#include "app/core/models/red_packet_meta.h"
 #include "app/ui/app_image_cache.h"
 #include "app/ui/app_label.h"
 #include "app/ui/theme_look.h"
 #include "app/web3/dapp_launcher.h"
+#include "testutil/test_main.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -26,6 +27,8 @@
 #include <QtTest>
 
 #include <qcoro/qcorotask.h>
+
+namespace tst_message_bubble {
 
 namespace {
 
@@ -714,5 +717,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMessageBubble)
+QV_TEST_MAIN(TestMessageBubble)
+
+} // namespace tst_message_bubble
+
 #include "tst_message_bubble.moc"

@@ -6,10 +6,11 @@
 #include "app/ui/app_button.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(ChatMessage)
+namespace tst_message_menu {
 
 namespace {
 
@@ -289,5 +290,8 @@ private slots:
 };
 
 
-QTEST_MAIN(TestMessageMenu)
+QV_TEST_MAIN(TestMessageMenu)
+
+} // namespace tst_message_menu
+
 #include "tst_message_menu.moc"

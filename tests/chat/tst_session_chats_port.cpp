@@ -5,9 +5,12 @@
 #include "app/chat/conversations/session_chats_port.h"
 #include "app/chat/search/recent_searches.h"
 #include "im/session_harness.h"
+#include "testutil/test_main.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_session_chats_port {
 
 namespace {
 
@@ -115,5 +118,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSessionChatsPort)
+QV_TEST_MAIN(TestSessionChatsPort)
+
+} // namespace tst_session_chats_port
+
 #include "tst_session_chats_port.moc"

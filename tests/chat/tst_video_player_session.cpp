@@ -1,10 +1,13 @@
 #include "app/chat/viewers/video_player_session.h"
+#include "testutil/test_main.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <qcoro/qcorotimer.h>
+
+namespace tst_video_player_session {
 
 namespace {
 
@@ -243,5 +246,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestVideoPlayerSession)
+QV_TEST_MAIN(TestVideoPlayerSession)
+
+} // namespace tst_video_player_session
+
 #include "tst_video_player_session.moc"

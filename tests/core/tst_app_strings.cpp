@@ -1,9 +1,12 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/core/l10n/chat_text.h"
+#include "testutil/test_main.h"
 
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+
+namespace tst_app_strings {
 
 namespace {
 
@@ -301,5 +304,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppStrings)
+QV_TEST_GUILESS_MAIN(TestAppStrings)
+
+} // namespace tst_app_strings
+
 #include "tst_app_strings.moc"

@@ -2,12 +2,15 @@
 #include "app/core/db/chat_mute_store.h"
 #include "platform/preference_store.h"
 #include "testutil/file_mode.h"
+#include "testutil/test_main.h"
 
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <ctime>
+
+namespace tst_chat_database {
 
 namespace {
 
@@ -583,5 +586,8 @@ private:
     std::unique_ptr<ChatDatabase> m_db;
 };
 
-QTEST_GUILESS_MAIN(TstChatDatabase)
+QV_TEST_GUILESS_MAIN(TstChatDatabase)
+
+} // namespace tst_chat_database
+
 #include "tst_chat_database.moc"

@@ -1,8 +1,11 @@
 #include "app/core/db/chat_favorites_store.h"
+#include "testutil/test_main.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 #include <QTemporaryDir>
+
+namespace tst_chat_favorites {
 
 namespace {
 
@@ -159,5 +162,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestChatFavorites)
+QV_TEST_GUILESS_MAIN(TestChatFavorites)
+
+} // namespace tst_chat_favorites
+
 #include "tst_chat_favorites.moc"

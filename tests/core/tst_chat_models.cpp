@@ -3,8 +3,11 @@
 #include "app/core/models/chat_search_hit.h"
 #include "app/core/models/conversation.h"
 #include "app/core/models/voip_record_meta.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
+
+namespace tst_chat_models {
 
 namespace {
 
@@ -249,5 +252,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstChatModels)
+QV_TEST_GUILESS_MAIN(TstChatModels)
+
+} // namespace tst_chat_models
+
 #include "tst_chat_models.moc"

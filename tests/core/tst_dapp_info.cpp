@@ -1,6 +1,9 @@
 #include "app/core/models/dapp_info.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
+
+namespace tst_dapp_info {
 
 class TstDappInfo : public QObject
 {
@@ -132,5 +135,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstDappInfo)
+QV_TEST_GUILESS_MAIN(TstDappInfo)
+
+} // namespace tst_dapp_info
+
 #include "tst_dapp_info.moc"

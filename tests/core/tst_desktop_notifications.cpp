@@ -5,6 +5,7 @@
 #include "platform/host_window.h"
 #include "platform/log.h"
 #include "platform/window_manager.h"
+#include "testutil/test_main.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -13,6 +14,8 @@
 
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
+
+namespace tst_desktop_notifications {
 
 namespace {
 const QString kChannel = QStringLiteral("com.zorv.chat/desktop_notify");
@@ -289,5 +292,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDesktopNotifications)
+QV_TEST_MAIN(TestDesktopNotifications)
+
+} // namespace tst_desktop_notifications
+
 #include "tst_desktop_notifications.moc"

@@ -1,8 +1,11 @@
 #include "app/core/models/friend_entity.h"
 #include "app/core/models/group_entity.h"
 #include "app/core/models/user_entity.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
+
+namespace tst_entities {
 
 using OptText = std::optional<QString>;
 
@@ -125,5 +128,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstEntities)
+QV_TEST_GUILESS_MAIN(TstEntities)
+
+} // namespace tst_entities
+
 #include "tst_entities.moc"

@@ -1,7 +1,10 @@
 #include "app/core/json/json.h"
 #include "platform/json_depth.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
+
+namespace tst_json {
 
 using namespace qv::json;
 
@@ -93,5 +96,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestJson)
+QV_TEST_MAIN(TestJson)
+
+} // namespace tst_json
+
 #include "tst_json.moc"

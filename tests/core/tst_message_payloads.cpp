@@ -9,11 +9,13 @@
 #include "app/core/models/revoked_meta.h"
 #include "app/core/models/voice_meta.h"
 #include "app/core/models/voip_record_meta.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
+namespace tst_message_payloads {
+
 using OptText = std::optional<QString>;
-Q_DECLARE_METATYPE(OptText)
 
 class TstMessagePayloads : public QObject
 {
@@ -289,5 +291,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstMessagePayloads)
+QV_TEST_GUILESS_MAIN(TstMessagePayloads)
+
+} // namespace tst_message_payloads
+
 #include "tst_message_payloads.moc"

@@ -1,10 +1,13 @@
 #include "app/core/sqlite/sqlite.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 #include <QCryptographicHash>
 #include <QTemporaryDir>
 
 #include "testutil/file_mode.h"
+
+namespace tst_sqlite {
 
 using qv::sqlite::Database;
 using qv::sqlite::Statement;
@@ -128,5 +131,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSqlite)
+QV_TEST_MAIN(TestSqlite)
+
+} // namespace tst_sqlite
+
 #include "tst_sqlite.moc"

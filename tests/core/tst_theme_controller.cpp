@@ -3,6 +3,7 @@
 #include "app/core/theme/app_theme.h"
 #include "app/core/theme/theme_controller.h"
 #include "platform/preference_store.h"
+#include "testutil/test_main.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -10,7 +11,7 @@
 
 #include <limits>
 
-Q_DECLARE_METATYPE(ThemeMode)
+namespace tst_theme_controller {
 
 class TestThemeController : public QObject
 {
@@ -286,5 +287,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestThemeController)
+QV_TEST_GUILESS_MAIN(TestThemeController)
+
+} // namespace tst_theme_controller
+
 #include "tst_theme_controller.moc"

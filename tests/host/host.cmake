@@ -1,6 +1,6 @@
-qv_add_test(tst_single_instance SOURCES tst_single_instance.cpp LIBS Host)
-target_compile_definitions(tst_single_instance PRIVATE QV_VIZO_PATH="$<TARGET_FILE:Qv_Vizo>")
-add_dependencies(tst_single_instance Qv_Vizo)
+qv_add_test(tst_single_instance SOURCES tst_single_instance.cpp LIBS Host
+            ENV QV_VIZO_PATH=$<TARGET_FILE:Qv_Vizo>
+            DEPENDS Qv_Vizo)
 qv_add_test(tst_host_application SOURCES tst_host_application.cpp LIBS Host)
 qv_add_test(tst_sub_window_chrome SOURCES tst_sub_window_chrome.cpp LIBS Host)
 qv_add_test(tst_desktop_notify_channel SESSION_BUS SOURCES tst_desktop_notify_channel.cpp LIBS Host qv_fakes)

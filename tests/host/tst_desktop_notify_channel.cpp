@@ -8,6 +8,7 @@
 #include "platform/tray_icon.h"
 #include "platform/window_manager.h"
 #include "testutil/file_mode.h"
+#include "testutil/test_main.h"
 
 #include <QDBusMessage>
 #include <QSignalSpy>
@@ -15,6 +16,8 @@
 #include <QtTest>
 
 #include <qcoro/qcorotask.h>
+
+namespace tst_desktop_notify_channel {
 
 class TestDesktopNotifyChannel : public QObject
 {
@@ -282,5 +285,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDesktopNotifyChannel)
+QV_TEST_MAIN(TestDesktopNotifyChannel)
+
+} // namespace tst_desktop_notify_channel
+
 #include "tst_desktop_notify_channel.moc"

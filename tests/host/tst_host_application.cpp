@@ -4,9 +4,12 @@
 #include "host/sub_window_chrome.h"
 #include "host/voice_recorder_handler.h"
 #include "platform/host_window.h"
+#include "testutil/test_main.h"
 
 #include <QTimer>
 #include <QtTest>
+
+namespace tst_host_application {
 
 class TestHostApplication : public QObject
 {
@@ -74,5 +77,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHostApplication)
+QV_TEST_MAIN(TestHostApplication)
+
+} // namespace tst_host_application
+
 #include "tst_host_application.moc"

@@ -1,6 +1,7 @@
 // Starting the program while it runs, and two starts at once.
 #include "host/single_instance.h"
 #include "testutil/file_mode.h"
+#include "testutil/test_main.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -8,6 +9,8 @@
 #include <QtTest>
 
 #include <memory>
+
+namespace tst_single_instance {
 
 namespace {
 // One Qv_Vizo process on the offscreen platform, with its own runtime folder
@@ -21,7 +24,7 @@ std::unique_ptr<QProcess> startVizo(const QString &runtimeDir, const QStringList
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")); // no desktop services
     p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::MergedChannels);
-    p->start(QStringLiteral(QV_VIZO_PATH), arguments);
+    p->start(qEnvironmentVariable("QV_VIZO_PATH"), arguments);
     return p;
 }
 
@@ -113,5 +116,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSingleInstance)
+QV_TEST_MAIN(TestSingleInstance)
+
+} // namespace tst_single_instance
+
 #include "tst_single_instance.moc"

@@ -3,11 +3,14 @@
 #include "host/sub_window_chrome.h"
 #include "platform/host_window.h"
 #include "platform/window_manager.h"
+#include "testutil/test_main.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <qcoro/qcorotask.h>
+
+namespace tst_sub_window_chrome {
 
 using SubWindowChrome::PhoneFrame;
 
@@ -114,5 +117,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSubWindowChrome)
+QV_TEST_MAIN(TestSubWindowChrome)
+
+} // namespace tst_sub_window_chrome
+
 #include "tst_sub_window_chrome.moc"

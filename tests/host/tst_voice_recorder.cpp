@@ -5,6 +5,7 @@
 #include "host/voice_recorder.h"
 #include "host/voice_recorder_handler.h"
 #include "platform/window_manager.h"
+#include "testutil/test_main.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <cmath>
+
+namespace tst_voice_recorder {
 
 namespace {
 
@@ -484,5 +487,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestVoiceRecorder)
+QV_TEST_MAIN(TestVoiceRecorder)
+
+} // namespace tst_voice_recorder
+
 #include "tst_voice_recorder.moc"

@@ -8,8 +8,11 @@
 #include "platform/log.h"
 
 #include "app/core/models/epoch_clamp.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
+
+namespace tst_account_services {
 
 namespace {
 
@@ -384,5 +387,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAccountServices)
+QV_TEST_GUILESS_MAIN(TestAccountServices)
+
+} // namespace tst_account_services
+
 #include "tst_account_services.moc"

@@ -5,10 +5,13 @@
 #include "fakes/fake_rest_server.h"
 #include "platform/log.h"
 #include "platform/secure_storage.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
 #include <QTemporaryDir>
+
+namespace tst_auth_provider_gate {
 
 // Runs inside with_test_keyring.sh: the tokens land in a real Secret Service.
 class TestAuthProviderGate : public QObject
@@ -193,5 +196,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAuthProviderGate)
+QV_TEST_GUILESS_MAIN(TestAuthProviderGate)
+
+} // namespace tst_auth_provider_gate
+
 #include "tst_auth_provider_gate.moc"

@@ -3,8 +3,11 @@
 #include "app/im/rest/rest_client.h"
 #include "fakes/fake_companion_phone.h"
 #include "fakes/fake_rest_server.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
+
+namespace tst_companion_credential {
 
 namespace {
 
@@ -170,5 +173,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCompanionCredential)
+QV_TEST_GUILESS_MAIN(TestCompanionCredential)
+
+} // namespace tst_companion_credential
+
 #include "tst_companion_credential.moc"

@@ -5,12 +5,15 @@
 #include "app/im/rest/rest_client.h"
 #include "fakes/fake_rest_server.h"
 #include "im_test_fixture.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
 #include <QTemporaryDir>
 
 #include <functional>
+
+namespace tst_im_api {
 
 namespace {
 
@@ -24,7 +27,6 @@ using Call = std::function<void(RestClient &)>;
 
 } // namespace
 
-Q_DECLARE_METATYPE(Call)
 
 class TestImApi : public QObject
 {
@@ -326,5 +328,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestImApi)
+QV_TEST_GUILESS_MAIN(TestImApi)
+
+} // namespace tst_im_api
+
 #include "tst_im_api.moc"

@@ -4,9 +4,12 @@
 #include "app/im/local_data_sender.h"
 #include "app/im/local_socket_provider.h"
 #include "app/im/qos4_receive_daemon.h"
+#include "testutil/test_main.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_im_client {
 
 namespace {
 constexpr int kScale = 20;   // 5000 ms -> 250 ms, 3000 ms -> 150 ms, 15 s -> 750 ms
@@ -573,5 +576,8 @@ void TstImClient::tokenReplacedWhileReconnectingIsKept()
     QCOMPARE(ClientCoreSDK::instance().currentLogin->loginToken, QStringLiteral("tok-2"));
 }
 
-QTEST_GUILESS_MAIN(TstImClient)
+QV_TEST_GUILESS_MAIN(TstImClient)
+
+} // namespace tst_im_client
+
 #include "tst_im_client.moc"

@@ -1,7 +1,10 @@
 #include "im_test_fixture.h"
+#include "testutil/test_main.h"
 
 #include <QElapsedTimer>
 #include <QTest>
+
+namespace tst_im_default_timing {
 
 // Keep-alive, lost link and re-login with the real default intervals (about 20 s).
 class TstImDefaultTiming : public QObject
@@ -42,5 +45,8 @@ void TstImDefaultTiming::keepAliveLossAndRelogin()
     f.stop();
 }
 
-QTEST_GUILESS_MAIN(TstImDefaultTiming)
+QV_TEST_GUILESS_MAIN(TstImDefaultTiming)
+
+} // namespace tst_im_default_timing
+
 #include "tst_im_default_timing.moc"

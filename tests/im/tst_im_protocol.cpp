@@ -1,12 +1,15 @@
 #include "app/im/config_entity.h"
 #include "app/im/protocol.h"
-#include "platform/app_config.h"
 #include "app/im/protocol_factory.h"
+#include "platform/app_config.h"
+#include "testutil/test_main.h"
 
 #include <QDateTime>
 #include <QTest>
 
 #include <cmath>
+
+namespace tst_im_protocol {
 
 class TstImProtocol : public QObject
 {
@@ -250,5 +253,8 @@ void TstImProtocol::serverAddress()
     QCOMPARE(entity.serverPort, expectedPort);
 }
 
-QTEST_GUILESS_MAIN(TstImProtocol)
+QV_TEST_GUILESS_MAIN(TstImProtocol)
+
+} // namespace tst_im_protocol
+
 #include "tst_im_protocol.moc"

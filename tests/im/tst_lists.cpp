@@ -3,8 +3,11 @@
 #include "app/im/lists/conversation_title.h"
 #include "app/im/lists/forward_targets.h"
 #include "app/im/lists/roster_display.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
+
+namespace tst_lists {
 
 using OptText = std::optional<QString>;
 
@@ -199,5 +202,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstLists)
+QV_TEST_GUILESS_MAIN(TstLists)
+
+} // namespace tst_lists
+
 #include "tst_lists.moc"

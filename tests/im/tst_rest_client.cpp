@@ -3,10 +3,13 @@
 #include "fakes/fake_rest_server.h"
 #include "platform/app_config.h"
 #include "platform/log.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
 #include <QCryptographicHash>
+
+namespace tst_rest_client {
 
 namespace {
 
@@ -345,5 +348,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRestClient)
+QV_TEST_GUILESS_MAIN(TestRestClient)
+
+} // namespace tst_rest_client
+
 #include "tst_rest_client.moc"

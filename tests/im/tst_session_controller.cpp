@@ -2,8 +2,11 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "platform/window_context.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
+
+namespace tst_session_controller {
 
 namespace {
 
@@ -418,5 +421,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSessionController)
+QV_TEST_MAIN(TestSessionController)
+
+} // namespace tst_session_controller
+
 #include "tst_session_controller.moc"

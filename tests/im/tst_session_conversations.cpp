@@ -1,10 +1,13 @@
 #include "im/session_harness.h"
 
-#include "app/media/media_url_helper.h"
 #include "app/core/l10n/app_strings.h"
+#include "app/media/media_url_helper.h"
+#include "testutil/test_main.h"
 
 #include <QSignalSpy>
 #include <QtTest>
+
+namespace tst_session_conversations {
 
 namespace {
 
@@ -403,5 +406,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSessionConversations)
+QV_TEST_MAIN(TestSessionConversations)
+
+} // namespace tst_session_conversations
+
 #include "tst_session_conversations.moc"

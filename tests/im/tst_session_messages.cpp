@@ -2,9 +2,12 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/image_album.h"
+#include "testutil/test_main.h"
 
 #include <QImage>
 #include <QtTest>
+
+namespace tst_session_messages {
 
 namespace {
 
@@ -532,5 +535,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSessionMessages)
+QV_TEST_MAIN(TestSessionMessages)
+
+} // namespace tst_session_messages
+
 #include "tst_session_messages.moc"

@@ -3,10 +3,13 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/im/multidevice/pc_credential_crypto.h"
 #include "fakes/fake_companion_phone.h"
+#include "testutil/test_main.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
+
+namespace tst_session_multi_device {
 
 namespace {
 
@@ -598,5 +601,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSessionMultiDevice)
+QV_TEST_MAIN(TestSessionMultiDevice)
+
+} // namespace tst_session_multi_device
+
 #include "tst_session_multi_device.moc"

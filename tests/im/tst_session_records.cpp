@@ -8,10 +8,13 @@
 #include "app/core/models/epoch_clamp.h"
 #include "app/core/sqlite/sqlite.h"
 #include "app/im/lists/conversation_order.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
 #include <limits>
+
+namespace tst_session_records {
 
 class TestSessionRecords : public QObject
 {
@@ -194,5 +197,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSessionRecords)
+QV_TEST_GUILESS_MAIN(TestSessionRecords)
+
+} // namespace tst_session_records
+
 #include "tst_session_records.moc"

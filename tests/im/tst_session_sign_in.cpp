@@ -1,10 +1,11 @@
 #include "im/session_harness.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(Json)
+namespace tst_session_sign_in {
 
 // E-mail sign-in with both providers against the fake account services, the
 // pending partner login, referral binding, code requests and the provider
@@ -309,5 +310,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSessionSignIn)
+QV_TEST_GUILESS_MAIN(TestSessionSignIn)
+
+} // namespace tst_session_sign_in
+
 #include "tst_session_sign_in.moc"

@@ -1,8 +1,11 @@
 #include "im/session_harness.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
 #include <vector>
+
+namespace tst_session_token_refresh {
 
 // The IM token refresh: REST token hooks, single flight, back-off, the uid
 // check, expiry of the refresh token, and the timer.
@@ -228,5 +231,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSessionTokenRefresh)
+QV_TEST_GUILESS_MAIN(TestSessionTokenRefresh)
+
+} // namespace tst_session_token_refresh
+
 #include "tst_session_token_refresh.moc"

@@ -1,9 +1,12 @@
 #include "app/im/tcp_socket_manager.h"
 #include "fakes/fake_im_server.h"
+#include "testutil/test_main.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+
+namespace tst_tcp_socket_manager {
 
 // The framing and connect rules of the link, against the fake server.
 namespace {
@@ -210,5 +213,8 @@ void TstTcpSocketManager::failedConnectReportsFailure()
     QCOMPARE(m_manager->port(), int(port));
 }
 
-QTEST_GUILESS_MAIN(TstTcpSocketManager)
+QV_TEST_GUILESS_MAIN(TstTcpSocketManager)
+
+} // namespace tst_tcp_socket_manager
+
 #include "tst_tcp_socket_manager.moc"

@@ -1,10 +1,13 @@
 #include "lav_adpcm.h"
 #include "lav_audio_pipeline.h"
 #include "p2p_engine.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
 #include <cmath>
+
+namespace tst_lav_audio {
 
 using namespace lav;
 
@@ -339,5 +342,8 @@ void TstLavAudio::startFailures()
     QVERIFY(!m_audio->backend());
 }
 
-QTEST_GUILESS_MAIN(TstLavAudio)
+QV_TEST_GUILESS_MAIN(TstLavAudio)
+
+} // namespace tst_lav_audio
+
 #include "tst_lav_audio.moc"

@@ -1,10 +1,13 @@
 #include "lav_call_fixture.h"
 #include "lav_frame_sender.h"
 #include "lav_log.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
 #include <random>
+
+namespace tst_lav_call {
 
 using namespace lav;
 using Ids = std::vector<int>;
@@ -373,5 +376,8 @@ void TstLavCall::logoutClosesTheCall()
     QCOMPARE(f.a->c2sGetAccount(f.kB, 1), -1);
 }
 
-QTEST_GUILESS_MAIN(TstLavCall)
+QV_TEST_GUILESS_MAIN(TstLavCall)
+
+} // namespace tst_lav_call
+
 #include "tst_lav_call.moc"

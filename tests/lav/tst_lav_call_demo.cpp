@@ -1,9 +1,12 @@
+#include "testutil/test_main.h"
 #include "video_source.h"
 
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace tst_lav_call_demo {
 
 // lav_call_demo: two processes complete a voice and video call, driving the engine
 // objects or only through the call window's method channel; the callee's picture
@@ -35,7 +38,7 @@ void TstLavCallDemo::completesACallAndShowsThePattern()
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("remote.png"));
     QProcess demo;
-    demo.start(QStringLiteral(LAV_CALL_DEMO_PATH), QStringList {"--png", png, "--seconds", "2.5", "--ip-base", ipBase} + mode);
+    demo.start(qEnvironmentVariable("LAV_CALL_DEMO_PATH"), QStringList {"--png", png, "--seconds", "2.5", "--ip-base", ipBase} + mode);
     QVERIFY(demo.waitForFinished(60000));
     const QString out = QString::fromUtf8(demo.readAllStandardOutput());
     QVERIFY2(demo.exitCode() == 0, qPrintable(out));
@@ -55,5 +58,8 @@ void TstLavCallDemo::completesACallAndShowsThePattern()
     }
 }
 
-QTEST_GUILESS_MAIN(TstLavCallDemo)
+QV_TEST_GUILESS_MAIN(TstLavCallDemo)
+
+} // namespace tst_lav_call_demo
+
 #include "tst_lav_call_demo.moc"

@@ -4,9 +4,12 @@
 #include "lav_fake_server.h"
 #include "lav_test_util.h"
 #include "platform/engine.h"
+#include "testutil/test_main.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
+
+namespace tst_lav_channel {
 
 using namespace lav;
 using Iface = LumivorAvEngine::Interface;
@@ -307,5 +310,8 @@ void TstLavChannel::audioLevelOnlyInVoiceCalls()
     QCOMPARE(w.call("stopAudio").value().toBool(), true);
 }
 
-QTEST_MAIN(TstLavChannel)
+QV_TEST_MAIN(TstLavChannel)
+
+} // namespace tst_lav_channel
+
 #include "tst_lav_channel.moc"

@@ -2,6 +2,7 @@
 #include "lav_fake_server.h"
 #include "lav_log.h"
 #include "lav_test_util.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
@@ -9,6 +10,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace tst_lav_engine_net {
 
 using namespace lav;
 
@@ -304,5 +307,8 @@ void TstLavEngineNet::videoRelayFraming()
     engine->p2pExit();
 }
 
-QTEST_GUILESS_MAIN(TstLavEngineNet)
+QV_TEST_GUILESS_MAIN(TstLavEngineNet)
+
+} // namespace tst_lav_engine_net
+
 #include "tst_lav_engine_net.moc"

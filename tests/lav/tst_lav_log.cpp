@@ -1,10 +1,13 @@
 #include "lav_log.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
 #include <QTemporaryDir>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace tst_lav_log {
 
 class TstLavLog : public QObject
 {
@@ -130,5 +133,8 @@ void TstLavLog::defaultPathIsPerUser()
         qputenv("XDG_RUNTIME_DIR", runtime);
 }
 
-QTEST_GUILESS_MAIN(TstLavLog)
+QV_TEST_GUILESS_MAIN(TstLavLog)
+
+} // namespace tst_lav_log
+
 #include "tst_lav_log.moc"

@@ -1,11 +1,14 @@
 #include "lav_adpcm.h"
 #include "lav_queues.h"
 #include "lav_video_util.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
 #include <cmath>
 #include <vector>
+
+namespace tst_lav_media_util {
 
 class TstLavMediaUtil : public QObject
 {
@@ -209,5 +212,8 @@ void TstLavMediaUtil::videoOverflowPolicy()
     QCOMPARE(QByteArray(reinterpret_cast<char *>(out), qsizetype(pop.len)), idr);
 }
 
-QTEST_GUILESS_MAIN(TstLavMediaUtil)
+QV_TEST_GUILESS_MAIN(TstLavMediaUtil)
+
+} // namespace tst_lav_media_util
+
 #include "tst_lav_media_util.moc"

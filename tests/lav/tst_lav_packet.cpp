@@ -1,9 +1,12 @@
 #include "lav_packet.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
 #include <functional>
 #include <vector>
+
+namespace tst_lav_packet {
 
 using namespace lav;
 
@@ -304,5 +307,8 @@ void TstLavPacket::lyingLengthRefused()
     QCOMPARE(decodeAudioFrame(audio, h, pb, out, n), -1);
 }
 
-QTEST_GUILESS_MAIN(TstLavPacket)
+QV_TEST_GUILESS_MAIN(TstLavPacket)
+
+} // namespace tst_lav_packet
+
 #include "tst_lav_packet.moc"

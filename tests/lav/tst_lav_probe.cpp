@@ -1,7 +1,10 @@
 #include "lav_fake_server.h"
+#include "testutil/test_main.h"
 
 #include <QProcess>
 #include <QtTest>
+
+namespace tst_lav_probe {
 
 // lav_probe against the fake media server: a login with its event and both relays logged in.
 class TstLavProbe : public QObject
@@ -16,7 +19,7 @@ static QStringList runProbe(const QStringList &args, const QProcessEnvironment &
 {
     QProcess probe;
     probe.setProcessEnvironment(env);
-    probe.start(QStringLiteral(LAV_PROBE_PATH), args);
+    probe.start(qEnvironmentVariable("LAV_PROBE_PATH"), args);
     if (!probe.waitForFinished(20000)) {
         probe.kill();
         probe.waitForFinished();
@@ -58,5 +61,8 @@ void TstLavProbe::wrongPasswordNeverLogsIn()
     QVERIFY(server.receivedCount(0x0002) >= 1);
 }
 
-QTEST_GUILESS_MAIN(TstLavProbe)
+QV_TEST_GUILESS_MAIN(TstLavProbe)
+
+} // namespace tst_lav_probe
+
 #include "tst_lav_probe.moc"

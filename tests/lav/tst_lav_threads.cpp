@@ -9,6 +9,7 @@
 #include "lumivor_av_video.h"
 #include "p2p_engine.h"
 #include "serial_queue.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
@@ -176,5 +177,5 @@ private:
     std::unique_ptr<P2pEngine> m_engine;
 };
 
-QTEST_GUILESS_MAIN(TstLavThreads)
+QV_TEST_GUILESS_MAIN(TstLavThreads)
 #include "tst_lav_threads.moc"

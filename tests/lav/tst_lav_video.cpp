@@ -2,9 +2,12 @@
 #include "lumivor_av_video.h"
 #include "p2p_engine.h"
 #include "platform/texture_registry.h"
+#include "testutil/test_main.h"
 
 #include <QSignalSpy>
 #include <QtTest>
+
+namespace tst_lav_video {
 
 using namespace lav;
 
@@ -258,5 +261,8 @@ void TstLavVideo::annexbHelpers()
     QVERIFY(!annexb::startsWithStartCode(avcc.data(), avcc.size()));
 }
 
-QTEST_GUILESS_MAIN(TstLavVideo)
+QV_TEST_GUILESS_MAIN(TstLavVideo)
+
+} // namespace tst_lav_video
+
 #include "tst_lav_video.moc"

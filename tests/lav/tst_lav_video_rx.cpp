@@ -3,6 +3,7 @@
 #include "lav_log.h"
 #include "lav_test_util.h"
 #include "lav_video_util.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
@@ -10,6 +11,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace tst_lav_video_rx {
 
 using namespace lav;
 
@@ -344,5 +347,8 @@ void TstLavVideoRx::ringOverflowPolicy()
     QVERIFY(pop() == idr);
 }
 
-QTEST_GUILESS_MAIN(TstLavVideoRx)
+QV_TEST_GUILESS_MAIN(TstLavVideoRx)
+
+} // namespace tst_lav_video_rx
+
 #include "tst_lav_video_rx.moc"

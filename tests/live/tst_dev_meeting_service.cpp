@@ -1,12 +1,15 @@
 #include "app/core/json/json.h"
 #include "app/live/meeting_api.h"
 #include "app/live/voice_room_ws_service.h"
+#include "testutil/test_main.h"
 #include "tools/devserver/dev_meeting_service.h"
 
 #include <QtTest>
 
 #include <QMessageAuthenticationCode>
 #include <QTemporaryDir>
+
+namespace tst_dev_meeting_service {
 
 namespace {
 
@@ -171,5 +174,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDevMeetingService)
+QV_TEST_GUILESS_MAIN(TestDevMeetingService)
+
+} // namespace tst_dev_meeting_service
+
 #include "tst_dev_meeting_service.moc"

@@ -1,7 +1,10 @@
 #include "app/core/json/json.h"
 #include "app/live/live_gift_effects.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
+
+namespace tst_live_gift_effects {
 
 namespace {
 
@@ -123,5 +126,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLiveGiftEffects)
+QV_TEST_MAIN(TestLiveGiftEffects)
+
+} // namespace tst_live_gift_effects
+
 #include "tst_live_gift_effects.moc"

@@ -3,11 +3,14 @@
 #include "app/media/media_cache.h"
 #include "platform/app_config.h"
 #include "platform/log.h"
+#include "testutil/test_main.h"
 #include "tools/devserver/dev_meeting_service.h"
 
 #include <QtTest>
 
 #include <QTemporaryDir>
+
+namespace tst_live_gift_video {
 
 namespace {
 
@@ -205,5 +208,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLiveGiftVideo)
+QV_TEST_MAIN(TestLiveGiftVideo)
+
+} // namespace tst_live_gift_video
+
 #include "tst_live_gift_video.moc"

@@ -5,6 +5,7 @@
 #include "app/live/video_live_room_page.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_switch.h"
+#include "testutil/test_main.h"
 #include "tools/devserver/dev_meeting_service.h"
 
 #include <QtTest>
@@ -12,6 +13,8 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QTemporaryDir>
+
+namespace tst_live_meeting_flow {
 
 namespace {
 
@@ -103,5 +106,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLiveMeetingFlow)
+QV_TEST_MAIN(TestLiveMeetingFlow)
+
+} // namespace tst_live_meeting_flow
+
 #include "tst_live_meeting_flow.moc"

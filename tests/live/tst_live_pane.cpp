@@ -4,12 +4,15 @@
 #include "app/live/live_pane.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_switch.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
 #include <QCalendarWidget>
 #include <QLineEdit>
 #include <QTimeEdit>
+
+namespace tst_live_pane {
 
 namespace {
 
@@ -193,5 +196,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLivePane)
+QV_TEST_MAIN(TestLivePane)
+
+} // namespace tst_live_pane
+
 #include "tst_live_pane.moc"

@@ -4,12 +4,15 @@
 #include "app/live/meeting_room_host.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_snack_bar.h"
+#include "testutil/test_main.h"
 #include "tools/devserver/dev_meeting_service.h"
 
 #include <QtTest>
 
 #include <QLineEdit>
 #include <QTemporaryDir>
+
+namespace tst_live_password {
 
 namespace {
 
@@ -123,5 +126,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLivePassword)
+QV_TEST_MAIN(TestLivePassword)
+
+} // namespace tst_live_password
+
 #include "tst_live_password.moc"

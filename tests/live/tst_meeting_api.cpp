@@ -1,7 +1,10 @@
 #include "app/live/meeting_api.h"
 #include "fakes/fake_meeting_server.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
+
+namespace tst_meeting_api {
 
 namespace {
 
@@ -15,7 +18,6 @@ using Reply = FakeMeetingServer::Reply;
 
 } // namespace
 
-Q_DECLARE_METATYPE(FakeMeetingServer::Reply)
 
 class TestMeetingApi : public QObject
 {
@@ -378,5 +380,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMeetingApi)
+QV_TEST_GUILESS_MAIN(TestMeetingApi)
+
+} // namespace tst_meeting_api
+
 #include "tst_meeting_api.moc"

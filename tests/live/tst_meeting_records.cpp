@@ -1,10 +1,13 @@
 #include "app/core/json/json.h"
 #include "app/live/meeting_records.h"
 #include "platform/app_config.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
 #include <QDateTime>
+
+namespace tst_meeting_records {
 
 namespace {
 
@@ -205,5 +208,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMeetingRecords)
+QV_TEST_GUILESS_MAIN(TestMeetingRecords)
+
+} // namespace tst_meeting_records
+
 #include "tst_meeting_records.moc"

@@ -1,10 +1,13 @@
-#include "app/live/meeting_room_host.h"
 #include "app/live/live_icon_button.h"
+#include "app/live/meeting_room_host.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
 #include <QCoroTimer>
 #include <QSignalSpy>
+
+namespace tst_meeting_room_host {
 
 class TestMeetingRoomHost : public QObject
 {
@@ -82,5 +85,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMeetingRoomHost)
+QV_TEST_MAIN(TestMeetingRoomHost)
+
+} // namespace tst_meeting_room_host
+
 #include "tst_meeting_room_host.moc"

@@ -2,6 +2,7 @@
 #include "app/core/json/json.h"
 #include "app/live/meeting_api.h"
 #include "app/live/video_live_room_model.h"
+#include "testutil/test_main.h"
 #include "tools/devserver/dev_meeting_service.h"
 
 #include <QtTest>
@@ -9,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+namespace tst_video_live_room_model {
 
 namespace {
 
@@ -36,7 +39,6 @@ public:
 
 } // namespace
 
-Q_DECLARE_METATYPE(TokenMode)
 
 // The video live room's connection and actions against the development
 // meeting service and the fake LiveKit bus, on a scaled clock: tokens, the
@@ -343,5 +345,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestVideoLiveRoomModel)
+QV_TEST_MAIN(TestVideoLiveRoomModel)
+
+} // namespace tst_video_live_room_model
+
 #include "tst_video_live_room_model.moc"

@@ -5,6 +5,7 @@
 #include "app/live/video_live_room_model.h"
 #include "app/live/video_live_room_page.h"
 #include "app/live/voice_room_widgets.h"
+#include "testutil/test_main.h"
 #include "tools/devserver/dev_meeting_service.h"
 
 #include <QtTest>
@@ -14,6 +15,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QTemporaryDir>
+
+namespace tst_video_live_room_page {
 
 namespace {
 
@@ -177,5 +180,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestVideoLiveRoomPage)
+QV_TEST_MAIN(TestVideoLiveRoomPage)
+
+} // namespace tst_video_live_room_page
+
 #include "tst_video_live_room_page.moc"

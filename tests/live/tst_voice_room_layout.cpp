@@ -1,11 +1,13 @@
 #include "app/live/voice_room_layout.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
+
+namespace tst_voice_room_layout {
 
 using namespace VoiceRoomLayout;
 using S = VoiceRoomConnectionState;
 
-Q_DECLARE_METATYPE(VoiceRoomConnectionState)
 
 class TestVoiceRoomLayout : public QObject
 {
@@ -94,5 +96,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVoiceRoomLayout)
+QV_TEST_GUILESS_MAIN(TestVoiceRoomLayout)
+
+} // namespace tst_voice_room_layout
+
 #include "tst_voice_room_layout.moc"

@@ -2,12 +2,15 @@
 #include "app/core/json/json.h"
 #include "app/live/meeting_api.h"
 #include "app/live/voice_room_model.h"
+#include "testutil/test_main.h"
 #include "tools/devserver/dev_meeting_service.h"
 
 #include <QtTest>
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+namespace tst_voice_room_model {
 
 namespace {
 
@@ -218,5 +221,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVoiceRoomModel)
+QV_TEST_GUILESS_MAIN(TestVoiceRoomModel)
+
+} // namespace tst_voice_room_model
+
 #include "tst_voice_room_model.moc"

@@ -1,9 +1,12 @@
 #include "app/call/rtc/fake_rtc_room.h"
 #include "app/live/voice_room_rtc_service.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
 #include <QSignalSpy>
+
+namespace tst_voice_room_rtc {
 
 namespace {
 
@@ -129,5 +132,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVoiceRoomRtc)
+QV_TEST_GUILESS_MAIN(TestVoiceRoomRtc)
+
+} // namespace tst_voice_room_rtc
+
 #include "tst_voice_room_rtc.moc"

@@ -1,10 +1,13 @@
-#include "app/live/voice_room_ws_service.h"
 #include "app/core/json/json.h"
+#include "app/live/voice_room_ws_service.h"
 #include "fakes/fake_meeting_server.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
 #include <QTcpServer>
+
+namespace tst_voice_room_ws {
 
 // The room WebSocket on a scaled clock: backoff 40/80/150/300 ms (+ up to
 // 3 ms jitter), watchdog tick 30 ms, silence limit 90 ms.
@@ -170,5 +173,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVoiceRoomWs)
+QV_TEST_GUILESS_MAIN(TestVoiceRoomWs)
+
+} // namespace tst_voice_room_ws
+
 #include "tst_voice_room_ws.moc"

@@ -3,6 +3,7 @@
 #include "fakes/fake_file_server.h"
 #include "platform/app_config.h"
 #include "platform/log.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 #include <QTemporaryDir>
@@ -10,6 +11,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "testutil/file_mode.h"
+
+namespace tst_media_cache {
 
 namespace {
 
@@ -343,5 +346,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMediaCache)
+QV_TEST_GUILESS_MAIN(TestMediaCache)
+
+} // namespace tst_media_cache
+
 #include "tst_media_cache.moc"

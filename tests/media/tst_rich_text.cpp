@@ -1,9 +1,12 @@
 #include "app/chat/emoji_panel.h"
 #include "app/media/emoji_text.h"
 #include "app/media/message_rich_text.h"
+#include "testutil/test_main.h"
 
 #include <QSet>
 #include <QtTest>
+
+namespace tst_rich_text {
 
 namespace {
 
@@ -184,5 +187,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRichText)
+QV_TEST_MAIN(TestRichText)
+
+} // namespace tst_rich_text
+
 #include "tst_rich_text.moc"

@@ -6,6 +6,7 @@
 #include "fakes/fake_file_server.h"
 #include "platform/log.h"
 #include "platform/window_manager.h"
+#include "testutil/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,8 @@
 #include <QtTest>
 
 #include <qcoro/qcorotask.h>
+
+namespace tst_voice_player {
 
 namespace {
 
@@ -426,5 +429,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestVoicePlayer)
+QV_TEST_MAIN(TestVoicePlayer)
+
+} // namespace tst_voice_player
+
 #include "tst_voice_player.moc"

@@ -1,8 +1,11 @@
 #include "platform/app_config.h"
 #include "platform/secure_origin.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 #include <QTemporaryDir>
+
+namespace tst_app_config {
 
 class TestAppConfig : public QObject
 {
@@ -68,5 +71,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAppConfig)
+QV_TEST_MAIN(TestAppConfig)
+
+} // namespace tst_app_config
+
 #include "tst_app_config.moc"

@@ -1,8 +1,11 @@
 #include "platform/engine.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
 #include <qcoro/qcorotask.h>
+
+namespace tst_engine {
 
 class TestEngine : public QObject
 {
@@ -139,5 +142,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEngine)
+QV_TEST_MAIN(TestEngine)
+
+} // namespace tst_engine
+
 #include "tst_engine.moc"

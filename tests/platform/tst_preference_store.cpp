@@ -1,4 +1,5 @@
 #include "platform/preference_store.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 #include <QTemporaryDir>
@@ -7,6 +8,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+
+namespace tst_preference_store {
 
 namespace {
 QJsonObject readJson(const QString &path)
@@ -124,5 +127,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPreferenceStore)
+QV_TEST_MAIN(TestPreferenceStore)
+
+} // namespace tst_preference_store
+
 #include "tst_preference_store.moc"

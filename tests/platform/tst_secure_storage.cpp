@@ -1,8 +1,11 @@
 #include "platform/secure_storage.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
 #include <QProcess>
+
+namespace tst_secure_storage {
 
 // Runs inside with_test_keyring.sh: a private session bus with an unlocked
 // gnome-keyring, so the entries below land in a real Secret Service.
@@ -92,7 +95,7 @@ private slots:
         env.insert(QStringLiteral("QV_SECURE_STORAGE_CHILD"), QStringLiteral("1"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("childWithoutBus")});
+        child.start(QCoreApplication::applicationFilePath(), qv::test::childArguments({QStringLiteral("childWithoutBus")}));
         QVERIFY(child.waitForFinished(60000));
         QVERIFY2(child.exitCode() == 0, child.readAll().constData());
     }
@@ -114,5 +117,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSecureStorage)
+QV_TEST_GUILESS_MAIN(TestSecureStorage)
+
+} // namespace tst_secure_storage
+
 #include "tst_secure_storage.moc"

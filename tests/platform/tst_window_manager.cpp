@@ -1,9 +1,12 @@
 #include "platform/host_window.h"
 #include "platform/log.h"
 #include "platform/window_manager.h"
+#include "testutil/test_main.h"
 
 #include <QSignalSpy>
 #include <QtTest>
+
+namespace tst_window_manager {
 
 namespace {
 // Records its own destruction, to check the order in which a window lets go.
@@ -158,5 +161,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWindowManager)
+QV_TEST_MAIN(TestWindowManager)
+
+} // namespace tst_window_manager
+
 #include "tst_window_manager.moc"

@@ -3,7 +3,6 @@
 // close rule and the home that follows the session.
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/dapp_info.h"
-#include "app/ui/theme_look.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/desktop_windows.h"
 #include "app/shell/placeholder_page.h"
@@ -11,14 +10,18 @@
 #include "app/shell/session_port.h"
 #include "app/shell/sub_window_app.h"
 #include "app/shell/sub_window_args.h"
+#include "app/ui/theme_look.h"
 #include "platform/engine.h"
 #include "platform/host_window.h"
 #include "platform/window_context.h"
 #include "platform/window_manager.h"
+#include "testutil/test_main.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+namespace tst_app_windows {
 
 namespace {
 
@@ -343,5 +346,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAppWindows)
+QV_TEST_MAIN(TestAppWindows)
+
+} // namespace tst_app_windows
+
 #include "tst_app_windows.moc"

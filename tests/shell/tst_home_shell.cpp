@@ -3,18 +3,21 @@
 // connection button), and the splash's reduced motion.
 #include "app/core/l10n/app_strings.h"
 #include "app/core/theme/theme_controller.h"
-#include "app/ui/app_nav_rail.h"
-#include "app/ui/app_snack_bar.h"
-#include "app/ui/theme_look.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/home_shell_state.h"
 #include "app/shell/splash_page.h"
+#include "app/ui/app_nav_rail.h"
+#include "app/ui/app_snack_bar.h"
+#include "app/ui/theme_look.h"
 #include "login_shell_fakes.h"
 #include "platform/preference_store.h"
+#include "testutil/test_main.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_home_shell {
 
 namespace {
 
@@ -290,5 +293,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHomeShell)
+QV_TEST_MAIN(TestHomeShell)
+
+} // namespace tst_home_shell
+
 #include "tst_home_shell.moc"

@@ -2,17 +2,20 @@
 // modes, the provider probe, sending codes under the gate, signing in, and
 // the two layouts.
 #include "app/core/l10n/app_strings.h"
-#include "app/ui/app_label.h"
-#include "app/ui/app_snack_bar.h"
-#include "app/ui/theme_look.h"
 #include "app/shell/login_mode_link.h"
 #include "app/shell/login_page.h"
 #include "app/shell/login_page_widgets.h"
 #include "app/shell/product_switcher.h"
 #include "app/shell/qr_login_card.h"
+#include "app/ui/app_label.h"
+#include "app/ui/app_snack_bar.h"
+#include "app/ui/theme_look.h"
 #include "login_shell_fakes.h"
+#include "testutil/test_main.h"
 
 #include <QTest>
+
+namespace tst_login_page {
 
 namespace {
 
@@ -367,5 +370,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLoginPage)
+QV_TEST_MAIN(TestLoginPage)
+
+} // namespace tst_login_page
+
 #include "tst_login_page.moc"

@@ -3,9 +3,12 @@
 // outcomes.
 #include "app/shell/login_page_rules.h"
 #include "login_shell_fakes.h"
+#include "testutil/test_main.h"
 
 #include <QCoroTask>
 #include <QTest>
+
+namespace tst_login_rules {
 
 namespace {
 
@@ -213,5 +216,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLoginRules)
+QV_TEST_MAIN(TestLoginRules)
+
+} // namespace tst_login_rules
+
 #include "tst_login_rules.moc"

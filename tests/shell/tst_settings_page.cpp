@@ -2,15 +2,16 @@
 // flow, and the Account section of "halvento" sessions.
 #include "app/core/l10n/app_strings.h"
 #include "app/core/theme/theme_controller.h"
-#include "app/ui/app_button.h"
-#include "app/ui/app_confirm_dialog.h"
-#include "app/ui/app_snack_bar.h"
-#include "app/ui/theme_look.h"
 #include "app/shell/session_port.h"
 #include "app/shell/settings_page.h"
 #include "app/shell/settings_referral.h"
 #include "app/shell/settings_widgets.h"
+#include "app/ui/app_button.h"
+#include "app/ui/app_confirm_dialog.h"
+#include "app/ui/app_snack_bar.h"
+#include "app/ui/theme_look.h"
 #include "platform/preference_store.h"
+#include "testutil/test_main.h"
 
 #include <QCoroSignal>
 #include <QLineEdit>
@@ -18,6 +19,8 @@
 #include <QTest>
 
 #include <stdexcept>
+
+namespace tst_settings_page {
 
 namespace {
 
@@ -291,5 +294,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSettingsPage)
+QV_TEST_MAIN(TestSettingsPage)
+
+} // namespace tst_settings_page
+
 #include "tst_settings_page.moc"

@@ -4,11 +4,14 @@
 #include "app/social/profile/avatar_crop_math.h"
 #include "app/ui/app_button.h"
 #include "app/ui/theme_look.h"
+#include "testutil/test_main.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QImage>
 #include <QTest>
+
+namespace tst_avatar_crop {
 
 namespace M = AvatarCropMath;
 
@@ -163,5 +166,8 @@ void TstAvatarCrop::undecodableBytesDisableDone()
     QCOMPARE(fine.view()->imageWidth(), 10);
 }
 
-QTEST_MAIN(TstAvatarCrop)
+QV_TEST_MAIN(TstAvatarCrop)
+
+} // namespace tst_avatar_crop
+
 #include "tst_avatar_crop.moc"

@@ -2,12 +2,15 @@
 #include "app/im/api/group_share_api.h"
 #include "app/im/rest/rest_client.h"
 #include "platform/app_config.h"
+#include "testutil/test_main.h"
 #include "tools/devserver/dev_server.h"
 
 #include <QCoroTask>
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_devserver_groups {
 
 // The development server's group administration through the client's
 // GroupApi: the owner makes a member an admin and the member sees it, owner-only
@@ -172,5 +175,8 @@ void TstDevserverGroups::membershipTransferAndDismissal()
     QVERIFY(!wait(alice->api->queryGroupInfo(kGroup, kAlice)));
 }
 
-QTEST_MAIN(TstDevserverGroups)
+QV_TEST_MAIN(TstDevserverGroups)
+
+} // namespace tst_devserver_groups
+
 #include "tst_devserver_groups.moc"

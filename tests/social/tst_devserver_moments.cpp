@@ -1,6 +1,7 @@
 #include "app/im/rest/rest_client.h"
 #include "app/social/moments/moments_api.h"
 #include "platform/app_config.h"
+#include "testutil/test_main.h"
 #include "tools/devserver/dev_server.h"
 
 #include <QCoroTask>
@@ -10,6 +11,8 @@
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_devserver_moments {
 
 // The development server's moments between two users through the client's
 // MomentsApi: a post with a picture by one is read back in the other's feed,
@@ -179,5 +182,8 @@ void TstDevserverMoments::hiddenAndPrivatePostsStayHidden()
     QVERIFY(!wait(bob->api->deletePost(wait(alice->api->listPosts(kAlice))->items.first().postId)));
 }
 
-QTEST_MAIN(TstDevserverMoments)
+QV_TEST_MAIN(TstDevserverMoments)
+
+} // namespace tst_devserver_moments
+
 #include "tst_devserver_moments.moc"

@@ -3,6 +3,7 @@
 #include "app/im/rest/rest_client.h"
 #include "fakes/fake_im_server.h"
 #include "platform/app_config.h"
+#include "testutil/test_main.h"
 #include "tools/devserver/dev_server.h"
 
 #include <QCoroTask>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+
+namespace tst_devserver_roster {
 
 namespace {
 
@@ -250,5 +253,8 @@ void TstDevserverRoster::remarkProfileAndDelete()
     QVERIFY(!*wait(ann->api->deleteFriend(me, bob)));
 }
 
-QTEST_GUILESS_MAIN(TstDevserverRoster)
+QV_TEST_GUILESS_MAIN(TstDevserverRoster)
+
+} // namespace tst_devserver_roster
+
 #include "tst_devserver_roster.moc"

@@ -1,8 +1,8 @@
+#include "app/core/l10n/app_strings.h"
 #include "app/im/rest/rest_client.h"
 #include "app/social/groups/admin_switch_dialog.h"
 #include "app/social/groups/group_info_panel.h"
 #include "app/social/groups/group_session.h"
-#include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_snack_bar.h"
@@ -10,6 +10,7 @@
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/theme_look.h"
 #include "fakes/fake_rest_server.h"
+#include "testutil/test_main.h"
 
 #include <QCoroTask>
 #include <QCoroTimer>
@@ -18,6 +19,8 @@
 #include <QTest>
 
 #include <functional>
+
+namespace tst_group_info_panel {
 
 namespace {
 
@@ -129,7 +132,6 @@ public:
     QList<Json> m_members;
 };
 
-Q_DECLARE_METATYPE(TstGroupInfoPanel::Drive)
 
 void TstGroupInfoPanel::initTestCase()
 {
@@ -596,5 +598,8 @@ void TstGroupInfoPanel::adminDialogOfALargeGroup()
                         [](const GroupMemberInfo &m) { return m.userUid == QLatin1String("x299"); }));
 }
 
-QTEST_MAIN(TstGroupInfoPanel)
+QV_TEST_MAIN(TstGroupInfoPanel)
+
+} // namespace tst_group_info_panel
+
 #include "tst_group_info_panel.moc"

@@ -1,7 +1,10 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/social/groups/group_rules.h"
+#include "testutil/test_main.h"
 
 #include <QTest>
+
+namespace tst_group_rules {
 
 using namespace GroupRules;
 
@@ -199,5 +202,8 @@ void TstGroupRules::inviteCandidatesKeepRosterOrder()
     QCOMPARE(left[1].userUid, QStringLiteral("f2"));
 }
 
-QTEST_MAIN(TstGroupRules)
+QV_TEST_MAIN(TstGroupRules)
+
+} // namespace tst_group_rules
+
 #include "tst_group_rules.moc"

@@ -8,11 +8,14 @@
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"
 #include "fakes/fake_rest_server.h"
+#include "testutil/test_main.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_group_share {
 
 namespace {
 
@@ -414,5 +417,8 @@ void TstGroupShare::openRules()
         QVERIFY(!m_opened[0].target.contains(QLatin1Char('.'))); // the folder, not the file
 }
 
-QTEST_MAIN(TstGroupShare)
+QV_TEST_MAIN(TstGroupShare)
+
+} // namespace tst_group_share
+
 #include "tst_group_share.moc"

@@ -4,8 +4,11 @@
 #include "app/social/moments/moment_time.h"
 #include "app/social/moments/moments_page.h"
 #include "app/social/moments/notifications_dialog.h"
+#include "testutil/test_main.h"
 
 #include <QTest>
+
+namespace tst_moment_tile {
 
 // The tile's geometry (single picture clamps, grids, video length), the
 // relative time labels, the badge text and the scroll threshold.
@@ -186,5 +189,8 @@ void TstMomentTile::ownPostHasMoreAndOwnCommentsDelete()
     QCOMPARE(mine.height, theirs.height + 8 + 32);
 }
 
-QTEST_MAIN(TstMomentTile)
+QV_TEST_MAIN(TstMomentTile)
+
+} // namespace tst_moment_tile
+
 #include "tst_moment_tile.moc"

@@ -1,4 +1,5 @@
 #include "app/social/moments/moment_video_probe.h"
+#include "testutil/test_main.h"
 
 #include <QFile>
 #include <QImage>
@@ -9,6 +10,8 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+namespace tst_moment_video_probe {
+
 }
 
 // The video check on tiny generated files: empty, over the size limit (a
@@ -182,5 +185,8 @@ void TstMomentVideoProbe::solidPoster()
     QVERIFY(qAbs(c.red() - 24) <= 3 && qAbs(c.green() - 24) <= 3 && qAbs(c.blue() - 24) <= 3);
 }
 
-QTEST_GUILESS_MAIN(TstMomentVideoProbe)
+QV_TEST_GUILESS_MAIN(TstMomentVideoProbe)
+
+} // namespace tst_moment_video_probe
+
 #include "tst_moment_video_probe.moc"

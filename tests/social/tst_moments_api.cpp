@@ -2,6 +2,7 @@
 #include "app/social/moments/moments_api.h"
 #include "fakes/fake_rest_server.h"
 #include "platform/app_config.h"
+#include "testutil/test_main.h"
 
 #include <QBuffer>
 #include <QCoroTask>
@@ -12,8 +13,9 @@
 
 #include <functional>
 
+namespace tst_moments_api {
+
 using RunFn = std::function<QCoro::Task<void>(MomentsApi &)>;
-Q_DECLARE_METATYPE(RunFn)
 
 // MomentsApi against the REST fake: the bytes of every operation, the error
 // mapping with the login guard, the records' reading rules, media addresses
@@ -375,5 +377,8 @@ void TstMomentsApi::uploadStatuses()
         QCOMPARE(r.error().message, error);
 }
 
-QTEST_GUILESS_MAIN(TstMomentsApi)
+QV_TEST_GUILESS_MAIN(TstMomentsApi)
+
+} // namespace tst_moments_api
+
 #include "tst_moments_api.moc"

@@ -3,10 +3,13 @@
 #include "app/social/moments/moments_session.h"
 #include "fakes/fake_rest_server.h"
 #include "platform/log.h"
+#include "testutil/test_main.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_moments_controller {
 
 namespace {
 
@@ -351,5 +354,8 @@ void TstMomentsController::lateRepliesAfterSignOutAreDropped()
     QVERIFY(!c->loading());
 }
 
-QTEST_GUILESS_MAIN(TstMomentsController)
+QV_TEST_GUILESS_MAIN(TstMomentsController)
+
+} // namespace tst_moments_controller
+
 #include "tst_moments_controller.moc"

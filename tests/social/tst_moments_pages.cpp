@@ -11,6 +11,7 @@
 #include "app/ui/profile_chrome_widgets.h"
 #include "app/ui/theme_look.h"
 #include "fakes/fake_rest_server.h"
+#include "testutil/test_main.h"
 
 #include <QCoroTask>
 #include <QImage>
@@ -19,6 +20,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_moments_pages {
 
 namespace {
 
@@ -359,5 +362,8 @@ void TstMomentsPages::friendPanelRefusalAndPaging()
              QStringLiteral(R"({"targetUid":"u2","cursor":"n1","limit":20})"));
 }
 
-QTEST_MAIN(TstMomentsPages)
+QV_TEST_MAIN(TstMomentsPages)
+
+} // namespace tst_moments_pages
+
 #include "tst_moments_pages.moc"

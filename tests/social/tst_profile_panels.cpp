@@ -13,10 +13,13 @@
 #include "app/ui/theme_look.h"
 #include "fake_profile_session.h"
 #include "fakes/fake_rest_server.h"
+#include "testutil/test_main.h"
 
 #include <QCoroTask>
 #include <QPointer>
 #include <QTest>
+
+namespace tst_profile_panels {
 
 namespace {
 
@@ -448,5 +451,8 @@ void TstProfilePanels::addFriendSearchAndSend()
     QCOMPARE(snackText(), AppStrings::s(QStringLiteral("addFriend.sent")));
 }
 
-QTEST_MAIN(TstProfilePanels)
+QV_TEST_MAIN(TstProfilePanels)
+
+} // namespace tst_profile_panels
+
 #include "tst_profile_panels.moc"

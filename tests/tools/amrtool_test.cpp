@@ -1,5 +1,7 @@
 // amrtool end to end: a 44.1 kHz stereo WAV encoded to a named AMR file, and
 // that file decoded to an 8 kHz WAV.
+#include "testutil/test_main.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,8 @@
 #include <QtTest>
 
 #include <cmath>
+
+namespace amrtool_test {
 
 namespace {
 
@@ -43,7 +47,7 @@ struct Run
 Run amrtool(const QStringList &args)
 {
     QProcess p;
-    p.start(QStringLiteral(AMRTOOL_PATH), args);
+    p.start(qEnvironmentVariable("AMRTOOL_PATH"), args);
     p.waitForFinished(60000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
 }
@@ -103,5 +107,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAmrtool)
+QV_TEST_MAIN(TestAmrtool)
+
+} // namespace amrtool_test
+
 #include "amrtool_test.moc"

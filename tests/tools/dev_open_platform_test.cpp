@@ -8,6 +8,7 @@
 #include "tools/devserver/dev_server.h"
 
 #include "platform/app_config.h"
+#include "testutil/test_main.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>
@@ -16,6 +17,8 @@
 #include <QtTest>
 
 #include <qcoro/qcorotask.h>
+
+namespace dev_open_platform_test {
 
 class TestDevOpenPlatform : public QObject
 {
@@ -146,5 +149,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDevOpenPlatform)
+QV_TEST_GUILESS_MAIN(TestDevOpenPlatform)
+
+} // namespace dev_open_platform_test
+
 #include "dev_open_platform_test.moc"

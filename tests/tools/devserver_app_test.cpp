@@ -1,25 +1,28 @@
+#include "app/chat/chat_page/chat_composer.h"
+#include "app/chat/chat_page/chat_header.h"
+#include "app/chat/chat_page/chat_page.h"
+#include "app/chat/chat_page/composer_widgets.h"
 #include "app/chat/conversations/chats_pane.h"
 #include "app/chat/conversations/conversation_list_model.h"
+#include "app/chat/search/chat_search_panel.h"
 #include "app/im/session/session_controller.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/login_page.h"
 #include "app/shell/login_page_widgets.h"
 #include "app/shell/session_controller_port.h"
+#include "devserver_process.h"
 #include "platform/host_window.h"
 #include "platform/window_context.h"
 #include "platform/window_manager.h"
-#include "devserver_process.h"
-#include "app/chat/chat_page/chat_composer.h"
-#include "app/chat/chat_page/chat_page.h"
-#include "app/chat/chat_page/composer_widgets.h"
-#include "app/chat/chat_page/chat_header.h"
-#include "app/chat/search/chat_search_panel.h"
+#include "testutil/test_main.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace devserver_app_test {
 
 // The main window as a user meets it, against a running qv_devserver: the
 // login page signs in by e-mail code, the shell lists the seeded
@@ -129,5 +132,8 @@ void TstDevserverApp::signsInOnTheLoginPageAndChats()
     manager.destroyAll();
 }
 
-QTEST_MAIN(TstDevserverApp)
+QV_TEST_MAIN(TstDevserverApp)
+
+} // namespace devserver_app_test
+
 #include "devserver_app_test.moc"

@@ -1,8 +1,11 @@
 #include "devserver_process.h"
 #include "im/session_harness.h"
+#include "testutil/test_main.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace devserver_e2e_test {
 
 // The client's session against a running qv_devserver: sign-in by e-mail code
 // with either provider, the seeded conversations, Echo's answers in a
@@ -149,5 +152,8 @@ void TstDevserverEndToEnd::signedInClientSurvivesRestarts()
     QCOMPARE(again.user()->userUid, uid);
 }
 
-QTEST_MAIN(TstDevserverEndToEnd)
+QV_TEST_MAIN(TstDevserverEndToEnd)
+
+} // namespace devserver_e2e_test
+
 #include "devserver_e2e_test.moc"

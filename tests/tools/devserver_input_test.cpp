@@ -4,6 +4,7 @@
 // any size or form are read without an undefined conversion.
 #include "fakes/fake_im_server.h"
 #include "fakes/fake_rest_server.h"
+#include "testutil/test_main.h"
 #include "tools/devserver/dev_im_input.h"
 #include "tools/devserver/dev_server.h"
 
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+
+namespace devserver_input_test {
 
 class TstDevserverInput : public QObject
 {
@@ -148,5 +151,8 @@ void TstDevserverInput::imFrames()
     }
 }
 
-QTEST_GUILESS_MAIN(TstDevserverInput)
+QV_TEST_GUILESS_MAIN(TstDevserverInput)
+
+} // namespace devserver_input_test
+
 #include "devserver_input_test.moc"

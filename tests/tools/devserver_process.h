@@ -21,7 +21,7 @@ struct DevserverProcess
     {
         process = std::make_unique<QProcess>();
         process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(QStringLiteral(DEVSERVER_PATH),
+        process->start(qEnvironmentVariable("DEVSERVER_PATH"),
                        {QStringLiteral("--data"), dataDir, QStringLiteral("--no-media"), QStringLiteral("--web-port"),
                         QString::number(webPort), QStringLiteral("--im-port"), QString::number(imPort)});
         if (!process->waitForStarted(5000))

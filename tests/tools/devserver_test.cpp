@@ -1,4 +1,5 @@
 #include "fakes/fake_im_server.h"
+#include "testutil/test_main.h"
 #include "tools/devserver/dev_server.h"
 
 #include <QDateTime>
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+
+namespace devserver_test {
 
 // The development server in process, spoken to as raw IM links and HTTP: who
 // may log in and send as whom, relay and offline keeping, groups, and files.
@@ -358,5 +361,8 @@ void TstDevserver::safeFileNames()
     QCOMPARE(!devSafeFileName(name).isEmpty(), safe);
 }
 
-QTEST_MAIN(TstDevserver)
+QV_TEST_MAIN(TstDevserver)
+
+} // namespace devserver_test
+
 #include "devserver_test.moc"

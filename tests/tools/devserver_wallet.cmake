@@ -1,3 +1,3 @@
 # The development server's wallet back end, chain-data API and local node.
-qv_add_test(tst_devserver_wallet SOURCES devserver_wallet_test.cpp LIBS qv_devserver_lib Qt6::Network)
-target_compile_definitions(tst_devserver_wallet PRIVATE QV_ANVIL_PATH="${PROJECT_SOURCE_DIR}/third_party/anvil/anvil")
+qv_add_test(tst_devserver_wallet SOURCES devserver_wallet_test.cpp LIBS qv_devserver_lib Qt6::Network
+            ENV QV_ANVIL_PATH=${PROJECT_SOURCE_DIR}/third_party/anvil/anvil)

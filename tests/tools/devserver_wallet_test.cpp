@@ -2,6 +2,7 @@
 // list names the node, and the balance of anvil's funded account 0 is read
 // from it (whole coins). Skipped when scripts/setup has not unpacked anvil.
 
+#include "testutil/test_main.h"
 #include "tools/devserver/dev_wallet_services.h"
 
 #include <QEventLoop>
@@ -11,6 +12,8 @@
 #include <QNetworkRequest>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace devserver_wallet_test {
 
 namespace {
 
@@ -37,7 +40,7 @@ class TestDevServerWallet : public QObject
 private slots:
     void chainDataReadsTheLocalNode()
     {
-        const QString anvil = QStringLiteral(QV_ANVIL_PATH);
+        const QString anvil = qEnvironmentVariable("QV_ANVIL_PATH");
         if (!QFile::exists(anvil))
             QSKIP("anvil is not installed (scripts/setup unpacks it into third_party/anvil)");
         QTemporaryDir dir;
@@ -74,5 +77,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDevServerWallet)
+QV_TEST_GUILESS_MAIN(TestDevServerWallet)
+
+} // namespace devserver_wallet_test
+
 #include "devserver_wallet_test.moc"

@@ -1,9 +1,12 @@
 #include "fakes/fake_im_server.h"
 #include "fakes/fake_rest_server.h"
+#include "testutil/test_main.h"
 
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+
+namespace imcli_test {
 
 // imcli against the fake IM server: log in, send, print what arrives.
 class TstImcli : public QObject
@@ -43,7 +46,7 @@ void TstImcli::cleanup()
 int TstImcli::runImcli(const QStringList &args, QList<Json> *events, QByteArray *err, QByteArray *out)
 {
     QProcess process;
-    process.start(QStringLiteral(IMCLI_PATH), args);
+    process.start(qEnvironmentVariable("IMCLI_PATH"), args);
     if (!process.waitForStarted(5000))
         return -100;
     process.write(m_stdin);
@@ -258,5 +261,8 @@ void TstImcli::qrConfirmedSignsIn()
     QVERIFY(!out.contains("im-token-1"));
 }
 
-QTEST_GUILESS_MAIN(TstImcli)
+QV_TEST_GUILESS_MAIN(TstImcli)
+
+} // namespace imcli_test
+
 #include "imcli_test.moc"

@@ -2,10 +2,13 @@
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/profile_chrome_widgets.h"
 #include "app/ui/theme_look.h"
+#include "testutil/test_main.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_profile_chrome {
 
 // The framed dialog and its chrome: sizing with and without a height, when the
 // close control shows, and rows and buttons doing what they are given.
@@ -128,5 +131,8 @@ void TstProfileChrome::rowsAndButtons()
     QCOMPARE(actions, 1);
 }
 
-QTEST_MAIN(TstProfileChrome)
+QV_TEST_MAIN(TstProfileChrome)
+
+} // namespace tst_profile_chrome
+
 #include "tst_profile_chrome.moc"

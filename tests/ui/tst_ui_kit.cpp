@@ -9,6 +9,7 @@
 #include "app/ui/app_switch.h"
 #include "app/ui/theme_look.h"
 #include "platform/preference_store.h"
+#include "testutil/test_main.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -16,7 +17,7 @@
 
 #include <optional>
 
-Q_DECLARE_METATYPE(std::optional<bool>)
+namespace tst_ui_kit {
 
 namespace {
 
@@ -302,5 +303,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestUiKit)
+QV_TEST_MAIN(TestUiKit)
+
+} // namespace tst_ui_kit
+
 #include "tst_ui_kit.moc"

@@ -7,6 +7,7 @@
 #include "app/ui/theme_look.h"
 #include "app/ui/user_avatar.h"
 #include "platform/window_context.h"
+#include "testutil/test_main.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -16,6 +17,8 @@
 #include <QUrl>
 
 #include <optional>
+
+namespace tst_ui_kit_widgets {
 
 namespace {
 
@@ -364,5 +367,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestUiKitWidgets)
+QV_TEST_MAIN(TestUiKitWidgets)
+
+} // namespace tst_ui_kit_widgets
+
 #include "tst_ui_kit_widgets.moc"

@@ -7,6 +7,6 @@ if(TARGET qv_wallet_pages)
 endif()
 if(TARGET qv_wallet_pages)
   # The transfer end to end on a local anvil node (skipped when scripts/setup has not installed it).
-  qv_add_test(tst_wallet_transfer_anvil SOURCES tst_wallet_transfer_anvil.cpp LIBS qv_wallet_pages)
-  target_compile_definitions(tst_wallet_transfer_anvil PRIVATE QV_ANVIL_PATH="${PROJECT_SOURCE_DIR}/third_party/anvil/anvil")
+  qv_add_test(tst_wallet_transfer_anvil SOURCES tst_wallet_transfer_anvil.cpp LIBS qv_wallet_pages
+            ENV QV_ANVIL_PATH=${PROJECT_SOURCE_DIR}/third_party/anvil/anvil)
 endif()

@@ -1,14 +1,16 @@
 // Exact amount arithmetic: smallest units <-> decimal amounts, fee factors.
 
 #include "app/wallet/services/chain/amount.h"
+#include "testutil/test_main.h"
 
 #include <QTest>
 
 #include <limits>
 
+namespace tst_amounts {
+
 using namespace qv::wallet;
 
-Q_DECLARE_METATYPE(BigInt)
 
 namespace {
 
@@ -182,5 +184,8 @@ void TestAmounts::extremeDecimals()
     QTEST(bigIntToDecimal(big("5"), decimals), "text");
 }
 
-QTEST_GUILESS_MAIN(TestAmounts)
+QV_TEST_GUILESS_MAIN(TestAmounts)
+
+} // namespace tst_amounts
+
 #include "tst_amounts.moc"

@@ -11,11 +11,14 @@
 #include "app/wallet/services/utils/do_toast.h"
 
 #include "testutil/file_mode.h"
+#include "testutil/test_main.h"
 #include "wallet/recording_toaster.h"
 
 #include <QtTest>
 
 #include <QTemporaryDir>
+
+namespace tst_boxes {
 
 using namespace qv::wallet;
 
@@ -363,5 +366,8 @@ private:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBoxes)
+QV_TEST_GUILESS_MAIN(TestBoxes)
+
+} // namespace tst_boxes
+
 #include "tst_boxes.moc"

@@ -1,9 +1,12 @@
 #include "app/wallet/services/network/halvento_strandnet_request.h"
 #include "app/wallet/services/network/halvento_wallet_auth.h"
 #include "fakes/fake_chain_data.h"
+#include "testutil/test_main.h"
 #include "wallet_net_fixture.h"
 
 #include <QtTest>
+
+namespace tst_chain_data {
 
 using namespace qv::wallet;
 using qv::test::await;
@@ -350,5 +353,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestChainData)
+QV_TEST_GUILESS_MAIN(TestChainData)
+
+} // namespace tst_chain_data
+
 #include "tst_chain_data.moc"

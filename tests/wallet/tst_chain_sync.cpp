@@ -10,9 +10,12 @@
 #include "app/wallet/storage/keys/crypto_hash.h"
 #include "fakes/fake_chain_data.h"
 #include "platform/app_config.h"
+#include "testutil/test_main.h"
 #include "wallet_core_fixture.h"
 
 #include <QTest>
+
+namespace tst_chain_sync {
 
 using namespace qv::wallet;
 using qv::test::await;
@@ -333,5 +336,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestChainSync)
+QV_TEST_GUILESS_MAIN(TestChainSync)
+
+} // namespace tst_chain_sync
+
 #include "tst_chain_sync.moc"

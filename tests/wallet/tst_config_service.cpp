@@ -2,9 +2,12 @@
 #include "app/wallet/services/config/wallet_actions_config.h"
 #include "app/wallet/services/events/wallet_events.h"
 #include "fakes/fake_wallet_backend.h"
+#include "testutil/test_main.h"
 #include "wallet_net_fixture.h"
 
 #include <QtTest>
+
+namespace tst_config_service {
 
 using namespace qv::wallet;
 using qv::test::await;
@@ -306,5 +309,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestConfigService)
+QV_TEST_GUILESS_MAIN(TestConfigService)
+
+} // namespace tst_config_service
+
 #include "tst_config_service.moc"

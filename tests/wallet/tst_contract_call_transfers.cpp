@@ -4,15 +4,17 @@
 #include "app/wallet/services/history/contract_call_transfers.h"
 #include "app/wallet/storage/db/app_database.h"
 #include "fakes/fake_evm_node.h"
+#include "testutil/test_main.h"
 #include "wallet_net_fixture.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace tst_contract_call_transfers {
+
 using namespace qv::wallet;
 using qv::test::await;
 
-Q_DECLARE_METATYPE(qv::wallet::ReceiptLog)
 
 namespace {
 
@@ -316,5 +318,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestContractCallTransfers)
+QV_TEST_GUILESS_MAIN(TestContractCallTransfers)
+
+} // namespace tst_contract_call_transfers
+
 #include "tst_contract_call_transfers.moc"

@@ -3,9 +3,12 @@
 // account to another EVM chain.
 
 #include "fakes/fake_evm_node.h"
+#include "testutil/test_main.h"
 #include "wallet_core_fixture.h"
 
 #include <QTest>
+
+namespace tst_custom_networks {
 
 using namespace qv::wallet;
 using qv::test::await;
@@ -227,5 +230,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCustomNetworks)
+QV_TEST_GUILESS_MAIN(TestCustomNetworks)
+
+} // namespace tst_custom_networks
+
 #include "tst_custom_networks.moc"

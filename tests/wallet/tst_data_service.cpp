@@ -8,9 +8,12 @@
 #include "app/wallet/services/hive/track_event_manager.h"
 #include "app/wallet/storage/keys/eth_address.h"
 #include "app/wallet/storage/kv/storage_impl.h"
+#include "testutil/test_main.h"
 #include "wallet_core_fixture.h"
 
 #include <QTest>
+
+namespace tst_data_service {
 
 using namespace qv::wallet;
 using qv::test::await;
@@ -299,5 +302,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDataService)
+QV_TEST_GUILESS_MAIN(TestDataService)
+
+} // namespace tst_data_service
+
 #include "tst_data_service.moc"

@@ -3,9 +3,12 @@
 #include "app/wallet/services/events/wallet_events.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 
+#include "testutil/test_main.h"
 #include "wallet/recording_toaster.h"
 
 #include <QtTest>
+
+namespace tst_event_bus {
 
 using namespace qv::wallet;
 
@@ -107,5 +110,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEventBus)
+QV_TEST_GUILESS_MAIN(TestEventBus)
+
+} // namespace tst_event_bus
+
 #include "tst_event_bus.moc"

@@ -7,9 +7,12 @@
 #include "app/wallet/services/blockchain/rpc_websocket_service.h"
 #include "app/wallet/storage/db/wallet_rows.h"
 #include "fakes/fake_evm_node.h"
+#include "testutil/test_main.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
+
+namespace tst_evm_rpc {
 
 using namespace qv::wallet;
 using Fault = FakeHttpResponder::Fault;
@@ -297,5 +300,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEvmRpc)
+QV_TEST_GUILESS_MAIN(TestEvmRpc)
+
+} // namespace tst_evm_rpc
+
 #include "tst_evm_rpc.moc"

@@ -10,8 +10,11 @@
 #include "app/wallet/storage/keys/hex_codec.h"
 #include "fakes/fake_evm_node.h"
 #include "recording_toaster.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
+
+namespace tst_evm_service {
 
 using namespace qv::wallet;
 
@@ -610,5 +613,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEvmService)
+QV_TEST_GUILESS_MAIN(TestEvmService)
+
+} // namespace tst_evm_service
+
 #include "tst_evm_service.moc"

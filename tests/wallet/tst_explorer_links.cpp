@@ -5,9 +5,12 @@
 #include "app/wallet/services/l10n/app_localizations.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "recording_toaster.h"
+#include "testutil/test_main.h"
 
 #include <QCoroTask>
 #include <QTest>
+
+namespace tst_explorer_links {
 
 using namespace qv::wallet;
 
@@ -200,5 +203,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestExplorerLinks)
+QV_TEST_GUILESS_MAIN(TestExplorerLinks)
+
+} // namespace tst_explorer_links
+
 #include "tst_explorer_links.moc"

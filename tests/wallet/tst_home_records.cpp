@@ -1,8 +1,11 @@
 #include "app/wallet/services/records/activity_records.h"
 #include "app/wallet/services/records/dapp_model_x.h"
 #include "app/wallet/services/records/option_records.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
+
+namespace tst_home_records {
 
 using namespace qv::wallet;
 
@@ -118,5 +121,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHomeRecords)
+QV_TEST_GUILESS_MAIN(TestHomeRecords)
+
+} // namespace tst_home_records
+
 #include "tst_home_records.moc"

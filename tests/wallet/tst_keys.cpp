@@ -13,12 +13,15 @@
 
 #include "app/wallet/services/utils/app_log.h"
 #include "platform/log.h"
+#include "testutil/test_main.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <boost/multiprecision/cpp_int.hpp>
+
+namespace tst_keys {
 
 using namespace qv::wallet;
 
@@ -95,7 +98,7 @@ private slots:
 void TestKeys::wordListIsTheInstalledFile()
 {
     // The compiled-in list is the file scripts/setup installed and checked.
-    QFile file(QStringLiteral(QV_BIP39_ENGLISH_PATH));
+    QFile file(qEnvironmentVariable("QV_BIP39_ENGLISH_PATH"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
     QCOMPARE(hexOf(sha256(bytesOf(content))),
@@ -432,5 +435,8 @@ void TestKeys::privateKeyRange()
         QVERIFY(!parsed.error().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestKeys)
+QV_TEST_GUILESS_MAIN(TestKeys)
+
+} // namespace tst_keys
+
 #include "tst_keys.moc"

@@ -4,10 +4,13 @@
 #include "app/wallet/storage/kv/wallet_folders.h"
 
 #include "testutil/file_mode.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
 #include <QTemporaryDir>
+
+namespace tst_kv_store {
 
 using namespace qv::wallet;
 
@@ -250,5 +253,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestKvStore)
+QV_TEST_GUILESS_MAIN(TestKvStore)
+
+} // namespace tst_kv_store
+
 #include "tst_kv_store.moc"

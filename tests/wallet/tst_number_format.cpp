@@ -1,9 +1,12 @@
 #include "app/wallet/storage/kv/number_format.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
 #include <QLocale>
 #include <QRegularExpression>
+
+namespace tst_number_format {
 
 using namespace qv::wallet;
 
@@ -104,5 +107,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNumberFormat)
+QV_TEST_GUILESS_MAIN(TestNumberFormat)
+
+} // namespace tst_number_format
+
 #include "tst_number_format.moc"

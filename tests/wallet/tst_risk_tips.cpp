@@ -8,14 +8,16 @@
 #include "app/wallet/services/risk/risk_tag.h"
 #include "app/wallet/services/risk/risk_tips.h"
 #include "app/wallet/storage/db/app_database.h"
+#include "testutil/test_main.h"
 #include "wallet_net_fixture.h"
 
 #include <QTest>
 
+namespace tst_risk_tips {
+
 using namespace qv::wallet;
 using qv::test::await;
 
-Q_DECLARE_METATYPE(QList<qv::wallet::DappInfoData>)
 
 namespace {
 
@@ -426,5 +428,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRiskTips)
+QV_TEST_MAIN(TestRiskTips)
+
+} // namespace tst_risk_tips
+
 #include "tst_risk_tips.moc"

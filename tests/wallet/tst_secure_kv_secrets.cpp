@@ -3,11 +3,14 @@
 #include "app/wallet/storage/kv/storage_impl.h"
 #include "app/wallet/storage/kv/wallet_folders.h"
 #include "platform/secure_storage.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
 #include <QProcess>
 #include <QTemporaryDir>
+
+namespace tst_secure_kv_secrets {
 
 using namespace qv::wallet;
 
@@ -78,7 +81,7 @@ private slots:
             env.insert(QStringLiteral("QV_SECURE_KV_CHILD"), QStringLiteral("1"));
             child.setProcessEnvironment(env);
             child.setProcessChannelMode(QProcess::MergedChannels);
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("withoutSecretStoreTheTokenStays")});
+            child.start(QCoreApplication::applicationFilePath(), qv::test::childArguments({QStringLiteral("withoutSecretStoreTheTokenStays")}));
             QVERIFY(child.waitForFinished(60000));
             QVERIFY2(child.exitCode() == 0, child.readAll().constData());
             return;
@@ -93,5 +96,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSecureKvSecrets)
+QV_TEST_GUILESS_MAIN(TestSecureKvSecrets)
+
+} // namespace tst_secure_kv_secrets
+
 #include "tst_secure_kv_secrets.moc"

@@ -9,8 +9,11 @@
 #include "app/wallet/services/network/device_login_signer.h"
 #include "app/wallet/storage/keys/hex_codec.h"
 #include "platform/app_config.h"
+#include "testutil/test_main.h"
 
 #include <QTest>
+
+namespace tst_signing {
 
 using namespace qv::wallet;
 
@@ -403,5 +406,8 @@ void TestSigning::deviceLoginSeedSetting()
     AppConfig::instance().set(setting, QString());
 }
 
-QTEST_GUILESS_MAIN(TestSigning)
+QV_TEST_GUILESS_MAIN(TestSigning)
+
+} // namespace tst_signing
+
 #include "tst_signing.moc"

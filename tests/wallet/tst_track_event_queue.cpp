@@ -3,12 +3,15 @@
 #include "app/wallet/services/hive/box_engine.h"
 #include "app/wallet/services/hive/track_event_manager.h"
 #include "app/wallet/services/hive/track_event_model.h"
+#include "testutil/test_main.h"
 
 #include <QCoroTask>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <stdexcept>
+
+namespace tst_track_event_queue {
 
 using namespace qv::wallet;
 
@@ -215,5 +218,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTrackEventQueue)
+QV_TEST_GUILESS_MAIN(TestTrackEventQueue)
+
+} // namespace tst_track_event_queue
+
 #include "tst_track_event_queue.moc"

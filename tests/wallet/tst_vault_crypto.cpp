@@ -1,14 +1,17 @@
 // The vault envelope (PBKDF2-HMAC-SHA256 + AES-256-GCM, "salt.nonce.ct+tag")
 // and the vault's random passwords.
 
+#include "app/wallet/services/utils/app_log.h"
 #include "app/wallet/storage/vault/aes_helper.h"
 #include "app/wallet/storage/vault/secure_password.h"
-#include "app/wallet/services/utils/app_log.h"
 #include "platform/log.h"
+#include "testutil/test_main.h"
 
 #include <QSet>
 #include <QStringList>
 #include <QTest>
+
+namespace tst_vault_crypto {
 
 using namespace qv::wallet;
 
@@ -171,5 +174,8 @@ void TestVaultCrypto::securePasswords()
     QCOMPARE(seen.size(), 200);
 }
 
-QTEST_GUILESS_MAIN(TestVaultCrypto)
+QV_TEST_GUILESS_MAIN(TestVaultCrypto)
+
+} // namespace tst_vault_crypto
+
 #include "tst_vault_crypto.moc"

@@ -14,10 +14,11 @@
 #include "app/wallet/pages/assets/qr_scan.h"
 #include "app/wallet/pages/assets/receive_page.h"
 #include "app/wallet/pages/assets/token_selection_dialog.h"
-#include "app/wallet/services/blockchain/node_utils.h"
-#include "app/wallet/services/config/wallet_actions_config.h"
 #include "app/wallet/pages/kit/wallet_text.h"
 #include "app/wallet/pages/widgets/search_field.h"
+#include "app/wallet/services/blockchain/node_utils.h"
+#include "app/wallet/services/config/wallet_actions_config.h"
+#include "testutil/test_main.h"
 #include "wallet_assets_world.h"
 
 #include <QAbstractButton>
@@ -27,6 +28,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QListView>
+
+namespace tst_wallet_assets {
 
 using namespace qv::wallet;
 using namespace qv::test;
@@ -337,5 +340,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWalletAssets)
+QV_TEST_MAIN(TestWalletAssets)
+
+} // namespace tst_wallet_assets
+
 #include "tst_wallet_assets.moc"

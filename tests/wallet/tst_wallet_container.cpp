@@ -7,9 +7,12 @@
 #include "fake_secret_store.h"
 #include "fakes/fake_chain_data.h"
 #include "platform/app_config.h"
+#include "testutil/test_main.h"
 #include "wallet_net_fixture.h"
 
 #include <QTest>
+
+namespace tst_wallet_container {
 
 using namespace qv::wallet;
 using qv::test::await;
@@ -64,5 +67,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWalletContainer)
+QV_TEST_GUILESS_MAIN(TestWalletContainer)
+
+} // namespace tst_wallet_container
+
 #include "tst_wallet_container.moc"

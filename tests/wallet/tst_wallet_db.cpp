@@ -5,6 +5,7 @@
 #include "app/wallet/storage/db/wallet_db_open.h"
 #include "app/wallet/storage/vault/secure_storage_impl.h"
 
+#include "testutil/test_main.h"
 #include "wallet/fake_secret_store.h"
 
 #include <QtTest>
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+
+namespace tst_wallet_db {
 
 using namespace qv::wallet;
 
@@ -660,5 +663,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWalletDb)
+QV_TEST_GUILESS_MAIN(TestWalletDb)
+
+} // namespace tst_wallet_db
+
 #include "tst_wallet_db.moc"

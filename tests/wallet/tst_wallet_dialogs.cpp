@@ -1,6 +1,7 @@
 // The shared wallet dialogs: the password rules and pages, the password sheet
 // with its verifier loop, overlapping loading runs, the tip dialog.
 
+#include "app/ui/app_image_cache.h"
 #include "app/wallet/pages/kit/wallet_loading_overlay.h"
 #include "app/wallet/pages/kit/wallet_navigator.h"
 #include "app/wallet/pages/kit/wallet_routes.h"
@@ -11,7 +12,7 @@
 #include "app/wallet/pages/widgets/network_icon_view.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_labels.h"
-#include "app/ui/app_image_cache.h"
+#include "testutil/test_main.h"
 
 #include <QAbstractButton>
 #include <QCoroTimer>
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTest>
+
+namespace tst_wallet_dialogs {
 
 using namespace qv::wallet;
 
@@ -275,5 +278,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWalletDialogs)
+QV_TEST_MAIN(TestWalletDialogs)
+
+} // namespace tst_wallet_dialogs
+
 #include "tst_wallet_dialogs.moc"

@@ -11,10 +11,13 @@
 #include "app/wallet/pages/home/transaction/transaction_info.h"
 #include "app/wallet/services/browser/explorer_links.h"
 #include "app/wallet/services/l10n/app_localizations.h"
+#include "testutil/test_main.h"
 #include "wallet_core_fixture.h"
 
 #include <QLabel>
 #include <QTest>
+
+namespace tst_wallet_history {
 
 using namespace qv::wallet;
 using qv::test::await;
@@ -404,5 +407,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWalletHistory)
+QV_TEST_MAIN(TestWalletHistory)
+
+} // namespace tst_wallet_history
+
 #include "tst_wallet_history.moc"

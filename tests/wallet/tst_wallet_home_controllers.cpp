@@ -9,11 +9,14 @@
 #include "app/wallet/storage/kv/kv_file_store.h"
 #include "fakes/fake_evm_node.h"
 #include "platform/app_links.h"
+#include "testutil/test_main.h"
 #include "wallet_core_fixture.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_wallet_home_controllers {
 
 using namespace qv::wallet;
 using qv::test::await;
@@ -296,5 +299,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWalletHomeControllers)
+QV_TEST_MAIN(TestWalletHomeControllers)
+
+} // namespace tst_wallet_home_controllers
+
 #include "tst_wallet_home_controllers.moc"

@@ -14,10 +14,13 @@
 #include "fake_secret_store.h"
 #include "fakes/fake_chain_data.h"
 #include "platform/app_config.h"
+#include "testutil/test_main.h"
 #include "wallet_net_fixture.h"
 
 #include <QCoroTimer>
 #include <QTest>
+
+namespace tst_wallet_host {
 
 using namespace qv::wallet;
 using qv::test::await;
@@ -210,5 +213,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWalletHost)
+QV_TEST_MAIN(TestWalletHost)
+
+} // namespace tst_wallet_host
+
 #include "tst_wallet_host.moc"

@@ -25,6 +25,7 @@
 #include "app/wallet/storage/keys/wallet_account.h"
 #include "app/wallet/storage/vault/secure_storage_impl.h"
 #include "tests/fakes/fake_evm_node.h"
+#include "testutil/test_main.h"
 #include "wallet_pages_fixture.h"
 
 #include <QApplication>
@@ -33,6 +34,8 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTest>
+
+namespace tst_wallet_manage {
 
 using namespace qv::wallet;
 using qv::test::await;
@@ -623,7 +626,7 @@ private slots:
     // custom network reads chain id 31337.
     void anvilCustomNetwork()
     {
-        const QString anvil = QStringLiteral(QV_ANVIL_PATH);
+        const QString anvil = qEnvironmentVariable("QV_ANVIL_PATH");
         if (!QFile::exists(anvil))
             QSKIP("anvil is not installed (scripts/setup installs it)");
         QTcpServer probe;
@@ -656,5 +659,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWalletManage)
+QV_TEST_MAIN(TestWalletManage)
+
+} // namespace tst_wallet_manage
+
 #include "tst_wallet_manage.moc"

@@ -5,9 +5,12 @@
 
 #include "app/wallet/services/l10n/app_localizations.h"
 #include "app/wallet/storage/keys/multi_chain_wallet.h"
+#include "testutil/test_main.h"
 #include "wallet_core_fixture.h"
 
 #include <QTest>
+
+namespace tst_wallet_manager {
 
 using namespace qv::wallet;
 using qv::test::await;
@@ -238,5 +241,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWalletManager)
+QV_TEST_GUILESS_MAIN(TestWalletManager)
+
+} // namespace tst_wallet_manager
+
 #include "tst_wallet_manager.moc"

@@ -20,12 +20,15 @@
 #include "app/wallet/storage/keys/bip39.h"
 #include "app/wallet/storage/keys/blockchain_type.h"
 #include "fake_secret_store.h"
+#include "testutil/test_main.h"
 #include "wallet_net_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTest>
+
+namespace tst_wallet_onboarding {
 
 using namespace qv::wallet;
 using qv::test::await;
@@ -299,5 +302,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWalletOnboarding)
+QV_TEST_MAIN(TestWalletOnboarding)
+
+} // namespace tst_wallet_onboarding
+
 #include "tst_wallet_onboarding.moc"

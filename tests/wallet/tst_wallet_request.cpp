@@ -5,9 +5,12 @@
 #include "app/wallet/services/network/system_app_service.h"
 #include "app/wallet/services/network/system_auth_service.h"
 #include "fakes/fake_wallet_backend.h"
+#include "testutil/test_main.h"
 #include "wallet_net_fixture.h"
 
 #include <QtTest>
+
+namespace tst_wallet_request {
 
 using namespace qv::wallet;
 using qv::test::await;
@@ -375,5 +378,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWalletRequest)
+QV_TEST_GUILESS_MAIN(TestWalletRequest)
+
+} // namespace tst_wallet_request
+
 #include "tst_wallet_request.moc"

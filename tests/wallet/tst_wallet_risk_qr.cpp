@@ -10,12 +10,15 @@
 #include "app/wallet/pages/manage/risk/wallet_risk_check.h"
 #include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/hive/risk_manager.h"
+#include "testutil/test_main.h"
 #include "wallet_pages_fixture.h"
 
 #include <QPainter>
 #include <QTest>
 
 #include <qrencode.h>
+
+namespace tst_wallet_risk_qr {
 
 using namespace qv::wallet;
 using qv::test::await;
@@ -248,5 +251,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWalletRiskQr)
+QV_TEST_MAIN(TestWalletRiskQr)
+
+} // namespace tst_wallet_risk_qr
+
 #include "tst_wallet_risk_qr.moc"

@@ -1,9 +1,12 @@
 #include "app/wallet/services/l10n/app_localizations.h"
 #include "app/wallet/services/l10n/wallet_localizations_delegate.h"
+#include "testutil/test_main.h"
 
 #include <QtTest>
 
 #include <QRegularExpression>
+
+namespace tst_wallet_strings {
 
 using namespace qv::wallet;
 
@@ -123,5 +126,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWalletStrings)
+QV_TEST_GUILESS_MAIN(TestWalletStrings)
+
+} // namespace tst_wallet_strings
+
 #include "tst_wallet_strings.moc"

@@ -3,8 +3,9 @@
 
 #include "app/wallet/services/theme/app_theme.h"
 #include "app/wallet/services/theme/asset_image_view.h"
-#include "app/wallet/storage/db/app_database.h"
 #include "app/wallet/services/theme/wallet_assets.h"
+#include "app/wallet/storage/db/app_database.h"
+#include "testutil/test_main.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -14,6 +15,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_wallet_theme {
 
 using namespace qv::wallet;
 
@@ -190,5 +193,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWalletTheme)
+QV_TEST_MAIN(TestWalletTheme)
+
+} // namespace tst_wallet_theme
+
 #include "tst_wallet_theme.moc"

@@ -13,6 +13,7 @@
 #include "app/wallet/pages/widgets/dialog/common_tip_dialog.h"
 #include "app/wallet/pages/widgets/search_field.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "testutil/test_main.h"
 #include "wallet_assets_world.h"
 
 #include <QAbstractButton>
@@ -23,6 +24,8 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QLineEdit>
+
+namespace tst_wallet_token_pages {
 
 using namespace qv::wallet;
 using namespace qv::test;
@@ -244,7 +247,7 @@ private slots:
     // looked up on chain, added, and its balance is read from the node.
     void devTokenOnLocalChain()
     {
-        const QString anvil = QStringLiteral(QV_ANVIL_PATH);
+        const QString anvil = qEnvironmentVariable("QV_ANVIL_PATH");
         const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
         if (!QFileInfo(anvil).isExecutable() || python.isEmpty())
             QSKIP("anvil (third_party/anvil) or python3 is missing");
@@ -260,7 +263,7 @@ private slots:
         QProcess deploy;
         QString contract;
         for (int attempt = 0; attempt < 50 && contract.isEmpty(); ++attempt) {
-            deploy.start(python, {QStringLiteral(QV_DEPLOY_TOKEN), QStringLiteral("--node"), url});
+            deploy.start(python, {qEnvironmentVariable("QV_DEPLOY_TOKEN"), QStringLiteral("--node"), url});
             QVERIFY(deploy.waitForFinished(20000));
             if (deploy.exitCode() == 0)
                 contract = QString::fromUtf8(deploy.readAllStandardOutput()).trimmed().split(u'\n').last();
@@ -296,5 +299,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWalletTokenPages)
+QV_TEST_MAIN(TestWalletTokenPages)
+
+} // namespace tst_wallet_token_pages
+
 #include "tst_wallet_token_pages.moc"

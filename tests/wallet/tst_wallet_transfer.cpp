@@ -10,6 +10,7 @@
 #include "app/wallet/services/l10n/app_localizations.h"
 #include "app/wallet/storage/keys/core_private_key.h"
 #include "fakes/fake_evm_node.h"
+#include "testutil/test_main.h"
 #include "wallet_core_fixture.h"
 
 #include <QAbstractButton>
@@ -23,6 +24,8 @@
 
 #include <QCoroSignal>
 #include <QCoroTimer>
+
+namespace tst_wallet_transfer {
 
 using namespace qv::wallet;
 using qv::test::await;
@@ -477,5 +480,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWalletTransfer)
+QV_TEST_MAIN(TestWalletTransfer)
+
+} // namespace tst_wallet_transfer
+
 #include "tst_wallet_transfer.moc"

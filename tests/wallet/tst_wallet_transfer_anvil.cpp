@@ -4,6 +4,7 @@
 // assets controller has checked the pending record the history shows the
 // transfer as succeeded. Skipped when anvil is not installed.
 
+#include "anvil_node.h"
 #include "app/wallet/pages/home/my_assets/my_assets_controller.h"
 #include "app/wallet/pages/home/transaction/transaction_controller.h"
 #include "app/wallet/pages/home/transaction/transaction_info.h"
@@ -13,13 +14,15 @@
 #include "app/wallet/services/data/wallet_manager.h"
 #include "app/wallet/services/l10n/app_localizations.h"
 #include "app/wallet/storage/keys/core_private_key.h"
-#include "anvil_node.h"
+#include "testutil/test_main.h"
 #include "wallet_core_fixture.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTest>
+
+namespace tst_wallet_transfer_anvil {
 
 using namespace qv::wallet;
 using qv::test::await;
@@ -57,7 +60,7 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString anvil = QStringLiteral(QV_ANVIL_PATH);
+        const QString anvil = qEnvironmentVariable("QV_ANVIL_PATH");
         if (!QFile::exists(anvil))
             QSKIP(qPrintable(QStringLiteral("anvil is not installed at %1 (scripts/setup installs it from the npm "
                                             "package @foundry-rs/anvil)")
@@ -136,5 +139,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWalletTransferAnvil)
+QV_TEST_MAIN(TestWalletTransferAnvil)
+
+} // namespace tst_wallet_transfer_anvil
+
 #include "tst_wallet_transfer_anvil.moc"

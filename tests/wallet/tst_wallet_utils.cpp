@@ -5,9 +5,12 @@
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "platform/log.h"
 
+#include "testutil/test_main.h"
 #include "wallet/recording_toaster.h"
 
 #include <QtTest>
+
+namespace tst_wallet_utils {
 
 using namespace qv::wallet;
 
@@ -192,5 +195,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWalletUtils)
+QV_TEST_GUILESS_MAIN(TestWalletUtils)
+
+} // namespace tst_wallet_utils
+
 #include "tst_wallet_utils.moc"

@@ -6,12 +6,15 @@
 #include "app/wallet/storage/vault/aes_helper.h"
 #include "app/wallet/storage/vault/secure_storage_impl.h"
 
+#include "testutil/test_main.h"
 #include "wallet/fake_secret_store.h"
 
 #include <QtTest>
 
 #include <QCoroTask>
 #include <QTemporaryDir>
+
+namespace tst_wallet_vault {
 
 using namespace qv::wallet;
 
@@ -186,5 +189,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWalletVault)
+QV_TEST_GUILESS_MAIN(TestWalletVault)
+
+} // namespace tst_wallet_vault
+
 #include "tst_wallet_vault.moc"

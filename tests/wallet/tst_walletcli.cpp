@@ -2,9 +2,12 @@
 // one JSON object, bad input fails with a message and a non-zero status, and
 // neither the phrase nor a key is ever printed.
 
+#include "testutil/test_main.h"
 #include "walletcli_run.h"
 
 #include <QTest>
+
+namespace tst_walletcli {
 
 namespace {
 
@@ -131,5 +134,8 @@ void TestWalletCli::badInput()
     QVERIFY(!run.err.contains("abandon"));
 }
 
-QTEST_GUILESS_MAIN(TestWalletCli)
+QV_TEST_GUILESS_MAIN(TestWalletCli)
+
+} // namespace tst_walletcli
+
 #include "tst_walletcli.moc"

@@ -1,10 +1,13 @@
 // walletcli db-init / db-dump against a private Secret Service (the test runs
 // inside with_test_keyring.sh).
 
+#include "testutil/test_main.h"
 #include "walletcli_run.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_walletcli_db {
 
 namespace {
 
@@ -49,5 +52,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWalletCliDb)
+QV_TEST_GUILESS_MAIN(TestWalletCliDb)
+
+} // namespace tst_walletcli_db
+
 #include "tst_walletcli_db.moc"

@@ -16,6 +16,7 @@
 #include "app/wallet/storage/vault/secure_storage_impl.h"
 #include "platform/secure_storage.h"
 #include "tests/fakes/misbehaving_node_proxy.h"
+#include "testutil/test_main.h"
 #include "walletcli_run.h"
 
 #include <QFile>
@@ -27,6 +28,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace tst_walletcli_send {
 
 using namespace qv::wallet;
 
@@ -51,7 +54,7 @@ Run walletcli(const QStringList &args, const QByteArray &input = {})
 {
     QProcess process;
     QSignalSpy finished(&process, &QProcess::finished);
-    process.start(QStringLiteral(QV_WALLETCLI_PATH), args);
+    process.start(qEnvironmentVariable("QV_WALLETCLI_PATH"), args);
     if (!process.waitForStarted())
         return {};
     process.write(input);
@@ -149,7 +152,7 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString anvil = QStringLiteral(QV_ANVIL_PATH);
+        const QString anvil = qEnvironmentVariable("QV_ANVIL_PATH");
         if (!QFile::exists(anvil))
             QSKIP(qPrintable(QStringLiteral("anvil is not installed at %1 (scripts/setup installs it from the npm "
                                             "package @foundry-rs/anvil)")
@@ -368,5 +371,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWalletCliSend)
+QV_TEST_GUILESS_MAIN(TestWalletCliSend)
+
+} // namespace tst_walletcli_send
+
 #include "tst_walletcli_send.moc"

@@ -3,6 +3,7 @@
 // (the test runs inside with_test_keyring.sh).
 
 #include "fakes/fake_chain_data.h"
+#include "testutil/test_main.h"
 #include "walletcli_run.h"
 
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_walletcli_wallet {
 
 using Run = qv::test::WalletCliRun;
 
@@ -35,7 +38,7 @@ private:
         env.insert(QStringLiteral("QV_PARTNER_ACCESS_TOKEN"), m_service.accessToken);
         process.setProcessEnvironment(env);
         QSignalSpy finished(&process, &QProcess::finished);
-        process.start(QStringLiteral(QV_WALLETCLI_PATH), args);
+        process.start(qEnvironmentVariable("QV_WALLETCLI_PATH"), args);
         if (!process.waitForStarted())
             return {};
         process.write(input);
@@ -200,5 +203,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWalletCliWallet)
+QV_TEST_GUILESS_MAIN(TestWalletCliWallet)
+
+} // namespace tst_walletcli_wallet
+
 #include "tst_walletcli_wallet.moc"

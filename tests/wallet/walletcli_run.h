@@ -23,7 +23,7 @@ struct WalletCliRun
 inline WalletCliRun runWalletCli(const QStringList &args, const QByteArray &input, int timeoutMs)
 {
     QProcess process;
-    process.start(QStringLiteral(QV_WALLETCLI_PATH), args);
+    process.start(qEnvironmentVariable("QV_WALLETCLI_PATH"), args);
     if (!process.waitForStarted())
         return {};
     process.write(input);

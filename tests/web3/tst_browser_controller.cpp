@@ -8,10 +8,13 @@
 #include "app/web3/browser/tab_page_rules.h"
 #include "app/web3/browser/web_view_tab.h"
 #include "platform/preference_store.h"
+#include "testutil/test_main.h"
 
 #include <QCoroTask>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_browser_controller {
 
 using namespace qv::web3;
 
@@ -297,5 +300,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstBrowserController)
+QV_TEST_MAIN(TstBrowserController)
+
+} // namespace tst_browser_controller
+
 #include "tst_browser_controller.moc"

@@ -4,11 +4,14 @@
 #include "fakes/fake_rest_server.h"
 
 #include "platform/app_config.h"
+#include "testutil/test_main.h"
 
 #include <QRegularExpression>
 #include <QtTest>
 
 #include <qcoro/qcorotask.h>
+
+namespace tst_dapp_api {
 
 namespace {
 
@@ -388,5 +391,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDappApi)
+QV_TEST_GUILESS_MAIN(TestDappApi)
+
+} // namespace tst_dapp_api
+
 #include "tst_dapp_api.moc"

@@ -16,11 +16,14 @@
 #include "fakes/fake_rest_server.h"
 
 #include "platform/app_config.h"
+#include "testutil/test_main.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
+
+namespace tst_dapp_center {
 
 namespace {
 
@@ -429,5 +432,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDappCenter)
+QV_TEST_MAIN(TestDappCenter)
+
+} // namespace tst_dapp_center
+
 #include "tst_dapp_center.moc"

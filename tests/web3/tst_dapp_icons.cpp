@@ -9,6 +9,7 @@
 #include "fakes/fake_rest_server.h"
 
 #include "platform/app_config.h"
+#include "testutil/test_main.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -16,6 +17,8 @@
 #include <QtTest>
 
 #include <qcoro/qcorotask.h>
+
+namespace tst_dapp_icons {
 
 namespace {
 
@@ -55,7 +58,6 @@ DappSystemProxy proxy(bool https, bool http, bool socks, QStringList exceptions 
 
 } // namespace
 
-Q_DECLARE_METATYPE(DappSystemProxy)
 
 class TestDappIcons : public QObject
 {
@@ -315,5 +317,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDappIcons)
+QV_TEST_MAIN(TestDappIcons)
+
+} // namespace tst_dapp_icons
+
 #include "tst_dapp_icons.moc"

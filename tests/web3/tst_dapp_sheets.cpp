@@ -6,10 +6,13 @@
 #include "app/web3/center/dapp_dialog_frame.h"
 #include "app/web3/center/dapp_payment_sheet.h"
 #include "app/web3/center/dapp_visual_kit.h"
+#include "testutil/test_main.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QtTest>
+
+namespace tst_dapp_sheets {
 
 class TestDappSheets : public QObject
 {
@@ -153,5 +156,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDappSheets)
+QV_TEST_MAIN(TestDappSheets)
+
+} // namespace tst_dapp_sheets
+
 #include "tst_dapp_sheets.moc"

@@ -2,15 +2,18 @@
 // route by network and name, the exact reply scripts and error codes, the
 // per-origin approvals, typed-data digests and what a signature signs.
 
+#include "app/wallet/services/chain/evm_signer.h"
 #include "app/web3/provider/evm_address_wallet.h"
 #include "app/web3/provider/injected_handle.h"
 #include "app/web3/provider/provider_rpc_error.h"
 #include "app/web3/provider/typed_data.h"
 #include "app/web3/provider/web3_provider.h"
-#include "app/wallet/services/chain/evm_signer.h"
+#include "testutil/test_main.h"
 
 #include <QCoroTask>
 #include <QTest>
+
+namespace tst_injected_provider {
 
 using namespace qv::web3;
 
@@ -263,5 +266,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstInjectedProvider)
+QV_TEST_MAIN(TstInjectedProvider)
+
+} // namespace tst_injected_provider
+
 #include "tst_injected_provider.moc"

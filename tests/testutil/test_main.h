@@ -1,0 +1,35 @@
+#pragma once
+
+// The test classes of one test folder are linked into one executable
+// (tests/testutil/test_group_main.cpp); each class registers itself here in
+// place of QTEST_MAIN and runs as `<executable> <ClassName> [QTest options]`,
+// so ctest still runs one process per class.
+
+#include <QStringList>
+#include <QTest>
+
+namespace qv::test {
+
+// The application object a class runs under: the widest the executable links
+// (as QTEST_MAIN chooses it) or a QCoreApplication (as QTEST_GUILESS_MAIN).
+enum class TestApp { Gui, Core };
+
+using TestRunner = int (*)(int argc, char **argv);
+
+bool registerTestClass(const char *name, TestApp app, TestRunner run);
+
+// The arguments that start this executable again on the running class, with
+// `arguments` after them (a test that runs one of its own functions in a child).
+QStringList childArguments(const QStringList &arguments);
+
+} // namespace qv::test
+
+#define QV_TEST_MAIN_IMPL(TestObject, app)                                                                    \
+    [[maybe_unused]] static const bool qvTestRegistered_##TestObject = ::qv::test::registerTestClass(        \
+        #TestObject, app, [](int argc, char **argv) {                                                        \
+            TestObject tc;                                                                                   \
+            return QTest::qExec(&tc, argc, argv);                                                            \
+        });
+
+#define QV_TEST_MAIN(TestObject) QV_TEST_MAIN_IMPL(TestObject, ::qv::test::TestApp::Gui)
+#define QV_TEST_GUILESS_MAIN(TestObject) QV_TEST_MAIN_IMPL(TestObject, ::qv::test::TestApp::Core)
