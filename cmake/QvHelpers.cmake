@@ -23,7 +23,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/unity_skip.cmake)
 function(qv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
   file(RELATIVE_PATH _dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  if(QV_UNITY AND _dir MATCHES "^(app|platform|host)(/|$)")
+  if(QV_UNITY AND _dir MATCHES "^(app|platform|host|tools|tests/fakes)(/|$)")
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH})
     # A coroutine frame holding a type from a file's anonymous namespace draws
     # this warning once that file is included into a batch; it is harmless.
@@ -106,6 +106,7 @@ function(qv_add_test name)
       add_dependencies(${name} ${T_DEPENDS})
     endif()
     qv_warnings(${name})
+    _qv_test_optimisation(${name})
     set(_command $<TARGET_FILE:${name}> ${_class})
   endif()
   if(T_KEYRING)
@@ -124,6 +125,13 @@ function(qv_add_test name)
   endif()
 endfunction()
 
+# Test code itself is compiled at -O1 in the optimised builds: the code under
+# test keeps its -O2, and -O2 on the tests costs a fifth more compile time
+# for no gain in what they check.
+function(_qv_test_optimisation target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+endfunction()
+
 # The executable of a test folder's classes, at the end of the folder's CMakeLists.
 function(_qv_add_test_group)
   get_property(_target DIRECTORY PROPERTY QV_TEST_GROUP_TARGET)
@@ -138,6 +146,7 @@ function(_qv_add_test_group)
     add_dependencies(${_target} ${_DEPENDS})
   endif()
   qv_warnings(${_target})
+  _qv_test_optimisation(${_target})
   if(QV_UNITY)
     set_target_properties(${_target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_TEST_UNITY_BATCH})
     target_compile_options(${_target} PRIVATE -Wno-subobject-linkage)
@@ -152,9 +161,11 @@ function(_qv_add_test_group)
 endfunction()
 
 # A benchmark program (built with everything, run by hand: `build/bin/bench_*`).
+# Benchmarks declare no QObject classes of their own: no moc step.
 function(qv_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
   target_link_libraries(${name} PRIVATE ${B_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   qv_warnings(${name})

@@ -75,4 +75,23 @@ set(QV_UNITY_SKIP
   host/LumivorAV/src/p2p_session.cpp
   platform/preference_store.cpp
   platform/window_manager.cpp
+  tests/fakes/fake_meeting_server.cpp
+  tests/fakes/fake_rest_server.cpp
+  tools/devserver/dev_groups.cpp
+  tools/devserver/dev_meeting_rooms.cpp
+  tools/devserver/dev_meeting_service.cpp
+  tools/devserver/dev_moments.cpp
+  tools/devserver/dev_open_platform.cpp
+  tools/devserver/dev_roster.cpp
+  tools/devserver/dev_server.cpp
+  tools/uishots/shots_chat_page.cpp
+  tools/uishots/shots_dapp_window.cpp
+  tools/uishots/shots_kit_more.cpp
+  tools/uishots/shots_login_shell.cpp
+  tools/uishots/shots_moments.cpp
+  tools/uishots/shots_profiles.cpp
+  tools/uishots/shots_settings.cpp
+  tools/uishots/shots_wallet_transfer.cpp
+  tools/walletcli/evm_commands.cpp
+  tools/walletcli/wallet_commands.cpp
 )
