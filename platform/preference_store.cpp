@@ -18,7 +18,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-QVariant fromJson(const Json &v)
+QVariant preferenceStoreFromJson(const Json &v)
 {
     switch (v.type()) {
     case Json::value_t::boolean:
@@ -127,7 +127,7 @@ private:
             return;
         }
         for (auto it = doc.begin(); it != doc.end(); ++it) {
-            const QVariant v = fromJson(it.value());
+            const QVariant v = preferenceStoreFromJson(it.value());
             if (v.isValid())
                 m_values.insert(QString::fromStdString(it.key()), v);
         }

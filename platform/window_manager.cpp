@@ -4,7 +4,7 @@
 #include "platform/log.h"
 
 namespace {
-QPointer<WindowManager> &current()
+QPointer<WindowManager> &windowManagerCurrent()
 {
     static QPointer<WindowManager> manager;
     return manager;
@@ -14,7 +14,7 @@ QPointer<WindowManager> &current()
 WindowManager::WindowManager(QObject *parent)
     : QObject(parent)
 {
-    current() = this;
+    windowManagerCurrent() = this;
 }
 
 WindowManager::~WindowManager()
@@ -24,7 +24,7 @@ WindowManager::~WindowManager()
 
 WindowManager *WindowManager::instance()
 {
-    return current();
+    return windowManagerCurrent();
 }
 
 void WindowManager::addEngineSetup(WindowKind kind, Setup setup)

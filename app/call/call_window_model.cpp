@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr auto kTag = u"[CallWindow] ";
+constexpr auto kCallWindowModelTag = u"[CallWindow] ";
 
-QString text(const char *key)
+QString callWindowModelText(const char *key)
 {
     return AppStrings::s(QString::fromLatin1(key));
 }
@@ -160,7 +160,7 @@ void CallWindowModel::onChannelCall(const MethodCall &call)
     if (call.method == u"close") {
         QString reason = args.value(QStringLiteral("reason")).toString();
         if (reason.isEmpty())
-            reason = text("call.ended");
+            reason = callWindowModelText("call.ended");
         endLocally(reason);
     } else if (call.method == u"caps") {
         const QStringList caps = stringList(args.value(QStringLiteral("caps")));
@@ -211,7 +211,7 @@ QCoro::Task<void> CallWindowModel::bootEngine()
     m_avBooted = true;
     QPointer<CallWindowModel> guard(this);
     if (!m_deps.user) {
-        co_await endLocally(text("call.notLoggedIn"));
+        co_await endLocally(callWindowModelText("call.notLoggedIn"));
         co_return;
     }
     delete m_avLogin;
@@ -224,7 +224,7 @@ QCoro::Task<void> CallWindowModel::bootEngine()
         co_return;
     if (!loggedIn) {
         if (!m_avLoggedIn && m_mode != CallMediaMode::kLiveKit && m_switchTarget != CallMediaMode::kLumivorAv)
-            reportMediaFailed(text("call.avTimeout"));
+            reportMediaFailed(callWindowModelText("call.avTimeout"));
         co_return;
     }
     if (m_args.isCaller && m_ui != CallUi::Ended && m_mode != CallMediaMode::kLiveKit) {
@@ -261,14 +261,14 @@ void CallWindowModel::onAvEvent(const LavEvent &event)
         if (m_switching)
             revertToOriginalMode(true);
         else
-            endLocally(text("call.peerRejected"));
+            endLocally(callWindowModelText("call.peerRejected"));
         break;
     case 4:
     case 5:
         if (m_switching)
             revertToOriginalMode(true);
         else
-            endLocally(text("call.peerCancelled"));
+            endLocally(callWindowModelText("call.peerCancelled"));
         break;
     case 15:
     case 18:
@@ -276,7 +276,7 @@ void CallWindowModel::onAvEvent(const LavEvent &event)
             revertToOriginalMode(true);
         } else {
             send(QStringLiteral("peerEnded"));
-            endLocally(text("call.peerHungUp"));
+            endLocally(callWindowModelText("call.peerHungUp"));
         }
         break;
     default:
@@ -291,7 +291,7 @@ QCoro::Task<void> CallWindowModel::startLumivorAvTracks()
     if (!guard || !alive())
         co_return;
     if (audio.error || audio.code != 0) {
-        qv::log::line(kTag, QStringLiteral("音频启动失败: ")
+        qv::log::line(kCallWindowModelTag, QStringLiteral("音频启动失败: ")
                                 + (audio.error ? audio.error->code + u' ' + audio.error->message
                                                : QString::number(audio.code)));
         setNotice(QStringLiteral("call.micUnavailable"));
@@ -302,7 +302,7 @@ QCoro::Task<void> CallWindowModel::startLumivorAvTracks()
     if (!guard || !alive())
         co_return;
     if (video.error) {
-        qv::log::line(kTag, QStringLiteral("视频启动失败: ") + video.error->code + u' ' + video.error->message);
+        qv::log::line(kCallWindowModelTag, QStringLiteral("视频启动失败: ") + video.error->code + u' ' + video.error->message);
         setNotice(QStringLiteral("call.camUnavailable"));
         co_return;
     }
@@ -424,7 +424,7 @@ QCoro::Task<void> CallWindowModel::accept()
                 m_busy = false;
             co_return;
         }
-        qv::log::line(kTag, QStringLiteral("LiveKit 进房失败，回落 LumivorAV 接听"));
+        qv::log::line(kCallWindowModelTag, QStringLiteral("LiveKit 进房失败，回落 LumivorAV 接听"));
     }
     if (!m_avLoggedIn) {
         co_await waitForLatch(m_clock, m_avLogin, loginWaitMs);
@@ -432,7 +432,7 @@ QCoro::Task<void> CallWindowModel::accept()
             co_return;
         if (!m_avLoggedIn) {
             m_busy = false;
-            reportMediaFailed(text("call.avTimeout"));
+            reportMediaFailed(callWindowModelText("call.avTimeout"));
             co_return;
         }
     }
@@ -457,7 +457,7 @@ QCoro::Task<void> CallWindowModel::enterTalking()
     QPointer<CallWindowModel> guard(this);
     if (isLiveKit()) {
         if (m_args.isVideo())
-            qv::log::line(kTag, QStringLiteral("LiveKit 视频通话进入 talking，远端视频轨: ")
+            qv::log::line(kCallWindowModelTag, QStringLiteral("LiveKit 视频通话进入 talking，远端视频轨: ")
                                     + (m_lk->remoteVideoTrack().isEmpty() ? QStringLiteral("未到（等待订阅）")
                                                                           : QStringLiteral("已就绪")));
         m_statsTimer = m_clock.start(statsDelayMs, this, [this] {
@@ -489,12 +489,12 @@ QCoro::Task<void> CallWindowModel::logMediaStats()
         co_return;
     for (const RtcTrackStats &s : stats) {
         if (s.local && s.kind == RtcTrackKind::Audio)
-            qv::log::line(kTag, QStringLiteral("mediaStats localAudioTx=%1").arg(s.bytesSent));
+            qv::log::line(kCallWindowModelTag, QStringLiteral("mediaStats localAudioTx=%1").arg(s.bytesSent));
         else if (!s.local && s.kind == RtcTrackKind::Audio)
-            qv::log::line(kTag, QStringLiteral("mediaStats audio subscribed=%1 bytes=%2")
+            qv::log::line(kCallWindowModelTag, QStringLiteral("mediaStats audio subscribed=%1 bytes=%2")
                                     .arg(s.subscribed ? "true" : "false").arg(s.bytesReceived));
         else if (!s.local && s.source != RtcTrackSource::ScreenShare)
-            qv::log::line(kTag, QStringLiteral("mediaStats video subscribed=%1 bytes=%2 rendererTrack=%3")
+            qv::log::line(kCallWindowModelTag, QStringLiteral("mediaStats video subscribed=%1 bytes=%2 rendererTrack=%3")
                                     .arg(s.subscribed ? "true" : "false")
                                     .arg(s.bytesReceived)
                                     .arg(s.trackId));
@@ -541,7 +541,7 @@ QCoro::Task<void> CallWindowModel::dismissEndedWindow()
         co_return;
     const bool closed = co_await m_deps.closeSelf();
     if (!closed)
-        qv::log::line(kTag, QStringLiteral("ended 关窗失败"));
+        qv::log::line(kCallWindowModelTag, QStringLiteral("ended 关窗失败"));
 }
 
 QCoro::Task<void> CallWindowModel::hangup()
@@ -567,12 +567,12 @@ QCoro::Task<void> CallWindowModel::finishByUser(QString action, QVariantMap chan
         co_return;
     m_busy = true;
     QPointer<CallWindowModel> guard(this);
-    qv::log::line(kTag, action + QStringLiteral(" 收尾开始"));
+    qv::log::line(kCallWindowModelTag, action + QStringLiteral(" 收尾开始"));
     const std::optional<MethodResult> answer = co_await sendAndWait(action, channelArgs, userEndChannelWaitMs);
     if (!guard)
         co_return;
     if (!answer || !answer->isSuccess())
-        qv::log::line(kTag, action + QStringLiteral(" 通道失败(忽略): ")
+        qv::log::line(kCallWindowModelTag, action + QStringLiteral(" 通道失败(忽略): ")
                                 + (answer ? answer->errorCode() + u' ' + answer->errorMessage() : QStringLiteral("timeout")));
     // The media stop before the window goes: a closed window takes its engine with it.
     teardownMediaAfterHangup(action);
@@ -581,9 +581,9 @@ QCoro::Task<void> CallWindowModel::finishByUser(QString action, QVariantMap chan
         if (!guard)
             co_return;
         if (!closed) {
-            qv::log::line(kTag, action + QStringLiteral(" 关窗失败"));
+            qv::log::line(kCallWindowModelTag, action + QStringLiteral(" 关窗失败"));
             if (alive())
-                co_await endLocally(action == u"cancel" ? text("call.cancelled") : text("call.finished"));
+                co_await endLocally(action == u"cancel" ? callWindowModelText("call.cancelled") : callWindowModelText("call.finished"));
         }
     }
     if (guard)
@@ -607,7 +607,7 @@ QCoro::Task<void> CallWindowModel::teardownMediaAfterHangup(QString action)
     if (!av)
         co_return;
     if (step.error) {
-        qv::log::line(kTag, QStringLiteral("媒体收尾忽略: ") + step.error->code + u' ' + step.error->message);
+        qv::log::line(kCallWindowModelTag, QStringLiteral("媒体收尾忽略: ") + step.error->code + u' ' + step.error->message);
         co_return;
     }
     co_await av->shutdown();
@@ -631,7 +631,7 @@ QCoro::Task<void> CallWindowModel::toggleMute()
     } else {
         const LavReply r = co_await m_av.setMuted(m_muted);
         if (guard && (r.error || r.code != 0)) {
-            qv::log::line(kTag, QStringLiteral("静音切换失败: ")
+            qv::log::line(kCallWindowModelTag, QStringLiteral("静音切换失败: ")
                                     + (r.error ? r.error->message : QString::number(r.code)));
             m_muted = old;
         }
@@ -679,11 +679,11 @@ void CallWindowModel::onLkDisconnected()
         emit changed();
         m_dropTimer = m_clock.start(lkDropGraceMs, this, [this] {
             if (alive() && m_ui == CallUi::Talking && isLiveKit() && !m_switching && m_lkReconnecting)
-                reportMediaFailed(text("call.lkDropped"));
+                reportMediaFailed(callWindowModelText("call.lkDropped"));
         });
         return;
     }
-    reportMediaFailed(text("call.lkDropped"));
+    reportMediaFailed(callWindowModelText("call.lkDropped"));
 }
 
 void CallWindowModel::onLkRemoteLeft()
@@ -692,7 +692,7 @@ void CallWindowModel::onLkRemoteLeft()
         return;
     m_peerLeftTimer = m_clock.start(peerLeftGraceMs, this, [this] {
         if (alive() && m_ui == CallUi::Talking && isLiveKit() && !m_switching && !m_lk->hasRemoteParticipant())
-            reportMediaFailed(text("call.peerDropped"));
+            reportMediaFailed(callWindowModelText("call.peerDropped"));
     });
 }
 
@@ -705,7 +705,7 @@ void CallWindowModel::onLkChanged()
     const bool hasVideo = !m_lk->remoteVideoTrack().isEmpty();
     if (hasVideo != m_lkHadRemoteVideo) {
         m_lkHadRemoteVideo = hasVideo;
-        qv::log::line(kTag, QStringLiteral("LiveKit 远端视频轨: %1 ui=%2 mode=%3 isVideo=%4")
+        qv::log::line(kCallWindowModelTag, QStringLiteral("LiveKit 远端视频轨: %1 ui=%2 mode=%3 isVideo=%4")
                                 .arg(hasVideo ? QStringLiteral("已就绪(应渲染)") : QStringLiteral("消失"))
                                 .arg(int(m_ui))
                                 .arg(m_mode)

@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr auto kTag = u"[CallWindow] ";
+constexpr auto kCallWindowSwitchTag = u"[CallWindow] ";
 
-QString text(const char *key)
+QString callWindowSwitchText(const char *key)
 {
     return AppStrings::s(QString::fromLatin1(key));
 }
@@ -70,7 +70,7 @@ QCoro::Task<void> CallWindowModel::applyPeerPickedLiveKit()
         co_await enterTalking();
         co_return;
     }
-    qv::log::line(kTag, QStringLiteral("主叫 LiveKit 进房失败，切回 LumivorAV"));
+    qv::log::line(kCallWindowSwitchTag, QStringLiteral("主叫 LiveKit 进房失败，切回 LumivorAV"));
     setNotice(QStringLiteral("call.lkFallback"));
     sendSwitchMode(CallMediaMode::kLumivorAv);
     m_switching = true;
@@ -140,7 +140,7 @@ QCoro::Task<void> CallWindowModel::startLumivorAvMedia()
         if (m_switching)
             co_await revertToOriginalMode(true);
         else
-            reportMediaFailed(text("call.avTimeout"));
+            reportMediaFailed(callWindowSwitchText("call.avTimeout"));
         co_return;
     }
     if (lavRequesterIsMe()) {
@@ -192,7 +192,7 @@ QCoro::Task<void> CallWindowModel::revertToOriginalMode(bool tellPeer)
         m_av.shutdown();
         const bool joined = co_await joinLiveKit();
         if (guard && alive() && !joined)
-            reportMediaFailed(text("call.lkUnavailable"));
+            reportMediaFailed(callWindowSwitchText("call.lkUnavailable"));
         co_return;
     }
     co_await m_lk->leave();

@@ -9,7 +9,7 @@
 #include "platform/log.h"
 
 namespace {
-const QString kTag = QStringLiteral("【IMCORE-TCP】");
+const QString kLocalDataSenderTag = QStringLiteral("【IMCORE-TCP】");
 }
 
 LocalDataSender &LocalDataSender::instance()
@@ -34,7 +34,7 @@ int LocalDataSender::send(const Protocol &packet)
     if (manager && manager->isConnected() && manager->hasSocket())
         return manager->sendMsg(text) ? ImCode::Accepted : ImCode::WriteFailed;
     // Nothing left this client: report it rather than claim success.
-    qv::log::debugLine(kTag, m_tag + QStringLiteral(": no open link, packet type %1 not sent").arg(packet.type));
+    qv::log::debugLine(kLocalDataSenderTag, m_tag + QStringLiteral(": no open link, packet type %1 not sent").arg(packet.type));
     return ImCode::Offline;
 }
 

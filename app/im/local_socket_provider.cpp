@@ -8,7 +8,7 @@
 #include "platform/log.h"
 
 namespace {
-const QString kTag = QStringLiteral("【IMCORE-TCP】");
+const QString kLocalSocketProviderTag = QStringLiteral("【IMCORE-TCP】");
 }
 
 LocalSocketProvider &LocalSocketProvider::instance()
@@ -64,7 +64,7 @@ void LocalSocketProvider::tryConnectToHost()
             }
         },
         [](const QString &error) {
-            qv::log::debugLine(kTag, QStringLiteral("LocalSocketProvider: connect failed: ") + error);
+            qv::log::debugLine(kLocalSocketProviderTag, QStringLiteral("LocalSocketProvider: connect failed: ") + error);
         });
 }
 

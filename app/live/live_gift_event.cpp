@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr auto kTag = u"【GiftEffect】";
+constexpr auto kLiveGiftEventTag = u"【GiftEffect】";
 
 QString textOf(const Json &o, const char *key)
 {
@@ -45,7 +45,7 @@ std::optional<DesktopGiftEvent> DesktopGiftEvent::fromRoomEvent(QStringView tag,
 std::optional<DesktopGiftEvent> DesktopGiftEvent::fromPayload(const Json *payload, qint64 nowMs)
 {
     if (!payload || !payload->is_object()) {
-        qv::log::debugLine(kTag, QStringLiteral("gift_sent payload 非 Map，已忽略: ")
+        qv::log::debugLine(kLiveGiftEventTag, QStringLiteral("gift_sent payload 非 Map，已忽略: ")
                                      + (payload ? qv::json::dumpText(*payload) : QStringLiteral("null")));
         return std::nullopt;
     }
@@ -53,7 +53,7 @@ std::optional<DesktopGiftEvent> DesktopGiftEvent::fromPayload(const Json *payloa
     DesktopGiftEvent e;
     e.giftId = textOf(o, "giftId");
     if (e.giftId.isEmpty()) {
-        qv::log::debugLine(kTag, QStringLiteral("gift_sent 缺 giftId，已忽略: ") + qv::json::dumpText(o));
+        qv::log::debugLine(kLiveGiftEventTag, QStringLiteral("gift_sent 缺 giftId，已忽略: ") + qv::json::dumpText(o));
         return std::nullopt;
     }
     e.userId = textOf(o, "userId");

@@ -28,13 +28,13 @@
 
 namespace {
 
-QString s(const char *key)
+QString livePaneText(const char *key)
 {
     return AppStrings::s(QString::fromLatin1(key));
 }
 
 // A text of the string table, read again when the language changes.
-std::function<QString()> keyText(const char *key)
+std::function<QString()> livePaneKeyText(const char *key)
 {
     return [k = QString::fromLatin1(key)]() { return AppStrings::s(k); };
 }
@@ -97,7 +97,7 @@ protected:
         g.setColorAt(1, accent);
         p.fillPath(cover, g);
         p.setFont(ThemeLook::font(11, 600));
-        const QString type = s(video ? "live.videoLive" : "live.voiceRoom");
+        const QString type = livePaneText(video ? "live.videoLive" : "live.voiceRoom");
         const QRectF typeBadge(coverRect.left() + 10, coverRect.top() + 10, p.fontMetrics().horizontalAdvance(type) + 30, 22);
         QPainterPath tb;
         tb.addRoundedRect(typeBadge, 11, 11);
@@ -107,7 +107,7 @@ protected:
         p.setPen(Qt::white);
         p.drawText(typeBadge.adjusted(24, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, type);
         const MeetingSummary::Status status = m_meeting.computedStatus();
-        const QString statusText = s(status == MeetingSummary::Ongoing  ? "live.ongoing"
+        const QString statusText = livePaneText(status == MeetingSummary::Ongoing  ? "live.ongoing"
                                      : status == MeetingSummary::Ended ? "live.ended"
                                                                         : "live.notStarted");
         const qreal sw = p.fontMetrics().horizontalAdvance(statusText) + 28;
@@ -215,27 +215,27 @@ LivePane::LivePane(LivePaneUser user, MeetingRoomHostController *host, RtcRoomFa
     auto *header = new QHBoxLayout;
     header->setContentsMargins(24, 20, 20, 12);
     auto *titles = new QVBoxLayout;
-    auto *title = new QLabel(s("live.title"), this);
+    auto *title = new QLabel(livePaneText("live.title"), this);
     title->setFont(ThemeLook::font(20, 700));
-    auto *subtitle = new QLabel(s("live.subtitle"), this);
+    auto *subtitle = new QLabel(livePaneText("live.subtitle"), this);
     subtitle->setFont(ThemeLook::font(12));
     titles->addWidget(title);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
-    auto *quick = new AppButton(AppButton::Kind::Text, keyText("live.quick"), this);
+    auto *quick = new AppButton(AppButton::Kind::Text, livePaneKeyText("live.quick"), this);
     quick->setObjectName(QStringLiteral("live-quick"));
-    connect(quick, &QAbstractButton::clicked, this, [this]() { showCreateDialog(s("live.quick")); });
-    auto *join = new AppButton(AppButton::Kind::Text, keyText("live.join"), this);
+    connect(quick, &QAbstractButton::clicked, this, [this]() { showCreateDialog(livePaneText("live.quick")); });
+    auto *join = new AppButton(AppButton::Kind::Text, livePaneKeyText("live.join"), this);
     join->setObjectName(QStringLiteral("live-join"));
     connect(join, &QAbstractButton::clicked, this, &LivePane::showJoinDialog);
-    auto *create = new AppButton(AppButton::Kind::Filled, keyText("live.create"), this);
+    auto *create = new AppButton(AppButton::Kind::Filled, livePaneKeyText("live.create"), this);
     create->setObjectName(QStringLiteral("live-create"));
     connect(create, &QAbstractButton::clicked, this, [this]() { showCreateDialog({}); });
     auto *refresh = new AppButton(AppButton::Kind::Text, [] { return QString(); }, this);
     refresh->setObjectName(QStringLiteral("live-refresh"));
     refresh->setIcon(0xf00e9);
     refresh->setMinimumExtent({36, 36});
-    refresh->setToolTip(s("live.refresh"));
+    refresh->setToolTip(livePaneText("live.refresh"));
     connect(refresh, &QAbstractButton::clicked, this, [this]() { load(); });
     for (QWidget *w : {static_cast<QWidget *>(quick), static_cast<QWidget *>(join), static_cast<QWidget *>(create),
                        static_cast<QWidget *>(refresh)})
@@ -252,7 +252,7 @@ LivePane::LivePane(LivePaneUser user, MeetingRoomHostController *host, RtcRoomFa
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     mc->addWidget(m_message);
-    auto *retry = new AppButton(AppButton::Kind::Text, keyText("common.retry"), messagePage);
+    auto *retry = new AppButton(AppButton::Kind::Text, livePaneKeyText("common.retry"), messagePage);
     retry->setObjectName(QStringLiteral("live-retry"));
     connect(retry, &QAbstractButton::clicked, this, [this]() { load(); });
     mc->addWidget(retry, 0, Qt::AlignHCenter);
@@ -264,8 +264,8 @@ LivePane::LivePane(LivePaneUser user, MeetingRoomHostController *host, RtcRoomFa
     m_filter = new QWidget(listPage);
     auto *fr = new QHBoxLayout(m_filter);
     fr->setContentsMargins(0, 0, 0, 0);
-    auto *all = new FilterTab(s("live.allMeetings"), m_filter);
-    auto *mine = new FilterTab(s("live.myMeetings"), m_filter);
+    auto *all = new FilterTab(livePaneText("live.allMeetings"), m_filter);
+    auto *mine = new FilterTab(livePaneText("live.myMeetings"), m_filter);
     all->setObjectName(QStringLiteral("live-filter-all"));
     mine->setObjectName(QStringLiteral("live-filter-mine"));
     m_allTab = all;
@@ -362,9 +362,9 @@ void LivePane::rebuild()
     m_mineTab->setChecked(m_mine);
     if (m_loading || m_error || m_items.isEmpty()) {
         m_body->setCurrentIndex(0);
-        m_message->setText(m_loading ? s("common.loading")
-                           : m_error ? s("live.loadFailed") + QStringLiteral("\n") + *m_error
-                                     : s("live.empty") + QStringLiteral("\n") + s("live.emptyHint"));
+        m_message->setText(m_loading ? livePaneText("common.loading")
+                           : m_error ? livePaneText("live.loadFailed") + QStringLiteral("\n") + *m_error
+                                     : livePaneText("live.empty") + QStringLiteral("\n") + livePaneText("live.emptyHint"));
         findChild<QWidget *>(QStringLiteral("live-retry"))->setVisible(!m_loading && m_error);
         return;
     }
@@ -372,8 +372,8 @@ void LivePane::rebuild()
     const QList<MeetingSummary> visible = visibleItems(m_items, m_mine, m_user.id);
     m_scroll->setVisible(!visible.isEmpty());
     m_filterEmpty->setVisible(visible.isEmpty());
-    m_filterEmpty->setText(m_mine ? s("live.emptyMine") + QStringLiteral("\n") + s("live.emptyMineHint")
-                                  : s("live.emptyPublic") + QStringLiteral("\n") + s("live.emptyPublicHint"));
+    m_filterEmpty->setText(m_mine ? livePaneText("live.emptyMine") + QStringLiteral("\n") + livePaneText("live.emptyMineHint")
+                                  : livePaneText("live.emptyPublic") + QStringLiteral("\n") + livePaneText("live.emptyPublicHint"));
     auto *grid = new QWidget;
     auto *layout = new QGridLayout(grid);
     layout->setContentsMargins(0, 8, 0, 20);
@@ -411,7 +411,7 @@ QCoro::Task<void> LivePane::enterMeeting(MeetingSummary meeting)
         auto *page = new VideoLiveRoomPage(meeting, m_user.id, m_user.nickname, avatar, m_host, m_rooms, nullptr, m_apiBase);
         if (!m_host->open(page, title, true)) {
             page->deleteLater();
-            AppSnackBar::show(this, s("live.restoreFirst"));
+            AppSnackBar::show(this, livePaneText("live.restoreFirst"));
             co_return;
         }
         page->start();
@@ -420,7 +420,7 @@ QCoro::Task<void> LivePane::enterMeeting(MeetingSummary meeting)
     auto *page = new VoiceRoomPage(meeting, m_user.id, m_user.nickname, avatar, m_host, m_rooms, nullptr, m_apiBase);
     if (!m_host->open(page, title, false)) {
         page->deleteLater();
-        AppSnackBar::show(this, s("live.restoreFirst"));
+        AppSnackBar::show(this, livePaneText("live.restoreFirst"));
         co_return;
     }
     page->start();
@@ -432,19 +432,19 @@ void LivePane::showJoinDialog()
     auto *dialog = new QDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("live-join-dialog"));
-    dialog->setWindowTitle(s("live.joinTitle"));
+    dialog->setWindowTitle(livePaneText("live.joinTitle"));
     auto *column = new QVBoxLayout(dialog);
-    column->addWidget(new QLabel(s("live.joinHint"), dialog));
-    column->addWidget(new QLabel(s("live.meetingId"), dialog));
+    column->addWidget(new QLabel(livePaneText("live.joinHint"), dialog));
+    column->addWidget(new QLabel(livePaneText("live.meetingId"), dialog));
     auto *field = new QLineEdit(dialog);
     field->setObjectName(QStringLiteral("live-join-field"));
-    field->setPlaceholderText(s("live.meetingIdHint"));
+    field->setPlaceholderText(livePaneText("live.meetingIdHint"));
     field->setInputMethodHints(Qt::ImhDigitsOnly);
     column->addWidget(field);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    auto *cancel = new AppButton(AppButton::Kind::Text, keyText("common.cancel"), dialog);
-    auto *join = new AppButton(AppButton::Kind::Filled, keyText("common.join"), dialog);
+    auto *cancel = new AppButton(AppButton::Kind::Text, livePaneKeyText("common.cancel"), dialog);
+    auto *join = new AppButton(AppButton::Kind::Filled, livePaneKeyText("common.join"), dialog);
     row->addWidget(cancel);
     row->addWidget(join);
     column->addLayout(row);
@@ -465,18 +465,18 @@ QCoro::Task<void> LivePane::joinById(QString typed)
     QPointer<LivePane> self(this);
     const QString id = normalizedMeetingId(typed);
     if (id.isEmpty()) {
-        AppSnackBar::show(this, s("live.needMeetingId"));
+        AppSnackBar::show(this, livePaneText("live.needMeetingId"));
         co_return;
     }
     const MeetingFetchResult result = co_await m_api->fetchMeetingDetail(id);
     if (!self)
         co_return;
     if (result.networkError) {
-        AppSnackBar::show(this, s("live.networkError"));
+        AppSnackBar::show(this, livePaneText("live.networkError"));
         co_return;
     }
     if (!result.found || !result.meeting || result.meeting->id.isEmpty()) {
-        AppSnackBar::show(this, s("live.notFound"));
+        AppSnackBar::show(this, livePaneText("live.notFound"));
         co_return;
     }
     co_await enterMeeting(*result.meeting);
@@ -486,9 +486,9 @@ QCoro::Task<void> LivePane::confirmDelete(MeetingSummary meeting)
 {
     QPointer<LivePane> self(this);
     AppConfirmOptions options;
-    options.confirmLabel = s("common.delete");
+    options.confirmLabel = livePaneText("common.delete");
     options.tone = AppConfirmTone::Danger;
-    const QString title = s("live.deleteTitle");
+    const QString title = livePaneText("live.deleteTitle");
     const QString message = AppStrings::f(QStringLiteral("live.deleteConfirm"),
                                           {{QStringLiteral("name"), meeting.title.isEmpty() ? meeting.id : meeting.title}});
     const std::optional<bool> ok = co_await showAppConfirmDialog(this, title, message, options);
@@ -499,7 +499,7 @@ QCoro::Task<void> LivePane::confirmDelete(MeetingSummary meeting)
     const bool deleted = co_await m_api->deleteMeeting(id, me);
     if (!self)
         co_return;
-    AppSnackBar::show(this, s(deleted ? "live.deleted" : "live.deleteFailed"));
+    AppSnackBar::show(this, livePaneText(deleted ? "live.deleted" : "live.deleteFailed"));
     if (deleted)
         co_await load();
 }
@@ -508,7 +508,7 @@ void LivePane::showCreateDialog(const QString &initialName)
 {
     auto *dialog = LiveCreateDialog::open(this, m_user, m_api.get(), initialName);
     connect(dialog, &LiveCreateDialog::created, this, [this]() {
-        AppSnackBar::show(this, s("live.created"));
+        AppSnackBar::show(this, livePaneText("live.created"));
         load();
     });
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::function<QString()> keyText(const char *key)
+std::function<QString()> livePasswordDialogKeyText(const char *key)
 {
     return [k = QString::fromLatin1(key)]() { return AppStrings::s(k); };
 }
@@ -38,11 +38,11 @@ LivePasswordDialog::LivePasswordDialog(QString expected, QWidget *parent)
     column->addWidget(m_field);
     connect(m_field, &QLineEdit::returnPressed, this, &LivePasswordDialog::confirm);
 
-    m_cancel = new AppButton(AppButton::Kind::Text, keyText("common.cancel"));
+    m_cancel = new AppButton(AppButton::Kind::Text, livePasswordDialogKeyText("common.cancel"));
     m_cancel->setObjectName(QStringLiteral("live-password-cancel"));
     m_cancel->setForeground(&AppTheme::textPrimary);
     connect(m_cancel, &QAbstractButton::clicked, this, &LivePasswordDialog::dismiss);
-    m_confirm = new AppButton(AppButton::Kind::Filled, keyText("common.confirm"));
+    m_confirm = new AppButton(AppButton::Kind::Filled, livePasswordDialogKeyText("common.confirm"));
     m_confirm->setObjectName(QStringLiteral("live-password-confirm"));
     connect(m_confirm, &QAbstractButton::clicked, this, &LivePasswordDialog::confirm);
 }

@@ -11,7 +11,7 @@ namespace {
 
 using qv::json::find;
 
-QString textOf(const Json &object, std::initializer_list<std::string_view> keys, const QString &fallback = {})
+QString meetingRecordsTextOf(const Json &object, std::initializer_list<std::string_view> keys, const QString &fallback = {})
 {
     const Json *v = find(object, keys);
     return v ? qv::json::toText(*v, fallback) : fallback;
@@ -23,7 +23,7 @@ std::optional<QString> optTextOf(const Json &object, std::string_view key)
     return v ? qv::json::toOptText(*v) : std::nullopt;
 }
 
-qint64 intOf(const Json &object, std::initializer_list<std::string_view> keys, qint64 fallback = 0)
+qint64 meetingRecordsIntOf(const Json &object, std::initializer_list<std::string_view> keys, qint64 fallback = 0)
 {
     const Json *v = find(object, keys);
     return v ? meetingAsInt(*v, fallback) : fallback;
@@ -105,17 +105,17 @@ qint64 meetingAsInt(const Json &value, qint64 fallback)
 MeetingSummary MeetingSummary::fromJson(const Json &o)
 {
     MeetingSummary m;
-    m.id = textOf(o, {"meetingId", "meeting_id", "id"});
-    m.title = textOf(o, {"title", "name"});
-    m.type = textOf(o, {"type", "meetingType", "meeting_type"});
-    m.hostId = textOf(o, {"hostId", "host_id"});
-    m.hostName = textOf(o, {"host_name", "hostName"});
-    m.hostAvatar = textOf(o, {"host_avatar", "hostAvatar"});
+    m.id = meetingRecordsTextOf(o, {"meetingId", "meeting_id", "id"});
+    m.title = meetingRecordsTextOf(o, {"title", "name"});
+    m.type = meetingRecordsTextOf(o, {"type", "meetingType", "meeting_type"});
+    m.hostId = meetingRecordsTextOf(o, {"hostId", "host_id"});
+    m.hostName = meetingRecordsTextOf(o, {"host_name", "hostName"});
+    m.hostAvatar = meetingRecordsTextOf(o, {"host_avatar", "hostAvatar"});
     m.showToPublic = !(isFalse(find(o, {"showToPublic"})) || falseOrZero(o, "show_to_public"));
-    m.startTime = intOf(o, {"start_time", "startTime"}, 0);
-    m.duration = intOf(o, {"duration"}, 60);
+    m.startTime = meetingRecordsIntOf(o, {"start_time", "startTime"}, 0);
+    m.duration = meetingRecordsIntOf(o, {"duration"}, 60);
     m.requirePassword = trueOrOne(o, "require_password") || isTrue(find(o, {"requirePassword"}));
-    m.password = textOf(o, {"password"});
+    m.password = meetingRecordsTextOf(o, {"password"});
     return m;
 }
 
@@ -138,34 +138,34 @@ MeetingSummary::Status MeetingSummary::computedStatus() const
 VoiceRoomSeat VoiceRoomSeat::fromJson(const Json &o)
 {
     VoiceRoomSeat s;
-    s.seatIndex = int(intOf(o, {"seat_index"}, 0));
-    s.userId = textOf(o, {"user_id"});
+    s.seatIndex = int(meetingRecordsIntOf(o, {"seat_index"}, 0));
+    s.userId = meetingRecordsTextOf(o, {"user_id"});
     s.nickname = optTextOf(o, "nickname");
     s.avatar = optTextOf(o, "avatar");
-    s.role = textOf(o, {"role"}, QStringLiteral("speaker"));
+    s.role = meetingRecordsTextOf(o, {"role"}, QStringLiteral("speaker"));
     s.isMuted = trueOrOne(o, "is_muted");
     return s;
 }
 
 ListenerInfo ListenerInfo::fromJson(const Json &o)
 {
-    return {textOf(o, {"user_id"}), textOf(o, {"nickname"}), textOf(o, {"avatar"})};
+    return {meetingRecordsTextOf(o, {"user_id"}), meetingRecordsTextOf(o, {"nickname"}), meetingRecordsTextOf(o, {"avatar"})};
 }
 
 SpeakerRequest SpeakerRequest::fromJson(const Json &o)
 {
-    return {textOf(o, {"user_id"}), optTextOf(o, "nickname"), optTextOf(o, "avatar")};
+    return {meetingRecordsTextOf(o, {"user_id"}), optTextOf(o, "nickname"), optTextOf(o, "avatar")};
 }
 
 VoiceRoomMessage VoiceRoomMessage::fromJson(const Json &o)
 {
-    return {textOf(o, {"user_id"}), textOf(o, {"nickname"}), textOf(o, {"content"}),
-            textOf(o, {"type"}, QStringLiteral("chat"))};
+    return {meetingRecordsTextOf(o, {"user_id"}), meetingRecordsTextOf(o, {"nickname"}), meetingRecordsTextOf(o, {"content"}),
+            meetingRecordsTextOf(o, {"type"}, QStringLiteral("chat"))};
 }
 
 GiftRanking GiftRanking::fromJson(const Json &o)
 {
-    return {textOf(o, {"userId"}), textOf(o, {"nickname"}), textOf(o, {"avatar"}), intOf(o, {"coins"}, 0),
+    return {meetingRecordsTextOf(o, {"userId"}), meetingRecordsTextOf(o, {"nickname"}), meetingRecordsTextOf(o, {"avatar"}), meetingRecordsIntOf(o, {"coins"}, 0),
             trueOrOne(o, "isHost")};
 }
 
@@ -177,20 +177,20 @@ std::optional<VoiceRoomSnapshot> VoiceRoomSnapshot::fromJson(const Json &o, QStr
         return std::nullopt;
     }
     VoiceRoomSnapshot s;
-    s.meetingName = textOf(o, {"meetingName"});
-    s.hostId = textOf(o, {"hostId"});
-    s.seatCount = int(intOf(o, {"seatCount"}, 8));
-    s.liveStatus = textOf(o, {"liveStatus"}, QStringLiteral("idle"));
+    s.meetingName = meetingRecordsTextOf(o, {"meetingName"});
+    s.hostId = meetingRecordsTextOf(o, {"hostId"});
+    s.seatCount = int(meetingRecordsIntOf(o, {"seatCount"}, 8));
+    s.liveStatus = meetingRecordsTextOf(o, {"liveStatus"}, QStringLiteral("idle"));
     if (!readList(o, "seats", s.seats, error) || !readList(o, "listeners", s.listeners, error)
         || !readList(o, "messages", s.messages, error) || !readList(o, "pendingRequests", s.pendingRequests, error)
         || !readList(o, "giftSentRankings", s.giftSentRankings, error)
         || !readList(o, "giftReceivedRankings", s.giftReceivedRankings, error))
         return std::nullopt;
-    s.listenerCount = s.listeners.isEmpty() ? int(intOf(o, {"listenerCount"}, 0)) : int(s.listeners.size());
+    s.listenerCount = s.listeners.isEmpty() ? int(meetingRecordsIntOf(o, {"listenerCount"}, 0)) : int(s.listeners.size());
     s.myRequestStatus = optTextOf(o, "myRequestStatus");
     s.chatMuted = trueOrOne(o, "chatMuted");
     s.giftsEnabled = !falseOrZero(o, "giftsEnabled");
-    s.totalGiftCoins = intOf(o, {"totalGiftCoins"}, 0);
+    s.totalGiftCoins = meetingRecordsIntOf(o, {"totalGiftCoins"}, 0);
     s.hostOnline = !isFalse(find(o, {"hostOnline"}));
     return s;
 }
@@ -232,26 +232,26 @@ bool DesktopCatalogGift::canPlayAsVideo() const
 DesktopCatalogGift DesktopCatalogGift::fromJson(const Json &o)
 {
     DesktopCatalogGift g;
-    g.id = textOf(o, {"id"}).trimmed();
-    g.name = textOf(o, {"name"}).trimmed();
-    g.coverUrl = desktopGiftAbsUrl(textOf(o, {"coverUrl", "cover_url"}));
-    g.price = intOf(o, {"price"}, 0);
-    g.categoryId = textOf(o, {"categoryId", "category_id"}).trimmed();
+    g.id = meetingRecordsTextOf(o, {"id"}).trimmed();
+    g.name = meetingRecordsTextOf(o, {"name"}).trimmed();
+    g.coverUrl = desktopGiftAbsUrl(meetingRecordsTextOf(o, {"coverUrl", "cover_url"}));
+    g.price = meetingRecordsIntOf(o, {"price"}, 0);
+    g.categoryId = meetingRecordsTextOf(o, {"categoryId", "category_id"}).trimmed();
     g.isPremium = catalogFlag(o, {"isPremium", "is_premium"}, false);
     g.enabled = catalogFlag(o, {"enabled"}, true);
-    g.sortOrder = int(intOf(o, {"sortOrder", "sort_order"}, 0));
-    g.animationUrl = desktopGiftAbsUrl(textOf(o, {"url", "resourceUrl", "resource_url", "animationUrl", "animation_url"}));
-    g.animFormat = parseDesktopGiftAnimFormat(textOf(o, {"format", "animationFormat", "animation_format"}));
+    g.sortOrder = int(meetingRecordsIntOf(o, {"sortOrder", "sort_order"}, 0));
+    g.animationUrl = desktopGiftAbsUrl(meetingRecordsTextOf(o, {"url", "resourceUrl", "resource_url", "animationUrl", "animation_url"}));
+    g.animFormat = parseDesktopGiftAnimFormat(meetingRecordsTextOf(o, {"format", "animationFormat", "animation_format"}));
     return g;
 }
 
 DesktopGiftCategory DesktopGiftCategory::fromJson(const Json &o)
 {
     DesktopGiftCategory c;
-    c.id = textOf(o, {"id"}).trimmed();
-    c.name = textOf(o, {"name"}).trimmed();
+    c.id = meetingRecordsTextOf(o, {"id"}).trimmed();
+    c.name = meetingRecordsTextOf(o, {"name"}).trimmed();
     c.enabled = catalogFlag(o, {"enabled"}, true);
-    c.sortOrder = int(intOf(o, {"sortOrder", "sort_order"}, 0));
+    c.sortOrder = int(meetingRecordsIntOf(o, {"sortOrder", "sort_order"}, 0));
     return c;
 }
 

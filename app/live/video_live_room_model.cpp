@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr auto kTag = u"【LiveKitRoomPage】";
+constexpr auto kVideoLiveRoomModelTag = u"【LiveKitRoomPage】";
 constexpr auto kWsTag = u"【LiveKitRoom/WS】";
 
 RtcRoomOptions videoRoomOptions()
@@ -252,7 +252,7 @@ QCoro::Task<void> VideoLiveRoomModel::join()
             m_cameraUnavailable = !camera.ok;
             m_cameraOn = camera.ok;
             if (!camera.ok)
-                qv::log::debugLine(kTag, QStringLiteral("camera unavailable: ") + camera.error);
+                qv::log::debugLine(kVideoLiveRoomModelTag, QStringLiteral("camera unavailable: ") + camera.error);
         }
     }
     if (!alive() || m_room.get() != room)
@@ -284,7 +284,7 @@ void VideoLiveRoomModel::scheduleAutoRetry(const QString &reason)
         return;
     }
     ++m_retries;
-    qv::log::debugLine(kTag, QStringLiteral("auto retry %1/%2: ").arg(m_retries).arg(kMaxRetries) + reason);
+    qv::log::debugLine(kVideoLiveRoomModelTag, QStringLiteral("auto retry %1/%2: ").arg(m_retries).arg(kMaxRetries) + reason);
     m_reconnecting = true;
     m_connecting = false;
     m_retryTimer.start(std::clamp(m_retries * timing.retryStepMs, timing.retryStepMs, timing.maxRetryWaitMs));

@@ -27,7 +27,7 @@ namespace P = VoiceRoomPalette;
 
 namespace {
 
-QString s(const char *key)
+QString videoLiveRoomPageText(const char *key)
 {
     return AppStrings::s(QString::fromLatin1(key));
 }
@@ -146,7 +146,7 @@ protected:
         p.setPen(QPen(QColor::fromRgba(P::text), 3, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(ring.adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
         p.setFont(ThemeLook::font(13, 500));
-        p.drawText(QRectF(0, ring.bottom() + 12, width(), 22), Qt::AlignHCenter | Qt::AlignTop, s("videoLive.buffering"));
+        p.drawText(QRectF(0, ring.bottom() + 12, width(), 22), Qt::AlignHCenter | Qt::AlignTop, videoLiveRoomPageText("videoLive.buffering"));
     }
 
 private:
@@ -185,7 +185,7 @@ public:
             m_avatar->setInfo(info);
         }
         m_name->setText(name);
-        m_count->setText(s("videoLive.watching") + QString::number(watching));
+        m_count->setText(videoLiveRoomPageText("videoLive.watching") + QString::number(watching));
     }
 
 protected:
@@ -235,7 +235,7 @@ VideoLiveRoomPage::VideoLiveRoomPage(MeetingSummary meeting, QString userId, QSt
     auto *connecting = new QWidget(this);
     auto *connectingColumn = new QVBoxLayout(connecting);
     connectingColumn->addStretch(1);
-    connectingColumn->addWidget(label(s("videoLive.connecting"), 13, 400, P::muted, connecting), 0, Qt::AlignHCenter);
+    connectingColumn->addWidget(label(videoLiveRoomPageText("videoLive.connecting"), 13, 400, P::muted, connecting), 0, Qt::AlignHCenter);
     connectingColumn->addStretch(1);
     m_states->addWidget(connecting);
     auto *failed = new QWidget(this);
@@ -248,7 +248,7 @@ VideoLiveRoomPage::VideoLiveRoomPage(MeetingSummary meeting, QString userId, QSt
     m_error->setWordWrap(true);
     failedColumn->addWidget(m_error);
     failedColumn->addSpacing(16);
-    auto *retry = new RoomPillButton(s("videoLive.retry"), QStringLiteral("refresh"), failed);
+    auto *retry = new RoomPillButton(videoLiveRoomPageText("videoLive.retry"), QStringLiteral("refresh"), failed);
     retry->setObjectName(QStringLiteral("video-live-retry"));
     connect(retry, &QAbstractButton::clicked, this, [this]() { m_model->retryFromError(); });
     failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
@@ -267,7 +267,7 @@ VideoLiveRoomPage::VideoLiveRoomPage(MeetingSummary meeting, QString userId, QSt
     m_endedHint = label(QString(), 12, 400, P::muted, m_ended);
     endedColumn->addWidget(m_endedHint, 0, Qt::AlignHCenter);
     endedColumn->addSpacing(24);
-    auto *back = new RoomPillButton(s("common.back"), QString(), m_ended);
+    auto *back = new RoomPillButton(videoLiveRoomPageText("common.back"), QString(), m_ended);
     connect(back, &QAbstractButton::clicked, this, [this]() { m_model->leave(); });
     endedColumn->addWidget(back, 0, Qt::AlignHCenter);
     endedColumn->addStretch(1);
@@ -323,9 +323,9 @@ QWidget *VideoLiveRoomPage::buildHeader()
         b->setToolTip(tip);
         return b;
     };
-    auto *back = iconButton("arrow_back", "video-live-back", s("common.back"));
+    auto *back = iconButton("arrow_back", "video-live-back", videoLiveRoomPageText("common.back"));
     connect(back, &QAbstractButton::clicked, this, [this]() { m_model->leave(); });
-    auto *minimize = iconButton("remove", "video-live-minimize", s("live.minimize"));
+    auto *minimize = iconButton("remove", "video-live-minimize", videoLiveRoomPageText("live.minimize"));
     connect(minimize, &QAbstractButton::clicked, this, [this]() {
         if (m_host)
             m_host->minimize();
@@ -336,7 +336,7 @@ QWidget *VideoLiveRoomPage::buildHeader()
     titles->setSpacing(0);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    m_title = label(s("videoLive.title"), 15, 600, P::text, header);
+    m_title = label(videoLiveRoomPageText("videoLive.title"), 15, 600, P::text, header);
     m_liveBadge = label(QStringLiteral("● LIVE"), 10, 700, P::red, header);
     m_liveBadge->setObjectName(QStringLiteral("video-live-badge"));
     m_liveBadge->setStyleSheet(QStringLiteral("padding:1px 6px;border:1px solid #FA5151;border-radius:6px;"
@@ -361,13 +361,13 @@ QWidget *VideoLiveRoomPage::buildHeader()
     connect(m_camera, &QAbstractButton::clicked, this, [this]() { m_model->setCameraOn(!m_model->cameraOn()); });
     row->addWidget(m_mic);
     row->addWidget(m_camera);
-    auto *gifts = iconButton("card_giftcard", "video-live-gifts", s("live.giftTitle"));
+    auto *gifts = iconButton("card_giftcard", "video-live-gifts", videoLiveRoomPageText("live.giftTitle"));
     connect(gifts, &QAbstractButton::clicked, this, &VideoLiveRoomPage::showGiftSheet);
-    auto *audience = iconButton("people", "video-live-audience", s("live.audienceTitle"));
+    auto *audience = iconButton("people", "video-live-audience", videoLiveRoomPageText("live.audienceTitle"));
     connect(audience, &QAbstractButton::clicked, this, &VideoLiveRoomPage::showAudiencePanel);
     row->addWidget(gifts);
     row->addWidget(audience);
-    auto *hangup = iconButton("call_end", "video-live-hangup", s("call.hangup"));
+    auto *hangup = iconButton("call_end", "video-live-hangup", videoLiveRoomPageText("call.hangup"));
     hangup->setColors(fixedColor(0x1FFA5151), fixedColor(P::red));
     connect(hangup, &QAbstractButton::clicked, this, [this]() { m_model->leave(); });
     row->addWidget(hangup);
@@ -391,7 +391,7 @@ QWidget *VideoLiveRoomPage::buildVideoBody()
     auto *placeholderColumn = new QVBoxLayout(m_placeholder);
     placeholderColumn->addStretch(1);
     m_placeholderText = label(QString(), 15, 600, P::text, m_placeholder);
-    m_placeholderHint = label(s("videoLive.waitingHint"), 12, 400, P::muted, m_placeholder);
+    m_placeholderHint = label(videoLiveRoomPageText("videoLive.waitingHint"), 12, 400, P::muted, m_placeholder);
     placeholderColumn->addWidget(m_placeholderText, 0, Qt::AlignHCenter);
     placeholderColumn->addSpacing(6);
     placeholderColumn->addWidget(m_placeholderHint, 0, Qt::AlignHCenter);
@@ -525,16 +525,16 @@ void VideoLiveRoomPage::refresh()
         setColor(m_schedule, m.meeting().isOngoing() ? P::muted : P::gold);
     }
     m_egress->setVisible(m.isHost());
-    m_egress->setText(s(m.isLive() ? "videoLive.stop" : "videoLive.start"));
+    m_egress->setText(videoLiveRoomPageText(m.isLive() ? "videoLive.stop" : "videoLive.start"));
     m_egress->setIconName(m.togglingLive() ? QStringLiteral("hourglass_top")
                                            : m.isLive() ? QStringLiteral("stop") : QStringLiteral("play_arrow"));
     m_egress->setDanger(m.isLive());
     m_egress->setEnabled(!m.togglingLive() && !ended);
     m_mic->setIconName(m.micOn() ? QStringLiteral("mic") : QStringLiteral("mic_off"));
-    m_mic->setToolTip(s(m.micOn() ? "videoLive.micOff" : "videoLive.micOn"));
+    m_mic->setToolTip(videoLiveRoomPageText(m.micOn() ? "videoLive.micOff" : "videoLive.micOn"));
     m_mic->setEnabled(m.room() != nullptr);
     m_camera->setIconName(m.cameraOn() ? QStringLiteral("videocam") : QStringLiteral("videocam_off"));
-    m_camera->setToolTip(s(m.cameraOn() ? "videoLive.cameraOff" : "videoLive.cameraOn"));
+    m_camera->setToolTip(videoLiveRoomPageText(m.cameraOn() ? "videoLive.cameraOff" : "videoLive.cameraOn"));
     m_camera->setEnabled(m.room() != nullptr && m.isHost());
 
     m_states->fadeTo(m.connecting() ? 0 : m.error() ? 1 : 2);
@@ -551,7 +551,7 @@ void VideoLiveRoomPage::refresh()
     m_video->setMirrored(m.isHost());
     m_video->setVisible(!placeholder && !track.isEmpty());
     m_noVideo->setVisible(!placeholder && track.isEmpty());
-    m_noVideo->setText(m.isHost() ? s("videoLive.cameraOffNotice") : m.meeting().title);
+    m_noVideo->setText(m.isHost() ? videoLiveRoomPageText("videoLive.cameraOffNotice") : m.meeting().title);
     m_buffering->setVisible(!placeholder && m.showBuffering() && !m.reconnecting());
     QString hostName = m.meeting().hostId;
     if (const auto &snap = m.snapshot()) {
@@ -573,20 +573,20 @@ void VideoLiveRoomPage::refresh()
 
     // Reconnection pill.
     m_pill->setVisible(m.reconnecting() && !m.error() && !m.connecting());
-    m_pill->setText(m.retries() > 0 ? s("videoLive.retrying")
+    m_pill->setText(m.retries() > 0 ? videoLiveRoomPageText("videoLive.retrying")
                                           .arg(m.retries())
                                           .arg(VideoLiveRoomModel::kMaxRetries)
-                                    : s("videoLive.reconnecting"));
+                                    : videoLiveRoomPageText("videoLive.reconnecting"));
 
     // Overlays.
     const bool liveEnded = !ended && m.liveEndedForViewer();
     m_ended->setVisible(ended || liveEnded);
     if (ended) {
-        m_endedTitle->setText(s("videoLive.scheduleEnded"));
-        m_endedHint->setText(s("videoLive.scheduleEndedHint"));
+        m_endedTitle->setText(videoLiveRoomPageText("videoLive.scheduleEnded"));
+        m_endedHint->setText(videoLiveRoomPageText("videoLive.scheduleEndedHint"));
     } else if (liveEnded) {
-        m_endedTitle->setText(s("videoLive.liveEnded"));
-        m_endedHint->setText(s("videoLive.liveEndedHint"));
+        m_endedTitle->setText(videoLiveRoomPageText("videoLive.liveEnded"));
+        m_endedHint->setText(videoLiveRoomPageText("videoLive.liveEndedHint"));
     }
     m_ended->raise();
     layoutBody();

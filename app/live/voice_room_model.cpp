@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr auto kWsTag = u"【VoiceRoomV2/WS】";
+constexpr auto kVoiceRoomModelWsTag = u"【VoiceRoomV2/WS】";
 
 } // namespace
 
@@ -236,8 +236,8 @@ void VoiceRoomModel::onWsEvent(const QString &event, const Json *payload)
 {
     if (!alive())
         return;
-    qv::log::debugLine(kWsTag, QStringLiteral("event=") + event);
-    if (const auto gift = DesktopGiftEvent::fromRoomEvent(kWsTag, event, payload))
+    qv::log::debugLine(kVoiceRoomModelWsTag, QStringLiteral("event=") + event);
+    if (const auto gift = DesktopGiftEvent::fromRoomEvent(kVoiceRoomModelWsTag, event, payload))
         emit giftEvent(*gift);
     if (m_exiting)
         return;

@@ -32,7 +32,7 @@ void setTextColor(QWidget *w, QRgb color)
     w->setPalette(pal);
 }
 
-QLabel *label(const QString &text, qreal size, int weight, QRgb color, QWidget *parent)
+QLabel *voiceRoomPageLabel(const QString &text, qreal size, int weight, QRgb color, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     l->setFont(ThemeLook::font(size, weight));
@@ -95,7 +95,7 @@ VoiceRoomPage::VoiceRoomPage(MeetingSummary meeting, QString userId, QString nic
     auto *entering = new QWidget(this);
     auto *enteringColumn = new QVBoxLayout(entering);
     enteringColumn->addStretch(1);
-    enteringColumn->addWidget(label(AppStrings::s(QStringLiteral("live.entering")), 12, 400, P::muted, entering), 0,
+    enteringColumn->addWidget(voiceRoomPageLabel(AppStrings::s(QStringLiteral("live.entering")), 12, 400, P::muted, entering), 0,
                               Qt::AlignHCenter);
     enteringColumn->addStretch(1);
     m_states->addWidget(entering);
@@ -103,7 +103,7 @@ VoiceRoomPage::VoiceRoomPage(MeetingSummary meeting, QString userId, QString nic
     auto *failedColumn = new QVBoxLayout(failed);
     failedColumn->setContentsMargins(24, 24, 24, 24);
     failedColumn->addStretch(1);
-    m_error = label(QString(), 13, 400, 0xB3FFFFFF, failed);
+    m_error = voiceRoomPageLabel(QString(), 13, 400, 0xB3FFFFFF, failed);
     m_error->setObjectName(QStringLiteral("voice-room-error"));
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
@@ -121,10 +121,10 @@ VoiceRoomPage::VoiceRoomPage(MeetingSummary meeting, QString userId, QString nic
     m_ended = new EndedOverlay(this);
     auto *endedColumn = new QVBoxLayout(m_ended);
     endedColumn->addStretch(1);
-    endedColumn->addWidget(label(AppStrings::s(QStringLiteral("live.endedSnack")), 16, 600, P::text, m_ended), 0,
+    endedColumn->addWidget(voiceRoomPageLabel(AppStrings::s(QStringLiteral("live.endedSnack")), 16, 600, P::text, m_ended), 0,
                            Qt::AlignHCenter);
     endedColumn->addSpacing(8);
-    endedColumn->addWidget(label(AppStrings::s(QStringLiteral("live.scheduleEndedHint")), 12, 400, P::muted, m_ended), 0,
+    endedColumn->addWidget(voiceRoomPageLabel(AppStrings::s(QStringLiteral("live.scheduleEndedHint")), 12, 400, P::muted, m_ended), 0,
                            Qt::AlignHCenter);
     endedColumn->addSpacing(24);
     m_endedBack = new RoomPillButton(AppStrings::s(QStringLiteral("common.back")), QString(), m_ended);
@@ -187,8 +187,8 @@ QWidget *VoiceRoomPage::buildHeader()
     row->addWidget(minimize);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
-    m_title = label(QString(), 15, 600, P::text, header);
-    m_subtitle = label(QString(), 11, 400, 0x59FFFFFF, header);
+    m_title = voiceRoomPageLabel(QString(), 15, 600, P::text, header);
+    m_subtitle = voiceRoomPageLabel(QString(), 11, 400, 0x59FFFFFF, header);
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
     row->addLayout(titles, 1);
@@ -197,7 +197,7 @@ QWidget *VoiceRoomPage::buildHeader()
     m_livePill->setCompact(true);
     connect(m_livePill, &QAbstractButton::clicked, this, [this]() { m_model->toggleLive(); });
     row->addWidget(m_livePill);
-    m_hostBadge = label(AppStrings::s(QStringLiteral("live.hostBadge")), 11, 600, P::gold, header);
+    m_hostBadge = voiceRoomPageLabel(AppStrings::s(QStringLiteral("live.hostBadge")), 11, 600, P::gold, header);
     row->addWidget(m_hostBadge);
     return header;
 }
@@ -219,7 +219,7 @@ QWidget *VoiceRoomPage::buildRoom()
     }
     m_chipList[1]->onClick = [this]() { showListeners(); };
     chips->addSpacing(8);
-    m_connected = label(QString(), 11, 400, P::muted, m_chips);
+    m_connected = voiceRoomPageLabel(QString(), 11, 400, P::muted, m_chips);
     chips->addWidget(m_connected);
     chips->addStretch(1);
     column->addWidget(m_chips);
@@ -246,7 +246,7 @@ QWidget *VoiceRoomPage::buildRoom()
     m_stripH->onExpand = m_stripV->onExpand = [this]() { setChatCollapsed(false); };
     m_overlay = new LiveGiftEffectOverlay(m_gifts, [this](const QString &id) { return m_model->resolveCatalogGift(id); },
                                           m_main);
-    m_banner = label(QString(), 11, 500, P::muted, m_main);
+    m_banner = voiceRoomPageLabel(QString(), 11, 500, P::muted, m_main);
     m_banner->setObjectName(QStringLiteral("voice-room-banner"));
     m_banner->setAlignment(Qt::AlignCenter);
     m_banner->setAutoFillBackground(true);
@@ -423,7 +423,7 @@ void VoiceRoomPage::refresh()
     if (host && snap) {
         for (const SpeakerRequest &r : snap->pendingRequests) {
             const QString name = r.nickname.value_or(QString()).isEmpty() ? r.userId : *r.nickname;
-            m_requestRow->addWidget(label(name, 12, 500, P::text, m_requests));
+            m_requestRow->addWidget(voiceRoomPageLabel(name, 12, 500, P::text, m_requests));
             auto *accept = new RoomPillButton(AppStrings::s(QStringLiteral("common.accept")), QString(), m_requests);
             accept->setCompact(true);
             connect(accept, &QAbstractButton::clicked, this, [this, id = r.userId]() { m_model->approve(id); });

@@ -20,7 +20,7 @@ namespace P = VoiceRoomPalette;
 
 namespace {
 
-QLabel *text(const QString &s, qreal size, int weight, QRgb color, QWidget *parent)
+QLabel *voiceRoomSheetsText(const QString &s, qreal size, int weight, QRgb color, QWidget *parent)
 {
     auto *l = new QLabel(s, parent);
     l->setFont(ThemeLook::font(size, weight));
@@ -50,7 +50,7 @@ QDialog *sheet(QWidget *page, const QString &title, int maxHeight, QVBoxLayout *
     dialog->setMaximumHeight(maxHeight);
     auto *column = new QVBoxLayout(dialog);
     auto *header = new QHBoxLayout;
-    header->addWidget(text(title, 15, 600, P::text, dialog), 1);
+    header->addWidget(voiceRoomSheetsText(title, 15, 600, P::text, dialog), 1);
     auto *close = new RoomPillButton(AppStrings::s(QStringLiteral("common.close")), QString(), dialog);
     close->setCompact(true);
     close->setGhost(true);
@@ -68,7 +68,7 @@ void showLiveRoomGiftSheet(QWidget *page, LiveRoomInteraction *model)
     QVBoxLayout *body = nullptr;
     QDialog *dialog = sheet(page, AppStrings::s(QStringLiteral("live.giftTitle")), 520, &body);
     dialog->setObjectName(QStringLiteral("gift-sheet"));
-    body->addWidget(text(AppStrings::s(QStringLiteral("live.giftHint")), 11, 400, P::muted, dialog));
+    body->addWidget(voiceRoomSheetsText(AppStrings::s(QStringLiteral("live.giftHint")), 11, 400, P::muted, dialog));
     // Receiver: the host unless a seat is chosen.
     auto *receiver = new QComboBox(dialog);
     receiver->setObjectName(QStringLiteral("gift-receiver"));
@@ -86,7 +86,7 @@ void showLiveRoomGiftSheet(QWidget *page, LiveRoomInteraction *model)
     grid->setSpacing(8);
     const QList<DesktopCatalogGift> gifts = model->giftCatalog();
     if (gifts.isEmpty())
-        body->addWidget(text(AppStrings::s(QStringLiteral("live.giftEmpty")), 13, 400, P::muted, dialog));
+        body->addWidget(voiceRoomSheetsText(AppStrings::s(QStringLiteral("live.giftEmpty")), 13, 400, P::muted, dialog));
     auto sending = std::make_shared<bool>(false);
     QPointer<QObject> guard(model->roomObject());
     for (int i = 0; i < gifts.size(); ++i) {
@@ -145,15 +145,15 @@ void showLiveRoomAudiencePanel(QWidget *page, LiveRoomInteraction *model)
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);
     auto *column = new QVBoxLayout(content);
-    column->addWidget(text(AppStrings::f(QStringLiteral("live.audienceOnline"),
+    column->addWidget(voiceRoomSheetsText(AppStrings::f(QStringLiteral("live.audienceOnline"),
                                          {{QStringLiteral("n"), QString::number(listeners.size())}}),
                            13, 600, P::text, content));
     if (listeners.isEmpty())
-        column->addWidget(text(AppStrings::s(QStringLiteral("live.noAudience")), 12, 400, P::muted, content));
+        column->addWidget(voiceRoomSheetsText(AppStrings::s(QStringLiteral("live.noAudience")), 12, 400, P::muted, content));
     QPointer<QObject> guard(model->roomObject());
     for (const ListenerInfo &l : listeners) {
         auto *row = new QHBoxLayout;
-        row->addWidget(text(l.nickname.isEmpty() ? l.userId : l.nickname, 12, 500, P::text, content), 1);
+        row->addWidget(voiceRoomSheetsText(l.nickname.isEmpty() ? l.userId : l.nickname, 12, 500, P::text, content), 1);
         if (model->offersSeatInvites() && l.userId != model->userId()) {
             auto *invite = new RoomPillButton(AppStrings::s(QStringLiteral("live.inviteSeat")), QString(), content);
             invite->setCompact(true);
@@ -168,12 +168,12 @@ void showLiveRoomAudiencePanel(QWidget *page, LiveRoomInteraction *model)
     }
     const auto ranking = [&](const QString &title, const QString &empty, const QList<GiftRanking> &rows) {
         column->addSpacing(10);
-        column->addWidget(text(title, 13, 600, P::text, content));
+        column->addWidget(voiceRoomSheetsText(title, 13, 600, P::text, content));
         if (rows.isEmpty())
-            column->addWidget(text(empty, 12, 400, P::muted, content));
+            column->addWidget(voiceRoomSheetsText(empty, 12, 400, P::muted, content));
         int rank = 1;
         for (const GiftRanking &r : rows)
-            column->addWidget(text(QStringLiteral("%1. %2  %3").arg(rank++).arg(r.nickname.isEmpty() ? r.userId : r.nickname)
+            column->addWidget(voiceRoomSheetsText(QStringLiteral("%1. %2  %3").arg(rank++).arg(r.nickname.isEmpty() ? r.userId : r.nickname)
                                        .arg(r.coins),
                                    12, 400, r.isHost ? P::gold : P::text, content));
     };

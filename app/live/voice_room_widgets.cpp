@@ -33,7 +33,7 @@ QColor over(QColor base, QColor top)
                             base.blueF() * (1 - a) + top.blueF() * a, base.alphaF());
 }
 
-void setTextColor(QWidget *w, QRgb color)
+void voiceRoomWidgetsSetTextColor(QWidget *w, QRgb color)
 {
     QPalette pal = w->palette();
     pal.setColor(QPalette::WindowText, QColor::fromRgba(color));
@@ -407,9 +407,9 @@ RoomChatPanel::RoomChatPanel(QWidget *parent) : QWidget(parent)
     header->setContentsMargins(14, 12, 14, 8);
     auto *title = new QLabel(AppStrings::s(QStringLiteral("live.chatWall")), this);
     title->setFont(ThemeLook::font(13, 600));
-    setTextColor(title, P::text);
+    voiceRoomWidgetsSetTextColor(title, P::text);
     m_count = new QLabel(QStringLiteral("0"), this);
-    setTextColor(m_count, P::muted);
+    voiceRoomWidgetsSetTextColor(m_count, P::muted);
     auto *collapse = new LiveIconButton(QStringLiteral("unfold_less"), 28, this);
     collapse->setIconSize(16);
     collapse->setColors({}, fixedColor(P::text));
@@ -430,7 +430,7 @@ RoomChatPanel::RoomChatPanel(QWidget *parent) : QWidget(parent)
     m_list->setOpenLinks(false);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setAttribute(Qt::WA_TranslucentBackground);
-    setTextColor(m_list, P::text);
+    voiceRoomWidgetsSetTextColor(m_list, P::text);
     column->addWidget(m_list, 1);
     auto *input = new QHBoxLayout;
     input->setContentsMargins(10, 6, 10, 10);

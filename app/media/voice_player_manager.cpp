@@ -20,7 +20,7 @@
 
 namespace {
 
-void logLine(const QString &text)
+void voicePlayerManagerLogLine(const QString &text)
 {
     qv::log::line(u"", text);
 }
@@ -148,7 +148,7 @@ QCoro::Task<void> VoicePlayerManager::toggle(QString fileName, QString key, QStr
         p.openAndPlay(wav);
         co_return;
     }
-    logLine(QStringLiteral("VoicePlayerManager open failed: ") + error);
+    voicePlayerManagerLogLine(QStringLiteral("VoicePlayerManager open failed: ") + error);
     if (generation == m_generation && m_currentKey == key) {
         m_failedKey = key;
         m_loading = false;

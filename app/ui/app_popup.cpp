@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kShadowMargin = 12; // room for the menu's shadow around the card
 constexpr int kRowHeight = 32;
-constexpr QRgb kDanger = 0xFFFA5151;
+constexpr QRgb kAppPopupDanger = 0xFFFA5151;
 
 QColor popupBorder()
 {
@@ -149,8 +149,8 @@ void AppPopupMenu::paintEvent(QPaintEvent *)
         const QRect row = itemRect(i);
         if (i == m_hover)
             p.fillRect(row.adjusted(1, 0, -1, 0), QColor::fromRgba(AppTheme::listRowHover()));
-        const QColor iconColor = QColor::fromRgba(item.danger ? kDanger : AppTheme::textSecondary());
-        const QColor textColor = QColor::fromRgba(item.danger ? kDanger : AppTheme::textPrimary());
+        const QColor iconColor = QColor::fromRgba(item.danger ? kAppPopupDanger : AppTheme::textSecondary());
+        const QColor textColor = QColor::fromRgba(item.danger ? kAppPopupDanger : AppTheme::textPrimary());
         int x = row.left() + 16;
         if (item.icon) {
             AppIcons::paint(p, QRectF(x, row.center().y() - 7.5 + 0.5, 15, 15), item.icon, iconColor);

@@ -19,7 +19,7 @@ namespace {
 
 constexpr QRgb kPrimaryGreen = 0xFF07C160;
 constexpr QRgb kPrimaryGreenHover = 0xFF06AD56;
-constexpr QRgb kDanger = 0xFFFA5151;
+constexpr QRgb kProfileChromeWidgetsDanger = 0xFFFA5151;
 
 QVariantAnimation *makeFade(QWidget *owner, qreal *value)
 {
@@ -40,7 +40,7 @@ void fade(QVariantAnimation *animation, qreal from, qreal to)
     ThemeLook::animate(animation);
 }
 
-QColor mix(const QColor &a, const QColor &b, qreal t)
+QColor profileChromeWidgetsMix(const QColor &a, const QColor &b, qreal t)
 {
     return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
                             a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
@@ -395,8 +395,8 @@ ProfileChromeCircleAction::ProfileChromeCircleAction(uint icon, QString label, s
 QColor ProfileChromeCircleAction::circleColor() const
 {
     if (m_primary)
-        return mix(QColor::fromRgba(kPrimaryGreen), QColor::fromRgba(kPrimaryGreenHover), m_hover);
-    return mix(ThemeLook::color(&AppTheme::surface), ThemeLook::color(&AppTheme::listRowHover), m_hover);
+        return profileChromeWidgetsMix(QColor::fromRgba(kPrimaryGreen), QColor::fromRgba(kPrimaryGreenHover), m_hover);
+    return profileChromeWidgetsMix(ThemeLook::color(&AppTheme::surface), ThemeLook::color(&AppTheme::listRowHover), m_hover);
 }
 
 void ProfileChromeCircleAction::paintEvent(QPaintEvent *)
@@ -440,7 +440,7 @@ ProfileChromeDangerButton::ProfileChromeDangerButton(QString label, std::functio
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(24, 20, 24, 28);
     m_button = new AppButton(AppButton::Kind::Text, [label] { return label; });
-    m_button->setForeground(fixedColor(kDanger));
+    m_button->setForeground(fixedColor(kProfileChromeWidgetsDanger));
     m_button->setTextWeight(400);
     m_button->setTextSize(14);
     m_button->setHorizontalPadding(16);

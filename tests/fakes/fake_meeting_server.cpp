@@ -9,7 +9,7 @@
 
 namespace {
 
-QByteArray reasonOf(int status)
+QByteArray fakeMeetingServerReasonOf(int status)
 {
     switch (status) {
     case 200:
@@ -241,7 +241,7 @@ void FakeMeetingServer::onWebSocket()
 
 void FakeMeetingServer::answer(QTcpSocket *socket, const Reply &reply)
 {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonOf(reply.status) + "\r\n";
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + fakeMeetingServerReasonOf(reply.status) + "\r\n";
     if (!reply.body.isEmpty() || reply.status != 204)
         out += "Content-Type: " + reply.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";

@@ -12,7 +12,7 @@ namespace {
 
 const QString kWebPath = QStringLiteral("/lumivorchat-pro");
 
-QByteArray reasonPhrase(int status)
+QByteArray fakeRestServerReasonPhrase(int status)
 {
     switch (status) {
     case 200: return "OK";
@@ -334,7 +334,7 @@ void FakeRestServer::onReadyRead(QTcpSocket *socket)
 
 void FakeRestServer::answer(QTcpSocket *socket, const Reply &reply)
 {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + fakeRestServerReasonPhrase(reply.status) + "\r\n";
     out += "Content-Type: " + reply.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     out += "Connection: keep-alive\r\n\r\n";

@@ -21,7 +21,7 @@ FakeRestServer::Reply noAnswer()
     return FakeRestServer::envelopeReply(false, "refused");
 }
 
-FakeRestServer::Reply okText(const Json &value)
+FakeRestServer::Reply devGroupsOkText(const Json &value)
 {
     return FakeRestServer::envelopeReply(true, qv::json::dump(value));
 }
@@ -206,14 +206,14 @@ DevGroups::Reply DevGroups::info(const QString &me, const Json &d)
     o["g_mute_all"] = s.muteAll ? "1" : "0";
     o["g_no_add_friend"] = s.noAddFriend ? "1" : "0";
     o["g_msg_retention_days"] = std::to_string(s.retentionDays);
-    return okText(o);
+    return devGroupsOkText(o);
 }
 
 DevGroups::Reply DevGroups::members(const QString &me, const Json &d)
 {
     const QString gid = qv::json::text(d, {"gid"});
     if (!m_store.isMember(gid, me))
-        return okText(Json{{"members", Json::array()}, {"totalCount", 0}});
+        return devGroupsOkText(Json{{"members", Json::array()}, {"totalCount", 0}});
     const qint64 offset = std::max<qint64>(0, qv::json::integer(d, {"offset"}));
     const qint64 limit = std::clamp<qint64>(qv::json::integer(d, {"limit"}, 200), 1, 500);
     const QString keyword = qv::json::text(d, {"keyword"}).trimmed();
@@ -238,7 +238,7 @@ DevGroups::Reply DevGroups::members(const QString &me, const Json &d)
     Json list = Json::array();
     for (qsizetype i = offset; i < matching.size() && i < offset + limit; ++i)
         list.push_back(matching[i]);
-    return okText(Json{{"members", list}, {"totalCount", matching.size()}});
+    return devGroupsOkText(Json{{"members", list}, {"totalCount", matching.size()}});
 }
 
 DevGroups::Reply DevGroups::rename(const QString &me, const Json &d)

@@ -14,29 +14,29 @@ using qv::json::utf8;
 
 namespace {
 
-using Reply = FakeMeetingServer::Reply;
+using DevMeetingRoomsReply = FakeMeetingServer::Reply;
 
 constexpr qint64 kSeatTimeoutMs = 60000;    // a seat without a heartbeat this long is freed
 constexpr qint64 kListenerGraceMs = 30000;  // a listener without a room socket this long is dropped
 constexpr qint64 kHostOnlineMs = 45000;
 constexpr int kMessagesKept = 100;
 
-qint64 nowMs()
+qint64 devMeetingRoomsNowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-Reply ok(const Json &data = Json::object())
+DevMeetingRoomsReply devMeetingRoomsOk(const Json &data = Json::object())
 {
     return FakeMeetingServer::envelope(true, data);
 }
 
-Reply fail(const QString &error, int status = 200)
+DevMeetingRoomsReply devMeetingRoomsFail(const QString &error, int status = 200)
 {
     return FakeMeetingServer::json(Json{{"success", false}, {"error", utf8(error)}}, status);
 }
 
-QString str(const Json &o, const char *key)
+QString devMeetingRoomsStr(const Json &o, const char *key)
 {
     return qv::json::text(o, {key});
 }
@@ -44,7 +44,7 @@ QString str(const Json &o, const char *key)
 Json *findByUser(Json &list, const QString &uid)
 {
     for (Json &e : list) {
-        if (str(e, "user_id") == uid)
+        if (devMeetingRoomsStr(e, "user_id") == uid)
             return &e;
     }
     return nullptr;
@@ -54,7 +54,7 @@ bool removeUser(Json &list, const QString &uid)
 {
     bool removed = false;
     for (auto it = list.begin(); it != list.end();) {
-        if (str(*it, "user_id") == uid) {
+        if (devMeetingRoomsStr(*it, "user_id") == uid) {
             it = list.erase(it);
             removed = true;
         } else {
@@ -105,10 +105,10 @@ int freeSeat(const Json &room)
 
 void DevMeetingService::prune(const QString &id, Json &room)
 {
-    const qint64 now = nowMs();
+    const qint64 now = devMeetingRoomsNowMs();
     Json &seats = room["seats"];
     for (auto it = seats.begin(); it != seats.end();) {
-        const qint64 beat = m_heartbeats.value(id + u'/' + str(*it, "user_id"), 0);
+        const qint64 beat = m_heartbeats.value(id + u'/' + devMeetingRoomsStr(*it, "user_id"), 0);
         if (beat > 0 && now - beat > kSeatTimeoutMs)
             it = seats.erase(it);
         else
@@ -121,7 +121,7 @@ void DevMeetingService::prune(const QString &id, Json &room)
     }
     Json &listeners = room["listeners"];
     for (auto it = listeners.begin(); it != listeners.end();) {
-        const bool stale = !present.contains(str(*it, "user_id")) && now - it->value("joined_ms", now) > kListenerGraceMs;
+        const bool stale = !present.contains(devMeetingRoomsStr(*it, "user_id")) && now - it->value("joined_ms", now) > kListenerGraceMs;
         if (stale)
             it = listeners.erase(it);
         else
@@ -131,8 +131,8 @@ void DevMeetingService::prune(const QString &id, Json &room)
 
 Json DevMeetingService::snapshot(const QString &id, const Json &room, const Json &meeting, const QString &uid)
 {
-    const QString hostId = str(meeting, "host_id");
-    bool hostOnline = nowMs() - m_heartbeats.value(id + u'/' + hostId, 0) < kHostOnlineMs;
+    const QString hostId = devMeetingRoomsStr(meeting, "host_id");
+    bool hostOnline = devMeetingRoomsNowMs() - m_heartbeats.value(id + u'/' + hostId, 0) < kHostOnlineMs;
     for (QWebSocket *s : m_server.sockets(id)) {
         const QUrlQuery q(s->requestUrl());
         hostOnline = hostOnline || q.queryItemValue(QStringLiteral("user_id"), QUrl::FullyDecoded) == hostId;
@@ -156,7 +156,7 @@ Json DevMeetingService::snapshot(const QString &id, const Json &room, const Json
     for (const Json &l : room["listeners"])
         listeners.push_back(Json{{"user_id", l.value("user_id", "")}, {"nickname", l.value("nickname", "")},
                                  {"avatar", l.value("avatar", "")}});
-    if (str(meeting, "meeting_type") == QLatin1String("video_live_room")) {
+    if (devMeetingRoomsStr(meeting, "meeting_type") == QLatin1String("video_live_room")) {
         // A video live room's audience joins no listener list: whoever has the
         // room open (its socket is up), the host aside, is watching.
         for (QWebSocket *s : m_server.sockets(id)) {
@@ -171,7 +171,7 @@ Json DevMeetingService::snapshot(const QString &id, const Json &room, const Json
     for (const Json &q : room["requests"]) {
         requests.push_back(Json{{"user_id", q.value("user_id", "")}, {"nickname", q.value("nickname", "")},
                                 {"avatar", q.value("avatar", "")}});
-        if (str(q, "user_id") == uid)
+        if (devMeetingRoomsStr(q, "user_id") == uid)
             myRequest = "pending";
     }
     return Json{{"meetingId", utf8(id)},
@@ -197,8 +197,8 @@ FakeMeetingServer::Reply DevMeetingService::voiceRoom(const Request &r, const QS
 {
     const std::optional<Json> m = meeting(id);
     if (!m)
-        return fail(QStringLiteral("room not found"), 404);
-    const QString hostId = str(*m, "host_id");
+        return devMeetingRoomsFail(QStringLiteral("room not found"), 404);
+    const QString hostId = devMeetingRoomsStr(*m, "host_id");
     Json room = roomState(id);
     prune(id, room);
     const Json body = r.json().value_or(Json::object());
@@ -209,40 +209,40 @@ FakeMeetingServer::Reply DevMeetingService::voiceRoom(const Request &r, const QS
     const auto commit = [&](const char *event) {
         saveRoom(id, room);
         notify(id, QString::fromLatin1(event));
-        return ok();
+        return devMeetingRoomsOk();
     };
 
     if (route == QLatin1String("snapshot") && r.method == "GET") {
         const QString uid = r.queryValue(QStringLiteral("user_id"));
         saveRoom(id, room);
-        return ok(snapshot(id, room, *m, uid));
+        return devMeetingRoomsOk(snapshot(id, room, *m, uid));
     }
     if (route == QLatin1String("messages") && r.method == "POST") {
-        const QString content = str(body, "content").trimmed();
-        if (content.isEmpty() || str(body, "user_id").isEmpty())
-            return fail(QStringLiteral("empty message"), 400);
-        addMessage(room, str(body, "user_id"), str(body, "nickname"), content.left(500), "chat");
+        const QString content = devMeetingRoomsStr(body, "content").trimmed();
+        if (content.isEmpty() || devMeetingRoomsStr(body, "user_id").isEmpty())
+            return devMeetingRoomsFail(QStringLiteral("empty message"), 400);
+        addMessage(room, devMeetingRoomsStr(body, "user_id"), devMeetingRoomsStr(body, "nickname"), content.left(500), "chat");
         return commit("message");
     }
     if (route == QLatin1String("audio-live/token") || route == QLatin1String("video-live/token")) {
-        const QString uid = str(body, "user_id");
+        const QString uid = devMeetingRoomsStr(body, "user_id");
         const QString prefix = route.startsWith(u'a') ? QStringLiteral("voice-room-") : QStringLiteral("video-live-");
-        return token(r, prefix + id, m, isSeated(uid), str(body, "role"));
+        return token(r, prefix + id, m, isSeated(uid), devMeetingRoomsStr(body, "role"));
     }
     if (route.endsWith(QLatin1String("/egress/start")) || route.endsWith(QLatin1String("/egress/stop"))) {
-        if (str(body, "host_id") != hostId)
-            return fail(QStringLiteral("only the host may go live"), 403);
+        if (devMeetingRoomsStr(body, "host_id") != hostId)
+            return devMeetingRoomsFail(QStringLiteral("only the host may go live"), 403);
         room["live_status"] = route.endsWith(QLatin1String("start")) ? "live" : "idle";
-        say(QStringLiteral("meeting: room %1 is %2 (no stream is really sent)").arg(id, str(room, "live_status")));
+        say(QStringLiteral("meeting: room %1 is %2 (no stream is really sent)").arg(id, devMeetingRoomsStr(room, "live_status")));
         return commit("live_status");
     }
     if (route == QLatin1String("seat/request")) {
-        const QString uid = str(body, "user_id");
+        const QString uid = devMeetingRoomsStr(body, "user_id");
         if (uid.isEmpty())
-            return fail(QStringLiteral("user_id is required"), 400);
+            return devMeetingRoomsFail(QStringLiteral("user_id is required"), 400);
         if (r.method == "POST") {
             if (isSeated(uid))
-                return fail(QStringLiteral("already on a seat"));
+                return devMeetingRoomsFail(QStringLiteral("already on a seat"));
             if (!findByUser(room["requests"], uid))
                 room["requests"].push_back(Json{{"user_id", utf8(uid)}, {"nickname", body.value("nickname", "")},
                                                 {"avatar", body.value("avatar", "")}});
@@ -256,21 +256,21 @@ FakeMeetingServer::Reply DevMeetingService::voiceRoom(const Request &r, const QS
     if ((route == QLatin1String("seat/approve") || route == QLatin1String("seat/reject")
          || route == QLatin1String("seat/invite"))
         && r.method == "POST") {
-        if (str(body, "host_id") != hostId)
-            return fail(QStringLiteral("only the host may manage seats"), 403);
-        const QString uid = str(body, "user_id");
+        if (devMeetingRoomsStr(body, "host_id") != hostId)
+            return devMeetingRoomsFail(QStringLiteral("only the host may manage seats"), 403);
+        const QString uid = devMeetingRoomsStr(body, "user_id");
         Json *request = findByUser(room["requests"], uid);
         if (route == QLatin1String("seat/reject")) {
             removeUser(room["requests"], uid);
             return commit("seat_request");
         }
         if (uid.isEmpty() || isSeated(uid))
-            return fail(QStringLiteral("no such user or already seated"));
+            return devMeetingRoomsFail(QStringLiteral("no such user or already seated"));
         if (route == QLatin1String("seat/approve") && !request)
-            return fail(QStringLiteral("no request from this user"));
+            return devMeetingRoomsFail(QStringLiteral("no request from this user"));
         const int index = freeSeat(room);
         if (index < 0)
-            return fail(QStringLiteral("every seat is taken"));
+            return devMeetingRoomsFail(QStringLiteral("every seat is taken"));
         Json source = request ? *request : body;
         room["seats"].push_back(Json{{"seat_index", index},
                                      {"user_id", utf8(uid)},
@@ -278,7 +278,7 @@ FakeMeetingServer::Reply DevMeetingService::voiceRoom(const Request &r, const QS
                                      {"avatar", source.value("avatar", "")},
                                      {"role", "speaker"},
                                      {"is_muted", false}});
-        m_heartbeats.insert(id + u'/' + uid, nowMs());
+        m_heartbeats.insert(id + u'/' + uid, devMeetingRoomsNowMs());
         removeUser(room["requests"], uid);
         removeUser(room["listeners"], uid);
         return commit("seat_changed");
@@ -286,15 +286,15 @@ FakeMeetingServer::Reply DevMeetingService::voiceRoom(const Request &r, const QS
     if (rest.size() >= 2 && rest[0] == QLatin1String("seat")) {
         const QString target = rest[1];
         const QString op = rest.value(2);
-        const QString operatorId = str(body, "operator_id");
+        const QString operatorId = devMeetingRoomsStr(body, "operator_id");
         if (op == QLatin1String("heartbeat") && r.method == "POST") {
             if (!isSeated(target))
-                return fail(QStringLiteral("not on a seat"));
-            m_heartbeats.insert(id + u'/' + target, nowMs());
-            return ok();
+                return devMeetingRoomsFail(QStringLiteral("not on a seat"));
+            m_heartbeats.insert(id + u'/' + target, devMeetingRoomsNowMs());
+            return devMeetingRoomsOk();
         }
         if (operatorId != hostId && operatorId != target)
-            return fail(QStringLiteral("only the host or the seat's user may do this"), 403);
+            return devMeetingRoomsFail(QStringLiteral("only the host or the seat's user may do this"), 403);
         if ((op == QLatin1String("mute") || op == QLatin1String("unmute")) && r.method == "PUT") {
             const bool muted = op == QLatin1String("mute");
             if (target == hostId) {
@@ -302,43 +302,43 @@ FakeMeetingServer::Reply DevMeetingService::voiceRoom(const Request &r, const QS
             } else if (Json *seat = findByUser(room["seats"], target)) {
                 (*seat)["is_muted"] = muted;
             } else {
-                return fail(QStringLiteral("not on a seat"));
+                return devMeetingRoomsFail(QStringLiteral("not on a seat"));
             }
             return commit("seat_changed");
         }
         if (op.isEmpty() && r.method == "DELETE") {
             if (target == hostId)
-                return ok(); // the host's seat is the host's while the host is in the room
+                return devMeetingRoomsOk(); // the host's seat is the host's while the host is in the room
             if (!removeUser(room["seats"], target))
-                return fail(QStringLiteral("not on a seat"));
+                return devMeetingRoomsFail(QStringLiteral("not on a seat"));
             m_heartbeats.remove(id + u'/' + target);
             return commit("seat_changed");
         }
     }
     if (route == QLatin1String("listener/join") && r.method == "POST") {
-        const QString uid = str(body, "user_id");
+        const QString uid = devMeetingRoomsStr(body, "user_id");
         if (uid.isEmpty())
-            return fail(QStringLiteral("user_id is required"), 400);
+            return devMeetingRoomsFail(QStringLiteral("user_id is required"), 400);
         if (!isSeated(uid) && !findByUser(room["listeners"], uid))
             room["listeners"].push_back(Json{{"user_id", utf8(uid)}, {"nickname", body.value("nickname", "")},
-                                             {"avatar", body.value("avatar", "")}, {"joined_ms", nowMs()}});
+                                             {"avatar", body.value("avatar", "")}, {"joined_ms", devMeetingRoomsNowMs()}});
         return commit("listener_changed");
     }
     if (route == QLatin1String("listener/leave") && r.method == "DELETE") {
-        removeUser(room["listeners"], str(body, "user_id"));
-        removeUser(room["requests"], str(body, "user_id"));
+        removeUser(room["listeners"], devMeetingRoomsStr(body, "user_id"));
+        removeUser(room["requests"], devMeetingRoomsStr(body, "user_id"));
         return commit("listener_changed");
     }
     if (route == QLatin1String("gifts") && r.method == "POST")
         return gift(r, id, room, *m);
-    return fail(QStringLiteral("no such route"), 404);
+    return devMeetingRoomsFail(QStringLiteral("no such route"), 404);
 }
 
 FakeMeetingServer::Reply DevMeetingService::gift(const Request &r, const QString &id, Json &room, const Json &m)
 {
     const Json body = r.json().value_or(Json::object());
-    const QString uid = str(body, "user_id");
-    const QString giftId = str(body, "gift_id");
+    const QString uid = devMeetingRoomsStr(body, "user_id");
+    const QString giftId = devMeetingRoomsStr(body, "gift_id");
     qint64 price = -1;
     QString giftName;
     for (const auto &[gid, name, p] : giftTable()) {
@@ -348,24 +348,24 @@ FakeMeetingServer::Reply DevMeetingService::gift(const Request &r, const QString
         }
     }
     if (uid.isEmpty() || price < 0)
-        return fail(QStringLiteral("unknown gift"), 400);
+        return devMeetingRoomsFail(QStringLiteral("unknown gift"), 400);
     const qint64 count = std::max<qint64>(1, qv::json::integer(body, {"count"}, 1));
     const qint64 cost = price * count;
     const qint64 balance = coins(uid);
     if (balance < cost)
-        return fail(QStringLiteral("金币余额不足"), 402);
+        return devMeetingRoomsFail(QStringLiteral("金币余额不足"), 402);
     setCoins(uid, balance - cost);
-    QString receiverId = str(body, "receiver_id");
+    QString receiverId = devMeetingRoomsStr(body, "receiver_id");
     if (receiverId.isEmpty())
-        receiverId = str(m, "host_id");
+        receiverId = devMeetingRoomsStr(m, "host_id");
     QString receiverName;
     for (const char *list : {"seats", "listeners"}) {
         if (const Json *e = findByUser(room[list], receiverId))
-            receiverName = str(*e, "nickname");
+            receiverName = devMeetingRoomsStr(*e, "nickname");
     }
-    if (receiverName.isEmpty() && receiverId == str(m, "host_id"))
-        receiverName = str(m, "host_name");
-    const QString nickname = str(body, "nickname");
+    if (receiverName.isEmpty() && receiverId == devMeetingRoomsStr(m, "host_id"))
+        receiverName = devMeetingRoomsStr(m, "host_name");
+    const QString nickname = devMeetingRoomsStr(body, "nickname");
     Json &sent = room["sent"][utf8(uid)];
     sent["nickname"] = utf8(nickname);
     sent["avatar"] = body.value("avatar", "");
@@ -388,8 +388,8 @@ FakeMeetingServer::Reply DevMeetingService::gift(const Request &r, const QString
                        {"giftName", utf8(giftName)},
                        {"count", count},
                        {"coinCost", cost},
-                       {"ts", nowMs()}};
+                       {"ts", devMeetingRoomsNowMs()}};
     notify(id, QStringLiteral("gift_sent"), payload);
     say(QStringLiteral("meeting: %1 sent %2 in room %3 (%4 coins left)").arg(uid, giftId, id).arg(balance - cost));
-    return ok(Json{{"coins", balance - cost}, {"coinCost", cost}});
+    return devMeetingRoomsOk(Json{{"coins", balance - cost}, {"coinCost", cost}});
 }

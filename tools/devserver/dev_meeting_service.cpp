@@ -19,12 +19,12 @@ namespace {
 
 using Reply = FakeMeetingServer::Reply;
 
-qint64 nowMs()
+qint64 devMeetingServiceNowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-Reply ok(const Json &data = Json::object())
+Reply devMeetingServiceOk(const Json &data = Json::object())
 {
     return FakeMeetingServer::envelope(true, data);
 }
@@ -191,7 +191,7 @@ bool DevMeetingService::saveMeeting(const Json &m)
 {
     Statement st = m_db.prepare("INSERT INTO meeting_meetings(id, doc, created_ms) VALUES(?1, ?2, ?3)"
                                 " ON CONFLICT(id) DO UPDATE SET doc = excluded.doc");
-    st.bind(1, str(m, "meeting_id")).bind(2, qv::json::dumpText(m)).bind(3, nowMs());
+    st.bind(1, str(m, "meeting_id")).bind(2, qv::json::dumpText(m)).bind(3, devMeetingServiceNowMs());
     return st.exec();
 }
 
@@ -315,13 +315,13 @@ FakeMeetingServer::Reply DevMeetingService::handle(const Request &r)
             }
             const Json categories = Json::array({Json{{"id", "classic"}, {"name", "经典"}, {"sort_order", 1}},
                                                  Json{{"id", "luxury"}, {"name", "豪华"}, {"sort_order", 2}}});
-            return ok(Json{{"gifts", gifts}, {"categories", categories}});
+            return devMeetingServiceOk(Json{{"gifts", gifts}, {"categories", categories}});
         }
         if (seg[1] == QLatin1String("gift-prices")) {
             Json prices = Json::object();
             for (const Gift &g : kGifts)
                 prices[g.id] = g.price;
-            return ok(Json{{"prices", prices}});
+            return devMeetingServiceOk(Json{{"prices", prices}});
         }
     }
     if (seg.value(0) == QLatin1String("voice-rooms") && seg.size() >= 3)
@@ -346,7 +346,7 @@ FakeMeetingServer::Reply DevMeetingService::meetings(const Request &r, const QSt
                 list.push_back(out);
             }
         }
-        return ok(list);
+        return devMeetingServiceOk(list);
     }
     if (seg.size() == 1 && r.method == "POST") {
         const std::optional<Json> body = r.json();
@@ -361,7 +361,7 @@ FakeMeetingServer::Reply DevMeetingService::meetings(const Request &r, const QSt
         say(QStringLiteral("meeting: %1 created %2 (%3)").arg(str(m, "host_id"), str(m, "meeting_id"), str(m, "meeting_type")));
         Json out = m;
         out.erase("invitees");
-        return ok(out);
+        return devMeetingServiceOk(out);
     }
     if (seg.size() == 2) {
         const std::optional<Json> m = meeting(seg[1]);
@@ -370,7 +370,7 @@ FakeMeetingServer::Reply DevMeetingService::meetings(const Request &r, const QSt
         if (r.method == "GET") {
             Json out = *m;
             out.erase("invitees");
-            return ok(out);
+            return devMeetingServiceOk(out);
         }
         if (r.method == "DELETE") {
             if (r.queryValue(QStringLiteral("host_id")) != str(*m, "host_id"))
@@ -382,7 +382,7 @@ FakeMeetingServer::Reply DevMeetingService::meetings(const Request &r, const QSt
             if (!st.exec() || !room.exec())
                 return fail(QStringLiteral("cannot delete"), 500);
             notify(seg[1], QStringLiteral("meeting_deleted"));
-            return ok();
+            return devMeetingServiceOk();
         }
     }
     return fail(QStringLiteral("no such route"), 404);
@@ -400,9 +400,9 @@ FakeMeetingServer::Reply DevMeetingService::token(const Request &r, const QStrin
         return fail(QStringLiteral("only the host may join as host"), 403);
     // No LiveKit server: no credentials, and the client shows the room without media.
     if (m_options.livekitUrl.isEmpty() || m_options.livekitSecret.isEmpty())
-        return ok(Json{{"token", ""}, {"wsUrl", ""}, {"mediaUnavailable", true}});
+        return devMeetingServiceOk(Json{{"token", ""}, {"wsUrl", ""}, {"mediaUnavailable", true}});
     const bool canPublish = isHost || (seated && role != QLatin1String("audience"));
     const QString tokenText = liveKitToken(m_options.livekitKey, m_options.livekitSecret, uid,
-                                           str(body, "nickname"), room, canPublish, nowMs() / 1000);
-    return ok(Json{{"token", utf8(tokenText)}, {"wsUrl", utf8(m_options.livekitUrl)}, {"room", utf8(room)}});
+                                           str(body, "nickname"), room, canPublish, devMeetingServiceNowMs() / 1000);
+    return devMeetingServiceOk(Json{{"token", utf8(tokenText)}, {"wsUrl", utf8(m_options.livekitUrl)}, {"room", utf8(room)}});
 }

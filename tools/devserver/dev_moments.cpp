@@ -13,10 +13,10 @@ using qv::sqlite::Statement;
 
 namespace {
 
-const QString kWebPath = QStringLiteral("/lumivorchat-pro");
+const QString kDevMomentsWebPath = QStringLiteral("/lumivorchat-pro");
 const QString kDownloader = QStringLiteral("MomentMediaDownloader");
 
-qint64 nowMs()
+qint64 devMomentsNowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
 }
@@ -26,7 +26,7 @@ QString timeText(qint64 ms)
     return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-FakeRestServer::Reply ok(const Json &value)
+FakeRestServer::Reply devMomentsOk(const Json &value)
 {
     return FakeRestServer::envelopeReply(true, qv::json::dump(value));
 }
@@ -36,12 +36,12 @@ FakeRestServer::Reply okEmpty()
     return FakeRestServer::envelopeReply(true, "");
 }
 
-FakeRestServer::Reply refused(const QString &why)
+FakeRestServer::Reply devMomentsRefused(const QString &why)
 {
     return FakeRestServer::envelopeReply(false, qv::json::utf8(why));
 }
 
-FakeRestServer::Reply unauthorised()
+FakeRestServer::Reply devMomentsUnauthorised()
 {
     return FakeRestServer::envelopeReply(false, "token invalid", 1);
 }
@@ -122,7 +122,7 @@ void DevMoments::install(FakeRestServer &rest)
                   [this](const FakeRestServer::Upload &u) { return uploadMedia(u); });
     rest.onUpload(QStringLiteral("MomentCoverUploader"),
                   [this](const FakeRestServer::Upload &u) { return uploadCover(u); });
-    rest.route("GET", kWebPath + QLatin1Char('/') + kDownloader,
+    rest.route("GET", kDevMomentsWebPath + QLatin1Char('/') + kDownloader,
                [this](const FakeRestServer::Request &r) { return download(r); });
 }
 
@@ -131,7 +131,7 @@ DevMoments::Reply DevMoments::handle(const Envelope &e, int job, int action)
     const std::optional<QString> me =
         e.token.is_string() ? m_authenticate(qv::json::qstr(e.token.get<std::string>())) : std::nullopt;
     if (!me)
-        return unauthorised();
+        return devMomentsUnauthorised();
     const Json d = e.newDataJson().value_or(Json::object());
     switch (job * 10 + action) {
     case 11: return listPosts(*me, d);
@@ -151,7 +151,7 @@ DevMoments::Reply DevMoments::handle(const Envelope &e, int job, int action)
     case 41: return notifications(*me, d);
     case 42: return markRead(*me);
     case 43: return unreadCount(*me);
-    default: return refused(QStringLiteral("unknown operation"));
+    default: return devMomentsRefused(QStringLiteral("unknown operation"));
     }
 }
 
@@ -214,7 +214,7 @@ bool DevMoments::canSee(const QString &viewer, const Post &p)
     default: return false;
     }
     const int days = visibleDays(p.authorUid);
-    return days <= 0 || p.publishedMs >= nowMs() - qint64(days) * 24 * 3600 * 1000;
+    return days <= 0 || p.publishedMs >= devMomentsNowMs() - qint64(days) * 24 * 3600 * 1000;
 }
 
 QString DevMoments::nickname(const QString &uid)
@@ -320,15 +320,15 @@ DevMoments::Reply DevMoments::timeline(const QString &me, const Json &d)
     QStringList authors{me};
     for (const DevStore::User &u : m_store.friendsOf(me))
         authors.append(u.uid);
-    return ok(postPage(me, authors, qv::json::text(d, {"cursor"}), qv::json::integer(d, {"limit"}, 20)));
+    return devMomentsOk(postPage(me, authors, qv::json::text(d, {"cursor"}), qv::json::integer(d, {"limit"}, 20)));
 }
 
 DevMoments::Reply DevMoments::listPosts(const QString &me, const Json &d)
 {
     const QString target = qv::json::text(d, {"targetUid"});
     if (target != me && (!m_store.areFriends(target, me) || hides(target, me, true)))
-        return refused(QStringLiteral("对方设置了朋友圈权限"));
-    return ok(postPage(me, {target}, qv::json::text(d, {"cursor"}), qv::json::integer(d, {"limit"}, 20)));
+        return devMomentsRefused(QStringLiteral("对方设置了朋友圈权限"));
+    return devMomentsOk(postPage(me, {target}, qv::json::text(d, {"cursor"}), qv::json::integer(d, {"limit"}, 20)));
 }
 
 DevMoments::Reply DevMoments::createDraft(const QString &me, const Json &d)
@@ -336,42 +336,42 @@ DevMoments::Reply DevMoments::createDraft(const QString &me, const Json &d)
     const QString content = qv::json::text(d, {"content"}).left(2000);
     const int visibility = int(qv::json::integer(d, {"visibilityType"}));
     if (visibility < 0 || visibility > 3)
-        return refused(QStringLiteral("可见范围无效"));
+        return devMomentsRefused(QStringLiteral("可见范围无效"));
     Json audience = Json::array();
     if (const Json *list = qv::json::find(d, {"audienceUids"}); list && list->is_array())
         for (const Json &uid : *list)
             audience.push_back(qv::json::utf8(qv::json::toText(uid)));
     Statement s = m_db.prepare("INSERT INTO moment_posts(author_uid, content, visibility, audience, status, created_ms)"
                                " VALUES(?1, ?2, ?3, ?4, 0, ?5)");
-    s.bind(1, me).bind(2, content).bind(3, visibility).bind(4, qv::json::dumpText(audience)).bind(5, nowMs());
+    s.bind(1, me).bind(2, content).bind(3, visibility).bind(4, qv::json::dumpText(audience)).bind(5, devMomentsNowMs());
     if (!s.exec())
-        return refused(QStringLiteral("草稿保存失败"));
+        return devMomentsRefused(QStringLiteral("草稿保存失败"));
     const qint64 id = m_db.lastInsertRowId();
     say(QStringLiteral("moments: draft %1 by %2").arg(id).arg(me));
-    return ok(Json{{"postId", std::to_string(id)}});
+    return devMomentsOk(Json{{"postId", std::to_string(id)}});
 }
 
 DevMoments::Reply DevMoments::publish(const QString &me, const Json &d)
 {
     std::optional<Post> p = post(idOf(d, "postId"));
     if (!p || p->authorUid != me)
-        return refused(QStringLiteral("动态不存在"));
+        return devMomentsRefused(QStringLiteral("动态不存在"));
     if (p->status == 0) {
         Statement s = m_db.prepare("UPDATE moment_posts SET status = 1, published_ms = ?2 WHERE id = ?1");
-        s.bind(1, p->id).bind(2, nowMs());
+        s.bind(1, p->id).bind(2, devMomentsNowMs());
         if (!s.exec())
-            return refused(QStringLiteral("发布失败"));
+            return devMomentsRefused(QStringLiteral("发布失败"));
         p = post(p->id);
         say(QStringLiteral("moments: post %1 published by %2").arg(p->id).arg(me));
     }
-    return ok(postJson(*p, me));
+    return devMomentsOk(postJson(*p, me));
 }
 
 DevMoments::Reply DevMoments::deletePost(const QString &me, const Json &d)
 {
     const std::optional<Post> p = post(idOf(d, "postId"));
     if (!p || p->authorUid != me)
-        return refused(QStringLiteral("只能删除自己的动态"));
+        return devMomentsRefused(QStringLiteral("只能删除自己的动态"));
     qv::sqlite::Transaction tx(m_db);
     for (const char *sql : {"DELETE FROM moment_media WHERE post_id = ?1", "DELETE FROM moment_likes WHERE post_id = ?1",
                             "DELETE FROM moment_comments WHERE post_id = ?1",
@@ -380,10 +380,10 @@ DevMoments::Reply DevMoments::deletePost(const QString &me, const Json &d)
         Statement s = m_db.prepare(sql);
         s.bind(1, p->id);
         if (!s.exec())
-            return refused(QStringLiteral("删除失败"));
+            return devMomentsRefused(QStringLiteral("删除失败"));
     }
     if (!tx.commit())
-        return refused(QStringLiteral("删除失败"));
+        return devMomentsRefused(QStringLiteral("删除失败"));
     return okEmpty();
 }
 
@@ -399,21 +399,21 @@ DevMoments::Reply DevMoments::profileHeader(const QString &me, const Json &d)
     o["visibleDays"] = found ? s.columnInt(1) : 0;
     o["avatarFileName"] = nullptr;
     Q_UNUSED(me);
-    return ok(o);
+    return devMomentsOk(o);
 }
 
 DevMoments::Reply DevMoments::like(const QString &me, const Json &d, bool liked)
 {
     const std::optional<Post> p = post(idOf(d, "postId"));
     if (!p || !canSee(me, *p))
-        return refused(QStringLiteral("动态不存在"));
+        return devMomentsRefused(QStringLiteral("动态不存在"));
     Statement s = m_db.prepare(liked ? "INSERT OR IGNORE INTO moment_likes(post_id, uid, created_ms) VALUES(?1, ?2, ?3)"
                                      : "DELETE FROM moment_likes WHERE post_id = ?1 AND uid = ?2");
     s.bind(1, p->id).bind(2, me);
     if (liked)
-        s.bind(3, nowMs());
+        s.bind(3, devMomentsNowMs());
     if (!s.exec())
-        return refused(QStringLiteral("操作失败"));
+        return devMomentsRefused(QStringLiteral("操作失败"));
     if (liked && m_db.changes() > 0)
         notify(p->authorUid, 1, me, p->id, 0);
     return okEmpty();
@@ -424,29 +424,29 @@ DevMoments::Reply DevMoments::comment(const QString &me, const Json &d)
     const std::optional<Post> p = post(idOf(d, "postId"));
     const QString content = qv::json::text(d, {"content"}).trimmed().left(500);
     if (!p || !canSee(me, *p))
-        return refused(QStringLiteral("动态不存在"));
+        return devMomentsRefused(QStringLiteral("动态不存在"));
     if (content.isEmpty())
-        return refused(QStringLiteral("评论不能为空"));
+        return devMomentsRefused(QStringLiteral("评论不能为空"));
     const qint64 replyTo = idOf(d, "replyToCommentId");
     QString repliedUid;
     if (replyTo) {
         Statement r = m_db.prepare("SELECT uid FROM moment_comments WHERE id = ?1 AND post_id = ?2");
         r.bind(1, replyTo).bind(2, p->id);
         if (r.step() != Statement::Step::Row)
-            return refused(QStringLiteral("评论不存在"));
+            return devMomentsRefused(QStringLiteral("评论不存在"));
         repliedUid = r.columnText(0);
     }
     Statement s = m_db.prepare("INSERT INTO moment_comments(post_id, uid, reply_to, content, created_ms)"
                                " VALUES(?1, ?2, ?3, ?4, ?5)");
-    s.bind(1, p->id).bind(2, me).bind(3, replyTo).bind(4, content).bind(5, nowMs());
+    s.bind(1, p->id).bind(2, me).bind(3, replyTo).bind(4, content).bind(5, devMomentsNowMs());
     if (!s.exec())
-        return refused(QStringLiteral("评论失败"));
+        return devMomentsRefused(QStringLiteral("评论失败"));
     const qint64 id = m_db.lastInsertRowId();
     if (replyTo)
         notify(repliedUid, 3, me, p->id, id);
     if (!replyTo || repliedUid != p->authorUid)
         notify(p->authorUid, 2, me, p->id, id);
-    return ok(Json{{"commentId", std::to_string(id)}});
+    return devMomentsOk(Json{{"commentId", std::to_string(id)}});
 }
 
 DevMoments::Reply DevMoments::deleteComment(const QString &me, const Json &d)
@@ -454,7 +454,7 @@ DevMoments::Reply DevMoments::deleteComment(const QString &me, const Json &d)
     Statement s = m_db.prepare("DELETE FROM moment_comments WHERE id = ?1 AND post_id = ?2 AND uid = ?3");
     s.bind(1, idOf(d, "commentId")).bind(2, idOf(d, "postId")).bind(3, me);
     if (!s.exec() || m_db.changes() == 0)
-        return refused(QStringLiteral("只能删除自己的评论"));
+        return devMomentsRefused(QStringLiteral("只能删除自己的评论"));
     return okEmpty();
 }
 
@@ -463,7 +463,7 @@ DevMoments::Reply DevMoments::settings(const QString &me)
     Statement s = m_db.prepare("SELECT default_visibility, visible_days FROM moment_profiles WHERE uid = ?1");
     s.bind(1, me);
     const bool found = s.step() == Statement::Step::Row;
-    return ok(Json{{"defaultVisibility", found ? s.columnInt(0) : 0}, {"visibleDays", found ? s.columnInt(1) : 0}});
+    return devMomentsOk(Json{{"defaultVisibility", found ? s.columnInt(0) : 0}, {"visibleDays", found ? s.columnInt(1) : 0}});
 }
 
 DevMoments::Reply DevMoments::updateSettings(const QString &me, const Json &d)
@@ -471,12 +471,12 @@ DevMoments::Reply DevMoments::updateSettings(const QString &me, const Json &d)
     const qint64 visibility = qv::json::integer(d, {"defaultVisibility"});
     const qint64 days = qv::json::integer(d, {"visibleDays"});
     if (visibility < 0 || visibility > 1 || days < 0)
-        return refused(QStringLiteral("设置无效"));
+        return devMomentsRefused(QStringLiteral("设置无效"));
     Statement s = m_db.prepare("INSERT INTO moment_profiles(uid, default_visibility, visible_days) VALUES(?1, ?2, ?3)"
                                " ON CONFLICT(uid) DO UPDATE SET default_visibility = ?2, visible_days = ?3");
     s.bind(1, me).bind(2, visibility).bind(3, days);
     if (!s.exec())
-        return refused(QStringLiteral("保存失败"));
+        return devMomentsRefused(QStringLiteral("保存失败"));
     return settings(me);
 }
 
@@ -488,21 +488,21 @@ DevMoments::Reply DevMoments::privacyCandidates(const QString &me)
                             {"nickname", qv::json::utf8(u.nickname)},
                             {"hideMyFromTarget", hides(me, u.uid, true)},
                             {"hideTargetFromMe", hides(me, u.uid, false)}});
-    return ok(list);
+    return devMomentsOk(list);
 }
 
 DevMoments::Reply DevMoments::updateRelation(const QString &me, const Json &d)
 {
     const QString target = qv::json::text(d, {"targetUid"});
     if (!m_store.areFriends(me, target))
-        return refused(QStringLiteral("不是好友"));
+        return devMomentsRefused(QStringLiteral("不是好友"));
     Statement s = m_db.prepare("INSERT INTO moment_relations(owner_uid, target_uid, hide_mine, hide_theirs)"
                                " VALUES(?1, ?2, ?3, ?4) ON CONFLICT(owner_uid, target_uid)"
                                " DO UPDATE SET hide_mine = ?3, hide_theirs = ?4");
     s.bind(1, me).bind(2, target).bind(3, qv::json::boolean(d, {"hideMyFromTarget"}))
         .bind(4, qv::json::boolean(d, {"hideTargetFromMe"}));
     if (!s.exec())
-        return refused(QStringLiteral("保存失败"));
+        return devMomentsRefused(QStringLiteral("保存失败"));
     return okEmpty();
 }
 
@@ -512,7 +512,7 @@ void DevMoments::notify(const QString &target, int type, const QString &actor, q
         return;
     Statement s = m_db.prepare("INSERT INTO moment_notifications(target_uid, type, actor_uid, post_id, comment_id,"
                                " created_ms) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
-    s.bind(1, target).bind(2, type).bind(3, actor).bind(4, postId).bind(5, commentId).bind(6, nowMs());
+    s.bind(1, target).bind(2, type).bind(3, actor).bind(4, postId).bind(5, commentId).bind(6, devMomentsNowMs());
     s.exec();
 }
 
@@ -556,7 +556,7 @@ DevMoments::Reply DevMoments::notifications(const QString &me, const Json &d)
         n["postThumbUrl"] = qv::json::utf8(thumb);
         items.push_back(n);
     }
-    return ok(Json{{"items", items}, {"nextCursor", more ? std::to_string(last) : std::string()}});
+    return devMomentsOk(Json{{"items", items}, {"nextCursor", more ? std::to_string(last) : std::string()}});
 }
 
 DevMoments::Reply DevMoments::markRead(const QString &me)
@@ -572,7 +572,7 @@ DevMoments::Reply DevMoments::unreadCount(const QString &me)
     Statement s = m_db.prepare("SELECT COUNT(*) FROM moment_notifications WHERE target_uid = ?1 AND read = 0");
     s.bind(1, me);
     const qint64 n = s.step() == Statement::Step::Row ? s.columnInt(0) : 0;
-    return ok(Json{{"unreadCount", n}});
+    return devMomentsOk(Json{{"unreadCount", n}});
 }
 
 // --- files ---------------------------------------------------------------------------------

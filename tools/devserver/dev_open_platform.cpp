@@ -18,9 +18,9 @@
 
 namespace {
 
-using Reply = FakeRestServer::Reply;
+using DevOpenPlatformReply = FakeRestServer::Reply;
 
-qint64 nowMs()
+qint64 devOpenPlatformNowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
 }
@@ -33,12 +33,12 @@ QString randomText(int bytes)
     return QString::fromLatin1(b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-Reply ok(const Json &data)
+DevOpenPlatformReply devOpenPlatformOk(const Json &data)
 {
     return FakeRestServer::json(Json{{"code", 0}, {"msg", "ok"}, {"data", data}});
 }
 
-Reply refused(int code, const char *msg, int status = 200)
+DevOpenPlatformReply devOpenPlatformRefused(int code, const char *msg, int status = 200)
 {
     return FakeRestServer::json(Json{{"code", code}, {"msg", msg}}, status);
 }
@@ -132,7 +132,7 @@ void DevOpenPlatform::installAssets()
     auto add = [this](const QString &path, QByteArray bytes, QByteArray type) {
         m_assets.insert(path, bytes);
         m_assetTypes.insert(path, type);
-        m_server.rest().route("GET", path, Reply{200, bytes, 0, type});
+        m_server.rest().route("GET", path, DevOpenPlatformReply{200, bytes, 0, type});
     };
     add(QStringLiteral("/dapp-assets/notes.svg"), svgIcon("#7C3AED", "#FE2C55", "N"), "image/svg+xml");
     add(QStringLiteral("/dapp-assets/swap.webp"), rasterIcon(QColor(0x0E, 0xA5, 0xE9), QColor(0x22, 0xC5, 0x5E), "WEBP"),
@@ -234,7 +234,7 @@ void DevOpenPlatform::installCatalogue()
 {
     FakeRestServer &rest = m_server.rest();
     rest.route("GET", QStringLiteral("/api/dapp/categories"), [](const FakeRestServer::Request &) {
-        return ok(Json::array({Json{{"id", 1}, {"name", "工具 Tools"}, {"icon", nullptr}, {"sort_order", 1}},
+        return devOpenPlatformOk(Json::array({Json{{"id", 1}, {"name", "工具 Tools"}, {"icon", nullptr}, {"sort_order", 1}},
                                Json{{"id", 2}, {"name", "金融 Finance"}, {"icon", nullptr}, {"sort_order", 2}},
                                Json{{"id", 3}, {"name", "游戏 Games"}, {"icon", nullptr}, {"sort_order", 3}}}));
     });
@@ -256,12 +256,12 @@ void DevOpenPlatform::installCatalogue()
         Json list = Json::array();
         for (size_t i = size_t(page - 1) * size_t(size); i < matching.size() && list.size() < size_t(size); ++i)
             list.push_back(matching[i]);
-        return ok(Json{{"list", list}, {"total", matching.size()}, {"page", page}, {"size", size}});
+        return devOpenPlatformOk(Json{{"list", list}, {"total", matching.size()}, {"page", page}, {"size", size}});
     });
     for (const Dapp &d : std::as_const(m_dapps)) {
         const Json record = d.record;
         rest.route("GET", QStringLiteral("/api/dapp/detail/") + qv::json::text(record, {"id"}),
-                   [record](const FakeRestServer::Request &) { return ok(record); });
+                   [record](const FakeRestServer::Request &) { return devOpenPlatformOk(record); });
     }
     rest.route("GET", QStringLiteral("/api/dapp/icon-proxy"), [this](const FakeRestServer::Request &r) {
         // Only icons hosted here: the proxy fetches nothing from elsewhere.
@@ -269,8 +269,8 @@ void DevOpenPlatform::installCatalogue()
         const QString origin = m_server.rest().origin();
         const QString key = url.path();
         if (!r.param(QStringLiteral("url")).startsWith(origin + QLatin1Char('/')) || !m_assets.contains(key))
-            return Reply{404, "not found", 0, "text/plain"};
-        return Reply{200, m_assets.value(key), 0, m_assetTypes.value(key)};
+            return DevOpenPlatformReply{404, "not found", 0, "text/plain"};
+        return DevOpenPlatformReply{200, m_assets.value(key), 0, m_assetTypes.value(key)};
     });
     rest.route("GET", QStringLiteral("/lumivorchat-pro/api/dapp/ads"), [this](const FakeRestServer::Request &r) {
         if (r.param(QStringLiteral("placement")) != QLatin1String("discover_hero"))
@@ -321,13 +321,13 @@ void DevOpenPlatform::routeRevoke(const QString &id)
         [this, id](const FakeRestServer::Request &r) {
             const std::optional<QString> email = callerEmail(r.header("authorization"));
             if (!email)
-                return refused(401, "unauthorized", 401);
+                return devOpenPlatformRefused(401, "unauthorized", 401);
             const qsizetype before = m_authorizations.size();
             m_authorizations.removeIf([&](const Authorization &a) { return a.id == id && a.email == *email; });
             if (m_authorizations.size() == before)
-                return refused(404, "not_found");
+                return devOpenPlatformRefused(404, "not_found");
             say(QStringLiteral("open platform: %1 revoked authorization %2").arg(*email, id));
-            return ok(nullptr);
+            return devOpenPlatformOk(nullptr);
         });
 }
 
@@ -337,13 +337,13 @@ void DevOpenPlatform::installAuthorizations()
     rest.route("GET", QStringLiteral("/api/dapp/my/authorizations"), [this](const FakeRestServer::Request &r) {
         const std::optional<QString> email = callerEmail(r.header("authorization"));
         if (!email)
-            return refused(401, "unauthorized", 401);
+            return devOpenPlatformRefused(401, "unauthorized", 401);
         Json list = Json::array();
         for (const Authorization &a : std::as_const(m_authorizations)) {
             if (a.email == *email)
                 list.push_back(authorizationJson(a));
         }
-        return ok(list);
+        return devOpenPlatformOk(list);
     });
     rest.route("POST", QStringLiteral("/api/oauth/authorize"), [this](const FakeRestServer::Request &r) {
         const std::optional<QString> email = callerEmail(r.header("authorization"));
@@ -357,17 +357,17 @@ void DevOpenPlatform::installAuthorizations()
         if (!d)
             return FakeRestServer::json(Json{{"error", "invalid_client"}, {"error_description", "unknown client"}}, 400);
         if (qv::json::text(body, {"code_challenge_method"}) != QLatin1String("S256") || challenge.size() != 43)
-            return refused(1002, "invalid_code_challenge");
+            return devOpenPlatformRefused(1002, "invalid_code_challenge");
         const QString home = qv::json::text(d->record, {"home_url"});
         if (!redirect.isEmpty() && !redirect.startsWith(home))
-            return refused(1004, "invalid_redirect_uri");
+            return devOpenPlatformRefused(1004, "invalid_redirect_uri");
         const QStringList asked = qv::json::text(body, {"scope"}).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         QStringList allowed;
         for (const Json &s : d->record["scopes"])
             allowed << qv::json::toText(s);
         for (const QString &s : asked) {
             if (!allowed.contains(s))
-                return refused(1003, "scope_not_allowed");
+                return devOpenPlatformRefused(1003, "scope_not_allowed");
         }
         const QString dappId = qv::json::text(d->record, {"id"});
         Authorization *existing = nullptr;
@@ -382,7 +382,7 @@ void DevOpenPlatform::installAuthorizations()
             a.dappId = dappId;
             a.openId = QStringLiteral("ou_") + QString::fromLatin1(
                 QCryptographicHash::hash((*email + dappId).toUtf8(), QCryptographicHash::Sha256).toHex().left(24));
-            a.createdMs = nowMs();
+            a.createdMs = devOpenPlatformNowMs();
             m_authorizations.append(a);
             routeRevoke(a.id);
             existing = &m_authorizations.last();
@@ -391,18 +391,18 @@ void DevOpenPlatform::installAuthorizations()
             if (!existing->scopes.contains(s))
                 existing->scopes.append(s);
         }
-        existing->lastUsedMs = nowMs();
+        existing->lastUsedMs = devOpenPlatformNowMs();
         const QString code = randomText(24);
-        m_grants.insert(code, Grant{*email, clientId, challenge, redirect, nowMs() + 5 * 60 * 1000});
+        m_grants.insert(code, Grant{*email, clientId, challenge, redirect, devOpenPlatformNowMs() + 5 * 60 * 1000});
         say(QStringLiteral("open platform: %1 granted %2 to %3").arg(*email, asked.join(QLatin1Char(' ')), dappId));
-        return ok(Json{{"code", qv::json::utf8(code)}, {"state", body.value("state", Json(""))}});
+        return devOpenPlatformOk(Json{{"code", qv::json::utf8(code)}, {"state", body.value("state", Json(""))}});
     });
     // The DApp's side of the grant: the code and its verifier for the user's open id.
     rest.route("POST", QStringLiteral("/api/oauth/token"), [this](const FakeRestServer::Request &r) {
         const Json body = r.json().value_or(Json::object());
         const QString code = qv::json::text(body, {"code"});
         const auto it = m_grants.constFind(code);
-        if (it == m_grants.constEnd() || it->expiresMs < nowMs())
+        if (it == m_grants.constEnd() || it->expiresMs < devOpenPlatformNowMs())
             return FakeRestServer::json(Json{{"error", "invalid_grant"}}, 400);
         const Grant grant = *it;
         m_grants.remove(code); // one use
@@ -418,7 +418,7 @@ void DevOpenPlatform::installAuthorizations()
             if (d && a.email == grant.email && a.dappId == qv::json::text(d->record, {"id"}))
                 openId = a.openId;
         }
-        return ok(Json{{"open_id", qv::json::utf8(openId)}, {"access_token", qv::json::utf8(randomText(24))}});
+        return devOpenPlatformOk(Json{{"open_id", qv::json::utf8(openId)}, {"access_token", qv::json::utf8(randomText(24))}});
     });
 }
 
@@ -430,7 +430,7 @@ void DevOpenPlatform::installPayment()
         };
         const std::optional<QString> imUid =
             e.token.is_string() ? m_server.store().uidOfToken(qv::json::qstr(e.token.get<std::string>()),
-                                                              QStringLiteral("access"), nowMs())
+                                                              QStringLiteral("access"), devOpenPlatformNowMs())
                                 : std::nullopt;
         if (!imUid)
             return FakeRestServer::envelopeReply(false, "token invalid", 1);
@@ -447,7 +447,7 @@ void DevOpenPlatform::installPayment()
         if (!amount.match(value).hasMatch() || value.toDouble() <= 0)
             return answer(Json{{"code", 2}, {"status", "FAILED"}, {"message", "金额无效"}});
         const QString order = qv::json::text(d, {"open_platform_order_id"});
-        const QString trade = QStringLiteral("T%1%2").arg(nowMs()).arg(m_nextOrder++);
+        const QString trade = QStringLiteral("T%1%2").arg(devOpenPlatformNowMs()).arg(m_nextOrder++);
         say(QStringLiteral("payment: %1 paid %2 %3 for %4 (order %5)")
                 .arg(*imUid, value, qv::json::text(d, {"currency"}), qv::json::text(d, {"subject"}), order));
         return answer(Json{{"code", 0}, {"status", "SUCCESS"}, {"order_id", qv::json::utf8(order)},
@@ -479,8 +479,8 @@ void DevOpenPlatform::installOrigin(Dapp &dapp)
     const Json capabilities = dapp.record.value("capabilities", Json::array());
     const bool web3 = capabilities.is_array() && std::find(capabilities.begin(), capabilities.end(), Json("WEB3")) != capabilities.end();
     const QByteArray page = web3 ? DevDappPages::web3Page(name, description) : DevDappPages::firstPartyPage(name, description);
-    origin.route("GET", QStringLiteral("/"), Reply{200, page, 0, "text/html; charset=utf-8"});
-    origin.route("GET", QStringLiteral("/index.html"), Reply{200, page, 0, "text/html; charset=utf-8"});
+    origin.route("GET", QStringLiteral("/"), DevOpenPlatformReply{200, page, 0, "text/html; charset=utf-8"});
+    origin.route("GET", QStringLiteral("/index.html"), DevOpenPlatformReply{200, page, 0, "text/html; charset=utf-8"});
     const Json record = dapp.record;
     origin.route("GET", QStringLiteral("/api/dapp/subscription"), [this, id, record](const FakeRestServer::Request &r) {
         const std::optional<QString> email = callerEmail(r.header("authorization"));
@@ -489,7 +489,7 @@ void DevOpenPlatform::installOrigin(Dapp &dapp)
         const QString key = id + QLatin1Char('|') + *email;
         // Pro Notes starts its users on an active month.
         if (!m_subscriptions.contains(key) && id == QLatin1String("notes"))
-            m_subscriptions.insert(key, Subscription{true, nowMs() + 30LL * 24 * 3600 * 1000, 0});
+            m_subscriptions.insert(key, Subscription{true, devOpenPlatformNowMs() + 30LL * 24 * 3600 * 1000, 0});
         return FakeRestServer::json(Json{{"ok", true}, {"data", subscriptionJson(m_subscriptions.value(key), record)}});
     });
     origin.route("POST", QStringLiteral("/api/dapp/subscription/cancel"),
@@ -500,7 +500,7 @@ void DevOpenPlatform::installOrigin(Dapp &dapp)
                      const QString key = id + QLatin1Char('|') + *email;
                      Subscription &s = m_subscriptions[key];
                      if (s.active && !s.cancelMs)
-                         s.cancelMs = nowMs();
+                         s.cancelMs = devOpenPlatformNowMs();
                      say(QStringLiteral("subscription of %1 to %2 cancelled").arg(*email, id));
                      return FakeRestServer::json(Json{{"ok", true}, {"data", subscriptionJson(s, record)}});
                  });

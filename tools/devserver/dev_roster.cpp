@@ -6,17 +6,17 @@ using qv::sqlite::Statement;
 
 namespace {
 
-FakeRestServer::Reply ok(const Json &returnValue)
+FakeRestServer::Reply devRosterOk(const Json &returnValue)
 {
     return FakeRestServer::envelopeReply(true, returnValue);
 }
 
-FakeRestServer::Reply okText(const Json &value)
+FakeRestServer::Reply devRosterOkText(const Json &value)
 {
     return FakeRestServer::envelopeReply(true, qv::json::dump(value));
 }
 
-FakeRestServer::Reply unauthorised()
+FakeRestServer::Reply devRosterUnauthorised()
 {
     return FakeRestServer::envelopeReply(false, "token invalid", 1);
 }
@@ -29,7 +29,7 @@ Json newData(const FakeRestServer::Envelope &e)
     return Json(qv::json::utf8(e.newData));
 }
 
-qint64 nowMs()
+qint64 devRosterNowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
 }
@@ -66,10 +66,10 @@ void DevRoster::install(FakeRestServer &rest)
     const auto authed = [this](auto handler) {
         return [this, handler](const Envelope &e) -> Reply {
             if (!e.token.is_string())
-                return unauthorised();
+                return devRosterUnauthorised();
             const std::optional<QString> me = m_authenticate(qv::json::qstr(e.token.get<std::string>()));
             if (!me)
-                return unauthorised();
+                return devRosterUnauthorised();
             return handler(*me, newData(e));
         };
     };
@@ -124,25 +124,25 @@ Json DevRoster::userJson(const DevStore::User &u)
 DevRoster::Reply DevRoster::updateProfile(const QString &me, const Json &d, bool nickname)
 {
     if (qv::json::text(d, {"uid"}) != me)
-        return ok("0");
+        return devRosterOk("0");
     if (nickname) {
         const QString name = qv::json::text(d, {"nickName"}).trimmed();
         if (name.isEmpty() || name.size() > 20)
-            return ok("0");
+            return devRosterOk("0");
         Statement s = m_db.prepare("UPDATE users SET nickname = ?2 WHERE uid = ?1");
         Statement sex = m_db.prepare("INSERT INTO roster_profiles(uid, sex) VALUES(?1, ?2)"
                                      " ON CONFLICT(uid) DO UPDATE SET sex = excluded.sex");
         if (!s.bind(1, me).bind(2, name).exec() || !sex.bind(1, me).bind(2, qv::json::text(d, {"sex"}, "1")).exec())
-            return ok("0");
+            return devRosterOk("0");
         say(QStringLiteral("%1 is now called %2").arg(me, name));
-        return ok("1");
+        return devRosterOk("1");
     }
     const QString text = qv::json::text(d, {"whats_up"}).trimmed();
     if (text.size() > 50)
-        return ok("0");
+        return devRosterOk("0");
     Statement s = m_db.prepare("INSERT INTO roster_profiles(uid, whats_up) VALUES(?1, ?2)"
                                " ON CONFLICT(uid) DO UPDATE SET whats_up = excluded.whats_up");
-    return s.bind(1, me).bind(2, text).exec() ? ok("1") : ok("0");
+    return s.bind(1, me).bind(2, text).exec() ? devRosterOk("1") : devRosterOk("0");
 }
 
 DevRoster::Reply DevRoster::friendsList(const QString &me)
@@ -161,14 +161,14 @@ DevRoster::Reply DevRoster::friendsList(const QString &me)
         }
         list.push_back(f);
     }
-    return okText(list);
+    return devRosterOkText(list);
 }
 
 DevRoster::Reply DevRoster::saveRemark(const QString &me, const Json &d)
 {
     const QString friendUid = qv::json::text(d, {"friend_user_uid"});
     if (qv::json::text(d, {"user_uid"}) != me || !m_store.areFriends(me, friendUid))
-        return ok("0");
+        return devRosterOk("0");
     const QString remark = qv::json::text(d, {"remark"}).left(20);
     const QString mobile = qv::json::text(d, {"mobile_num"}).left(20);
     const QString desc = qv::json::text(d, {"more_desc"}).left(100);
@@ -176,24 +176,24 @@ DevRoster::Reply DevRoster::saveRemark(const QString &me, const Json &d)
                                " VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(owner_uid, friend_uid) DO UPDATE SET"
                                " remark = excluded.remark, mobile = excluded.mobile, more_desc = excluded.more_desc");
     if (!s.bind(1, me).bind(2, friendUid).bind(3, remark).bind(4, mobile).bind(5, desc).exec())
-        return ok("0");
+        return devRosterOk("0");
     say(QStringLiteral("%1 saved a remark for %2").arg(me, friendUid));
-    return ok("1");
+    return devRosterOk("1");
 }
 
 DevRoster::Reply DevRoster::deleteFriend(const QString &me, const Json &d)
 {
     const QString friendUid = qv::json::text(d, {"friend_uid"});
     if (qv::json::text(d, {"local_uid"}) != me || !m_store.areFriends(me, friendUid))
-        return ok("0");
+        return devRosterOk("0");
     qv::sqlite::Transaction tx(m_db);
     Statement f = m_db.prepare("DELETE FROM friends WHERE (uid = ?1 AND friend_uid = ?2) OR (uid = ?2 AND friend_uid = ?1)");
     Statement r = m_db.prepare("DELETE FROM roster_remarks WHERE (owner_uid = ?1 AND friend_uid = ?2)"
                                " OR (owner_uid = ?2 AND friend_uid = ?1)");
     if (!f.bind(1, me).bind(2, friendUid).exec() || !r.bind(1, me).bind(2, friendUid).exec() || !tx.commit())
-        return ok("0");
+        return devRosterOk("0");
     say(QStringLiteral("%1 deleted the friend %2").arg(me, friendUid));
-    return ok("1");
+    return devRosterOk("1");
 }
 
 DevRoster::Reply DevRoster::search(const Json &d)
@@ -202,7 +202,7 @@ DevRoster::Reply DevRoster::search(const Json &d)
     const std::optional<DevStore::User> u =
         mail ? m_store.userByEmail(qv::json::text(d, {"friend_mail"}).trimmed().toLower())
              : m_store.userByUid(qv::json::text(d, {"friend_uid"}).trimmed());
-    return u ? okText(userJson(*u)) : ok(nullptr);
+    return u ? devRosterOkText(userJson(*u)) : devRosterOk(nullptr);
 }
 
 DevRoster::Reply DevRoster::requests(const QString &me)
@@ -220,7 +220,7 @@ DevRoster::Reply DevRoster::requests(const QString &me)
         r["ex10"] = std::to_string(s.columnInt(2));
         list.push_back(r);
     }
-    return okText(list);
+    return devRosterOkText(list);
 }
 
 bool DevRoster::befriend(const QString &a, const QString &b)
@@ -246,7 +246,7 @@ bool DevRoster::handleImCommand(const QString &sender, qint64 typeu, const QStri
         Statement s = m_db.prepare("INSERT INTO roster_requests(from_uid, to_uid, greeting, time_ms) VALUES(?1, ?2, ?3, ?4)"
                                    " ON CONFLICT(from_uid, to_uid) DO UPDATE SET greeting = excluded.greeting,"
                                    " time_ms = excluded.time_ms");
-        if (!s.bind(1, sender).bind(2, to).bind(3, greeting).bind(4, nowMs()).exec())
+        if (!s.bind(1, sender).bind(2, to).bind(3, greeting).bind(4, devRosterNowMs()).exec())
             return true;
         say(QStringLiteral("friend request %1 -> %2").arg(sender, to));
         if (deliver)

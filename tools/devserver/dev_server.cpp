@@ -14,7 +14,7 @@ const QString kWebPath = QStringLiteral("/lumivorchat-pro");
 const QString kAccess = QStringLiteral("access");
 const QString kRefresh = QStringLiteral("refresh");
 
-qint64 nowMs()
+qint64 devServerNowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
 }
@@ -125,7 +125,7 @@ bool DevServer::start(const Options &options)
     installEnvelopes();
     installFiles();
     m_moments = std::make_unique<DevMoments>(m_store, [this](const QString &token) {
-        return m_store.uidOfToken(token, kAccess, nowMs());
+        return m_store.uidOfToken(token, kAccess, devServerNowMs());
     });
     m_moments->log = [this](const QString &line) { say(line); };
     if (!m_moments->open(options.database, m_files)) {
@@ -134,7 +134,7 @@ bool DevServer::start(const Options &options)
     }
     m_moments->install(m_rest);
     m_groups = std::make_unique<DevGroups>(m_store, [this](const QString &token) {
-        return m_store.uidOfToken(token, kAccess, nowMs());
+        return m_store.uidOfToken(token, kAccess, devServerNowMs());
     });
     m_groups->log = [this](const QString &line) { say(line); };
     if (!m_groups->open(options.database)) {
@@ -143,7 +143,7 @@ bool DevServer::start(const Options &options)
     }
     m_groups->install(m_rest);
     m_roster = std::make_unique<DevRoster>(m_store, [this](const QString &token) {
-        return m_store.uidOfToken(token, kAccess, nowMs());
+        return m_store.uidOfToken(token, kAccess, devServerNowMs());
     });
     m_roster->log = [this](const QString &line) { say(line); };
     if (!m_roster->open(options.database)) {
@@ -188,14 +188,14 @@ std::optional<QString> DevServer::callerOf(const Envelope &e)
 {
     if (!e.token.is_string())
         return std::nullopt;
-    return m_store.uidOfToken(qv::json::qstr(e.token.get<std::string>()), kAccess, nowMs());
+    return m_store.uidOfToken(qv::json::qstr(e.token.get<std::string>()), kAccess, devServerNowMs());
 }
 
 // An IM token reads like the account services' tokens (its expiry is visible
 // to the client) but is random, and only good while the store knows it.
 Json DevServer::issuePair(const QString &uid)
 {
-    const qint64 now = nowMs();
+    const qint64 now = devServerNowMs();
     // "<header>.<payload>." of an unsigned token; the random part follows.
     QString readable = FakeAccountServices::makeJwt(uid, (now + kAccessLifetimeMs) / 1000);
     readable.chop(4);
@@ -251,7 +251,7 @@ DevServer::Reply DevServer::imRefresh(const Envelope &e)
     const Json d = newData(e);
     const QString uid = qv::json::text(d, {"uid"});
     const QString token = qv::json::text(d, {"refresh_token"});
-    const std::optional<QString> owner = m_store.uidOfToken(token, kRefresh, nowMs());
+    const std::optional<QString> owner = m_store.uidOfToken(token, kRefresh, devServerNowMs());
     if (!owner || *owner != uid || !m_store.consumeToken(token, kRefresh))
         return okText(Json{{"code", "invalid"}});
     Json reply = issuePair(uid);
@@ -347,7 +347,7 @@ void DevServer::installEnvelopes()
     m_rest.onEnvelope(1022, -1, -1, [this](const Envelope &) {
         const QString qid = randomHex(8);
         const QString ps = randomHex(16);
-        m_qr.insert(qid, QrSession{ps, nowMs() + 120 * 1000});
+        m_qr.insert(qid, QrSession{ps, devServerNowMs() + 120 * 1000});
         say(QStringLiteral("companion QR %1 made").arg(qid));
         return okText(Json{{"code", "ok"}, {"qid", qv::json::utf8(qid)}, {"ps", qv::json::utf8(ps)}, {"exp", 120},
                            {"qr", qv::json::utf8(QStringLiteral("quorvex-pc-login:") + qid)}});
@@ -355,7 +355,7 @@ void DevServer::installEnvelopes()
     m_rest.onEnvelope(1023, -1, -1, [this](const Envelope &e) {
         const Json d = newData(e);
         const auto it = m_qr.constFind(qv::json::text(d, {"qid"}));
-        if (it == m_qr.cend() || it->ps != qv::json::text(d, {"ps"}) || it->expiresMs < nowMs())
+        if (it == m_qr.cend() || it->ps != qv::json::text(d, {"ps"}) || it->expiresMs < devServerNowMs())
             return okText(Json{{"code", "expired"}});
         return okText(Json{{"code", "ok"}, {"status", "waiting"}});
     });
@@ -376,7 +376,7 @@ DevServer::Reply DevServer::upload(const FakeRestServer::Upload &u, const QStrin
 {
     const QString uid = u.field("user_uid");
     const std::optional<QString> owner =
-        m_store.uidOfToken(QString::fromUtf8(u.request.header("authorization")), kAccess, nowMs());
+        m_store.uidOfToken(QString::fromUtf8(u.request.header("authorization")), kAccess, devServerNowMs());
     if (!owner || *owner != uid)
         return Reply{401, "unauthorised", 0, "text/plain"};
     const FakeRestServer::Part *file = u.file();
@@ -397,7 +397,7 @@ DevServer::Reply DevServer::bigFileChunk(const FakeRestServer::Upload &u)
 {
     const QString uid = u.field("user_uid");
     const std::optional<QString> owner =
-        m_store.uidOfToken(QString::fromUtf8(u.request.header("authorization")), kAccess, nowMs());
+        m_store.uidOfToken(QString::fromUtf8(u.request.header("authorization")), kAccess, devServerNowMs());
     if (!owner || *owner != uid)
         return Reply{401, "unauthorised", 0, "text/plain"};
     const QString md5 = u.field("totalFileMd5").toLower();

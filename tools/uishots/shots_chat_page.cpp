@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString kMe = QStringLiteral("10001");
+const QString kShotsChatPageMe = QStringLiteral("10001");
 
 // A window's session over fixture files: a roster, two conversations and
 // their stored messages; no network and no secure storage (so nobody is
@@ -35,7 +35,7 @@ struct ChatFixture
     Conversation groupChat;
 };
 
-ChatMessage msg(const QString &fp, const QString &from, const QString &to, int chatType, int type,
+ChatMessage shotsChatPageMsg(const QString &fp, const QString &from, const QString &to, int chatType, int type,
                 const QString &content, qint64 minutesAgo, const QString &nick = {})
 {
     ChatMessage m;
@@ -45,7 +45,7 @@ ChatMessage msg(const QString &fp, const QString &from, const QString &to, int c
     m.chatType = chatType;
     m.msgType = type;
     m.content = content;
-    m.isOutgoing = from == kMe;
+    m.isOutgoing = from == kShotsChatPageMe;
     m.nickName = nick.isEmpty() ? std::nullopt : std::optional<QString>(nick);
     m.time = QDateTime::currentDateTime().addSecs(-minutesAgo * 60);
     return m;
@@ -61,7 +61,7 @@ ChatFixture *fixture(ShotContext &ctx, QObject *owner)
     QDir(dbDir).removeRecursively();
     f->database = std::make_unique<ChatDatabase>(dbDir);
     QCoro::waitFor(f->database->init());
-    QCoro::waitFor(f->database->switchUser(kMe));
+    QCoro::waitFor(f->database->switchUser(kShotsChatPageMe));
     SessionEnvironment env;
     env.prefs = prefs;
     env.gate = f->gate.get();
@@ -74,7 +74,7 @@ ChatFixture *fixture(ShotContext &ctx, QObject *owner)
     GroupEntity team;
     team.gId = QStringLiteral("g-team");
     team.gName = QStringLiteral("Project Team 项目组");
-    team.ownerUid = kMe;
+    team.ownerUid = kShotsChatPageMe;
     f->session->setRoster({anna}, {team});
     f->friendChat = QCoro::waitFor(f->session->ensureFriendConversation(anna));
     f->groupChat = QCoro::waitFor(f->session->ensureGroupConversation(team));
@@ -83,26 +83,26 @@ ChatFixture *fixture(ShotContext &ctx, QObject *owner)
     const int group = ChatType::Group;
     const QString a = QStringLiteral("u-anna");
     QList<ChatMessage> rows{
-        msg("f1", a, kMe, single, MessageType::Text, QStringLiteral("Hi! Are we still on for tomorrow? 明天见？"), 60 * 26,
+        shotsChatPageMsg("f1", a, kShotsChatPageMe, single, MessageType::Text, QStringLiteral("Hi! Are we still on for tomorrow? 明天见？"), 60 * 26,
             QStringLiteral("Anna")),
-        msg("f2", kMe, a, single, MessageType::Text, QStringLiteral("Yes, 10:00 at the station."), 60 * 26 - 2),
-        msg("f3", a, kMe, single, MessageType::File,
+        shotsChatPageMsg("f2", kShotsChatPageMe, a, single, MessageType::Text, QStringLiteral("Yes, 10:00 at the station."), 60 * 26 - 2),
+        shotsChatPageMsg("f3", a, kShotsChatPageMe, single, MessageType::File,
             QStringLiteral(R"({"fileName":"itinerary.pdf","fileMd5":"0","fileLength":482133})"), 50,
             QStringLiteral("Anna")),
-        msg("f4", kMe, a, single, MessageType::Voice, QStringLiteral("rec_1.amr"), 12),
-        msg("f5", a, kMe, single, MessageType::Text,
+        shotsChatPageMsg("f4", kShotsChatPageMe, a, single, MessageType::Voice, QStringLiteral("rec_1.amr"), 12),
+        shotsChatPageMsg("f5", a, kShotsChatPageMe, single, MessageType::Text,
             QStringLiteral("Great — see https://example.org/map for the meeting point."), 3, QStringLiteral("Anna")),
-        msg("g1", QStringLiteral("u-kim"), team.gId, group, MessageType::System, QStringLiteral("Kim joined the group"),
+        shotsChatPageMsg("g1", QStringLiteral("u-kim"), team.gId, group, MessageType::System, QStringLiteral("Kim joined the group"),
             60 * 3),
-        msg("g2", QStringLiteral("u-kim"), team.gId, group, MessageType::Text, QStringLiteral("@Me the build is green"),
+        shotsChatPageMsg("g2", QStringLiteral("u-kim"), team.gId, group, MessageType::Text, QStringLiteral("@Me the build is green"),
             60 * 3 - 1, QStringLiteral("Kim")),
-        msg("g3", a, team.gId, group, MessageType::Text, QStringLiteral("Nice 👍"), 60 * 3 - 2, QStringLiteral("Anna")),
-        msg("g4", kMe, team.gId, group, MessageType::Text, QStringLiteral("Thanks all, shipping tonight."), 20),
+        shotsChatPageMsg("g3", a, team.gId, group, MessageType::Text, QStringLiteral("Nice 👍"), 60 * 3 - 2, QStringLiteral("Anna")),
+        shotsChatPageMsg("g4", kShotsChatPageMe, team.gId, group, MessageType::Text, QStringLiteral("Thanks all, shipping tonight."), 20),
     };
-    ChatMessage quoting = msg("g5", QStringLiteral("u-kim"), team.gId, group, MessageType::Text,
+    ChatMessage quoting = shotsChatPageMsg("g5", QStringLiteral("u-kim"), team.gId, group, MessageType::Text,
                               QStringLiteral("Which branch?"), 19, QStringLiteral("Kim"));
     quoting.quoteFp = QStringLiteral("g4");
-    quoting.quoteSenderUid = kMe;
+    quoting.quoteSenderUid = kShotsChatPageMe;
     quoting.quoteSenderNick = QStringLiteral("Me");
     quoting.quoteContent = QStringLiteral("Thanks all, shipping tonight.");
     rows.append(quoting);

@@ -16,7 +16,7 @@ const QString kPage = QStringLiteral(
     "with the payment PIN</p><div style='background:%23FE2C55;border-radius:10px;padding:12px;text-align:center'>"
     "Pay 9.90 USDT</div></body></html>");
 
-DappInfo fixture(bool withHome)
+DappInfo shotsDappWindowFixture(bool withHome)
 {
     DappInfo d;
     d.id = QStringLiteral("pay");
@@ -34,7 +34,7 @@ DappWebViewPage *loadedPage(QSize size, bool withHome = true)
 {
     DappWebViewPage::Hooks hooks;
     hooks.closeWindow = [] {};
-    auto *page = new DappWebViewPage(fixture(withHome), true, hooks);
+    auto *page = new DappWebViewPage(shotsDappWindowFixture(withHome), true, hooks);
     page->setAttribute(Qt::WA_DontShowOnScreen);
     page->resize(size);
     page->show();
@@ -67,7 +67,7 @@ QV_UISHOT(dapp_window_menu, 390, 500)
 QV_UISHOT(dapp_window_details, 520, 600)
 {
     DappWebViewPage *page = loadedPage({520, 600}, false);
-    DappInfo d = fixture(true);
+    DappInfo d = shotsDappWindowFixture(true);
     d.homeUrl = QStringLiteral("http://127.0.0.1:41234/");
     d.renderType = QStringLiteral("FLUTTER_WEB");
     DappWebViewPage::openDetailDialog(page, d);

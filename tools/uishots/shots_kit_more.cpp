@@ -35,7 +35,7 @@ QImage fixtureImage(QColor a, QColor b)
 }
 
 // Puts a picture in the image cache under `url` (no download happens).
-void seedPicture(const QString &url, QColor a, QColor b)
+void shotsKitMoreSeedPicture(const QString &url, QColor a, QColor b)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -83,7 +83,7 @@ QV_UISHOT(kit_avatars, 520, 90)
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(16);
     // Loaded pictures: square and round.
-    seedPicture(MediaUrlHelper::avatarUrl(QStringLiteral("u1"), QStringLiteral("a1.jpg")), QColor(0x4F, 0x9D, 0xFF),
+    shotsKitMoreSeedPicture(MediaUrlHelper::avatarUrl(QStringLiteral("u1"), QStringLiteral("a1.jpg")), QColor(0x4F, 0x9D, 0xFF),
                 QColor(0x7C, 0x3A, 0xED));
     UserAvatarInfo alice{QStringLiteral("u1"), QStringLiteral("Alice"), 48};
     alice.avatarFileName = QStringLiteral("a1.jpg");
@@ -111,7 +111,7 @@ QV_UISHOT(kit_cached_image, 300, 152)
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(16);
     const QString pic = QStringLiteral("http://fixture.invalid/picture.png");
-    seedPicture(pic, QColor(0x34, 0xC7, 0x59), QColor(0x00, 0x7A, 0xFF));
+    shotsKitMoreSeedPicture(pic, QColor(0x34, 0xC7, 0x59), QColor(0x00, 0x7A, 0xFF));
     row->addWidget(new CachedNetImage(pic, 120, 120, ImageFit::Cover, {}, 8, page));
     // Not in the cache (and no network): the error box.
     row->addWidget(new CachedNetImage(QStringLiteral("http://fixture.invalid/missing.png"), 120, 120,

@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString kMe = QStringLiteral("10001");
+const QString kShotsLoginShellMe = QStringLiteral("10001");
 const QString kAnna = QStringLiteral("u-anna");
 const QString kTeam = QStringLiteral("g-team");
 const QString kFamily = QStringLiteral("g-family");
@@ -101,7 +101,7 @@ public:
     std::optional<UserEntity> user() const override
     {
         UserEntity me;
-        me.userUid = kMe;
+        me.userUid = kShotsLoginShellMe;
         me.nickname = QStringLiteral("Ada");
         return me;
     }
@@ -216,11 +216,11 @@ ChatMessage message(const QString &fp, const QString &from, int type, const QStr
     ChatMessage m;
     m.fingerprint = fp;
     m.fromUid = from;
-    m.toId = from == kMe ? kAnna : kMe;
+    m.toId = from == kShotsLoginShellMe ? kAnna : kShotsLoginShellMe;
     m.chatType = ChatType::Single;
     m.msgType = type;
     m.content = content;
-    m.isOutgoing = from == kMe;
+    m.isOutgoing = from == kShotsLoginShellMe;
     if (!m.isOutgoing)
         m.nickName = QStringLiteral("Anna");
     m.time = QDateTime::currentDateTime().addSecs(-minutesAgo * 60);
@@ -236,7 +236,7 @@ SessionController *openChatSession(ShotContext &ctx, QObject *owner)
     QDir(dbDir).removeRecursively();
     f->database = std::make_unique<ChatDatabase>(dbDir);
     QCoro::waitFor(f->database->init());
-    QCoro::waitFor(f->database->switchUser(kMe));
+    QCoro::waitFor(f->database->switchUser(kShotsLoginShellMe));
     SessionEnvironment env;
     env.prefs = prefs;
     env.gate = f->gate.get();
@@ -251,10 +251,10 @@ SessionController *openChatSession(ShotContext &ctx, QObject *owner)
 
     const QList<ChatMessage> rows{
         message("m1", kAnna, MessageType::Text, QStringLiteral("Hi! Are we still on for tomorrow? 明天见？"), 60 * 26),
-        message("m2", kMe, MessageType::Text, QStringLiteral("Yes, 10:00 at the station."), 60 * 26 - 2),
+        message("m2", kShotsLoginShellMe, MessageType::Text, QStringLiteral("Yes, 10:00 at the station."), 60 * 26 - 2),
         message("m3", kAnna, MessageType::File,
                 QStringLiteral(R"({"fileName":"itinerary.pdf","fileMd5":"0","fileLength":482133})"), 50),
-        message("m4", kMe, MessageType::Voice, QStringLiteral("rec_1.amr"), 12),
+        message("m4", kShotsLoginShellMe, MessageType::Voice, QStringLiteral("rec_1.amr"), 12),
         message("m5", kAnna, MessageType::Text,
                 QStringLiteral("Great — see https://example.org/map for the meeting point."), 3),
     };

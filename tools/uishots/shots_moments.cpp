@@ -54,7 +54,7 @@ QString ago(qint64 seconds)
     return QDateTime::currentDateTime().addSecs(-seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-MomentMedia picture(const QString &name, int w, int h)
+MomentMedia shotsMomentsPicture(const QString &name, int w, int h)
 {
     MomentMedia m;
     m.mimeType = QStringLiteral("image/jpeg");
@@ -75,8 +75,8 @@ QList<MomentPostPtr> fixturePosts()
     p1->content = AppStrings::language() == QLatin1String("en") ? QStringLiteral("Weekend by the sea, finally some sun.")
                                                                : QStringLiteral("周末去海边，终于晒到太阳了。");
     p1->publishedTime = ago(25 * 60);
-    p1->media = {picture(QStringLiteral("a1"), 1200, 900), picture(QStringLiteral("a2"), 900, 1200),
-                 picture(QStringLiteral("a3"), 1000, 1000)};
+    p1->media = {shotsMomentsPicture(QStringLiteral("a1"), 1200, 900), shotsMomentsPicture(QStringLiteral("a2"), 900, 1200),
+                 shotsMomentsPicture(QStringLiteral("a3"), 1000, 1000)};
     p1->likedByMe = true;
     p1->likes = {MomentLikeItem{QStringLiteral("u-me"), QStringLiteral("Lin")},
                  MomentLikeItem{QStringLiteral("bob"), QStringLiteral("Bob")}};
@@ -111,7 +111,7 @@ QList<MomentPostPtr> fixturePosts()
     p3->authorNickname = QStringLiteral("Chen Wei");
     p3->content = QStringLiteral("新书到了 📚");
     p3->publishedTime = ago(30 * 3600);
-    p3->media = {picture(QStringLiteral("b1"), 3000, 1000)};
+    p3->media = {shotsMomentsPicture(QStringLiteral("b1"), 3000, 1000)};
     posts.append(p3);
     return posts;
 }
@@ -154,7 +154,7 @@ MomentsController *shotController(QObject *owner, bool withFeed = true)
 }
 
 // A window-sized backdrop a dialog opens over.
-QWidget *backdrop()
+QWidget *shotsMomentsBackdrop()
 {
     auto *w = new ThemeFill(&AppTheme::momentBg);
     return w;
@@ -231,7 +231,7 @@ QV_UISHOT(moments_compose_error, 420, 700)
 
 QV_UISHOT(moments_notifications, 520, 660)
 {
-    QWidget *window = backdrop();
+    QWidget *window = shotsMomentsBackdrop();
     MomentsController *controller = shotController(window, false);
     window->resize(520, 660);
     window->show();
@@ -255,7 +255,7 @@ QV_UISHOT(moments_notifications, 520, 660)
 
 QV_UISHOT(moments_notifications_failed, 520, 660)
 {
-    QWidget *window = backdrop();
+    QWidget *window = shotsMomentsBackdrop();
     MomentsController *controller = shotController(window, false);
     window->resize(520, 660);
     window->show();
@@ -265,7 +265,7 @@ QV_UISHOT(moments_notifications_failed, 520, 660)
 
 QV_UISHOT(friend_moments_panel, 720, 800)
 {
-    QWidget *window = backdrop();
+    QWidget *window = shotsMomentsBackdrop();
     MomentsController *controller = shotController(window);
     window->resize(720, 800);
     window->show();
@@ -286,7 +286,7 @@ QV_UISHOT(friend_moments_panel, 720, 800)
 
 QV_UISHOT(friend_moments_panel_refused, 720, 800)
 {
-    QWidget *window = backdrop();
+    QWidget *window = shotsMomentsBackdrop();
     MomentsController *controller = shotController(window);
     window->resize(720, 800);
     window->show();

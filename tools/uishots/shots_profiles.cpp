@@ -95,7 +95,7 @@ QWidget *shotWindow(ShotContext &, QSize size, ShotProfileSession *session)
     return window;
 }
 
-QImage picture(QSize size, QColor a, QColor b)
+QImage shotsProfilesPicture(QSize size, QColor a, QColor b)
 {
     QImage image(size, QImage::Format_RGB32);
     QPainter p(&image);
@@ -121,8 +121,8 @@ QByteArray png(const QImage &image)
 QStringList seededThumbs()
 {
     const QStringList paths{QStringLiteral("moments/t1.jpg"), QStringLiteral("moments/t2.jpg")};
-    AppImageCache::manager().seed(MomentsApi::mediaUrl(paths[0]), png(picture({120, 120}, QColor(0x2E86DE), QColor(0x10AC84))));
-    AppImageCache::manager().seed(MomentsApi::mediaUrl(paths[1]), png(picture({120, 120}, QColor(0xEE5253), QColor(0xFECA57))));
+    AppImageCache::manager().seed(MomentsApi::mediaUrl(paths[0]), png(shotsProfilesPicture({120, 120}, QColor(0x2E86DE), QColor(0x10AC84))));
+    AppImageCache::manager().seed(MomentsApi::mediaUrl(paths[1]), png(shotsProfilesPicture({120, 120}, QColor(0xEE5253), QColor(0xFECA57))));
     return paths;
 }
 
@@ -161,7 +161,7 @@ QV_UISHOT(profile_avatar_crop, 720, 620)
 {
     auto *session = new ShotProfileSession;
     QWidget *window = shotWindow(ctx, {720, 620}, session);
-    AvatarCropDialog *dialog = AvatarCropDialog::open(window, png(picture({1000, 600}, QColor(0x5F27CD), QColor(0x48DBFB))));
+    AvatarCropDialog *dialog = AvatarCropDialog::open(window, png(shotsProfilesPicture({1000, 600}, QColor(0x5F27CD), QColor(0x48DBFB))));
     dialog->view()->applyScale(1.4, QPointF(60, 10));
     return window;
 }

@@ -12,7 +12,7 @@
 namespace {
 
 // A "halvento" session with a profile that has its own code and no referrer.
-class FixtureSession : public SessionPort
+class ShotsSettingsFixtureSession : public SessionPort
 {
 public:
     QCoro::Task<void> bootstrap() override { co_return; }
@@ -34,7 +34,7 @@ public:
 };
 
 // The window's theme controller, in the shot's look.
-ThemeController *shotTheme(ShotContext &ctx)
+ThemeController *shotsSettingsShotTheme(ShotContext &ctx)
 {
     WindowContext &window = ctx.window();
     PreferenceStore &prefs = window.preferences();
@@ -46,9 +46,9 @@ ThemeController *shotTheme(ShotContext &ctx)
     return &theme;
 }
 
-FixtureSession &fixtureSession()
+ShotsSettingsFixtureSession &fixtureSession()
 {
-    static FixtureSession *session = new FixtureSession;
+    static ShotsSettingsFixtureSession *session = new ShotsSettingsFixtureSession;
     return *session;
 }
 
@@ -56,12 +56,12 @@ FixtureSession &fixtureSession()
 
 QV_UISHOT(settings_page, 720, 1100)
 {
-    return new SettingsPage(shotTheme(ctx), nullptr);
+    return new SettingsPage(shotsSettingsShotTheme(ctx), nullptr);
 }
 
 QV_UISHOT(settings_page_halvento, 720, 1220)
 {
-    return new SettingsPage(shotTheme(ctx), &fixtureSession());
+    return new SettingsPage(shotsSettingsShotTheme(ctx), &fixtureSession());
 }
 
 QV_UISHOT(window_placeholder, 390, 300)

@@ -31,11 +31,11 @@ using namespace qv::wallet;
 
 namespace {
 
-const QString kMe = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
-const QString kPeer = QStringLiteral("0x70997970C51812dc3A010C7d01b50e0d17dc79C8");
+const QString kShotsWalletTransferMe = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
+const QString kShotsWalletTransferPeer = QStringLiteral("0x70997970C51812dc3A010C7d01b50e0d17dc79C8");
 const QString kToken = QStringLiteral("0x5FbDB2315678afecb367f032d93F642f64180aa3");
 
-class MemoryKv : public KvSecretStore
+class ShotsWalletTransferMemoryKv : public KvSecretStore
 {
 public:
     std::optional<QString> read(const QString &key) override
@@ -50,7 +50,7 @@ public:
     QHash<QString, QString> values;
 };
 
-class MemoryVault : public VaultSecretStore
+class ShotsWalletTransferMemoryVault : public VaultSecretStore
 {
 public:
     QCoro::Task<Result> read(QString key) override
@@ -72,10 +72,10 @@ public:
     QHash<QString, QString> items;
 };
 
-struct ShotWallet : QObject
+struct ShotsWalletTransferShotWallet : QObject
 {
-    MemoryKv kv;
-    MemoryVault vault;
+    ShotsWalletTransferMemoryKv kv;
+    ShotsWalletTransferMemoryVault vault;
     std::unique_ptr<Connectivity> offline = Connectivity::manual(QStringLiteral("none"));
     std::unique_ptr<WalletHost> host;
 };
@@ -83,9 +83,9 @@ struct ShotWallet : QObject
 AddressBalanceData balanceRow(const QString &token, const QString &symbol, const QString &balance, double price)
 {
     AddressBalanceData a;
-    a.uniqKey = QStringLiteral("evm_31337_") + kMe + u'_' + token;
+    a.uniqKey = QStringLiteral("evm_31337_") + kShotsWalletTransferMe + u'_' + token;
     a.accountId = QStringLiteral("fixture-account");
-    a.accountAddress = kMe;
+    a.accountAddress = kShotsWalletTransferMe;
     a.tokenAddress = token;
     a.chainid = QStringLiteral("31337");
     a.chainType = QStringLiteral("evm");
@@ -125,18 +125,18 @@ Transaction txRow(int n, const QString &type, const QString &from, const QString
 
 QList<Transaction> mixedRows()
 {
-    return {txRow(1, QStringLiteral("native"), kMe, kPeer, QStringLiteral("0.5"), -1, QStringLiteral("ETH")),
-            txRow(2, QStringLiteral("native"), kPeer, kMe, QStringLiteral("1.25"), 0, QStringLiteral("ETH")),
-            txRow(3, QStringLiteral("erc20"), kMe, kPeer, QStringLiteral("100"), 0, QStringLiteral("TUSD")),
-            txRow(4, QStringLiteral("native"), kMe, kPeer, QStringLiteral("3"), -2, QStringLiteral("ETH")),
-            txRow(5, QStringLiteral("contract"), kMe, kToken, QStringLiteral("0"), 0, QStringLiteral("unknown")),
-            txRow(6, QStringLiteral("erc20"), kPeer, kMe, QStringLiteral("42"), 0, QStringLiteral("unknown"))};
+    return {txRow(1, QStringLiteral("native"), kShotsWalletTransferMe, kShotsWalletTransferPeer, QStringLiteral("0.5"), -1, QStringLiteral("ETH")),
+            txRow(2, QStringLiteral("native"), kShotsWalletTransferPeer, kShotsWalletTransferMe, QStringLiteral("1.25"), 0, QStringLiteral("ETH")),
+            txRow(3, QStringLiteral("erc20"), kShotsWalletTransferMe, kShotsWalletTransferPeer, QStringLiteral("100"), 0, QStringLiteral("TUSD")),
+            txRow(4, QStringLiteral("native"), kShotsWalletTransferMe, kShotsWalletTransferPeer, QStringLiteral("3"), -2, QStringLiteral("ETH")),
+            txRow(5, QStringLiteral("contract"), kShotsWalletTransferMe, kToken, QStringLiteral("0"), 0, QStringLiteral("unknown")),
+            txRow(6, QStringLiteral("erc20"), kShotsWalletTransferPeer, kShotsWalletTransferMe, QStringLiteral("42"), 0, QStringLiteral("unknown"))};
 }
 
-WalletHost *startedHost(ShotContext &ctx, QObject *owner, const QString &name, bool withRows)
+WalletHost *shotsWalletTransferStartedHost(ShotContext &ctx, QObject *owner, const QString &name, bool withRows)
 {
     AppImageCache::manager().setOffline(true);
-    auto *w = new ShotWallet;
+    auto *w = new ShotsWalletTransferShotWallet;
     w->setParent(owner);
     const QString base = ctx.fixturesDir + QStringLiteral("/wallet-transfer-") + name;
     QDir().mkpath(base + QStringLiteral("/support"));
@@ -170,7 +170,7 @@ WalletHost *startedHost(ShotContext &ctx, QObject *owner, const QString &name, b
     AccountAddressData account;
     account.accountId = QStringLiteral("fixture-account");
     account.name = QStringLiteral("ETH-0");
-    account.address = kMe;
+    account.address = kShotsWalletTransferMe;
     account.chainid = local.chainid;
     account.chainType = local.chainType;
     account.type = 1;
@@ -196,7 +196,7 @@ QWidget *staged(ShotContext &ctx, const QString &name, bool withRows,
                 std::function<void(WalletHost *, WalletNavigator *, QWidget *)> after = {})
 {
     auto *holder = new QWidget;
-    WalletHost *host = startedHost(ctx, holder, name, withRows);
+    WalletHost *host = shotsWalletTransferStartedHost(ctx, holder, name, withRows);
     auto *app = new WalletHostApp(host, new WalletGate(host), WalletHostApp::Options{}, holder);
     auto *box = new QVBoxLayout(holder);
     box->setContentsMargins(0, 0, 0, 0);
@@ -238,7 +238,7 @@ TransactionDetailPage *detailPage(WalletHost *host, const Transaction &t, Transa
     TransactionDetailPage::Deps deps;
     deps.kit = &host->container()->kit();
     deps.config = host->config();
-    deps.account = kMe;
+    deps.account = kShotsWalletTransferMe;
     auto network = host->data()->database().oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("31337"));
     return new TransactionDetailPage(deps, t, shown, network ? network.value() : std::nullopt);
 }
@@ -254,7 +254,7 @@ QV_UISHOT(wallet_transfer_calculating, 1000, 760)
 QV_UISHOT(wallet_transfer_tiers, 1000, 760)
 {
     return staged(ctx, QStringLiteral("tiers"), false, [](WalletHost *host) {
-        auto *page = transferPage(host, QStringLiteral("0.5"), kPeer, true);
+        auto *page = transferPage(host, QStringLiteral("0.5"), kShotsWalletTransferPeer, true);
         page->findChild<TransferFeeSection *>()->toggleExplanation();
         return page;
     });
@@ -263,27 +263,27 @@ QV_UISHOT(wallet_transfer_tiers, 1000, 760)
 QV_UISHOT(wallet_transfer_hint, 1000, 760)
 {
     return staged(ctx, QStringLiteral("hint"), false,
-                  [](WalletHost *host) { return transferPage(host, QStringLiteral("3"), kPeer, true); });
+                  [](WalletHost *host) { return transferPage(host, QStringLiteral("3"), kShotsWalletTransferPeer, true); });
 }
 
 QV_UISHOT(wallet_transfer_coin_hint, 1000, 760)
 {
     return staged(ctx, QStringLiteral("coinhint"), false,
-                  [](WalletHost *host) { return transferPage(host, QStringLiteral("2.5"), kPeer, true); });
+                  [](WalletHost *host) { return transferPage(host, QStringLiteral("2.5"), kShotsWalletTransferPeer, true); });
 }
 
 QV_UISHOT(wallet_transfer_fee_sheet, 1000, 760)
 {
     return staged(
         ctx, QStringLiteral("sheet"), false,
-        [](WalletHost *host) { return transferPage(host, QStringLiteral("0.5"), kPeer, true); },
+        [](WalletHost *host) { return transferPage(host, QStringLiteral("0.5"), kShotsWalletTransferPeer, true); },
         [](WalletHost *, WalletNavigator *, QWidget *page) { static_cast<TransferPage *>(page)->selectNetworkFee(); });
 }
 
 QV_UISHOT(wallet_transfer_confirm, 1000, 760)
 {
     return staged(ctx, QStringLiteral("confirm"), false, [](WalletHost *host) {
-        auto *page = transferPage(host, QStringLiteral("0.5"), kPeer, true);
+        auto *page = transferPage(host, QStringLiteral("0.5"), kShotsWalletTransferPeer, true);
         page->controller()->selectFee(page->controller()->feeOptions()->at(2));
         return page;
     });

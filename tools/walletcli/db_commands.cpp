@@ -1,5 +1,6 @@
 #include "tools/walletcli/db_commands.h"
 
+#include "tools/walletcli/cli_output.h"
 #include "tools/walletcli/open_report.h"
 
 #include "app/core/json/json.h"
@@ -22,12 +23,6 @@ namespace {
 
 const char *const kTables[] = {"wallet",       "account_address", "network",    "token",      "address_balance",
                                "dapp_connect", "transactions",    "dapp_info",  "dapp_chain", "system_message"};
-
-int failWith(const QString &message)
-{
-    std::fprintf(stderr, "walletcli: %s\n", message.toUtf8().constData());
-    return 1;
-}
 
 } // namespace
 

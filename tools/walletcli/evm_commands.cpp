@@ -1,5 +1,6 @@
 #include "tools/walletcli/evm_commands.h"
 
+#include "tools/walletcli/cli_output.h"
 #include "tools/walletcli/open_report.h"
 
 #include "app/core/json/json.h"
@@ -44,17 +45,6 @@
 using namespace qv::wallet;
 
 namespace {
-
-int failWith(const QString &message, int status = 1)
-{
-    std::fprintf(stderr, "walletcli: %s\n", message.toUtf8().constData());
-    return status;
-}
-
-std::string utf8(const QString &text)
-{
-    return text.toStdString();
-}
 
 // One line of standard input, without echo when it is a terminal.
 std::optional<QString> readPasswordLine()
@@ -116,7 +106,7 @@ public:
     }
 };
 
-struct Options
+struct EvmOptions
 {
     QString dir;
     std::optional<QString> to;
@@ -216,7 +206,7 @@ QCoro::Task<Result<bool>> open(Session &s, QString folder)
     co_return true;
 }
 
-QCoro::Task<int> feeCommand(Options o)
+QCoro::Task<int> feeCommand(EvmOptions o)
 {
     Session s;
     s.folders = WalletFolders(o.dir, o.dir);
@@ -243,7 +233,7 @@ QCoro::Task<int> feeCommand(Options o)
     co_return 0;
 }
 
-QCoro::Task<int> sendCommand(Options o)
+QCoro::Task<int> sendCommand(EvmOptions o)
 {
     if (!o.to || !parseEthAddress(*o.to))
         co_return failWith(QStringLiteral("--to needs an EVM address (0x and 40 hex digits)"), 2);
@@ -389,7 +379,7 @@ Json transactionJson(const Transaction &t)
 
 // The current account's transfers, newest first, after its pending ones were
 // settled from their receipts; with --hash only that one.
-QCoro::Task<int> historyCommand(Options o)
+QCoro::Task<int> historyCommand(EvmOptions o)
 {
     Session s;
     s.folders = WalletFolders(o.dir, o.dir);
@@ -421,7 +411,7 @@ QCoro::Task<int> historyCommand(Options o)
 }
 
 // A network of the user's own, stored once its node has answered the chain id.
-QCoro::Task<int> networkAddCommand(Options o)
+QCoro::Task<int> networkAddCommand(EvmOptions o)
 {
     const std::optional<BigInt> chainId = o.chain ? parseEip155ChainId(*o.chain) : std::nullopt;
     if (!chainId || *chainId <= 0 || !o.rpc || o.rpc->isEmpty() || !o.name || !o.symbol)
@@ -456,7 +446,7 @@ QCoro::Task<int> networkAddCommand(Options o)
 }
 
 // Points a network at another node, once that node has answered its chain id.
-QCoro::Task<int> nodeSetCommand(Options o)
+QCoro::Task<int> nodeSetCommand(EvmOptions o)
 {
     const std::optional<BigInt> chainId = o.chain ? parseEip155ChainId(*o.chain) : std::nullopt;
     if (!chainId || !o.rpc || o.rpc->isEmpty())
@@ -501,7 +491,7 @@ int runEvmCommand(int argc, char **argv, const QString &command)
         {QStringLiteral("node-set"), {QStringLiteral("--chain"), QStringLiteral("--rpc")}},
     };
     const QStringList allowed = kOptions.value(command);
-    Options o;
+    EvmOptions o;
     o.dir = QString::fromLocal8Bit(argv[2]);
     for (int i = 3; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);

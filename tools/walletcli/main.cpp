@@ -30,6 +30,7 @@
 // non-zero exit status. Nothing prints the phrase or a key, except the new
 // phrase of "mnemonic".
 
+#include "tools/walletcli/cli_output.h"
 #include "tools/walletcli/db_commands.h"
 #include "tools/walletcli/wallet_commands.h"
 #include "tools/walletcli/evm_commands.h"
@@ -103,11 +104,6 @@ int report(const Failure &failure)
 void print(const Json &object)
 {
     std::cout << qv::json::dump(object) << std::endl;
-}
-
-std::string utf8(const QString &text)
-{
-    return text.toStdString();
 }
 
 // One line of standard input, with runs of white space folded to single spaces.

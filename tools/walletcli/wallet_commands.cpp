@@ -1,5 +1,6 @@
 #include "tools/walletcli/wallet_commands.h"
 
+#include "tools/walletcli/cli_output.h"
 #include "tools/walletcli/open_report.h"
 
 #include "app/core/json/json.h"
@@ -45,12 +46,6 @@ using namespace qv::wallet;
 namespace {
 
 constexpr const char *kPartnerTokenEnv = "QV_PARTNER_ACCESS_TOKEN";
-
-int failWith(const QString &message, int status = 1)
-{
-    std::fprintf(stderr, "walletcli: %s\n", message.toUtf8().constData());
-    return status;
-}
 
 // One line of standard input, without its line end; the copy is wiped.
 std::optional<SecureBytes> readStdinLine()
@@ -182,11 +177,6 @@ struct Options
     QString chainId;
     bool passwordStdin = false;
 };
-
-std::string utf8(const QString &s)
-{
-    return s.toStdString();
-}
 
 Json accountJson(const AccountAddressData &a, bool current)
 {

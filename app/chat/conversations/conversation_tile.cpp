@@ -19,7 +19,7 @@ constexpr int kPadding = 12;
 constexpr int kAvatar = 40;
 const QString kBellOff = QStringLiteral("notifications_off");
 
-QColor rgba(QRgb value)
+QColor conversationTileRgba(QRgb value)
 {
     return QColor::fromRgba(value);
 }
@@ -96,16 +96,16 @@ void paint(QPainter &p, const QRect &rect, const ConversationTileData &tile, qre
     p.setRenderHint(QPainter::TextAntialiasing);
 
     if (tile.selected) {
-        p.fillRect(rect, rgba(kSelectedBg));
+        p.fillRect(rect, conversationTileRgba(kSelectedBg));
     } else {
         // The resting background (pinned or none), the hover colour faded over it.
         if (c.alwaysTop)
-            p.fillRect(rect, rgba(AppTheme::pinnedTileBg()));
+            p.fillRect(rect, conversationTileRgba(AppTheme::pinnedTileBg()));
         if (hover > 0) {
-            QColor over = rgba(AppTheme::listRowHover());
+            QColor over = conversationTileRgba(AppTheme::listRowHover());
             if (c.alwaysTop) {
                 // Cross-fade: the pinned colour gives way to the hover colour.
-                QColor base = rgba(AppTheme::pinnedTileBg());
+                QColor base = conversationTileRgba(AppTheme::pinnedTileBg());
                 over = QColor::fromRgbF(base.redF() + (over.redF() - base.redF()) * hover,
                                         base.greenF() + (over.greenF() - base.greenF()) * hover,
                                         base.blueF() + (over.blueF() - base.blueF()) * hover,
@@ -117,8 +117,8 @@ void paint(QPainter &p, const QRect &rect, const ConversationTileData &tile, qre
         }
     }
 
-    const QColor titleColor = tile.selected ? QColor(Qt::white) : rgba(AppTheme::textPrimary());
-    QColor secondary = tile.selected ? QColor(255, 255, 255, qRound(255 * 0.82)) : rgba(AppTheme::textPreview());
+    const QColor titleColor = tile.selected ? QColor(Qt::white) : conversationTileRgba(AppTheme::textPrimary());
+    QColor secondary = tile.selected ? QColor(255, 255, 255, qRound(255 * 0.82)) : conversationTileRgba(AppTheme::textPreview());
 
     // Avatar.
     const QRectF avatarBox(rect.left() + kPadding, rect.top() + (rect.height() - kAvatar) / 2.0, kAvatar, kAvatar);
@@ -163,7 +163,7 @@ void paint(QPainter &p, const QRect &rect, const ConversationTileData &tile, qre
         const qreal w = std::max<qreal>(18, QFontMetricsF(badgeFont).horizontalAdvance(badges.count) + 10);
         const QRectF pill(end - w, y2, w, 18);
         p.setPen(Qt::NoPen);
-        p.setBrush(rgba(kBadgeRed));
+        p.setBrush(conversationTileRgba(kBadgeRed));
         p.drawRoundedRect(pill, 9, 9);
         p.setFont(badgeFont);
         p.setPen(Qt::white);
@@ -173,7 +173,7 @@ void paint(QPainter &p, const QRect &rect, const ConversationTileData &tile, qre
     if (badges.dot) {
         const QRectF dot(end - 8, y2 + 5, 8, 8);
         p.setPen(Qt::NoPen);
-        p.setBrush(rgba(kBadgeRed));
+        p.setBrush(conversationTileRgba(kBadgeRed));
         p.drawEllipse(dot);
         end = dot.left() - 4;
     }
@@ -188,7 +188,7 @@ void paint(QPainter &p, const QRect &rect, const ConversationTileData &tile, qre
     qreal x = left;
     const qreal previewWidth = end - left;
     if (!preview.prefix.isEmpty()) {
-        const QColor prefixColor = (tile.selected && !preview.draft) ? QColor(Qt::white) : rgba(kBadgeRed);
+        const QColor prefixColor = (tile.selected && !preview.draft) ? QColor(Qt::white) : conversationTileRgba(kBadgeRed);
         x += drawLine(p, preview.prefix, x, y2, line2, previewWidth, previewFont, prefixColor);
     }
     drawLine(p, preview.text, x, y2, line2, end - x, previewFont, secondary);

@@ -68,7 +68,7 @@ private:
     bool m_round;
 };
 
-class Pill : public QWidget
+class ImageViewerPagePill : public QWidget
 {
 public:
     using QWidget::QWidget;
@@ -126,7 +126,7 @@ ImageViewerPage::ImageViewerPage(QList<ChatMessage> messages, int initialIndex, 
     connect(m_prev, &QAbstractButton::clicked, this, [this]() { page(-1); });
     connect(m_next, &QAbstractButton::clicked, this, [this]() { page(1); });
 
-    m_toolbar = new Pill(this);
+    m_toolbar = new ImageViewerPagePill(this);
     auto *row = new QHBoxLayout(m_toolbar);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(0);

@@ -64,7 +64,7 @@ QStringList readCapabilities(const Json &object)
     return out;
 }
 
-Json optional(const std::optional<QString> &s)
+Json dappInfoOptional(const std::optional<QString> &s)
 {
     return s ? Json(qv::json::utf8(*s)) : Json(nullptr);
 }
@@ -109,16 +109,16 @@ Json DappInfo::toJson() const
     o["client_id"] = qv::json::utf8(clientId);
     o["type"] = qv::json::utf8(type);
     o["name"] = qv::json::utf8(name);
-    o["icon_url"] = optional(iconUrl);
-    o["cover_url"] = optional(coverUrl);
-    o["home_url"] = optional(homeUrl);
-    o["description"] = optional(description);
+    o["icon_url"] = dappInfoOptional(iconUrl);
+    o["cover_url"] = dappInfoOptional(coverUrl);
+    o["home_url"] = dappInfoOptional(homeUrl);
+    o["description"] = dappInfoOptional(description);
     o["category_id"] = categoryId;
     o["sort_order"] = sortOrder;
     o["is_featured"] = isFeatured ? 1 : 0;
     o["scopes"] = textList(scopes);
     o["render_type"] = qv::json::utf8(renderType);
-    o["module_route"] = optional(moduleRoute);
+    o["module_route"] = dappInfoOptional(moduleRoute);
     o["capabilities"] = textList(capabilities);
     return o;
 }

@@ -2,7 +2,7 @@
 
 namespace {
 
-Json optional(const std::optional<QString> &s)
+Json userEntityOptional(const std::optional<QString> &s)
 {
     return s ? Json(qv::json::utf8(*s)) : Json(nullptr);
 }
@@ -32,11 +32,11 @@ Json UserEntity::toJson() const
     o["user_uid"] = qv::json::utf8(userUid);
     o["token"] = qv::json::utf8(token);
     o["nickname"] = qv::json::utf8(nickname);
-    o["user_mail"] = optional(userMail);
-    o["userAvatarFileName"] = optional(userAvatarFileName);
-    o["whatsUp"] = optional(whatsUp);
-    o["user_sex"] = optional(userSex);
-    o["imLoginId"] = optional(imLoginId);
+    o["user_mail"] = userEntityOptional(userMail);
+    o["userAvatarFileName"] = userEntityOptional(userAvatarFileName);
+    o["whatsUp"] = userEntityOptional(whatsUp);
+    o["user_sex"] = userEntityOptional(userSex);
+    o["imLoginId"] = userEntityOptional(imLoginId);
     return o;
 }
 

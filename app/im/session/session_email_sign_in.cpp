@@ -18,7 +18,7 @@ using ReferralBindResult = HalventoBindReferralResult;
 
 namespace {
 
-const QString kSavedLoginEmail = QStringLiteral("saved_login_email");
+const QString kSessionEmailSignInSavedLoginEmail = QStringLiteral("saved_login_email");
 const QString kLoginFailed = QStringLiteral("登录失败");
 const QString kSendCodeFailed = QStringLiteral("发送验证码失败");
 const QString kLoginExpired = QStringLiteral("登录已过期，请重新登录");
@@ -27,7 +27,7 @@ constexpr std::chrono::seconds kQuorvexSkew{60};
 constexpr std::chrono::seconds kHalventoSkew{10 * 60};
 const QString kProviderHalvento = AuthProviderGate::kHalvento.toString();
 
-bool hasText(const std::optional<QString> &s)
+bool sessionEmailSignInHasText(const std::optional<QString> &s)
 {
     return s && !s->isEmpty();
 }
@@ -68,7 +68,7 @@ QCoro::Task<bool> SessionController::loginWithEmailCode(QString code, QString em
         QString access;
         QString refresh;
         if (provider == kProviderHalvento) {
-            if (m_pendingHalventoEmail == email && hasText(m_pendingHalventoAccessToken)) {
+            if (m_pendingHalventoEmail == email && sessionEmailSignInHasText(m_pendingHalventoAccessToken)) {
                 // The code is used up: sign in with the tokens of the earlier attempt.
                 access = *m_pendingHalventoAccessToken;
                 refresh = m_pendingHalventoRefreshToken.value_or(QString());
@@ -77,7 +77,7 @@ QCoro::Task<bool> SessionController::loginWithEmailCode(QString code, QString em
                 const HalventoLoginResult result = co_await m_halventoAuthApi->loginWithEmailCode(code, deviceId, email);
                 if (!guard)
                     co_return false;
-                if (!result.success || !hasText(result.accessToken))
+                if (!result.success || !sessionEmailSignInHasText(result.accessToken))
                     co_return fail(result.message.value_or(kLoginFailed));
                 access = *result.accessToken;
                 refresh = result.refreshToken.value_or(QString());
@@ -109,7 +109,7 @@ QCoro::Task<bool> SessionController::loginWithEmailCode(QString code, QString em
         }
 
         m_savedLoginEmail = email;
-        m_env.prefs.setString(kSavedLoginEmail, email);
+        m_env.prefs.setString(kSessionEmailSignInSavedLoginEmail, email);
         const std::optional<QString> keptRefresh = refresh;
         co_await m_env.gate->applyLoginSuccess(access, provider, keptRefresh);
         if (!guard)
@@ -178,12 +178,12 @@ QCoro::Task<bool> SessionController::ensureJwtValid()
         co_return valid;
     }
     const std::optional<QString> jwt = m_env.gate->quorvexJwtOrNil();
-    if (!hasText(jwt))
+    if (!sessionEmailSignInHasText(jwt))
         co_return false;
     if (!JwtUtil::needsRefresh(*jwt, kQuorvexSkew, QDateTime::fromMSecsSinceEpoch(now())))
         co_return true;
     const std::optional<QString> refresh = m_env.gate->quorvexRefreshTokenOrNil();
-    if (!hasText(refresh)) {
+    if (!sessionEmailSignInHasText(refresh)) {
         m_lastError = kLoginExpired;
         co_return false;
     }
@@ -217,12 +217,12 @@ QCoro::Task<bool> SessionController::ensureJwtValid()
 QCoro::Task<bool> SessionController::ensureHalventoTokenValid()
 {
     const std::optional<QString> access = m_env.gate->halventoAccessTokenOrNil();
-    if (!hasText(access))
+    if (!sessionEmailSignInHasText(access))
         co_return false;
     if (!JwtUtil::needsRefresh(*access, kHalventoSkew, QDateTime::fromMSecsSinceEpoch(now())))
         co_return true;
     const std::optional<QString> refresh = m_env.gate->halventoRefreshTokenOrNil();
-    if (!hasText(refresh)) {
+    if (!sessionEmailSignInHasText(refresh)) {
         m_lastError = kLoginExpired;
         co_return false;
     }
@@ -231,7 +231,7 @@ QCoro::Task<bool> SessionController::ensureHalventoTokenValid()
     const HalventoLoginResult result = co_await m_halventoAuthApi->refreshAccessToken(refreshToken);
     if (!guard)
         co_return false;
-    if (!result.success || !hasText(result.accessToken)) {
+    if (!result.success || !sessionEmailSignInHasText(result.accessToken)) {
         m_lastError = result.message.value_or(kRefreshFailed);
         co_return false;
     }
@@ -280,7 +280,7 @@ QCoro::Task<std::optional<HalventoProfile>> SessionController::fetchQvVizoProfil
     if (m_env.gate->currentProvider() != kProviderHalvento)
         co_return std::nullopt;
     const std::optional<QString> access = m_env.gate->halventoAccessTokenOrNil();
-    if (!hasText(access))
+    if (!sessionEmailSignInHasText(access))
         co_return std::nullopt;
     const QString token = *access;
     const std::optional<HalventoProfile> profile = co_await m_halventoAuthApi->getProfile(token);

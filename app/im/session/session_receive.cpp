@@ -29,7 +29,7 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("【IM收包】");
+const QString kSessionReceiveTag = QStringLiteral("【IM收包】");
 
 QString newUuid()
 {
@@ -88,7 +88,7 @@ QStringList offlineAtList(const Json *value)
     return {};
 }
 
-void readQuote(ChatMessage &m, const Json &body)
+void sessionReceiveReadQuote(ChatMessage &m, const Json &body)
 {
     m.quoteFp = wireString(body, "quote_fp");
     m.quoteSenderUid = wireString(body, "quote_sender_uid");
@@ -138,13 +138,13 @@ QCoro::Task<void> SessionController::onImMessage(QString fingerPrint, QString fr
 {
     if (!m_user)
         co_return;
-    qv::log::line(kTag, QStringLiteral("typeu=%1 from=%2 fp=%3").arg(typeu).arg(from, fingerPrint));
+    qv::log::line(kSessionReceiveTag, QStringLiteral("typeu=%1 from=%2 fp=%3").arg(typeu).arg(from, fingerPrint));
     const QString me = m_user->userUid;
     // Multi-device sync and the credential relay speak for the user's own
     // account: only the server or the user's own uid may send them.
     if (typeu == 52 || typeu == 55) {
         if (from != QStringLiteral("0") && from != me) {
-            qv::log::line(kTag, QStringLiteral("typeu=%1 fp=%2 refused: not from the server or own uid")
+            qv::log::line(kSessionReceiveTag, QStringLiteral("typeu=%1 fp=%2 refused: not from the server or own uid")
                                     .arg(typeu)
                                     .arg(fingerPrint));
             co_return;
@@ -164,7 +164,7 @@ QCoro::Task<void> SessionController::onImMessage(QString fingerPrint, QString fr
         co_await handleChatMessage(fingerPrint, from, content, typeu == 45);
         co_return;
     }
-    qv::log::line(kTag, QStringLiteral("ignore typeu=%1 fp=%2").arg(typeu).arg(fingerPrint));
+    qv::log::line(kSessionReceiveTag, QStringLiteral("ignore typeu=%1 fp=%2").arg(typeu).arg(fingerPrint));
 }
 
 QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QString from, QString content,
@@ -174,7 +174,7 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
     ChatDatabase *db = m_env.database;
     const std::optional<Json> decoded = qv::json::parseObject(content);
     if (!decoded || !db) {
-        qv::log::line(kTag, QStringLiteral("IM body json 解析失败: body is not a JSON object (fp=%1)").arg(fingerPrint));
+        qv::log::line(kSessionReceiveTag, QStringLiteral("IM body json 解析失败: body is not a JSON object (fp=%1)").arg(fingerPrint));
         co_return;
     }
     const Json &body = *decoded;
@@ -183,7 +183,7 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
     // The sender named in the body must be the packet's sender, or the
     // user's own uid relayed by the server (a copy from another device).
     if (sender != from && !(from == QStringLiteral("0") && sender == me)) {
-        qv::log::line(kTag, QStringLiteral("typeu=%1 fp=%2 dropped: sender does not match the packet")
+        qv::log::line(kSessionReceiveTag, QStringLiteral("typeu=%1 fp=%2 dropped: sender does not match the packet")
                                 .arg(isGroup ? 45 : 3)
                                 .arg(fingerPrint));
         co_return;
@@ -214,7 +214,7 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
                 co_return;
             const bool allowed = stored && stored.value() && mayTakeBack(*stored.value(), sender, peer, chatType);
             if (stored && stored.value() && !allowed) {
-                qv::log::line(kTag, QStringLiteral("typeu=%1 fp=%2 revoke refused: sender has no right")
+                qv::log::line(kSessionReceiveTag, QStringLiteral("typeu=%1 fp=%2 revoke refused: sender has no right")
                                         .arg(isGroup ? 45 : 3)
                                         .arg(fingerPrint));
                 co_return;
@@ -224,7 +224,7 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
                 if (!guard)
                     co_return;
                 if (!removed)
-                    qv::log::line(kTag, QStringLiteral("IM body json 解析失败: ") + removed.error());
+                    qv::log::line(kSessionReceiveTag, QStringLiteral("IM body json 解析失败: ") + removed.error());
             }
         }
         if (msgType == MessageType::RevokeCommand) {
@@ -256,7 +256,7 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
     message.parentFp = qv::json::optText(body, {"parentFp"});
     message.time = localTimeAt(now());
     message.isOutgoing = isOutgoing;
-    readQuote(message, body);
+    sessionReceiveReadQuote(message, body);
 
     // The message and its conversation are written together (a savepoint
     // inside the burst's transaction), before the transport acknowledges the
@@ -268,7 +268,7 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
     if (!guard)
         co_return;
     if (!inserted) {
-        qv::log::line(kTag, QStringLiteral("IM body json 解析失败: ") + inserted.error());
+        qv::log::line(kSessionReceiveTag, QStringLiteral("IM body json 解析失败: ") + inserted.error());
         co_return;
     }
     const bool duplicate = !inserted.value();
@@ -294,7 +294,7 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
     if (!guard)
         co_return;
     if (!batch->commit())
-        qv::log::line(kTag, QStringLiteral("message fp=%1 not committed").arg(message.fingerprint));
+        qv::log::line(kSessionReceiveTag, QStringLiteral("message fp=%1 not committed").arg(message.fingerprint));
     batch.reset();
     if (isActive)
         ++m_revision;
@@ -451,7 +451,7 @@ QCoro::Task<void> SessionController::touchConversation(bool bump, bool isGroup, 
         if (!guard)
             co_return;
         if (!saved)
-            qv::log::line(kTag, QStringLiteral("conversation not stored: ") + saved.error());
+            qv::log::line(kSessionReceiveTag, QStringLiteral("conversation not stored: ") + saved.error());
     }
 }
 
@@ -499,7 +499,7 @@ QCoro::Task<void> SessionController::loadOffline(QString uid)
     const std::optional<Json> list = qv::json::parse(*value);
     if (!list || !list->is_array()) {
         // Nothing usable: the roster refresh waiting on this still completes.
-        qv::log::line(kTag, QStringLiteral("offline reply is not a list; ignored"));
+        qv::log::line(kSessionReceiveTag, QStringLiteral("offline reply is not a list; ignored"));
         co_return;
     }
     co_await ingestOfflineBatch(*list);
@@ -523,7 +523,7 @@ QCoro::Task<void> SessionController::ingestOfflineBatch(Json records)
     }
     endConversationBatch();
     if (!batch->commit())
-        qv::log::line(kTag, QStringLiteral("offline batch not committed"));
+        qv::log::line(kSessionReceiveTag, QStringLiteral("offline batch not committed"));
 }
 
 QCoro::Task<void> SessionController::ingestOffline(Json record)
@@ -586,13 +586,13 @@ QCoro::Task<void> SessionController::storeOfflineRecord(Json record)
     const qint64 ms = qv::json::text(record, {"history_time2"}).trimmed().toLongLong(&timeOk);
     message.time = localTimeAt(timeOk ? ms : now());
     message.isOutgoing = isOutgoing;
-    readQuote(message, record);
+    sessionReceiveReadQuote(message, record);
 
     const auto inserted = co_await db->insertMessageIfNew(message);
     if (!guard)
         co_return;
     if (!inserted) {
-        qv::log::line(kTag, QStringLiteral("offline record not stored: ") + inserted.error());
+        qv::log::line(kSessionReceiveTag, QStringLiteral("offline record not stored: ") + inserted.error());
         co_return;
     }
     const bool duplicate = !inserted.value();

@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("IM ");
+const QString kSessionSendTag = QStringLiteral("IM ");
 constexpr int kMaxTextLength = 2000;
 
 } // namespace
@@ -101,7 +101,7 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::sendText(QString text
         if (!guard)
             co_return std::nullopt;
         if (!stored)
-            qv::log::line(kTag, QStringLiteral("sent message not stored: ") + stored.error());
+            qv::log::line(kSessionSendTag, QStringLiteral("sent message not stored: ") + stored.error());
     }
     QString title = message.toId;
     for (const Conversation &c : m_conversations)

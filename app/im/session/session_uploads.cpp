@@ -23,7 +23,7 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("IM ");
+const QString kSessionUploadsTag = QStringLiteral("IM ");
 constexpr qint64 kMaxFileBytes = 26'214'400;
 const QString kImageUploadFailed = QStringLiteral("图片上传失败（检查网络/Token；文本仍可互聊）");
 const QString kFileUploadFailed = QStringLiteral("文件上传失败（检查网络/Token；文本仍可互聊）");
@@ -139,7 +139,7 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::storeAndUpload(ChatMe
         if (!guard)
             co_return std::nullopt;
         if (!stored)
-            qv::log::line(kTag, QStringLiteral("outgoing message not stored: ") + stored.error());
+            qv::log::line(kSessionUploadsTag, QStringLiteral("outgoing message not stored: ") + stored.error());
     }
     const QString preview = ChatMessage::previewFor(message, m_user->userUid);
     const QString noTitle;

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::optional<QString> replyOf(const GroupApi::TextResult &result)
+std::optional<QString> groupMemberEditsReplyOf(const GroupApi::TextResult &result)
 {
     return result.ok() ? *result : std::nullopt;
 }
@@ -39,7 +39,7 @@ QCoro::Task<void> GroupInfoPanel::inviteMembers()
     const GroupApi::TextResult reply = co_await api.inviteMembers(myUid(), myNicknameInGroup(), m_args.gid, refs);
     if (!self)
         co_return;
-    const bool ok = handleResult(replyOf(reply), GroupRules::withCount(QStringLiteral("group.invited"), int(chosen->size())));
+    const bool ok = handleResult(groupMemberEditsReplyOf(reply), GroupRules::withCount(QStringLiteral("group.invited"), int(chosen->size())));
     if (ok)
         co_await load();
     if (!self)
@@ -77,7 +77,7 @@ QCoro::Task<void> GroupInfoPanel::removeMember(GroupMemberInfo member)
     const GroupApi::TextResult reply = co_await api.removeGroupMembers(myUid(), myNicknameInGroup(), m_args.gid, refs);
     if (!self)
         co_return;
-    if (handleResult(replyOf(reply), GroupRules::withName(QStringLiteral("group.removed"), name)))
+    if (handleResult(groupMemberEditsReplyOf(reply), GroupRules::withName(QStringLiteral("group.removed"), name)))
         co_await load();
     if (!self)
         co_return;
@@ -108,7 +108,7 @@ QCoro::Task<void> GroupInfoPanel::exitGroup()
     const GroupApi::TextResult reply = co_await api.removeGroupMembers(me, nick, m_args.gid, refs);
     if (!self)
         co_return;
-    if (handleResult(replyOf(reply), AppStrings::s(QStringLiteral("group.left"))) && m_session) {
+    if (handleResult(groupMemberEditsReplyOf(reply), AppStrings::s(QStringLiteral("group.left"))) && m_session) {
         QPointer<GroupSession> session = m_session;
         co_await session->refreshRosterAndOffline();
         if (self && self->shown())
@@ -137,7 +137,7 @@ QCoro::Task<void> GroupInfoPanel::editMyNickname()
     const GroupApi::TextResult reply = co_await api.modifyMyNicknameInGroup(*text, m_args.gid, myUid());
     if (!self)
         co_return;
-    if (handleResult(replyOf(reply), AppStrings::s(QStringLiteral("group.aliasUpdated"))))
+    if (handleResult(groupMemberEditsReplyOf(reply), AppStrings::s(QStringLiteral("group.aliasUpdated"))))
         co_await load();
     if (!self)
         co_return;
@@ -166,7 +166,7 @@ QCoro::Task<void> GroupInfoPanel::editGroupName()
     const GroupApi::TextResult reply = co_await api.modifyGroupName(myUid(), myNicknameInGroup(), *text, m_args.gid);
     if (!self)
         co_return;
-    if (handleResult(replyOf(reply), AppStrings::s(QStringLiteral("group.renamed"))))
+    if (handleResult(groupMemberEditsReplyOf(reply), AppStrings::s(QStringLiteral("group.renamed"))))
         co_await load();
     if (!self)
         co_return;
@@ -193,7 +193,7 @@ QCoro::Task<void> GroupInfoPanel::editGroupNotice()
     const GroupApi::TextResult reply = co_await api.modifyGroupNotice(*text, myUid(), m_args.gid);
     if (!self)
         co_return;
-    if (handleResult(replyOf(reply), AppStrings::s(QStringLiteral("group.noticeUpdated")),
+    if (handleResult(groupMemberEditsReplyOf(reply), AppStrings::s(QStringLiteral("group.noticeUpdated")),
                      AppStrings::s(QStringLiteral("group.onlyOwnerNotice"))))
         co_await load();
     if (!self)

@@ -16,7 +16,7 @@ namespace GroupPanelParts {
 
 namespace {
 
-constexpr QRgb kDanger = 0xFFFA5151;
+constexpr QRgb kGroupPanelPartsDanger = 0xFFFA5151;
 constexpr QRgb kBlue = 0xFF1677FF;
 
 class Chevron : public QWidget
@@ -146,7 +146,7 @@ QWidget *dangerRow(const QString &name, const QString &label, std::function<void
 {
     auto *button = new ProfileChromeDangerButton(label, std::move(onTap));
     button->setObjectName(name);
-    button->button()->setForeground(fixedColor(kDanger));
+    button->button()->setForeground(fixedColor(kGroupPanelPartsDanger));
     return button;
 }
 

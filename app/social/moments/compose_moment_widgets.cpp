@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kGap = 8;
+constexpr int kComposeMomentWidgetsGap = 8;
 
 QImage readScaled(const QString &path, int side)
 {
@@ -84,7 +84,7 @@ void ComposeImageGrid::loadThumb(const QString &path)
 
 int ComposeImageGrid::cellSize() const
 {
-    return std::max(1, (width() - 2 * kGap) / 3);
+    return std::max(1, (width() - 2 * kComposeMomentWidgetsGap) / 3);
 }
 
 QList<QRect> ComposeImageGrid::cells() const
@@ -93,16 +93,16 @@ QList<QRect> ComposeImageGrid::cells() const
     const int cell = cellSize();
     const int count = int(m_paths.size()) + (showsAddTile() ? 1 : 0);
     for (int i = 0; i < count; ++i)
-        out.append(QRect((i % 3) * (cell + kGap), (i / 3) * (cell + kGap), cell, cell));
+        out.append(QRect((i % 3) * (cell + kComposeMomentWidgetsGap), (i / 3) * (cell + kComposeMomentWidgetsGap), cell, cell));
     return out;
 }
 
 int ComposeImageGrid::heightForWidth(int width) const
 {
-    const int cell = std::max(1, (width - 2 * kGap) / 3);
+    const int cell = std::max(1, (width - 2 * kComposeMomentWidgetsGap) / 3);
     const int count = int(m_paths.size()) + (showsAddTile() ? 1 : 0);
     const int rows = (count + 2) / 3;
-    return rows * cell + (rows - 1) * kGap;
+    return rows * cell + (rows - 1) * kComposeMomentWidgetsGap;
 }
 
 QSize ComposeImageGrid::sizeHint() const

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr uint kMomentsIcon = 0xEF1E;
+constexpr uint kMomentsPageMomentsIcon = 0xEF1E;
 constexpr QRgb kBadgeRed = 0xFFFA5151;
 
 // The first-page placeholder: a 240 cover and three posts, not scrollable.
@@ -199,7 +199,7 @@ MomentsPage::MomentsPage(MomentsController &controller, QWidget *parent)
     column->addWidget(divider);
 
     m_body = new QStackedWidget;
-    m_login = new EmptyState(kMomentsIcon, [] { return AppStrings::s(QStringLiteral("moments.loginRequired")); });
+    m_login = new EmptyState(kMomentsPageMomentsIcon, [] { return AppStrings::s(QStringLiteral("moments.loginRequired")); });
     m_login->setObjectName(QStringLiteral("moments-login-required"));
     m_skeleton = new FeedSkeleton;
     AppButton *retry = tonalButton(QStringLiteral("common.retry"));
@@ -207,7 +207,7 @@ MomentsPage::MomentsPage(MomentsController &controller, QWidget *parent)
     EmptyState::Options errorOptions;
     errorOptions.hint = [this] { return m_errorText; };
     errorOptions.action = retry;
-    m_error = new EmptyState(kMomentsIcon, [] { return AppStrings::s(QStringLiteral("moments.loadFailed")); },
+    m_error = new EmptyState(kMomentsPageMomentsIcon, [] { return AppStrings::s(QStringLiteral("moments.loadFailed")); },
                              errorOptions);
     m_error->setObjectName(QStringLiteral("moments-load-failed"));
     m_feed = new MomentFeedView(controller, true);

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr uint kMomentsIcon = 0xEF1E;
+constexpr uint kNotificationsDialogMomentsIcon = 0xEF1E;
 
 class NotificationSkeleton : public QWidget
 {
@@ -124,11 +124,11 @@ NotificationsDialog::NotificationsDialog(MomentsController &controller, QWidget 
     failedOptions.hint = [this] { return m_error.value_or(QString()); };
     failedOptions.action = retry;
     failedOptions.compact = true;
-    m_failed = new EmptyState(kMomentsIcon, [] { return AppStrings::s(QStringLiteral("moments.notificationsFailed")); },
+    m_failed = new EmptyState(kNotificationsDialogMomentsIcon, [] { return AppStrings::s(QStringLiteral("moments.notificationsFailed")); },
                               failedOptions);
     EmptyState::Options emptyOptions;
     emptyOptions.compact = true;
-    m_empty = new EmptyState(kMomentsIcon, [] { return AppStrings::s(QStringLiteral("moments.notificationsEmpty")); },
+    m_empty = new EmptyState(kNotificationsDialogMomentsIcon, [] { return AppStrings::s(QStringLiteral("moments.notificationsEmpty")); },
                              emptyOptions);
 
     auto *scroll = new QScrollArea;

@@ -26,15 +26,15 @@
 
 namespace {
 
-QString s(const char *key)
+QString friendProfileDetailText(const char *key)
 {
     return AppStrings::s(QLatin1String(key));
 }
 
-class Hairline : public QWidget
+class FriendProfileDetailHairline : public QWidget
 {
 public:
-    Hairline()
+    FriendProfileDetailHairline()
     {
         setFixedHeight(1);
         ThemeLook::follow(this, [this] { update(); });
@@ -175,7 +175,7 @@ void FriendProfileDetail::rebuild()
     FriendProfileActions *a = m_actions;
     const FriendEntity f = a->friendEntity();
     const bool remarkSet = FriendProfileActions::remarkIsSet(f);
-    const QString notSet = s("common.notSet");
+    const QString notSet = friendProfileDetailText("common.notSet");
 
     // Header.
     auto *header = new QHBoxLayout;
@@ -209,26 +209,26 @@ void FriendProfileDetail::rebuild()
             self->showMoreMenu();
     });
     more->setObjectName(QStringLiteral("friend-profile-more"));
-    more->setToolTip(s("common.more"));
+    more->setToolTip(friendProfileDetailText("common.more"));
     header->addWidget(more, 0, Qt::AlignTop);
     m_column->addLayout(header);
 
     // Friend info.
     m_column->addSpacing(28);
-    m_column->addWidget(new Hairline);
+    m_column->addWidget(new FriendProfileDetailHairline);
     m_column->addSpacing(20);
     m_column->addWidget(AppLabel::key(QStringLiteral("profile.friendInfo"), TextLook{12, 400, &AppTheme::textSecondary}));
     m_column->addSpacing(8);
     const auto edit = [a] { a->editRemark(); };
-    m_column->addWidget(fieldRow(s("profile.remark"), remarkSet ? *f.remark : notSet,
+    m_column->addWidget(fieldRow(friendProfileDetailText("profile.remark"), remarkSet ? *f.remark : notSet,
                                  QStringLiteral("friend-profile-remark"), edit));
     const QString phone = f.mobileNum.value_or(QString());
-    m_column->addWidget(fieldRow(s("profile.phone"), phone.isEmpty() ? notSet : phone,
+    m_column->addWidget(fieldRow(friendProfileDetailText("profile.phone"), phone.isEmpty() ? notSet : phone,
                                  QStringLiteral("friend-profile-phone"), edit));
 
     // Moments.
     m_column->addSpacing(16);
-    m_column->addWidget(new Hairline);
+    m_column->addWidget(new FriendProfileDetailHairline);
     m_column->addSpacing(20);
     m_column->addWidget(AppLabel::key(QStringLiteral("moments.title"), TextLook{12, 400, &AppTheme::textSecondary}));
     m_column->addSpacing(10);
@@ -260,15 +260,15 @@ void FriendProfileDetail::rebuild()
 
     // More info.
     m_column->addSpacing(16);
-    m_column->addWidget(new Hairline);
+    m_column->addWidget(new FriendProfileDetailHairline);
     m_column->addSpacing(20);
     m_column->addWidget(AppLabel::key(QStringLiteral("profile.moreInfo"), TextLook{12, 400, &AppTheme::textSecondary}));
     m_column->addSpacing(8);
     const QString bio = f.whatsUp.value_or(QString());
-    m_column->addWidget(fieldRow(s("profile.signature"), bio.isEmpty() ? notSet : bio,
+    m_column->addWidget(fieldRow(friendProfileDetailText("profile.signature"), bio.isEmpty() ? notSet : bio,
                                  QStringLiteral("friend-profile-signature"), {}));
     if (f.moreDesc && !f.moreDesc->isEmpty())
-        m_column->addWidget(fieldRow(s("remark.desc"), *f.moreDesc, QStringLiteral("friend-profile-desc"), {}));
+        m_column->addWidget(fieldRow(friendProfileDetailText("remark.desc"), *f.moreDesc, QStringLiteral("friend-profile-desc"), {}));
     auto *muteRow = new QHBoxLayout;
     muteRow->setContentsMargins(0, 8, 0, 8);
     muteRow->addWidget(AppLabel::key(QStringLiteral("profile.mute"), TextLook{13, 400, &AppTheme::textPrimary}), 1);
@@ -281,14 +281,14 @@ void FriendProfileDetail::rebuild()
     m_column->addSpacing(36);
     auto *quick = new QHBoxLayout;
     quick->setSpacing(0);
-    auto *message = new QuickAction(QStringLiteral("chat"), s("profile.sendMessage"), [self, f] {
+    auto *message = new QuickAction(QStringLiteral("chat"), friendProfileDetailText("profile.sendMessage"), [self, f] {
         if (self && self->m_onMessage)
             self->m_onMessage(f);
     });
     message->setObjectName(QStringLiteral("friend-profile-message"));
     quick->addWidget(message);
-    quick->addWidget(new QuickAction(QStringLiteral("call"), s("profile.voiceChat"), [a] { a->startCall(false); }));
-    quick->addWidget(new QuickAction(QStringLiteral("videocam"), s("profile.videoChat"), [a] { a->startCall(true); }));
+    quick->addWidget(new QuickAction(QStringLiteral("call"), friendProfileDetailText("profile.voiceChat"), [a] { a->startCall(false); }));
+    quick->addWidget(new QuickAction(QStringLiteral("videocam"), friendProfileDetailText("profile.videoChat"), [a] { a->startCall(true); }));
     quick->addStretch(1);
     m_column->addLayout(quick);
     m_column->addStretch(1);
@@ -301,9 +301,9 @@ QCoro::Task<void> FriendProfileDetail::showMoreMenu()
     // Left edge 176 from the overlay's right edge, top 72 down.
     const QPoint topRight = mapTo(top, QPoint(width(), 0));
     const QPoint at = top->mapToGlobal(QPoint(topRight.x() - 176, 72));
-    QList<AppPopupItem> items{{QStringLiteral("remark"), s("profile.setRemark")},
-                              {QStringLiteral("privacy"), s("moments.permission")},
-                              {QStringLiteral("delete"), s("profile.deleteFriend"), 0, true}};
+    QList<AppPopupItem> items{{QStringLiteral("remark"), friendProfileDetailText("profile.setRemark")},
+                              {QStringLiteral("privacy"), friendProfileDetailText("moments.permission")},
+                              {QStringLiteral("delete"), friendProfileDetailText("profile.deleteFriend"), 0, true}};
     const std::optional<QString> chosen = co_await showAppPopupMenu(this, at, items);
     if (!guard || !chosen)
         co_return;
@@ -328,13 +328,13 @@ QCoro::Task<void> FriendProfileDetail::showPrivacyDialog()
         if (!a || !contentGuard)
             return;
         clearLayout(column);
-        column->addWidget(relationRow(s("moments.hideMineTitle"), a->hideMyFromTarget().value_or(false),
+        column->addWidget(relationRow(friendProfileDetailText("moments.hideMineTitle"), a->hideMyFromTarget().value_or(false),
                                       [a](bool v) {
                                           if (a)
                                               a->updateRelation(true, v);
                                       },
                                       QStringLiteral("privacy-hide-mine")));
-        column->addWidget(relationRow(s("moments.hideTheirsTitle"), a->hideTargetFromMe().value_or(false),
+        column->addWidget(relationRow(friendProfileDetailText("moments.hideTheirsTitle"), a->hideTargetFromMe().value_or(false),
                                       [a](bool v) {
                                           if (a)
                                               a->updateRelation(false, v);
@@ -347,7 +347,7 @@ QCoro::Task<void> FriendProfileDetail::showPrivacyDialog()
     auto *done = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.done")); });
     done->setObjectName(QStringLiteral("privacy-done"));
     ProfileChromeDialogFrame *frame =
-        ProfileChromeDialogFrame::open(this, s("moments.permission"), content, 400, 0, {done});
+        ProfileChromeDialogFrame::open(this, friendProfileDetailText("moments.permission"), content, 400, 0, {done});
     connect(done, &QAbstractButton::clicked, frame, &ProfileChromeDialogFrame::closeDialog);
     co_return;
 }

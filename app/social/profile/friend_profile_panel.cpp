@@ -25,7 +25,7 @@ constexpr uint kIconChat = 0xE0B7;
 constexpr uint kIconCall = 0xE0B0;
 constexpr uint kIconVideo = 0xE04B;
 
-QString s(const char *key)
+QString friendProfilePanelText(const char *key)
 {
     return AppStrings::s(QLatin1String(key));
 }
@@ -163,7 +163,7 @@ void FriendProfilePanel::rebuild()
     id->addWidget(name);
     id->addSpacing(4);
     auto *uidRow = new ClickArea([a] { a->copyUid(); });
-    uidRow->setToolTip(s("profile.copyNumber"));
+    uidRow->setToolTip(friendProfilePanelText("profile.copyNumber"));
     auto *uidLine = new QHBoxLayout(uidRow);
     uidLine->setContentsMargins(0, 0, 0, 0);
     uidLine->setSpacing(4);
@@ -195,7 +195,7 @@ void FriendProfilePanel::rebuild()
     auto *actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(32, 20, 32, 8);
     QPointer<FriendProfilePanel> self(this);
-    auto *message = new ProfileChromeCircleAction(kIconChat, s("profile.sendMessage"), [self, f] {
+    auto *message = new ProfileChromeCircleAction(kIconChat, friendProfilePanelText("profile.sendMessage"), [self, f] {
         if (!self)
             return;
         const auto onOpenChat = self->m_onOpenChat;
@@ -204,9 +204,9 @@ void FriendProfilePanel::rebuild()
             onOpenChat(f);
     }, true);
     message->setObjectName(QStringLiteral("friend-profile-message"));
-    auto *voice = new ProfileChromeCircleAction(kIconCall, s("profile.voiceChat"), [a] { a->startCall(false); });
+    auto *voice = new ProfileChromeCircleAction(kIconCall, friendProfilePanelText("profile.voiceChat"), [a] { a->startCall(false); });
     voice->setObjectName(QStringLiteral("friend-profile-voice"));
-    auto *video = new ProfileChromeCircleAction(kIconVideo, s("profile.videoChat"), [a] { a->startCall(true); });
+    auto *video = new ProfileChromeCircleAction(kIconVideo, friendProfilePanelText("profile.videoChat"), [a] { a->startCall(true); });
     video->setObjectName(QStringLiteral("friend-profile-video"));
     actionRow->addStretch(1);
     actionRow->addWidget(message);
@@ -221,10 +221,10 @@ void FriendProfilePanel::rebuild()
     // Account, remark, moments.
     auto *account = new ProfileChromeRow(accountLabel(), f.userUid, [a] { a->copyUid(); });
     account->setObjectName(QStringLiteral("friend-profile-account"));
-    auto *remark = new ProfileChromeRow(s("profile.remark"), remarkSet ? *f.remark : s("common.notSet"),
+    auto *remark = new ProfileChromeRow(friendProfilePanelText("profile.remark"), remarkSet ? *f.remark : friendProfilePanelText("common.notSet"),
                                         [a] { a->editRemark(); }, new ProfileIcon(QStringLiteral("chevron_right"), 16));
     remark->setObjectName(QStringLiteral("friend-profile-remark"));
-    auto *moments = new ProfileChromeRow(s("moments.title"), QString(), [a] { a->openMoments(); },
+    auto *moments = new ProfileChromeRow(friendProfilePanelText("moments.title"), QString(), [a] { a->openMoments(); },
                                          new ProfileIcon(QStringLiteral("chevron_right"), 16),
                                          new FriendMomentsThumbStrip(*a));
     moments->setObjectName(QStringLiteral("friend-profile-moments"));
@@ -233,17 +233,17 @@ void FriendProfilePanel::rebuild()
 
     // Mute and relations.
     QList<QWidget *> switches;
-    auto *mute = new ProfileChromeRow(s("profile.mute"), QString(), {}, nullptr,
+    auto *mute = new ProfileChromeRow(friendProfilePanelText("profile.mute"), QString(), {}, nullptr,
                                       new AppSwitch(a->isMuted(), [a](bool v) { a->setMuted(v); }));
     mute->setObjectName(QStringLiteral("friend-profile-mute"));
     switches.append(mute);
     if (a->relationKnown()) {
         auto *hideMine = new ProfileChromeRow(
-            s("moments.hideFromThem"), QString(), {}, nullptr,
+            friendProfilePanelText("moments.hideFromThem"), QString(), {}, nullptr,
             new AppSwitch(*a->hideMyFromTarget(), [a](bool v) { a->updateRelation(true, v); }));
         hideMine->setObjectName(QStringLiteral("friend-profile-hide-mine"));
         auto *hideTheirs = new ProfileChromeRow(
-            s("moments.hideTheirsShort"), QString(), {}, nullptr,
+            friendProfilePanelText("moments.hideTheirsShort"), QString(), {}, nullptr,
             new AppSwitch(*a->hideTargetFromMe(), [a](bool v) { a->updateRelation(false, v); }));
         hideTheirs->setObjectName(QStringLiteral("friend-profile-hide-theirs"));
         switches.append(hideMine);
@@ -251,7 +251,7 @@ void FriendProfilePanel::rebuild()
     }
     m_column->addWidget(new ProfileChromeCard(switches));
 
-    auto *remove = new ProfileChromeDangerButton(a->deleting() ? s("profile.deleting") : s("profile.deleteFriend"),
+    auto *remove = new ProfileChromeDangerButton(a->deleting() ? friendProfilePanelText("profile.deleting") : friendProfilePanelText("profile.deleteFriend"),
                                                  a->deleting() ? std::function<void()>()
                                                                : std::function<void()>([a] { a->deleteFriend(); }));
     remove->setObjectName(QStringLiteral("friend-profile-delete"));

@@ -24,7 +24,7 @@ namespace {
 
 constexpr uint kIconPeople = 0xEF7E;
 
-QString s(const char *key)
+QString friendRequestsPanelText(const char *key)
 {
     return AppStrings::s(QLatin1String(key));
 }
@@ -103,7 +103,7 @@ FriendRequestsPanel::FriendRequestsPanel(ProfileSession &session, QWidget *paren
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(new ProfileChromeTitleBar(s("req.title")));
+    outer->addWidget(new ProfileChromeTitleBar(friendRequestsPanelText("req.title")));
     auto *content = new QWidget;
     auto *padded = new QVBoxLayout(content);
     padded->setContentsMargins(20, 0, 20, 16);
@@ -211,7 +211,7 @@ QCoro::Task<void> FriendRequestsPanel::process(FriendRequestEntity request, bool
     }
     m_requests.removeIf([&request](const FriendRequestEntity &r) { return r.userUid == request.userUid; });
     rebuild();
-    AppSnackBar::show(this, s(agree ? "req.accepted" : "req.rejected"));
+    AppSnackBar::show(this, friendRequestsPanelText(agree ? "req.accepted" : "req.rejected"));
     if (agree)
         co_await m_session->refreshRosterAndOffline();
 }
@@ -254,9 +254,9 @@ void FriendRequestsPanel::rebuild()
         line->addWidget(avatarBox, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(new ChromeText(r.nickname.isEmpty() ? s("common.unknownUser") : r.nickname,
+        texts->addWidget(new ChromeText(r.nickname.isEmpty() ? friendRequestsPanelText("common.unknownUser") : r.nickname,
                                         TextLook{15, 500, &AppTheme::textPrimary}));
-        texts->addWidget(new ChromeText(s("req.wantsToAdd"), TextLook{12, 400, &AppTheme::textSecondary}));
+        texts->addWidget(new ChromeText(friendRequestsPanelText("req.wantsToAdd"), TextLook{12, 400, &AppTheme::textSecondary}));
         if (!r.message.isEmpty()) {
             texts->addSpacing(4);
             texts->addWidget(new ChromeText(r.message, TextLook{12, 400, &AppTheme::textSecondary}));

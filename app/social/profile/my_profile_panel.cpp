@@ -24,10 +24,10 @@
 namespace {
 
 // A chevron at the end of a row.
-class Chevron : public QWidget
+class MyProfilePanelChevron : public QWidget
 {
 public:
-    Chevron()
+    MyProfilePanelChevron()
     {
         setFixedSize(16, 16);
         ThemeLook::follow(this, [this] { update(); });
@@ -42,7 +42,7 @@ protected:
     }
 };
 
-QString s(const char *key)
+QString myProfilePanelText(const char *key)
 {
     return AppStrings::s(QLatin1String(key));
 }
@@ -99,7 +99,7 @@ bool MyProfilePanel::isSelected(const SettingOption &option) const
 QString MyProfilePanel::displayName() const
 {
     const std::optional<UserEntity> user = m_session ? m_session->user() : std::nullopt;
-    return user && !user->nickname.isEmpty() ? user->nickname : s("profile.me");
+    return user && !user->nickname.isEmpty() ? user->nickname : myProfilePanelText("profile.me");
 }
 
 void MyProfilePanel::build()
@@ -131,22 +131,22 @@ void MyProfilePanel::build()
     column->addWidget(header);
     column->addSpacing(16);
 
-    m_nicknameRow = new ProfileChromeRow(s("profile.nickname"), QString(), [this] { editNickname(); }, new Chevron);
+    m_nicknameRow = new ProfileChromeRow(myProfilePanelText("profile.nickname"), QString(), [this] { editNickname(); }, new MyProfilePanelChevron);
     m_nicknameRow->setObjectName(QStringLiteral("my-profile-nickname"));
-    m_signatureRow = new ProfileChromeRow(s("profile.signature"), QString(), [this] { editWhatsUp(); }, new Chevron);
+    m_signatureRow = new ProfileChromeRow(myProfilePanelText("profile.signature"), QString(), [this] { editWhatsUp(); }, new MyProfilePanelChevron);
     m_signatureRow->setObjectName(QStringLiteral("my-profile-signature"));
-    auto *moments = new ProfileChromeRow(s("moments.myMoments"), QString(),
+    auto *moments = new ProfileChromeRow(myProfilePanelText("moments.myMoments"), QString(),
                                          [this] {
                                              const ProfileHooks &hooks = ProfileHooks::current();
                                              if (hooks.showUserMoments && m_session)
                                                  hooks.showUserMoments(this, displayName(), m_session->myUid());
                                          },
-                                         new Chevron);
+                                         new MyProfilePanelChevron);
     moments->setObjectName(QStringLiteral("my-profile-moments"));
     column->addWidget(new ProfileChromeCard({m_nicknameRow, m_signatureRow, moments}));
     column->addSpacing(12);
 
-    auto *section = new ChromeText(s("moments.settings"), TextLook{12, 500, &AppTheme::textSecondary});
+    auto *section = new ChromeText(myProfilePanelText("moments.settings"), TextLook{12, 500, &AppTheme::textSecondary});
     auto *sectionBox = new QWidget;
     auto *sectionRow = new QVBoxLayout(sectionBox);
     sectionRow->setContentsMargins(16, 12, 16, 4);
@@ -173,7 +173,7 @@ void MyProfilePanel::build()
     m_settings->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     column->addWidget(new ProfileChromeCard({m_settings}));
 
-    auto *logout = new ProfileChromeDangerButton(s("profile.logout"), [this] { confirmLogout(); });
+    auto *logout = new ProfileChromeDangerButton(myProfilePanelText("profile.logout"), [this] { confirmLogout(); });
     logout->setObjectName(QStringLiteral("my-profile-logout"));
     column->addWidget(logout);
     column->addStretch(1);
@@ -202,7 +202,7 @@ void MyProfilePanel::refresh()
     m_mail->setVisible(mail.has_value());
     m_nicknameRow->setValue(user ? user->nickname : QString());
     const QString signature = user ? user->whatsUp.value_or(QString()) : QString();
-    m_signatureRow->setValue(signature.isEmpty() ? s("common.notSet") : signature);
+    m_signatureRow->setValue(signature.isEmpty() ? myProfilePanelText("common.notSet") : signature);
     m_settings->setCurrentIndex(m_settingsLoading ? 0 : 1);
     for (int i = 0; i < m_options.size(); ++i)
         m_options[i]->setSelected(isSelected(settingOptions()[i]));
@@ -284,8 +284,8 @@ QCoro::Task<void> MyProfilePanel::editText(bool nickname)
     const QString initial = user ? (nickname ? user->nickname : user->whatsUp.value_or(QString())) : QString();
     QPointer<MyProfilePanel> guard(this);
     const std::optional<QString> text = co_await showProfileTextDialog(
-        this, s(nickname ? "profile.editNickname" : "profile.editSignature"), initial,
-        s(nickname ? "profile.nicknameHint" : "profile.signatureHint"), nickname ? 20 : 50);
+        this, myProfilePanelText(nickname ? "profile.editNickname" : "profile.editSignature"), initial,
+        myProfilePanelText(nickname ? "profile.nicknameHint" : "profile.signatureHint"), nickname ? 20 : 50);
     if (!text || !guard || !m_session)
         co_return;
     const bool done =
@@ -294,7 +294,7 @@ QCoro::Task<void> MyProfilePanel::editText(bool nickname)
         co_return;
     const char *key = nickname ? (done ? "profile.nicknameUpdated" : "profile.nicknameFailed")
                                : (done ? "profile.signatureUpdated" : "profile.signatureFailed");
-    AppSnackBar::show(this, s(key));
+    AppSnackBar::show(this, myProfilePanelText(key));
 }
 
 QCoro::Task<void> MyProfilePanel::changeAvatar()
@@ -328,18 +328,18 @@ QCoro::Task<void> MyProfilePanel::changeAvatar()
         co_return;
     m_avatarUploading = false;
     refresh();
-    AppSnackBar::show(this, s(uploaded ? "profile.avatarUpdated" : "profile.avatarFailed"));
+    AppSnackBar::show(this, myProfilePanelText(uploaded ? "profile.avatarUpdated" : "profile.avatarFailed"));
 }
 
 QCoro::Task<void> MyProfilePanel::confirmLogout()
 {
     QPointer<MyProfilePanel> guard(this);
     AppConfirmOptions options;
-    options.confirmLabel = s("quit.exit");
+    options.confirmLabel = myProfilePanelText("quit.exit");
     options.confirmKey = QStringLiteral("my-profile-logout-confirm");
     options.tone = AppConfirmTone::Danger;
     const std::optional<bool> confirmed =
-        co_await showAppConfirmDialog(this, s("profile.logout"), s("profile.logoutConfirm"), options);
+        co_await showAppConfirmDialog(this, myProfilePanelText("profile.logout"), myProfilePanelText("profile.logoutConfirm"), options);
     if (!confirmed || !*confirmed || !guard || !m_session)
         co_return;
     co_await m_session->logout();

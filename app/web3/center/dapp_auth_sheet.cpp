@@ -47,7 +47,7 @@ const ScopeMeta *metaOf(const QString &scope)
     return nullptr;
 }
 
-QColor c(QRgb rgba)
+QColor dappAuthSheetColor(QRgb rgba)
 {
     return QColor::fromRgba(rgba);
 }
@@ -67,8 +67,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(m_border ? QPen(c(DappTheme::divider()), 0.6) : Qt::NoPen);
-        p.setBrush(c(m_fill()));
+        p.setPen(m_border ? QPen(dappAuthSheetColor(DappTheme::divider()), 0.6) : Qt::NoPen);
+        p.setBrush(dappAuthSheetColor(m_fill()));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
     }
 
@@ -111,7 +111,7 @@ QWidget *scopeCard(const QString &scope)
     iconBox->setFixedSize(32, 32);
     auto *iconRow = new QHBoxLayout(iconBox);
     iconRow->setContentsMargins(7, 7, 7, 7);
-    iconRow->addWidget(new Glyph(DappScopes::glyph(scope), 18, [] { return c(DappTheme::kAccent); }, iconBox));
+    iconRow->addWidget(new Glyph(DappScopes::glyph(scope), 18, [] { return dappAuthSheetColor(DappTheme::kAccent); }, iconBox));
     row->addWidget(iconBox, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -193,7 +193,7 @@ DappAuthSheet::DappAuthSheet(const DappInfo &dapp, const QStringList &scopes, QW
     auto *ask = new QHBoxLayout;
     ask->setSpacing(4);
     ask->addWidget(new Glyph(QStringLiteral("verified_user"), 14, [] {
-        QColor a = c(DappTheme::kAccent);
+        QColor a = dappAuthSheetColor(DappTheme::kAccent);
         a.setAlphaF(0.9);
         return a;
     }, content));
@@ -219,7 +219,7 @@ DappAuthSheet::DappAuthSheet(const DappInfo &dapp, const QStringList &scopes, QW
     auto *noteRow = new QHBoxLayout(note);
     noteRow->setContentsMargins(10, 8, 10, 8);
     noteRow->setSpacing(6);
-    noteRow->addWidget(new Glyph(QStringLiteral("lock"), 14, [] { return c(DappTheme::textMuted()); }, note), 0,
+    noteRow->addWidget(new Glyph(QStringLiteral("lock"), 14, [] { return dappAuthSheetColor(DappTheme::textMuted()); }, note), 0,
                        Qt::AlignTop);
     auto *noteText = dappLabel(QStringLiteral("dapp.authRevokeHint"), 11, 400, &DappTheme::textSecondary, note);
     noteText->setWordWrap(true);

@@ -16,7 +16,7 @@
 
 namespace {
 
-QColor c(QRgb rgba)
+QColor dappCenterWidgetsColor(QRgb rgba)
 {
     return QColor::fromRgba(rgba);
 }
@@ -112,13 +112,13 @@ void DappGridCell::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     if (isDown()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(c(DappTheme::hoverBg()));
+        p.setBrush(dappCenterWidgetsColor(DappTheme::hoverBg()));
         p.drawRoundedRect(rect(), 10, 10);
     }
     const qreal top = std::max<qreal>(4, (height() - 52 - 6 - 18) / 2.0);
     const QFont font = ThemeLook::font(12, 500);
     p.setFont(font);
-    p.setPen(c(DappTheme::textPrimary()));
+    p.setPen(dappCenterWidgetsColor(DappTheme::textPrimary()));
     const QFontMetrics fm(font);
     const QString name = fm.elidedText(m_dapp.name, Qt::ElideRight, width() - 8);
     p.drawText(QRectF(4, top + 52 + 6, width() - 8, 18), Qt::AlignHCenter | Qt::AlignTop, name);
@@ -222,8 +222,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(c(DappTheme::divider()), 1));
-        p.setBrush(c(DappTheme::panel()));
+        p.setPen(QPen(dappCenterWidgetsColor(DappTheme::divider()), 1));
+        p.setBrush(dappCenterWidgetsColor(DappTheme::panel()));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
         DappPaint::glyph(p, QRectF(20, 20, 32, 32), m_glyph, DappTheme::textMuted());
     }
@@ -293,12 +293,12 @@ void DappSearchEntryBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(c(DappTheme::divider()), 1));
-    p.setBrush(c(m_hovered ? DappTheme::hoverBg() : DappTheme::surfaceAlt()));
+    p.setPen(QPen(dappCenterWidgetsColor(DappTheme::divider()), 1));
+    p.setBrush(dappCenterWidgetsColor(m_hovered ? DappTheme::hoverBg() : DappTheme::surfaceAlt()));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     DappPaint::glyph(p, QRectF(12, (height() - 20) / 2.0, 20, 20), QStringLiteral("search"), DappTheme::textMuted());
     p.setFont(ThemeLook::font(14));
-    p.setPen(c(DappTheme::textMuted()));
+    p.setPen(dappCenterWidgetsColor(DappTheme::textMuted()));
     const QFontMetrics fm(p.font());
     p.drawText(QRectF(40, 0, width() - 76, height()), Qt::AlignVCenter | Qt::AlignLeft,
                fm.elidedText(AppStrings::s(QStringLiteral("dapp.searchHint")), Qt::ElideRight, width() - 76));
@@ -345,13 +345,13 @@ void DappAuthSideButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(c(DappTheme::divider()), 1));
-    p.setBrush(c(m_hovered ? DappTheme::hoverBg() : DappTheme::surfaceAlt()));
+    p.setPen(QPen(dappCenterWidgetsColor(DappTheme::divider()), 1));
+    p.setBrush(dappCenterWidgetsColor(m_hovered ? DappTheme::hoverBg() : DappTheme::surfaceAlt()));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     const QRectF icon((width() - 20) / 2.0, 5, 20, 20);
     DappPaint::glyph(p, icon, QStringLiteral("verified_user"), DappTheme::textPrimary());
     p.setFont(ThemeLook::font(11));
-    p.setPen(c(DappTheme::textSecondary()));
+    p.setPen(dappCenterWidgetsColor(DappTheme::textSecondary()));
     p.drawText(QRectF(0, 26, width(), 14), Qt::AlignHCenter | Qt::AlignVCenter, AppStrings::s(QStringLiteral("dapp.auth")));
     const QString text = badge();
     if (text.isEmpty())
@@ -361,7 +361,7 @@ void DappAuthSideButton::paintEvent(QPaintEvent *)
     const qreal w = std::max<qreal>(16, fm.horizontalAdvance(text) + 8);
     const QRectF b(icon.right() - 6, 1, w, 16);
     p.setPen(Qt::NoPen);
-    p.setBrush(c(DappTheme::kAccent));
+    p.setBrush(dappCenterWidgetsColor(DappTheme::kAccent));
     p.drawRoundedRect(b, 8, 8);
     p.setFont(font);
     p.setPen(Qt::white);
@@ -396,8 +396,8 @@ void DappFeaturedCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(c(DappTheme::divider()), 1));
-    p.setBrush(c(DappTheme::panel()));
+    p.setPen(QPen(dappCenterWidgetsColor(DappTheme::divider()), 1));
+    p.setBrush(dappCenterWidgetsColor(DappTheme::panel()));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
 }
 
@@ -436,7 +436,7 @@ void DappIconButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     if (m_hovered && isEnabled()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(c(DappTheme::hoverBg()));
+        p.setBrush(dappCenterWidgetsColor(DappTheme::hoverBg()));
         p.drawEllipse(rect());
     }
     p.setOpacity(isEnabled() ? 1.0 : 0.4);
@@ -468,8 +468,8 @@ void DappAppBar::addTrailing(QWidget *widget)
 void DappAppBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), c(DappTheme::barBg()));
-    p.fillRect(QRectF(0, height() - 1, width(), 1), c(DappTheme::divider()));
+    p.fillRect(rect(), dappCenterWidgetsColor(DappTheme::barBg()));
+    p.fillRect(QRectF(0, height() - 1, width(), 1), dappCenterWidgetsColor(DappTheme::divider()));
 }
 
 // --- pill and flow -------------------------------------------------------------------
@@ -496,10 +496,10 @@ void DappPill::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(c(m_background()));
+    p.setBrush(dappCenterWidgetsColor(m_background()));
     p.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
     p.setFont(ThemeLook::font(11.5, 500));
-    p.setPen(c(m_foreground()));
+    p.setPen(dappCenterWidgetsColor(m_foreground()));
     p.drawText(rect(), Qt::AlignCenter, m_text);
 }
 

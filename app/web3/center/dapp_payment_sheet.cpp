@@ -20,14 +20,14 @@
 
 namespace {
 
-QColor c(QRgb rgba)
+QColor dappPaymentSheetColor(QRgb rgba)
 {
     return QColor::fromRgba(rgba);
 }
 
 QColor green(int alphaPercent = 100)
 {
-    QColor g = c(DappTheme::kPayGreen);
+    QColor g = dappPaymentSheetColor(DappTheme::kPayGreen);
     g.setAlphaF(alphaPercent / 100.0);
     return g;
 }
@@ -60,14 +60,14 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(c(m_hovered || isDown() ? DappTheme::hoverBg() : DappTheme::panel()));
+        p.setBrush(dappPaymentSheetColor(m_hovered || isDown() ? DappTheme::hoverBg() : DappTheme::panel()));
         p.drawRoundedRect(rect(), 8, 8);
         if (!m_glyph.isEmpty()) {
-            AppIcons::paintNamed(p, QRectF((width() - 20) / 2.0, 10, 20, 20), m_glyph, c(DappTheme::textPrimary()));
+            AppIcons::paintNamed(p, QRectF((width() - 20) / 2.0, 10, 20, 20), m_glyph, dappPaymentSheetColor(DappTheme::textPrimary()));
             return;
         }
         p.setFont(ThemeLook::font(18, 500));
-        p.setPen(c(DappTheme::textPrimary()));
+        p.setPen(dappPaymentSheetColor(DappTheme::textPrimary()));
         p.drawText(rect(), Qt::AlignCenter, m_label);
     }
 
@@ -131,15 +131,15 @@ protected:
             const QRectF r(i * (w + 4), 0, w, height());
             const bool filled = i < m_length;
             const bool active = i == m_length && m_length < 6;
-            QColor border = filled || active ? green() : c(DappTheme::divider());
+            QColor border = filled || active ? green() : dappPaymentSheetColor(DappTheme::divider());
             if (m_error)
-                border = c(DappTheme::kErrorRed);
+                border = dappPaymentSheetColor(DappTheme::kErrorRed);
             p.setPen(QPen(border, filled || active || m_error ? 1.4 : 1));
-            p.setBrush(filled ? green(6) : c(DappTheme::surfaceAlt()));
+            p.setBrush(filled ? green(6) : dappPaymentSheetColor(DappTheme::surfaceAlt()));
             p.drawRoundedRect(r.adjusted(0.7, 0.7, -0.7, -0.7), 8, 8);
             if (filled) {
                 p.setPen(Qt::NoPen);
-                p.setBrush(c(DappTheme::textPrimary()));
+                p.setBrush(dappPaymentSheetColor(DappTheme::textPrimary()));
                 p.drawEllipse(r.center(), 5, 5);
             }
         }
@@ -344,15 +344,15 @@ bool DappPaymentSheet::eventFilter(QObject *watched, QEvent *event)
     p.setRenderHint(QPainter::Antialiasing);
     const QString name = w->objectName();
     if (name == QLatin1String("dappPaySeparator")) {
-        p.fillRect(w->rect(), c(DappTheme::divider()));
+        p.fillRect(w->rect(), dappPaymentSheetColor(DappTheme::divider()));
     } else if (name == QLatin1String("dappPayInfo")) {
-        p.setPen(QPen(c(DappTheme::divider()), 1));
+        p.setPen(QPen(dappPaymentSheetColor(DappTheme::divider()), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     } else if (name == QLatin1String("dappPayShield")) {
-        AppIcons::paintNamed(p, w->rect(), QStringLiteral("verified_user"), c(DappTheme::success()));
+        AppIcons::paintNamed(p, w->rect(), QStringLiteral("verified_user"), dappPaymentSheetColor(DappTheme::success()));
     } else if (name == QLatin1String("dappNumberPad")) {
-        p.fillRect(w->rect(), c(DappTheme::bg()));
+        p.fillRect(w->rect(), dappPaymentSheetColor(DappTheme::bg()));
     }
     return false;
 }

@@ -21,7 +21,7 @@
 
 namespace {
 
-QColor c(QRgb rgba)
+QColor dappSearchPageColor(QRgb rgba)
 {
     return QColor::fromRgba(rgba);
 }
@@ -49,11 +49,11 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(m_selected ? Qt::NoPen : QPen(c(DappTheme::divider()), 1));
-        p.setBrush(c(m_selected ? DappTheme::kAccent : DappTheme::surfaceAlt()));
+        p.setPen(m_selected ? Qt::NoPen : QPen(dappSearchPageColor(DappTheme::divider()), 1));
+        p.setBrush(dappSearchPageColor(m_selected ? DappTheme::kAccent : DappTheme::surfaceAlt()));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 15, 15);
         p.setFont(ThemeLook::font(12.5, 500));
-        p.setPen(m_selected ? QColor(Qt::white) : c(DappTheme::textSecondary()));
+        p.setPen(m_selected ? QColor(Qt::white) : dappSearchPageColor(DappTheme::textSecondary()));
         p.drawText(rect(), Qt::AlignCenter, m_text);
     }
 
@@ -93,21 +93,21 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(c(DappTheme::divider()), 1));
-        p.setBrush(c(m_hovered ? DappTheme::hoverBg() : DappTheme::panel()));
+        p.setPen(QPen(dappSearchPageColor(DappTheme::divider()), 1));
+        p.setBrush(dappSearchPageColor(m_hovered ? DappTheme::hoverBg() : DappTheme::panel()));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
         const qreal x = 12 + 52 + 12;
         const qreal w = width() - x - 40;
         QFont nameFont = ThemeLook::font(14, 600);
         p.setFont(nameFont);
-        p.setPen(c(DappTheme::textPrimary()));
+        p.setPen(dappSearchPageColor(DappTheme::textPrimary()));
         p.drawText(QRectF(x, 12, w, 20), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(nameFont).elidedText(m_dapp.name, Qt::ElideRight, int(w)));
         const QString desc = m_dapp.description.value_or(QString()).isEmpty()
                                  ? AppStrings::s(QStringLiteral("dapp.tapOpen"))
                                  : *m_dapp.description;
         p.setFont(ThemeLook::font(12));
-        p.setPen(c(DappTheme::textMuted()));
+        p.setPen(dappSearchPageColor(DappTheme::textMuted()));
         p.drawText(QRectF(x, 34, w, 34), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, desc);
         DappPaint::glyph(p, QRectF(width() - 32, (height() - 20) / 2.0, 20, 20), QStringLiteral("chevron_right"),
                          DappTheme::textMuted());
@@ -141,8 +141,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(c(m_edit->hasFocus() ? DappTheme::kAccent : DappTheme::divider()), 1));
-        p.setBrush(c(DappTheme::surfaceAlt()));
+        p.setPen(QPen(dappSearchPageColor(m_edit->hasFocus() ? DappTheme::kAccent : DappTheme::divider()), 1));
+        p.setBrush(dappSearchPageColor(DappTheme::surfaceAlt()));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
         DappPaint::glyph(p, QRectF(12, 10, 20, 20), QStringLiteral("search"), DappTheme::textMuted());
     }
@@ -176,8 +176,8 @@ DappSearchPage::DappSearchPage(DappCenterPort &port, QList<DappCategory> categor
         m_field->setPlaceholderText(AppStrings::s(QStringLiteral("dapp.searchHint")));
         QPalette pal = m_field->palette();
         pal.setColor(QPalette::Base, Qt::transparent);
-        pal.setColor(QPalette::Text, c(DappTheme::textPrimary()));
-        pal.setColor(QPalette::PlaceholderText, c(DappTheme::textMuted()));
+        pal.setColor(QPalette::Text, dappSearchPageColor(DappTheme::textPrimary()));
+        pal.setColor(QPalette::PlaceholderText, dappSearchPageColor(DappTheme::textMuted()));
         m_field->setPalette(pal);
     };
     applyFieldLook();

@@ -30,7 +30,7 @@ const Json &field(const Json &object, const char *key)
     return it == object.end() ? null : *it;
 }
 
-QString requiredText(const Json &object, const char *key)
+QString providerRequestsRequiredText(const Json &object, const char *key)
 {
     const Json &v = field(object, key);
     if (!v.is_string())
@@ -38,7 +38,7 @@ QString requiredText(const Json &object, const char *key)
     return json::qstr(v.get<std::string>());
 }
 
-std::optional<QString> optionalText(const Json &object, const char *key)
+std::optional<QString> providerRequestsOptionalText(const Json &object, const char *key)
 {
     const Json &v = field(object, key);
     if (v.is_null())
@@ -70,10 +70,10 @@ JsCallbackModel JsCallbackModel::fromJson(const Json &value)
     JsCallbackModel model;
     if (const auto it = value.find("id"); it != value.end() && it->is_number_integer())
         model.id = it->get<qint64>();
-    model.name = optionalText(value, "name");
+    model.name = providerRequestsOptionalText(value, "name");
     if (const auto it = value.find("params"); it != value.end())
         model.params = *it;
-    model.network = optionalText(value, "network");
+    model.network = providerRequestsOptionalText(value, "network");
     return model;
 }
 
@@ -90,8 +90,8 @@ Json JsCallbackModel::toJson() const
 EthSignMessage EthSignMessage::fromJson(const Json &params)
 {
     EthSignMessage m;
-    m.data = requiredText(params, "data");
-    m.address = requiredText(params, "address");
+    m.data = providerRequestsRequiredText(params, "data");
+    m.address = providerRequestsRequiredText(params, "address");
     const Json &isEthSign = field(params, "isEthSign");
     if (isEthSign.is_boolean())
         m.isEthSign = isEthSign.get<bool>();
@@ -103,13 +103,13 @@ EthSignMessage EthSignMessage::fromJson(const Json &params)
     } else if (raw.is_array()) {
         QList<EthTypedDataField> fields;
         for (const Json &item : raw)
-            fields << EthTypedDataField{requiredText(item, "type"), requiredText(item, "name"), requiredText(item, "value")};
+            fields << EthTypedDataField{providerRequestsRequiredText(item, "type"), providerRequestsRequiredText(item, "name"), providerRequestsRequiredText(item, "value")};
         m.raw = fields;
     } else if (!raw.is_null()) {
         throw ProviderFailure(QStringLiteral("Unsupported raw type: ") + typeName(raw));
     }
-    m.version = optionalText(params, "version");
-    m.originalMethod = requiredText(params, "originalMethod");
+    m.version = providerRequestsOptionalText(params, "version");
+    m.originalMethod = providerRequestsRequiredText(params, "originalMethod");
     return m;
 }
 
@@ -150,16 +150,16 @@ std::optional<QString> EthSignMessage::rawText() const
 EthAddEthereumChain EthAddEthereumChain::fromJson(const Json &params)
 {
     EthAddEthereumChain c;
-    c.chainId = requiredText(params, "chainId");
+    c.chainId = providerRequestsRequiredText(params, "chainId");
     c.rpcUrls = textList(field(params, "rpcUrls"), "rpcUrls");
-    c.chainName = requiredText(params, "chainName");
+    c.chainName = providerRequestsRequiredText(params, "chainName");
     const Json &currency = field(params, "nativeCurrency");
-    c.nativeCurrency.name = requiredText(currency, "name");
+    c.nativeCurrency.name = providerRequestsRequiredText(currency, "name");
     const Json &decimals = field(currency, "decimals");
     if (!decimals.is_number_integer())
         throw ProviderFailure(QStringLiteral("decimals is not an int"));
     c.nativeCurrency.decimals = decimals.get<qint64>();
-    c.nativeCurrency.symbol = requiredText(currency, "symbol");
+    c.nativeCurrency.symbol = providerRequestsRequiredText(currency, "symbol");
     const Json &explorers = field(params, "blockExplorerUrls");
     if (!explorers.is_null())
         c.blockExplorerUrls = textList(explorers, "blockExplorerUrls");
@@ -168,7 +168,7 @@ EthAddEthereumChain EthAddEthereumChain::fromJson(const Json &params)
 
 EthEcRecover EthEcRecover::fromJson(const Json &params)
 {
-    return EthEcRecover{requiredText(params, "signature"), requiredText(params, "message")};
+    return EthEcRecover{providerRequestsRequiredText(params, "signature"), providerRequestsRequiredText(params, "message")};
 }
 
 std::optional<quint64> parseEip155ChainId(const QString &text)

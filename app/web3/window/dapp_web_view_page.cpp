@@ -30,7 +30,7 @@
 
 namespace {
 
-void say(const QString &text)
+void dappWebViewPageSay(const QString &text)
 {
     qv::log::line(u"[DappWebView] ", text);
 }
@@ -392,7 +392,7 @@ void DappWebViewPage::createWebView()
     view->setObjectName(QStringLiteral("dappWebView"));
     m_view = view;
 
-    say(QStringLiteral("WebView created dapp=%1 clientId=%2 home=%3 scopes=[%4]")
+    dappWebViewPageSay(QStringLiteral("WebView created dapp=%1 clientId=%2 home=%3 scopes=[%4]")
             .arg(m_dapp.name, m_dapp.clientId, m_dapp.homeUrl.value_or(QString()), m_dapp.scopes.join(QStringLiteral(", "))));
     QPointer<qv::webview::WebView> guard(view);
     QPointer<DappWebViewPage> self(this);
@@ -409,18 +409,18 @@ void DappWebViewPage::createWebView()
         this);
     if (m_enableBridge && m_hooks.bridgeHost) {
         m_bridge->attachTo(view);
-        say(QStringLiteral("已注册 JS 通道 _quorvexNative"));
+        dappWebViewPageSay(QStringLiteral("已注册 JS 通道 _quorvexNative"));
     } else {
-        say(QStringLiteral("隔离浏览：不注册 _quorvexNative"));
+        dappWebViewPageSay(QStringLiteral("隔离浏览：不注册 _quorvexNative"));
     }
 
     view->setNavigationPolicy([self](const QUrl &url, bool mainFrame) { return !self || !self->shouldOverride(url, mainFrame); });
     connect(view, &qv::webview::WebView::loadStarted, this, [this](const QUrl &url) {
-        say(QStringLiteral("onLoadStart: ") + url.toString());
+        dappWebViewPageSay(QStringLiteral("onLoadStart: ") + url.toString());
         setProgress(0);
     });
     connect(view, &qv::webview::WebView::loadFinished, this, [this](const QUrl &url) {
-        say(QStringLiteral("onLoadStop: ") + url.toString());
+        dappWebViewPageSay(QStringLiteral("onLoadStop: ") + url.toString());
         setProgress(1);
     });
     connect(view, &qv::webview::WebView::loadProgress, this, [this](int percent) { setProgress(percent / 100.0); });
@@ -431,7 +431,7 @@ void DappWebViewPage::createWebView()
         updateTitle();
     });
     connect(view, &qv::webview::WebView::loadFailed, this, [](const QUrl &url, int, const QString &description) {
-        say(QStringLiteral("onReceivedError: %1 url=%2").arg(description, url.toString()));
+        dappWebViewPageSay(QStringLiteral("onReceivedError: %1 url=%2").arg(description, url.toString()));
     });
     connect(view, &qv::webview::WebView::closeRequested, this, [this] { closeSelf(); });
     view->load(QUrl(m_dapp.homeUrl->trimmed()));
@@ -440,10 +440,10 @@ void DappWebViewPage::createWebView()
 bool DappWebViewPage::shouldOverride(const QUrl &url, bool mainFrame)
 {
     const QString text = url.toString();
-    say(QStringLiteral("shouldOverrideUrlLoading: %1 (mainFrame=%2)").arg(text, mainFrame ? QStringLiteral("true") : QStringLiteral("false")));
+    dappWebViewPageSay(QStringLiteral("shouldOverrideUrlLoading: %1 (mainFrame=%2)").arg(text, mainFrame ? QStringLiteral("true") : QStringLiteral("false")));
     switch (DappWindowRules::navigation(text)) {
     case DappWindowRules::Navigation::productScheme:
-        say(QStringLiteral("拦截 quorvex:// 协议: ") + text);
+        dappWebViewPageSay(QStringLiteral("拦截 quorvex:// 协议: ") + text);
         toast(t("dapp.miniNoProtocol"));
         return true;
     case DappWindowRules::Navigation::desktop:
@@ -511,9 +511,9 @@ void DappWebViewPage::back()
 
 void DappWebViewPage::reloadPage()
 {
-    say(QStringLiteral("重新加载"));
+    dappWebViewPageSay(QStringLiteral("重新加载"));
     if (!m_view || !m_view->isReady()) {
-        say(QStringLiteral("重新加载失败: no web view"));
+        dappWebViewPageSay(QStringLiteral("重新加载失败: no web view"));
         toast(t("dapp.reloadFailed"));
         return;
     }

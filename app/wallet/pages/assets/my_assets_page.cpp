@@ -36,7 +36,7 @@ namespace {
 const QColor kTitle(0x222222);
 
 template <class F>
-void spawn(QWidget *page, F &&make)
+void myAssetsPageSpawn(QWidget *page, F &&make)
 {
     [](QPointer<QWidget> guard, F run) -> QCoro::Task<void> {
         if (guard)
@@ -198,16 +198,16 @@ QWidget *MyAssetsPage::buildBar()
     row->addWidget(add);
     row->addWidget(scan);
     connect(wallets, &QAbstractButton::clicked, this, [this] {
-        spawn(this, [this] { return AssetsActions::switchWallet(this, m_host); });
+        myAssetsPageSpawn(this, [this] { return AssetsActions::switchWallet(this, m_host); });
     });
     connect(static_cast<QAbstractButton *>(m_node), &QAbstractButton::clicked, this, [this] {
-        spawn(this, [this] { return AssetsActions::nodePage(this, m_host); });
+        myAssetsPageSpawn(this, [this] { return AssetsActions::nodePage(this, m_host); });
     });
     connect(add, &QAbstractButton::clicked, this, [this] {
-        spawn(this, [this] { return AssetsActions::addChain(this, m_host); });
+        myAssetsPageSpawn(this, [this] { return AssetsActions::addChain(this, m_host); });
     });
     connect(scan, &QAbstractButton::clicked, this, [this] {
-        spawn(this, [this]() -> QCoro::Task<void> {
+        myAssetsPageSpawn(this, [this]() -> QCoro::Task<void> {
             QPointer<MyAssetsPage> self(this);
             const std::optional<QString> text = co_await QrScanner::scan(this);
             if (!self || !text || !m_assets || !m_assets->currentAccount())
@@ -265,7 +265,7 @@ QWidget *MyAssetsPage::buildHeader()
     auto *actions = new QHBoxLayout;
     actions->setSpacing(0);
     actions->addWidget(action(QStringLiteral("north_east"), QStringLiteral("send"), [this] {
-        spawn(this, [this] { return AssetsActions::send(this, m_host); });
+        myAssetsPageSpawn(this, [this] { return AssetsActions::send(this, m_host); });
     }));
     actions->addWidget(action(QStringLiteral("south_west"), QStringLiteral("transfer_in"),
                               [this] { AssetsActions::receive(this, m_host); }));
@@ -293,7 +293,7 @@ QWidget *MyAssetsPage::buildHeader()
             [this] { AssetsActions::copyAddress(m_host, wt(u"address_copied_toast")); });
     connect(more, &QAbstractButton::clicked, this, [this] {
         if (m_assets && m_assets->currentAccount() && m_assets->nativeAsset())
-            spawn(this, [this] { return AssetsActions::walletDetail(this, m_host); });
+            myAssetsPageSpawn(this, [this] { return AssetsActions::walletDetail(this, m_host); });
     });
     return header;
 }
@@ -340,7 +340,7 @@ QWidget *MyAssetsPage::buildTabs()
     connect(search, &QAbstractButton::clicked, this, &MyAssetsPage::handleSearch);
     connect(closeSearchButton, &QAbstractButton::clicked, this, &MyAssetsPage::handleSearch);
     connect(manage, &QAbstractButton::clicked, this, [this] {
-        spawn(this, [this] { return AssetsActions::manageTokens(this, m_host); });
+        myAssetsPageSpawn(this, [this] { return AssetsActions::manageTokens(this, m_host); });
     });
     return holder;
 }

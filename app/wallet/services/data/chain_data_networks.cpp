@@ -20,7 +20,7 @@ namespace {
 
 const QString kEvm = QStringLiteral("evm");
 
-void toast(ConfigService &config, const QString &text)
+void chainDataNetworksToast(ConfigService &config, const QString &text)
 {
     if (WalletKit *kit = config.kit())
         kit->toast().baseToast(text);
@@ -88,7 +88,7 @@ QCoro::Task<Result<bool>> ChainDataService::addEVMCustomNetwork(QString browserU
     if (!stored)
         co_return fail(stored.error());
     if (stored.value() && stored.value()->source.value_or(0) != 1) {
-        toast(m_config, QStringLiteral("该网络已存在，不能修改。"));
+        chainDataNetworksToast(m_config, QStringLiteral("该网络已存在，不能修改。"));
         co_return false;
     }
     Json rpcList = Json::array();
@@ -141,7 +141,7 @@ QCoro::Task<Result<bool>> ChainDataService::deleteEVMCustomNetwork(QString chain
     if (!accounts)
         co_return fail(accounts.error());
     if (!accounts.value().isEmpty()) {
-        toast(m_config, QStringLiteral("清空链下面的钱包才可以删除"));
+        chainDataNetworksToast(m_config, QStringLiteral("清空链下面的钱包才可以删除"));
         co_return false;
     }
     auto deleted = m_db.deleteNetWorkByChain(id);

@@ -17,7 +17,7 @@ namespace qv::wallet {
 
 namespace {
 
-qint64 nowMs()
+qint64 walletManagerNowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
 }
@@ -44,8 +44,8 @@ AccountAddressData derivedAccountRow(const QString &accountId, const QString &na
     row.walletId = walletId;
     row.type = 0;
     row.isBackup = isBackup;
-    row.createdAt = nowMs();
-    row.updatedAt = nowMs();
+    row.createdAt = walletManagerNowMs();
+    row.updatedAt = walletManagerNowMs();
     return row;
 }
 
@@ -157,8 +157,8 @@ bool WalletManager::createAddressBalance(const QList<AccountAddressData> &accoun
             .set(&AddressBalanceData::symbol, net ? net->symbol : QString())
             .set(&AddressBalanceData::usdPrice, net ? net->usdPrice : std::nullopt)
             .set(&AddressBalanceData::decimals, coinDecimal)
-            .set(&AddressBalanceData::createdAt, nowMs())
-            .set(&AddressBalanceData::updatedAt, nowMs());
+            .set(&AddressBalanceData::createdAt, walletManagerNowMs())
+            .set(&AddressBalanceData::updatedAt, walletManagerNowMs());
         rows.append(coin);
         for (const TokenData &t : mainTokens) {
             AddressBalanceCompanion token;
@@ -171,8 +171,8 @@ bool WalletManager::createAddressBalance(const QList<AccountAddressData> &accoun
                 .set(&AddressBalanceData::symbol, t.symbol)
                 .set(&AddressBalanceData::usdPrice, t.usdPrice)
                 .set(&AddressBalanceData::decimals, t.decimals)
-                .set(&AddressBalanceData::createdAt, nowMs())
-                .set(&AddressBalanceData::updatedAt, nowMs());
+                .set(&AddressBalanceData::createdAt, walletManagerNowMs())
+                .set(&AddressBalanceData::updatedAt, walletManagerNowMs());
             rows.append(token);
         }
     }
@@ -235,7 +235,7 @@ QCoro::Task<std::optional<bool>> WalletManager::createFirstTask(QString chainTyp
 
     const Result<QString> addressResult = account.address();
     const QString address = addressResult ? addressResult.value() : QString();
-    const qint64 now = nowMs();
+    const qint64 now = walletManagerNowMs();
     WalletData walletData;
     walletData.walletId = walletId;
     walletData.name = QString();
@@ -245,7 +245,7 @@ QCoro::Task<std::optional<bool>> WalletManager::createFirstTask(QString chainTyp
     walletData.chainid = chainId;
     walletData.chainType = chainType;
     walletData.createdAt = now;
-    walletData.updatedAt = nowMs();
+    walletData.updatedAt = walletManagerNowMs();
     const WalletCompanion walletRowValue = WalletCompanion::fromRow(walletData);
 
     if (!address.isEmpty()) {
@@ -661,8 +661,8 @@ QCoro::Task<bool> WalletManager::newAddToken(AccountAddressData account, QString
         .set(&TokenData::showStatus, qint64(1))
         .set(&TokenData::source, qint64(1))
         .set(&TokenData::isMain, true)
-        .set(&TokenData::createdAt, nowMs())
-        .set(&TokenData::updatedAt, nowMs());
+        .set(&TokenData::createdAt, walletManagerNowMs())
+        .set(&TokenData::updatedAt, walletManagerNowMs());
     if (!db().insertOne(row))
         co_return false;
     const auto stored = db().oneTokenByChainAddress(chainType, chainId, tokenAddress);
@@ -684,8 +684,8 @@ bool WalletManager::newTokenAccountBalance(const AccountAddressData &account, co
         .set(&AddressBalanceData::symbol, token.symbol)
         .set(&AddressBalanceData::usdPrice, token.usdPrice)
         .set(&AddressBalanceData::decimals, token.decimals)
-        .set(&AddressBalanceData::createdAt, nowMs())
-        .set(&AddressBalanceData::updatedAt, nowMs());
+        .set(&AddressBalanceData::createdAt, walletManagerNowMs())
+        .set(&AddressBalanceData::updatedAt, walletManagerNowMs());
     return bool(db().insertOne(row));
 }
 

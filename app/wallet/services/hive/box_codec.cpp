@@ -12,7 +12,7 @@ enum Tag : quint8 { Null = 0, Int = 1, Double = 2, Bool = 3, Text = 4, DateTime 
 // Nesting deeper than this is refused (it never occurs in the wallet's records).
 constexpr int kMaxDepth = 32;
 
-void putU32(QByteArray &out, quint32 v)
+void boxCodecPutU32(QByteArray &out, quint32 v)
 {
     char b[4];
     qToLittleEndian(v, b);
@@ -29,7 +29,7 @@ void putI64(QByteArray &out, qint64 v)
 void putText(QByteArray &out, const QString &s)
 {
     const QByteArray utf8 = s.toUtf8();
-    putU32(out, quint32(utf8.size()));
+    boxCodecPutU32(out, quint32(utf8.size()));
     out.append(utf8);
 }
 
@@ -55,12 +55,12 @@ void write(QByteArray &out, const BoxValue &v)
         out.append(char(t->timeSpec() == Qt::UTC ? 1 : 0));
     } else if (const BoxList *l = v.asList()) {
         out.append(char(List));
-        putU32(out, quint32(l->size()));
+        boxCodecPutU32(out, quint32(l->size()));
         for (const BoxValue &e : *l)
             write(out, e);
     } else if (const BoxMap *m = v.asMap()) {
         out.append(char(Map));
-        putU32(out, quint32(m->size()));
+        boxCodecPutU32(out, quint32(m->size()));
         for (const auto &[k, e] : *m) {
             putText(out, k);
             write(out, e);

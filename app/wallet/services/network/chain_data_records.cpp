@@ -8,7 +8,7 @@ namespace qv::wallet {
 
 namespace {
 
-QString text(const Json &o, const char *key)
+QString chainDataRecordsText(const Json &o, const char *key)
 {
     const Json *v = qv::json::find(o, {key});
     return v ? qv::json::toText(*v) : QString();
@@ -53,8 +53,8 @@ std::optional<QString> balancePrice(const Json &json)
 RpcInfo RpcInfo::fromJson(const Json &json)
 {
     RpcInfo r;
-    r.uri = text(json, "uri");
-    r.name = text(json, "name");
+    r.uri = chainDataRecordsText(json, "uri");
+    r.name = chainDataRecordsText(json, "name");
     const Json *key = qv::json::find(json, {"key"});
     r.key = key ? qv::json::toText(*key) : r.name + QStringLiteral("_rpc_") + r.uri;
     return r;
@@ -71,13 +71,13 @@ Result<ChainData> ChainData::fromJson(const Json &json)
         return fail(QStringLiteral("not an object"));
     }
     ChainData c;
-    c.chainType = text(json, "chainType");
-    c.chainId = text(json, "chainId");
-    c.name = text(json, "name");
-    c.chainLogo = text(json, "chainLogo");
-    c.browser = text(json, "browser");
-    c.symbol = text(json, "symbol");
-    c.coinLogo = text(json, "coinLogo");
+    c.chainType = chainDataRecordsText(json, "chainType");
+    c.chainId = chainDataRecordsText(json, "chainId");
+    c.name = chainDataRecordsText(json, "name");
+    c.chainLogo = chainDataRecordsText(json, "chainLogo");
+    c.browser = chainDataRecordsText(json, "browser");
+    c.symbol = chainDataRecordsText(json, "symbol");
+    c.coinLogo = chainDataRecordsText(json, "coinLogo");
     if (const Json *rpcs = qv::json::find(json, {"rpcs"})) {
         if (!rpcs->is_array()) {
             return fail(QStringLiteral("\"rpcs\" is not a list"));
@@ -90,9 +90,9 @@ Result<ChainData> ChainData::fromJson(const Json &json)
         }
     }
     c.sort = integer(json, "sort");
-    c.aliasName = text(json, "aliasName");
+    c.aliasName = chainDataRecordsText(json, "aliasName");
     c.rate = priceText(json);
-    c.category = text(json, "category");
+    c.category = chainDataRecordsText(json, "category");
     return c;
 }
 
@@ -102,11 +102,11 @@ Result<ChainTokenData> ChainTokenData::fromJson(const Json &json)
         return fail(QStringLiteral("not an object"));
     }
     ChainTokenData t;
-    t.address = text(json, "address");
-    t.symbol = text(json, "symbol");
-    t.logo = text(json, "logo");
+    t.address = chainDataRecordsText(json, "address");
+    t.symbol = chainDataRecordsText(json, "symbol");
+    t.logo = chainDataRecordsText(json, "logo");
     t.decimals = integer(json, "decimals");
-    t.name = text(json, "name");
+    t.name = chainDataRecordsText(json, "name");
     const auto pin = json.find("isPin");
     t.isPin = pin != json.end() && pin->is_boolean() && pin->get<bool>();
     t.rate = priceText(json);
@@ -117,9 +117,9 @@ Result<ChainTokenData> ChainTokenData::fromJson(const Json &json)
 BalanceInfo BalanceInfo::fromJson(const Json &json)
 {
     BalanceInfo b;
-    b.balance = text(json, "balance");
-    b.symbol = text(json, "symbol");
-    b.tokenAddress = text(json, "tokenAddress");
+    b.balance = chainDataRecordsText(json, "balance");
+    b.symbol = chainDataRecordsText(json, "symbol");
+    b.tokenAddress = chainDataRecordsText(json, "tokenAddress");
     b.price = balancePrice(json);
     return b;
 }
@@ -127,19 +127,19 @@ BalanceInfo BalanceInfo::fromJson(const Json &json)
 TransactionInfo TransactionInfo::fromJson(const Json &json)
 {
     TransactionInfo t;
-    t.hash = text(json, "hash");
-    t.from = text(json, "from");
-    t.to = text(json, "to");
-    t.value = text(json, "value");
-    t.type = text(json, "type");
-    t.blockNumber = text(json, "blockNumber");
-    t.blockTimestamp = text(json, "blockTimestamp");
-    t.tokenAddress = text(json, "tokenAddress");
-    t.uniqueId = text(json, "uniqueId");
-    t.gasUsed = text(json, "gasUsed");
-    t.gasPrice = text(json, "gasPrice");
-    t.status = text(json, "status");
-    t.note = text(json, "note");
+    t.hash = chainDataRecordsText(json, "hash");
+    t.from = chainDataRecordsText(json, "from");
+    t.to = chainDataRecordsText(json, "to");
+    t.value = chainDataRecordsText(json, "value");
+    t.type = chainDataRecordsText(json, "type");
+    t.blockNumber = chainDataRecordsText(json, "blockNumber");
+    t.blockTimestamp = chainDataRecordsText(json, "blockTimestamp");
+    t.tokenAddress = chainDataRecordsText(json, "tokenAddress");
+    t.uniqueId = chainDataRecordsText(json, "uniqueId");
+    t.gasUsed = chainDataRecordsText(json, "gasUsed");
+    t.gasPrice = chainDataRecordsText(json, "gasPrice");
+    t.status = chainDataRecordsText(json, "status");
+    t.note = chainDataRecordsText(json, "note");
     return t;
 }
 

@@ -8,7 +8,7 @@ namespace qv::wallet {
 
 namespace {
 
-QString errorText(const std::exception &e)
+QString halventoStrandnetRequestErrorText(const std::exception &e)
 {
     if (const auto *request = dynamic_cast<const RequestError *>(&e))
         return request->toString();
@@ -43,7 +43,7 @@ QCoro::Task<std::optional<QString>> HalventoStrandnetRequest::refreshToken()
     try {
         co_return co_await m_auth.accessTokenRefresher();
     } catch (const std::exception &e) {
-        AppLog::e(QStringLiteral("Halvento strandnet refresh failed: ") + errorText(e));
+        AppLog::e(QStringLiteral("Halvento strandnet refresh failed: ") + halventoStrandnetRequestErrorText(e));
         co_return std::nullopt;
     }
 }
@@ -95,7 +95,7 @@ QCoro::Task<std::optional<ChainTokenData>> WalletChainService::getChainTokenInfo
             co_return std::nullopt;
         co_return std::move(token).value();
     } catch (const std::exception &e) {
-        AppLog::e(QStringLiteral("getChainTokenInfo fail. e:") + errorText(e));
+        AppLog::e(QStringLiteral("getChainTokenInfo fail. e:") + halventoStrandnetRequestErrorText(e));
         co_return std::nullopt;
     }
 }

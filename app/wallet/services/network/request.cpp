@@ -58,7 +58,7 @@ bool isRetryable(Request::ErrorKind kind, const std::optional<int> &status)
     }
 }
 
-Request::ErrorKind kindOf(QNetworkReply::NetworkError error)
+Request::ErrorKind requestKindOf(QNetworkReply::NetworkError error)
 {
     switch (error) {
     case QNetworkReply::SslHandshakeFailedError:
@@ -368,7 +368,7 @@ QCoro::Task<Request::Outcome> Request::exchange(QUrl url, std::optional<Json> bo
     } else if (o.status) {
         o.kind = ErrorKind::badResponse;
     } else {
-        o.kind = kindOf(r->error());
+        o.kind = requestKindOf(r->error());
     }
     co_return o;
 }

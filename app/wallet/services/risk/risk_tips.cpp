@@ -13,7 +13,7 @@ namespace qv::wallet {
 
 namespace {
 
-QString originOf(const QString &url)
+QString riskTipsOriginOf(const QString &url)
 {
     const QUrl parsed(url, QUrl::StrictMode);
     if (!parsed.isValid() || parsed.scheme().isEmpty() || parsed.host().isEmpty())
@@ -171,7 +171,7 @@ QCoro::Task<bool> RiskTips::checkDapp(QString url)
         co_return true;
     std::optional<DappInfoData> dapp = getDappInfo(url);
     CheckAddressInfo verdict = stored ? *stored : getDefaultdInfo(url);
-    if (const Result<std::optional<CheckAddressInfo>> remote = askRoster(originOf(url)); remote && remote.value()) {
+    if (const Result<std::optional<CheckAddressInfo>> remote = askRoster(riskTipsOriginOf(url)); remote && remote.value()) {
         verdict = *remote.value();
         verdict.isNoPrompt = stored ? stored->isNoPrompt.value_or(false) : false;
         if (engine)

@@ -9,7 +9,7 @@ namespace qv::wallet {
 
 namespace {
 
-qint64 nowMs()
+qint64 appDatabaseNowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
 }
@@ -50,7 +50,7 @@ const DefaultNetwork kDefaultNetworks[] = {
      "wallet.network_5216.explorer", "https://explorer.velk.unconfigured.invalid"},
 };
 
-QString setting(const char *key, const char *fallback)
+QString appDatabaseSetting(const char *key, const char *fallback)
 {
     AppConfig &config = AppConfig::instance();
     const QString k = QString::fromLatin1(key);
@@ -192,11 +192,11 @@ Status AppDatabase::createIndex()
 
 Status AppDatabase::defaultData()
 {
-    const qint64 now = nowMs();
+    const qint64 now = appDatabaseNowMs();
     QList<NetworkCompanion> rows;
     for (const DefaultNetwork &n : kDefaultNetworks) {
         NetworkCompanion c;
-        c.set(&NetworkData::rpcUrl, setting(n.rpcSetting, n.rpcDefault))
+        c.set(&NetworkData::rpcUrl, appDatabaseSetting(n.rpcSetting, n.rpcDefault))
             .set(&NetworkData::chainid, QString::fromLatin1(n.chainid))
             .set(&NetworkData::chainType, QStringLiteral("evm"))
             .set(&NetworkData::name, QString::fromLatin1(n.name))
@@ -209,7 +209,7 @@ Status AppDatabase::defaultData()
             .set(&NetworkData::createdAt, now)
             .set(&NetworkData::updatedAt, now);
         if (n.browserSetting)
-            c.set(&NetworkData::browserUrl, setting(n.browserSetting, n.browserDefault));
+            c.set(&NetworkData::browserUrl, appDatabaseSetting(n.browserSetting, n.browserDefault));
         rows.append(c);
     }
     return batchInsertUpdateNetworkDatas(rows, false);
@@ -274,7 +274,7 @@ Status AppDatabase::upsertRow(const Companion<Row> &row, const char *target,
             continue;
         assignments += std::string("\"") + name + "\" = excluded.\"" + name + "\", ";
     }
-    params.push_back(nowMs());
+    params.push_back(appDatabaseNowMs());
     assignments += "\"updated_at\" = ?" + std::to_string(params.size());
     const std::string sql = std::string("INSERT INTO \"") + Row::kTable + "\" (" + columns + ") VALUES (" + marks
                             + ") ON CONFLICT(" + target + ") DO UPDATE SET " + assignments;

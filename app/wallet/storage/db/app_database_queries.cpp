@@ -14,7 +14,7 @@ SqlValue i(qint64 v)
 {
     return v;
 }
-SqlValue flag(bool v)
+SqlValue appDatabaseQueriesFlag(bool v)
 {
     return qint64(v ? 1 : 0);
 }
@@ -22,7 +22,7 @@ SqlValue optText(const std::optional<QString> &v)
 {
     return v ? SqlValue(*v) : SqlValue(nullptr);
 }
-const SqlValue kEvm = QStringLiteral("evm");
+const SqlValue kAppDatabaseQueriesEvm = QStringLiteral("evm");
 } // namespace
 
 // --- account_address ------------------------------------------------------------
@@ -77,13 +77,13 @@ Result<qint64> AppDatabase::updateAccountWalletIdByChain(const QString &walletId
 
 Result<qint64> AppDatabase::updateAccountAssetHiddenByID(bool assetHidden, qint64 id)
 {
-    return change("UPDATE account_address SET asset_hidden = ?1 WHERE id = ?2", {flag(assetHidden), i(id)});
+    return change("UPDATE account_address SET asset_hidden = ?1 WHERE id = ?2", {appDatabaseQueriesFlag(assetHidden), i(id)});
 }
 
 Result<QList<AccountAddressData>> AppDatabase::findAccountAddressByAddress(const QString &address)
 {
     return select<AccountAddressData>("SELECT * FROM account_address WHERE chain_type = ?1 AND address = ?2",
-                                      {kEvm, t(address)});
+                                      {kAppDatabaseQueriesEvm, t(address)});
 }
 
 Result<std::optional<AccountAddressData>> AppDatabase::oneAccountMaxWalletIndex(const QString &chainType,
@@ -162,7 +162,7 @@ Result<std::optional<NetworkData>> AppDatabase::oneNetWorkByChain(const QString 
 
 Result<QList<NetworkData>> AppDatabase::findNetWorkByChainType()
 {
-    return select<NetworkData>("SELECT * FROM network WHERE chain_type = ?1", {kEvm});
+    return select<NetworkData>("SELECT * FROM network WHERE chain_type = ?1", {kAppDatabaseQueriesEvm});
 }
 
 Result<QList<NetworkData>> AppDatabase::allNetWork()
@@ -184,7 +184,7 @@ Result<QList<NetworkData>> AppDatabase::findChainShowDatas()
 
 Result<qint64> AppDatabase::deleteNetWorkByChain(const QString &chainid)
 {
-    return change("DELETE FROM network WHERE chain_type = ?1 AND chainid = ?2", {kEvm, t(chainid)});
+    return change("DELETE FROM network WHERE chain_type = ?1 AND chainid = ?2", {kAppDatabaseQueriesEvm, t(chainid)});
 }
 
 // --- token -------------------------------------------------------------------------
@@ -332,7 +332,7 @@ Result<QList<Transaction>> AppDatabase::findTransactionByChainAddress(const QStr
         "SELECT * FROM transactions WHERE chain_type = ?1 AND chainid = ?2 AND(from_address = ?3 OR to_address = "
         "?3)AND(?4 IS NULL OR ?4 = '' OR symbol = ?4 OR(?5 AND tx_type != 'erc20' AND tx_type != 'native'))ORDER BY "
         "timestamp DESC LIMIT ?6 OFFSET ?7",
-        {t(chainType), t(chainid), t(address), optText(symbol), flag(includeOthers), i(limit), i(offset)});
+        {t(chainType), t(chainid), t(address), optText(symbol), appDatabaseQueriesFlag(includeOthers), i(limit), i(offset)});
 }
 
 // --- dapp_info -----------------------------------------------------------------------------
@@ -349,13 +349,13 @@ Result<std::optional<DappInfoData>> AppDatabase::findDappByUrl(const QString &ur
 
 Result<qint64> AppDatabase::updateDapp(bool isFavorite, const QString &url)
 {
-    return change("UPDATE dapp_info SET is_favorite = ?1 WHERE url = ?2", {flag(isFavorite), t(url)});
+    return change("UPDATE dapp_info SET is_favorite = ?1 WHERE url = ?2", {appDatabaseQueriesFlag(isFavorite), t(url)});
 }
 
 Result<qint64> AppDatabase::updateDappSearchStatus(bool isSearched, qint64 updatedAt, const QString &url)
 {
     return change("UPDATE dapp_info SET is_searched = ?1, updated_at = ?2 WHERE url = ?3",
-                  {flag(isSearched), i(updatedAt), t(url)});
+                  {appDatabaseQueriesFlag(isSearched), i(updatedAt), t(url)});
 }
 
 } // namespace qv::wallet

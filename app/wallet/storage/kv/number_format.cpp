@@ -10,7 +10,7 @@ namespace qv::wallet {
 namespace {
 
 // A plain decimal number, optionally signed, with an optional exponent.
-std::optional<double> parseDecimal(const QString &text)
+std::optional<double> numberFormatParseDecimal(const QString &text)
 {
     static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
     const QString t = text.trimmed();
@@ -73,7 +73,7 @@ std::optional<QString> getNumFormat(const QString &value)
 {
     if (value.isEmpty())
         return QStringLiteral("0");
-    const std::optional<double> d = parseDecimal(value);
+    const std::optional<double> d = numberFormatParseDecimal(value);
     if (!d)
         return std::nullopt;
     return formatPattern(*d, 4, false);
@@ -83,7 +83,7 @@ QString formatNumber(const QString &text)
 {
     // The pattern groups by three; some locales group otherwise (en_IN: 12,34,567),
     // so the locale supplies only the symbols and the grouping is done here.
-    QString out = formatPattern(parseDecimal(text).value_or(0.0), 3, false);
+    QString out = formatPattern(numberFormatParseDecimal(text).value_or(0.0), 3, false);
     const QLocale locale;
     const QString zero = locale.zeroDigit();
     const auto isDigit = [&](QChar c) {

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::string_view kLower = "abcdefghijklmnopqrstuvwxyz";
 constexpr std::string_view kUpper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-constexpr std::string_view kDigits = "0123456789";
+constexpr std::string_view kSecurePasswordDigits = "0123456789";
 constexpr std::string_view kSpecial = "!@#$%^&*()_+-=[]{}|;:,.<>?";
 constexpr int kLength = 32;
 
@@ -43,10 +43,10 @@ std::optional<char> pick(std::string_view set)
 
 Result<QString> generateSecurePassword()
 {
-    const std::string all = std::string(kLower) + std::string(kUpper) + std::string(kDigits) + std::string(kSpecial);
+    const std::string all = std::string(kLower) + std::string(kUpper) + std::string(kSecurePasswordDigits) + std::string(kSpecial);
     std::string chars;
     chars.reserve(kLength);
-    for (std::string_view set : {kLower, kUpper, kDigits, kSpecial, std::string_view(all)}) {
+    for (std::string_view set : {kLower, kUpper, kSecurePasswordDigits, kSpecial, std::string_view(all)}) {
         const int times = set.size() == all.size() ? kLength - 4 : 1;
         for (int i = 0; i < times; ++i) {
             const auto c = pick(set);

@@ -20,14 +20,14 @@ namespace qv::wallet {
 
 namespace {
 
-constexpr QRgb kTitle = 0xFF222222;
-constexpr QRgb kGrey = 0xFF999999;
+constexpr QRgb kTransactionDetailPageTitle = 0xFF222222;
+constexpr QRgb kTransactionDetailPageGrey = 0xFF999999;
 
 class CopyIcon : public WalletIconView
 {
 public:
     CopyIcon(int size, std::function<void()> onTap, QWidget *parent)
-        : WalletIconView(QStringLiteral("content_copy"), size, QColor(kGrey), parent), m_onTap(std::move(onTap))
+        : WalletIconView(QStringLiteral("content_copy"), size, QColor(kTransactionDetailPageGrey), parent), m_onTap(std::move(onTap))
     {
         setFixedSize(size, size);
         setCursor(Qt::PointingHandCursor);
@@ -107,7 +107,7 @@ void TransactionTypeMark::paintEvent(QPaintEvent *)
     p.drawEllipse(QRectF(0, 0, m_size, m_size));
     const qreal icon = m_size / 2.0;
     p.drawPixmap(QRectF((m_size - icon) / 2, (m_size - icon) / 2, icon, icon),
-                 walletIcon(iconOf(m_type), int(icon), QColor(kTitle)), QRectF());
+                 walletIcon(iconOf(m_type), int(icon), QColor(kTransactionDetailPageTitle)), QRectF());
 }
 
 TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction, TransactionUIType type,
@@ -128,7 +128,7 @@ TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction,
     body->addSpacing(16);
     const bool other = type == TransactionUIType::other;
     auto *headline = walletLabel(TransactionDetailRules::headline(m_transaction, type, m_deps.account), other ? 22 : 28,
-                                 700, QColor(kTitle), this);
+                                 700, QColor(kTransactionDetailPageTitle), this);
     headline->setObjectName(QStringLiteral("transaction-detail-headline"));
     headline->setAlignment(Qt::AlignHCenter);
     body->addWidget(headline);
@@ -162,7 +162,7 @@ TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction,
         line->setSpacing(12);
         auto *labelColumn = new QVBoxLayout;
         labelColumn->setSpacing(4);
-        auto *label = walletLabel(r.label, 14, 400, QColor(kGrey), row, true);
+        auto *label = walletLabel(r.label, 14, 400, QColor(kTransactionDetailPageGrey), row, true);
         label->setFixedWidth(96);
         labelColumn->addWidget(label);
         if (r.riskAddress) {
@@ -171,7 +171,7 @@ TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction,
         }
         labelColumn->addStretch(1);
         line->addLayout(labelColumn);
-        auto *value = walletLabel(breakable(r.value), 14, 500, QColor(kTitle), row, true);
+        auto *value = walletLabel(breakable(r.value), 14, 500, QColor(kTransactionDetailPageTitle), row, true);
         value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         value->setObjectName(QStringLiteral("value"));
         value->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -194,7 +194,7 @@ TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction,
         auto *box = new QWidget(this);
         auto *bl = new QHBoxLayout(box);
         bl->setContentsMargins(16, 8, 16, 12);
-        auto *button = new WalletPillButton(wt(u"view_explorer"), QColor(0xFCD535), QColor(kTitle), 8, 48, box);
+        auto *button = new WalletPillButton(wt(u"view_explorer"), QColor(0xFCD535), QColor(kTransactionDetailPageTitle), 8, 48, box);
         button->setObjectName(QStringLiteral("transaction-detail-explorer"));
         button->setTextSize(16, 600);
         connect(button, &QAbstractButton::clicked, this, [this] { openExplorer(); });

@@ -22,10 +22,10 @@ namespace {
 
 const QColor kPageBackground(0xF5F6FA);
 
-class Tappable : public QWidget
+class ExportPrikeyPagesTappable : public QWidget
 {
 public:
-    Tappable(std::function<void()> action, QWidget *parent) : QWidget(parent), m_action(std::move(action))
+    ExportPrikeyPagesTappable(std::function<void()> action, QWidget *parent) : QWidget(parent), m_action(std::move(action))
     {
         setCursor(Qt::PointingHandCursor);
     }
@@ -74,7 +74,7 @@ ExportPrikeyGuidePage::ExportPrikeyGuidePage(OnConfirm onConfirm, QWidget *paren
     const char16_t *keys[3] = {u"export_private_key_security_check_1", u"export_private_key_security_check_2",
                                u"export_private_key_security_check_3"};
     for (int i = 0; i < 3; ++i) {
-        auto *row = new Tappable([this, i] { toggle(i); }, frame);
+        auto *row = new ExportPrikeyPagesTappable([this, i] { toggle(i); }, frame);
         row->setObjectName(QStringLiteral("export-prikey-check-%1").arg(i + 1));
         row->fill = Qt::white;
         if (i > 0)
@@ -155,7 +155,7 @@ ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidge
     body->addWidget(warning);
     body->addSpacing(16);
 
-    auto *card = new Tappable([this] { toggleShown(); }, frame);
+    auto *card = new ExportPrikeyPagesTappable([this] { toggleShown(); }, frame);
     card->setObjectName(QStringLiteral("export-prikey-card"));
     m_card = card;
     auto *cardBox = new QVBoxLayout(card);
@@ -242,7 +242,7 @@ void ExportPrikeyPage::sync()
     m_visible->setVisible(m_shown);
     m_keyLabel->setPlainText(m_shown ? m_key : QString());
     m_keyLabel->setAlignment(Qt::AlignCenter);
-    auto *card = static_cast<Tappable *>(m_card);
+    auto *card = static_cast<ExportPrikeyPagesTappable *>(m_card);
     card->fill = m_shown ? QColor(0xF7F8FA) : QColor();
     card->update();
 }

@@ -31,7 +31,7 @@ namespace qv::wallet {
 
 namespace {
 
-const QColor kPageBackground(0xF5F6FA);
+const QColor kWalletDetailPagePageBackground(0xF5F6FA);
 
 // One 54-high row: title, optional coloured action text, chevron.
 class DetailRow : public QWidget
@@ -143,7 +143,7 @@ WalletDetailPage::WalletDetailPage(WalletHost *host, AccountAddressData account,
 
 void WalletDetailPage::buildIdentity()
 {
-    auto *frame = new WalletPageFrame(wt(QStringLiteral("wallet_detail")), kPageBackground, this);
+    auto *frame = new WalletPageFrame(wt(QStringLiteral("wallet_detail")), kWalletDetailPagePageBackground, this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);

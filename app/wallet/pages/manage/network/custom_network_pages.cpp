@@ -35,7 +35,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kSettle{300};
 
-LoadingDialog *overlayOf(WalletHost *host)
+LoadingDialog *customNetworkPagesOverlayOf(WalletHost *host)
 {
     return host && host->container() ? host->container()->dialogs().loading : nullptr;
 }
@@ -44,14 +44,14 @@ void hideOverlayLater(WalletHost *host)
 {
     QPointer<WalletHost> guard(host);
     QTimer::singleShot(kSettle, qApp, [guard] {
-        if (LoadingDialog *o = overlayOf(guard))
+        if (LoadingDialog *o = customNetworkPagesOverlayOf(guard))
             o->hide(LoadingDialog::Style::text);
     });
 }
 
 void showOverlay(WalletHost *host)
 {
-    if (LoadingDialog *o = overlayOf(host))
+    if (LoadingDialog *o = customNetworkPagesOverlayOf(host))
         o->show(LoadingDialog::Style::text);
 }
 

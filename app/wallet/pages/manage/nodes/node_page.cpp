@@ -38,11 +38,11 @@ namespace qv::wallet {
 
 namespace {
 
-const QColor kGreen(0x0E, 0xCB, 0x81);
+const QColor kNodePageGreen(0x0E, 0xCB, 0x81);
 const QColor kYellow(0xF0, 0xB9, 0x0B);
-const QColor kRed(0xF6, 0x46, 0x5D);
+const QColor kNodePageRed(0xF6, 0x46, 0x5D);
 
-LoadingDialog *overlayOf(WalletHost *host)
+LoadingDialog *nodePageOverlayOf(WalletHost *host)
 {
     return host && host->container() ? host->container()->dialogs().loading : nullptr;
 }
@@ -110,12 +110,12 @@ protected:
             const int start = int(QDateTime::currentMSecsSinceEpoch() % 1000 * 360 / 1000);
             p.drawArc(QRectF(speedRect.right() - 14, speedRect.center().y() - 7, 14, 14), -start * 16, 270 * 16);
         } else if (speed == NodePage::Speed::Error) {
-            p.setPen(kRed);
+            p.setPen(kNodePageRed);
             p.drawText(speedRect, Qt::AlignRight | Qt::AlignVCenter, wt(QStringLiteral("error_occurred")));
         } else {
-            const QColor dot = speed == NodePage::Speed::Fast ? kGreen
+            const QColor dot = speed == NodePage::Speed::Fast ? kNodePageGreen
                                : speed == NodePage::Speed::Medium ? kYellow
-                                                                  : kRed;
+                                                                  : kNodePageRed;
             const QString text = QString::number(m_info.speed->durationMs) + QStringLiteral("ms");
             const int w = QFontMetrics(speedFont).horizontalAdvance(text);
             p.setPen(dot);
@@ -136,7 +136,7 @@ protected:
         p.restore();
         if (m_revealed) {
             const QRect del(width() - 80, 0, 80, this->height());
-            p.fillRect(del, kRed);
+            p.fillRect(del, kNodePageRed);
             p.setPen(Qt::white);
             p.setFont(ThemeLook::font(14, 500));
             p.drawText(del, Qt::AlignCenter, mt("delete"));
@@ -265,9 +265,9 @@ NodePage::NodePage(WalletHost *host, QString chainId, QString chainType, QWidget
     auto *legend = new QHBoxLayout;
     legend->setSpacing(12);
     legend->addWidget(walletLabel(wt(QStringLiteral("node_speed")), 13, 500, QColor(0x222222), frame, false));
-    legend->addWidget(legendDot(kGreen, wt(QStringLiteral("speed_fast")), frame));
+    legend->addWidget(legendDot(kNodePageGreen, wt(QStringLiteral("speed_fast")), frame));
     legend->addWidget(legendDot(kYellow, wt(QStringLiteral("speed_medium")), frame));
-    legend->addWidget(legendDot(kRed, wt(QStringLiteral("speed_slow")), frame));
+    legend->addWidget(legendDot(kNodePageRed, wt(QStringLiteral("speed_slow")), frame));
     legend->addStretch(1);
     body->addLayout(legend);
     body->addSpacing(6);
@@ -407,12 +407,12 @@ void NodePage::rebuild()
 
 void NodePage::hideOverlayLater(std::chrono::milliseconds delay)
 {
-    LoadingDialog *overlay = overlayOf(m_host);
+    LoadingDialog *overlay = nodePageOverlayOf(m_host);
     if (!overlay)
         return;
     QPointer<WalletHost> host = m_host;
     QTimer::singleShot(delay, qApp, [host] {
-        if (LoadingDialog *o = overlayOf(host))
+        if (LoadingDialog *o = nodePageOverlayOf(host))
             o->hide(LoadingDialog::Style::text);
     });
 }
@@ -427,7 +427,7 @@ QCoro::Task<void> NodePage::selectNode(bool custom, int row)
     const bool confirmed = co_await CommonTipDialog::show(this, wt(QStringLiteral("confirm_switch_node")), wt(QStringLiteral("friendly_tip")));
     if (!confirmed || !self || !m_host || !m_host->chainData())
         co_return;
-    if (LoadingDialog *overlay = overlayOf(m_host))
+    if (LoadingDialog *overlay = nodePageOverlayOf(m_host))
         overlay->show(LoadingDialog::Style::text);
     const std::chrono::milliseconds settle = switchSettle;
     (void)co_await m_host->chainData()->updateNetworkRPC(m_chainId, m_chainType, uri);
@@ -446,7 +446,7 @@ QCoro::Task<void> NodePage::deleteNode(int row)
     const bool confirmed = co_await CommonTipDialog::show(this, wt(QStringLiteral("confirm_delete_node")), wt(QStringLiteral("friendly_tip")));
     if (!confirmed || !self || !m_host || !m_host->data())
         co_return;
-    if (LoadingDialog *overlay = overlayOf(m_host))
+    if (LoadingDialog *overlay = nodePageOverlayOf(m_host))
         overlay->show(LoadingDialog::Style::text);
     const Status removed =
         m_host->data()->customRpcManager().remove(CustomRPCModel{node.rpc.name, node.rpc.uri, m_chainId, m_chainType});
@@ -467,12 +467,12 @@ QCoro::Task<bool> NodePage::addNode(QString name, QString url)
     const QString chainId = m_chainId;
     const QString chainType = m_chainType;
     const std::chrono::milliseconds settle = editSettle;
-    if (LoadingDialog *overlay = overlayOf(m_host))
+    if (LoadingDialog *overlay = nodePageOverlayOf(m_host))
         overlay->show(LoadingDialog::Style::text);
     const auto finish = [self, host, settle](bool added) {
         if (self)
             self->hideOverlayLater(settle);
-        else if (LoadingDialog *o = overlayOf(host))
+        else if (LoadingDialog *o = nodePageOverlayOf(host))
             o->hide(LoadingDialog::Style::text);
         return added;
     };

@@ -30,7 +30,7 @@ namespace qv::wallet {
 
 namespace {
 
-constexpr QRgb kBrandBlue = 0xFF2980FE;
+constexpr QRgb kImportPagesBrandBlue = 0xFF2980FE;
 
 class EntryCard : public QAbstractButton
 {
@@ -46,7 +46,7 @@ public:
         square->setFixedSize(44, 44);
         auto *sq = new QHBoxLayout(square);
         sq->setContentsMargins(11, 11, 11, 11);
-        sq->addWidget(new WalletIconView(icon, 22, QColor(kBrandBlue), square));
+        sq->addWidget(new WalletIconView(icon, 22, QColor(kImportPagesBrandBlue), square));
         row->addWidget(square);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
@@ -101,7 +101,7 @@ QLineEdit *makeNameField(const QString &text, QWidget *parent)
 
 WalletPillButton *makeImportButton(QWidget *parent)
 {
-    auto *b = new WalletPillButton(wt(u"import_wallet"), QColor(kBrandBlue), Qt::white, 8, 48, parent);
+    auto *b = new WalletPillButton(wt(u"import_wallet"), QColor(kImportPagesBrandBlue), Qt::white, 8, 48, parent);
     b->setDisabledBackground(QColor(0xD0D5DD));
     b->setObjectName(QStringLiteral("import-wallet-button"));
     return b;

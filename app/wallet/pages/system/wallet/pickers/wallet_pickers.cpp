@@ -31,10 +31,10 @@ namespace qv::wallet {
 
 namespace {
 
-class Tap : public QAbstractButton
+class WalletPickersTap : public QAbstractButton
 {
 public:
-    Tap(QColor fill, QColor border, qreal radius, QWidget *parent)
+    WalletPickersTap(QColor fill, QColor border, qreal radius, QWidget *parent)
         : QAbstractButton(parent), m_fill(fill), m_border(border), m_radius(radius)
     {
         setCursor(Qt::PointingHandCursor);
@@ -69,9 +69,9 @@ private:
     qreal m_width = 1;
 };
 
-Tap *iconButton(const QString &icon, int size, QColor color, QWidget *parent)
+WalletPickersTap *iconButton(const QString &icon, int size, QColor color, QWidget *parent)
 {
-    auto *b = new Tap(Qt::transparent, QColor(), 0, parent);
+    auto *b = new WalletPickersTap(Qt::transparent, QColor(), 0, parent);
     b->setFixedSize(size + 12, size + 12);
     auto *row = new QHBoxLayout(b);
     row->setContentsMargins(6, 6, 6, 6);
@@ -321,7 +321,7 @@ void ChainWalletSelectionDialog::rebuildRail()
     clearLayout(m_rail);
     for (const NetworkData &chain : m_chains) {
         const bool selected = m_selected && m_selected->chainid == chain.chainid;
-        auto *tile = new Tap(selected ? QColor(Qt::white) : QColor(Qt::transparent), QColor(), 10, this);
+        auto *tile = new WalletPickersTap(selected ? QColor(Qt::white) : QColor(Qt::transparent), QColor(), 10, this);
         tile->setFixedSize(56, 56);
         tile->setObjectName(QStringLiteral("chain-tile-") + chain.chainid);
         auto *row = new QHBoxLayout(tile);
@@ -333,7 +333,7 @@ void ChainWalletSelectionDialog::rebuildRail()
         connect(tile, &QAbstractButton::clicked, this, [this, copy] { selectChain(copy); });
         m_rail->addWidget(tile, 0, Qt::AlignHCenter);
     }
-    auto *add = new Tap(Qt::transparent, QColor(0xDDDDDD), 10, this);
+    auto *add = new WalletPickersTap(Qt::transparent, QColor(0xDDDDDD), 10, this);
     add->setObjectName(QStringLiteral("chain-tile-add"));
     add->setFixedSize(56, 56);
     auto *row = new QHBoxLayout(add);
@@ -369,7 +369,7 @@ void ChainWalletSelectionDialog::rebuildList()
         const AccountAddressWithBalance &entry = m_shown[i];
         const bool selected = m_preselected && entry.account.address == m_preselected->address && m_current
                               && entry.account.chainid == m_current->chainid;
-        auto *card = new Tap(QColor(0xF7F8FA), selected ? QColor(0x1E40AF) : QColor(), 12, this);
+        auto *card = new WalletPickersTap(QColor(0xF7F8FA), selected ? QColor(0x1E40AF) : QColor(), 12, this);
         card->setObjectName(QStringLiteral("wallet-entry-%1").arg(i));
         card->setProperty("drawnSelected", selected);
         if (selected)
@@ -460,7 +460,7 @@ WalletSelectionDialog::WalletSelectionDialog(std::optional<AccountAddressData> c
     list->setSpacing(8);
     for (int i = 0; i < m_wallets.size(); ++i) {
         const AccountAddressData &w = m_wallets[i];
-        auto *row = new Tap(QColor(0xF7F8FA), QColor(), 12, listHost);
+        auto *row = new WalletPickersTap(QColor(0xF7F8FA), QColor(), 12, listHost);
         row->setObjectName(QStringLiteral("wallet-row-%1").arg(i));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(14, 10, 10, 10);
@@ -522,7 +522,7 @@ AddWalletDialog::AddWalletDialog(QWidget *parent) : QWidget(parent)
     const std::pair<WalletAddMethod, const char16_t *> options[] = {
         {WalletAddMethod::create, u"create_wallet_option"}, {WalletAddMethod::import, u"import_wallet_option"}};
     for (const auto &[method, key] : options) {
-        auto *card = new Tap(Qt::white, QColor(0xEEEEEE), 12, this);
+        auto *card = new WalletPickersTap(Qt::white, QColor(0xEEEEEE), 12, this);
         card->setObjectName(method == WalletAddMethod::create ? QStringLiteral("add-create")
                                                               : QStringLiteral("add-import"));
         card->setFixedHeight(60);
@@ -562,7 +562,7 @@ void AddWalletDialog::select(WalletAddMethod method)
     m_selected = method;
     for (int i = 0; i < m_cards.size(); ++i) {
         const bool on = (i == 0) == (method == WalletAddMethod::create);
-        static_cast<Tap *>(m_cards[i])->setBorder(on ? QColor(0x2980FE) : QColor(0xEEEEEE));
+        static_cast<WalletPickersTap *>(m_cards[i])->setBorder(on ? QColor(0x2980FE) : QColor(0xEEEEEE));
         if (auto *tick = m_cards[i]->findChild<WalletIconView *>(QStringLiteral("tick")))
             tick->setVisible(on);
     }

@@ -22,8 +22,8 @@ namespace qv::wallet {
 namespace {
 
 constexpr QRgb kAccent = 0xFF2980FE;
-constexpr QRgb kTitle = 0xFF222222;
-constexpr QRgb kGrey = 0xFF999999;
+constexpr QRgb kTransferFeeWidgetsTitle = 0xFF222222;
+constexpr QRgb kTransferFeeWidgetsGrey = 0xFF999999;
 constexpr QRgb kBorder = 0xFFEEEEEE;
 
 // A small icon that runs `onTap` when pressed.
@@ -120,17 +120,17 @@ void TransferFeeContent::paintEvent(QPaintEvent *)
 
         p.drawPixmap(QRectF(14, (height() - 22) / 2.0, 22, 22), walletIcon(icon, 22, QColor(kAccent)),
                      QRectF());
-        drawText(p, QRectF(44, 0, width() / 2.0, height()), title, 15, 500, QColor(kTitle),
+        drawText(p, QRectF(44, 0, width() / 2.0, height()), title, 15, 500, QColor(kTransferFeeWidgetsTitle),
                  Qt::AlignLeft | Qt::AlignVCenter);
         const QString usd = estimatedUsdText();
         const qreal right = width() - 36;
         if (usd.isEmpty()) {
-            drawText(p, QRectF(0, 0, right, height()), estimatedCoinText(), 14, 600, QColor(kTitle),
+            drawText(p, QRectF(0, 0, right, height()), estimatedCoinText(), 14, 600, QColor(kTransferFeeWidgetsTitle),
                      Qt::AlignRight | Qt::AlignVCenter);
         } else {
-            drawText(p, QRectF(0, 10, right, 20), estimatedCoinText(), 14, 600, QColor(kTitle),
+            drawText(p, QRectF(0, 10, right, 20), estimatedCoinText(), 14, 600, QColor(kTransferFeeWidgetsTitle),
                      Qt::AlignRight | Qt::AlignVCenter);
-            drawText(p, QRectF(0, 30, right, 18), usd, 12, 400, QColor(kGrey), Qt::AlignRight | Qt::AlignVCenter);
+            drawText(p, QRectF(0, 30, right, 18), usd, 12, 400, QColor(kTransferFeeWidgetsGrey), Qt::AlignRight | Qt::AlignVCenter);
         }
         p.drawPixmap(QRectF(width() - 30, (height() - 20) / 2.0, 20, 20),
                      walletIcon(QStringLiteral("chevron_right"), 20, QColor(0xBBBBBB)), QRectF());
@@ -140,11 +140,11 @@ void TransferFeeContent::paintEvent(QPaintEvent *)
     p.setBrush(m_selected ? QColor(0xEAF3FF) : QColor(Qt::white));
     p.drawRoundedRect(r, 12, 12);
     p.drawPixmap(QRectF(14, 14, 20, 20), walletIcon(icon, 20, QColor(kAccent)), QRectF());
-    drawText(p, QRectF(42, 12, width() - 90, 24), title, 15, 600, QColor(kTitle), Qt::AlignLeft | Qt::AlignVCenter);
+    drawText(p, QRectF(42, 12, width() - 90, 24), title, 15, 600, QColor(kTransferFeeWidgetsTitle), Qt::AlignLeft | Qt::AlignVCenter);
     auto line = [&](qreal y, const QString &label, const QString &usd, const QString &coin) {
-        drawText(p, QRectF(14, y, 120, 20), label, 12, 400, QColor(kGrey), Qt::AlignLeft | Qt::AlignVCenter);
+        drawText(p, QRectF(14, y, 120, 20), label, 12, 400, QColor(kTransferFeeWidgetsGrey), Qt::AlignLeft | Qt::AlignVCenter);
         const QString value = usd.isEmpty() ? coin : usd + QStringLiteral("  ") + coin;
-        drawText(p, QRectF(0, y, width() - 48, 20), value, 12, 500, QColor(kTitle), Qt::AlignRight | Qt::AlignVCenter);
+        drawText(p, QRectF(0, y, width() - 48, 20), value, 12, 500, QColor(kTransferFeeWidgetsTitle), Qt::AlignRight | Qt::AlignVCenter);
     };
     line(44, wt(u"estimated_fee"), estimatedUsdText(), estimatedCoinText());
     line(68, wt(u"max_fee"), maxUsdText(), maxCoinText());
@@ -168,12 +168,12 @@ TransferFeeSection::TransferFeeSection(std::function<void()> onTap, std::functio
     column->setSpacing(8);
     auto *header = new QHBoxLayout;
     header->setSpacing(4);
-    header->addWidget(walletLabel(wt(u"network_fee"), 15, 600, QColor(kTitle), this, false));
-    auto *info = new TapIcon(QStringLiteral("info"), 16, QColor(kGrey), [this] { toggleExplanation(); }, this);
+    header->addWidget(walletLabel(wt(u"network_fee"), 15, 600, QColor(kTransferFeeWidgetsTitle), this, false));
+    auto *info = new TapIcon(QStringLiteral("info"), 16, QColor(kTransferFeeWidgetsGrey), [this] { toggleExplanation(); }, this);
     info->setObjectName(QStringLiteral("transfer-fee-info"));
     header->addWidget(info);
     header->addStretch(1);
-    m_countdown = walletLabel(QString(), 12, 400, QColor(kGrey), this, false);
+    m_countdown = walletLabel(QString(), 12, 400, QColor(kTransferFeeWidgetsGrey), this, false);
     m_countdown->setObjectName(QStringLiteral("transfer-fee-countdown"));
     header->addWidget(m_countdown);
     column->addLayout(header);
@@ -185,7 +185,7 @@ TransferFeeSection::TransferFeeSection(std::function<void()> onTap, std::functio
     calculating->setMinimumHeight(60);
     auto *cl = new QHBoxLayout(calculating);
     cl->setContentsMargins(14, 0, 14, 0);
-    cl->addWidget(walletLabel(wt(u"loading_gas_fee"), 14, 400, QColor(kGrey), calculating, false));
+    cl->addWidget(walletLabel(wt(u"loading_gas_fee"), 14, 400, QColor(kTransferFeeWidgetsGrey), calculating, false));
     m_calculating = calculating;
     m_content->addWidget(calculating);
     column->addLayout(m_content);
@@ -201,7 +201,7 @@ TransferFeeSection::TransferFeeSection(std::function<void()> onTap, std::functio
     lines->addWidget(walletLabel(wt(u"max_fee") + QStringLiteral(": ") + wt(u"max_fee_desc"), 12, 400,
                                  QColor(0x555555), m_explanation));
     el->addLayout(lines, 1);
-    auto *close = new TapIcon(QStringLiteral("close"), 16, QColor(kGrey), [this] {
+    auto *close = new TapIcon(QStringLiteral("close"), 16, QColor(kTransferFeeWidgetsGrey), [this] {
         if (m_explanation->isVisible())
             toggleExplanation();
     }, m_explanation);
@@ -264,7 +264,7 @@ NetworkFeeDialog::NetworkFeeDialog(std::optional<NetworkFeeOptionSpeed> selected
     auto *handle = new WalletCard(QColor(0xD0D5DD), 2, QColor(), this);
     handle->setFixedSize(36, 4);
     column->addWidget(handle, 0, Qt::AlignHCenter);
-    auto *title = walletLabel(wt(u"network_fee_options"), 17, 600, QColor(kTitle), this, false);
+    auto *title = walletLabel(wt(u"network_fee_options"), 17, 600, QColor(kTransferFeeWidgetsTitle), this, false);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
     auto *list = new QVBoxLayout;
@@ -279,7 +279,7 @@ NetworkFeeDialog::NetworkFeeDialog(std::optional<NetworkFeeOptionSpeed> selected
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     auto *cancel = new WalletPillButton(AppStrings::s(QStringLiteral("walletTransfer.cancel")), Qt::white,
-                                        QColor(kTitle), 8, 48, this);
+                                        QColor(kTransferFeeWidgetsTitle), 8, 48, this);
     cancel->setBorder(QColor(0xD0D5DD));
     cancel->setObjectName(QStringLiteral("network-fee-cancel"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });

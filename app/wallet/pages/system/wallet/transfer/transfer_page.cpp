@@ -35,9 +35,9 @@ namespace qv::wallet {
 
 namespace {
 
-constexpr QRgb kTitle = 0xFF222222;
-constexpr QRgb kGrey = 0xFF999999;
-constexpr QRgb kAccent = 0xFF2980FE;
+constexpr QRgb kTransferPageTitle = 0xFF222222;
+constexpr QRgb kTransferPageGrey = 0xFF999999;
+constexpr QRgb kTransferPageAccent = 0xFF2980FE;
 constexpr QRgb kError = 0xFFFF3B30;
 
 // The amount field admits what the rules admit, typed or pasted.
@@ -52,10 +52,10 @@ public:
 };
 
 // A widget that runs `onTap` when clicked.
-class Tappable : public QWidget
+class TransferPageTappable : public QWidget
 {
 public:
-    Tappable(std::function<void()> onTap, QWidget *parent) : QWidget(parent), m_onTap(std::move(onTap))
+    TransferPageTappable(std::function<void()> onTap, QWidget *parent) : QWidget(parent), m_onTap(std::move(onTap))
     {
         setCursor(Qt::PointingHandCursor);
     }
@@ -75,7 +75,7 @@ void setPaletteColors(QWidget *w)
 {
     QPalette pal = w->palette();
     pal.setColor(QPalette::Base, Qt::white);
-    pal.setColor(QPalette::Text, QColor(kTitle));
+    pal.setColor(QPalette::Text, QColor(kTransferPageTitle));
     pal.setColor(QPalette::PlaceholderText, QColor(0xBBBBBB));
     w->setPalette(pal);
 }
@@ -94,18 +94,18 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(4);
-        column->addWidget(walletLabel(wt(u"select_token"), 17, 600, QColor(kTitle), this, false), 0,
+        column->addWidget(walletLabel(wt(u"select_token"), 17, 600, QColor(kTransferPageTitle), this, false), 0,
                           Qt::AlignHCenter);
         for (int i = 0; i < tokens.size(); ++i) {
             const AddressBalanceData &t = tokens[i];
-            auto *row = new Tappable([this, i] { closeWalletRoute(this, i); }, this);
+            auto *row = new TransferPageTappable([this, i] { closeWalletRoute(this, i); }, this);
             row->setMinimumHeight(52);
             auto *line = new QHBoxLayout(row);
             line->setContentsMargins(4, 6, 4, 6);
             line->setSpacing(10);
             line->addWidget(new NetworkIconView(t.chainid, t.chainType, t.tokenAddress, t.symbol, 32, {}, row));
-            line->addWidget(walletLabel(t.symbol, 15, 600, QColor(kTitle), row, false), 1);
-            line->addWidget(walletLabel(formatBalanceFinal(t.balance, 5), 14, 500, QColor(kTitle), row, false));
+            line->addWidget(walletLabel(t.symbol, 15, 600, QColor(kTransferPageTitle), row, false), 1);
+            line->addWidget(walletLabel(formatBalanceFinal(t.balance, 5), 14, 500, QColor(kTransferPageTitle), row, false));
             column->addWidget(row);
         }
     }
@@ -155,8 +155,8 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
     nl->setContentsMargins(16, 12, 16, 12);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(walletLabel(wt(u"network_name"), 12, 400, QColor(kGrey), m_networkCard, false));
-    m_networkName = walletLabel(QString(), 15, 600, QColor(kTitle), m_networkCard, false);
+    names->addWidget(walletLabel(wt(u"network_name"), 12, 400, QColor(kTransferPageGrey), m_networkCard, false));
+    m_networkName = walletLabel(QString(), 15, 600, QColor(kTransferPageTitle), m_networkCard, false);
     names->addWidget(m_networkName);
     nl->addLayout(names, 1);
     m_networkSymbol = walletLabel(QString(), 14, 500, QColor(0x555555), m_networkCard, false);
@@ -167,15 +167,15 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
     auto *recipientBlock = new QVBoxLayout;
     recipientBlock->setSpacing(8);
     auto *rh = new QHBoxLayout;
-    rh->addWidget(walletLabel(wt(u"recipient_address"), 15, 600, QColor(kTitle), this, false));
+    rh->addWidget(walletLabel(wt(u"recipient_address"), 15, 600, QColor(kTransferPageTitle), this, false));
     rh->addStretch(1);
-    auto *pick = new Tappable([this] { selectWallet(); }, this);
+    auto *pick = new TransferPageTappable([this] { selectWallet(); }, this);
     pick->setObjectName(QStringLiteral("transfer-select-wallet"));
     auto *pl = new QHBoxLayout(pick);
     pl->setContentsMargins(0, 0, 0, 0);
     pl->setSpacing(4);
-    pl->addWidget(walletLabel(wt(u"select_wallet"), 13, 500, QColor(kAccent), pick, false));
-    pl->addWidget(new WalletIconView(QStringLiteral("account_balance_wallet"), 16, QColor(kAccent), pick));
+    pl->addWidget(walletLabel(wt(u"select_wallet"), 13, 500, QColor(kTransferPageAccent), pick, false));
+    pl->addWidget(new WalletIconView(QStringLiteral("account_balance_wallet"), 16, QColor(kTransferPageAccent), pick));
     rh->addWidget(pick);
     recipientBlock->addLayout(rh);
     auto *recipientCard = new WalletCard(Qt::white, 12, QColor(0xEEEEEE), this);
@@ -191,7 +191,7 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
     m_recipient->setPlainText(m_controller->recipient());
     setPaletteColors(m_recipient);
     rl->addWidget(m_recipient, 1);
-    auto *scan = new Tappable([this] { scanQrCode(); }, recipientCard);
+    auto *scan = new TransferPageTappable([this] { scanQrCode(); }, recipientCard);
     scan->setObjectName(QStringLiteral("transfer-scan"));
     scan->setFixedSize(36, 36);
     auto *sl = new QHBoxLayout(scan);
@@ -207,16 +207,16 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
     auto *amountBlock = new QVBoxLayout;
     amountBlock->setSpacing(8);
     auto *ah = new QHBoxLayout;
-    ah->addWidget(walletLabel(wt(u"transfer_amount"), 15, 600, QColor(kTitle), this, false));
+    ah->addWidget(walletLabel(wt(u"transfer_amount"), 15, 600, QColor(kTransferPageTitle), this, false));
     ah->addStretch(1);
-    m_chip = new Tappable([this] { selectCurrency(); }, this);
+    m_chip = new TransferPageTappable([this] { selectCurrency(); }, this);
     m_chip->setObjectName(QStringLiteral("transfer-token-chip"));
     auto *cl = new QHBoxLayout(m_chip);
     cl->setContentsMargins(8, 4, 8, 4);
     cl->setSpacing(6);
-    m_chipSymbol = walletLabel(QString(), 14, 600, QColor(kTitle), m_chip, false);
+    m_chipSymbol = walletLabel(QString(), 14, 600, QColor(kTransferPageTitle), m_chip, false);
     cl->addWidget(m_chipSymbol);
-    cl->addWidget(new WalletIconView(QStringLiteral("expand_more"), 16, QColor(kGrey), m_chip));
+    cl->addWidget(new WalletIconView(QStringLiteral("expand_more"), 16, QColor(kTransferPageGrey), m_chip));
     ah->addWidget(m_chip);
     amountBlock->addLayout(ah);
     auto *amountCard = new WalletCard(Qt::white, 12, QColor(0xEEEEEE), this);
@@ -231,13 +231,13 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     setPaletteColors(m_amount);
     al->addWidget(m_amount, 1);
-    auto *all = new WalletPillButton(wt(u"all"), QColor(0xEAF3FF), QColor(kAccent), 8, 32, amountCard);
+    auto *all = new WalletPillButton(wt(u"all"), QColor(0xEAF3FF), QColor(kTransferPageAccent), 8, 32, amountCard);
     all->setObjectName(QStringLiteral("transfer-all"));
     all->setTextSize(13, 600);
     connect(all, &QAbstractButton::clicked, this, [this] { fillAll(); });
     al->addWidget(all);
     amountBlock->addWidget(amountCard);
-    m_balance = walletLabel(QString(), 12, 400, QColor(kGrey), this, false);
+    m_balance = walletLabel(QString(), 12, 400, QColor(kTransferPageGrey), this, false);
     m_balance->setObjectName(QStringLiteral("transfer-balance"));
     amountBlock->addWidget(m_balance);
     body->addLayout(amountBlock);
