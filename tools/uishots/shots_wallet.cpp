@@ -1,5 +1,6 @@
 // Shots of the wallet: the Assets tab without a wallet and with a fixture
 // wallet, the shared dialogs and widgets, and the onboarding pages.
+#include "tools/uishots/shot_wallet.h"
 #include "tools/uishots/uishot.h"
 
 #include "app/wallet/pages/home/my_assets/my_assets_controller.h"
@@ -45,54 +46,11 @@
 #include "app/wallet/pages/kit/wallet_text.h"
 
 using namespace qv::wallet;
+using shots::MemoryKv;
+using shots::MemoryVault;
+using shots::ShotWallet;
 
 namespace {
-
-class MemoryKv : public KvSecretStore
-{
-public:
-    std::optional<QString> read(const QString &key) override
-    {
-        return values.contains(key) ? std::optional<QString>(values.value(key)) : std::nullopt;
-    }
-    bool write(const QString &key, const QString &value) override
-    {
-        values.insert(key, value);
-        return true;
-    }
-    QHash<QString, QString> values;
-};
-
-class MemoryVault : public VaultSecretStore
-{
-public:
-    QCoro::Task<Result> read(QString key) override
-    {
-        if (!items.contains(key))
-            co_return Result{Status::NotFound, {}, QStringLiteral("not found")};
-        co_return Result{Status::Ok, items.value(key), {}};
-    }
-    QCoro::Task<Result> write(QString key, QString value) override
-    {
-        items.insert(key, value);
-        co_return Result{Status::Ok, {}, {}};
-    }
-    QCoro::Task<Result> remove(QString key) override
-    {
-        items.remove(key);
-        co_return Result{Status::Ok, {}, {}};
-    }
-    QHash<QString, QString> items;
-};
-
-// A started wallet on fixture folders, offline, kept for the shot's life.
-struct ShotWallet : QObject
-{
-    MemoryKv kv;
-    MemoryVault vault;
-    std::unique_ptr<Connectivity> offline = Connectivity::manual(QStringLiteral("none"));
-    std::unique_ptr<WalletHost> host;
-};
 
 WalletHost *startedHost(ShotContext &ctx, QObject *owner, const QString &name, bool withWallet)
 {

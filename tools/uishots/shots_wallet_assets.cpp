@@ -2,6 +2,7 @@
 // amounts), the assets page (many tokens, hidden amounts, a search without a
 // match), the token manager, the custom token page, the token picker and the
 // receive page.
+#include "tools/uishots/shot_wallet.h"
 #include "tools/uishots/uishot.h"
 
 #include "app/ui/app_image_cache.h"
@@ -30,53 +31,11 @@
 #include <QVBoxLayout>
 
 using namespace qv::wallet;
+using shots::MemoryKv;
+using shots::MemoryVault;
+using shots::ShotWallet;
 
 namespace {
-
-class ShotKv : public KvSecretStore
-{
-public:
-    std::optional<QString> read(const QString &key) override
-    {
-        return values.contains(key) ? std::optional<QString>(values.value(key)) : std::nullopt;
-    }
-    bool write(const QString &key, const QString &value) override
-    {
-        values.insert(key, value);
-        return true;
-    }
-    QHash<QString, QString> values;
-};
-
-class ShotVault : public VaultSecretStore
-{
-public:
-    QCoro::Task<Result> read(QString key) override
-    {
-        if (!items.contains(key))
-            co_return Result{Status::NotFound, {}, QStringLiteral("not found")};
-        co_return Result{Status::Ok, items.value(key), {}};
-    }
-    QCoro::Task<Result> write(QString key, QString value) override
-    {
-        items.insert(key, value);
-        co_return Result{Status::Ok, {}, {}};
-    }
-    QCoro::Task<Result> remove(QString key) override
-    {
-        items.remove(key);
-        co_return Result{Status::Ok, {}, {}};
-    }
-    QHash<QString, QString> items;
-};
-
-struct AssetsShotWallet : QObject
-{
-    ShotKv kv;
-    ShotVault vault;
-    std::unique_ptr<Connectivity> offline = Connectivity::manual(QStringLiteral("none"));
-    std::unique_ptr<WalletHost> host;
-};
 
 const QString kAccount = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
 
@@ -89,7 +48,7 @@ WalletHost *assetsHost(ShotContext &ctx, QObject *owner, const QString &name, in
         co_return QByteArray(R"({"walletActions":{"swap":{"enabled":true,"url":"https://swap.example/"},)"
                              R"("buy":{"enabled":true,"url":"https://buy.example/"}}})");
     };
-    auto *w = new AssetsShotWallet;
+    auto *w = new ShotWallet;
     w->setParent(owner);
     const QString base = ctx.fixturesDir + QStringLiteral("/wallet-assets-") + name;
     QDir(base).removeRecursively();

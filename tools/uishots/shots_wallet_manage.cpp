@@ -1,6 +1,7 @@
 // Shots of the wallet management pages: the QR scanner, the DApp risk check
 // sheet, wallet details, key export, sub-wallets, network sync, nodes and
 // custom networks, over a started fixture wallet.
+#include "tools/uishots/shot_wallet.h"
 #include "tools/uishots/uishot.h"
 
 #include "app/ui/app_image_cache.h"
@@ -40,53 +41,11 @@
 #include <QVBoxLayout>
 
 using namespace qv::wallet;
+using shots::MemoryKv;
+using shots::MemoryVault;
+using shots::ShotWallet;
 
 namespace {
-
-class ManageKv : public KvSecretStore
-{
-public:
-    std::optional<QString> read(const QString &key) override
-    {
-        return values.contains(key) ? std::optional<QString>(values.value(key)) : std::nullopt;
-    }
-    bool write(const QString &key, const QString &value) override
-    {
-        values.insert(key, value);
-        return true;
-    }
-    QHash<QString, QString> values;
-};
-
-class ManageVault : public VaultSecretStore
-{
-public:
-    QCoro::Task<Result> read(QString key) override
-    {
-        if (!items.contains(key))
-            co_return Result{Status::NotFound, {}, QStringLiteral("not found")};
-        co_return Result{Status::Ok, items.value(key), {}};
-    }
-    QCoro::Task<Result> write(QString key, QString value) override
-    {
-        items.insert(key, value);
-        co_return Result{Status::Ok, {}, {}};
-    }
-    QCoro::Task<Result> remove(QString key) override
-    {
-        items.remove(key);
-        co_return Result{Status::Ok, {}, {}};
-    }
-    QHash<QString, QString> items;
-};
-
-struct ManageWallet : QObject
-{
-    ManageKv kv;
-    ManageVault vault;
-    std::unique_ptr<Connectivity> offline = Connectivity::manual(QStringLiteral("none"));
-    std::unique_ptr<WalletHost> host;
-};
 
 const QString kAddress = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
 
@@ -95,7 +54,7 @@ const QString kAddress = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92
 WalletHost *manageHost(ShotContext &ctx, QObject *owner, const QString &name)
 {
     AppImageCache::manager().setOffline(true);
-    auto *w = new ManageWallet;
+    auto *w = new ShotWallet;
     w->setParent(owner);
     const QString base = ctx.fixturesDir + QStringLiteral("/wallet-manage-") + name;
     QDir().mkpath(base + QStringLiteral("/support"));

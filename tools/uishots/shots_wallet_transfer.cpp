@@ -1,6 +1,7 @@
 // Shots of the transfer page (fee tiers, the hint, the tier sheet, a filled
 // page ready to confirm), the transaction history (mixed rows, empty) and the
 // transaction detail in each status.
+#include "tools/uishots/shot_wallet.h"
 #include "tools/uishots/uishot.h"
 
 #include "app/ui/app_image_cache.h"
@@ -28,57 +29,15 @@
 #include <QVBoxLayout>
 
 using namespace qv::wallet;
+using shots::MemoryKv;
+using shots::MemoryVault;
+using shots::ShotWallet;
 
 namespace {
 
 const QString kShotsWalletTransferMe = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
 const QString kShotsWalletTransferPeer = QStringLiteral("0x70997970C51812dc3A010C7d01b50e0d17dc79C8");
 const QString kToken = QStringLiteral("0x5FbDB2315678afecb367f032d93F642f64180aa3");
-
-class ShotsWalletTransferMemoryKv : public KvSecretStore
-{
-public:
-    std::optional<QString> read(const QString &key) override
-    {
-        return values.contains(key) ? std::optional<QString>(values.value(key)) : std::nullopt;
-    }
-    bool write(const QString &key, const QString &value) override
-    {
-        values.insert(key, value);
-        return true;
-    }
-    QHash<QString, QString> values;
-};
-
-class ShotsWalletTransferMemoryVault : public VaultSecretStore
-{
-public:
-    QCoro::Task<Result> read(QString key) override
-    {
-        if (!items.contains(key))
-            co_return Result{Status::NotFound, {}, QStringLiteral("not found")};
-        co_return Result{Status::Ok, items.value(key), {}};
-    }
-    QCoro::Task<Result> write(QString key, QString value) override
-    {
-        items.insert(key, value);
-        co_return Result{Status::Ok, {}, {}};
-    }
-    QCoro::Task<Result> remove(QString key) override
-    {
-        items.remove(key);
-        co_return Result{Status::Ok, {}, {}};
-    }
-    QHash<QString, QString> items;
-};
-
-struct ShotsWalletTransferShotWallet : QObject
-{
-    ShotsWalletTransferMemoryKv kv;
-    ShotsWalletTransferMemoryVault vault;
-    std::unique_ptr<Connectivity> offline = Connectivity::manual(QStringLiteral("none"));
-    std::unique_ptr<WalletHost> host;
-};
 
 AddressBalanceData balanceRow(const QString &token, const QString &symbol, const QString &balance, double price)
 {
@@ -136,7 +95,7 @@ QList<Transaction> mixedRows()
 WalletHost *shotsWalletTransferStartedHost(ShotContext &ctx, QObject *owner, const QString &name, bool withRows)
 {
     AppImageCache::manager().setOffline(true);
-    auto *w = new ShotsWalletTransferShotWallet;
+    auto *w = new ShotWallet;
     w->setParent(owner);
     const QString base = ctx.fixturesDir + QStringLiteral("/wallet-transfer-") + name;
     QDir().mkpath(base + QStringLiteral("/support"));
