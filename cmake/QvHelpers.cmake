@@ -16,7 +16,7 @@ endif()
 # file each; the tools and test fakes stay file by file too. -DQV_UNITY=OFF builds file by file, e.g. to check that each
 # file includes what it uses, or for quicker rebuilds of one file.
 option(QV_UNITY "Compile libraries and tools in unity batches" ON)
-set(QV_UNITY_BATCH 16 CACHE STRING "Source files per unity batch")
+set(QV_UNITY_BATCH 32 CACHE STRING "Source files per unity batch")
 include(${CMAKE_CURRENT_LIST_DIR}/unity_skip.cmake)
 
 # Warnings for our own code.
@@ -69,7 +69,7 @@ endfunction()
 # for code that uses SecureStorage. SESSION_BUS runs it inside a private D-Bus
 # session (dbus-run-session) and nothing else.
 option(QV_TEST_GROUPS "Link the test classes of one test folder into one executable" ON)
-set(QV_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per unity batch")
+set(QV_TEST_UNITY_BATCH 16 CACHE STRING "Test sources per unity batch")
 
 function(qv_add_test name)
   cmake_parse_arguments(T "KEYRING;SESSION_BUS;STANDALONE" "" "SOURCES;LIBS;LABELS;ENV;DEPENDS" ${ARGN})
