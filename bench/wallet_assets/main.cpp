@@ -14,8 +14,7 @@
 #include "app/wallet/services/config/connectivity.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/storage/db/app_database.h"
-#include "app/wallet/storage/kv/kv_secret_store.h"
-#include "app/wallet/storage/vault/vault_secret_store.h"
+#include "tests/wallet/memory_secret_stores.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -40,42 +39,8 @@ constexpr int kTokens = 1'000;
 constexpr int kFrames = 60;
 constexpr int kRuns = 5;
 
-class MemoryKv : public KvSecretStore
-{
-public:
-    std::optional<QString> read(const QString &key) override
-    {
-        return values.contains(key) ? std::optional<QString>(values.value(key)) : std::nullopt;
-    }
-    bool write(const QString &key, const QString &value) override
-    {
-        values.insert(key, value);
-        return true;
-    }
-    QHash<QString, QString> values;
-};
-
-class MemoryVault : public VaultSecretStore
-{
-public:
-    QCoro::Task<Result> read(QString key) override
-    {
-        if (!items.contains(key))
-            co_return Result{Status::NotFound, {}, QStringLiteral("not found")};
-        co_return Result{Status::Ok, items.value(key), {}};
-    }
-    QCoro::Task<Result> write(QString key, QString value) override
-    {
-        items.insert(key, value);
-        co_return Result{Status::Ok, {}, {}};
-    }
-    QCoro::Task<Result> remove(QString key) override
-    {
-        items.remove(key);
-        co_return Result{Status::Ok, {}, {}};
-    }
-    QHash<QString, QString> items;
-};
+using MemoryKv = qv::test::MemoryKvSecretStore;
+using MemoryVault = qv::test::MemoryVaultSecretStore;
 
 double timeMs(int runs, const std::function<void()> &work)
 {

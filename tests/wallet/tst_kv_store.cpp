@@ -1,10 +1,10 @@
 #include "app/wallet/storage/kv/kv_file_store.h"
-#include "app/wallet/storage/kv/kv_secret_store.h"
 #include "app/wallet/storage/kv/storage_impl.h"
 #include "app/wallet/storage/kv/wallet_folders.h"
 
 #include "testutil/file_mode.h"
 #include "testutil/test_main.h"
+#include "wallet/memory_secret_stores.h"
 
 #include <QtTest>
 
@@ -16,21 +16,7 @@ using namespace qv::wallet;
 
 namespace {
 
-class MemorySecrets : public KvSecretStore
-{
-public:
-    std::optional<QString> read(const QString &key) override
-    {
-        return values.contains(key) ? std::optional<QString>(values.value(key)) : std::nullopt;
-    }
-    bool write(const QString &key, const QString &value) override
-    {
-        values.insert(key, value);
-        return true;
-    }
-    QHash<QString, QString> values;
-};
-
+using MemorySecrets = qv::test::MemoryKvSecretStore;
 Json sampleAccount()
 {
     return Json{{"id", 3},           {"account_id", "ab12"}, {"name", "Account 1"}, {"address", "0xAbC"},

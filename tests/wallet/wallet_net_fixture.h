@@ -7,9 +7,9 @@
 #include "app/wallet/services/config/connectivity.h"
 #include "app/wallet/services/hive/box_engine.h"
 #include "app/wallet/services/utils/wallet_kit.h"
-#include "app/wallet/storage/kv/kv_secret_store.h"
 #include "app/wallet/storage/kv/storage_impl.h"
 #include "app/wallet/storage/kv/wallet_folders.h"
+#include "memory_secret_stores.h"
 #include "platform/app_config.h"
 #include "recording_toaster.h"
 
@@ -21,21 +21,7 @@ namespace qv::test {
 
 using namespace qv::wallet;
 
-class MemorySecrets : public KvSecretStore
-{
-public:
-    std::optional<QString> read(const QString &key) override
-    {
-        return values.contains(key) ? std::optional<QString>(values.value(key)) : std::nullopt;
-    }
-    bool write(const QString &key, const QString &value) override
-    {
-        values.insert(key, value);
-        return true;
-    }
-    QHash<QString, QString> values;
-};
-
+using MemorySecrets = qv::test::MemoryKvSecretStore;
 // A fixed 64-byte device-login value (Base64), for tests only.
 inline QString testDeviceLoginSeed()
 {
