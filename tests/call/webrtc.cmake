@@ -5,8 +5,12 @@ qv_add_test(tst_web_rtc_room SOURCES tst_web_rtc_room.cpp call_harness.h call_fa
             LABELS webengine
             ENV "QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --use-fake-device-for-media-stream")
 qt_add_resources(tst_web_rtc_room webrtc_probe PREFIX /webapp/probe BASE webrtc_probe FILES webrtc_probe/probe.html)
-# The room page's own script under a stand-in for the LiveKit client, so the
-# bridge (answers, events, pictures, drops) runs without a LiveKit server.
-set_source_files_properties(${PROJECT_SOURCE_DIR}/app/call/webrtc/page/room.js PROPERTIES QT_RESOURCE_ALIAS room.js)
+# The room page itself under a stand-in for the LiveKit client (served under
+# the client's file name), so the bridge (answers, events, pictures, drops)
+# runs without a LiveKit server.
+set(_room_page ${PROJECT_SOURCE_DIR}/app/call/webrtc/page)
+set_source_files_properties(${_room_page}/room.html PROPERTIES QT_RESOURCE_ALIAS room.html)
+set_source_files_properties(${_room_page}/room.js PROPERTIES QT_RESOURCE_ALIAS room.js)
+set_source_files_properties(webrtc_fake/fake-livekit.js PROPERTIES QT_RESOURCE_ALIAS livekit-client.umd.js)
 qt_add_resources(tst_web_rtc_room webrtc_fake PREFIX /webapp/rtcfake BASE webrtc_fake
-                 FILES webrtc_fake/room.html webrtc_fake/fake-livekit.js ${PROJECT_SOURCE_DIR}/app/call/webrtc/page/room.js)
+                 FILES webrtc_fake/fake-livekit.js ${_room_page}/room.html ${_room_page}/room.js)

@@ -20,6 +20,7 @@
 #include "app/wallet/storage/keys/bip39.h"
 #include "app/wallet/storage/keys/blockchain_type.h"
 #include "fake_secret_store.h"
+#include "local_chain.h"
 #include "testutil/test_main.h"
 #include "wallet_net_fixture.h"
 
@@ -56,13 +57,7 @@ struct Onboarding
         deps.connectivity = offline.get();
         host = std::make_unique<WalletHost>(std::move(deps));
         (void)await(host->bootstrap().ensureInitialized(false));
-        network.rpcUrl = QStringLiteral("http://127.0.0.1:9/");
-        network.chainid = QStringLiteral("31337");
-        network.chainType = QStringLiteral("evm");
-        network.name = QStringLiteral("Local Anvil");
-        network.symbol = QStringLiteral("ETH");
-        network.decimals = 18;
-        network.showStatus = 1;
+        network = qv::test::localChainNetwork(QStringLiteral("http://127.0.0.1:9/"));
         network.sort = 100000;
         network.source = 0;
         (void)db().insertOne(NetworkCompanion::fromRow(network));

@@ -130,14 +130,7 @@ private slots:
         m_core = std::make_unique<qv::test::WalletCoreFixture>();
         QVERIFY(m_core->startCore());
         m_core->kit.setL10n(m_en);
-        NetworkData network;
-        network.rpcUrl = m_node->url();
-        network.chainid = kChain;
-        network.chainType = kEvm;
-        network.name = QStringLiteral("Local Anvil");
-        network.symbol = QStringLiteral("ETH");
-        network.decimals = 18;
-        network.showStatus = 1;
+        NetworkData network = qv::test::localChainNetwork(m_node->url());
         network.source = 0;
         QVERIFY(m_core->db().insertOne(NetworkCompanion::fromRow(network)));
         WalletManager manager(*m_core->data);

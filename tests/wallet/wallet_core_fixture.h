@@ -12,6 +12,7 @@
 #include "app/wallet/storage/db/app_database.h"
 #include "app/wallet/storage/vault/secure_storage_impl.h"
 #include "fake_secret_store.h"
+#include "local_chain.h"
 #include "wallet_net_fixture.h"
 
 #include <QDateTime>
@@ -61,14 +62,7 @@ struct WalletCoreFixture : WalletNetFixture
     // and makes the wallet of the private key `keyHex` current on it.
     bool addLocalChainWallet(const QString &rpcUrl, const char *keyHex)
     {
-        NetworkData network;
-        network.rpcUrl = rpcUrl;
-        network.chainid = QStringLiteral("31337");
-        network.chainType = QStringLiteral("evm");
-        network.name = QStringLiteral("Local Anvil");
-        network.symbol = QStringLiteral("ETH");
-        network.decimals = 18;
-        network.showStatus = 1;
+        NetworkData network = localChainNetwork(rpcUrl);
         network.source = 1;
         if (!db().insertOne(NetworkCompanion::fromRow(network)))
             return false;

@@ -1,5 +1,6 @@
 // Shots of the wallet: the Assets tab without a wallet and with a fixture
 // wallet, the shared dialogs and widgets, and the onboarding pages.
+#include "tests/wallet/local_chain.h"
 #include "tools/uishots/shot_wallet.h"
 #include "tools/uishots/uishot.h"
 
@@ -73,14 +74,7 @@ WalletHost *startedHost(ShotContext &ctx, QObject *owner, const QString &name, b
     if (!data)
         return w->host.get();
     AppDatabase &db = data->database();
-    NetworkData local;
-    local.rpcUrl = QStringLiteral("http://127.0.0.1:9/");
-    local.chainid = QStringLiteral("31337");
-    local.chainType = QStringLiteral("evm");
-    local.name = QStringLiteral("Local Anvil");
-    local.symbol = QStringLiteral("ETH");
-    local.decimals = 18;
-    local.showStatus = 1;
+    NetworkData local = qv::test::localChainNetwork(QStringLiteral("http://127.0.0.1:9/"));
     local.sort = 100000;
     local.source = 0;
     (void)db.insertOne(NetworkCompanion::fromRow(local));

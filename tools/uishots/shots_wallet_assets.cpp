@@ -2,6 +2,7 @@
 // amounts), the assets page (many tokens, hidden amounts, a search without a
 // match), the token manager, the custom token page, the token picker and the
 // receive page.
+#include "tests/wallet/local_chain.h"
 #include "tools/uishots/shot_wallet.h"
 #include "tools/uishots/uishot.h"
 
@@ -66,14 +67,7 @@ WalletHost *assetsHost(ShotContext &ctx, QObject *owner, const QString &name, in
         return w->host.get();
     }
     AppDatabase &db = w->host->data()->database();
-    NetworkData local;
-    local.rpcUrl = QStringLiteral("http://127.0.0.1:9/");
-    local.chainid = QStringLiteral("31337");
-    local.chainType = QStringLiteral("evm");
-    local.name = QStringLiteral("Local Anvil");
-    local.symbol = QStringLiteral("ETH");
-    local.decimals = 18;
-    local.showStatus = 1;
+    NetworkData local = qv::test::localChainNetwork(QStringLiteral("http://127.0.0.1:9/"));
     local.sort = 100000;
     local.source = 0;
     (void)db.insertOne(NetworkCompanion::fromRow(local));

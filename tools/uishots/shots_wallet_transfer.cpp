@@ -1,6 +1,7 @@
 // Shots of the transfer page (fee tiers, the hint, the tier sheet, a filled
 // page ready to confirm), the transaction history (mixed rows, empty) and the
 // transaction detail in each status.
+#include "tests/wallet/local_chain.h"
 #include "tools/uishots/shot_wallet.h"
 #include "tools/uishots/uishot.h"
 
@@ -113,14 +114,7 @@ WalletHost *shotsWalletTransferStartedHost(ShotContext &ctx, QObject *owner, con
     if (!data)
         return w->host.get();
     AppDatabase &db = data->database();
-    NetworkData local;
-    local.rpcUrl = QStringLiteral("http://127.0.0.1:9/");
-    local.chainid = QStringLiteral("31337");
-    local.chainType = QStringLiteral("evm");
-    local.name = QStringLiteral("Local Anvil");
-    local.symbol = QStringLiteral("ETH");
-    local.decimals = 18;
-    local.showStatus = 1;
+    NetworkData local = qv::test::localChainNetwork(QStringLiteral("http://127.0.0.1:9/"));
     local.sort = 100000;
     local.source = 1;
     local.browserUrl = QStringLiteral("https://scan.example");
