@@ -6,6 +6,7 @@ inline constexpr int Accepted = 0;
 inline constexpr int Offline = 1;         // nothing was sent: no open link or no login
 inline constexpr int SendException = 2;   // the send could not be built (no current login)
 inline constexpr int WriteFailed = 3;     // writing the frame failed
+inline constexpr int LeftGroup = 4;       // nothing was sent: the user is no longer a member of the group
 inline constexpr int ConnectFailed = 202; // no connect attempt could be started
 inline constexpr int NotInitialised = 203;
 inline constexpr int LoginTimeout = -1;   // no login answer in time

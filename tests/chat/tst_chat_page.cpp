@@ -196,6 +196,42 @@ private slots:
         QVERIFY(page->composer()->text().isEmpty());
     }
 
+    // The user leaves the group while its chat is open: once the roster no
+    // longer holds it, the composer gives way to the notice (the history
+    // stays); a message the server never takes shows the failed mark.
+    void leftGroupChatIsReadOnly()
+    {
+        const Json groups = Json::array({Json{{"g_id", "g1"}, {"g_name", "Team"}}});
+        h->rest->onEnvelope(1016, 25, 7, FakeRestServer::envelopeReply(true, groups));
+        h->wait(s().refreshRosterAndOffline());
+        GroupEntity team;
+        team.gId = QStringLiteral("g1");
+        team.gName = QStringLiteral("Team");
+        const Conversation chat = h->wait(s().ensureGroupConversation(team));
+        page = std::make_unique<ChatPage>(nullptr, s(), chat);
+        show(page);
+        QTRY_VERIFY(!page->loading());
+        QVERIFY(page->composer()->isVisible());
+        auto *notice = page->findChild<QWidget *>(QStringLiteral("chat-readonly-notice"));
+        QVERIFY(notice && !notice->isVisible());
+
+        h->im->acknowledgeData = false; // the server refuses what comes next
+        ComposerTextEdit *field = page->composer()->field();
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("still here?"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(page->messages().size(), 1);
+        const QString fp = page->messages().first().fingerprint;
+        QTRY_VERIFY(page->list()->rowFor(fp)->findChild<QWidget *>(QStringLiteral("image-upload-side-status")));
+
+        h->rest->onEnvelope(1016, 25, 7, FakeRestServer::envelopeReply(true, Json::array()));
+        h->clockMs += 60'000;
+        h->wait(s().refreshRosterProfiles());
+        QTRY_VERIFY(!page->composer()->isVisible());
+        QVERIFY(notice->isVisible());
+        QCOMPARE(page->bodyState(), QStringLiteral("list"));
+    }
+
     // A stored draft comes back into the field without being saved again.
     void draftRestored()
     {

@@ -275,6 +275,41 @@ private slots:
 
     // --- groups -------------------------------------------------------------------
 
+    // A group that drops out of the roster while its chat is listed was left
+    // (or the user removed, or the group dismissed): its chat is read-only
+    // and a send to it goes nowhere; back in the roster, it is writable again.
+    void groupGoneFromRosterIsReadOnly()
+    {
+        AppStrings::setLanguage(QStringLiteral("en"));
+        answerGroups(Json::array({groupJson(QStringLiteral("g1"), QStringLiteral("Team")),
+                                  groupJson(QStringLiteral("g2"), QStringLiteral("Other"))}));
+        h->wait(s().refreshRosterAndOffline());
+        GroupEntity team;
+        team.gId = QStringLiteral("g1");
+        team.gName = QStringLiteral("Team");
+        h->wait(s().ensureGroupConversation(team));
+        QVERIFY(!s().hasLeftGroup(QStringLiteral("g1")));
+
+        answerGroups(Json::array({groupJson(QStringLiteral("g2"), QStringLiteral("Other"))}));
+        h->wait(s().refreshRosterAndOffline());
+        QVERIFY(s().hasLeftGroup(QStringLiteral("g1")));
+        QVERIFY(!s().hasLeftGroup(QStringLiteral("g2")));
+        QVERIFY(conversation(AlarmType::Group, QStringLiteral("g1"))); // the history stays
+
+        s().setActiveConversation(QStringLiteral("g1"), ChatType::Group);
+        const int sent = h->im->countOfType(2);
+        QVERIFY(!h->wait(s().sendText(QStringLiteral("anyone?"))));
+        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("chat.groupLeft")));
+        QCOMPARE(h->im->countOfType(2), sent);
+        const auto rows = h->wait(h->database->loadMessages(ChatType::Group, 10, QStringLiteral("g1")));
+        QVERIFY(rows && rows->isEmpty());
+
+        answerGroups(Json::array({groupJson(QStringLiteral("g1"), QStringLiteral("Team"))}));
+        h->wait(s().refreshRosterAndOffline());
+        QVERIFY(!s().hasLeftGroup(QStringLiteral("g1")));
+        QVERIFY(h->wait(s().sendText(QStringLiteral("back"))));
+    }
+
     void createGroupSendsMembersAndOpensItsConversation()
     {
         h->rest->onEnvelope(1016, 24, 7, FakeRestServer::envelopeReply(true, "0"));

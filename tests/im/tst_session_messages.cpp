@@ -349,6 +349,35 @@ private slots:
         QVERIFY(!h->wait(s().sendText(QStringLiteral("   "))));
     }
 
+    // A message the server takes is acknowledged and stays sent; one it
+    // refuses (never acknowledged) is marked failed once the link gives it up.
+    void unacknowledgedSendMarkedFailed_data()
+    {
+        QTest::addColumn<bool>("acknowledged");
+        QTest::addColumn<int>("chatType");
+        QTest::newRow("taken, friend") << true << int(ChatType::Single);
+        QTest::newRow("refused, friend") << false << int(ChatType::Single);
+        QTest::newRow("refused, group") << false << int(ChatType::Group);
+    }
+    void unacknowledgedSendMarkedFailed()
+    {
+        QFETCH(bool, acknowledged);
+        QFETCH(int, chatType);
+        h->im->acknowledgeData = acknowledged;
+        s().setActiveConversation(chatType == ChatType::Group ? QStringLiteral("g1") : QStringLiteral("u2"), chatType);
+        const auto m = h->wait(s().sendText(QStringLiteral("hello")));
+        QVERIFY(m);
+        QVERIFY(!s().uploadFailedOf(m->fingerprint));
+        if (acknowledged) {
+            QTest::qWait(QoS4SendDaemon::instance().checkPeriod * 4);
+            QVERIFY(!s().uploadFailedOf(m->fingerprint));
+            return;
+        }
+        QTRY_VERIFY(s().uploadFailedOf(m->fingerprint));
+        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("chat.sendNotDelivered")));
+        QVERIFY(stored(m->fingerprint)); // kept, marked failed, not lost
+    }
+
     void offlineSendStoresNothing()
     {
         s().setActiveConversation(QStringLiteral("u2"), ChatType::Single);

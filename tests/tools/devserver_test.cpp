@@ -262,14 +262,23 @@ void TstDevserver::groupMessagesReachMembersOnly()
     const std::optional<DevStore::Group> pair = m_server->store().createGroup(kAlice, {}, QStringLiteral("just Alice"));
     QVERIFY(pair);
 
-    // Bob is not in Alice's own group: his message to it goes nowhere.
-    sendPacket(*bob, chat(kBob, pair->gid, QStringLiteral("let me in"), true));
+    // Bob is not in Alice's own group: his message to it goes nowhere and is
+    // not acknowledged, so his client can tell it was not taken.
+    const Json refused = chat(kBob, pair->gid, QStringLiteral("let me in"), true);
+    sendPacket(*bob, refused);
     // The seeded group reaches Bob and gets Echo's answer to everyone.
-    sendPacket(*alice, chat(kAlice, DevStore::kGroupId, QStringLiteral("team"), true));
+    const Json team = chat(kAlice, DevStore::kGroupId, QStringLiteral("team"), true);
+    sendPacket(*alice, team);
+    const auto ackOf = [](const Json &packet) {
+        const QString fp = qv::json::text(packet, {"fp"});
+        return [fp](const Json &p) { return p.value("type", -1) == 4 && qv::json::text(p, {"dataContent"}) == fp; };
+    };
+    QVERIFY(waitFor(*alice, ackOf(team)));
     QVERIFY(waitFor(*bob, [](const Json &p) { return isMessage(p, QStringLiteral("team")) && p["typeu"] == 45; }));
     QVERIFY(waitFor(*bob, [](const Json &p) { return isMessage(p, QStringLiteral("Echo: team")); }));
     QVERIFY(waitFor(*alice, [](const Json &p) { return isMessage(p, QStringLiteral("Echo: team")); }));
     QVERIFY(!waitFor(*alice, [](const Json &p) { return isMessage(p, QStringLiteral("let me in")); }, 300));
+    QVERIFY(!waitFor(*bob, ackOf(refused), 100));
     // Bob may not read the other group's details either.
     const Json info = envelope(1016, 25, 8, Json{{"gid", qv::json::utf8(pair->gid)}}, bobToken);
     QVERIFY(info["returnValue"].is_null());

@@ -201,73 +201,74 @@ void DevImServer::handleData(QTcpSocket *socket, const QString &uid, const Json 
 {
     const QString fp = textOf(packet, "fp");
     const QString to = textOf(packet, "to");
-    if (qv::json::boolean(packet, {"QoS"}) && !fp.isEmpty())
+    const bool taken = route(uid, to, qv::json::integer(packet, {"typeu"}, -1), textOf(packet, "dataContent"),
+                             fp.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : fp);
+    // A refused message stays unacknowledged: the sender's link reports it lost.
+    if (taken && qv::json::boolean(packet, {"QoS"}) && !fp.isEmpty())
         send(socket, FakeImServer::makePacket(Ack, fp, to, uid));
-    route(uid, to, qv::json::integer(packet, {"typeu"}, -1), textOf(packet, "dataContent"),
-          fp.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : fp);
 }
 
-void DevImServer::route(const QString &sender, QString to, qint64 typeu, QString body, const QString &fp)
+bool DevImServer::route(const QString &sender, QString to, qint64 typeu, QString body, const QString &fp)
 {
     if (typeu == kRelayed && to == kServer) {
         // A desktop's message to someone else, wrapped for the server to pass on.
         const std::optional<DevImInput::Relay> relay = DevImInput::readRelay(body);
         if (!relay)
-            return;
+            return true;
         to = relay->to;
         typeu = relay->typeu;
         body = relay->body;
         if (typeu == kRelayed)
-            return;
+            return true;
     }
     if (typeu == kFriendMessage || typeu == kGroupMessageToServer) {
         const std::optional<Json> decoded = qv::json::parseObject(body);
         if (!decoded)
-            return;
+            return false;
         // The sender named in the message must be the one logged in on this link.
         if (textOf(*decoded, "f") != sender) {
-            say(QStringLiteral("IM message from %1 naming another sender dropped").arg(sender));
-            return;
+            say(QStringLiteral("IM message from %1 naming another sender refused").arg(sender));
+            return false;
         }
         if (typeu == kFriendMessage)
-            relayFriendMessage(sender, to, *decoded, fp);
-        else
-            relayGroupMessage(sender, *decoded, fp);
-        return;
+            return relayFriendMessage(sender, to, *decoded, fp);
+        return relayGroupMessage(sender, *decoded, fp);
     }
     if (to == kServer) {
         if (onServerCommand)
             onServerCommand(sender, typeu, body);
-        return;
+        return true;
     }
     // Commands between two users (call signals) pass as they are.
     if (to != kServer && to != sender && m_store.userByUid(to))
         deliver(to, sender, body, typeu, fp);
+    return true;
 }
 
-void DevImServer::relayFriendMessage(const QString &sender, const QString &to, const Json &body, const QString &fp)
+bool DevImServer::relayFriendMessage(const QString &sender, const QString &to, const Json &body, const QString &fp)
 {
     if (textOf(body, "t") != to || !m_store.userByUid(to)) {
-        say(QStringLiteral("IM message from %1 to unknown \"%2\" dropped").arg(sender, to));
-        return;
+        say(QStringLiteral("IM message from %1 to unknown \"%2\" refused").arg(sender, to));
+        return false;
     }
     say(QStringLiteral("IM %1 -> %2").arg(sender, to));
     if (to == DevStore::kEchoUid) {
         echoAnswer(body, sender, false);
-        return;
+        return true;
     }
     if (m_online.contains(to))
         deliver(to, sender, qv::json::dumpText(body), kFriendMessage, fp);
     else
         keepOffline(to, sender, body, false, fp);
+    return true;
 }
 
-void DevImServer::relayGroupMessage(const QString &sender, const Json &body, const QString &fp)
+bool DevImServer::relayGroupMessage(const QString &sender, const Json &body, const QString &fp)
 {
     const QString gid = textOf(body, "t");
     if (!m_store.isMember(gid, sender)) {
-        say(QStringLiteral("IM group message of %1 to \"%2\" dropped: not a member").arg(sender, gid));
-        return;
+        say(QStringLiteral("IM group message of %1 to \"%2\" refused: not a member").arg(sender, gid));
+        return false;
     }
     say(QStringLiteral("IM %1 -> group %2").arg(sender, gid));
     const std::optional<DevStore::User> from = m_store.userByUid(sender);
@@ -287,6 +288,7 @@ void DevImServer::relayGroupMessage(const QString &sender, const Json &body, con
     }
     if (members.contains(DevStore::kEchoUid) && sender != DevStore::kEchoUid)
         echoAnswer(body, sender, true);
+    return true;
 }
 
 void DevImServer::sendCommand(const QString &uid, const QString &from, const QString &body, qint64 typeu)

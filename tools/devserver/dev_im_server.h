@@ -20,6 +20,9 @@ class QTcpSocket;
 // that user), keep-alives and acknowledgements, and relays one-to-one and
 // group messages between logged-in users; a message for a user who is not
 // connected is kept in the store until that user asks for offline messages.
+// A message the server refuses (a group the sender is not a member of, an
+// unknown receiver, another sender named in it) is not acknowledged, so the
+// sender's link reports it lost instead of taking it for delivered.
 //
 // A message delivered to a connected user stays with the server until that
 // link acknowledges it: it is sent again while unacknowledged (as the client's
@@ -87,9 +90,10 @@ private:
     void handle(QTcpSocket *socket, const Json &packet);
     void handleLogin(QTcpSocket *socket, const Json &packet);
     void handleData(QTcpSocket *socket, const QString &uid, const Json &packet);
-    void route(const QString &sender, QString to, qint64 typeu, QString body, const QString &fp);
-    void relayFriendMessage(const QString &sender, const QString &to, const Json &body, const QString &fp);
-    void relayGroupMessage(const QString &sender, const Json &body, const QString &fp);
+    // False when the packet is a message the server refuses.
+    bool route(const QString &sender, QString to, qint64 typeu, QString body, const QString &fp);
+    bool relayFriendMessage(const QString &sender, const QString &to, const Json &body, const QString &fp);
+    bool relayGroupMessage(const QString &sender, const Json &body, const QString &fp);
     void deliver(const QString &uid, const QString &from, const QString &body, qint64 typeu, const QString &fp);
     void keepOffline(const QString &uid, const QString &sender, const Json &body, bool group, const QString &fp);
     void echoAnswer(const Json &body, const QString &sender, bool group);

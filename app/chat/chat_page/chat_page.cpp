@@ -115,6 +115,13 @@ ChatPage::ChatPage(WindowContext *window, SessionController &session, Conversati
     m_composer->setPanelHost(this);
     m_composer->setConversation(m_conversation);
     column->addWidget(m_composer);
+    m_readOnlyNotice = AppLabel::key(QStringLiteral("chat.groupLeft"), TextLook{13, 400, &AppTheme::textSecondary}, this);
+    m_readOnlyNotice->setObjectName(QStringLiteral("chat-readonly-notice"));
+    m_readOnlyNotice->setAlignment(Qt::AlignCenter);
+    m_readOnlyNotice->setWordWrap(true);
+    m_readOnlyNotice->setContentsMargins(16, 18, 16, 18);
+    m_readOnlyNotice->hide();
+    column->addWidget(m_readOnlyNotice);
     m_error = new AppLabel(TextLook{12, 400, fixedColor(kErrorRed)}, [this] {
         return m_session && m_session->lastError() ? *m_session->lastError() : QString();
     }, this);
@@ -431,6 +438,11 @@ bool ChatPage::conversationExists() const
     return false;
 }
 
+bool ChatPage::readOnly() const
+{
+    return m_session && m_conversation.alarmType == AlarmType::Group && m_session->hasLeftGroup(m_conversation.dataId);
+}
+
 QString ChatPage::bodyState() const
 {
     if (!conversationExists())
@@ -456,7 +468,14 @@ void ChatPage::refreshChrome()
         m_body->setCurrentWidget(m_empty);
     else
         m_body->setCurrentWidget(m_list);
-    m_composer->setVisible(state != QLatin1String("deleted"));
+    const bool writable = state != QLatin1String("deleted") && !readOnly();
+    if (!writable && m_composer->isVisible()) {
+        m_composer->dispose(); // a recording ends, the draft is kept
+        if (m_composer->emojiOpen())
+            m_composer->toggleEmoji();
+    }
+    m_composer->setVisible(writable);
+    m_readOnlyNotice->setVisible(state != QLatin1String("deleted") && readOnly());
     hideUnavailableActions();
     m_error->refresh();
     m_error->setVisible(!m_error->plainText().isEmpty());
@@ -483,6 +502,8 @@ void ChatPage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), ThemeLook::color(AppTheme::chatBg()));
+    if (m_readOnlyNotice->isVisible())
+        p.fillRect(m_readOnlyNotice->geometry(), ThemeLook::color(AppTheme::chatHeaderBg()));
     if (m_error->isVisible())
         p.fillRect(m_error->geometry(), ThemeLook::color(AppTheme::chatHeaderBg()));
 }

@@ -91,6 +91,9 @@ public:
     const std::optional<QString> &highlightFingerprint() const { return m_highlight; }
     // "deleted", "loading", "empty" or "list".
     QString bodyState() const;
+    // The user can no longer post here (a group left): the composer gives way
+    // to a notice.
+    bool readOnly() const;
     ChatComposer *composer() const { return m_composer; }
     ChatHeader *header() const { return m_header; }
     ChatMessageList *list() const { return m_list; }
@@ -141,6 +144,7 @@ private:
     EmptyState *m_empty;
     ChatMessageList *m_list;
     ChatComposer *m_composer;
+    AppLabel *m_readOnlyNotice;
     AppLabel *m_error;
     MessageMenu *m_menu;
 };

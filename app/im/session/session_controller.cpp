@@ -244,6 +244,8 @@ void SessionController::wireImHandlers()
         if (guard)
             guard->onReloginFailed(code);
     };
+    connect(im, &ImClient::packetAcknowledged, this, &SessionController::onPacketAcknowledged, Qt::UniqueConnection);
+    connect(im, &ImClient::packetsLost, this, &SessionController::onPacketsLost, Qt::UniqueConnection);
 }
 
 void SessionController::unwireImHandlers()
@@ -258,6 +260,10 @@ void SessionController::unwireImHandlers()
         im->onKickOut = nullptr;
         im->onKickOutInfo = nullptr;
         im->onReloginFailed = nullptr;
+    }
+    if (ImClient *im = m_env.im) {
+        disconnect(im, &ImClient::packetAcknowledged, this, nullptr);
+        disconnect(im, &ImClient::packetsLost, this, nullptr);
     }
 }
 
@@ -312,6 +318,8 @@ QCoro::Task<void> SessionController::logout(bool remote)
     m_rest->token.reset();
     m_friends.clear();
     m_groups.clear();
+    m_leftGroups.clear();
+    m_awaitingAck.clear();
     m_conversations.clear();
     m_drafts.clear();
     m_atMeKeys.clear();

@@ -191,6 +191,10 @@ public:
     QCoro::Task<std::optional<Conversation>> createGroup(QList<FriendEntity> members);
     // The group panel reports whether the user administers the group.
     void rememberMyGroupAdmin(const QString &groupId, bool isAdmin);
+    // The user is no longer a member of the group: a roster load no longer
+    // held it while its conversation was listed (left, removed or dismissed).
+    // Its chat is read-only; sends to it are refused without a request.
+    bool hasLeftGroup(const QString &groupId) const { return m_leftGroups.contains(groupId); }
     // The first 200 members of the group (empty on failure).
     QCoro::Task<QList<GroupMemberInfo>> loadGroupMembers(QString groupId);
     // Profile changes; false for every refusal (no user, a name of more than
@@ -325,6 +329,8 @@ private:
     qint64 now() const;
     void wireImHandlers();
     void unwireImHandlers();
+    void onPacketAcknowledged(const QString &fingerprint);
+    void onPacketsLost(const QStringList &fingerprints);
     // The messages of one read from the IM link are stored in one
     // transaction, committed before the link acknowledges them.
     struct ReceiveBurst;
@@ -429,6 +435,11 @@ private:
     QSet<QString> m_atMeKeys;
     QHash<QString, int> m_uploadProgress;
     QSet<QString> m_uploadFailed;
+    // Groups the user no longer belongs to (see hasLeftGroup()).
+    QSet<QString> m_leftGroups;
+    // Fingerprints of sent messages the server has not acknowledged yet; a
+    // message the link gives up on is marked failed.
+    QSet<QString> m_awaitingAck;
     int m_revision = 0;
     std::shared_ptr<SharedFlight> m_imTokenRefreshInFlight;
     std::optional<qint64> m_lastImTokenRefreshFailure;

@@ -385,13 +385,30 @@ QCoro::Task<void> SessionController::loadFriends(QString uid)
 
 QCoro::Task<void> SessionController::loadGroups(QString uid)
 {
+    // The groups the user was in or had a chat with when the request left: one
+    // the answer no longer holds was left (or the user was removed, or it was
+    // dismissed). A chat of a group joined after the request left is not judged.
+    QSet<QString> known;
+    for (const GroupEntity &g : std::as_const(m_groups))
+        known.insert(g.gId);
+    for (const Conversation &c : std::as_const(m_conversations))
+        if (c.alarmType == AlarmType::Group)
+            known.insert(c.dataId);
     const std::optional<QList<Json>> list = co_await fetchRosterList(1016, 25, 7, uid);
     if (!list)
         co_return;
     QList<GroupEntity> decoded;
-    for (const Json &item : *list)
+    QSet<QString> present;
+    for (const Json &item : *list) {
         decoded.append(GroupEntity::fromJson(item));
+        present.insert(decoded.constLast().gId);
+    }
     m_groups = decoded;
+    for (const QString &gid : std::as_const(known))
+        if (!present.contains(gid))
+            m_leftGroups.insert(gid);
+    for (const QString &gid : std::as_const(present))
+        m_leftGroups.remove(gid);
 }
 
 void SessionController::evictAvatarCache(const QString &uid, const QString &oldAvatar)

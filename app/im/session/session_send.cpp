@@ -4,6 +4,7 @@
 #include "app/im/session/session_controller.h"
 
 #include "app/core/db/chat_database.h"
+#include "app/core/l10n/app_strings.h"
 #include "app/im/im_client.h"
 #include "app/im/im_codes.h"
 #include "app/im/rest/voice_api.h"
@@ -24,6 +25,8 @@ QString SessionController::imSendFailText(int code)
 {
     if (code == ImCode::Offline)
         return QStringLiteral("IM 未连接，消息未发出");
+    if (code == ImCode::LeftGroup)
+        return AppStrings::s(QStringLiteral("chat.groupLeft"));
     return QStringLiteral("发送失败 code=%1").arg(code);
 }
 
@@ -72,9 +75,29 @@ int SessionController::sendOutgoing(const QString &content, const QString &finge
 {
     if (!m_env.im || !m_user)
         return ImCode::Offline;
-    if (isGroup)
-        return m_env.im->sendGroupMessage(content, m_user->userUid, toId, m_user->nickname, at, fingerprint, msgType);
-    return m_env.im->sendFriendMessage(content, m_user->userUid, toId, fingerprint, msgType);
+    if (isGroup && hasLeftGroup(toId))
+        return ImCode::LeftGroup; // the server would drop it
+    const int code = isGroup
+                         ? m_env.im->sendGroupMessage(content, m_user->userUid, toId, m_user->nickname, at, fingerprint,
+                                                      msgType)
+                         : m_env.im->sendFriendMessage(content, m_user->userUid, toId, fingerprint, msgType);
+    if (code == ImCode::Accepted)
+        m_awaitingAck.insert(fingerprint);
+    return code;
+}
+
+void SessionController::onPacketAcknowledged(const QString &fingerprint)
+{
+    m_awaitingAck.remove(fingerprint);
+}
+
+void SessionController::onPacketsLost(const QStringList &fingerprints)
+{
+    // The server never took these: a message shown as sent would be lost
+    // without a word, so it is marked failed instead.
+    for (const QString &fp : fingerprints)
+        if (m_awaitingAck.remove(fp))
+            markUploadFailed(fp, AppStrings::s(QStringLiteral("chat.sendNotDelivered")));
 }
 
 QCoro::Task<std::optional<ChatMessage>> SessionController::sendText(QString text, QStringList mentioned)
@@ -175,7 +198,7 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::forwardMessage(ChatMe
     const QString fingerprint = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const int code = sendOutgoing(message.content, fingerprint, group, message.msgType, target.dataId);
     if (code != ImCode::Accepted) {
-        refuse(QStringLiteral("转发失败 code=%1").arg(code));
+        refuse(code == ImCode::LeftGroup ? imSendFailText(code) : QStringLiteral("转发失败 code=%1").arg(code));
         co_return std::nullopt;
     }
     ChatMessage copy;
