@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QScreen>
 
 HostApplication::HostApplication(QObject *parent)
     : QObject(parent)
@@ -47,8 +48,12 @@ void HostApplication::installChannels()
         m_voice = std::make_unique<VoiceRecorderHandler>(window, VoiceRecorder::shared());
     });
     // Secondary windows only: the window frame, then the media engine.
-    m_windows.addEngineSetup(WindowKind::Secondary, [](WindowContext &window) {
-        SubWindowChrome::install(window);
+    m_windows.addEngineSetup(WindowKind::Secondary, [this](WindowContext &window) {
+        // Secondary windows open on the screen of the main window.
+        SubWindowChrome::install(window, [this]() -> QScreen * {
+            WindowContext *main = m_windows.mainWindow();
+            return main && main->window() ? main->window()->screen() : nullptr;
+        });
         LumivorAvEngine::registerWithWindow(window);
     });
 }

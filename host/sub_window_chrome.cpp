@@ -45,6 +45,21 @@ PhoneFrame phoneFrame(double w, double h, double minW, double minH, const QRect 
     return frame;
 }
 
+QPoint placeOnScreen(const QSize &frame, const QRect &visible)
+{
+    QRect placed(QPoint(0, 0), frame);
+    placed.moveCenter(visible.center());
+    if (placed.right() > visible.right())
+        placed.moveRight(visible.right());
+    if (placed.bottom() > visible.bottom())
+        placed.moveBottom(visible.bottom());
+    if (placed.left() < visible.left())
+        placed.moveLeft(visible.left());
+    if (placed.top() < visible.top())
+        placed.moveTop(visible.top());
+    return placed.topLeft();
+}
+
 double sizeArgument(const QVariant &arguments, const QString &key, double fallback)
 {
     if (arguments.typeId() != QMetaType::QVariantMap)
@@ -97,7 +112,7 @@ void silenceWebViews(QWidget *root)
         silenceWebViews(child);
 }
 
-void install(WindowContext &window)
+void install(WindowContext &window, std::function<QScreen *()> anchorScreen)
 {
     QPointer<HostWindow> host = window.window();
     auto closing = std::make_shared<bool>(false);
@@ -106,7 +121,8 @@ void install(WindowContext &window)
         silenceWebViews(host);
     });
 
-    window.engine()->setMethodCallHandler(channelName(), [host, closing](const MethodCall &call, MethodReply reply) {
+    window.engine()->setMethodCallHandler(channelName(), [host, closing, anchorScreen](const MethodCall &call,
+                                                                                     MethodReply reply) {
         if (!host || *closing) {
             reply(MethodResult::error(QStringLiteral("no_window"), QStringLiteral("window not attached")));
             return;
@@ -116,15 +132,17 @@ void install(WindowContext &window)
             const double h = sizeArgument(call.arguments, QStringLiteral("height"), 844);
             const double minW = sizeArgument(call.arguments, QStringLiteral("minWidth"), 320);
             const double minH = sizeArgument(call.arguments, QStringLiteral("minHeight"), 480);
-            QScreen *screen = host->screen() ? host->screen() : QGuiApplication::primaryScreen();
+            QScreen *screen = anchorScreen ? anchorScreen() : nullptr;
+            if (!screen)
+                screen = host->screen() ? host->screen() : QGuiApplication::primaryScreen();
             const QRect visible = screen ? screen->availableGeometry() : QRect();
             const PhoneFrame frame = phoneFrame(w, h, minW, minH, visible);
             host->setMinimumSize(frame.minimumSize);
             host->resize(frame.size.expandedTo(frame.minimumSize));
             if (screen) {
-                QRect geometry = host->frameGeometry();
-                geometry.moveCenter(visible.center());
-                host->move(geometry.topLeft());
+                // Before the first show the frame has no decorations yet; the
+                // 8 % margin of phoneFrame() leaves room for them.
+                host->move(placeOnScreen(host->frameGeometry().size().expandedTo(host->size()), visible));
             }
             reply(MethodResult::success());
         } else if (call.method == u"setTitle") {

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
+class QScreen;
 class QWidget;
 class WindowContext;
 
@@ -33,11 +36,18 @@ struct PhoneFrame {
 // the usable area; the minimum keeps within the whole usable area.
 PhoneFrame phoneFrame(double w, double h, double minW, double minH, const QRect &visible);
 
+// Where a window whose outer frame is `frame` goes on a screen whose usable
+// area is `visible`: centred, and moved back inside it where it would stand
+// out past an edge (the top left corner wins when it is larger).
+QPoint placeOnScreen(const QSize &frame, const QRect &visible);
+
 // Reads a size argument: only a number counts; anything else gives `fallback`.
 double sizeArgument(const QVariant &arguments, const QString &key, double fallback);
 
-// Installs the channel on `window`'s engine and silences its web views when it closes.
-void install(WindowContext &window);
+// Installs the channel on `window`'s engine and silences its web views when it
+// closes. The frame goes on the screen `anchorScreen` names (the main window's;
+// unset or null: the window's own screen).
+void install(WindowContext &window, std::function<QScreen *()> anchorScreen = {});
 
 // Stops loading and sound in every web view under `root` (depth first) and
 // leaves each on a blank page.

@@ -51,6 +51,30 @@ private slots:
         QCOMPARE(got.minimumSize, minimum);
     }
 
+    void placeOnScreen_data()
+    {
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<QRect>("visible");
+        QTest::addColumn<QPoint>("topLeft");
+        const QRect second(1600, 0, 1280, 1024); // a screen right of the first
+        QTest::newRow("centred on its screen") << QSize(400, 824) << second << QPoint(2040, 100);
+        QTest::newRow("taller than the screen: top edge") << QSize(400, 1100) << second << QPoint(2040, 0);
+        QTest::newRow("wider than the screen: left edge") << QSize(1400, 500) << second << QPoint(1600, 262);
+        QTest::newRow("below a top panel") << QSize(400, 300) << QRect(0, 25, 1440, 875) << QPoint(520, 313);
+    }
+
+    void placeOnScreen()
+    {
+        QFETCH(QSize, frame);
+        QFETCH(QRect, visible);
+        QFETCH(QPoint, topLeft);
+        const QPoint got = SubWindowChrome::placeOnScreen(frame, visible);
+        QCOMPARE(got, topLeft);
+        const QRect placed(got, frame);
+        if (frame.width() <= visible.width() && frame.height() <= visible.height())
+            QVERIFY(visible.contains(placed));
+    }
+
     void sizeArgument_data()
     {
         QTest::addColumn<QVariant>("arguments");

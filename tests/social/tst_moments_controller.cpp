@@ -73,6 +73,7 @@ private Q_SLOTS:
     void startsForASignedInUserOnly();
     void signOutClearsOnceAndStopsThePoll();
     void pollsTheUnreadCount();
+    void risingCountBringsTheNewInteractions();
     void loadMoreSkipsListedPosts();
     void likeRollsBack();
     void unlikeNeverGoesBelowZero();
@@ -187,6 +188,40 @@ void TstMomentsController::pollsTheUnreadCount()
     QVERIFY(QTest::qWaitFor([&] { return count(4, 3) >= before + 2; }, 10000));
     QCOMPARE(c->unreadCount(), 9);
     QVERIFY(m_log.join(u'\n').contains(QStringLiteral("【朋友圈】unreadCount 失败: busy")));
+}
+
+// Someone liked and commented on a listed post: once the poll sees the count
+// rise, the post shows both (the same object, changed in place) and a post
+// published since goes on top; the paging stays. A steady count asks nothing.
+void TstMomentsController::risingCountBringsTheNewInteractions()
+{
+    std::unique_ptr<MomentsController> c = startedWith({QStringLiteral("p1"), QStringLiteral("p2")}, QStringLiteral("c2"));
+    QVERIFY(c);
+    const MomentPostPtr p1 = c->posts().first();
+    QTest::qWait(kPollMs * 3);
+    QCOMPARE(count(1, 9), 1);
+
+    Json liked = post(QStringLiteral("p1"));
+    liked["likes"] = Json::array({Json{{"userUid", "u3"}, {"nickname", "Cy"}}});
+    liked["likeCount"] = 1;
+    liked["comments"] = Json::array({Json{{"commentId", "k1"}, {"userUid", "u3"}, {"nickname", "Cy"}, {"content", "nice"}}});
+    liked["commentCount"] = 1;
+    m_rest->onEnvelope(1020, 1, 9, ok(Json{{"items", Json::array({post(QStringLiteral("p0")), liked, post(QStringLiteral("p2"))})},
+                                           {"nextCursor", "other"}}));
+    m_rest->onEnvelope(1020, 4, 3, ok(Json{{"unreadCount", 5}}));
+    QVERIFY(QTest::qWaitFor([&] { return !p1->likes.isEmpty(); }, 5000));
+    QCOMPARE(c->unreadCount(), 5);
+    QCOMPARE(p1->likeCount, 1);
+    QCOMPARE(p1->comments.size(), 1);
+    QCOMPARE(p1->comments.first().content, QStringLiteral("nice"));
+    QStringList ids;
+    for (const MomentPostPtr &p : c->posts())
+        ids.append(p->postId);
+    QCOMPARE(ids, QStringList({"p0", "p1", "p2"}));
+    QCOMPARE(c->posts()[1], p1);
+    QCOMPARE(qv::json::text(*m_rest->envelopes(1020, 1, 9).constLast().newDataJson(), {"cursor"}), QString());
+    wait(c->loadMore());
+    QCOMPARE(qv::json::text(*m_rest->envelopes(1020, 1, 9).constLast().newDataJson(), {"cursor"}), QStringLiteral("c2"));
 }
 
 void TstMomentsController::loadMoreSkipsListedPosts()

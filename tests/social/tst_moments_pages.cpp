@@ -13,9 +13,13 @@
 #include "fakes/fake_rest_server.h"
 #include "testutil/test_main.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoroTask>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -79,6 +83,8 @@ private Q_SLOTS:
     void escapeWhileBusyIsIgnored();
     void notificationsClearTheBadgeEvenWhenTheListFails();
     void friendPanelRefusalAndPaging();
+    void failedFurtherPageWaitsForTheUser();
+    void postTextSelectsAndCopies();
 
 private:
     std::unique_ptr<MomentsController> startedController(const Json &firstPage);
@@ -360,6 +366,83 @@ void TstMomentsPages::friendPanelRefusalAndPaging()
     QCOMPARE(m_rest->envelopes(1020, 1, 1).size(), 3);
     QCOMPARE(m_rest->envelopes(1020, 1, 1).constLast().newData,
              QStringLiteral(R"({"targetUid":"u2","cursor":"n1","limit":20})"));
+}
+
+// A further page that fails is not asked for again while the list just
+// stays near its end; the user's next scroll asks once more.
+void TstMomentsPages::failedFurtherPageWaitsForTheUser()
+{
+    std::unique_ptr<MomentsController> c = startedController(Json{{"items", Json::array()}, {"nextCursor", ""}});
+    QVERIFY(c);
+    Json items = Json::array();
+    for (int i = 0; i < 12; ++i)
+        items.push_back(post(QStringLiteral("p%1").arg(i)));
+    m_rest->onEnvelope(1020, 1, 1, ok(Json{{"items", items}, {"nextCursor", "n1"}}));
+    FriendMomentsPanel panel(*c, QStringLiteral("u2"), QStringLiteral("Alice"));
+    panel.resize(640, 500);
+    panel.show();
+    QVERIFY(QTest::qWaitFor([&] { return panel.state() == QLatin1String("list"); }, 3000));
+    m_rest->onEnvelope(1020, 1, 1, FakeRestServer::envelopeReply(false, "busy"));
+    const auto asked = [&] {
+        int n = 0;
+        for (const auto &e : m_rest->envelopes(1020, 1, 1))
+            n += e.newData.contains(QStringLiteral("\"n1\""));
+        return n;
+    };
+    QScrollBar *bar = panel.feed()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    QVERIFY(QTest::qWaitFor([&] { return asked() == 1 && !panel.loadingMore(); }, 3000));
+    QTest::qWait(300);
+    QCOMPARE(asked(), 1);
+    QVERIFY(panel.feed()->nearEndHeld());
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); // the user scrolls at the end
+    QVERIFY(QTest::qWaitFor([&] { return asked() == 2 && !panel.loadingMore(); }, 3000));
+    QTest::qWait(300);
+    QCOMPARE(asked(), 2);
+    QCOMPARE(panel.posts().size(), 12);
+}
+
+// A drag over a post's text selects it as plain text; the copy key puts it
+// on the clipboard; a press elsewhere drops the selection and still acts as
+// a click there.
+void TstMomentsPages::postTextSelectsAndCopies()
+{
+    Json text = post(QStringLiteral("t1"));
+    text["content"] = "hello <b>world</b>";
+    std::unique_ptr<MomentsController> c = startedController(Json{{"items", Json::array({text})}, {"nextCursor", ""}});
+    QVERIFY(c);
+    MomentFeedView view(*c, false);
+    view.setPosts(c->posts());
+    view.resize(420, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const MomentPostPtr p = c->posts().first();
+    const QRect row = view.visualRect(view.feedModel().index(view.feedModel().rowOf(p.get())));
+    const QRect content = view.layoutOf(p).content.translated(row.left() + view.tileLeft(), row.top());
+    QVERIFY(content.isValid());
+    QWidget *vp = view.viewport();
+    const auto mouse = [vp](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, vp->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
+    };
+    const QPoint from(content.left() + 1, content.center().y());
+    const QPoint to(content.right() + 40, content.center().y());
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    mouse(QEvent::MouseMove, from + QPoint(30, 0), Qt::LeftButton);
+    mouse(QEvent::MouseMove, to, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    QCOMPARE(view.selectedText(), QStringLiteral("hello <b>world</b>"));
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("hello <b>world</b>"));
+
+    const QPoint like = view.layoutOf(p).likeButton.center() + QPoint(row.left() + view.tileLeft(), row.top());
+    m_rest->onEnvelope(1020, 2, 1, ok(Json::object()));
+    mouse(QEvent::MouseButtonPress, like, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, like, Qt::NoButton);
+    QVERIFY(view.selectedText().isEmpty());
+    QVERIFY(p->likedByMe);
 }
 
 QV_TEST_MAIN(TstMomentsPages)

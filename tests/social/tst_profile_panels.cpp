@@ -266,10 +266,25 @@ void TstProfilePanels::relationReadAndUpdate()
     QVERIFY(!panel.findChild<QWidget *>(QStringLiteral("friend-profile-hide-mine")));
     QVERIFY(panel.findChild<QWidget *>(QStringLiteral("friend-moments-empty")));
 
+    // A switch changed while the other flag is unknown (the contacts pane's
+    // permissions dialog offers both) reads the relation first and sends
+    // nothing when that fails; it never stores "false" for the unread flag.
+    FriendProfileActions &a = panel.actions();
+    QCoro::waitFor(a.updateRelation(true, true));
+    QCOMPARE(m_rest->envelopes(1020, 3, 4).size(), 0);
+    QCOMPARE(snackText(), AppStrings::f(QStringLiteral("moments.privacySaveFailed"),
+                                        {{"error", AppStrings::s(QStringLiteral("moments.loadError"))}}));
+    QVERIFY(!a.relationSaving());
+    m_rest->onEnvelope(1020, 3, 3, ok(Json::array({Json{{"userUid", "u2"}, {"hideTargetFromMe", true}}})));
+    m_rest->onEnvelope(1020, 3, 4, ok(Json::object()));
+    QCoro::waitFor(a.updateRelation(true, true));
+    QCOMPARE(m_rest->envelopes(1020, 3, 4).size(), 1);
+    QCOMPARE(m_rest->envelopes(1020, 3, 4).last().newData,
+             QStringLiteral(R"({"targetUid":"u2","hideMyFromTarget":true,"hideTargetFromMe":true})"));
+
     // Listed with one flag; a friend missing from the list reads as false.
     m_rest->onEnvelope(1020, 3, 3, ok(Json::array({Json{{"userUid", 99}, {"hideMyFromTarget", true}},
                                                    Json{{"userUid", "u2"}, {"hideTargetFromMe", true}}})));
-    FriendProfileActions &a = panel.actions();
     QCoro::waitFor(a.loadRelation());
     QCOMPARE(a.hideMyFromTarget(), std::optional<bool>(false));
     QCOMPARE(a.hideTargetFromMe(), std::optional<bool>(true));

@@ -210,6 +210,7 @@ QCoro::Task<void> FriendMomentsPanel::loadMore()
             if (!listed.contains(p.postId))
                 m_posts.append(std::make_shared<MomentPost>(p));
         m_cursor = page->nextCursor;
+        m_error.reset();
     } else {
         m_error = page.error().message;
     }
@@ -237,6 +238,7 @@ void FriendMomentsPanel::sync()
     footer.friendPanel = true;
     footer.loadingMore = m_loadingMore;
     footer.hasMore = !m_cursor.isEmpty();
+    footer.error = m_error.has_value();
     m_feed->setFooter(footer);
     m_feed->setPosts(m_posts);
     m_stack->setCurrentWidget(m_feed);

@@ -149,7 +149,17 @@ void MomentFeedDelegate::paintTile(QPainter &p, QPoint origin, const MomentPost 
                              token(&AppTheme::textSecondary));
     if (l.contentLayout) {
         p.setPen(token(&AppTheme::textPrimary));
-        l.contentLayout->draw(&p, l.content.topLeft());
+        QList<QTextLayout::FormatRange> selection;
+        if (const auto range = m_view.selectionIn(&post)) {
+            QTextLayout::FormatRange r;
+            r.start = range->first;
+            r.length = range->second - range->first;
+            QColor back = token(&AppTheme::accent);
+            back.setAlpha(90);
+            r.format.setBackground(back);
+            selection.append(r);
+        }
+        l.contentLayout->draw(&p, l.content.topLeft(), selection);
     }
 
     switch (l.mediaKind) {

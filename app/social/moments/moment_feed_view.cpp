@@ -14,6 +14,9 @@
 #include "app/ui/theme_look.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -86,6 +89,12 @@ MomentFeedView::MomentFeedView(MomentsController &controller, bool withHeader, Q
     connect(m_images, &MomentImages::ready, viewport(), [this] { viewport()->update(); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkNearEnd(); });
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { checkNearEnd(); });
+    // Wheel, keys and the scroll bar act through the bar (also at its end,
+    // where its value does not change): the user asks again.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+        m_nearEndHeld = false;
+        QMetaObject::invokeMethod(this, [this] { checkNearEnd(); }, Qt::QueuedConnection);
+    });
     connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { placeInput(); });
     ThemeLook::follow(this, [this] {
         QPalette pal = viewport()->palette();
@@ -122,6 +131,8 @@ void MomentFeedView::setPosts(const QList<MomentPostPtr> &posts)
         present.insert(p.get());
     for (auto it = m_layouts.begin(); it != m_layouts.end();)
         it = present.contains(it.key()) ? std::next(it) : m_layouts.erase(it);
+    if (m_selPost && !posts.contains(m_selPost))
+        clearSelection();
     m_model->setPosts(posts);
     placeInput();
 }
@@ -136,6 +147,8 @@ void MomentFeedView::setHeader(const MomentFeedHeader &header)
 void MomentFeedView::setFooter(const MomentFeedFooter &footer)
 {
     m_footer = footer;
+    if (footer.error && !footer.loadingMore)
+        m_nearEndHeld = true;
     m_model->footerChanged();
     m_model->postsChanged();
 }
@@ -227,7 +240,7 @@ void MomentFeedView::wheelEvent(QWheelEvent *event)
 void MomentFeedView::checkNearEnd()
 {
     const QScrollBar *bar = verticalScrollBar();
-    if (m_model->posts().isEmpty())
+    if (m_model->posts().isEmpty() || m_nearEndHeld)
         return;
     if (nearEnd(bar->value(), bar->maximum()))
         emit nearEndReached();
@@ -369,6 +382,7 @@ void MomentFeedView::updateHover(QPoint point)
     const MomentPost *post = nullptr;
     int comment = -1;
     bool overCover = false;
+    bool overText = false;
     const QModelIndex index = indexAt(point);
     if (index.isValid()) {
         const QRect row = visualRect(index);
@@ -380,9 +394,11 @@ void MomentFeedView::updateHover(QPoint point)
             if (const MomentPostPtr p = m_model->postAt(index.row())) {
                 post = p.get();
                 const QPoint local = point - QPoint(row.left() + tileLeft(), row.top());
-                for (const MomentTileLayout::CommentRow &c : layoutOf(p).comments)
+                const MomentTileLayout &l = layoutOf(p);
+                for (const MomentTileLayout::CommentRow &c : l.comments)
                     if (c.rect.contains(local))
                         comment = c.index;
+                overText = l.contentLayout && l.content.contains(local);
             }
             break;
         case MomentFeedModel::Kind::Footer:
@@ -391,9 +407,13 @@ void MomentFeedView::updateHover(QPoint point)
     }
     if (overCover != m_header.coverHovered) {
         m_header.coverHovered = overCover;
-        viewport()->setCursor(overCover ? Qt::PointingHandCursor : Qt::ArrowCursor);
         m_model->headerChanged();
     }
+    const Qt::CursorShape shape = overCover                    ? Qt::PointingHandCursor
+                                  : overText || m_selecting ? Qt::IBeamCursor
+                                                            : Qt::ArrowCursor;
+    if (viewport()->cursor().shape() != shape)
+        viewport()->setCursor(shape);
     if (post != m_hoverPost || comment != m_hoverComment) {
         m_hoverPost = post;
         m_hoverComment = comment;
@@ -403,7 +423,16 @@ void MomentFeedView::updateHover(QPoint point)
 
 void MomentFeedView::mouseMoveEvent(QMouseEvent *event)
 {
-    updateHover(event->position().toPoint());
+    const QPoint point = event->position().toPoint();
+    if (m_selecting && (event->buttons() & Qt::LeftButton) && m_selPost) {
+        const int row = m_model->rowOf(m_selPost.get());
+        if (row >= 0) {
+            const QRect rect = visualRect(m_model->index(row));
+            m_selCursor = textPositionAt(layoutOf(m_selPost), point - QPoint(rect.left() + tileLeft(), rect.top()));
+            viewport()->update();
+        }
+    }
+    updateHover(point);
     QListView::mouseMoveEvent(event);
 }
 
@@ -422,13 +451,133 @@ void MomentFeedView::leaveEvent(QEvent *event)
 void MomentFeedView::mousePressEvent(QMouseEvent *event)
 {
     m_pressPoint = event->position().toPoint();
+    if (event->button() != Qt::LeftButton)
+        return;
+    QPoint local;
+    const MomentPostPtr post = postAt(m_pressPoint, &local);
+    const MomentTileLayout *l = post ? &layoutOf(post) : nullptr;
+    if (l && l->contentLayout && l->content.contains(local)) {
+        // A press on the post's text starts a selection.
+        m_selPost = post;
+        m_selAnchor = m_selCursor = textPositionAt(*l, local);
+        m_selecting = true;
+        setFocus(Qt::MouseFocusReason);
+    } else if (m_selPost) {
+        clearSelection();
+    }
+    viewport()->update();
 }
 
 void MomentFeedView::mouseReleaseEvent(QMouseEvent *event)
 {
     const QPoint point = event->position().toPoint();
-    if (event->button() == Qt::LeftButton && (point - m_pressPoint).manhattanLength() < 8)
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_selecting) {
+        m_selecting = false;
+        if (m_selAnchor != m_selCursor)
+            return; // a drag over the text selected part of it
+        clearSelection();
+    }
+    if ((point - m_pressPoint).manhattanLength() < 8)
         clickAt(point);
+}
+
+void MomentFeedView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Copy) && selectionIn(m_selPost.get())) {
+        copyText(selectedText());
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void MomentFeedView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QPoint local;
+    const MomentPostPtr post = postAt(event->pos(), &local);
+    const MomentTileLayout *l = post ? &layoutOf(post) : nullptr;
+    if (!l || !l->contentLayout || !l->content.contains(local))
+        return;
+    // The selection when the menu is opened over it, else the whole text.
+    const QString text = selectionIn(post.get()) ? selectedText() : post->content;
+    AppPopupMenu *menu = AppPopupMenu::open(this, event->globalPos(),
+                                            {AppPopupItem{QStringLiteral("copy"), AppStrings::s(QStringLiteral("common.copy"))}});
+    if (!menu)
+        return;
+    QPointer<MomentFeedView> guard(this);
+    connect(menu, &AppPopupMenu::finished, this, [guard, text](bool chosen, const QString &key) {
+        if (guard && chosen && key == QLatin1String("copy"))
+            guard->copyText(text);
+    });
+}
+
+void MomentFeedView::copyText(const QString &text)
+{
+    if (QClipboard *clipboard = QGuiApplication::clipboard(); clipboard && !text.isEmpty())
+        clipboard->setText(text);
+}
+
+MomentPostPtr MomentFeedView::postAt(QPoint viewportPoint, QPoint *local) const
+{
+    const QModelIndex index = indexAt(viewportPoint);
+    if (!index.isValid() || m_model->kindAt(index.row()) != MomentFeedModel::Kind::Post)
+        return nullptr;
+    const QRect row = visualRect(index);
+    *local = viewportPoint - QPoint(row.left() + tileLeft(), row.top());
+    return m_model->postAt(index.row());
+}
+
+int MomentFeedView::textPositionAt(const MomentTileLayout &layout, QPoint local)
+{
+    const QTextLayout *text = layout.contentLayout.get();
+    if (!text || text->lineCount() == 0)
+        return 0;
+    const QPointF at = QPointF(local - layout.content.topLeft());
+    if (at.y() < 0)
+        return 0;
+    for (int i = 0; i < text->lineCount(); ++i) {
+        const QTextLine line = text->lineAt(i);
+        if (at.y() < line.y() + line.height())
+            return line.xToCursor(at.x());
+    }
+    return int(text->text().size());
+}
+
+void MomentFeedView::selectText(const MomentPostPtr &post, int from, int to)
+{
+    if (!post)
+        return;
+    const int length = int(post->content.size());
+    m_selPost = post;
+    m_selAnchor = std::clamp(from, 0, length);
+    m_selCursor = std::clamp(to, 0, length);
+    m_selecting = false;
+    viewport()->update();
+}
+
+void MomentFeedView::clearSelection()
+{
+    m_selPost.reset();
+    m_selAnchor = m_selCursor = 0;
+    m_selecting = false;
+    viewport()->update();
+}
+
+std::optional<std::pair<int, int>> MomentFeedView::selectionIn(const MomentPost *post) const
+{
+    if (!post || post != m_selPost.get() || m_selAnchor == m_selCursor)
+        return std::nullopt;
+    return std::make_pair(std::min(m_selAnchor, m_selCursor), std::max(m_selAnchor, m_selCursor));
+}
+
+QString MomentFeedView::selectedText() const
+{
+    const auto range = selectionIn(m_selPost.get());
+    if (!range)
+        return {};
+    return m_selPost->content.mid(range->first, range->second - range->first);
 }
 
 void MomentFeedView::clickAt(QPoint point)

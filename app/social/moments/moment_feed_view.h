@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include <qcoro/qcorotask.h>
 
@@ -41,7 +42,7 @@ struct MomentFeedFooter
 {
     bool loadingMore = false;
     bool hasMore = false;
-    bool error = false;       // the feed's footer only
+    bool error = false;       // a further page failed (shown in the feed's footer only)
     bool friendPanel = false; // the panel's empty text and block height
 };
 
@@ -63,7 +64,11 @@ public:
 
     void setPosts(const QList<MomentPostPtr> &posts);
     void setHeader(const MomentFeedHeader &header);
+    // A footer with `error` set (a further page failed) holds nearEndReached()
+    // back until the user scrolls again: staying near the end does not ask
+    // for the failed page over and over.
     void setFooter(const MomentFeedFooter &footer);
+    bool nearEndHeld() const { return m_nearEndHeld; }
     const MomentFeedHeader &header() const { return m_header; }
     const MomentFeedFooter &footer() const { return m_footer; }
 
@@ -97,6 +102,14 @@ public:
     // A click at a viewport point, as a mouse release there would do.
     void clickAt(QPoint viewportPoint);
 
+    // --- post text selection (plain text, copied with the copy key or menu) -----
+    // Selects the characters [from, to) of the post's text.
+    void selectText(const MomentPostPtr &post, int from, int to);
+    void clearSelection();
+    QString selectedText() const;
+    // The selected range [from, to) of `post`'s text, if it holds the selection.
+    std::optional<std::pair<int, int>> selectionIn(const MomentPost *post) const;
+
 signals:
     void coverClicked();
     void retryRequested();
@@ -112,6 +125,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     friend class MomentFeedDelegate;
@@ -126,6 +141,11 @@ private:
     void closeComposer();
     void updateHover(QPoint viewportPoint);
     void checkNearEnd();
+    // The post under a viewport point and the point in its tile's coordinates.
+    MomentPostPtr postAt(QPoint viewportPoint, QPoint *local) const;
+    // The text position nearest to a tile point (the post's text layout).
+    static int textPositionAt(const MomentTileLayout &layout, QPoint local);
+    void copyText(const QString &text);
     QString myUid() const;
     static QString signatureOf(const MomentPost &post);
 
@@ -144,4 +164,9 @@ private:
     int m_hoverComment = -1;
     QPoint m_pressPoint;
     int m_pullDelta = 0;
+    bool m_nearEndHeld = false;
+    MomentPostPtr m_selPost;
+    int m_selAnchor = 0;
+    int m_selCursor = 0;
+    bool m_selecting = false;
 };

@@ -2,6 +2,7 @@
 
 #include "app/im/session/session_controller.h"
 #include "app/social/moments/moments_session.h"
+#include "platform/app_config.h"
 #include "platform/log.h"
 #include "platform/window_context.h"
 
@@ -79,7 +80,9 @@ MomentsController &MomentsController::instance(WindowContext &window)
     WindowMoments &moments = window.ensure<WindowMoments>([&window] {
         auto made = std::make_unique<WindowMoments>();
         made->session = std::make_unique<SessionMomentsSession>(SessionController::instance(window));
-        made->controller = std::make_unique<MomentsController>(*made->session);
+        // "moments.poll_ms" (QV_MOMENTS_POLL_MS) shortens the poll for flow tests.
+        const int poll = AppConfig::instance().integer(QStringLiteral("moments.poll_ms"), kPollIntervalMs);
+        made->controller = std::make_unique<MomentsController>(*made->session, poll > 0 ? poll : kPollIntervalMs);
         return made;
     });
     return *moments.controller;
@@ -148,6 +151,7 @@ void MomentsController::clear()
     m_error.reset();
     m_header.reset();
     m_unreadCount = 0;
+    m_countRead = false;
     m_poll.stop();
     emitChanged();
 }
@@ -381,10 +385,53 @@ QCoro::Task<void> MomentsController::refreshUnreadCount()
         logFailure("unreadCount", count.error());
         co_return;
     }
+    const bool rose = m_countRead && *count > m_unreadCount;
+    m_countRead = true;
     if (*count != m_unreadCount) {
         m_unreadCount = *count;
         emitChanged();
     }
+    if (rose)
+        co_await refreshInteractions();
+}
+
+QCoro::Task<void> MomentsController::refreshInteractions()
+{
+    if (!m_started || m_loading || m_refreshingInteractions || m_disposed)
+        co_return;
+    m_refreshingInteractions = true;
+    QPointer<MomentsController> guard(this);
+    const int generation = m_generation;
+    const QString first;
+    const MomentsResult<MomentsApi::PostPage> page = co_await m_api->listFriendTimeline(first);
+    if (!guard)
+        co_return;
+    m_refreshingInteractions = false;
+    if (generation != m_generation || !page) {
+        if (!page)
+            logFailure("refreshInteractions", page.error());
+        co_return;
+    }
+    QHash<QString, MomentPostPtr> listed;
+    for (const MomentPostPtr &post : std::as_const(m_posts))
+        listed.insert(post->postId, post);
+    QList<MomentPostPtr> fresh;
+    bool reachedListed = false;
+    for (const MomentPost &post : page->items) {
+        if (const MomentPostPtr known = listed.value(post.postId)) {
+            reachedListed = true;
+            // The lists are replaced, never edited (tiles may hold the old ones).
+            known->likes = post.likes;
+            known->likedByMe = post.likedByMe;
+            known->likeCount = post.likeCount;
+            known->comments = post.comments;
+            known->commentCount = post.commentCount;
+        } else if (!reachedListed) {
+            fresh.append(std::make_shared<MomentPost>(post));
+        }
+    }
+    m_posts = fresh + m_posts;
+    emitChanged();
 }
 
 QCoro::Task<MomentsResult<MomentsApi::NotificationPage>> MomentsController::loadNotifications(QString cursor)

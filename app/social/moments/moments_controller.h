@@ -65,6 +65,8 @@ public:
     bool started() const { return m_started; }
     bool isPolling() const { return m_poll.isActive(); }
     int pollIntervalMs() const { return m_poll.interval(); }
+    // Tools and tests shorten the poll.
+    void setPollIntervalMs(int ms) { m_poll.setInterval(ms); }
     // The signed-in user's uid, "" when signed out.
     QString myUid() const;
 
@@ -86,7 +88,13 @@ public:
     // Uploads the cover, then reloads the header.
     QCoro::Task<MomentsResult<MomentsDone>> updateCover(QString path);
     QCoro::Task<void> loadMyHeader();
+    // Reads the unread count; when it rose since the last read, the listed
+    // posts take their likes and comments from the service again
+    // (refreshInteractions), so an open feed shows what arrived.
     QCoro::Task<void> refreshUnreadCount();
+    // The first page again without touching the paging: listed posts take its
+    // likes and comments in place, posts published since go on top.
+    QCoro::Task<void> refreshInteractions();
     QCoro::Task<MomentsResult<MomentsApi::NotificationPage>> loadNotifications(QString cursor);
     // Marks all read on the service; the count is 0 afterwards even when that failed.
     QCoro::Task<void> markNotificationsRead();
@@ -117,6 +125,10 @@ private:
     std::optional<QString> m_error;
     std::optional<MomentProfileHeader> m_header;
     qint64 m_unreadCount = 0;
+    // The unread count was read once since the start: a rise after that means
+    // new likes or comments.
+    bool m_countRead = false;
+    bool m_refreshingInteractions = false;
     bool m_started = false;
     bool m_disposed = false;
     // Counts sign-outs: replies to requests of an earlier user are dropped.

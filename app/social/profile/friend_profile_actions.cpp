@@ -113,11 +113,27 @@ QCoro::Task<void> FriendProfileActions::updateRelation(bool mine, bool value)
 {
     if (m_relationSaving || !m_session)
         co_return;
-    const bool newMine = mine ? value : m_hideMyFromTarget.value_or(false);
-    const bool newTheirs = mine ? m_hideTargetFromMe.value_or(false) : value;
     m_relationSaving = true;
     emit changed();
     QPointer<FriendProfileActions> guard(this);
+    // Both flags travel together: while the other one's stored value is not
+    // known (its read failed), "false" in its place would overwrite it. Read
+    // it first, and change nothing when that fails again.
+    if (!relationKnown()) {
+        co_await loadRelation();
+        if (!guard)
+            co_return;
+        if (!relationKnown()) {
+            if (m_owner)
+                AppSnackBar::show(m_owner, AppStrings::f(QStringLiteral("moments.privacySaveFailed"),
+                                                         {{QStringLiteral("error"), AppStrings::s(QStringLiteral("moments.loadError"))}}));
+            m_relationSaving = false;
+            emit changed();
+            co_return;
+        }
+    }
+    const bool newMine = mine ? value : *m_hideMyFromTarget;
+    const bool newTheirs = mine ? *m_hideTargetFromMe : value;
     const MomentsResult<MomentsDone> done =
         co_await m_session->momentsApi().updateRelation(m_friend.userUid, newMine, newTheirs);
     if (!guard)
