@@ -66,7 +66,8 @@ private Q_SLOTS:
     void videoCallClosedByCallee();
     void rejectAndCancel_data();
     void rejectAndCancel();
-    void silenceEndsTheCall();
+    void callWithoutAudio_data();
+    void callWithoutAudio();
     void peerPauseResumeSwitch_data();
     void peerPauseResumeSwitch();
     void notifyIgnoredDuringCall();
@@ -150,18 +151,40 @@ void TstLavCall::rejectAndCancel()
     QCOMPARE(f.b->state().chatType, chat::Base);
 }
 
-void TstLavCall::silenceEndsTheCall()
+void TstLavCall::callWithoutAudio_data()
 {
+    QTest::addColumn<int>("isTcp");
+    QTest::addColumn<QString>("base");
+    QTest::newRow("direct") << 0 << QStringLiteral("127.0.3.");
+    QTest::newRow("audio relay") << 1 << QStringLiteral("127.0.4.");
+}
+
+void TstLavCall::callWithoutAudio()
+{
+    QFETCH(int, isTcp);
+    QFETCH(QString, base);
     CallFixture f;
     f.timeout = 10;
-    QVERIFY(f.start("127.0.0.89", "127.0.0.90", "127.0.0.91"));
+    const std::string b = base.toStdString();
+    QVERIFY(f.start(b + "1", b + "2", b + "3", uint8_t(isTcp)));
+    if (isTcp)
+        QVERIFY(f.relaysUp());
     QVERIFY(f.call(2));
-    // No media for 10 s (scaled): both sides end the call on their own.
-    QVERIFY(QTest::qWaitFor([&] {
-        return f.ea.has(event::VideoCallEnded, f.kB) && f.eb.has(event::VideoCallEnded, f.kA);
-    }, realMs(12)));
+    // Neither side captures audio (no microphone) for longer than the silence
+    // limit: the empty keep-alive frames hold the call, and nothing is played.
+    QTest::qWait(realMs(16) - 2000);
+    QVERIFY(!f.ea.has(event::VideoCallEnded, f.kB));
+    QVERIFY(!f.eb.has(event::VideoCallEnded, f.kA));
+    QCOMPARE(f.a->state().chatState, 1);
+    QCOMPARE(f.b->state().chatState, 1);
+    QCOMPARE(audio_queue_size(&f.a->audioQueue()), 0);
+    QCOMPARE(audio_queue_size(&f.b->audioQueue()), 0);
+    if (isTcp)
+        QVERIFY(f.server->audioRelayKeepAlives() > 0);
+    // A peer that goes away sends nothing more: the call ends by the silence limit.
+    f.b->p2pExit();
+    QVERIFY(QTest::qWaitFor([&] { return f.ea.has(event::VideoCallEnded, f.kB); }, realMs(12)));
     QCOMPARE(f.a->state().chatState, 0);
-    QCOMPARE(f.b->state().chatState, 0);
 }
 
 void TstLavCall::peerPauseResumeSwitch_data()
@@ -270,7 +293,7 @@ void TstLavCall::audioFramesInOrder()
     if (isTcp)
         QVERIFY(f.relaysUp());
     QVERIFY(f.call(1));
-    const int relayed = f.server->audioRelayCount(cmd::AudioFrame);
+    const int relayed = f.server->audioRelayCount(cmd::AudioFrame) - f.server->audioRelayKeepAlives();
     uint8_t frame[240], out[240];
     audio_queue_entry entry {out, sizeof out, 0};
     // The receive queue drops a frame that arrives while its lock is held (the
@@ -309,7 +332,8 @@ void TstLavCall::audioFramesInOrder()
         QVERIFY(deliver(f.b.get(), f.a.get(), uint8_t(255 - i), i == 0 ? -1 : 256 - i));
         QCOMPARE(int(out[0]), 255 - i);
     }
-    QCOMPARE(f.server->audioRelayCount(cmd::AudioFrame) - relayed, isTcp ? sent : 0);
+    QCOMPARE(f.server->audioRelayCount(cmd::AudioFrame) - f.server->audioRelayKeepAlives() - relayed,
+             isTcp ? sent : 0);
     // A frame of another length is not queued.
     QCOMPARE(f.b->playAudio(frame, 200), 0);
 }

@@ -282,6 +282,8 @@ void LavFakeServer::onAudioPacket(const uint8_t *data, size_t len, const std::st
     if (decodeHeader({data, len}, h) != 0)
         return;
     ++m_audioCounts[h.cmd];
+    if (h.cmd == cmd::AudioFrame && h.len == size::AudioFrame)
+        ++m_audioKeepAlives;
     if (m_relaysSilent)
         return;
     uint8_t out[kMaxPacket];
@@ -406,6 +408,12 @@ int LavFakeServer::audioRelayCount(uint16_t command) const
     std::lock_guard lock(m_mutex);
     auto it = m_audioCounts.find(command);
     return it == m_audioCounts.end() ? 0 : it->second;
+}
+
+int LavFakeServer::audioRelayKeepAlives() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_audioKeepAlives;
 }
 
 int LavFakeServer::videoRelayCount(uint16_t command) const

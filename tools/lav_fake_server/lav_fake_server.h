@@ -56,6 +56,7 @@ public:
     // --- observation ------------------------------------------------------------------
     int receivedCount(uint16_t cmd) const;         // on the server port
     int audioRelayCount(uint16_t cmd) const;
+    int audioRelayKeepAlives() const;              // audio frames without a payload
     int videoRelayCount(uint16_t cmd) const;
     int videoRelayConnections() const;             // accepted so far
     bool loggedIn(int64_t account) const;
@@ -91,6 +92,7 @@ private:
     std::map<int64_t, Address> m_audioAccounts;    // audio relay logins
     std::vector<VideoClient> m_videoClients;
     std::map<uint16_t, int> m_serverCounts, m_audioCounts, m_videoCounts;
+    int m_audioKeepAlives = 0;
     int m_videoConnections = 0;
     int m_status4 = 0;
     bool m_relaysSilent = false;

@@ -213,6 +213,8 @@ private:
     bool directRoute() const;
     void directTarget(std::string &ip, uint16_t &port) const;
     int playAudioInner(const uint8_t *data, size_t len);
+    // One audio frame to the peer; an empty one is the keep-alive.
+    int sendAudioFrameLocked(const uint8_t *data, size_t len);
     int pushVideoFrame(const uint8_t *data, size_t len, const MediaDescriptor &desc, int *retry);
     bool shouldLogVideoDetail();
 
@@ -267,6 +269,7 @@ private:
     uint8_t m_chatState = 0;
     uint8_t m_chatType = chat::Base;
     int64_t m_lastMediaTime = 0; // ms
+    int64_t m_lastAudioFrameSent = 0; // ms: an audio frame or a keep-alive went to the peer
     int m_timeout = 10;          // seconds
     std::atomic<bool> m_videoPaused {false};
 

@@ -39,6 +39,11 @@ bool P2pEngine::directRoute() const
 int P2pEngine::c2cAudioFrame(const uint8_t *data, size_t len)
 {
     Locked guard(*this);
+    return sendAudioFrameLocked(data, len);
+}
+
+int P2pEngine::sendAudioFrameLocked(const uint8_t *data, size_t len)
+{
     if (m_chatState != 1) {
         lav_log_write("I", "c2cAudioFrame|not chatState");
         return -1;
@@ -87,6 +92,9 @@ int P2pEngine::c2cAudioFrame(const uint8_t *data, size_t len)
                       m_toState, m_audioState, ret);
         return ret;
     }
+    m_lastAudioFrameSent = m_clock->nowMs();
+    if (len == 0)
+        return 0; // a keep-alive: not counted as audio
     ++m_audioSent;
     if (m_audioSent <= 3 || m_audioSent % 500 == 0)
         lav_log_write("I", "c2cAudioFrame|route:%s toip:%s, toport:%u|toState:%u, audioState:%u",
@@ -139,13 +147,8 @@ void P2pEngine::onC2CAudioFrame(const uint8_t *data, size_t len, const std::stri
     }
     if (!checkPeer("onC2CAudioFrame", b.from, b.to, ip, port))
         return;
-    if (n == 0) {
-        lav_log_write("I",
-                      "onC2CAudioFrame|fromip:%s, fromport:%u|invalid swapLen:%d, req.account:%lld, "
-                      "req.toAccount:%lld",
-                      ip.c_str(), port, int(n), ll(b.from), ll(b.to));
-        return;
-    }
+    if (n == 0)
+        return; // the peer's keep-alive while it sends no audio: it only refreshed the silence clock above
     const int pushed = playAudioInner(m_decode.data(), n);
     if (!pushed)
         lav_log_write("I", "onC2CAudioFrame|fromip:%s, fromport:%u|len:%d|push fail", ip.c_str(), port, int(n));
