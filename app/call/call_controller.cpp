@@ -128,6 +128,8 @@ void CallController::handleSignal(const QString &content, const QString &fromUid
         startRingTimer(false);
         return;
     }
+    if ((typeu == kVoiceEnd || typeu == kVideoEnd) && m_pendingPeerEnd && m_pendingPeerEnd->peerUid == fromUid)
+        m_pendingPeerEnd.reset(); // the peer hung up and keeps the record
     if (m_phase == CallPhase::Idle || fromUid != m_peerUid)
         return;
     switch (typeu) {
@@ -348,6 +350,8 @@ QCoro::Task<void> CallController::runWindowAction(QString method, QVariantMap ar
         m_ringTimer.reset();
         setPhase(CallPhase::Talking);
     } else if (method == u"peerEnded") {
+        if (m_phase == CallPhase::Talking)
+            recordUnlessPeerEnds(args.value(QStringLiteral("durationSec")).toLongLong());
         endLocal();
     } else if (method == u"reject") {
         sendSignal(code(CallTypeu::kVoiceReject, CallTypeu::kVideoReject));
@@ -373,6 +377,24 @@ QCoro::Task<void> CallController::runWindowAction(QString method, QVariantMap ar
             endLocal();
         }
     }
+}
+
+void CallController::recordUnlessPeerEnds(qint64 durationSec)
+{
+    if (m_peerUid.isEmpty())
+        return;
+    auto pending = std::make_unique<PendingPeerEnd>();
+    pending->peerUid = m_peerUid;
+    pending->meta = VoipRecordMeta{m_voipType, VoipRecordMeta::Ended, std::max<qint64>(0, durationSec)};
+    PendingPeerEnd *raw = pending.get();
+    pending->timer = m_clock.start(peerEndGraceMs, this, [this, raw] {
+        if (m_pendingPeerEnd.get() != raw)
+            return;
+        const std::unique_ptr<PendingPeerEnd> due = std::move(m_pendingPeerEnd);
+        // Stored as the peer's; a record the peer sent meanwhile makes it a duplicate, which is dropped.
+        m_session.recordVoipLocally(due->meta, due->peerUid);
+    });
+    m_pendingPeerEnd = std::move(pending);
 }
 
 void CallController::callWindow(const QString &method, const QVariantMap &args)

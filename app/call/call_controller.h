@@ -67,6 +67,9 @@ public:
     bool ringing() const { return m_ringTimer && m_ringTimer->isActive(); }
 
     int ringTimeoutMs = 30'000;
+    // After the window saw the peer's media end, how long the peer's end signal may
+    // take before this side stores the call's record itself.
+    int peerEndGraceMs = 3000;
 
 signals:
     // Every change of the phase and every reset.
@@ -91,6 +94,9 @@ private:
     void endLocal();
     void reset();
     void startRingTimer(bool caller);
+    // The window saw the call's media end without the peer's end signal (the peer
+    // hung up, or its side went silent): the record is kept unless that signal follows.
+    void recordUnlessPeerEnds(qint64 durationSec);
     void onCapsMessage(const CallCapsMessage &message);
     QString lookupName(const QString &uid) const;
     int code(int voice, int video) const { return m_voipType == 1 ? video : voice; }
@@ -109,4 +115,11 @@ private:
     bool m_watching = false;
     QStringList m_peerCaps;
     QString m_peerPrefer;
+    struct PendingPeerEnd
+    {
+        QString peerUid;
+        VoipRecordMeta meta;
+        std::unique_ptr<CallTimer> timer;
+    };
+    std::unique_ptr<PendingPeerEnd> m_pendingPeerEnd;
 };

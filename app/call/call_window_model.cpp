@@ -275,7 +275,8 @@ void CallWindowModel::onAvEvent(const LavEvent &event)
         if (m_switching) {
             revertToOriginalMode(true);
         } else {
-            send(QStringLiteral("peerEnded"));
+            // The duration lets the main window keep the call's record should the peer's never come.
+            send(QStringLiteral("peerEnded"), {{QStringLiteral("durationSec"), m_seconds}});
             endLocally(callWindowModelText("call.peerHungUp"));
         }
         break;

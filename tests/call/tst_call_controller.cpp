@@ -67,6 +67,8 @@ private slots:
     void inviteOpensBothWindows();
     void endings_data();
     void endings();
+    void peerEndedKeepsTheRecord_data();
+    void peerEndedKeepsTheRecord();
     void ringTimeoutAtThirtySeconds();
     void busyAnswersWithTheInvitesOwnReject();
     void windowLostPerPhase_data();
@@ -172,6 +174,37 @@ void TstCallController::endings()
         QCOMPARE(other.received.last().second.value("reason").toString(), otherClose);
     }
     QVERIFY(!p.a.ringing() && !p.b.ringing());
+}
+
+void TstCallController::peerEndedKeepsTheRecord_data()
+{
+    QTest::addColumn<bool>("peerHangsUp");
+    QTest::addColumn<QList<StoredRecord>>("records");
+    // Both windows saw the media stop (a silent peer): each side keeps its own record.
+    QTest::newRow("media stopped, no end signal")
+        << false << QList<StoredRecord>{{kB, kA, false, 0, 3, 17}, {kA, kB, false, 0, 3, 17}};
+    // The peer hung up and sends the record: this side stores no second one.
+    QTest::newRow("the peer's end signal follows") << true << QList<StoredRecord>{{kA, kB, true, 0, 3, 17}};
+}
+
+void TstCallController::peerEndedKeepsTheRecord()
+{
+    QFETCH(bool, peerHangsUp);
+    QFETCH(QList<StoredRecord>, records);
+    Pair p;
+    p.talk();
+    p.wb.last().send(QStringLiteral("peerEnded"), {{"durationSec", 17}});
+    p.settle();
+    QCOMPARE(p.b.phase(), CallPhase::Idle);
+    if (peerHangsUp)
+        p.wa.last().send(QStringLiteral("hangup"), {{"durationSec", 17}});
+    else
+        p.wa.last().send(QStringLiteral("peerEnded"), {{"durationSec", 17}});
+    p.settle();
+    QCOMPARE(p.a.phase(), CallPhase::Idle);
+    QVERIFY(p.relay.records.size() <= 1); // nothing stored locally before the grace is over
+    p.clock.advance(p.b.peerEndGraceMs);
+    QCOMPARE(p.relay.records, records);
 }
 
 void TstCallController::ringTimeoutAtThirtySeconds()
