@@ -259,6 +259,9 @@ QCoro::Task<void> VoiceRoomModel::refreshSnapshot()
     const bool hostBefore = isHost();
     const std::optional<VoiceRoomSeat> mine = seatOf(next);
     const bool now = mine.has_value() || next.hostId == m_userId;
+    // A seat shown unmuted ends any own mute: a mute seen after it is the host's.
+    if (!mine || !mine->isMuted)
+        m_selfMuted = false;
     if (mine && mine->isMuted && m_micEnabled) {
         co_await m_rtc->setMicEnabled(false);
         if (!self || !alive())
@@ -365,7 +368,7 @@ QCoro::Task<void> VoiceRoomModel::toggleMic()
         co_return;
     QPointer<VoiceRoomModel> self(this);
     const auto seat = mySeat();
-    if (seat && seat->isMuted && !m_micEnabled) {
+    if (seat && seat->isMuted && !m_micEnabled && !m_selfMuted) {
         emit toast(QStringLiteral("你已被主持人静音"));
         co_return;
     }
@@ -379,6 +382,7 @@ QCoro::Task<void> VoiceRoomModel::toggleMic()
         co_await m_api->muteSeat(m_meeting.id, m_userId, m_userId);
     if (!self || !alive())
         co_return;
+    m_selfMuted = !next;
     m_micEnabled = next;
     emit changed();
     co_await refreshSnapshot();

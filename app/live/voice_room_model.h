@@ -165,4 +165,7 @@ private:
     bool m_liveEnded = false;
     bool m_wsConnected = false;
     bool m_mediaUnavailable = false;
+    // The seat's mute is the user's own switch, not the host's: a service that
+    // marks a self-mute on the seat does not keep the user from unmuting.
+    bool m_selfMuted = false;
 };

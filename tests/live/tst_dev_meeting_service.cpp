@@ -149,6 +149,42 @@ private slots:
         ws.close();
     }
 
+    void selfMuteIsNotTheHostsMute_data()
+    {
+        // Steps on Bob's seat: (operator, mute or unmute, accepted), then the seat's host mute.
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("hostMuted");
+        QTest::newRow("self mute, self unmute") << QStringList{"bob mute ok", "bob unmute ok"} << false;
+        QTest::newRow("self mute is not a host mute") << QStringList{"bob mute ok"} << false;
+        QTest::newRow("host mute holds against the user") << QStringList{"alice mute ok", "bob unmute refused"} << true;
+        QTest::newRow("host mute over a self mute") << QStringList{"bob mute ok", "alice mute ok", "bob unmute refused"}
+                                                    << true;
+        QTest::newRow("host lifts the mute") << QStringList{"alice mute ok", "alice unmute ok", "bob unmute ok"}
+                                             << false;
+    }
+
+    void selfMuteIsNotTheHostsMute()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, hostMuted);
+        start();
+        const QString room = DevMeetingService::kVoiceRoomId;
+        QVERIFY(wait(m_api->inviteToSeat(room, kAlice, kBob, QStringLiteral("Bob"), {})));
+        for (const QString &step : steps) {
+            const QStringList w = step.split(u' ');
+            const QString op = w[0] == u"bob" ? kBob : kAlice;
+            const bool ok = w[1] == u"mute" ? wait(m_api->muteSeat(room, kBob, op)) : wait(m_api->unmuteSeat(room, kBob, op));
+            QVERIFY2(ok == (w[2] == u"ok"), qPrintable(step));
+        }
+        const auto snap = wait(m_api->getVoiceRoomSnapshot(room, kBob));
+        QCOMPARE(snap.value()->seats.last().userId, kBob);
+        QCOMPARE(snap.value()->seats.last().isMuted, hostMuted);
+        // The host's own switch never reads as a host mute either.
+        QVERIFY(wait(m_api->muteSeat(room, kAlice, kAlice)));
+        QVERIFY(wait(m_api->heartbeatSeat(room, kAlice)));
+        QVERIFY(!wait(m_api->getVoiceRoomSnapshot(room, kBob)).value()->seats.first().isMuted);
+    }
+
     void tokens()
     {
         start();

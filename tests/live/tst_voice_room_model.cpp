@@ -142,6 +142,53 @@ private slots:
         QCOMPARE(alice->rtcRole().value_or(QString()), QStringLiteral("host")); // never downgraded
     }
 
+    void selfMuteAndUnmute_data()
+    {
+        QTest::addColumn<bool>("selfMuteShownAsHostMute");
+        QTest::newRow("service keeps the two apart") << false;
+        QTest::newRow("service shows a self-mute as the host's") << true;
+    }
+
+    // A speaker and the host switch their own microphone off and on again; only
+    // the host's mute keeps a speaker from switching it on.
+    void selfMuteAndUnmute()
+    {
+        QFETCH(bool, selfMuteShownAsHostMute);
+        if (selfMuteShownAsHostMute) {
+            auto inner = m_service->server().handler;
+            m_service->server().handler = [inner](const FakeMeetingServer::Request &r) {
+                FakeMeetingServer::Reply reply = inner(r);
+                if (!r.rawPath.endsWith(QLatin1String("/snapshot")))
+                    return reply;
+                Json body = qv::json::parse(reply.body).value_or(Json::object());
+                for (Json &seat : body["data"]["seats"])
+                    seat["is_muted"] = seat.value("is_muted", false) || seat.value("self_muted", false);
+                reply.body = QByteArray::fromStdString(qv::json::dump(body));
+                return reply;
+            };
+        }
+        auto alice = enter(kAlice, QStringLiteral("Alice"));
+        auto bob = enter(kBob, QStringLiteral("Bob"));
+        QTRY_VERIFY(!alice->loading() && !bob->loading());
+        wait(bob->requestSeat());
+        wait(alice->approve(kBob));
+        QTRY_VERIFY(bob->rtc().isMicEnabled());
+        QSignalSpy bobToasts(bob.get(), &VoiceRoomModel::toast);
+        for (VoiceRoomModel *m : {bob.get(), alice.get()}) {
+            wait(m->toggleMic());
+            QVERIFY(!m->micEnabled() && !m->rtc().isMicEnabled());
+            QCOMPARE(m->mySeat() && m->mySeat()->isMuted, selfMuteShownAsHostMute);
+            wait(m->toggleMic());
+            QVERIFY2(m->micEnabled() && m->rtc().isMicEnabled(), qPrintable(m->userId()));
+            QVERIFY(!m->mySeat() || !m->mySeat()->isMuted);
+        }
+        QCOMPARE(bobToasts.count(), 0);
+        wait(alice->hostMute(*bob->mySeat()));
+        QTRY_VERIFY(!bob->micEnabled());
+        wait(bob->toggleMic());
+        QCOMPARE(bobToasts.takeFirst().first().toString(), QStringLiteral("你已被主持人静音"));
+    }
+
     void burstOfEventsRefreshesOnce()
     {
         auto bob = enter(kBob, QStringLiteral("Bob"));

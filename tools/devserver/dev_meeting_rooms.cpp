@@ -64,12 +64,13 @@ bool removeUser(Json &list, const QString &uid)
     return removed;
 }
 
-Json rankings(const Json &table, const QString &hostId)
+Json rankings(const Json &table, const QString &hostId, const std::function<QString(QString, QString)> &nameOf)
 {
     std::vector<Json> rows;
     for (auto it = table.begin(); it != table.end(); ++it) {
         rows.push_back(Json{{"userId", it.key()},
-                            {"nickname", it.value().value("nickname", "")},
+                            {"nickname", utf8(nameOf(QString::fromStdString(it.key()),
+                                                     QString::fromStdString(it.value().value("nickname", ""))))},
                             {"avatar", it.value().value("avatar", "")},
                             {"coins", it.value().value("coins", 0)},
                             {"isHost", QString::fromStdString(it.key()) == hostId}});
@@ -129,9 +130,24 @@ void DevMeetingService::prune(const QString &id, Json &room)
     }
 }
 
+QString DevMeetingService::nameOf(const QString &uid, const QString &given) const
+{
+    if (!given.isEmpty() && given != uid)
+        return given;
+    const QString known = nicknameOf ? nicknameOf(uid) : QString();
+    return known.isEmpty() ? given : known;
+}
+
 Json DevMeetingService::snapshot(const QString &id, const Json &room, const Json &meeting, const QString &uid)
 {
     const QString hostId = devMeetingRoomsStr(meeting, "host_id");
+    // Whoever the room shows is shown by name: the user's own nickname when the
+    // client sent none (or only the id).
+    const auto named = [this](Json entry) {
+        const QString who = devMeetingRoomsStr(entry, "user_id");
+        entry["nickname"] = utf8(nameOf(who, devMeetingRoomsStr(entry, "nickname")));
+        return entry;
+    };
     bool hostOnline = devMeetingRoomsNowMs() - m_heartbeats.value(id + u'/' + hostId, 0) < kHostOnlineMs;
     for (QWebSocket *s : m_server.sockets(id)) {
         const QUrlQuery q(s->requestUrl());
@@ -142,20 +158,21 @@ Json DevMeetingService::snapshot(const QString &id, const Json &room, const Json
     if (hostOnline) {
         seats.push_back(Json{{"seat_index", 0},
                              {"user_id", utf8(hostId)},
-                             {"nickname", meeting.value("host_name", "")},
+                             {"nickname", utf8(nameOf(hostId, devMeetingRoomsStr(meeting, "host_name")))},
                              {"avatar", meeting.value("host_avatar", "")},
                              {"role", "host"},
-                             {"is_muted", room.value("host_muted", false)}});
+                             {"is_muted", false}, // nobody but the host mutes the host's seat
+                             {"self_muted", room.value("host_self_muted", false)}});
     }
     for (const Json &s : room["seats"]) {
-        Json seat = s;
+        Json seat = named(s);
         seat["role"] = "speaker";
         seats.push_back(seat);
     }
     Json listeners = Json::array();
     for (const Json &l : room["listeners"])
-        listeners.push_back(Json{{"user_id", l.value("user_id", "")}, {"nickname", l.value("nickname", "")},
-                                 {"avatar", l.value("avatar", "")}});
+        listeners.push_back(named(Json{{"user_id", l.value("user_id", "")}, {"nickname", l.value("nickname", "")},
+                                       {"avatar", l.value("avatar", "")}}));
     if (devMeetingRoomsStr(meeting, "meeting_type") == QLatin1String("video_live_room")) {
         // A video live room's audience joins no listener list: whoever has the
         // room open (its socket is up), the host aside, is watching.
@@ -163,17 +180,21 @@ Json DevMeetingService::snapshot(const QString &id, const Json &room, const Json
             const QString viewer = QUrlQuery(s->requestUrl()).queryItemValue(QStringLiteral("user_id"), QUrl::FullyDecoded);
             if (viewer.isEmpty() || viewer == hostId || findByUser(listeners, viewer))
                 continue;
-            listeners.push_back(Json{{"user_id", utf8(viewer)}, {"nickname", ""}, {"avatar", ""}});
+            listeners.push_back(named(Json{{"user_id", utf8(viewer)}, {"nickname", ""}, {"avatar", ""}}));
         }
     }
     Json requests = Json::array();
     Json myRequest = nullptr;
     for (const Json &q : room["requests"]) {
-        requests.push_back(Json{{"user_id", q.value("user_id", "")}, {"nickname", q.value("nickname", "")},
-                                {"avatar", q.value("avatar", "")}});
+        requests.push_back(named(Json{{"user_id", q.value("user_id", "")}, {"nickname", q.value("nickname", "")},
+                                      {"avatar", q.value("avatar", "")}}));
         if (devMeetingRoomsStr(q, "user_id") == uid)
             myRequest = "pending";
     }
+    const auto name = [this](const QString &who, const QString &given) { return nameOf(who, given); };
+    Json messages = Json::array();
+    for (const Json &m : room["messages"])
+        messages.push_back(devMeetingRoomsStr(m, "user_id").isEmpty() ? m : named(m));
     return Json{{"meetingId", utf8(id)},
                 {"meetingName", meeting.value("name", "")},
                 {"hostId", utf8(hostId)},
@@ -182,14 +203,14 @@ Json DevMeetingService::snapshot(const QString &id, const Json &room, const Json
                 {"seats", seats},
                 {"listeners", listeners},
                 {"listenerCount", listeners.size()},
-                {"messages", room["messages"]},
+                {"messages", messages},
                 {"pendingRequests", requests},
                 {"myRequestStatus", myRequest},
                 {"chatMuted", false},
                 {"giftsEnabled", true},
                 {"totalGiftCoins", room.value("total_coins", 0)},
-                {"giftSentRankings", rankings(room["sent"], hostId)},
-                {"giftReceivedRankings", rankings(room["received"], hostId)},
+                {"giftSentRankings", rankings(room["sent"], hostId, name)},
+                {"giftReceivedRankings", rankings(room["received"], hostId, name)},
                 {"hostOnline", hostOnline}};
 }
 
@@ -296,11 +317,19 @@ FakeMeetingServer::Reply DevMeetingService::voiceRoom(const Request &r, const QS
         if (operatorId != hostId && operatorId != target)
             return devMeetingRoomsFail(QStringLiteral("only the host or the seat's user may do this"), 403);
         if ((op == QLatin1String("mute") || op == QLatin1String("unmute")) && r.method == "PUT") {
+            // `is_muted` is the host's mute, which the seat's user cannot lift; a user
+            // switching the own microphone is only noted as `self_muted`.
             const bool muted = op == QLatin1String("mute");
+            const bool self = operatorId == target;
             if (target == hostId) {
-                room["host_muted"] = muted;
+                room["host_self_muted"] = muted;
             } else if (Json *seat = findByUser(room["seats"], target)) {
-                (*seat)["is_muted"] = muted;
+                if (!self)
+                    (*seat)["is_muted"] = muted;
+                else if (!muted && seat->value("is_muted", false))
+                    return devMeetingRoomsFail(QStringLiteral("muted by the host"), 403);
+                else
+                    (*seat)["self_muted"] = muted;
             } else {
                 return devMeetingRoomsFail(QStringLiteral("not on a seat"));
             }
@@ -365,7 +394,8 @@ FakeMeetingServer::Reply DevMeetingService::gift(const Request &r, const QString
     }
     if (receiverName.isEmpty() && receiverId == devMeetingRoomsStr(m, "host_id"))
         receiverName = devMeetingRoomsStr(m, "host_name");
-    const QString nickname = devMeetingRoomsStr(body, "nickname");
+    receiverName = nameOf(receiverId, receiverName);
+    const QString nickname = nameOf(uid, devMeetingRoomsStr(body, "nickname"));
     Json &sent = room["sent"][utf8(uid)];
     sent["nickname"] = utf8(nickname);
     sent["avatar"] = body.value("avatar", "");

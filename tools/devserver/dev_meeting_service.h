@@ -101,6 +101,8 @@ private:
     QString nextMeetingId();
 
     Json snapshot(const QString &id, const Json &room, const Json &meeting, const QString &uid);
+    // `given` when it is a name, else the user's nickname (else `given`).
+    QString nameOf(const QString &uid, const QString &given) const;
     void prune(const QString &id, Json &room);
     void notify(const QString &id, const QString &event, const Json &payload = Json::object());
     void say(const QString &line) const;
