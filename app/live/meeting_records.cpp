@@ -6,6 +6,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -125,7 +126,13 @@ MeetingSummary::Status MeetingSummary::computedStatus(qint64 nowMs) const
         return Ongoing;
     if (nowMs < startTime)
         return Upcoming;
-    if (nowMs <= startTime + duration * 60000)
+    // The end, saturated: the service's duration can be any integer, and start
+    // plus minutes times 60000 must not overflow.
+    constexpr qint64 kMsPerMinute = 60000;
+    const qint64 minutes = std::max<qint64>(0, duration);
+    if (minutes >= (std::numeric_limits<qint64>::max() - startTime) / kMsPerMinute)
+        return Ongoing; // ends beyond any clock
+    if (nowMs <= startTime + minutes * kMsPerMinute)
         return Ongoing;
     return Ended;
 }
@@ -179,14 +186,17 @@ std::optional<VoiceRoomSnapshot> VoiceRoomSnapshot::fromJson(const Json &o, QStr
     VoiceRoomSnapshot s;
     s.meetingName = meetingRecordsTextOf(o, {"meetingName"});
     s.hostId = meetingRecordsTextOf(o, {"hostId"});
-    s.seatCount = int(meetingRecordsIntOf(o, {"seatCount"}, 8));
+    s.seatCount = int(std::clamp<qint64>(meetingRecordsIntOf(o, {"seatCount"}, 8), 0, VoiceRoomSnapshot::kMaxSeatCount));
     s.liveStatus = meetingRecordsTextOf(o, {"liveStatus"}, QStringLiteral("idle"));
     if (!readList(o, "seats", s.seats, error) || !readList(o, "listeners", s.listeners, error)
         || !readList(o, "messages", s.messages, error) || !readList(o, "pendingRequests", s.pendingRequests, error)
         || !readList(o, "giftSentRankings", s.giftSentRankings, error)
         || !readList(o, "giftReceivedRankings", s.giftReceivedRankings, error))
         return std::nullopt;
-    s.listenerCount = s.listeners.isEmpty() ? int(meetingRecordsIntOf(o, {"listenerCount"}, 0)) : int(s.listeners.size());
+    s.listenerCount = s.listeners.isEmpty()
+                          ? int(std::clamp<qint64>(meetingRecordsIntOf(o, {"listenerCount"}, 0), 0,
+                                                   std::numeric_limits<int>::max()))
+                          : int(s.listeners.size());
     s.myRequestStatus = optTextOf(o, "myRequestStatus");
     s.chatMuted = trueOrOne(o, "chatMuted");
     s.giftsEnabled = !falseOrZero(o, "giftsEnabled");

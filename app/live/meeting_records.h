@@ -116,9 +116,12 @@ struct GiftRanking
 
 struct VoiceRoomSnapshot
 {
+    // A room never has more seats than this; a larger count from the service is cut to it.
+    static constexpr int kMaxSeatCount = 32;
+
     QString meetingName;
     QString hostId;
-    int seatCount = 8;
+    int seatCount = 8; // 0 .. kMaxSeatCount
     QString liveStatus = QStringLiteral("idle");
     QList<VoiceRoomSeat> seats;
     QList<ListenerInfo> listeners;

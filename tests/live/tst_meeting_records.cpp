@@ -1,5 +1,6 @@
 #include "app/core/json/json.h"
 #include "app/live/meeting_records.h"
+#include "app/live/voice_room_layout.h"
 #include "platform/app_config.h"
 #include "testutil/test_main.h"
 
@@ -131,6 +132,43 @@ private slots:
 
         s = VoiceRoomSnapshot::fromJson(parse(R"({"listeners":[],"listenerCount":100})"));
         QCOMPARE(s->listenerCount, 100);
+    }
+
+    // Counts and durations as the service may send them, the found hostile inputs first.
+    void outOfRangeNumbers_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<int>("seats");
+        QTest::addColumn<int>("status"); // of the meeting in data[0], at 1 ms after the epoch's first hour
+        QTest::newRow("hostile seat count") << R"({"success":true,"data":{"meetingName":"r","seatCount":2147483647}})"
+                                            << VoiceRoomSnapshot::kMaxSeatCount << -1;
+        QTest::newRow("seat count above int") << R"({"data":{"seatCount":1e12}})" << VoiceRoomSnapshot::kMaxSeatCount
+                                              << -1;
+        QTest::newRow("negative seat count") << R"({"data":{"seatCount":-3}})" << 0 << -1;
+        QTest::newRow("hostile duration")
+            << R"({"success":true,"data":[{"meetingId":"m1","title":"t","start_time":1,"duration":1000000000000000}]})"
+            << -1 << int(MeetingSummary::Ongoing);
+        QTest::newRow("largest duration") << R"({"data":[{"start_time":1,"duration":9223372036854775807}]})" << -1
+                                          << int(MeetingSummary::Ongoing);
+        QTest::newRow("negative duration") << R"({"data":[{"start_time":1,"duration":-1000000000000000}]})" << -1
+                                           << int(MeetingSummary::Ended);
+        QTest::newRow("late start, long duration")
+            << R"({"data":[{"start_time":9223372036854775000,"duration":100000}]})" << -1 << int(MeetingSummary::Upcoming);
+    }
+    void outOfRangeNumbers()
+    {
+        QFETCH(QString, reply);
+        QFETCH(int, seats);
+        QFETCH(int, status);
+        const Json data = (*qv::json::parse(reply))["data"];
+        if (seats >= 0) {
+            const auto s = VoiceRoomSnapshot::fromJson(data);
+            QVERIFY(s);
+            QCOMPARE(s->seatCount, seats);
+            QCOMPARE(VoiceRoomLayout::seatSlots(s, true, QStringLiteral("1"), {}).size(), seats);
+        }
+        if (status >= 0)
+            QCOMPARE(int(MeetingSummary::fromJson(data[0]).computedStatus(3600001)), status);
     }
 
     void snapshotRefusesBadLists_data()
