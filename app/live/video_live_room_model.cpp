@@ -119,7 +119,7 @@ bool VideoLiveRoomModel::showBuffering() const
         return false;
     if (m_reconnecting)
         return true;
-    return !isHost() && m_snapshot && m_snapshot->isLive() && m_snapshot->hostOnline && hostVideoTrack().isEmpty();
+    return !isHost() && !m_mediaUnavailable && m_snapshot && m_snapshot->isLive() && m_snapshot->hostOnline && hostVideoTrack().isEmpty();
 }
 
 std::optional<QString> VideoLiveRoomModel::audiencePlaceholder() const
@@ -129,6 +129,8 @@ std::optional<QString> VideoLiveRoomModel::audiencePlaceholder() const
     if (m_snapshot && m_snapshot->isLive()) {
         if (!m_snapshot->hostOnline)
             return QStringLiteral("主播暂时离线");
+        if (m_mediaUnavailable)
+            return AppStrings::s(QStringLiteral("videoLive.mediaUnavailable")); // not a network problem
         return std::nullopt;
     }
     if (!m_sawLive)
@@ -189,7 +191,9 @@ QCoro::Task<void> VideoLiveRoomModel::join()
             // works without video; the stage shows its placeholder.
             m_connecting = false;
             m_reconnecting = false;
+            m_retries = 0;
             m_error.reset();
+            m_mediaUnavailable = true;
             m_cameraUnavailable = isHost();
             m_cameraOn = false;
             emit changed();
@@ -200,6 +204,7 @@ QCoro::Task<void> VideoLiveRoomModel::join()
     }
     if (m_leaving)
         co_return;
+    m_mediaUnavailable = false;
 
     co_await disposeRoom();
     if (!self || !alive() || m_leaving)
@@ -307,7 +312,7 @@ QCoro::Task<void> VideoLiveRoomModel::disposeRoom()
 
 void VideoLiveRoomModel::checkStall()
 {
-    if (!alive() || m_leaving || isHost() || m_connecting || m_reconnecting || m_error)
+    if (!alive() || m_leaving || isHost() || m_connecting || m_reconnecting || m_error || m_mediaUnavailable)
         return;
     const qint64 t = now();
     if (!m_snapshot || !m_snapshot->isLive() || !m_snapshot->hostOnline || !hostVideoTrack().isEmpty()) {

@@ -87,6 +87,9 @@ public:
     bool cameraOn() const { return m_cameraOn; }
     // The host's camera could not be opened: the room is kept, the stage shows a placeholder.
     bool cameraUnavailable() const { return m_cameraUnavailable; }
+    // The service handed out no media credentials (it has no media server): the
+    // room works without video, and nobody waits or retries for a picture.
+    bool mediaUnavailable() const { return m_mediaUnavailable; }
     bool sending() const { return m_sending; }
     bool togglingLive() const { return m_togglingLive; }
     int retries() const { return m_retries; }
@@ -175,6 +178,7 @@ private:
     bool m_micOn = true;
     bool m_cameraOn = false;
     bool m_cameraUnavailable = false;
+    bool m_mediaUnavailable = false;
     bool m_sending = false;
     bool m_togglingLive = false;
     bool m_wsConnected = false;

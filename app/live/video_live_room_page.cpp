@@ -275,9 +275,6 @@ VideoLiveRoomPage::VideoLiveRoomPage(MeetingSummary meeting, QString userId, QSt
 
     connect(m_model, &VideoLiveRoomModel::changed, this, &VideoLiveRoomPage::refresh);
     connect(m_model, &VideoLiveRoomModel::toast, this, [this](const QString &text) { AppSnackBar::show(this, text); });
-    connect(m_model, &VideoLiveRoomModel::chatGrew, this, [this]() {
-        QTimer::singleShot(0, this, [this]() { m_chat->scrollToEnd(); });
-    });
     connect(m_model, &VideoLiveRoomModel::giftEvent, m_gifts, &LiveGiftEffectController::add);
     connect(m_model, &VideoLiveRoomModel::closed, this, [this]() {
         if (m_host)
@@ -345,9 +342,19 @@ QWidget *VideoLiveRoomPage::buildHeader()
     titleRow->addWidget(m_liveBadge);
     titleRow->addStretch(1);
     titles->addLayout(titleRow);
+    auto *subtitles = new QHBoxLayout;
+    subtitles->setSpacing(10);
+    m_meetingNumber = label(videoLiveRoomPageText("live.meetingId") + u' ' + m_model->meeting().id, 11, 400, P::muted,
+                            header);
+    m_meetingNumber->setObjectName(QStringLiteral("video-live-meeting-number"));
+    m_meetingNumber->setTextFormat(Qt::PlainText);
+    m_meetingNumber->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    subtitles->addWidget(m_meetingNumber);
     m_schedule = label(QString(), 11, 400, P::muted, header);
     m_schedule->setObjectName(QStringLiteral("video-live-schedule"));
-    titles->addWidget(m_schedule);
+    subtitles->addWidget(m_schedule);
+    subtitles->addStretch(1);
+    titles->addLayout(subtitles);
     row->addLayout(titles, 1);
 
     m_egress = new RoomPillButton(QString(), QStringLiteral("play_arrow"), header);
@@ -451,8 +458,10 @@ void VideoLiveRoomPage::sendChat()
     const QString text = m_chat->input()->text();
     [](QPointer<VideoLiveRoomPage> self, QString text) -> QCoro::Task<void> {
         const bool sent = co_await self->m_model->sendChat(text);
-        if (self && sent)
+        if (self && sent) {
             self->m_chat->input()->clear();
+            self->m_chat->scrollToEnd(); // the own message shows at the end
+        }
     }(self, text);
 }
 
@@ -551,9 +560,12 @@ void VideoLiveRoomPage::refresh()
     m_video->setMirrored(m.isHost());
     m_video->setVisible(!placeholder && !track.isEmpty());
     m_noVideo->setVisible(!placeholder && track.isEmpty());
-    m_noVideo->setText(m.isHost() ? videoLiveRoomPageText("videoLive.cameraOffNotice") : m.meeting().title);
+    m_noVideo->setText(m.mediaUnavailable() ? videoLiveRoomPageText("videoLive.mediaUnavailable")
+                       : m.isHost()         ? videoLiveRoomPageText("videoLive.cameraOffNotice")
+                                            : m.meeting().title);
     m_buffering->setVisible(!placeholder && m.showBuffering() && !m.reconnecting());
-    QString hostName = m.meeting().hostId;
+    // The seat's nickname, else the name the meeting was created with; the id only when neither is known.
+    QString hostName = m.meeting().hostName.isEmpty() ? m.meeting().hostId : m.meeting().hostName;
     if (const auto &snap = m.snapshot()) {
         for (const VoiceRoomSeat &seat : snap->seats) {
             if (seat.userId == m.meeting().hostId && seat.nickname && !seat.nickname->isEmpty()) {

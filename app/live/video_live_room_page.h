@@ -73,6 +73,7 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_liveBadge = nullptr;
     QLabel *m_schedule = nullptr;
+    QLabel *m_meetingNumber = nullptr; // what others type to join
     RoomPillButton *m_egress = nullptr;
     LiveIconButton *m_mic = nullptr;
     LiveIconButton *m_camera = nullptr;

@@ -135,19 +135,11 @@ VoiceRoomPage::VoiceRoomPage(MeetingSummary meeting, QString userId, QString nic
 
     connect(m_model, &VoiceRoomModel::changed, this, &VoiceRoomPage::refresh);
     connect(m_model, &VoiceRoomModel::toast, this, [this](const QString &text) { AppSnackBar::show(this, text); });
-    connect(m_model, &VoiceRoomModel::chatGrew, this, [this]() {
-        QTimer::singleShot(0, this, [this]() { m_chat->scrollToEnd(); });
-    });
     connect(m_model, &VoiceRoomModel::giftEvent, m_gifts, &LiveGiftEffectController::add);
     connect(m_model, &VoiceRoomModel::closed, this, [this]() {
         if (m_host)
             m_host->close();
     });
-    if (m_host)
-        m_host->onHangup = [self = QPointer<VoiceRoomModel>(m_model)]() -> QCoro::Task<void> {
-            if (self)
-                co_await self->exit();
-        };
     m_ticker.start(5000);
     connect(&m_ticker, &QTimer::timeout, this, &VoiceRoomPage::refresh);
     refresh();
@@ -155,11 +147,21 @@ VoiceRoomPage::VoiceRoomPage(MeetingSummary meeting, QString userId, QString nic
 
 VoiceRoomPage::~VoiceRoomPage()
 {
+    // A newer page's hang-up action stays.
+    if (m_host && m_host->roomPage() == this)
+        m_host->onHangup = nullptr;
     m_model->dispose();
 }
 
 void VoiceRoomPage::start()
 {
+    // Set once the host holds this page: a page whose open was refused leaves the
+    // open (maybe minimized) room's action, and so the pill's hang-up, alone.
+    if (m_host)
+        m_host->onHangup = [self = QPointer<VoiceRoomModel>(m_model)]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->exit();
+        };
     m_model->start();
 }
 
@@ -536,8 +538,10 @@ QCoro::Task<void> VoiceRoomPage::sendChat()
     QPointer<VoiceRoomPage> self(this);
     const QString text = m_chat->input()->text();
     const bool sent = co_await m_model->sendChat(text);
-    if (self && sent)
+    if (self && sent) {
         m_chat->input()->clear();
+        m_chat->scrollToEnd(); // the own message shows at the end
+    }
 }
 
 void VoiceRoomPage::showGiftSheet()

@@ -6,6 +6,7 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/theme_look.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -431,6 +432,17 @@ RoomChatPanel::RoomChatPanel(QWidget *parent) : QWidget(parent)
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setAttribute(Qt::WA_TranslucentBackground);
     voiceRoomWidgetsSetTextColor(m_list, P::text);
+    QScrollBar *bar = m_list->verticalScrollBar();
+    // The reader's own scrolling decides whether the list follows its end; a
+    // range that grows (more text laid out, a resize) keeps a follower at the end.
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar]() {
+        if (!m_replacing)
+            m_followEnd = bar->value() >= bar->maximum() - 4;
+    });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar]() {
+        if (m_followEnd)
+            bar->setValue(bar->maximum());
+    });
     column->addWidget(m_list, 1);
     auto *input = new QHBoxLayout;
     input->setContentsMargins(10, 6, 10, 10);
@@ -470,12 +482,9 @@ RoomChatPanel::RoomChatPanel(QWidget *parent) : QWidget(parent)
 void RoomChatPanel::setMessages(const QList<VoiceRoomMessage> &messages, const QString &ownId)
 {
     m_count->setText(QString::number(messages.size()));
-    if (messages.isEmpty()) {
-        m_list->setHtml(QStringLiteral("<p align=center style='color:#9C9CAD'>%1</p>")
-                            .arg(esc(AppStrings::s(QStringLiteral("live.sayHi")))));
-        return;
-    }
     QString html;
+    if (messages.isEmpty())
+        html = QStringLiteral("<p align=center style='color:#9C9CAD'>%1</p>").arg(esc(AppStrings::s(QStringLiteral("live.sayHi"))));
     for (const VoiceRoomMessage &m : messages) {
         const bool gift = m.type == QLatin1String("gift")
                           || (m.type == QLatin1String("system") && m.content.contains(QStringLiteral("送出")));
@@ -495,7 +504,17 @@ void RoomChatPanel::setMessages(const QList<VoiceRoomMessage> &messages, const Q
                              own ? QStringLiteral("#F5F5FA") : QStringLiteral("#9C9CAD"), esc(name), esc(m.content));
         }
     }
+    if (html == m_html)
+        return; // a refresh with nothing new keeps the list as the reader left it
+    QScrollBar *bar = m_list->verticalScrollBar();
+    const int position = bar->value();
+    m_html = html;
+    m_replacing = true;
     m_list->setHtml(html);
+    // All of it laid out now (layout is lazy), so the range is the whole list's.
+    m_list->document()->documentLayout()->documentSize();
+    bar->setValue(m_followEnd ? bar->maximum() : position);
+    m_replacing = false;
 }
 
 void RoomChatPanel::setInput(const QString &hintKey, bool disabled, bool sending)
@@ -510,6 +529,7 @@ void RoomChatPanel::setInput(const QString &hintKey, bool disabled, bool sending
 
 void RoomChatPanel::scrollToEnd()
 {
+    m_followEnd = true;
     m_list->verticalScrollBar()->setValue(m_list->verticalScrollBar()->maximum());
 }
 

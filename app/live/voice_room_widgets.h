@@ -123,9 +123,14 @@ class RoomChatPanel : public QWidget
     Q_OBJECT
 public:
     explicit RoomChatPanel(QWidget *parent = nullptr);
+    // Shows `messages`. A reader at the end follows the end (new messages, a
+    // taller list); one who scrolled up keeps the place. Unchanged messages
+    // leave the list alone.
     void setMessages(const QList<VoiceRoomMessage> &messages, const QString &ownId);
     void setInput(const QString &hintKey, bool disabled, bool sending);
+    // Goes to the end and follows it again.
     void scrollToEnd();
+    bool followsEnd() const { return m_followEnd; }
     QLineEdit *input() const { return m_input; }
     std::function<void()> onSend;
     std::function<void()> onCollapse;
@@ -136,6 +141,9 @@ protected:
 private:
     QLabel *m_count;
     QTextBrowser *m_list;
+    QString m_html; // what m_list shows
+    bool m_followEnd = true;
+    bool m_replacing = false;
     QLineEdit *m_input;
     LiveIconButton *m_send;
     bool m_inputDisabled = false;

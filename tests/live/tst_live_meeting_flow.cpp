@@ -3,6 +3,9 @@
 #include "app/live/meeting_room_host.h"
 #include "app/live/video_live_room_model.h"
 #include "app/live/video_live_room_page.h"
+#include "app/live/live_icon_button.h"
+#include "app/live/voice_room_model.h"
+#include "app/live/voice_room_page.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_switch.h"
 #include "testutil/test_main.h"
@@ -103,6 +106,54 @@ private slots:
         QVERIFY(!room->model().isHost());
         QTRY_VERIFY(!room->model().connecting() && !room->model().error() && room->model().wsConnected());
         QTRY_VERIFY(room->model().snapshot().has_value());
+    }
+
+    void minimizedRoomKeepsItsHangUp_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("voice room, then a video room") << DevMeetingService::kVoiceRoomId << DevMeetingService::kVideoRoomId;
+        QTest::newRow("video room, then a voice room") << DevMeetingService::kVideoRoomId << DevMeetingService::kVoiceRoomId;
+    }
+
+    // Bob minimizes a room and tries another one: refused, and the pill's
+    // hang-up still leaves the first room.
+    void minimizedRoomKeepsItsHangUp()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QTemporaryDir dir;
+        DevMeetingService service;
+        QVERIFY(service.start({.database = dir.filePath(QStringLiteral("dev.sqlite"))}));
+        const QString api = service.base() + QStringLiteral("/api");
+        MeetingRoomHostController rooms;
+        QWidget window;
+        window.resize(1100, 760);
+        auto *pane = new LivePane(user(kCarol, QStringLiteral("Carol")), &rooms, {}, &window, api);
+        pane->resize(window.size());
+        window.show();
+        QTRY_VERIFY(!pane->loading());
+        const auto meetingOf = [pane](const QString &id) {
+            for (const MeetingSummary &m : pane->items())
+                if (m.id == id)
+                    return m;
+            return MeetingSummary{};
+        };
+        QCoro::waitFor(pane->enterMeeting(meetingOf(first)));
+        QPointer<QWidget> page = rooms.roomPage();
+        QVERIFY(page);
+        QTRY_VERIFY(service.server().sockets(first).size() == 1); // in the room
+        rooms.minimize();
+        QCoro::waitFor(pane->enterMeeting(meetingOf(second)));
+        QCOMPARE(rooms.roomPage(), page.data());
+        QVERIFY(rooms.minimized());
+        QTest::qWait(50); // the refused page is gone
+
+        MinimizedMeetingPill pill(&rooms, &window);
+        pill.findChild<LiveIconButton *>(QStringLiteral("pill-hangup"))->click();
+        QTRY_VERIFY(!rooms.roomPage());
+        QTRY_VERIFY(!page);
+        QTRY_VERIFY(service.server().sockets(first).isEmpty()); // left the room
     }
 };
 

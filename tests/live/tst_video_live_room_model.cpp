@@ -1,5 +1,6 @@
 #include "app/call/rtc/fake_rtc_room.h"
 #include "app/core/json/json.h"
+#include "app/core/l10n/app_strings.h"
 #include "app/live/meeting_api.h"
 #include "app/live/video_live_room_model.h"
 #include "testutil/test_main.h"
@@ -27,7 +28,7 @@ const QString kCarol = QStringLiteral("100003");
 const QString kRoom = QStringLiteral("10000002");
 const QString kRtcRoom = QStringLiteral("video-live-10000002");
 
-enum class TokenMode { Normal, Refused, EmptyToken, UrlOnly };
+enum class TokenMode { Normal, Refused, EmptyToken, UrlOnly, NoMediaServer };
 
 // A room whose camera cannot be opened (a machine without one).
 class NoCameraRoom : public FakeRtcRoom
@@ -111,6 +112,8 @@ private slots:
                     data["token"] = "";
                 if (m_tokenMode == TokenMode::UrlOnly)
                     data = Json{{"token", token}, {"url", m_bus->url().toStdString()}};
+                if (m_tokenMode == TokenMode::NoMediaServer)
+                    data = Json{{"token", ""}, {"wsUrl", ""}, {"mediaUnavailable", true}};
                 auto reply = FakeMeetingServer::envelope(true, data);
                 reply.delayMs = m_tokenDelayMs;
                 return reply;
@@ -257,6 +260,25 @@ private slots:
         QTRY_VERIFY(!alice->isLive());
         QVERIFY(alice->liveEndedForViewer());
         QCOMPARE(alice->audiencePlaceholder().value_or(QString()), QStringLiteral("主播离线，直播已结束"));
+    }
+
+    // A service without a media server: the live room is no network problem
+    // for its audience, so no buffering, no retries, and the stage says why.
+    void noMediaServer()
+    {
+        QVERIFY(wait(MeetingApi(m_service->base() + QStringLiteral("/api")).startVideoLiveEgress(kRoom, kBob)));
+        m_hostOnline = true;
+        m_tokenMode = TokenMode::NoMediaServer;
+        AppStrings::setLanguage(QStringLiteral("en"));
+        auto alice = enter(kAlice);
+        QTRY_VERIFY(alice->isLive() && !alice->connecting());
+        QVERIFY(alice->mediaUnavailable());
+        QTest::qWait(700); // past the stall limit
+        QCOMPARE(alice->retries(), 0);
+        QVERIFY(!alice->reconnecting() && !alice->showBuffering() && !alice->error());
+        QCOMPARE(alice->audiencePlaceholder().value_or(QString()),
+                 QStringLiteral("Video is unavailable: the server has no media server"));
+        QCOMPARE(m_tokenBodies.size(), 1);
     }
 
     // A host without a camera keeps the room with the microphone and is not retried.

@@ -14,6 +14,8 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QLabel>
+#include <QScrollBar>
+#include <QTextBrowser>
 #include <QTemporaryDir>
 
 namespace tst_video_live_room_page {
@@ -70,6 +72,10 @@ private slots:
             QVERIFY(child<QWidget>(&page, "video-live-camera")->isVisible());
             QVERIFY(!child<QWidget>(&page, "video-live-camera")->isEnabled()); // no room yet
             QVERIFY(!child<QWidget>(&page, "video-live-schedule")->isVisible());
+            // The number others type to join, for the host above all.
+            auto *number = child<QLabel>(&page, "video-live-meeting-number");
+            QVERIFY(number->isVisible());
+            QVERIFY(number->text().endsWith(QStringLiteral(" 10000002")));
             QCOMPARE(child<QWidget>(&page, "video-live-placeholder")->isVisible(), !isHost);
             QVERIFY(!child<QWidget>(&page, "video-live-ended")->isVisible());
         }
@@ -98,6 +104,55 @@ private slots:
         viewer.model().showSnapshotForDisplay(snapshot(false));
         QVERIFY(child<QWidget>(&viewer, "video-live-ended")->isVisible());
         QCOMPARE(viewer.model().audiencePlaceholder().value_or(QString()), QStringLiteral("主播已结束直播"));
+    }
+
+    // A refresh (every 5 s, each speaker change) keeps the reader's place; a
+    // reader at the end sees new messages come in.
+    void chatKeepsTheReadersPlace()
+    {
+        RoomChatPanel panel;
+        panel.resize(320, 300);
+        panel.show();
+        QList<VoiceRoomMessage> messages;
+        for (int i = 0; i < 60; ++i)
+            messages.append({QString::number(i % 3), QStringLiteral("U%1").arg(i % 3), QStringLiteral("line %1").arg(i)});
+        panel.setMessages(messages, QStringLiteral("0"));
+        QScrollBar *bar = panel.findChild<QTextBrowser *>()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum()); // a new reader starts at the end
+        bar->setValue(bar->maximum() / 2);
+        const int place = bar->value();
+        panel.setMessages(messages, QStringLiteral("0")); // a refresh with nothing new
+        QCOMPARE(bar->value(), place);
+        messages.append({QStringLiteral("1"), QStringLiteral("U1"), QStringLiteral("new")});
+        panel.setMessages(messages, QStringLiteral("0"));
+        QCOMPARE(bar->value(), place);
+        QVERIFY(!panel.followsEnd());
+        bar->setValue(bar->maximum()); // back at the end: the list follows again
+        messages.append({QStringLiteral("2"), QStringLiteral("U2"), QStringLiteral("newer")});
+        panel.setMessages(messages, QStringLiteral("0"));
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(panel.followsEnd());
+    }
+
+    // The host bar names the host: the seat's nickname, else the meeting's host name.
+    void hostBarName()
+    {
+        MeetingRoomHostController host;
+        MeetingSummary meeting = videoMeeting();
+        meeting.hostName = QStringLiteral("Bob");
+        VideoLiveRoomPage page(meeting, QStringLiteral("100001"), QStringLiteral("Alice"), {}, &host, {});
+        page.resize(1200, 760);
+        page.show();
+        VoiceRoomSnapshot state = snapshot(true);
+        page.model().showSnapshotForDisplay(state); // no seat for the host
+        QCOMPARE(child<QLabel>(&page, "video-live-host-name")->text(), QStringLiteral("Bob"));
+        VoiceRoomSeat seat;
+        seat.userId = QStringLiteral("100002");
+        seat.nickname = QStringLiteral("Bobby");
+        state.seats = {seat};
+        page.model().showSnapshotForDisplay(state);
+        QCOMPARE(child<QLabel>(&page, "video-live-host-name")->text(), QStringLiteral("Bobby"));
     }
 
     // Collapsing and expanding the chat swap the panel and the strip at once;
