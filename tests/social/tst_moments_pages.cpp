@@ -7,6 +7,8 @@
 #include "app/social/moments/moments_page.h"
 #include "app/social/moments/moments_session.h"
 #include "app/social/moments/notifications_dialog.h"
+#include "app/core/theme/app_palette.h"
+#include "app/core/theme/app_theme.h"
 #include "app/ui/app_image_cache.h"
 #include "app/ui/profile_chrome_widgets.h"
 #include "app/ui/theme_look.h"
@@ -85,6 +87,7 @@ private Q_SLOTS:
     void friendPanelRefusalAndPaging();
     void failedFurtherPageWaitsForTheUser();
     void postTextSelectsAndCopies();
+    void shortFeedKeepsThePageColourBelow();
 
 private:
     std::unique_ptr<MomentsController> startedController(const Json &firstPage);
@@ -443,6 +446,24 @@ void TstMomentsPages::postTextSelectsAndCopies()
     mouse(QEvent::MouseButtonRelease, like, Qt::NoButton);
     QVERIFY(view.selectedText().isEmpty());
     QVERIFY(p->likedByMe);
+}
+
+// Below the last row of a short feed the dark theme shows the feed's own
+// colour, not a grey band of the style's.
+void TstMomentsPages::shortFeedKeepsThePageColourBelow()
+{
+    std::unique_ptr<MomentsController> c = startedController(Json{{"items", Json::array({post(QStringLiteral("s1"))})},
+                                                                   {"nextCursor", ""}});
+    QVERIFY(c);
+    AppTheme::setCurrent(AppPalette::dark());
+    MomentFeedView view(*c, false);
+    view.setPosts(c->posts());
+    view.resize(420, 900);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QImage shot = view.viewport()->grab().toImage();
+    AppTheme::setCurrent(AppPalette::light());
+    QCOMPARE(shot.pixelColor(10, shot.height() - 5), QColor::fromRgba(AppPalette::dark().momentBg));
 }
 
 QV_TEST_MAIN(TstMomentsPages)

@@ -237,6 +237,17 @@ void MomentFeedView::wheelEvent(QWheelEvent *event)
     QListView::wheelEvent(event);
 }
 
+void MomentFeedView::paintEvent(QPaintEvent *event)
+{
+    // Below the last row (a short feed) the page's own colour, not the
+    // viewport's palette (which the style may hand a grey of its own).
+    {
+        QPainter p(viewport());
+        p.fillRect(event->rect(), ThemeLook::color(&AppTheme::momentBg));
+    }
+    QListView::paintEvent(event);
+}
+
 void MomentFeedView::checkNearEnd()
 {
     const QScrollBar *bar = verticalScrollBar();
