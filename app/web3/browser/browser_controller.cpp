@@ -114,6 +114,7 @@ QCoro::Task<wallet::Status> BrowserController::openUrl(QString url, QString titl
     record.quickApp = false;
     WebViewTab *tab = createWebViewTab(std::move(record), false);
     m_currentIndex = int(m_tabs.indexOf(tab));
+    pauseHiddenTabs();
     openBrowser();
     QPointer<WebViewTab> created(tab);
     afterNextFrame([created] {
@@ -199,8 +200,21 @@ QCoro::Task<void> BrowserController::closeTab(WebViewTab *tab)
         m_currentIndex = 0;
     else if (m_currentIndex >= m_tabs.size())
         m_currentIndex = int(m_tabs.size()) - 1;
+    pauseHiddenTabs();
     emit tabsChanged();
     notifyWidgetUpdate();
+}
+
+// Only the current tab runs; the others are paused until selected.
+void BrowserController::pauseHiddenTabs()
+{
+    WebViewTab *current = currentTab();
+    for (WebViewTab *tab : std::as_const(m_tabs)) {
+        if (tab == current)
+            tab->resume();
+        else if (!tab->isPaused())
+            tab->pause();
+    }
 }
 
 void BrowserController::updateTabOrderAndSave()

@@ -126,6 +126,7 @@ private:
     void notifyWidgetUpdate();
     void pushBrowserPage();
     void updateTabOrderAndSave();
+    void pauseHiddenTabs();
     void afterNextFrame(std::function<void()> action);
 
     ProviderSet *m_provider;

@@ -96,7 +96,23 @@ void WebViewTab::attach(webview::WebView *view)
     connect(view, &webview::WebView::loadFailed, this, &WebViewTab::onReceivedError);
     connect(view, &webview::WebView::consoleMessage, this, &WebViewTab::onConsoleMessage);
     connect(view, &webview::WebView::renderProcessTerminated, this, &WebViewTab::onRenderProcessTerminated);
+    view->setPausedWithWindow(true);
+    view->setActive(!m_paused);
     onWebViewCreated();
+}
+
+void WebViewTab::pause()
+{
+    m_paused = true;
+    if (m_webView)
+        m_webView->setActive(false);
+}
+
+void WebViewTab::resume()
+{
+    m_paused = false;
+    if (m_webView)
+        m_webView->setActive(true);
 }
 
 void WebViewTab::load()

@@ -73,8 +73,12 @@ public:
     // Takes a JPEG (quality 10, given up after 1.5 s) and saves it; `done`
     // runs when finished either way.
     void updateScreenshot(std::function<void()> done = {});
-    void pause() {}
-    void resume() {}
+    // A tab that lost the focus pauses its page (timers, scripts, media)
+    // until it gets it back; the page also pauses while its window is
+    // minimised or hidden.
+    void pause();
+    void resume();
+    bool isPaused() const { return m_paused; }
     void deleteFromDisk();
     // Disposes the kept web view.
     void disposeKeepAlive();
@@ -124,6 +128,7 @@ private:
     double m_progress = 1.0;
     LoadState m_loadState = LoadState::idle;
     bool m_reloadAllowed = true;
+    bool m_paused = false;
     QTimer m_reloadDebounce;
 };
 

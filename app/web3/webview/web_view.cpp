@@ -4,6 +4,7 @@
 #include "platform/window_context.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -221,8 +222,56 @@ void WebView::screenshotJpeg(int quality, int timeoutMs, std::function<void(cons
 
 void WebView::setActive(bool active)
 {
+    m_active = active;
+    applyActive();
+}
+
+void WebView::setPausedWithWindow(bool on)
+{
+    m_followWindow = on;
+    if (on)
+        watchWindowState();
+    applyActive();
+}
+
+void WebView::applyActive()
+{
+    const bool running = m_active && (!m_followWindow || m_windowShown);
+    if (running == m_applied)
+        return;
+    m_applied = running;
     if (m_port)
-        m_port->setActive(active);
+        m_port->setActive(running);
+}
+
+// The window's state decides while the view follows it: minimised or hidden
+// pauses the page, shown again resumes it.
+void WebView::watchWindowState()
+{
+    QWidget *top = window();
+    if (!m_followWindow || !top || top == this || top == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = top;
+    top->installEventFilter(this);
+    m_windowShown = top->isVisible() && !top->isMinimized();
+    applyActive();
+}
+
+bool WebView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow
+        && (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Show
+            || event->type() == QEvent::Hide)) {
+        const bool shown = m_watchedWindow->isVisible() && !m_watchedWindow->isMinimized();
+        if (shown != m_windowShown) {
+            m_windowShown = shown;
+            qDebug().noquote() << (shown ? "didChangeAppLifecycle resume" : "didChangeAppLifecycle pause");
+            applyActive();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void WebView::setAudioMuted(bool muted)
@@ -256,6 +305,7 @@ void WebView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     watchWindowClose();
+    watchWindowState();
 }
 
 void WebView::watchWindowClose()

@@ -74,8 +74,15 @@ public:
     // within `timeoutMs` or the view is hidden.
     void screenshotJpeg(int quality, int timeoutMs, std::function<void(const QByteArray &)> done);
 
-    // Pauses a hidden page or resumes it.
+    // Pauses the page (its timers, scripts and media freeze once it is not
+    // shown) or resumes it.
     void setActive(bool active);
+    bool isActive() const { return m_active; }
+    // When on, the page is also paused while the view's window is minimised
+    // or hidden, and resumed when it is shown again.
+    void setPausedWithWindow(bool on);
+    // Whether the page runs now (active, and its window shown when followed).
+    bool isRunning() const { return m_applied; }
     void setAudioMuted(bool muted);
     bool isAudioMuted() const;
     // Stops the page, pauses and mutes its media and leaves it for about:blank.
@@ -109,6 +116,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Registered
@@ -119,6 +127,8 @@ private:
 
     void onHandlerCalled(const QString &name, const QString &argsJson, const QUrl &pageUrl, const QString &callId);
     void watchWindowClose();
+    void watchWindowState();
+    void applyActive();
 
     WebViewPort *m_port = nullptr;
     QPointer<QWidget> m_portWidget;
@@ -127,6 +137,11 @@ private:
     std::function<bool(const QUrl &)> m_newWindowPolicy;
     bool m_reloadOnCrash = true;
     bool m_watchingWindow = false;
+    bool m_active = true;
+    bool m_followWindow = false;
+    bool m_windowShown = true;
+    bool m_applied = true;
+    QPointer<QWidget> m_watchedWindow;
 };
 
 } // namespace qv::webview

@@ -159,6 +159,7 @@ void EngineWebView::wirePage()
             return;
         }
     });
+    connect(p, &QWebEnginePage::visibleChanged, this, &EngineWebView::freezeWhenHidden);
     connect(p, &QWebEnginePage::titleChanged, this, [this](const QString &title) {
         if (m_events.titleChanged)
             m_events.titleChanged(title);
@@ -294,13 +295,28 @@ void EngineWebView::grabJpeg(int quality, std::function<void(const QByteArray &)
 void EngineWebView::setActive(bool active)
 {
     QWebEnginePage *p = page();
-    if (active) {
-        p->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+    m_wantFrozen = !active && !m_options.pageAlwaysVisible;
+    if (!m_wantFrozen) {
+        if (p->lifecycleState() != QWebEnginePage::LifecycleState::Active)
+            p->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+        // A page hidden for a minimised window is shown with it again.
+        if (!p->isVisible() && isVisible() && !window()->isMinimized())
+            p->setVisible(true);
         return;
     }
-    // A page that is shown cannot be frozen; it is paused when it is hidden.
+    // A page that is shown cannot be frozen: one in a minimised window counts
+    // as hidden; one still shown (a tab about to be hidden) freezes as soon as
+    // it is hidden (freezeWhenHidden).
+    if (p->isVisible() && window()->isMinimized())
+        p->setVisible(false);
     if (!p->isVisible())
         p->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+}
+
+void EngineWebView::freezeWhenHidden(bool visible)
+{
+    if (!visible && m_wantFrozen && page()->lifecycleState() == QWebEnginePage::LifecycleState::Active)
+        page()->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
 }
 
 void EngineWebView::setAudioMuted(bool muted)
@@ -316,6 +332,7 @@ bool EngineWebView::isAudioMuted() const
 void EngineWebView::silence()
 {
     QWebEnginePage *p = page();
+    m_wantFrozen = false;
     p->setLifecycleState(QWebEnginePage::LifecycleState::Active);
     p->triggerAction(QWebEnginePage::Stop);
     p->runJavaScript(mediaSilenceScript(), QWebEngineScript::MainWorld);

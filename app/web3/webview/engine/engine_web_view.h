@@ -67,12 +67,14 @@ public:
 
 private:
     void wirePage();
+    void freezeWhenHidden(bool visible);
 
     WebViewOptions m_options;
     WebViewEvents m_events;
     QWebChannel *m_channel = nullptr;
     HandlerBridge *m_bridge = nullptr;
     bool m_loading = false;
+    bool m_wantFrozen = false;
     // False from the start of destruction: the page answers its pending
     // scripts (with nothing) while it is deleted, and those answers must not
     // reach callers that are going away with the view.

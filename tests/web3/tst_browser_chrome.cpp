@@ -1,0 +1,260 @@
+// The wallet browser's chrome and tab grid without a web engine: the app bar
+// colour after the page, the grid's cards and the current outline, "Clear
+// all", the menu sheet's entries, the back action; and only the current tab's
+// page runs (hidden tabs are paused).
+
+#include "app/web3/browser/browser_chrome.h"
+#include "app/web3/browser/browser_controller.h"
+#include "app/web3/browser/browser_page.h"
+#include "app/web3/browser/provider_set.h"
+#include "app/web3/browser/tab_grid_view.h"
+#include "app/web3/browser/web_view_tab.h"
+#include "fake_web_view_port.h"
+#include "platform/preference_store.h"
+#include "testutil/test_main.h"
+
+#include <QCoroTask>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace tst_browser_chrome {
+
+using namespace qv::web3;
+using qv::test::FakeWebViewPorts;
+
+namespace {
+
+const QString kDesktopAgent =
+    QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/108.0 Safari/537.36");
+
+class CountingNavigator : public BrowserNavigator
+{
+public:
+    void pushPage(QWidget *, std::function<void()> popped) override
+    {
+        ++pushes;
+        m_popped = std::move(popped);
+    }
+    void popPage() override
+    {
+        ++pops;
+        if (m_popped)
+            std::exchange(m_popped, {})();
+    }
+    int pushes = 0;
+    int pops = 0;
+
+private:
+    std::function<void()> m_popped;
+};
+
+// A browser of `count` open tabs (https://a.test/0 ...), the last one current.
+struct Browser
+{
+    QTemporaryDir dir;
+    PreferenceStore prefs{dir.filePath(QStringLiteral("prefs.json"))};
+    PlainProviderSet provider;
+    CountingNavigator navigator;
+    std::unique_ptr<BrowserController> controller;
+
+    explicit Browser(int count)
+    {
+        controller = std::make_unique<BrowserController>(&provider, prefs, BrowserCallbacks{});
+        controller->setDefaultUserAgentSource([] { return std::optional<QString>(kDesktopAgent); });
+        controller->setNavigator(&navigator);
+        for (int i = 0; i < count; ++i)
+            QVERIFY(QCoro::waitFor(controller->openUrl(url(i), QStringLiteral("T%1").arg(i), true)).ok());
+    }
+    static QString url(int i) { return QStringLiteral("https://a.test/%1").arg(i); }
+    WebViewTab *tab(int i) const { return controller->webViewTabs().at(i); }
+};
+
+QStringList menuKeys(QWidget *context)
+{
+    QStringList keys;
+    for (QWidget *tile : context->findChildren<QWidget *>()) {
+        if (tile->objectName().startsWith(QLatin1String("browserMenu_")))
+            keys << tile->objectName().mid(12);
+    }
+    return keys;
+}
+
+} // namespace
+
+class TstBrowserChrome : public QObject
+{
+    Q_OBJECT
+private slots:
+    // The app bar takes the page's background (opaque), the accent without
+    // one; light bars (relative luminance above 0.5) carry black text.
+    void appBarColour_data()
+    {
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<QColor>("body");
+        QTest::addColumn<QColor>("bar");
+        QTest::addColumn<bool>("light");
+        QTest::newRow("no tab") << 0 << QColor() << QColor(0x1865FF) << false;
+        QTest::newRow("page without colour") << 1 << QColor() << QColor(0x1865FF) << false;
+        QTest::newRow("white page") << 1 << QColor(Qt::white) << QColor(Qt::white) << true;
+        QTest::newRow("dark page") << 1 << QColor(0x202020) << QColor(0x202020) << false;
+        QTest::newRow("translucent yellow") << 1 << QColor(255, 220, 0, 128) << QColor(255, 220, 0) << true;
+        QTest::newRow("mid grey") << 1 << QColor(0x777777) << QColor(0x777777) << false;
+    }
+
+    void appBarColour()
+    {
+        QFETCH(int, tabs);
+        QFETCH(QColor, body);
+        QFETCH(QColor, bar);
+        QFETCH(bool, light);
+        FakeWebViewPorts ports;
+        Browser b(tabs);
+        if (tabs && body.isValid())
+            b.tab(0)->data().setBodyColor(body);
+        BrowserWidget widget(b.controller.get());
+        widget.updateState();
+        QCOMPARE(widget.appBarColor(), bar);
+        QCOMPARE(BrowserWidget::isLight(widget.appBarColor()), light);
+    }
+
+    // One card per tab, only the current one outlined; closing it outlines
+    // the tab that became current; tapping a card selects its tab.
+    void gridCards()
+    {
+        FakeWebViewPorts ports;
+        Browser b(3);
+        int backs = 0;
+        TabGridView grid(b.controller.get(), [&backs] { ++backs; });
+        grid.rebuild();
+        QCOMPARE(grid.items().size(), 3);
+        auto outlined = [&grid] {
+            QList<int> current;
+            for (int i = 0; i < grid.items().size(); ++i)
+                if (grid.items().at(i)->isCurrent())
+                    current << i;
+            return current;
+        };
+        QCOMPARE(outlined(), QList<int>{2});
+        QCoro::waitFor(b.controller->closeTab(b.tab(2)));
+        grid.rebuild();
+        QCOMPARE(grid.items().size(), 2);
+        QCOMPARE(outlined(), QList<int>{1});
+        emit grid.items().at(0)->tapped();
+        QCOMPARE(b.controller->currentTabIndex(), 0);
+        grid.rebuild();
+        QCOMPARE(outlined(), QList<int>{0});
+    }
+
+    void clearAll_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<int>("left");
+        QTest::newRow("confirmed") << true << 0;
+        QTest::newRow("cancelled") << false << 3;
+    }
+
+    void clearAll()
+    {
+        QFETCH(bool, confirmed);
+        QFETCH(int, left);
+        FakeWebViewPorts ports;
+        Browser b(3);
+        TabGridView grid(b.controller.get(), [] {});
+        grid.setConfirm([confirmed](std::function<void(bool)> answer) { answer(confirmed); });
+        grid.rebuild();
+        grid.clearAll();
+        QTRY_COMPARE(b.controller->webViewTabs().size(), left);
+        QTRY_COMPARE(grid.items().size(), left);
+    }
+
+    // "Create shortcut" only for tabs whose record says quickApp (never for
+    // openUrl's), "Refresh" only while the browser shows refresh.
+    void menuEntries_data()
+    {
+        QTest::addColumn<bool>("quickApp");
+        QTest::addColumn<bool>("refresh");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("opened tab") << false << true
+                                    << QStringList{"copy_link", "open_in_browser", "refresh", "share", "favorite"};
+        QTest::newRow("quick app") << true << true
+                                   << QStringList{"copy_link", "open_in_browser", "create_shortcut", "refresh", "share",
+                                                  "favorite"};
+        QTest::newRow("no refresh") << false << false
+                                    << QStringList{"copy_link", "open_in_browser", "share", "favorite"};
+    }
+
+    void menuEntries()
+    {
+        QFETCH(bool, quickApp);
+        QFETCH(bool, refresh);
+        QFETCH(QStringList, keys);
+        FakeWebViewPorts ports;
+        Browser b(1);
+        QCOMPARE(b.tab(0)->data().quickApp.value_or(false), false);
+        if (quickApp)
+            b.tab(0)->data().quickApp = true;
+        b.controller->setShowRefresh(refresh);
+        QWidget context;
+        context.resize(400, 700);
+        context.show();
+        showBrowserMenuSheet(&context, b.controller.get());
+        QStringList shown = menuKeys(&context);
+        std::sort(shown.begin(), shown.end());
+        std::sort(keys.begin(), keys.end());
+        QCOMPARE(shown, keys);
+    }
+
+    // Back: the grid returns to the browser view; a tab without history
+    // closes the browser page and the tabs stay.
+    void backAction()
+    {
+        FakeWebViewPorts ports;
+        Browser b(2);
+        BrowserPage page(b.controller.get());
+        b.controller->showTabsView();
+        QCOMPARE(b.controller->pageIndex(), BrowserPageIndex::tabs);
+        const int popsBefore = b.navigator.pops;
+        page.back();
+        QCOMPARE(b.controller->pageIndex(), BrowserPageIndex::browser);
+        QCOMPARE(b.navigator.pops, popsBefore);
+        page.back();
+        QCOMPARE(b.navigator.pops, popsBefore + 1);
+        QCOMPARE(b.controller->webViewTabs().size(), 2);
+    }
+
+    // Only the current tab's page runs: opening a tab pauses the one before,
+    // selecting a tab resumes it and pauses the other, closing the current one
+    // resumes the tab that takes its place.
+    void hiddenTabsPause()
+    {
+        FakeWebViewPorts ports;
+        Browser b(1);
+        BrowserWidget widget(b.controller.get());
+        widget.resize(400, 700);
+        widget.show();
+        b.tab(0)->load();
+        widget.updateState();
+        QTRY_VERIFY(b.tab(0)->webView());
+        QVERIFY(b.tab(0)->webView()->isRunning());
+
+        QVERIFY(QCoro::waitFor(b.controller->openUrl(Browser::url(1), QStringLiteral("T1"), true)).ok());
+        QTRY_VERIFY(b.tab(1)->webView());
+        QVERIFY(!b.tab(0)->webView()->isRunning());
+        QVERIFY(b.tab(1)->webView()->isRunning());
+
+        b.controller->selectTab(b.tab(0));
+        QVERIFY(b.tab(0)->webView()->isRunning());
+        QVERIFY(!b.tab(1)->webView()->isRunning());
+
+        b.controller->selectTab(b.tab(1));
+        QCoro::waitFor(b.controller->closeTab(b.tab(1)));
+        QCOMPARE(b.controller->currentTab(), b.tab(0));
+        QVERIFY(b.tab(0)->webView()->isRunning());
+    }
+};
+
+QV_TEST_MAIN(TstBrowserChrome)
+
+} // namespace tst_browser_chrome
+
+#include "tst_browser_chrome.moc"
