@@ -5,14 +5,13 @@
 #include "app/im/session/session_controller.h"
 #include "app/shell/desktop_windows.h"
 #include "app/shell/sub_window_app.h"
-#include "app/ui/app_button.h"
-#include "app/ui/app_label.h"
-#include "app/ui/theme_look.h"
 #include "app/wallet/pages/assets/assets_actions.h"
+#include "app/wallet/pages/host/dapp_web3_gate.h"
 #include "app/wallet/pages/host/wallet_assets_page.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
 #include "app/wallet/pages/kit/wallet_navigator.h"
+#include "app/wallet/pages/kit/wallet_text.h"
 #include "app/wallet/pages/manage/manage_routes.h"
 #include "app/wallet/pages/manage/network/custom_network_pages.h"
 #include "app/web3/browser/browser_controller.h"
@@ -20,16 +19,14 @@
 #include "app/web3/browser/wallet_browser.h"
 #include "app/web3/dapp/dapp_api.h"
 #include "app/web3/provider/web3_sheets_view.h"
+#include "app/web3/webview/custom_in_app_web_view.h"
 #include "app/web3/window/dapp_js_bridge.h"
 #include "app/web3/window/dapp_web_view_page.h"
 #include "app/web3/window/dapp_window_launcher.h"
 #include "platform/log.h"
 #include "platform/window_context.h"
 
-#include <QLabel>
-#include <QPainter>
 #include <QPointer>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -96,92 +93,6 @@ struct WalletBrowserParts
     std::unique_ptr<WalletBrowserNavigator> navigator;
 };
 
-// The home of a web3 DApp window's wallet app: starts the window's wallet,
-// then opens the DApp in the wallet browser; a failed start shows its error
-// with Retry.
-class DappWeb3Gate : public QWidget
-{
-public:
-    DappWeb3Gate(WindowContext &window, qv::wallet::WalletHost &host, DappInfo dapp)
-        : m_window(&window), m_host(&host), m_dapp(std::move(dapp))
-    {
-        setObjectName(QStringLiteral("dappWeb3Gate"));
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 24, 24, 24);
-        column->addStretch(1);
-        m_status = AppLabel::key(QStringLiteral("dapp.loading"), TextLook{14, 400}, this);
-        m_status->setAlignment(Qt::AlignCenter);
-        column->addWidget(m_status);
-        m_error = new QLabel(this);
-        m_error->setObjectName(QStringLiteral("dappWeb3GateError"));
-        m_error->setWordWrap(true);
-        m_error->setAlignment(Qt::AlignCenter);
-        m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        m_error->hide();
-        column->addWidget(m_error);
-        m_retry = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.retry")); }, this);
-        m_retry->setObjectName(QStringLiteral("dappWeb3GateRetry"));
-        m_retry->hide();
-        connect(m_retry, &QAbstractButton::clicked, this, [this] { start(); });
-        column->addWidget(m_retry, 0, Qt::AlignHCenter);
-        column->addStretch(1);
-        QTimer::singleShot(0, this, [this] { start(); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), ThemeLook::color(AppTheme::chatBg()));
-    }
-
-private:
-    void start()
-    {
-        m_retry->hide();
-        m_error->hide();
-        m_status->setTextSource([] { return AppStrings::s(QStringLiteral("dapp.loading")); });
-        [](QPointer<DappWeb3Gate> self) -> QCoro::Task<void> {
-            if (!self || !self->m_host)
-                co_return;
-            const qv::wallet::Status started = co_await self->m_host->bootstrap().ensureInitialized(true);
-            if (!self || !self->m_host || !self->m_window)
-                co_return;
-            if (!started) {
-                self->fail(started.error());
-                co_return;
-            }
-            self->m_host->registerControllers();
-            qv::wallet::WalletBrowser *browser =
-                self->m_host->browserFactory ? self->m_host->browserFactory(*self->m_host) : nullptr;
-            if (!browser) {
-                self->fail(QStringLiteral("web3 wallet: no browser"));
-                co_return;
-            }
-            const qv::wallet::Status opened =
-                co_await browser->openUrl(self->m_dapp.homeUrl.value_or(QString()), self->m_dapp.name, true);
-            if (self && !opened)
-                self->fail(opened.error());
-        }(this);
-    }
-
-    void fail(const QString &error)
-    {
-        qv::log::line(u"[DappWeb3] ", QStringLiteral("start failed: ") + error);
-        m_status->setTextSource([] { return AppStrings::s(QStringLiteral("assets.initFailed")); });
-        m_error->setText(error);
-        m_error->show();
-        m_retry->show();
-    }
-
-    QPointer<WindowContext> m_window;
-    QPointer<qv::wallet::WalletHost> m_host;
-    DappInfo m_dapp;
-    AppLabel *m_status;
-    QLabel *m_error;
-    AppButton *m_retry;
-};
-
 // Closing the wallet browser of a web3 DApp window deletes its tabs, then
 // closes the window (also when a deletion fails).
 QCoro::Task<void> teardownAndClose(QPointer<WindowContext> window)
@@ -204,7 +115,12 @@ QWidget *web3HostPage(WindowContext &window, const DappInfo &dapp)
         if (guard)
             QTimer::singleShot(0, guard.data(), [guard] { teardownAndClose(guard); });
     });
-    auto *gate = new DappWeb3Gate(window, host, dapp);
+    qv::wallet::DappWeb3Gate::Hooks hooks;
+    hooks.closeWindow = [guard] {
+        if (guard)
+            SubWindowApp::closeSelfWindow(*guard);
+    };
+    auto *gate = new qv::wallet::DappWeb3Gate(&host, dapp.name, dapp.homeUrl.value_or(QString()), std::move(hooks));
     auto *app = new qv::wallet::WalletHostApp(&host, gate, qv::wallet::WalletHostApp::Options{false, false});
     app->setObjectName(QStringLiteral("dappWeb3HostPage"));
     return app;
@@ -345,6 +261,11 @@ void installWalletBrowser(WindowContext &window, qv::wallet::WalletHost &host, b
                           std::function<void()> onBrowserPopped)
 {
     QPointer<WindowContext> guard(&window);
+    // Documents (the terms of service) open in a titled page of their own.
+    host.webPageFactory = [](const QString &title, const QUrl &url, std::function<void()> back) -> QWidget * {
+        qv::webview::CustomInAppWebView::Texts texts{qv::wallet::wt(u"tips"), qv::wallet::wt(u"page_load_failed")};
+        return new qv::webview::CustomInAppWebView(title, url, std::move(texts), std::move(back));
+    };
     host.browserFactory = [guard, restoreCachedTabs, onBrowserPopped](qv::wallet::WalletHost &h) -> qv::wallet::WalletBrowser * {
         if (!guard || !h.container())
             return nullptr;

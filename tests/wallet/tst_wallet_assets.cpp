@@ -7,6 +7,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/core/theme/app_theme.h"
 #include "app/ui/theme_look.h"
+#include "app/wallet/pages/assets/asset_list_model.h"
 #include "app/wallet/pages/assets/asset_rules.h"
 #include "app/wallet/pages/assets/asset_widgets.h"
 #include "app/wallet/pages/assets/desktop_assets_dashboard.h"
@@ -17,7 +18,9 @@
 #include "app/wallet/pages/kit/wallet_text.h"
 #include "app/wallet/pages/widgets/search_field.h"
 #include "app/wallet/services/blockchain/node_utils.h"
+#include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/config/wallet_actions_config.h"
+#include "app/wallet/services/hive/risk_manager.h"
 #include "testutil/test_main.h"
 #include "wallet_assets_world.h"
 
@@ -238,12 +241,28 @@ private slots:
         for (int i = 0; i < 40; ++i)
             world.addBalance(QStringLiteral("0x%1").arg(i + 1, 40, 10, QLatin1Char('0')),
                              QStringLiteral("TK%1").arg(i), QStringLiteral("3"), 2.0);
+        // A stored verdict marks one token as high risk.
+        CheckAddressInfo verdict;
+        verdict.address = QStringLiteral("0x%1").arg(5, 40, 10, QLatin1Char('0'));
+        verdict.addressType = QStringLiteral("token");
+        verdict.type = QStringLiteral("black");
+        verdict.action = QStringLiteral("forbid");
+        RiskManager::getInstance(*world.host->config()->boxes()).addHiveRisk(verdict.address, verdict);
         MyAssetsPage *page = nullptr;
         world.open([&page](WalletHost *host) { return page = new MyAssetsPage(host); });
         world.app->resize(430, 760);
         world.app->show();
         QTRY_COMPARE(page->shownRows().size(), 41);
+        QVERIFY(!page->showsWelcome());
         QCOMPARE(page->totalText(), QStringLiteral("$250"));
+        QStringList risky;
+        for (int i = 0; i < page->listView()->model()->rowCount(); ++i) {
+            const QModelIndex index = page->listView()->model()->index(i, 0);
+            const QString label = index.data(AssetListModel::RiskRole).toMap().value(QStringLiteral("text")).toString();
+            if (!label.isEmpty())
+                risky << index.data(AssetListModel::SymbolRole).toString() + u' ' + label;
+        }
+        QCOMPARE(risky, QStringList{QStringLiteral("TK4 高风险")});
         QVERIFY(!page->swapAction()->isVisibleTo(page));
 
         page->handleSearch();

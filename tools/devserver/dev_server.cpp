@@ -11,6 +11,8 @@
 namespace {
 
 const QString kWebPath = QStringLiteral("/lumivorchat-pro");
+// The product site's terms-of-service page.
+constexpr char kTermsPath[] = "/legal/app/terms-of-service/";
 const QString kAccess = QStringLiteral("access");
 const QString kRefresh = QStringLiteral("refresh");
 
@@ -169,6 +171,7 @@ Json DevServer::clientConfig() const
     c["im.host"] = "127.0.0.1";
     c["im.port"] = imPort();
     c["im.app_key"] = qv::json::utf8(m_appKey);
+    c["wallet.terms_url"] = qv::json::utf8(m_rest.origin() + QString::fromLatin1(kTermsPath));
     return c;
 }
 
@@ -454,4 +457,15 @@ void DevServer::installFiles()
     m_rest.route("GET", kWebPath + QStringLiteral("/BigFileDownloader"), [this](const FakeRestServer::Request &r) {
         return download(QStringLiteral("big"), r.param(QStringLiteral("file_md5")).toLower());
     });
+    // The product's terms of service, as the wallet's welcome pages show them.
+    Reply terms;
+    terms.status = 200;
+    terms.contentType = "text/html; charset=utf-8";
+    terms.body = QByteArrayLiteral(
+        "<!doctype html><html><head><meta charset='utf-8'><meta name='viewport' content='width=device-width'>"
+        "<title>Terms of Service</title></head><body style='font-family:sans-serif;padding:16px;line-height:1.5'>"
+        "<h2>Terms of Service</h2><p>Served by qv_devserver for development.</p>"
+        "<p>1. The wallet keeps your keys on this computer; nobody else can recover them.</p>"
+        "<p>2. Transactions on a chain cannot be reversed.</p></body></html>");
+    m_rest.route("GET", QString::fromLatin1(kTermsPath), terms);
 }

@@ -8,6 +8,7 @@
 #include "app/web3/browser/web_view_tab.h"
 #include "app/web3/provider/web3_dialog_manager.h"
 #include "app/web3/provider/web3_sheets_view.h"
+#include "app/web3/webview/custom_in_app_web_view.h"
 #include "app/wallet/services/l10n/app_localizations.h"
 #include "platform/window_context.h"
 
@@ -178,4 +179,17 @@ QV_UISHOT(web3_connect_sheet, 420, 420)
     v->addWidget(widget);
     v->addStretch(1);
     return holder;
+}
+
+// The titled in-app page of a document (the terms of service), here a local page.
+QV_UISHOT(in_app_web_page, 430, 760)
+{
+    const QString doc = QStringLiteral(
+        "data:text/html;charset=utf-8,<html><body style='font-family:sans-serif;padding:16px'><h3>Terms of Service</h3>"
+        "<p>1. These terms apply to the wallet.</p><p>2. Keep your recovery phrase safe.</p></body></html>");
+    auto texts = walletTexts(ctx);
+    auto *page = new qv::webview::CustomInAppWebView(texts(QStringLiteral("terms_of_service"), QStringLiteral("服务条款")),
+                                                     QUrl(doc), {}, [] {});
+    showUntil(page, {430, 760}, [page] { return page->progress() >= 1.0; });
+    return page;
 }

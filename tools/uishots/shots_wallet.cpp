@@ -5,6 +5,7 @@
 #include "tools/uishots/uishot.h"
 
 #include "app/wallet/pages/home/my_assets/my_assets_controller.h"
+#include "app/wallet/pages/host/dapp_web3_gate.h"
 #include "app/wallet/pages/host/wallet_assets_page.h"
 #include "app/wallet/pages/host/wallet_gate.h"
 #include "app/wallet/pages/host/wallet_host.h"
@@ -29,6 +30,7 @@
 #include "app/wallet/pages/widgets/wallet_cards.h"
 #include "app/wallet/pages/widgets/wallet_labels.h"
 #include "app/ui/app_image_cache.h"
+#include "app/wallet/services/browser/wallet_browser.h"
 #include "app/wallet/services/config/connectivity.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/wallet_container.h"
@@ -186,6 +188,58 @@ QV_UISHOT(wallet_gate_failed, 1000, 720)
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(new WalletHostApp(host, gate, WalletHostApp::Options{}));
     return holder;
+}
+
+namespace {
+
+// The wallet browser of the DApp window shots: takes the DApp and shows nothing.
+class GateShotBrowser : public WalletBrowser
+{
+public:
+    QCoro::Task<Status> openUrl(QString, QString, bool) override { co_return Status(); }
+};
+
+// A web3 DApp window's wallet app for the DApp "Swap" (no phone stage, the
+// assets page at "/home_main"); `then` runs once the gate settled.
+QWidget *dappGateShot(ShotContext &ctx, const QString &name, bool withWallet, const QString &home,
+                      std::function<void(WalletHostApp *)> then = {})
+{
+    auto *holder = new QWidget;
+    WalletHost *host = startedHost(ctx, holder, name, withWallet);
+    auto *browser = new GateShotBrowser;
+    QObject::connect(holder, &QObject::destroyed, [browser] { delete browser; });
+    host->browserFactory = [browser](WalletHost &) -> WalletBrowser * { return browser; };
+    auto *gate = new DappWeb3Gate(host, QStringLiteral("Swap"), home, DappWeb3Gate::Hooks{});
+    auto *app = new WalletHostApp(host, gate, WalletHostApp::Options{false, false}, holder);
+    auto *box = new QVBoxLayout(holder);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(app);
+    if (then)
+        QTimer::singleShot(100, app, [app, then] { then(app); });
+    return holder;
+}
+
+} // namespace
+
+QV_UISHOT(dapp_gate_need_wallet, 430, 760)
+{
+    return dappGateShot(ctx, QStringLiteral("gate-none"), false, QStringLiteral("https://swap.example/"));
+}
+
+QV_UISHOT(dapp_gate_opening, 430, 760)
+{
+    return dappGateShot(ctx, QStringLiteral("gate-ready"), true, QStringLiteral("https://swap.example/"));
+}
+
+QV_UISHOT(dapp_gate_failed, 430, 760)
+{
+    return dappGateShot(ctx, QStringLiteral("gate-failed"), true, QString());
+}
+
+QV_UISHOT(dapp_gate_welcome, 430, 760)
+{
+    return dappGateShot(ctx, QStringLiteral("gate-welcome"), false, QStringLiteral("https://swap.example/"),
+                        [](WalletHostApp *app) { app->pushHomeMain(); });
 }
 
 QV_UISHOT(wallet_widget_gallery, 430, 860)

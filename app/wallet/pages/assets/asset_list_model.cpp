@@ -33,6 +33,15 @@ int AssetListModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_rows.size());
 }
 
+void AssetListModel::setRiskLabels(QHash<QString, QVariantMap> labels)
+{
+    if (labels == m_risks)
+        return;
+    m_risks = std::move(labels);
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), {RiskRole});
+}
+
 QVariant AssetListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
@@ -48,6 +57,10 @@ QVariant AssetListModel::data(const QModelIndex &index, int role) const
         return m_hidden ? m_mask : AssetRules::balanceText(row);
     case ValueRole:
         return m_hidden ? m_mask : AssetRules::valueText(row);
+    case RiskRole: {
+        const auto found = m_risks.constFind(row.tokenAddress.toLower());
+        return found == m_risks.constEnd() ? QVariant() : QVariant(*found);
+    }
     default:
         return {};
     }
@@ -140,7 +153,25 @@ void AssetPageDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
     const QRect rightBelow(r.right() - rightWidth, r.top() + half, rightWidth, half - 6);
     p->setPen(QColor(0x222222));
     p->setFont(ThemeLook::font(16, 700));
-    drawElided(p, left, index.data(AssetListModel::SymbolRole).toString(), Qt::AlignLeft);
+    // The symbol, then the token's risk label right after it.
+    const QVariantMap risk = index.data(AssetListModel::RiskRole).toMap();
+    const QString riskText = risk.value(QStringLiteral("text")).toString();
+    const QFont riskFont = ThemeLook::font(11, 500);
+    const int riskWidth = riskText.isEmpty() ? 0 : QFontMetrics(riskFont).horizontalAdvance(riskText) + 12;
+    const QString symbol = index.data(AssetListModel::SymbolRole).toString();
+    const QRect symbolBox = left.adjusted(0, 0, riskWidth ? -(riskWidth + 6) : 0, 0);
+    drawElided(p, symbolBox, symbol, Qt::AlignLeft);
+    if (riskWidth) {
+        const int symbolWidth = std::min(symbolBox.width(), p->fontMetrics().horizontalAdvance(symbol));
+        const QRectF pill(symbolBox.left() + symbolWidth + 6, left.center().y() - 9, riskWidth, 18);
+        p->setPen(Qt::NoPen);
+        p->setBrush(risk.value(QStringLiteral("color")).value<QColor>());
+        p->drawRoundedRect(pill, 4, 4);
+        p->setFont(riskFont);
+        p->setPen(risk.value(QStringLiteral("textColor")).value<QColor>());
+        p->drawText(pill, Qt::AlignCenter, riskText);
+        p->setPen(QColor(0x222222));
+    }
     p->setFont(ThemeLook::font(16, 600));
     drawElided(p, right, index.data(AssetListModel::BalanceRole).toString(), Qt::AlignRight);
     p->setPen(QColor(0x999999));

@@ -19,13 +19,16 @@ class AssetListModel : public QAbstractListModel
     Q_OBJECT
 public:
     // The row's texts as shown (masked while amounts are hidden).
-    enum Role { SymbolRole = Qt::UserRole + 1, PriceRole, BalanceRole, ValueRole, RowRole };
+    enum Role { SymbolRole = Qt::UserRole + 1, PriceRole, BalanceRole, ValueRole, RowRole, RiskRole };
 
     explicit AssetListModel(QObject *parent = nullptr);
 
     // The rows shown and whether amounts are hidden (`mask` replaces them).
     void setRows(QList<AddressBalanceData> rows);
     void setHidden(bool hidden, QString mask, bool maskPrice);
+    // The risk labels of token addresses (lower case): RiskRole gives the
+    // row's label as {"text", "textColor", "color"}, nothing without one.
+    void setRiskLabels(QHash<QString, QVariantMap> labels);
     const QList<AddressBalanceData> &rows() const { return m_rows; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -36,6 +39,7 @@ private:
     bool m_hidden = false;
     bool m_maskPrice = false;
     QString m_mask;
+    QHash<QString, QVariantMap> m_risks;
 };
 
 // The round icon of a chain coin or token, drawn once per key and kept.

@@ -11,9 +11,14 @@
 #include "app/wallet/pages/kit/wallet_icons.h"
 #include "app/wallet/pages/kit/wallet_page.h"
 #include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/system/welcome/wallet_create_import_page.h"
 #include "app/wallet/pages/widgets/search_field.h"
 #include "app/wallet/services/blockchain/node_utils.h"
 #include "app/wallet/services/config/wallet_actions_config.h"
+#include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/config/config_service.h"
+#include "app/wallet/services/hive/risk_manager.h"
+#include "app/wallet/services/risk/risk_tips.h"
 #include "app/wallet/storage/keys/eth_address.h"
 
 #include <QGraphicsOpacityEffect>
@@ -23,6 +28,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStackedLayout>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -118,7 +124,11 @@ MyAssetsPage::MyAssetsPage(WalletHost *host, QWidget *parent)
     : QWidget(parent), m_host(host), m_assets(host ? host->assetsController() : nullptr)
 {
     setObjectName(QStringLiteral("my-assets-page"));
-    auto *page = new QVBoxLayout(this);
+    m_pages = new QStackedLayout(this);
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("my-assets-content"));
+    m_pages->addWidget(m_content);
+    auto *page = new QVBoxLayout(m_content);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     page->addWidget(buildBar());
@@ -173,8 +183,36 @@ MyAssetsPage::MyAssetsPage(WalletHost *host, QWidget *parent)
     });
     if (m_assets)
         connect(m_assets, &MyAssetsController::changed, this, &MyAssetsPage::refresh);
+    if (DataService *data = m_host ? m_host->data() : nullptr)
+        connect(data, &DataService::walletCreatedChanged, this, &MyAssetsPage::followWalletCreated);
     ThemeLook::follow(this, [this] { refresh(); });
     refresh();
+    followWalletCreated();
+}
+
+bool MyAssetsPage::showsWelcome() const
+{
+    return m_welcome && m_pages->currentWidget() == m_welcome;
+}
+
+// While no wallet exists the page is the welcome page (create or import).
+void MyAssetsPage::followWalletCreated()
+{
+    DataService *data = m_host ? m_host->data() : nullptr;
+    const bool welcome = data && !data->walletCreated();
+    if (welcome && !m_welcome) {
+        m_welcome = new WalletCreateImportPage(m_host, this);
+        m_pages->addWidget(m_welcome);
+    }
+    if (welcome) {
+        m_pages->setCurrentWidget(m_welcome);
+        return;
+    }
+    m_pages->setCurrentWidget(m_content);
+    if (m_welcome) {
+        m_pages->removeWidget(m_welcome);
+        m_welcome->deleteLater();
+    }
 }
 
 QWidget *MyAssetsPage::buildBar()
@@ -454,12 +492,35 @@ void MyAssetsPage::refresh()
         AssetRules::filterAssets(assets ? assets->assets() : QList<AddressBalanceData>(), m_query);
     m_model->setRows(rows);
     m_model->setHidden(hidden, AssetRules::kPageMask, false);
+    m_model->setRiskLabels(riskLabels(rows));
     if (rows.isEmpty()) {
         m_empty->setText(wt(m_query.isEmpty() ? u"no_assets" : u"no_matching_assets"));
         m_listStack->setCurrentWidget(m_empty);
     } else {
         m_listStack->setCurrentWidget(m_list);
     }
+}
+
+// The risk labels of the shown tokens, from the stored verdicts (none where
+// the window keeps no verdicts).
+QHash<QString, QVariantMap> MyAssetsPage::riskLabels(const QList<AddressBalanceData> &rows) const
+{
+    QHash<QString, QVariantMap> labels;
+    BoxEngine *boxes = m_host && m_host->config() ? m_host->config()->boxes() : nullptr;
+    if (!boxes || rows.isEmpty())
+        return labels;
+    const QList<CheckAddressInfo> verdicts = RiskManager::getInstance(*boxes).getAllData();
+    if (verdicts.isEmpty())
+        return labels;
+    for (const AddressBalanceData &row : rows) {
+        if (row.tokenAddress.isEmpty())
+            continue;
+        if (const auto info = RiskTips::getRiskTextInfo(verdicts, {row.tokenAddress}))
+            labels.insert(row.tokenAddress.toLower(), QVariantMap{{QStringLiteral("text"), info->text},
+                                                                  {QStringLiteral("textColor"), info->textColor},
+                                                                  {QStringLiteral("color"), info->color}});
+    }
+    return labels;
 }
 
 void MyAssetsPage::paintEvent(QPaintEvent *)

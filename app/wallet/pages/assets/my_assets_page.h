@@ -7,11 +7,14 @@
 
 #include "app/wallet/storage/db/wallet_rows.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QVariantMap>
 #include <QWidget>
 
 class QLabel;
 class QListView;
+class QStackedLayout;
 class QStackedWidget;
 class QVariantAnimation;
 
@@ -48,6 +51,8 @@ public:
     // The list's scroll position changed (pixels from the top; below 0 = pulled).
     void onScroll(int position);
     void refresh();
+    // True while no wallet exists: the page shows the welcome page instead.
+    bool showsWelcome() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -59,9 +64,14 @@ private:
     QWidget *buildTabs();
     QWidget *action(const QString &icon, const QString &labelKey, std::function<void()> onTap);
     void setHeaderExpanded(bool expanded);
+    void followWalletCreated();
+    QHash<QString, QVariantMap> riskLabels(const QList<AddressBalanceData> &rows) const;
 
     QPointer<WalletHost> m_host;
     QPointer<MyAssetsController> m_assets;
+    QStackedLayout *m_pages = nullptr;
+    QWidget *m_content = nullptr;
+    QPointer<QWidget> m_welcome;
     bool m_headerExpanded = true;
     bool m_tabHeaderVisible = true;
     bool m_searching = false;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class QUrl;
 class QWidget;
 
 namespace qv::wallet {
@@ -67,6 +68,10 @@ public:
     // The wallet browser of the window (the web3 browser installs its maker);
     // null while none can be made.
     std::function<WalletBrowser *(WalletHost &)> browserFactory;
+    // A plain titled web page for documents (the terms of service), made on
+    // the web-view layer; its back button calls `back`. Null while none can
+    // be made.
+    std::function<QWidget *(const QString &title, const QUrl &url, std::function<void()> back)> webPageFactory;
 
 signals:
     void navigatorChanged();

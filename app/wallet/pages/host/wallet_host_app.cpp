@@ -1,6 +1,7 @@
 #include "app/wallet/pages/host/wallet_host_app.h"
 
 #include "app/ui/theme_look.h"
+#include "app/wallet/pages/host/wallet_home_routes.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/kit/wallet_loading_overlay.h"
 #include "app/wallet/pages/kit/wallet_navigator.h"
@@ -71,6 +72,15 @@ void WalletHostApp::uninstall()
             core->kit().toast().setToaster(nullptr);
     }
     m_installed = false;
+}
+
+void WalletHostApp::pushHomeMain()
+{
+    if (!m_host)
+        return;
+    QWidget *page = m_options.desktopDashboard ? WalletHomeRoutes::desktopAssetsDashboard(*m_host)
+                                               : WalletHomeRoutes::myAssetsPage(*m_host);
+    m_navigator->pushRoute(page, WalletNavigator::RouteKind::Page, QString::fromLatin1(WalletHomeRoutes::kHomeMain));
 }
 
 void WalletHostApp::resizeEvent(QResizeEvent *)

@@ -43,6 +43,10 @@ public:
     WalletLoadingOverlay *loadingOverlay() const { return m_loading; }
     const Options &options() const { return m_options; }
 
+    // Pushes the wallet home, the "/home_main" route: the desktop dashboard,
+    // or the phone-style assets page (which welcomes while no wallet exists).
+    void pushHomeMain();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

@@ -16,6 +16,8 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <memory>
+
 namespace qv::wallet::WalletFlows {
 
 QString termsUrl()
@@ -32,7 +34,7 @@ void openTerms(QWidget *context)
     QVariantMap arguments;
     arguments.insert(QStringLiteral("url"), link);
     arguments.insert(QStringLiteral("title"), wt(u"terms_of_service"));
-    [](QPointer<QWidget> ctx, QString url, QVariantMap args) -> QCoro::Task<void> {
+    [](QPointer<QWidget> ctx, QVariantMap args) -> QCoro::Task<void> {
         bool shown = false;
         if (WindowContext *window = ctx ? WindowContext::of(ctx) : nullptr) {
             if (Engine *engine = window->engine()) {
@@ -45,8 +47,28 @@ void openTerms(QWidget *context)
         }
         if (shown || !ctx)
             co_return;
-        QDesktopServices::openUrl(QUrl(url));
-    }(context, link, arguments);
+        openTermsPage(ctx);
+    }(context, arguments);
+}
+
+void openTermsPage(QWidget *context)
+{
+    const QUrl url(termsUrl());
+    WalletHost *host = WalletHost::of(context);
+    auto shown = std::make_shared<QPointer<QWidget>>();
+    QWidget *page = host && host->webPageFactory
+                        ? host->webPageFactory(wt(u"terms_of_service"), url,
+                                               [shown] {
+                                                   if (*shown)
+                                                       closeWalletRoute(*shown);
+                                               })
+                        : nullptr;
+    if (!page) {
+        QDesktopServices::openUrl(url);
+        return;
+    }
+    *shown = page;
+    pushWalletPage(context, page);
 }
 
 void startOnNetwork(QWidget *context, const QString &type, const NetworkData &network)

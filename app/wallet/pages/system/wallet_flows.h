@@ -18,8 +18,11 @@ namespace WalletFlows {
 // The product's terms-of-service page ("wallet.terms_url").
 QString termsUrl();
 // Shows the terms: the host channel's openLegalUrl when it answers true,
-// else the system browser.
+// else the titled in-app page (openTermsPage).
 void openTerms(QWidget *context);
+// Pushes the titled in-app web page of the terms on the navigator of
+// `context`; without a web page maker, the system browser shows them.
+void openTermsPage(QWidget *context);
 // The network choice, then the creation guide ("create") or the import
 // method page ("import") for the chosen network, pushed on the navigator of
 // `context`. Nothing when the choice is cancelled.

@@ -227,7 +227,7 @@ QCoro::Task<void> DesktopWalletOnboarding::go(QString type)
 
 void DesktopWalletOnboarding::openTerms()
 {
-    WalletFlows::openTerms(this);
+    WalletFlows::openTermsPage(this);
 }
 
 void DesktopWalletOnboarding::paintEvent(QPaintEvent *)

@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -42,6 +43,9 @@ public:
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     QSize sizeHint() const override { return layout()->sizeHint(); }
+    // The subtitle wraps: the card grows with its lines.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -122,6 +126,10 @@ WalletCreateImportPage::WalletCreateImportPage(WalletHost *host, QWidget *parent
     m_box = new Box(this, content);
     terms->addWidget(m_box);
     auto *agree = walletLabel(QStringLiteral("如果选择继续，表示您同意"), 12, 400, QColor(0x666666), content, false);
+    agree->setObjectName(QStringLiteral("welcome-terms-text"));
+    agree->setCursor(Qt::PointingHandCursor);
+    agree->installEventFilter(this);
+    m_agree = agree;
     terms->addWidget(agree);
     auto *link = new WalletPillButton(wt(u"terms_of_service"), Qt::transparent, QColor(0xFF8A00), 0, 20, content);
     link->setTextSize(12, 400);
@@ -159,6 +167,17 @@ WalletCreateImportPage::WalletCreateImportPage(WalletHost *host, QWidget *parent
                 co_await self->handleClick(QStringLiteral("create"));
         }(this);
     });
+}
+
+bool WalletCreateImportPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // The text beside the box flips it too.
+    if (watched == m_agree && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        setSelected(!m_selected);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString WalletCreateImportPage::versionText() const

@@ -26,6 +26,7 @@ public:
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
     QAbstractButton *termsBox() const { return m_box; }
+    QWidget *termsText() const { return m_agree; }
     QAbstractButton *importCard() const { return m_import; }
     QAbstractButton *createCard() const { return m_create; }
     QString versionText() const;
@@ -33,10 +34,14 @@ public:
     QCoro::Task<void> handleClick(QString type);
     void goToTerms();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QPointer<WalletHost> m_host;
     bool m_selected = false;
     QAbstractButton *m_box;
+    QWidget *m_agree = nullptr;
     QAbstractButton *m_import;
     QAbstractButton *m_create;
 };
