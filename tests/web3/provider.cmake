@@ -1,6 +1,9 @@
 # The injected provider's host side without a web engine: the request table,
 # the reply scripts, typed-data digests and the signing inputs.
 qv_add_test(tst_injected_provider SOURCES tst_injected_provider.cpp LIBS qv_web3)
+# The request sheet's logic: recognition, Confirm's refusals, the fee tier and
+# the page's transaction result, against a scripted node.
+qv_add_test(tst_request_sheet_logic SOURCES tst_request_sheet_logic.cpp LIBS qv_web3 qv_fakes)
 # The provider core script of the pages, with node's own test runner.
 find_program(QV_NODE node)
 if(QV_NODE)

@@ -1,0 +1,306 @@
+// The logic behind the request sheet, without a sheet: what a transaction's
+// target is recognised as (plain transfer, known token, contract, approval),
+// the order in which Confirm refuses a transaction, the fee tier it would
+// submit, and when the page's transaction result completes and with what.
+
+#include "app/wallet/services/blockchain/evm_service.h"
+#include "app/wallet/services/blockchain/rpc_service.h"
+#include "app/web3/provider/dapp_tx_result.h"
+#include "app/web3/provider/web3_dialog_manager.h"
+#include "testutil/test_main.h"
+#include "wallet/wallet_core_fixture.h"
+
+#include <QCoroSignal>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace tst_request_sheet_logic {
+
+using namespace qv::wallet;
+using namespace qv::web3;
+
+namespace {
+
+const QString kChain = QStringLiteral("31337");
+const QString kMe = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
+const QString kToken = QStringLiteral("0x5FbDB2315678afecb367f032d93F642f64180aa3");    // a known token row
+const QString kContract = QStringLiteral("0xe7f1725E7734CE288F8367e1Bb143E90bb3F0512"); // code, no token row
+const QString kPerson = QStringLiteral("0x70997970C51812dc3A010C7d01b50e0d17dc79C8");   // no code
+const QString kSpender = QStringLiteral("0x9fe46736679d2d9a65f0992f2272de9f3c7fa6e0");
+
+// A node that knows the code of kToken and kContract and refuses every fee
+// question (the estimate then fails).
+class ScriptedNode : public RpcService
+{
+public:
+    QCoro::Task<Result<RpcReply>> doRequest(Json request, std::optional<Millis>) override
+    {
+        const std::string method = request.value("method", "");
+        Json reply = {{"jsonrpc", "2.0"}, {"id", request.value("id", Json(1))}};
+        if (method == "eth_getCode") {
+            const QString address = qv::json::qstr(request["params"][0].get<std::string>()).toLower();
+            const bool code = address == kToken.toLower() || address == kContract.toLower();
+            reply["result"] = code ? "0x6080604052" : "0x";
+        } else {
+            reply["error"] = {{"code", -32000}, {"message", "execution reverted"}};
+        }
+        RpcReply answer;
+        answer.body = reply;
+        answer.raw = QByteArray::fromStdString(reply.dump());
+        co_return answer;
+    }
+};
+
+// ERC-20 approve(spender, amount) call data.
+QString approveData(const QString &spender, const QString &amountHex)
+{
+    return QStringLiteral("0x095ea7b3") + QString(24, u'0') + spender.mid(2).toLower()
+           + amountHex.rightJustified(64, u'0');
+}
+
+Json tx(const QString &from, const QString &to, const QString &data = {})
+{
+    Json params = Json::object();
+    if (!from.isNull())
+        params["from"] = qv::json::utf8(from);
+    if (!to.isNull())
+        params["to"] = qv::json::utf8(to);
+    if (!data.isNull())
+        params["data"] = qv::json::utf8(data);
+    params["value"] = "0x0";
+    return params;
+}
+
+} // namespace
+
+class TstRequestSheetLogic : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<qv::test::WalletCoreFixture> m_core;
+    NetworkData m_network;
+    AccountAddressData m_account;
+
+    Web3DialogManager::Deps deps(QStringList *toasts)
+    {
+        Web3DialogManager::Deps d;
+        d.data = m_core->data.get();
+        d.config = m_core->config.get();
+        // The text's key (the approval's with its symbol), so that rows name what they show.
+        d.text = [](const QString &key, const QString &) {
+            return key == QLatin1String("request_token_approve") ? key + QStringLiteral(" {symbol}") : key;
+        };
+        d.makeService = [](const NetworkData &network) {
+            return std::make_unique<EvmService>(network.chainid, std::make_shared<ScriptedNode>());
+        };
+        d.network = m_network;
+        d.toast = [toasts](const QString &text) { *toasts << text; };
+        return d;
+    }
+
+    // Loads `params` and waits until the estimate and the recognition settled.
+    void load(Web3DialogManager &manager)
+    {
+        manager.loadData();
+        QTRY_VERIFY(!manager.detailData().isLoadingFee);
+        QTest::qWait(50); // the recognition's answer
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_core = std::make_unique<qv::test::WalletCoreFixture>();
+        QVERIFY(m_core->startCore(true));
+        m_network.chainid = kChain;
+        m_network.chainType = QStringLiteral("evm");
+        m_network.name = QStringLiteral("Local");
+        m_network.symbol = QStringLiteral("ETH");
+        m_network.decimals = 18;
+        m_network.rpcUrl = QStringLiteral("http://127.0.0.1:9/");
+        m_account = m_core->addAccount(kMe, kChain);
+        TokenData token;
+        token.address = kToken;
+        token.chainid = kChain;
+        token.chainType = QStringLiteral("evm");
+        token.name = QStringLiteral("Tether USD");
+        token.symbol = QStringLiteral("USDT");
+        token.decimals = 6;
+        QVERIFY(bool(m_core->db().insertOne(TokenCompanion::fromRow(token))));
+    }
+
+    void cleanupTestCase() { m_core.reset(); }
+
+    void recognition_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QString>("toLabel");
+        QTest::addColumn<QString>("toNote");
+        QTest::addColumn<QStringList>("items"); // "label=value|note"
+        QTest::newRow("person") << kPerson << QString() << "execute_transaction" << "receive_address" << QString()
+                                << QStringList{};
+        QTest::newRow("known token") << kToken << QString() << "token_operation" << "token_address" << "USDT"
+                                     << QStringList{};
+        QTest::newRow("contract") << kContract << QString() << "execute_contract" << "contract_address" << QString()
+                                  << QStringList{};
+        QTest::newRow("approve 1 USDT") << kToken << approveData(kSpender, QStringLiteral("f4240"))
+                                        << "request_token_approve USDT" << "token_address" << "USDT"
+                                        << QStringList{"contract_address=" + kSpender + "|Tether USD",
+                                                       "approve_amount=1|"};
+        QTest::newRow("unlimited approve") << kToken << approveData(kSpender, QString(64, u'f'))
+                                           << "request_token_approve USDT" << "token_address" << "USDT"
+                                           << QStringList{"contract_address=" + kSpender + "|Tether USD",
+                                                          "approve_amount=115792089237316195423570985008687907853269984665640564039457584007913129.639935|"};
+        QTest::newRow("approve at an unknown contract")
+            << kContract << approveData(kSpender, QStringLiteral("de0b6b3a7640000")) << "request_token_approve "
+            << "token_address" << QString() << QStringList{"contract_address=" + kSpender + "|", "approve_amount=1|"};
+        QTest::newRow("transfer call at a person") << kPerson << approveData(kSpender, QStringLiteral("1"))
+                                                   << "execute_transaction" << "receive_address" << QString()
+                                                   << QStringList{};
+    }
+
+    void recognition()
+    {
+        QFETCH(QString, to);
+        QFETCH(QString, data);
+        QFETCH(QString, subtitle);
+        QFETCH(QString, toLabel);
+        QFETCH(QString, toNote);
+        QFETCH(QStringList, items);
+        QStringList toasts;
+        DappTxResult result;
+        Web3DialogManager manager(SignTransactionData::read(tx(kMe, to, data)), m_account, &result, deps(&toasts));
+        load(manager);
+        const DetailData &d = manager.detailData();
+        QCOMPARE(manager.title(), QStringLiteral("trans_detail"));
+        QTRY_COMPARE(manager.subtitle(), subtitle);
+        QCOMPARE(d.fromItem->label, QStringLiteral("from_address"));
+        QCOMPARE(d.fromItem->value, kMe);
+        QCOMPARE(d.toItem->label, toLabel);
+        QCOMPARE(d.toItem->value.toLower(), to.toLower());
+        QCOMPARE(d.toItem->note.value_or(QString()), toNote);
+        QStringList shown;
+        for (const DetailItem &item : d.items)
+            shown << (item.label + u'=' + item.value + u'|' + item.note.value_or(QString())).toLower();
+        for (QString &item : items)
+            item = item.toLower();
+        QCOMPARE(shown, items);
+        QCOMPARE(d.rawData.has_value(), !data.isEmpty());
+        // The estimate failed: the fee row says so with a code of -10000 .. -10499.
+        QVERIFY(!d.networkFee);
+        QVERIFY(d.feeError && d.feeError->startsWith(QLatin1String("tx_estimate_failed")));
+    }
+
+    // Confirm refuses, in this order: the sender, the target, the data, the
+    // fee; each refusal is a toast, leaves the sheet open and the result open.
+    void confirmRefusals_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("everything wrong") << "me" << QString() << "0xzz" << true << "wallet_address_error";
+        QTest::newRow("no network row") << kMe << kPerson << "0x" << false << "wallet_address_error";
+        QTest::newRow("contract creation") << kMe << QString() << "0x60" << true << "dest_address_error";
+        QTest::newRow("target not an address") << kMe << "0x1234" << "0xzz" << true << "dest_address_error";
+        QTest::newRow("odd data") << kMe << kPerson << "0x123" << true << "data_error";
+        QTest::newRow("no fee yet") << kMe << kPerson << "0x" << true << "waiting_network_fee";
+    }
+
+    void confirmRefusals()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, data);
+        QFETCH(bool, network);
+        QFETCH(QString, toast);
+        QStringList toasts;
+        DappTxResult result;
+        Web3DialogManager::Deps d = deps(&toasts);
+        if (!network) {
+            d.network.reset();
+            d.data = nullptr;
+        }
+        Web3DialogManager manager(SignTransactionData::read(tx(from, to, data)), m_account, &result, d);
+        load(manager);
+        int closes = 0;
+        manager.submitTransaction([&closes](const QString &) { ++closes; });
+        QCOMPARE(toasts, QStringList{toast});
+        QCOMPARE(closes, 0);
+        QVERIFY(!result.isCompleted());
+    }
+
+    // The tier Confirm submits: none without an estimate, the standard one
+    // with it, the user's choice once made.
+    void selectedTier()
+    {
+        DetailData d;
+        QVERIFY(!d.selectedTier());
+        QVERIFY(!d.selectedOption());
+        d.chosenFee = FeeTier::fast; // a choice without an estimate is nothing to submit
+        QVERIFY(!d.selectedOption());
+        d.chosenFee.reset();
+        NetworkFee fee;
+        fee.slow.gas.maxFeePerGas = 1;
+        fee.standard.gas.maxFeePerGas = 2;
+        fee.fast.gas.maxFeePerGas = 3;
+        d.networkFee = fee;
+        QCOMPARE(d.selectedTier(), std::optional(FeeTier::standard));
+        QCOMPARE(d.selectedOption(), &d.networkFee->standard);
+        d.chosenFee = FeeTier::fast;
+        QCOMPARE(d.selectedOption(), &d.networkFee->fast);
+    }
+
+    // The page's transaction result: one answer, decided by whichever of the
+    // submission and the sheet's closing comes last. Steps: "submit" (in
+    // flight), "hash:<h>", "failed", "close:<value>".
+    void txResult_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("outcome"); // "open", "none" or the hash
+        QTest::newRow("submitted") << QStringList{"submit", "hash:0xa"} << "0xa";
+        QTest::newRow("closed with the hash") << QStringList{"submit", "hash:0xa", "close:0xa"} << "0xa";
+        QTest::newRow("closed while submitting, then hash") << QStringList{"submit", "close:", "hash:0xa"} << "0xa";
+        QTest::newRow("closed while submitting, then failed") << QStringList{"submit", "close:", "failed"} << "none";
+        QTest::newRow("failed, sheet still open") << QStringList{"submit", "failed"} << "open";
+        QTest::newRow("failed, then closed") << QStringList{"submit", "failed", "close:"} << "none";
+        QTest::newRow("failed, second attempt") << QStringList{"submit", "failed", "submit", "hash:0xb"} << "0xb";
+        QTest::newRow("empty hash acts as failure") << QStringList{"submit", "hash:"} << "open";
+        QTest::newRow("cancelled") << QStringList{"close:"} << "none";
+        QTest::newRow("first answer stays") << QStringList{"submit", "hash:0xa", "hash:0xb", "close:0xc"} << "0xa";
+    }
+
+    void txResult()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, outcome);
+        DappTxResult result;
+        QSignalSpy completed(&result, &DappTxResult::completed);
+        for (const QString &step : steps) {
+            if (step == QLatin1String("submit"))
+                result.markInFlight();
+            else if (step == QLatin1String("failed"))
+                result.fail();
+            else if (step.startsWith(QLatin1String("hash:")))
+                result.succeed(step.mid(5));
+            else if (step.startsWith(QLatin1String("close:")))
+                result.sheetClosed(step.size() > 6 ? std::optional(step.mid(6)) : std::nullopt);
+        }
+        if (outcome == QLatin1String("open")) {
+            QVERIFY(!result.isCompleted());
+            QCOMPARE(completed.size(), 0);
+            return;
+        }
+        QVERIFY(result.isCompleted());
+        QCOMPARE(completed.size(), 1);
+        QCOMPARE(result.result().value_or(QStringLiteral("none")), outcome);
+    }
+};
+
+QV_TEST_MAIN(TstRequestSheetLogic)
+
+} // namespace tst_request_sheet_logic
+
+#include "tst_request_sheet_logic.moc"
