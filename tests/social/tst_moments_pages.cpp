@@ -341,6 +341,25 @@ void TstMomentsPages::notificationsClearTheBadgeEvenWhenTheListFails()
     page.resize(420, 700);
     page.show();
     QCOMPARE(page.bell()->badge(), QStringLiteral("5"));
+    // A press on the bell stays with the bell: the drag area around it would
+    // start moving the window.
+    int pressesAround = 0;
+    struct Counter : QObject
+    {
+        int *count;
+        explicit Counter(int *c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            *count += e->type() == QEvent::MouseButtonPress;
+            return false;
+        }
+    } counter(&pressesAround);
+    page.bell()->parentWidget()->installEventFilter(&counter);
+    QTest::mousePress(page.bell(), Qt::LeftButton);
+    QTest::mouseRelease(page.bell(), Qt::LeftButton);
+    page.bell()->parentWidget()->removeEventFilter(&counter);
+    QCOMPARE(pressesAround, 0);
+    QVERIFY(QTest::qWaitFor([&] { return page.bell()->badge().isEmpty(); }, 3000));
     page.showNotifications();
     QVERIFY(QTest::qWaitFor([&] { return page.bell()->badge().isEmpty(); }, 3000));
     auto *dialog = page.window()->findChild<NotificationsDialog *>();

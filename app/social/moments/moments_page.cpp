@@ -135,6 +135,13 @@ void MomentsBellButton::paintEvent(QPaintEvent *)
     p.drawText(box, Qt::AlignCenter, text);
 }
 
+void MomentsBellButton::mousePressEvent(QMouseEvent *event)
+{
+    // The bell sits in the window's drag area: a press left to it would move
+    // the window (and the window manager would take the release).
+    event->accept();
+}
+
 void MomentsBellButton::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
