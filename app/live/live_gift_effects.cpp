@@ -1,5 +1,6 @@
 #include "app/live/live_gift_effects.h"
 
+#include "app/live/live_avatar.h"
 #include "app/media/media_cache.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/theme_look.h"
@@ -45,8 +46,9 @@ QList<DesktopGiftEvent> LiveGiftEffectController::take()
 }
 
 LiveGiftEffectOverlay::LiveGiftEffectOverlay(LiveGiftEffectController *controller, Resolver resolver, QWidget *parent)
-    : QWidget(parent), m_controller(controller), m_resolver(std::move(resolver))
+    : QWidget(parent), m_controller(controller), m_resolver(std::move(resolver)), m_pictures(new LiveImageStore(this))
 {
+    connect(m_pictures, &LiveImageStore::arrived, this, qOverload<>(&QWidget::update));
     setObjectName(QStringLiteral("gift-effect-overlay"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -115,6 +117,17 @@ std::optional<DesktopCatalogGift> LiveGiftEffectOverlay::giftOf(const QString &g
             return g;
     }
     return DesktopGiftCatalogCache::byId(giftId);
+}
+
+QString LiveGiftEffectOverlay::senderAvatarUrl(const DesktopGiftEvent &event)
+{
+    return LiveAvatar::urlOf(event.avatar, event.userId);
+}
+
+QString LiveGiftEffectOverlay::coverUrl(const DesktopGiftEvent &event) const
+{
+    const auto gift = giftOf(event.giftId);
+    return gift ? gift->coverUrl : QString();
 }
 
 bool LiveGiftEffectOverlay::isFullScreen(const DesktopGiftEvent &event) const
@@ -269,9 +282,14 @@ void LiveGiftEffectOverlay::paintCentre(QPainter &p, const DesktopGiftEvent &e)
         p.setBrush(QColor(255, 236, 160));
         p.drawEllipse(c + QPointF(std::cos(angle) * r, std::sin(angle) * r), 3, 3);
     }
-    const qreal size = 96 * (0.2 + 0.8 * enter);
+    // The gift's picture (128, contain), else a 96 px gift icon, rising and growing.
+    const QImage cover = m_pictures->image(coverUrl(e));
+    const qreal size = (cover.isNull() ? 96 : 128) * (0.2 + 0.8 * enter);
     const QRectF icon(c.x() - size / 2, c.y() - size / 2 + (1 - enter) * 120, size, size);
-    AppIcons::paintNamed(p, icon, QStringLiteral("card_giftcard"), QColor(0xFF, 0xB0, 0x20));
+    if (cover.isNull())
+        AppIcons::paintNamed(p, icon, QStringLiteral("card_giftcard"), QColor(0xFF, 0xB0, 0x20));
+    else
+        LivePicture::paint(p, icon, cover, 0, true);
     if (isFullScreen(e)) {
         QString caption = e.senderLabel() + QStringLiteral(" 送出 ") + e.giftLabel();
         if (e.count > 1)
@@ -299,10 +317,15 @@ void LiveGiftEffectOverlay::paintBanner(QPainter &p, const DesktopGiftEvent &e)
     p.setPen(QPen(QColor(255, 255, 255, 90), 1));
     p.drawPath(pill);
     const QRectF avatar(box.left() + 10, box.top() + 10, 36, 36);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 60));
-    p.drawEllipse(avatar);
-    AppIcons::paintNamed(p, avatar.adjusted(7, 7, -7, -7), QStringLiteral("person"), Qt::white);
+    const QImage face = m_pictures->image(senderAvatarUrl(e));
+    if (face.isNull()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 60));
+        p.drawEllipse(avatar);
+        AppIcons::paintNamed(p, avatar.adjusted(7, 7, -7, -7), QStringLiteral("person"), Qt::white);
+    } else {
+        LivePicture::paint(p, avatar, face, -1);
+    }
     p.setPen(Qt::white);
     p.setFont(ThemeLook::font(13, 600));
     p.drawText(QRectF(avatar.right() + 8, box.top() + 8, 150, 20), Qt::AlignLeft | Qt::AlignVCenter,
@@ -314,8 +337,13 @@ void LiveGiftEffectOverlay::paintBanner(QPainter &p, const DesktopGiftEvent &e)
     p.setPen(QColor(255, 255, 255, 190));
     p.drawText(QRectF(avatar.right() + 8, box.top() + 28, 150, 18), Qt::AlignLeft | Qt::AlignVCenter,
                p.fontMetrics().elidedText(subtitle, Qt::ElideRight, 150));
-    AppIcons::paintNamed(p, QRectF(box.right() - 84, box.top() + 13, 30, 30), QStringLiteral("card_giftcard"),
-                         QColor(0xFF, 0xD5, 0x6A));
+    // The gift's picture (40), else a 30 px gift icon.
+    const QImage cover = m_pictures->image(coverUrl(e));
+    if (cover.isNull())
+        AppIcons::paintNamed(p, QRectF(box.right() - 84, box.top() + 13, 30, 30), QStringLiteral("card_giftcard"),
+                             QColor(0xFF, 0xD5, 0x6A));
+    else
+        LivePicture::paint(p, QRectF(box.right() - 89, box.top() + 8, 40, 40), cover, 0, true);
     if (e.count > 1) {
         const qreal scale = m_still ? 1.0 : 1.5 - 0.5 * valueOf(m_comboDriver);
         p.save();

@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 
+class LiveImageStore;
 class MediaCache;
 class QVariantAnimation;
 
@@ -75,6 +76,11 @@ public:
     DesktopGiftVideoPlay *video() const { return m_video; }
     // The caption of the centre layer (premium gifts and gifts of 520 coins or more).
     bool isFullScreen(const DesktopGiftEvent &event) const;
+    // The pictures an event shows: the sender's avatar (its own, else the
+    // user's avatar URL) and the gift's cover ("" without one).
+    static QString senderAvatarUrl(const DesktopGiftEvent &event);
+    QString coverUrl(const DesktopGiftEvent &event) const;
+    LiveImageStore *pictures() const { return m_pictures; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -106,4 +112,5 @@ private:
     QPointer<MediaCache> m_cache;
     bool m_cacheSet = false;
     GiftVideoBackendFactory m_videoFactory;
+    LiveImageStore *m_pictures;
 };

@@ -1,11 +1,13 @@
 #include "app/live/voice_room_page.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/live/live_avatar.h"
 #include "app/live/live_gift_effects.h"
-#include "app/live/live_icon_button.h"
 #include "app/live/meeting_room_host.h"
 #include "app/live/voice_room_layout.h"
+#include "app/live/voice_room_controls.h"
 #include "app/live/voice_room_model.h"
+#include "app/live/voice_room_seat_dialog.h"
 #include "app/live/voice_room_sheets.h"
 #include "app/live/voice_room_widgets.h"
 #include "app/ui/app_confirm_dialog.h"
@@ -16,10 +18,10 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedWidget>
+#include <QVariantAnimation>
 
 namespace P = VoiceRoomPalette;
 
@@ -41,10 +43,14 @@ QLabel *voiceRoomPageLabel(const QString &text, qreal size, int weight, QRgb col
 }
 
 // A panel strip of the screen (#E616161F), optionally with a hairline border and radius.
+// A blurring strip shows what lies behind it blurred (the header: blur 16).
 class BarPanel : public QWidget
 {
 public:
-    BarPanel(qreal radius, bool border, QWidget *parent) : QWidget(parent), m_radius(radius), m_border(border) {}
+    BarPanel(qreal radius, bool border, QWidget *parent, int blur = 0)
+        : QWidget(parent), m_radius(radius), m_border(border), m_blur(blur)
+    {
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -53,6 +59,12 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+        if (m_blur > 0 && parentWidget()) {
+            p.save();
+            p.setClipPath(path);
+            p.drawImage(rect(), backdrop());
+            p.restore();
+        }
         p.fillPath(path, QColor::fromRgba(P::bar));
         if (m_border) {
             p.setPen(QPen(QColor::fromRgba(P::hairline), 1));
@@ -61,8 +73,21 @@ protected:
     }
 
 private:
+    // The parent's own painting under the strip (not its children), blurred by
+    // shrinking it m_blur times and scaling it back smoothly.
+    QImage backdrop() const
+    {
+        QImage under(size(), QImage::Format_ARGB32_Premultiplied);
+        under.fill(Qt::transparent);
+        parentWidget()->render(&under, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground);
+        const QSize small(std::max(1, width() / m_blur), std::max(1, height() / m_blur));
+        return under.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+
     qreal m_radius;
     bool m_border;
+    int m_blur;
 };
 
 // The veil over a meeting past its scheduled end.
@@ -94,7 +119,10 @@ VoiceRoomPage::VoiceRoomPage(MeetingSummary meeting, QString userId, QString nic
     // 0 entering, 1 failed, 2 room
     auto *entering = new QWidget(this);
     auto *enteringColumn = new QVBoxLayout(entering);
+    enteringColumn->setSpacing(0);
     enteringColumn->addStretch(1);
+    enteringColumn->addWidget(new RoomIndeterminateBar(entering), 0, Qt::AlignHCenter);
+    enteringColumn->addSpacing(12);
     enteringColumn->addWidget(voiceRoomPageLabel(AppStrings::s(QStringLiteral("live.entering")), 12, 400, P::muted, entering), 0,
                               Qt::AlignHCenter);
     enteringColumn->addStretch(1);
@@ -167,20 +195,16 @@ void VoiceRoomPage::start()
 
 QWidget *VoiceRoomPage::buildHeader()
 {
-    auto *header = new BarPanel(0, false, this);
+    auto *header = new BarPanel(0, false, this, 16);
     header->setObjectName(QStringLiteral("voice-room-header"));
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(80, 36, 12, 8);
     row->setSpacing(8);
-    auto *close = new LiveIconButton(QStringLiteral("close"), 32, header);
+    auto *close = new RoomHeaderGhostButton(QStringLiteral("close"), QStringLiteral("live.leaveTitle"), 32, 18, header);
     close->setObjectName(QStringLiteral("voice-room-leave"));
-    close->setColors({}, fixedColor(P::text));
-    close->setToolTip(AppStrings::s(QStringLiteral("live.leaveTitle")));
     connect(close, &QAbstractButton::clicked, this, [this]() { confirmExit(); });
-    auto *minimize = new LiveIconButton(QStringLiteral("remove"), 32, header);
+    auto *minimize = new RoomHeaderGhostButton(QStringLiteral("remove"), QStringLiteral("live.minimize"), 32, 18, header);
     minimize->setObjectName(QStringLiteral("voice-room-minimize"));
-    minimize->setColors({}, fixedColor(P::text));
-    minimize->setToolTip(AppStrings::s(QStringLiteral("live.minimize")));
     connect(minimize, &QAbstractButton::clicked, this, [this]() {
         if (m_host)
             m_host->minimize();
@@ -199,7 +223,7 @@ QWidget *VoiceRoomPage::buildHeader()
     m_livePill->setCompact(true);
     connect(m_livePill, &QAbstractButton::clicked, this, [this]() { m_model->toggleLive(); });
     row->addWidget(m_livePill);
-    m_hostBadge = voiceRoomPageLabel(AppStrings::s(QStringLiteral("live.hostBadge")), 11, 600, P::gold, header);
+    m_hostBadge = new RoomHostBadge(false, header);
     row->addWidget(m_hostBadge);
     return header;
 }
@@ -239,7 +263,7 @@ QWidget *VoiceRoomPage::buildRoom()
     m_main = new QWidget(room);
     m_main->installEventFilter(this);
     m_grid = new SeatGridView(m_main);
-    m_grid->onManage = [this](const VoiceRoomSeat &seat, QPoint at) { manageSeat(seat, at); };
+    m_grid->onManage = [this](const VoiceRoomSeat &seat) { manageSeat(seat); };
     m_chat = new RoomChatPanel(m_main);
     m_chat->onSend = [this]() { sendChat(); };
     m_chat->onCollapse = [this]() { setChatCollapsed(true); };
@@ -310,7 +334,25 @@ QWidget *VoiceRoomPage::buildBottomBar()
 
 void VoiceRoomPage::setChatCollapsed(bool collapsed)
 {
+    if (collapsed == m_chatCollapsed)
+        return;
     m_chatCollapsed = collapsed;
+    // The chat column's width (or height, below the breakpoint) follows in 180 ms.
+    if (!m_chatFold) {
+        m_chatFold = new QVariantAnimation(this);
+        m_chatFold->setDuration(180);
+        m_chatFold->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_chatFold, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            m_chatFoldValue = v.toReal();
+            layoutMain();
+        });
+    }
+    m_chatFold->stop();
+    m_chatFold->setStartValue(m_chatFoldValue);
+    m_chatFold->setEndValue(collapsed ? 1.0 : 0.0);
+    ThemeLook::animate(m_chatFold);
+    if (!ThemeLook::animationsEnabled())
+        m_chatFoldValue = collapsed ? 1.0 : 0.0;
     layoutMain();
 }
 
@@ -337,14 +379,14 @@ void VoiceRoomPage::layoutMain()
     m_stripH->setVisible(m_chatCollapsed && !wide);
     m_stripV->setVisible(m_chatCollapsed && wide);
     if (wide) {
-        const int chatWidth = m_chatCollapsed ? 56 : 340;
+        const int chatWidth = int(std::lround(340 + (56 - 340) * m_chatFoldValue));
         const int gap = m_chatCollapsed ? 0 : 8;
         m_grid->setGeometry(0, 0, w - chatWidth - gap - 12, h);
         const QRect chat(w - chatWidth - 12, 8, chatWidth, h - 16);
         m_chat->setGeometry(chat);
         m_stripV->setGeometry(chat);
     } else {
-        const int chatHeight = m_chatCollapsed ? 48 : int(h * 0.4);
+        const int chatHeight = int(std::lround(h * 0.4 + (48 - h * 0.4) * m_chatFoldValue));
         m_grid->setGeometry(0, 0, w, h - chatHeight);
         const QRect chat(12, h - chatHeight, w - 24, chatHeight - 4);
         m_chat->setGeometry(chat);
@@ -425,8 +467,18 @@ void VoiceRoomPage::refresh()
     if (host && snap) {
         for (const SpeakerRequest &r : snap->pendingRequests) {
             const QString name = r.nickname.value_or(QString()).isEmpty() ? r.userId : *r.nickname;
-            m_requestRow->addWidget(voiceRoomPageLabel(name, 12, 500, P::text, m_requests));
+            auto *avatar = new LiveAvatar(32, m_requests);
+            avatar->setObjectName(QStringLiteral("voice-room-request-avatar"));
+            avatar->setFallbackColors(fixedColor(P::surface), fixedColor(P::muted));
+            avatar->set({}, r.userId, {}); // a person icon while the picture is missing
+            m_requestRow->addWidget(avatar);
+            m_requestRow->addSpacing(8);
+            auto *label = voiceRoomPageLabel(name, 12, 500, P::text, m_requests);
+            label->setTextFormat(Qt::PlainText);
+            m_requestRow->addWidget(label);
+            m_requestRow->addSpacing(8);
             auto *accept = new RoomPillButton(AppStrings::s(QStringLiteral("common.accept")), QString(), m_requests);
+            accept->setObjectName(QStringLiteral("voice-room-request-accept"));
             accept->setCompact(true);
             connect(accept, &QAbstractButton::clicked, this, [this, id = r.userId]() { m_model->approve(id); });
             auto *reject = new RoomPillButton(AppStrings::s(QStringLiteral("common.reject")), QString(), m_requests);
@@ -434,6 +486,7 @@ void VoiceRoomPage::refresh()
             reject->setGhost(true);
             connect(reject, &QAbstractButton::clicked, this, [this, id = r.userId]() { m_model->reject(id); });
             m_requestRow->addWidget(accept);
+            m_requestRow->addSpacing(4);
             m_requestRow->addWidget(reject);
             m_requestRow->addSpacing(12);
         }
@@ -507,21 +560,24 @@ QCoro::Task<void> VoiceRoomPage::confirmExit()
         co_await m_model->exit();
 }
 
-QCoro::Task<void> VoiceRoomPage::manageSeat(VoiceRoomSeat seat, QPoint at)
+void VoiceRoomPage::manageSeat(const VoiceRoomSeat &seat)
 {
     QPointer<VoiceRoomPage> self(this);
-    QMenu menu(this);
-    QAction *mute = menu.addAction(AppStrings::s(seat.isMuted ? QStringLiteral("live.unmute") : QStringLiteral("live.mute")));
-    QAction *kick = menu.addAction(AppStrings::s(QStringLiteral("live.kick")));
-    QAction *chosen = menu.exec(at);
-    if (!self || !chosen)
-        co_return;
-    if (chosen == mute) {
-        co_await m_model->hostMute(seat);
-        co_return;
-    }
-    if (chosen != kick)
-        co_return;
+    openSeatManageDialog(
+        this, seat,
+        [self, seat]() {
+            if (self)
+                self->m_model->hostMute(seat);
+        },
+        [self, seat]() {
+            if (self)
+                self->kickSeat(seat);
+        });
+}
+
+QCoro::Task<void> VoiceRoomPage::kickSeat(VoiceRoomSeat seat)
+{
+    QPointer<VoiceRoomPage> self(this);
     const QString name = seat.nickname.value_or(QString()).isEmpty() ? seat.userId : *seat.nickname;
     AppConfirmOptions options;
     options.confirmLabel = AppStrings::s(QStringLiteral("live.kick"));

@@ -24,6 +24,7 @@ class MeetingRoomHostController;
 class QBoxLayout;
 class QLabel;
 class QStackedWidget;
+class QVariantAnimation;
 class RoomChatPanel;
 class RoomChatStrip;
 class RoomChip;
@@ -65,7 +66,8 @@ private:
     QWidget *buildRoom();
     QWidget *buildBottomBar();
     void layoutMain();
-    QCoro::Task<void> manageSeat(VoiceRoomSeat seat, QPoint at);
+    void manageSeat(const VoiceRoomSeat &seat);
+    QCoro::Task<void> kickSeat(VoiceRoomSeat seat);
     QCoro::Task<void> sendChat();
 
     VoiceRoomModel *m_model;
@@ -73,11 +75,13 @@ private:
     LiveGiftEffectController *m_gifts;
     QTimer m_ticker;
     bool m_chatCollapsed = false;
+    QVariantAnimation *m_chatFold = nullptr;
+    qreal m_chatFoldValue = 0; // 0 expanded .. 1 collapsed
 
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
     RoomPillButton *m_livePill = nullptr;
-    QLabel *m_hostBadge = nullptr;
+    QWidget *m_hostBadge = nullptr;
     QStackedWidget *m_states = nullptr;
     QLabel *m_error = nullptr;
     QWidget *m_chips = nullptr;

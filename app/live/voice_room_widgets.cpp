@@ -1,7 +1,8 @@
 #include "app/live/voice_room_widgets.h"
 
 #include "app/core/l10n/app_strings.h"
-#include "app/live/live_icon_button.h"
+#include "app/live/live_avatar.h"
+#include "app/live/voice_room_controls.h"
 #include "app/live/voice_room_layout.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/theme_look.h"
@@ -14,6 +15,7 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTextBrowser>
+#include <QTimer>
 
 namespace P = VoiceRoomPalette;
 
@@ -52,10 +54,10 @@ QString esc(const QString &s)
 // --- pill button -------------------------------------------------------------------
 
 RoomPillButton::RoomPillButton(const QString &text, const QString &icon, QWidget *parent)
-    : QAbstractButton(parent), m_icon(icon)
+    : QAbstractButton(parent), m_icon(icon), m_hover(new RoomHover(this))
 {
     setText(text);
-    setCursor(Qt::PointingHandCursor);
+    roomFollowEnabledCursor(this);
     setFocusPolicy(Qt::NoFocus);
 }
 
@@ -86,14 +88,14 @@ void RoomPillButton::paintEvent(QPaintEvent *)
     QColor fg = c(P::text);
     bool border = true;
     if (m_danger) {
-        fill = isEnabled() ? (m_hovered ? over(c(P::red), c(0xFFFFFFFF, 0.16)) : c(P::red)) : c(P::red, 0.45);
+        fill = isEnabled() ? m_hover->blend(c(P::red), c(0xFFFFFFFF, 0.16)) : c(P::red, 0.45);
         fg = Qt::white;
         border = false;
     } else if (m_ghost) {
-        fill = m_hovered ? c(P::surface) : QColor(Qt::transparent);
+        fill = c(P::surface, m_hover->value());
         fg = c(P::muted);
     } else {
-        fill = m_hovered && isEnabled() ? over(c(P::surface), c(0xFFFFFFFF, 0.08)) : c(P::surface);
+        fill = isEnabled() ? m_hover->blend(c(P::surface), c(0xFFFFFFFF, 0.08)) : c(P::surface);
         if (!isEnabled())
             fg = c(P::muted);
     }
@@ -118,24 +120,29 @@ void RoomPillButton::paintEvent(QPaintEvent *)
 
 void RoomPillButton::enterEvent(QEnterEvent *event)
 {
-    m_hovered = true;
-    update();
+    m_hover->setHovered(true);
     QAbstractButton::enterEvent(event);
 }
 
 void RoomPillButton::leaveEvent(QEvent *event)
 {
-    m_hovered = false;
-    update();
+    m_hover->setHovered(false);
     QAbstractButton::leaveEvent(event);
+}
+
+void RoomPillButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        roomFollowEnabledCursor(this);
+    QAbstractButton::changeEvent(event);
 }
 
 // --- control button ------------------------------------------------------------------
 
 RoomControlButton::RoomControlButton(const QString &icon, const QString &label, Tone tone, QWidget *parent)
-    : QAbstractButton(parent)
+    : QAbstractButton(parent), m_hover(new RoomHover(this))
 {
-    setCursor(Qt::PointingHandCursor);
+    roomFollowEnabledCursor(this);
     setFocusPolicy(Qt::NoFocus);
     set(icon, label, tone);
 }
@@ -170,16 +177,16 @@ void RoomControlButton::paintEvent(QPaintEvent *)
     QColor border(Qt::transparent);
     switch (m_tone) {
     case Tone::Hangup:
-        fill = !isEnabled() ? c(P::red, 0.45) : m_hovered ? over(c(P::red), c(0xFFFFFFFF, 0.16)) : c(P::red);
+        fill = !isEnabled() ? c(P::red, 0.45) : m_hover->blend(c(P::red), c(0xFFFFFFFF, 0.16));
         icon = Qt::white;
         break;
     case Tone::Muted:
-        fill = c(P::red, m_hovered ? 0.28 : 0.16);
+        fill = c(P::red, 0.16 + 0.12 * (isEnabled() ? m_hover->value() : 0));
         icon = c(P::red);
         border = c(P::red, 0.35);
         break;
     case Tone::Idle:
-        fill = m_hovered && isEnabled() ? over(c(P::surface), c(0xFFFFFFFF, 0.08)) : c(P::surface);
+        fill = isEnabled() ? m_hover->blend(c(P::surface), c(0xFFFFFFFF, 0.08)) : c(P::surface);
         icon = isEnabled() ? c(P::text) : c(P::muted);
         border = c(P::hairline);
         break;
@@ -197,19 +204,31 @@ void RoomControlButton::paintEvent(QPaintEvent *)
     p.drawText(QRectF(0, 50, width(), height() - 50), Qt::AlignHCenter | Qt::AlignTop, text());
 }
 
+bool RoomControlButton::hovered() const
+{
+    return m_hover->hovered();
+}
+
 void RoomControlButton::enterEvent(QEnterEvent *event)
 {
-    m_hovered = true;
-    update();
+    m_hover->setHovered(true);
     QAbstractButton::enterEvent(event);
 }
 
 void RoomControlButton::leaveEvent(QEvent *event)
 {
-    m_hovered = false;
+    // Leaving clears the press too, so a button left while pressed does not stay dark.
+    m_hover->setHovered(false);
     setDown(false);
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void RoomControlButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        roomFollowEnabledCursor(this);
+    QAbstractButton::changeEvent(event);
 }
 
 // --- chip -----------------------------------------------------------------------------
@@ -264,10 +283,23 @@ void RoomChip::mouseReleaseEvent(QMouseEvent *event)
 
 // --- seat grid ----------------------------------------------------------------------------
 
-SeatGridView::SeatGridView(QWidget *parent) : QWidget(parent)
+SeatGridView::SeatGridView(QWidget *parent)
+    : QWidget(parent), m_pictures(new LiveImageStore(this)), m_longPress(new QTimer(this))
 {
     setObjectName(QStringLiteral("voice-room-seats"));
     setMouseTracking(true);
+    connect(m_pictures, &LiveImageStore::arrived, this, qOverload<>(&QWidget::update));
+    m_longPress->setSingleShot(true);
+    m_longPress->setInterval(500);
+    connect(m_longPress, &QTimer::timeout, this, [this]() {
+        m_longPressed = true;
+        manageAt(m_pressed);
+    });
+}
+
+QString SeatGridView::avatarUrlOf(const VoiceRoomSeat &seat)
+{
+    return LiveAvatar::urlOf(seat.avatar.value_or(QString()), seat.userId);
 }
 
 void SeatGridView::setSeats(QList<std::optional<VoiceRoomSeat>> seats, QSet<QString> speaking, bool viewerIsHost,
@@ -324,12 +356,30 @@ void SeatGridView::mouseMoveEvent(QMouseEvent *event)
     setCursor(i >= 0 && m_seats[i] && manageable(*m_seats[i]) ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
+void SeatGridView::manageAt(int index)
+{
+    if (index < 0 || index >= m_seats.size() || !m_seats[index] || !manageable(*m_seats[index]) || !onManage)
+        return;
+    onManage(*m_seats[index]);
+}
+
+void SeatGridView::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = indexAt(event->position().toPoint());
+    m_longPressed = false;
+    if (event->button() == Qt::LeftButton && m_pressed >= 0)
+        m_longPress->start();
+}
+
 void SeatGridView::mouseReleaseEvent(QMouseEvent *event)
 {
+    m_longPress->stop();
     const int i = indexAt(event->position().toPoint());
-    if (i < 0 || !m_seats[i] || !manageable(*m_seats[i]) || !onManage)
+    const bool handled = m_longPressed;
+    m_longPressed = false;
+    if (handled || i != m_pressed || (event->button() != Qt::LeftButton && event->button() != Qt::RightButton))
         return;
-    onManage(*m_seats[i], event->globalPosition().toPoint());
+    manageAt(i);
 }
 
 void SeatGridView::paintEvent(QPaintEvent *)
@@ -365,12 +415,17 @@ void SeatGridView::paintEvent(QPaintEvent *)
         const QString label = seat->nickname.value_or(QString()).isEmpty() ? seat->userId : *seat->nickname;
         const qreal a = 0.42 * s;
         const QRectF avatar(r.center().x() - a / 2, r.top() + (r.height() - a - 24) / 2, a, a);
-        QPainterPath ap;
-        ap.addRoundedRect(avatar, 10, 10);
-        p.fillPath(ap, c(P::panel));
-        p.setFont(ThemeLook::font(0.18 * s, 600));
-        p.setPen(c(P::text));
-        p.drawText(avatar, Qt::AlignCenter, label.left(1).toUpper());
+        const QImage picture = m_pictures->image(avatarUrlOf(*seat));
+        if (picture.isNull()) {
+            QPainterPath ap;
+            ap.addRoundedRect(avatar, 10, 10);
+            p.fillPath(ap, c(P::panel));
+            p.setFont(ThemeLook::font(0.18 * s, 600));
+            p.setPen(c(P::text));
+            p.drawText(avatar, Qt::AlignCenter, label.left(1).toUpper());
+        } else {
+            LivePicture::paint(p, avatar, picture, 10);
+        }
         const QRectF line(r.left() + 8, r.bottom() - 7 - 18, r.width() - 16, 18);
         const QString micIcon = seat->isMuted ? QStringLiteral("mic_off") : QStringLiteral("mic");
         const QColor micColor = seat->isMuted ? c(P::red) : speaking ? c(P::speakingMic) : c(P::muted);
@@ -379,18 +434,8 @@ void SeatGridView::paintEvent(QPaintEvent *)
         p.setPen(c(P::text));
         p.drawText(line.adjusted(0, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft,
                    p.fontMetrics().elidedText(label, Qt::ElideRight, int(line.width() - 16)));
-        if (seat->isHost()) {
-            const QString badge = AppStrings::s(QStringLiteral("live.hostBadge"));
-            p.setFont(ThemeLook::font(9, 600));
-            const QRectF b(r.left() + 6, r.top() + 6, p.fontMetrics().horizontalAdvance(badge) + 10, 14);
-            QPainterPath bp;
-            bp.addRoundedRect(b, 4, 4);
-            p.fillPath(bp, c(P::gold, 0.14));
-            p.setPen(QPen(c(P::gold, 0.35), 1));
-            p.drawPath(bp);
-            p.setPen(c(P::gold));
-            p.drawText(b, Qt::AlignCenter, badge);
-        }
+        if (seat->isHost())
+            RoomHostBadge::paint(p, r.topLeft() + QPointF(6, 6), true);
     }
     if (!rects.isEmpty())
         setMinimumHeight(int(rects.last().bottom()) + 8);
@@ -411,10 +456,9 @@ RoomChatPanel::RoomChatPanel(QWidget *parent) : QWidget(parent)
     voiceRoomWidgetsSetTextColor(title, P::text);
     m_count = new QLabel(QStringLiteral("0"), this);
     voiceRoomWidgetsSetTextColor(m_count, P::muted);
-    auto *collapse = new LiveIconButton(QStringLiteral("unfold_less"), 28, this);
-    collapse->setIconSize(16);
-    collapse->setColors({}, fixedColor(P::text));
-    collapse->setToolTip(AppStrings::s(QStringLiteral("live.collapseChat")));
+    auto *collapse = new RoomHeaderGhostButton(QStringLiteral("unfold_less"), QStringLiteral("live.collapseChat"), 28, 16,
+                                               this);
+    collapse->setObjectName(QStringLiteral("voice-room-chat-collapse"));
     connect(collapse, &QAbstractButton::clicked, this, [this]() {
         if (onCollapse)
             onCollapse();
@@ -465,10 +509,7 @@ RoomChatPanel::RoomChatPanel(QWidget *parent) : QWidget(parent)
         if (onSend)
             onSend();
     });
-    m_send = new LiveIconButton(QStringLiteral("send"), 36, this);
-    m_send->setObjectName(QStringLiteral("voice-room-chat-send"));
-    m_send->setToolTip(AppStrings::s(QStringLiteral("common.send")));
-    m_send->setColors(fixedColor(P::surface), fixedColor(P::text));
+    m_send = new RoomChatSendButton(this);
     connect(m_send, &QAbstractButton::clicked, this, [this]() {
         if (onSend && !m_sending && !m_inputDisabled)
             onSend();
@@ -524,7 +565,7 @@ void RoomChatPanel::setInput(const QString &hintKey, bool disabled, bool sending
     m_input->setPlaceholderText(AppStrings::s(hintKey));
     m_input->setEnabled(!disabled);
     m_send->setEnabled(!disabled && !sending);
-    m_send->setIconName(sending ? QStringLiteral("hourglass_top") : QStringLiteral("send"));
+    m_send->setSending(sending);
 }
 
 void RoomChatPanel::scrollToEnd()

@@ -14,10 +14,13 @@
 #include <functional>
 #include <optional>
 
+class LiveImageStore;
 class QLineEdit;
 class QScrollArea;
 class QTextBrowser;
-class LiveIconButton;
+class QTimer;
+class RoomChatSendButton;
+class RoomHover;
 
 // A pill button: label, optional icon, plain / danger / ghost, compact or not.
 class RoomPillButton : public QAbstractButton
@@ -35,13 +38,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QString m_icon;
     bool m_danger = false;
     bool m_ghost = false;
     bool m_compact = false;
-    bool m_hovered = false;
+    RoomHover *m_hover;
 };
 
 // A round control of the bottom bar with its label under it.
@@ -53,16 +57,18 @@ public:
     RoomControlButton(const QString &icon, const QString &label, Tone tone, QWidget *parent = nullptr);
     void set(const QString &icon, const QString &label, Tone tone);
     QSize sizeHint() const override;
+    bool hovered() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QString m_icon;
     Tone m_tone;
-    bool m_hovered = false;
+    RoomHover *m_hover;
 };
 
 // A chip of the chip row.
@@ -97,24 +103,34 @@ public:
                   const QString &viewerId);
     int tileSize() const;
     const QList<std::optional<VoiceRoomSeat>> &seats() const { return m_seats; }
-    // Host only: the seat's management (mute or remove) was asked for.
-    std::function<void(const VoiceRoomSeat &, QPoint globalPos)> onManage;
+    // Host only: the seat's management (mute or remove) was asked for, by a
+    // click, a long press or a secondary click on the tile.
+    std::function<void(const VoiceRoomSeat &)> onManage;
     bool manageable(const VoiceRoomSeat &seat) const;
+    // The picture a seat shows: its own avatar, else the user's avatar URL.
+    static QString avatarUrlOf(const VoiceRoomSeat &seat);
+    LiveImageStore *pictures() const { return m_pictures; }
+    QList<QRectF> tileRects() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     QSize sizeHint() const override { return {480, 300}; }
 
 private:
-    QList<QRectF> tileRects() const;
     int indexAt(QPoint pos) const;
+    void manageAt(int index);
 
     QList<std::optional<VoiceRoomSeat>> m_seats;
     QSet<QString> m_speaking;
     bool m_viewerIsHost = false;
     QString m_viewerId;
+    LiveImageStore *m_pictures;
+    QTimer *m_longPress;
+    int m_pressed = -1;
+    bool m_longPressed = false;
 };
 
 // The room's public chat: header, messages and the input row.
@@ -145,7 +161,7 @@ private:
     bool m_followEnd = true;
     bool m_replacing = false;
     QLineEdit *m_input;
-    LiveIconButton *m_send;
+    RoomChatSendButton *m_send;
     bool m_inputDisabled = false;
     bool m_sending = false;
 };

@@ -10,9 +10,10 @@
 #include <QVBoxLayout>
 
 ProfileChromeDialogFrame *ProfileChromeDialogFrame::open(QWidget *context, const QString &title, QWidget *body,
-                                                         int width, int height, QList<QWidget *> actions)
+                                                         int width, int height, QList<QWidget *> actions,
+                                                         QRgb barrier)
 {
-    auto *overlay = new AppOverlay(context, 0x66000000);
+    auto *overlay = new AppOverlay(context, barrier);
     auto *frame = new ProfileChromeDialogFrame(title, body, width, height, std::move(actions), overlay);
     frame->m_overlay = overlay;
     overlay->setContent(frame);

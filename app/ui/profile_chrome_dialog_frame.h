@@ -13,6 +13,7 @@
 //
 // Main thread.
 
+#include <QColor>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -27,8 +28,11 @@ class ProfileChromeDialogFrame : public QWidget
 {
     Q_OBJECT
 public:
+    // `barrier`: the dimming painted over the window under the dialog.
     static ProfileChromeDialogFrame *open(QWidget *context, const QString &title, QWidget *body, int width,
-                                          int height = 0, QList<QWidget *> actions = {});
+                                          int height = 0, QList<QWidget *> actions = {},
+                                          QRgb barrier = kDefaultBarrier);
+    static constexpr QRgb kDefaultBarrier = 0x66000000;
     ProfileChromeDialogFrame(const QString &title, QWidget *body, int width, int height,
                              QList<QWidget *> actions = {}, QWidget *parent = nullptr);
 

@@ -5,6 +5,8 @@
 #include "app/live/video_live_room_model.h"
 #include "app/live/video_live_room_page.h"
 #include "app/live/voice_room_widgets.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
+#include "app/ui/profile_chrome_widgets.h"
 #include "testutil/test_main.h"
 #include "tools/devserver/dev_meeting_service.h"
 
@@ -206,12 +208,12 @@ private slots:
         QTRY_VERIFY(!alice.model().giftCatalog().isEmpty() && alice.model().wsConnected() && bob.model().wsConnected());
 
         child<QAbstractButton>(&alice, "video-live-gifts")->click();
-        auto *sheet = alice.findChild<QDialog *>(QStringLiteral("gift-sheet"));
+        auto *sheet = alice.findChild<ProfileChromeDialogFrame *>(QStringLiteral("gift-sheet"));
         QVERIFY(sheet);
         QVERIFY(!child<QWidget>(sheet, "gift-receiver")->isVisible()); // always to the host
         const DesktopCatalogGift gift = alice.model().giftCatalog().first();
-        auto *tile = sheet->findChild<QAbstractButton *>(QStringLiteral("gift-") + gift.id);
-        QVERIFY(tile);
+        QAbstractButton *tile = nullptr;
+        QTRY_VERIFY((tile = sheet->findChild<QAbstractButton *>(QStringLiteral("gift-") + gift.id)));
         tile->click();
         QTRY_COMPARE(bobSaw.size(), 1);
         QTRY_COMPARE(aliceSaw.size(), 1);
@@ -224,10 +226,10 @@ private slots:
 
         QTRY_VERIFY(bob.model().snapshot()->listeners.size() == 1);
         child<QAbstractButton>(&bob, "video-live-audience")->click();
-        auto *panel = bob.findChild<QDialog *>(QStringLiteral("audience-panel"));
+        auto *panel = bob.findChild<ProfileChromeDialogFrame *>(QStringLiteral("audience-panel"));
         QVERIFY(panel);
         QStringList texts;
-        for (const QLabel *l : panel->findChildren<QLabel *>())
+        for (const ChromeText *l : panel->findChildren<ChromeText *>())
             texts << l->text();
         QVERIFY2(texts.contains(QStringLiteral("100001")), qPrintable(texts.join(u'|')));
         for (const QAbstractButton *b : panel->findChildren<QAbstractButton *>())

@@ -10,3 +10,8 @@ if(TARGET qv_call_rtc)
   qv_add_test(tst_live_pane SOURCES tst_live_pane.cpp LIBS qv_live)
   qv_add_test(tst_live_password SOURCES tst_live_password.cpp LIBS qv_live qv_devserver_lib)
 endif()
+# The room sheets (gift sheet, audience panel) and the seat dialog.
+if(TARGET qv_call_rtc)
+  qv_add_test(tst_live_room_sheets SOURCES tst_live_room_sheets.cpp LIBS qv_live qv_devserver_lib)
+endif()
+qv_add_test(tst_voice_room_controls SOURCES tst_voice_room_controls.cpp LIBS qv_live)

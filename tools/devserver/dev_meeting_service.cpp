@@ -53,9 +53,9 @@ struct Gift
     int sort;
 };
 
-// The development catalogue; no pictures, so clients show their own
-// fallbacks. The rocket has an animation video (served under /gifts/), the
-// others play the clients' built-in effect.
+// The development catalogue: every gift has a picture (served under
+// /gifts/<id>.png); the rocket also has an animation video (/gifts/rocket.mp4),
+// the others play the clients' built-in effect.
 const Gift kGifts[] = {
     {"rose", "玫瑰", 1, "classic", 1},   {"heart", "爱心", 5, "classic", 2},  {"cake", "蛋糕", 20, "classic", 3},
     {"car", "跑车", 100, "luxury", 4},   {"rocket", "火箭", 500, "luxury", 5}, {"castle", "城堡", 1000, "luxury", 6},
@@ -68,15 +68,22 @@ QString DevMeetingService::giftVideoResource(const QString &giftId)
     return QStringLiteral(":/devserver/gifts/") + giftId + QStringLiteral(".mp4");
 }
 
+QString DevMeetingService::giftPictureResource(const QString &giftId)
+{
+    return QStringLiteral(":/devserver/gifts/") + giftId + QStringLiteral(".png");
+}
+
 FakeMeetingServer::Reply DevMeetingService::giftVideo(const QString &fileName)
 {
-    // Only "<catalogue id>.mp4" names a file.
+    // Only "<catalogue id>.mp4" and "<catalogue id>.png" name a file.
     for (const Gift &g : kGifts) {
-        if (fileName != QString::fromLatin1(g.id) + QStringLiteral(".mp4"))
+        const QString id = QString::fromLatin1(g.id);
+        const bool video = fileName == id + QStringLiteral(".mp4");
+        if (!video && fileName != id + QStringLiteral(".png"))
             continue;
-        QFile file(giftVideoResource(QString::fromLatin1(g.id)));
+        QFile file(video ? giftVideoResource(id) : giftPictureResource(id));
         if (file.open(QIODevice::ReadOnly))
-            return Reply{200, file.readAll(), "video/mp4", 0, false};
+            return Reply{200, file.readAll(), video ? "video/mp4" : "image/png", 0, false};
     }
     return Reply{404, "not found", "text/plain", 0, false};
 }
@@ -306,7 +313,10 @@ FakeMeetingServer::Reply DevMeetingService::handle(const Request &r)
             Json gifts = Json::array();
             for (const Gift &g : kGifts) {
                 Json gift{{"id", g.id}, {"name", g.name}, {"price", g.price}, {"category_id", g.category},
-                          {"sort_order", g.sort}, {"enabled", true}, {"format", "CANVAS"}};
+                          {"sort_order", g.sort}, {"enabled", true}, {"format", "CANVAS"},
+                          {"is_premium", g.price >= 500}};
+                if (QFile::exists(giftPictureResource(QString::fromLatin1(g.id))))
+                    gift["cover_url"] = std::string("/gifts/") + g.id + ".png";
                 if (QFile::exists(giftVideoResource(QString::fromLatin1(g.id)))) {
                     gift["format"] = "VAP";
                     gift["url"] = std::string("/gifts/") + g.id + ".mp4";

@@ -72,6 +72,7 @@ public:
     static QList<GiftInfo> giftTable();
     // The resource holding a gift's animation video (it may not exist).
     static QString giftVideoResource(const QString &giftId);
+    static QString giftPictureResource(const QString &giftId);
 
     static const QString kVoiceRoomId;
     static const QString kVideoRoomId;

@@ -370,8 +370,13 @@ DevServer::Reply DevServer::download(const QString &folder, const QString &name)
     if (safe.isEmpty())
         return Reply{404, "not found", 0, "text/plain"};
     QFile f(m_files.filePath(folder.isEmpty() ? safe : folder + QLatin1Char('/') + safe));
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        // The seeded users have a picture until they upload their own.
+        QFile seeded(QStringLiteral(":/devserver/avatars/") + safe + QStringLiteral(".png"));
+        if (folder == QStringLiteral("avatars") && seeded.open(QIODevice::ReadOnly))
+            return Reply{200, seeded.readAll(), 0, "image/png"};
         return Reply{404, "not found", 0, "text/plain"};
+    }
     return Reply{200, f.readAll(), 0, "application/octet-stream"};
 }
 

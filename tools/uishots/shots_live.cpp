@@ -1,10 +1,16 @@
 // Shots of the live rooms: the voice room on both sides of its breakpoint (the
-// host with seats, requests, chat and a gift banner; a listener), the live
-// pane and the create dialog. Fixture data, no network.
+// host with seats, requests, chat and a gift banner; a listener), its entering
+// screen, the gift sheet, the audience panel and the seat dialog over the
+// rooms, the live pane and the create dialog. Fixture data, no network: the
+// pictures are the development server's (users' avatars, gift covers), put in
+// the image cache.
 #include "tools/uishots/uishot.h"
 
+#include "app/live/live_audience_panel.h"
+#include "app/live/live_avatar.h"
 #include "app/live/live_create_dialog.h"
 #include "app/live/live_gift_effects.h"
+#include "app/live/live_gift_sheet.h"
 #include "app/live/live_invitee_picker.h"
 #include "app/live/live_pane.h"
 #include "app/live/meeting_room_host.h"
@@ -12,15 +18,90 @@
 #include "app/live/video_live_room_page.h"
 #include "app/live/voice_room_model.h"
 #include "app/live/voice_room_page.h"
+#include "app/live/voice_room_seat_dialog.h"
 #include "app/live/voice_room_sheets.h"
+#include "app/media/media_url_helper.h"
+#include "app/ui/app_image_cache.h"
+#include "app/ui/cached_net_image.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
-#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 
 namespace {
+
+QString shotsLiveCoverUrl(const QString &giftId)
+{
+    return QStringLiteral("http://127.0.0.1:18090/gifts/") + giftId + QStringLiteral(".png");
+}
+
+// The development server's pictures of the seeded users and of the gifts.
+void seedRoomPictures()
+{
+    const QString root = QStringLiteral(QV_SOURCE_DIR "/tools/devserver/");
+    for (const char *uid : {"100001", "100002", "100003"}) {
+        QFile f(root + QStringLiteral("avatars/") + QLatin1String(uid) + QStringLiteral(".png"));
+        if (f.open(QIODevice::ReadOnly))
+            AppImageCache::manager().seed(MediaUrlHelper::avatarUrl(QString::fromLatin1(uid)), f.readAll());
+    }
+    for (const char *id : {"rose", "heart", "cake", "car", "rocket", "castle"}) {
+        QFile f(root + QStringLiteral("gifts/") + QLatin1String(id) + QStringLiteral(".png"));
+        if (f.open(QIODevice::ReadOnly))
+            AppImageCache::manager().seed(shotsLiveCoverUrl(QString::fromLatin1(id)), f.readAll());
+    }
+}
+
+// The development catalogue with its pictures; "cake" has none (the gift icon shows).
+VoiceRoomGiftCatalogPayload fixtureCatalog()
+{
+    VoiceRoomGiftCatalogPayload out;
+    for (const auto &[id, name, price, category] :
+         {std::tuple{"rose", "玫瑰", 1, "classic"}, {"heart", "爱心", 5, "classic"}, {"cake", "蛋糕", 20, "classic"},
+          {"lollipop", "超级无敌大棒棒糖", 52, "classic"}, {"car", "跑车", 100, "luxury"},
+          {"rocket", "火箭", 500, "luxury"}, {"castle", "城堡", 1000, "luxury"}}) {
+        DesktopCatalogGift g;
+        g.id = QString::fromLatin1(id);
+        g.name = QString::fromUtf8(name);
+        g.price = price;
+        g.categoryId = QString::fromLatin1(category);
+        g.isPremium = price >= 500;
+        if (g.id != QLatin1String("cake") && g.id != QLatin1String("lollipop"))
+            g.coverUrl = shotsLiveCoverUrl(g.id);
+        out.gifts.append(g);
+    }
+    out.categories = {{"classic", QStringLiteral("经典"), true, 1}, {"luxury", QStringLiteral("豪华"), true, 2}};
+    return out;
+}
+
+// Shows `page` at its shot's size and waits (up to 3 s) until the pictures it
+// asked for have been decoded, so that the shot does not race the cache.
+template <typename Page>
+Page *shownWithPictures(Page *page, QSize size)
+{
+    page->setAttribute(Qt::WA_DontShowOnScreen);
+    page->resize(size);
+    page->show();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        page->repaint();
+        bool pending = false;
+        for (const CachedNetImage *image : page->template findChildren<CachedNetImage *>())
+            pending = pending || (image->isVisible() && image->state() == CachedNetImage::State::Loading);
+        for (const LiveImageStore *store : page->template findChildren<LiveImageStore *>())
+            pending = pending || store->pendingCount() > 0;
+        if (!pending && timer.elapsed() > 100)
+            break;
+        QThread::msleep(5);
+    }
+    return page;
+}
 
 VoiceRoomSeat seat(int index, const QString &uid, const QString &name, const QString &role = QStringLiteral("speaker"),
                    bool muted = false)
@@ -43,6 +124,9 @@ VoiceRoomSnapshot fixtureSnapshot()
     s.seats = {seat(0, "100001", "Alice", "host"), seat(1, "100002", "Bob"), seat(3, "100007", "Mia", "speaker", true)};
     s.listeners = {{"100003", "Echo", {}}, {"100008", "Noah", {}}};
     s.listenerCount = 2;
+    s.giftSentRankings = {{"100003", "Echo", {}, 15200, false}, {"100002", "Bob", {}, 1200, false},
+                          {"100008", "Noah", {}, 520, false}, {"100009", "Mia", {}, 66, false}};
+    s.giftReceivedRankings = {{"100001", "Alice", {}, 16920, true}, {"100002", "Bob", {}, 66, false}};
     s.pendingRequests = {{"100003", QStringLiteral("Echo"), std::nullopt}};
     s.totalGiftCoins = 1120;
     s.messages = {{"100002", "Bob", "大家好！", "chat"},
@@ -66,6 +150,8 @@ MeetingSummary fixtureMeeting()
 QWidget *room(const QString &uid, const QString &name, bool withGift)
 {
     static MeetingRoomHostController host;
+    seedRoomPictures();
+    DesktopGiftCatalogCache::replace(fixtureCatalog().gifts);
     auto *page = new VoiceRoomPage(fixtureMeeting(), uid, name, QString(), &host, RtcRoomFactory{});
     VoiceRoomSnapshot snapshot = fixtureSnapshot();
     page->model().showSnapshotForDisplay(snapshot, int(snapshot.messages.size()));
@@ -95,13 +181,13 @@ LivePaneUser fixtureUser()
 QV_UISHOT(live_voice_room_wide, 1200, 800)
 {
     Q_UNUSED(ctx);
-    return room(QStringLiteral("100001"), QStringLiteral("Alice"), true);
+    return shownWithPictures(room(QStringLiteral("100001"), QStringLiteral("Alice"), true), {1200, 800});
 }
 
 QV_UISHOT(live_voice_room_narrow, 820, 900)
 {
     Q_UNUSED(ctx);
-    return room(QStringLiteral("100003"), QStringLiteral("Echo"), false);
+    return shownWithPictures(room(QStringLiteral("100003"), QStringLiteral("Echo"), false), {820, 900});
 }
 
 QV_UISHOT(live_pane, 1100, 700)
@@ -214,42 +300,84 @@ QV_UISHOT(live_video_room_buffering, 1200, 760)
 
 namespace {
 
-// A sheet of the video room, shown as its own window over a page that stays hidden.
-QWidget *videoRoomSheet(bool gifts)
+enum class RoomSheet { Gifts, Audience, AudienceSent, SeatDialog };
+
+// A sheet opened over a room page once the page has its size.
+template <typename Page>
+QWidget *withSheet(Page *page, RoomSheet which, QSize size)
 {
-    auto *page = static_cast<VideoLiveRoomPage *>(videoRoom(QStringLiteral("100001"), true));
-    VoiceRoomSnapshot snapshot = page->model().snapshot().value_or(VoiceRoomSnapshot{});
-    snapshot.giftSentRankings = {{"100003", "Echo", {}, 15200, false}, {"100001", "Alice", {}, 1200, false},
-                                 {"100008", "Noah", {}, 520, false}};
-    snapshot.giftReceivedRankings = {{"100002", "Bob", {}, 16920, true}};
-    page->model().showSnapshotForDisplay(snapshot);
-    QList<DesktopCatalogGift> catalog;
-    for (const auto &[id, name, price] : {std::tuple{"rose", "玫瑰", 1}, {"heart", "爱心", 10}, {"cake", "蛋糕", 66},
-                                          {"rocket", "火箭", 500}, {"castle", "城堡", 1314}}) {
-        DesktopCatalogGift g;
-        g.id = QString::fromLatin1(id);
-        g.name = QString::fromUtf8(name);
-        g.price = price;
-        catalog.append(g);
+    shownWithPictures(page, size);
+    switch (which) {
+    case RoomSheet::Gifts: {
+        LiveGiftSheet *sheet = showLiveRoomGiftSheet(page, &page->model(), false);
+        const VoiceRoomGiftCatalogPayload catalog = fixtureCatalog();
+        sheet->showCatalog(catalog.gifts, catalog.categories);
+        break;
     }
-    page->model().showGiftCatalogForDisplay(catalog);
-    if (gifts)
-        showLiveRoomGiftSheet(page, &page->model());
-    else
-        showLiveRoomAudiencePanel(page, &page->model());
-    return page->findChild<QDialog *>();
+    case RoomSheet::Audience:
+    case RoomSheet::AudienceSent: {
+        LiveAudiencePanel *panel = showLiveRoomAudiencePanel(page, &page->model());
+        if (which == RoomSheet::AudienceSent)
+            panel->setCurrentTab(LiveAudiencePanel::Sent);
+        break;
+    }
+    case RoomSheet::SeatDialog:
+        openSeatManageDialog(page, seat(1, "100002", "Bob"), {}, {});
+        break;
+    }
+    return shownWithPictures(page, size);
 }
 
 } // namespace
 
-QV_UISHOT(live_video_room_gift_sheet, 560, 520)
+QV_UISHOT(live_video_room_gift_sheet, 1200, 760)
 {
     Q_UNUSED(ctx);
-    return videoRoomSheet(true);
+    seedRoomPictures();
+    return withSheet(static_cast<VideoLiveRoomPage *>(videoRoom(QStringLiteral("100001"), true)), RoomSheet::Gifts, {1200, 760});
 }
 
-QV_UISHOT(live_video_room_audience, 560, 460)
+QV_UISHOT(live_video_room_audience, 1200, 760)
 {
     Q_UNUSED(ctx);
-    return videoRoomSheet(false);
+    return withSheet(static_cast<VideoLiveRoomPage *>(videoRoom(QStringLiteral("100002"), true)), RoomSheet::Audience, {1200, 760});
+}
+
+QV_UISHOT(live_voice_room_gift_sheet, 1200, 800)
+{
+    Q_UNUSED(ctx);
+    return withSheet(static_cast<VoiceRoomPage *>(room(QStringLiteral("100002"), QStringLiteral("Bob"), false)),
+                     RoomSheet::Gifts, {1200, 800});
+}
+
+// The host's view: the senders' ranking with medals and coins.
+QV_UISHOT(live_voice_room_audience, 1200, 800)
+{
+    Q_UNUSED(ctx);
+    return withSheet(static_cast<VoiceRoomPage *>(room(QStringLiteral("100001"), QStringLiteral("Alice"), false)),
+                     RoomSheet::AudienceSent, {1200, 800});
+}
+
+// The host's listeners with their seat invitations.
+QV_UISHOT(live_voice_room_audience_online, 1200, 800)
+{
+    Q_UNUSED(ctx);
+    return withSheet(static_cast<VoiceRoomPage *>(room(QStringLiteral("100001"), QStringLiteral("Alice"), false)),
+                     RoomSheet::Audience, {1200, 800});
+}
+
+QV_UISHOT(live_voice_room_seat_dialog, 1200, 800)
+{
+    Q_UNUSED(ctx);
+    return withSheet(static_cast<VoiceRoomPage *>(room(QStringLiteral("100001"), QStringLiteral("Alice"), false)),
+                     RoomSheet::SeatDialog, {1200, 800});
+}
+
+// Entering the room: the sliding bar (standing still in a shot).
+QV_UISHOT(live_voice_room_entering, 1200, 800)
+{
+    Q_UNUSED(ctx);
+    static MeetingRoomHostController host;
+    return new VoiceRoomPage(fixtureMeeting(), QStringLiteral("100002"), QStringLiteral("Bob"), QString(), &host,
+                             RtcRoomFactory{});
 }
