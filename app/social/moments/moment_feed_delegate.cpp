@@ -290,10 +290,16 @@ void MomentFeedDelegate::paintHeader(QPainter &p, const QRect &row) const
     const QRect name(avatar.left() - 12 - nameWidth, row.top() + 280 - 44 - QFontMetrics(nameFont).height(), nameWidth,
                      QFontMetrics(nameFont).height());
     const QString shown = QFontMetrics(nameFont).elidedText(h.name, Qt::ElideRight, nameWidth);
-    p.setPen(QColor(0, 0, 0, 140));
-    p.drawText(name.translated(0, 1), Qt::AlignRight | Qt::AlignVCenter, shown);
-    p.setPen(Qt::white);
-    p.drawText(name, Qt::AlignRight | Qt::AlignVCenter, shown);
+    if (h.coverUrl.isEmpty()) {
+        // On the plain area without a cover, white is unreadable in the light theme.
+        p.setPen(token(&AppTheme::textPrimary));
+        p.drawText(name, Qt::AlignRight | Qt::AlignVCenter, shown);
+    } else {
+        p.setPen(QColor(0, 0, 0, 140));
+        p.drawText(name.translated(0, 1), Qt::AlignRight | Qt::AlignVCenter, shown);
+        p.setPen(Qt::white);
+        p.drawText(name, Qt::AlignRight | Qt::AlignVCenter, shown);
+    }
     p.restore();
 }
 
