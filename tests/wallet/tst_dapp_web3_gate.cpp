@@ -24,6 +24,7 @@
 #include "wallet_net_fixture.h"
 
 #include <QDateTime>
+#include <QLabel>
 #include <QTest>
 
 namespace tst_dapp_web3_gate {
@@ -253,6 +254,15 @@ private slots:
         QVERIFY(!page.isSelected());
         page.termsBox()->click();
         QVERIFY(page.isSelected());
+
+        // The cards' texts keep their own colours inside the card buttons (they
+        // took the buttons' text colour, near white in the dark theme).
+        QPalette dark = page.palette();
+        dark.setColor(QPalette::ButtonText, Qt::white);
+        page.setPalette(dark);
+        const auto labels = page.createCard()->findChildren<QLabel *>();
+        QVERIFY(!labels.isEmpty());
+        QCOMPARE(labels.first()->palette().color(labels.first()->foregroundRole()), QColor(Qt::black));
     }
 };
 

@@ -53,6 +53,9 @@ QLabel *walletLabel(const QString &text, qreal size, int weight, QColor color, Q
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);
     label->setPalette(pal);
+    // Inside a button the label would take the button's text role (light in
+    // the dark theme); it keeps the colour given.
+    label->setForegroundRole(QPalette::WindowText);
     label->setWordWrap(wrap);
     return label;
 }
