@@ -583,8 +583,12 @@ QCoro::Task<void> CallWindowModel::finishByUser(QString action, QVariantMap chan
             co_return;
         if (!closed) {
             qv::log::line(kCallWindowModelTag, action + QStringLiteral(" 关窗失败"));
-            if (alive())
-                co_await endLocally(action == u"cancel" ? callWindowModelText("call.cancelled") : callWindowModelText("call.finished"));
+            if (alive()) {
+                const QString why = action == u"cancel" ? callWindowModelText("call.cancelled")
+                                                        : callWindowModelText("call.finished");
+                auto ending = endLocally(why);
+                co_await ending;
+            }
         }
     }
     if (guard)

@@ -1,5 +1,6 @@
 #include "app/live/live_password_dialog.h"
 
+#include "app/core/async/signal_wait.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_snack_bar.h"
@@ -90,6 +91,7 @@ QCoro::Task<bool> askRoomPassword(QWidget *context, QString expected)
     auto result = std::make_shared<bool>(false);
     QObject::connect(dialog.data(), &LivePasswordDialog::finished, dialog.data(),
                      [dialog, result] { *result = dialog->result().value_or(false); });
-    co_await qCoro(dialog.data(), &LivePasswordDialog::finished, std::chrono::milliseconds{-1});
+    auto signalled = qv::signalOrGone(dialog.data(), &LivePasswordDialog::finished);
+    co_await signalled;
     co_return *result;
 }

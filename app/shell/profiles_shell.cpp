@@ -1,5 +1,6 @@
 #include "app/shell/profiles_shell.h"
 
+#include "app/core/async/signal_wait.h"
 #include "app/im/session/session_controller.h"
 #include "app/shell/group_screens.h"
 #include "app/shell/home_shell.h"
@@ -55,7 +56,8 @@ QCoro::Task<std::optional<PickedImage>> pickImage(QWidget *context)
             *chosen = files.first();
     });
     dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished, std::chrono::milliseconds{-1});
+    auto signalled = qv::signalOrGone(dialog.data(), &QDialog::finished);
+    co_await signalled;
     if (!*chosen)
         co_return std::nullopt;
     co_return PickedImage{QByteArray(), **chosen};
@@ -94,7 +96,8 @@ public:
         if (!m_session)
             co_return;
         QPointer<ProfileChromeDialogFrame> frame = ::showFriendRequestsDialog(context, *m_session);
-        co_await qCoro(frame.data(), &ProfileChromeDialogFrame::closed, std::chrono::milliseconds{-1});
+        auto signalled = qv::signalOrGone(frame.data(), &ProfileChromeDialogFrame::closed);
+        co_await signalled;
     }
     QWidget *friendProfileDetail(const FriendEntity &friendEntity, std::function<void(FriendEntity)> onMessage,
                                  std::function<void()> onDeleted, QWidget *parent) override

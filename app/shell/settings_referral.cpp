@@ -1,5 +1,6 @@
 #include "app/shell/settings_referral.h"
 
+#include "app/core/async/signal_wait.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_label.h"
@@ -270,7 +271,8 @@ void BindReferralDialog::paintEvent(QPaintEvent *)
 QCoro::Task<std::optional<QString>> showBindReferralDialog(QWidget *context)
 {
     BindReferralDialog *dialog = BindReferralDialog::open(context);
-    const auto result = co_await qCoro(dialog, &BindReferralDialog::finished, std::chrono::milliseconds{-1});
+    auto signalled = qv::signalOrGone(dialog, &BindReferralDialog::finished);
+    const auto result = co_await signalled;
     if (!result || !std::get<0>(*result))
         co_return std::nullopt;
     co_return std::get<1>(*result);

@@ -1,5 +1,6 @@
 #include "app/ui/app_confirm_dialog.h"
 
+#include "app/core/async/signal_wait.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
@@ -132,8 +133,8 @@ QCoro::Task<std::optional<bool>> showAppConfirmDialog(QWidget *context, QString 
 {
     QPointer<AppConfirmDialog> dialog = AppConfirmDialog::open(context, std::move(title), std::move(message),
                                                                 std::move(options));
-    const std::optional<int> answer = co_await qCoro(dialog.data(), &AppConfirmDialog::finished,
-                                                         std::chrono::milliseconds{-1});
+    auto signalled = qv::signalOrGone(dialog.data(), &AppConfirmDialog::finished);
+    const std::optional<int> answer = co_await signalled;
     if (!answer || *answer < 0)
         co_return std::nullopt;
     co_return *answer == 1;

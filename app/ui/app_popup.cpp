@@ -1,5 +1,6 @@
 #include "app/ui/app_popup.h"
 
+#include "app/core/async/signal_wait.h"
 #include "app/ui/app_icons.h"
 
 #include <QCoroSignal>
@@ -236,7 +237,8 @@ QCoro::Task<std::optional<QString>> showAppPopupMenu(QWidget *context, QPoint gl
     AppPopupMenu *menu = AppPopupMenu::open(context, globalPosition, std::move(items));
     if (!menu)
         co_return std::nullopt;
-    const auto result = co_await qCoro(menu, &AppPopupMenu::finished, std::chrono::milliseconds{-1});
+    auto signalled = qv::signalOrGone(menu, &AppPopupMenu::finished);
+    const auto result = co_await signalled;
     if (!result || !std::get<0>(*result))
         co_return std::nullopt;
     co_return std::get<1>(*result);

@@ -1,5 +1,6 @@
 #include "app/chat/chat_page/chat_dialog.h"
 
+#include "app/core/async/signal_wait.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_overlay.h"
 
@@ -81,7 +82,8 @@ QCoro::Task<std::optional<int>> ChatDialog::result(QPointer<ChatDialog> dialog)
 {
     if (!dialog)
         co_return std::nullopt;
-    const std::optional<int> answer = co_await qCoro(dialog.data(), &ChatDialog::finished, std::chrono::milliseconds{-1});
+    auto signalled = qv::signalOrGone(dialog.data(), &ChatDialog::finished);
+    const std::optional<int> answer = co_await signalled;
     if (!answer || *answer < 0)
         co_return std::nullopt;
     co_return *answer;

@@ -2,6 +2,7 @@
 #include "app/chat/conversations/create_group_dialog.h"
 
 #include "app/chat/conversations/list_avatar_painter.h"
+#include "app/core/async/signal_wait.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
@@ -280,7 +281,8 @@ QCoro::Task<std::optional<QList<FriendEntity>>> showCreateGroupDialog(QWidget *c
             panel->finish(std::nullopt);
     });
     QObject::connect(panel, &CreateGroupPanel::finished, frame, &ProfileChromeDialogFrame::closeDialog);
-    const auto result = co_await qCoro(panel.data(), &CreateGroupPanel::finished, std::chrono::milliseconds{-1});
+    auto signalled = qv::signalOrGone(panel.data(), &CreateGroupPanel::finished);
+    const auto result = co_await signalled;
     if (!result)
         co_return std::nullopt;
     co_return *result;

@@ -143,7 +143,9 @@ QCoro::Task<void> SessionController::refreshConversationPreview(QString id, bool
     if (it == m_conversations.end() || !m_env.database)
         co_return;
     QPointer<SessionController> guard(this);
-    const auto newest = co_await m_env.database->loadMessages(isGroup ? ChatType::Group : ChatType::Single, 1, id);
+    const int chatType = isGroup ? ChatType::Group : ChatType::Single;
+    auto loading = m_env.database->loadMessages(chatType, 1, id);
+    const auto newest = co_await loading;
     if (!guard)
         co_return;
     it = std::find_if(m_conversations.begin(), m_conversations.end(),

@@ -1,5 +1,6 @@
 #include "app/social/groups/admin_switch_dialog.h"
 
+#include "app/core/async/signal_wait.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
@@ -182,7 +183,9 @@ QCoro::Task<std::optional<bool>> showAdminSwitchDialog(QWidget *context, QList<G
         if (frame)
             frame->closeDialog();
     });
-    if (frame && !frame->isClosed())
-        co_await qCoro(frame.data(), &ProfileChromeDialogFrame::closed, std::chrono::milliseconds{-1});
+    if (frame && !frame->isClosed()) {
+        auto signalled = qv::signalOrGone(frame.data(), &ProfileChromeDialogFrame::closed);
+        co_await signalled;
+    }
     co_return *result;
 }

@@ -1,5 +1,6 @@
 #include "app/social/groups/group_dialogs.h"
 
+#include "app/core/async/signal_wait.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/social/groups/group_rules.h"
 #include "app/ui/app_button.h"
@@ -29,8 +30,10 @@ namespace {
 template <typename T>
 QCoro::Task<std::optional<T>> answerOf(QPointer<ProfileChromeDialogFrame> frame, std::shared_ptr<std::optional<T>> result)
 {
-    if (frame && !frame->isClosed())
-        co_await qCoro(frame.data(), &ProfileChromeDialogFrame::closed, std::chrono::milliseconds{-1});
+    if (frame && !frame->isClosed()) {
+        auto signalled = qv::signalOrGone(frame.data(), &ProfileChromeDialogFrame::closed);
+        co_await signalled;
+    }
     co_return *result;
 }
 

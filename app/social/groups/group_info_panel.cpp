@@ -1,5 +1,6 @@
 #include "app/social/groups/group_info_panel.h"
 
+#include "app/core/async/signal_wait.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/im/api/group_api.h"
 #include "app/social/groups/group_members_block.h"
@@ -354,6 +355,8 @@ QCoro::Task<void> showGroupInfoDialog(QWidget *context, GroupSession &session, Q
     QPointer<ProfileChromeDialogFrame> frame = ProfileChromeDialogFrame::open(context, QString(), panel, 420, 620);
     frame->setObjectName(QStringLiteral("group-info-dialog"));
     QObject::connect(panel, &GroupInfoPanel::closeRequested, frame, &ProfileChromeDialogFrame::closeDialog);
-    if (frame && !frame->isClosed())
-        co_await qCoro(frame.data(), &ProfileChromeDialogFrame::closed, std::chrono::milliseconds{-1});
+    if (frame && !frame->isClosed()) {
+        auto signalled = qv::signalOrGone(frame.data(), &ProfileChromeDialogFrame::closed);
+        co_await signalled;
+    }
 }

@@ -1,5 +1,6 @@
 #include "app/social/groups/group_shared_media_page.h"
 
+#include "app/core/async/signal_wait.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/im/api/group_share_api.h"
 #include "app/media/file_open_rules.h"
@@ -563,6 +564,8 @@ QCoro::Task<void> showGroupSharedMediaDialog(QWidget *context, GroupSession &ses
     QPointer<ProfileChromeDialogFrame> frame = ProfileChromeDialogFrame::open(context, title, page, 640, 620);
     frame->setObjectName(QStringLiteral("group-share-dialog"));
     QObject::connect(page, &GroupSharedMediaPage::closeRequested, frame, &ProfileChromeDialogFrame::closeDialog);
-    if (frame && !frame->isClosed())
-        co_await qCoro(frame.data(), &ProfileChromeDialogFrame::closed, std::chrono::milliseconds{-1});
+    if (frame && !frame->isClosed()) {
+        auto signalled = qv::signalOrGone(frame.data(), &ProfileChromeDialogFrame::closed);
+        co_await signalled;
+    }
 }

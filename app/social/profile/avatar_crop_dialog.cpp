@@ -1,5 +1,6 @@
 #include "app/social/profile/avatar_crop_dialog.h"
 
+#include "app/core/async/signal_wait.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/social/profile/avatar_crop.h"
 #include "app/social/profile/avatar_crop_math.h"
@@ -193,8 +194,9 @@ QCoro::Task<void> AvatarCropDialog::confirm()
                         {QStringLiteral("y"), r.y()},
                         {QStringLiteral("width"), r.width()},
                         {QStringLiteral("height"), r.height()}};
-    const std::optional<QByteArray> jpeg =
-        co_await QtConcurrent::run([request] { return AvatarCrop::cropFromRequest(request); });
+    QFuture<std::optional<QByteArray>> cropping =
+        QtConcurrent::run([request] { return AvatarCrop::cropFromRequest(request); });
+    const std::optional<QByteArray> jpeg = co_await cropping;
     if (!guard || m_finished)
         co_return;
     if (!jpeg || jpeg->isEmpty()) {
@@ -212,6 +214,7 @@ QCoro::Task<std::optional<QByteArray>> showAvatarCropDialog(QWidget *context, QB
     auto result = std::make_shared<std::optional<QByteArray>>();
     QObject::connect(dialog.data(), &AvatarCropDialog::finished, dialog.data(),
                      [dialog, result] { *result = dialog->result(); });
-    co_await qCoro(dialog.data(), &AvatarCropDialog::finished, std::chrono::milliseconds{-1});
+    auto signalled = qv::signalOrGone(dialog.data(), &AvatarCropDialog::finished);
+    co_await signalled;
     co_return *result;
 }

@@ -1,5 +1,6 @@
 #include "app/social/profile/friend_remark_dialog.h"
 
+#include "app/core/async/signal_wait.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/im/api/roster_api.h"
 #include "app/social/profile/profile_session.h"
@@ -108,6 +109,7 @@ QCoro::Task<std::optional<bool>> showFriendRemarkEditDialog(QWidget *context, Pr
     auto result = std::make_shared<std::optional<bool>>();
     QObject::connect(dialog.data(), &FriendRemarkEditDialog::finished, dialog.data(),
                      [dialog, result] { *result = dialog->result(); });
-    co_await qCoro(dialog.data(), &FriendRemarkEditDialog::finished, std::chrono::milliseconds{-1});
+    auto signalled = qv::signalOrGone(dialog.data(), &FriendRemarkEditDialog::finished);
+    co_await signalled;
     co_return *result;
 }

@@ -238,8 +238,10 @@ QCoro::Task<void> MyProfilePanel::chooseOption(int index)
     if (index < 0 || index >= settingOptions().size())
         co_return;
     const SettingOption &option = settingOptions()[index];
-    co_await saveSettings(option.visibility ? option.value : m_defaultVisibility,
-                          option.visibility ? m_visibleDays : option.value);
+    const int visibility = option.visibility ? option.value : m_defaultVisibility;
+    const int days = option.visibility ? m_visibleDays : option.value;
+    QCoro::Task<void> saved = saveSettings(visibility, days);
+    co_await saved;
 }
 
 QCoro::Task<void> MyProfilePanel::saveSettings(int visibility, int days)
@@ -283,13 +285,22 @@ QCoro::Task<void> MyProfilePanel::editText(bool nickname)
     const std::optional<UserEntity> user = m_session->user();
     const QString initial = user ? (nickname ? user->nickname : user->whatsUp.value_or(QString())) : QString();
     QPointer<MyProfilePanel> guard(this);
-    const std::optional<QString> text = co_await showProfileTextDialog(
-        this, myProfilePanelText(nickname ? "profile.editNickname" : "profile.editSignature"), initial,
-        myProfilePanelText(nickname ? "profile.nicknameHint" : "profile.signatureHint"), nickname ? 20 : 50);
+    // Every awaited task is a named local made by one plain call: g++ 12
+    // destroys temporaries of a co_await expression (a conditional's above
+    // all) twice.
+    const QString title = myProfilePanelText(nickname ? "profile.editNickname" : "profile.editSignature");
+    const QString hint = myProfilePanelText(nickname ? "profile.nicknameHint" : "profile.signatureHint");
+    QCoro::Task<std::optional<QString>> asked = showProfileTextDialog(this, title, initial, hint, nickname ? 20 : 50);
+    const std::optional<QString> text = co_await asked;
     if (!text || !guard || !m_session)
         co_return;
-    const bool done =
-        co_await (nickname ? m_session->updateNickname(*text) : m_session->updateWhatsUp(*text));
+    const QString edited = *text;
+    std::optional<QCoro::Task<bool>> update;
+    if (nickname)
+        update.emplace(m_session->updateNickname(edited));
+    else
+        update.emplace(m_session->updateWhatsUp(edited));
+    const bool done = co_await *update;
     if (!guard)
         co_return;
     const char *key = nickname ? (done ? "profile.nicknameUpdated" : "profile.nicknameFailed")
@@ -305,25 +316,30 @@ QCoro::Task<void> MyProfilePanel::changeAvatar()
     if (!hooks.pickImage)
         co_return;
     QPointer<MyProfilePanel> guard(this);
-    const std::optional<PickedImage> picked = co_await hooks.pickImage(this);
+    QCoro::Task<std::optional<PickedImage>> picking = hooks.pickImage(this);
+    const std::optional<PickedImage> picked = co_await picking;
     if (!picked || !guard)
         co_return;
     QByteArray bytes = picked->bytes;
     if (bytes.isEmpty() && !picked->path.isEmpty()) {
         const QString path = picked->path;
-        const std::optional<QByteArray> read = co_await QtConcurrent::run([path] { return readFile(path); });
+        QFuture<std::optional<QByteArray>> reading = QtConcurrent::run([path] { return readFile(path); });
+        const std::optional<QByteArray> read = co_await reading;
         if (!guard)
             co_return;
         bytes = read.value_or(QByteArray());
     }
     if (bytes.isEmpty())
         co_return;
-    const std::optional<QByteArray> jpeg = co_await showAvatarCropDialog(this, bytes);
+    QCoro::Task<std::optional<QByteArray>> cropping = showAvatarCropDialog(this, bytes);
+    const std::optional<QByteArray> jpeg = co_await cropping;
     if (!jpeg || !guard || !m_session)
         co_return;
     m_avatarUploading = true;
     refresh();
-    const bool uploaded = co_await m_session->updateAvatarFromJpeg(*jpeg);
+    const QByteArray cropped = *jpeg;
+    QCoro::Task<bool> uploading = m_session->updateAvatarFromJpeg(cropped);
+    const bool uploaded = co_await uploading;
     if (!guard)
         co_return;
     m_avatarUploading = false;
@@ -338,8 +354,9 @@ QCoro::Task<void> MyProfilePanel::confirmLogout()
     options.confirmLabel = myProfilePanelText("quit.exit");
     options.confirmKey = QStringLiteral("my-profile-logout-confirm");
     options.tone = AppConfirmTone::Danger;
-    const std::optional<bool> confirmed =
-        co_await showAppConfirmDialog(this, myProfilePanelText("profile.logout"), myProfilePanelText("profile.logoutConfirm"), options);
+    QCoro::Task<std::optional<bool>> asking =
+        showAppConfirmDialog(this, myProfilePanelText("profile.logout"), myProfilePanelText("profile.logoutConfirm"), options);
+    const std::optional<bool> confirmed = co_await asking;
     if (!confirmed || !*confirmed || !guard || !m_session)
         co_return;
     co_await m_session->logout();

@@ -1,5 +1,6 @@
 #include "app/social/profile/profile_text_dialog.h"
 
+#include "app/core/async/signal_wait.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/social/profile/profile_widgets.h"
 #include "app/ui/app_button.h"
@@ -70,6 +71,7 @@ QCoro::Task<std::optional<QString>> showProfileTextDialog(QWidget *context, QStr
     auto result = std::make_shared<std::optional<QString>>();
     QObject::connect(dialog.data(), &ProfileTextDialog::finished, dialog.data(),
                      [dialog, result] { *result = dialog->result(); });
-    co_await qCoro(dialog.data(), &ProfileTextDialog::finished, std::chrono::milliseconds{-1});
+    auto signalled = qv::signalOrGone(dialog.data(), &ProfileTextDialog::finished);
+    co_await signalled;
     co_return *result;
 }

@@ -1,5 +1,6 @@
 #include "app/web3/provider/web3_sheets_view.h"
 
+#include "app/core/async/signal_wait.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_overlay.h"
@@ -378,7 +379,8 @@ QCoro::Task<bool> Web3SheetsView::connect(wallet::AccountAddressData account, Pa
     QObject::connect(content, &DappConnectWidget::confirmed, closer, [closer] { closer->close(QStringLiteral("true")); });
     openSheet(context, content, closer, false);
     QPointer<SheetCloser> guard(closer);
-    co_await qCoro(closer, &SheetCloser::closed);
+    auto signalled = qv::signalOrGone(closer, &SheetCloser::closed);
+    co_await signalled;
     if (!guard)
         co_return false;
     const bool ok = guard->value() == std::optional<QString>(QStringLiteral("true"));
@@ -411,7 +413,8 @@ QCoro::Task<std::optional<QString>> Web3SheetsView::sign(wallet::AccountAddressD
     openSheet(context, content, closer, true);
     manager->loadData();
     QPointer<SheetCloser> guard(closer);
-    co_await qCoro(closer, &SheetCloser::closed);
+    auto signalled = qv::signalOrGone(closer, &SheetCloser::closed);
+    co_await signalled;
     if (!guard)
         co_return std::nullopt;
     const std::optional<QString> value = guard->value();
@@ -439,7 +442,8 @@ QCoro::Task<std::optional<QString>> Web3SheetsView::transaction(wallet::AccountA
     openSheet(context, content, closer, true);
     manager->loadData();
     QPointer<SheetCloser> guard(closer);
-    co_await qCoro(closer, &SheetCloser::closed);
+    auto signalled = qv::signalOrGone(closer, &SheetCloser::closed);
+    co_await signalled;
     if (!guard)
         co_return std::nullopt;
     const std::optional<QString> value = guard->value();

@@ -1,5 +1,6 @@
 #include "app/wallet/pages/assets/qr_scan.h"
 
+#include "app/core/async/signal_wait.h"
 #include <QCoroSignal>
 #include <QFileDialog>
 #include <QPointer>
@@ -22,7 +23,8 @@ QCoro::Task<std::optional<QString>> pickPicture(QWidget *context)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QFileDialog> guard(dialog);
     dialog->open();
-    const std::optional<int> result = co_await qCoro(dialog, &QFileDialog::finished);
+    auto signalled = qv::signalOrGone(dialog, &QFileDialog::finished);
+    const std::optional<int> result = co_await signalled;
     if (!guard || !result || *result != QDialog::Accepted || guard->selectedFiles().isEmpty())
         co_return std::nullopt;
     const QStringList texts = QrScanner::decode(QImage(guard->selectedFiles().constFirst()));

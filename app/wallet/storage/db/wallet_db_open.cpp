@@ -1,5 +1,6 @@
 #include "app/wallet/storage/db/wallet_db_open.h"
 
+#include "app/core/async/signal_wait.h"
 #include "app/wallet/services/utils/app_log.h"
 #include "app/wallet/storage/keys/crypto_hash.h"
 #include "app/wallet/storage/vault/secure_storage_impl.h"
@@ -101,7 +102,8 @@ QCoro::Task<Result<std::shared_ptr<AppDatabase>>> WalletDbOpener::initDB(QString
     if (std::shared_ptr<AppDatabase> open = registry().value(id).lock())
         co_return open;
     if (QPointer<OpenGate> gate = gates().value(id)) {
-        co_await qCoro(gate.data(), &OpenGate::finished);
+        auto signalled = qv::signalOrGone(gate.data(), &OpenGate::finished);
+        co_await signalled;
         if (gate && gate->result)
             co_return *gate->result;
         if (std::shared_ptr<AppDatabase> open = registry().value(id).lock())
