@@ -125,8 +125,10 @@ ContactsPage::ContactsPage(ContactsSession *session, std::unique_ptr<ContactsPro
         m_profiles = std::make_unique<BasicContactsProfiles>([s] { return s ? s->token() : QString(); });
     }
     build();
-    if (m_session)
+    if (m_session) {
         connect(m_session, &ContactsSession::changed, this, &ContactsPage::rebuild);
+        connect(m_session, &ContactsSession::requestsChanged, this, [this] { refreshFriendReqUnread(); });
+    }
     ThemeLook::follow(this, [this] {
         rebuild();
         for (QWidget *w : findChildren<QWidget *>())

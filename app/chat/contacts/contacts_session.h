@@ -50,4 +50,6 @@ public:
 signals:
     // The user or the roster changed.
     void changed();
+    // The friend requests changed on the server (one came, or was answered).
+    void requestsChanged();
 };

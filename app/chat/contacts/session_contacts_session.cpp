@@ -9,6 +9,7 @@ SessionContactsSession::SessionContactsSession(SessionController &controller, QO
     , m_controller(controller)
 {
     connect(&controller, &SessionController::changed, this, &ContactsSession::changed);
+    connect(&controller, &SessionController::friendRequestsChanged, this, &ContactsSession::requestsChanged);
 }
 
 QString SessionContactsSession::userUid() const

@@ -291,6 +291,7 @@ public:
     void onReloginFailed(int code);
     QCoro::Task<void> onMultiDeviceSync(QString content);
     QCoro::Task<void> onCredentialRelay(QString content);
+    QCoro::Task<void> onFriendCommand(qint64 typeu);
     // The text shown after a companion login was ended for `reason`.
     static QString kickReasonText(const QString &reason);
     // The device name the phone shows for this computer.
@@ -321,6 +322,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A friend request to or from the user was made, accepted or declined
+    // (the roster is already read again when this comes).
+    void friendRequestsChanged();
 
 private:
     // Start-up of both windows: the saved login e-mail, the auth gate and the

@@ -14,6 +14,7 @@
 #include "app/media/emoji_text.h"
 #include "app/core/db/chat_database.h"
 #include "app/core/models/revoked_meta.h"
+#include "app/im/api/roster_api.h"
 #include "app/im/lists/conversation_order.h"
 #include "app/im/lists/conversation_title.h"
 #include "app/im/lists/roster_display.h"
@@ -164,7 +165,30 @@ QCoro::Task<void> SessionController::onImMessage(QString fingerPrint, QString fr
         co_await handleChatMessage(fingerPrint, from, content, typeu == 45);
         co_return;
     }
+    if (typeu == RosterApi::kTypeuAddFriend || typeu == RosterApi::kTypeuAgreeFriend
+        || typeu == RosterApi::kTypeuRejectFriend) {
+        QCoro::Task<void> handled = onFriendCommand(typeu);
+        co_await handled;
+        co_return;
+    }
     qv::log::line(kSessionReceiveTag, QStringLiteral("ignore typeu=%1 fp=%2").arg(typeu).arg(fingerPrint));
+}
+
+// A friend request to the user, or the answer to one of theirs: the roster is
+// read again at once (not at the next poll), so the requester sees the new
+// friend as soon as it is accepted. The message's body is not trusted: only
+// the server's roster and request list count.
+QCoro::Task<void> SessionController::onFriendCommand(qint64 typeu)
+{
+    QPointer<SessionController> guard(this);
+    if (typeu != RosterApi::kTypeuAddFriend) {
+        m_lastRosterRefresh.reset();
+        QCoro::Task<void> refreshed = refreshRosterProfiles();
+        co_await refreshed;
+        if (!guard)
+            co_return;
+    }
+    emit friendRequestsChanged();
 }
 
 QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QString from, QString content,
