@@ -8,6 +8,8 @@
 #include <QLibrary>
 #include <QStringList>
 
+#include <unistd.h>
+
 namespace qv::webview {
 
 namespace {
@@ -38,6 +40,18 @@ QStringList candidates()
     return paths;
 }
 
+// Chromium refuses to start its sandbox for the root user and ends the whole
+// process; as root the engine is only started with its sandbox turned off.
+bool sandboxRefusedAsRoot()
+{
+    if (::geteuid() != 0)
+        return false;
+    if (qEnvironmentVariableIntValue("QTWEBENGINE_DISABLE_SANDBOX") != 0)
+        return false;
+    const QString flags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS");
+    return !flags.contains(QLatin1String("--no-sandbox")) && !QCoreApplication::arguments().contains(QLatin1String("--no-sandbox"));
+}
+
 } // namespace
 
 WebEngineBackend *WebEngineLoader::backend()
@@ -51,6 +65,11 @@ WebEngineBackend *WebEngineLoader::backend()
     // them asked for at start it would crash.
     if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
         s.error = QStringLiteral("Qt::AA_ShareOpenGLContexts was not set before the application was made");
+        qWarning().noquote() << "[WebView] the web engine could not be loaded:" << s.error;
+        return nullptr;
+    }
+    if (sandboxRefusedAsRoot()) {
+        s.error = QStringLiteral("the web engine cannot run as root with its sandbox (set QTWEBENGINE_DISABLE_SANDBOX=1)");
         qWarning().noquote() << "[WebView] the web engine could not be loaded:" << s.error;
         return nullptr;
     }

@@ -1,5 +1,8 @@
 #include "app/web3/webview/web_view.h"
 
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/empty_state.h"
 #include "app/web3/webview/web_engine_loader.h"
 #include "platform/window_context.h"
 
@@ -13,6 +16,8 @@
 namespace qv::webview {
 
 namespace {
+
+constexpr uint kIconWebUnavailable = 0xE238;
 
 WebView::PortFactory &portFactory()
 {
@@ -36,8 +41,21 @@ WebView::WebView(const WebViewOptions &options, QWidget *parent) : QWidget(paren
     } else if (WebEngineBackend *backend = WebEngineLoader::backend()) {
         m_port = backend->createView(options, this);
     }
-    if (!m_port)
+    if (!m_port) {
+        // No engine (it could not be loaded or started): the page says so
+        // instead of staying blank.
+        const QString reason = WebEngineLoader::errorString();
+        EmptyStateOptions unavailable;
+        unavailable.hint = [reason] {
+            return reason.isEmpty() ? AppStrings::s(QStringLiteral("webview.unavailableHint"))
+                                    : AppStrings::f(QStringLiteral("webview.unavailableReason"), {{QStringLiteral("reason"), reason}});
+        };
+        auto *state = new EmptyState(kIconWebUnavailable, [] { return AppStrings::s(QStringLiteral("webview.unavailable")); },
+                                     unavailable);
+        state->setObjectName(QStringLiteral("webview-unavailable"));
+        layout->addWidget(state);
         return;
+    }
     m_portWidget = m_port->widget();
     layout->addWidget(m_portWidget);
 
