@@ -1,0 +1,581 @@
+#include "flows/flow_driver.h"
+
+#include "app/chat/bubbles/text_body.h"
+#include "app/ui/app_button.h"
+#include "app/ui/app_nav_rail.h"
+#include "app/ui/profile_chrome_widgets.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QInputMethodEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QWindow>
+
+#include <optional>
+
+namespace qv::flows {
+
+namespace {
+
+// One place a person could act on: a widget, or one row of a list view.
+struct Spot
+{
+    QWidget *widget = nullptr;      // the widget (for a row: the view's viewport)
+    QPoint point;                   // in widget coordinates
+    QString text;                   // what it shows
+    bool row = false;
+};
+
+QString plain(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    QTextDocument doc;
+    doc.setHtml(text);
+    return doc.toPlainText();
+}
+
+// The text a widget shows, as far as a person can read it.
+QString textOf(const QWidget *w)
+{
+    if (auto *b = qobject_cast<const AppButton *>(w))
+        return b->labelText();
+    if (auto *e = qobject_cast<const NavRailEntry *>(w))
+        return e->item().label ? e->item().label() : QString();
+    if (auto *c = qobject_cast<const ChromeText *>(w))
+        return c->text();
+    if (auto *t = qobject_cast<const TextBody *>(w))
+        return t->shownText();
+    if (auto *l = qobject_cast<const QLabel *>(w))
+        return plain(l->text());
+    if (auto *b = qobject_cast<const QAbstractButton *>(w))
+        return b->text();
+    if (auto *e = qobject_cast<const QLineEdit *>(w))
+        return e->text().isEmpty() ? e->placeholderText() : e->text();
+    if (auto *e = qobject_cast<const QTextEdit *>(w))
+        return e->toPlainText().isEmpty() ? e->placeholderText() : e->toPlainText();
+    if (auto *e = qobject_cast<const QPlainTextEdit *>(w))
+        return e->toPlainText().isEmpty() ? e->placeholderText() : e->toPlainText();
+    // Painted widgets of the features say what they show through the
+    // accessibility name, or a "text" property.
+    if (!w->accessibleName().isEmpty())
+        return w->accessibleName();
+    const QVariant text = w->property("text");
+    return text.typeId() == QMetaType::QString ? text.toString() : QString();
+}
+
+QString describe(const QWidget *w)
+{
+    if (!w)
+        return QStringLiteral("nothing");
+    QString out = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty())
+        out += QStringLiteral(" \"%1\"").arg(w->objectName());
+    const QString text = textOf(w).left(40);
+    if (!text.isEmpty())
+        out += QStringLiteral(" showing \"%1\"").arg(text);
+    // The nearest named ancestor says where it sits.
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (!p->objectName().isEmpty() && !p->objectName().startsWith(QLatin1String("qt_"))) {
+            out += QStringLiteral(" in %1 \"%2\"").arg(QString::fromLatin1(p->metaObject()->className()), p->objectName());
+            break;
+        }
+    }
+    return out;
+}
+
+// Visible top-level windows, the most likely front ones first: the active
+// popup, the active modal dialog, then dialogs and other windows.
+QList<QWidget *> windowsFrontFirst()
+{
+    QList<QWidget *> out;
+    const auto add = [&out](QWidget *w) {
+        if (w && w->isVisible() && !out.contains(w))
+            out.append(w);
+    };
+    add(QApplication::activePopupWidget());
+    add(QApplication::activeModalWidget());
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->windowType() == Qt::Dialog || w->windowType() == Qt::Sheet || w->windowType() == Qt::Tool)
+            add(w);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        add(w);
+    return out;
+}
+
+bool onScreen(const QWidget *w)
+{
+    return w->isVisible() && !w->visibleRegion().isEmpty() && w->window()->isVisible();
+}
+
+QWidget *namedWidget(const QString &name)
+{
+    for (QWidget *top : windowsFrontFirst()) {
+        if (top->objectName() == name)
+            return top;
+        for (QWidget *w : top->findChildren<QWidget *>(name))
+            if (onScreen(w))
+                return w;
+    }
+    return nullptr;
+}
+
+bool textMatches(const QString &shown, const Target &t)
+{
+    if (shown.isEmpty())
+        return false;
+    return t.partial ? shown.contains(t.text) : shown.trimmed() == t.text;
+}
+
+// The rows of a list view that show on screen, with their texts.
+void collectRows(QAbstractItemView *view, const std::function<void(const QModelIndex &, const QRect &)> &each)
+{
+    QAbstractItemModel *model = view->model();
+    if (!model)
+        return;
+    const QRect port = view->viewport()->rect();
+    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        for (int r = 0; r < model->rowCount(parent); ++r) {
+            const QModelIndex index = model->index(r, 0, parent);
+            const QRect rect = view->visualRect(index).intersected(port);
+            if (!rect.isEmpty())
+                each(index, rect);
+            if (model->hasChildren(index))
+                walk(index);
+        }
+    };
+    walk(view->rootIndex());
+}
+
+QString rowText(const QModelIndex &index)
+{
+    const QString display = index.data(Qt::DisplayRole).toString();
+    return display.isEmpty() ? index.data(Qt::AccessibleTextRole).toString() : display;
+}
+
+// Every on-screen spot that matches the target, front windows first.
+QList<Spot> findSpots(const Target &t)
+{
+    QList<Spot> out;
+    for (QWidget *top : windowsFrontFirst()) {
+        QWidget *scope = top;
+        if (!t.within.isEmpty()) {
+            scope = top->objectName() == t.within ? top : nullptr;
+            if (!scope)
+                for (QWidget *w : top->findChildren<QWidget *>(t.within))
+                    if (onScreen(w)) {
+                        scope = w;
+                        break;
+                    }
+            if (!scope)
+                continue;
+        }
+        QList<QWidget *> widgets{scope};
+        widgets += scope->findChildren<QWidget *>();
+        for (QWidget *w : widgets) {
+            if (!onScreen(w))
+                continue;
+            if (!t.name.isEmpty() && w->objectName() != t.name)
+                continue;
+            if (!t.text.isEmpty()) {
+                if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
+                    collectRows(view, [&](const QModelIndex &index, const QRect &rect) {
+                        const QString text = rowText(index);
+                        if (textMatches(text, t))
+                            out.append(Spot{view->viewport(), rect.center(), text, true});
+                    });
+                }
+                if (!textMatches(textOf(w), t))
+                    continue;
+            }
+            // A widget inside a scroll area counts once it is scrolled into view.
+            out.append(Spot{w, {}, textOf(w), false});
+        }
+    }
+    return out;
+}
+
+// A point of the widget a person can see: the middle of the visible part.
+std::optional<QPoint> visiblePoint(QWidget *w)
+{
+    const QRegion region = w->visibleRegion();
+    if (region.isEmpty())
+        return std::nullopt;
+    const QPoint mid = w->rect().center();
+    if (region.contains(mid))
+        return mid;
+    QRect best;
+    for (const QRect &r : region)
+        if (r.width() * r.height() > best.width() * best.height())
+            best = r;
+    return best.center();
+}
+
+// Scrolls the enclosing scroll areas so that the widget shows (as a person
+// scrolls to it).
+void scrollIntoView(QWidget *w)
+{
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(p)) {
+            if (area->widget() && area->widget()->isAncestorOf(w))
+                area->ensureWidgetVisible(w, 4, 4);
+        }
+}
+
+// Why a click at the spot would not reach it, or nothing when it would.
+std::optional<QString> blocker(Spot &spot)
+{
+    QWidget *w = spot.widget;
+    if (!spot.row) {
+        if (!w->isEnabled())
+            return QStringLiteral("%1 is disabled").arg(describe(w));
+        std::optional<QPoint> p = visiblePoint(w);
+        if (!p)
+            return QStringLiteral("%1 is clipped out of its window").arg(describe(w));
+        spot.point = *p;
+    } else if (!w->isEnabled()) {
+        return QStringLiteral("the list of %1 is disabled").arg(describe(w));
+    }
+    QWidget *top = w->window();
+    const QPoint inTop = w->mapTo(top, spot.point);
+    if (!top->rect().contains(inTop))
+        return QStringLiteral("%1 lies outside its window").arg(describe(w));
+    if (QWidget *popup = QApplication::activePopupWidget(); popup && popup != top)
+        return QStringLiteral("%1 is covered by the open popup %2").arg(describe(w), describe(popup));
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != top && !modal->isAncestorOf(top))
+        return QStringLiteral("%1 is covered by the modal dialog %2").arg(describe(w), describe(modal));
+    // A dialog window of this window standing over the point.
+    const QPoint global = top->mapToGlobal(inTop);
+    for (QWidget *other : QApplication::topLevelWidgets()) {
+        if (other == top || !other->isVisible() || other->windowType() == Qt::ToolTip)
+            continue;
+        if ((other->windowType() == Qt::Dialog || other->windowType() == Qt::Tool || other->windowType() == Qt::Sheet)
+            && other->parentWidget() && other->parentWidget()->window() == top && other->frameGeometry().contains(global))
+            return QStringLiteral("%1 is covered by the window %2").arg(describe(w), describe(other));
+    }
+    QWidget *hit = top->childAt(inTop);
+    if (!hit)
+        hit = top;
+    if (hit != w && !w->isAncestorOf(hit))
+        return QStringLiteral("%1 is covered by %2").arg(describe(w), describe(hit));
+    return std::nullopt;
+}
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    if (done())
+        return true;
+    return QTest::qWaitFor(done, timeoutMs);
+}
+
+void activate(QWidget *top)
+{
+    if (top->isActiveWindow())
+        return;
+    top->activateWindow();
+    QTest::qWaitFor([top] { return top->isActiveWindow(); }, 1000);
+}
+
+FlowStep click(const QJsonObject &command)
+{
+    const Target t = Target::fromJson(command);
+    const QString button = command.value(QStringLiteral("button")).toString(QStringLiteral("left"));
+    const bool twice = command.value(QStringLiteral("double")).toBool();
+    QString why = QStringLiteral("nothing on screen matches %1").arg(t.describe());
+    std::optional<Spot> chosen;
+    waitUntil(
+        [&] {
+            QList<Spot> spots = findSpots(t);
+            if (spots.isEmpty()) {
+                // Perhaps it is only scrolled away: look for it among hidden-by-scroll widgets.
+                if (!t.name.isEmpty())
+                    for (QWidget *top : windowsFrontFirst())
+                        for (QWidget *w : top->findChildren<QWidget *>(t.name))
+                            if (w->isVisible() && w->visibleRegion().isEmpty())
+                                scrollIntoView(w);
+                return false;
+            }
+            for (Spot &s : spots) {
+                if (!s.row)
+                    scrollIntoView(s.widget);
+                if (std::optional<QString> b = blocker(s)) {
+                    why = *b;
+                    continue;
+                }
+                chosen = s;
+                return true;
+            }
+            return false;
+        },
+        command.value(QStringLiteral("timeout")).toInt(kWaitMs));
+    if (!chosen)
+        return FlowStep::failure(QStringLiteral("cannot click %1: %2").arg(t.describe(), why));
+    QWidget *top = chosen->widget->window();
+    activate(top);
+    QWindow *window = top->windowHandle();
+    if (!window)
+        return FlowStep::failure(QStringLiteral("cannot click %1: its window has no native window").arg(t.describe()));
+    const QPoint at = chosen->widget->mapTo(top, chosen->point);
+    // The click may delete what it lands on (a button closing its dialog).
+    const QString clicked = describe(chosen->widget);
+    const Qt::MouseButton b = button == u"right" ? Qt::RightButton : Qt::LeftButton;
+    QTest::mouseMove(window, at);
+    if (twice)
+        QTest::mouseDClick(window, b, {}, at);
+    else
+        QTest::mouseClick(window, b, {}, at);
+    QTest::qWait(50);
+    QJsonObject result{{QStringLiteral("clicked"), clicked}};
+    return FlowStep{true, {}, result};
+}
+
+QWidget *focused()
+{
+    QWidget *w = QApplication::focusWidget();
+    return w && w->isVisible() ? w : nullptr;
+}
+
+FlowStep type(const QJsonObject &command)
+{
+    const QString text = command.value(QStringLiteral("text")).toString();
+    QWidget *w = focused();
+    if (!w)
+        return FlowStep::failure(QStringLiteral("cannot type \"%1\": nothing has the keyboard focus").arg(text));
+    // Latin-1 runs are keys; any other run is committed as an input method does.
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype j = i;
+        const bool latin = text.at(i).unicode() < 0x80;
+        while (j < text.size() && (text.at(j).unicode() < 0x80) == latin)
+            ++j;
+        const QString run = text.mid(i, j - i);
+        if (!(w = focused()))
+            return FlowStep::failure(QStringLiteral("typing \"%1\": the keyboard focus went away").arg(text));
+        if (latin) {
+            QTest::keyClicks(w, run);
+            w = nullptr;
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(run);
+            QApplication::sendEvent(w, &commit);
+        }
+        i = j;
+    }
+    QTest::qWait(20);
+    return {};
+}
+
+FlowStep key(const QJsonObject &command)
+{
+    const QString name = command.value(QStringLiteral("key")).toString();
+    const QKeySequence sequence(name, QKeySequence::PortableText);
+    if (sequence.isEmpty())
+        return FlowStep::failure(QStringLiteral("no such key: %1").arg(name));
+    QWidget *w = focused();
+    if (!w) {
+        // Keys without a focus go to the active window, as on a desktop.
+        w = QApplication::activeWindow();
+        if (!w)
+            return FlowStep::failure(QStringLiteral("cannot press %1: no window is active").arg(name));
+    }
+    const QKeyCombination combo = sequence[0];
+    const QString into = describe(w);
+    QTest::keyClick(w, combo.key(), combo.keyboardModifiers());
+    QTest::qWait(20);
+    return FlowStep{true, {}, {{QStringLiteral("into"), into}}};
+}
+
+FlowStep wait(const QJsonObject &command)
+{
+    const Target t = Target::fromJson(command);
+    const bool gone = command.value(QStringLiteral("gone")).toBool();
+    const bool met = waitUntil([&] { return findSpots(t).isEmpty() == gone; },
+                               command.value(QStringLiteral("timeout")).toInt(kWaitMs));
+    if (met)
+        return {};
+    if (gone)
+        return FlowStep::failure(QStringLiteral("%1 is still on screen").arg(t.describe()));
+    return FlowStep::failure(QStringLiteral("%1 never showed").arg(t.describe()));
+}
+
+void collectTexts(QWidget *w, QStringList &out)
+{
+    if (!onScreen(w))
+        return;
+    if (auto *view = qobject_cast<QAbstractItemView *>(w))
+        collectRows(view, [&](const QModelIndex &index, const QRect &) {
+            const QString t = rowText(index);
+            if (!t.isEmpty())
+                out << t;
+        });
+    const QString t = textOf(w);
+    if (!t.isEmpty())
+        out << t;
+    for (QObject *child : w->children())
+        if (auto *c = qobject_cast<QWidget *>(child); c && !c->isWindow())
+            collectTexts(c, out);
+}
+
+FlowStep texts(const QJsonObject &command)
+{
+    const QString within = command.value(QStringLiteral("within")).toString();
+    QStringList out;
+    if (within.isEmpty()) {
+        for (QWidget *top : windowsFrontFirst())
+            collectTexts(top, out);
+    } else if (QWidget *scope = namedWidget(within)) {
+        collectTexts(scope, out);
+    } else {
+        return FlowStep::failure(QStringLiteral("nothing named \"%1\" is on screen").arg(within));
+    }
+    return FlowStep{true, {}, {{QStringLiteral("texts"), QJsonArray::fromStringList(out)}}};
+}
+
+FlowStep shot(const QJsonObject &command)
+{
+    const QString dir = command.value(QStringLiteral("dir")).toString();
+    const QString stem = command.value(QStringLiteral("stem")).toString();
+    QDir().mkpath(dir);
+    int n = 0;
+    for (QWidget *top : windowsFrontFirst())
+        top->grab().save(QStringLiteral("%1/%2-%3.png").arg(dir, stem).arg(n++));
+    return {};
+}
+
+} // namespace
+
+QString Target::describe() const
+{
+    QStringList parts;
+    if (!name.isEmpty())
+        parts << QStringLiteral("\"%1\"").arg(name);
+    if (!text.isEmpty())
+        parts << QStringLiteral("the text \"%1\"%2").arg(text, partial ? QStringLiteral(" (part)") : QString());
+    QString out = parts.join(QStringLiteral(" with "));
+    if (!within.isEmpty())
+        out += QStringLiteral(" inside \"%1\"").arg(within);
+    return out;
+}
+
+QJsonObject Target::toJson() const
+{
+    return {{QStringLiteral("name"), name},
+            {QStringLiteral("text"), text},
+            {QStringLiteral("within"), within},
+            {QStringLiteral("partial"), partial}};
+}
+
+Target Target::fromJson(const QJsonObject &o)
+{
+    return Target{o.value(QStringLiteral("name")).toString(), o.value(QStringLiteral("text")).toString(),
+                  o.value(QStringLiteral("within")).toString(), o.value(QStringLiteral("partial")).toBool()};
+}
+
+FlowStep runAction(const QJsonObject &command)
+{
+    const QString op = command.value(QStringLiteral("op")).toString();
+    if (op == u"click")
+        return click(command);
+    if (op == u"type")
+        return type(command);
+    if (op == u"key")
+        return key(command);
+    if (op == u"wait")
+        return wait(command);
+    if (op == u"texts")
+        return texts(command);
+    if (op == u"shot")
+        return shot(command);
+    return FlowStep::failure(QStringLiteral("unknown action \"%1\"").arg(op));
+}
+
+namespace {
+
+QJsonObject withTarget(const QString &op, const Target &t, int timeoutMs)
+{
+    QJsonObject o = t.toJson();
+    o[QStringLiteral("op")] = op;
+    o[QStringLiteral("timeout")] = timeoutMs;
+    return o;
+}
+
+FlowStep labelled(const Person &p, FlowStep step)
+{
+    if (!step.ok)
+        step.message = p.label() + QStringLiteral(": ") + step.message;
+    return step;
+}
+
+} // namespace
+
+FlowStep Person::click(const Target &target, int timeoutMs)
+{
+    return labelled(*this, run(withTarget(QStringLiteral("click"), target, timeoutMs)));
+}
+
+FlowStep Person::rightClick(const Target &target, int timeoutMs)
+{
+    QJsonObject o = withTarget(QStringLiteral("click"), target, timeoutMs);
+    o[QStringLiteral("button")] = QStringLiteral("right");
+    return labelled(*this, run(o));
+}
+
+FlowStep Person::doubleClick(const Target &target, int timeoutMs)
+{
+    QJsonObject o = withTarget(QStringLiteral("click"), target, timeoutMs);
+    o[QStringLiteral("double")] = true;
+    return labelled(*this, run(o));
+}
+
+FlowStep Person::typeText(const QString &text)
+{
+    return labelled(*this, run({{QStringLiteral("op"), QStringLiteral("type")}, {QStringLiteral("text"), text}}));
+}
+
+FlowStep Person::pressKey(const QString &key)
+{
+    return labelled(*this, run({{QStringLiteral("op"), QStringLiteral("key")}, {QStringLiteral("key"), key}}));
+}
+
+FlowStep Person::waitForVisible(const Target &target, int timeoutMs)
+{
+    return labelled(*this, run(withTarget(QStringLiteral("wait"), target, timeoutMs)));
+}
+
+FlowStep Person::waitGone(const Target &target, int timeoutMs)
+{
+    QJsonObject o = withTarget(QStringLiteral("wait"), target, timeoutMs);
+    o[QStringLiteral("gone")] = true;
+    return labelled(*this, run(o));
+}
+
+QStringList Person::readTexts(const QString &within)
+{
+    const FlowStep step = run({{QStringLiteral("op"), QStringLiteral("texts")}, {QStringLiteral("within"), within}});
+    QStringList out;
+    for (const QJsonValue &v : step.result.value(QStringLiteral("texts")).toArray())
+        out << v.toString();
+    return out;
+}
+
+bool Person::sees(const Target &target)
+{
+    return run(withTarget(QStringLiteral("wait"), target, 0)).ok;
+}
+
+FlowStep Person::screenshot(const QString &dir, const QString &stem)
+{
+    return run({{QStringLiteral("op"), QStringLiteral("shot")}, {QStringLiteral("dir"), dir}, {QStringLiteral("stem"), stem}});
+}
+
+} // namespace qv::flows

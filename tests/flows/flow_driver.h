@@ -1,0 +1,119 @@
+#pragma once
+
+// The driver of the flow tests: a person at the real windows of the program.
+//
+// It acts only as a person can: a click lands on a widget found by its
+// objectName or by its visible text only when that widget is visible, enabled,
+// inside its window and the top-most widget at that point (no sheet, dialog,
+// popup or sibling covers it); typing goes to the widget that has the keyboard
+// focus; keys are pressed there. Results are read from what is on screen: the
+// texts of visible labels, buttons, fields and list rows.
+//
+// A Person is either this process's windows (LocalPerson) or the windows of a
+// second program started for a second user (RemotePerson, flow_world.h): both
+// run the same actions, the remote one over a local socket.
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace qv::flows {
+
+// The outcome of one step: failed steps say what a person would have seen
+// (what covered the point, what was never shown).
+struct FlowStep
+{
+    bool ok = true;
+    QString message;
+    QJsonObject result;
+
+    static FlowStep failure(QString message) { return FlowStep{false, std::move(message), {}}; }
+};
+
+// Where to act: a widget by objectName and/or by its visible text, optionally
+// inside a widget of the given objectName.
+struct Target
+{
+    QString name;
+    QString text;
+    QString within;
+    // Text matches whole texts unless this is set (then: contains).
+    bool partial = false;
+
+    static Target byName(QString name, QString within = {}) { return Target{std::move(name), {}, std::move(within)}; }
+    static Target byText(QString text, QString within = {}) { return Target{{}, std::move(text), std::move(within)}; }
+    QString describe() const;
+    QJsonObject toJson() const;
+    static Target fromJson(const QJsonObject &o);
+};
+
+// Runs one action of the command set on this process's windows. Commands are
+// JSON objects ({"op": "click", ...}); RemotePerson sends the same objects.
+FlowStep runAction(const QJsonObject &command);
+
+// The default patience of a person waiting for something to show.
+inline constexpr int kWaitMs = 15000;
+
+class Person
+{
+public:
+    explicit Person(QString label) : m_label(std::move(label)) {}
+    virtual ~Person() = default;
+    Person(const Person &) = delete;
+    Person &operator=(const Person &) = delete;
+
+    const QString &label() const { return m_label; }
+
+    // A click (left, right or double) on the target, once it is clickable:
+    // waits up to timeoutMs for it to show and be uncovered, then fails with
+    // what was in the way.
+    FlowStep click(const Target &target, int timeoutMs = kWaitMs);
+    FlowStep clickByName(const QString &name, const QString &within = {}) { return click(Target::byName(name, within)); }
+    FlowStep clickByText(const QString &text, const QString &within = {}) { return click(Target::byText(text, within)); }
+    FlowStep rightClick(const Target &target, int timeoutMs = kWaitMs);
+    FlowStep doubleClick(const Target &target, int timeoutMs = kWaitMs);
+    // Types into the widget with the keyboard focus (non-Latin-1 text arrives
+    // as an input method's commit, as emoji and Chinese do).
+    FlowStep typeText(const QString &text);
+    // A key or chord of QKeySequence's portable text ("Return", "Escape", "Ctrl+F").
+    FlowStep pressKey(const QString &key);
+    // Waits until the target is on screen (visible, not clipped out; it may be covered).
+    FlowStep waitForVisible(const Target &target, int timeoutMs = kWaitMs);
+    FlowStep waitForName(const QString &name, int timeoutMs = kWaitMs) { return waitForVisible(Target::byName(name), timeoutMs); }
+    FlowStep waitForText(const QString &text, int timeoutMs = kWaitMs) { return waitForVisible(Target::byText(text), timeoutMs); }
+    // Waits until no such target is on screen.
+    FlowStep waitGone(const Target &target, int timeoutMs = kWaitMs);
+    // The texts on screen (inside `within` when named), in window order.
+    QStringList readTexts(const QString &within = {});
+    // Whether the target is on screen now.
+    bool sees(const Target &target);
+    // The windows as PNG files under `dir` (for looking at a failure).
+    FlowStep screenshot(const QString &dir, const QString &stem);
+
+    // Runs one command; LocalPerson in this process, RemotePerson in its own.
+    virtual FlowStep run(const QJsonObject &command) = 0;
+
+private:
+    QString m_label;
+};
+
+// The windows of this process.
+class LocalPerson : public Person
+{
+public:
+    using Person::Person;
+    FlowStep run(const QJsonObject &command) override { return runAction(command); }
+};
+
+} // namespace qv::flows
+
+// Fails the running test with the step's message when the step failed.
+#define QV_FLOW(step)                                                                                        \
+    do {                                                                                                     \
+        const ::qv::flows::FlowStep qvFlowStep_ = (step);                                                    \
+        if (!qvFlowStep_.ok)                                                                                 \
+            QFAIL(qPrintable(qvFlowStep_.message));                                                          \
+    } while (false)

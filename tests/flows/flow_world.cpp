@@ -1,0 +1,345 @@
+#include "flows/flow_world.h"
+
+#include "app/app_library.h"
+#include "app/core/sqlite/sqlite.h"
+#include "host/host_application.h"
+#include "platform/app_config.h"
+#include "testutil/test_main.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTest>
+#include <QUuid>
+
+#include <cstdio>
+
+namespace qv::flows {
+
+namespace {
+
+// The web views share GL contexts across windows: asked for before the
+// application object exists, as the program does.
+[[maybe_unused]] const bool kSharedContexts = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return true;
+}();
+
+QString tail(const QByteArray &output, int lines = 30)
+{
+    const QList<QByteArray> all = output.split('\n');
+    return QString::fromUtf8(all.mid(std::max<qsizetype>(0, all.size() - lines)).join('\n'));
+}
+
+QByteArray line(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+}
+
+} // namespace
+
+std::unique_ptr<HostApplication> openProgramWindows()
+{
+    QApplication::setOrganizationName(QStringLiteral("quorvex"));
+    QApplication::setApplicationName(QStringLiteral("Quorvex"));
+    QApplication::setDesktopFileName(QStringLiteral("quorvex"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    AppConfig::instance().reload();
+    auto host = std::make_unique<HostApplication>();
+    host->windows().setWindowStarter([](WindowContext &window) { qv::app::startWindow(window); });
+    host->start();
+    return host;
+}
+
+// --- the server -----------------------------------------------------------------
+
+FlowServer::~FlowServer()
+{
+    stop();
+}
+
+bool FlowServer::start(const QString &dataDir, const Options &options)
+{
+    m_dataDir = dataDir;
+    const QString path = qEnvironmentVariable("DEVSERVER_PATH");
+    if (path.isEmpty()) {
+        m_error = QStringLiteral("DEVSERVER_PATH is not set");
+        return false;
+    }
+    QStringList args{QStringLiteral("--data"), dataDir, QStringLiteral("--no-media")};
+    if (options.anvil) {
+        const QString anvil = qEnvironmentVariable("QV_ANVIL_PATH");
+        if (anvil.isEmpty() || !QFile::exists(anvil)) {
+            m_error = QStringLiteral("no anvil binary (QV_ANVIL_PATH; scripts/setup unpacks it)");
+            return false;
+        }
+        args << QStringLiteral("--anvil") << anvil;
+    }
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->start(path, args);
+    if (!m_process->waitForStarted(5000)) {
+        m_error = QStringLiteral("qv_devserver did not start: ") + m_process->errorString();
+        return false;
+    }
+    const bool ready = QTest::qWaitFor(
+        [this] {
+            output();
+            return m_output.contains("\nready\n") || m_process->state() == QProcess::NotRunning;
+        },
+        30000);
+    if (!ready || !m_output.contains("\nready\n")) {
+        m_error = QStringLiteral("qv_devserver did not get ready:\n") + tail(m_output);
+        return false;
+    }
+    return true;
+}
+
+void FlowServer::stop()
+{
+    if (!m_process)
+        return;
+    m_process->terminate();
+    if (!m_process->waitForFinished(5000))
+        m_process->kill();
+    m_process.reset();
+}
+
+QString FlowServer::configFile() const
+{
+    return m_dataDir + QStringLiteral("/client.json");
+}
+
+QString FlowServer::output()
+{
+    if (m_process)
+        m_output += m_process->readAll();
+    return QString::fromUtf8(m_output);
+}
+
+QList<QVariantList> FlowServer::query(const QString &sql, const QVariantList &values) const
+{
+    QList<QVariantList> rows;
+    qv::sqlite::Database db;
+    qv::sqlite::Database::Options options;
+    options.readOnly = true;
+    if (!db.open(m_dataDir + QStringLiteral("/devserver.sqlite"), options)) {
+        qWarning() << "server state:" << db.lastError();
+        return rows;
+    }
+    db.exec("PRAGMA busy_timeout = 5000");
+    qv::sqlite::Statement st = db.prepare(sql.toStdString());
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = values.at(i);
+        if (v.typeId() == QMetaType::QString)
+            st.bind(i + 1, v.toString());
+        else
+            st.bind(i + 1, v.toLongLong());
+    }
+    while (st.step() == qv::sqlite::Statement::Step::Row) {
+        QVariantList row;
+        for (int c = 0; c < st.columnCount(); ++c)
+            row << (st.isNull(c) ? QVariant() : QVariant(st.columnText(c)));
+        rows << row;
+    }
+    return rows;
+}
+
+QString FlowServer::uidOfEmail(const QString &email) const
+{
+    const auto rows = query(QStringLiteral("SELECT uid FROM users WHERE email = ?1"), {email});
+    return rows.isEmpty() ? QString() : rows.first().value(0).toString();
+}
+
+QString FlowServer::nicknameOf(const QString &uid) const
+{
+    const auto rows = query(QStringLiteral("SELECT nickname FROM users WHERE uid = ?1"), {uid});
+    return rows.isEmpty() ? QString() : rows.first().value(0).toString();
+}
+
+bool FlowServer::areFriends(const QString &uidA, const QString &uidB) const
+{
+    const auto rows = query(QStringLiteral("SELECT COUNT(*) FROM friends WHERE (uid = ?1 AND friend_uid = ?2)"
+                                           " OR (uid = ?2 AND friend_uid = ?1)"),
+                            {uidA, uidB});
+    return !rows.isEmpty() && rows.first().value(0).toInt() == 2;
+}
+
+// --- the second program -----------------------------------------------------------
+
+RemotePerson::RemotePerson(QString label, QProcessEnvironment env)
+    : Person(std::move(label))
+    , m_env(std::move(env))
+{
+}
+
+RemotePerson::~RemotePerson()
+{
+    if (m_socket)
+        m_socket->disconnectFromServer();
+    if (m_process.state() != QProcess::NotRunning) {
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+}
+
+bool RemotePerson::start(QString *error)
+{
+    m_server = std::make_unique<QLocalServer>();
+    const QString name = QStringLiteral("qv-flow-peer-") + QUuid::createUuid().toString(QUuid::Id128);
+    if (!m_server->listen(name)) {
+        *error = QStringLiteral("cannot listen for the second program: ") + m_server->errorString();
+        return false;
+    }
+    m_process.setProcessEnvironment(m_env);
+    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("FlowPeer"), m_server->fullServerName()});
+    if (!m_process.waitForStarted(5000)) {
+        *error = QStringLiteral("the second program did not start: ") + m_process.errorString();
+        return false;
+    }
+    if (!QTest::qWaitFor([this] { return m_server->hasPendingConnections() || m_process.state() == QProcess::NotRunning; },
+                         60000)
+        || !m_server->hasPendingConnections()) {
+        *error = QStringLiteral("the second program did not connect");
+        return false;
+    }
+    m_socket = m_server->nextPendingConnection();
+    return true;
+}
+
+FlowStep RemotePerson::run(const QJsonObject &command)
+{
+    if (!m_socket || m_socket->state() != QLocalSocket::ConnectedState)
+        return FlowStep::failure(QStringLiteral("the second program is gone"));
+    m_socket->write(line(command));
+    m_socket->flush();
+    const int patience = command.value(QStringLiteral("timeout")).toInt(kWaitMs) + 60000;
+    const bool answered = QTest::qWaitFor(
+        [this] { return m_socket->canReadLine() || m_socket->state() != QLocalSocket::ConnectedState; }, patience);
+    if (!answered || !m_socket->canReadLine())
+        return FlowStep::failure(QStringLiteral("the second program did not answer \"%1\"")
+                                     .arg(command.value(QStringLiteral("op")).toString()));
+    const QJsonObject reply = QJsonDocument::fromJson(m_socket->readLine()).object();
+    return FlowStep{reply.value(QStringLiteral("ok")).toBool(), reply.value(QStringLiteral("message")).toString(),
+                    reply.value(QStringLiteral("result")).toObject()};
+}
+
+// The second program's side: the windows, then one action per line until the
+// test hangs up.
+int runFlowPeer(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "FlowPeer: the test's socket name is missing\n");
+        return 2;
+    }
+    std::unique_ptr<HostApplication> host = openProgramWindows();
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromLocal8Bit(argv[1]));
+    if (!socket.waitForConnected(10000)) {
+        std::fprintf(stderr, "FlowPeer: cannot reach the test\n");
+        return 1;
+    }
+    while (socket.state() == QLocalSocket::ConnectedState) {
+        QTest::qWaitFor([&] { return socket.canReadLine() || socket.state() != QLocalSocket::ConnectedState; }, 1000);
+        if (!socket.canReadLine())
+            continue;
+        const QJsonObject command = QJsonDocument::fromJson(socket.readLine()).object();
+        const FlowStep step = runAction(command);
+        socket.write(line({{QStringLiteral("ok"), step.ok},
+                           {QStringLiteral("message"), step.message},
+                           {QStringLiteral("result"), step.result}}));
+        socket.flush();
+    }
+    host.reset();
+    return 0;
+}
+
+[[maybe_unused]] static const bool kPeerRegistered =
+    qv::test::registerTestClass("FlowPeer", qv::test::TestApp::Gui, &runFlowPeer);
+
+// --- the world ---------------------------------------------------------------------
+
+FlowWorld::FlowWorld() = default;
+
+FlowWorld::~FlowWorld()
+{
+    m_remote.reset();
+    closeLocal();
+    m_server.stop();
+}
+
+bool FlowWorld::start(const FlowServer::Options &options)
+{
+    if (!m_root.isValid()) {
+        m_error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    QDir(m_root.path()).mkpath(QStringLiteral("server"));
+    QDir(m_root.path()).mkpath(QStringLiteral("scratch"));
+    if (!m_server.start(m_root.filePath(QStringLiteral("server")), options)) {
+        m_error = m_server.error();
+        return false;
+    }
+    return true;
+}
+
+QString FlowWorld::scratch() const
+{
+    return m_root.filePath(QStringLiteral("scratch"));
+}
+
+QProcessEnvironment FlowWorld::personEnvironment(const QString &label) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString home = m_root.filePath(QStringLiteral("people/") + label);
+    for (const char *sub : {"config", "data", "cache"})
+        QDir().mkpath(home + QLatin1Char('/') + QLatin1String(sub));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("QV_CONFIG_FILE"), m_server.configFile());
+    env.insert(QStringLiteral("QV_SECURE_SERVICE"), QStringLiteral("com.quorvex.flows.") + label);
+    return env;
+}
+
+Person &FlowWorld::local(const QString &label)
+{
+    if (m_local && m_host)
+        return *m_local;
+    const QProcessEnvironment env = personEnvironment(label);
+    for (const QString &key : {QStringLiteral("HOME"), QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("XDG_DATA_HOME"),
+                               QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("QV_CONFIG_FILE"),
+                               QStringLiteral("QV_SECURE_SERVICE")})
+        qputenv(key.toLocal8Bit().constData(), env.value(key).toUtf8());
+    m_host = openProgramWindows();
+    m_local = std::make_unique<LocalPerson>(label);
+    return *m_local;
+}
+
+Person &FlowWorld::remote(const QString &label)
+{
+    if (!m_remote) {
+        m_remote = std::make_unique<RemotePerson>(label, personEnvironment(label));
+        QString error;
+        if (!m_remote->start(&error))
+            qWarning().noquote() << "flows:" << error;
+    }
+    return *m_remote;
+}
+
+void FlowWorld::closeLocal()
+{
+    if (m_host) {
+        m_host.reset();
+        QTest::qWait(50);
+    }
+}
+
+} // namespace qv::flows
