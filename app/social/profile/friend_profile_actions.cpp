@@ -215,9 +215,13 @@ QCoro::Task<void> FriendProfileActions::editRemark()
     if (!m_session || !m_owner)
         co_return;
     QPointer<FriendProfileActions> guard(this);
-    const std::optional<bool> saved = co_await showFriendRemarkEditDialog(m_owner, *m_session, friendEntity());
-    if (guard && saved && *saved && m_session)
-        co_await m_session->refreshRosterAndOffline();
+    const FriendEntity friendNow = friendEntity();
+    auto editing = showFriendRemarkEditDialog(m_owner, *m_session, friendNow);
+    const std::optional<bool> saved = co_await editing;
+    if (guard && saved && *saved && m_session) {
+        auto refreshing = m_session->refreshRosterAndOffline();
+        co_await refreshing;
+    }
 }
 
 void FriendProfileActions::setFixture(QStringList thumbs, std::optional<bool> hideMyFromTarget,

@@ -87,9 +87,12 @@ QCoro::Task<void> FriendRemarkEditDialog::save()
     setSaving(true);
     QPointer<FriendRemarkEditDialog> guard(this);
     RosterApi roster(m_session->restClient());
-    const ApiResult<bool> saved =
-        co_await roster.saveFriendRemark(m_remark->text().trimmed(), m_mobile->text().trimmed(),
-                                         m_desc->text().trimmed(), myUid, m_friend.userUid);
+    const QString remark = m_remark->text().trimmed();
+    const QString mobile = m_mobile->text().trimmed();
+    const QString desc = m_desc->text().trimmed();
+    const QString friendUid = m_friend.userUid;
+    auto saving = roster.saveFriendRemark(remark, mobile, desc, myUid, friendUid);
+    const ApiResult<bool> saved = co_await saving;
     if (!guard || m_finished)
         co_return;
     setSaving(false);
