@@ -149,7 +149,8 @@ private slots:
         QTest::newRow("group 45") << 45 << true;
         QTest::newRow("group send 44 ignored") << 44 << false;
         QTest::newRow("62 ignored") << 62 << false;
-        QTest::newRow("friend command 5 ignored") << 5 << false;
+        QTest::newRow("friend request 5 not stored") << 5 << false;
+        QTest::newRow("friend accepted 8 not stored") << 8 << false;
         QTest::newRow("call signal 31") << 31 << false;
     }
     void dispatchByTypeu()
@@ -157,10 +158,15 @@ private slots:
         QFETCH(int, typeu);
         QFETCH(bool, storedExpected);
         const QString secret = QStringLiteral("secret-words");
+        QSignalSpy requests(&s(), &SessionController::friendRequestsChanged);
         receive(QStringLiteral("fp-d"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("g1"), 0, secret),
                 typeu);
         QCOMPARE(stored(QStringLiteral("fp-d")).has_value(), storedExpected);
-        if (!storedExpected && typeu != 31) {
+        // A friend command is not a message: it tells the pages to read the
+        // requests (and the roster) again.
+        const bool friendCommand = typeu == 5 || typeu == 8;
+        QCOMPARE(requests.size(), friendCommand ? 1 : 0);
+        if (!storedExpected && typeu != 31 && !friendCommand) {
             QVERIFY(std::any_of(h->logLines.cbegin(), h->logLines.cend(), [&](const QString &l) {
                 return l.contains(QStringLiteral("ignore typeu=%1").arg(typeu));
             }));
