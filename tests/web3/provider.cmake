@@ -17,3 +17,5 @@ endif()
 # without ethers.js / anvil (scripts/setup fetches both).
 qv_add_test(tst_dapp_ethers SOURCES tst_dapp_ethers.cpp LIBS qv_web3 qv_fakes qv_devserver_lib LABELS webengine
             ENV "QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu;QV_ETHERS_JS=${PROJECT_SOURCE_DIR}/third_party/ethers/ethers.umd.min.js;QV_ANVIL=${PROJECT_SOURCE_DIR}/third_party/anvil/anvil;QV_DAPP_PAGE=${CMAKE_CURRENT_SOURCE_DIR}/ethers_dapp.html")
+# The request sheets over a wallet window: stacking, the keyboard, sizes.
+qv_add_test(tst_request_sheets SOURCES tst_request_sheets.cpp LIBS qv_web3 qv_wallet_pages qv_fakes)

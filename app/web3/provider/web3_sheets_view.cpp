@@ -13,6 +13,7 @@
 #include "app/wallet/storage/vault/secure_storage_impl.h"
 
 #include <QCoroSignal>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRegularExpression>
@@ -67,11 +68,66 @@ protected:
     }
 };
 
+// Keeps a sheet's panel sized to its content within the window: placed again
+// whenever the content's layout changes (rows arrive after the first build).
+class SheetPlacer : public QObject
+{
+public:
+    SheetPlacer(AppOverlay *overlay, QWidget *panel, QWidget *content)
+        : QObject(overlay), m_overlay(overlay), m_panel(panel), m_content(content)
+    {
+        // The content's own layout, and its size hint as the scroll area's
+        // viewport hears of it.
+        content->installEventFilter(this);
+        if (QWidget *viewport = content->parentWidget())
+            viewport->installEventFilter(this);
+        QObject::connect(overlay, &AppOverlay::resized, this, [this] { place(); });
+    }
+
+    void place()
+    {
+        if (!m_overlay || !m_panel || !m_content)
+            return;
+        constexpr int margins = 2 * 15 + 4;
+        const int w = std::min(m_overlay->width(), std::max(int(m_overlay->height() * 0.71), 420));
+        const int inner = std::max(1, w - margins);
+        const int wanted = m_content->hasHeightForWidth() ? m_content->heightForWidth(inner)
+                                                          : m_content->sizeHint().height();
+        const int maxH = int(m_overlay->height() * 0.85);
+        const int h = std::min(maxH, std::max(wanted, m_content->minimumSizeHint().height()) + margins);
+        m_panel->setGeometry((m_overlay->width() - w) / 2, m_overlay->height() - h, w, h);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest && !m_pending) {
+            m_pending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_pending = false;
+                    place();
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<AppOverlay> m_overlay;
+    QPointer<QWidget> m_panel;
+    QPointer<QWidget> m_content;
+    bool m_pending = false;
+};
+
 // Puts `content` in a bottom sheet over the window of `context`; the closer
 // closes it. `dismissible`: a press outside or Escape closes it without value.
+// The sheet takes the keyboard focus (Escape reaches it).
 AppOverlay *openSheet(QWidget *context, QWidget *content, SheetCloser *closer, bool dismissible)
 {
     auto *overlay = new AppOverlay(context, 0x66000000);
+    overlay->setObjectName(QStringLiteral("web3SheetOverlay"));
     auto *panel = new SheetPanel(overlay);
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(15, 15, 15, 15);
@@ -81,22 +137,54 @@ AppOverlay *openSheet(QWidget *context, QWidget *content, SheetCloser *closer, b
     scroll->setWidget(content);
     column->addWidget(scroll);
     overlay->setContent(panel);
-    auto place = [overlay, panel, content] {
-        const int maxH = int(overlay->height() * 0.85);
-        const int h = std::min(maxH, content->sizeHint().height() + 34);
-        const int w = std::min(overlay->width(), std::max(int(overlay->height() * 0.71), 420));
-        panel->setGeometry((overlay->width() - w) / 2, overlay->height() - h, w, h);
-    };
-    QObject::connect(overlay, &AppOverlay::resized, panel, place);
+    auto *placer = new SheetPlacer(overlay, panel, content);
     QObject::connect(overlay, &AppOverlay::dismissed, closer, [closer, dismissible] {
         if (dismissible)
             closer->close(std::nullopt);
     });
     QObject::connect(closer, &SheetCloser::closed, overlay, &QObject::deleteLater);
-    place();
+    placer->place();
     overlay->show();
     overlay->raise();
+    overlay->setFocus();
     return overlay;
+}
+
+// While a request's password sheet is up, its request sheet steps aside: one
+// sheet at a time, the password sheet on top with the keyboard.
+void stepAside(const QPointer<AppOverlay> &overlay)
+{
+    if (overlay)
+        overlay->hide();
+}
+
+void stepBack(const QPointer<AppOverlay> &overlay)
+{
+    if (!overlay)
+        return;
+    overlay->show();
+    overlay->raise();
+    overlay->setFocus();
+}
+
+// The key of a transaction sheet's submission: the sheet steps aside while
+// the password is asked and comes back for the send; a cancelled password
+// closes the sheet, so the request is rejected once.
+QCoro::Task<std::optional<QString>>
+keyBehindSheet(std::function<QCoro::Task<std::optional<QString>>(QString, QString, QString)> key, QString address,
+               QString chainType, QString chainId, QPointer<AppOverlay> overlay, QPointer<SheetCloser> closer)
+{
+    stepAside(overlay);
+    std::optional<QString> hex;
+    if (key)
+        hex = co_await key(std::move(address), std::move(chainType), std::move(chainId));
+    if (!hex) {
+        if (closer)
+            closer->close(std::nullopt);
+        co_return std::nullopt;
+    }
+    stepBack(overlay);
+    co_return hex;
 }
 
 QLabel *label(const QString &text, int size, const QColor &color, int weight = 400, QWidget *parent = nullptr)
@@ -398,19 +486,21 @@ QCoro::Task<std::optional<QString>> Web3SheetsView::sign(wallet::AccountAddressD
     auto *closer = new SheetCloser(context);
     auto *manager = new Web3DialogManager(request, account, nullptr, managerDeps(), closer);
     auto *content = new Web3DialogWidget(manager, requester);
+    QPointer<AppOverlay> overlay = openSheet(context, content, closer, true);
     QObject::connect(content, &Web3DialogWidget::cancelled, closer, [closer] { closer->close(std::nullopt); });
-    QObject::connect(content, &Web3DialogWidget::confirmed, closer, [closer, onConfirm] {
+    QObject::connect(content, &Web3DialogWidget::confirmed, closer, [closer, overlay, onConfirm] {
         if (!onConfirm) {
             closer->close(std::nullopt);
             return;
         }
+        // The password sheet alone from here on; whatever it ends with ends the request.
+        stepAside(overlay);
         QPointer<SheetCloser> guard(closer);
         QCoro::connect(onConfirm(), closer, [guard](std::optional<QString> signature) {
             if (guard)
                 guard->close(signature);
         });
     });
-    openSheet(context, content, closer, true);
     manager->loadData();
     QPointer<SheetCloser> guard(closer);
     auto signalled = qv::signalOrGone(closer, &SheetCloser::closed);
@@ -429,7 +519,19 @@ QCoro::Task<std::optional<QString>> Web3SheetsView::transaction(wallet::AccountA
     if (!context)
         co_return std::nullopt;
     auto *closer = new SheetCloser(context);
-    auto *manager = new Web3DialogManager(SignTransactionData::read(params), account, result, managerDeps(), closer);
+    Web3DialogManager::Deps deps = managerDeps();
+    auto overlayOf = std::make_shared<QPointer<AppOverlay>>();
+    QPointer<SheetCloser> closerGuard(closer);
+    deps.hooks = [base = deps.hooks, overlayOf, closerGuard] {
+        wallet::SubmitHooks hooks = base ? base() : wallet::SubmitHooks{};
+        auto key = hooks.privateKeyHex;
+        hooks.privateKeyHex = [key, overlayOf, closerGuard](QString address, QString chainType, QString chainId) {
+            return keyBehindSheet(key, std::move(address), std::move(chainType), std::move(chainId), *overlayOf,
+                                  closerGuard);
+        };
+        return hooks;
+    };
+    auto *manager = new Web3DialogManager(SignTransactionData::read(params), account, result, std::move(deps), closer);
     auto *content = new Web3DialogWidget(manager, requester);
     QObject::connect(content, &Web3DialogWidget::cancelled, closer, [closer] { closer->close(std::nullopt); });
     QObject::connect(content, &Web3DialogWidget::confirmed, closer, [closer, manager] {
@@ -439,7 +541,7 @@ QCoro::Task<std::optional<QString>> Web3SheetsView::transaction(wallet::AccountA
                 guard->close(hash);
         });
     });
-    openSheet(context, content, closer, true);
+    *overlayOf = openSheet(context, content, closer, true);
     manager->loadData();
     QPointer<SheetCloser> guard(closer);
     auto signalled = qv::signalOrGone(closer, &SheetCloser::closed);

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qv::wallet {
@@ -192,6 +193,11 @@ InputPasswordDialog::InputPasswordDialog(Verifier verifier, QWidget *parent)
     });
     sync();
     m_field->setFocus();
+    // Once shown on top of its route, the field has the keyboard.
+    QTimer::singleShot(0, m_field, [field = m_field] {
+        if (field->isVisible())
+            field->setFocus(Qt::PopupFocusReason);
+    });
 }
 
 QString InputPasswordDialog::errorText() const

@@ -1,0 +1,201 @@
+// The request sheets over a phone-sized wallet window: one sheet of a request
+// at a time (the password sheet on top with the keyboard), every way out
+// ending the request once and leaving nothing behind, and sheets as tall as
+// their content.
+
+#include "app/ui/app_overlay.h"
+#include "app/ui/theme_look.h"
+#include "app/wallet/pages/widgets/dialog/password_field.h"
+#include "app/wallet/pages/widgets/dialog/wallet_password_dialogs.h"
+#include "app/web3/provider/web3_sheets_view.h"
+#include "testutil/test_main.h"
+#include "wallet/wallet_pages_fixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+#include <QCoroTask>
+
+namespace tst_request_sheets {
+
+using namespace qv::web3;
+
+namespace {
+
+const QString kSignature = QStringLiteral("0x5151");
+
+QCoro::Task<std::optional<QString>> acceptSecret(QString typed)
+{
+    co_return typed == u"secret" ? std::optional<QString>(QStringLiteral("key")) : std::nullopt;
+}
+
+// What the provider's confirm does: the wallet's password sheet, then a signature.
+QCoro::Task<std::optional<QString>> signBehindPassword(QPointer<QWidget> navigator)
+{
+    const std::optional<QString> key = co_await qv::wallet::InputPasswordDialog::show(navigator, acceptSecret);
+    co_return key ? std::optional<QString>(kSignature) : std::nullopt;
+}
+
+template <class T>
+T *visibleChild(QWidget *root, const QString &name)
+{
+    for (T *w : root->findChildren<T *>(name))
+        if (w->isVisible())
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+class TestRequestSheets : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<qv::test::WalletPagesFixture> m_f;
+
+    QWidget *window() const { return m_f->app->window(); }
+    AppOverlay *shownSheet() const
+    {
+        for (AppOverlay *o : window()->findChildren<AppOverlay *>(QStringLiteral("web3SheetOverlay")))
+            if (o->isVisible())
+                return o;
+        return nullptr;
+    }
+    int sheetsLeft() const { return int(window()->findChildren<AppOverlay *>(QStringLiteral("web3SheetOverlay")).size()); }
+    qv::wallet::InputPasswordDialog *passwordSheet() const
+    {
+        return visibleChild<qv::wallet::InputPasswordDialog>(window(), QStringLiteral("input-password-dialog"));
+    }
+
+private slots:
+    void initTestCase() { ThemeLook::setAnimationsEnabled(false); }
+
+    void init()
+    {
+        m_f = std::make_unique<qv::test::WalletPagesFixture>();
+        // The phone-sized DApp window.
+        m_f->app->resize(390, 700);
+        QApplication::setActiveWindow(m_f->app);
+        QVERIFY(QTest::qWaitForWindowActive(m_f->app));
+    }
+    void cleanup() { m_f.reset(); }
+
+    // Confirm on the signing sheet: the password sheet alone, on top, typed
+    // into at once; each way out ends the request once with nothing left over.
+    void signingHandsOverToThePassword_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("expectSigned");
+        QTest::newRow("password typed") << "type" << true;
+        QTest::newRow("Escape on the password sheet") << "escape" << false;
+        QTest::newRow("password sheet closed") << "close" << false;
+    }
+    void signingHandsOverToThePassword()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, expectSigned);
+        Web3SheetsView view([nav = QPointer<QWidget>(m_f->nav())]() -> QWidget * { return nav; },
+                            m_f->host->container());
+        EthSignMessage request;
+        request.data = QStringLiteral("0x68656c6c6f");
+        request.originalMethod = QStringLiteral("personal_sign");
+        QPointer<QWidget> nav(m_f->nav());
+        auto task = view.sign(m_f->data().currentAccount().value_or(qv::wallet::AccountAddressData{}), request,
+                              PageRequester{QStringLiteral("http://127.0.0.1:8545"), {}},
+                              [nav] { return signBehindPassword(nav); });
+        QTRY_VERIFY(shownSheet());
+        QTRY_VERIFY(visibleChild<QAbstractButton>(shownSheet(), QStringLiteral("web3SheetConfirm")));
+        QTest::mouseClick(visibleChild<QAbstractButton>(shownSheet(), QStringLiteral("web3SheetConfirm")), Qt::LeftButton);
+
+        QVERIFY(!shownSheet());
+        QTRY_VERIFY(passwordSheet());
+        auto *field = passwordSheet()->field();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
+        if (way == u"type") {
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        } else if (way == u"escape") {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            auto *close = visibleChild<QAbstractButton>(passwordSheet(), QStringLiteral("wallet-close"));
+            QVERIFY(close);
+            QTest::mouseClick(close, Qt::LeftButton);
+        }
+        const std::optional<QString> result = qv::test::await(std::move(task));
+        QCOMPARE(result, expectSigned ? std::optional<QString>(kSignature) : std::nullopt);
+        QTRY_COMPARE(sheetsLeft(), 0);
+        QTRY_VERIFY(!passwordSheet());
+    }
+
+    // Escape on the signing sheet itself ends the request at once.
+    void escapeOnTheSigningSheetRejects()
+    {
+        Web3SheetsView view([nav = QPointer<QWidget>(m_f->nav())]() -> QWidget * { return nav; },
+                            m_f->host->container());
+        EthSignMessage request;
+        request.data = QStringLiteral("0x68656c6c6f");
+        request.originalMethod = QStringLiteral("personal_sign");
+        int confirms = 0;
+        auto task = view.sign(qv::wallet::AccountAddressData{}, request, PageRequester{QStringLiteral("http://a.test"), {}},
+                              [&confirms]() -> QCoro::Task<std::optional<QString>> {
+                                  ++confirms;
+                                  co_return std::nullopt;
+                              });
+        QTRY_VERIFY(shownSheet());
+        // The sheet has the keyboard: Escape reaches it.
+        QTRY_VERIFY(QApplication::focusWidget()
+                    && (QApplication::focusWidget() == shownSheet() || shownSheet()->isAncestorOf(QApplication::focusWidget())));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(qv::test::await(std::move(task)), std::nullopt);
+        QCOMPARE(confirms, 0);
+        QTRY_COMPARE(sheetsLeft(), 0);
+    }
+
+    // The connect and signing sheets show all their rows and both buttons
+    // without scrolling in a phone-sized window.
+    void sheetsFitTheirContent()
+    {
+        Web3SheetsView view([nav = QPointer<QWidget>(m_f->nav())]() -> QWidget * { return nav; },
+                            m_f->host->container());
+        qv::wallet::AccountAddressData account;
+        account.address = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
+        account.chainType = QStringLiteral("evm");
+        account.chainid = m_f->network.chainid;
+        auto fits = [this](const char *what) {
+            AppOverlay *sheet = shownSheet();
+            QVERIFY2(sheet, what);
+            auto *scroll = sheet->findChild<QScrollArea *>();
+            QVERIFY2(scroll, what);
+            QTRY_VERIFY2(visibleChild<QAbstractButton>(sheet, QStringLiteral("web3SheetConfirm")), what);
+            QTRY_COMPARE_WITH_TIMEOUT(scroll->verticalScrollBar()->maximum(), 0, 2000);
+            auto *confirm = visibleChild<QAbstractButton>(sheet, QStringLiteral("web3SheetConfirm"));
+            QVERIFY2(confirm, what);
+            const QRect shown(confirm->mapTo(sheet, QPoint(0, 0)), confirm->size());
+            QVERIFY2(sheet->rect().contains(shown), what);
+        };
+        auto connect = view.connect(account, PageRequester{QStringLiteral("http://127.0.0.1:5173"), {}});
+        fits("connect");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(shownSheet());
+        QTest::mouseClick(visibleChild<QAbstractButton>(shownSheet(), QStringLiteral("web3SheetCancel")), Qt::LeftButton);
+        QCOMPARE(qv::test::await(std::move(connect)), false);
+
+        EthSignMessage request;
+        request.data = QStringLiteral("0x") + QByteArray("Welcome! Sign to log in. Nonce 42. ").repeated(4).toHex();
+        request.originalMethod = QStringLiteral("personal_sign");
+        request.address = account.address;
+        auto sign = view.sign(account, request, PageRequester{QStringLiteral("http://127.0.0.1:5173"), {}}, {});
+        fits("sign");
+        QTest::mouseClick(visibleChild<QAbstractButton>(shownSheet(), QStringLiteral("web3SheetCancel")), Qt::LeftButton);
+        QCOMPARE(qv::test::await(std::move(sign)), std::nullopt);
+    }
+};
+
+QV_TEST_MAIN(TestRequestSheets)
+
+} // namespace tst_request_sheets
+
+#include "tst_request_sheets.moc"
