@@ -111,10 +111,13 @@ QWidget *web3HostPage(WindowContext &window, const DappInfo &dapp)
     QPointer<WindowContext> guard(&window);
     // On the next turn: the navigator also reports its routes when it goes
     // away with the window, and then nothing is left to close.
-    installWalletBrowser(window, host, false, [guard] {
-        if (guard)
-            QTimer::singleShot(0, guard.data(), [guard] { teardownAndClose(guard); });
-    });
+    installWalletBrowser(
+        window, host, false,
+        [guard] {
+            if (guard)
+                QTimer::singleShot(0, guard.data(), [guard] { teardownAndClose(guard); });
+        },
+        dapp.homeUrl.value_or(QString()), dapp.name);
     qv::wallet::DappWeb3Gate::Hooks hooks;
     hooks.closeWindow = [guard] {
         if (guard)
@@ -258,7 +261,7 @@ static QCoro::Task<bool> checkPageAddress(QPointer<qv::wallet::WalletHost> host,
 }
 
 void installWalletBrowser(WindowContext &window, qv::wallet::WalletHost &host, bool restoreCachedTabs,
-                          std::function<void()> onBrowserPopped)
+                          std::function<void()> onBrowserPopped, QString newTabUrl, QString newTabTitle)
 {
     QPointer<WindowContext> guard(&window);
     // Documents (the terms of service) open in a titled page of their own.
@@ -266,7 +269,8 @@ void installWalletBrowser(WindowContext &window, qv::wallet::WalletHost &host, b
         qv::webview::CustomInAppWebView::Texts texts{qv::wallet::wt(u"tips"), qv::wallet::wt(u"page_load_failed")};
         return new qv::webview::CustomInAppWebView(title, url, std::move(texts), std::move(back));
     };
-    host.browserFactory = [guard, restoreCachedTabs, onBrowserPopped](qv::wallet::WalletHost &h) -> qv::wallet::WalletBrowser * {
+    host.browserFactory = [guard, restoreCachedTabs, onBrowserPopped, newTabUrl,
+                           newTabTitle](qv::wallet::WalletHost &h) -> qv::wallet::WalletBrowser * {
         if (!guard || !h.container())
             return nullptr;
         WindowContext &w = *guard;
@@ -289,6 +293,7 @@ void installWalletBrowser(WindowContext &window, qv::wallet::WalletHost &host, b
         qv::web3::BrowserController &controller =
             qv::web3::resolveWalletBrowserController(w, std::move(setup), restoreCachedTabs);
         controller.setNavigator(parts.navigator.get());
+        controller.setNewTabPage(newTabUrl, newTabTitle);
         controller.setPageFactory([](qv::web3::BrowserController *c) -> QWidget * { return new qv::web3::BrowserPage(c); });
         return &controller;
     };

@@ -37,8 +37,10 @@ QWidget *buildPage(const Json &args, WindowContext &window);
 
 // Gives the window's wallet host its wallet browser: the browser page pushed
 // on the wallet app's navigator, the request sheets over it. `onBrowserPopped`
-// runs whenever the browser page was closed.
+// runs whenever the browser page was closed. `newTabUrl`/`newTabTitle`: the
+// page the tab grid's "+" opens in a new tab (empty: "+" closes the browser page).
 void installWalletBrowser(WindowContext &window, qv::wallet::WalletHost &host, bool restoreCachedTabs,
-                          std::function<void()> onBrowserPopped = {});
+                          std::function<void()> onBrowserPopped = {}, QString newTabUrl = {},
+                          QString newTabTitle = {});
 
 } // namespace DappWindows

@@ -177,14 +177,51 @@ private slots:
         }
     }
 
-    void closingOnlyTabLeavesNoCurrent()
+    // The app bar's X on the only tab leaves no empty browser behind: the page
+    // is popped (a DApp window closes with it).
+    void closingOnlyTabClosesTheBrowser()
     {
         Harness h(freshFile());
         h.open(QStringLiteral("https://only.example/"));
+        QVERIFY(h.controller->isBrowserOpen());
         h.controller->closeCurrentTab();
         QTRY_VERIFY(h.controller->webViewTabs().isEmpty());
         QCOMPARE(h.controller->currentTabIndex(), 0);
         QVERIFY(!h.controller->currentTab());
+        QCOMPARE(h.navigator.pops, 1);
+        QVERIFY(!h.controller->isBrowserOpen());
+
+        // With a tab left the browser stays.
+        Harness two(freshFile());
+        two.open(QStringLiteral("https://a.example/"));
+        two.open(QStringLiteral("https://b.example/"));
+        two.controller->closeCurrentTab();
+        QCOMPARE(two.urls(), QStringList{QStringLiteral("https://a.example/")});
+        QCOMPARE(two.navigator.pops, 0);
+    }
+
+    // The tab grid's "+": a new tab of the window's page where it has one,
+    // also when a tab of that address is open; else back where DApps are opened.
+    void newTabFromTheGrid()
+    {
+        Harness dapp(freshFile());
+        dapp.controller->setNewTabPage(QStringLiteral("https://dapp.example/"), QStringLiteral("DApp"));
+        dapp.open(QStringLiteral("https://dapp.example/"));
+        dapp.controller->showTabsView();
+        dapp.controller->newTab();
+        QCOMPARE(dapp.urls(), (QStringList{QStringLiteral("https://dapp.example/"), QStringLiteral("https://dapp.example/")}));
+        QCOMPARE(dapp.controller->currentTabIndex(), 1);
+        QCOMPARE(dapp.controller->cache().getAllTabs().size(), 2);
+        QCOMPARE(dapp.controller->pageIndex(), BrowserPageIndex::browser);
+        QVERIFY(dapp.controller->isBrowserOpen());
+        QCOMPARE(dapp.navigator.pops, 0);
+
+        Harness plain(freshFile());
+        plain.open(QStringLiteral("https://a.example/"));
+        plain.controller->showTabsView();
+        plain.controller->newTab();
+        QCOMPARE(plain.urls().size(), 1);
+        QCOMPARE(plain.navigator.pops, 1);
     }
 
     void recordsRestoreInSecondController()

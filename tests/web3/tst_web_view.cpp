@@ -171,6 +171,29 @@ private slots:
         QVERIFY(!saved.last().title || *saved.last().title != QStringLiteral("qvlife_load_error"));
     }
 
+    // Refresh on the error page loads the address that failed again, not the
+    // error page.
+    void refreshAfterAFailedLoadTriesTheAddress()
+    {
+        m_pages.setPage(QStringLiteral("/flaky"), "<html><head><title>Flaky back</title></head><body>ok</body></html>");
+        m_pages.scriptFaults(QStringLiteral("/flaky"), {FakeHttpResponder::Fault::drop()});
+        qv::web3::PlainProviderSet provider;
+        qv::web3::WebViewTabData data;
+        data.url = m_pages.url(QStringLiteral("/flaky"));
+        qv::web3::WebViewTab::Setup setup;
+        setup.provider = &provider;
+        qv::web3::WebViewTab tab(data, setup);
+        QWidget *view = tab.view();
+        view->resize(360, 480);
+        view->show();
+        QTRY_VERIFY_WITH_TIMEOUT(tab.data().isLoadError, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(tab.progress(), 1.0, 10000);
+        QTest::qWait(400); // past the reload guard of the first load
+        tab.reload();
+        QTRY_COMPARE_WITH_TIMEOUT(tab.title(), QStringLiteral("Flaky back"), 20000);
+        QVERIFY(!tab.data().isLoadError);
+    }
+
 private:
     FakeWebPages m_pages;
 };

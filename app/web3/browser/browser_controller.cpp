@@ -8,6 +8,8 @@
 #include "app/wallet/services/browser/explorer_links.h"
 
 #include <QDebug>
+
+#include <algorithm>
 #include <QWidget>
 
 namespace qv::web3 {
@@ -103,15 +105,22 @@ QCoro::Task<wallet::Status> BrowserController::openUrl(QString url, QString titl
     }
     if (m_callbacks.onSearchEvent)
         m_callbacks.onSearchEvent(url, title, QString());
+    addTab(url, title);
+    co_return wallet::Status();
+}
+
+void BrowserController::addTab(const QString &url, const QString &title, std::optional<QString> cacheKey)
+{
     if (m_tabs.size() >= m_maxTabs) {
         showTabsView(true);
-        co_return wallet::Status();
+        return;
     }
     WebViewTabData record;
     record.url = url;
     record.title = title;
     record.order = 0;
     record.quickApp = false;
+    record.cacheKey = std::move(cacheKey);
     WebViewTab *tab = createWebViewTab(std::move(record), false);
     m_currentIndex = int(m_tabs.indexOf(tab));
     pauseHiddenTabs();
@@ -121,7 +130,27 @@ QCoro::Task<wallet::Status> BrowserController::openUrl(QString url, QString titl
         if (created)
             created->load();
     });
-    co_return wallet::Status();
+}
+
+void BrowserController::setNewTabPage(QString url, QString title)
+{
+    m_newTabUrl = std::move(url);
+    m_newTabTitle = std::move(title);
+}
+
+void BrowserController::newTab()
+{
+    if (m_newTabUrl.isEmpty() || !m_safariUserAgent) {
+        closeBrowser();
+        return;
+    }
+    // A second tab of an open address keeps a record of its own.
+    QString key = m_newTabUrl;
+    for (int n = 2; std::any_of(m_tabs.cbegin(), m_tabs.cend(),
+                                [&key](const WebViewTab *tab) { return tab->data().cacheKey == key; });
+         ++n)
+        key = m_newTabUrl + QStringLiteral("#tab%1").arg(n);
+    addTab(m_newTabUrl, m_newTabTitle, key);
 }
 
 WebViewTab *BrowserController::createWebViewTab(WebViewTabData record, bool restored)
@@ -229,6 +258,9 @@ void BrowserController::closeCurrentTab()
 {
     if (WebViewTab *tab = currentTab())
         closeTab(tab);
+    // No tab left to show: the browser page goes (a DApp window with it).
+    if (m_tabs.isEmpty())
+        closeBrowser();
 }
 
 QCoro::Task<void> BrowserController::closeAllTabs()

@@ -90,11 +90,17 @@ public:
     QCoro::Task<wallet::Status> openUrl(QString url, QString title, bool skipVerify) override;
     void selectTab(WebViewTab *tab);
     QCoro::Task<void> closeTab(WebViewTab *tab);
+    // Closes the current tab; the last one closes the browser page too.
     void closeCurrentTab();
     QCoro::Task<void> closeAllTabs();
     void openBrowser();
     void showTabsView(bool showLimitHint = false);
     void closeBrowser();
+    // The tab grid's "+": a new tab of the window's own page where there is one
+    // (a DApp window has no page of DApps to go back to), else the browser
+    // page is popped so that the user is back where DApps are opened.
+    void newTab();
+    void setNewTabPage(QString url, QString title);
     QCoro::Task<void> loadTabsFromCache();
     void injectAdInterface();
     QCoro::Task<void> discardTabsAfterBrowserPopped();
@@ -123,6 +129,8 @@ signals:
 
 private:
     WebViewTab *createWebViewTab(WebViewTabData record, bool restored);
+    // A new current tab for `url` (the grid with its notice at the tab limit).
+    void addTab(const QString &url, const QString &title, std::optional<QString> cacheKey = std::nullopt);
     void notifyWidgetUpdate();
     void pushBrowserPage();
     void updateTabOrderAndSave();
@@ -145,6 +153,8 @@ private:
     int m_maxTabs = kDefaultMaxTabs;
     bool m_showRefresh = true;
     bool m_adInjected = false;
+    QString m_newTabUrl;
+    QString m_newTabTitle;
 };
 
 } // namespace qv::web3

@@ -162,7 +162,7 @@ TabGridView::TabGridView(BrowserController *controller, std::function<void()> ba
     connect(clear, &QPushButton::clicked, this, &TabGridView::clearAll);
     auto *add = new ChromeIconButton(QStringLiteral("add_box"), 28, bottom);
     add->setObjectName(QStringLiteral("tabsNewTab"));
-    connect(add, &ChromeIconButton::clicked, this, [this] { m_controller->closeBrowser(); });
+    connect(add, &ChromeIconButton::clicked, this, [this] { m_controller->newTab(); });
     auto *complete = new QPushButton(controller->text(QStringLiteral("complete"), QStringLiteral("完成")), bottom);
     complete->setObjectName(QStringLiteral("tabsComplete"));
     complete->setFlat(true);

@@ -133,8 +133,13 @@ void WebViewTab::doReload()
     if (!m_reloadAllowed)
         return;
     m_reloadAllowed = false;
-    if (m_webView && m_progress >= 1.0 && !m_webView->isLoading())
-        m_webView->reload();
+    if (m_webView && m_progress >= 1.0 && !m_webView->isLoading()) {
+        // After a failed load the error page shows: the address is tried again.
+        if (m_failedUrl.isValid())
+            m_webView->load(m_failedUrl);
+        else
+            m_webView->reload();
+    }
     QPointer<WebViewTab> self(this);
     QTimer::singleShot(300, this, [self] {
         if (self)
@@ -242,6 +247,9 @@ void WebViewTab::onProgressChanged(int percent)
 
 void WebViewTab::onLoadStop(const QUrl &url)
 {
+    // The error page is loaded as about:blank; any other page loaded well.
+    if (url.isValid() && url.scheme() != u"about")
+        m_failedUrl.clear();
     m_loadState = LoadState::loaded;
     m_progress = 1.0;
     onLoadStart(url);
@@ -289,6 +297,7 @@ void WebViewTab::onReceivedError(const QUrl &url, int code, const QString &reaso
     qDebug().noquote() << "[WebViewTab] load error" << code << reason << url.host();
     if (!m_webView)
         return;
+    m_failedUrl = url.isValid() && url.scheme() != u"about" ? url : QUrl(m_data.url);
     // The empty-state picture, drawn from the icon font.
     QByteArray png;
     QBuffer buffer(&png);

@@ -125,6 +125,8 @@ private:
     QPointer<WebViewTabView> m_view;
     QPointer<webview::WebView> m_webView;
     QUrl m_uri;
+    // The address whose load failed while its error page shows.
+    QUrl m_failedUrl;
     double m_progress = 1.0;
     LoadState m_loadState = LoadState::idle;
     bool m_reloadAllowed = true;
