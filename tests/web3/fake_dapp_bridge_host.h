@@ -16,6 +16,10 @@ public:
     std::optional<QString> pin = QStringLiteral("123456");
     DappApiOutcome<std::optional<Json>> grant{Json{{"code", "code-1"}}, std::nullopt};
     DappPaymentResult payment{true, QStringLiteral("o-1"), QStringLiteral("t-9"), std::nullopt};
+    // Answers taken in turn before `pin` / `payment` (a retried PIN).
+    QList<std::optional<QString>> pins;
+    QList<DappPaymentResult> paymentResults;
+    QStringList refusals; // the refusal each PIN dialog said ("" for none)
 
     QList<QStringList> consents;
     QStringList pinAsks;   // "amount|currency|name|subject"
@@ -38,17 +42,19 @@ public:
         DappApiOutcome<std::optional<Json>> out = grant;
         co_return out;
     }
-    QCoro::Task<std::optional<QString>> askPin(QString amount, QString currency, QString name, QString subject) override
+    QCoro::Task<std::optional<QString>> askPin(QString amount, QString currency, QString name, QString subject,
+                                               QString refusal) override
     {
         pinAsks << QStringList{amount, currency, name, subject}.join(u'|');
-        std::optional<QString> out = pin;
+        refusals << refusal;
+        std::optional<QString> out = pins.isEmpty() ? pin : pins.takeFirst();
         co_return out;
     }
     QCoro::Task<DappPaymentResult> requestPayment(QString amount, QString clientId, QString currency, QString orderId,
                                                   QString pinText, QString subject) override
     {
         payments << QStringList{amount, clientId, currency, orderId, pinText, subject}.join(u'|');
-        DappPaymentResult out = payment;
+        DappPaymentResult out = paymentResults.isEmpty() ? payment : paymentResults.takeFirst();
         co_return out;
     }
     void notice(const QString &text) override { notices << text; }

@@ -101,6 +101,25 @@ private slots:
         QVERIFY(!*answer);
     }
 
+    // A PIN dialog opened again after a refusal says why in its error line
+    // until a digit is typed.
+    void refusalShownUntilTyping()
+    {
+        QWidget window;
+        window.resize(800, 800);
+        window.show();
+        DappPaymentSheet *sheet = DappPaymentSheet::open(&window, QStringLiteral("1"), {}, {}, {}, {},
+                                                         QStringLiteral("支付密码错误"));
+        auto *line = sheet->findChild<QLabel *>(QStringLiteral("dappPinError"));
+        QVERIFY(line);
+        QTRY_VERIFY(line->isVisible());
+        QCOMPARE(line->text(), QStringLiteral("支付密码错误"));
+        sheet->appendDigit(4);
+        QVERIFY(sheet->error().isEmpty());
+        QVERIFY(!line->isVisible());
+        sheet->frame()->overlay()->dismiss();
+    }
+
     void scopes()
     {
         QCOMPARE(DappScopes::title(QStringLiteral("payment.create")), QStringLiteral("Initiate payments"));

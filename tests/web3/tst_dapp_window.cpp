@@ -504,6 +504,29 @@ private slots:
             QCOMPARE(rig.host.payments[0].split(u'|')[4], QStringLiteral("123456"));
     }
 
+    // A PIN the server refuses is said in the PIN dialog, which asks again:
+    // the right PIN then pays; closing the dialog instead answers the refusal.
+    void refusedPinAskedAgain_data()
+    {
+        QTest::addColumn<bool>("retried");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("right PIN next") << true << R"({"order_id":"o-1","trade_no":"t-9","status":"SUCCESS"}, null)";
+        QTest::newRow("closed after the refusal") << false << R"(null, "支付密码错误")";
+    }
+    void refusedPinAskedAgain()
+    {
+        QFETCH(bool, retried);
+        QFETCH(QString, answer);
+        BridgeRig rig;
+        rig.host.pins = {QStringLiteral("111111"), retried ? std::optional<QString>(QStringLiteral("123456")) : std::nullopt};
+        rig.host.paymentResults = {DappPaymentResult::refusal(QStringLiteral("支付密码错误"))};
+        rig.bridge.handleMessage(QStringLiteral(R"({"id":"p","method":"payment","params":{"order_id":"o-1","amount":"1"}})"));
+        QTRY_COMPARE(rig.scripts.size(), 1);
+        QCOMPARE(rig.host.refusals, (QStringList{QString(), QStringLiteral("支付密码错误")}));
+        QCOMPARE(rig.host.payments.size(), retried ? 2 : 1);
+        QCOMPARE(rig.scripts[0], QStringLiteral("window.quorvex && window.quorvex.__onNativeResult(\"p\", %1);").arg(answer));
+    }
+
 };
 
 int main(int argc, char **argv)

@@ -326,6 +326,12 @@ void DappPaymentSheet::confirm()
     emit confirmed(pin);
 }
 
+void DappPaymentSheet::showRefusal(const QString &text)
+{
+    m_error = text;
+    sync();
+}
+
 void DappPaymentSheet::sync()
 {
     m_slots->set(int(m_pin.size()), !m_error.isEmpty());
@@ -397,9 +403,11 @@ void DappPaymentSheet::keyPressEvent(QKeyEvent *event)
 
 DappPaymentSheet *DappPaymentSheet::open(QWidget *context, const QString &amount, const QString &currency,
                                          const QString &dappName, const QString &subject,
-                                         std::function<void(std::optional<QString>)> done)
+                                         std::function<void(std::optional<QString>)> done, const QString &refusal)
 {
     auto *sheet = new DappPaymentSheet(amount, currency, dappName, subject);
+    if (!refusal.isEmpty())
+        sheet->showRefusal(refusal);
     DappDialogFrame *frame = DappDialogFrame::open(context, AppStrings::s(QStringLiteral("dapp.payTitle")), sheet, 400);
     sheet->m_frame = frame;
     auto answered = std::make_shared<bool>(false);
@@ -422,11 +430,12 @@ DappPaymentSheet *DappPaymentSheet::open(QWidget *context, const QString &amount
 }
 
 QCoro::Task<std::optional<QString>> DappPaymentSheet::show(QWidget *context, QString amount, QString currency,
-                                                            QString dappName, QString subject)
+                                                            QString dappName, QString subject, QString refusal)
 {
     auto result = std::make_shared<std::optional<QString>>();
-    DappPaymentSheet *sheet =
-        open(context, amount, currency, dappName, subject, [result](std::optional<QString> pin) { *result = pin; });
+    DappPaymentSheet *sheet = open(
+        context, amount, currency, dappName, subject, [result](std::optional<QString> pin) { *result = pin; },
+        refusal);
     QPointer<DappDialogFrame> frame = sheet->frame();
     if (frame && !frame->isClosed()) {
         auto closed = qCoro(frame.data(), &DappDialogFrame::closed); // named: g++ 12 and temporary awaiters

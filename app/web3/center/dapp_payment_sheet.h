@@ -25,11 +25,15 @@ public:
     DappPaymentSheet(QString amount, QString currency, QString dappName, QString subject, QWidget *parent = nullptr);
 
     // The PIN after "Confirm payment", none when the dialog was closed.
+    // `refusal`: why the last PIN was refused, shown until a digit is typed.
     static QCoro::Task<std::optional<QString>> show(QWidget *context, QString amount, QString currency,
-                                                    QString dappName, QString subject);
+                                                    QString dappName, QString subject, QString refusal = {});
     static DappPaymentSheet *open(QWidget *context, const QString &amount, const QString &currency,
                                   const QString &dappName, const QString &subject,
-                                  std::function<void(std::optional<QString>)> done = {});
+                                  std::function<void(std::optional<QString>)> done = {}, const QString &refusal = {});
+
+    // Says in the error line why the last PIN was refused (typing clears it).
+    void showRefusal(const QString &text);
 
     void appendDigit(int digit);
     void deleteDigit();

@@ -429,6 +429,10 @@ QCoro::Task<DappPaymentResult> DappApi::requestDappPayment(QString amount, QStri
     }
     const QString msg = qv::json::text(result, {"message"});
     logLine(QStringLiteral("requestDappPayment 扣款失败: ") + msg);
+    // A refusal the server states (a code other than 0 with its reason) paid nothing.
+    const Json *code = qv::json::find(result, {"code"});
+    if (code && code->is_number() && !codeIsZero(result) && !msg.isEmpty())
+        co_return DappPaymentResult::refusal(msg);
     co_return DappPaymentResult::failure(msg.isEmpty() ? QStringLiteral("payment_failed") : msg);
 }
 

@@ -64,8 +64,12 @@ struct DappPaymentResult
     std::optional<QString> orderId;
     std::optional<QString> tradeNo;
     std::optional<QString> message;
+    // The server answered and refused the payment (a wrong PIN, ...): nothing
+    // was paid, so the user may try again.
+    bool refused = false;
 
     static DappPaymentResult failure(const QString &why) { return {false, std::nullopt, std::nullopt, why}; }
+    static DappPaymentResult refusal(const QString &why) { return {false, std::nullopt, std::nullopt, why, true}; }
 };
 
 // The DApp API's error: one code text. Its text form is "DappApiException(<code>)".

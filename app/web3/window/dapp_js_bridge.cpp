@@ -73,11 +73,11 @@ QCoro::Task<DappApiOutcome<std::optional<Json>>> WindowDappBridgeHost::grantAuth
 }
 
 QCoro::Task<std::optional<QString>> WindowDappBridgeHost::askPin(QString amount, QString currency, QString dappName,
-                                                                 QString subject)
+                                                                 QString subject, QString refusal)
 {
     if (!m_context)
         co_return std::nullopt;
-    auto pin = co_await DappPaymentSheet::show(m_context, amount, currency, dappName, subject);
+    auto pin = co_await DappPaymentSheet::show(m_context, amount, currency, dappName, subject, refusal);
     co_return pin;
 }
 
@@ -365,16 +365,27 @@ QCoro::Task<void> DappJsBridge::handlePayment(QString id, Json params)
         subject = m_dapp.name;
     const DappInfo dapp = m_dapp;
 
-    const std::optional<QString> pin = co_await host->askPin(amount, currency, dapp.name, subject);
-    if (!self)
-        co_return;
-    if (!pin || pin->isEmpty()) {
-        answer(id, std::nullopt, QStringLiteral("payment_cancelled"));
-        co_return;
+    // A PIN the server refuses (nothing paid) is said in the dialog, which
+    // asks again; closing it then answers with that refusal.
+    QString refusal;
+    DappPaymentResult result;
+    while (true) {
+        const std::optional<QString> pin = co_await host->askPin(amount, currency, dapp.name, subject, refusal);
+        if (!self)
+            co_return;
+        if (!pin || pin->isEmpty()) {
+            answer(id, std::nullopt, refusal.isEmpty() ? QStringLiteral("payment_cancelled") : refusal);
+            co_return;
+        }
+        result = co_await host->requestPayment(amount, dapp.clientId, currency, orderId, *pin, subject);
+        if (!self)
+            co_return;
+        if (result.ok || !result.refused)
+            break;
+        refusal = result.message.value_or(QString());
+        if (refusal.isEmpty())
+            break;
     }
-    const DappPaymentResult result = co_await host->requestPayment(amount, dapp.clientId, currency, orderId, *pin, subject);
-    if (!self)
-        co_return;
     if (!result.ok) {
         const QString message = result.message.value_or(QString());
         answer(id, std::nullopt, message.isEmpty() ? QStringLiteral("payment_failed") : message);

@@ -50,9 +50,10 @@ public:
     virtual QCoro::Task<DappApiOutcome<std::optional<Json>>> grantAuthorization(QString clientId, QString codeChallenge,
                                                                                 QString redirectUri, QStringList scopes,
                                                                                 QString state) = 0;
-    // The PIN dialog: the PIN, or none when it was closed.
+    // The PIN dialog: the PIN, or none when it was closed. `refusal`: why the
+    // last PIN was refused, said in the dialog for another try.
     virtual QCoro::Task<std::optional<QString>> askPin(QString amount, QString currency, QString dappName,
-                                                       QString subject) = 0;
+                                                       QString subject, QString refusal) = 0;
     virtual QCoro::Task<DappPaymentResult> requestPayment(QString amount, QString clientId, QString currency,
                                                           QString orderId, QString pin, QString subject) = 0;
     // A short notice over the page (2 s).
@@ -73,7 +74,7 @@ public:
                                                                         QString redirectUri, QStringList scopes,
                                                                         QString state) override;
     QCoro::Task<std::optional<QString>> askPin(QString amount, QString currency, QString dappName,
-                                               QString subject) override;
+                                               QString subject, QString refusal) override;
     QCoro::Task<DappPaymentResult> requestPayment(QString amount, QString clientId, QString currency, QString orderId,
                                                   QString pin, QString subject) override;
     void notice(const QString &text) override;
