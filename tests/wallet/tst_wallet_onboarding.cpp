@@ -1,6 +1,7 @@
 // Wallet onboarding: the whole creation flow through the pages with a seeded
 // quiz, the skipped backup, phrase and key import, and the input rules.
 
+#include "app/core/l10n/app_strings.h"
 #include "app/wallet/pages/home/desktop/desktop_wallet_onboarding.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
@@ -218,6 +219,33 @@ private slots:
         QCOMPARE(page.phraseField()->toPlainText(), QStringLiteral("test test"));
         page.phraseField()->setPlainText(QStringLiteral("test tset"));
         QVERIFY(!page.canImport());
+    }
+
+    // Twelve listed words whose checksum does not match are refused, and the
+    // card says why; the right phrase in capitals still passes.
+    void phraseChecksum_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("importable");
+        QTest::newRow("anvil's phrase") << "test test test test test test test test test test test junk" << true;
+        QTest::newRow("in capitals") << "TEST TEST TEST TEST TEST TEST TEST TEST TEST TEST TEST JUNK" << true;
+        QTest::newRow("last word changed") << "test test test test test test test test test test test test" << false;
+        QTest::newRow("two words swapped") << "test test test test test test test test test test junk test" << false;
+    }
+    void phraseChecksum()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, importable);
+        AppStrings::setLanguage(QStringLiteral("en"));
+        Onboarding o;
+        MnemonicImportPage page(o.host.get(), o.network, QStringLiteral("ETH-0"));
+        page.phraseField()->setPlainText(text);
+        QCOMPARE(page.canImport(), importable);
+        QCOMPARE(ImportRules::checksumFails(text), !importable);
+        bool said = false;
+        for (const ImportFieldCard *card : page.findChildren<ImportFieldCard *>())
+            said = said || card->trailingText().contains(QLatin1String("checksum"));
+        QCOMPARE(said, !importable);
     }
 
     void wordChecks_data()

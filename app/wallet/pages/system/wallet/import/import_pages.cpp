@@ -1,5 +1,6 @@
 #include "app/wallet/pages/system/wallet/import/import_pages.h"
 
+#include "app/core/l10n/app_strings.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/kit/wallet_icons.h"
@@ -305,6 +306,9 @@ void MnemonicImportPage::sync()
     const QString text = m_phrase->toPlainText();
     if (const std::optional<QString> error = ImportRules::mnemonicError(text))
         m_phraseCard->setTrailing(wt(*error), QColor(0xFF3B30), QColor(0xFF3B30));
+    else if (ImportRules::checksumFails(text))
+        m_phraseCard->setTrailing(AppStrings::s(QStringLiteral("walletImport.phraseChecksum")), QColor(0xFF3B30),
+                                  QColor(0xFF3B30));
     else
         m_phraseCard->setTrailing(walletStrings()->wordCountTemplate(ImportRules::wordCount(text)), QColor(0x999999),
                                   QColor(0xEEEEEE));

@@ -52,10 +52,19 @@ std::optional<QString> mnemonicError(const QString &text)
     return std::nullopt;
 }
 
+bool checksumFails(const QString &text)
+{
+    if (wordCount(text) < kMaxWords || !validateMnemonicWithOnChain(text))
+        return false;
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QByteArray words = text.trimmed().toLower().split(blanks, Qt::SkipEmptyParts).join(u' ').toUtf8();
+    return !bip39::validateMnemonic(std::string_view(words.constData(), size_t(words.size())));
+}
+
 bool phraseInputsValid(const QString &phrase, const QString &name)
 {
     return !phrase.trimmed().isEmpty() && wordCount(phrase) >= kMaxWords && validateMnemonicWithOnChain(phrase)
-           && !name.trimmed().isEmpty();
+           && !checksumFails(phrase) && !name.trimmed().isEmpty();
 }
 
 bool isValidPrivateKey(const QString &text)

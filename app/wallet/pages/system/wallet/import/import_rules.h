@@ -20,6 +20,9 @@ inline constexpr int kMaxNameLength = 20;
 [[nodiscard]] bool validateMnemonicWithOnChain(const QString &text);
 // The phrase card's error key, or none ("mnemonic_invalid").
 [[nodiscard]] std::optional<QString> mnemonicError(const QString &text);
+// A whole phrase of listed words whose BIP-39 checksum does not match its
+// words (a mistyped or misplaced word): it is not imported.
+[[nodiscard]] bool checksumFails(const QString &text);
 // The phrase import may start.
 [[nodiscard]] bool phraseInputsValid(const QString &phrase, const QString &name);
 // The key (hex, "0x" optional) decodes to a valid secp256k1 private key.
