@@ -7,6 +7,7 @@
 #include "app/wallet/pages/system/wallet/transfer/transfer_controller.h"
 #include "app/wallet/pages/system/wallet/transfer/transfer_page.h"
 #include "app/wallet/services/data/wallet_manager.h"
+#include "app/wallet/services/history/pending_transfers.h"
 #include "app/wallet/services/l10n/app_localizations.h"
 #include "app/wallet/storage/keys/core_private_key.h"
 #include "fakes/fake_evm_node.h"
@@ -112,6 +113,14 @@ private:
         return c;
     }
 
+    static QString pendingKey(const QString &to, const QString &hash, const QString &token, const QString &amount)
+    {
+        return QString::fromLatin1(
+            QCryptographicHash::hash(QStringList{kFrom, to, hash, token, amount}.join(u'_').toUtf8(),
+                                     QCryptographicHash::Sha256)
+                .toHex());
+    }
+
     QList<Transaction> pendingRows()
     {
         return m_core->db().findPendingTransaction(kEvm, kChain, kFrom).value();
@@ -120,6 +129,7 @@ private:
 private slots:
     void initTestCase()
     {
+        AppStrings::setLanguage(QStringLiteral("en"));
         m_en = AppLocalizations::load(QStringLiteral("en")).value();
     }
 
@@ -167,6 +177,56 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, accepted);
         QCOMPARE(TransferRules::acceptsAmountText(text), accepted);
+    }
+
+    // What the field admits of an asset's decimals: nothing below its
+    // smallest unit (it would be sent as 0 while the history shows the text).
+    void amountDecimals_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("one wei") << "0.000000000000000001" << 18 << true;
+        QTest::newRow("below one wei") << "0.0000000000000000001" << 18 << false;
+        QTest::newRow("six of six") << "1.123456" << 6 << true;
+        QTest::newRow("seven of six") << "1.1234567" << 6 << false;
+        QTest::newRow("whole units of 0") << "12" << 0 << true;
+        QTest::newRow("point of 0") << "1." << 0 << true;
+        QTest::newRow("a decimal of 0") << "1.5" << 0 << false;
+        QTest::newRow("still no letters") << "1e3" << 18 << false;
+    }
+    void amountDecimals()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, decimals);
+        QFETCH(bool, accepted);
+        QCOMPARE(TransferRules::acceptsAmountText(text, decimals), accepted);
+    }
+
+    void recipientStates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("state");
+        const int empty = int(TransferRules::Recipient::empty);
+        const int invalid = int(TransferRules::Recipient::invalid);
+        const int mismatch = int(TransferRules::Recipient::checksumMismatch);
+        const int valid = int(TransferRules::Recipient::valid);
+        QTest::newRow("nothing") << " \n" << empty;
+        // Not an address, though a URL parser reads it as an IPv4 address.
+        QTest::newRow("short hex") << "0x1234abcd" << invalid;
+        QTest::newRow("a website") << "example.com" << invalid;
+        QTest::newRow("41 digits") << QStringLiteral("0x70997970C51812dc3A010C7d01b50e0d17dc79C8a") << invalid;
+        QTest::newRow("EIP-55") << QString(kTo) << valid;
+        QTest::newRow("EIP-55 with blanks") << QStringLiteral("  ") + kTo + QStringLiteral("\n") << valid;
+        QTest::newRow("lower case") << kTo.toLower() << valid;
+        QTest::newRow("upper case") << QStringLiteral("0x") + kTo.mid(2).toUpper() << valid;
+        QTest::newRow("one letter's case flipped") << QStringLiteral("0x70997970c51812dc3A010C7d01b50e0d17dc79C8") << mismatch;
+    }
+    void recipientStates()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, state);
+        QCOMPARE(int(TransferRules::recipient(text)), state);
     }
 
     void amountParsing_data()
@@ -364,12 +424,13 @@ private slots:
         QVERIFY(m_core->toaster.messages.contains(QStringLiteral("Transfer Successful")));
     }
 
-    void tokenSendKeepsTypedTextAndDropsExtraDigits()
+    void tokenSendInBaseUnitsKeepsTypedText()
     {
         auto c = opened(assets().last());
         c->setRecipient(kTo);
-        // Enough coin for the fee.
-        QVERIFY(c->setAmount(QStringLiteral("1.234567891")));
+        // Digits below the token's unit are not taken; enough coin for the fee.
+        QVERIFY(!c->setAmount(QStringLiteral("1.234567891")));
+        QVERIFY(c->setAmount(QStringLiteral("1.234567")));
         QVERIFY2(c->canConfirm(), qPrintable(c->hintText()));
         const std::optional<QString> hash = await(c->confirm());
         QVERIFY(hash);
@@ -380,7 +441,7 @@ private slots:
         QVERIFY(sent.data.toLower().startsWith(QStringLiteral("0xa9059cbb")));
         QVERIFY(sent.data.toLower().endsWith(QStringLiteral("12d687")));
         const Transaction row = pendingRows().first();
-        QCOMPARE(row.amount, QStringLiteral("1.234567891"));
+        QCOMPARE(row.amount, QStringLiteral("1.234567"));
         QCOMPARE(row.txType, QStringLiteral("erc20"));
         QCOMPARE(row.contractAddress->toLower(), kToken.toLower());
     }
@@ -416,6 +477,7 @@ private slots:
         QTest::newRow("risk check declined") << "risk";
         QTest::newRow("password closed") << "password";
         QTest::newRow("token to a non-address") << "recipient";
+        QTest::newRow("coin to a non-address") << "coin recipient";
     }
     void stopsWithoutSending()
     {
@@ -429,18 +491,103 @@ private slots:
         TransferController c(d, assets(), token);
         c.open();
         QTRY_VERIFY(c.selectedFee());
-        c.setRecipient(why == u"recipient" ? QStringLiteral("not an address") : kTo);
+        const bool badRecipient = why.endsWith(u"recipient");
+        c.setRecipient(why == u"recipient" ? QStringLiteral("not an address")
+                       : badRecipient      ? QStringLiteral("0x1234abcd")
+                                           : kTo);
         QVERIFY(c.setAmount(QStringLiteral("0.1")));
         m_core->toaster.messages.clear();
+        // A recipient that is no address is said under the field, and Confirm is off.
+        QCOMPARE(c.canConfirm(), !badRecipient);
+        QCOMPARE(c.recipientHintText(), badRecipient ? QStringLiteral("Invalid address") : QString());
         QVERIFY(!await(c.confirm()));
         QCOMPARE(m_node->callsOf(QStringLiteral("eth_sendRawTransaction")).size(), 0);
         QVERIFY(pendingRows().isEmpty());
         if (why == u"password")
             QVERIFY(m_core->toaster.messages.contains(QStringLiteral("取消交易")));
-        if (why == u"recipient")
-            QCOMPARE(m_core->toaster.messages, QStringList{QStringLiteral("转账异常")});
-        if (why == u"risk")
+        if (why == u"risk" || badRecipient)
             QVERIFY(m_core->toaster.messages.isEmpty());
+        QCOMPARE(m_riskCalls, 0 + (why == u"risk" ? 1 : 0));
+    }
+
+    // A recipient whose letter case is not its checksum, and an amount of 0,
+    // are asked about before anything is sent; no sends only on a yes.
+    void mistakesAskedAbout_data()
+    {
+        QTest::addColumn<QString>("recipient");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("asked"); // the question's key, empty: none
+        const QString flipped = QStringLiteral("0x70997970c51812dc3A010C7d01b50e0d17dc79C8");
+        QTest::newRow("checksum, no") << flipped << "0.1" << false << "walletTransfer.checksumConfirm";
+        QTest::newRow("checksum, yes") << flipped << "0.1" << true << "walletTransfer.checksumConfirm";
+        QTest::newRow("zero, no") << QString(kTo) << "0" << false << "walletTransfer.zeroConfirm";
+        QTest::newRow("zero, yes") << QString(kTo) << "0.0" << true << "walletTransfer.zeroConfirm";
+        QTest::newRow("nothing to ask") << kTo.toLower() << "0.1" << false << "";
+    }
+    void mistakesAskedAbout()
+    {
+        QFETCH(QString, recipient);
+        QFETCH(QString, amount);
+        QFETCH(bool, answer);
+        QFETCH(QString, asked);
+        QStringList questions;
+        TransferController::Deps d = deps();
+        d.confirmWarning = [&questions, answer](QString text) -> QCoro::Task<bool> {
+            questions << text;
+            co_return answer;
+        };
+        TransferController c(d, assets(), assets().first());
+        c.open();
+        QTRY_VERIFY(c.selectedFee());
+        c.setRecipient(recipient);
+        QVERIFY(c.setAmount(amount));
+        QVERIFY(c.canConfirm());
+        const bool sends = asked.isEmpty() || answer;
+        QCOMPARE(await(c.confirm()).has_value(), sends);
+        QCOMPARE(questions, asked.isEmpty() ? QStringList() : QStringList{AppStrings::s(asked)});
+        QCOMPARE(m_node->callsOf(QStringLiteral("eth_sendRawTransaction")).size(), sends ? 1 : 0);
+        QCOMPARE(pendingRows().size(), sends ? 1 : 0);
+    }
+
+    // The send returns once the node has the transaction, with its pending
+    // record; a transfer mined as failed keeps that record, settled as failed.
+    void pendingRecordWithoutWaitingForTheReceipt()
+    {
+        m_node->receiptStatus = QStringLiteral("0x0");
+        auto c = opened(assets().first());
+        c->setRecipient(kTo);
+        QVERIFY(c->setAmount(QStringLiteral("0.25")));
+        const std::optional<QString> hash = await(c->confirm());
+        QVERIFY(hash);
+        QCOMPARE(m_node->callsOf(QStringLiteral("eth_getTransactionReceipt")).size(), 0);
+        QCOMPARE(pendingRows().size(), 1);
+        const auto network = m_core->db().oneNetWorkByChain(kEvm, kChain).value();
+        QVERIFY(network);
+        QCOMPARE(await(confirmPendingTransfers(m_core->db(), nullptr, *m_core->data->currentAccount(), *network)), 1);
+        QVERIFY(pendingRows().isEmpty());
+        const QList<Transaction> rows =
+            m_core->db().findTransactionByChainFrom(kEvm, kChain, kFrom, std::nullopt, 20, 0).value();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().uniqKey->toLower(), pendingKey(kTo, *hash, QString(), QStringLiteral("0.25")));
+        QCOMPARE(rows.first().status, std::optional<qint64>(-2));
+    }
+
+    // The page goes (another tab) while the send waits on the node: nothing
+    // runs into the gone page, and the accepted transfer is still recorded.
+    void pageGoneWhileTheSendWaits()
+    {
+        auto c = opened(assets().first());
+        c->setRecipient(kTo);
+        QVERIFY(c->setAmount(QStringLiteral("0.1")));
+        m_node->setPathDelay(QStringLiteral("/"), 150);
+        QCoro::Task<std::optional<QString>> running = c->confirm();
+        QTRY_VERIFY(c->isSending());
+        QTest::qWait(60);
+        c.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(m_node->callsOf(QStringLiteral("eth_sendRawTransaction")).size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(pendingRows().size(), 1, 5000);
+        QCOMPARE(await(std::move(running)), std::nullopt);
     }
 
     void pageControls()

@@ -40,21 +40,13 @@ QLineEdit *field(const QString &hint, bool enabled, QWidget *parent)
     return edit;
 }
 
-// Shows the overlay while it lives (nothing without one).
+// Shows the overlay while it lives (nothing without one, or once its window
+// has gone).
 struct OverlayScope
 {
-    explicit OverlayScope(LoadingDialog *dialog) : loading(dialog)
-    {
-        if (loading)
-            loading->show(LoadingDialog::Style::indicator);
-    }
-    ~OverlayScope()
-    {
-        if (loading)
-            loading->hide(LoadingDialog::Style::indicator);
-    }
+    explicit OverlayScope(LoadingDialog *dialog) : scope(dialog, LoadingDialog::Style::indicator) {}
     Q_DISABLE_COPY(OverlayScope)
-    LoadingDialog *loading;
+    LoadingScope scope;
 };
 
 LoadingDialog *overlayOf(WalletHost *host)

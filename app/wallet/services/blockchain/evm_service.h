@@ -113,7 +113,8 @@ public:
                                                                         std::optional<Bytes> data, BigInt value,
                                                                         bool waitForReceipt, SubmitHooks hooks);
     QCoro::Task<std::optional<SubmitOutcome>> erc20Transfer(QString from, GasOption gas, QString recipient,
-                                                            QString tokenContract, BigInt amount, SubmitHooks hooks);
+                                                            QString tokenContract, BigInt amount, SubmitHooks hooks,
+                                                            bool waitForReceipt = true);
 
     // Fees × 1.125 (EIP-1559: the maximum fee never below the new priority fee).
     static void bumpSignedFees(EvmTransaction &tx);

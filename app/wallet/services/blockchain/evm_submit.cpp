@@ -362,7 +362,7 @@ QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(
 
 QCoro::Task<std::optional<SubmitOutcome>> EvmService::erc20Transfer(QString from, GasOption gas, QString recipient,
                                                                     QString tokenContract, BigInt amount,
-                                                                    SubmitHooks hooks)
+                                                                    SubmitHooks hooks, bool waitForReceipt)
 {
     std::optional<Bytes> data = m_erc20Abi.transferData(recipient, amount);
     if (!data)
@@ -375,9 +375,8 @@ QCoro::Task<std::optional<SubmitOutcome>> EvmService::erc20Transfer(QString from
     event["value"] = toDecimalText(amount).toStdString();
     track(hooks, QStringLiteral("erc20_transfer"), event);
     const BigInt zero = 0;
-    const bool wait = true;
     co_return co_await submitAndWatchTransaction(std::move(from), std::move(gas), std::move(tokenContract),
-                                                 std::move(data), zero, wait, std::move(hooks));
+                                                 std::move(data), zero, waitForReceipt, std::move(hooks));
 }
 
 } // namespace qv::wallet

@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 
+#include <memory>
 #include <utility>
 
 namespace qv::wallet {
@@ -25,6 +26,13 @@ public:
     virtual ~LoadingDialog() = default;
     virtual void show(Style style) = 0;
     virtual void hide(Style style) = 0;
+
+    // Expires with the dialog (its window may go while work that showed it
+    // still runs): whoever keeps the pointer across a wait checks it first.
+    std::weak_ptr<const bool> lifetime() const { return m_lifetime; }
+
+private:
+    std::shared_ptr<const bool> m_lifetime = std::make_shared<const bool>(true);
 };
 
 // The dialogs one window's wallet services use; null members show nothing
@@ -41,21 +49,24 @@ class LoadingScope
 public:
     LoadingScope(LoadingDialog *dialog, LoadingDialog::Style style) : m_dialog(dialog), m_style(style)
     {
-        if (m_dialog)
+        if (m_dialog) {
+            m_alive = m_dialog->lifetime();
             m_dialog->show(m_style);
+        }
     }
     ~LoadingScope() { hide(); }
     Q_DISABLE_COPY(LoadingScope)
 
     void hide()
     {
-        if (m_dialog)
+        if (m_dialog && !m_alive.expired())
             m_dialog->hide(m_style);
         m_dialog = nullptr;
     }
 
 private:
     LoadingDialog *m_dialog;
+    std::weak_ptr<const bool> m_alive;
     LoadingDialog::Style m_style;
 };
 

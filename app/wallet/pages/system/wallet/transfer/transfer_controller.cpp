@@ -1,5 +1,7 @@
 #include "app/wallet/pages/system/wallet/transfer/transfer_controller.h"
 
+#include "app/core/l10n/app_strings.h"
+
 #include "app/wallet/services/blockchain/multi_rpc_provider.h"
 #include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/data/data_service.h"
@@ -17,28 +19,67 @@ namespace qv::wallet {
 
 namespace {
 
-// The send's overlay on the window's loading dialog.
+// The send's overlay on the window's loading dialog: the one installed when
+// it shows (the window's wallet app may go and come while a send runs).
 class LoadingAdapter : public LoadingOverlay
 {
 public:
-    explicit LoadingAdapter(LoadingDialog *dialog) : m_dialog(dialog) {}
+    explicit LoadingAdapter(LoadingDialog *dialog, const WalletDialogs *installed = nullptr)
+        : m_dialog(dialog), m_dialogAlive(dialog ? dialog->lifetime() : std::weak_ptr<const bool>()),
+          m_installed(installed)
+    {
+    }
+    // The page has gone: a send still running shows nothing over other pages.
+    void close()
+    {
+        dismiss();
+        m_closed = true;
+    }
     void show() override
     {
-        if (m_dialog && !m_shown)
-            m_dialog->show(LoadingDialog::Style::indicator);
+        if (m_shown || m_closed)
+            return;
+        LoadingDialog *dialog = m_installed ? m_installed->loading : (m_dialogAlive.expired() ? nullptr : m_dialog);
+        if (dialog)
+            m_scope = std::make_unique<LoadingScope>(dialog, LoadingDialog::Style::indicator);
         m_shown = true;
     }
     void dismiss() override
     {
-        if (m_dialog && m_shown)
-            m_dialog->hide(LoadingDialog::Style::indicator);
+        m_scope.reset();
         m_shown = false;
     }
 
 private:
     LoadingDialog *m_dialog;
+    std::weak_ptr<const bool> m_dialogAlive;
+    const WalletDialogs *m_installed;
+    std::unique_ptr<LoadingScope> m_scope;
     bool m_shown = false;
+    bool m_closed = false;
 };
+
+// The pending record of a transfer the node accepted; written whether or not
+// the page is still there.
+void saveSentTransfer(DataService *data, EventBus *bus, const AccountAddressData &account, const QString &hash,
+                      const QString &to, const QString &amountText, const AddressBalanceData &token)
+{
+    if (!data)
+        return;
+    const bool native = token.tokenAddress == u"native";
+    TransactionInfo record;
+    record.hash = hash;
+    record.from = account.address;
+    record.to = to;
+    record.value = amountText;
+    record.type = native ? QStringLiteral("native") : QStringLiteral("erc20");
+    record.blockNumber = QStringLiteral("0");
+    record.blockTimestamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+    record.tokenAddress = native ? QString() : token.tokenAddress;
+    record.status = QStringLiteral("pending");
+    if (!ServerDataManager(data->database(), bus).saveTransactionDatas(account.chainType, account.chainid, {record}))
+        AppLog::e(QStringLiteral("saveTransaction data fail. e:") + QStringLiteral("database write failed"));
+}
 
 } // namespace
 
@@ -58,14 +99,15 @@ TransferController::TransferController(Deps deps, QList<AddressBalanceData> toke
     }
     if (m_deps.data)
         m_account = m_deps.data->currentAccount();
-    m_overlay = std::make_unique<LoadingAdapter>(m_deps.loading);
+    m_overlay = std::make_shared<LoadingAdapter>(
+        m_deps.loading, !m_deps.loading && m_deps.data ? m_deps.data->dialogs() : nullptr);
     connect(&m_refreshTimer, &QTimer::timeout, this, &TransferController::tick);
 }
 
 TransferController::~TransferController()
 {
     if (m_overlay)
-        m_overlay->dismiss();
+        static_cast<LoadingAdapter *>(m_overlay.get())->close();
 }
 
 void TransferController::open()
@@ -102,8 +144,27 @@ QString TransferController::hintText() const
 
 bool TransferController::canConfirm() const
 {
-    return !m_recipient.trimmed().isEmpty() && !m_amount.isEmpty() && hint() == TransferRules::Hint::none
-           && m_account && m_selectedFee && m_service;
+    return !m_recipient.trimmed().isEmpty() && recipientState() != TransferRules::Recipient::invalid
+           && !m_amount.isEmpty() && hint() == TransferRules::Hint::none && m_account && m_selectedFee && m_service;
+}
+
+TransferRules::Recipient TransferController::recipientState() const
+{
+    return TransferRules::recipient(m_recipient);
+}
+
+QString TransferController::recipientHintText() const
+{
+    switch (recipientState()) {
+    case TransferRules::Recipient::invalid:
+        return AppStrings::s(QStringLiteral("walletTransfer.invalidAddress"));
+    case TransferRules::Recipient::checksumMismatch:
+        return AppStrings::s(QStringLiteral("walletTransfer.checksumMismatch"));
+    case TransferRules::Recipient::empty:
+    case TransferRules::Recipient::valid:
+        break;
+    }
+    return QString();
 }
 
 QString TransferController::maxAmount() const
@@ -131,7 +192,7 @@ void TransferController::setRecipient(const QString &text)
 
 bool TransferController::setAmount(const QString &text)
 {
-    if (!TransferRules::acceptsAmountText(text))
+    if (!TransferRules::acceptsAmountText(text, int(m_selectedToken.decimals)))
         return false;
     if (text != m_amount) {
         m_amount = text;
@@ -186,7 +247,7 @@ QCoro::Task<void> TransferController::loadNetworkData()
             m_service = m_deps.makeService(*network);
         } else {
             RpcUrlResolver resolve = m_deps.config ? rpcUrlResolver(*m_deps.config) : RpcUrlResolver();
-            m_service = std::make_unique<EvmService>(
+            m_service = std::make_shared<EvmService>(
                 EvmService::fromNetwork(*network, &m_deps.data->customRpcManager(), std::move(resolve)));
         }
         [](QPointer<TransferController> self) -> QCoro::Task<void> {
@@ -281,10 +342,12 @@ SubmitHooks TransferController::submitHooks()
     SubmitHooks hooks;
     DataService *data = m_deps.data;
     DoToast *toast = m_deps.kit ? &m_deps.kit->toast() : nullptr;
-    WalletPasswordPrompt *prompt = data && data->dialogs() ? data->dialogs()->prompt : nullptr;
-    hooks.privateKeyHex = [data, prompt, toast](QString address, QString chainType, QString chainId) {
+    // The prompt installed when the key is asked for (not one of a wallet
+    // app that has gone since).
+    const WalletDialogs *dialogs = data ? data->dialogs() : nullptr;
+    hooks.privateKeyHex = [data, dialogs, toast](QString address, QString chainType, QString chainId) {
         return data->secureStorage().getPrivateKeyHex(&data->database(), std::move(address), std::move(chainType),
-                                                      std::move(chainId), prompt, toast);
+                                                      std::move(chainId), dialogs ? dialogs->prompt : nullptr, toast);
     };
     hooks.trackEvent = [data](const QString &event, const Json &params) { data->trackEvent(event, params); };
     hooks.toast = toast;
@@ -313,18 +376,34 @@ QCoro::Task<std::optional<QString>> TransferController::send()
     QPointer<TransferController> self(this);
     if (!canConfirm())
         co_return std::nullopt;
-    // 1. What is sent: the amount in base units, extra digits dropped.
+    // 1. What is sent: the amount in base units (the field admits no digit
+    //    beyond the asset's decimals).
     const QString recipient = m_recipient.trimmed();
     const QString amountText = m_amount;
     const AddressBalanceData token = m_selectedToken;
     const bool native = isNative();
     const std::optional<BigInt> value = decimalToBigInt(amountText, int(token.decimals));
-    if (!value || (!native && !parseEthAddress(recipient))) {
+    if (!value || !parseEthAddress(recipient)) {
         toast(QStringLiteral("转账异常"));
         co_return std::nullopt;
     }
 
-    // 2. The recipient's risk check.
+    // 2. What wallets ask about before sending: a recipient whose letter case
+    //    is not its checksum (a mistyped character), and an amount of 0.
+    if (m_deps.confirmWarning) {
+        if (recipientState() == TransferRules::Recipient::checksumMismatch) {
+            const bool go = co_await m_deps.confirmWarning(AppStrings::s(QStringLiteral("walletTransfer.checksumConfirm")));
+            if (!self || !go)
+                co_return std::nullopt;
+        }
+        if (*value == 0) {
+            const bool go = co_await m_deps.confirmWarning(AppStrings::s(QStringLiteral("walletTransfer.zeroConfirm")));
+            if (!self || !go)
+                co_return std::nullopt;
+        }
+    }
+
+    // 3. The recipient's risk check.
     if (m_deps.checkAddressRisk) {
         const bool allowed = co_await m_deps.checkAddressRisk(recipient);
         if (!self || !allowed)
@@ -333,50 +412,37 @@ QCoro::Task<std::optional<QString>> TransferController::send()
     if (!m_service || !m_account || !m_selectedFee)
         co_return std::nullopt;
 
-    // 3. Password, signing and submission (the service shows its own failures).
+    // 4. Password, signing and submission (the service shows its own
+    //    failures). The service and the overlay live on with this frame when
+    //    the page goes meanwhile; the receipt is not waited for: the history
+    //    settles the pending record.
+    const std::shared_ptr<EvmService> service = m_service;
+    const std::shared_ptr<LoadingOverlay> overlay = m_overlay;
+    const AccountAddressData account = *m_account;
+    const QPointer<DataService> data = m_deps.data;
+    EventBus *bus = m_deps.kit ? &m_deps.kit->eventBus() : nullptr;
     const GasOption gas = m_selectedFee->option.gas;
-    const QString from = m_account->address;
     SubmitHooks hooks = submitHooks();
     // Nothing above the chosen tier (and its raises on "underpriced") is signed.
     hooks.maxFeeWei = EvmService::maxFeeAfterRaises(gas);
     std::optional<SubmitOutcome> outcome;
-    if (native) {
-        const bool wait = true;
-        outcome = co_await m_service->submitAndWatchTransaction(from, gas, recipient, std::nullopt, *value, wait,
-                                                                hooks);
-    } else {
-        outcome = co_await m_service->erc20Transfer(from, gas, recipient, token.tokenAddress, *value, hooks);
-    }
-    if (!self || !outcome || outcome->hash.isEmpty())
+    const bool wait = false;
+    if (native)
+        outcome = co_await service->submitAndWatchTransaction(account.address, gas, recipient, std::nullopt, *value,
+                                                              wait, hooks);
+    else
+        outcome = co_await service->erc20Transfer(account.address, gas, recipient, token.tokenAddress, *value, hooks,
+                                                  wait);
+    if (!outcome || outcome->hash.isEmpty())
         co_return std::nullopt;
 
-    // 4. The pending record, then the success message.
-    saveTransHistory(outcome->hash, recipient, amountText, token);
+    // 5. The pending record (also when the page has gone), then the success message.
+    saveSentTransfer(data, data ? bus : nullptr, account, outcome->hash, recipient, amountText, token);
+    if (!self)
+        co_return std::nullopt;
     if (m_deps.kit && m_deps.kit->l10n())
         toast(m_deps.kit->l10n()->text(u"transfer_success"));
     co_return outcome->hash;
-}
-
-void TransferController::saveTransHistory(const QString &hash, const QString &to, const QString &amountText,
-                                          const AddressBalanceData &token)
-{
-    if (!m_deps.data || !m_account)
-        return;
-    const bool native = token.tokenAddress == u"native";
-    TransactionInfo record;
-    record.hash = hash;
-    record.from = m_account->address;
-    record.to = to;
-    record.value = amountText;
-    record.type = native ? QStringLiteral("native") : QStringLiteral("erc20");
-    record.blockNumber = QStringLiteral("0");
-    record.blockTimestamp = QString::number(QDateTime::currentMSecsSinceEpoch());
-    record.tokenAddress = native ? QString() : token.tokenAddress;
-    record.status = QStringLiteral("pending");
-    EventBus *bus = m_deps.kit ? &m_deps.kit->eventBus() : nullptr;
-    if (!ServerDataManager(m_deps.data->database(), bus)
-             .saveTransactionDatas(m_account->chainType, m_account->chainid, {record}))
-        AppLog::e(QStringLiteral("saveTransaction data fail. e:") + QStringLiteral("database write failed"));
 }
 
 } // namespace qv::wallet

@@ -7,7 +7,8 @@
 // pending record).
 //
 // Only one send runs at a time: Confirm while one runs does nothing.
-// Late results of loads are applied only while the controller lives.
+// Late results of loads are applied only while the controller lives; a send
+// the node accepted is recorded as pending even when the page has gone.
 // Main thread.
 
 #include "app/wallet/pages/system/wallet/transfer/transfer_rules.h"
@@ -46,6 +47,9 @@ public:
         std::function<QCoro::Task<bool>(QString address)> checkAddressRisk;
         // The EVM service of a network (tests point it at a fake node); unset: the network's nodes.
         std::function<std::unique_ptr<EvmService>(const NetworkData &)> makeService;
+        // A yes/no question before a send that looks mistaken (a recipient's
+        // checksum, an amount of 0); true goes on. Unset: no question.
+        std::function<QCoro::Task<bool>(QString text)> confirmWarning;
     };
 
     // `tokens`: the assets of the account's chain the picker offers; `token`:
@@ -77,6 +81,9 @@ public:
 
     // --- derived ---
     TransferRules::Hint hint() const;
+    TransferRules::Recipient recipientState() const;
+    // "Invalid address" or the checksum warning under the recipient; empty for none.
+    QString recipientHintText() const;
     QString hintText() const;
     bool canConfirm() const;
     QString maxAmount() const;
@@ -84,7 +91,8 @@ public:
 
     // --- input ---
     void setRecipient(const QString &text);
-    // False (nothing changes) for a text the amount field does not admit.
+    // False (nothing changes) for a text the amount field does not admit
+    // (also more decimals than the asset has).
     bool setAmount(const QString &text);
     // A picked asset: another contract clears the tiers; the network and the
     // tiers are loaded again, the countdown restarts and the amount empties.
@@ -118,8 +126,6 @@ private:
     QCoro::Task<void> timedLoad();
     QCoro::Task<std::optional<QString>> send();
     SubmitHooks submitHooks();
-    void saveTransHistory(const QString &hash, const QString &to, const QString &amountText,
-                          const AddressBalanceData &token);
     void toast(const QString &text);
     bool isNative() const { return m_selectedToken.tokenAddress == u"native"; }
 
@@ -129,8 +135,9 @@ private:
     std::optional<AddressBalanceData> m_nativeToken;
     std::optional<AccountAddressData> m_account;
     std::optional<NetworkData> m_network;
-    std::unique_ptr<EvmService> m_service;
-    std::unique_ptr<LoadingOverlay> m_overlay;
+    // Shared with a running send, which outlives the page when it goes meanwhile.
+    std::shared_ptr<EvmService> m_service;
+    std::shared_ptr<LoadingOverlay> m_overlay;
     std::optional<NetworkFeeOptions> m_feeOptions;
     std::optional<NetworkFeeOptionSpeed> m_selectedFee;
     std::optional<int> m_countdown = TransferRules::kCountdownStart;

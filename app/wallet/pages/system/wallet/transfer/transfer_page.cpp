@@ -14,6 +14,7 @@
 #include "app/wallet/pages/system/wallet/pickers/wallet_pickers.h"
 #include "app/wallet/pages/system/wallet/transfer/transfer_fee_widgets.h"
 #include "app/wallet/pages/system/wallet/transfer/transfer_routes.h"
+#include "app/wallet/pages/widgets/dialog/common_tip_dialog.h"
 #include "app/wallet/pages/widgets/network_icon_view.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/services/data/data_service.h"
@@ -44,11 +45,18 @@ constexpr QRgb kError = 0xFFFF3B30;
 class AmountValidator : public QValidator
 {
 public:
-    using QValidator::QValidator;
+    AmountValidator(const TransferController *controller, QObject *parent)
+        : QValidator(parent), m_controller(controller)
+    {
+    }
     State validate(QString &input, int &) const override
     {
-        return TransferRules::acceptsAmountText(input) ? Acceptable : Invalid;
+        const int decimals = int(m_controller->selectedToken().decimals);
+        return TransferRules::acceptsAmountText(input, decimals) ? Acceptable : Invalid;
     }
+
+private:
+    const TransferController *m_controller;
 };
 
 // A widget that runs `onTap` when clicked.
@@ -131,6 +139,14 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("transfer-page"));
+    if (!deps.confirmWarning) {
+        QPointer<TransferPage> self(this);
+        deps.confirmWarning = [self](QString text) -> QCoro::Task<bool> {
+            if (!self)
+                co_return false;
+            co_return co_await CommonTipDialog::show(self.data(), std::move(text), wt(u"tips"));
+        };
+    }
     if (!deps.checkAddressRisk) {
         QPointer<TransferPage> self(this);
         deps.checkAddressRisk = [self](QString address) -> QCoro::Task<bool> {
@@ -199,6 +215,9 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
     sl->addWidget(new WalletIconView(QStringLiteral("qr_code_scanner"), 20, QColor(0x555555), scan));
     rl->addWidget(scan, 0, Qt::AlignVCenter);
     recipientBlock->addWidget(recipientCard);
+    m_recipientHint = walletLabel(QString(), 13, 500, QColor(kError), this);
+    m_recipientHint->setObjectName(QStringLiteral("transfer-recipient-hint"));
+    recipientBlock->addWidget(m_recipientHint);
     body->addLayout(recipientBlock);
     connect(m_recipient, &QPlainTextEdit::textChanged, this,
             [this] { m_controller->setRecipient(m_recipient->toPlainText()); });
@@ -227,7 +246,7 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
     m_amount->setFrame(false);
     m_amount->setFont(ThemeLook::font(20, 600));
     m_amount->setPlaceholderText(QStringLiteral("0"));
-    m_amount->setValidator(new AmountValidator(m_amount));
+    m_amount->setValidator(new AmountValidator(m_controller, m_amount));
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     setPaletteColors(m_amount);
     al->addWidget(m_amount, 1);
@@ -288,6 +307,9 @@ void TransferPage::refresh()
                        + token.symbol);
     if (m_amount->text() != c.amount())
         m_amount->setText(c.amount());
+    const QString recipientHint = c.recipientHintText();
+    m_recipientHint->setText(recipientHint);
+    m_recipientHint->setVisible(!recipientHint.isEmpty());
     const QString hint = c.hintText();
     m_hint->setText(hint);
     m_hint->setVisible(!hint.isEmpty());

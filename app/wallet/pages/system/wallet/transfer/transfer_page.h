@@ -52,6 +52,7 @@ private:
     QLabel *m_networkName;
     QLabel *m_networkSymbol;
     QPlainTextEdit *m_recipient;
+    QLabel *m_recipientHint;
     QLineEdit *m_amount;
     QLabel *m_chipSymbol;
     QWidget *m_chip;

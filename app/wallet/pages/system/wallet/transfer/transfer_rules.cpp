@@ -1,8 +1,11 @@
 #include "app/wallet/pages/system/wallet/transfer/transfer_rules.h"
 
 #include "app/wallet/services/l10n/app_localizations.h"
+#include "app/wallet/storage/keys/eth_address.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace qv::wallet {
 
@@ -48,6 +51,24 @@ bool acceptsAmountText(const QString &text)
         if (c != u'.' && (c < u'0' || c > u'9'))
             return false;
     return pattern.match(text).hasMatch();
+}
+
+bool acceptsAmountText(const QString &text, int decimals)
+{
+    if (!acceptsAmountText(text))
+        return false;
+    const qsizetype point = text.indexOf(u'.');
+    return point < 0 || text.size() - point - 1 <= std::max(0, decimals);
+}
+
+Recipient recipient(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return Recipient::empty;
+    if (!parseEthAddress(t))
+        return Recipient::invalid;
+    return hasValidChecksum(t) ? Recipient::valid : Recipient::checksumMismatch;
 }
 
 std::optional<BigInt> exactAmount(const QString &text)

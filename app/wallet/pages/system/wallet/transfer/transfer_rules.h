@@ -43,6 +43,19 @@ inline constexpr int kCountdownStart = 30;
 // new text of the field is tested, typed or pasted.
 [[nodiscard]] bool acceptsAmountText(const QString &text);
 
+// The same, with at most `decimals` digits after the point: nothing below the
+// asset's smallest unit can be typed (it would be sent as 0).
+[[nodiscard]] bool acceptsAmountText(const QString &text, int decimals);
+
+// The recipient as typed (surrounding white space ignored).
+enum class Recipient {
+    empty,            // nothing typed yet
+    invalid,          // not an EVM address ("0x" and 40 hex digits)
+    checksumMismatch, // an address whose mixed letter case is not its EIP-55 checksum
+    valid,
+};
+[[nodiscard]] Recipient recipient(const QString &text);
+
 // An exact decimal text, or none for anything else (signs, exponents,
 // separators, letters, empty text).
 [[nodiscard]] std::optional<BigInt> exactAmount(const QString &text);
