@@ -119,7 +119,8 @@ ChatPage::ChatPage(WindowContext *window, SessionController &session, Conversati
     m_readOnlyNotice->setObjectName(QStringLiteral("chat-readonly-notice"));
     m_readOnlyNotice->setAlignment(Qt::AlignCenter);
     m_readOnlyNotice->setWordWrap(true);
-    m_readOnlyNotice->setContentsMargins(16, 18, 16, 18);
+    m_readOnlyNotice->setContentsMargins(16, 12, 16, 12);
+    m_readOnlyNotice->setMinimumHeight(56); // where the composer stood: a band, not a line
     m_readOnlyNotice->hide();
     column->addWidget(m_readOnlyNotice);
     m_error = new AppLabel(TextLook{12, 400, fixedColor(kErrorRed)}, [this] {
