@@ -79,6 +79,7 @@ LiveAudienceTag::LiveAudienceTag(const QString &key, ColorRef color, QWidget *pa
     setFont(ThemeLook::font(10, 600));
     setContentsMargins(6, 1, 6, 1);
     setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // a small pill, not the row's height
     ThemeLook::follow(this, [this, key]() {
         setText(AppStrings::s(key));
         setFont(ThemeLook::font(10, 600));
@@ -172,12 +173,12 @@ LiveAudienceRow::LiveAudienceRow(const Data &data, QWidget *trailing, QWidget *p
     if (data.isMe) {
         auto *me = new LiveAudienceTag(QStringLiteral("common.me"), &AppTheme::accent, this);
         me->setObjectName(QStringLiteral("audience-tag-me"));
-        nameRow->addWidget(me);
+        nameRow->addWidget(me, 0, Qt::AlignVCenter);
     }
     if (data.isHost) {
         auto *host = new LiveAudienceTag(QStringLiteral("live.hostBadge"), LiveSheetLook::gold(), this);
         host->setObjectName(QStringLiteral("audience-tag-host"));
-        nameRow->addWidget(host);
+        nameRow->addWidget(host, 0, Qt::AlignVCenter);
     }
     nameRow->addStretch(1);
     row->addLayout(nameRow, 1);

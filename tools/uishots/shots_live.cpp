@@ -124,7 +124,8 @@ VoiceRoomSnapshot fixtureSnapshot()
     s.seats = {seat(0, "100001", "Alice", "host"), seat(1, "100002", "Bob"), seat(3, "100007", "Mia", "speaker", true)};
     s.listeners = {{"100003", "Echo", {}}, {"100008", "Noah", {}}};
     s.listenerCount = 2;
-    s.giftSentRankings = {{"100003", "Echo", {}, 15200, false}, {"100002", "Bob", {}, 1200, false},
+    s.giftSentRankings = {{"100003", "Echo", {}, 15200, false}, {"100001", "Alice", {}, 3000, true},
+                          {"100002", "Bob", {}, 1200, false},
                           {"100008", "Noah", {}, 520, false}, {"100009", "Mia", {}, 66, false}};
     s.giftReceivedRankings = {{"100001", "Alice", {}, 16920, true}, {"100002", "Bob", {}, 66, false}};
     s.pendingRequests = {{"100003", QStringLiteral("Echo"), std::nullopt}};
