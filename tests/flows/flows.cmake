@@ -12,3 +12,4 @@ function(qv_add_flow_test name)
 endfunction()
 
 qv_add_flow_test(tst_friends_flow SOURCES tst_friends_flow.cpp)
+qv_add_flow_test(tst_groups_flow SOURCES tst_groups_flow.cpp)
