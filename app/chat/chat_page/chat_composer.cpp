@@ -1,5 +1,6 @@
 #include "app/chat/chat_page/chat_composer.h"
 
+#include "app/core/async/signal_wait.h"
 #include "app/core/db/chat_favorites_store.h"
 #include "app/media/chat_image_encode.h"
 #include "app/chat/chat_media_files.h"
@@ -61,19 +62,25 @@ QCoro::Task<bool> writeFileAsync(QString path, QByteArray bytes)
     co_return ok;
 }
 
+// The system's open dialog, without a nested event loop: the page may go away
+// while it is open.
 QCoro::Task<QList<PickedFile>> systemPicker(QPointer<QWidget> parent, bool images)
 {
+    QPointer<QFileDialog> dialog = new QFileDialog(parent ? parent->window() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(images ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (images)
+        dialog->setNameFilter(QStringLiteral("Images (*.jpg *.jpeg *.png *.gif *.webp *.bmp)"));
+    auto chosen = std::make_shared<QStringList>();
+    QObject::connect(dialog.data(), &QDialog::finished, dialog.data(), [dialog, chosen](int code) {
+        if (code == QDialog::Accepted && dialog)
+            *chosen = dialog->selectedFiles();
+    });
+    dialog->open();
+    auto finished = qv::signalOrGone(dialog.data(), &QDialog::finished);
+    co_await finished;
     QList<PickedFile> files;
-    QStringList paths;
-    if (images) {
-        paths = QFileDialog::getOpenFileNames(parent, QString(), QString(),
-                                              QStringLiteral("Images (*.jpg *.jpeg *.png *.gif *.webp *.bmp)"));
-    } else {
-        const QString path = QFileDialog::getOpenFileName(parent);
-        if (!path.isEmpty())
-            paths << path;
-    }
-    for (const QString &path : paths)
+    for (const QString &path : std::as_const(*chosen))
         files.append({QFileInfo(path).fileName(), path, std::nullopt});
     co_return files;
 }
