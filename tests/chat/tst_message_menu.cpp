@@ -283,8 +283,13 @@ private slots:
         QWidget *row = nullptr;
         QTRY_VERIFY((row = dialog->findChild<QWidget *>(QStringLiteral("fwd-row-0"))));
         QTest::mouseClick(row, Qt::LeftButton);
+        // The chosen target is confirmed by name before anything is sent.
+        QWidget *confirm = nullptr;
+        QTRY_VERIFY((confirm = page.findChild<QWidget *>(QStringLiteral("fwd-confirm-send"))));
+        QCOMPARE(h->im->countOfType(2), 0);
+        QTest::mouseClick(confirm, Qt::LeftButton);
         QTRY_VERIFY(done);
-        QCOMPARE(snackText(&page), QStringLiteral("Forwarded to \"Team\""));
+        QTRY_COMPARE(snackText(&page), QStringLiteral("Forwarded to \"Team\""));
         QTRY_COMPARE(h->im->countOfType(2), 1);
     }
 };

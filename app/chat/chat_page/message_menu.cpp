@@ -9,6 +9,7 @@
 #include "app/core/models/group_share_item.h"
 #include "app/im/api/group_share_api.h"
 #include "app/im/session/session_controller.h"
+#include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_popup.h"
 #include "app/ui/app_snack_bar.h"
 
@@ -173,6 +174,17 @@ QCoro::Task<void> MessageMenu::forward(ChatMessage message)
     if (!guard || !m_session || !target)
         co_return;
     const Conversation to = *target;
+    // One click on a row only chooses it: the message goes once the target is
+    // confirmed by name.
+    AppConfirmOptions options;
+    options.confirmLabel = AppStrings::s(QStringLiteral("fwd.send"));
+    options.confirmKey = QStringLiteral("fwd-confirm-send");
+    options.dialogKey = QStringLiteral("fwd-confirm");
+    const QString question = AppStrings::f(QStringLiteral("fwd.confirm"), {{QStringLiteral("name"), m_session->displayTitleOf(to)}});
+    auto ask = showAppConfirmDialog(m_page, AppStrings::s(QStringLiteral("fwd.title")), question, options);
+    const std::optional<bool> confirmed = co_await ask;
+    if (!guard || !m_session || !confirmed || !*confirmed)
+        co_return;
     auto send = m_session->forwardMessage(message, to);
     const std::optional<ChatMessage> sent = co_await send;
     if (!guard || !m_session)
