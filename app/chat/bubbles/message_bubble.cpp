@@ -92,6 +92,7 @@ public:
         , m_text(std::move(text))
     {
         setObjectName(QStringLiteral("message-notice"));
+        setAccessibleName(m_text);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         ThemeLook::follow(this, [this] {
             m_cache = QPixmap();

@@ -333,8 +333,12 @@ void ChatPage::onSessionChanged()
     refreshUploadStates();
     if (m_loading || m_session->activeConversationId() != m_conversationId)
         return;
-    if (m_session->revision() == m_lastRevision)
+    if (m_session->revision() == m_lastRevision) {
+        // Only names changed (the roster was read again): the rows again.
+        if (friendNames() != m_shownNames)
+            showMessages(m_messages);
         return;
+    }
     m_lastRevision = m_session->revision();
     reloadMessages();
 }
@@ -382,13 +386,34 @@ void ChatPage::setConversation(const Conversation &conversation)
     load();
 }
 
+// The names friends go by now (remark, else nickname), keyed by uid.
+QHash<QString, QString> ChatPage::friendNames() const
+{
+    QHash<QString, QString> names;
+    if (m_session)
+        for (const FriendEntity &f : m_session->friends()) {
+            const QString name = f.displayName();
+            if (!name.isEmpty())
+                names.insert(f.userUid, name);
+        }
+    return names;
+}
+
 void ChatPage::showMessages(const QList<ChatMessage> &messages)
 {
     m_messages = messages;
     m_list->setHighlight(m_highlight);
     const qint64 nowMs = m_session && m_session->environment().nowMs ? m_session->environment().nowMs()
                                                                      : QDateTime::currentMSecsSinceEpoch();
-    m_list->setMessages(messages, myUid(), token(), QDateTime::fromMSecsSinceEpoch(nowMs));
+    // A friend's messages carry the name the friend had when they were sent;
+    // they show the name the friend goes by now (a remark or a rename).
+    m_shownNames = friendNames();
+    QList<ChatMessage> shown = messages;
+    for (ChatMessage &m : shown)
+        if (!m.isOutgoing && m.nickName)
+            if (const auto it = m_shownNames.constFind(m.fromUid); it != m_shownNames.cend())
+                m.nickName = *it;
+    m_list->setMessages(shown, myUid(), token(), QDateTime::fromMSecsSinceEpoch(nowMs));
     refreshUploadStates();
     refreshChrome();
 }

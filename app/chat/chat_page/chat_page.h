@@ -25,6 +25,7 @@
 #include "app/core/models/conversation.h"
 #include "app/core/models/friend_entity.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -111,6 +112,7 @@ private:
     QCoro::Task<void> reloadMessages();
     QCoro::Task<QList<ChatMessage>> readNewest(Conversation conversation);
     void showMessages(const QList<ChatMessage> &messages);
+    QHash<QString, QString> friendNames() const;
     void upsertOutgoing(const ChatMessage &message);
     void appendMessage(const ChatMessage &message);
     void scrollToHighlight(const QString &fingerprint);
@@ -132,6 +134,7 @@ private:
     QString m_conversationId;
     std::optional<QString> m_locate;
     QList<ChatMessage> m_messages;
+    QHash<QString, QString> m_shownNames;
     bool m_loading = true;
     int m_lastRevision = -1;
     std::optional<QString> m_highlight;
