@@ -3,6 +3,7 @@
 #include "app/chat/bubbles/text_body.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_nav_rail.h"
+#include "app/ui/app_popup.h"
 #include "app/ui/profile_chrome_widgets.h"
 
 #include <QAbstractButton>
@@ -20,6 +21,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QWindow>
+#include <QImage>
 
 #include <optional>
 
@@ -188,6 +190,12 @@ QList<Spot> findSpots(const Target &t)
             if (!t.name.isEmpty() && w->objectName() != t.name)
                 continue;
             if (!t.text.isEmpty()) {
+                // The rows a menu card paints.
+                if (auto *menu = qobject_cast<AppPopupMenu *>(w)) {
+                    for (int i = 0; i < menu->items().size(); ++i)
+                        if (textMatches(menu->items().at(i).label, t))
+                            out.append(Spot{menu, menu->itemRect(i).center(), menu->items().at(i).label, true});
+                }
                 if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
                     collectRows(view, [&](const QModelIndex &index, const QRect &rect) {
                         const QString text = rowText(index);
@@ -266,7 +274,9 @@ std::optional<QString> blocker(Spot &spot)
     QWidget *hit = top->childAt(inTop);
     if (!hit)
         hit = top;
-    if (hit != w && !w->isAncestorOf(hit))
+    // A label that lets clicks through to its row counts as the row.
+    const bool passesThrough = hit->isAncestorOf(w) && w->testAttribute(Qt::WA_TransparentForMouseEvents);
+    if (hit != w && !w->isAncestorOf(hit) && !passesThrough)
         return QStringLiteral("%1 is covered by %2").arg(describe(w), describe(hit));
     return std::nullopt;
 }
@@ -418,6 +428,9 @@ void collectTexts(QWidget *w, QStringList &out)
             if (!t.isEmpty())
                 out << t;
         });
+    if (auto *menu = qobject_cast<AppPopupMenu *>(w))
+        for (const AppPopupItem &item : menu->items())
+            out << item.label;
     const QString t = textOf(w);
     if (!t.isEmpty())
         out << t;
@@ -439,6 +452,45 @@ FlowStep texts(const QJsonObject &command)
         return FlowStep::failure(QStringLiteral("nothing named \"%1\" is on screen").arg(within));
     }
     return FlowStep{true, {}, {{QStringLiteral("texts"), QJsonArray::fromStringList(out)}}};
+}
+
+// What a person sees of one named widget: whether it is switched on, whether
+// it takes clicks, and how light it looks (mean luminance 0..1 of its pixels).
+FlowStep state(const QJsonObject &command)
+{
+    const QString name = command.value(QStringLiteral("name")).toString();
+    QWidget *w = namedWidget(name);
+    if (!w)
+        return FlowStep::failure(QStringLiteral("nothing named \"%1\" is on screen").arg(name));
+    QJsonObject result{{QStringLiteral("enabled"), w->isEnabled()}};
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        result[QStringLiteral("checked")] = b->isChecked();
+    // As painted in its window (a widget without a background of its own
+    // shows its parents').
+    QWidget *top = w->window();
+    const QImage image = top->grab(QRect(w->mapTo(top, QPoint(0, 0)), w->size())).toImage().convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    qint64 n = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) {
+            const QColor c(image.pixel(x, y));
+            sum += 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
+            ++n;
+        }
+    result[QStringLiteral("luminance")] = n ? sum / double(n) : 0.0;
+    return FlowStep{true, {}, result};
+}
+
+// Escape to an open popup (a completion list, a menu), as a person closes it
+// before going on; nothing when none is open.
+FlowStep closePopup(const QJsonObject &)
+{
+    QWidget *popup = QApplication::activePopupWidget();
+    if (!popup)
+        return {};
+    QTest::keyClick(popup, Qt::Key_Escape);
+    QTest::qWait(20);
+    return {};
 }
 
 FlowStep shot(const QJsonObject &command)
@@ -496,6 +548,10 @@ FlowStep runAction(const QJsonObject &command)
         return texts(command);
     if (op == u"shot")
         return shot(command);
+    if (op == u"state")
+        return state(command);
+    if (op == u"closePopup")
+        return closePopup(command);
     return FlowStep::failure(QStringLiteral("unknown action \"%1\"").arg(op));
 }
 
@@ -571,6 +627,17 @@ QStringList Person::readTexts(const QString &within)
 bool Person::sees(const Target &target)
 {
     return run(withTarget(QStringLiteral("wait"), target, 0)).ok;
+}
+
+QJsonObject Person::stateOf(const QString &name)
+{
+    const FlowStep step = run({{QStringLiteral("op"), QStringLiteral("state")}, {QStringLiteral("name"), name}});
+    return step.ok ? step.result : QJsonObject();
+}
+
+FlowStep Person::closePopup()
+{
+    return labelled(*this, run({{QStringLiteral("op"), QStringLiteral("closePopup")}}));
 }
 
 FlowStep Person::screenshot(const QString &dir, const QString &stem)

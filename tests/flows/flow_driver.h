@@ -90,6 +90,11 @@ public:
     QStringList readTexts(const QString &within = {});
     // Whether the target is on screen now.
     bool sees(const Target &target);
+    // A named widget as seen: {"enabled", "checked" (switches and buttons),
+    // "luminance" 0..1}; empty when it is not on screen.
+    QJsonObject stateOf(const QString &name);
+    // Escape to an open popup (completion list, menu); nothing when none is open.
+    FlowStep closePopup();
     // The windows as PNG files under `dir` (for looking at a failure).
     FlowStep screenshot(const QString &dir, const QString &stem);
 

@@ -41,7 +41,39 @@ FlowStep becomeFriends(Person &asker, Person &answerer, const QString &answererE
     QV_STEP(openRail(answerer, "nav.contacts"));
     QV_STEP(answerer.clickByText(askerName, QStringLiteral("contacts-list")));
     QV_STEP(answerer.clickByName(QStringLiteral("friend-request-accept")));
-    return {};
+    QV_STEP(answerer.waitGone(Target::byName(QStringLiteral("friend-request-accept"))));
+    QV_STEP(answerer.clickByName(QStringLiteral("dialog-frame-close")));
+    return answerer.waitGone(Target::byName(QStringLiteral("friend-requests-panel")));
+}
+
+FlowStep chooseFile(Person &person, const QString &path)
+{
+    QV_STEP(person.waitForName(QStringLiteral("fileNameEdit")));
+    QV_STEP(person.clickByName(QStringLiteral("fileNameEdit")));
+    QV_STEP(person.pressKey(QStringLiteral("Ctrl+A")));
+    QV_STEP(person.typeText(path));
+    QV_STEP(person.closePopup());
+    QV_STEP(person.pressKey(QStringLiteral("Return")));
+    return person.waitGone(Target::byName(QStringLiteral("fileNameEdit")));
+}
+
+FlowStep openChatFromContacts(Person &person, const QString &friendName)
+{
+    QV_STEP(openRail(person, "nav.contacts"));
+    QV_STEP(person.clickByText(friendName, QStringLiteral("contacts-list")));
+    QV_STEP(person.clickByName(QStringLiteral("friend-profile-message")));
+    return person.waitForName(QStringLiteral("chat-composer-field"));
+}
+
+bool isChecked(Person &person, const QString &name)
+{
+    return person.stateOf(name).value(QStringLiteral("checked")).toBool();
+}
+
+double luminance(Person &person, const QString &name)
+{
+    const QJsonObject state = person.stateOf(name);
+    return state.isEmpty() ? -1 : state.value(QStringLiteral("luminance")).toDouble();
 }
 
 } // namespace qv::flows

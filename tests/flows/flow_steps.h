@@ -25,6 +25,18 @@ FlowStep openRail(Person &person, const char *labelKey);
 // request; `answerer` accepts it from the contacts page's new friends.
 FlowStep becomeFriends(Person &asker, Person &answerer, const QString &answererEmail, const QString &askerName);
 
+// In the open-file dialog that just opened: the path typed into its name
+// field, the completion list closed, Return.
+FlowStep chooseFile(Person &person, const QString &path);
+
+// The contacts page, the friend's row, "send message": the chat page shows.
+FlowStep openChatFromContacts(Person &person, const QString &friendName);
+
+// Whether the named switch or button shows as on.
+bool isChecked(Person &person, const QString &name);
+// How light the named widget looks (0 black .. 1 white); -1 when not on screen.
+double luminance(Person &person, const QString &name);
+
 // Fails with the step's message; for steps checked inside helpers.
 #define QV_STEP(step)                                                                                        \
     do {                                                                                                     \

@@ -13,3 +13,6 @@ endfunction()
 
 qv_add_flow_test(tst_friends_flow SOURCES tst_friends_flow.cpp)
 qv_add_flow_test(tst_groups_flow SOURCES tst_groups_flow.cpp)
+qv_add_flow_test(tst_profile_flow SOURCES tst_profile_flow.cpp)
+qv_add_flow_test(tst_chat_flow SOURCES tst_chat_flow.cpp)
+qv_add_flow_test(tst_settings_flow SOURCES tst_settings_flow.cpp)

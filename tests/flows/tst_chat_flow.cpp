@@ -1,0 +1,145 @@
+#include "flows/flow_steps.h"
+#include "flows/flow_world.h"
+#include "testutil/test_main.h"
+
+#include <QImage>
+#include <QTest>
+
+#include <memory>
+
+namespace chat_flow {
+
+using namespace qv::flows;
+
+// Ann and Ben, friends, chat both ways: text with emoji, a picture, forward,
+// search in the chat, recall.
+class TstChatFlow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void textWithEmojiBothWays();
+    void picture();
+    void forwardAsksForTheTarget();
+    void searchInTheChat();
+    void recallAMessage();
+    void cleanupTestCase();
+
+private:
+    std::unique_ptr<FlowWorld> m_world;
+    Person *m_ann = nullptr;
+    Person *m_ben = nullptr;
+};
+
+Target inMessages(const QString &text)
+{
+    Target t = Target::byText(text, QStringLiteral("chat-message-list"));
+    t.partial = true;
+    return t;
+}
+
+void TstChatFlow::initTestCase()
+{
+    m_world = std::make_unique<FlowWorld>();
+    QVERIFY2(m_world->start(), qPrintable(m_world->error()));
+    m_ann = &m_world->local(QStringLiteral("ann"));
+    m_ben = &m_world->remote(QStringLiteral("ben"));
+    QV_FLOW(signInByEmail(*m_ann, QStringLiteral("ann@flows.test")));
+    QV_FLOW(signInByEmail(*m_ben, QStringLiteral("ben@flows.test")));
+    QV_FLOW(becomeFriends(*m_ann, *m_ben, QStringLiteral("ben@flows.test"), QStringLiteral("ann")));
+}
+
+void TstChatFlow::cleanupTestCase()
+{
+    m_world.reset();
+}
+
+void TstChatFlow::textWithEmojiBothWays()
+{
+    Person &ann = *m_ann;
+    Person &ben = *m_ben;
+    QV_FLOW(openChatFromContacts(ann, QStringLiteral("ben")));
+    QV_FLOW(ann.clickByName(QStringLiteral("chat-composer-field")));
+    QV_FLOW(ann.typeText(QStringLiteral("hello Ben 👋")));
+    QV_FLOW(ann.pressKey(QStringLiteral("Return")));
+    QV_FLOW(ann.waitForVisible(inMessages(QStringLiteral("hello Ben"))));
+
+    QV_FLOW(openRail(ben, "nav.chats"));
+    QV_FLOW(ben.clickByText(QStringLiteral("ann"), QStringLiteral("chatsList")));
+    QV_FLOW(ben.waitForVisible(inMessages(QStringLiteral("hello Ben 👋"))));
+    QV_FLOW(ben.clickByName(QStringLiteral("chat-composer-field")));
+    QV_FLOW(ben.typeText(QStringLiteral("hi Ann 😀 你好")));
+    QV_FLOW(ben.clickByName(QStringLiteral("composer-send")));
+    QV_FLOW(ann.waitForVisible(inMessages(QStringLiteral("hi Ann 😀 你好"))));
+}
+
+void TstChatFlow::picture()
+{
+    Person &ann = *m_ann;
+    Person &ben = *m_ben;
+    const QString picture = m_world->scratch() + QStringLiteral("/sunset.png");
+    QImage image(200, 120, QImage::Format_RGB32);
+    image.fill(QColor(30, 90, 200));
+    QVERIFY(image.save(picture));
+    QV_FLOW(ann.clickByName(QStringLiteral("composer-image")));
+    QV_FLOW(chooseFile(ann, picture));
+    // The picture opens in the editor first; it goes with "send".
+    QV_FLOW(ann.clickByName(QStringLiteral("edit-send")));
+    QV_FLOW(ben.waitForVisible(Target::byName(QStringLiteral("chat-image-thumb"), QStringLiteral("chat-message-list"))));
+}
+
+// Choosing a row of the forward dialog only chooses it: the message goes
+// after the target is confirmed.
+void TstChatFlow::forwardAsksForTheTarget()
+{
+    Person &ann = *m_ann;
+    QV_FLOW(ann.rightClick(inMessages(QStringLiteral("hello Ben"))));
+    QV_FLOW(ann.clickByText(ui("chat.forward"), QStringLiteral("app-popup-menu")));
+    QV_FLOW(ann.clickByText(QStringLiteral("Echo"), QStringLiteral("fwd-dialog")));
+    QV_FLOW(ann.waitForName(QStringLiteral("fwd-confirm")));
+    QV_FLOW(ann.clickByName(QStringLiteral("fwd-confirm-send")));
+    // Echo answers what it got: the forwarded text reached it.
+    QV_FLOW(openRail(ann, "nav.chats"));
+    QV_FLOW(ann.clickByText(QStringLiteral("Echo"), QStringLiteral("chatsList")));
+    QV_FLOW(ann.waitForVisible(inMessages(QStringLiteral("Echo: hello Ben"))));
+    QV_FLOW(ann.clickByText(QStringLiteral("ben"), QStringLiteral("chatsList")));
+}
+
+void TstChatFlow::searchInTheChat()
+{
+    Person &ann = *m_ann;
+    QV_FLOW(ann.clickByName(QStringLiteral("chat-header-search")));
+    QV_FLOW(ann.clickByName(QStringLiteral("chatSearchField")));
+    QV_FLOW(ann.typeText(QStringLiteral("你好")));
+    Target hit = Target::byText(QStringLiteral("你好"), QStringLiteral("chatSearchResults"));
+    hit.partial = true;
+    QV_FLOW(ann.waitForVisible(hit));
+    QV_FLOW(ann.pressKey(QStringLiteral("Escape")));
+    QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("chatSearchPanel"))));
+}
+
+void TstChatFlow::recallAMessage()
+{
+    Person &ann = *m_ann;
+    Person &ben = *m_ben;
+    QV_FLOW(openRail(ann, "nav.chats"));
+    QV_FLOW(ann.clickByText(QStringLiteral("ben"), QStringLiteral("chatsList")));
+    QV_FLOW(ann.clickByName(QStringLiteral("chat-composer-field")));
+    QV_FLOW(ann.typeText(QStringLiteral("oops, wrong chat")));
+    QV_FLOW(ann.pressKey(QStringLiteral("Return")));
+    QV_FLOW(ben.waitForVisible(inMessages(QStringLiteral("oops, wrong chat"))));
+    QV_FLOW(ann.rightClick(inMessages(QStringLiteral("oops, wrong chat"))));
+    QV_FLOW(ann.clickByText(ui("chat.revoke"), QStringLiteral("app-popup-menu")));
+    QV_FLOW(ann.waitGone(inMessages(QStringLiteral("oops, wrong chat"))));
+    QV_FLOW(ben.waitGone(inMessages(QStringLiteral("oops, wrong chat"))));
+    // Both see the notice in its place.
+    Target notice = Target::byName(QStringLiteral("message-notice"), QStringLiteral("chat-message-list"));
+    QV_FLOW(ann.waitForVisible(notice));
+    QV_FLOW(ben.waitForVisible(notice));
+}
+
+QV_TEST_MAIN(TstChatFlow)
+
+} // namespace chat_flow
+
+#include "tst_chat_flow.moc"
