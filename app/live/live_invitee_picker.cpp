@@ -42,6 +42,7 @@ public:
         auto *avatar = new UserAvatar(info, this);
         avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto *name = new QLabel(displayName(f), this);
+        name->setTextFormat(Qt::PlainText);
         name->setFont(ThemeLook::font(14, 500));
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(avatar);

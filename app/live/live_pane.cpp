@@ -248,6 +248,7 @@ LivePane::LivePane(LivePaneUser user, MeetingRoomHostController *host, RtcRoomFa
     auto *mc = new QVBoxLayout(messagePage);
     mc->addStretch(1);
     m_message = new QLabel(messagePage);
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setObjectName(QStringLiteral("live-message"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);

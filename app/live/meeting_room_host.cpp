@@ -87,6 +87,7 @@ MinimizedMeetingPill::MinimizedMeetingPill(MeetingRoomHostController *host, QWid
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
     m_title = new QLabel(host ? host->title() : QString(), this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("pill-title"));
     m_title->setFont(ThemeLook::font(13, 600));
     m_title->setMaximumWidth(180);

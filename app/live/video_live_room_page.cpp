@@ -35,6 +35,7 @@ QString videoLiveRoomPageText(const char *key)
 QLabel *label(const QString &text, qreal size, int weight, QRgb color, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setFont(ThemeLook::font(size, weight));
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, QColor::fromRgba(color));

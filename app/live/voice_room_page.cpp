@@ -37,6 +37,7 @@ void setTextColor(QWidget *w, QRgb color)
 QLabel *voiceRoomPageLabel(const QString &text, qreal size, int weight, QRgb color, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setFont(ThemeLook::font(size, weight));
     setTextColor(l, color);
     return l;

@@ -185,6 +185,7 @@ protected:
 QLabel *whiteLabel(const QString &text, int size, int alpha)
 {
     auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(ThemeLook::font(size));
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, QColor(255, 255, 255, alpha));

@@ -74,7 +74,7 @@ public:
             setCursor(Qt::PointingHandCursor);
             m_badge = new RemoveBadge(this);
         }
-        setToolTip(m_name);
+        setToolTip(QStringLiteral("<qt>") + m_name.toHtmlEscaped() + QStringLiteral("</qt>")); // a nickname, never markup
     }
     bool removable() const { return m_removable; }
     void setAvatarSize(int size)

@@ -252,10 +252,12 @@ void showBrowserMenuSheet(QWidget *context, BrowserController *controller)
     auto *titles = new QVBoxLayout;
     const QString title = tab && !tab->title().isEmpty() ? tab->title() : controller->text(QStringLiteral("page_label"), QStringLiteral("页面"));
     auto *titleLabel = new QLabel(title, sheet);
+    titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setFont(ThemeLook::font(15, 700));
     auto *provider = new QLabel(controller->text(QStringLiteral("service_provided_by"), QStringLiteral("此服务由 {provider} 提供"))
                                     .replace(QStringLiteral("{provider}"), host),
                                 sheet);
+    provider->setTextFormat(Qt::PlainText);
     provider->setFont(ThemeLook::font(12));
     provider->setStyleSheet(QStringLiteral("color:#A2AABC"));
     titles->addWidget(titleLabel);

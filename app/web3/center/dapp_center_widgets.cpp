@@ -59,7 +59,9 @@ DappGridCell::DappGridCell(DappInfo dapp, QWidget *parent)
 {
     setObjectName(QStringLiteral("dappGridItem"));
     setCursor(Qt::PointingHandCursor);
-    setToolTip(m_dapp.name);
+    // A tool tip takes markup-looking text for rich text: the DApp's name is
+    // escaped inside an explicit rich-text tip so it shows as it stands.
+    setToolTip(QStringLiteral("<qt>") + m_dapp.name.toHtmlEscaped() + QStringLiteral("</qt>"));
     m_icon = dappIcon(m_dapp.iconUrl, 52, false, this);
     m_anim->setDuration(140);
     m_anim->setEasingCurve(QEasingCurve::OutCubic);

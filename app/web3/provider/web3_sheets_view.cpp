@@ -189,7 +189,10 @@ keyBehindSheet(std::function<QCoro::Task<std::optional<QString>>(QString, QStrin
 
 QLabel *label(const QString &text, int size, const QColor &color, int weight = 400, QWidget *parent = nullptr)
 {
-    auto *l = new QLabel(text, parent);
+    auto *l = new QLabel(parent);
+    // Page texts (messages, typed data, hosts) are never markup.
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
     l->setFont(ThemeLook::font(size, weight));
     l->setStyleSheet(QStringLiteral("color:%1").arg(color.name()));
     l->setWordWrap(true);

@@ -243,6 +243,7 @@ QWidget *detailRow(const QString &label, const QString &value, QWidget *parent)
     h->setContentsMargins(0, 0, 0, 8);
     h->setSpacing(0);
     auto *l = new QLabel(label, row);
+    l->setTextFormat(Qt::PlainText);
     l->setObjectName(QStringLiteral("dappDetailLabel"));
     l->setFont(ThemeLook::font(12, 700));
     l->setFixedWidth(64);
@@ -251,6 +252,7 @@ QWidget *detailRow(const QString &label, const QString &value, QWidget *parent)
     lp.setColor(QPalette::WindowText, ThemeLook::color(AppTheme::textSecondary()));
     l->setPalette(lp);
     auto *v = new QLabel(value, row);
+    v->setTextFormat(Qt::PlainText);
     v->setObjectName(QStringLiteral("dappDetailValue"));
     v->setFont(ThemeLook::font(12, 600));
     v->setWordWrap(true);
@@ -604,6 +606,7 @@ QWidget *DappWebViewPage::detailBody(const DappInfo &dapp, QWidget *parent)
     header->setSpacing(12);
     header->addWidget(dappIcon(dapp, 40, body));
     auto *name = new QLabel(dapp.name.isEmpty() ? t("dapp.details") : dapp.name, body);
+    name->setTextFormat(Qt::PlainText);
     name->setObjectName(QStringLiteral("dappDetailName"));
     name->setFont(ThemeLook::font(16, 600));
     QPalette np = name->palette();
@@ -615,6 +618,7 @@ QWidget *DappWebViewPage::detailBody(const DappInfo &dapp, QWidget *parent)
     const QString description = dapp.description.value_or(QString());
     if (!description.isEmpty()) {
         auto *d = new QLabel(description, body);
+        d->setTextFormat(Qt::PlainText);
         d->setObjectName(QStringLiteral("dappDetailDescription"));
         d->setWordWrap(true);
         d->setFont(ThemeLook::font(13));

@@ -90,6 +90,7 @@ WalletGate::WalletGate(WalletHost *host, QWidget *parent) : QWidget(parent), m_h
     title->setAlignment(Qt::AlignCenter);
     box->addWidget(title);
     m_errorLabel = new QLabel(column);
+    m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setObjectName(QStringLiteral("wallet-gate-error"));
     m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_errorLabel->setAlignment(Qt::AlignCenter);

@@ -49,6 +49,7 @@ void WalletPageFrame::addBottom(QWidget *widget)
 QLabel *walletLabel(const QString &text, qreal size, int weight, QColor color, QWidget *parent, bool wrap)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(ThemeLook::font(size, weight));
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);

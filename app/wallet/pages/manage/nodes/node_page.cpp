@@ -606,6 +606,7 @@ AddNodeDialog::AddNodeDialog(OnConfirm onConfirm, QWidget *parent) : QWidget(par
     box->setSpacing(12);
     box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("add_custom_node")), 16, 16, 600, this));
     auto *warning = new QLabel(this);
+    warning->setTextFormat(Qt::PlainText);
     warning->setWordWrap(true);
     warning->setTextFormat(Qt::RichText);
     warning->setFont(ThemeLook::font(13, 400));

@@ -64,6 +64,7 @@ private:
 QLabel *whiteLabel(const QString &text, int size, int weight, QColor color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     QFont f = label->font();
     f.setPixelSize(size);
     f.setWeight(QFont::Weight(weight));

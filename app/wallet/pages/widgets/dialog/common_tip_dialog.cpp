@@ -26,6 +26,7 @@ CommonTipDialog::CommonTipDialog(QString content, QString title, QWidget *footer
             shownTitle = QStringLiteral("温馨提示");
     }
     auto *titleLabel = new QLabel(shownTitle, this);
+    titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setObjectName(QStringLiteral("tip-title"));
     titleLabel->setFont(ThemeLook::font(18, 600));
     titleLabel->setStyleSheet(QString());
@@ -36,6 +37,7 @@ CommonTipDialog::CommonTipDialog(QString content, QString title, QWidget *footer
     box->addWidget(titleLabel);
     box->addSpacing(12);
     auto *text = new QLabel(content, this);
+    text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("tip-content"));
     text->setWordWrap(true);
     text->setFont(ThemeLook::font(14));

@@ -26,6 +26,7 @@ namespace {
 QLabel *plainLabel(const QString &text, qreal size, int weight, QColor color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(ThemeLook::font(size, weight));
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);

@@ -27,6 +27,7 @@ namespace {
 QLabel *label(const QString &text, qreal size, int weight, QColor color, QWidget *parent = nullptr)
 {
     auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setFont(ThemeLook::font(size, weight));
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, color);
