@@ -119,7 +119,8 @@ public:
         co_return result->result();
     }
 
-    QCoro::Task<bool> addChain(EthAddEthereumChain, PageRequester) override { co_return false; }
+    bool approveAddChain = false;
+    QCoro::Task<bool> addChain(EthAddEthereumChain, PageRequester) override { co_return approveAddChain; }
 };
 
 // One wallet-browser view of a page: the provider installed as in a tab, and
@@ -323,6 +324,35 @@ private slots:
         QVERIFY(m_wallet->approvals().isEmpty());
     }
 
+    // A page that never connected cannot get at the address by re-running
+    // the provider's init script against objects of its own (as a page that
+    // cleared the listener flag has it re-run when its load ends), nor by a
+    // chain request whose success pushes the page's configuration.
+    void neverConnectedPageLearnsNoAddress()
+    {
+        const auto page = openDapp(m_pages);
+        QVERIFY(page);
+        page->evaluate(QStringLiteral("window.__seen = []; window.ethereum.setConfig = function (c) { "
+                                      "window.__seen.push(JSON.stringify(c)); }; true"));
+        m_sheets.approveAddChain = true;
+        const QJsonObject added = page->run(
+            QStringLiteral("request"),
+            QStringLiteral("{method: 'wallet_addEthereumChain', params: [{chainId: '0x7a69', rpcUrls: [%1], chainName: 'L', "
+                           "nativeCurrency: {name: 'E', decimals: 18, symbol: 'ETH'}}]}")
+                .arg(quoted(m_rpc)));
+        m_sheets.approveAddChain = false;
+        QVERIFY2(added.value(QLatin1String("error")).isNull(), qPrintable(errorText(added)));
+        page->evaluate(QStringLiteral(
+            "window.__walletProviderListenerAdded = false; window.quorOneWallet = { core: function () { return "
+            "{ sendResponse: function () {}, sendError: function () {}, registerProviders: function () {} }; }, "
+            "ethereum: function (c) { window.__seen.push(JSON.stringify(c)); return {}; } }; true"));
+        page->evaluate(m_provider->initScript() + QStringLiteral("; true"));
+        const QString seen = page->evaluate(QStringLiteral("JSON.stringify(window.__seen)")).toString();
+        QVERIFY2(seen.contains(QLatin1String("0x7A69"), Qt::CaseInsensitive) && seen.contains(QLatin1String("rpcUrl")),
+                 qPrintable(seen));
+        QVERIFY2(!seen.contains(kFrom.mid(2, 8), Qt::CaseInsensitive), qPrintable(seen));
+    }
+
     // ethers connects once (one question for the origin), then signs
     // "hello" and the EIP-712 Mail example; ethers recovers the wallet's
     // address from both signatures.
@@ -353,6 +383,14 @@ private slots:
         const QString origin = m_pages.origin();
         QCOMPARE(m_sheets.asked, (QStringList{QStringLiteral("connect ") + origin, QStringLiteral("personal_sign ") + origin,
                                               QStringLiteral("eth_signTypedData_v4 ") + origin}));
+
+        // A transaction names only the connected account as its sender: any
+        // other "from" (whose key the wallet may hold too) is refused before a sheet.
+        const QJsonObject other = page->run(
+            QStringLiteral("request"),
+            QStringLiteral("{method: 'eth_sendTransaction', params: [{from: %1, to: %2, value: '0x1'}]}").arg(quoted(kTo), quoted(kFrom)));
+        QCOMPARE(other.value(QLatin1String("error")).toObject().value(QLatin1String("code")).toInt(), 4100);
+        QCOMPARE(m_sheets.asked.size(), 3);
     }
 
     // The connection of origin A is not one of origin B (same host, another

@@ -69,6 +69,10 @@ public:
     QString chainId() const override { return QStringLiteral("0x38"); }
     std::optional<QString> address() const override { return QStringLiteral("0xAbC"); }
     QString rpcUrl() const override { return QStringLiteral("http://127.0.0.1:8545"); }
+    QString connectedAddress(const PageRequester &requester) const override
+    {
+        return requester.origin == QLatin1String("https://dapp.example") ? QStringLiteral("0xabc") : QString();
+    }
 
 private:
     void check() const
@@ -169,6 +173,29 @@ private slots:
         wallet.chainKnown = false;
         const QStringList scripts = run(wallet, "[{\"id\":2,\"name\":\"switchEthereumChain\",\"params\":{\"chainId\":\"137\"},\"network\":\"ethereum\"}]");
         QCOMPARE(scripts, QStringList{QStringLiteral("window.ethereum.sendError(2, {\"message\":\"Unrecognized chain ID\",\"code\":4902,\"data\":null})")});
+    }
+
+    // A page that never connected learns no address: neither from the init
+    // script (which every page gets, and can re-run against objects of its
+    // own) nor from the configuration pushed after a chain switch.
+    void unconnectedPageGetsNoAddress()
+    {
+        FakeWallet wallet;
+        Web3Provider provider(wallet);
+        provider.load([](const QString &) {});
+        QVERIFY(!provider.initScript().contains(QLatin1String("abc"), Qt::CaseInsensitive));
+        QVERIFY(provider.initScript().contains(QLatin1String("address: \"\"")));
+        for (const char *name : {"switchEthereumChain", "addEthereumChain"}) {
+            const QString request =
+                QStringLiteral("[{\"id\":2,\"name\":\"%1\",\"params\":{\"chainId\":\"0x38\",\"rpcUrls\":[\"https://r\"],"
+                               "\"chainName\":\"P\",\"nativeCurrency\":{\"name\":\"M\",\"decimals\":18,\"symbol\":\"M\"}},"
+                               "\"network\":\"ethereum\"}]")
+                    .arg(QLatin1String(name));
+            const QStringList scripts = run(wallet, request, QStringLiteral("https://other.example"));
+            QCOMPARE(scripts.size(), 2);
+            QCOMPARE(scripts.first(), QStringLiteral("window.ethereum.setConfig({ethereum: {chainId: \"0x38\", rpcUrl: "
+                                                     "\"http://127.0.0.1:8545\", address: \"\"}})"));
+        }
     }
 
     void requesterOriginComesFromTheEngine()

@@ -9,11 +9,13 @@
 #include "app/wallet/services/data/chain_data_service.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/storage/keys/eth_address.h"
+#include "platform/log.h"
 
 #include <QCoroSignal>
 #include <QDebug>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace qv::web3 {
 
@@ -36,6 +38,13 @@ QString hexOf(const std::array<unsigned char, 65> &signature)
 {
     return QStringLiteral("0x")
            + QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(signature.data()), int(signature.size())).toHex());
+}
+
+bool isWebOrigin(const QString &origin)
+{
+    const QUrl url(origin);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 
 } // namespace
@@ -63,6 +72,12 @@ QString EvmAddressWallet::rpcUrl() const
     return m_deps.config ? m_deps.config->resolveRpcUrl(url) : url;
 }
 
+QString EvmAddressWallet::connectedAddress(const PageRequester &requester) const
+{
+    const std::optional<QString> current = address();
+    return current && isApproved(requester, *current) ? current->toLower() : QString();
+}
+
 bool EvmAddressWallet::isApproved(const PageRequester &requester, const QString &address) const
 {
     return m_approvals.value(requester.origin).contains(address);
@@ -72,8 +87,9 @@ QCoro::Task<QStringList> EvmAddressWallet::requestAccounts(std::optional<PageReq
 {
     std::optional<QString> origin;
     if (requester) {
-        // Only web pages have an origin to approve.
-        if (requester->origin == QLatin1String("null") || requester->origin.isEmpty())
+        // Only web pages (http and https) have an origin to approve: file://,
+        // data: and other local pages share no host the user could judge.
+        if (!isWebOrigin(requester->origin))
             throw ProviderFailure(QStringLiteral("page has no web origin"));
         origin = requester->origin;
     }
@@ -84,7 +100,7 @@ QCoro::Task<QStringList> EvmAddressWallet::requestAccounts(std::optional<PageReq
         co_return QStringList{account.address.toLower()};
     const bool consent = m_deps.sheets ? co_await m_deps.sheets->connect(account, *requester) : false;
     if (!consent) {
-        qDebug().noquote() << QStringLiteral("用户拒绝连接: ") + *origin;
+        qv::log::line(u"", QStringLiteral("用户拒绝连接: ") + *origin);
         throw ProviderRPCError::userRejectedRequest();
     }
     if (m_deps.data) {
@@ -96,7 +112,7 @@ QCoro::Task<QStringList> EvmAddressWallet::requestAccounts(std::optional<PageReq
         m_deps.data->trackEvent(QStringLiteral("dapp_connect"), event);
     }
     m_approvals[*origin].append(account.address);
-    qDebug().noquote() << QStringLiteral("Address: ") + account.address;
+    qv::log::line(u"", QStringLiteral("Address: ") + account.address);
     co_return QStringList{account.address.toLower()};
 }
 
@@ -109,6 +125,14 @@ QCoro::Task<QString> EvmAddressWallet::signTransaction(Json params, PageRequeste
     const wallet::AccountAddressData account = *m_deps.data->currentAccount();
     if (!isApproved(requester, account.address))
         throw ProviderRPCError::accountAccessRejected();
+    // The transaction is signed with the key of its "from": only the account
+    // this origin is connected to may be named there.
+    if (params.is_object() && params.contains("from") && !params["from"].is_null()) {
+        const auto from = params["from"].is_string() ? wallet::parseEthAddress(json::qstr(params["from"].get<std::string>()))
+                                                     : std::nullopt;
+        if (!from || wallet::toChecksumAddress(*from).compare(account.address, Qt::CaseInsensitive) != 0)
+            throw ProviderRPCError::unauthorized();
+    }
     if (!m_deps.sheets)
         throw ProviderRPCError::userRejectedRequest();
     auto holder = std::make_unique<DappTxResult>();
@@ -206,7 +230,7 @@ QCoro::Task<std::optional<QString>> EvmAddressWallet::sign(EthSignMessage reques
     const auto input = signInput(request, &error);
     if (!input) {
         if (!error.isEmpty())
-            qWarning().noquote() << "[Web3] typed data not signed:" << error;
+            qv::log::line(u"[Web3] ", QStringLiteral("typed data not signed: ") + error);
         co_return std::nullopt;
     }
     wallet::Bytes bytes(input->bytes.begin(), input->bytes.end());

@@ -47,6 +47,7 @@ public:
     QString chainId() const override;
     std::optional<QString> address() const override;
     QString rpcUrl() const override;
+    QString connectedAddress(const PageRequester &requester) const override;
 
     // The approvals given so far (origin -> addresses).
     const QHash<QString, QStringList> &approvals() const { return m_approvals; }

@@ -1,6 +1,7 @@
 #include "app/web3/provider/injected_handle.h"
 
 #include "app/web3/provider/provider_rpc_error.h"
+#include "platform/log.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -16,13 +17,11 @@ QString jsonString(const QString &text)
     return json::dumpText(Json(json::utf8(text)));
 }
 
-// window.ethereum.setConfig, then the success reply.
-QCoro::Task<void> setChain(EvmWalletPort &wallet, const InjectedReplies &replies)
+// window.ethereum.setConfig, then the success reply. The address goes only to
+// a page connected to it; any other page gets the empty text.
+void setChain(EvmWalletPort &wallet, const PageRequester &requester, const InjectedReplies &replies)
 {
-    const QString chainId = wallet.chainId();
-    const QStringList accounts = co_await wallet.requestAccounts(std::nullopt);
-    const QString address = accounts.isEmpty() ? QString() : accounts.first();
-    replies.sendCustomResponse(setConfigScript(chainId, wallet.rpcUrl(), address));
+    replies.sendCustomResponse(setConfigScript(wallet.chainId(), wallet.rpcUrl(), wallet.connectedAddress(requester)));
 }
 
 QCoro::Task<void> dispatchEthereum(EvmWalletPort &wallet, JsCallbackModel request, PageRequester requester,
@@ -61,7 +60,7 @@ QCoro::Task<void> dispatchEthereum(EvmWalletPort &wallet, JsCallbackModel reques
         const bool added = co_await wallet.addEthereumChain(EthAddEthereumChain::fromJson(request.params), requester);
         if (!added)
             throw ProviderRPCError::unrecognizedChainId();
-        co_await setChain(wallet, replies);
+        setChain(wallet, requester, replies);
         replies.sendResponse(nullptr, id);
     } else {
         const Json &chainId = request.params.is_object() && request.params.contains("chainId")
@@ -72,7 +71,7 @@ QCoro::Task<void> dispatchEthereum(EvmWalletPort &wallet, JsCallbackModel reques
         const bool switched = co_await wallet.switchEthereumChain(json::qstr(chainId.get<std::string>()));
         if (!switched)
             throw ProviderRPCError::unrecognizedChainId();
-        co_await setChain(wallet, replies);
+        setChain(wallet, requester, replies);
         replies.sendResponse(nullptr, id);
     }
 }
@@ -83,7 +82,7 @@ void InjectedReplies::sendResponse(const Json &result, qint64 id) const
 {
     const QString script =
         QStringLiteral("window.%1.sendResponse(%2, %3)").arg(m_network).arg(id).arg(json::dumpText(result));
-    qDebug().noquote() << kHandlerName + QStringLiteral(" sendResponse:") + script;
+    qv::log::line(u"", kHandlerName + QStringLiteral(" sendResponse:") + script);
     sendCustomResponse(script);
 }
 
@@ -92,7 +91,7 @@ void InjectedReplies::sendError(const QString &text, qint64 id) const
     // The text is written as a JSON string literal, so quotes and line breaks
     // in it cannot break out of the reply script.
     const QString script = QStringLiteral("window.%1.sendError(%2, %3)").arg(m_network).arg(id).arg(jsonString(text));
-    qDebug().noquote() << kHandlerName + QStringLiteral(" sendError:") + script;
+    qv::log::line(u"", kHandlerName + QStringLiteral(" sendError:") + script);
     if (m_evaluate)
         m_evaluate(script);
 }
@@ -100,7 +99,7 @@ void InjectedReplies::sendError(const QString &text, qint64 id) const
 void InjectedReplies::sendException(const ProviderRPCError &error, qint64 id) const
 {
     const QString script = QStringLiteral("window.%1.sendError(%2, %3)").arg(m_network).arg(id).arg(error.toJson());
-    qDebug().noquote() << kHandlerName + QStringLiteral(" sendException:") + script;
+    qv::log::line(u"", kHandlerName + QStringLiteral(" sendException:") + script);
     if (m_evaluate)
         m_evaluate(script);
 }
@@ -124,7 +123,7 @@ QCoro::Task<void> handleInjectedCall(EvmWalletPort &wallet, QString argsJson, Pa
     if (!args || !args->is_array() || args->empty())
         co_return;
     const Json first = (*args)[0];
-    qDebug().noquote() << kHandlerName + QStringLiteral(": ") + json::dumpText(first);
+    qv::log::line(u"", kHandlerName + QStringLiteral(": ") + json::dumpText(first));
     qint64 id = 0;
     QString network = QStringLiteral("unknown");
     // The network name goes into the reply script: only a plain identifier is used.
@@ -152,10 +151,10 @@ QCoro::Task<void> handleInjectedCall(EvmWalletPort &wallet, QString argsJson, Pa
     }
     const InjectedReplies replies(network, evaluate);
     if (rpcError) {
-        qDebug().noquote() << QStringLiteral("javaScriptHandler:") + rpcError->text();
+        qv::log::line(u"", QStringLiteral("javaScriptHandler:") + rpcError->text());
         replies.sendException(*rpcError, id);
     } else if (failure) {
-        qDebug().noquote() << QStringLiteral("javaScriptHandler:") + *failure;
+        qv::log::line(u"", QStringLiteral("javaScriptHandler:") + *failure);
         replies.sendError(*failure, id);
     }
 }

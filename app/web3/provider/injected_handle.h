@@ -44,6 +44,9 @@ public:
     virtual QString chainId() const = 0;
     virtual std::optional<QString> address() const = 0;
     virtual QString rpcUrl() const = 0;
+    // The current address in lower case when the requester's origin is
+    // connected to it, else the empty text: what a page may be told.
+    virtual QString connectedAddress(const PageRequester &requester) const = 0;
 };
 
 // The reply writers of one network, evaluating their scripts through `evaluate`.

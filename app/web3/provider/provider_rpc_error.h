@@ -27,6 +27,11 @@ public:
     static ProviderRPCError methodNotFound() { return {-32601, QStringLiteral("The method is not supported by the Provider")}; }
     static ProviderRPCError invalidParams() { return {-32602, QStringLiteral("Invalid parameters")}; }
     static ProviderRPCError userRejectedRequest() { return {4001, QStringLiteral("User rejected the request")}; }
+    // The page named an account it was not given (EIP-1193 "Unauthorized").
+    static ProviderRPCError unauthorized()
+    {
+        return {4100, QStringLiteral("The requested account and/or method has not been authorized by the user")};
+    }
     static ProviderRPCError accountAccessRejected() { return {4101, QStringLiteral("Account access rejected")}; }
     static ProviderRPCError accountNotExist() { return {4103, QStringLiteral("Account not exist")}; }
     static ProviderRPCError unrecognizedChainId() { return {4902, QStringLiteral("Unrecognized chain ID")}; }

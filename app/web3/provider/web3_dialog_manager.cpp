@@ -268,7 +268,8 @@ void Web3DialogManager::submitTransaction(std::function<void(const QString &)> c
         if (m_deps.toast)
             m_deps.toast(t(key, fallback));
     };
-    if (!tx->from || !m_network) {
+    // Only the account the page is connected to signs, whatever "from" says.
+    if (!tx->from || tx->from->compare(m_account.address, Qt::CaseInsensitive) != 0 || !m_network) {
         toast(QStringLiteral("wallet_address_error"), QStringLiteral("钱包地址错误"));
         return;
     }

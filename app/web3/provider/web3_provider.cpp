@@ -3,6 +3,7 @@
 #include "app/core/json/json.h"
 #include "app/web3/provider/injected_handle.h"
 #include "app/web3/webview/web_view.h"
+#include "platform/log.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -154,7 +155,7 @@ void Web3Handler::javaScriptHandler(webview::WebView &view, const webview::WebHa
     auto evaluate = [target](const QString &script) {
         if (target)
             target->runScript(script, [](const QVariant &value) {
-                qDebug().noquote() << "do result:" << value.toString();
+                qv::log::debugLine(u"", QStringLiteral("do result:") + value.toString());
             });
     };
     handleInjectedCall(m_wallet, call.argsJson, PageRequester{call.origin, tab}, evaluate);
@@ -168,7 +169,10 @@ QString Web3Provider::web3JaveScript() const
     QString rpc = m_wallet.rpcUrl();
     if (rpc.isEmpty())
         rpc = kFallbackRpcUrl;
-    return generateWeb3WalletJS(m_wallet.address().value_or(QString()), chain, rpc);
+    // The script runs in every page, connected or not, and a page can re-run
+    // it against objects of its own: it never carries the address. A page
+    // learns it from eth_requestAccounts once the user connected its origin.
+    return generateWeb3WalletJS(QString(), chain, rpc);
 }
 
 void Web3Provider::load(std::function<void(const QString &)> done)
