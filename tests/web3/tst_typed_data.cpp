@@ -1,0 +1,194 @@
+// Typed-data digests against ethers.js 6 (TypedDataEncoder.hash, the library
+// DApp pages verify signatures with): the digests it computes and the values
+// it refuses, including the inputs that were once hashed here although
+// ethers refused them or read them otherwise (a "false" text that ethers
+// takes for true, bytes given as a number, a short fixed array, numbers
+// beyond the exact range of a page's JSON).
+
+#include "app/web3/provider/typed_data.h"
+#include "testutil/test_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace tst_typed_data {
+
+using namespace qv::web3;
+
+namespace {
+
+QString dataDir()
+{
+    return QString::fromLocal8Bit(qgetenv("QV_WEB3_TEST_DATA"));
+}
+
+// One field "v" of `type` in struct T, domain {chainId: 1}.
+Json oneField(const QString &type, const Json &value)
+{
+    Json td = Json::object();
+    td["types"]["EIP712Domain"] = Json::array({Json{{"name", "chainId"}, {"type", "uint256"}}});
+    td["types"]["T"] = Json::array({Json{{"name", "v"}, {"type", qv::json::utf8(type)}}});
+    td["primaryType"] = "T";
+    td["domain"] = Json{{"chainId", 1}};
+    td["message"] = Json{{"v", value}};
+    return td;
+}
+
+QString hexOf(const std::optional<Digest32> &d)
+{
+    return d ? QStringLiteral("0x") + QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(d->data()), 32).toHex())
+             : QString();
+}
+
+} // namespace
+
+class TstTypedData : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Digests of ethers.js 6.17; an empty digest: ethers refuses the value.
+    void versusEthers_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("value"); // JSON text
+        QTest::addColumn<QString>("digest");
+        auto row = [](const char *name, const char *type, const char *value, const char *digest) {
+            QTest::newRow(name) << QString::fromLatin1(type) << QString::fromUtf8(value) << QString::fromLatin1(digest);
+        };
+        row("uint256 max as text", "uint256", "\"115792089237316195423570985008687907853269984665640564039457584007913129639935\"",
+            "0xe2cf434316a5531f6e980d273a9c407dc1d4d2854eab1b528aedc0f53365099b");
+        row("uint256 hex text", "uint256", "\"0xff\"", "0xbd56b1cb8ce9e1424d6a1cdefbdb7273c2feddb4c070d56aac3defa819a8f7d3");
+        row("uint256 binary text", "uint256", "\"0b101\"", "0xc62144cbf4d0f5eba1a05f078f97b30b24b8de3ebf255d63e15a5c314e6691f2");
+        row("uint256 largest exact number", "uint256", "9007199254740991",
+            "0xb1fe95ce7ce12200ee0d3501d7e4162c76eba4eb4efb2d7e3a43dd5cb361286f");
+        row("uint256 1.0 as number", "uint256", "1.0", "0x5ccfd9afd7fdb782b67a566507088149ccc0414b9e2abd8b2b3da5acc3dfa861");
+        row("uint is uint256", "uint", "1", "0x5ccfd9afd7fdb782b67a566507088149ccc0414b9e2abd8b2b3da5acc3dfa861");
+        row("uint[] is uint256[]", "uint[]", "[1]", "0x58dc1eaaf2fc29a06c2ec78832d9696545a1a85a7774db92fbd1ea5b6dde49b1");
+        row("int is int256", "int", "-1", "0x985b027d116cd045f091f1120b8765dd77a199655331c94ed716110db9e1daf2");
+        row("int8 min", "int8", "-128", "0x103aa30bc8d2d750ce67579baffeb8f6749f5583cda6e5c51185154bf2a25d0e");
+        row("bytes hex", "bytes", "\"0x1234\"", "0xf880fb9aaee4ba67277d257ab58e3515f6212e61650571c9160aa4995ce88f5b");
+        row("bytes empty", "bytes", "\"0x\"", "0x0efb46eea862e6b20a43eb4153d6417b8bfdfd74553cc21ddbbc1f988cc7d72d");
+        row("bytes32 whole", "bytes32", "\"0xabababababababababababababababababababababababababababababababab\"",
+            "0x5784c6972cac7918174f5d798d7c8a15a21ddc38fc84ab04811acb9b5a64f0a2");
+        row("bool true", "bool", "true", "0x3eb30590fbb703699a7a89048a5899d41759129f367a6541f700af1152eada56");
+        row("bool 1", "bool", "1", "0x3eb30590fbb703699a7a89048a5899d41759129f367a6541f700af1152eada56");
+        row("bool 0", "bool", "0", "0x887dd0a4fd27c3b9f5baef8c30d74fc49512186e6aa31f2e569e1200885d4f56");
+        row("address lower case", "address", "\"0xcd2a3d9f938e13cd947ec05abc7fe734df8dd826\"",
+            "0xfcb16b91b85f8f5df0408c077af10243b7299bd6ea3ec142f4efb8dd1cbebd12");
+        row("address without 0x", "address", "\"cd2a3d9f938e13cd947ec05abc7fe734df8dd826\"",
+            "0xfcb16b91b85f8f5df0408c077af10243b7299bd6ea3ec142f4efb8dd1cbebd12");
+        row("string unicode", "string", "\"h\xc3\xa9llo \xe2\x98\x83\"",
+            "0x0d70ddf9e607eacf4fb7b897b226d7c86d7c43cb9401f68c87f35aa11664913c");
+        row("uint8[2] of two", "uint8[2]", "[1,2]", "0x08f453f7075c08e03e66b16f202683c103ea9df9dfb710c3b7dd04c2189c8750");
+        row("uint8[] dynamic", "uint8[]", "[1,2,3]", "0x4f5b76d08aa178407a8e211d253b601ae8211918d9e1c1029b64d4247455e702");
+        // Refused by ethers.
+        row("uint8 out of range", "uint8", "256", "");
+        row("int8 below min", "int8", "\"-129\"", "");
+        row("uint negative", "uint256", "\"-1\"", "");
+        row("uint empty text", "uint256", "\"\"", "");
+        row("uint double minus", "uint256", "\"--7\"", "");
+        row("uint 1e300 number", "uint256", "1e300", "");
+        row("uint above the exact range", "uint64", "18446744073709551625", "");
+        row("int64 min as number", "int256", "-9223372036854775808", "");
+        row("uint 2.5", "uint256", "2.5", "");
+        row("uint bool", "uint256", "true", "");
+        row("bytes without 0x", "bytes", "\"1234\"", "");
+        row("bytes odd length", "bytes", "\"0x123\"", "");
+        row("bytes33", "bytes33", "\"0x000000000000000000000000000000000000000000000000000000000000000000\"", "");
+        row("int7", "int7", "1", "");
+        row("bool text true", "bool", "\"true\"", "");
+        row("bool null", "bool", "null", "");
+        row("address as number", "address", "5", "");
+        row("uint8[0x2]", "uint8[0x2]", "[1,2]", "");
+    }
+
+    void versusEthers()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, value);
+        QFETCH(QString, digest);
+        const auto parsed = qv::json::parse(value);
+        QVERIFY(parsed);
+        QString error;
+        const auto computed = eip712Digest(oneField(type, *parsed), true, &error);
+        QCOMPARE(hexOf(computed), digest);
+        if (digest.isEmpty())
+            QVERIFY(!error.isEmpty());
+    }
+
+    // The inputs that showed the faults, as files (digests of ethers.js 6.17;
+    // a bool given as text, which ethers takes for true, is refused).
+    void hostileInputs_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("digest");
+        const QList<std::pair<const char *, const char *>> rows = {
+            {"address_bad_checksum.json", ""},
+            {"bool_false_text.json", ""},
+            {"bool_zero_text.json", ""},
+            {"bytes4_short.json", ""},
+            {"bytes_array.json", ""},
+            {"bytes_number.json", ""},
+            {"fixed_array_len.json", ""},
+            {"int_neg_hex.json", "0xbe39832fd3aa259f3774f3d19b15354823defa36a6a8c58a7e975c56c60a978c"},
+            {"int_plus.json", "0x9ba43de39cc8d983f7109b94ddf72456d149ff15af77f1c8426e03504f6f41de"},
+            {"string_number.json", ""},
+            {"uint_decimal_point.json", ""},
+            {"uint_exponent_text.json", ""},
+            {"uint_float_1e21.json", ""},
+            {"uint_padded_width.json", ""},
+            {"uint_spaces.json", "0xbb3f3ad34ec2c12773408574bef96c7b5c415fbd485dafd2b584b190a3783e50"},
+            {"typed_data_uint_1e300.json", ""},
+            {"typed_data_fuzzer_found_uint64_float.json", ""},
+            {"typed_data_permit_hidden_fields.json", "0x4c33c59180937e13e17e646b8890bd442e3bbe408396942ac6d375350ba0feaf"},
+        };
+        for (const auto &[file, digest] : rows)
+            QTest::newRow(file) << QString::fromLatin1(file) << QString::fromLatin1(digest);
+    }
+
+    void hostileInputs()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, digest);
+        QDir dir(dataDir());
+        QString path = dir.filePath(file);
+        if (!QFile::exists(path))
+            path = dir.filePath(QStringLiteral("typed_data_vs_ethers/") + file);
+        QFile f(path);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(path));
+        const auto parsed = qv::json::parse(f.readAll());
+        QVERIFY(parsed);
+        QCOMPARE(hexOf(eip712Digest(*parsed, true)), digest);
+    }
+
+    // Each struct type is hashed once however many values it has: thousands
+    // of values of a type with hundreds of dependencies hash in time linear in
+    // their number (each value once encoded its type's 300 dependencies anew).
+    void manyValuesOfAWideType()
+    {
+        Json td = Json::object();
+        td["types"]["EIP712Domain"] = Json::array({Json{{"name", "chainId"}, {"type", "uint256"}}});
+        Json wide = Json::array();
+        for (int i = 0; i < 300; ++i) {
+            const std::string name = "Dependency" + std::to_string(i);
+            td["types"][name] = Json::array({Json{{"name", "x"}, {"type", "uint8"}}});
+            wide.push_back(Json{{"name", "d" + std::to_string(i)}, {"type", name}});
+        }
+        td["types"]["Wide"] = wide;
+        td["types"]["Top"] = Json::array({Json{{"name", "items"}, {"type", "Wide[]"}}});
+        td["primaryType"] = "Top";
+        td["domain"] = Json{{"chainId", 1}};
+        td["message"]["items"] = Json::array();
+        for (int i = 0; i < 3000; ++i)
+            td["message"]["items"].push_back(Json::object());
+        QVERIFY(eip712Digest(td, true));
+    }
+};
+
+QV_TEST_MAIN(TstTypedData)
+
+} // namespace tst_typed_data
+
+#include "tst_typed_data.moc"
