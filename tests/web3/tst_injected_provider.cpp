@@ -198,6 +198,34 @@ private slots:
         }
     }
 
+    // Only web pages (http, https) can ask to connect: a local file shares
+    // no host the user could judge.
+    void onlyWebOriginsConnect_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<bool>("web");
+        QTest::newRow("file") << "file://" << false;
+        QTest::newRow("file with a path") << "file:///home/u/page.html" << false;
+        QTest::newRow("opaque") << "null" << false;
+        QTest::newRow("none") << "" << false;
+        QTest::newRow("data") << "data:text/html,x" << false;
+        QTest::newRow("qrc") << "qrc://x" << false;
+        QTest::newRow("https") << "https://dapp.example" << true;
+        QTest::newRow("http with a port") << "http://127.0.0.1:5000" << true;
+    }
+    void onlyWebOriginsConnect()
+    {
+        QFETCH(QString, origin);
+        QFETCH(bool, web);
+        EvmAddressWallet wallet({}); // no account: a web page gets 4103 past the origin check
+        QStringList scripts;
+        QCoro::waitFor(handleInjectedCall(wallet, QStringLiteral("[{\"id\":1,\"name\":\"requestAccounts\",\"params\":{},\"network\":\"ethereum\"}]"),
+                                          PageRequester{origin, {}}, [&](const QString &script) { scripts << script; }));
+        QCOMPARE(scripts.size(), 1);
+        QVERIFY2(scripts.first().contains(web ? QLatin1String("\"code\":4103") : QLatin1String("page has no web origin")),
+                 qPrintable(scripts.first()));
+    }
+
     void requesterOriginComesFromTheEngine()
     {
         FakeWallet wallet;
