@@ -284,16 +284,20 @@ private slots:
         QTest::newRow("a letter") << "12a456" << 200 << ok << 0 << false << "支付密码格式错误" << 0;
         QTest::newRow("seven digits") << "1234567" << 200 << ok << 0 << false << "支付密码格式错误" << 0;
         QTest::newRow("success") << "654321" << 200 << ok << 0 << true << QString() << 1;
+        // The IM gateway's other spelling of its flag: the charge was made.
         QTest::newRow("misspelt success key")
-            << "654321" << 200 << QByteArray("{\"sucess\":true,\"returnValue\":\"{\\\"code\\\":0,\\\"status\\\":\\\"SUCCESS\\\"}\"}")
-            << 0 << false << "网络异常" << 1;
+            << "654321" << 200
+            << QByteArray("{\"sucess\":true,\"returnValue\":\"{\\\"code\\\":0,\\\"status\\\":\\\"SUCCESS\\\",\\\"order_id\\\":\\\"o2\\\"}\"}")
+            << 0 << true << QString() << 1;
+        // Taken by the gateway, outcome unreadable or never answered: the
+        // charge may have been made, so it is unknown, not a failure to retry.
         QTest::newRow("returnValue not json") << "654321" << 200 << QByteArray("{\"success\":true,\"returnValue\":\"not json\"}")
-                                              << 0 << false << "payment_failed" << 1;
+                                              << 0 << false << "payment_unknown" << 1;
         QTest::newRow("declined") << "654321" << 200
                                   << QByteArray("{\"success\":true,\"returnValue\":\"{\\\"code\\\":2,\\\"message\\\":\\\"余额不足\\\"}\"}")
                                   << 0 << false << "余额不足" << 1;
         QTest::newRow("http 500") << "654321" << 500 << ok << 0 << false << "网络异常(HTTP 500)" << 1;
-        QTest::newRow("past the time-out") << "654321" << 200 << ok << 1500 << false << "payment_failed" << 1;
+        QTest::newRow("past the time-out") << "654321" << 200 << ok << 1500 << false << "payment_unknown" << 1;
     }
     void paymentOutcomes()
     {
@@ -308,6 +312,7 @@ private slots:
         const DappPaymentResult r = run(api.requestDappPayment("2", {}, "USDT", "o1", pin, "s"));
         QCOMPARE(r.ok, ok);
         QCOMPARE(r.message.value_or(QString()), message);
+        QCOMPARE(r.unknown, message == QLatin1String("payment_unknown"));
         QCOMPARE(platform.envelopes(1019, 28, 1).size(), requests);
         if (ok)
             QCOMPARE(r.orderId, QStringLiteral("o2"));

@@ -9,6 +9,7 @@
 #include "app/web3/window/dapp_web_view_page.h"
 #include "app/web3/window/dapp_window_launcher.h"
 #include "fake_dapp_bridge_host.h"
+#include "platform/log.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -351,6 +352,23 @@ private slots:
                  QStringLiteral(R"(window.quorvex && window.quorvex.__onNativeResult("8", null, "unsupported method: nope");)"));
     }
 
+    // A page's message with a line break cannot forge a log line of its own.
+    void logLinesCannotBeForged()
+    {
+        QStringList lines;
+        qv::log::setSink([&lines](const QString &line) { lines << line; });
+        BridgeRig rig;
+        rig.bridge.handleMessage(QStringLiteral("not json\n[DappApi] requestDappPayment: forged line, order o1 paid"));
+        rig.bridge.handleMessage(QStringLiteral("{\"id\":\"x\\r\\n[DappApi] forged\",\"method\":\"nope\"}"));
+        qv::log::setSink(nullptr);
+        QVERIFY(!lines.isEmpty());
+        for (const QString &line : lines) {
+            QVERIFY2(!line.contains(u'\n') && !line.contains(u'\r'), qPrintable(line));
+            QVERIFY2(line.startsWith(QLatin1String("[DappJsBridge] ")), qPrintable(line));
+        }
+        QVERIFY(lines.first().contains(QLatin1String("not json\\n[DappApi]")));
+    }
+
     // Requests without id, objects instead of text and non-objects get no answer;
     // answers after the page went away are dropped.
     void silentCases()
@@ -465,7 +483,7 @@ private slots:
         QTest::addColumn<QString>("params");
         QTest::addColumn<bool>("walletFeatures");
         QTest::addColumn<bool>("pinGiven");
-        QTest::addColumn<QString>("failure"); // server message; "" ok, "-" failed without one
+        QTest::addColumn<QString>("failure"); // server message; "" ok, "-" failed without one, "?" outcome unknown
         QTest::addColumn<QString>("asked");   // PIN dialog summary, "-" for none
         QTest::addColumn<QString>("answer");
         const QString full = R"({"order_id":"o-1","amount":"9.9","currency":"USD","subject":"Gems"})";
@@ -478,6 +496,8 @@ private slots:
         QTest::newRow("cancelled") << full << true << false << "" << "9.9|USD|Swap|Gems" << R"(null, "payment_cancelled")";
         QTest::newRow("declined") << full << true << true << "支付密码错误" << "9.9|USD|Swap|Gems" << R"(null, "支付密码错误")";
         QTest::newRow("failed") << full << true << true << "-" << "9.9|USD|Swap|Gems" << R"(null, "payment_failed")";
+        // Sent but no readable answer: never reported as a failure to pay again.
+        QTest::newRow("outcome unknown") << full << true << true << "?" << "9.9|USD|Swap|Gems" << R"(null, "payment_unknown")";
     }
 
     void paymentFlows()
@@ -494,6 +514,8 @@ private slots:
             rig.host.pin.reset();
         if (failure == u"-")
             rig.host.payment = DappPaymentResult{false, std::nullopt, std::nullopt, std::nullopt};
+        else if (failure == u"?")
+            rig.host.payment = DappPaymentResult::unknownOutcome();
         else if (!failure.isEmpty())
             rig.host.payment = DappPaymentResult::failure(failure);
         rig.bridge.handleMessage(QStringLiteral(R"({"id":"p","method":"payment","params":%1})").arg(params));
@@ -502,6 +524,8 @@ private slots:
         QCOMPARE(rig.scripts[0], QStringLiteral("window.quorvex && window.quorvex.__onNativeResult(\"p\", %1);").arg(answer));
         if (!rig.host.payments.isEmpty())
             QCOMPARE(rig.host.payments[0].split(u'|')[4], QStringLiteral("123456"));
+        if (failure == u"?")
+            QCOMPARE(rig.host.notices, QStringList{AppStrings::s(QStringLiteral("dapp.paymentUnknown"))});
     }
 
     // A PIN the server refuses is said in the PIN dialog, which asks again:

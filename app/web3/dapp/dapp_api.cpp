@@ -402,15 +402,21 @@ QCoro::Task<DappPaymentResult> DappApi::requestDappPayment(QString amount, QStri
     const DappHttp::Reply r = co_await DappHttp::send(m_network, method, address, h, bytes, paymentTimeoutMs);
     if (!r.completed()) {
         logLine(QStringLiteral("requestDappPayment 异常: ") + r.error);
-        co_return DappPaymentResult::failure(QStringLiteral("payment_failed"));
+        // After sending, silence is no refusal: the charge may have been made.
+        co_return r.maybeDelivered ? DappPaymentResult::unknownOutcome()
+                                   : DappPaymentResult::failure(QStringLiteral("payment_failed"));
     }
     if (!r.success()) {
         logLine(QStringLiteral("requestDappPayment HTTP %1").arg(r.status));
         co_return DappPaymentResult::failure(QStringLiteral("网络异常(HTTP %1)").arg(r.status));
     }
     const std::optional<Json> envelope = qv::json::parse(r.body);
-    const Json *success = envelope ? qv::json::find(*envelope, {"success"}) : nullptr;
-    if (!envelope || !envelope->is_object() || !success || !success->is_boolean() || !success->get<bool>()) {
+    // The IM server's envelope spells its flag "success" or "sucess".
+    auto isTrue = [&envelope](const char *key) {
+        const Json *flag = envelope ? qv::json::find(*envelope, {key}) : nullptr;
+        return flag && flag->is_boolean() && flag->get<bool>();
+    };
+    if (!envelope || !envelope->is_object() || !(isTrue("success") || isTrue("sucess"))) {
         logLine(QStringLiteral("requestDappPayment 外层信封失败: ") + QString::fromUtf8(r.body));
         co_return DappPaymentResult::failure(QStringLiteral("网络异常"));
     }
@@ -419,6 +425,12 @@ QCoro::Task<DappPaymentResult> DappApi::requestDappPayment(QString amount, QStri
         const QString text = rv->is_string() ? qv::json::toText(*rv) : qv::json::dumpText(*rv);
         if (std::optional<Json> parsed = qv::json::parse(text); parsed && parsed->is_object())
             result = std::move(*parsed);
+    }
+    // The gateway took the request but its result cannot be read: whether
+    // the charge was made is not known.
+    if (result.empty()) {
+        logLine(QStringLiteral("requestDappPayment 结果不可读: ") + QString::fromUtf8(r.body));
+        co_return DappPaymentResult::unknownOutcome();
     }
     if (codeIsZero(result) && qv::json::text(result, {"status"}).toUpper() == QLatin1String("SUCCESS")) {
         DappPaymentResult ok;

@@ -45,5 +45,13 @@ QCoro::Task<DappHttp::Reply> DappHttp::send(QNetworkAccessManager *nam, QByteArr
         out.body = reply->readAll();
     else
         out.error = timedOut ? QStringLiteral("timed out") : reply->errorString();
+    if (out.status == 0) {
+        // Only a connection that never opened surely carried nothing.
+        const QNetworkReply::NetworkError e = reply->error();
+        out.maybeDelivered = timedOut
+                             || (e != QNetworkReply::ConnectionRefusedError && e != QNetworkReply::HostNotFoundError
+                                 && e != QNetworkReply::SslHandshakeFailedError && e != QNetworkReply::ProtocolUnknownError
+                                 && e != QNetworkReply::ProxyConnectionRefusedError && e != QNetworkReply::ProxyNotFoundError);
+    }
     co_return out;
 }

@@ -21,6 +21,9 @@ struct Reply
     int status = 0;   // 0: the exchange did not complete (see error)
     QByteArray body;
     QString error;    // transport error or "timed out"
+    // The request may have reached the server although no answer came (a
+    // time-out or a connection lost after sending): it may have been acted on.
+    bool maybeDelivered = false;
     bool completed() const { return status != 0; }
     bool success() const { return status >= 200 && status <= 299; }
 };

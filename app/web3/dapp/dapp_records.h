@@ -67,9 +67,17 @@ struct DappPaymentResult
     // The server answered and refused the payment (a wrong PIN, ...): nothing
     // was paid, so the user may try again.
     bool refused = false;
+    // The request reached the server but its outcome is not known (no answer,
+    // or an answer that cannot be read): the payment may have gone through,
+    // so it is neither a success nor a failure to retry.
+    bool unknown = false;
 
     static DappPaymentResult failure(const QString &why) { return {false, std::nullopt, std::nullopt, why}; }
     static DappPaymentResult refusal(const QString &why) { return {false, std::nullopt, std::nullopt, why, true}; }
+    static DappPaymentResult unknownOutcome()
+    {
+        return {false, std::nullopt, std::nullopt, QStringLiteral("payment_unknown"), false, true};
+    }
 };
 
 // The DApp API's error: one code text. Its text form is "DappApiException(<code>)".

@@ -1,5 +1,6 @@
 #include "app/web3/window/dapp_js_bridge.h"
 
+#include "app/core/l10n/app_strings.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/web3/center/dapp_auth_sheet.h"
 #include "app/web3/center/dapp_payment_sheet.h"
@@ -385,6 +386,13 @@ QCoro::Task<void> DappJsBridge::handlePayment(QString id, Json params)
         refusal = result.message.value_or(QString());
         if (refusal.isEmpty())
             break;
+    }
+    if (result.unknown) {
+        // Never an error that invites paying again: the page and the user are
+        // told to check the order.
+        answer(id, std::nullopt, QStringLiteral("payment_unknown"));
+        toast(AppStrings::s(QStringLiteral("dapp.paymentUnknown")));
+        co_return;
     }
     if (!result.ok) {
         const QString message = result.message.value_or(QString());
