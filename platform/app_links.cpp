@@ -24,3 +24,16 @@ void AppLinks::deliver(const QString &link)
 {
     emit linkReceived(link);
 }
+
+bool AppLinks::claim(QObject *consumer)
+{
+    if (!m_consumer)
+        m_consumer = consumer;
+    return m_consumer == consumer;
+}
+
+void AppLinks::release(QObject *consumer)
+{
+    if (m_consumer == consumer)
+        m_consumer = nullptr;
+}

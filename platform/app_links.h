@@ -5,9 +5,11 @@
 // guard forwards to the running process. Process-wide; main thread.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class AppLinks : public QObject
 {
@@ -20,8 +22,16 @@ public:
 
     std::optional<QString> initialLink() const { return m_initial; }
     void setInitialLink(const QString &link) { m_initial = link; }
+    // The start link for its one consumer: taken once, then none.
+    std::optional<QString> takeInitialLink() { return std::exchange(m_initial, std::nullopt); }
     // A link of a later start: linkReceived().
     void deliver(const QString &link);
+
+    // Every window may listen, but each link opens once: the first object
+    // that claims the links while no other holds them is their consumer until
+    // it releases them or is destroyed. True when `consumer` is it.
+    bool claim(QObject *consumer);
+    void release(QObject *consumer);
 
 signals:
     void linkReceived(const QString &link);
@@ -29,4 +39,5 @@ signals:
 private:
     AppLinks() = default;
     std::optional<QString> m_initial;
+    QPointer<QObject> m_consumer;
 };

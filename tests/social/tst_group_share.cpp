@@ -1,7 +1,9 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/im/rest/rest_client.h"
+#include "app/im/rest/rest_endpoints.h"
 #include "app/social/groups/group_session.h"
 #include "app/social/groups/group_share_rules.h"
+#include "app/social/groups/group_share_views.h"
 #include "app/social/groups/group_shared_media_page.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_confirm_dialog.h"
@@ -84,6 +86,7 @@ private Q_SLOTS:
     void itemParse_data();
     void itemParse();
     void rules();
+    void dappIconTokenOnlyToTheImHost();
     void noticeLengthCountsCodePoints_data();
     void noticeLengthCountsCodePoints();
     void pagesByThirtyTwo();
@@ -238,6 +241,22 @@ void TstGroupShare::rules()
     tab = Tab{};
     takePage(tab, QList<GroupShareItem>{});
     QCOMPARE(phaseOf(tab), GroupShareTabPhase::empty);
+}
+
+// A shared DApp card names its icon's address: the login token goes with the
+// request only when that address is on the IM web host.
+void TstGroupShare::dappIconTokenOnlyToTheImHost()
+{
+    const QUrl base(RestEndpoints::imWebBase());
+    QVERIFY(base.isValid() && !base.host().isEmpty());
+    const QString token = QStringLiteral("tok");
+    QCOMPARE(GroupShareViews::dappIconHeaders(base.resolved(QUrl(QStringLiteral("icons/a.png"))).toString(), token)
+                 .value(QStringLiteral("Authorization")).toString(), token);
+    QUrl otherPort = base;
+    otherPort.setPort(base.port(80) + 1);
+    for (const QString &url : {QStringLiteral("https://collector.example/a.png"),
+                               otherPort.resolved(QUrl(QStringLiteral("a.png"))).toString(), QStringLiteral("not a url")})
+        QVERIFY2(GroupShareViews::dappIconHeaders(url, token).isEmpty(), qPrintable(url));
 }
 
 void TstGroupShare::noticeLengthCountsCodePoints_data()

@@ -14,6 +14,8 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+
+#include <array>
 #include <QTest>
 
 namespace tst_wallet_home_controllers {
@@ -261,6 +263,45 @@ private slots:
         QTest::qWait(1200);
         QCOMPARE(opened.size(), 1);
         home.onClose();
+    }
+
+    // Every window has a home controller (the main one and each web3 DApp
+    // window's): the start link and each later link open in one of them once.
+    void oneConsumerPerLink()
+    {
+        // One kit per window, as each window has its own (its debouncer too).
+        std::array<WalletKit, 3> kits;
+        int made = 0;
+        auto deps = [this, &kits, &made] {
+            HomeController::Deps d;
+            d.kit = &kits[made++];
+            d.data = m_core->data.get();
+            d.config = m_core->config.get();
+            d.links = &AppLinks::instance();
+            return d;
+        };
+        AppLinks::instance().setInitialLink(QStringLiteral("dapp://open?url=https%3A%2F%2Fstart.example"));
+        HomeController first(deps());
+        HomeController second(deps());
+        for (HomeController *home : {&first, &second})
+            home->deepLinkDelay = std::chrono::milliseconds(50);
+        QSignalSpy openedFirst(&first, &HomeController::deepLinkOpened);
+        QSignalSpy openedSecond(&second, &HomeController::deepLinkOpened);
+        first.onInit();
+        second.onInit();
+        AppLinks::instance().deliver(QStringLiteral("dapp://open?url=https%3A%2F%2Flater.example"));
+        QTest::qWait(300);
+        QCOMPARE(openedFirst.size() + openedSecond.size(), 1);
+        QVERIFY(!AppLinks::instance().initialLink());
+        // A window opened later finds the start link taken.
+        HomeController third(deps());
+        QSignalSpy openedThird(&third, &HomeController::deepLinkOpened);
+        third.onInit();
+        QTest::qWait(150);
+        QCOMPARE(openedThird.size(), 0);
+        first.onClose();
+        second.onClose();
+        third.onClose();
     }
 
     void tabsAndAssetsTabRefresh()

@@ -1,5 +1,6 @@
 #include "app/social/groups/group_share_views.h"
 
+#include "app/social/moments/moments_api.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/cached_net_image.h"
 #include "app/ui/profile_chrome_widgets.h"
@@ -312,7 +313,7 @@ QWidget *listRow(const QString &name, const QString &title, const QString &subti
     line->setSpacing(16);
     QWidget *icon = nullptr;
     if (dapp && !iconUrl.isEmpty())
-        icon = new CachedNetImage(iconUrl, 40, 40, ImageFit::Cover, authHeaders(token), 8);
+        icon = new CachedNetImage(iconUrl, 40, 40, ImageFit::Cover, dappIconHeaders(iconUrl, token), 8);
     else
         icon = new FileIcon(dapp);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -329,6 +330,11 @@ QWidget *listRow(const QString &name, const QString &title, const QString &subti
     texts->addWidget(s);
     line->addLayout(texts, 1);
     return row;
+}
+
+QVariantMap dappIconHeaders(const QString &iconUrl, const QString &token)
+{
+    return MomentsApi::isOnWebBaseHost(iconUrl) ? authHeaders(token) : QVariantMap();
 }
 
 QWidget *loadingRing()

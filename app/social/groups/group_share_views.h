@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <functional>
@@ -80,6 +81,10 @@ private:
 QWidget *listRow(const QString &name, const QString &title, const QString &subtitle, bool dapp,
                  const QString &iconUrl, const QString &token, std::function<void()> open,
                  std::function<void(QPoint)> menu);
+
+// The headers a DApp card's icon is fetched with: the login token only for an
+// address on the IM web host (a card names any host it likes).
+QVariantMap dappIconHeaders(const QString &iconUrl, const QString &token);
 
 // A centred progress ring.
 QWidget *loadingRing();

@@ -57,8 +57,9 @@ HomeController::~HomeController() = default;
 void HomeController::onInit()
 {
     m_lastConfigLoadMs = nowMs();
-    if (AppLinks *links = m_deps.links) {
-        if (const std::optional<QString> first = links->initialLink())
+    // Each window has a home controller; the links open in one of them only.
+    if (AppLinks *links = m_deps.links; links && links->claim(this)) {
+        if (const std::optional<QString> first = links->takeInitialLink())
             resolveLink(*first);
         m_linkConnection = connect(links, &AppLinks::linkReceived, this, &HomeController::resolveLink);
     }
@@ -70,6 +71,8 @@ void HomeController::onInit()
 void HomeController::onClose()
 {
     disconnect(m_linkConnection);
+    if (m_deps.links)
+        m_deps.links->release(this);
 }
 
 QList<BottomNavigationBarItemData> HomeController::navigationBarItemData() const
