@@ -156,8 +156,8 @@ private slots:
         QCOMPARE(home.bannerIndex(), 0);
     }
 
-    // Paging through DappApi and a fake platform: a failed next page, an
-    // overlapping page, the end, and the footer along the way.
+    // Paging through DappApi and a fake platform: a failed next page asked
+    // again, an overlapping page, the end, and the footer along the way.
     void paging()
     {
         FakeRestServer platform;
@@ -172,11 +172,9 @@ private slots:
             const int page = r.param(QStringLiteral("page")).toInt();
             if (page == 1)
                 return FakeRestServer::json(listReply(0, 30, 65));
-            if (page == 2) {
-                ++page2Calls;
+            if (page == 2 && ++page2Calls == 1)
                 return FakeRestServer::Reply{500, "{}"};
-            }
-            if (page == 3)
+            if (page == 2)
                 return FakeRestServer::json(listReply(25, 30, 65)); // 25..29 are already shown
             return FakeRestServer::json(listReply(55, 10, 65));
         });
@@ -195,12 +193,14 @@ private slots:
         QVERIFY(!home.listFailed()); // only a failed first page is a failed list
         QCOMPARE(home.dapps().size(), 30);
 
-        QVERIFY(home.onScrolledNearEnd()); // page 3
+        // The failed page is asked again, never skipped.
+        QVERIFY(home.onScrolledNearEnd());
         QTRY_VERIFY(!home.loadingMore());
-        QCOMPARE(home.page(), 3);
+        QCOMPARE(page2Calls, 2);
+        QCOMPARE(home.page(), 2);
         QCOMPARE(home.dapps().size(), 55); // the overlap is merged
         QVERIFY(home.hasMore());
-        QVERIFY(home.onScrolledNearEnd()); // page 4
+        QVERIFY(home.onScrolledNearEnd()); // page 3
         QTRY_VERIFY(!home.loadingMore());
         QCOMPARE(home.dapps().size(), 65);
         QVERIFY(!home.hasMore());

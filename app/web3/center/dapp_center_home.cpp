@@ -107,6 +107,8 @@ QCoro::Task<void> DappCenterHome::loadList(bool refresh)
         m_loadingMore = false;
         if (m_page == 1)
             m_listFailed = true;
+        else if (m_page == page)
+            --m_page; // the next scroll asks for the same page again
         emit changed();
         co_return;
     }
