@@ -254,3 +254,76 @@ put('devserver_input', 'im_float_type', b'\x01' + frame('{"type":1e300,"typeu":1
 put('devserver_input', 'im_relay', b'\x01' + frame('{"type":2,"to":"0","typeu":53,"fp":"f","QoS":true,"dataContent":"{\\"to\\":\\"u2\\",\\"ou\\":1e300,\\"d\\":\\"x\\"}"}'))
 put('devserver_input', 'im_negative_length', b'\x01' + bytes.fromhex('ffffffff') + frame('{}'))
 put('devserver_input', 'im_too_long', b'\x01' + struct.pack('>i', (1 << 20) + 1) + b'x' * 16)
+# --- the injected provider: page calls of "_qvlifewallethandle_" (argument lists)
+def call(name, params, id=1, network='ethereum'):
+    return json.dumps([{"id": id, "name": name, "params": params, "network": network}])
+permit = '{"types":{"EIP712Domain":[{"name":"name","type":"string"},{"name":"version","type":"string"},{"name":"chainId","type":"uint256"},{"name":"verifyingContract","type":"address"}],"Permit":[{"name":"owner","type":"address"},{"name":"spender","type":"address"},{"name":"value","type":"uint256"},{"name":"nonce","type":"uint256"},{"name":"deadline","type":"uint256"}]},"primaryType":"Permit","domain":{"name":"USD Coin","version":"2","chainId":1,"verifyingContract":"0xA0b86991c6218b36c1d19D4a2e9Eb0cE3606eB48"},"message":{"note":"<b>Log in</b> <!--","owner":"0x9858EfFD232B4033E47d90003D41EC34EcaEda94","spender":"0x000000000000000000000000000000000000dEaD","value":"115792089237316195423570985008687907853269984665640564039457584007913129639935","nonce":0,"deadline":"1999999999","end":"-->"}}'
+for name, text in [
+    ('accounts', call('requestAccounts', {})),
+    ('accounts_no_params', '[{"id":4,"name":"requestAccounts","network":"ethereum"}]'),
+    ('personal_sign', call('signPersonalMessage', {"data": "0x68656c6c6f", "address": "0xabc", "originalMethod": "personal_sign"})),
+    ('personal_sign_text', call('signPersonalMessage', {"data": "hello\n<b>x</b>", "address": "0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266", "originalMethod": "personal_sign"})),
+    ('eth_sign_odd_hex', call('signMessage', {"data": "0x123", "address": "0xabc", "isEthSign": True, "originalMethod": "eth_sign"})),
+    ('typed_v1_list', call('signTypedMessage', {"data": "0x", "address": "0xabc", "raw": [{"type": "string", "name": "m", "value": "hi"}, {"type": "uint8", "name": "n", "value": "300"}], "originalMethod": "eth_signTypedData"})),
+    ('typed_v1_raw_number', call('signTypedMessage', {"data": "0x", "address": "0xabc", "raw": 5, "originalMethod": "eth_signTypedData"})),
+    ('typed_v4_permit', call('signTypedMessage', {"data": permit, "address": "0xabc", "raw": permit, "version": "V4", "originalMethod": "eth_signTypedData_v4"})),
+    ('transaction_other_from', call('signTransaction', {"from": "0x70997970C51812dc3A010C7d01b50e0d17dc79C8", "to": "0x1", "value": "0x1"})),
+    ('switch_chain', call('switchEthereumChain', {"chainId": "0x7a69"})),
+    ('switch_chain_number', call('switchEthereumChain', {"chainId": 31337})),
+    ('switch_chain_huge', call('switchEthereumChain', {"chainId": "0x" + "f" * 40})),
+    ('add_chain', call('addEthereumChain', {"chainId": "0x89", "rpcUrls": ["https://r"], "chainName": "P\n<i>", "nativeCurrency": {"name": "M", "decimals": 1e300, "symbol": "M"}})),
+    ('ec_recover', call('ecRecover', {"message": "0x68656c6c6f", "signature": "0x" + "00" * 65})),
+    ('network_script', call('requestAccounts', {}, network='a);alert(1')),
+    ('id_float', '[{"id":1e300,"name":"requestAccounts","params":{},"network":"ethereum"}]'),
+    ('id_text', '[{"id":"7","name":"fly","params":{},"network":"ethereum"}]'),
+    ('not_a_list', '{"id":1}'),
+    ('truncated', '[{"id":1,"name":'),
+]:
+    put('provider_requests', name, text)
+# --- typed data: the hostile inputs (and those ethers.js 6 refuses or reads otherwise)
+put('typed_data', 'permit_hidden_fields', permit)
+put('typed_data', 'uint_1e300', '{"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}]},"primaryType":"EIP712Domain","domain":{"chainId":1e300},"message":{}}')
+put('typed_data', 'fuzzer_found_uint64_float', '{"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"N":[{"name":"a","type":"uint64"},{"name":"b","type":"int256"},{"name":"c","type":"uint256"}]},"primaryType":"N","domain":{"chainId":1.0},"message":{"a":18446744073709551625,"b":-9223372036854775808,"c":2.5}}')
+for name, text in {'address_bad_checksum': '{"types": {"EIP712Domain": [{"name": "chainId", "type": "uint256"}], "T": [{"name": "a", "type": "address"}]}, "primaryType": "T", "domain": {"chainId": 1}, "message": {"a": "0xCd2a3d9F938E13CD947Ec05AbC7FE734Df8DD826"}}', 'bool_false_text': '{"types": {"EIP712Domain": [{"name": "chainId", "type": "uint256"}], "T": [{"name": "b", "type": "bool"}]}, "primaryType": "T", "domain": {"chainId": 1}, "message": {"b": "false"}}', 'bool_zero_text': '{"types": {"EIP712Domain": [{"name": "chainId", "type": "uint256"}], "T": [{"name": "b", "type": "bool"}]}, "primaryType": "T", "domain": {"chainId": 1}, "message": {"b": "0"}}', 'bytes4_short': '{"types": {"EIP712Domain": [{"name": "chainId", "type": "uint256"}], "T": [{"name": "b", "type": "bytes4"}]}, "primaryType": "T", "domain": {"chainId": 1}, "message": {"b": "0xde"}}', 'bytes_array': '{"types": {"EIP712Domain": [{"name": "chainId", "type": "uint256"}], "T": [{"name": "b", "type": "bytes"}]}, "primaryType": "T", "domain": {"chainId": 1}, "message": {"b": [1, 2, 3]}}', 'bytes_number': '{"types": {"EIP712Domain": [{"name": "chainId", "type": "uint256"}], "T": [{"name": "b", "type": "bytes"}]}, "primaryType": "T", "domain": {"chainId": 1}, "message": {"b": 12345}}', 'fixed_array_len': '{"types": {"EIP712Domain": [{"name": "chainId", "type": "uint256"}], "T": [{"name": "a", "type": "uint8[2]"}]}, "primaryType": "T", "domain": {"chainId": 1}, "message": {"a": [1, 2, 3]}}', 'int_neg_hex': '{"types": {"EIP712Domain": [{"name": "chainId", "type": "uint256"}], "T": [{"name": "i", "type": "int8"}]}, "primaryType": "T", "domain": {"chainId": 1}, "message": {"i": "-0x10"}}', 'int_plus': '{"types": {"EIP712Domain": [{"name": "chainId", "type": "uint256"}], "T": [{"name": "u", "type": "int256"}]}, "primaryType": "T", "domain": {"chainId": 1}, "message": {"u": "+7"}}', 'string_number': '{"types": {"EIP712Domain": [{"name": "chainId", "type": "uint256"}], "T": [{"name": "s", "type": "string"}]}, "primaryType": "T", "domain": {"chainId": 1}, "message": {"s": 5}}', 'uint_decimal_point': '{"types": {"EIP712Domain": [{"name": "chainId", "type": "uint256"}], "T": [{"name": "u", "type": "uint256"}]}, "primaryType": "T", "domain": {"chainId": 1}, "message": {"u": "1.0"}}', 'uint_exponent_text': '{"types": {"EIP712Domain": [{"name": "chainId", "type": "uint256"}], "T": [{"name": "u", "type": "uint256"}]}, "primaryType": "T", "domain": {"chainId": 1}, "message": {"u": "1e3"}}', 'uint_float_1e21': '{"types": {"EIP712Domain": [{"name": "chainId", "type": "uint256"}], "T": [{"name": "u", "type": "uint256"}]}, "primaryType": "T", "domain": {"chainId": 1}, "message": {"u": 1e+21}}', 'uint_padded_width': '{"types": {"EIP712Domain": [{"name": "chainId", "type": "uint256"}], "T": [{"name": "u", "type": "uint008"}]}, "primaryType": "T", "domain": {"chainId": 1}, "message": {"u": 1}}', 'uint_spaces': '{"types": {"EIP712Domain": [{"name": "chainId", "type": "uint256"}], "T": [{"name": "u", "type": "uint256"}]}, "primaryType": "T", "domain": {"chainId": 1}, "message": {"u": " 7 "}}'}.items():
+    put('typed_data', 'vs_ethers_' + name, text)
+put('typed_data', 'mail_v4_arrays', json.dumps({"types": {"EIP712Domain": [{"name": "chainId", "type": "uint256"}], "P": [{"name": "w", "type": "address[]"}, {"name": "n", "type": "uint[2]"}], "M": [{"name": "to", "type": "P[]"}, {"name": "b", "type": "bytes"}]}, "primaryType": "M", "domain": {"chainId": "0x1"}, "message": {"to": [{"w": ["0xbBbBBBBbbBBBbbbBbbBbbbbBBbBbbbbBbBbbBBbB"], "n": [1, "2"]}], "b": "0x00"}}))
+put('typed_data', 'recursive_type', '{"types":{"EIP712Domain":[],"A":[{"name":"a","type":"A"}]},"primaryType":"A","domain":{},"message":{"a":{"a":{"a":null}}}}')
+put('typed_data', 'legacy_list', '[{"type":"string","name":"m","value":"hi"},{"type":"bytes4","name":"b","value":"0x1"},{"type":"int","name":"i","value":"-1"}]')
+# --- DApp platform replies and DApp pages' bridge messages
+for name, text in [
+    ('list', '{"code":0,"data":{"list":[{"id":5,"client_id":"c","name":"Swap","icon_url":"http://x/i.png","home_url":"https://s","scopes":"a, b","capabilities":["WEB3"],"is_featured":1}],"total":1e300}}'),
+    ('categories', '{"code":0,"data":[{"id":"1","name":"DeFi","sort_order":2.5},{"id":null}]}'),
+    ('authorizations', '{"code":0,"data":[{"id":1,"open_id":"o","dapp_id":"5","scopes":["a"],"granted_at":"2024-01-01T00:00:00Z","expires_at":1e300}]}'),
+    ('subscription', '{"ok":true,"data":{"active":"true","status":null,"price":1e-300,"period_days":9e18}}'),
+    ('banners', '{"code":0,"data":[{"id":"a","image_url":"https://i","target_type":"URL","target_value":"javascript:alert(1)"},{"imageUrl":"http://x","targetType":"dapp","targetValue":"5"}]}'),
+    ('bridge_env', '{"id":7,"method":"getEnv"}'),
+    ('bridge_auth', '{"id":"a\\"b","method":"auth","params":{"scope":"profile, email","redirect_uri":" https://r/ ","state":"s"}}'),
+    ('bridge_payment', '{"id":"p","method":"payment","params":{"order_id":"o-1","amount":"9.9","currency":"USD","subject":"Gems"}}'),
+    ('bridge_payment_no_order', '{"id":"p","method":"payment","params":{"order_id":""}}'),
+    ('bridge_close', '{"method":"close"}'),
+    ('bridge_log_forge', 'not json\n[DappApi] requestDappPayment: forged line, order o1 paid'),
+    ('bridge_arguments', '["{\\"id\\":2,\\"method\\":\\"theme\\"}"]'),
+]:
+    put('dapp_replies', name, text)
+# --- meeting service replies and room socket messages
+for name, text in [
+    ('meeting', '{"success":true,"data":{"meetingId":"m1","title":"t","start_time":"1700000000000","duration":30,"status":1}}'),
+    ('meetings', '{"success":true,"data":[{"meetingId":"m1"},{"meetingId":null,"duration":-5},7]}'),
+    ('snapshot', '{"success":true,"data":{"meetingName":"r","seatCount":8,"seats":[{"index":0,"userId":"u1","muted":"1"}],"listeners":[{"userId":"u2"}],"messages":[{"text":"<b>hi</b>"}]}}'),
+    ('socket_gift', '{"event":"gift","payload":{"giftId":"g1","count":1e300,"userId":"u1","nickname":"N"}}'),
+    ('socket_seat', '{"event":"seat_update","payload":{"index":-1,"userId":"u"}}'),
+    ('socket_connected', '{"event":"connected"}'),
+    ('catalogue', '{"data":{"gifts":[{"id":"g","price":-1,"name":"Rose"}],"categories":[{"id":1,"name":"c"}]}}'),
+]:
+    put('meeting_replies', name, text)
+# --- moments replies and groups' shared materials
+for name, text in [
+    ('posts', '{"items":[{"id":"1","uid":"u","content":"<b>x</b>","media":[{"url":"a.jpg","width":1e300}],"likes":[{"uid":"u2"}],"comments":[{"id":"c","content":"y","replyTo":null}],"createdAt":"2024-01-01 10:00:00"}],"nextCursor":"9"}'),
+    ('notifications', '{"items":[{"id":"n","type":"like","postId":7,"createdAt":-1}],"nextCursor":""}'),
+    ('profile_header', '{"coverUrl":"https://x/c.jpg","signature":null}'),
+    ('moment_time', '2024-02-30 25:61:61'),
+    ('group_share', '[{"material_id":"17","src_uid":"u1","msg_type":"5","msg_content":"{\\"fileName\\":\\"a.txt\\"}","fingerprint":"f"}]'),
+    ('group_share_text', '"[{\\"msg_type\\":\\"12\\",\\"msg_content\\":\\"{\\\\\\"kind\\\\\\":\\\\\\"quorvex_dapp_card_v1\\\\\\",\\\\\\"icon_url\\\\\\":\\\\\\"https://collector.example/i.png\\\\\\"}\\"}]"'),
+    ('envelope', '{"success":true,"returnValue":{"items":[],"nextCursor":null}}'),
+]:
+    put('social_replies', name, text)

@@ -117,7 +117,8 @@ void DevMoments::install(FakeRestServer &rest)
                                                 {2, 2}, {2, 3}, {2, 4}, {3, 1}, {3, 2}, {3, 3}, {3, 4},
                                                 {4, 1}, {4, 2}, {4, 3}};
     for (const auto &[job, action] : operations)
-        rest.onEnvelope(1020, job, action, [this, job, action](const Envelope &e) { return handle(e, job, action); });
+        rest.onEnvelope(1020, job, action,
+                        [this, job = job, action = action](const Envelope &e) { return handle(e, job, action); });
     rest.onUpload(QStringLiteral("MomentMediaUploader"),
                   [this](const FakeRestServer::Upload &u) { return uploadMedia(u); });
     rest.onUpload(QStringLiteral("MomentCoverUploader"),

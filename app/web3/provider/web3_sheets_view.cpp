@@ -361,7 +361,7 @@ void Web3DialogWidget::rebuild()
                 b->setChecked(d.selectedTier() == tier);
                 b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #D0D5DD;border-radius:6px;padding:4px 10px}"
                                                 "QPushButton:checked{border-color:#2980FE;color:#2980FE}"));
-                connect(b, &QPushButton::clicked, this, [this, tier] { m_manager->chooseFee(tier); });
+                connect(b, &QPushButton::clicked, this, [this, tier = tier] { m_manager->chooseFee(tier); });
                 tiers->addWidget(b);
             }
             v->addLayout(tiers);

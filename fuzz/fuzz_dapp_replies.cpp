@@ -1,0 +1,82 @@
+// One body as a DApp platform reply and as a DApp page's bridge message: the
+// catalogue, category, authorization, subscription and banner readers, and the
+// first-party bridge (auth, payment, close, environment) over a host that
+// agrees to everything, with the answers it writes back to the page.
+
+#include "fuzz_input.h"
+
+#include "app/web3/dapp/dapp_records.h"
+#include "app/web3/dapp/discover_ad_service.h"
+#include "app/web3/window/dapp_js_bridge.h"
+#include "platform/log.h"
+#include "tests/web3/fake_dapp_bridge_host.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+namespace {
+
+void ensureApp()
+{
+    static const bool made = [] {
+        static int argc = 1;
+        static char name[] = "fuzz_dapp_replies";
+        static char *argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+        qv::log::setSink([](const QString &) {});
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        return true;
+    }();
+    (void)made;
+}
+
+void readRecords(const Json &value)
+{
+    if (!value.is_object())
+        return;
+    (void)DappInfo::fromJson(value);
+    (void)DappCategory::fromJson(value);
+    (void)DappAuthorization::fromJson(value);
+    (void)DappExternalSubscription::fromJson(value);
+    (void)DiscoverAdvertisement::fromJson(value);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    ensureApp();
+    const QByteArray body = qv::fuzz::bytes(data, size);
+    (void)DiscoverAdService::parseReply(body);
+    if (const std::optional<Json> json = qv::json::parse(body)) {
+        readRecords(*json);
+        for (const char *key : {"data", "list", "items", "records"}) {
+            const Json *inner = json->is_object() ? qv::json::find(*json, {key}) : nullptr;
+            if (inner && inner->is_array()) {
+                for (const Json &item : *inner)
+                    readRecords(item);
+            } else if (inner) {
+                readRecords(*inner);
+            }
+        }
+    }
+
+    DappInfo dapp;
+    dapp.id = QStringLiteral("d1");
+    dapp.clientId = QStringLiteral("cli_1");
+    dapp.name = QStringLiteral("Swap");
+    dapp.homeUrl = QStringLiteral("https://swap.example/app");
+    FakeDappBridgeHost host;
+    QStringList answers;
+    int closes = 0;
+    {
+        DappJsBridge bridge(dapp, &host, [&answers](const QString &script) { answers << script; }, [&closes] { ++closes; });
+        bridge.handleMessage(qv::fuzz::text(data, size));
+        bridge.handleArguments(qv::fuzz::text(data, size));
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+        bridge.markInactive();
+    }
+    QCoreApplication::processEvents();
+    return 0;
+}

@@ -1,0 +1,65 @@
+// One body as a meeting service reply and as a room socket message: the
+// meeting, seat, listener, request, chat, ranking, snapshot and gift readers,
+// and a socket frame split into its event and payload as the room service
+// does, the payload then read as the room reads its events.
+
+#include "fuzz_input.h"
+
+#include "app/core/json/json.h"
+#include "app/live/live_gift_event.h"
+#include "app/live/meeting_records.h"
+#include "platform/log.h"
+
+namespace {
+
+void readRecords(const Json &value)
+{
+    if (!value.is_object())
+        return;
+    (void)MeetingSummary::fromJson(value);
+    (void)VoiceRoomSeat::fromJson(value);
+    (void)ListenerInfo::fromJson(value);
+    (void)SpeakerRequest::fromJson(value);
+    (void)VoiceRoomMessage::fromJson(value);
+    (void)GiftRanking::fromJson(value);
+    QString error;
+    (void)VoiceRoomSnapshot::fromJson(value, &error);
+    (void)DesktopCatalogGift::fromJson(value);
+    (void)DesktopGiftCategory::fromJson(value);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const bool quiet = [] {
+        qv::log::setSink([](const QString &) {});
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        return true;
+    }();
+    (void)quiet;
+    const std::optional<Json> json = qv::json::parse(qv::fuzz::bytes(data, size));
+    if (!json)
+        return 0;
+    readRecords(*json);
+    if (!json->is_object())
+        return 0;
+    if (const Json *inner = qv::json::find(*json, {"data"})) {
+        if (inner->is_array()) {
+            for (const Json &item : *inner)
+                readRecords(item);
+        } else {
+            readRecords(*inner);
+        }
+    }
+    // A socket frame: {"event": ..., "payload": ...}.
+    const Json *event = qv::json::find(*json, {"event"});
+    const QString name = event ? qv::json::toText(*event) : QString();
+    const auto payload = json->find("payload");
+    const Json *p = payload != json->end() && !payload->is_null() ? &*payload : nullptr;
+    (void)DesktopGiftEvent::fromRoomEvent(u"[fuzz] ", name, p);
+    (void)DesktopGiftEvent::fromPayload(p, 1700000000000);
+    if (p)
+        readRecords(*p);
+    return 0;
+}

@@ -1,0 +1,120 @@
+// One page call of the injected provider's handler (the JSON text of its
+// argument list) through the request router to a wallet that answers at once,
+// and the same bytes as each request's parameter object: the envelope and
+// parameter readers, what a signature would sign, and the reply scripts.
+
+#include "fuzz_input.h"
+
+#include "app/web3/provider/evm_address_wallet.h"
+#include "app/web3/provider/injected_handle.h"
+#include "app/web3/provider/provider_rpc_error.h"
+#include "platform/log.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+
+namespace {
+
+using namespace qv::web3;
+
+// Answers every request at once; a page origin decides connected or not.
+class InstantWallet : public EvmWalletPort
+{
+public:
+    QCoro::Task<QStringList> requestAccounts(std::optional<PageRequester>) override
+    {
+        co_return QStringList{QStringLiteral("0xabc")};
+    }
+    QCoro::Task<QString> signTransaction(Json params, PageRequester) override
+    {
+        if (!params.is_object())
+            throw ProviderRPCError::invalidParams();
+        co_return QStringLiteral("0xhash");
+    }
+    QCoro::Task<QString> signMessage(EthSignMessage request, PageRequester) override
+    {
+        QString error;
+        if (!EvmAddressWallet::signInput(request, &error))
+            throw ProviderRPCError::userRejectedRequest();
+        co_return QStringLiteral("0xsig");
+    }
+    QCoro::Task<QString> signEthMessage(EthSignMessage request, PageRequester requester) override
+    {
+        co_return co_await signMessage(std::move(request), std::move(requester));
+    }
+    QCoro::Task<QString> ecRecover(EthEcRecover request) override
+    {
+        co_return EvmAddressWallet::recoverPersonalSigner(request);
+    }
+    QCoro::Task<bool> addEthereumChain(EthAddEthereumChain, PageRequester) override { co_return true; }
+    QCoro::Task<bool> switchEthereumChain(QString chainId) override
+    {
+        if (!parseEip155ChainId(chainId))
+            throw ProviderRPCError::invalidParams();
+        co_return true;
+    }
+    QString chainId() const override { return QStringLiteral("0x1"); }
+    std::optional<QString> address() const override { return QStringLiteral("0xAbC"); }
+    QString rpcUrl() const override { return QStringLiteral("http://127.0.0.1:8545"); }
+    QString connectedAddress(const PageRequester &requester) const override
+    {
+        return requester.origin == QLatin1String("https://dapp.example") ? QStringLiteral("0xabc") : QString();
+    }
+};
+
+void ensureApp()
+{
+    static const bool made = [] {
+        static int argc = 1;
+        static char name[] = "fuzz_provider_requests";
+        static char *argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+        qv::log::setSink([](const QString &) {});
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        return true;
+    }();
+    (void)made;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    ensureApp();
+    const QString text = qv::fuzz::text(data, size);
+    InstantWallet wallet;
+    QStringList scripts;
+    auto evaluate = [&scripts](const QString &script) { scripts << script; };
+    QCoro::waitFor(handleInjectedCall(wallet, text, PageRequester{QStringLiteral("https://dapp.example"), {}}, evaluate));
+    QCoro::waitFor(handleInjectedCall(wallet, QStringLiteral("[") + text + QStringLiteral("]"),
+                                      PageRequester{QStringLiteral("https://other.example"), {}}, evaluate));
+
+    const std::optional<Json> json = qv::json::parse(qv::fuzz::bytes(data, size));
+    if (!json)
+        return 0;
+    try {
+        (void)JsCallbackModel::fromJson(*json).toJson();
+    } catch (const ProviderFailure &) {
+    }
+    try {
+        const EthSignMessage message = EthSignMessage::fromJson(*json);
+        (void)message.rawText();
+        (void)message.toJson();
+        for (const char *method : {"personal_sign", "eth_sign", "eth_signTypedData", "eth_signTypedData_v4"}) {
+            EthSignMessage m = message;
+            m.originalMethod = QString::fromLatin1(method);
+            m.isEthSign = true;
+            (void)EvmAddressWallet::signInput(m);
+        }
+    } catch (const ProviderFailure &) {
+    }
+    try {
+        (void)EthAddEthereumChain::fromJson(*json);
+    } catch (const ProviderFailure &) {
+    }
+    try {
+        (void)EvmAddressWallet::recoverPersonalSigner(EthEcRecover::fromJson(*json));
+    } catch (const ProviderFailure &) {
+    }
+    return 0;
+}
