@@ -515,6 +515,11 @@ private slots:
         QWidget context;
         FileMeta hostile{QStringLiteral("run.sh"), QStringLiteral("aa11"), 20, std::nullopt};
         auto hostileTask = BubbleFileOpen::open(&context, hostile, kMe);
+        // It is not opened: the person is told so and offered its folder.
+        QWidget *show = nullptr;
+        QTRY_VERIFY((show = context.findChild<QWidget *>(QStringLiteral("file-show-in-folder"))));
+        QVERIFY(m_desktop.isEmpty());
+        QTest::mouseClick(show, Qt::LeftButton);
         QCoro::waitFor(hostileTask);
         QCOMPARE(m_desktop, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(script).absolutePath())});
         QVERIFY(!(QFile::permissions(script) & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther)));

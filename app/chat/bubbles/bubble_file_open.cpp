@@ -2,9 +2,12 @@
 
 #include "app/chat/bubbles/bubble_metrics.h"
 #include "app/chat/bubbles/bubble_services.h"
+#include "app/core/l10n/app_strings.h"
 #include "app/media/file_open_rules.h"
 #include "app/media/media_cache.h"
 #include "app/media/media_url_helper.h"
+#include "app/ui/app_confirm_dialog.h"
+#include "app/ui/app_snack_bar.h"
 
 #include <QDebug>
 #include <QFile>
@@ -55,7 +58,22 @@ QCoro::Task<void> open(QPointer<QWidget> context, FileMeta meta, QString myUid)
         if (services.openWithDesktop(QUrl::fromLocalFile(result.path)))
             co_return;
     }
-    services.openWithDesktop(QUrl::fromLocalFile(QFileInfo(result.path).absolutePath()));
+    // No application opens it (or it is not opened directly): say so, and
+    // offer its folder instead of doing nothing.
+    AppConfirmOptions options;
+    options.confirmLabel = AppStrings::s(QStringLiteral("chat.fileShowInFolder"));
+    options.confirmKey = QStringLiteral("file-show-in-folder");
+    options.dialogKey = QStringLiteral("file-cannot-open");
+    const QString name = meta.fileName.isEmpty() ? QFileInfo(result.path).fileName() : meta.fileName;
+    auto ask = showAppConfirmDialog(context, AppStrings::s(QStringLiteral("chat.fileCannotOpen")),
+                                    AppStrings::f(QStringLiteral("chat.fileCannotOpenHint"), {{QStringLiteral("name"), name}}),
+                                    options);
+    const std::optional<bool> show = co_await ask;
+    if (!context || !show || !*show)
+        co_return;
+    const QString folder = QFileInfo(result.path).absolutePath();
+    if (!BubbleServices::current().openWithDesktop(QUrl::fromLocalFile(folder)))
+        AppSnackBar::show(context, AppStrings::f(QStringLiteral("chat.folderCannotOpen"), {{QStringLiteral("path"), folder}}));
 }
 
 } // namespace BubbleFileOpen
