@@ -135,6 +135,10 @@ AppOverlay *openSheet(QWidget *context, QWidget *content, SheetCloser *closer, b
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);
+    // The panel's own colour shows through (the viewport would take the
+    // window's palette, dark in the dark theme).
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
     column->addWidget(scroll);
     overlay->setContent(panel);
     auto *placer = new SheetPlacer(overlay, panel, content);
