@@ -554,6 +554,8 @@ void RoomChatPanel::setMessages(const QList<VoiceRoomMessage> &messages, const Q
     m_list->setHtml(html);
     // All of it laid out now (layout is lazy), so the range is the whole list's.
     m_list->document()->documentLayout()->documentSize();
+    if (m_followEnd)
+        m_list->moveCursor(QTextCursor::End); // the list shows its cursor when first shown: keep it at the end
     bar->setValue(m_followEnd ? bar->maximum() : position);
     m_replacing = false;
 }
@@ -571,6 +573,7 @@ void RoomChatPanel::setInput(const QString &hintKey, bool disabled, bool sending
 void RoomChatPanel::scrollToEnd()
 {
     m_followEnd = true;
+    m_list->moveCursor(QTextCursor::End);
     m_list->verticalScrollBar()->setValue(m_list->verticalScrollBar()->maximum());
 }
 

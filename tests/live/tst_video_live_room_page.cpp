@@ -112,15 +112,17 @@ private slots:
     // reader at the end sees new messages come in.
     void chatKeepsTheReadersPlace()
     {
+        // Filled while the room is still entering (hidden), then shown at its size.
         RoomChatPanel panel;
-        panel.resize(320, 300);
-        panel.show();
         QList<VoiceRoomMessage> messages;
         for (int i = 0; i < 60; ++i)
             messages.append({QString::number(i % 3), QStringLiteral("U%1").arg(i % 3), QStringLiteral("line %1").arg(i)});
         panel.setMessages(messages, QStringLiteral("0"));
+        panel.resize(320, 300);
+        panel.show();
         QScrollBar *bar = panel.findChild<QTextBrowser *>()->verticalScrollBar();
-        QVERIFY(bar->maximum() > 0);
+        QTRY_VERIFY(bar->maximum() > 0);
+        QTest::qWait(50);
         QCOMPARE(bar->value(), bar->maximum()); // a new reader starts at the end
         bar->setValue(bar->maximum() / 2);
         const int place = bar->value();
