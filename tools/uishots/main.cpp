@@ -3,7 +3,9 @@
 //
 //   uishots --out DIR [--theme light|dark] [--lang zh|en] [--scale F] [--only NAME[,NAME...]]
 //   uishots --out DIR --all      (DIR/<theme>-<lang>/ for both themes and both languages)
+//   uishots ... --check KNOWN    (also measures every text; see legibility.h)
 //   uishots --list
+#include "tools/uishots/legibility.h"
 #include "tools/uishots/uishot.h"
 
 #include "app/core/theme/theme_controller.h"
@@ -15,11 +17,15 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 
 #include <cstdio>
+#include <optional>
 
 namespace ShotRegistry {
 
@@ -56,8 +62,37 @@ void settle(int ms)
     } while (timer.elapsed() < ms);
 }
 
+// Measures the texts of a rendered shot, writes them next to its PNG
+// (<name>.texts.json) and prints what is not legible. Returns the number of
+// findings the known-failure table does not explain.
+int checkShot(const QString &name, QWidget *widget, const QImage &image, const QString &jsonFile,
+              const QString &look, bool english, const legibility::KnownFailures *known)
+{
+    std::vector<legibility::TextProbe> probes = legibility::probe(widget);
+    legibility::measure(probes, image);
+    QSaveFile json(jsonFile);
+    if (json.open(QIODevice::WriteOnly)) {
+        json.write(QJsonDocument(legibility::toJson(probes)).toJson(QJsonDocument::Indented));
+        json.commit();
+    }
+    if (!known)
+        return 0;
+    int unexplained = 0;
+    for (const legibility::Finding &f : legibility::judge(probes, english, known->allowedChinese())) {
+        if (known->covers(name, look, f.problem))
+            continue;
+        ++unexplained;
+        const auto &p = f.probe;
+        std::fprintf(stderr, "illegible: %s %s %s: %s %s \"%s\" at %d,%d %dx%d, %.0f px, contrast %.2f\n",
+                     qPrintable(name), qPrintable(look), qPrintable(f.problem), qPrintable(p.kind),
+                     qPrintable(p.objectName), qPrintable(p.text.left(60)), p.rect.x(), p.rect.y(), p.rect.width(),
+                     p.rect.height(), p.pixelSize, p.contrast);
+    }
+    return unexplained;
+}
+
 int render(const QString &outDir, const QString &theme, const QString &lang, double scale,
-           const QStringList &only)
+           const QStringList &only, const legibility::KnownFailures *known)
 {
     if (!QDir().mkpath(outDir)) {
         std::fprintf(stderr, "uishots: cannot create %s\n", qPrintable(outDir));
@@ -78,6 +113,8 @@ int render(const QString &outDir, const QString &theme, const QString &lang, dou
     window.set<PreferenceStore>(std::make_unique<PreferenceStore>(fixtures.filePath(QStringLiteral("preferences.json"))));
 
     int written = 0;
+    int illegible = 0;
+    const QString look = theme + u'-' + lang;
     for (const ShotEntry &entry : ShotRegistry::all()) {
         if (!only.isEmpty() && !only.contains(entry.name))
             continue;
@@ -91,7 +128,11 @@ int render(const QString &outDir, const QString &theme, const QString &lang, dou
         widget->show();
         settle(150);
         const QString file = QDir(outDir).filePath(entry.name + QStringLiteral(".png"));
-        if (!widget->grab().save(file)) {
+        const QImage image = widget->grab().toImage();
+        illegible += checkShot(entry.name, widget, image,
+                               QDir(outDir).filePath(entry.name + QStringLiteral(".texts.json")), look,
+                               lang == u"en", known);
+        if (!image.save(file)) {
             std::fprintf(stderr, "uishots: cannot write %s\n", qPrintable(file));
             delete widget;
             return 1;
@@ -100,6 +141,11 @@ int render(const QString &outDir, const QString &theme, const QString &lang, dou
         settle(10);
         ++written;
         std::printf("%s\n", qPrintable(file));
+    }
+    if (illegible > 0) {
+        std::fprintf(stderr, "uishots: %d texts are not legible in %s (tests/shell/legibility_known_failures.txt "
+                             "lists the known ones)\n", illegible, qPrintable(look));
+        return 3;
     }
     return written > 0 || only.isEmpty() ? 0 : 2;
 }
@@ -135,6 +181,10 @@ int main(int argc, char *argv[])
                       QStringLiteral("NAME")});
     parser.addOption({QStringLiteral("all"), QStringLiteral("Both themes and both languages, in DIR/<theme>-<lang>/.")});
     parser.addOption({QStringLiteral("list"), QStringLiteral("Lists the shots.")});
+    parser.addOption({QStringLiteral("check"),
+                      QStringLiteral("Fails on texts that are not legible (contrast, cut, Chinese on an English page) "
+                                     "unless FILE lists them as known."),
+                      QStringLiteral("FILE")});
     parser.process(app);
 
     if (parser.isSet(QStringLiteral("list"))) {
@@ -159,12 +209,27 @@ int main(int argc, char *argv[])
     if (parser.isSet(QStringLiteral("only")))
         only = parser.value(QStringLiteral("only")).split(u',', Qt::SkipEmptyParts);
 
-    if (parser.isSet(QStringLiteral("all"))) {
-        for (const QString &t : {QStringLiteral("light"), QStringLiteral("dark")})
-            for (const QString &l : {QStringLiteral("zh"), QStringLiteral("en")})
-                if (const int rc = render(QDir(out).filePath(t + u'-' + l), t, l, scale, only))
-                    return rc;
-        return 0;
+    std::optional<legibility::KnownFailures> known;
+    if (parser.isSet(QStringLiteral("check"))) {
+        QString error;
+        known = legibility::KnownFailures::read(parser.value(QStringLiteral("check")), &error);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "uishots: %s\n", qPrintable(error));
+            return 1;
+        }
     }
-    return render(out, theme, lang, scale, only);
+    const legibility::KnownFailures *knownPtr = known ? &*known : nullptr;
+
+    if (parser.isSet(QStringLiteral("all"))) {
+        int worst = 0;
+        for (const QString &t : {QStringLiteral("light"), QStringLiteral("dark")})
+            for (const QString &l : {QStringLiteral("zh"), QStringLiteral("en")}) {
+                const int rc = render(QDir(out).filePath(t + u'-' + l), t, l, scale, only, knownPtr);
+                if (rc == 1)
+                    return rc;
+                worst = std::max(worst, rc);
+            }
+        return worst;
+    }
+    return render(out, theme, lang, scale, only, knownPtr);
 }

@@ -1,0 +1,159 @@
+// The legibility check of the screenshot tool on small fixtures: texts that
+// vanish into their background, texts cut without an ellipsis, Chinese on an
+// English page, and texts hidden under another widget.
+#include "testutil/test_main.h"
+#include "tools/uishots/legibility.h"
+
+#include "app/ui/theme_look.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace legibility_test {
+
+namespace {
+
+QLabel *labelOn(QWidget *parent, const QString &text, QRgb fg, int px, QRect geometry)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(px);
+    label->setFont(font);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, QColor::fromRgb(fg));
+    label->setPalette(p);
+    label->setGeometry(geometry);
+    return label;
+}
+
+// A page of `bg` holding the label; the findings of its rendering.
+std::vector<legibility::Finding> findingsOf(QWidget &page, bool english = false, const QStringList &allowed = {})
+{
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.show();
+    QCoreApplication::processEvents();
+    std::vector<legibility::TextProbe> probes = legibility::probe(&page);
+    legibility::measure(probes, page.grab().toImage());
+    return legibility::judge(probes, english, allowed);
+}
+
+QWidget *pageOf(QRgb bg)
+{
+    auto *page = new QWidget;
+    page->resize(400, 120);
+    page->setAutoFillBackground(true);
+    QPalette p = page->palette();
+    p.setColor(QPalette::Window, QColor::fromRgb(bg));
+    page->setPalette(p);
+    return page;
+}
+
+QStringList problems(const std::vector<legibility::Finding> &findings)
+{
+    QStringList out;
+    for (const auto &f : findings)
+        out << f.problem;
+    return out;
+}
+
+} // namespace
+
+class LegibilityTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void contrast_data()
+    {
+        QTest::addColumn<QRgb>("fg");
+        QTest::addColumn<QRgb>("bg");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("legible");
+        QTest::newRow("white on white") << QRgb(0xFFFFFFFF) << QRgb(0xFFFFFFFF) << 15 << false;
+        QTest::newRow("dark on dark") << QRgb(0xFF222222) << QRgb(0xFF1C1C1C) << 15 << false;
+        QTest::newRow("black on white") << QRgb(0xFF222222) << QRgb(0xFFFFFFFF) << 13 << true;
+        QTest::newRow("light on dark") << QRgb(0xFFE6E6E6) << QRgb(0xFF1C1C1C) << 13 << true;
+        // #999 on white is 2.85:1: too light for any size.
+        QTest::newRow("grey hint") << QRgb(0xFF999999) << QRgb(0xFFFFFFFF) << 20 << false;
+        // #888 on white is 3.54:1: enough for large text only.
+        QTest::newRow("mid grey small") << QRgb(0xFF888888) << QRgb(0xFFFFFFFF) << 13 << false;
+        QTest::newRow("mid grey large") << QRgb(0xFF888888) << QRgb(0xFFFFFFFF) << 22 << true;
+    }
+    void contrast()
+    {
+        QFETCH(QRgb, fg);
+        QFETCH(QRgb, bg);
+        QFETCH(int, px);
+        QFETCH(bool, legible);
+        std::unique_ptr<QWidget> page(pageOf(bg));
+        labelOn(page.get(), QStringLiteral("Ethereum Mainnet"), fg, px, QRect(10, 10, 380, 40));
+        const QStringList found = problems(findingsOf(*page));
+        QCOMPARE(found.isEmpty(), legible);
+        if (!legible)
+            QCOMPARE(found, QStringList{QStringLiteral("contrast")});
+    }
+
+    void cutWithoutEllipsis()
+    {
+        std::unique_ptr<QWidget> page(pageOf(0xFFFFFFFF));
+        labelOn(page.get(), QStringLiteral("A subtitle far too long for its card"), 0xFF222222, 14, QRect(10, 10, 60, 20));
+        labelOn(page.get(), QStringLiteral("A subtit…"), 0xFF222222, 14, QRect(10, 50, 60, 20));
+        const auto findings = findingsOf(*page);
+        QCOMPARE(problems(findings), QStringList{QStringLiteral("cut")});
+        QCOMPARE(findings.front().probe.text, QStringLiteral("A subtitle far too long for its card"));
+    }
+
+    void chineseOnEnglishPage()
+    {
+        std::unique_ptr<QWidget> page(pageOf(0xFFFFFFFF));
+        labelOn(page.get(), QStringLiteral("已邀请 1 位"), 0xFF222222, 14, QRect(10, 10, 200, 24));
+        labelOn(page.get(), QStringLiteral("Sent to 张三"), 0xFF222222, 14, QRect(10, 50, 200, 24));
+        QCOMPARE(problems(findingsOf(*page, false)), QStringList{});
+        const auto english = findingsOf(*page, true, {QStringLiteral("张三")});
+        QCOMPARE(problems(english), QStringList{QStringLiteral("chinese")});
+        QCOMPARE(english.front().probe.text, QStringLiteral("已邀请 1 位"));
+    }
+
+    void coveredAndDisabledTextsAreNotJudged()
+    {
+        std::unique_ptr<QWidget> page(pageOf(0xFFFFFFFF));
+        labelOn(page.get(), QStringLiteral("under the sheet"), 0xFFFFFFFF, 14, QRect(10, 10, 200, 24));
+        auto *dim = labelOn(page.get(), QStringLiteral("inactive"), 0xFFEEEEEE, 14, QRect(10, 60, 200, 24));
+        dim->setEnabled(false);
+        auto *sheet = pageOf(0xFF333333);
+        sheet->setParent(page.get());
+        sheet->setGeometry(0, 0, 400, 50);
+        QCOMPARE(problems(findingsOf(*page)), QStringList{});
+    }
+
+    void knownFailures()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("known.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("# comment\nwallet_* dark-* contrast light page in the dark look\n"
+                   "allow-chinese 张三\nchat_page *-en chinese fixture\n");
+        file.close();
+        QString error;
+        const auto known = legibility::KnownFailures::read(file.fileName(), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(known.covers(QStringLiteral("wallet_receive"), QStringLiteral("dark-en"), QStringLiteral("contrast")));
+        QVERIFY(!known.covers(QStringLiteral("wallet_receive"), QStringLiteral("light-en"), QStringLiteral("contrast")));
+        QVERIFY(!known.covers(QStringLiteral("wallet_receive"), QStringLiteral("dark-en"), QStringLiteral("cut")));
+        QVERIFY(known.covers(QStringLiteral("chat_page"), QStringLiteral("dark-en"), QStringLiteral("chinese")));
+        QCOMPARE(known.allowedChinese(), QStringList{QStringLiteral("张三")});
+
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("wallet_receive dark-en contrast\n"); // no reason
+        file.close();
+        (void)legibility::KnownFailures::read(file.fileName(), &error);
+        QVERIFY(!error.isEmpty());
+    }
+};
+
+QV_TEST_MAIN(LegibilityTest)
+
+} // namespace legibility_test
+
+#include "legibility_test.moc"

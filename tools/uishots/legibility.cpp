@@ -1,0 +1,397 @@
+#include "tools/uishots/legibility.h"
+
+#include "app/ui/app_button.h"
+#include "app/ui/app_label.h"
+#include "app/ui/profile_chrome_widgets.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFile>
+#include <QRegularExpression>
+#include <QFontMetrics>
+#include <QHash>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace legibility {
+
+namespace {
+
+bool isElided(const QString &text)
+{
+    return text.contains(u'…') || text.contains(QLatin1String("..."));
+}
+
+qreal pixelSizeOf(const QFont &font)
+{
+    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
+}
+
+QString nameOf(const QWidget *w)
+{
+    for (const QWidget *p = w; p; p = p->parentWidget())
+        if (!p->objectName().isEmpty())
+            return p->objectName();
+    return QString::fromLatin1(w->metaObject()->className());
+}
+
+// Whether the point (in `top`'s coordinates) shows `owner` and not a widget
+// laid over it.
+bool showsOwner(QWidget *top, QWidget *owner, QPoint point)
+{
+    QWidget *hit = top->childAt(point);
+    if (!hit)
+        hit = top;
+    return hit == owner || owner->isAncestorOf(hit) || hit->isAncestorOf(owner);
+}
+
+// The part of `w` that is not clipped away by its parents, in `top`'s coordinates.
+QRect clipOf(QWidget *top, QWidget *w)
+{
+    const QRect visible = w->visibleRegion().boundingRect();
+    if (visible.isEmpty())
+        return {};
+    return QRect(w->mapTo(top, visible.topLeft()), visible.size()) & top->rect();
+}
+
+class Collector
+{
+public:
+    explicit Collector(QWidget *top) : m_top(top) {}
+
+    void add(QWidget *owner, const QString &kind, const QString &text, QRect rectInOwner, const QFont &font,
+             bool cut)
+    {
+        const QString shown = text.trimmed();
+        if (shown.isEmpty())
+            return;
+        const QRect whole(owner->mapTo(m_top, rectInOwner.topLeft()), rectInOwner.size());
+        const QRect rect = whole & clipOf(m_top, owner);
+        // A text scrolled nearly out of its view shows no glyphs to judge.
+        const qreal size = pixelSizeOf(font);
+        if (rect.width() < 2 || rect.height() < std::min<qreal>(whole.height(), size) * 0.6)
+            return;
+        if (!showsOwner(m_top, owner, rect.center()))
+            return;
+        TextProbe p;
+        p.kind = kind;
+        p.objectName = nameOf(owner);
+        p.text = shown;
+        p.rect = rect;
+        p.pixelSize = size;
+        p.cut = cut && !isElided(shown);
+        probes.push_back(std::move(p));
+    }
+
+    std::vector<TextProbe> probes;
+
+private:
+    QWidget *m_top;
+};
+
+void probeLabel(Collector &c, QLabel *label)
+{
+    QString text = label->text();
+    if (auto *kit = qobject_cast<AppLabel *>(label))
+        text = kit->plainText();
+    const bool rich = label->textFormat() == Qt::RichText
+        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    if (rich && !qobject_cast<AppLabel *>(label))
+        text = QTextDocumentFragment::fromHtml(text).toPlainText();
+    const int m = label->margin();
+    const QRect room = label->contentsRect().adjusted(m, m, -m, -m);
+    const QFontMetrics fm(label->font());
+    if (rich) {
+        c.add(label, QStringLiteral("label"), text, room, label->font(), false);
+        return;
+    }
+    const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+    const QRect need = fm.boundingRect(QRect(0, 0, label->wordWrap() ? room.width() : 100000, 100000),
+                                       flags & ~int(Qt::AlignVertical_Mask | Qt::AlignHorizontal_Mask), text);
+    const bool cut = need.width() > room.width() + 1 || need.height() > room.height() + fm.descent() + 1;
+    const QRect drawn = fm.boundingRect(room, flags, text) & room;
+    c.add(label, QStringLiteral("label"), text, drawn.isEmpty() ? room : drawn, label->font(), cut);
+}
+
+void probeButton(Collector &c, QAbstractButton *button)
+{
+    QString text = button->text();
+    if (auto *kit = qobject_cast<AppButton *>(button))
+        text = kit->labelText();
+    text.remove(u'&');
+    if (text.trimmed().isEmpty())
+        return;
+    if (auto *kit = qobject_cast<AppButton *>(button)) {
+        // The kit's button paints its label in the kit's button font.
+        const QFont font = ThemeLook::font(14, 500);
+        const bool cut = QFontMetrics(font).horizontalAdvance(text) > kit->width() - 4;
+        c.add(button, QStringLiteral("button"), text, button->rect(), font, cut);
+        return;
+    }
+    const QFontMetrics fm(button->font());
+    const int iconRoom = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+    const bool cut = fm.horizontalAdvance(text) + iconRoom > button->width() + 1;
+    c.add(button, QStringLiteral("button"), text, button->rect(), button->font(), cut);
+}
+
+void probeItemView(Collector &c, QAbstractItemView *view)
+{
+    QAbstractItemModel *model = view->model();
+    if (!model)
+        return;
+    QWidget *viewport = view->viewport();
+    const QModelIndex root = view->rootIndex();
+    const int rows = std::min(model->rowCount(root), 500);
+    const int columns = std::min(model->columnCount(root), 8);
+    auto *list = qobject_cast<QListView *>(view);
+    for (int r = 0; r < rows; ++r) {
+        if (list && list->isRowHidden(r))
+            continue;
+        for (int col = 0; col < columns; ++col) {
+            const QModelIndex index = model->index(r, col, root);
+            const QRect rect = view->visualRect(index) & viewport->rect();
+            if (rect.isEmpty() || view->indexWidget(index))
+                continue;
+            const QString text = index.data(Qt::DisplayRole).toString();
+            QFont font = view->font();
+            if (const QVariant f = index.data(Qt::FontRole); f.canConvert<QFont>())
+                font = f.value<QFont>();
+            c.add(viewport, QStringLiteral("row"), text, rect, font, false);
+        }
+    }
+}
+
+void probeWidget(Collector &c, QWidget *w)
+{
+    if (auto *label = qobject_cast<QLabel *>(w)) {
+        probeLabel(c, label);
+    } else if (auto *chrome = qobject_cast<ChromeText *>(w)) {
+        c.add(w, QStringLiteral("label"), chrome->shownText(), w->contentsRect(), chrome->font(), false);
+    } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+        probeButton(c, button);
+    } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+        const QRect room = w->rect().adjusted(2, 2, -2, -2);
+        if (!edit->text().isEmpty()) {
+            if (edit->echoMode() == QLineEdit::Normal)
+                c.add(w, QStringLiteral("field"), edit->text(), room, edit->font(), false);
+        } else if (!edit->placeholderText().isEmpty()) {
+            c.add(w, QStringLiteral("placeholder"), edit->placeholderText(), room, edit->font(), false);
+        }
+    } else if (auto *text = qobject_cast<QTextEdit *>(w)) {
+        const QString body = text->toPlainText();
+        c.add(text->viewport(), body.isEmpty() ? QStringLiteral("placeholder") : QStringLiteral("field"),
+              body.isEmpty() ? text->placeholderText() : body, text->viewport()->rect(), text->font(), false);
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(w)) {
+        const QString body = plain->toPlainText();
+        c.add(plain->viewport(), body.isEmpty() ? QStringLiteral("placeholder") : QStringLiteral("field"),
+              body.isEmpty() ? plain->placeholderText() : body, plain->viewport()->rect(), plain->font(), false);
+    } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        c.add(w, QStringLiteral("combo"), combo->currentText(), w->rect(), combo->font(), false);
+    } else if (auto *tabs = qobject_cast<QTabBar *>(w)) {
+        for (int i = 0; i < tabs->count(); ++i)
+            c.add(w, QStringLiteral("tab"), tabs->tabText(i), tabs->tabRect(i), tabs->font(), false);
+    } else if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
+        probeItemView(c, view);
+    }
+}
+
+// sRGB channel to linear light, as the contrast formula wants it.
+const std::array<double, 256> &linearTable()
+{
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            const double c = i / 255.0;
+            t[size_t(i)] = c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        }
+        return t;
+    }();
+    return table;
+}
+
+double luminance(QRgb c)
+{
+    const auto &t = linearTable();
+    return 0.2126 * t[size_t(qRed(c))] + 0.7152 * t[size_t(qGreen(c))] + 0.0722 * t[size_t(qBlue(c))];
+}
+
+double ratioOfLuminances(double a, double b)
+{
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+} // namespace
+
+std::vector<TextProbe> probe(QWidget *top)
+{
+    Collector c(top);
+    QList<QWidget *> widgets{top};
+    widgets += top->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (!w->isVisible() || w->isWindow() != (w == top) || !w->isEnabled())
+            continue;
+        probeWidget(c, w);
+    }
+    return std::move(c.probes);
+}
+
+void measure(std::vector<TextProbe> &probes, const QImage &rendered)
+{
+    QImage image = rendered.convertToFormat(QImage::Format_RGB32);
+    if (rendered.hasAlphaChannel()) {
+        // What a transparent corner shows depends on the desktop; judge it on black.
+        image = QImage(rendered.size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        p.drawImage(0, 0, rendered);
+    }
+    for (TextProbe &probe : probes) {
+        const QRect rect = probe.rect & image.rect();
+        if (rect.width() * rect.height() < 24)
+            continue;
+        QHash<QRgb, int> counts;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                ++counts[line[x] | 0xFF000000u];
+        }
+        // The background is the most common colour; the text's colour is the
+        // one farthest from it that a few glyph pixels reach (anti-aliased
+        // edges blend, a lone stray pixel does not count).
+        QRgb background = 0;
+        int most = -1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > most) {
+                most = it.value();
+                background = it.key();
+            }
+        const double bgLum = luminance(background);
+        std::vector<std::pair<double, int>> ratios;
+        ratios.reserve(size_t(counts.size()));
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            ratios.emplace_back(ratioOfLuminances(luminance(it.key()), bgLum), it.value());
+        std::sort(ratios.begin(), ratios.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        int seen = 0;
+        probe.contrast = 1.0;
+        for (const auto &[ratio, count] : ratios) {
+            seen += count;
+            if (seen >= 3) {
+                probe.contrast = ratio;
+                break;
+            }
+        }
+        probe.measured = true;
+    }
+}
+
+double contrastRatio(QRgb a, QRgb b)
+{
+    return ratioOfLuminances(luminance(a), luminance(b));
+}
+
+bool hasChinese(const QString &text)
+{
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if ((u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x3400 && u <= 0x4DBF) || (u >= 0x3000 && u <= 0x303F)
+            || (u >= 0xFF01 && u <= 0xFF5E))
+            return true;
+    }
+    return false;
+}
+
+std::vector<Finding> judge(const std::vector<TextProbe> &probes, bool english, const QStringList &allowedChinese)
+{
+    std::vector<Finding> out;
+    for (const TextProbe &p : probes) {
+        const double needed = p.pixelSize >= 18 ? 3.0 : 4.5;
+        if (p.measured && p.contrast < needed)
+            out.push_back({QStringLiteral("contrast"), p});
+        if (p.cut)
+            out.push_back({QStringLiteral("cut"), p});
+        if (english && hasChinese(p.text)) {
+            QString rest = p.text;
+            for (const QString &allowed : allowedChinese)
+                rest.remove(allowed);
+            if (hasChinese(rest))
+                out.push_back({QStringLiteral("chinese"), p});
+        }
+    }
+    return out;
+}
+
+QJsonArray toJson(const std::vector<TextProbe> &probes)
+{
+    QJsonArray out;
+    for (const TextProbe &p : probes) {
+        out.append(QJsonObject{
+            {QStringLiteral("kind"), p.kind},
+            {QStringLiteral("name"), p.objectName},
+            {QStringLiteral("text"), p.text},
+            {QStringLiteral("rect"), QJsonArray{p.rect.x(), p.rect.y(), p.rect.width(), p.rect.height()}},
+            {QStringLiteral("px"), p.pixelSize},
+            {QStringLiteral("cut"), p.cut},
+            {QStringLiteral("contrast"), p.measured ? std::round(p.contrast * 100) / 100 : QJsonValue()},
+        });
+    }
+    return out;
+}
+
+KnownFailures KnownFailures::read(const QString &path, QString *error)
+{
+    KnownFailures known;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *error = QStringLiteral("cannot read %1").arg(path);
+        return known;
+    }
+    int number = 0;
+    while (!file.atEnd()) {
+        ++number;
+        QString line = QString::fromUtf8(file.readLine());
+        if (const qsizetype hash = line.indexOf(u'#'); hash >= 0)
+            line.truncate(hash);
+        line = line.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(QLatin1String("allow-chinese "))) {
+            known.m_allowed.append(line.mid(14).trimmed());
+            continue;
+        }
+        const QStringList parts = line.split(u' ', Qt::SkipEmptyParts);
+        if (parts.size() < 4) {
+            *error = QStringLiteral("%1:%2: shot, look, problem and a reason are needed").arg(path).arg(number);
+            return known;
+        }
+        known.m_entries.push_back({parts[0], parts[1], parts[2]});
+    }
+    // Longer texts first, so that a name is taken out before a part of it.
+    std::sort(known.m_allowed.begin(), known.m_allowed.end(),
+              [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    return known;
+}
+
+bool KnownFailures::covers(const QString &shot, const QString &look, const QString &problem) const
+{
+    const auto matches = [](const QString &pattern, const QString &value) {
+        return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)).match(value).hasMatch();
+    };
+    for (const Entry &e : m_entries)
+        if (matches(e.shot, shot) && matches(e.look, look) && (e.problem == u"*" || e.problem == problem))
+            return true;
+    return false;
+}
+
+} // namespace legibility

@@ -1,0 +1,90 @@
+#pragma once
+
+// The legibility check of uishots: every text a page shows in a label, button,
+// field, tab or list row is found in the widget tree (its text and where it is
+// drawn) and measured on the rendering, not on the palette:
+// - contrast: the glyph pixels against the pixels behind them must reach
+//   4.5:1 (3:1 for text of 18 px and more);
+// - cut: a text wider or taller than its room must be elided ("…");
+// - language: an English page shows no Chinese outside user content.
+//
+// probe() collects the texts of a rendered top-level widget; measure() fills
+// in what the pixels say. Both are plain functions so that a test can show
+// them a small fixture.
+
+#include <QImage>
+#include <QJsonArray>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QWidget;
+
+namespace legibility {
+
+struct TextProbe
+{
+    QString kind;       // label, button, field, placeholder, tab, row, combo
+    QString objectName; // the nearest objectName up the tree
+    QString text;
+    QRect rect;         // in the top-level widget's coordinates
+    qreal pixelSize = 13;
+    bool cut = false;   // wider or taller than its room and not elided
+
+    // Filled by measure():
+    double contrast = 0;
+    bool measured = false; // false when the rect held too few pixels to tell
+};
+
+// The texts shown by `top` and its visible children. Disabled widgets are left
+// out (inactive controls may be dim), so are texts covered by another widget.
+std::vector<TextProbe> probe(QWidget *top);
+
+// The contrast of each probe's glyphs against its background on `image` (a
+// rendering of the same top-level widget at device pixel ratio 1).
+void measure(std::vector<TextProbe> &probes, const QImage &image);
+
+// The WCAG contrast ratio of two colours (1 .. 21).
+double contrastRatio(QRgb a, QRgb b);
+// Whether `text` holds Chinese characters or full-width punctuation.
+bool hasChinese(const QString &text);
+
+struct Finding
+{
+    QString problem; // contrast, cut, chinese
+    TextProbe probe;
+};
+
+// What is wrong with the probes of one shot. `english`: the page is in
+// English; `allowedChinese`: texts of fixtures (names, user content) that may
+// stay Chinese on an English page.
+std::vector<Finding> judge(const std::vector<TextProbe> &probes, bool english, const QStringList &allowedChinese);
+
+QJsonArray toJson(const std::vector<TextProbe> &probes);
+
+// The table of failures known and explained, one a line:
+//   <shot> <look> <problem> <reason...>   look: light-zh .. dark-en, wildcards
+//                                           allowed; problem: contrast, cut,
+//                                           chinese or *
+//   allow-chinese <text>                  a fixture's Chinese text
+// '#' starts a comment.
+class KnownFailures
+{
+public:
+    static KnownFailures read(const QString &path, QString *error);
+
+    bool covers(const QString &shot, const QString &look, const QString &problem) const;
+    const QStringList &allowedChinese() const { return m_allowed; }
+
+private:
+    struct Entry
+    {
+        QString shot, look, problem;
+    };
+    std::vector<Entry> m_entries;
+    QStringList m_allowed;
+};
+
+} // namespace legibility
