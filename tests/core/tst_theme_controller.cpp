@@ -270,8 +270,8 @@ private slots:
         QCOMPARE(title.size, 16.0);
         QCOMPARE(title.weight, 600);
         QCOMPARE(title.color, QRgb(0xFF1A1A1A));
-        QCOMPARE(AppTextStyles::caption().color, QRgb(0xFF7F7F7F));
-        QCOMPARE(AppTextStyles::preview().color, QRgb(0xFFB2B2B2));
+        QCOMPARE(AppTextStyles::caption().color, QRgb(0xFF5E5E5E));
+        QCOMPARE(AppTextStyles::preview().color, QRgb(0xFF6B6B6B));
         QCOMPARE(AppTextStyles::bubble().lineHeight, 1.35);
         QCOMPARE(AppTextStyles::body().weight, 400);
     }

@@ -12,8 +12,8 @@ const AppPalette kLight{
     .chatBg = 0xFFFAFAFA,
     .chatDivider = 0xFFD9D9D9,
     .textPrimary = 0xFF1A1A1A,
-    .textSecondary = 0xFF7F7F7F,
-    .textPreview = 0xFFB2B2B2,
+    .textSecondary = 0xFF5E5E5E, // darker than the design's #7F7F7F: 4.5:1 on the list panes
+    .textPreview = 0xFF6B6B6B, // darker than the design's #B2B2B2: 4.5:1 on the list panes
     .listBg = 0xFFEEEEF0,
     .listSep = 0xFFE5E5E5,
     .pageGray = 0xFFE6E6E8,
@@ -64,8 +64,8 @@ const AppPalette kDark{
     .chatBg = 0xFF191919,
     .chatDivider = 0x14FFFFFF,
     .textPrimary = 0xFFF3F3F3,
-    .textSecondary = 0xFF9B9B9B,
-    .textPreview = 0xFF737373,
+    .textSecondary = 0xFFA3A3A3,
+    .textPreview = 0xFF959595, // lighter than the design's #737373: 4.5:1 on cards
     .listBg = 0xFF141414,
     .listSep = 0x14FFFFFF,
     .pageGray = 0xFF101010,
