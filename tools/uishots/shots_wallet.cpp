@@ -29,6 +29,7 @@
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_cards.h"
 #include "app/wallet/pages/widgets/wallet_labels.h"
+#include "app/core/l10n/app_strings.h"
 #include "app/ui/app_image_cache.h"
 #include "app/wallet/services/browser/wallet_browser.h"
 #include "app/wallet/services/config/connectivity.h"
@@ -306,7 +307,7 @@ QV_UISHOT(wallet_input_password, 1000, 720)
 QV_UISHOT(wallet_tip_dialog, 1000, 720)
 {
     return popupOver(ctx, QStringLiteral("tip"), [](WalletHost *, WalletNavigator *nav) {
-        CommonTipDialog::show(nav, QStringLiteral("我已阅读并同意《服务条款》"));
+        CommonTipDialog::show(nav, AppStrings::s(QStringLiteral("walletPages.termsTip")));
     });
 }
 

@@ -5,6 +5,8 @@
 #include "tools/uishots/uishot.h"
 
 #include "app/ui/app_image_cache.h"
+#include "app/wallet/services/risk/risk_tips.h"
+#include "app/ui/mobile_tones.h"
 #include "app/wallet/pages/host/wallet_gate.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
@@ -185,13 +187,11 @@ void openRiskSheet(WalletNavigator *nav, const QString &type, const QString &act
     }
     std::optional<QString> tips;
     if (type == u"black") {
-        tips = action == u"forbid"
-                   ? QStringLiteral("该Dapp已被安全中心标记为【高风险】，为保护资产安全，已禁止访问。")
-                   : QStringLiteral("该Dapp已被安全中心标记为【潜在风险】，继续访问可能造成资产损失，请确认是否继续。");
+        tips = RiskTips::getTipsText(QStringLiteral("https://app.uniswap.org"), action);
     }
     WalletSheetOptions options;
     options.dismissible = false;
-    options.background = 0xFFFFFFFF;
+    options.background = MobileTone::surface();
     showWalletBottomSheet(nav, new DappCheckDialog(dapp, shotVerdict(type, action), tips, {}), options);
 }
 

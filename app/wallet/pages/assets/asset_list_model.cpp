@@ -1,5 +1,6 @@
 #include "app/wallet/pages/assets/asset_list_model.h"
 
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/assets/asset_rules.h"
 #include "app/wallet/pages/widgets/network_icon_view.h"
@@ -141,7 +142,7 @@ void AssetPageDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect.adjusted(16, 0, -16, 0);
-    p->fillRect(option.rect, QColor(Qt::white));
+    p->fillRect(option.rect, MobileTone::color(&MobileTone::surface));
     const AddressBalanceData row = rowOf(index);
     p->drawPixmap(r.left(), r.top() + (r.height() - 40) / 2, tokenIconPixmap(row, 40, p->device()->devicePixelRatioF()));
     const int textLeft = r.left() + 52;
@@ -151,7 +152,7 @@ void AssetPageDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
     const QRect leftBelow(textLeft, r.top() + half, left.width(), half - 6);
     const QRect right(r.right() - rightWidth, r.top() + 6, rightWidth, half - 6);
     const QRect rightBelow(r.right() - rightWidth, r.top() + half, rightWidth, half - 6);
-    p->setPen(QColor(0x222222));
+    p->setPen(MobileTone::color(&MobileTone::text));
     p->setFont(ThemeLook::font(16, 700));
     // The symbol, then the token's risk label right after it.
     const QVariantMap risk = index.data(AssetListModel::RiskRole).toMap();
@@ -174,7 +175,7 @@ void AssetPageDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
     }
     p->setFont(ThemeLook::font(16, 600));
     drawElided(p, right, index.data(AssetListModel::BalanceRole).toString(), Qt::AlignRight);
-    p->setPen(QColor(0x999999));
+    p->setPen(MobileTone::color(&MobileTone::hint));
     p->setFont(ThemeLook::font(12));
     drawElided(p, leftBelow, index.data(AssetListModel::PriceRole).toString(), Qt::AlignLeft);
     drawElided(p, rightBelow, index.data(AssetListModel::ValueRole).toString(), Qt::AlignRight);

@@ -1,6 +1,7 @@
 #include "app/wallet/pages/assets/asset_widgets.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/kit/wallet_icons.h"
 
@@ -28,7 +29,7 @@ void AssetIconButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor color = m_color ? m_color() : QColor(Qt::black);
+    const QColor color = m_color ? m_color() : MobileTone::color(&MobileTone::text);
     if (m_hovered) {
         QColor hover = color;
         hover.setAlphaF(0.10);

@@ -1,5 +1,6 @@
 #include "app/wallet/pages/assets/custom_token_add_page.h"
 
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/assets/asset_widgets.h"
 #include "app/wallet/pages/assets/qr_scan.h"
@@ -66,13 +67,13 @@ CustomTokenAddPage::CustomTokenAddPage(WalletHost *host, AccountAddressData acco
     : QWidget(parent), m_host(host), m_account(std::move(account))
 {
     setObjectName(QStringLiteral("custom-token-page"));
-    auto *frame = new WalletPageFrame(wt(u"add_token"), QColor(0xF5F6FA), this);
+    auto *frame = new WalletPageFrame(wt(u"add_token"), MobileTone::color(&MobileTone::fill), this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
     QVBoxLayout *body = frame->body();
     const auto label = [frame](const QString &text) {
-        auto *l = walletLabel(text, 14, 500, QColor(0x222222), frame->bodyWidget());
+        auto *l = walletLabel(text, 14, 500, MobileTone::color(&MobileTone::text), frame->bodyWidget());
         l->setContentsMargins(0, 12, 0, 8);
         return l;
     };
@@ -84,9 +85,9 @@ CustomTokenAddPage::CustomTokenAddPage(WalletHost *host, AccountAddressData acco
     addressRow->addWidget(m_address);
     body->addLayout(addressRow);
     // The clear and scan buttons sit at the field's right end.
-    auto *clear = new AssetIconButton(QStringLiteral("cancel"), 24, 18, [] { return QColor(0xBBBBBB); }, m_address);
+    auto *clear = new AssetIconButton(QStringLiteral("cancel"), 24, 18, [] { return MobileTone::color(&MobileTone::icon); }, m_address);
     clear->setObjectName(QStringLiteral("custom-token-clear"));
-    auto *scanButton = new AssetIconButton(QStringLiteral("qr_code_scanner"), 24, 20, [] { return QColor(0x222222); },
+    auto *scanButton = new AssetIconButton(QStringLiteral("qr_code_scanner"), 24, 20, [] { return MobileTone::color(&MobileTone::text); },
                                            m_address);
     scanButton->setObjectName(QStringLiteral("custom-token-scan"));
     m_clear = clear;

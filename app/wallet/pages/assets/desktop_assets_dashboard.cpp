@@ -4,6 +4,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/im/account/halvento_auth_api.h"
 #include "app/ui/app_label.h"
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/window_chrome.h"
 #include "app/wallet/pages/assets/asset_list_model.h"
@@ -257,7 +258,7 @@ QWidget *DesktopAssetsDashboard::buildTable()
     m_search->setClearButtonEnabled(true);
     m_search->setFont(ThemeLook::font(13));
     m_search->setPlaceholderText(AppStrings::s(QStringLiteral("assets.search")));
-    auto *searchIcon = m_search->addAction(QIcon(walletIcon(QStringLiteral("search"), 16, QColor(0x9AA0A6))),
+    auto *searchIcon = m_search->addAction(QIcon(walletIcon(QStringLiteral("search"), 16, MobileTone::color(&MobileTone::hint))),
                                            QLineEdit::LeadingPosition);
     Q_UNUSED(searchIcon)
     header->addWidget(m_search);

@@ -1,5 +1,6 @@
 #include "app/wallet/pages/assets/my_assets_page.h"
 
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/assets/asset_list_model.h"
 #include "app/wallet/pages/assets/asset_rules.h"
@@ -39,7 +40,7 @@ namespace qv::wallet {
 
 namespace {
 
-const QColor kTitle(0x222222);
+QColor kTitle() { return MobileTone::color(&MobileTone::text); }
 
 template <class F>
 void myAssetsPageSpawn(QWidget *page, F &&make)
@@ -69,10 +70,10 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF circle((width() - 46) / 2.0, 0, 46, 46);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xEAF2FF));
+        p.setBrush(MobileTone::color(&MobileTone::accentSoft));
         p.drawEllipse(circle);
-        p.drawPixmap(QPointF(circle.left() + 11, 11), walletIcon(m_icon, 24, QColor(0x2980FE), devicePixelRatioF()));
-        p.setPen(kTitle);
+        p.drawPixmap(QPointF(circle.left() + 11, 11), walletIcon(m_icon, 24, MobileTone::color(&MobileTone::accentText), devicePixelRatioF()));
+        p.setPen(kTitle());
         p.setFont(ThemeLook::font(12));
         p.drawText(QRect(0, 52, width(), 18), Qt::AlignCenter, m_label);
     }
@@ -100,7 +101,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box(6, 6, 12, 12);
         if (m_page->nodeSpinning()) {
-            p.setPen(QPen(QColor(0xA2AABC), 1.5));
+            p.setPen(QPen(MobileTone::color(&MobileTone::muted), 1.5));
             p.drawArc(box.adjusted(0.75, 0.75, -0.75, -0.75), 90 * 16, -270 * 16);
             return;
         }
@@ -149,13 +150,13 @@ MyAssetsPage::MyAssetsPage(WalletHost *host, QWidget *parent)
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->viewport()->installEventFilter(this);
-    m_empty = walletLabel(QString(), 14, 400, QColor(0x999999), nullptr, false);
+    m_empty = walletLabel(QString(), 14, 400, MobileTone::color(&MobileTone::hint), nullptr, false);
     m_empty->setObjectName(QStringLiteral("assets-empty"));
     m_empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_empty->setContentsMargins(0, 80, 0, 0);
     m_empty->setAutoFillBackground(true);
     QPalette white = m_empty->palette();
-    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
     m_empty->setPalette(white);
     m_empty->installEventFilter(this);
     m_listStack->addWidget(m_list);
@@ -222,7 +223,7 @@ QWidget *MyAssetsPage::buildBar()
     row->setContentsMargins(12, 8, 12, 4);
     row->setSpacing(4);
     const auto button = [bar](const char *icon, const char *name) {
-        auto *b = new AssetIconButton(QString::fromLatin1(icon), 36, 22, [] { return kTitle; }, bar);
+        auto *b = new AssetIconButton(QString::fromLatin1(icon), 36, 22, [] { return kTitle(); }, bar);
         b->setObjectName(QString::fromLatin1(name));
         return b;
     };
@@ -275,28 +276,28 @@ QWidget *MyAssetsPage::buildHeader()
     box->setSpacing(0);
     auto *accountRow = new QHBoxLayout;
     accountRow->setSpacing(6);
-    auto *eye = new AssetIconButton(QStringLiteral("visibility"), 24, 18, [] { return QColor(0x666666); }, header);
+    auto *eye = new AssetIconButton(QStringLiteral("visibility"), 24, 18, [] { return MobileTone::color(&MobileTone::textSecondary); }, header);
     eye->setObjectName(QStringLiteral("assets-hide-toggle"));
     m_eye = eye;
     accountRow->addWidget(eye);
-    m_name = fixedLabel(15, 600, kTitle, header);
+    m_name = fixedLabel(15, 600, kTitle(), header);
     m_name->setObjectName(QStringLiteral("assets-account-name"));
     accountRow->addWidget(m_name);
-    auto *copy = new AssetIconButton(QStringLiteral("content_copy"), 24, 16, [] { return QColor(0x666666); }, header);
+    auto *copy = new AssetIconButton(QStringLiteral("content_copy"), 24, 16, [] { return MobileTone::color(&MobileTone::textSecondary); }, header);
     copy->setObjectName(QStringLiteral("assets-copy"));
     accountRow->addWidget(copy);
-    m_backup = fixedLabel(12, 400, QColor(0xF97D03), header);
+    m_backup = fixedLabel(12, 400, MobileTone::color(&MobileTone::warning), header);
     m_backup->setText(wt(u"not_backed_up"));
     m_backup->setObjectName(QStringLiteral("assets-not-backed-up"));
     m_backup->setStyleSheet(QStringLiteral("QLabel{border:0.5px solid #F97D03;border-radius:4px;padding:1px 4px;}"));
     accountRow->addWidget(m_backup);
     accountRow->addStretch(1);
-    auto *more = new AssetIconButton(QStringLiteral("more_horiz"), 24, 20, [] { return QColor(0x666666); }, header);
+    auto *more = new AssetIconButton(QStringLiteral("more_horiz"), 24, 20, [] { return MobileTone::color(&MobileTone::textSecondary); }, header);
     more->setObjectName(QStringLiteral("assets-more"));
     accountRow->addWidget(more);
     box->addLayout(accountRow);
     box->addSpacing(8);
-    m_total = fixedLabel(30, 700, kTitle, header);
+    m_total = fixedLabel(30, 700, kTitle(), header);
     m_total->setObjectName(QStringLiteral("assets-total"));
     box->addWidget(m_total);
     box->addSpacing(16);
@@ -319,7 +320,7 @@ QWidget *MyAssetsPage::buildHeader()
                               [this] { AssetsActions::history(this, std::nullopt); }));
     box->addLayout(actions);
     box->addSpacing(12);
-    auto *divider = new WalletCard(QColor(0xEEEEEE), 0, QColor(), header);
+    auto *divider = new WalletCard(MobileTone::color(&MobileTone::divider), 0, QColor(), header);
     divider->setFixedHeight(1);
     box->addWidget(divider);
 
@@ -352,14 +353,14 @@ QWidget *MyAssetsPage::buildTabs()
     auto *row = new QHBoxLayout(tabs);
     row->setContentsMargins(16, 0, 12, 0);
     row->setSpacing(20);
-    auto *assetsTab = walletLabel(wt(u"assets"), 16, 700, kTitle, tabs, false);
+    auto *assetsTab = walletLabel(wt(u"assets"), 16, 700, kTitle(), tabs, false);
     row->addWidget(assetsTab);
-    row->addWidget(walletLabel(QStringLiteral("DeFi"), 16, 400, QColor(0x999999), tabs, false));
-    row->addWidget(walletLabel(QStringLiteral("NFT"), 16, 400, QColor(0x999999), tabs, false));
+    row->addWidget(walletLabel(QStringLiteral("DeFi"), 16, 400, MobileTone::color(&MobileTone::hint), tabs, false));
+    row->addWidget(walletLabel(QStringLiteral("NFT"), 16, 400, MobileTone::color(&MobileTone::hint), tabs, false));
     row->addStretch(1);
-    auto *search = new AssetIconButton(QStringLiteral("search"), 32, 22, [] { return kTitle; }, tabs);
+    auto *search = new AssetIconButton(QStringLiteral("search"), 32, 22, [] { return kTitle(); }, tabs);
     search->setObjectName(QStringLiteral("assets-search"));
-    auto *manage = new AssetIconButton(QStringLiteral("add_circle_outline"), 32, 22, [] { return kTitle; }, tabs);
+    auto *manage = new AssetIconButton(QStringLiteral("add_circle_outline"), 32, 22, [] { return kTitle(); }, tabs);
     manage->setObjectName(QStringLiteral("assets-token-manager"));
     row->addWidget(search);
     row->addWidget(manage);
@@ -371,7 +372,7 @@ QWidget *MyAssetsPage::buildTabs()
     m_search = new SearchField(wt(u"search_assets"), searchBar);
     m_search->setContentsMargins(0, -8, 0, -12);
     searchRow->addWidget(m_search, 1);
-    auto *closeSearchButton = new AssetIconButton(QStringLiteral("close"), 32, 20, [] { return kTitle; }, searchBar);
+    auto *closeSearchButton = new AssetIconButton(QStringLiteral("close"), 32, 20, [] { return kTitle(); }, searchBar);
     closeSearchButton->setObjectName(QStringLiteral("assets-search-close"));
     searchRow->addWidget(closeSearchButton);
     m_tabHeader->addWidget(searchBar);
@@ -526,10 +527,10 @@ QHash<QString, QVariantMap> MyAssetsPage::riskLabels(const QList<AddressBalanceD
 void MyAssetsPage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0xF5F6FA));
+    p.fillRect(rect(), MobileTone::color(&MobileTone::fill));
     QLinearGradient top(0, 0, 0, 270);
-    top.setColorAt(0, QColor(0xDCE8FF));
-    top.setColorAt(1, QColor(0xF5F6FA));
+    top.setColorAt(0, MobileTone::color(&MobileTone::accentSoft));
+    top.setColorAt(1, MobileTone::color(&MobileTone::fill));
     p.fillRect(QRect(0, 0, width(), 270), top);
 }
 

@@ -1,5 +1,6 @@
 #include "app/wallet/pages/assets/receive_page.h"
 
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/assets/asset_widgets.h"
 #include "app/wallet/pages/assets/wallet_qr_view.h"
@@ -30,9 +31,9 @@ namespace qv::wallet {
 
 namespace {
 
-const QColor kPage(0xF5F5F5);
-const QColor kGrey(0x999999);
-const QColor kDark(0x222222);
+QColor kPage() { return MobileTone::color(&MobileTone::fillMuted); }
+QColor kGrey() { return MobileTone::color(&MobileTone::hint); }
+QColor kDark() { return MobileTone::color(&MobileTone::text); }
 
 // The QR code with the network icon in a white circle (36, border 2) on its centre.
 class QrWithIcon : public QWidget
@@ -62,7 +63,7 @@ protected:
             QPainter p(m_badge);
             p.setRenderHint(QPainter::Antialiasing);
             p.setPen(Qt::NoPen);
-            p.setBrush(Qt::white);
+            p.setBrush(MobileTone::color(&MobileTone::surface));
             p.drawEllipse(QRectF(m_badge->rect()));
         }
         return false;
@@ -76,7 +77,7 @@ private:
 
 QAbstractButton *copyButton(QWidget *parent, const char *name)
 {
-    auto *button = new AssetIconButton(QStringLiteral("content_copy"), 32, 20, [] { return QColor(0x222222); }, parent);
+    auto *button = new AssetIconButton(QStringLiteral("content_copy"), 32, 20, [] { return MobileTone::color(&MobileTone::text); }, parent);
     button->setObjectName(QString::fromLatin1(name));
     return button;
 }
@@ -107,7 +108,7 @@ ReceivePage::ReceivePage(WalletHost *host, NetworkData network, AccountAddressDa
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     m_barCopy = copyButton(nullptr, "receive-bar-copy");
-    page->addWidget(new CommonAppBar(wt(u"transfer_in") + u' ' + m_network.symbol, {}, kPage, {m_barCopy}));
+    page->addWidget(new CommonAppBar(wt(u"transfer_in") + u' ' + m_network.symbol, {}, kPage(), {m_barCopy}));
 
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -116,7 +117,7 @@ ReceivePage::ReceivePage(WalletHost *host, NetworkData network, AccountAddressDa
     auto *body = new QWidget;
     body->setAutoFillBackground(true);
     QPalette pal = body->palette();
-    pal.setColor(QPalette::Window, kPage);
+    pal.setColor(QPalette::Window, kPage());
     body->setPalette(pal);
     scroll->viewport()->setAutoFillBackground(true);
     scroll->viewport()->setPalette(pal);
@@ -124,20 +125,20 @@ ReceivePage::ReceivePage(WalletHost *host, NetworkData network, AccountAddressDa
     column->setContentsMargins(16, 8, 16, 16);
     column->setSpacing(0);
 
-    auto *networkCard = new WalletCard(Qt::white, 12);
+    auto *networkCard = new WalletCard(MobileTone::color(&MobileTone::surface), 12);
     networkCard->setObjectName(QStringLiteral("receive-network"));
     auto *networkBox = new QVBoxLayout(networkCard);
     networkBox->setContentsMargins(16, 16, 16, 16);
     networkBox->setSpacing(0);
-    networkBox->addWidget(walletLabel(wt(u"network_name"), 13, 400, kGrey, networkCard));
+    networkBox->addWidget(walletLabel(wt(u"network_name"), 13, 400, kGrey(), networkCard));
     networkBox->addSpacing(6);
-    networkBox->addWidget(walletLabel(m_network.name, 16, 600, kDark, networkCard));
+    networkBox->addWidget(walletLabel(m_network.name, 16, 600, kDark(), networkCard));
     networkBox->addSpacing(4);
-    networkBox->addWidget(walletLabel(m_network.symbol, 13, 400, kGrey, networkCard));
+    networkBox->addWidget(walletLabel(m_network.symbol, 13, 400, kGrey(), networkCard));
     column->addWidget(networkCard);
     column->addSpacing(12);
 
-    auto *addressCard = new WalletCard(Qt::white, 12);
+    auto *addressCard = new WalletCard(MobileTone::color(&MobileTone::surface), 12);
     addressCard->setObjectName(QStringLiteral("receive-address-card"));
     auto *addressBox = new QVBoxLayout(addressCard);
     addressBox->setContentsMargins(16, 20, 16, 0);
@@ -145,7 +146,7 @@ ReceivePage::ReceivePage(WalletHost *host, NetworkData network, AccountAddressDa
     m_qrBox = new QrWithIcon(m_account, m_network, addressCard);
     addressBox->addWidget(m_qrBox, 0, Qt::AlignHCenter);
     addressBox->addSpacing(16);
-    addressBox->addWidget(walletLabel(wt(u"receive_address"), 13, 400, kGrey, addressCard));
+    addressBox->addWidget(walletLabel(wt(u"receive_address"), 13, 400, kGrey(), addressCard));
     addressBox->addSpacing(6);
     auto *addressRow = new QHBoxLayout;
     auto *address = new HighlightedAddress(m_account.address, Qt::AlignLeft, 16, addressCard);
@@ -155,7 +156,7 @@ ReceivePage::ReceivePage(WalletHost *host, NetworkData network, AccountAddressDa
     addressRow->addWidget(m_cardCopy, 0, Qt::AlignTop);
     addressBox->addLayout(addressRow);
     addressBox->addSpacing(28 + 8);
-    auto *divider = new WalletCard(QColor(0xE5E5E5), 0);
+    auto *divider = new WalletCard(MobileTone::color(&MobileTone::divider), 0);
     divider->setFixedHeight(1);
     addressBox->addWidget(divider);
 
@@ -169,7 +170,7 @@ ReceivePage::ReceivePage(WalletHost *host, NetworkData network, AccountAddressDa
     m_more->setLayoutDirection(Qt::RightToLeft);
     m_more->setStyleSheet(QStringLiteral("QPushButton{border:none;color:#666666;background:transparent;}"));
     addressBox->addWidget(m_more);
-    m_warning = walletLabel(wt(u"address_warning_template"), 13, 400, kGrey, addressCard);
+    m_warning = walletLabel(wt(u"address_warning_template"), 13, 400, kGrey(), addressCard);
     m_warning->setObjectName(QStringLiteral("receive-warning"));
     m_warning->setContentsMargins(0, 0, 0, 12);
     m_warning->hide();
@@ -179,7 +180,7 @@ ReceivePage::ReceivePage(WalletHost *host, NetworkData network, AccountAddressDa
     scroll->setWidget(body);
     page->addWidget(scroll, 1);
 
-    auto *share = new WalletPillButton(wt(u"save_and_share_address"), QColor(0x2980FE), Qt::white, 8, 48);
+    auto *share = new WalletPillButton(wt(u"save_and_share_address"), MobileTone::color(&MobileTone::accent), MobileTone::color(&MobileTone::onAccent), 8, 48);
     share->setObjectName(QStringLiteral("receive-share"));
     auto *bottom = new QWidget(this);
     bottom->setAutoFillBackground(true);
@@ -235,7 +236,7 @@ QImage ReceivePage::qrImage(qreal scale) const
 void ReceivePage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), kPage);
+    p.fillRect(rect(), kPage());
 }
 
 } // namespace qv::wallet

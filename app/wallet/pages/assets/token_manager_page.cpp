@@ -1,6 +1,8 @@
 #include "app/wallet/pages/assets/token_manager_page.h"
 
+#include "app/core/l10n/app_strings.h"
 #include "app/ui/layout_util.h"
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/assets/asset_rules.h"
 #include "app/wallet/pages/assets/asset_widgets.h"
@@ -45,14 +47,14 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QColor(0xEEEEEE), 1));
-        p.setBrush(Qt::white);
+        p.setBrush(MobileTone::color(&MobileTone::surface));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
 };
 
 QWidget *sectionTitle(const QString &text, QWidget *parent)
 {
-    auto *label = walletLabel(text, 14, 500, QColor(0x666666), parent, false);
+    auto *label = walletLabel(text, 14, 500, MobileTone::color(&MobileTone::textSecondary), parent, false);
     label->setContentsMargins(4, 12, 0, 8);
     return label;
 }
@@ -66,7 +68,7 @@ ItemToken::ItemToken(TokenData token, bool enableDelete, QWidget *trailing, std:
     setObjectName(QStringLiteral("token-row-") + m_token.symbol);
     setFixedHeight(72);
     if (enableDelete) {
-        auto *button = new QPushButton(QStringLiteral("删除"), this);
+        auto *button = new QPushButton(AppStrings::s(QStringLiteral("walletPages.tokenDelete")), this);
         button->setObjectName(QStringLiteral("token-row-delete"));
         button->setCursor(Qt::PointingHandCursor);
         button->setFont(ThemeLook::font(14, 500));
@@ -87,8 +89,8 @@ ItemToken::ItemToken(TokenData token, bool enableDelete, QWidget *trailing, std:
                                        m_token.coinLogo, m_card));
     auto *info = new QVBoxLayout;
     info->setSpacing(2);
-    auto *symbol = walletLabel(m_token.symbol, 15, 600, QColor(0x222222), m_card, false);
-    auto *name = walletLabel(m_token.name, 12, 400, QColor(0x999999), m_card, false);
+    auto *symbol = walletLabel(m_token.symbol, 15, 600, MobileTone::color(&MobileTone::text), m_card, false);
+    auto *name = walletLabel(m_token.name, 12, 400, MobileTone::color(&MobileTone::hint), m_card, false);
     for (QLabel *l : {symbol, name})
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     info->addWidget(symbol);
@@ -145,18 +147,18 @@ TokenManagerPage::TokenManagerPage(WalletHost *host, AccountAddressData account,
     : QWidget(parent), m_host(host), m_account(std::move(account))
 {
     setObjectName(QStringLiteral("token-manager-page"));
-    auto *frame = new WalletPageFrame(wt(u"token_management"), QColor(0xF5F6FA), this);
+    auto *frame = new WalletPageFrame(wt(u"token_management"), MobileTone::color(&MobileTone::fill), this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
-    m_search = new SearchField(QStringLiteral("通过代币名称或合约进行搜索"), frame->bodyWidget());
+    m_search = new SearchField(AppStrings::s(QStringLiteral("walletPages.tokenSearchHint")), frame->bodyWidget());
     m_search->setContentsMargins(-20, 0, -20, 0);
     frame->body()->addWidget(m_search);
     m_list = new QVBoxLayout;
     m_list->setSpacing(8);
     frame->body()->addLayout(m_list);
     frame->body()->addStretch(1);
-    auto *custom = nextBottomButton(QStringLiteral("自定义代币"), [this] {
+    auto *custom = nextBottomButton(AppStrings::s(QStringLiteral("walletPages.customToken")), [this] {
         [](QPointer<TokenManagerPage> self) -> QCoro::Task<void> {
             if (!self)
                 co_return;
@@ -255,7 +257,7 @@ void TokenManagerPage::rebuild()
     m_list->addWidget(sectionTitle(wt(u"popular_tokens"), this));
     addRows(m_popular, false);
     if (!m_custom.isEmpty()) {
-        m_customTitle = sectionTitle(QStringLiteral("自定义"), this);
+        m_customTitle = sectionTitle(AppStrings::s(QStringLiteral("walletPages.custom")), this);
         m_list->addWidget(m_customTitle);
         addRows(m_custom, true);
     }
@@ -297,7 +299,7 @@ QCoro::Task<void> TokenManagerPage::onItemTap(FindTokenByChainAndBalanceResult r
             co_return;
         co_await loadData();
         if (self)
-            toastOnce(QStringLiteral("取消首页显示"));
+            toastOnce(AppStrings::s(QStringLiteral("walletPages.removedFromHome")));
         co_return;
     }
     WalletManager manager(*m_host->data(), m_host->chainData());
@@ -309,14 +311,14 @@ QCoro::Task<void> TokenManagerPage::onItemTap(FindTokenByChainAndBalanceResult r
         co_return;
     co_await loadData();
     if (self)
-        toastOnce(QStringLiteral("添加首页显示"));
+        toastOnce(AppStrings::s(QStringLiteral("walletPages.addedToHome")));
 }
 
 QCoro::Task<void> TokenManagerPage::del(TokenData token)
 {
     QPointer<TokenManagerPage> self(this);
-    const bool confirmed = co_await CommonTipDialog::show(this, QStringLiteral("确认删除该代币？"),
-                                                          QStringLiteral("温馨提示"));
+    const bool confirmed = co_await CommonTipDialog::show(this, AppStrings::s(QStringLiteral("walletPages.confirmDeleteToken")),
+                                                          AppStrings::s(QStringLiteral("walletPages.tipTitle")));
     if (!confirmed || !self || !m_host || !m_host->data())
         co_return;
     QPointer<WalletHost> host = m_host;

@@ -1,5 +1,6 @@
 #include "app/wallet/pages/assets/token_selection_dialog.h"
 
+#include "app/ui/mobile_tones.h"
 #include "app/wallet/pages/assets/asset_list_model.h"
 #include "app/wallet/pages/assets/asset_rules.h"
 #include "app/wallet/pages/kit/wallet_routes.h"
@@ -69,7 +70,7 @@ void TokenSelectionDialog::choose(int row)
 void TokenSelectionDialog::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
+    p.fillRect(rect(), MobileTone::color(&MobileTone::surface));
 }
 
 QCoro::Task<std::optional<AddressBalanceData>> TokenSelectionDialog::show(QWidget *context,

@@ -4,6 +4,7 @@
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_home_routes.h"
 #include "app/wallet/pages/host/wallet_host.h"
@@ -84,7 +85,7 @@ WalletGate::WalletGate(WalletHost *host, QWidget *parent) : QWidget(parent), m_h
     auto *box = new QVBoxLayout(column);
     box->setContentsMargins(24, 24, 24, 24);
     box->setSpacing(12);
-    auto *icon = new WalletIconView(QStringLiteral("error_outline"), 36, QColor(0xFE2C55), column);
+    auto *icon = new WalletIconView(QStringLiteral("error_outline"), 36, MobileTone::color(&MobileTone::danger), column);
     box->addWidget(icon, 0, Qt::AlignHCenter);
     auto *title = AppLabel::key(QStringLiteral("assets.initFailed"), TextLook{16, 600}, column);
     title->setAlignment(Qt::AlignCenter);

@@ -1,5 +1,6 @@
 #include "app/wallet/pages/kit/wallet_loading_overlay.h"
 
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/kit/wallet_text.h"
 
@@ -67,11 +68,11 @@ void WalletLoadingOverlay::paintEvent(QPaintEvent *)
     p.setBrush(QColor(0, 0, 0, 190));
     p.drawRoundedRect(card, 12, 12);
     const QRectF ring(card.center().x() - 16, card.top() + (withText ? 20 : 24), 32, 32);
-    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(MobileTone::color(&MobileTone::onAccent), 3, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
     p.drawArc(ring, int(-m_spin * 16), 270 * 16);
     if (withText) {
-        p.setPen(Qt::white);
+        p.setPen(MobileTone::color(&MobileTone::onAccent));
         p.setFont(ThemeLook::font(13));
         p.drawText(QRect(card.left(), card.top() + 64, card.width(), 30), Qt::AlignCenter, wt(u"loading"));
     }

@@ -1,5 +1,6 @@
 #include "app/wallet/pages/kit/wallet_popup_layer.h"
 
+#include "app/ui/mobile_tones.h"
 #include "app/wallet/pages/kit/wallet_routes.h"
 
 #include <QEvent>
@@ -63,7 +64,7 @@ void WalletPopupLayer::paintEvent(QPaintEvent *)
         const QRect panel = contentRect();
         QPainterPath path;
         path.addRoundedRect(panel.adjusted(0, 0, 0, 20), 20, 20);
-        p.fillPath(path, Qt::white);
+        p.fillPath(path, MobileTone::color(&MobileTone::surface));
         return;
     }
     if (qAlpha(barrier) > 0)

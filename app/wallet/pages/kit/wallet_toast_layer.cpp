@@ -1,5 +1,6 @@
 #include "app/wallet/pages/kit/wallet_toast_layer.h"
 
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 
 #include <QEvent>
@@ -63,7 +64,7 @@ void WalletToastLayer::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 204));
     p.drawRoundedRect(rect(), 8, 8);
-    p.setPen(Qt::white);
+    p.setPen(MobileTone::color(&MobileTone::onAccent));
     p.setFont(ThemeLook::font(14));
     p.drawText(rect().adjusted(kPadX, kPadY, -kPadX, -kPadY), Qt::AlignCenter | Qt::TextWordWrap, m_text);
 }

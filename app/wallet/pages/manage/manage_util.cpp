@@ -1,5 +1,6 @@
 #include "app/wallet/pages/manage/manage_util.h"
 
+#include "app/ui/mobile_tones.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "app/ui/theme_look.h"
@@ -26,9 +27,9 @@ QLineEdit *manageTextField(const QString &hint, int height, QWidget *parent)
     field->setTextMargins(12, 0, 12, 0);
     field->setFrame(false);
     QPalette pal = field->palette();
-    pal.setColor(QPalette::Base, QColor(0xF5F6FA));
-    pal.setColor(QPalette::Text, QColor(0x222222));
-    pal.setColor(QPalette::PlaceholderText, QColor(0xA2AABC));
+    pal.setColor(QPalette::Base, MobileTone::color(&MobileTone::fill));
+    pal.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
+    pal.setColor(QPalette::PlaceholderText, MobileTone::color(&MobileTone::muted));
     field->setPalette(pal);
     return field;
 }

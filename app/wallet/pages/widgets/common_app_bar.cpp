@@ -1,6 +1,7 @@
 #include "app/wallet/pages/widgets/common_app_bar.h"
 
 #include "app/ui/app_icons.h"
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/kit/wallet_routes.h"
 
@@ -86,7 +87,7 @@ void CommonAppBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), m_background);
-    p.setPen(QColor(0x222222));
+    p.setPen(MobileTone::color(&MobileTone::text));
     p.setFont(ThemeLook::font(17, 600));
     p.drawText(rect().adjusted(60, 0, -60, 0), Qt::AlignCenter,
                p.fontMetrics().elidedText(m_title, Qt::ElideRight, width() - 120));

@@ -1,6 +1,7 @@
 #include "app/wallet/pages/widgets/network_icon_view.h"
 
 #include "app/ui/app_image_cache.h"
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/services/theme/wallet_assets.h"
 #include "platform/app_config.h"
@@ -125,10 +126,10 @@ void NetworkIconView::paintEvent(QPaintEvent *)
     }
     // A LetterAvatar of the token's name (a blank shows an empty circle).
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x2196F3));
+    p.setBrush(MobileTone::color(&MobileTone::accent));
     p.drawEllipse(box);
     const QString name = m_name.isEmpty() ? QStringLiteral(" ") : m_name;
-    p.setPen(Qt::white);
+    p.setPen(MobileTone::color(&MobileTone::onAccent));
     p.setFont(ThemeLook::font(16, 700));
     p.drawText(box, Qt::AlignCenter, name.left(1).toUpper().trimmed());
 }

@@ -1,6 +1,7 @@
 #include "app/wallet/pages/widgets/search_field.h"
 
 #include "app/ui/app_icons.h"
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 
 #include <QHBoxLayout>
@@ -19,9 +20,9 @@ SearchField::SearchField(const QString &hint, QWidget *parent) : QWidget(parent)
     m_field->setPlaceholderText(hint);
     m_field->setFont(ThemeLook::font(14));
     QPalette pal = m_field->palette();
-    pal.setColor(QPalette::Base, QColor(0xF7F8FA));
-    pal.setColor(QPalette::Text, QColor(0x222222));
-    pal.setColor(QPalette::PlaceholderText, QColor(0x999999));
+    pal.setColor(QPalette::Base, MobileTone::color(&MobileTone::page));
+    pal.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
+    pal.setColor(QPalette::PlaceholderText, MobileTone::color(&MobileTone::hint));
     m_field->setPalette(pal);
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     row->addWidget(m_field);
@@ -33,7 +34,7 @@ void SearchField::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRect box(20, 8, width() - 40, 40);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xF7F8FA));
+    p.setBrush(MobileTone::color(&MobileTone::page));
     p.drawRoundedRect(box, 10, 10);
     AppIcons::paintNamed(p, QRectF(box.left() + 14, box.top() + 12, 16, 16), QStringLiteral("search"), QColor(0x999999));
 }

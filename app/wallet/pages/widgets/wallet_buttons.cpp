@@ -1,5 +1,6 @@
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/kit/wallet_text.h"
 
@@ -68,18 +69,18 @@ void WalletBottomButton::paintEvent(QPaintEvent *)
     switch (m_kind) {
     case Kind::Next:
         p.setPen(Qt::NoPen);
-        p.setBrush(isEnabled() ? QColor(0x2980FE) : QColor(0xD0D5DD));
+        p.setBrush(isEnabled() ? MobileTone::color(&MobileTone::accent) : MobileTone::color(&MobileTone::border));
         p.drawRoundedRect(box, 8, 8);
-        text = Qt::white;
+        text = MobileTone::color(&MobileTone::onAccent);
         break;
     case Kind::Delete:
         p.setPen(QPen(QColor(0xEEEEEE), 1));
-        p.setBrush(Qt::white);
+        p.setBrush(MobileTone::color(&MobileTone::surface));
         p.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
         break;
     case Kind::Text:
         weight = 500;
-        text = QColor(0x2376F1);
+        text = MobileTone::color(&MobileTone::accentText);
         break;
     }
     if (isDown() && m_kind != Kind::Next)

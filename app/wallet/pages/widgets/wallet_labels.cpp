@@ -1,5 +1,6 @@
 #include "app/wallet/pages/widgets/wallet_labels.h"
 
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 
 #include <QPainter>
@@ -37,9 +38,9 @@ void LetterAvatar::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x2196F3));
+    p.setBrush(MobileTone::color(&MobileTone::accent));
     p.drawEllipse(rect());
-    p.setPen(Qt::white);
+    p.setPen(MobileTone::color(&MobileTone::onAccent));
     p.setFont(ThemeLook::font(16, 700));
     p.drawText(rect(), Qt::AlignCenter, letter());
 }
@@ -110,7 +111,7 @@ void TitleWithLeftLine::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(QRect(0, (height() - m_barHeight) / 2, 4, m_barHeight), Qt::black);
-    p.setPen(Qt::black);
+    p.setPen(MobileTone::color(&MobileTone::text));
     p.setFont(ThemeLook::font(m_fontSize, m_weight));
     p.drawText(rect().adjusted(12, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_title);
 }

@@ -3,6 +3,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_label.h"
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/window_chrome.h"
 #include "app/wallet/pages/host/wallet_host.h"
@@ -58,7 +59,7 @@ protected:
         p.setBrush(fill);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
         const QRect inner = rect().adjusted(24, 24, -24, -24);
-        p.drawPixmap(inner.topLeft(), walletIcon(m_glyph, 28, QColor(0xF59E0B)));
+        p.drawPixmap(inner.topLeft(), walletIcon(m_glyph, 28, MobileTone::color(&MobileTone::warning)));
         p.setPen(ThemeLook::color(AppTheme::textPrimary()));
         p.setFont(ThemeLook::font(15, 500));
         const QRect title(inner.left(), inner.top() + 28 + 16, inner.width(), 22);
@@ -123,7 +124,7 @@ protected:
         QFont f = ThemeLook::font(12);
         f.setUnderline(true);
         p.setFont(f);
-        p.setPen(QColor(0xF59E0B));
+        p.setPen(MobileTone::color(&MobileTone::warning));
         p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, wt(u"terms_of_service"));
     }
 };

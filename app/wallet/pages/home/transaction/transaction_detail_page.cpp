@@ -1,5 +1,6 @@
 #include "app/wallet/pages/home/transaction/transaction_detail_page.h"
 
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/home/transaction/transaction_info.h"
 #include "app/wallet/pages/kit/wallet_icons.h"
@@ -20,14 +21,14 @@ namespace qv::wallet {
 
 namespace {
 
-constexpr QRgb kTransactionDetailPageTitle = 0xFF222222;
-constexpr QRgb kTransactionDetailPageGrey = 0xFF999999;
+QRgb kTransactionDetailPageTitle() { return MobileTone::text(); }
+QRgb kTransactionDetailPageGrey() { return MobileTone::hint(); }
 
 class CopyIcon : public WalletIconView
 {
 public:
     CopyIcon(int size, std::function<void()> onTap, QWidget *parent)
-        : WalletIconView(QStringLiteral("content_copy"), size, QColor(kTransactionDetailPageGrey), parent), m_onTap(std::move(onTap))
+        : WalletIconView(QStringLiteral("content_copy"), size, QColor(kTransactionDetailPageGrey()), parent), m_onTap(std::move(onTap))
     {
         setFixedSize(size, size);
         setCursor(Qt::PointingHandCursor);
@@ -103,11 +104,11 @@ void TransactionTypeMark::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xF5F5F5));
+    p.setBrush(MobileTone::color(&MobileTone::fillMuted));
     p.drawEllipse(QRectF(0, 0, m_size, m_size));
     const qreal icon = m_size / 2.0;
     p.drawPixmap(QRectF((m_size - icon) / 2, (m_size - icon) / 2, icon, icon),
-                 walletIcon(iconOf(m_type), int(icon), QColor(kTransactionDetailPageTitle)), QRectF());
+                 walletIcon(iconOf(m_type), int(icon), QColor(kTransactionDetailPageTitle())), QRectF());
 }
 
 TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction, TransactionUIType type,
@@ -117,7 +118,7 @@ TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction,
     setObjectName(QStringLiteral("transaction-detail-page"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *frame = new WalletPageFrame(wt(u"trans_detail"), Qt::white, this);
+    auto *frame = new WalletPageFrame(wt(u"trans_detail"), MobileTone::color(&MobileTone::surface), this);
     outer->addWidget(frame);
     QVBoxLayout *body = frame->body();
     body->setContentsMargins(16, 8, 16, 24);
@@ -128,7 +129,7 @@ TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction,
     body->addSpacing(16);
     const bool other = type == TransactionUIType::other;
     auto *headline = walletLabel(TransactionDetailRules::headline(m_transaction, type, m_deps.account), other ? 22 : 28,
-                                 700, QColor(kTransactionDetailPageTitle), this);
+                                 700, QColor(kTransactionDetailPageTitle()), this);
     headline->setObjectName(QStringLiteral("transaction-detail-headline"));
     headline->setAlignment(Qt::AlignHCenter);
     body->addWidget(headline);
@@ -148,7 +149,7 @@ TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction,
     divider->setFixedHeight(1);
     divider->setAutoFillBackground(true);
     QPalette dp = divider->palette();
-    dp.setColor(QPalette::Window, QColor(0xEEEEEE));
+    dp.setColor(QPalette::Window, MobileTone::color(&MobileTone::divider));
     divider->setPalette(dp);
     body->addWidget(divider);
     body->addSpacing(8);
@@ -162,7 +163,7 @@ TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction,
         line->setSpacing(12);
         auto *labelColumn = new QVBoxLayout;
         labelColumn->setSpacing(4);
-        auto *label = walletLabel(r.label, 14, 400, QColor(kTransactionDetailPageGrey), row, true);
+        auto *label = walletLabel(r.label, 14, 400, QColor(kTransactionDetailPageGrey()), row, true);
         label->setFixedWidth(96);
         labelColumn->addWidget(label);
         if (r.riskAddress) {
@@ -171,7 +172,7 @@ TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction,
         }
         labelColumn->addStretch(1);
         line->addLayout(labelColumn);
-        auto *value = walletLabel(breakable(r.value), 14, 500, QColor(kTransactionDetailPageTitle), row, true);
+        auto *value = walletLabel(breakable(r.value), 14, 500, QColor(kTransactionDetailPageTitle()), row, true);
         value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         value->setObjectName(QStringLiteral("value"));
         value->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -194,7 +195,7 @@ TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction,
         auto *box = new QWidget(this);
         auto *bl = new QHBoxLayout(box);
         bl->setContentsMargins(16, 8, 16, 12);
-        auto *button = new WalletPillButton(wt(u"view_explorer"), QColor(0xFCD535), QColor(kTransactionDetailPageTitle), 8, 48, box);
+        auto *button = new WalletPillButton(wt(u"view_explorer"), QColor(0xFCD535), QColor(kTransactionDetailPageTitle()), 8, 48, box);
         button->setObjectName(QStringLiteral("transaction-detail-explorer"));
         button->setTextSize(16, 600);
         connect(button, &QAbstractButton::clicked, this, [this] { openExplorer(); });

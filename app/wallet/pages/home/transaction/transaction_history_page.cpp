@@ -1,5 +1,6 @@
 #include "app/wallet/pages/home/transaction/transaction_history_page.h"
 
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/home/my_assets/my_assets_controller.h"
 #include "app/wallet/pages/home/transaction/transaction_detail_page.h"
@@ -36,11 +37,11 @@ namespace qv::wallet {
 
 namespace {
 
-constexpr QRgb kTransactionHistoryPageTitle = 0xFF222222;
-constexpr QRgb kTransactionHistoryPageGrey = 0xFF999999;
-constexpr QRgb kRed = 0xFFF6465D;
-constexpr QRgb kGreen = 0xFF0ECB81;
-constexpr QRgb kAmber = 0xFFF97D03;
+QRgb kTransactionHistoryPageTitle() { return MobileTone::text(); }
+QRgb kTransactionHistoryPageGrey() { return MobileTone::hint(); }
+QRgb kRed() { return MobileTone::danger(); }
+QRgb kGreen() { return MobileTone::success(); }
+QRgb kAmber() { return MobileTone::warning(); }
 
 class Tappable : public QWidget
 {
@@ -98,23 +99,23 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         // Mark.
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xF5F5F5));
+        p.setBrush(MobileTone::color(&MobileTone::fillMuted));
         p.drawEllipse(QRectF(16, 14, 36, 36));
-        p.drawPixmap(QRectF(25, 23, 18, 18), walletIcon(TransactionTypeMark::iconOf(m_shown), 18, QColor(kTransactionHistoryPageTitle)),
+        p.drawPixmap(QRectF(25, 23, 18, 18), walletIcon(TransactionTypeMark::iconOf(m_shown), 18, QColor(kTransactionHistoryPageTitle())),
                      QRectF());
         const qreal left = 64;
         const qreal right = width() - 16;
         // Amount and symbol at the right of the first line.
-        const QColor amountColor = m_shown == TransactionUIType::transfer  ? QColor(kRed)
-                                   : m_shown == TransactionUIType::receive ? QColor(kGreen)
-                                                                           : QColor(kTransactionHistoryPageTitle);
+        const QColor amountColor = m_shown == TransactionUIType::transfer  ? QColor(kRed())
+                                   : m_shown == TransactionUIType::receive ? QColor(kGreen())
+                                                                           : QColor(kTransactionHistoryPageTitle());
         const QFont amountFont = ThemeLook::font(15, 600);
         const QFont symbolFont = ThemeLook::font(13, 500);
         const qreal symbolWidth = m_symbol.isEmpty() ? 0 : QFontMetricsF(symbolFont).horizontalAdvance(m_symbol) + 4;
         const qreal amountWidth = QFontMetricsF(amountFont).horizontalAdvance(m_amount);
         if (!m_symbol.isEmpty()) {
             p.setFont(symbolFont);
-            p.setPen(QColor(kTransactionHistoryPageTitle));
+            p.setPen(QColor(kTransactionHistoryPageTitle()));
             p.drawText(QRectF(right - symbolWidth + 4, 12, symbolWidth, 22), Qt::AlignLeft | Qt::AlignVCenter, m_symbol);
         }
         p.setFont(amountFont);
@@ -124,19 +125,19 @@ protected:
         // Title.
         const QFont titleFont = ThemeLook::font(15, 500);
         p.setFont(titleFont);
-        p.setPen(QColor(kTransactionHistoryPageTitle));
+        p.setPen(QColor(kTransactionHistoryPageTitle()));
         const qreal titleWidth = right - symbolWidth - amountWidth - 8 - left;
         p.drawText(QRectF(left, 12, titleWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(titleFont).elidedText(m_title, Qt::ElideRight, titleWidth));
         // Status or time, then the counterpart.
         QString status;
-        QColor statusColor(kTransactionHistoryPageGrey);
+        QColor statusColor(kTransactionHistoryPageGrey());
         if (m_t.status == -1) {
             status = wt(u"confirming");
-            statusColor = QColor(kAmber);
+            statusColor = QColor(kAmber());
         } else if (m_t.status == -2) {
             status = wt(u"transfer_failed_status");
-            statusColor = QColor(kRed);
+            statusColor = QColor(kRed());
         } else {
             status = TransactionInfoExtension::time(m_t);
         }
@@ -148,11 +149,11 @@ protected:
         const QString shortAddress = middleEllipsis(m_counterpart, 13, 6);
         const qreal addressLeft = left + statusWidth + 10;
         const qreal addressWidth = QFontMetricsF(small).horizontalAdvance(shortAddress);
-        p.setPen(QColor(kTransactionHistoryPageGrey));
+        p.setPen(QColor(kTransactionHistoryPageGrey()));
         p.drawText(QRectF(addressLeft, 38, addressWidth + 2, 18), Qt::AlignLeft | Qt::AlignVCenter, shortAddress);
         m_copyArea = QRectF(addressLeft, 36, addressWidth + 20, 22);
         p.drawPixmap(QRectF(addressLeft + addressWidth + 4, 41, 12, 12),
-                     walletIcon(QStringLiteral("content_copy"), 12, QColor(kTransactionHistoryPageGrey)), QRectF());
+                     walletIcon(QStringLiteral("content_copy"), 12, QColor(kTransactionHistoryPageGrey())), QRectF());
         if (m_risk) {
             const QFont riskFont = ThemeLook::font(11, 500);
             const qreal w = QFontMetricsF(riskFont).horizontalAdvance(m_risk->text) + 12;
@@ -207,11 +208,11 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xFFF6D6));
+        p.setBrush(MobileTone::color(&MobileTone::warnSoft));
         p.drawRoundedRect(QRectF(8, 8, 56, 56), 14, 14);
         const QRectF card(21, 18, 30, 36);
         p.setPen(QPen(QColor(0xEEEEEE), 1));
-        p.setBrush(Qt::white);
+        p.setBrush(MobileTone::color(&MobileTone::surface));
         p.drawRoundedRect(card, 5, 5);
         p.setPen(Qt::NoPen);
         const qreal widths[] = {18, 14, 18, 10, 16};
@@ -246,7 +247,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setFont(ThemeLook::font(15, m_selected ? 600 : 400));
-        p.setPen(m_selected ? QColor(kTransactionHistoryPageTitle) : QColor(kTransactionHistoryPageGrey));
+        p.setPen(m_selected ? QColor(kTransactionHistoryPageTitle()) : QColor(kTransactionHistoryPageGrey()));
         p.drawText(rect().adjusted(0, 0, 0, -4), Qt::AlignCenter, m_text);
         if (m_selected) {
             const qreal w = QFontMetricsF(p.font()).horizontalAdvance(m_text);
@@ -303,7 +304,7 @@ TransactionHistoryPage::TransactionHistoryPage(Deps deps, std::optional<AddressB
     setObjectName(QStringLiteral("transaction-history-page"));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
     setPalette(pal);
     if (asset && m_deps.controller.data) {
         auto row = m_deps.controller.data->database().oneTokenByChainAddress(asset->chainType, asset->chainid,
@@ -324,8 +325,8 @@ TransactionHistoryPage::TransactionHistoryPage(Deps deps, std::optional<AddressB
     reload->setFixedSize(44, 44);
     auto *rl = new QHBoxLayout(reload);
     rl->setContentsMargins(12, 12, 12, 12);
-    rl->addWidget(new WalletIconView(QStringLiteral("refresh"), 20, QColor(kTransactionHistoryPageTitle), reload));
-    page->addWidget(new CommonAppBar(m_controller->pageTitle(), {}, Qt::white, {reload}));
+    rl->addWidget(new WalletIconView(QStringLiteral("refresh"), 20, QColor(kTransactionHistoryPageTitle()), reload));
+    page->addWidget(new CommonAppBar(m_controller->pageTitle(), {}, MobileTone::color(&MobileTone::surface), {reload}));
     if (asset)
         page->addWidget(buildCoinPanel(*asset));
 
@@ -369,10 +370,10 @@ TransactionHistoryPage::TransactionHistoryPage(Deps deps, std::optional<AddressB
         auto *row = new QHBoxLayout(bar);
         row->setContentsMargins(16, 10, 16, 10);
         row->setSpacing(12);
-        auto *receive = new WalletPillButton(wt(u"receive"), QColor(0xF5F5F5), QColor(kTransactionHistoryPageTitle), 8, 44, bar);
+        auto *receive = new WalletPillButton(wt(u"receive"), MobileTone::color(&MobileTone::fillMuted), QColor(kTransactionHistoryPageTitle()), 8, 44, bar);
         receive->setObjectName(QStringLiteral("transaction-receive"));
         connect(receive, &QAbstractButton::clicked, this, [this] { openReceive(); });
-        auto *send = new WalletPillButton(wt(u"send"), QColor(0xFCD535), QColor(kTransactionHistoryPageTitle), 8, 44, bar);
+        auto *send = new WalletPillButton(wt(u"send"), QColor(0xFCD535), QColor(kTransactionHistoryPageTitle()), 8, 44, bar);
         send->setObjectName(QStringLiteral("transaction-send"));
         connect(send, &QAbstractButton::clicked, this, [this] { openSend(); });
         row->addWidget(receive, 1);
@@ -401,7 +402,7 @@ QWidget *TransactionHistoryPage::buildCoinPanel(const AddressBalanceData &asset)
     head->setSpacing(8);
     head->addWidget(new NetworkIconView(asset.chainid, asset.chainType, asset.tokenAddress, asset.symbol, 24,
                                         m_tokenRow ? m_tokenRow->coinLogo : QString(), panel));
-    head->addWidget(walletLabel(asset.symbol, 16, 600, QColor(kTransactionHistoryPageTitle), panel, false));
+    head->addWidget(walletLabel(asset.symbol, 16, 600, QColor(kTransactionHistoryPageTitle()), panel, false));
     if (asset.tokenAddress != u"native") {
         const QString address = asset.tokenAddress;
         WalletKit *kit = m_deps.controller.kit;
@@ -413,11 +414,11 @@ QWidget *TransactionHistoryPage::buildCoinPanel(const AddressBalanceData &asset)
         auto *cl = new QHBoxLayout(chip);
         cl->setContentsMargins(8, 3, 8, 3);
         cl->setSpacing(4);
-        cl->addWidget(walletLabel(middleEllipsis(address, 13, 6), 12, 400, QColor(0x666666), chip, false));
-        cl->addWidget(new WalletIconView(QStringLiteral("content_copy"), 12, QColor(0x666666), chip));
+        cl->addWidget(walletLabel(middleEllipsis(address, 13, 6), 12, 400, MobileTone::color(&MobileTone::textSecondary), chip, false));
+        cl->addWidget(new WalletIconView(QStringLiteral("content_copy"), 12, MobileTone::color(&MobileTone::textSecondary), chip));
         chip->setAutoFillBackground(true);
         QPalette cp = chip->palette();
-        cp.setColor(QPalette::Window, QColor(0xF5F5F5));
+        cp.setColor(QPalette::Window, MobileTone::color(&MobileTone::fillMuted));
         chip->setPalette(cp);
         head->addWidget(chip);
     }
@@ -425,7 +426,7 @@ QWidget *TransactionHistoryPage::buildCoinPanel(const AddressBalanceData &asset)
     column->addLayout(head);
     column->addSpacing(16);
     const QString balance = asset.balance.isEmpty() ? QStringLiteral("0.0") : asset.balance;
-    auto *amount = walletLabel(formatBalanceFinal(balance, 2), 32, 700, QColor(kTransactionHistoryPageTitle), panel, false);
+    auto *amount = walletLabel(formatBalanceFinal(balance, 2), 32, 700, QColor(kTransactionHistoryPageTitle()), panel, false);
     amount->setObjectName(QStringLiteral("transaction-coin-balance"));
     column->addWidget(amount);
     column->addSpacing(4);
@@ -435,7 +436,7 @@ QWidget *TransactionHistoryPage::buildCoinPanel(const AddressBalanceData &asset)
         value = 0;
     const double usd = value * asset.usdPrice.value_or(0.0);
     column->addWidget(walletLabel(QStringLiteral("≈ $") + getNumFormat(QString::number(usd, 'f', 8)).value_or(QStringLiteral("0")),
-                                  14, 400, QColor(kTransactionHistoryPageGrey), panel, false));
+                                  14, 400, QColor(kTransactionHistoryPageGrey()), panel, false));
     return panel;
 }
 
@@ -479,8 +480,8 @@ QWidget *TransactionHistoryPage::footer(bool empty)
     auto *row = new QHBoxLayout(link);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    row->addWidget(walletLabel(wt(u"no_transaction_found"), 14, 400, QColor(kTransactionHistoryPageGrey), link, false));
-    row->addWidget(walletLabel(wt(u"view_explorer"), 14, 600, QColor(kTransactionHistoryPageTitle), link, false));
+    row->addWidget(walletLabel(wt(u"no_transaction_found"), 14, 400, QColor(kTransactionHistoryPageGrey()), link, false));
+    row->addWidget(walletLabel(wt(u"view_explorer"), 14, 600, QColor(kTransactionHistoryPageTitle()), link, false));
     column->addWidget(link, 0, Qt::AlignHCenter);
     return box;
 }

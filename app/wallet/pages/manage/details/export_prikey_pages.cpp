@@ -1,5 +1,6 @@
 #include "app/wallet/pages/manage/details/export_prikey_pages.h"
 
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/kit/wallet_icons.h"
 #include "app/wallet/pages/kit/wallet_page.h"
@@ -20,7 +21,7 @@ namespace qv::wallet {
 
 namespace {
 
-const QColor kPageBackground(0xF5F6FA);
+QColor kPageBackground() { return MobileTone::color(&MobileTone::fill); }
 
 class ExportPrikeyPagesTappable : public QWidget
 {
@@ -57,16 +58,16 @@ ExportPrikeyGuidePage::ExportPrikeyGuidePage(OnConfirm onConfirm, QWidget *paren
     : QWidget(parent), m_onConfirm(std::move(onConfirm))
 {
     setObjectName(QStringLiteral("export-prikey-guide"));
-    auto *frame = new WalletPageFrame(wt(QStringLiteral("export_private_key")), kPageBackground, this);
+    auto *frame = new WalletPageFrame(wt(QStringLiteral("export_private_key")), kPageBackground(), this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
     QVBoxLayout *body = frame->body();
     body->setContentsMargins(0, 0, 0, 20);
     body->addSpacing(36);
-    body->addWidget(new WalletIconView(QStringLiteral("key"), 40, QColor(0x2980FE), frame), 0, Qt::AlignHCenter);
+    body->addWidget(new WalletIconView(QStringLiteral("key"), 40, MobileTone::color(&MobileTone::accentText), frame), 0, Qt::AlignHCenter);
     body->addSpacing(16);
-    auto *guide = walletLabel(wt(QStringLiteral("export_private_key_guide")), 15, 500, QColor(0x222222), frame);
+    auto *guide = walletLabel(wt(QStringLiteral("export_private_key_guide")), 15, 500, MobileTone::color(&MobileTone::text), frame);
     guide->setAlignment(Qt::AlignCenter);
     guide->setContentsMargins(28, 0, 28, 0);
     body->addWidget(guide);
@@ -76,9 +77,9 @@ ExportPrikeyGuidePage::ExportPrikeyGuidePage(OnConfirm onConfirm, QWidget *paren
     for (int i = 0; i < 3; ++i) {
         auto *row = new ExportPrikeyPagesTappable([this, i] { toggle(i); }, frame);
         row->setObjectName(QStringLiteral("export-prikey-check-%1").arg(i + 1));
-        row->fill = Qt::white;
+        row->fill = MobileTone::color(&MobileTone::surface);
         if (i > 0)
-            row->rule = QColor(0xEEEEEE);
+            row->rule = MobileTone::color(&MobileTone::divider);
         row->setMinimumHeight(56);
         auto *r = new QHBoxLayout(row);
         r->setContentsMargins(16, 14, 16, 14);
@@ -86,7 +87,7 @@ ExportPrikeyGuidePage::ExportPrikeyGuidePage(OnConfirm onConfirm, QWidget *paren
         auto *mark = new WalletIconView(QString(), 22, QColor(), row);
         m_marks[size_t(i)] = mark;
         r->addWidget(mark, 0, Qt::AlignTop);
-        auto *text = walletLabel(wt(keys[i]), 14, 400, QColor(0x222222), row);
+        auto *text = walletLabel(wt(keys[i]), 14, 400, MobileTone::color(&MobileTone::text), row);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(text, 1);
         body->addWidget(row);
@@ -131,18 +132,18 @@ void ExportPrikeyGuidePage::show(QWidget *context, OnConfirm onConfirm)
 ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidget(parent), m_key(std::move(privateKey))
 {
     setObjectName(QStringLiteral("export-prikey-page"));
-    auto *frame = new WalletPageFrame(wt(QStringLiteral("export_private_key")), kPageBackground, this);
+    auto *frame = new WalletPageFrame(wt(QStringLiteral("export_private_key")), kPageBackground(), this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
     QVBoxLayout *body = frame->body();
     body->setContentsMargins(16, 12, 16, 32);
 
-    auto *warning = new WalletCard(QColor(0xFFF7E8), 8, QColor(), frame);
+    auto *warning = new WalletCard(MobileTone::color(&MobileTone::warnSoft), 8, QColor(), frame);
     auto *wr = new QHBoxLayout(warning);
     wr->setContentsMargins(12, 12, 12, 12);
     wr->setSpacing(8);
-    wr->addWidget(new WalletIconView(QStringLiteral("error_outline"), 16, QColor(0xFF8F1F), warning), 0, Qt::AlignTop);
+    wr->addWidget(new WalletIconView(QStringLiteral("error_outline"), 16, MobileTone::color(&MobileTone::warning), warning), 0, Qt::AlignTop);
     auto *runs = new QLabel(warning);
     runs->setTextFormat(Qt::RichText);
     runs->setWordWrap(true);
@@ -160,7 +161,7 @@ ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidge
     m_card = card;
     auto *cardBox = new QVBoxLayout(card);
     cardBox->setContentsMargins(0, 0, 0, 0);
-    auto *inner = new WalletCard(QColor(0xF2F3F5), 12, QColor(), card);
+    auto *inner = new WalletCard(MobileTone::color(&MobileTone::fillMuted), 12, QColor(), card);
     inner->setAttribute(Qt::WA_TransparentForMouseEvents);
     inner->setMinimumHeight(168);
     auto *ib = new QVBoxLayout(inner);
@@ -169,14 +170,14 @@ ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidge
     auto *hb = new QVBoxLayout(m_hidden);
     hb->setContentsMargins(0, 0, 0, 0);
     hb->setSpacing(0);
-    hb->addWidget(new WalletIconView(QStringLiteral("visibility_off"), 28, QColor(0x222222), m_hidden), 0,
+    hb->addWidget(new WalletIconView(QStringLiteral("visibility_off"), 28, MobileTone::color(&MobileTone::text), m_hidden), 0,
                   Qt::AlignHCenter);
     hb->addSpacing(10);
-    auto *tap = walletLabel(wt(QStringLiteral("click_to_view_private_key")), 15, 500, QColor(0x222222), m_hidden);
+    auto *tap = walletLabel(wt(QStringLiteral("click_to_view_private_key")), 15, 500, MobileTone::color(&MobileTone::text), m_hidden);
     tap->setAlignment(Qt::AlignCenter);
     hb->addWidget(tap);
     hb->addSpacing(6);
-    auto *nobody = walletLabel(wt(QStringLiteral("ensure_no_one_around")), 13, 400, QColor(0x999999), m_hidden);
+    auto *nobody = walletLabel(wt(QStringLiteral("ensure_no_one_around")), 13, 400, MobileTone::color(&MobileTone::hint), m_hidden);
     nobody->setAlignment(Qt::AlignCenter);
     hb->addWidget(nobody);
     m_visible = new QWidget(inner);
@@ -195,11 +196,11 @@ ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidge
     m_keyLabel->viewport()->setAutoFillBackground(false);
     QPalette keyPalette = m_keyLabel->palette();
     keyPalette.setColor(QPalette::Base, Qt::transparent);
-    keyPalette.setColor(QPalette::Text, QColor(0x222222));
+    keyPalette.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
     m_keyLabel->setPalette(keyPalette);
     m_keyLabel->setFixedHeight(m_keyLabel->fontMetrics().lineSpacing() * 3 + 12);
     vb->addWidget(m_keyLabel);
-    auto *hide = walletLabel(wt(QStringLiteral("tap_to_hide")), 13, 400, QColor(0x999999), m_visible);
+    auto *hide = walletLabel(wt(QStringLiteral("tap_to_hide")), 13, 400, MobileTone::color(&MobileTone::hint), m_visible);
     hide->setAlignment(Qt::AlignCenter);
     vb->addWidget(hide);
     ib->addStretch(1);
@@ -209,7 +210,7 @@ ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidge
     cardBox->addWidget(inner);
     body->addWidget(card);
     body->addSpacing(16);
-    auto *copy = new WalletPillButton(wt(QStringLiteral("copy_private_key")), Qt::transparent, QColor(0x2980FE), 8, 40, frame);
+    auto *copy = new WalletPillButton(wt(QStringLiteral("copy_private_key")), Qt::transparent, MobileTone::color(&MobileTone::accent), 8, 40, frame);
     copy->setObjectName(QStringLiteral("export-prikey-copy"));
     connect(copy, &QAbstractButton::clicked, this, &ExportPrikeyPage::copyKey);
     body->addWidget(copy, 0, Qt::AlignHCenter);
@@ -243,7 +244,7 @@ void ExportPrikeyPage::sync()
     m_keyLabel->setPlainText(m_shown ? m_key : QString());
     m_keyLabel->setAlignment(Qt::AlignCenter);
     auto *card = static_cast<ExportPrikeyPagesTappable *>(m_card);
-    card->fill = m_shown ? QColor(0xF7F8FA) : QColor();
+    card->fill = m_shown ? MobileTone::color(&MobileTone::page) : QColor();
     card->update();
 }
 

@@ -1,5 +1,6 @@
 #include "app/wallet/pages/manage/details/wallet_detail_dialogs.h"
 
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/kit/wallet_icons.h"
 #include "app/wallet/pages/kit/wallet_page.h"
@@ -35,12 +36,12 @@ EditNameWalletDialog::EditNameWalletDialog(const QString &currentName, const QSt
     box->addWidget(m_field);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    auto *cancel = new WalletPillButton(mt("cancel"), QColor(0xF0F0F0), QColor(0x666666), 8, 46, this);
+    auto *cancel = new WalletPillButton(mt("cancel"), MobileTone::color(&MobileTone::divider), MobileTone::color(&MobileTone::textSecondary), 8, 46, this);
     cancel->setObjectName(QStringLiteral("edit-wallet-name-cancel"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
-    m_confirm = new WalletPillButton(mt("confirm_button"), QColor(0x2980FE), Qt::white, 8, 46, this);
+    m_confirm = new WalletPillButton(mt("confirm_button"), MobileTone::color(&MobileTone::accent), MobileTone::color(&MobileTone::onAccent), 8, 46, this);
     m_confirm->setObjectName(QStringLiteral("edit-wallet-name-confirm"));
-    m_confirm->setDisabledBackground(QColor(0xD0D5DD));
+    m_confirm->setDisabledBackground(MobileTone::color(&MobileTone::border));
     connect(m_confirm, &QAbstractButton::clicked, this, &EditNameWalletDialog::confirm);
     row->addWidget(cancel, 1);
     row->addWidget(m_confirm, 1);
@@ -66,7 +67,7 @@ QCoro::Task<std::optional<QString>> EditNameWalletDialog::show(QWidget *context,
     auto *dialog = new EditNameWalletDialog(currentName, title);
     WalletSheetOptions options;
     options.dismissible = false;
-    options.background = 0xFFFFFFFF;
+    options.background = MobileTone::surface();
     const QVariant result = co_await showWalletBottomSheet(context, dialog, options);
     const QString name = result.toString().trimmed();
     if (name.isEmpty())
@@ -77,7 +78,7 @@ QCoro::Task<std::optional<QString>> EditNameWalletDialog::show(QWidget *context,
 void EditNameWalletDialog::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
+    p.fillRect(rect(), MobileTone::color(&MobileTone::surface));
 }
 
 WarningDialog::WarningDialog(const QString &content, const QString &title, QWidget *parent) : QWidget(parent)
@@ -86,20 +87,20 @@ WarningDialog::WarningDialog(const QString &content, const QString &title, QWidg
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(24, 24, 24, 20);
     box->setSpacing(12);
-    box->addWidget(new WalletIconView(QStringLiteral("warning"), 64, QColor(0xFF8F1F), this), 0, Qt::AlignHCenter);
-    auto *t = walletLabel(title, 17, 700, Qt::black, this);
+    box->addWidget(new WalletIconView(QStringLiteral("warning"), 64, MobileTone::color(&MobileTone::warning), this), 0, Qt::AlignHCenter);
+    auto *t = walletLabel(title, 17, 700, MobileTone::color(&MobileTone::text), this);
     t->setAlignment(Qt::AlignCenter);
     box->addWidget(t);
-    auto *c = walletLabel(content, 14, 400, QColor(0xFF8F1F), this);
+    auto *c = walletLabel(content, 14, 400, MobileTone::color(&MobileTone::warning), this);
     c->setAlignment(Qt::AlignCenter);
     box->addWidget(c);
     box->addSpacing(8);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    auto *cancel = new WalletPillButton(mt("cancel"), QColor(0xF0F0F0), QColor(0x999999), 42, 44, this);
+    auto *cancel = new WalletPillButton(mt("cancel"), MobileTone::color(&MobileTone::divider), MobileTone::color(&MobileTone::hint), 42, 44, this);
     cancel->setObjectName(QStringLiteral("warning-dialog-cancel"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
-    auto *confirm = new WalletPillButton(wt(QStringLiteral("confirm_delete")), QColor(0x1E40AF), Qt::white, 42, 44, this);
+    auto *confirm = new WalletPillButton(wt(QStringLiteral("confirm_delete")), MobileTone::color(&MobileTone::accentDeep), MobileTone::color(&MobileTone::onAccent), 42, 44, this);
     confirm->setObjectName(QStringLiteral("warning-dialog-confirm"));
     connect(confirm, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this, true); });
     row->addWidget(cancel, 1);
@@ -118,7 +119,7 @@ void WarningDialog::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
+    p.setBrush(MobileTone::color(&MobileTone::surface));
     p.drawRoundedRect(QRectF(rect()), 12, 12);
 }
 

@@ -1,5 +1,6 @@
 #include "app/wallet/pages/manage/details/wallet_detail_page.h"
 
+#include "app/ui/mobile_tones.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/kit/wallet_icons.h"
 #include "app/wallet/pages/kit/wallet_navigator.h"
@@ -31,7 +32,7 @@ namespace qv::wallet {
 
 namespace {
 
-const QColor kWalletDetailPagePageBackground(0xF5F6FA);
+QColor kWalletDetailPagePageBackground() { return MobileTone::color(&MobileTone::fill); }
 
 // One 54-high row: title, optional coloured action text, chevron.
 class DetailRow : public QWidget
@@ -55,7 +56,7 @@ public:
             row->addWidget(a);
         }
         if (chevron)
-            row->addWidget(new WalletIconView(QStringLiteral("chevron_right"), 20, QColor(0xA2AABC), this));
+            row->addWidget(new WalletIconView(QStringLiteral("chevron_right"), 20, MobileTone::color(&MobileTone::muted), this));
     }
     bool divider = false;
 
@@ -63,9 +64,9 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), Qt::white);
+        p.fillRect(rect(), MobileTone::color(&MobileTone::surface));
         if (divider)
-            p.fillRect(QRectF(16, 0, width() - 16, 0.5), QColor(0xEEEEEE));
+            p.fillRect(QRectF(16, 0, width() - 16, 0.5), MobileTone::color(&MobileTone::divider));
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -143,7 +144,7 @@ WalletDetailPage::WalletDetailPage(WalletHost *host, AccountAddressData account,
 
 void WalletDetailPage::buildIdentity()
 {
-    auto *frame = new WalletPageFrame(wt(QStringLiteral("wallet_detail")), kWalletDetailPagePageBackground, this);
+    auto *frame = new WalletPageFrame(wt(QStringLiteral("wallet_detail")), kWalletDetailPagePageBackground(), this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
@@ -153,12 +154,12 @@ void WalletDetailPage::buildIdentity()
     auto *identity = new QWidget(frame);
     identity->setAutoFillBackground(true);
     QPalette white = identity->palette();
-    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
     identity->setPalette(white);
     auto *ib = new QVBoxLayout(identity);
     ib->setContentsMargins(20, 20, 20, 12);
     ib->setSpacing(10);
-    m_name = walletLabel(m_account.name, 18, 700, QColor(0x222222), identity);
+    m_name = walletLabel(m_account.name, 18, 700, MobileTone::color(&MobileTone::text), identity);
     m_name->setObjectName(QStringLiteral("wallet-detail-name"));
     m_name->setAlignment(Qt::AlignCenter);
     ib->addWidget(m_name);
@@ -170,14 +171,14 @@ void WalletDetailPage::buildIdentity()
     auto *address = new HighlightedAddress(m_account.address, Qt::AlignCenter, 14, addressLine);
     address->setAttribute(Qt::WA_TransparentForMouseEvents);
     al->addWidget(address, 1);
-    al->addWidget(new WalletIconView(QStringLiteral("content_copy"), 16, QColor(0x8A93A6), addressLine), 0,
+    al->addWidget(new WalletIconView(QStringLiteral("content_copy"), 16, MobileTone::color(&MobileTone::hint), addressLine), 0,
                   Qt::AlignVCenter);
     ib->addWidget(addressLine);
-    auto *balance = walletLabel(m_balance.balance + u' ' + m_balance.symbol, 14, 500, QColor(0x666666), identity);
+    auto *balance = walletLabel(m_balance.balance + u' ' + m_balance.symbol, 14, 500, MobileTone::color(&MobileTone::textSecondary), identity);
     balance->setObjectName(QStringLiteral("wallet-detail-balance"));
     balance->setAlignment(Qt::AlignCenter);
     ib->addWidget(balance);
-    auto *edit = new WalletPillButton(wt(QStringLiteral("edit_wallet_name")), Qt::transparent, QColor(0x2980FE), 8, 36, identity);
+    auto *edit = new WalletPillButton(wt(QStringLiteral("edit_wallet_name")), Qt::transparent, MobileTone::color(&MobileTone::accent), 8, 36, identity);
     edit->setObjectName(QStringLiteral("wallet-detail-edit-name"));
     connect(edit, &QAbstractButton::clicked, this, [this] { rename(); });
     ib->addWidget(edit, 0, Qt::AlignHCenter);
@@ -212,7 +213,7 @@ void WalletDetailPage::buildIdentity()
             name = QStringLiteral("sync");
             break;
         }
-        auto *w = new DetailRow(title, QColor(0x222222), action, QColor(0xFF8F1F), true, [this, row] { openRow(row); },
+        auto *w = new DetailRow(title, MobileTone::color(&MobileTone::text), action, MobileTone::color(&MobileTone::warning), true, [this, row] { openRow(row); },
                                 frame);
         w->setObjectName(QStringLiteral("wallet-detail-row-") + name);
         w->divider = !first;
@@ -220,7 +221,7 @@ void WalletDetailPage::buildIdentity()
         body->addWidget(w);
     }
     body->addSpacing(8);
-    auto *del = new DetailRow(wt(QStringLiteral("delete_wallet")), QColor(0xFF3B30), QString(), QColor(), false,
+    auto *del = new DetailRow(wt(QStringLiteral("delete_wallet")), MobileTone::color(&MobileTone::danger), QString(), QColor(), false,
                               [this] { deleteWallet(); }, frame);
     del->setObjectName(QStringLiteral("wallet-detail-delete"));
     body->addWidget(del);

@@ -1,6 +1,7 @@
 #include "app/wallet/pages/manage/network/custom_network_pages.h"
 
 #include "app/core/json/json.h"
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/kit/wallet_icons.h"
@@ -109,9 +110,9 @@ protected:
             return;
         }
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xF2F3F5));
+        p.setBrush(MobileTone::color(&MobileTone::fillMuted));
         p.drawRoundedRect(QRectF(rect()), 8, 8);
-        p.drawPixmap(6, 6, walletIcon(QStringLiteral("public"), 20, QColor(0x8A93A6)));
+        p.drawPixmap(6, 6, walletIcon(QStringLiteral("public"), 20, MobileTone::color(&MobileTone::hint)));
     }
 
 private:
@@ -159,7 +160,7 @@ CustomNetworkForm::CustomNetworkForm(NetworkFormData initial, bool readOnly, boo
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(8);
-    auto *warning = walletLabel(wt(u"custom_network_security_warning"), 13, 400, QColor(0xFF8F1F), this);
+    auto *warning = walletLabel(wt(u"custom_network_security_warning"), 13, 400, MobileTone::color(&MobileTone::warning), this);
     warning->setAlignment(Qt::AlignCenter);
     box->addWidget(warning);
     const struct
@@ -178,7 +179,7 @@ CustomNetworkForm::CustomNetworkForm(NetworkFormData initial, bool readOnly, boo
     int index = 0;
     for (const auto &item : items) {
         box->addSpacing(6);
-        box->addWidget(walletLabel(wt(item.label), 14, 500, QColor(0x222222), this));
+        box->addWidget(walletLabel(wt(item.label), 14, 500, MobileTone::color(&MobileTone::text), this));
         auto *field = new QLineEdit(item.value, this);
         field->setObjectName(QString::fromLatin1(item.name));
         field->setPlaceholderText(item.hint);
@@ -187,10 +188,10 @@ CustomNetworkForm::CustomNetworkForm(NetworkFormData initial, bool readOnly, boo
         field->setTextMargins(12, 0, 12, 0);
         field->setFrame(false);
         QPalette pal = field->palette();
-        pal.setColor(QPalette::Base, QColor(0xF5F6FA));
-        pal.setColor(QPalette::Text, QColor(0x222222));
-        pal.setColor(QPalette::Disabled, QPalette::Text, QColor(0x8A93A6));
-        pal.setColor(QPalette::PlaceholderText, QColor(0xA2AABC));
+        pal.setColor(QPalette::Base, MobileTone::color(&MobileTone::fill));
+        pal.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
+        pal.setColor(QPalette::Disabled, QPalette::Text, MobileTone::color(&MobileTone::hint));
+        pal.setColor(QPalette::PlaceholderText, MobileTone::color(&MobileTone::muted));
         field->setPalette(pal);
         field->setEnabled(!readOnly && !(index == 2 && chainIdLocked));
         connect(field, &QLineEdit::textChanged, this, [this] { emit changed(data()); });
@@ -226,7 +227,7 @@ EvmCustomNetworkPage::EvmCustomNetworkPage(WalletHost *host, std::optional<Netwo
         m_data = NetworkFormData{m_info->name, m_info->rpcUrl, m_info->chainid, m_info->symbol,
                                  firstExplorerUrl(m_info->browserUrl)};
     }
-    auto *frame = new WalletPageFrame(wt(u"custom_network"), Qt::white, this);
+    auto *frame = new WalletPageFrame(wt(u"custom_network"), MobileTone::color(&MobileTone::surface), this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
@@ -238,7 +239,7 @@ EvmCustomNetworkPage::EvmCustomNetworkPage(WalletHost *host, std::optional<Netwo
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     if (m_isEdit) {
-        auto *del = deleteBottomButton(mt("delete"), QColor(0xFF3B30), [this] { remove(); }, buttons);
+        auto *del = deleteBottomButton(mt("delete"), MobileTone::color(&MobileTone::danger), [this] { remove(); }, buttons);
         del->setObjectName(QStringLiteral("custom-network-delete"));
         row->addWidget(del, 1);
     }
@@ -363,7 +364,7 @@ EvmCustomNetworkDialog::EvmCustomNetworkDialog(WalletHost *host, AddChainProposa
     pageRow->addWidget(new FaviconView(m_proposal.favicon, this));
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(walletLabel(m_proposal.pageTitle, 14, 600, QColor(0x222222), this, false));
+    names->addWidget(walletLabel(m_proposal.pageTitle, 14, 600, MobileTone::color(&MobileTone::text), this, false));
     names->addWidget(walletLabel(walletStrings()->serviceProvidedBy(QUrl(m_proposal.pageUrl).host()), 12, 400,
                                  QColor(0xA2AABC), this));
     pageRow->addLayout(names, 1);
@@ -377,7 +378,7 @@ EvmCustomNetworkDialog::EvmCustomNetworkDialog(WalletHost *host, AddChainProposa
     auto *form = new CustomNetworkForm(shown, true, true);
     form->setAutoFillBackground(true);
     QPalette white = form->palette();
-    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
     form->setPalette(white);
     scroll->setWidget(form);
     box->addWidget(scroll, 1);
@@ -386,23 +387,23 @@ EvmCustomNetworkDialog::EvmCustomNetworkDialog(WalletHost *host, AddChainProposa
     auto *sr = new QHBoxLayout(switchRow);
     sr->setContentsMargins(0, 4, 0, 4);
     sr->setSpacing(8);
-    auto *icon = new WalletIconView(QStringLiteral("check_circle"), 16, QColor(0x2980FE), switchRow);
+    auto *icon = new WalletIconView(QStringLiteral("check_circle"), 16, MobileTone::color(&MobileTone::accentText), switchRow);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_switchIcon = icon;
     sr->addWidget(icon, 0, Qt::AlignTop);
-    auto *hint = walletLabel(wt(u"auto_switch_network_hint"), 13, 400, QColor(0x373E51), switchRow);
+    auto *hint = walletLabel(wt(u"auto_switch_network_hint"), 13, 400, MobileTone::color(&MobileTone::textSecondary), switchRow);
     hint->setAttribute(Qt::WA_TransparentForMouseEvents);
     sr->addWidget(hint, 1);
     box->addWidget(switchRow);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    auto *cancel = new WalletPillButton(mt("cancel"), Qt::white, QColor(0x222222), 12, 48, this);
+    auto *cancel = new WalletPillButton(mt("cancel"), MobileTone::color(&MobileTone::surface), MobileTone::color(&MobileTone::text), 12, 48, this);
     cancel->setObjectName(QStringLiteral("custom-network-dialog-cancel"));
-    cancel->setBorder(QColor(0xEEEEEE));
+    cancel->setBorder(MobileTone::color(&MobileTone::divider));
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this, false); });
-    auto *ok = new WalletPillButton(mt("confirm_button"), QColor(0x2980FE), Qt::white, 8, 48, this);
+    auto *ok = new WalletPillButton(mt("confirm_button"), MobileTone::color(&MobileTone::accent), MobileTone::color(&MobileTone::onAccent), 8, 48, this);
     ok->setObjectName(QStringLiteral("custom-network-dialog-confirm"));
-    ok->setDisabledBackground(QColor(0xD0D5DD));
+    ok->setDisabledBackground(MobileTone::color(&MobileTone::border));
     ok->setEnabled(requiredFilled());
     connect(ok, &QAbstractButton::clicked, this, [this] { confirm(); });
     row->addWidget(cancel, 1);
@@ -470,7 +471,7 @@ QCoro::Task<bool> EvmCustomNetworkDialog::confirm()
 void EvmCustomNetworkDialog::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
+    p.fillRect(rect(), MobileTone::color(&MobileTone::surface));
 }
 
 } // namespace qv::wallet

@@ -1,6 +1,7 @@
 #include "app/wallet/pages/manage/nodes/node_page.h"
 
 #include "app/core/json/json.h"
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/kit/wallet_icons.h"
@@ -73,9 +74,9 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillRect(rect(), Qt::white);
+        p.fillRect(rect(), MobileTone::color(&MobileTone::surface));
         if (m_divider)
-            p.fillRect(QRectF(16, 0, width() - 16, 0.5), QColor(0xEEEEEE));
+            p.fillRect(QRectF(16, 0, width() - 16, 0.5), MobileTone::color(&MobileTone::divider));
         const int shift = m_revealed ? 80 : 0;
         p.save();
         p.translate(-shift, 0);
@@ -85,14 +86,14 @@ protected:
         const int speedWidth = 110;
         QFont titleFont = ThemeLook::font(15, m_info.selected ? 600 : 500);
         p.setFont(titleFont);
-        p.setPen(QColor(0x222222));
+        p.setPen(MobileTone::color(&MobileTone::text));
         const QRect titleRect(16, twoLines ? 12 : 0, right - speedWidth - 24, twoLines ? 22 : height());
         p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, titleRect.width()));
         if (twoLines) {
             QFont urlFont = ThemeLook::font(12, 400);
             p.setFont(urlFont);
-            p.setPen(QColor(0x999999));
+            p.setPen(MobileTone::color(&MobileTone::hint));
             const QRect urlRect(16, 36, right - speedWidth - 24, 18);
             p.drawText(urlRect, Qt::AlignLeft | Qt::AlignVCenter,
                        QFontMetrics(urlFont).elidedText(m_info.rpc.uri, Qt::ElideMiddle, urlRect.width()));
@@ -104,7 +105,7 @@ protected:
         QFont speedFont = ThemeLook::font(13, 500);
         p.setFont(speedFont);
         if (speed == NodePage::Speed::Pending) {
-            p.setPen(QPen(QColor(0x707A8A), 1.5));
+            p.setPen(QPen(MobileTone::color(&MobileTone::hint), 1.5));
             p.setBrush(Qt::NoBrush);
             // Turns once a second while the page's timer repaints it.
             const int start = int(QDateTime::currentMSecsSinceEpoch() % 1000 * 360 / 1000);
@@ -125,7 +126,7 @@ protected:
             p.drawEllipse(QPointF(speedRect.right() - w - 8, speedRect.center().y() + 1), 3.5, 3.5);
         }
         p.setFont(ThemeLook::font(11, 400));
-        p.setPen(QColor(0x999999));
+        p.setPen(MobileTone::color(&MobileTone::hint));
         const QString height = m_info.speed && m_info.speed->blockNumber ? QString::number(*m_info.speed->blockNumber)
                                                                          : QStringLiteral("--");
         p.drawText(heightRect, Qt::AlignRight | Qt::AlignVCenter, walletStrings()->blockHeightValue(height));
@@ -137,7 +138,7 @@ protected:
         if (m_revealed) {
             const QRect del(width() - 80, 0, 80, this->height());
             p.fillRect(del, kNodePageRed);
-            p.setPen(Qt::white);
+            p.setPen(MobileTone::color(&MobileTone::onAccent));
             p.setFont(ThemeLook::font(14, 500));
             p.drawText(del, Qt::AlignCenter, mt("delete"));
         }
@@ -252,8 +253,8 @@ NodePage::NodePage(WalletHost *host, QString chainId, QString chainType, QWidget
     more->setTextSize(14, 500);
     more->setMinimumWidth(56);
     connect(more, &QAbstractButton::clicked, this, [this] { openMore(); });
-    auto *frame = new WalletPageFrame(wt(QStringLiteral("node_management")), QColor(0xF5F6FA), this);
-    auto *bar = new CommonAppBar(wt(QStringLiteral("node_management")), {}, QColor(0xF5F6FA), {more}, frame);
+    auto *frame = new WalletPageFrame(wt(QStringLiteral("node_management")), MobileTone::color(&MobileTone::fill), this);
+    auto *bar = new CommonAppBar(wt(QStringLiteral("node_management")), {}, MobileTone::color(&MobileTone::fill), {more}, frame);
     frame->appBar()->hide();
     static_cast<QVBoxLayout *>(frame->layout())->insertWidget(0, bar);
     auto *outer = new QVBoxLayout(this);
@@ -264,26 +265,26 @@ NodePage::NodePage(WalletHost *host, QString chainId, QString chainType, QWidget
     // The legend.
     auto *legend = new QHBoxLayout;
     legend->setSpacing(12);
-    legend->addWidget(walletLabel(wt(QStringLiteral("node_speed")), 13, 500, QColor(0x222222), frame, false));
+    legend->addWidget(walletLabel(wt(QStringLiteral("node_speed")), 13, 500, MobileTone::color(&MobileTone::text), frame, false));
     legend->addWidget(legendDot(kNodePageGreen, wt(QStringLiteral("speed_fast")), frame));
     legend->addWidget(legendDot(kYellow, wt(QStringLiteral("speed_medium")), frame));
     legend->addWidget(legendDot(kNodePageRed, wt(QStringLiteral("speed_slow")), frame));
     legend->addStretch(1);
     body->addLayout(legend);
     body->addSpacing(6);
-    body->addWidget(walletLabel(wt(QStringLiteral("block_height_tip")), 12, 400, QColor(0x999999), frame));
+    body->addWidget(walletLabel(wt(QStringLiteral("block_height_tip")), 12, 400, MobileTone::color(&MobileTone::hint), frame));
     body->addSpacing(12);
 
-    m_serverCard = new WalletCard(Qt::white, 12, QColor(), frame);
+    m_serverCard = new WalletCard(MobileTone::color(&MobileTone::surface), 12, QColor(), frame);
     m_serverBox = new QVBoxLayout(m_serverCard);
     m_serverBox->setContentsMargins(0, 4, 0, 4);
     m_serverBox->setSpacing(0);
     body->addWidget(m_serverCard);
     body->addSpacing(12);
-    m_customTitle = walletLabel(wt(QStringLiteral("custom_label")), 14, 600, QColor(0x222222), frame, false);
+    m_customTitle = walletLabel(wt(QStringLiteral("custom_label")), 14, 600, MobileTone::color(&MobileTone::text), frame, false);
     body->addWidget(m_customTitle);
     body->addSpacing(8);
-    m_customCard = new WalletCard(Qt::white, 12, QColor(), frame);
+    m_customCard = new WalletCard(MobileTone::color(&MobileTone::surface), 12, QColor(), frame);
     m_customBox = new QVBoxLayout(m_customCard);
     m_customBox->setContentsMargins(0, 4, 0, 4);
     m_customBox->setSpacing(0);
@@ -537,7 +538,7 @@ QCoro::Task<void> NodePage::openMore()
 NodeManagerPage::NodeManagerPage(WalletHost *host, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("node-manager-page"));
-    auto *frame = new WalletPageFrame(wt(QStringLiteral("node_settings")), QColor(0xF5F6FA), this);
+    auto *frame = new WalletPageFrame(wt(QStringLiteral("node_settings")), MobileTone::color(&MobileTone::fill), this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
@@ -549,7 +550,7 @@ NodeManagerPage::NodeManagerPage(WalletHost *host, QWidget *parent) : QWidget(pa
             AppLog::e(QStringLiteral("allNetWork fail. e:"), all.error());
     }
     if (!m_networks.isEmpty()) {
-        auto *card = new WalletCard(Qt::white, 12, QColor(), frame);
+        auto *card = new WalletCard(MobileTone::color(&MobileTone::surface), 12, QColor(), frame);
         auto *cb = new QVBoxLayout(card);
         cb->setContentsMargins(0, 0, 0, 0);
         cb->setSpacing(0);
@@ -558,10 +559,10 @@ NodeManagerPage::NodeManagerPage(WalletHost *host, QWidget *parent) : QWidget(pa
             row->setObjectName(QStringLiteral("node-network-%1").arg(m_networks.at(i).chainid));
             auto *r = new QHBoxLayout(row);
             r->setContentsMargins(16, 0, 12, 0);
-            auto *name = walletLabel(m_networks.at(i).name, 15, 500, QColor(0x222222), row, false);
+            auto *name = walletLabel(m_networks.at(i).name, 15, 500, MobileTone::color(&MobileTone::text), row, false);
             name->setAttribute(Qt::WA_TransparentForMouseEvents);
             r->addWidget(name, 1);
-            auto *arrow = new WalletIconView(QStringLiteral("chevron_right"), 20, QColor(0xA2AABC), row);
+            auto *arrow = new WalletIconView(QStringLiteral("chevron_right"), 20, MobileTone::color(&MobileTone::muted), row);
             arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
             r->addWidget(arrow);
             connect(row, &QAbstractButton::clicked, this, [this, i] { pick(i); });
@@ -570,7 +571,7 @@ NodeManagerPage::NodeManagerPage(WalletHost *host, QWidget *parent) : QWidget(pa
                 rule->setFixedHeight(1);
                 rule->setAutoFillBackground(true);
                 QPalette pal = rule->palette();
-                pal.setColor(QPalette::Window, QColor(0xEEEEEE));
+                pal.setColor(QPalette::Window, MobileTone::color(&MobileTone::divider));
                 rule->setPalette(pal);
                 cb->addWidget(rule);
             }
@@ -622,12 +623,12 @@ AddNodeDialog::AddNodeDialog(OnConfirm onConfirm, QWidget *parent) : QWidget(par
     box->addWidget(m_url);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    auto *cancel = new WalletPillButton(mt("cancel"), Qt::white, QColor(0x222222), 12, 48, this);
-    cancel->setBorder(QColor(0xEEEEEE));
+    auto *cancel = new WalletPillButton(mt("cancel"), MobileTone::color(&MobileTone::surface), MobileTone::color(&MobileTone::text), 12, 48, this);
+    cancel->setBorder(MobileTone::color(&MobileTone::divider));
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
-    m_confirm = new WalletPillButton(mt("confirm_button"), QColor(0x2980FE), Qt::white, 8, 48, this);
+    m_confirm = new WalletPillButton(mt("confirm_button"), MobileTone::color(&MobileTone::accent), MobileTone::color(&MobileTone::onAccent), 8, 48, this);
     m_confirm->setObjectName(QStringLiteral("add-node-confirm"));
-    m_confirm->setDisabledBackground(QColor(0xD0D5DD));
+    m_confirm->setDisabledBackground(MobileTone::color(&MobileTone::border));
     connect(m_confirm, &QAbstractButton::clicked, this, [this] { confirm(); });
     row->addWidget(cancel, 1);
     row->addWidget(m_confirm, 1);
@@ -657,14 +658,14 @@ QCoro::Task<void> AddNodeDialog::confirm()
 QCoro::Task<void> AddNodeDialog::show(QWidget *context, OnConfirm onConfirm)
 {
     WalletSheetOptions options;
-    options.background = 0xFFFFFFFF;
+    options.background = MobileTone::surface();
     co_await showWalletBottomSheet(context, new AddNodeDialog(std::move(onConfirm)), options);
 }
 
 void AddNodeDialog::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
+    p.fillRect(rect(), MobileTone::color(&MobileTone::surface));
 }
 
 } // namespace qv::wallet

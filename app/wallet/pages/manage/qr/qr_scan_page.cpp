@@ -1,6 +1,8 @@
 #include "app/wallet/pages/manage/qr/qr_scan_page.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/app_folders.h"
+#include "app/ui/mobile_tones.h"
 #include "app/wallet/pages/kit/wallet_icons.h"
 #include "app/wallet/pages/kit/wallet_routes.h"
 #include "app/wallet/pages/kit/wallet_text.h"
@@ -110,17 +112,17 @@ QRScanPage::QRScanPage(std::unique_ptr<QrScanSource> source, QWidget *parent)
     auto *back = new ScanButton(true, this);
     back->setObjectName(QStringLiteral("qr-scan-back"));
     back->setFixedSize(40, 40);
-    auto *backIcon = new WalletIconView(QStringLiteral("arrow_back"), 22, Qt::white, back);
+    auto *backIcon = new WalletIconView(QStringLiteral("arrow_back"), 22, MobileTone::color(&MobileTone::onAccent), back);
     backIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     backIcon->move(9, 9);
     connect(back, &QAbstractButton::clicked, this, &QRScanPage::goBack);
     m_back = back;
-    m_title = whiteLabel(wt(u"scan_qr_code"), 17, 600, Qt::white, this);
+    m_title = whiteLabel(wt(u"scan_qr_code"), 17, 600, MobileTone::color(&MobileTone::onAccent), this);
 
     auto *torch = new ScanButton(true, this);
     torch->setObjectName(QStringLiteral("qr-scan-torch"));
     torch->setFixedSize(50, 50);
-    m_torchIcon = new WalletIconView(QStringLiteral("flashlight_off"), 24, Qt::white, torch);
+    m_torchIcon = new WalletIconView(QStringLiteral("flashlight_off"), 24, MobileTone::color(&MobileTone::onAccent), torch);
     m_torchIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_torchIcon->move(13, 13);
     connect(torch, &QAbstractButton::clicked, this, &QRScanPage::toggleTorch);
@@ -324,15 +326,15 @@ void QRScanPage::toggleTorch()
 
 void QRScanPage::syncTorchIcon()
 {
-    m_torchIcon->setIcon(m_torch ? QStringLiteral("flashlight_on") : QStringLiteral("flashlight_off"), Qt::white);
+    m_torchIcon->setIcon(m_torch ? QStringLiteral("flashlight_on") : QStringLiteral("flashlight_off"), MobileTone::color(&MobileTone::onAccent));
 }
 
 void QRScanPage::pickImage()
 {
-    auto *dialog = new QFileDialog(this, wt(u"scan_qr_code"));
+    auto *dialog = new QFileDialog(this, wt(u"scan_qr_code"), AppFolders::pictures());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
+    dialog->setNameFilter(AppFolders::imageFilter());
     QPointer<QRScanPage> self(this);
     connect(dialog, &QFileDialog::fileSelected, this, [self](const QString &path) {
         if (self)

@@ -1,6 +1,7 @@
 #include "app/wallet/pages/manage/risk/dapp_check_dialog.h"
 
 #include "app/ui/app_image_cache.h"
+#include "app/ui/mobile_tones.h"
 #include "app/wallet/pages/kit/wallet_icons.h"
 #include "app/wallet/pages/kit/wallet_navigator.h"
 #include "app/wallet/pages/kit/wallet_page.h"
@@ -82,8 +83,8 @@ protected:
             p.drawImage(rect(), m_image);
             return;
         }
-        p.fillRect(rect(), QColor(0xE6E9F0));
-        p.drawPixmap(10, 10, walletIcon(QStringLiteral("apps"), 24, QColor(0x8A93A6)));
+        p.fillRect(rect(), MobileTone::color(&MobileTone::fillMuted));
+        p.drawPixmap(10, 10, walletIcon(QStringLiteral("apps"), 24, MobileTone::color(&MobileTone::hint)));
     }
 
 private:
@@ -115,17 +116,17 @@ DappCheckDialog::DappCheckDialog(std::optional<DappInfoData> dapp, CheckAddressI
     box->setSpacing(0);
 
     // Header.
-    auto *header = new WalletCard(QColor(0xF7F8FA), 12, QColor(), this);
+    auto *header = new WalletCard(MobileTone::color(&MobileTone::page), 12, QColor(), this);
     auto *hr = new QHBoxLayout(header);
     hr->setContentsMargins(12, 12, 12, 12);
     hr->setSpacing(12);
     hr->addWidget(new DappLogo(m_dapp ? m_dapp->logo.value_or(QString()) : QString(), header));
     auto *names = new QVBoxLayout;
     names->setSpacing(4);
-    auto *name = walletLabel(shownName(), 15, 600, QColor(0x222222), header, false);
+    auto *name = walletLabel(shownName(), 15, 600, MobileTone::color(&MobileTone::text), header, false);
     name->setObjectName(QStringLiteral("dapp-check-name"));
     names->addWidget(name);
-    auto *by = walletLabel(walletStrings()->serviceProvidedBy(provider()), 12, 400, QColor(0xA2AABC), header);
+    auto *by = walletLabel(walletStrings()->serviceProvidedBy(provider()), 12, 400, MobileTone::color(&MobileTone::muted), header);
     by->setObjectName(QStringLiteral("dapp-check-provider"));
     names->addWidget(by);
     hr->addLayout(names, 1);
@@ -162,13 +163,13 @@ DappCheckDialog::DappCheckDialog(std::optional<DappInfoData> dapp, CheckAddressI
     // The statement line; only "Risk statement" reacts.
     auto *statement = new QHBoxLayout;
     statement->setSpacing(6);
-    statement->addWidget(new WalletIconView(QStringLiteral("check_circle"), 16, QColor(0x2980FE), this));
-    statement->addWidget(walletLabel(wt(u"i_have_read_and_agree"), 12, 400, QColor(0x373E51), this, false));
+    statement->addWidget(new WalletIconView(QStringLiteral("check_circle"), 16, MobileTone::color(&MobileTone::accentText), this));
+    statement->addWidget(walletLabel(wt(u"i_have_read_and_agree"), 12, 400, MobileTone::color(&MobileTone::textSecondary), this, false));
     auto *link = new TapArea([this] { onInstructions(); }, this);
     link->setObjectName(QStringLiteral("dapp-check-statement"));
     auto *lr = new QHBoxLayout(link);
     lr->setContentsMargins(0, 0, 0, 0);
-    auto *linkText = walletLabel(wt(u"risk_statement"), 12, 400, QColor(0x3B6DC2), link, false);
+    auto *linkText = walletLabel(wt(u"risk_statement"), 12, 400, MobileTone::color(&MobileTone::accentText), link, false);
     linkText->setAttribute(Qt::WA_TransparentForMouseEvents);
     lr->addWidget(linkText);
     statement->addWidget(link);
@@ -185,7 +186,7 @@ DappCheckDialog::DappCheckDialog(std::optional<DappInfoData> dapp, CheckAddressI
         rr->setSpacing(8);
         m_selectedIcon = new WalletIconView(QString(), 16, QColor(), row);
         rr->addWidget(m_selectedIcon);
-        auto *label = walletLabel(wt(u"dont_show_again"), 12, 400, QColor(0x373E51), row, false);
+        auto *label = walletLabel(wt(u"dont_show_again"), 12, 400, MobileTone::color(&MobileTone::textSecondary), row, false);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         rr->addWidget(label);
         rr->addStretch(1);
@@ -194,7 +195,7 @@ DappCheckDialog::DappCheckDialog(std::optional<DappInfoData> dapp, CheckAddressI
     box->addSpacing(12);
 
     if (isForbidden()) {
-        auto *ok = new WalletPillButton(mt("acknowledged"), QColor(0x1E3A8A), Qt::white, 42, 44, this);
+        auto *ok = new WalletPillButton(mt("acknowledged"), MobileTone::color(&MobileTone::accentDeep), MobileTone::color(&MobileTone::onAccent), 42, 44, this);
         ok->setObjectName(QStringLiteral("dapp-check-acknowledged"));
         ok->setTextSize(15, 500);
         ok->setMinimumWidth(ok->fontMetrics().horizontalAdvance(ok->labelText()) + 88);
@@ -204,7 +205,7 @@ DappCheckDialog::DappCheckDialog(std::optional<DappInfoData> dapp, CheckAddressI
         auto *buttons = new QHBoxLayout;
         buttons->setContentsMargins(0, 0, 0, 0);
         buttons->setSpacing(0);
-        auto *cancelButton = deleteBottomButton(mt("cancel"), QColor(0x222222), [this] { cancel(); }, this);
+        auto *cancelButton = deleteBottomButton(mt("cancel"), MobileTone::color(&MobileTone::text), [this] { cancel(); }, this);
         cancelButton->setObjectName(QStringLiteral("dapp-check-cancel"));
         auto *enter = nextBottomButton(wt(u"confirm_enter"), [this] { confirm(); }, this);
         enter->setObjectName(QStringLiteral("dapp-check-enter"));
@@ -286,7 +287,7 @@ void DappCheckDialog::onInstructions()
     auto *statement = new StatementDialog;
     const QWidget *nav = walletNavigatorFor(this);
     WalletSheetOptions options;
-    options.background = 0xFFFFFFFF;
+    options.background = MobileTone::surface();
     options.maxHeight = nav ? int(nav->height() * 0.75) : 600;
     statement->setMinimumHeight(options.maxHeight);
     showWalletBottomSheet(this, statement, options);
@@ -305,7 +306,7 @@ void DappCheckDialog::syncMarks()
 void DappCheckDialog::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
+    p.fillRect(rect(), MobileTone::color(&MobileTone::surface));
 }
 
 } // namespace qv::wallet

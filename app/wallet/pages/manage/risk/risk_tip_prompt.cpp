@@ -1,5 +1,6 @@
 #include "app/wallet/pages/manage/risk/risk_tip_prompt.h"
 
+#include "app/ui/mobile_tones.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/kit/wallet_routes.h"
 #include "app/wallet/pages/widgets/dialog/common_tip_dialog.h"
@@ -22,7 +23,7 @@ QCoro::Task<bool> RiskTipPrompt::show(QString text, QString title, std::optional
         footerWidget = new QWidget;
         auto *row = new QHBoxLayout(footerWidget);
         row->setContentsMargins(0, 0, 0, 0);
-        auto *button = new WalletPillButton(footer->buttonText, QColor(0x1E3A8A), Qt::white, 42, 44, footerWidget);
+        auto *button = new WalletPillButton(footer->buttonText, MobileTone::color(&MobileTone::accentDeep), MobileTone::color(&MobileTone::onAccent), 42, 44, footerWidget);
         button->setObjectName(QStringLiteral("risk-tip-footer"));
         button->setMinimumWidth(160);
         QObject::connect(button, &QAbstractButton::clicked, button, [button] { closeWalletRoute(button, false); });

@@ -1,3 +1,4 @@
+#include "app/ui/mobile_tones.h"
 #include "app/wallet/pages/manage/risk/wallet_risk_check.h"
 
 #include "app/wallet/pages/host/wallet_host.h"
@@ -37,7 +38,7 @@ public:
         auto *sheet = new DappCheckDialog(std::move(dapp), std::move(verdict), std::move(tips), stores);
         WalletSheetOptions options;
         options.dismissible = false;
-        options.background = 0xFFFFFFFF;
+        options.background = MobileTone::surface();
         QWidget *at = context ? context.data() : walletNavigatorFor(nullptr, host);
         const QVariant closed = co_await showWalletBottomSheet(at, sheet, options);
         if (closed.isNull())

@@ -1,5 +1,6 @@
 #include "app/wallet/pages/manage/sub/create_wallet_child_page.h"
 
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/kit/wallet_icons.h"
@@ -61,13 +62,13 @@ QHBoxLayout *sheetButtons(QWidget *owner, WalletPillButton **confirm, std::funct
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    auto *cancel = new WalletPillButton(mt("cancel"), Qt::white, QColor(0x222222), 12, 48, owner);
+    auto *cancel = new WalletPillButton(mt("cancel"), MobileTone::color(&MobileTone::surface), MobileTone::color(&MobileTone::text), 12, 48, owner);
     cancel->setObjectName(QStringLiteral("sheet-cancel"));
-    cancel->setBorder(QColor(0xEEEEEE));
+    cancel->setBorder(MobileTone::color(&MobileTone::divider));
     QObject::connect(cancel, &QAbstractButton::clicked, owner, [owner] { closeWalletRoute(owner); });
-    auto *ok = new WalletPillButton(mt("confirm_button"), QColor(0x2980FE), Qt::white, 8, 48, owner);
+    auto *ok = new WalletPillButton(mt("confirm_button"), MobileTone::color(&MobileTone::accent), MobileTone::color(&MobileTone::onAccent), 8, 48, owner);
     ok->setObjectName(QStringLiteral("sheet-confirm"));
-    ok->setDisabledBackground(QColor(0xD0D5DD));
+    ok->setDisabledBackground(MobileTone::color(&MobileTone::border));
     QObject::connect(ok, &QAbstractButton::clicked, owner, std::move(onConfirm));
     row->addWidget(cancel, 1);
     row->addWidget(ok, 1);
@@ -78,7 +79,7 @@ QHBoxLayout *sheetButtons(QWidget *owner, WalletPillButton **confirm, std::funct
 void paintWhite(QWidget *w)
 {
     QPainter p(w);
-    p.fillRect(w->rect(), Qt::white);
+    p.fillRect(w->rect(), MobileTone::color(&MobileTone::surface));
 }
 
 QString previewAddress(const SubWalletPreviewInfo &preview)
@@ -137,7 +138,7 @@ CreateWalletxChildPage::CreateWalletxChildPage(WalletHost *host, AccountAddressD
     : QWidget(parent), m_host(host), m_account(std::move(account))
 {
     setObjectName(QStringLiteral("sub-wallet-page"));
-    auto *frame = new WalletPageFrame(wt(QStringLiteral("sub_wallet")), QColor(0xF5F6FA), this);
+    auto *frame = new WalletPageFrame(wt(QStringLiteral("sub_wallet")), MobileTone::color(&MobileTone::fill), this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
@@ -171,16 +172,16 @@ void CreateWalletxChildPage::rebuild()
     }
     QPointer<WalletHost> host = m_host;
     for (const WalletDataInfo &info : m_controller->list()) {
-        auto *card = new WalletCard(Qt::white, 12, QColor(), m_listWidget);
+        auto *card = new WalletCard(MobileTone::color(&MobileTone::surface), 12, QColor(), m_listWidget);
         card->setObjectName(QStringLiteral("sub-wallet-row"));
         auto *cb = new QVBoxLayout(card);
         cb->setContentsMargins(16, 14, 16, 14);
         cb->setSpacing(6);
-        cb->addWidget(walletLabel(info.name, 14, 600, QColor(0x222222), card, false));
+        cb->addWidget(walletLabel(info.name, 14, 600, MobileTone::color(&MobileTone::text), card, false));
         auto *line = new QHBoxLayout;
         line->setSpacing(6);
         const QString address = info.address.value_or(QString());
-        line->addWidget(walletLabel(middleEllipsis(address, 20, 8), 13, 400, QColor(0x444444), card, false));
+        line->addWidget(walletLabel(middleEllipsis(address, 20, 8), 13, 400, MobileTone::color(&MobileTone::textSecondary), card, false));
         auto *copy = new Tap(
             [host, address] {
                 if (host && host->kit())
@@ -188,13 +189,13 @@ void CreateWalletxChildPage::rebuild()
             },
             card);
         copy->setFixedSize(20, 20);
-        auto *copyIcon = new WalletIconView(QStringLiteral("content_copy"), 14, QColor(0x8A93A6), copy);
+        auto *copyIcon = new WalletIconView(QStringLiteral("content_copy"), 14, MobileTone::color(&MobileTone::hint), copy);
         copyIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
         copyIcon->move(3, 3);
         line->addWidget(copy);
         line->addStretch(1);
         cb->addLayout(line);
-        cb->addWidget(walletLabel(info.path + u'/' + QString::number(info.index), 12, 400, QColor(0x999999), card));
+        cb->addWidget(walletLabel(info.path + u'/' + QString::number(info.index), 12, 400, MobileTone::color(&MobileTone::hint), card));
         m_listBox->addWidget(card);
     }
 }
@@ -271,10 +272,10 @@ AddChildWalletDialog::AddChildWalletDialog(QWidget *parent) : QWidget(parent)
         auto *r = new QHBoxLayout(card);
         r->setContentsMargins(16, 0, 16, 0);
         r->setSpacing(12);
-        auto *icon = new WalletIconView(QString::fromLatin1(o.icon), 24, QColor(0x2980FE), card);
+        auto *icon = new WalletIconView(QString::fromLatin1(o.icon), 24, MobileTone::color(&MobileTone::accentText), card);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(icon);
-        auto *label = walletLabel(wt(o.key), 15, 500, QColor(0x222222), card, false);
+        auto *label = walletLabel(wt(o.key), 15, 500, MobileTone::color(&MobileTone::text), card, false);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(label, 1);
         m_cards.append(card);
@@ -291,8 +292,8 @@ void AddChildWalletDialog::select(WalletAddChildMethod method)
     for (int i = 0; i < m_cards.size(); ++i) {
         auto *card = static_cast<Tap *>(m_cards.at(i));
         const bool on = i == int(method);
-        card->fill = on ? QColor(0xEEF4FF) : QColor(0xF7F8FA);
-        card->border = on ? QColor(0x2980FE) : QColor();
+        card->fill = on ? MobileTone::color(&MobileTone::accentSoft) : MobileTone::color(&MobileTone::page);
+        card->border = on ? MobileTone::color(&MobileTone::accent) : QColor();
         card->update();
     }
 }
@@ -305,7 +306,7 @@ void AddChildWalletDialog::confirm()
 QCoro::Task<std::optional<WalletAddChildMethod>> AddChildWalletDialog::show(QWidget *context)
 {
     WalletSheetOptions options;
-    options.background = 0xFFFFFFFF;
+    options.background = MobileTone::surface();
     const QVariant result = co_await showWalletBottomSheet(context, new AddChildWalletDialog, options);
     if (result.typeId() != QMetaType::Int)
         co_return std::nullopt;
@@ -329,18 +330,18 @@ AddOneChildWalletDialog::AddOneChildWalletDialog(WalletChildController *controll
     box->setSpacing(10);
     box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("add_sub_wallet")), 16, 16, 600, this));
     box->addSpacing(6);
-    box->addWidget(walletLabel(wt(QStringLiteral("wallet_name_label")), 14, 500, QColor(0x222222), this));
+    box->addWidget(walletLabel(wt(QStringLiteral("wallet_name_label")), 14, 500, MobileTone::color(&MobileTone::text), this));
     m_name = manageTextField(wt(QStringLiteral("enter_wallet_name")), 44, this);
     m_name->setObjectName(QStringLiteral("add-one-child-name"));
     m_name->setText(m_suggestion.name);
     box->addWidget(m_name);
     box->addSpacing(6);
-    box->addWidget(walletLabel(wt(QStringLiteral("wallet_path")), 14, 500, QColor(0x222222), this));
-    auto *pathRow = new WalletCard(QColor(0xF5F6FA), 8, QColor(), this);
+    box->addWidget(walletLabel(wt(QStringLiteral("wallet_path")), 14, 500, MobileTone::color(&MobileTone::text), this));
+    auto *pathRow = new WalletCard(MobileTone::color(&MobileTone::fill), 8, QColor(), this);
     auto *pr = new QHBoxLayout(pathRow);
     pr->setContentsMargins(12, 0, 0, 0);
     pr->setSpacing(0);
-    pr->addWidget(walletLabel(m_suggestion.path + u'/', 15, 400, QColor(0x666666), pathRow, false));
+    pr->addWidget(walletLabel(m_suggestion.path + u'/', 15, 400, MobileTone::color(&MobileTone::textSecondary), pathRow, false));
     m_index = manageTextField(QString(), 44, pathRow);
     m_index->setObjectName(QStringLiteral("add-one-child-index"));
     m_index->setTextMargins(0, 0, 12, 0);
@@ -350,11 +351,11 @@ AddOneChildWalletDialog::AddOneChildWalletDialog(WalletChildController *controll
     pr->addWidget(m_index, 1);
     box->addWidget(pathRow);
     box->addSpacing(6);
-    auto *addressBox = new WalletCard(QColor(0xF2F3F5), 8, QColor(), this);
+    auto *addressBox = new WalletCard(MobileTone::color(&MobileTone::fillMuted), 8, QColor(), this);
     addressBox->setMinimumHeight(48);
     auto *ar = new QHBoxLayout(addressBox);
     ar->setContentsMargins(12, 8, 12, 8);
-    m_address = walletLabel(QStringLiteral("-"), 13, 400, QColor(0x444444), addressBox);
+    m_address = walletLabel(QStringLiteral("-"), 13, 400, MobileTone::color(&MobileTone::textSecondary), addressBox);
     m_address->setObjectName(QStringLiteral("add-one-child-address"));
     ar->addWidget(m_address, 1);
     auto *copy = new Tap(
@@ -366,7 +367,7 @@ AddOneChildWalletDialog::AddOneChildWalletDialog(WalletChildController *controll
         },
         addressBox);
     copy->setFixedSize(20, 20);
-    auto *copyIcon = new WalletIconView(QStringLiteral("content_copy"), 14, QColor(0x8A93A6), copy);
+    auto *copyIcon = new WalletIconView(QStringLiteral("content_copy"), 14, MobileTone::color(&MobileTone::hint), copy);
     copyIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     copyIcon->move(3, 3);
     m_copy = copy;
@@ -529,7 +530,7 @@ AddBatchWalletDialog::AddBatchWalletDialog(QWidget *parent) : QWidget(parent)
     box->setSpacing(10);
     box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("add_batch_wallet")), 16, 16, 600, this));
     box->addSpacing(6);
-    box->addWidget(walletLabel(wt(QStringLiteral("wallet_count")), 14, 500, QColor(0x222222), this));
+    box->addWidget(walletLabel(wt(QStringLiteral("wallet_count")), 14, 500, MobileTone::color(&MobileTone::text), this));
     m_field = manageTextField(wt(QStringLiteral("enter_wallet_count_max_20")), 44, this);
     m_field->setObjectName(QStringLiteral("add-batch-count"));
     m_field->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -566,7 +567,7 @@ void AddBatchWalletDialog::confirm()
 QCoro::Task<std::optional<int>> AddBatchWalletDialog::show(QWidget *context)
 {
     WalletSheetOptions options;
-    options.background = 0xFFFFFFFF;
+    options.background = MobileTone::surface();
     const QVariant result = co_await showWalletBottomSheet(context, new AddBatchWalletDialog, options);
     if (result.typeId() != QMetaType::Int || result.toInt() < 1)
         co_return std::nullopt;

@@ -1,5 +1,6 @@
 #include "app/wallet/pages/manage/sync/wallet_sync_page.h"
 
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/kit/wallet_icons.h"
@@ -86,7 +87,7 @@ WalletSyncPage::WalletSyncPage(WalletHost *host, AccountAddressData account, QWi
     : QWidget(parent), m_host(host), m_account(std::move(account))
 {
     setObjectName(QStringLiteral("wallet-sync-page"));
-    auto *frame = new WalletPageFrame(wt(QStringLiteral("wallet_sync")), Qt::white, this);
+    auto *frame = new WalletPageFrame(wt(QStringLiteral("wallet_sync")), MobileTone::color(&MobileTone::surface), this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
@@ -97,38 +98,38 @@ WalletSyncPage::WalletSyncPage(WalletHost *host, AccountAddressData account, QWi
     auto *hb = new QVBoxLayout(m_header);
     hb->setContentsMargins(0, 0, 0, 15);
     hb->setSpacing(10);
-    auto *art = new WalletCard(QColor(0xEEF4FF), 16, QColor(), m_header);
+    auto *art = new WalletCard(MobileTone::color(&MobileTone::accentSoft), 16, QColor(), m_header);
     art->setFixedSize(270, 112);
     auto *ab = new QHBoxLayout(art);
-    ab->addWidget(new WalletIconView(QStringLiteral("sync"), 56, QColor(0x2980FE), art), 0, Qt::AlignCenter);
+    ab->addWidget(new WalletIconView(QStringLiteral("sync"), 56, MobileTone::color(&MobileTone::accentText), art), 0, Qt::AlignCenter);
     hb->addWidget(art, 0, Qt::AlignHCenter);
-    hb->addWidget(walletLabel(wt(QStringLiteral("wallet_sync_hint")), 13, 400, QColor(0x666666), m_header));
+    hb->addWidget(walletLabel(wt(QStringLiteral("wallet_sync_hint")), 13, 400, MobileTone::color(&MobileTone::textSecondary), m_header));
     body->addWidget(m_header);
     body->addWidget(new TitleWithLeftLine(wt(QStringLiteral("please_select_network")), 16, 16, 600, frame));
     body->addSpacing(20);
 
-    auto *search = new WalletCard(QColor(0xF6F7FA), 18, QColor(), frame);
+    auto *search = new WalletCard(MobileTone::color(&MobileTone::fillMuted), 18, QColor(), frame);
     search->setFixedHeight(36);
     auto *sr = new QHBoxLayout(search);
     sr->setContentsMargins(12, 0, 10, 0);
     sr->setSpacing(6);
-    sr->addWidget(new WalletIconView(QStringLiteral("search"), 16, QColor(0xA2AABC), search));
+    sr->addWidget(new WalletIconView(QStringLiteral("search"), 16, MobileTone::color(&MobileTone::muted), search));
     m_search = new QLineEdit(search);
     m_search->setObjectName(QStringLiteral("wallet-sync-search"));
     m_search->setFrame(false);
     m_search->setPlaceholderText(wt(QStringLiteral("search_network_hint")));
     m_search->setFont(ThemeLook::font(14, 400));
     QPalette sp = m_search->palette();
-    sp.setColor(QPalette::Base, QColor(0xF6F7FA));
-    sp.setColor(QPalette::Text, QColor(0x222222));
-    sp.setColor(QPalette::PlaceholderText, QColor(0xA2AABC));
+    sp.setColor(QPalette::Base, MobileTone::color(&MobileTone::fillMuted));
+    sp.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
+    sp.setColor(QPalette::PlaceholderText, MobileTone::color(&MobileTone::muted));
     m_search->setPalette(sp);
     sr->addWidget(m_search, 1);
     auto *clear = new Clickable([this] { m_search->clear(); }, search);
     clear->setFixedSize(18, 18);
     auto *cl = new QHBoxLayout(clear);
     cl->setContentsMargins(0, 0, 0, 0);
-    auto *clearIcon = new WalletIconView(QStringLiteral("cancel"), 16, QColor(0xA2AABC), clear);
+    auto *clearIcon = new WalletIconView(QStringLiteral("cancel"), 16, MobileTone::color(&MobileTone::muted), clear);
     clearIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     cl->addWidget(clearIcon);
     clear->hide();
@@ -221,7 +222,7 @@ void WalletSyncPage::rebuildList()
     for (const NetworkData &n : shownNetworks()) {
         auto *row = new Clickable([this, id = n.chainid] { tapNetwork(id); }, m_list);
         row->setObjectName(QStringLiteral("wallet-sync-network-") + n.chainid);
-        row->rule = QColor(0xEEEEEE);
+        row->rule = MobileTone::color(&MobileTone::divider);
         row->setFixedHeight(60);
         auto *r = new QHBoxLayout(row);
         r->setContentsMargins(0, 0, 0, 0);
@@ -229,17 +230,17 @@ void WalletSyncPage::rebuildList()
         auto *icon = new NetworkIconView(n.chainid, n.chainType, QString(), n.name, 36, n.chainLogo, row);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(icon);
-        auto *name = walletLabel(n.name, 15, 500, QColor(0x222222), row, false);
+        auto *name = walletLabel(n.name, 15, 500, MobileTone::color(&MobileTone::text), row, false);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(name, 1);
         QString mark = QStringLiteral("radio_button_unchecked");
         QColor color(0xA2AABC);
         if (existsOn(n.chainid)) {
             mark = QStringLiteral("check_circle");
-            color = QColor(0xC8D6F0);
+            color = MobileTone::color(&MobileTone::icon);
         } else if (m_selected.contains(n.chainid)) {
             mark = QStringLiteral("check_circle");
-            color = QColor(0x2980FE);
+            color = MobileTone::color(&MobileTone::accentText);
         }
         auto *m = new WalletIconView(mark, 16, color, row);
         m->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,5 +1,7 @@
 #include "app/wallet/pages/system/welcome/wallet_create_import_page.h"
 
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/kit/wallet_icons.h"
@@ -32,13 +34,13 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 16, 16, 16);
         row->setSpacing(12);
-        row->addWidget(new WalletIconView(icon, 36, QColor(0x2980FE), this));
+        row->addWidget(new WalletIconView(icon, 36, MobileTone::color(&MobileTone::accentText), this));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
-        texts->addWidget(walletLabel(title, 15, 500, Qt::black, this));
-        texts->addWidget(walletLabel(subtitle, 12, 400, QColor(0x999999), this));
+        texts->addWidget(walletLabel(title, 15, 500, MobileTone::color(&MobileTone::text), this));
+        texts->addWidget(walletLabel(subtitle, 12, 400, MobileTone::color(&MobileTone::hint), this));
         row->addLayout(texts, 1);
-        row->addWidget(new WalletIconView(QStringLiteral("chevron_right"), 20, QColor(0xBBBBBB), this));
+        row->addWidget(new WalletIconView(QStringLiteral("chevron_right"), 20, MobileTone::color(&MobileTone::icon), this));
         for (QWidget *w : findChildren<QWidget *>())
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -53,7 +55,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xF7F8FA));
+        p.setBrush(MobileTone::color(&MobileTone::page));
         p.drawRoundedRect(rect(), 8, 8);
     }
 };
@@ -88,7 +90,7 @@ WalletCreateImportPage::WalletCreateImportPage(WalletHost *host, QWidget *parent
     setObjectName(QStringLiteral("wallet-create-import"));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xF9F9F9));
+    pal.setColor(QPalette::Window, MobileTone::color(&MobileTone::fillMuted));
     setPalette(pal);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -101,11 +103,11 @@ WalletCreateImportPage::WalletCreateImportPage(WalletHost *host, QWidget *parent
     auto *box = new QVBoxLayout(content);
     box->setContentsMargins(16, 16, 16, 16);
     box->setSpacing(12);
-    auto *banner = new WalletCard(QColor(0x2980FE), 12);
+    auto *banner = new WalletCard(MobileTone::color(&MobileTone::accent), 12);
     banner->setFixedHeight(120);
     auto *bannerRow = new QHBoxLayout(banner);
     bannerRow->addStretch(1);
-    bannerRow->addWidget(new WalletIconView(QStringLiteral("account_balance_wallet"), 64, Qt::white, banner));
+    bannerRow->addWidget(new WalletIconView(QStringLiteral("account_balance_wallet"), 64, MobileTone::color(&MobileTone::onAccent), banner));
     bannerRow->addStretch(1);
     box->addWidget(banner);
     auto *import = new Card(QStringLiteral("download"), wt(u"import_wallet"), wt(u"import_wallet_subtitle"), content);
@@ -125,7 +127,7 @@ WalletCreateImportPage::WalletCreateImportPage(WalletHost *host, QWidget *parent
     terms->setSpacing(4);
     m_box = new Box(this, content);
     terms->addWidget(m_box);
-    auto *agree = walletLabel(QStringLiteral("如果选择继续，表示您同意"), 12, 400, QColor(0x666666), content, false);
+    auto *agree = walletLabel(AppStrings::s(QStringLiteral("walletPages.termsAgree")), 12, 400, MobileTone::color(&MobileTone::textSecondary), content, false);
     agree->setObjectName(QStringLiteral("welcome-terms-text"));
     agree->setCursor(Qt::PointingHandCursor);
     agree->installEventFilter(this);
@@ -139,16 +141,16 @@ WalletCreateImportPage::WalletCreateImportPage(WalletHost *host, QWidget *parent
     terms->addWidget(link);
     terms->addStretch(1);
     box->addLayout(terms);
-    auto *tips = new WalletCard(QColor(0xF7F8FA), 10);
+    auto *tips = new WalletCard(MobileTone::color(&MobileTone::page), 10);
     auto *tipsBox = new QVBoxLayout(tips);
     tipsBox->setContentsMargins(12, 12, 12, 12);
     for (const char16_t *key : {u"security_notice_1", u"security_notice_2", u"security_notice_3"})
-        tipsBox->addWidget(walletLabel(wt(key), 12, 400, QColor(0x666666), tips));
+        tipsBox->addWidget(walletLabel(wt(key), 12, 400, MobileTone::color(&MobileTone::textSecondary), tips));
     box->addWidget(tips);
     box->addStretch(1);
     scroll->setWidget(content);
     page->addWidget(scroll, 1);
-    auto *footer = walletLabel(versionText(), 12, 400, QColor(0x888888), this, false);
+    auto *footer = walletLabel(versionText(), 12, 400, MobileTone::color(&MobileTone::hint), this, false);
     footer->setObjectName(QStringLiteral("welcome-version"));
     footer->setAlignment(Qt::AlignCenter);
     footer->setContentsMargins(0, 8, 0, 12);
@@ -201,7 +203,7 @@ QCoro::Task<void> WalletCreateImportPage::handleClick(QString type)
 {
     QPointer<WalletCreateImportPage> self(this);
     if (!m_selected) {
-        const bool agreed = co_await CommonTipDialog::show(this, QStringLiteral("我已阅读并同意《服务条款》"));
+        const bool agreed = co_await CommonTipDialog::show(this, AppStrings::s(QStringLiteral("walletPages.termsTip")));
         if (!agreed || !self)
             co_return;
         setSelected(true);
@@ -219,34 +221,31 @@ StatementDialog::StatementDialog(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("statement-dialog"));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
     setPalette(pal);
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(20, 20, 20, 16);
-    box->addWidget(walletLabel(QStringLiteral("Qv.Vuru 钱包风险声明"), 17, 700, QColor(0x222222), this));
+    box->addWidget(walletLabel(AppStrings::s(QStringLiteral("walletPages.statementTitle")), 17, 700, MobileTone::color(&MobileTone::text), this));
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto *text = new QWidget;
     auto *column = new QVBoxLayout(text);
     for (const QString &p : paragraphs())
-        column->addWidget(walletLabel(p, 13, 400, QColor(0x444444), text));
+        column->addWidget(walletLabel(p, 13, 400, MobileTone::color(&MobileTone::textSecondary), text));
     scroll->setWidget(text);
     box->addWidget(scroll, 1);
-    auto *ok = new WalletPillButton(QStringLiteral("已知晓"), QColor(0x2980FE), Qt::white, 8, 46, this);
+    auto *ok = new WalletPillButton(AppStrings::s(QStringLiteral("walletPages.acknowledged")), MobileTone::color(&MobileTone::accent), MobileTone::color(&MobileTone::onAccent), 8, 46, this);
     connect(ok, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this, false); });
     box->addWidget(ok);
 }
 
 QStringList StatementDialog::paragraphs()
 {
-    return {
-        QStringLiteral("通过使用或投资第三方平台时(下称\"DApp\")，您同意对DApp的任何使用都将受到DApp条款的约束，并且您向DApp提供的任何信息也将受到DApp条款的约束，这些约束包括但不限于：用户协议，保密，数据隐私和安全相关的条款。"),
-        QStringLiteral("除非以书面形式明确说明，Qv.Vuru 钱包及其关联方与DApp的所有者或运营商没有任何关联。您同意 Qv.Vuru 钱包对因您使用DApp而直接或间接产生的任何损失，损害及任何其他后果不承担任何责任。Qv.Vuru 钱包不认可或审批DApp的内容，商品和服务，对此也不做出任何保证，陈述或承诺。"),
-        QStringLiteral("使用 Qv.Vuru 钱包服务时，您可能在各种情况下面临第三方风险。通过 Qv.Vuru 钱包服务界面，您可以与包括DApp在内的各种第三方服务互动，并通过空投等活动进行互动。第三方服务提供商独立运营，可能有不同的安全标准、运营规范和合规性。Qv.Vuru 钱包不控制或保证这些第三方的性能、安全性或可靠性。用户需自行进行独立调研，确保 Qv.Vuru 钱包上的第三方服务适合其目标，并能接受相应风险。"),
-        QStringLiteral("您认可，连接到DApp，您的资产可能将面临的风险：DApp本身或犯罪分子利用DApp进行的恶意欺诈行为。这些欺诈行为包括但不限于市场操纵，DApp预留的开发者后门，拒绝服务攻击，旁氏骗局，高额返利诱骗，网络钓鱼。"),
-        QStringLiteral("在与DApps交互时，您可以授权某些DApp及其第三方服务，这些服务授权某些智能合约、协议或第三方服务移动或以其他方式与您的区块链地址和数字资产交互。你应定期审查，如有必要，定期撤销此类授权。Qv.Vuru 钱包不控制或管理第三方智能合约，也无法逆转交易。您明确了解并接受上述风险，并同意自行承担因此可能产生的一切责任和后果。Qv.Vuru 钱包对于因使用 DApp而导致的任何损失或损害概不负责。"),
-    };
+    QStringList out;
+    for (int i = 1; i <= 5; ++i)
+        out.append(AppStrings::s(QStringLiteral("walletPages.statement%1").arg(i)));
+    return out;
 }
 
 } // namespace qv::wallet

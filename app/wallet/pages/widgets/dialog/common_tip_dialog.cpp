@@ -1,5 +1,7 @@
 #include "app/wallet/pages/widgets/dialog/common_tip_dialog.h"
 
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/kit/wallet_routes.h"
 #include "app/wallet/pages/kit/wallet_text.h"
@@ -23,7 +25,7 @@ CommonTipDialog::CommonTipDialog(QString content, QString title, QWidget *footer
     if (shownTitle.isEmpty()) {
         shownTitle = wt(u"tips");
         if (shownTitle == QLatin1String("tips"))
-            shownTitle = QStringLiteral("温馨提示");
+            shownTitle = AppStrings::s(QStringLiteral("walletPages.tipTitle"));
     }
     auto *titleLabel = new QLabel(shownTitle, this);
     titleLabel->setTextFormat(Qt::PlainText);
@@ -31,7 +33,7 @@ CommonTipDialog::CommonTipDialog(QString content, QString title, QWidget *footer
     titleLabel->setFont(ThemeLook::font(18, 600));
     titleLabel->setStyleSheet(QString());
     QPalette pal = titleLabel->palette();
-    pal.setColor(QPalette::WindowText, Qt::black);
+    pal.setColor(QPalette::WindowText, MobileTone::color(&MobileTone::text));
     titleLabel->setPalette(pal);
     titleLabel->setAlignment(Qt::AlignCenter);
     box->addWidget(titleLabel);
@@ -41,7 +43,7 @@ CommonTipDialog::CommonTipDialog(QString content, QString title, QWidget *footer
     text->setObjectName(QStringLiteral("tip-content"));
     text->setWordWrap(true);
     text->setFont(ThemeLook::font(14));
-    pal.setColor(QPalette::WindowText, QColor(0x1A1A1A));
+    pal.setColor(QPalette::WindowText, MobileTone::color(&MobileTone::text));
     text->setPalette(pal);
     box->addWidget(text);
     box->addSpacing(20);
@@ -50,9 +52,9 @@ CommonTipDialog::CommonTipDialog(QString content, QString title, QWidget *footer
     } else {
         auto *row = new QHBoxLayout;
         row->setSpacing(16);
-        auto *cancel = new WalletPillButton(wt(u"cancel"), QColor(0xF0F0F0), QColor(0x999999), 42, 44, this);
+        auto *cancel = new WalletPillButton(wt(u"cancel"), MobileTone::color(&MobileTone::divider), MobileTone::color(&MobileTone::hint), 42, 44, this);
         cancel->setObjectName(QStringLiteral("tip-cancel"));
-        auto *confirm = new WalletPillButton(wt(u"confirm_button"), QColor(0x1E40AF), Qt::white, 42, 44, this);
+        auto *confirm = new WalletPillButton(wt(u"confirm_button"), MobileTone::color(&MobileTone::accentDeep), MobileTone::color(&MobileTone::onAccent), 42, 44, this);
         confirm->setObjectName(QStringLiteral("tip-confirm"));
         row->addWidget(cancel, 1);
         row->addWidget(confirm, 1);
@@ -74,7 +76,7 @@ void CommonTipDialog::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
+    p.setBrush(MobileTone::color(&MobileTone::surface));
     p.drawRoundedRect(rect(), 12, 12);
 }
 

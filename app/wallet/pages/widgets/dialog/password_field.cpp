@@ -1,6 +1,7 @@
 #include "app/wallet/pages/widgets/dialog/password_field.h"
 
 #include "app/ui/app_icons.h"
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/widgets/dialog/password_rules.h"
 
@@ -16,9 +17,9 @@ PasswordField::PasswordField(bool filtered, QWidget *parent) : QLineEdit(parent)
     setMinimumHeight(44);
     setTextMargins(12, 0, 4, 0);
     QPalette pal = palette();
-    pal.setColor(QPalette::Base, QColor(0xF7F8FA));
-    pal.setColor(QPalette::Text, QColor(0x222222));
-    pal.setColor(QPalette::PlaceholderText, QColor(0x999999));
+    pal.setColor(QPalette::Base, MobileTone::color(&MobileTone::page));
+    pal.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
+    pal.setColor(QPalette::PlaceholderText, MobileTone::color(&MobileTone::hint));
     setPalette(pal);
     setFrame(false);
     m_eye = addAction(QIcon(), QLineEdit::TrailingPosition);

@@ -1,6 +1,7 @@
 #include "app/wallet/pages/widgets/dialog/wallet_password_dialogs.h"
 
 #include "app/ui/app_icons.h"
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/kit/wallet_navigator.h"
@@ -65,12 +66,12 @@ SetWalletPasswordDialogPage::SetWalletPasswordDialogPage(QString title, QString 
     setObjectName(QStringLiteral("set-wallet-password-page"));
     setAutoFillBackground(true);
     QPalette bg = palette();
-    bg.setColor(QPalette::Window, Qt::white);
+    bg.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
     setPalette(bg);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    auto *bar = new CommonAppBar(QString(), [this] { cancel(); }, Qt::white);
+    auto *bar = new CommonAppBar(QString(), [this] { cancel(); }, MobileTone::color(&MobileTone::surface));
     auto *close = new CloseIcon(22, bar);
     close->move(12, 9);
     bar->setBackVisible(false);
@@ -82,23 +83,23 @@ SetWalletPasswordDialogPage::SetWalletPasswordDialogPage(QString title, QString 
     body->setSpacing(0);
     body->addWidget(new TitleWithLeftLine(title, 18, 20, 600, this));
     body->addSpacing(10);
-    body->addWidget(plainLabel(wt(u"password_instruction"), 13, 400, QColor(0x666666), this));
+    body->addWidget(plainLabel(wt(u"password_instruction"), 13, 400, MobileTone::color(&MobileTone::textSecondary), this));
     body->addSpacing(24);
-    body->addWidget(plainLabel(wt(u"password"), 14, 500, QColor(0x222222), this));
+    body->addWidget(plainLabel(wt(u"password"), 14, 500, MobileTone::color(&MobileTone::text), this));
     body->addSpacing(8);
     m_password = new PasswordField(true, this);
     m_password->setObjectName(QStringLiteral("wallet-password"));
     m_password->setPlaceholderText(hint);
     body->addWidget(m_password);
     body->addSpacing(16);
-    body->addWidget(plainLabel(wt(u"confirm_password"), 14, 500, QColor(0x222222), this));
+    body->addWidget(plainLabel(wt(u"confirm_password"), 14, 500, MobileTone::color(&MobileTone::text), this));
     body->addSpacing(8);
     m_confirm = new PasswordField(true, this);
     m_confirm->setObjectName(QStringLiteral("wallet-password-confirm"));
     m_confirm->setPlaceholderText(hint);
     body->addWidget(m_confirm);
     body->addSpacing(6);
-    m_mismatch = plainLabel(wt(u"password_mismatch"), 12, 400, QColor(0xFF3B30), this);
+    m_mismatch = plainLabel(wt(u"password_mismatch"), 12, 400, MobileTone::color(&MobileTone::danger), this);
     m_mismatch->setObjectName(QStringLiteral("wallet-password-mismatch"));
     m_mismatch->setVisible(false);
     body->addWidget(m_mismatch);
@@ -156,14 +157,14 @@ InputPasswordDialog::InputPasswordDialog(Verifier verifier, QWidget *parent)
     setObjectName(QStringLiteral("input-password-dialog"));
     setAutoFillBackground(true);
     QPalette bg = palette();
-    bg.setColor(QPalette::Window, Qt::white);
+    bg.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
     setPalette(bg);
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(20, 12, 20, 20);
     box->setSpacing(0);
     auto *header = new QHBoxLayout;
     header->addSpacing(38);
-    auto *title = plainLabel(wt(u"wallet_password"), 17, 600, QColor(0x222222), this);
+    auto *title = plainLabel(wt(u"wallet_password"), 17, 600, MobileTone::color(&MobileTone::text), this);
     title->setAlignment(Qt::AlignCenter);
     header->addWidget(title, 1);
     auto *close = new CloseIcon(22, this);
@@ -175,13 +176,13 @@ InputPasswordDialog::InputPasswordDialog(Verifier verifier, QWidget *parent)
     m_field->setObjectName(QStringLiteral("input-password-field"));
     m_field->setPlaceholderText(wt(u"enter_password_hint"));
     box->addWidget(m_field);
-    m_error = plainLabel(QString(), 12, 400, QColor(0xFF3B30), this);
+    m_error = plainLabel(QString(), 12, 400, MobileTone::color(&MobileTone::danger), this);
     m_error->setObjectName(QStringLiteral("input-password-error"));
     m_error->setWordWrap(false);
     m_error->setFixedHeight(28);
     box->addWidget(m_error);
-    auto *button = new WalletPillButton(wt(u"confirm_button"), QColor(0x2980FE), Qt::white, 8, 48, this);
-    button->setDisabledBackground(QColor(0xC5D9F8));
+    auto *button = new WalletPillButton(wt(u"confirm_button"), MobileTone::color(&MobileTone::accent), MobileTone::color(&MobileTone::onAccent), 8, 48, this);
+    button->setDisabledBackground(MobileTone::color(&MobileTone::accentSoft));
     button->setObjectName(QStringLiteral("input-password-confirm"));
     m_button = button;
     box->addWidget(button);
@@ -247,7 +248,7 @@ QCoro::Task<std::optional<QString>> InputPasswordDialog::show(QWidget *context, 
     if (!walletNavigatorFor(context))
         co_return std::nullopt;
     WalletSheetOptions options;
-    options.background = 0xFFFFFFFF;
+    options.background = MobileTone::surface();
     const QVariant answer = co_await showWalletBottomSheet(context, new InputPasswordDialog(std::move(verifier)),
                                                            options);
     if (answer.typeId() != QMetaType::QString || answer.toString().isEmpty())

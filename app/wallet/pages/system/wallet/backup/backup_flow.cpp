@@ -1,5 +1,6 @@
 #include "app/wallet/pages/system/wallet/backup/backup_flow.h"
 
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_home_routes.h"
 #include "app/wallet/pages/host/wallet_host.h"
@@ -32,7 +33,7 @@ namespace qv::wallet {
 
 namespace {
 
-constexpr QRgb kBrandBlue = 0xFF2980FE;
+QRgb kBrandBlue() { return MobileTone::accent(); }
 
 QCoro::Task<bool> storeNewWallet(QPointer<WalletHost> host, NetworkData network, QStringList words, bool backedUp)
 {
@@ -148,38 +149,38 @@ CreateWalletGuidePage::CreateWalletGuidePage(WalletHost *host, NetworkData netwo
     setObjectName(QStringLiteral("create-wallet-guide"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *frame = new WalletPageFrame(wt(u"create_wallet"), QColor(0xF5F6FA), this);
+    auto *frame = new WalletPageFrame(wt(u"create_wallet"), MobileTone::color(&MobileTone::fill), this);
     layout->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    auto *tip = new WalletCard(QColor(0xEAF3FF), 12);
+    auto *tip = new WalletCard(MobileTone::color(&MobileTone::accentSoft), 12);
     auto *tipRow = new QHBoxLayout(tip);
     tipRow->setContentsMargins(16, 16, 16, 16);
     tipRow->setSpacing(12);
-    tipRow->addWidget(new WalletIconView(QStringLiteral("shield"), 52, QColor(kBrandBlue), tip));
-    tipRow->addWidget(walletLabel(wt(u"backup_tip_content"), 13, 400, QColor(0x333333), tip), 1);
+    tipRow->addWidget(new WalletIconView(QStringLiteral("shield"), 52, QColor(kBrandBlue()), tip));
+    tipRow->addWidget(walletLabel(wt(u"backup_tip_content"), 13, 400, MobileTone::color(&MobileTone::text), tip), 1);
     body->addWidget(tip);
     body->addSpacing(20);
-    body->addWidget(walletLabel(wt(u"security_points_title"), 16, 600, QColor(0x222222)));
+    body->addWidget(walletLabel(wt(u"security_points_title"), 16, 600, MobileTone::color(&MobileTone::text)));
     body->addSpacing(12);
     const char16_t *guides[] = {u"security_guide_1", u"security_guide_2", u"security_guide_3", u"security_guide_4"};
     const char *icons[] = {"verified_user", "campaign", "download", "system_update"};
     for (int i = 0; i < 4; ++i) {
-        auto *row = new WalletCard(Qt::white, 12, QColor(0xEEEEEE));
+        auto *row = new WalletCard(MobileTone::color(&MobileTone::surface), 12, MobileTone::color(&MobileTone::divider));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(12, 12, 12, 12);
         line->setSpacing(12);
-        auto *square = new WalletCard(QColor(0xEAF3FF), 8);
+        auto *square = new WalletCard(MobileTone::color(&MobileTone::accentSoft), 8);
         square->setFixedSize(36, 36);
         auto *sq = new QHBoxLayout(square);
         sq->setContentsMargins(8, 8, 8, 8);
-        sq->addWidget(new WalletIconView(QString::fromLatin1(icons[i]), 20, QColor(kBrandBlue), square));
+        sq->addWidget(new WalletIconView(QString::fromLatin1(icons[i]), 20, QColor(kBrandBlue()), square));
         line->addWidget(square);
-        line->addWidget(walletLabel(wt(guides[i]), 14, 400, QColor(0x222222)), 1);
+        line->addWidget(walletLabel(wt(guides[i]), 14, 400, MobileTone::color(&MobileTone::text)), 1);
         body->addWidget(row);
         body->addSpacing(10);
     }
     body->addStretch(1);
-    auto *button = new WalletPillButton(wt(u"understood"), QColor(kBrandBlue), Qt::white, 8, 48);
+    auto *button = new WalletPillButton(wt(u"understood"), QColor(kBrandBlue()), MobileTone::color(&MobileTone::onAccent), 8, 48);
     button->setObjectName(QStringLiteral("create-guide-understood"));
     m_button = button;
     auto *bottom = new QWidget;
@@ -202,20 +203,20 @@ BackupMnemonicGuidePage::BackupMnemonicGuidePage(BackupFlow flow, QWidget *paren
                                       QColor(0xF5F6FA), this);
     layout->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    body->addWidget(walletLabel(wt(u"export_private_key_guide"), 14, 500, QColor(0x222222)));
+    body->addWidget(walletLabel(wt(u"export_private_key_guide"), 14, 500, MobileTone::color(&MobileTone::text)));
     body->addSpacing(16);
     const char16_t *checks[] = {u"export_mnemonic_security_check_1", u"export_mnemonic_security_check_2",
                                 u"export_mnemonic_security_check_3"};
     for (int i = 0; i < 3; ++i) {
-        auto *row = new TapCard(Qt::white, QColor(0xEEEEEE), 12, frame->bodyWidget());
+        auto *row = new TapCard(MobileTone::color(&MobileTone::surface), MobileTone::color(&MobileTone::divider), 12, frame->bodyWidget());
         row->setObjectName(QStringLiteral("backup-check-%1").arg(i + 1));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(14, 14, 14, 14);
         line->setSpacing(10);
-        auto *tick = new WalletIconView(QStringLiteral("check_circle"), 20, QColor(0x999999), row);
+        auto *tick = new WalletIconView(QStringLiteral("check_circle"), 20, MobileTone::color(&MobileTone::hint), row);
         tick->setObjectName(QStringLiteral("tick"));
         line->addWidget(tick);
-        line->addWidget(walletLabel(wt(checks[i]), 14, 400, QColor(0x222222), row), 1);
+        line->addWidget(walletLabel(wt(checks[i]), 14, 400, MobileTone::color(&MobileTone::text), row), 1);
         passClicksThrough(row);
         connect(row, &QAbstractButton::clicked, this, [this, i] { toggle(i); });
         m_rows[i] = row;
@@ -240,7 +241,7 @@ void BackupMnemonicGuidePage::sync()
 {
     for (int i = 0; i < 3; ++i)
         if (auto *tick = m_rows[i]->findChild<WalletIconView *>(QStringLiteral("tick")))
-            tick->setIcon(QStringLiteral("check_circle"), m_checked[i] ? QColor(kBrandBlue) : QColor(0x999999));
+            tick->setIcon(QStringLiteral("check_circle"), m_checked[i] ? QColor(kBrandBlue()) : MobileTone::color(&MobileTone::hint));
     if (allChecked())
         m_next->setAction([this] {
             [](QPointer<BackupMnemonicGuidePage> self) -> QCoro::Task<void> {
@@ -288,13 +289,13 @@ protected:
         for (int i = 0; i < m_words.size(); ++i) {
             const QRect cell((i % 3) * (cellW + 8), (i / 3) * 52, cellW, 44);
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0xF2F3F5));
+            p.setBrush(MobileTone::color(&MobileTone::fillMuted));
             p.drawRoundedRect(cell, 6, 6);
-            p.setPen(QColor(0x999999));
+            p.setPen(MobileTone::color(&MobileTone::hint));
             p.setFont(ThemeLook::font(12));
             p.drawText(QRect(cell.left() + 8, cell.top(), 18, cell.height()), Qt::AlignLeft | Qt::AlignVCenter,
                        QString::number(i + 1));
-            p.setPen(QColor(0x222222));
+            p.setPen(MobileTone::color(&MobileTone::text));
             p.setFont(ThemeLook::font(14, 600));
             const QRect text(cell.left() + 26, cell.top(), cell.width() - 34, cell.height());
             p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
@@ -304,14 +305,14 @@ protected:
             return;
         const QRect cover = rect().adjusted(24, 0, -24, 0);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xF2F3F5));
+        p.setBrush(MobileTone::color(&MobileTone::fillMuted));
         p.drawRoundedRect(rect(), 8, 8);
         const int top = height() / 2 - 40;
-        p.drawPixmap(width() / 2 - 14, top, walletIcon(QStringLiteral("visibility_off"), 28, QColor(0x666666)));
-        p.setPen(QColor(0x222222));
+        p.drawPixmap(width() / 2 - 14, top, walletIcon(QStringLiteral("visibility_off"), 28, MobileTone::color(&MobileTone::textSecondary)));
+        p.setPen(MobileTone::color(&MobileTone::text));
         p.setFont(ThemeLook::font(14, 500));
         p.drawText(QRect(cover.left(), top + 34, cover.width(), 22), Qt::AlignCenter, wt(u"click_to_view_mnemonic"));
-        p.setPen(QColor(0x999999));
+        p.setPen(MobileTone::color(&MobileTone::hint));
         p.setFont(ThemeLook::font(12));
         p.drawText(QRect(cover.left(), top + 58, cover.width(), 20), Qt::AlignCenter, wt(u"ensure_no_one_around"));
     }
@@ -334,13 +335,13 @@ BackupMnemonicPage::BackupMnemonicPage(QStringList words, BackupFlow flow, QWidg
     setObjectName(QStringLiteral("backup-mnemonic"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *frame = new WalletPageFrame(wt(u"backup_mnemonic"), Qt::white, this);
+    auto *frame = new WalletPageFrame(wt(u"backup_mnemonic"), MobileTone::color(&MobileTone::surface), this);
     layout->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    auto *warning = new WalletCard(QColor(0xFFF7E6), 10);
+    auto *warning = new WalletCard(MobileTone::color(&MobileTone::warnSoft), 10);
     auto *warnBox = new QVBoxLayout(warning);
     warnBox->setContentsMargins(12, 10, 12, 10);
-    auto *hint = walletLabel(QString(), 13, 400, QColor(0x666666), warning);
+    auto *hint = walletLabel(QString(), 13, 400, MobileTone::color(&MobileTone::textSecondary), warning);
     hint->setTextFormat(Qt::RichText);
     hint->setText(QStringLiteral("<span style=\"color:#666666\">%1</span> <span style=\"color:#FF3B30\">%2</span> "
                                  "<span style=\"color:#666666\">%3</span>")
@@ -352,15 +353,15 @@ BackupMnemonicPage::BackupMnemonicPage(QStringList words, BackupFlow flow, QWidg
     m_grid = new PhraseCard(m_words, this, frame->bodyWidget());
     body->addWidget(m_grid);
     body->addSpacing(8);
-    auto *copyButton = new WalletPillButton(wt(u"copy_mnemonic"), Qt::transparent, QColor(kBrandBlue), 8, 40);
+    auto *copyButton = new WalletPillButton(wt(u"copy_mnemonic"), Qt::transparent, QColor(kBrandBlue()), 8, 40);
     copyButton->setObjectName(QStringLiteral("copy-mnemonic"));
     connect(copyButton, &QAbstractButton::clicked, this, &BackupMnemonicPage::copy);
     body->addWidget(copyButton);
     body->addSpacing(8);
-    body->addWidget(walletLabel(wt(u"remember"), 15, 600, QColor(0x222222)));
+    body->addWidget(walletLabel(wt(u"remember"), 15, 600, MobileTone::color(&MobileTone::text)));
     for (const char16_t *key : {u"remember_1", u"remember_2", u"remember_3", u"remember_4"}) {
         body->addSpacing(6);
-        body->addWidget(walletLabel(QStringLiteral("\u00B7 ") + wt(key), 13, 400, QColor(0x666666)));
+        body->addWidget(walletLabel(QStringLiteral("\u00B7 ") + wt(key), 13, 400, MobileTone::color(&MobileTone::textSecondary)));
     }
     body->addStretch(1);
     if (m_flow.isConfirm) {
@@ -426,13 +427,13 @@ public:
         auto *box = new QVBoxLayout(this);
         box->setContentsMargins(20, 24, 20, 16);
         box->setSpacing(0);
-        box->addWidget(new WalletIconView(icon, 72, QColor(kBrandBlue), this), 0, Qt::AlignHCenter);
+        box->addWidget(new WalletIconView(icon, 72, QColor(kBrandBlue()), this), 0, Qt::AlignHCenter);
         box->addSpacing(12);
-        auto *t = walletLabel(title, 18, 600, QColor(0x222222), this);
+        auto *t = walletLabel(title, 18, 600, MobileTone::color(&MobileTone::text), this);
         t->setAlignment(Qt::AlignCenter);
         box->addWidget(t);
         box->addSpacing(8);
-        auto *c = walletLabel(text, 14, 400, QColor(0x666666), this);
+        auto *c = walletLabel(text, 14, 400, MobileTone::color(&MobileTone::textSecondary), this);
         c->setAlignment(Qt::AlignCenter);
         box->addWidget(c);
         box->addSpacing(20);
@@ -448,7 +449,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
+        p.setBrush(MobileTone::color(&MobileTone::surface));
         p.drawRoundedRect(rect(), 16, 16);
     }
 };
@@ -459,7 +460,7 @@ QCoro::Task<bool> BackupTipDialog::show(QWidget *context)
 {
     auto *dialog = new TipCardDialog(QStringLiteral("warning_amber"), wt(u"backup_tip_title"), wt(u"backup_tip_content"));
     dialog->setObjectName(QStringLiteral("backup-tip-dialog"));
-    auto *now = new WalletPillButton(wt(u"backup_now_btn"), QColor(kBrandBlue), Qt::white, 8, 46, dialog);
+    auto *now = new WalletPillButton(wt(u"backup_now_btn"), QColor(kBrandBlue()), MobileTone::color(&MobileTone::onAccent), 8, 46, dialog);
     now->setObjectName(QStringLiteral("backup-now"));
     auto *skip = new WalletPillButton(wt(u"confirm_skip"), Qt::transparent, QColor(0x999999), 8, 44, dialog);
     skip->setObjectName(QStringLiteral("confirm-skip"));
@@ -479,7 +480,7 @@ void BackupSuccessDialog::show(QWidget *context, std::function<void()> onConfirm
     auto *dialog =
         new TipCardDialog(QStringLiteral("task_alt"), wt(u"backup_success_title"), wt(u"backup_success_content"));
     dialog->setObjectName(QStringLiteral("backup-success-dialog"));
-    auto *complete = new WalletPillButton(wt(u"complete"), QColor(kBrandBlue), Qt::white, 8, 46, dialog);
+    auto *complete = new WalletPillButton(wt(u"complete"), QColor(kBrandBlue()), MobileTone::color(&MobileTone::onAccent), 8, 46, dialog);
     complete->setObjectName(QStringLiteral("backup-complete"));
     dialog->box()->addWidget(complete);
     QObject::connect(complete, &QAbstractButton::clicked, dialog, [onConfirm] {

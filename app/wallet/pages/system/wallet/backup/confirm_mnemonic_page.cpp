@@ -1,6 +1,7 @@
 #include "app/wallet/pages/system/wallet/backup/confirm_mnemonic_page.h"
 
 #include "app/ui/app_snack_bar.h"
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_home_routes.h"
 #include "app/wallet/pages/kit/wallet_page.h"
@@ -37,10 +38,10 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(4.5, 0.5, -4.5, -0.5);
-        p.setPen(QPen(m_picked ? QColor(0x2980FE) : QColor(0xEEEEEE), 1));
-        p.setBrush(m_picked ? QColor(0x2980FE) : QColor(Qt::white));
+        p.setPen(QPen(m_picked ? MobileTone::color(&MobileTone::accentText) : QColor(0xEEEEEE), 1));
+        p.setBrush(m_picked ? MobileTone::color(&MobileTone::accent) : MobileTone::color(&MobileTone::surface));
         p.drawRoundedRect(box, 12, 12);
-        p.setPen(m_picked ? QColor(Qt::white) : QColor(0x222222));
+        p.setPen(m_picked ? MobileTone::color(&MobileTone::onAccent) : MobileTone::color(&MobileTone::text));
         p.setFont(ThemeLook::font(14, 600));
         p.drawText(box, Qt::AlignCenter, m_word);
     }
@@ -61,13 +62,13 @@ ConfirmMnemonicPage::ConfirmMnemonicPage(QStringList words, BackupCallback onCon
     m_random = MnemonicQuiz::randomFrom();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *frame = new WalletPageFrame(wt(u"backup_wallet"), QColor(0xF5F6FA), this);
+    auto *frame = new WalletPageFrame(wt(u"backup_wallet"), MobileTone::color(&MobileTone::fill), this);
     layout->addWidget(frame);
     QVBoxLayout *body = frame->body();
     body->setContentsMargins(20, 20, 20, 24);
-    body->addWidget(walletLabel(wt(u"confirm_mnemonic"), 20, 600, QColor(0x222222)));
+    body->addWidget(walletLabel(wt(u"confirm_mnemonic"), 20, 600, MobileTone::color(&MobileTone::text)));
     body->addSpacing(8);
-    body->addWidget(walletLabel(wt(u"confirm_mnemonic_hint"), 13, 400, QColor(0x999999)));
+    body->addWidget(walletLabel(wt(u"confirm_mnemonic_hint"), 13, 400, MobileTone::color(&MobileTone::hint)));
     body->addSpacing(32);
     m_questions = new QWidget(frame->bodyWidget());
     new QVBoxLayout(m_questions);
@@ -107,7 +108,7 @@ void ConfirmMnemonicPage::rebuild()
         auto *column = new QVBoxLayout(card);
         column->setContentsMargins(0, 0, 0, 16);
         column->setSpacing(8);
-        column->addWidget(walletLabel(walletStrings()->mnemonicNumber(item.position), 14, 600, QColor(0x222222), card));
+        column->addWidget(walletLabel(walletStrings()->mnemonicNumber(item.position), 14, 600, MobileTone::color(&MobileTone::text), card));
         auto *row = new QHBoxLayout;
         row->setContentsMargins(-4, 0, -4, 0);
         row->setSpacing(0);

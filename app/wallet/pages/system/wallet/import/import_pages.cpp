@@ -1,6 +1,7 @@
 #include "app/wallet/pages/system/wallet/import/import_pages.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/kit/wallet_icons.h"
@@ -31,7 +32,7 @@ namespace qv::wallet {
 
 namespace {
 
-constexpr QRgb kImportPagesBrandBlue = 0xFF2980FE;
+QRgb kImportPagesBrandBlue() { return MobileTone::accent(); }
 
 class EntryCard : public QAbstractButton
 {
@@ -43,16 +44,16 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 16, 16, 16);
         row->setSpacing(12);
-        auto *square = new WalletCard(QColor(0xEAF3FF), 10, QColor(), this);
+        auto *square = new WalletCard(MobileTone::color(&MobileTone::accentSoft), 10, QColor(), this);
         square->setFixedSize(44, 44);
         auto *sq = new QHBoxLayout(square);
         sq->setContentsMargins(11, 11, 11, 11);
-        sq->addWidget(new WalletIconView(icon, 22, QColor(kImportPagesBrandBlue), square));
+        sq->addWidget(new WalletIconView(icon, 22, QColor(kImportPagesBrandBlue()), square));
         row->addWidget(square);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
-        texts->addWidget(walletLabel(title, 15, 600, QColor(0x222222), this));
-        texts->addWidget(walletLabel(subtitle, 12, 400, QColor(0x999999), this));
+        texts->addWidget(walletLabel(title, 15, 600, MobileTone::color(&MobileTone::text), this));
+        texts->addWidget(walletLabel(subtitle, 12, 400, MobileTone::color(&MobileTone::hint), this));
         row->addLayout(texts, 1);
         for (QWidget *w : findChildren<QWidget *>())
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -65,7 +66,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QColor(0xEEEEEE), 1));
-        p.setBrush(isDown() ? QColor(0xF7F8FA) : QColor(Qt::white));
+        p.setBrush(isDown() ? MobileTone::color(&MobileTone::page) : MobileTone::color(&MobileTone::surface));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
 };
@@ -79,8 +80,8 @@ QPlainTextEdit *fourLineField(QWidget *parent)
     const QFontMetrics fm(field->font());
     field->setFixedHeight(fm.lineSpacing() * 4 + 12);
     QPalette pal = field->palette();
-    pal.setColor(QPalette::Base, Qt::white);
-    pal.setColor(QPalette::Text, QColor(0x222222));
+    pal.setColor(QPalette::Base, MobileTone::color(&MobileTone::surface));
+    pal.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
     field->setPalette(pal);
     return field;
 }
@@ -93,8 +94,8 @@ QLineEdit *makeNameField(const QString &text, QWidget *parent)
     field->setMaxLength(ImportRules::kMaxNameLength);
     field->setText(text.left(ImportRules::kMaxNameLength));
     QPalette pal = field->palette();
-    pal.setColor(QPalette::Base, Qt::white);
-    pal.setColor(QPalette::Text, QColor(0x222222));
+    pal.setColor(QPalette::Base, MobileTone::color(&MobileTone::surface));
+    pal.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
     field->setPalette(pal);
     field->setMinimumHeight(36);
     return field;
@@ -102,8 +103,8 @@ QLineEdit *makeNameField(const QString &text, QWidget *parent)
 
 WalletPillButton *makeImportButton(QWidget *parent)
 {
-    auto *b = new WalletPillButton(wt(u"import_wallet"), QColor(kImportPagesBrandBlue), Qt::white, 8, 48, parent);
-    b->setDisabledBackground(QColor(0xD0D5DD));
+    auto *b = new WalletPillButton(wt(u"import_wallet"), QColor(kImportPagesBrandBlue()), MobileTone::color(&MobileTone::onAccent), 8, 48, parent);
+    b->setDisabledBackground(MobileTone::color(&MobileTone::border));
     b->setObjectName(QStringLiteral("import-wallet-button"));
     return b;
 }
@@ -133,10 +134,10 @@ ImportForm buildImportForm(QWidget *page, QStringView title, QStringView hint, Q
 {
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *frame = new WalletPageFrame(wt(title), QColor(0xF5F6FA), page);
+    auto *frame = new WalletPageFrame(wt(title), MobileTone::color(&MobileTone::fill), page);
     layout->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    body->addWidget(walletLabel(wt(hint), 13, 400, QColor(0x999999)));
+    body->addWidget(walletLabel(wt(hint), 13, 400, MobileTone::color(&MobileTone::hint)));
     body->addSpacing(12);
     ImportForm form{};
     form.secret = fourLineField(frame->bodyWidget());
@@ -169,7 +170,7 @@ ImportMethodPage::ImportMethodPage(WalletHost *host, NetworkData network, QWidge
     setObjectName(QStringLiteral("import-method"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *frame = new WalletPageFrame(wt(u"import_method"), QColor(0xF5F6FA), this);
+    auto *frame = new WalletPageFrame(wt(u"import_method"), MobileTone::color(&MobileTone::fill), this);
     layout->addWidget(frame);
     auto *mnemonic = new EntryCard(QStringLiteral("notes"), wt(u"mnemonic"), wt(u"mnemonic_import_hint"),
                                    frame->bodyWidget());
@@ -216,9 +217,9 @@ ImportFieldCard::ImportFieldCard(const QString &label, QWidget *child, QWidget *
     box->setContentsMargins(16, 12, 16, 12);
     box->setSpacing(8);
     auto *top = new QHBoxLayout;
-    top->addWidget(walletLabel(label, 14, 600, QColor(0x222222), this, false));
+    top->addWidget(walletLabel(label, 14, 600, MobileTone::color(&MobileTone::text), this, false));
     top->addStretch(1);
-    m_trailing = walletLabel(QString(), 12, 400, QColor(0x999999), this, false);
+    m_trailing = walletLabel(QString(), 12, 400, MobileTone::color(&MobileTone::hint), this, false);
     m_trailing->setObjectName(QStringLiteral("import-trailing"));
     top->addWidget(m_trailing);
     box->addLayout(top);
@@ -245,7 +246,7 @@ void ImportFieldCard::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(m_border, 1));
-    p.setBrush(Qt::white);
+    p.setBrush(MobileTone::color(&MobileTone::surface));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 }
 

@@ -1,5 +1,6 @@
 #include "app/wallet/pages/system/wallet/network/select_wallet_network_dialog.h"
 
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/kit/wallet_icons.h"
@@ -75,10 +76,10 @@ public:
         row->addWidget(icon);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(label(network.name, 15, 700, QColor(0x222222)));
-        texts->addWidget(label(network.symbol, 12, 400, QColor(0x999999)));
+        texts->addWidget(label(network.name, 15, 700, MobileTone::color(&MobileTone::text)));
+        texts->addWidget(label(network.symbol, 12, 400, MobileTone::color(&MobileTone::hint)));
         row->addLayout(texts, 1);
-        auto *arrow = new WalletIconView(QStringLiteral("chevron_right"), 20, QColor(0xBBBBBB), this);
+        auto *arrow = new WalletIconView(QStringLiteral("chevron_right"), 20, MobileTone::color(&MobileTone::icon), this);
         row->addWidget(arrow);
         for (QLabel *l : findChildren<QLabel *>())
             l->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -89,8 +90,8 @@ protected:
     {
         QPainter p(this);
         if (isDown())
-            p.fillRect(rect(), QColor(0xF5F6FA));
-        p.fillRect(QRect(20, height() - 1, width() - 20, 1), QColor(0xF0F0F0));
+            p.fillRect(rect(), MobileTone::color(&MobileTone::fill));
+        p.fillRect(QRect(20, height() - 1, width() - 20, 1), MobileTone::color(&MobileTone::divider));
     }
 };
 
@@ -102,7 +103,7 @@ SelectWalletNetworkDialog::SelectWalletNetworkDialog(WalletHost *host, QWidget *
     setObjectName(QStringLiteral("select-wallet-network"));
     setAutoFillBackground(true);
     QPalette bg = palette();
-    bg.setColor(QPalette::Window, Qt::white);
+    bg.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
     setPalette(bg);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -110,9 +111,9 @@ SelectWalletNetworkDialog::SelectWalletNetworkDialog(WalletHost *host, QWidget *
 
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(20, 12, 8, 4);
-    bar->addWidget(label(wt(u"select_wallet_network"), 18, 600, Qt::black));
+    bar->addWidget(label(wt(u"select_wallet_network"), 18, 600, MobileTone::color(&MobileTone::text)));
     bar->addStretch(1);
-    auto *close = new IconButton(QStringLiteral("close"), 22, QColor(0x222222), this);
+    auto *close = new IconButton(QStringLiteral("close"), 22, MobileTone::color(&MobileTone::text), this);
     close->setObjectName(QStringLiteral("network-dialog-close"));
     connect(close, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
     bar->addWidget(close);
@@ -124,31 +125,31 @@ SelectWalletNetworkDialog::SelectWalletNetworkDialog(WalletHost *host, QWidget *
     auto *searchInner = new QWidget(searchBox);
     searchInner->setAutoFillBackground(true);
     QPalette sp = searchInner->palette();
-    sp.setColor(QPalette::Window, QColor(0xF5F6FA));
+    sp.setColor(QPalette::Window, MobileTone::color(&MobileTone::fill));
     searchInner->setPalette(sp);
     auto *inner = new QHBoxLayout(searchInner);
     inner->setContentsMargins(12, 0, 4, 0);
-    inner->addWidget(new WalletIconView(QStringLiteral("search"), 18, QColor(0x999999), searchInner));
+    inner->addWidget(new WalletIconView(QStringLiteral("search"), 18, MobileTone::color(&MobileTone::hint), searchInner));
     m_search = new QLineEdit(searchInner);
     m_search->setObjectName(QStringLiteral("network-search"));
     m_search->setFrame(false);
     m_search->setFont(ThemeLook::font(14));
     m_search->setPlaceholderText(wt(u"network_search_hint"));
     QPalette fp = m_search->palette();
-    fp.setColor(QPalette::Base, QColor(0xF5F6FA));
-    fp.setColor(QPalette::Text, QColor(0x222222));
-    fp.setColor(QPalette::PlaceholderText, QColor(0x999999));
+    fp.setColor(QPalette::Base, MobileTone::color(&MobileTone::fill));
+    fp.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
+    fp.setColor(QPalette::PlaceholderText, MobileTone::color(&MobileTone::hint));
     m_search->setPalette(fp);
     m_search->setMinimumHeight(40);
     inner->addWidget(m_search, 1);
-    m_clear = new IconButton(QStringLiteral("cancel"), 18, QColor(0xBBBBBB), searchInner);
+    m_clear = new IconButton(QStringLiteral("cancel"), 18, MobileTone::color(&MobileTone::icon), searchInner);
     m_clear->setObjectName(QStringLiteral("network-search-clear"));
     m_clear->setVisible(false);
     inner->addWidget(m_clear);
     searchRow->addWidget(searchInner);
     page->addWidget(searchBox);
 
-    auto *heading = label(wt(u"single_wallet_network"), 13, 500, QColor(0x999999), this);
+    auto *heading = label(wt(u"single_wallet_network"), 13, 500, MobileTone::color(&MobileTone::hint), this);
     heading->setContentsMargins(20, 8, 20, 4);
     page->addWidget(heading);
 

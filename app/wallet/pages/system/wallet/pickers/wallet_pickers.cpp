@@ -1,5 +1,6 @@
 #include "app/wallet/pages/system/wallet/pickers/wallet_pickers.h"
 
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/kit/wallet_icons.h"
@@ -112,11 +113,11 @@ ChainWalletSelectionDialog::ChainWalletSelectionDialog(WalletHost *host, QWidget
     auto *titleRow = new QWidget;
     auto *tr = new QHBoxLayout(titleRow);
     tr->setContentsMargins(16, 12, 8, 8);
-    tr->addWidget(walletLabel(wt(u"wallet_list"), 17, 600, QColor(0x222222), titleRow, false));
+    tr->addWidget(walletLabel(wt(u"wallet_list"), 17, 600, MobileTone::color(&MobileTone::text), titleRow, false));
     tr->addStretch(1);
-    auto *searchIcon = iconButton(QStringLiteral("search"), 22, QColor(0x222222), titleRow);
+    auto *searchIcon = iconButton(QStringLiteral("search"), 22, MobileTone::color(&MobileTone::text), titleRow);
     searchIcon->setObjectName(QStringLiteral("wallet-list-search"));
-    auto *close = iconButton(QStringLiteral("close"), 22, QColor(0x222222), titleRow);
+    auto *close = iconButton(QStringLiteral("close"), 22, MobileTone::color(&MobileTone::text), titleRow);
     close->setObjectName(QStringLiteral("wallet-list-close"));
     tr->addWidget(searchIcon);
     tr->addWidget(close);
@@ -130,7 +131,7 @@ ChainWalletSelectionDialog::ChainWalletSelectionDialog(WalletHost *host, QWidget
     m_search->setFont(ThemeLook::font(14));
     m_search->setMinimumHeight(36);
     sr->addWidget(m_search, 1);
-    auto *cancel = new WalletPillButton(wt(u"cancel"), Qt::transparent, QColor(0x2980FE), 8, 36, searchRow);
+    auto *cancel = new WalletPillButton(wt(u"cancel"), Qt::transparent, MobileTone::color(&MobileTone::accent), 8, 36, searchRow);
     cancel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     sr->addWidget(cancel);
     m_header->addWidget(searchRow);
@@ -143,7 +144,7 @@ ChainWalletSelectionDialog::ChainWalletSelectionDialog(WalletHost *host, QWidget
     railHost->setFixedWidth(66);
     railHost->setAutoFillBackground(true);
     QPalette rp = railHost->palette();
-    rp.setColor(QPalette::Window, QColor(0xF5F6FA));
+    rp.setColor(QPalette::Window, MobileTone::color(&MobileTone::fill));
     railHost->setPalette(rp);
     m_rail = new QVBoxLayout(railHost);
     m_rail->setContentsMargins(5, 8, 5, 8);
@@ -152,10 +153,10 @@ ChainWalletSelectionDialog::ChainWalletSelectionDialog(WalletHost *host, QWidget
     auto *right = new QVBoxLayout;
     right->setContentsMargins(12, 8, 12, 8);
     auto *nameRow = new QHBoxLayout;
-    m_chainName = walletLabel(QString(), 14, 600, QColor(0x222222), this, false);
+    m_chainName = walletLabel(QString(), 14, 600, MobileTone::color(&MobileTone::text), this, false);
     m_chainName->setObjectName(QStringLiteral("wallet-list-chain-name"));
     nameRow->addWidget(m_chainName, 1);
-    auto *add = iconButton(QStringLiteral("add_circle_outline"), 20, QColor(0x2980FE), this);
+    auto *add = iconButton(QStringLiteral("add_circle_outline"), 20, MobileTone::color(&MobileTone::accentText), this);
     add->setObjectName(QStringLiteral("wallet-list-add"));
     nameRow->addWidget(add);
     right->addLayout(nameRow);
@@ -321,7 +322,7 @@ void ChainWalletSelectionDialog::rebuildRail()
     clearLayout(m_rail);
     for (const NetworkData &chain : m_chains) {
         const bool selected = m_selected && m_selected->chainid == chain.chainid;
-        auto *tile = new WalletPickersTap(selected ? QColor(Qt::white) : QColor(Qt::transparent), QColor(), 10, this);
+        auto *tile = new WalletPickersTap(selected ? MobileTone::color(&MobileTone::surface) : QColor(Qt::transparent), QColor(), 10, this);
         tile->setFixedSize(56, 56);
         tile->setObjectName(QStringLiteral("chain-tile-") + chain.chainid);
         auto *row = new QHBoxLayout(tile);
@@ -333,12 +334,12 @@ void ChainWalletSelectionDialog::rebuildRail()
         connect(tile, &QAbstractButton::clicked, this, [this, copy] { selectChain(copy); });
         m_rail->addWidget(tile, 0, Qt::AlignHCenter);
     }
-    auto *add = new WalletPickersTap(Qt::transparent, QColor(0xDDDDDD), 10, this);
+    auto *add = new WalletPickersTap(Qt::transparent, MobileTone::color(&MobileTone::divider), 10, this);
     add->setObjectName(QStringLiteral("chain-tile-add"));
     add->setFixedSize(56, 56);
     auto *row = new QHBoxLayout(add);
     row->setContentsMargins(16, 16, 16, 16);
-    auto *plus = new WalletIconView(QStringLiteral("add"), 24, QColor(0x999999), add);
+    auto *plus = new WalletIconView(QStringLiteral("add"), 24, MobileTone::color(&MobileTone::hint), add);
     plus->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(plus);
     connect(add, &QAbstractButton::clicked, this, [this] {
@@ -358,7 +359,7 @@ void ChainWalletSelectionDialog::rebuildList()
 {
     clearLayout(m_list);
     if (m_shown.isEmpty()) {
-        auto *empty = walletLabel(wt(u"no_wallets"), 14, 400, QColor(0x999999), this);
+        auto *empty = walletLabel(wt(u"no_wallets"), 14, 400, MobileTone::color(&MobileTone::hint), this);
         empty->setObjectName(QStringLiteral("wallet-list-empty"));
         empty->setAlignment(Qt::AlignCenter);
         m_list->addWidget(empty);
@@ -369,18 +370,18 @@ void ChainWalletSelectionDialog::rebuildList()
         const AccountAddressWithBalance &entry = m_shown[i];
         const bool selected = m_preselected && entry.account.address == m_preselected->address && m_current
                               && entry.account.chainid == m_current->chainid;
-        auto *card = new WalletPickersTap(QColor(0xF7F8FA), selected ? QColor(0x1E40AF) : QColor(), 12, this);
+        auto *card = new WalletPickersTap(MobileTone::color(&MobileTone::page), selected ? MobileTone::color(&MobileTone::accentDeep) : QColor(), 12, this);
         card->setObjectName(QStringLiteral("wallet-entry-%1").arg(i));
         card->setProperty("drawnSelected", selected);
         if (selected)
-            card->setBorder(QColor(0x1E40AF), 0.5);
+            card->setBorder(MobileTone::color(&MobileTone::accentDeep), 0.5);
         auto *box = new QVBoxLayout(card);
         box->setContentsMargins(14, 12, 14, 12);
         box->setSpacing(4);
         auto *top = new QHBoxLayout;
-        top->addWidget(walletLabel(entry.account.name, 15, 600, QColor(0x222222), card, false), 1);
+        top->addWidget(walletLabel(entry.account.name, 15, 600, MobileTone::color(&MobileTone::text), card, false), 1);
         if (!entry.account.isBackup) {
-            auto *badge = new WalletPillButton(wt(u"backup_now_btn"), QColor(0xFFF3E0), QColor(0xFF8A00), 8, 22, card);
+            auto *badge = new WalletPillButton(wt(u"backup_now_btn"), MobileTone::color(&MobileTone::warnSoft), MobileTone::color(&MobileTone::warning), 8, 22, card);
             badge->setTextSize(11, 500);
             badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             badge->setObjectName(QStringLiteral("backup-badge"));
@@ -393,12 +394,12 @@ void ChainWalletSelectionDialog::rebuildList()
             top->addWidget(badge);
         }
         if (selected)
-            top->addWidget(new WalletIconView(QStringLiteral("check_circle"), 18, QColor(0x1E40AF), card));
+            top->addWidget(new WalletIconView(QStringLiteral("check_circle"), 18, MobileTone::color(&MobileTone::accentText), card));
         box->addLayout(top);
-        box->addWidget(walletLabel(entry.balanceText, 13, 500, QColor(0x222222), card, false));
+        box->addWidget(walletLabel(entry.balanceText, 13, 500, MobileTone::color(&MobileTone::text), card, false));
         auto *addrRow = new QHBoxLayout;
-        addrRow->addWidget(walletLabel(shortAddress(entry.account.address), 12, 400, QColor(0x999999), card, false), 1);
-        auto *copy = iconButton(QStringLiteral("content_copy"), 14, QColor(0x999999), card);
+        addrRow->addWidget(walletLabel(shortAddress(entry.account.address), 12, 400, MobileTone::color(&MobileTone::hint), card, false), 1);
+        auto *copy = iconButton(QStringLiteral("content_copy"), 14, MobileTone::color(&MobileTone::hint), card);
         const QString address = entry.account.address;
         connect(copy, &QAbstractButton::clicked, this, [this, address] { copyAddress(this, address); });
         addrRow->addWidget(copy);
@@ -446,8 +447,8 @@ WalletSelectionDialog::WalletSelectionDialog(std::optional<AccountAddressData> c
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(16, 12, 16, 16);
     auto *header = new QHBoxLayout;
-    header->addWidget(walletLabel(wt(u"select_wallet"), 17, 600, QColor(0x222222), this, false), 1);
-    auto *close = iconButton(QStringLiteral("close"), 22, QColor(0x222222), this);
+    header->addWidget(walletLabel(wt(u"select_wallet"), 17, 600, MobileTone::color(&MobileTone::text), this, false), 1);
+    auto *close = iconButton(QStringLiteral("close"), 22, MobileTone::color(&MobileTone::text), this);
     connect(close, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
     header->addWidget(close);
     box->addLayout(header);
@@ -460,15 +461,15 @@ WalletSelectionDialog::WalletSelectionDialog(std::optional<AccountAddressData> c
     list->setSpacing(8);
     for (int i = 0; i < m_wallets.size(); ++i) {
         const AccountAddressData &w = m_wallets[i];
-        auto *row = new WalletPickersTap(QColor(0xF7F8FA), QColor(), 12, listHost);
+        auto *row = new WalletPickersTap(MobileTone::color(&MobileTone::page), QColor(), 12, listHost);
         row->setObjectName(QStringLiteral("wallet-row-%1").arg(i));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(14, 10, 10, 10);
         auto *texts = new QVBoxLayout;
         auto *top = new QHBoxLayout;
-        top->addWidget(walletLabel(w.name, 15, 600, QColor(0x222222), row, false));
+        top->addWidget(walletLabel(w.name, 15, 600, MobileTone::color(&MobileTone::text), row, false));
         if (current && current->address == w.address) {
-            auto *chip = new WalletPillButton(wt(u"current_wallet"), QColor(0x1E40AF), Qt::white, 6, 20, row);
+            auto *chip = new WalletPillButton(wt(u"current_wallet"), MobileTone::color(&MobileTone::accentDeep), MobileTone::color(&MobileTone::onAccent), 6, 20, row);
             chip->setTextSize(11, 500);
             chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             chip->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -477,9 +478,9 @@ WalletSelectionDialog::WalletSelectionDialog(std::optional<AccountAddressData> c
         }
         top->addStretch(1);
         texts->addLayout(top);
-        texts->addWidget(walletLabel(shortAddress(w.address), 12, 400, QColor(0x999999), row, false));
+        texts->addWidget(walletLabel(shortAddress(w.address), 12, 400, MobileTone::color(&MobileTone::hint), row, false));
         line->addLayout(texts, 1);
-        auto *copy = iconButton(QStringLiteral("content_copy"), 16, QColor(0x999999), row);
+        auto *copy = iconButton(QStringLiteral("content_copy"), 16, MobileTone::color(&MobileTone::hint), row);
         const QString address = w.address;
         connect(copy, &QAbstractButton::clicked, this, [this, address] { copyAddress(this, address); });
         line->addWidget(copy);
@@ -502,7 +503,7 @@ WalletSelectionDialog::show(QWidget *context, std::optional<AccountAddressData> 
 {
     const QList<AccountAddressData> copy = wallets;
     WalletSheetOptions options;
-    options.background = 0xFFFFFFFF;
+    options.background = MobileTone::surface();
     options.maxHeight = 400;
     const QVariant chosen = co_await showWalletBottomSheet(context, new WalletSelectionDialog(current, wallets), options);
     if (chosen.typeId() != QMetaType::Int || chosen.toInt() < 0 || chosen.toInt() >= copy.size())
@@ -516,13 +517,13 @@ AddWalletDialog::AddWalletDialog(QWidget *parent) : QWidget(parent)
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(20, 16, 20, 16);
     box->setSpacing(12);
-    auto *title = walletLabel(wt(u"select_add_method"), 17, 600, QColor(0x222222), this, false);
+    auto *title = walletLabel(wt(u"select_add_method"), 17, 600, MobileTone::color(&MobileTone::text), this, false);
     title->setAlignment(Qt::AlignCenter);
     box->addWidget(title);
     const std::pair<WalletAddMethod, const char16_t *> options[] = {
         {WalletAddMethod::create, u"create_wallet_option"}, {WalletAddMethod::import, u"import_wallet_option"}};
     for (const auto &[method, key] : options) {
-        auto *card = new WalletPickersTap(Qt::white, QColor(0xEEEEEE), 12, this);
+        auto *card = new WalletPickersTap(MobileTone::color(&MobileTone::surface), MobileTone::color(&MobileTone::divider), 12, this);
         card->setObjectName(method == WalletAddMethod::create ? QStringLiteral("add-create")
                                                               : QStringLiteral("add-import"));
         card->setFixedHeight(60);
@@ -532,8 +533,8 @@ AddWalletDialog::AddWalletDialog(QWidget *parent) : QWidget(parent)
                                                                           : QStringLiteral("download"),
                                         22, QColor(0x2980FE), card);
         row->addWidget(icon);
-        row->addWidget(walletLabel(wt(key), 15, 500, QColor(0x222222), card, false), 1);
-        auto *tick = new WalletIconView(QStringLiteral("check_circle"), 20, QColor(0x2980FE), card);
+        row->addWidget(walletLabel(wt(key), 15, 500, MobileTone::color(&MobileTone::text), card, false), 1);
+        auto *tick = new WalletIconView(QStringLiteral("check_circle"), 20, MobileTone::color(&MobileTone::accentText), card);
         tick->setObjectName(QStringLiteral("tick"));
         row->addWidget(tick);
         for (QWidget *w : card->findChildren<QWidget *>())
@@ -545,8 +546,8 @@ AddWalletDialog::AddWalletDialog(QWidget *parent) : QWidget(parent)
     }
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    auto *cancel = new WalletPillButton(wt(u"cancel"), QColor(0xF0F0F0), QColor(0x666666), 8, 44, this);
-    auto *confirm = new WalletPillButton(wt(u"confirm_button"), QColor(0x2980FE), Qt::white, 8, 44, this);
+    auto *cancel = new WalletPillButton(wt(u"cancel"), MobileTone::color(&MobileTone::divider), MobileTone::color(&MobileTone::textSecondary), 8, 44, this);
+    auto *confirm = new WalletPillButton(wt(u"confirm_button"), MobileTone::color(&MobileTone::accent), MobileTone::color(&MobileTone::onAccent), 8, 44, this);
     cancel->setObjectName(QStringLiteral("add-cancel"));
     confirm->setObjectName(QStringLiteral("add-confirm"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
@@ -562,7 +563,7 @@ void AddWalletDialog::select(WalletAddMethod method)
     m_selected = method;
     for (int i = 0; i < m_cards.size(); ++i) {
         const bool on = (i == 0) == (method == WalletAddMethod::create);
-        static_cast<WalletPickersTap *>(m_cards[i])->setBorder(on ? QColor(0x2980FE) : QColor(0xEEEEEE));
+        static_cast<WalletPickersTap *>(m_cards[i])->setBorder(on ? MobileTone::color(&MobileTone::accent) : MobileTone::color(&MobileTone::divider));
         if (auto *tick = m_cards[i]->findChild<WalletIconView *>(QStringLiteral("tick")))
             tick->setVisible(on);
     }
@@ -576,7 +577,7 @@ void AddWalletDialog::confirm()
 QCoro::Task<std::optional<WalletAddMethod>> AddWalletDialog::show(QWidget *context)
 {
     WalletSheetOptions options;
-    options.background = 0xFFFFFFFF;
+    options.background = MobileTone::surface();
     const QVariant chosen = co_await showWalletBottomSheet(context, new AddWalletDialog, options);
     if (chosen.typeId() != QMetaType::Int)
         co_return std::nullopt;

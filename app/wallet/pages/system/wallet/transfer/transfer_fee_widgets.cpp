@@ -1,6 +1,7 @@
 #include "app/wallet/pages/system/wallet/transfer/transfer_fee_widgets.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/kit/wallet_icons.h"
 #include "app/wallet/pages/kit/wallet_page.h"
@@ -21,10 +22,10 @@ namespace qv::wallet {
 
 namespace {
 
-constexpr QRgb kAccent = 0xFF2980FE;
-constexpr QRgb kTransferFeeWidgetsTitle = 0xFF222222;
-constexpr QRgb kTransferFeeWidgetsGrey = 0xFF999999;
-constexpr QRgb kBorder = 0xFFEEEEEE;
+QRgb kAccent() { return MobileTone::accent(); }
+QRgb kTransferFeeWidgetsTitle() { return MobileTone::text(); }
+QRgb kTransferFeeWidgetsGrey() { return MobileTone::hint(); }
+QRgb kBorder() { return MobileTone::divider(); }
 
 // A small icon that runs `onTap` when pressed.
 class TapIcon : public WalletIconView
@@ -114,43 +115,43 @@ void TransferFeeContent::paintEvent(QPaintEvent *)
     const QString title = TransferRules::feeTitle(m_option.type, l10n.get());
     const QString icon = TransferRules::feeIcon(m_option.type);
     if (m_compact) {
-        p.setPen(QPen(QColor(kBorder), 1));
-        p.setBrush(Qt::white);
+        p.setPen(QPen(QColor(kBorder()), 1));
+        p.setBrush(MobileTone::color(&MobileTone::surface));
         p.drawRoundedRect(r, 12, 12);
 
-        p.drawPixmap(QRectF(14, (height() - 22) / 2.0, 22, 22), walletIcon(icon, 22, QColor(kAccent)),
+        p.drawPixmap(QRectF(14, (height() - 22) / 2.0, 22, 22), walletIcon(icon, 22, QColor(kAccent())),
                      QRectF());
-        drawText(p, QRectF(44, 0, width() / 2.0, height()), title, 15, 500, QColor(kTransferFeeWidgetsTitle),
+        drawText(p, QRectF(44, 0, width() / 2.0, height()), title, 15, 500, QColor(kTransferFeeWidgetsTitle()),
                  Qt::AlignLeft | Qt::AlignVCenter);
         const QString usd = estimatedUsdText();
         const qreal right = width() - 36;
         if (usd.isEmpty()) {
-            drawText(p, QRectF(0, 0, right, height()), estimatedCoinText(), 14, 600, QColor(kTransferFeeWidgetsTitle),
+            drawText(p, QRectF(0, 0, right, height()), estimatedCoinText(), 14, 600, QColor(kTransferFeeWidgetsTitle()),
                      Qt::AlignRight | Qt::AlignVCenter);
         } else {
-            drawText(p, QRectF(0, 10, right, 20), estimatedCoinText(), 14, 600, QColor(kTransferFeeWidgetsTitle),
+            drawText(p, QRectF(0, 10, right, 20), estimatedCoinText(), 14, 600, QColor(kTransferFeeWidgetsTitle()),
                      Qt::AlignRight | Qt::AlignVCenter);
-            drawText(p, QRectF(0, 30, right, 18), usd, 12, 400, QColor(kTransferFeeWidgetsGrey), Qt::AlignRight | Qt::AlignVCenter);
+            drawText(p, QRectF(0, 30, right, 18), usd, 12, 400, QColor(kTransferFeeWidgetsGrey()), Qt::AlignRight | Qt::AlignVCenter);
         }
         p.drawPixmap(QRectF(width() - 30, (height() - 20) / 2.0, 20, 20),
-                     walletIcon(QStringLiteral("chevron_right"), 20, QColor(0xBBBBBB)), QRectF());
+                     walletIcon(QStringLiteral("chevron_right"), 20, MobileTone::color(&MobileTone::icon)), QRectF());
         return;
     }
-    p.setPen(QPen(m_selected ? QColor(kAccent) : QColor(0xDDDDDD), m_selected ? 1.5 : 1.0));
-    p.setBrush(m_selected ? QColor(0xEAF3FF) : QColor(Qt::white));
+    p.setPen(QPen(m_selected ? QColor(kAccent()) : MobileTone::color(&MobileTone::icon), m_selected ? 1.5 : 1.0));
+    p.setBrush(m_selected ? MobileTone::color(&MobileTone::accentSoft) : MobileTone::color(&MobileTone::surface));
     p.drawRoundedRect(r, 12, 12);
-    p.drawPixmap(QRectF(14, 14, 20, 20), walletIcon(icon, 20, QColor(kAccent)), QRectF());
-    drawText(p, QRectF(42, 12, width() - 90, 24), title, 15, 600, QColor(kTransferFeeWidgetsTitle), Qt::AlignLeft | Qt::AlignVCenter);
+    p.drawPixmap(QRectF(14, 14, 20, 20), walletIcon(icon, 20, QColor(kAccent())), QRectF());
+    drawText(p, QRectF(42, 12, width() - 90, 24), title, 15, 600, QColor(kTransferFeeWidgetsTitle()), Qt::AlignLeft | Qt::AlignVCenter);
     auto line = [&](qreal y, const QString &label, const QString &usd, const QString &coin) {
-        drawText(p, QRectF(14, y, 120, 20), label, 12, 400, QColor(kTransferFeeWidgetsGrey), Qt::AlignLeft | Qt::AlignVCenter);
+        drawText(p, QRectF(14, y, 120, 20), label, 12, 400, QColor(kTransferFeeWidgetsGrey()), Qt::AlignLeft | Qt::AlignVCenter);
         const QString value = usd.isEmpty() ? coin : usd + QStringLiteral("  ") + coin;
-        drawText(p, QRectF(0, y, width() - 48, 20), value, 12, 500, QColor(kTransferFeeWidgetsTitle), Qt::AlignRight | Qt::AlignVCenter);
+        drawText(p, QRectF(0, y, width() - 48, 20), value, 12, 500, QColor(kTransferFeeWidgetsTitle()), Qt::AlignRight | Qt::AlignVCenter);
     };
     line(44, wt(u"estimated_fee"), estimatedUsdText(), estimatedCoinText());
     line(68, wt(u"max_fee"), maxUsdText(), maxCoinText());
     const QString mark = m_selected ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked");
     p.drawPixmap(QRectF(width() - 36, 13, 22, 22),
-                 walletIcon(mark, 22, m_selected ? QColor(kAccent) : QColor(0xBBBBBB)), QRectF());
+                 walletIcon(mark, 22, m_selected ? QColor(kAccent()) : MobileTone::color(&MobileTone::icon)), QRectF());
 }
 
 // --- TransferFeeSection -----------------------------------------------------------------------
@@ -168,29 +169,29 @@ TransferFeeSection::TransferFeeSection(std::function<void()> onTap, std::functio
     column->setSpacing(8);
     auto *header = new QHBoxLayout;
     header->setSpacing(4);
-    header->addWidget(walletLabel(wt(u"network_fee"), 15, 600, QColor(kTransferFeeWidgetsTitle), this, false));
-    auto *info = new TapIcon(QStringLiteral("info"), 16, QColor(kTransferFeeWidgetsGrey), [this] { toggleExplanation(); }, this);
+    header->addWidget(walletLabel(wt(u"network_fee"), 15, 600, QColor(kTransferFeeWidgetsTitle()), this, false));
+    auto *info = new TapIcon(QStringLiteral("info"), 16, QColor(kTransferFeeWidgetsGrey()), [this] { toggleExplanation(); }, this);
     info->setObjectName(QStringLiteral("transfer-fee-info"));
     header->addWidget(info);
     header->addStretch(1);
-    m_countdown = walletLabel(QString(), 12, 400, QColor(kTransferFeeWidgetsGrey), this, false);
+    m_countdown = walletLabel(QString(), 12, 400, QColor(kTransferFeeWidgetsGrey()), this, false);
     m_countdown->setObjectName(QStringLiteral("transfer-fee-countdown"));
     header->addWidget(m_countdown);
     column->addLayout(header);
 
     m_content = new QVBoxLayout;
     m_content->setSpacing(0);
-    auto *calculating = new WalletCard(Qt::white, 12, QColor(kBorder), this);
+    auto *calculating = new WalletCard(MobileTone::color(&MobileTone::surface), 12, QColor(kBorder()), this);
     calculating->setObjectName(QStringLiteral("transfer-fee-calculating"));
     calculating->setMinimumHeight(60);
     auto *cl = new QHBoxLayout(calculating);
     cl->setContentsMargins(14, 0, 14, 0);
-    cl->addWidget(walletLabel(wt(u"loading_gas_fee"), 14, 400, QColor(kTransferFeeWidgetsGrey), calculating, false));
+    cl->addWidget(walletLabel(wt(u"loading_gas_fee"), 14, 400, QColor(kTransferFeeWidgetsGrey()), calculating, false));
     m_calculating = calculating;
     m_content->addWidget(calculating);
     column->addLayout(m_content);
 
-    m_explanation = new WalletCard(QColor(0xEAF3FF), 12, QColor(), this);
+    m_explanation = new WalletCard(MobileTone::color(&MobileTone::accentSoft), 12, QColor(), this);
     m_explanation->setObjectName(QStringLiteral("transfer-fee-explanation"));
     auto *el = new QHBoxLayout(m_explanation);
     el->setContentsMargins(12, 10, 10, 10);
@@ -201,7 +202,7 @@ TransferFeeSection::TransferFeeSection(std::function<void()> onTap, std::functio
     lines->addWidget(walletLabel(wt(u"max_fee") + QStringLiteral(": ") + wt(u"max_fee_desc"), 12, 400,
                                  QColor(0x555555), m_explanation));
     el->addLayout(lines, 1);
-    auto *close = new TapIcon(QStringLiteral("close"), 16, QColor(kTransferFeeWidgetsGrey), [this] {
+    auto *close = new TapIcon(QStringLiteral("close"), 16, QColor(kTransferFeeWidgetsGrey()), [this] {
         if (m_explanation->isVisible())
             toggleExplanation();
     }, m_explanation);
@@ -261,10 +262,10 @@ NetworkFeeDialog::NetworkFeeDialog(std::optional<NetworkFeeOptionSpeed> selected
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 10, 16, 16);
     column->setSpacing(12);
-    auto *handle = new WalletCard(QColor(0xD0D5DD), 2, QColor(), this);
+    auto *handle = new WalletCard(MobileTone::color(&MobileTone::border), 2, QColor(), this);
     handle->setFixedSize(36, 4);
     column->addWidget(handle, 0, Qt::AlignHCenter);
-    auto *title = walletLabel(wt(u"network_fee_options"), 17, 600, QColor(kTransferFeeWidgetsTitle), this, false);
+    auto *title = walletLabel(wt(u"network_fee_options"), 17, 600, QColor(kTransferFeeWidgetsTitle()), this, false);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
     auto *list = new QVBoxLayout;
@@ -278,14 +279,14 @@ NetworkFeeDialog::NetworkFeeDialog(std::optional<NetworkFeeOptionSpeed> selected
     column->addLayout(list);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    auto *cancel = new WalletPillButton(AppStrings::s(QStringLiteral("walletTransfer.cancel")), Qt::white,
-                                        QColor(kTransferFeeWidgetsTitle), 8, 48, this);
-    cancel->setBorder(QColor(0xD0D5DD));
+    auto *cancel = new WalletPillButton(AppStrings::s(QStringLiteral("walletTransfer.cancel")), MobileTone::color(&MobileTone::surface),
+                                        QColor(kTransferFeeWidgetsTitle()), 8, 48, this);
+    cancel->setBorder(MobileTone::color(&MobileTone::border));
     cancel->setObjectName(QStringLiteral("network-fee-cancel"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
-    auto *confirm = new WalletPillButton(AppStrings::s(QStringLiteral("walletTransfer.confirm")), QColor(kAccent),
+    auto *confirm = new WalletPillButton(AppStrings::s(QStringLiteral("walletTransfer.confirm")), QColor(kAccent()),
                                          Qt::white, 8, 48, this);
-    confirm->setDisabledBackground(QColor(0xD0D5DD));
+    confirm->setDisabledBackground(MobileTone::color(&MobileTone::border));
     confirm->setObjectName(QStringLiteral("network-fee-confirm"));
     connect(confirm, &QAbstractButton::clicked, this, [this] {
         if (!m_current)
@@ -321,7 +322,7 @@ void NetworkFeeDialog::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xF5F6FA));
+    p.setBrush(MobileTone::color(&MobileTone::fill));
     QPainterPath path;
     const QRectF r(rect());
     path.addRoundedRect(r.adjusted(0, 0, 0, 20), 20, 20);

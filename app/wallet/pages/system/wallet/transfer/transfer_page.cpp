@@ -1,6 +1,7 @@
 #include "app/wallet/pages/system/wallet/transfer/transfer_page.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_home_routes.h"
 #include "app/wallet/pages/host/wallet_host.h"
@@ -36,10 +37,10 @@ namespace qv::wallet {
 
 namespace {
 
-constexpr QRgb kTransferPageTitle = 0xFF222222;
-constexpr QRgb kTransferPageGrey = 0xFF999999;
-constexpr QRgb kTransferPageAccent = 0xFF2980FE;
-constexpr QRgb kError = 0xFFFF3B30;
+QRgb kTransferPageTitle() { return MobileTone::text(); }
+QRgb kTransferPageGrey() { return MobileTone::hint(); }
+QRgb kTransferPageAccent() { return MobileTone::accent(); }
+QRgb kError() { return MobileTone::danger(); }
 
 // The amount field admits what the rules admit, typed or pasted.
 class AmountValidator : public QValidator
@@ -82,9 +83,9 @@ private:
 void setPaletteColors(QWidget *w)
 {
     QPalette pal = w->palette();
-    pal.setColor(QPalette::Base, Qt::white);
-    pal.setColor(QPalette::Text, QColor(kTransferPageTitle));
-    pal.setColor(QPalette::PlaceholderText, QColor(0xBBBBBB));
+    pal.setColor(QPalette::Base, MobileTone::color(&MobileTone::surface));
+    pal.setColor(QPalette::Text, QColor(kTransferPageTitle()));
+    pal.setColor(QPalette::PlaceholderText, MobileTone::color(&MobileTone::icon));
     w->setPalette(pal);
 }
 
@@ -97,12 +98,12 @@ public:
         setObjectName(QStringLiteral("transfer-token-list"));
         setAutoFillBackground(true);
         QPalette pal = palette();
-        pal.setColor(QPalette::Window, Qt::white);
+        pal.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
         setPalette(pal);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(4);
-        column->addWidget(walletLabel(wt(u"select_token"), 17, 600, QColor(kTransferPageTitle), this, false), 0,
+        column->addWidget(walletLabel(wt(u"select_token"), 17, 600, QColor(kTransferPageTitle()), this, false), 0,
                           Qt::AlignHCenter);
         for (int i = 0; i < tokens.size(); ++i) {
             const AddressBalanceData &t = tokens[i];
@@ -112,8 +113,8 @@ public:
             line->setContentsMargins(4, 6, 4, 6);
             line->setSpacing(10);
             line->addWidget(new NetworkIconView(t.chainid, t.chainType, t.tokenAddress, t.symbol, 32, {}, row));
-            line->addWidget(walletLabel(t.symbol, 15, 600, QColor(kTransferPageTitle), row, false), 1);
-            line->addWidget(walletLabel(formatBalanceFinal(t.balance, 5), 14, 500, QColor(kTransferPageTitle), row, false));
+            line->addWidget(walletLabel(t.symbol, 15, 600, QColor(kTransferPageTitle()), row, false), 1);
+            line->addWidget(walletLabel(formatBalanceFinal(t.balance, 5), 14, 500, QColor(kTransferPageTitle()), row, false));
             column->addWidget(row);
         }
     }
@@ -159,23 +160,23 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *frame = new WalletPageFrame(wt(u"transfer"), QColor(0xF5F6FA), this);
+    auto *frame = new WalletPageFrame(wt(u"transfer"), MobileTone::color(&MobileTone::fill), this);
     outer->addWidget(frame);
     QVBoxLayout *body = frame->body();
     body->setSpacing(16);
 
     // Network card.
-    m_networkCard = new WalletCard(Qt::white, 12, QColor(), this);
+    m_networkCard = new WalletCard(MobileTone::color(&MobileTone::surface), 12, QColor(), this);
     m_networkCard->setObjectName(QStringLiteral("transfer-network-card"));
     auto *nl = new QHBoxLayout(m_networkCard);
     nl->setContentsMargins(16, 12, 16, 12);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(walletLabel(wt(u"network_name"), 12, 400, QColor(kTransferPageGrey), m_networkCard, false));
-    m_networkName = walletLabel(QString(), 15, 600, QColor(kTransferPageTitle), m_networkCard, false);
+    names->addWidget(walletLabel(wt(u"network_name"), 12, 400, QColor(kTransferPageGrey()), m_networkCard, false));
+    m_networkName = walletLabel(QString(), 15, 600, QColor(kTransferPageTitle()), m_networkCard, false);
     names->addWidget(m_networkName);
     nl->addLayout(names, 1);
-    m_networkSymbol = walletLabel(QString(), 14, 500, QColor(0x555555), m_networkCard, false);
+    m_networkSymbol = walletLabel(QString(), 14, 500, MobileTone::color(&MobileTone::textSecondary), m_networkCard, false);
     nl->addWidget(m_networkSymbol);
     body->addWidget(m_networkCard);
 
@@ -183,18 +184,18 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
     auto *recipientBlock = new QVBoxLayout;
     recipientBlock->setSpacing(8);
     auto *rh = new QHBoxLayout;
-    rh->addWidget(walletLabel(wt(u"recipient_address"), 15, 600, QColor(kTransferPageTitle), this, false));
+    rh->addWidget(walletLabel(wt(u"recipient_address"), 15, 600, QColor(kTransferPageTitle()), this, false));
     rh->addStretch(1);
     auto *pick = new TransferPageTappable([this] { selectWallet(); }, this);
     pick->setObjectName(QStringLiteral("transfer-select-wallet"));
     auto *pl = new QHBoxLayout(pick);
     pl->setContentsMargins(0, 0, 0, 0);
     pl->setSpacing(4);
-    pl->addWidget(walletLabel(wt(u"select_wallet"), 13, 500, QColor(kTransferPageAccent), pick, false));
-    pl->addWidget(new WalletIconView(QStringLiteral("account_balance_wallet"), 16, QColor(kTransferPageAccent), pick));
+    pl->addWidget(walletLabel(wt(u"select_wallet"), 13, 500, QColor(kTransferPageAccent()), pick, false));
+    pl->addWidget(new WalletIconView(QStringLiteral("account_balance_wallet"), 16, QColor(kTransferPageAccent()), pick));
     rh->addWidget(pick);
     recipientBlock->addLayout(rh);
-    auto *recipientCard = new WalletCard(Qt::white, 12, QColor(0xEEEEEE), this);
+    auto *recipientCard = new WalletCard(MobileTone::color(&MobileTone::surface), 12, MobileTone::color(&MobileTone::divider), this);
     auto *rl = new QHBoxLayout(recipientCard);
     rl->setContentsMargins(10, 6, 8, 6);
     m_recipient = new QPlainTextEdit(recipientCard);
@@ -212,7 +213,7 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
     scan->setFixedSize(36, 36);
     auto *sl = new QHBoxLayout(scan);
     sl->setContentsMargins(8, 8, 8, 8);
-    sl->addWidget(new WalletIconView(QStringLiteral("qr_code_scanner"), 20, QColor(0x555555), scan));
+    sl->addWidget(new WalletIconView(QStringLiteral("qr_code_scanner"), 20, MobileTone::color(&MobileTone::textSecondary), scan));
     rl->addWidget(scan, 0, Qt::AlignVCenter);
     recipientBlock->addWidget(recipientCard);
     m_recipientHint = walletLabel(QString(), 13, 500, QColor(kError), this);
@@ -226,19 +227,19 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
     auto *amountBlock = new QVBoxLayout;
     amountBlock->setSpacing(8);
     auto *ah = new QHBoxLayout;
-    ah->addWidget(walletLabel(wt(u"transfer_amount"), 15, 600, QColor(kTransferPageTitle), this, false));
+    ah->addWidget(walletLabel(wt(u"transfer_amount"), 15, 600, QColor(kTransferPageTitle()), this, false));
     ah->addStretch(1);
     m_chip = new TransferPageTappable([this] { selectCurrency(); }, this);
     m_chip->setObjectName(QStringLiteral("transfer-token-chip"));
     auto *cl = new QHBoxLayout(m_chip);
     cl->setContentsMargins(8, 4, 8, 4);
     cl->setSpacing(6);
-    m_chipSymbol = walletLabel(QString(), 14, 600, QColor(kTransferPageTitle), m_chip, false);
+    m_chipSymbol = walletLabel(QString(), 14, 600, QColor(kTransferPageTitle()), m_chip, false);
     cl->addWidget(m_chipSymbol);
-    cl->addWidget(new WalletIconView(QStringLiteral("expand_more"), 16, QColor(kTransferPageGrey), m_chip));
+    cl->addWidget(new WalletIconView(QStringLiteral("expand_more"), 16, QColor(kTransferPageGrey()), m_chip));
     ah->addWidget(m_chip);
     amountBlock->addLayout(ah);
-    auto *amountCard = new WalletCard(Qt::white, 12, QColor(0xEEEEEE), this);
+    auto *amountCard = new WalletCard(MobileTone::color(&MobileTone::surface), 12, MobileTone::color(&MobileTone::divider), this);
     auto *al = new QHBoxLayout(amountCard);
     al->setContentsMargins(12, 8, 8, 8);
     m_amount = new QLineEdit(amountCard);
@@ -250,19 +251,19 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     setPaletteColors(m_amount);
     al->addWidget(m_amount, 1);
-    auto *all = new WalletPillButton(wt(u"all"), QColor(0xEAF3FF), QColor(kTransferPageAccent), 8, 32, amountCard);
+    auto *all = new WalletPillButton(wt(u"all"), MobileTone::color(&MobileTone::accentSoft), QColor(kTransferPageAccent()), 8, 32, amountCard);
     all->setObjectName(QStringLiteral("transfer-all"));
     all->setTextSize(13, 600);
     connect(all, &QAbstractButton::clicked, this, [this] { fillAll(); });
     al->addWidget(all);
     amountBlock->addWidget(amountCard);
-    m_balance = walletLabel(QString(), 12, 400, QColor(kTransferPageGrey), this, false);
+    m_balance = walletLabel(QString(), 12, 400, QColor(kTransferPageGrey()), this, false);
     m_balance->setObjectName(QStringLiteral("transfer-balance"));
     amountBlock->addWidget(m_balance);
     body->addLayout(amountBlock);
     connect(m_amount, &QLineEdit::textChanged, this, [this](const QString &text) { m_controller->setAmount(text); });
 
-    m_hint = walletLabel(QString(), 13, 500, QColor(kError), this);
+    m_hint = walletLabel(QString(), 13, 500, QColor(kError()), this);
     m_hint->setObjectName(QStringLiteral("transfer-hint"));
     body->addWidget(m_hint);
 
