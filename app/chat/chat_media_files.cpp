@@ -1,6 +1,7 @@
 #include "app/chat/chat_media_files.h"
 
 #include "app/media/media_url_helper.h"
+#include "app/ui/app_folders.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/file_meta.h"
 
@@ -138,7 +139,7 @@ QCoro::Task<MediaFileResult> MediaCacheImageSource::singleFile(QString url, Medi
 
 QCoro::Task<QString> SaveMediaContext::systemSaveDialog(QWidget *parent, QString title, QString suggestedName)
 {
-    auto *dialog = new QFileDialog(parent, title);
+    auto *dialog = new QFileDialog(parent, title, AppFolders::downloads());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->selectFile(suggestedName);

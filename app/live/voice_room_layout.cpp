@@ -1,5 +1,7 @@
 #include "app/live/voice_room_layout.h"
 
+#include "app/core/l10n/app_strings.h"
+
 #include <algorithm>
 
 int VoiceRoomLayout::seatTileSize(int innerWidth)
@@ -37,19 +39,19 @@ std::optional<VoiceRoomLayout::Banner> VoiceRoomLayout::statusBanner(const Banne
     using S = VoiceRoomConnectionState;
     switch (in.state) {
     case S::Disconnected:
-        return Banner{QStringLiteral("连接已断开，点击右上角关闭后重新进入"), VoiceRoomPalette::red, false};
+        return Banner{AppStrings::s(QStringLiteral("live.banner.disconnected")), VoiceRoomPalette::red, false};
     case S::Connecting:
-        return Banner{QStringLiteral("连接中..."), VoiceRoomPalette::pink, true};
+        return Banner{AppStrings::s(QStringLiteral("live.banner.connecting")), VoiceRoomPalette::pink, true};
     case S::Reconnecting:
-        return Banner{QStringLiteral("网络不佳，重连中..."), VoiceRoomPalette::gold, true};
+        return Banner{AppStrings::s(QStringLiteral("live.banner.reconnecting")), VoiceRoomPalette::gold, true};
     case S::Connected:
         break;
     }
     if (!in.onSeat && in.live && in.remoteAudioTracks == 0)
-        return Banner{QStringLiteral("缓冲中..."), VoiceRoomPalette::pink, true};
+        return Banner{AppStrings::s(QStringLiteral("live.banner.buffering")), VoiceRoomPalette::pink, true};
     if (!in.isHost && !in.live)
-        return in.liveEnded ? Banner{QStringLiteral("直播已结束"), VoiceRoomPalette::muted, false}
-                            : Banner{QStringLiteral("等待主播开启音频"), VoiceRoomPalette::muted, false};
+        return in.liveEnded ? Banner{AppStrings::s(QStringLiteral("live.banner.ended")), VoiceRoomPalette::muted, false}
+                            : Banner{AppStrings::s(QStringLiteral("live.banner.waitingAudio")), VoiceRoomPalette::muted, false};
     return std::nullopt;
 }
 

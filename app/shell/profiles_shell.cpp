@@ -2,6 +2,7 @@
 
 #include "app/core/async/signal_wait.h"
 #include "app/im/session/session_controller.h"
+#include "app/ui/app_folders.h"
 #include "app/shell/group_screens.h"
 #include "app/shell/home_shell.h"
 #include "app/social/moments/friend_moments_panel.h"
@@ -45,10 +46,10 @@ struct ProfileImages
 // One image file from the system's open dialog, without blocking the loop.
 QCoro::Task<std::optional<PickedImage>> pickImage(QWidget *context)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(context ? context->window() : nullptr);
+    QPointer<QFileDialog> dialog = new QFileDialog(context ? context->window() : nullptr, QString(), AppFolders::pictures());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"));
+    dialog->setNameFilter(AppFolders::imageFilter());
     auto chosen = std::make_shared<std::optional<QString>>();
     QObject::connect(dialog.data(), &QDialog::finished, dialog.data(), [dialog, chosen](int code) {
         const QStringList files = dialog->selectedFiles();

@@ -6,8 +6,11 @@
 #include "app/core/theme/theme_controller.h"
 
 #include <QApplication>
-#include <QStyleFactory>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPalette>
+#include <QStyleFactory>
+#include <QTranslator>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -67,6 +70,30 @@ QPalette qtPalette()
     return p;
 }
 
+// Qt's own dialogs (file, colour and message boxes, the text fields' context
+// menus) are written in English; Chinese comes from Qt's translations
+// (Debian's qt6-translations-l10n).
+void installQtTranslations(const QString &language)
+{
+    static QString installed;
+    static QPointer<QTranslator> translator;
+    if (installed == language || !QCoreApplication::instance())
+        return;
+    installed = language;
+    if (translator) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    if (language != u"zh")
+        return;
+    translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
 } // namespace
 
 ThemeLook &ThemeLook::instance()
@@ -112,6 +139,7 @@ void ThemeLook::apply(ThemeMode mode, double fontScale, const QString &language)
     AppTheme::setCurrent(AppTheme::paletteFor(mode, platformDark()));
     if (AppStrings::language() != language)
         AppStrings::setLanguage(language);
+    installQtTranslations(language);
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
         // The kit's thin scroll bars, over the platform's style for the rest.
         if (!qobject_cast<ThinScrollStyle *>(QApplication::style()))
@@ -124,6 +152,7 @@ void ThemeLook::apply(ThemeMode mode, double fontScale, const QString &language)
     }
     emit changed();
 }
+
 
 bool ThemeLook::platformDark() const
 {

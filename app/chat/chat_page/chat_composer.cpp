@@ -2,6 +2,7 @@
 
 #include "app/core/async/signal_wait.h"
 #include "app/core/db/chat_favorites_store.h"
+#include "app/ui/app_folders.h"
 #include "app/media/chat_image_encode.h"
 #include "app/chat/chat_media_files.h"
 #include "app/chat/chat_page/chat_dialog.h"
@@ -66,11 +67,12 @@ QCoro::Task<bool> writeFileAsync(QString path, QByteArray bytes)
 // while it is open.
 QCoro::Task<QList<PickedFile>> systemPicker(QPointer<QWidget> parent, bool images)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(parent ? parent->window() : nullptr);
+    QPointer<QFileDialog> dialog = new QFileDialog(parent ? parent->window() : nullptr, QString(),
+                                                   images ? AppFolders::pictures() : AppFolders::documents());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(images ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     if (images)
-        dialog->setNameFilter(QStringLiteral("Images (*.jpg *.jpeg *.png *.gif *.webp *.bmp)"));
+        dialog->setNameFilter(AppFolders::imageFilter());
     auto chosen = std::make_shared<QStringList>();
     QObject::connect(dialog.data(), &QDialog::finished, dialog.data(), [dialog, chosen](int code) {
         if (code == QDialog::Accepted && dialog)

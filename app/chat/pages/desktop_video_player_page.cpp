@@ -1,5 +1,6 @@
 #include "app/chat/pages/desktop_video_player_page.h"
 
+#include "app/core/l10n/app_strings.h"
 #include "app/media/media_cache.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
@@ -294,7 +295,7 @@ DesktopVideoPlayerPage::DesktopVideoPlayerPage(QString url, QString title, QStri
     row->addStretch(1);
     m_speed = new SpeedButton;
     m_speed->setObjectName(QStringLiteral("video-speed"));
-    m_speed->setToolTip(QStringLiteral("倍速"));
+    m_speed->setToolTip(AppStrings::s(QStringLiteral("video.speed")));
     connect(m_speed, &QAbstractButton::clicked, this, &DesktopVideoPlayerPage::chooseSpeed);
     row->addWidget(m_speed);
     m_full = new IconButton(QStringLiteral("fullscreen"), 24);
@@ -308,15 +309,15 @@ DesktopVideoPlayerPage::DesktopVideoPlayerPage(QString url, QString title, QStri
     auto *fail = new QVBoxLayout(m_failure);
     fail->setAlignment(Qt::AlignCenter);
     auto *icon = new NamedIcon(QStringLiteral("error"), 48, QColor(255, 255, 255, 138));
-    auto *headline = whiteLabel(QStringLiteral("视频加载失败"), 15, 255);
+    auto *headline = whiteLabel(AppStrings::s(QStringLiteral("video.loadFailed")), 15, 255);
     headline->setAlignment(Qt::AlignCenter);
     m_errorText = whiteLabel(QString(), 12, 138);
     m_errorText->setObjectName(QStringLiteral("video-error"));
     m_errorText->setAlignment(Qt::AlignCenter);
-    auto *retry = new AppButton(AppButton::Kind::Filled, [] { return QStringLiteral("重试"); });
+    auto *retry = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("video.retry")); });
     retry->setObjectName(QStringLiteral("video-retry"));
     connect(retry, &AppButton::clicked, this, [this]() { m_session->openMedia(); });
-    auto *leave = new AppButton(AppButton::Kind::Text, [] { return QStringLiteral("返回"); });
+    auto *leave = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("video.back")); });
     leave->setForeground(fixedColor(0xB3FFFFFF));
     connect(leave, &AppButton::clicked, this, &FullWindowPage::closePage);
     fail->addWidget(icon, 0, Qt::AlignHCenter);
@@ -382,7 +383,7 @@ void DesktopVideoPlayerPage::chooseSpeed()
 {
     QMenu menu(this);
     for (double r : VideoPlayerSession::kRates) {
-        const QString label = r == 1.0 ? QStringLiteral("1.0x（正常）") : VideoPlayerSession::rateText(r);
+        const QString label = r == 1.0 ? AppStrings::s(QStringLiteral("video.normalSpeed")) : VideoPlayerSession::rateText(r);
         QAction *a = menu.addAction(label);
         QFont f = ThemeLook::font(13, r == m_session->rate() ? 600 : 400);
         a->setFont(f);

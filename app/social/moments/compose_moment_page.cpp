@@ -1,6 +1,7 @@
 #include "app/social/moments/compose_moment_page.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/app_folders.h"
 #include "app/social/moments/compose_moment_widgets.h"
 #include "app/social/moments/moments_controller.h"
 #include "app/social/moments/moments_session.h"
@@ -112,12 +113,11 @@ ComposeMomentPage::ComposeMomentPage(MomentsController &controller, QWidget *par
 {
     setObjectName(QStringLiteral("compose-moment"));
     pickImageFiles = [this] {
-        return QFileDialog::getOpenFileNames(this, QString(), QString(),
-                                             QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.heic)"));
+        return QFileDialog::getOpenFileNames(this, QString(), AppFolders::pictures(), AppFolders::imageFilter());
     };
     pickVideoFile = [this]() -> std::optional<QString> {
-        const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                          QStringLiteral("Videos (*.mp4 *.mov *.m4v)"));
+        const QString path = QFileDialog::getOpenFileName(this, QString(), AppFolders::pictures(),
+                                                          AppFolders::videoFilter());
         if (path.isEmpty())
             return std::nullopt;
         return path;

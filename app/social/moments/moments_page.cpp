@@ -1,6 +1,7 @@
 #include "app/social/moments/moments_page.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/app_folders.h"
 #include "app/social/moments/compose_moment_page.h"
 #include "app/social/moments/moment_feed_view.h"
 #include "app/social/moments/moment_video_player.h"
@@ -76,8 +77,8 @@ AppButton *tonalButton(const QString &key)
 
 std::optional<QString> pickMomentImagePath(QWidget *parent)
 {
-    const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(),
-                                                      QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.heic)"));
+    const QString path = QFileDialog::getOpenFileName(parent, QString(), AppFolders::pictures(),
+                                                      AppFolders::imageFilter());
     if (path.isEmpty())
         return std::nullopt;
     return path;
