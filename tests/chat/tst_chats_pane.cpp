@@ -149,6 +149,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("badge"); // "bell", "bell+dot", a count or ""
         QTest::newRow("draft over mention") << "see you" << true << "hi" << 0 << false << "[Draft] " << "see you" << "";
+        QTest::newRow("draft with an emoji code") << "ok[/可爱]" << false << "hi" << 0 << false << "[Draft] "
+                                                  << QStringLiteral("ok\U0001F60A") << "";
         QTest::newRow("mention") << "" << true << "hi" << 2 << false << "[You were mentioned] " << "hi" << "2";
         QTest::newRow("mention, no message") << "" << true << "" << 0 << false << "[You were mentioned] "
                                              << "No messages" << "";

@@ -3,6 +3,7 @@
 #include "app/chat/conversations/list_avatar_painter.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/theme/app_theme.h"
+#include "app/media/emoji_text.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/theme_look.h"
 
@@ -66,7 +67,7 @@ QString formatTime(const QDateTime &updatedAt, const QDateTime &now)
 Preview previewOf(const ConversationTileData &tile)
 {
     if (tile.draft && !tile.draft->isEmpty())
-        return {AppStrings::s(QStringLiteral("chats.draft")), *tile.draft, true};
+        return {AppStrings::s(QStringLiteral("chats.draft")), EmojiText::replace(*tile.draft), true};
     const QString &last = tile.conversation.lastContent;
     const QString text = last.isEmpty() ? AppStrings::s(QStringLiteral("chats.noMessage")) : last;
     if (tile.atMe)

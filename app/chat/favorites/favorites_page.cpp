@@ -2,6 +2,7 @@
 
 #include "app/chat/favorites/favorites_filter.h"
 #include "app/chat/chat_media_files.h"
+#include "app/media/emoji_text.h"
 #include "app/media/media_cache.h"
 #include "app/media/media_url_helper.h"
 #include "app/chat/pages/desktop_video_player_page.h"
@@ -344,7 +345,7 @@ void FavoriteChip::mouseReleaseEvent(QMouseEvent *event)
 FavoriteCard::FavoriteCard(ChatFavoriteItem item, QString preview, QWidget *parent)
     : QWidget(parent)
     , m_item(std::move(item))
-    , m_preview(std::move(preview))
+    , m_preview(EmojiText::replace(preview))
 {
     setObjectName(QStringLiteral("favorite-") + m_item.id);
     if (FavoritesFilter::opensOnClick(m_item.messageType))

@@ -2,6 +2,7 @@
 
 #include "app/chat/conversations/list_avatar_painter.h"
 #include "app/core/l10n/app_strings.h"
+#include "app/media/emoji_text.h"
 #include "app/ui/theme_look.h"
 
 #include <QAbstractItemView>
@@ -145,7 +146,8 @@ QSize ChatSearchResultsDelegate::sizeHint(const QStyleOptionViewItem &option, co
     if (row.header)
         return {width, int(std::ceil(headerHeight()))};
     const qreal textWidth = width - kSide * 2 - kAvatar - 12;
-    const int lines = std::max(1, paintHighlighted(nullptr, QRectF(0, 0, textWidth, 100), row.hit.message.content, {}));
+    const int lines =
+        std::max(1, paintHighlighted(nullptr, QRectF(0, 0, textWidth, 100), EmojiText::replace(row.hit.message.content), {}));
     const qreal column = titleLine() + 4 + lines * kContentLine;
     return {width, int(std::ceil(kHitPadding * 2 + std::max<qreal>(kAvatar, column)))};
 }
@@ -203,7 +205,8 @@ void ChatSearchResultsDelegate::paint(QPainter *p, const QStyleOptionViewItem &o
 
     p->setPen(QColor::fromRgba(AppTheme::textSecondary()));
     const QRectF content(left, top + titleLine() + 4, right - left, kContentLine * 2);
-    paintHighlighted(p, content, hit.message.content,
-                     ChatSearchText::highlightRanges(hit.message.content, m_model->query()));
+    // Emoji codes are shown as emoji; the hits are found in the text as shown.
+    const QString shown = EmojiText::replace(hit.message.content);
+    paintHighlighted(p, content, shown, ChatSearchText::highlightRanges(shown, m_model->query()));
     p->restore();
 }
