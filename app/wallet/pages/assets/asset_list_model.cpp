@@ -171,7 +171,7 @@ void AssetPageDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
         p->setFont(riskFont);
         p->setPen(risk.value(QStringLiteral("textColor")).value<QColor>());
         p->drawText(pill, Qt::AlignCenter, riskText);
-        p->setPen(QColor(0x222222));
+        p->setPen(MobileTone::color(&MobileTone::text));
     }
     p->setFont(ThemeLook::font(16, 600));
     drawElided(p, right, index.data(AssetListModel::BalanceRole).toString(), Qt::AlignRight);
