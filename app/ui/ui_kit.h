@@ -1,7 +1,10 @@
 #pragma once
 
-// The shared UI kit of every window: the theme look, icons and the widgets the
-// pages are built from. Include this header (or the single kit headers).
+// The one UI kit of every window, the wallet's pages included: the theme look,
+// the mobile tones of the wallet-style pages (mobile_tones.h), icons, file
+// dialog folders and the widgets the pages are built from. Include this header
+// (or the single kit headers). Features keep no colour sets or controls of
+// their own.
 //
 // Conventions for every page and widget:
 // - The design's widget keys become objectNames; tests find widgets by them.
@@ -25,10 +28,12 @@
 // - Animations go through ThemeLook::animate(), which the screenshot tool and
 //   tests switch off, so shots never catch a running animation.
 // - Each page adds one entry to tools/uishots (a file with UISHOT(...)) that
-//   builds it with fixture data and no network.
+//   builds it with fixture data and no network; the uishots tests measure every
+//   text of it in both themes and languages (contrast, cut, language).
 
 #include "app/ui/app_button.h"
 #include "app/ui/app_confirm_dialog.h"
+#include "app/ui/app_folders.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_image_cache.h"
 #include "app/ui/app_label.h"
@@ -38,6 +43,7 @@
 #include "app/ui/app_switch.h"
 #include "app/ui/cached_net_image.h"
 #include "app/ui/empty_state.h"
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/user_avatar.h"
 #include "app/ui/window_chrome.h"

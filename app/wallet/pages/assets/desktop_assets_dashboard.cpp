@@ -199,7 +199,7 @@ QWidget *DesktopAssetsDashboard::buildOverview()
     chipLine->addStretch(1);
     box->addLayout(chipLine);
     box->addSpacing(8);
-    m_backup = AppLabel::key(QStringLiteral("assets.notBackedUp"), TextLook{12, 400, fixedColor(0xFFF97D03)}, content);
+    m_backup = AppLabel::key(QStringLiteral("assets.notBackedUp"), TextLook{12, 400, &MobileTone::warning}, content);
     m_backup->setObjectName(QStringLiteral("dashboard-not-backed-up"));
     box->addWidget(m_backup);
     box->addSpacing(24);
