@@ -216,7 +216,7 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
     sl->addWidget(new WalletIconView(QStringLiteral("qr_code_scanner"), 20, MobileTone::color(&MobileTone::textSecondary), scan));
     rl->addWidget(scan, 0, Qt::AlignVCenter);
     recipientBlock->addWidget(recipientCard);
-    m_recipientHint = walletLabel(QString(), 13, 500, QColor(kError), this);
+    m_recipientHint = walletLabel(QString(), 13, 500, QColor(kError()), this);
     m_recipientHint->setObjectName(QStringLiteral("transfer-recipient-hint"));
     recipientBlock->addWidget(m_recipientHint);
     body->addLayout(recipientBlock);
