@@ -257,12 +257,15 @@ private slots:
 
         // The cards' texts keep their own colours inside the card buttons (they
         // took the buttons' text colour, near white in the dark theme).
-        QPalette dark = page.palette();
-        dark.setColor(QPalette::ButtonText, Qt::white);
-        page.setPalette(dark);
         const auto labels = page.createCard()->findChildren<QLabel *>();
         QVERIFY(!labels.isEmpty());
-        QCOMPARE(labels.first()->palette().color(labels.first()->foregroundRole()), QColor(Qt::black));
+        QLabel *label = labels.first();
+        const QColor own = label->palette().color(label->foregroundRole());
+        QPalette buttons = page.palette();
+        buttons.setColor(QPalette::ButtonText, QColor(0x12, 0x34, 0x56));
+        page.setPalette(buttons);
+        QCOMPARE(label->palette().color(label->foregroundRole()), own);
+        QVERIFY(own != QColor(0x12, 0x34, 0x56));
     }
 };
 
