@@ -342,6 +342,10 @@ CardBody::CardBody(Kind kind, const BodyInputs &inputs, QWidget *parent)
         break;
     }
     }
+    // What the card says, for screen readers (and whoever reads the screen).
+    QStringList said = m_lines;
+    said.removeAll(QString());
+    setAccessibleName(said.join(QLatin1Char(' ')));
     measure();
     ThemeLook::follow(this, [this] {
         measure();

@@ -77,6 +77,7 @@ public:
     {
         setFixedSize(88, 22 + 6 + 20);
         setCursor(Qt::PointingHandCursor);
+        setAccessibleName(m_label); // painted: say what it is
         ThemeLook::follow(this, [this] { update(); });
     }
 

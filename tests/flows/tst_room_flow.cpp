@@ -1,0 +1,174 @@
+#include "flows/flow_steps.h"
+#include "flows/flow_world.h"
+#include "testutil/test_main.h"
+
+#include <QDateTime>
+#include <QTest>
+
+#include <memory>
+
+namespace room_flow {
+
+using namespace qv::flows;
+
+// Ann hosts rooms from her Live tab and Ben finds them by their number: a
+// video live room whose number the host reads off its header, and a voice
+// room in which Ben chats, sends a gift, takes a seat Ann grants, mutes and
+// unmutes himself, minimises the room to its pill, restores it and leaves.
+class TstRoomFlow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void createMeetingAndJoinByNumber();
+    void voiceRoom();
+
+private:
+    // Ann creates a private meeting of `type` ("live-type-voice" or
+    // "live-type-video") named `name` and enters it; its number.
+    QString createAndEnter(const QString &type, const QString &name);
+    // Ben types the number, with blanks in and around it, into "join meeting".
+    FlowStep joinByNumber(const QString &id);
+
+    std::unique_ptr<FlowWorld> m_world;
+    Person *m_ann = nullptr;
+    Person *m_ben = nullptr;
+};
+
+Target named(const QString &name, const QString &text)
+{
+    Target t = Target::byName(name);
+    t.text = text;
+    t.partial = true;
+    return t;
+}
+
+void TstRoomFlow::initTestCase()
+{
+    m_world = std::make_unique<FlowWorld>();
+    QVERIFY2(m_world->start(), qPrintable(m_world->error()));
+    m_ann = &m_world->local(QStringLiteral("ann"));
+    m_ben = &m_world->remote(QStringLiteral("ben"));
+    QV_FLOW(signInByEmail(*m_ann, QStringLiteral("ann@rooms.test")));
+    QV_FLOW(signInByEmail(*m_ben, QStringLiteral("ben@rooms.test")));
+}
+
+void TstRoomFlow::cleanupTestCase()
+{
+    m_world.reset();
+}
+
+QString TstRoomFlow::createAndEnter(const QString &type, const QString &name)
+{
+    Person &ann = *m_ann;
+    if (!openRail(ann, "nav.live").ok || !ann.clickByName(QStringLiteral("live-create")).ok
+        || !ann.clickByName(type).ok || !ann.clickByName(QStringLiteral("live-create-name")).ok
+        || !ann.typeText(name).ok || !ann.clickByName(QStringLiteral("live-create-submit")).ok
+        || !ann.waitGone(Target::byName(QStringLiteral("live-create-dialog"))).ok)
+        return {};
+    const auto rows = m_world->server().query(
+        QStringLiteral("SELECT id, json_extract(doc, '$.start_time') FROM meeting_meetings WHERE json_extract(doc, '$.name') = ?1"),
+        {name});
+    if (rows.size() != 1)
+        return {};
+    const QString id = rows[0][0].toString();
+    // A private meeting is among the host's own; the host may enter before it starts.
+    if (!ann.clickByName(QStringLiteral("live-filter-mine")).ok || !ann.clickByName(QStringLiteral("live-card-") + id).ok)
+        return {};
+    // Others may enter once it has started (a new meeting starts a minute from now).
+    const qint64 wait = rows[0][1].toLongLong() + 1000 - QDateTime::currentMSecsSinceEpoch();
+    if (wait > 0)
+        QTest::qWait(int(wait));
+    return id;
+}
+
+FlowStep TstRoomFlow::joinByNumber(const QString &id)
+{
+    Person &ben = *m_ben;
+    QV_STEP(openRail(ben, "nav.live"));
+    QV_STEP(ben.clickByName(QStringLiteral("live-join")));
+    QV_STEP(ben.clickByName(QStringLiteral("live-join-field")));
+    QV_STEP(ben.typeText(QStringLiteral(" ") + id.left(4) + QStringLiteral(" ") + id.mid(4) + QStringLiteral(" ")));
+    return ben.pressKey(QStringLiteral("Return"));
+}
+
+void TstRoomFlow::createMeetingAndJoinByNumber()
+{
+    Person &ann = *m_ann;
+    Person &ben = *m_ben;
+    const QString id = createAndEnter(QStringLiteral("live-type-video"), QStringLiteral("Ann live"));
+    QVERIFY(!id.isEmpty());
+    // The host reads the number to give out from the room's header.
+    QV_FLOW(ann.waitForVisible(named(QStringLiteral("video-live-meeting-number"), id)));
+    QV_FLOW(ann.clickByName(QStringLiteral("video-live-egress"))); // goes live
+    QV_FLOW(ann.waitForName(QStringLiteral("video-live-badge")));
+    QV_FLOW(joinByNumber(id));
+    QV_FLOW(ben.waitForVisible(named(QStringLiteral("video-live-meeting-number"), id)));
+    QV_FLOW(ben.waitForName(QStringLiteral("video-live-stage")));
+    // Without a media server the viewer is told so, not that the network is bad.
+    QV_FLOW(ben.waitForText(ui("videoLive.mediaUnavailable")));
+    QV_FLOW(ben.clickByName(QStringLiteral("video-live-hangup")));
+    QV_FLOW(ann.clickByName(QStringLiteral("video-live-hangup")));
+    QV_FLOW(ben.waitGone(Target::byName(QStringLiteral("video-live-stage"))));
+    QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("video-live-stage"))));
+}
+
+void TstRoomFlow::voiceRoom()
+{
+    Person &ann = *m_ann;
+    Person &ben = *m_ben;
+    const QString id = createAndEnter(QStringLiteral("live-type-voice"), QStringLiteral("Ann talks"));
+    QVERIFY(!id.isEmpty());
+    QV_FLOW(ann.waitForName(QStringLiteral("voice-room-page")));
+    QV_FLOW(joinByNumber(id));
+    QV_FLOW(ben.waitForName(QStringLiteral("voice-room-page")));
+
+    // Chat: Ann reads Ben's line.
+    QV_FLOW(ben.clickByName(QStringLiteral("voice-room-chat-input")));
+    QV_FLOW(ben.typeText(QStringLiteral("hello room")));
+    QV_FLOW(ben.pressKey(QStringLiteral("Return")));
+    QV_FLOW(ann.waitForVisible(named(QStringLiteral("voice-room-chat-list"), QStringLiteral("hello room"))));
+
+    // A gift for the host: the sheet closes and both see it in the chat.
+    QV_FLOW(ben.clickByName(QStringLiteral("voice-room-gift")));
+    QV_FLOW(ben.clickByName(QStringLiteral("gift-rose")));
+    QV_FLOW(ben.waitGone(Target::byName(QStringLiteral("gift-sheet-body"))));
+    QV_FLOW(ann.waitForVisible(named(QStringLiteral("voice-room-chat-list"), QStringLiteral("送出"))));
+
+    // A seat: Ben asks, Ann grants it.
+    QV_FLOW(ben.clickByName(QStringLiteral("voice-room-mic")));
+    QV_FLOW(ann.clickByName(QStringLiteral("voice-room-request-accept")));
+    QV_FLOW(ben.waitForName(QStringLiteral("voice-room-leave-seat")));
+
+    // Ben switches his microphone on, off and on again: his own mute never locks it.
+    const QString on = ui("live.micOn");
+    const QString off = ui("live.mute");
+    QV_FLOW(ben.waitForVisible(named(QStringLiteral("voice-room-mic"), off)));
+    for (const QString &next : {on, off, on}) {
+        QV_FLOW(ben.clickByName(QStringLiteral("voice-room-mic")));
+        QV_FLOW(ben.waitForVisible(named(QStringLiteral("voice-room-mic"), next)));
+    }
+
+    // Minimised to the pill and back.
+    QV_FLOW(ben.clickByName(QStringLiteral("voice-room-minimize")));
+    QV_FLOW(ben.waitForName(QStringLiteral("minimized-meeting-pill")));
+    QV_FLOW(ben.clickByName(QStringLiteral("minimized-meeting-pill")));
+    QV_FLOW(ben.waitForName(QStringLiteral("voice-room-page")));
+    QV_FLOW(ben.waitGone(Target::byName(QStringLiteral("minimized-meeting-pill"))));
+
+    // Ben leaves the room (and his seat).
+    QV_FLOW(ben.clickByName(QStringLiteral("voice-room-hangup")));
+    QV_FLOW(ben.clickByName(QStringLiteral("app-confirm-confirm")));
+    QV_FLOW(ben.waitGone(Target::byName(QStringLiteral("voice-room-page"))));
+    QV_FLOW(openRail(ben, "nav.live"));
+    QV_FLOW(ann.clickByName(QStringLiteral("voice-room-hangup")));
+    QV_FLOW(ann.clickByName(QStringLiteral("app-confirm-confirm")));
+    QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("voice-room-page"))));
+}
+
+QV_TEST_MAIN(TstRoomFlow)
+
+} // namespace room_flow
+
+#include "tst_room_flow.moc"
