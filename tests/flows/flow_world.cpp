@@ -69,7 +69,9 @@ bool FlowServer::start(const QString &dataDir, const Options &options)
         m_error = QStringLiteral("DEVSERVER_PATH is not set");
         return false;
     }
-    QStringList args{QStringLiteral("--data"), dataDir, QStringLiteral("--no-media")};
+    QStringList args{QStringLiteral("--data"), dataDir};
+    if (!options.media)
+        args << QStringLiteral("--no-media");
     if (options.anvil) {
         const QString anvil = qEnvironmentVariable("QV_ANVIL_PATH");
         if (anvil.isEmpty() || !QFile::exists(anvil)) {

@@ -4,7 +4,7 @@
 // local EVM node when asked), and the people using the program against it.
 //
 //   FlowWorld world;
-//   QVERIFY2(world.start(), qPrintable(world.error()));         // {.anvil = true} for the wallet
+//   QVERIFY2(world.start(), qPrintable(world.error()));         // {.anvil = true} for the wallet, {.media = true} for calls
 //   Person &alice = world.local(QStringLiteral("alice"));         // this process's windows
 //   Person &bob = world.remote(QStringLiteral("bob"));            // a second program
 //
@@ -38,6 +38,8 @@ public:
     {
         // Runs the local EVM node (anvil, chain 31337) as `make run` does.
         bool anvil = false;
+        // Runs the call media server the call windows' engine logs in to.
+        bool media = false;
     };
 
     ~FlowServer();
