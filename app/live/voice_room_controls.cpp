@@ -13,17 +13,13 @@
 
 namespace P = VoiceRoomPalette;
 
-namespace {
-
-QColor voiceRoomControlsColor(QRgb rgba, qreal alpha = -1)
+QColor roomColor(QRgb rgba, qreal alpha)
 {
     QColor color = QColor::fromRgba(rgba);
     if (alpha >= 0)
         color.setAlphaF(alpha);
     return color;
 }
-
-} // namespace
 
 // --- hover -----------------------------------------------------------------------------------
 
@@ -82,12 +78,12 @@ void RoomHeaderGhostButton::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (m_hover->value() > 0) {
         p.setOpacity(m_hover->value());
-        p.setPen(QPen(voiceRoomControlsColor(P::hairline), 1));
-        p.setBrush(voiceRoomControlsColor(P::surface));
+        p.setPen(QPen(roomColor(P::hairline), 1));
+        p.setBrush(roomColor(P::surface));
         p.drawEllipse(box);
         p.setOpacity(1);
     }
-    const QColor fg = voiceRoomControlsColor(isEnabled() ? P::text : P::muted);
+    const QColor fg = roomColor(isEnabled() ? P::text : P::muted);
     AppIcons::paintNamed(p, QRectF((width() - m_iconSize) / 2.0, (height() - m_iconSize) / 2.0, m_iconSize, m_iconSize),
                          m_icon, fg);
 }
@@ -114,21 +110,15 @@ void RoomHeaderGhostButton::changeEvent(QEvent *event)
 // --- chat send button -------------------------------------------------------------------------
 
 RoomChatSendButton::RoomChatSendButton(QWidget *parent)
-    : QAbstractButton(parent), m_hover(new RoomHover(this)), m_turn(new QVariantAnimation(this))
+    : QAbstractButton(parent), m_hover(new RoomHover(this)), m_spinner(new AppSpinner(16, 2, fixedColor(P::text), this))
 {
     setObjectName(QStringLiteral("voice-room-chat-send"));
     setFixedSize(36, 36);
     setFocusPolicy(Qt::NoFocus);
     setToolTip(AppStrings::s(QStringLiteral("common.send")));
     roomFollowEnabledCursor(this);
-    m_turn->setDuration(1000);
-    m_turn->setStartValue(0.0);
-    m_turn->setEndValue(360.0);
-    m_turn->setLoopCount(-1);
-    connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_angle = v.toReal();
-        update();
-    });
+    m_spinner->move(10, 10);
+    m_spinner->hide();
     ThemeLook::follow(this, [this]() { setToolTip(AppStrings::s(QStringLiteral("common.send"))); });
 }
 
@@ -137,10 +127,7 @@ void RoomChatSendButton::setSending(bool sending)
     if (sending == m_sending)
         return;
     m_sending = sending;
-    if (sending && ThemeLook::animationsEnabled())
-        m_turn->start();
-    else
-        m_turn->stop();
+    m_spinner->setVisible(sending);
     update();
 }
 
@@ -149,19 +136,17 @@ void RoomChatSendButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = voiceRoomControlsColor(P::surface);
+    QColor fill = roomColor(P::surface);
     if (isEnabled())
-        fill = m_hover->blend(fill, voiceRoomControlsColor(0xFFFFFFFF, 0.08));
+        fill = m_hover->blend(fill, roomColor(0xFFFFFFFF, 0.08));
     else
         fill.setAlphaF(0.55);
-    p.setPen(QPen(voiceRoomControlsColor(P::hairline), 1));
+    p.setPen(QPen(roomColor(P::hairline), 1));
     p.setBrush(fill);
     p.drawEllipse(box);
-    const QColor fg = voiceRoomControlsColor(isEnabled() ? P::text : P::muted);
+    const QColor fg = roomColor(isEnabled() ? P::text : P::muted);
     const QRectF icon(10, 10, 16, 16);
-    if (m_sending)
-        AppSpinner::paintRing(p, icon, m_angle, voiceRoomControlsColor(P::text), 2);
-    else
+    if (!m_sending) // the spinner turns in its place while sending
         AppIcons::paintNamed(p, icon, QStringLiteral("send"), fg);
 }
 
@@ -226,11 +211,11 @@ void RoomHostBadge::paint(QPainter &painter, QPointF topLeft, bool compact)
     QPainterPath path;
     const qreal radius = compact ? 4 : box.height() / 2;
     path.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    painter.fillPath(path, voiceRoomControlsColor(P::gold, 0.14));
-    painter.setPen(QPen(voiceRoomControlsColor(P::gold, 0.35), 1));
+    painter.fillPath(path, roomColor(P::gold, 0.14));
+    painter.setPen(QPen(roomColor(P::gold, 0.35), 1));
     painter.drawPath(path);
     painter.setFont(ThemeLook::font(compact ? 9 : 11, 600));
-    painter.setPen(voiceRoomControlsColor(P::gold));
+    painter.setPen(roomColor(P::gold));
     painter.drawText(box, Qt::AlignCenter, AppStrings::s(QStringLiteral("live.hostBadge")));
     painter.restore();
 }
@@ -292,10 +277,10 @@ void RoomIndeterminateBar::paintEvent(QPaintEvent *)
     const QRectF track(rect());
     QPainterPath trackPath;
     trackPath.addRoundedRect(track, track.height() / 2, track.height() / 2);
-    p.fillPath(trackPath, voiceRoomControlsColor(P::surface));
+    p.fillPath(trackPath, roomColor(P::surface));
     const qreal bar = track.width() * 0.38;
     QPainterPath barPath;
     barPath.addRoundedRect(QRectF(barLeft(m_t, track.width()), 0, bar, track.height()), track.height() / 2,
                            track.height() / 2);
-    p.fillPath(barPath, voiceRoomControlsColor(P::text));
+    p.fillPath(barPath, roomColor(P::text));
 }

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QWidget>
 
+class AppSpinner;
 class QVariantAnimation;
 
 class RoomHover : public QObject
@@ -40,6 +41,9 @@ private:
 
 // Click cursor while enabled, the basic cursor otherwise.
 void roomFollowEnabledCursor(QAbstractButton *button);
+
+// A colour of the room's palette, at `alpha` (0..1) when one is given.
+QColor roomColor(QRgb rgba, qreal alpha = -1);
 
 class RoomHeaderGhostButton : public QAbstractButton
 {
@@ -80,8 +84,7 @@ protected:
 
 private:
     RoomHover *m_hover;
-    QVariantAnimation *m_turn;
-    qreal m_angle = 0;
+    AppSpinner *m_spinner;
     bool m_sending = false;
 };
 

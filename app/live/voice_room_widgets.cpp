@@ -21,14 +21,6 @@ namespace P = VoiceRoomPalette;
 
 namespace {
 
-QColor c(QRgb rgba, qreal alpha = -1)
-{
-    QColor color = QColor::fromRgba(rgba);
-    if (alpha >= 0)
-        color.setAlphaF(alpha);
-    return color;
-}
-
 QColor over(QColor base, QColor top)
 {
     const qreal a = top.alphaF();
@@ -85,23 +77,23 @@ void RoomPillButton::paintEvent(QPaintEvent *)
     QPainterPath path;
     path.addRoundedRect(box, box.height() / 2, box.height() / 2);
     QColor fill;
-    QColor fg = c(P::text);
+    QColor fg = roomColor(P::text);
     bool border = true;
     if (m_danger) {
-        fill = isEnabled() ? m_hover->blend(c(P::red), c(0xFFFFFFFF, 0.16)) : c(P::red, 0.45);
+        fill = isEnabled() ? m_hover->blend(roomColor(P::red), roomColor(0xFFFFFFFF, 0.16)) : roomColor(P::red, 0.45);
         fg = Qt::white;
         border = false;
     } else if (m_ghost) {
-        fill = c(P::surface, m_hover->value());
-        fg = c(P::muted);
+        fill = roomColor(P::surface, m_hover->value());
+        fg = roomColor(P::muted);
     } else {
-        fill = isEnabled() ? m_hover->blend(c(P::surface), c(0xFFFFFFFF, 0.08)) : c(P::surface);
+        fill = isEnabled() ? m_hover->blend(roomColor(P::surface), roomColor(0xFFFFFFFF, 0.08)) : roomColor(P::surface);
         if (!isEnabled())
-            fg = c(P::muted);
+            fg = roomColor(P::muted);
     }
     p.fillPath(path, fill);
     if (border) {
-        p.setPen(QPen(c(P::hairline), 1));
+        p.setPen(QPen(roomColor(P::hairline), 1));
         p.drawPath(path);
     }
     const int iconSize = m_compact ? 15 : 16;
@@ -173,22 +165,22 @@ void RoomControlButton::paintEvent(QPaintEvent *)
     QPainterPath path;
     path.addRoundedRect(box, 22, 22);
     QColor fill;
-    QColor icon = c(P::text);
+    QColor icon = roomColor(P::text);
     QColor border(Qt::transparent);
     switch (m_tone) {
     case Tone::Hangup:
-        fill = !isEnabled() ? c(P::red, 0.45) : m_hover->blend(c(P::red), c(0xFFFFFFFF, 0.16));
+        fill = !isEnabled() ? roomColor(P::red, 0.45) : m_hover->blend(roomColor(P::red), roomColor(0xFFFFFFFF, 0.16));
         icon = Qt::white;
         break;
     case Tone::Muted:
-        fill = c(P::red, 0.16 + 0.12 * (isEnabled() ? m_hover->value() : 0));
-        icon = c(P::red);
-        border = c(P::red, 0.35);
+        fill = roomColor(P::red, 0.16 + 0.12 * (isEnabled() ? m_hover->value() : 0));
+        icon = roomColor(P::red);
+        border = roomColor(P::red, 0.35);
         break;
     case Tone::Idle:
-        fill = isEnabled() ? m_hover->blend(c(P::surface), c(0xFFFFFFFF, 0.08)) : c(P::surface);
-        icon = isEnabled() ? c(P::text) : c(P::muted);
-        border = c(P::hairline);
+        fill = isEnabled() ? m_hover->blend(roomColor(P::surface), roomColor(0xFFFFFFFF, 0.08)) : roomColor(P::surface);
+        icon = isEnabled() ? roomColor(P::text) : roomColor(P::muted);
+        border = roomColor(P::hairline);
         break;
     }
     if (isDown() && isEnabled())
@@ -200,7 +192,7 @@ void RoomControlButton::paintEvent(QPaintEvent *)
     }
     AppIcons::paintNamed(p, QRectF(box.center().x() - 10, box.center().y() - 10, 20, 20), m_icon, icon);
     p.setFont(ThemeLook::font(11));
-    p.setPen(c(P::muted));
+    p.setPen(roomColor(P::muted));
     p.drawText(QRectF(0, 50, width(), height() - 50), Qt::AlignHCenter | Qt::AlignTop, text());
 }
 
@@ -259,10 +251,10 @@ void RoomChip::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    p.fillPath(path, c(0xFFFFFFFF, 0.08));
-    p.setPen(QPen(c(P::hairline), 1));
+    p.fillPath(path, roomColor(0xFFFFFFFF, 0.08));
+    p.setPen(QPen(roomColor(P::hairline), 1));
     p.drawPath(path);
-    const QColor fg = c(m_color);
+    const QColor fg = roomColor(m_color);
     if (m_breathing) {
         p.setPen(Qt::NoPen);
         p.setBrush(fg);
@@ -394,23 +386,23 @@ void SeatGridView::paintEvent(QPaintEvent *)
         QPainterPath card;
         card.addRoundedRect(r.adjusted(0.6, 0.6, -0.6, -0.6), 14, 14);
         if (!seat) {
-            QPen dash(c(0xFFFFFFFF, 0.10), 1.2);
+            QPen dash(roomColor(0xFFFFFFFF, 0.10), 1.2);
             dash.setDashPattern({5 / 1.2, 4 / 1.2});
             p.setPen(dash);
             p.setBrush(Qt::NoBrush);
             p.drawPath(card);
             const qreal icon = 0.24 * s;
             AppIcons::paintNamed(p, QRectF(r.center().x() - icon / 2, r.center().y() - icon / 2 - 8, icon, icon),
-                                 QStringLiteral("event_seat"), c(0xFFFFFFFF, 0.30));
+                                 QStringLiteral("event_seat"), roomColor(0xFFFFFFFF, 0.30));
             p.setFont(ThemeLook::font(11));
-            p.setPen(c(P::muted));
+            p.setPen(roomColor(P::muted));
             p.drawText(QRectF(r.left(), r.center().y() + icon / 2 - 4, r.width(), 18), Qt::AlignHCenter,
                        AppStrings::s(i == 0 ? QStringLiteral("live.hostSeat") : QStringLiteral("live.emptySeat")));
             continue;
         }
         const bool speaking = !seat->isMuted && m_speaking.contains(seat->userId);
-        p.fillPath(card, speaking ? c(P::cyan, 0.12) : c(P::surface));
-        p.setPen(speaking ? QPen(c(P::cyan), 2) : QPen(c(P::hairline), 1));
+        p.fillPath(card, speaking ? roomColor(P::cyan, 0.12) : roomColor(P::surface));
+        p.setPen(speaking ? QPen(roomColor(P::cyan), 2) : QPen(roomColor(P::hairline), 1));
         p.drawPath(card);
         const QString label = seat->nickname.value_or(QString()).isEmpty() ? seat->userId : *seat->nickname;
         const qreal a = 0.42 * s;
@@ -419,19 +411,19 @@ void SeatGridView::paintEvent(QPaintEvent *)
         if (picture.isNull()) {
             QPainterPath ap;
             ap.addRoundedRect(avatar, 10, 10);
-            p.fillPath(ap, c(P::panel));
+            p.fillPath(ap, roomColor(P::panel));
             p.setFont(ThemeLook::font(0.18 * s, 600));
-            p.setPen(c(P::text));
+            p.setPen(roomColor(P::text));
             p.drawText(avatar, Qt::AlignCenter, label.left(1).toUpper());
         } else {
             LivePicture::paint(p, avatar, picture, 10);
         }
         const QRectF line(r.left() + 8, r.bottom() - 7 - 18, r.width() - 16, 18);
         const QString micIcon = seat->isMuted ? QStringLiteral("mic_off") : QStringLiteral("mic");
-        const QColor micColor = seat->isMuted ? c(P::red) : speaking ? c(P::speakingMic) : c(P::muted);
+        const QColor micColor = seat->isMuted ? roomColor(P::red) : speaking ? roomColor(P::speakingMic) : roomColor(P::muted);
         AppIcons::paintNamed(p, QRectF(line.right() - 13, line.center().y() - 6.5, 13, 13), micIcon, micColor);
         p.setFont(ThemeLook::font(11, 500));
-        p.setPen(c(P::text));
+        p.setPen(roomColor(P::text));
         p.drawText(line.adjusted(0, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft,
                    p.fontMetrics().elidedText(label, Qt::ElideRight, int(line.width() - 16)));
         if (seat->isHost())
@@ -500,9 +492,9 @@ RoomChatPanel::RoomChatPanel(QWidget *parent) : QWidget(parent)
     {
         QPalette pal = m_input->palette();
         pal.setColor(QPalette::Base, QColor(Qt::transparent));
-        pal.setColor(QPalette::Text, c(P::text));
-        pal.setColor(QPalette::PlaceholderText, c(P::muted));
-        pal.setColor(QPalette::Disabled, QPalette::Text, c(P::muted));
+        pal.setColor(QPalette::Text, roomColor(P::text));
+        pal.setColor(QPalette::PlaceholderText, roomColor(P::muted));
+        pal.setColor(QPalette::Disabled, QPalette::Text, roomColor(P::muted));
         m_input->setPalette(pal);
     }
     connect(m_input, &QLineEdit::returnPressed, this, [this]() {
@@ -583,15 +575,15 @@ void RoomChatPanel::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    p.fillPath(path, c(P::panel, 0.88));
-    p.setPen(QPen(c(P::hairline), 1));
+    p.fillPath(path, roomColor(P::panel, 0.88));
+    p.setPen(QPen(roomColor(P::hairline), 1));
     p.drawPath(path);
     // The input field's rounded fill.
     const QRectF field = QRectF(m_input->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath fieldPath;
     fieldPath.addRoundedRect(field, field.height() / 2, field.height() / 2);
-    p.fillPath(fieldPath, c(P::surface));
-    p.setPen(QPen(c(P::hairline), 1));
+    p.fillPath(fieldPath, roomColor(P::surface));
+    p.setPen(QPen(roomColor(P::hairline), 1));
     p.drawPath(fieldPath);
 }
 
@@ -607,20 +599,20 @@ void RoomChatStrip::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    p.fillPath(path, c(P::panel, 0.88));
-    p.setPen(QPen(c(P::hairline), 1));
+    p.fillPath(path, roomColor(P::panel, 0.88));
+    p.setPen(QPen(roomColor(P::hairline), 1));
     p.drawPath(path);
     if (m_orientation == Qt::Vertical) {
-        AppIcons::paintNamed(p, QRectF(width() / 2.0 - 9, 14, 18, 18), QStringLiteral("chat_bubble_outline"), c(P::text));
-        AppIcons::paintNamed(p, QRectF(width() / 2.0 - 8, 40, 16, 16), QStringLiteral("unfold_more"), c(P::muted));
+        AppIcons::paintNamed(p, QRectF(width() / 2.0 - 9, 14, 18, 18), QStringLiteral("chat_bubble_outline"), roomColor(P::text));
+        AppIcons::paintNamed(p, QRectF(width() / 2.0 - 8, 40, 16, 16), QStringLiteral("unfold_more"), roomColor(P::muted));
         return;
     }
-    AppIcons::paintNamed(p, QRectF(14, height() / 2.0 - 9, 18, 18), QStringLiteral("chat_bubble_outline"), c(P::text));
+    AppIcons::paintNamed(p, QRectF(14, height() / 2.0 - 9, 18, 18), QStringLiteral("chat_bubble_outline"), roomColor(P::text));
     p.setFont(ThemeLook::font(12, 600));
-    p.setPen(c(P::text));
+    p.setPen(roomColor(P::text));
     p.drawText(QRectF(40, 0, 200, height()), Qt::AlignVCenter | Qt::AlignLeft,
                QString::number(m_count) + QStringLiteral("  ") + AppStrings::s(QStringLiteral("live.chatWall")));
-    AppIcons::paintNamed(p, QRectF(width() - 32, height() / 2.0 - 9, 18, 18), QStringLiteral("unfold_more"), c(P::muted));
+    AppIcons::paintNamed(p, QRectF(width() - 32, height() / 2.0 - 9, 18, 18), QStringLiteral("unfold_more"), roomColor(P::muted));
 }
 
 void RoomChatStrip::mouseReleaseEvent(QMouseEvent *event)
