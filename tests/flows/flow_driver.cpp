@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
@@ -23,6 +24,7 @@
 #include <QWindow>
 #include <QImage>
 
+#include <algorithm>
 #include <optional>
 
 namespace qv::flows {
@@ -120,13 +122,25 @@ bool onScreen(const QWidget *w)
     return w->isVisible() && !w->visibleRegion().isEmpty() && w->window()->isVisible();
 }
 
+// On screen itself or through what it holds: a page wholly covered by its own
+// opaque frame has no visible region of its own, yet a person sees it.
+bool shown(const QWidget *w)
+{
+    if (!w->isVisible() || !w->window()->isVisible())
+        return false;
+    if (onScreen(w))
+        return true;
+    const QList<QWidget *> inside = w->findChildren<QWidget *>();
+    return std::any_of(inside.begin(), inside.end(), [](const QWidget *c) { return onScreen(c); });
+}
+
 QWidget *namedWidget(const QString &name)
 {
     for (QWidget *top : windowsFrontFirst()) {
         if (top->objectName() == name)
             return top;
         for (QWidget *w : top->findChildren<QWidget *>(name))
-            if (onScreen(w))
+            if (shown(w))
                 return w;
     }
     return nullptr;
@@ -170,22 +184,23 @@ QList<Spot> findSpots(const Target &t)
 {
     QList<Spot> out;
     for (QWidget *top : windowsFrontFirst()) {
-        QWidget *scope = top;
+        QList<QWidget *> scopes{top};
         if (!t.within.isEmpty()) {
-            scope = top->objectName() == t.within ? top : nullptr;
-            if (!scope)
-                for (QWidget *w : top->findChildren<QWidget *>(t.within))
-                    if (onScreen(w)) {
-                        scope = w;
-                        break;
-                    }
-            if (!scope)
-                continue;
+            scopes.clear();
+            if (top->objectName() == t.within)
+                scopes << top;
+            for (QWidget *w : top->findChildren<QWidget *>(t.within))
+                if (shown(w))
+                    scopes << w;
         }
-        QList<QWidget *> widgets{scope};
-        widgets += scope->findChildren<QWidget *>();
+        QList<QWidget *> widgets;
+        for (QWidget *scope : scopes) {
+            widgets << scope;
+            widgets += scope->findChildren<QWidget *>();
+        }
         for (QWidget *w : widgets) {
-            if (!onScreen(w))
+            // A page is seen through its contents; a text must show itself.
+            if (!(t.text.isEmpty() ? shown(w) : onScreen(w)))
                 continue;
             if (!t.name.isEmpty() && w->objectName() != t.name)
                 continue;
@@ -216,7 +231,12 @@ QList<Spot> findSpots(const Target &t)
 // A point of the widget a person can see: the middle of the visible part.
 std::optional<QPoint> visiblePoint(QWidget *w)
 {
-    const QRegion region = w->visibleRegion();
+    QRegion region = w->visibleRegion();
+    // A field whose viewport covers it whole shows through that viewport.
+    if (region.isEmpty())
+        for (QWidget *c : w->findChildren<QWidget *>())
+            if (onScreen(c))
+                region += c->visibleRegion().translated(c->mapTo(w, QPoint(0, 0)));
     if (region.isEmpty())
         return std::nullopt;
     const QPoint mid = w->rect().center();
@@ -420,8 +440,15 @@ FlowStep wait(const QJsonObject &command)
 
 void collectTexts(QWidget *w, QStringList &out)
 {
-    if (!onScreen(w))
+    if (!w->isVisible())
         return;
+    if (!onScreen(w)) {
+        // Covered by its own children: what they show counts.
+        for (QObject *child : w->children())
+            if (auto *c = qobject_cast<QWidget *>(child); c && !c->isWindow())
+                collectTexts(c, out);
+        return;
+    }
     if (auto *view = qobject_cast<QAbstractItemView *>(w))
         collectRows(view, [&](const QModelIndex &index, const QRect &) {
             const QString t = rowText(index);
@@ -493,6 +520,11 @@ FlowStep closePopup(const QJsonObject &)
     return {};
 }
 
+FlowStep clipboard(const QJsonObject &)
+{
+    return FlowStep{true, {}, {{QStringLiteral("text"), QApplication::clipboard()->text()}}};
+}
+
 FlowStep shot(const QJsonObject &command)
 {
     const QString dir = command.value(QStringLiteral("dir")).toString();
@@ -552,6 +584,8 @@ FlowStep runAction(const QJsonObject &command)
         return state(command);
     if (op == u"closePopup")
         return closePopup(command);
+    if (op == u"clipboard")
+        return clipboard(command);
     return FlowStep::failure(QStringLiteral("unknown action \"%1\"").arg(op));
 }
 
@@ -638,6 +672,11 @@ QJsonObject Person::stateOf(const QString &name)
 FlowStep Person::closePopup()
 {
     return labelled(*this, run({{QStringLiteral("op"), QStringLiteral("closePopup")}}));
+}
+
+QString Person::clipboard()
+{
+    return run({{QStringLiteral("op"), QStringLiteral("clipboard")}}).result.value(QStringLiteral("text")).toString();
 }
 
 FlowStep Person::screenshot(const QString &dir, const QString &stem)

@@ -95,6 +95,8 @@ public:
     QJsonObject stateOf(const QString &name);
     // Escape to an open popup (completion list, menu); nothing when none is open.
     FlowStep closePopup();
+    // What the program last put on the clipboard (as a paste would give it).
+    QString clipboard();
     // The windows as PNG files under `dir` (for looking at a failure).
     FlowStep screenshot(const QString &dir, const QString &stem);
 

@@ -2,6 +2,8 @@
 
 #include "app/core/l10n/app_strings.h"
 
+#include <QTest>
+
 namespace qv::flows {
 
 QString ui(const char *key)
@@ -63,6 +65,132 @@ FlowStep openChatFromContacts(Person &person, const QString &friendName)
     QV_STEP(person.clickByText(friendName, QStringLiteral("contacts-list")));
     QV_STEP(person.clickByName(QStringLiteral("friend-profile-message")));
     return person.waitForName(QStringLiteral("chat-composer-field"));
+}
+
+FlowStep openWallet(Person &person)
+{
+    QV_STEP(openRail(person, "nav.assets"));
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            return person.sees(Target::byName(QStringLiteral("desktop-wallet-onboarding")))
+                   || person.sees(Target::byName(QStringLiteral("desktop-assets-dashboard")));
+        },
+        30000);
+    return shown ? FlowStep{} : FlowStep::failure(person.label() + QStringLiteral(": the Assets tab showed neither its onboarding nor its dashboard"));
+}
+
+FlowStep answerWalletPassword(Person &person, const QString &password)
+{
+    const bool asked = QTest::qWaitFor(
+        [&] {
+            return person.sees(Target::byName(QStringLiteral("set-wallet-password-page")))
+                   || person.sees(Target::byName(QStringLiteral("input-password-dialog")));
+        },
+        kWaitMs);
+    if (!asked)
+        return FlowStep::failure(person.label() + QStringLiteral(": no wallet password was asked for"));
+    if (person.sees(Target::byName(QStringLiteral("set-wallet-password-page")))) {
+        QV_STEP(person.clickByName(QStringLiteral("wallet-password")));
+        QV_STEP(person.typeText(password));
+        QV_STEP(person.clickByName(QStringLiteral("wallet-password-confirm")));
+        QV_STEP(person.typeText(password));
+        QV_STEP(person.clickByName(QStringLiteral("wallet-next-button"), QStringLiteral("set-wallet-password-page")));
+        return person.waitGone(Target::byName(QStringLiteral("set-wallet-password-page")));
+    }
+    QV_STEP(person.clickByName(QStringLiteral("input-password-field")));
+    QV_STEP(person.typeText(password));
+    QV_STEP(person.clickByName(QStringLiteral("input-password-confirm")));
+    return person.waitGone(Target::byName(QStringLiteral("input-password-dialog")), 30000);
+}
+
+namespace {
+
+// The onboarding's terms ticked, then the card of `way` ("create", "import")
+// and the local chain in the network dialog.
+FlowStep onboardingOnLocalChain(Person &person, const QString &way)
+{
+    QV_STEP(person.waitForName(QStringLiteral("desktop-wallet-onboarding")));
+    QV_STEP(person.clickByName(QStringLiteral("onboarding-terms-box")));
+    QV_STEP(person.clickByName(QStringLiteral("onboarding-") + way));
+    QV_STEP(person.waitForName(QStringLiteral("select-wallet-network")));
+    return person.clickByName(QStringLiteral("network-row-") + kLocalChainId);
+}
+
+// Each question of the quiz shows a word's number and three words: the one
+// of that number in `phrase` is chosen.
+FlowStep answerQuiz(Person &person, const QStringList &phrase)
+{
+    QV_STEP(person.waitForName(QStringLiteral("confirm-mnemonic")));
+    QList<int> numbers;
+    for (const QString &text : person.readTexts(QStringLiteral("confirm-mnemonic"))) {
+        bool isNumber = false;
+        const int n = text.trimmed().toInt(&isNumber);
+        if (isNumber)
+            numbers << n;
+    }
+    if (numbers.size() != 3)
+        return FlowStep::failure(QStringLiteral("the quiz asks for %1 words, not 3").arg(numbers.size()));
+    for (int q = 0; q < numbers.size(); ++q) {
+        if (numbers[q] < 1 || numbers[q] > phrase.size())
+            return FlowStep::failure(QStringLiteral("the quiz asks for word %1").arg(numbers[q]));
+        const QString wanted = phrase.at(numbers[q] - 1);
+        bool found = false;
+        for (int o = 0; o < 3 && !found; ++o) {
+            const QString option = QStringLiteral("quiz-%1-%2").arg(q).arg(o);
+            if (person.readTexts(option).contains(wanted)) {
+                QV_STEP(person.clickByName(option));
+                found = true;
+            }
+        }
+        if (!found)
+            return FlowStep::failure(QStringLiteral("the quiz does not offer \"%1\" for word %2").arg(wanted).arg(numbers[q]));
+    }
+    return person.clickByName(QStringLiteral("quiz-confirm"));
+}
+
+} // namespace
+
+FlowStep createFirstWallet(Person &person, const QString &password, QStringList *phrase)
+{
+    QV_STEP(onboardingOnLocalChain(person, QStringLiteral("create")));
+    QV_STEP(person.clickByName(QStringLiteral("create-guide-understood")));
+    for (int i = 1; i <= 3; ++i)
+        QV_STEP(person.clickByName(QStringLiteral("backup-check-%1").arg(i)));
+    QV_STEP(person.clickByName(QStringLiteral("wallet-next-button"), QStringLiteral("backup-mnemonic-guide")));
+    QV_STEP(person.clickByName(QStringLiteral("phrase-card")));
+    QV_STEP(person.clickByName(QStringLiteral("copy-mnemonic")));
+    const QStringList words = person.clipboard().split(u' ', Qt::SkipEmptyParts);
+    if (words.size() != 12)
+        return FlowStep::failure(QStringLiteral("the copied phrase has %1 words").arg(words.size()));
+    if (phrase)
+        *phrase = words;
+    QV_STEP(person.clickByName(QStringLiteral("backup-verify")));
+    QV_STEP(answerQuiz(person, words));
+    QV_STEP(answerWalletPassword(person, password));
+    QV_STEP(person.click(Target::byName(QStringLiteral("backup-complete")), 30000));
+    return person.waitForName(QStringLiteral("desktop-assets-dashboard"), 30000);
+}
+
+FlowStep importPhraseWallet(Person &person, const QString &phrase, const QString &name, const QString &password)
+{
+    QV_STEP(openWallet(person));
+    if (person.sees(Target::byName(QStringLiteral("desktop-wallet-onboarding")))) {
+        QV_STEP(onboardingOnLocalChain(person, QStringLiteral("import")));
+    } else {
+        QV_STEP(person.clickByName(QStringLiteral("dashboard-add-wallet")));
+        QV_STEP(person.clickByName(QStringLiteral("add-import")));
+        QV_STEP(person.clickByName(QStringLiteral("add-confirm")));
+    }
+    QV_STEP(person.clickByName(QStringLiteral("import-mnemonic-entry")));
+    QV_STEP(person.clickByName(QStringLiteral("import-phrase")));
+    QV_STEP(person.typeText(phrase));
+    QV_STEP(person.clickByName(QStringLiteral("import-name")));
+    QV_STEP(person.pressKey(QStringLiteral("Ctrl+A")));
+    QV_STEP(person.typeText(name));
+    QV_STEP(person.clickByName(QStringLiteral("import-wallet-button")));
+    QV_STEP(answerWalletPassword(person, password));
+    QV_STEP(person.waitGone(Target::byName(QStringLiteral("mnemonic-import")), 30000));
+    return person.waitForName(QStringLiteral("desktop-assets-dashboard"), 30000);
 }
 
 bool isChecked(Person &person, const QString &name)

@@ -37,6 +37,30 @@ bool isChecked(Person &person, const QString &name);
 // How light the named widget looks (0 black .. 1 white); -1 when not on screen.
 double luminance(Person &person, const QString &name);
 
+// --- the wallet (the Assets tab of the main window) ---
+
+// The development server's local chain and the phrase of its funded accounts.
+inline const QString kLocalChainId = QStringLiteral("31337");
+inline const QString kAnvilPhrase = QStringLiteral("test test test test test test test test test test test junk");
+
+// The Assets tab; done when its onboarding (no wallet yet) or its dashboard shows.
+FlowStep openWallet(Person &person);
+
+// From the onboarding: the terms ticked, "Create Wallet", the local chain, the
+// guide, the three statements, the phrase revealed and copied, the quiz
+// answered from it, the first wallet password set; done on the dashboard.
+// `phrase` gets the words as copied.
+FlowStep createFirstWallet(Person &person, const QString &password, QStringList *phrase = nullptr);
+
+// A recovery phrase imported on the local chain under `name`: from the
+// onboarding while no wallet exists (the password is then set), else from the
+// dashboard's "add wallet" (the password is asked). Done on the dashboard.
+FlowStep importPhraseWallet(Person &person, const QString &phrase, const QString &name, const QString &password);
+
+// Answers the wallet's password prompt, whichever shows: a new password (typed
+// twice) or the password asked for.
+FlowStep answerWalletPassword(Person &person, const QString &password);
+
 // Fails with the step's message; for steps checked inside helpers.
 #define QV_STEP(step)                                                                                        \
     do {                                                                                                     \

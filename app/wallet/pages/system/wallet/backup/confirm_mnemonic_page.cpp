@@ -27,6 +27,8 @@ class OptionButton : public QAbstractButton
 public:
     OptionButton(QString word, bool picked, QWidget *parent) : QAbstractButton(parent), m_word(std::move(word)), m_picked(picked)
     {
+        // Painted below; the text is what assistive tools read.
+        setText(m_word);
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(14 + 24);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
