@@ -4,10 +4,12 @@
 #include "app/ui/app_button.h"
 #include "app/ui/app_nav_rail.h"
 #include "app/ui/app_popup.h"
+#include "app/ui/app_snack_bar.h"
 #include "app/ui/profile_chrome_widgets.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -21,6 +23,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QWheelEvent>
 #include <QWindow>
 #include <QImage>
 
@@ -31,14 +34,61 @@ namespace qv::flows {
 
 namespace {
 
-// One place a person could act on: a widget, or one row of a list view.
+// One place a person could act on: a widget, one row of a list view, or a
+// painted area of a widget.
 struct Spot
 {
     QWidget *widget = nullptr;      // the widget (for a row: the view's viewport)
     QPoint point;                   // in widget coordinates
     QString text;                   // what it shows
     bool row = false;
+    bool area = false;              // a painted area: `rect` in widget coordinates
+    QRect rect;
 };
+
+// The painted areas a widget lists (see Target), or nothing.
+struct Area
+{
+    QString name;
+    QString text;
+    QString item;
+    QRect rect;
+};
+
+QList<Area> areasOf(QWidget *w)
+{
+    QList<Area> out;
+    if (w->metaObject()->indexOfMethod("hitAreas()") < 0)
+        return out;
+    QVariantList list;
+    if (!QMetaObject::invokeMethod(w, "hitAreas", Qt::DirectConnection, Q_RETURN_ARG(QVariantList, list)))
+        return out;
+    for (const QVariant &v : std::as_const(list)) {
+        const QVariantMap m = v.toMap();
+        out.append(Area{m.value(QStringLiteral("name")).toString(), m.value(QStringLiteral("text")).toString(),
+                        m.value(QStringLiteral("item")).toString(), m.value(QStringLiteral("rect")).toRect()});
+    }
+    return out;
+}
+
+// The part of a widget where its painted areas can be seen: a scroll area's
+// viewport, else the widget.
+QRect paintedPort(QWidget *w)
+{
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
+        return area->viewport()->geometry();
+    return w->rect();
+}
+
+// Whether an area shows: its middle inside the visible part of the surface
+// that paints it (a scroll area's viewport, else the widget).
+bool areaShows(QWidget *w, const QRect &rect)
+{
+    auto *scroll = qobject_cast<QAbstractScrollArea *>(w);
+    QWidget *surface = scroll ? scroll->viewport() : w;
+    return paintedPort(w).contains(rect.center())
+           && surface->visibleRegion().contains(surface->mapFrom(w, rect.center()));
+}
 
 QString plain(const QString &text)
 {
@@ -58,6 +108,8 @@ QString textOf(const QWidget *w)
         return e->item().label ? e->item().label() : QString();
     if (auto *c = qobject_cast<const ChromeText *>(w))
         return c->text();
+    if (auto *snack = qobject_cast<const AppSnackBar *>(w))
+        return snack->text();
     if (auto *t = qobject_cast<const TextBody *>(w))
         return t->shownText();
     if (auto *l = qobject_cast<const QLabel *>(w))
@@ -115,6 +167,19 @@ QList<QWidget *> windowsFrontFirst()
     for (QWidget *w : QApplication::topLevelWidgets())
         add(w);
     return out;
+}
+
+// The part of a widget its ancestors do not clip away, in its own
+// coordinates (QWidget::visibleRegion() also takes away its opaque children).
+QRect clipRectOf(const QWidget *w)
+{
+    QRect r = w->rect();
+    QPoint offset;
+    for (const QWidget *p = w; !p->isWindow() && p->parentWidget(); p = p->parentWidget()) {
+        offset += p->pos();
+        r &= p->parentWidget()->rect().translated(-offset);
+    }
+    return r;
 }
 
 bool onScreen(const QWidget *w)
@@ -179,8 +244,20 @@ QString rowText(const QModelIndex &index)
     return display.isEmpty() ? index.data(Qt::AccessibleTextRole).toString() : display;
 }
 
-// Every on-screen spot that matches the target, front windows first.
-QList<Spot> findSpots(const Target &t)
+bool areaMatches(const Area &a, const Target &t)
+{
+    if (t.name.isEmpty() && t.text.isEmpty())
+        return false;
+    if (!t.name.isEmpty() && a.name != t.name)
+        return false;
+    if (!t.text.isEmpty() && !textMatches(a.text, t))
+        return false;
+    return t.item.isEmpty() || a.item.contains(t.item);
+}
+
+// Every on-screen spot that matches the target, front windows first; with
+// `scrolledAway`, also painted areas scrolled out of their view.
+QList<Spot> findSpots(const Target &t, bool scrolledAway = false)
 {
     QList<Spot> out;
     for (QWidget *top : windowsFrontFirst()) {
@@ -202,6 +279,11 @@ QList<Spot> findSpots(const Target &t)
             // A page is seen through its contents; a text must show itself.
             if (!(t.text.isEmpty() ? shown(w) : onScreen(w)))
                 continue;
+            for (const Area &a : areasOf(w))
+                if (areaMatches(a, t) && (scrolledAway || areaShows(w, a.rect)))
+                    out.append(Spot{w, a.rect.center(), a.text, false, true, a.rect});
+            if (!t.item.isEmpty())
+                continue; // an item names painted areas only
             if (!t.name.isEmpty() && w->objectName() != t.name)
                 continue;
             if (!t.text.isEmpty()) {
@@ -237,6 +319,9 @@ std::optional<QPoint> visiblePoint(QWidget *w)
         for (QWidget *c : w->findChildren<QWidget *>())
             if (onScreen(c))
                 region += c->visibleRegion().translated(c->mapTo(w, QPoint(0, 0)));
+    // Else clipped away, or filled by children that take the press for it.
+    if (region.isEmpty())
+        region = clipRectOf(w);
     if (region.isEmpty())
         return std::nullopt;
     const QPoint mid = w->rect().center();
@@ -260,11 +345,36 @@ void scrollIntoView(QWidget *w)
         }
 }
 
+// Scrolls a painted area toward the middle of its view with the mouse wheel,
+// one notch per call (as a person scrolls to it); false when it already shows.
+bool wheelTowards(const Spot &spot)
+{
+    auto *area = qobject_cast<QAbstractScrollArea *>(spot.widget);
+    if (areaShows(spot.widget, spot.rect))
+        return false;
+    if (!area) {
+        scrollIntoView(spot.widget);
+        return true;
+    }
+    QWidget *port = area->viewport();
+    const QPoint at = port->rect().center();
+    const int notch = spot.rect.center().y() < paintedPort(spot.widget).center().y() ? 120 : -120;
+    QWheelEvent wheel(at, port->mapToGlobal(at), QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(port, &wheel);
+    return true;
+}
+
 // Why a click at the spot would not reach it, or nothing when it would.
 std::optional<QString> blocker(Spot &spot)
 {
     QWidget *w = spot.widget;
-    if (!spot.row) {
+    if (spot.area) {
+        if (!w->isEnabled())
+            return QStringLiteral("%1 is disabled").arg(describe(w));
+        if (!areaShows(w, spot.rect))
+            return QStringLiteral("\"%1\" of %2 is out of view (scrolled away or covered)").arg(spot.text, describe(w));
+    } else if (!spot.row) {
         if (!w->isEnabled())
             return QStringLiteral("%1 is disabled").arg(describe(w));
         std::optional<QPoint> p = visiblePoint(w);
@@ -294,6 +404,14 @@ std::optional<QString> blocker(Spot &spot)
     QWidget *hit = top->childAt(inTop);
     if (!hit)
         hit = top;
+    if (spot.area) {
+        // Only the painted surface itself takes the press (not a field or
+        // button placed over it).
+        auto *scroll = qobject_cast<QAbstractScrollArea *>(w);
+        if (hit != w && !(scroll && hit == scroll->viewport()))
+            return QStringLiteral("\"%1\" of %2 is covered by %3").arg(spot.text, describe(w), describe(hit));
+        return std::nullopt;
+    }
     // A label that lets clicks through to its row counts as the row.
     const bool passesThrough = hit->isAncestorOf(w) && w->testAttribute(Qt::WA_TransparentForMouseEvents);
     if (hit != w && !w->isAncestorOf(hit) && !passesThrough)
@@ -327,7 +445,14 @@ FlowStep click(const QJsonObject &command)
         [&] {
             QList<Spot> spots = findSpots(t);
             if (spots.isEmpty()) {
-                // Perhaps it is only scrolled away: look for it among hidden-by-scroll widgets.
+                // Perhaps it is only scrolled away: a painted area is wheeled
+                // to; widgets hidden by a scroll area are scrolled to.
+                const QList<Spot> away = findSpots(t, true);
+                if (!away.isEmpty()) {
+                    wheelTowards(away.first());
+                    why = QStringLiteral("%1 stays scrolled out of view").arg(t.describe());
+                    return false;
+                }
                 if (!t.name.isEmpty())
                     for (QWidget *top : windowsFrontFirst())
                         for (QWidget *w : top->findChildren<QWidget *>(t.name))
@@ -336,7 +461,7 @@ FlowStep click(const QJsonObject &command)
                 return false;
             }
             for (Spot &s : spots) {
-                if (!s.row)
+                if (!s.row && !(s.area && qobject_cast<QAbstractScrollArea *>(s.widget)))
                     scrollIntoView(s.widget);
                 if (std::optional<QString> b = blocker(s)) {
                     why = *b;
@@ -458,6 +583,9 @@ void collectTexts(QWidget *w, QStringList &out)
     if (auto *menu = qobject_cast<AppPopupMenu *>(w))
         for (const AppPopupItem &item : menu->items())
             out << item.label;
+    for (const Area &a : areasOf(w))
+        if (!a.text.isEmpty() && areaShows(w, a.rect))
+            out << a.text;
     const QString t = textOf(w);
     if (!t.isEmpty())
         out << t;
@@ -546,6 +674,8 @@ QString Target::describe() const
     if (!text.isEmpty())
         parts << QStringLiteral("the text \"%1\"%2").arg(text, partial ? QStringLiteral(" (part)") : QString());
     QString out = parts.join(QStringLiteral(" with "));
+    if (!item.isEmpty())
+        out += QStringLiteral(" of the item showing \"%1\"").arg(item);
     if (!within.isEmpty())
         out += QStringLiteral(" inside \"%1\"").arg(within);
     return out;
@@ -556,13 +686,15 @@ QJsonObject Target::toJson() const
     return {{QStringLiteral("name"), name},
             {QStringLiteral("text"), text},
             {QStringLiteral("within"), within},
-            {QStringLiteral("partial"), partial}};
+            {QStringLiteral("partial"), partial},
+            {QStringLiteral("item"), item}};
 }
 
 Target Target::fromJson(const QJsonObject &o)
 {
     return Target{o.value(QStringLiteral("name")).toString(), o.value(QStringLiteral("text")).toString(),
-                  o.value(QStringLiteral("within")).toString(), o.value(QStringLiteral("partial")).toBool()};
+                  o.value(QStringLiteral("within")).toString(), o.value(QStringLiteral("partial")).toBool(),
+                  o.value(QStringLiteral("item")).toString()};
 }
 
 FlowStep runAction(const QJsonObject &command)

@@ -35,6 +35,16 @@ struct FlowStep
 
 // Where to act: a widget by objectName and/or by its visible text, optionally
 // inside a widget of the given objectName.
+//
+// Painted widgets (a feed of posts, a grid of pictures) have no child widget
+// per thing a person presses; they list their areas through a read-only
+// `Q_INVOKABLE QVariantList hitAreas() const` of maps {"name", "text", "item",
+// "rect" (in the widget's coordinates)}. An area counts as a widget of that
+// objectName showing that text; `item` picks the areas of one painted item
+// (e.g. the post whose text contains it). The query only says WHERE: the click
+// is still a real mouse press there, and only when the painted widget itself
+// is the top-most one at that point. An area scrolled out of its view is
+// scrolled to with the mouse wheel, as a person does.
 struct Target
 {
     QString name;
@@ -42,9 +52,16 @@ struct Target
     QString within;
     // Text matches whole texts unless this is set (then: contains).
     bool partial = false;
+    // Areas of a painted item whose "item" contains this.
+    QString item;
 
     static Target byName(QString name, QString within = {}) { return Target{std::move(name), {}, std::move(within)}; }
     static Target byText(QString text, QString within = {}) { return Target{{}, std::move(text), std::move(within)}; }
+    // A painted area by name inside the painted item that shows `item`.
+    static Target area(QString name, QString item, QString within = {})
+    {
+        return Target{std::move(name), {}, std::move(within), false, std::move(item)};
+    }
     QString describe() const;
     QJsonObject toJson() const;
     static Target fromJson(const QJsonObject &o);

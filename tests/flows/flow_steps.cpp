@@ -59,6 +59,25 @@ FlowStep chooseFile(Person &person, const QString &path)
     return person.waitGone(Target::byName(QStringLiteral("fileNameEdit")));
 }
 
+FlowStep chooseFiles(Person &person, const QString &folder, const QStringList &names)
+{
+    QV_STEP(person.waitForName(QStringLiteral("fileNameEdit")));
+    QV_STEP(person.clickByName(QStringLiteral("fileNameEdit")));
+    QV_STEP(person.pressKey(QStringLiteral("Ctrl+A")));
+    QV_STEP(person.typeText(folder));
+    QV_STEP(person.closePopup());
+    QV_STEP(person.pressKey(QStringLiteral("Return")));
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted << QLatin1Char('"') + name + QLatin1Char('"');
+    QV_STEP(person.clickByName(QStringLiteral("fileNameEdit")));
+    QV_STEP(person.pressKey(QStringLiteral("Ctrl+A")));
+    QV_STEP(person.typeText(quoted.join(QLatin1Char(' '))));
+    QV_STEP(person.closePopup());
+    QV_STEP(person.pressKey(QStringLiteral("Return")));
+    return person.waitGone(Target::byName(QStringLiteral("fileNameEdit")));
+}
+
 FlowStep openChatFromContacts(Person &person, const QString &friendName)
 {
     QV_STEP(openRail(person, "nav.contacts"));

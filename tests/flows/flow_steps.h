@@ -28,6 +28,9 @@ FlowStep becomeFriends(Person &asker, Person &answerer, const QString &answererE
 // In the open-file dialog that just opened: the path typed into its name
 // field, the completion list closed, Return.
 FlowStep chooseFile(Person &person, const QString &path);
+// Several files of one folder: the folder typed and entered first, then the
+// names in quotes, as a person picks them in the dialog's list.
+FlowStep chooseFiles(Person &person, const QString &folder, const QStringList &names);
 
 // The contacts page, the friend's row, "send message": the chat page shows.
 FlowStep openChatFromContacts(Person &person, const QString &friendName);

@@ -207,8 +207,8 @@ void TstMomentsPages::composerKeepsNinePictures()
     QStringList twelve;
     for (int i = 0; i < 12; ++i)
         twelve.append(image(QStringLiteral("p%1.png").arg(i)));
-    page.pickImageFiles = [&] { return QStringList{twelve[0], twelve[0]} + twelve; };
-    page.pickImages();
+    page.pickImageFiles = [&]() -> QCoro::Task<QStringList> { co_return QStringList{twelve[0], twelve[0]} + twelve; };
+    QCoro::waitFor(page.pickImages());
     QCOMPARE(page.images(), twelve.mid(0, 9));
     QVERIFY(page.canPublish());
     page.removeImage(0);
@@ -225,7 +225,7 @@ void TstMomentsPages::composerMutualExclusion()
         r.video = MomentLocalVideo{path, path, 1000, 10, 10};
         co_return r;
     };
-    page.pickVideoFile = [] { return std::optional<QString>(QStringLiteral("/tmp/clip.mp4")); };
+    page.pickVideoFile = []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("/tmp/clip.mp4"); };
     page.addImages({image(QStringLiteral("one.png"))});
     QCoro::waitFor(page.pickVideo());
     QCOMPARE(page.error(), std::optional<QString>(AppStrings::s(QStringLiteral("moments.videoWithPhotos"))));
@@ -234,8 +234,8 @@ void TstMomentsPages::composerMutualExclusion()
     QVERIFY(page.video());
     QCoro::waitFor(page.pickVideo());
     QCOMPARE(page.error(), std::optional<QString>(AppStrings::s(QStringLiteral("moments.oneVideo"))));
-    page.pickImageFiles = [&] { return QStringList{image(QStringLiteral("two.png"))}; };
-    page.pickImages();
+    page.pickImageFiles = [&]() -> QCoro::Task<QStringList> { co_return QStringList{image(QStringLiteral("two.png"))}; };
+    QCoro::waitFor(page.pickImages());
     QCOMPARE(page.error(), std::optional<QString>(AppStrings::s(QStringLiteral("moments.videoWithPhotos"))));
     QVERIFY(page.images().isEmpty());
 

@@ -3,6 +3,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_folders.h"
 #include "app/social/moments/compose_moment_widgets.h"
+#include "app/social/moments/moment_file_dialog.h"
 #include "app/social/moments/moments_controller.h"
 #include "app/social/moments/moments_session.h"
 #include "app/ui/app_button.h"
@@ -12,7 +13,6 @@
 #include "app/ui/theme_fill.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -112,16 +112,8 @@ ComposeMomentPage::ComposeMomentPage(MomentsController &controller, QWidget *par
     : QWidget(parent), m_controller(&controller)
 {
     setObjectName(QStringLiteral("compose-moment"));
-    pickImageFiles = [this] {
-        return QFileDialog::getOpenFileNames(this, QString(), AppFolders::pictures(), AppFolders::imageFilter());
-    };
-    pickVideoFile = [this]() -> std::optional<QString> {
-        const QString path = QFileDialog::getOpenFileName(this, QString(), AppFolders::pictures(),
-                                                          AppFolders::videoFilter());
-        if (path.isEmpty())
-            return std::nullopt;
-        return path;
-    };
+    pickImageFiles = [this] { return chooseMomentFiles(this, AppFolders::imageFilter(), true); };
+    pickVideoFile = [this] { return chooseMomentFile(this, AppFolders::videoFilter()); };
     inspectVideo = [](QString path) { return MomentVideoProbe::inspect(std::move(path)); };
 
     auto *root = new QVBoxLayout(this);
@@ -267,7 +259,7 @@ ComposeMomentPage::ComposeMomentPage(MomentsController &controller, QWidget *par
     connect(escape, &QShortcut::activated, this, &ComposeMomentPage::requestClose);
     connect(m_publish, &AppButton::clicked, this, [this] { publish(); });
     connect(m_addVideo, &AppButton::clicked, this, [this] { pickVideo(); });
-    connect(m_grid, &ComposeImageGrid::addClicked, this, &ComposeMomentPage::pickImages);
+    connect(m_grid, &ComposeImageGrid::addClicked, this, [this] { pickImages(); });
     connect(m_grid, &ComposeImageGrid::removeClicked, this, &ComposeMomentPage::removeImage);
     connect(m_preview, &ComposeVideoPreview::removeClicked, this, &ComposeMomentPage::removeVideo);
     ThemeLook::follow(this, [this] {
@@ -378,17 +370,24 @@ void ComposeMomentPage::removeImage(int index)
     sync();
 }
 
-void ComposeMomentPage::pickImages()
+QCoro::Task<void> ComposeMomentPage::pickImages()
 {
-    if (m_busy)
-        return;
+    if (m_busy || !pickImageFiles)
+        co_return;
     if (m_video) {
         setError(AppStrings::s(QStringLiteral("moments.videoWithPhotos")));
-        return;
+        co_return;
     }
-    const QStringList picked = pickImageFiles ? pickImageFiles() : QStringList();
-    if (picked.isEmpty())
-        return;
+    QPointer<ComposeMomentPage> guard(this);
+    QCoro::Task<QStringList> picking = pickImageFiles();
+    const QStringList picked = co_await picking;
+    // The page may have closed, or taken a video, while the dialog was open.
+    if (!guard || picked.isEmpty() || m_busy)
+        co_return;
+    if (m_video) {
+        setError(AppStrings::s(QStringLiteral("moments.videoWithPhotos")));
+        co_return;
+    }
     addImages(picked);
 }
 
@@ -404,10 +403,21 @@ QCoro::Task<void> ComposeMomentPage::pickVideo()
         setError(AppStrings::s(QStringLiteral("moments.oneVideo")));
         co_return;
     }
-    const std::optional<QString> path = pickVideoFile ? pickVideoFile() : std::nullopt;
-    if (!path || path->isEmpty())
+    if (!pickVideoFile)
         co_return;
-    co_await useVideo(*path);
+    QPointer<ComposeMomentPage> guard(this);
+    QCoro::Task<std::optional<QString>> picking = pickVideoFile();
+    const std::optional<QString> path = co_await picking;
+    if (!guard || !path || path->isEmpty())
+        co_return;
+    // Pictures or a video may have been chosen while the dialog was open.
+    if (!m_images.isEmpty() || m_video) {
+        setError(AppStrings::s(m_video ? QStringLiteral("moments.oneVideo") : QStringLiteral("moments.videoWithPhotos")));
+        co_return;
+    }
+    const QString chosen = *path;
+    QCoro::Task<void> inspecting = useVideo(chosen);
+    co_await inspecting;
 }
 
 QCoro::Task<void> ComposeMomentPage::useVideo(QString path)

@@ -41,8 +41,8 @@ public:
     ~ComposeMomentPage() override;
 
     // The file pickers and the video check (tests and shots replace them).
-    std::function<QStringList()> pickImageFiles;
-    std::function<std::optional<QString>()> pickVideoFile;
+    std::function<QCoro::Task<QStringList>()> pickImageFiles;
+    std::function<QCoro::Task<std::optional<QString>>()> pickVideoFile;
     std::function<QCoro::Task<MomentVideoInspection>(QString path)> inspectVideo;
 
     // --- state --------------------------------------------------------------------
@@ -67,7 +67,7 @@ public:
     // Appends picked pictures (in order, no duplicates, at most 9 in all).
     void addImages(const QStringList &paths);
     void removeImage(int index);
-    void pickImages();
+    QCoro::Task<void> pickImages();
     QCoro::Task<void> pickVideo();
     QCoro::Task<void> useVideo(QString path);
     void removeVideo();

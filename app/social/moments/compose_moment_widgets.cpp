@@ -5,6 +5,7 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/theme_look.h"
 
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QMouseEvent>
@@ -115,6 +116,26 @@ void ComposeImageGrid::resizeEvent(QResizeEvent *)
     const int h = heightForWidth(width());
     if (h != height())
         setFixedHeight(h);
+}
+
+QVariantList ComposeImageGrid::hitAreas() const
+{
+    QVariantList out;
+    const QList<QRect> all = cells();
+    const auto add = [&out](const char *name, const QString &text, const QString &item, const QRect &rect) {
+        out.append(QVariantMap{{QStringLiteral("name"), QString::fromLatin1(name)},
+                               {QStringLiteral("text"), text},
+                               {QStringLiteral("item"), item},
+                               {QStringLiteral("rect"), rect}});
+    };
+    for (int i = 0; i < m_paths.size(); ++i) {
+        const QString file = QFileInfo(m_paths[i]).fileName();
+        add("compose-photo", file, file, all[i]);
+        add("compose-remove-photo", QString(), file, removeRect(i));
+    }
+    if (showsAddTile())
+        add("compose-add-photos", AppStrings::s(QStringLiteral("moments.addPhotos")), QString(), all.last());
+    return out;
 }
 
 QRect ComposeImageGrid::removeRect(int index) const

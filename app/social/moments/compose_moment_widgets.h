@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QImage>
 #include <QStringList>
+#include <QVariantList>
 #include <QWidget>
 
 class ComposeImageGrid : public QWidget
@@ -29,6 +30,10 @@ public:
     int heightForWidth(int width) const override;
     bool hasHeightForWidth() const override { return true; }
     QSize sizeHint() const override;
+    // What a person can press, for assistive tools and the flow tests: maps of
+    // {"name", "text", "item", "rect"}: compose-add-photos (the add tile),
+    // compose-photo and compose-remove-photo (item: the picture's file name).
+    Q_INVOKABLE QVariantList hitAreas() const;
 
 signals:
     void addClicked();

@@ -4,6 +4,7 @@
 #include "app/social/moments/moment_feed_delegate.h"
 #include "app/social/moments/moment_images.h"
 #include "app/social/moments/moment_media_viewer.h"
+#include "app/social/moments/moment_time.h"
 #include "app/social/moments/moment_video_player.h"
 #include "app/social/moments/moments_api.h"
 #include "app/social/moments/moments_controller.h"
@@ -653,4 +654,71 @@ void MomentFeedView::clickAt(QPoint point)
             return;
         }
     }
+}
+
+QVariantList MomentFeedView::hitAreas() const
+{
+    QVariantList out;
+    const QPoint offset = viewport()->geometry().topLeft();
+    const auto add = [&](const char *name, const QString &text, const QString &item, const QRect &rect) {
+        if (rect.isEmpty())
+            return;
+        out.append(QVariantMap{{QStringLiteral("name"), QString::fromLatin1(name)},
+                               {QStringLiteral("text"), text},
+                               {QStringLiteral("item"), item},
+                               {QStringLiteral("rect"), rect.translated(offset)}});
+    };
+    auto *self = const_cast<MomentFeedView *>(this);
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QRect rowRect = visualRect(m_model->index(row));
+        if (!rowRect.isValid())
+            continue;
+        switch (m_model->kindAt(row)) {
+        case MomentFeedModel::Kind::Header:
+            if (m_header.kind == MomentFeedHeader::Kind::Cover) {
+                const QString cover = AppStrings::s(m_header.coverUrl.isEmpty() ? QStringLiteral("moments.setCover")
+                                                                                : QStringLiteral("moments.changeCover"));
+                add("moment-cover", cover, {}, QRect(rowRect.left(), rowRect.top(), rowRect.width(), 240));
+                const int nameHeight = QFontMetrics(ThemeLook::font(15, 500)).height();
+                add("moment-cover-name", m_header.name, {},
+                    QRect(rowRect.left(), rowRect.top() + 280 - 44 - nameHeight, rowRect.width() - 16 - 56 - 12,
+                          nameHeight));
+            }
+            break;
+        case MomentFeedModel::Kind::Footer:
+            if (m_footer.error && !m_footer.loadingMore && !m_model->posts().isEmpty())
+                add("moment-retry", AppStrings::s(QStringLiteral("common.retry")), {},
+                    MomentFeedDelegate::retryRect(rowRect));
+            else if (!m_footer.loadingMore && !m_footer.hasMore && !m_model->posts().isEmpty())
+                add("moment-end", AppStrings::s(QStringLiteral("moments.noMore")), {}, rowRect);
+            break;
+        case MomentFeedModel::Kind::Post: {
+            const MomentPostPtr post = m_model->postAt(row);
+            if (!post)
+                break;
+            const MomentTileLayout &l = self->layoutOf(post);
+            const QPoint origin(rowRect.left() + tileLeft(), rowRect.top());
+            const QString item = post->content.isEmpty() ? post->postId : post->content;
+            add("moment-author", post->authorNickname, item, l.name.translated(origin));
+            add("moment-more", AppStrings::s(QStringLiteral("common.more")), item, l.more.translated(origin));
+            add("moment-text", post->content, item, l.content.translated(origin));
+            for (const QRect &media : l.media)
+                add("moment-media", {}, item, media.translated(origin));
+            add("moment-time", formatMomentTime(post->publishedTime), item, l.time.translated(origin));
+            add("moment-like", AppStrings::s(post->likedByMe ? QStringLiteral("moments.unlike") : QStringLiteral("moments.like")),
+                item, l.likeButton.translated(origin));
+            add("moment-comment", AppStrings::s(QStringLiteral("moments.comment")), item, l.commentButton.translated(origin));
+            if (l.likesLayout)
+                add("moment-likes", l.likesLayout->text(), item, l.likesRow.translated(origin));
+            for (const MomentTileLayout::CommentRow &c : l.comments) {
+                add("moment-comment-row", c.layout ? c.layout->text() : QString(), item, c.rect.translated(origin));
+                add("moment-reply", AppStrings::s(QStringLiteral("moments.reply")), item, c.reply.translated(origin));
+                add("moment-delete-comment", AppStrings::s(QStringLiteral("common.delete")), item,
+                    c.remove.translated(origin));
+            }
+            break;
+        }
+        }
+    }
+    return out;
 }

@@ -102,6 +102,17 @@ public:
     // A click at a viewport point, as a mouse release there would do.
     void clickAt(QPoint viewportPoint);
 
+    // What a person can read and press on the painted rows, for assistive
+    // tools and the flow tests, which use it to find where to press: one map
+    // per area, {"name", "text" (what it shows, or its tooltip), "item" (the
+    // post's text, or its id when it has none), "rect" (QRect in the view's
+    // coordinates; rows scrolled away lie outside the viewport)}. Names:
+    // moment-cover, moment-cover-name, moment-author, moment-more, moment-text,
+    // moment-media, moment-time, moment-like, moment-comment, moment-likes,
+    // moment-comment-row, moment-reply, moment-delete-comment, moment-retry,
+    // moment-end.
+    Q_INVOKABLE QVariantList hitAreas() const;
+
     // --- post text selection (plain text, copied with the copy key or menu) -----
     // Selects the characters [from, to) of the post's text.
     void selectText(const MomentPostPtr &post, int from, int to);

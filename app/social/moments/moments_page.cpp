@@ -4,6 +4,7 @@
 #include "app/ui/app_folders.h"
 #include "app/social/moments/compose_moment_page.h"
 #include "app/social/moments/moment_feed_view.h"
+#include "app/social/moments/moment_file_dialog.h"
 #include "app/social/moments/moment_video_player.h"
 #include "app/social/moments/moments_controller.h"
 #include "app/social/moments/moments_session.h"
@@ -16,7 +17,6 @@
 #include "app/ui/theme_fill.h"
 #include "app/ui/window_chrome.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -75,13 +75,9 @@ AppButton *tonalButton(const QString &key)
 
 } // namespace
 
-std::optional<QString> pickMomentImagePath(QWidget *parent)
+QCoro::Task<std::optional<QString>> pickMomentImagePath(QWidget *parent)
 {
-    const QString path = QFileDialog::getOpenFileName(parent, QString(), AppFolders::pictures(),
-                                                      AppFolders::imageFilter());
-    if (path.isEmpty())
-        return std::nullopt;
-    return path;
+    return chooseMomentFile(parent, AppFolders::imageFilter());
 }
 
 // --- MomentsBellButton -------------------------------------------------------------------------
@@ -315,11 +311,14 @@ QCoro::Task<void> MomentsPage::changeCover()
 {
     if (!m_controller || !pickImagePath)
         co_return;
-    const std::optional<QString> path = pickImagePath();
-    if (!path)
-        co_return;
     QPointer<MomentsPage> guard(this);
-    const MomentsResult<MomentsDone> done = co_await m_controller->updateCover(*path);
+    QCoro::Task<std::optional<QString>> picking = pickImagePath();
+    const std::optional<QString> path = co_await picking;
+    if (!path || !guard || !m_controller)
+        co_return;
+    const QString chosen = *path;
+    QCoro::Task<MomentsResult<MomentsDone>> updating = m_controller->updateCover(chosen);
+    const MomentsResult<MomentsDone> done = co_await updating;
     if (!guard || !isVisible())
         co_return;
     if (done)

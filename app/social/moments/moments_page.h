@@ -43,7 +43,7 @@ public:
     // Hooks: a video to play (address, "mov"/"mp4", headers), and the file
     // pickers (tests and shots replace them; none: cancelled).
     std::function<void(const QString &url, const QString &ext, const QVariantMap &headers)> onOpenVideo;
-    std::function<std::optional<QString>()> pickImagePath;
+    std::function<QCoro::Task<std::optional<QString>>()> pickImagePath;
 
     MomentFeedView *feed() const { return m_feed; }
     MomentsBellButton *bell() const { return m_bell; }
@@ -78,6 +78,8 @@ private:
 class MomentsBellButton : public QWidget
 {
     Q_OBJECT
+    // The badge as shown (assistive tools and the flow tests read it).
+    Q_PROPERTY(QString text READ badge)
 public:
     explicit MomentsBellButton(QWidget *parent = nullptr);
     void setCount(qint64 count);
@@ -100,4 +102,4 @@ private:
 };
 
 // A picture file chosen by the user (system picker), none when cancelled.
-std::optional<QString> pickMomentImagePath(QWidget *parent);
+QCoro::Task<std::optional<QString>> pickMomentImagePath(QWidget *parent);
