@@ -8,7 +8,7 @@ SETUP_STAMP := third_party/.setup-done
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 
-.PHONY: all setup configure build run test bench clean fuzz tsan
+.PHONY: all setup configure build run test bench clean fuzz tsan sanitize
 
 all: build
 
@@ -65,5 +65,17 @@ tsan: $(SETUP_STAMP)
 	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/host/LumivorAV/tsan.supp" \
 		ctest --output-on-failure -R "^($(shell echo $(TSAN_TESTS) | tr ' ' '|'))$$"
 
+# The flow tests (the assembled program, as a person uses it) under
+# AddressSanitizer and UBSan, in their own build folder; SANITIZE_TESTS chooses
+# other tests by ctest name.
+SANITIZE_BUILD ?= build-sanitize
+SANITIZE_TESTS ?= _flow$$
+sanitize: $(SETUP_STAMP)
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target tests_flows qv_devserver
+	cd $(SANITIZE_BUILD) && ASAN_OPTIONS="detect_leaks=0 abort_on_error=1" \
+		UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" \
+		ctest --output-on-failure -R "$(SANITIZE_TESTS)"
+
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(SANITIZE_BUILD)
