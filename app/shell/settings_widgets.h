@@ -43,6 +43,8 @@ protected:
 class ChoiceCard : public QWidget
 {
     Q_OBJECT
+    // Whether it shows as chosen (assistive tools and the flow tests read it).
+    Q_PROPERTY(bool checked READ isSelected)
 public:
     using Content = std::function<void(QPainter &, const QRectF &, bool selected)>;
 

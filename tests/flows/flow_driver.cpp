@@ -620,6 +620,8 @@ FlowStep state(const QJsonObject &command)
     QJsonObject result{{QStringLiteral("enabled"), w->isEnabled()}};
     if (auto *b = qobject_cast<QAbstractButton *>(w))
         result[QStringLiteral("checked")] = b->isChecked();
+    else if (const QVariant checked = w->property("checked"); checked.typeId() == QMetaType::Bool)
+        result[QStringLiteral("checked")] = checked.toBool();
     // As painted in its window (a widget without a background of its own
     // shows its parents').
     QWidget *top = w->window();

@@ -107,7 +107,7 @@ public:
     QStringList readTexts(const QString &within = {});
     // Whether the target is on screen now.
     bool sees(const Target &target);
-    // A named widget as seen: {"enabled", "checked" (switches and buttons),
+    // A named widget as seen: {"enabled", "checked" (switches, buttons and widgets with a checked property),
     // "luminance" 0..1}; empty when it is not on screen.
     QJsonObject stateOf(const QString &name);
     // Escape to an open popup (completion list, menu); nothing when none is open.
