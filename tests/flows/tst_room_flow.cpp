@@ -14,7 +14,8 @@ using namespace qv::flows;
 // Ann hosts rooms from her Live tab and Ben finds them by their number: a
 // video live room whose number the host reads off its header, and a voice
 // room in which Ben chats, sends a gift, takes a seat Ann grants, mutes and
-// unmutes himself, minimises the room to its pill, restores it and leaves.
+// unmutes himself, minimises the room to its pill, restores it, and leaves
+// from the pill after entering a room again was refused.
 class TstRoomFlow : public QObject
 {
     Q_OBJECT
@@ -157,11 +158,15 @@ void TstRoomFlow::voiceRoom()
     QV_FLOW(ben.waitForName(QStringLiteral("voice-room-page")));
     QV_FLOW(ben.waitGone(Target::byName(QStringLiteral("minimized-meeting-pill"))));
 
-    // Ben leaves the room (and his seat).
-    QV_FLOW(ben.clickByName(QStringLiteral("voice-room-hangup")));
-    QV_FLOW(ben.clickByName(QStringLiteral("app-confirm-confirm")));
+    // Minimised again, Ben enters a room once more (its number again): he is
+    // asked to restore the open one, and the pill's hang-up still leaves it.
+    QV_FLOW(ben.clickByName(QStringLiteral("voice-room-minimize")));
+    QV_FLOW(ben.waitForName(QStringLiteral("minimized-meeting-pill")));
+    QV_FLOW(joinByNumber(id));
+    QV_FLOW(ben.waitForText(ui("live.restoreFirst")));
+    QV_FLOW(ben.clickByName(QStringLiteral("pill-hangup")));
+    QV_FLOW(ben.waitGone(Target::byName(QStringLiteral("minimized-meeting-pill"))));
     QV_FLOW(ben.waitGone(Target::byName(QStringLiteral("voice-room-page"))));
-    QV_FLOW(openRail(ben, "nav.live"));
     QV_FLOW(ann.clickByName(QStringLiteral("voice-room-hangup")));
     QV_FLOW(ann.clickByName(QStringLiteral("app-confirm-confirm")));
     QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("voice-room-page"))));
