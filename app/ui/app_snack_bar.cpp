@@ -12,6 +12,7 @@ AppSnackBar::AppSnackBar(QWidget *window, QString text)
 {
     setObjectName(QStringLiteral("app-snack-bar"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName(m_text); // painted: say what it says
     window->installEventFilter(this);
     place();
 }
