@@ -38,14 +38,6 @@ int linesWith(Person &person, const QString &text)
     return n;
 }
 
-FlowStep openChatWith(Person &person, const QString &name)
-{
-    QV_STEP(openRail(person, "nav.contacts"));
-    QV_STEP(person.clickByText(name, QStringLiteral("contacts-list")));
-    QV_STEP(person.clickByText(ui("profile.sendMessage")));
-    return person.waitForName(QStringLiteral("chat-header-voice-call"));
-}
-
 void TstCallFlow::initTestCase()
 {
     m_world = std::make_unique<FlowWorld>();
@@ -55,9 +47,8 @@ void TstCallFlow::initTestCase()
     QV_FLOW(signInByEmail(*m_ann, QStringLiteral("ann@flows.test")));
     QV_FLOW(signInByEmail(*m_ben, QStringLiteral("ben@flows.test")));
     QV_FLOW(becomeFriends(*m_ann, *m_ben, QStringLiteral("ben@flows.test"), QStringLiteral("ann")));
-    QV_FLOW(m_ben->pressKey(QStringLiteral("Escape"))); // closes the new friends' list
-    QV_FLOW(openChatWith(*m_ann, QStringLiteral("ben")));
-    QV_FLOW(openChatWith(*m_ben, QStringLiteral("ann")));
+    QV_FLOW(openChatFromContacts(*m_ann, QStringLiteral("ben")));
+    QV_FLOW(openChatFromContacts(*m_ben, QStringLiteral("ann")));
 }
 
 void TstCallFlow::cleanupTestCase()
