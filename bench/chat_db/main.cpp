@@ -132,6 +132,13 @@ int main(int argc, char **argv)
         std::printf("generated %d conversations and %d messages in %.1f s\n", kConversations, kMessages,
                     double(t.elapsed()) / 1000.0);
     }
+    if (const auto pending = chatDb.searchIndexProgress()) {
+        // A file of an older build: its search index is filled once.
+        QElapsedTimer t;
+        t.start();
+        chatDb.finishSearchIndex();
+        std::printf("search index filled for %lld messages in %.1f s\n", pending->total, double(t.elapsed()) / 1000.0);
+    }
     std::printf("database: %s (%.0f MB)\n\n", qPrintable(path), double(QFileInfo(path).size()) / 1048576.0);
 
     qv::sqlite::Database raw;
@@ -195,6 +202,7 @@ int main(int argc, char **argv)
         "WHERE m.msg_type IN (0, 90) AND m.content LIKE ? ESCAPE '\\'\n"
         "ORDER BY m.time_ms DESC\n"
         "LIMIT ?\n";
+    // Goal: the indexed search at most 20 ms; "direct" is the scan it replaced.
     report("searchMessages (all chats)", 3,
            perCallMs(3, [&](int) { wait(chatDb.searchMessages(keyword)); }),
            perCallMs(3, [&](int) {

@@ -52,6 +52,7 @@ public:
     };
     QList<Query> queries;
     std::function<QList<ChatSearchHit>(const Query &)> answer;
+    std::optional<int> indexPercent;
     QSet<QString> held;
     bool failSearch = false;
 
@@ -110,6 +111,7 @@ public:
         const std::optional<Conversation> result = createResult;
         co_return result;
     }
+    std::optional<int> searchIndexPercent() const override { return indexPercent; }
     QCoro::Task<DbResult<QList<ChatSearchHit>>> searchMessages(QString query, std::optional<QString> peerId,
                                                               std::optional<int> chatType) override
     {

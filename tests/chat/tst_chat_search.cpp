@@ -125,6 +125,20 @@ private slots:
         QCOMPARE(panel->lastQuery(), QStringLiteral("hello"));
     }
 
+    // While the search index is being filled the panel says so, follows
+    // the progress, and hides the line once it is done.
+    void indexingProgressShown()
+    {
+        m_port->indexPercent = 40;
+        ChatSearchPanel *panel = open();
+        QVERIFY(panel->indexingLabel()->isVisible());
+        QVERIFY(panel->indexingLabel()->plainText().contains(QStringLiteral("(40%)")));
+        m_port->indexPercent = 85;
+        QTRY_VERIFY(panel->indexingLabel()->plainText().contains(QStringLiteral("(85%)")));
+        m_port->indexPercent.reset();
+        QTRY_VERIFY(!panel->indexingLabel()->isVisible());
+    }
+
     void staleResultIsDropped()
     {
         ChatSearchPanel *panel = open();

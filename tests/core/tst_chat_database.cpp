@@ -453,6 +453,9 @@ private slots:
         QTest::addRow("quote is data") << "it's" << QStringList{"quote"};
         QTest::addRow("trimmed") << "  axb " << QStringList{"plain"};
         QTest::addRow("blank") << "   " << QStringList();
+        QTest::addRow("double quotes are data") << "\"hi\"" << QStringList{"dq"};
+        QTest::addRow("case folds like LIKE") << "AXB" << QStringList{"plain"};
+        QTest::addRow("query syntax is data") << "NEAR(a b)" << QStringList();
     }
     void searchEscaping()
     {
@@ -462,6 +465,7 @@ private slots:
         QVERIFY(wait(m_db->insertMessage(msg("plain", "p", "p", 0, 3, QStringLiteral("100 x axb")))));
         QVERIFY(wait(m_db->insertMessage(msg("slash", "p", "p", 0, 2, QStringLiteral("C:\\dir")))));
         QVERIFY(wait(m_db->insertMessage(msg("quote", "p", "p", 0, 1, QStringLiteral("it's")))));
+        QVERIFY(wait(m_db->insertMessage(msg("dq", "p", "p", 0, 0, QStringLiteral("say \"hi\" twice")))));
         QFETCH(QString, keyword);
         QStringList found;
         const auto hits = wait(m_db->searchMessages(keyword));
@@ -508,6 +512,76 @@ private slots:
         QCOMPARE(unnamed.first().title, QStringLiteral("p"));
     }
 
+    // A file written before the search index existed: search scans while
+    // the index is filled in steps, writes meanwhile land on the right side
+    // of the mark, and the hits are the same before, during and after.
+    void searchIndexFilledForOlderFile()
+    {
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("me"))));
+        const QString path = *m_db->filePathFor(QStringLiteral("me"));
+        for (int i = 0; i < 30; ++i)
+            QVERIFY(wait(m_db->insertMessage(msg(QStringLiteral("m%1").arg(i), "p", "p", 0, i,
+                                                 QStringLiteral("note %1 %2").arg(i % 3 ? "plain" : "target").arg(i),
+                                                 i % 10 == 5 ? 1 : 0))));
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("other"))));
+        {
+            qv::sqlite::Database raw;
+            QVERIFY(raw.open(path));
+            for (const char *sql : {"DROP TRIGGER qv_messages_fts_insert", "DROP TRIGGER qv_messages_fts_delete",
+                                    "DROP TRIGGER qv_messages_fts_update", "DROP TABLE qv_messages_fts",
+                                    "DROP TABLE qv_search_index"})
+                QVERIFY2(raw.exec(sql), sql);
+        }
+        const auto targets = [&] {
+            QStringList found;
+            const auto hits = wait(m_db->searchMessages(QStringLiteral("TARGET")));
+            for (const auto &hit : hits.value())
+                found.append(hit.message.fingerprint);
+            return found;
+        };
+        const QStringList expected{"m27", "m24", "m21", "m18", "m12", "m9", "m6", "m3", "m0"}; // m15 is a picture
+
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("me"))));
+        const auto pending = m_db->searchIndexProgress();
+        QVERIFY(pending);
+        QCOMPARE(pending->done, 0);
+        QCOMPARE(pending->total, 30);
+        QCOMPARE(targets(), expected);
+
+        QVERIFY(m_db->buildSearchIndexStep(10));
+        QCOMPARE(m_db->searchIndexProgress()->done, 10);
+        QVERIFY(wait(m_db->deleteMessageByFingerprint(QStringLiteral("m3")))); // indexed already
+        QVERIFY(wait(m_db->deleteMessageByFingerprint(QStringLiteral("m27")))); // not yet
+        QVERIFY(wait(m_db->insertMessage(msg("late", "p", "p", 0, 99, QStringLiteral("late target")))));
+        QStringList now{"late", "m24", "m21", "m18", "m12", "m9", "m6", "m0"};
+        QCOMPARE(targets(), now);
+
+        // The rest is filled by the steps the database schedules itself.
+        QTRY_VERIFY(!m_db->searchIndexProgress());
+        QCOMPARE(targets(), now);
+        QVERIFY(wait(m_db->insertMessage(msg("after", "p", "p", 0, 100, QStringLiteral("after target")))));
+        QVERIFY(wait(m_db->deleteMessagesOfPeer(0, QStringLiteral("nobody"))));
+        now.prepend(QStringLiteral("after"));
+        QCOMPARE(targets(), now);
+
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("other"))));
+        qv::sqlite::Database raw;
+        QVERIFY(raw.open(path));
+        // No stale entries: the index's own rows for the word are exactly the
+        // searchable messages holding it.
+        const auto rowids = [&](std::string_view sql) {
+            auto st = raw.prepare(sql);
+            QList<qint64> ids;
+            while (st.step() == qv::sqlite::Statement::Step::Row)
+                ids.append(st.columnInt(0));
+            return ids;
+        };
+        const auto indexed = rowids("SELECT rowid FROM qv_messages_fts WHERE qv_messages_fts MATCH 'target' ORDER BY rowid");
+        QCOMPARE(indexed.size(), now.size());
+        QCOMPARE(indexed, rowids("SELECT rowid FROM messages WHERE msg_type IN (0, 90) AND content LIKE '%target%'"
+                                 " ORDER BY rowid"));
+    }
+
     void clearAll()
     {
         QVERIFY(wait(m_db->switchUser(QStringLiteral("me"))));
@@ -516,6 +590,8 @@ private slots:
         QVERIFY(wait(m_db->clearAllLocalChat()));
         QVERIFY(wait(m_db->loadConversations())->isEmpty());
         QVERIFY(!wait(m_db->messageByFingerprint(QStringLiteral("f"))).value());
+        QVERIFY(wait(m_db->insertMessage(msg("g", "p", "p", 0, 2, QStringLiteral("hello again")))));
+        QCOMPARE(wait(m_db->searchMessages(QStringLiteral("hello"))).value().size(), 1);
     }
 
     void muteStorePerUser()

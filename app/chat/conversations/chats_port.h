@@ -63,6 +63,9 @@ public:
 
     // Text messages and notices holding `query` literally, newest first (at
     // most 200); scoped to one conversation when `peerId` and `chatType` are given.
+    // While the message search index is still being filled: how far, in
+    // percent (search works meanwhile, only slower).
+    virtual std::optional<int> searchIndexPercent() const { return std::nullopt; }
     virtual QCoro::Task<DbResult<QList<ChatSearchHit>>> searchMessages(QString query, std::optional<QString> peerId,
                                                                       std::optional<int> chatType) = 0;
 

@@ -115,6 +115,15 @@ QCoro::Task<DbResult<QList<ChatSearchHit>>> SessionChatsPort::searchMessages(QSt
     co_return hits;
 }
 
+std::optional<int> SessionChatsPort::searchIndexPercent() const
+{
+    ChatDatabase *database = m_session ? m_session->environment().database : nullptr;
+    const auto progress = database ? database->searchIndexProgress() : std::nullopt;
+    if (!progress)
+        return std::nullopt;
+    return progress->total > 0 ? int(progress->done * 100 / progress->total) : 0;
+}
+
 PreferenceStore SessionChatsPort::preferences() const
 {
     return m_session ? m_session->environment().prefs : PreferenceStore();

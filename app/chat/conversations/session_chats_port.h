@@ -36,6 +36,7 @@ public:
     QCoro::Task<void> refreshRosterAndOffline() override;
     QCoro::Task<bool> reconnect() override;
     QCoro::Task<std::optional<Conversation>> createGroup(QList<FriendEntity> members) override;
+    std::optional<int> searchIndexPercent() const override;
     QCoro::Task<DbResult<QList<ChatSearchHit>>> searchMessages(QString query, std::optional<QString> peerId,
                                                               std::optional<int> chatType) override;
     PreferenceStore preferences() const override;

@@ -224,6 +224,16 @@ ChatSearchPanel::ChatSearchPanel(ChatsPort &port, std::optional<Conversation> sc
     header->addWidget(m_field);
     column->addLayout(header);
 
+    m_indexing = AppLabel::plain(QString(), TextLook{12, 400, &AppTheme::textSecondary}, this);
+    m_indexing->setObjectName(QStringLiteral("chatSearchIndexing"));
+    m_indexing->setContentsMargins(16, 8, 16, 0);
+    m_indexing->setWordWrap(true);
+    m_indexing->hide();
+    column->addWidget(m_indexing);
+    m_indexingPoll.setInterval(500);
+    connect(&m_indexingPoll, &QTimer::timeout, this, &ChatSearchPanel::showIndexing);
+    showIndexing();
+
     m_stack = new QStackedLayout;
     const auto hint = [] { return AppStrings::s(QStringLiteral("chat.searchHintSub")); };
     m_recentEmpty = new EmptyState(kSearchIcon, [] { return AppStrings::s(QStringLiteral("chat.searchHint")); },
@@ -456,6 +466,21 @@ void ChatSearchPanel::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(rgba(AppTheme::pageGray()));
     p.drawRoundedRect(QRectF(rect()).adjusted(0, -12, 0, 0), 12, 12);
+}
+
+void ChatSearchPanel::showIndexing()
+{
+    const std::optional<int> percent = m_port ? m_port->searchIndexPercent() : std::nullopt;
+    m_indexing->setVisible(percent.has_value());
+    if (!percent) {
+        m_indexingPoll.stop();
+        return;
+    }
+    const QString n = QString::number(*percent);
+    m_indexing->setTextSource(
+        [n] { return AppStrings::f(QStringLiteral("chat.searchIndexing"), {{QStringLiteral("percent"), n}}); });
+    if (!m_indexingPoll.isActive())
+        m_indexingPoll.start();
 }
 
 void ChatSearchPanel::render()

@@ -47,6 +47,7 @@ public:
     QListView *resultsList() const { return m_results; }
     ChatSearchResultsModel *resultsModel() const { return m_model; }
     AppLabel *countLabel() const { return m_count; }
+    AppLabel *indexingLabel() const { return m_indexing; }
     const QTimer &debounceTimer() const { return m_debounce; }
     bool searching() const { return m_searching; }
     bool searched() const { return m_searched; }
@@ -74,6 +75,8 @@ protected:
 
 private:
     void render();
+    // Shows how far the search index is filled, while it is.
+    void showIndexing();
     void rebuildRecent();
 
     QPointer<ChatsPort> m_port;
@@ -87,6 +90,8 @@ private:
     QWidget *m_noResults;
     QWidget *m_resultsPage;
     AppLabel *m_count;
+    AppLabel *m_indexing;
+    QTimer m_indexingPoll;
     QListView *m_results;
     ChatSearchResultsModel *m_model;
 

@@ -1,9 +1,11 @@
 #include "app/core/db/chat_database.h"
 
 #include "app/core/models/epoch_clamp.h"
+#include "platform/log.h"
 
 #include <sqlite3.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +14,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTimeZone>
+#include <QTimer>
 #include <QVariant>
 
 #include <algorithm>
@@ -69,6 +72,43 @@ constexpr std::string_view kReadIndexes[] = {
     "CREATE INDEX IF NOT EXISTS qv_messages_from_chat_time ON messages(from_uid, chat_type, time_ms)",
     "CREATE INDEX IF NOT EXISTS qv_messages_parent_fp ON messages(parent_fp)",
 };
+
+// The message search index: an FTS5 table over the content of text messages
+// and notices (the rows search can find), with trigram tokens, so that every
+// keyword of three or more characters is found through the index instead of a
+// scan. It holds no copy of the text: it reads `messages` by rowid (so this
+// file must never be VACUUMed, which may renumber those rowids). A message is
+// in the index when its rowid is below `qv_search_index.next_rowid`; the
+// triggers keep that true on every write, and a file made before the index
+// existed starts below its first rowid and is filled in steps
+// (buildSearchIndexStep). Every step moves the mark past the rows it adds.
+constexpr qint64 kSearchIndexComplete = std::numeric_limits<qint64>::max();
+constexpr std::string_view kCreateSearchIndex[] = {
+    "CREATE VIRTUAL TABLE qv_messages_fts USING fts5(content, content='messages', content_rowid='rowid',"
+    " tokenize='trigram')",
+    "CREATE TABLE qv_search_index (next_rowid INTEGER NOT NULL)",
+    "INSERT INTO qv_search_index (next_rowid)"
+    " VALUES (COALESCE((SELECT MIN(rowid) FROM messages), 9223372036854775807))",
+    "CREATE TRIGGER qv_messages_fts_insert AFTER INSERT ON messages"
+    " WHEN new.msg_type IN (0, 90) AND new.rowid < (SELECT next_rowid FROM qv_search_index)"
+    " BEGIN INSERT INTO qv_messages_fts (rowid, content) VALUES (new.rowid, new.content); END",
+    "CREATE TRIGGER qv_messages_fts_delete AFTER DELETE ON messages"
+    " WHEN old.msg_type IN (0, 90) AND old.rowid < (SELECT next_rowid FROM qv_search_index)"
+    " BEGIN INSERT INTO qv_messages_fts (qv_messages_fts, rowid, content) VALUES ('delete', old.rowid, old.content);"
+    " END",
+    "CREATE TRIGGER qv_messages_fts_update AFTER UPDATE OF content, msg_type ON messages BEGIN"
+    " INSERT INTO qv_messages_fts (qv_messages_fts, rowid, content) SELECT 'delete', old.rowid, old.content"
+    "  WHERE old.msg_type IN (0, 90) AND old.rowid < (SELECT next_rowid FROM qv_search_index);"
+    " INSERT INTO qv_messages_fts (rowid, content) SELECT new.rowid, new.content"
+    "  WHERE new.msg_type IN (0, 90) AND new.rowid < (SELECT next_rowid FROM qv_search_index);"
+    " END",
+};
+// Trigrams: a shorter keyword cannot be looked up in the index.
+constexpr int kMinIndexedKeyword = 3;
+// Rows added to the index per step while it is being filled on the UI thread.
+constexpr int kSearchIndexStepRows = 5'000;
+constexpr std::string_view kSearchIndexed =
+    " AND m.rowid IN (SELECT rowid FROM qv_messages_fts WHERE qv_messages_fts MATCH ?)";
 
 constexpr std::string_view kUpgradeFrom1[] = {
     "ALTER TABLE messages ADD COLUMN quote_fp TEXT",
@@ -443,7 +483,104 @@ DbStatus ChatDatabase::ensureReadIndexes()
     for (auto sql : kReadIndexes)
         if (!m_db.exec(sql))
             return sqlError();
+    return ensureSearchIndex();
+}
+
+DbStatus ChatDatabase::ensureSearchIndex()
+{
+    // A REPLACE that removes a message fires its delete trigger only with
+    // recursive triggers on.
+    m_db.exec("PRAGMA recursive_triggers=ON");
+    Statement exists = m_db.prepare("SELECT 1 FROM sqlite_master WHERE name = 'qv_search_index'");
+    if (exists.step() != Statement::Step::Row) {
+        qv::sqlite::Transaction tx(m_db);
+        if (!tx.isActive())
+            return sqlError();
+        for (auto sql : kCreateSearchIndex)
+            if (!m_db.exec(sql))
+                return sqlError();
+        if (!tx.commit())
+            return sqlError();
+    }
+    if (searchIndexProgress())
+        scheduleSearchIndexStep();
     return DbStatus();
+}
+
+std::optional<ChatDatabase::SearchIndexProgress> ChatDatabase::searchIndexProgress()
+{
+    if (!m_db.isOpen())
+        return std::nullopt;
+    Statement &mark = cachedStatement("SELECT next_rowid, (SELECT MIN(rowid) FROM messages),"
+                                      " (SELECT MAX(rowid) FROM messages) FROM qv_search_index");
+    mark.reset();
+    if (mark.step() != Statement::Step::Row)
+        return std::nullopt;
+    const qint64 next = mark.columnInt(0);
+    const qint64 first = mark.columnInt(1);
+    const qint64 last = mark.columnInt(2);
+    mark.reset();
+    if (next == kSearchIndexComplete)
+        return std::nullopt;
+    SearchIndexProgress progress;
+    progress.total = std::max<qint64>(0, last - first + 1);
+    progress.done = std::clamp<qint64>(next - first, 0, progress.total);
+    return progress;
+}
+
+bool ChatDatabase::buildSearchIndexStep(int rows)
+{
+    if (!m_db.isOpen())
+        return false;
+    qv::sqlite::Transaction tx(m_db);
+    if (!tx.isActive())
+        return false;
+    Statement mark = m_db.prepare("SELECT next_rowid, (SELECT MAX(rowid) FROM messages) FROM qv_search_index");
+    if (mark.step() != Statement::Step::Row)
+        return false;
+    const qint64 next = mark.columnInt(0);
+    const qint64 last = mark.columnInt(1);
+    if (next == kSearchIndexComplete)
+        return false;
+    const qint64 end = next + std::max(1, rows);
+    Statement fill = m_db.prepare("INSERT INTO qv_messages_fts (rowid, content) SELECT rowid, content FROM messages"
+                                  " WHERE rowid >= ? AND rowid < ? AND msg_type IN (0, 90)");
+    bindAll(fill, next, end);
+    // Past the last row the index is complete: from then on the triggers
+    // index every new message.
+    Statement move = m_db.prepare("UPDATE qv_search_index SET next_rowid = ?");
+    bindAll(move, end > last ? kSearchIndexComplete : end);
+    if (!fill.exec() || !move.exec() || !tx.commit())
+        return false;
+    return end <= last;
+}
+
+void ChatDatabase::finishSearchIndex()
+{
+    while (buildSearchIndexStep(kSearchIndexStepRows * 20)) {
+    }
+}
+
+void ChatDatabase::scheduleSearchIndexStep()
+{
+    if (!QCoreApplication::instance())
+        return;
+    if (!m_indexContext) {
+        m_indexContext = std::make_unique<QObject>();
+        m_indexTimer.start();
+        qv::log::line(u"", QStringLiteral("chat search index: filling"));
+    }
+    const quint64 file = m_fileGeneration;
+    QTimer::singleShot(0, m_indexContext.get(), [this, file] {
+        if (file != m_fileGeneration)
+            return; // another user's file is open now; its own fill runs
+        if (buildSearchIndexStep(kSearchIndexStepRows)) {
+            scheduleSearchIndexStep();
+            return;
+        }
+        qv::log::line(u"", QStringLiteral("chat search index: ready after %1 ms").arg(m_indexTimer.elapsed()));
+        m_indexContext.reset();
+    });
 }
 
 DbStatus ChatDatabase::openSchema()
@@ -496,6 +633,8 @@ Statement &ChatDatabase::cachedStatement(std::string_view sql)
 
 void ChatDatabase::closeFile()
 {
+    ++m_fileGeneration;
+    m_indexContext.reset();
     m_statements.clear();
     m_db.close();
 }
@@ -710,7 +849,11 @@ QCoro::Task<DbStatus> ChatDatabase::clearAllLocalChat()
     qv::sqlite::Transaction tx(m_db);
     if (!tx.isActive())
         co_return sqlError();
-    if (!m_db.exec("DELETE FROM messages") || !m_db.exec("DELETE FROM conversations") || !tx.commit())
+    // The index is emptied as a whole rather than row by row.
+    if (!m_db.exec("UPDATE qv_search_index SET next_rowid = -9223372036854775808")
+        || !m_db.exec("DELETE FROM messages") || !m_db.exec("INSERT INTO qv_messages_fts (qv_messages_fts) VALUES ('delete-all')")
+        || !m_db.exec("UPDATE qv_search_index SET next_rowid = 9223372036854775807")
+        || !m_db.exec("DELETE FROM conversations") || !tx.commit())
         co_return sqlError();
     co_return DbStatus();
 }
@@ -741,8 +884,13 @@ DbResult<QList<ChatSearchHit>> ChatDatabase::searchNow(const QString &keyword, s
         return QList<ChatSearchHit>();
 
     const bool scoped = chatType && peerId;
+    // The index narrows the rows; the LIKE below still decides, so the hits
+    // are the same with or without it.
+    const bool indexed = trimmed.size() >= kMinIndexedKeyword && !searchIndexProgress();
     std::string sql(kSearchHead);
     sql += kSearchCondition;
+    if (indexed)
+        sql += kSearchIndexed;
     if (scoped)
         sql += kSearchScope;
     sql += kSearchTail;
@@ -751,10 +899,17 @@ DbResult<QList<ChatSearchHit>> ChatDatabase::searchNow(const QString &keyword, s
     if (!st.isValid())
         return Result::failure(m_db.lastError());
     const QString pattern = QLatin1Char('%') + escapeLike(trimmed) + QLatin1Char('%');
-    if (scoped)
-        bindAll(st, pattern, *peerId, *peerId, *chatType, SearchLimit);
-    else
-        bindAll(st, pattern, SearchLimit);
+    // One quoted phrase: the keyword's characters are data, never query syntax.
+    const QString phrase = QLatin1Char('"') + QString(trimmed).replace(QLatin1Char('"'), "\"\""_L1)
+                           + QLatin1Char('"');
+    int next = 1;
+    st.bind(next++, pattern);
+    if (indexed)
+        st.bind(next++, phrase);
+    if (scoped) {
+        st.bind(next++, *peerId).bind(next++, *peerId).bind(next++, *chatType);
+    }
+    st.bind(next++, SearchLimit);
 
     const ColumnIndex columns(st);
     const MessageReader messages(columns);

@@ -15,7 +15,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <map>
@@ -101,6 +103,20 @@ public:
     QCoro::Task<DbResult<QList<ChatSearchHit>>> searchMessages(QString keyword, std::optional<int> chatType = {},
                                                                std::optional<QString> peerId = {});
 
+    // While the message search index of an older file is still being filled
+    // (in steps on this thread, after the file opens): how far it is. Until
+    // it is complete search scans the messages, with the same results.
+    struct SearchIndexProgress
+    {
+        qint64 done = 0;
+        qint64 total = 0;
+    };
+    std::optional<SearchIndexProgress> searchIndexProgress();
+    // Adds the next `rows` rowids to the index; false once it is complete.
+    bool buildSearchIndexStep(int rows);
+    // Fills the rest of the index at once (tools, benchmarks).
+    void finishSearchIndex();
+
     // "\" -> "\\", "%" -> "\%", "_" -> "\_", for LIKE ... ESCAPE '\'.
     static QString escapeLike(const QString &keyword);
 
@@ -109,6 +125,8 @@ private:
     DbStatus openSchema();
     // Indexes of our own that keep the per-conversation reads off a full scan.
     DbStatus ensureReadIndexes();
+    DbStatus ensureSearchIndex();
+    void scheduleSearchIndexStep();
     // `args` bind to the statement's parameters in order.
     template <typename... Args>
     DbStatus run(std::string_view sql, const Args &...args);
@@ -127,6 +145,10 @@ private:
     std::optional<QString> m_uid;
     std::map<std::string, qv::sqlite::Statement, std::less<>> m_statements;
     int m_openBatches = 0;
+    // Counts the files opened, so that a fill step of a closed file stops.
+    quint64 m_fileGeneration = 0;
+    std::unique_ptr<QObject> m_indexContext;
+    QElapsedTimer m_indexTimer;
 };
 
 // Merges rows of several queries by fingerprint (a later row replaces an
