@@ -99,10 +99,16 @@ QCoro::Task<void> teardownAndClose(QPointer<WindowContext> window)
 {
     if (!window)
         co_return;
-    if (auto *session = window->find<qv::web3::WalletBrowserSession>())
-        co_await session->controller().discardTabsAfterBrowserPopped();
-    if (window)
-        co_await SubWindowApp::closeSelfWindow(*window);
+    // Every wait here is a named task made by one plain call (see
+    // tests/core/tst_await_forms.cpp).
+    if (auto *session = window->find<qv::web3::WalletBrowserSession>()) {
+        QCoro::Task<void> discarding = session->controller().discardTabsAfterBrowserPopped();
+        co_await discarding;
+    }
+    if (window) {
+        QCoro::Task<void> closing = SubWindowApp::closeSelfWindow(*window);
+        co_await closing;
+    }
 }
 
 QWidget *web3HostPage(WindowContext &window, const DappInfo &dapp)
@@ -173,7 +179,8 @@ void installLauncher(WindowContext &main, DesktopWindows &windows)
     hooks.getDetail = [api](QString id) -> QCoro::Task<std::optional<DappInfo>> {
         if (!api)
             co_return std::nullopt;
-        std::optional<DappInfo> detail = co_await api->getDetail(id);
+        QCoro::Task<std::optional<DappInfo>> asking = api->getDetail(id);
+        std::optional<DappInfo> detail = co_await asking;
         co_return detail;
     };
     hooks.openWindow = [registry](const DappInfo &dapp, bool untrusted, QString *error) {
@@ -248,7 +255,9 @@ static QCoro::Task<bool> proposeNetwork(QPointer<qv::wallet::WalletHost> host, q
     proposal.pageUrl = requester.origin;
     if (requester.tab.faviconData)
         proposal.favicon = QImage::fromData(QByteArray::fromBase64(requester.tab.faviconData->toLatin1()));
-    co_return co_await qv::wallet::EvmCustomNetworkDialog::show(host->navigator(), host.data(), std::move(proposal));
+    QCoro::Task<bool> showing = qv::wallet::EvmCustomNetworkDialog::show(host->navigator(), host.data(), std::move(proposal));
+    const bool added = co_await showing;
+    co_return added;
 }
 
 // Every page address the browser opens passes the wallet's risk check, with
@@ -257,7 +266,10 @@ static QCoro::Task<bool> checkPageAddress(QPointer<qv::wallet::WalletHost> host,
 {
     if (!host)
         co_return false;
-    co_return co_await qv::wallet::checkWalletAddressRisk(host->navigator(), host.data(), url.toString());
+    const QString address = url.toString();
+    QCoro::Task<bool> checking = qv::wallet::checkWalletAddressRisk(host->navigator(), host.data(), address);
+    const bool passed = co_await checking;
+    co_return passed;
 }
 
 void installWalletBrowser(WindowContext &window, qv::wallet::WalletHost &host, bool restoreCachedTabs,

@@ -163,18 +163,20 @@ private slots:
         bool secondDone = false;
         bool firstFailed = false;
         auto first = [](LoadingDialog *d, bool *done, bool *failed) -> QCoro::Task<void> {
-            Status s = co_await runUnderLoading(d, []() -> QCoro::Task<Status> {
+            auto failing = []() -> QCoro::Task<Status> {
                 co_await QCoro::sleepFor(std::chrono::milliseconds(50));
                 co_return fail(QStringLiteral("first failed"));
-            });
+            };
+            Status s = co_await runUnderLoading(d, failing);
             *failed = !s;
             *done = true;
         };
         auto second = [](LoadingDialog *d, bool *done) -> QCoro::Task<void> {
-            co_await runUnderLoading(d, []() -> QCoro::Task<Status> {
+            auto slow = []() -> QCoro::Task<Status> {
                 co_await QCoro::sleepFor(std::chrono::milliseconds(200));
                 co_return Status();
-            });
+            };
+            co_await runUnderLoading(d, slow);
             *done = true;
         };
         first(&overlay, &firstDone, &firstFailed);

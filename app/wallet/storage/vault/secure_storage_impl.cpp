@@ -250,10 +250,14 @@ QCoro::Task<std::optional<QString>> SecureStorageImpl::getAppDataDecryptKey(Wall
     if (!prompt)
         co_return std::nullopt;
     if (co_await isAppPwdExist()) {
-        co_return co_await prompt->askExisting([this](QString typed) -> QCoro::Task<std::optional<QString>> {
+        // The check and the wait are named first (see tests/core/tst_await_forms.cpp).
+        std::function<QCoro::Task<std::optional<QString>>(QString)> verify =
+            [this](QString typed) -> QCoro::Task<std::optional<QString>> {
             const Result<QString> appPassword = co_await readAppPwd(typed);
             co_return appPassword ? std::optional<QString>(appPassword.value()) : std::nullopt;
-        });
+        };
+        QCoro::Task<std::optional<QString>> asking = prompt->askExisting(verify);
+        co_return co_await asking;
     }
     const std::optional<QString> walletPassword = co_await prompt->askNew();
     if (!walletPassword)

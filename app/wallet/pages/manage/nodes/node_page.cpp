@@ -518,11 +518,14 @@ QCoro::Task<bool> NodePage::addNode(QString name, QString url)
 QCoro::Task<void> NodePage::openAddNode()
 {
     QPointer<NodePage> self(this);
-    co_await AddNodeDialog::show(this, [self](QString name, QString url) -> QCoro::Task<bool> {
+    // The callback and the wait are named first (see tests/core/tst_await_forms.cpp).
+    AddNodeDialog::OnConfirm onConfirm = [self](QString name, QString url) -> QCoro::Task<bool> {
         if (!self)
             co_return false;
         co_return co_await self->addNode(name, url);
-    });
+    };
+    QCoro::Task<void> showing = AddNodeDialog::show(this, onConfirm);
+    co_await showing;
 }
 
 QCoro::Task<void> NodePage::openMore()
