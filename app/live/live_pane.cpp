@@ -357,11 +357,25 @@ QCoro::Task<void> LivePane::load()
     emit loaded();
 }
 
+int LivePane::columnsFor(int width)
+{
+    return std::max(1, (std::max(width, 400) - 40 + 14) / (340 + 14) + 1);
+}
+
+void LivePane::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The grid follows the pane's width once it holds cards.
+    if (m_columns > 0 && columnsFor(width()) != m_columns)
+        rebuild();
+}
+
 void LivePane::rebuild()
 {
     m_allTab->setChecked(!m_mine);
     m_mineTab->setChecked(m_mine);
     if (m_loading || m_error || m_items.isEmpty()) {
+        m_columns = 0;
         m_body->setCurrentIndex(0);
         m_message->setText(m_loading ? livePaneText("common.loading")
                            : m_error ? livePaneText("live.loadFailed") + QStringLiteral("\n") + *m_error
@@ -379,7 +393,8 @@ void LivePane::rebuild()
     auto *layout = new QGridLayout(grid);
     layout->setContentsMargins(0, 8, 0, 20);
     layout->setSpacing(14);
-    const int columns = std::max(1, (std::max(width(), 400) - 40 + 14) / (340 + 14) + 1);
+    const int columns = columnsFor(width());
+    m_columns = columns;
     for (int i = 0; i < visible.size(); ++i) {
         auto *card = new LiveCard(visible[i], visible[i].hostId == m_user.id, grid);
         card->setMaximumWidth(340);
@@ -388,6 +403,10 @@ void LivePane::rebuild()
         card->onDelete = [this, m = visible[i]]() { confirmDelete(m); };
         layout->addWidget(card, i / columns, i % columns);
     }
+    // Every column takes its share even when fewer cards than columns fill it,
+    // so a short row keeps the tiles' width and starts at the left.
+    for (int c = 0; c < columns; ++c)
+        layout->setColumnStretch(c, 1);
     layout->setRowStretch(int(visible.size()) / columns + 1, 1);
     m_scroll->setWidget(grid);
 }

@@ -69,7 +69,12 @@ public:
 signals:
     void loaded();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // As many columns of tiles at most 340 wide as fit in `width`.
+    static int columnsFor(int width);
     void rebuild();
     void showJoinDialog();
 
@@ -83,6 +88,7 @@ private:
     std::optional<QString> m_error;
     bool m_mine = false;
     quint64 m_generation = 0;
+    int m_columns = 0; // of the grid on show
 
     QStackedWidget *m_body = nullptr;
     QLabel *m_message = nullptr;

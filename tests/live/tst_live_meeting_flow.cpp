@@ -99,6 +99,9 @@ private slots:
         bobPane->findChild<QAbstractButton *>(QStringLiteral("live-filter-mine"))->click();
         QWidget *card = bobPane->findChild<QWidget *>(QStringLiteral("live-card-") + created.id);
         QVERIFY(card);
+        // A lone card keeps its column: at the left, no wider than a tile.
+        QTRY_COMPARE(card->x(), 0);
+        QVERIFY(card->width() <= 340);
         QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
         QTRY_VERIFY(qobject_cast<VideoLiveRoomPage *>(bobRooms.roomPage()));
         auto *room = qobject_cast<VideoLiveRoomPage *>(bobRooms.roomPage());

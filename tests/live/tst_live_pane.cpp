@@ -73,6 +73,24 @@ private slots:
         QCOMPARE(r.value_or(QString()), refusal);
     }
 
+    // The grid follows the pane's width: tiles at most 340 wide, as many
+    // columns as fit, a short row starting at the left, 14 between tiles.
+    void cardGrid()
+    {
+        LivePane pane(LivePaneUser{QStringLiteral("me"), QStringLiteral("Me"), {}, {}}, nullptr, RtcRoomFactory{},
+                      nullptr, QString(), false);
+        pane.showItemsForDisplay({meeting("a", "x", true), meeting("b", "x", true)});
+        pane.resize(1100, 700); // made at its first size, laid out at the window's
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        auto *a = pane.findChild<QWidget *>(QStringLiteral("live-card-a"));
+        auto *b = pane.findChild<QWidget *>(QStringLiteral("live-card-b"));
+        QVERIFY(a && b);
+        QTRY_COMPARE(a->x(), 0);
+        QVERIFY(a->width() <= 340);
+        QCOMPARE(b->x(), a->geometry().right() + 1 + 14);
+    }
+
     void meetingNumbers()
     {
         QCOMPARE(LivePane::normalizedMeetingId(" 1000 0001\t\n"), QStringLiteral("10000001"));
