@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
@@ -276,8 +277,11 @@ QList<Spot> findSpots(const Target &t, bool scrolledAway = false)
             widgets += scope->findChildren<QWidget *>();
         }
         for (QWidget *w : widgets) {
-            // A page is seen through its contents; a text must show itself.
-            if (!(t.text.isEmpty() ? shown(w) : onScreen(w)))
+            // A page, a list or a text field is seen through its contents (a
+            // list or field without a frame is covered by its viewport); any
+            // other text must show itself.
+            const bool seenThrough = t.text.isEmpty() || qobject_cast<QAbstractScrollArea *>(w);
+            if (!(seenThrough ? shown(w) : onScreen(w)))
                 continue;
             for (const Area &a : areasOf(w))
                 if (areaMatches(a, t) && (scrolledAway || areaShows(w, a.rect)))
@@ -650,6 +654,21 @@ FlowStep closePopup(const QJsonObject &)
     return {};
 }
 
+FlowStep picture(const QJsonObject &command)
+{
+    const QString name = command.value(QStringLiteral("name")).toString();
+    QWidget *w = namedWidget(name);
+    if (!w)
+        return FlowStep::failure(QStringLiteral("nothing named \"%1\" is on screen").arg(name));
+    QWidget *top = w->window();
+    const QImage image = top->grab(QRect(w->mapTo(top, QPoint(0, 0)), w->size())).toImage();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return FlowStep{true, {}, {{QStringLiteral("png"), QString::fromLatin1(png.toBase64())}}};
+}
+
 FlowStep clipboard(const QJsonObject &)
 {
     return FlowStep{true, {}, {{QStringLiteral("text"), QApplication::clipboard()->text()}}};
@@ -720,6 +739,8 @@ FlowStep runAction(const QJsonObject &command)
         return closePopup(command);
     if (op == u"clipboard")
         return clipboard(command);
+    if (op == u"picture")
+        return picture(command);
     return FlowStep::failure(QStringLiteral("unknown action \"%1\"").arg(op));
 }
 
@@ -811,6 +832,12 @@ FlowStep Person::closePopup()
 QString Person::clipboard()
 {
     return run({{QStringLiteral("op"), QStringLiteral("clipboard")}}).result.value(QStringLiteral("text")).toString();
+}
+
+QImage Person::picture(const QString &name)
+{
+    const FlowStep step = run({{QStringLiteral("op"), QStringLiteral("picture")}, {QStringLiteral("name"), name}});
+    return QImage::fromData(QByteArray::fromBase64(step.result.value(QStringLiteral("png")).toString().toLatin1()), "PNG");
 }
 
 FlowStep Person::screenshot(const QString &dir, const QString &stem)

@@ -13,6 +13,7 @@
 // second program started for a second user (RemotePerson, flow_world.h): both
 // run the same actions, the remote one over a local socket.
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -114,6 +115,9 @@ public:
     FlowStep closePopup();
     // What the program last put on the clipboard (as a paste would give it).
     QString clipboard();
+    // The named widget as it looks in its window (as a camera pointed at the
+    // screen sees it); a null image when it is not on screen.
+    QImage picture(const QString &name);
     // The windows as PNG files under `dir` (for looking at a failure).
     FlowStep screenshot(const QString &dir, const QString &stem);
 

@@ -1,6 +1,7 @@
 #include "flows/flow_steps.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/wallet/pages/kit/wallet_text.h"
 
 #include <QTest>
 
@@ -9,6 +10,11 @@ namespace qv::flows {
 QString ui(const char *key)
 {
     return AppStrings::s(QString::fromLatin1(key));
+}
+
+QString walletUi(const char *key)
+{
+    return qv::wallet::wt(QString::fromLatin1(key));
 }
 
 FlowStep signInByEmail(Person &person, const QString &email, const QString &code)

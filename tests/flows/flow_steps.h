@@ -13,6 +13,8 @@ class FlowServer;
 
 // The text of a string-table key in the program's current language.
 QString ui(const char *key);
+// The same for a key of the wallet screens' table.
+QString walletUi(const char *key);
 
 // On the login page: the e-mail mode, the address, "send code", the code
 // the development server accepts, "log in"; done when the home shell shows.

@@ -49,6 +49,8 @@ HighlightedAddress::HighlightedAddress(QString address, Qt::Alignment alignment,
     : QWidget(parent), m_address(std::move(address)), m_alignment(alignment), m_fontSize(fontSize)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // Painted: the address is what assistive tools read.
+    setAccessibleName(m_address);
 }
 
 HighlightedAddress::Runs HighlightedAddress::runsOf(const QString &address)

@@ -66,12 +66,21 @@ TransferFeeContent::TransferFeeContent(NetworkFeeOptionSpeed option, bool select
 {
     setCursor(Qt::PointingHandCursor);
     setObjectName(compact ? QStringLiteral("transfer-fee-card") : QStringLiteral("network-fee-option"));
+    syncText();
 }
 
 void TransferFeeContent::setOption(const NetworkFeeOptionSpeed &option)
 {
     m_option = option;
+    syncText();
     update();
+}
+
+void TransferFeeContent::syncText()
+{
+    // Painted: the tier and its fee are what assistive tools read.
+    const std::shared_ptr<const AppLocalizations> l10n = walletStrings();
+    setText(TransferRules::feeTitle(m_option.type, l10n.get()) + u' ' + estimatedCoinText());
 }
 
 void TransferFeeContent::setSelected(bool selected)

@@ -44,6 +44,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void syncText();
+
     NetworkFeeOptionSpeed m_option;
     bool m_selected;
     bool m_compact;
