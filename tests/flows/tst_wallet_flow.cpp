@@ -19,6 +19,7 @@ namespace {
 const QString kPassword = QStringLiteral("flow1234");
 // The first account of the local chain's phrase.
 const QString kAnvilAddress = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
+const QString kAnvilKey = QStringLiteral("0xac0974bec39a17e36ba4a6b4d238ff944bacb478cbed5efcae784d7bf4f2ff80");
 
 } // namespace
 
@@ -46,6 +47,10 @@ private Q_SLOTS:
     void switchBetweenWallets();
     void receiveShowsTheAddressAndItsQrCode();
     void sendTwoEthOnTheFastTierToTheOtherWallet();
+    void sendPageSaysWhatIsWrongWithItsInputs();
+    void exportPrivateKeyAfterThePassword();
+    void subWalletsOneThenABatch();
+    void renameWallet();
     void cleanupTestCase();
 
 private:
@@ -249,6 +254,166 @@ void TstWalletFlow::sendTwoEthOnTheFastTierToTheOtherWallet()
              qPrintable(detail.join(u'|')));
     WALLET_FLOW(wendy, back(wendy, QStringLiteral("transaction-detail-page")));
     WALLET_FLOW(wendy, back(wendy, QStringLiteral("transaction-history-page")));
+}
+
+namespace {
+
+// The field emptied and `text` typed into it.
+FlowStep retype(Person &person, const QString &field, const QString &text)
+{
+    QV_STEP(person.clickByName(field));
+    QV_STEP(person.pressKey(QStringLiteral("Ctrl+A")));
+    QV_STEP(person.pressKey(QStringLiteral("Delete")));
+    return text.isEmpty() ? FlowStep{} : person.typeText(text);
+}
+
+bool enabled(Person &person, const QString &name)
+{
+    return person.stateOf(name).value(QStringLiteral("enabled")).toBool();
+}
+
+} // namespace
+
+// Each wrong input of the send page is said where it is made, and what may
+// be meant (a zero amount, an address in the wrong letter case) is asked
+// about before anything is signed.
+void TstWalletFlow::sendPageSaysWhatIsWrongWithItsInputs()
+{
+    Person &wendy = *m_wendy;
+    WALLET_FLOW(wendy, switchTo(wendy, QStringLiteral("ETH-0")));
+    WALLET_FLOW(wendy, openSendPage(wendy));
+    QString wrongCase = kAnvilAddress;
+    wrongCase[2] = wrongCase[2].isUpper() ? wrongCase[2].toLower() : wrongCase[2].toUpper();
+    const struct
+    {
+        const char *what;
+        QString recipient;
+        QString amount;
+        QString recipientHint; // shown under the recipient
+        QString amountHint;    // shown under the amount
+        bool canConfirm;
+        QString asked;         // the question Confirm asks first
+    } cases[] = {
+        {"short hex is no address", QStringLiteral("0x1234abcd"), QStringLiteral("1"), ui("walletTransfer.invalidAddress"), {}, false, {}},
+        {"a name is no address", QStringLiteral("vitalik.eth"), QStringLiteral("1"), ui("walletTransfer.invalidAddress"), {}, false, {}},
+        {"more than the balance", kAnvilAddress, QStringLiteral("5"), {}, walletUi("insufficient_balance"), false, {}},
+        {"wrong letter case", wrongCase, QStringLiteral("1"), ui("walletTransfer.checksumMismatch"), {}, true, ui("walletTransfer.checksumConfirm")},
+        {"zero", kAnvilAddress, QStringLiteral("0"), {}, {}, true, ui("walletTransfer.zeroConfirm")},
+    };
+    for (const auto &c : cases) {
+        WALLET_FLOW(wendy, retype(wendy, QStringLiteral("transfer-recipient"), c.recipient));
+        WALLET_FLOW(wendy, retype(wendy, QStringLiteral("transfer-amount"), c.amount));
+        // The tiers are in before Confirm can be judged.
+        WALLET_FLOW(wendy, wendy.click(Target::byName(QStringLiteral("transfer-fee-card")), 30000));
+        WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("network-fee-cancel")));
+        const QString recipientHint = wendy.readTexts(QStringLiteral("transfer-recipient-hint")).join(u'|');
+        const QString amountHint = wendy.readTexts(QStringLiteral("transfer-hint")).join(u'|');
+        QVERIFY2(recipientHint == c.recipientHint, c.what);
+        QVERIFY2(amountHint == c.amountHint, c.what);
+        QVERIFY2(enabled(wendy, QStringLiteral("transfer-confirm")) == c.canConfirm, c.what);
+        if (c.asked.isEmpty())
+            continue;
+        WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("transfer-confirm")));
+        WALLET_FLOW(wendy, wendy.waitForVisible(Target::byText(c.asked, QStringLiteral("wallet-tip-dialog"))));
+        WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("tip-cancel")));
+        WALLET_FLOW(wendy, wendy.waitGone(Target::byName(QStringLiteral("wallet-tip-dialog"))));
+        // Nothing was signed: no password was asked and the page stays.
+        QVERIFY2(!wendy.sees(Target::byName(QStringLiteral("input-password-dialog"))), c.what);
+        QVERIFY2(wendy.sees(Target::byName(QStringLiteral("transfer-page"))), c.what);
+    }
+    // No digit below one wei can be typed: the 19th decimal is refused.
+    WALLET_FLOW(wendy, retype(wendy, QStringLiteral("transfer-amount"), QStringLiteral("0.1234567890123456789")));
+    QCOMPARE(wendy.readTexts(QStringLiteral("transfer-amount")).join(u'|'), QStringLiteral("0.123456789012345678"));
+    WALLET_FLOW(wendy, back(wendy, QStringLiteral("transfer-page")));
+}
+
+// The funded wallet's key, after the three statements and the password:
+// shown when the card is tapped, and copied.
+void TstWalletFlow::exportPrivateKeyAfterThePassword()
+{
+    Person &wendy = *m_wendy;
+    WALLET_FLOW(wendy, switchTo(wendy, QStringLiteral("Anvil")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("dashboard-wallet-detail")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("wallet-detail-row-export-key")));
+    WALLET_FLOW(wendy, wendy.waitForName(QStringLiteral("export-prikey-guide")));
+    QVERIFY(!enabled(wendy, QStringLiteral("export-prikey-next")));
+    for (int i = 1; i <= 3; ++i)
+        WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("export-prikey-check-%1").arg(i)));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("export-prikey-next")));
+    WALLET_FLOW(wendy, answerWalletPassword(wendy, kPassword));
+    WALLET_FLOW(wendy, wendy.waitForName(QStringLiteral("export-prikey-page")));
+    QVERIFY(!wendy.sees(Target::byText(kAnvilKey)));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("export-prikey-card")));
+    WALLET_FLOW(wendy, wendy.waitForVisible(Target::byText(kAnvilKey, QStringLiteral("export-prikey-page"))));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("export-prikey-copy")));
+    QCOMPARE(wendy.clipboard(), kAnvilKey);
+    // Back goes to the details page, the checklist was replaced.
+    WALLET_FLOW(wendy, back(wendy, QStringLiteral("export-prikey-page")));
+    WALLET_FLOW(wendy, wendy.waitForName(QStringLiteral("wallet-detail-page")));
+    WALLET_FLOW(wendy, back(wendy, QStringLiteral("wallet-detail-page")));
+}
+
+// The made wallet gets a sub-wallet at the next index, then two more in a
+// batch; the list shows each path.
+void TstWalletFlow::subWalletsOneThenABatch()
+{
+    Person &wendy = *m_wendy;
+    WALLET_FLOW(wendy, switchTo(wendy, QStringLiteral("ETH-0")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("dashboard-wallet-detail")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("wallet-detail-row-sub-wallets")));
+    WALLET_FLOW(wendy, wendy.waitForName(QStringLiteral("sub-wallet-page")));
+    const auto paths = [&] {
+        QStringList out;
+        for (const QString &t : wendy.readTexts(QStringLiteral("sub-wallet-page")))
+            if (t.startsWith(QLatin1String("m/44'/60'/0'/0/")))
+                out << t;
+        return out;
+    };
+    QTRY_COMPARE(paths(), QStringList{QStringLiteral("m/44'/60'/0'/0/0")});
+
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("sub-wallet-add")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("add-child-one")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("sheet-confirm"), QStringLiteral("add-child-method")));
+    WALLET_FLOW(wendy, answerWalletPassword(wendy, kPassword));
+    WALLET_FLOW(wendy, wendy.waitForName(QStringLiteral("add-one-child")));
+    // The address of index 1 is previewed before it is confirmed.
+    QVERIFY(eventually([&] { return enabled(wendy, QStringLiteral("sheet-confirm")); }, 15000));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("sheet-confirm"), QStringLiteral("add-one-child")));
+    WALLET_FLOW(wendy, wendy.waitGone(Target::byName(QStringLiteral("add-one-child"))));
+    QTRY_COMPARE_WITH_TIMEOUT(paths().size(), 2, 15000);
+
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("sub-wallet-add")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("add-child-batch")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("sheet-confirm"), QStringLiteral("add-child-method")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("add-batch-count")));
+    WALLET_FLOW(wendy, wendy.typeText(QStringLiteral("2")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("sheet-confirm"), QStringLiteral("add-batch-child")));
+    WALLET_FLOW(wendy, answerWalletPassword(wendy, kPassword));
+    QTRY_COMPARE_WITH_TIMEOUT(paths().size(), 4, 15000);
+    QStringList all = paths();
+    all.sort();
+    QCOMPARE(all, (QStringList{QStringLiteral("m/44'/60'/0'/0/0"), QStringLiteral("m/44'/60'/0'/0/1"),
+                               QStringLiteral("m/44'/60'/0'/0/2"), QStringLiteral("m/44'/60'/0'/0/3")}));
+    WALLET_FLOW(wendy, back(wendy, QStringLiteral("sub-wallet-page")));
+    WALLET_FLOW(wendy, back(wendy, QStringLiteral("wallet-detail-page")));
+}
+
+// A new name from the details page shows there and on the dashboard.
+void TstWalletFlow::renameWallet()
+{
+    Person &wendy = *m_wendy;
+    WALLET_FLOW(wendy, switchTo(wendy, QStringLiteral("ETH-0")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("dashboard-wallet-detail")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("wallet-detail-edit-name")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("edit-wallet-name-field")));
+    // Blanks are no name.
+    WALLET_FLOW(wendy, wendy.typeText(QStringLiteral("   ")));
+    QVERIFY(!enabled(wendy, QStringLiteral("edit-wallet-name-confirm")));
+    WALLET_FLOW(wendy, retype(wendy, QStringLiteral("edit-wallet-name-field"), QStringLiteral("Savings")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("edit-wallet-name-confirm")));
+    WALLET_FLOW(wendy, wendy.waitForVisible(Target::byText(QStringLiteral("Savings"), QStringLiteral("wallet-detail-name"))));
+    WALLET_FLOW(wendy, back(wendy, QStringLiteral("wallet-detail-page")));
+    WALLET_FLOW(wendy, wendy.waitForVisible(Target::byText(QStringLiteral("Savings"), QStringLiteral("dashboard-account"))));
 }
 
 QV_TEST_MAIN(TstWalletFlow)
