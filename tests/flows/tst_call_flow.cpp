@@ -11,9 +11,10 @@ namespace call_flow {
 using namespace qv::flows;
 
 // Ann and Ben, friends, each with the other's chat open. A voice call and a
-// video call are each accepted, declined and left unanswered; every ending
-// leaves one record in both chats. An accepted call stays up past the media
-// engine's 10 s silence limit although this machine has no microphone.
+// video call are each accepted, declined and left unanswered, and a voice
+// call is cancelled while it rings; every ending leaves one record in both
+// chats. An accepted call stays up past the media engine's 10 s silence limit
+// although this machine has no microphone.
 class TstCallFlow : public QObject
 {
     Q_OBJECT
@@ -59,13 +60,14 @@ void TstCallFlow::cleanupTestCase()
 void TstCallFlow::callEndings_data()
 {
     QTest::addColumn<bool>("video");
-    QTest::addColumn<QString>("ending"); // what Ben does with Ann's call
+    QTest::addColumn<QString>("ending"); // how Ann's call ends
     QTest::addColumn<QString>("record"); // a part of the record's text in both chats
     const QString duration = ui("voip.duration").section(QStringLiteral("{time}"), 0, 0).trimmed();
     QTest::newRow("voice, accepted") << false << "accept" << duration;
     QTest::newRow("video, accepted") << true << "accept" << duration;
     QTest::newRow("voice, declined") << false << "decline" << ui("voip.rejected");
     QTest::newRow("video, declined") << true << "decline" << ui("voip.rejected");
+    QTest::newRow("voice, cancelled by the caller") << false << "cancel" << ui("voip.cancelled");
     QTest::newRow("voice, unanswered") << false << "none" << ui("voip.missed");
     QTest::newRow("video, unanswered") << true << "none" << ui("voip.missed");
 }
@@ -94,6 +96,8 @@ void TstCallFlow::callEndings()
         QV_FLOW(ann.clickByName(QStringLiteral("call-hangup")));
     } else if (ending == u"decline") {
         QV_FLOW(ben.clickByName(QStringLiteral("call-reject")));
+    } else if (ending == u"cancel") {
+        QV_FLOW(ann.clickByName(QStringLiteral("call-cancel")));
     }
     // Nobody answers: both windows give up after 30 s of ringing.
     const int patience = ending == u"none" ? 45000 : kWaitMs;
