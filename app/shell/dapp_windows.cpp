@@ -5,15 +5,15 @@
 #include "app/im/session/session_controller.h"
 #include "app/shell/desktop_windows.h"
 #include "app/shell/sub_window_app.h"
+#include "app/ui/app_navigator.h"
 #include "app/wallet/pages/assets/assets_actions.h"
 #include "app/wallet/pages/host/dapp_web3_gate.h"
 #include "app/wallet/pages/host/wallet_assets_page.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
-#include "app/wallet/pages/kit/wallet_navigator.h"
-#include "app/wallet/pages/kit/wallet_text.h"
 #include "app/wallet/pages/manage/manage_routes.h"
 #include "app/wallet/pages/manage/network/custom_network_pages.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/web3/browser/browser_controller.h"
 #include "app/web3/browser/browser_page.h"
 #include "app/web3/browser/wallet_browser.h"
@@ -47,7 +47,7 @@ public:
 
     void pushPage(QWidget *page, std::function<void()> popped) override
     {
-        qv::wallet::WalletNavigator *navigator = m_host ? m_host->navigator() : nullptr;
+        AppNavigator *navigator = m_host ? m_host->navigator() : nullptr;
         if (!navigator || !page)
             return;
         auto *route = new QWidget;
@@ -59,7 +59,7 @@ public:
         page->show();
         QPointer<QWidget> kept(page);
         std::function<void()> after = m_onPopped;
-        navigator->pushRoute(route, qv::wallet::WalletNavigator::RouteKind::Page, QStringLiteral("/browser"),
+        navigator->pushRoute(route, AppNavigator::RouteKind::Page, QStringLiteral("/browser"),
                              [kept, popped, after](const QVariant &) {
                                  if (kept) {
                                      kept->hide();
@@ -75,7 +75,7 @@ public:
 
     void popPage() override
     {
-        qv::wallet::WalletNavigator *navigator = m_host ? m_host->navigator() : nullptr;
+        AppNavigator *navigator = m_host ? m_host->navigator() : nullptr;
         if (navigator && m_route)
             navigator->finish(m_route);
     }

@@ -107,6 +107,17 @@ QPixmap pixmap(uint codePoint, int size, const QColor &color, qreal devicePixelR
     return pix;
 }
 
+QPixmap namedPixmap(const QString &name, int size, const QColor &color, qreal devicePixelRatio)
+{
+    QPixmap pix(QSize(size, size) * devicePixelRatio);
+    pix.setDevicePixelRatio(devicePixelRatio);
+    pix.fill(Qt::transparent);
+    QPainter painter(&pix);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintNamed(painter, QRectF(0, 0, size, size), name, color);
+    return pix;
+}
+
 } // namespace AppIcons
 
 AppIconView::AppIconView(uint codePoint, int size, ColorRef color, QWidget *parent)
@@ -119,9 +130,23 @@ AppIconView::AppIconView(uint codePoint, int size, ColorRef color, QWidget *pare
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+AppIconView::AppIconView(QString name, int size, QColor color, QWidget *parent)
+    : AppIconView(0, size, fixedColor(color.rgba()), parent)
+{
+    m_name = std::move(name);
+}
+
 void AppIconView::setCodePoint(uint codePoint)
 {
     m_codePoint = codePoint;
+    m_name.clear();
+    update();
+}
+
+void AppIconView::setIcon(const QString &name, const QColor &color)
+{
+    m_name = name;
+    m_color = fixedColor(color.rgba());
     update();
 }
 
@@ -140,5 +165,8 @@ void AppIconView::setMirrored(bool mirrored)
 void AppIconView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    AppIcons::paint(painter, rect(), m_codePoint, ThemeLook::color(m_color), m_mirrored);
+    if (!m_name.isEmpty())
+        AppIcons::paintNamed(painter, rect(), m_name, ThemeLook::color(m_color), m_mirrored);
+    else
+        AppIcons::paint(painter, rect(), m_codePoint, ThemeLook::color(m_color), m_mirrored);
 }

@@ -40,17 +40,23 @@ void paintNamed(QPainter &painter, const QRectF &box, const QString &name, const
 
 // The icon as a square picture of `size` logical pixels.
 QPixmap pixmap(uint codePoint, int size, const QColor &color, qreal devicePixelRatio = 1.0);
+// The same for a Material icon name.
+QPixmap namedPixmap(const QString &name, int size, const QColor &color, qreal devicePixelRatio = 2.0);
 
 } // namespace AppIcons
 
-// A widget showing one icon at a fixed size, repainted with the theme.
+// A widget showing one icon at a fixed size, repainted with the theme: by the
+// design's code point, or by Material icon name.
 class AppIconView : public QWidget
 {
     Q_OBJECT
 public:
     AppIconView(uint codePoint, int size, ColorRef color, QWidget *parent = nullptr);
+    AppIconView(QString name, int size, QColor color, QWidget *parent = nullptr);
 
     void setCodePoint(uint codePoint);
+    // Shows the Material icon `name` in `color`.
+    void setIcon(const QString &name, const QColor &color);
     uint codePoint() const { return m_codePoint; }
     void setColor(ColorRef color);
     void setMirrored(bool mirrored);
@@ -62,6 +68,7 @@ protected:
 
 private:
     uint m_codePoint;
+    QString m_name; // drawn by name when set
     int m_size;
     ColorRef m_color;
     bool m_mirrored = false;

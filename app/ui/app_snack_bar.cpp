@@ -6,25 +6,40 @@
 #include <QPainter>
 #include <QTimer>
 
-AppSnackBar::AppSnackBar(QWidget *window, QString text)
-    : QWidget(window)
+namespace {
+// The toast's padding and widest box.
+constexpr int kToastPadX = 16;
+constexpr int kToastPadY = 10;
+constexpr int kToastMaxWidth = 320;
+} // namespace
+
+AppSnackBar::AppSnackBar(QWidget *area, QString text, Look look)
+    : QWidget(area)
     , m_text(std::move(text))
+    , m_look(look)
 {
-    setObjectName(QStringLiteral("app-snack-bar"));
+    setObjectName(look == Look::Toast ? QStringLiteral("app-toast") : QStringLiteral("app-snack-bar"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(m_text); // painted: say what it says
-    window->installEventFilter(this);
+    area->installEventFilter(this);
     place();
 }
 
 AppSnackBar *AppSnackBar::show(QWidget *context, const QString &text, int milliseconds)
 {
-    if (!context)
-        return nullptr;
-    QWidget *window = context->window();
-    for (AppSnackBar *old : window->findChildren<AppSnackBar *>(Qt::FindDirectChildrenOnly))
+    return context ? open(context->window(), text, milliseconds, Look::Bar) : nullptr;
+}
+
+AppSnackBar *AppSnackBar::toast(QWidget *area, const QString &text, int milliseconds)
+{
+    return area ? open(area, text, milliseconds, Look::Toast) : nullptr;
+}
+
+AppSnackBar *AppSnackBar::open(QWidget *area, const QString &text, int milliseconds, Look look)
+{
+    for (AppSnackBar *old : area->findChildren<AppSnackBar *>(Qt::FindDirectChildrenOnly))
         old->deleteLater();
-    auto *bar = new AppSnackBar(window, text);
+    auto *bar = new AppSnackBar(area, text, look);
     bar->QWidget::show();
     bar->raise();
     QTimer::singleShot(milliseconds, bar, &QObject::deleteLater);
@@ -34,6 +49,15 @@ AppSnackBar *AppSnackBar::show(QWidget *context, const QString &text, int millis
 void AppSnackBar::place()
 {
     QWidget *window = parentWidget();
+    if (m_look == Look::Toast) {
+        const QFontMetrics fm(ThemeLook::font(14));
+        const QRect text =
+            fm.boundingRect(QRect(0, 0, kToastMaxWidth - 2 * kToastPadX, 1000), Qt::TextWordWrap, m_text);
+        const QSize box(text.width() + 2 * kToastPadX, text.height() + 2 * kToastPadY);
+        setGeometry((window->width() - box.width()) / 2, window->height() * 3 / 4 - box.height() / 2, box.width(),
+                    box.height());
+        return;
+    }
     const QFontMetrics fm(ThemeLook::font(13));
     const int width = std::min(window->width() - 48, fm.horizontalAdvance(m_text) + 48);
     const int height = fm.height() + 28;
@@ -51,6 +75,16 @@ void AppSnackBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (m_look == Look::Toast) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 204));
+        p.drawRoundedRect(rect(), 8, 8);
+        p.setPen(QColor(Qt::white));
+        p.setFont(ThemeLook::font(14));
+        p.drawText(rect().adjusted(kToastPadX, kToastPadY, -kToastPadX, -kToastPadY),
+                   Qt::AlignCenter | Qt::TextWordWrap, m_text);
+        return;
+    }
     const bool dark = AppTheme::isDark();
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(dark ? 0xFF1E1E2A : 0xFF323232));

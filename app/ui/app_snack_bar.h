@@ -1,9 +1,14 @@
 #pragma once
 
-// A short message floating at the bottom of a window for a while (4 s unless
-// said otherwise). The dark theme's bar is #1E1E2A with #F5F5FA text, radius
-// 8; the light theme's is the usual dark grey bar with white text. A new bar
-// replaces the one showing.
+// A short message floating over a window for a while, in one of two looks:
+// - the snack bar (show()): at the bottom of the window, 4 s unless said
+//   otherwise. The dark theme's bar is #1E1E2A with #F5F5FA text, radius 8;
+//   the light theme's is the usual dark grey bar with white text.
+// - the toast (toast()): over one area (the wallet's nested app), centred at
+//   three quarters of its height, black at 80 % with white text 14, radius 8,
+//   wrapped within 320.
+// A new message replaces the one showing on the same window or area. It never
+// takes the mouse.
 
 #include <QString>
 #include <QWidget>
@@ -14,6 +19,8 @@ class AppSnackBar : public QWidget
 public:
     // Shows `text` over the window of `context`.
     static AppSnackBar *show(QWidget *context, const QString &text, int milliseconds = 4000);
+    // Shows `text` as a toast over `area`.
+    static AppSnackBar *toast(QWidget *area, const QString &text, int milliseconds = 2000);
 
     const QString &text() const { return m_text; }
 
@@ -22,8 +29,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    AppSnackBar(QWidget *window, QString text);
+    enum class Look { Bar, Toast };
+
+    AppSnackBar(QWidget *area, QString text, Look look);
+    static AppSnackBar *open(QWidget *area, const QString &text, int milliseconds, Look look);
     void place();
 
     QString m_text;
+    Look m_look;
 };

@@ -1,10 +1,12 @@
 #pragma once
 
 // The one UI kit of every window, the wallet's pages included: the theme look,
-// the mobile tones of the wallet-style pages (mobile_tones.h), icons, file
-// dialog folders and the widgets the pages are built from. Include this header
-// (or the single kit headers). Features keep no colour sets or controls of
-// their own.
+// the mobile tones of the wallet-style pages (mobile_tones.h) and the wallet
+// screens' colour set (app_theme_colors.h), icons, file dialog folders and the
+// widgets the pages are built from: labels, buttons, cards, spinners, the
+// navigation stack with its sheets and dialogs, toasts and the loading
+// overlay. Include this header (or the single kit headers). Features keep no
+// colour sets or controls of their own; app/ui/README.md lists the pieces.
 //
 // Conventions for every page and widget:
 // - The design's widget keys become objectNames; tests find widgets by them.
@@ -32,15 +34,21 @@
 //   text of it in both themes and languages (contrast, cut, language).
 
 #include "app/ui/app_button.h"
+#include "app/ui/app_card.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_folders.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_image_cache.h"
 #include "app/ui/app_label.h"
+#include "app/ui/app_loading_overlay.h"
 #include "app/ui/app_nav_rail.h"
+#include "app/ui/app_navigator.h"
 #include "app/ui/app_popup.h"
+#include "app/ui/app_sheet_layer.h"
 #include "app/ui/app_snack_bar.h"
+#include "app/ui/app_spinner.h"
 #include "app/ui/app_switch.h"
+#include "app/ui/app_theme_colors.h"
 #include "app/ui/cached_net_image.h"
 #include "app/ui/empty_state.h"
 #include "app/ui/mobile_tones.h"

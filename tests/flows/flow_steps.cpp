@@ -1,7 +1,7 @@
 #include "flows/flow_steps.h"
 
 #include "app/core/l10n/app_strings.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 
 #include <QTest>
 

@@ -6,12 +6,12 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_label.h"
+#include "app/ui/app_navigator.h"
 #include "app/wallet/pages/assets/my_assets_page.h"
 #include "app/wallet/pages/host/dapp_web3_gate.h"
 #include "app/wallet/pages/host/wallet_home_routes.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
-#include "app/wallet/pages/kit/wallet_navigator.h"
 #include "app/wallet/pages/system/welcome/wallet_create_import_page.h"
 #include "app/wallet/services/browser/wallet_browser.h"
 #include "app/wallet/services/data/data_service.h"
@@ -220,7 +220,7 @@ private slots:
         QTest::qWait(30);
         QVERIFY(w.browser.opened.isEmpty());
 
-        WalletNavigator *nav = w.app->navigator();
+        AppNavigator *nav = w.app->navigator();
         w.button("dappWeb3GateWallet")->click();
         QCOMPARE(nav->topName(), QString::fromLatin1(WalletHomeRoutes::kHomeMain));
         auto *home = qobject_cast<MyAssetsPage *>(nav->topWidget());
@@ -229,7 +229,7 @@ private slots:
         QVERIFY(home->findChild<WalletCreateImportPage *>()->isVisible());
 
         // A creation flow's page, then the wallet appears under it.
-        nav->pushRoute(new QWidget, WalletNavigator::RouteKind::Page, QStringLiteral("/backup"));
+        nav->pushRoute(new QWidget, AppNavigator::RouteKind::Page, QStringLiteral("/backup"));
         w.addAccount();
         QCOMPARE(w.gate->phase(), Web3GatePhase::ready);
         QVERIFY(!home->showsWelcome());

@@ -2,9 +2,10 @@
 // with its verifier loop, overlapping loading runs, the tip dialog.
 
 #include "app/ui/app_image_cache.h"
-#include "app/wallet/pages/kit/wallet_loading_overlay.h"
-#include "app/wallet/pages/kit/wallet_navigator.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
+#include "app/ui/app_loading_overlay.h"
+#include "app/ui/app_navigator.h"
+#include "app/wallet/pages/host/wallet_host_layers.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/widgets/dialog/common_tip_dialog.h"
 #include "app/wallet/pages/widgets/dialog/password_field.h"
 #include "app/wallet/pages/widgets/dialog/password_rules.h"
@@ -88,12 +89,12 @@ private slots:
 
     void setPasswordPageClosesWithPassword()
     {
-        WalletNavigator nav;
+        AppNavigator nav;
         nav.setHome(new QWidget);
         nav.resize(430, 800);
         auto *page = new SetWalletPasswordDialogPage(QStringLiteral("Set"), QStringLiteral("hint"));
         QVariant result = QStringLiteral("unset");
-        nav.pushRoute(page, WalletNavigator::RouteKind::Page, {}, [&](const QVariant &v) { result = v; });
+        nav.pushRoute(page, AppNavigator::RouteKind::Page, {}, [&](const QVariant &v) { result = v; });
         QTest::keyClicks(page->passwordField(), QStringLiteral("abcd"));
         QTest::keyClicks(page->confirmField(), QStringLiteral("abce"));
         QVERIFY(!page->mismatchShown());
@@ -107,14 +108,14 @@ private slots:
         QCOMPARE(result.toString(), QStringLiteral("abcdef"));
 
         auto *closed = new SetWalletPasswordDialogPage(QStringLiteral("Set"), QStringLiteral("hint"));
-        nav.pushRoute(closed, WalletNavigator::RouteKind::Page, {}, [&](const QVariant &v) { result = v; });
+        nav.pushRoute(closed, AppNavigator::RouteKind::Page, {}, [&](const QVariant &v) { result = v; });
         closed->cancel();
         QVERIFY(!result.isValid());
     }
 
     void passwordSheetAsksUntilAccepted()
     {
-        WalletNavigator nav;
+        AppNavigator nav;
         nav.setHome(new QWidget);
         nav.resize(430, 800);
         nav.show();
@@ -128,7 +129,7 @@ private slots:
         };
         std::optional<QString> answer = QStringLiteral("unset");
         bool done = false;
-        [](WalletNavigator *n, InputPasswordDialog::Verifier v, std::optional<QString> *out,
+        [](AppNavigator *n, InputPasswordDialog::Verifier v, std::optional<QString> *out,
            bool *finished) -> QCoro::Task<void> {
             *out = co_await InputPasswordDialog::show(n, std::move(v));
             *finished = true;
@@ -158,7 +159,9 @@ private slots:
         QWidget area;
         area.resize(400, 600);
         area.show();
-        WalletLoadingOverlay overlay(&area);
+        WalletLoading loading(&area);
+        LoadingDialog *dialog = &loading;
+        AppLoadingOverlay &overlay = *loading.overlay();
         bool firstDone = false;
         bool secondDone = false;
         bool firstFailed = false;
@@ -179,8 +182,8 @@ private slots:
             co_await runUnderLoading(d, slow);
             *done = true;
         };
-        first(&overlay, &firstDone, &firstFailed);
-        second(&overlay, &secondDone);
+        first(dialog, &firstDone, &firstFailed);
+        second(dialog, &secondDone);
         QVERIFY(overlay.isShowing());
         QCOMPARE(overlay.activeRuns(), 2);
         QTRY_VERIFY(firstDone);
@@ -193,13 +196,13 @@ private slots:
 
     void tipDialogIsTrueOnlyForConfirm()
     {
-        WalletNavigator nav;
+        AppNavigator nav;
         nav.setHome(new QWidget);
         nav.resize(430, 800);
         nav.show();
         auto run = [&nav](QWidget *footer, std::function<void(CommonTipDialog *)> act) -> std::optional<bool> {
             std::optional<bool> answer;
-            [](WalletNavigator *n, QWidget *f, std::optional<bool> *out) -> QCoro::Task<void> {
+            [](AppNavigator *n, QWidget *f, std::optional<bool> *out) -> QCoro::Task<void> {
                 *out = co_await CommonTipDialog::show(n, QStringLiteral("Sure?"), {}, f);
             }(&nav, footer, &answer);
             auto *dialog = qobject_cast<CommonTipDialog *>(
@@ -223,7 +226,7 @@ private slots:
                  std::optional<bool>(false));
         // A press outside does not close it.
         std::optional<bool> answer;
-        [](WalletNavigator *n, std::optional<bool> *out) -> QCoro::Task<void> {
+        [](AppNavigator *n, std::optional<bool> *out) -> QCoro::Task<void> {
             *out = co_await CommonTipDialog::show(n, QStringLiteral("Sure?"));
         }(&nav, &answer);
         QTest::mouseClick(nav.topWidget(), Qt::LeftButton, {}, QPoint(2, 2));

@@ -2,12 +2,13 @@
 // gate's states, the nested navigator with its phone stage, and the short
 // address form.
 
+#include "app/ui/app_navigator.h"
 #include "app/wallet/pages/host/wallet_gate.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
-#include "app/wallet/pages/kit/wallet_navigator.h"
-#include "app/wallet/pages/kit/wallet_phone_stage.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
+#include "app/wallet/pages/host/wallet_nav_pop_observer.h"
+#include "app/wallet/pages/host/wallet_phone_stage.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/widgets/wallet_labels.h"
 #include "app/wallet/services/network/halvento_strandnet_request.h"
 #include "app/wallet/services/wallet_container.h"
@@ -129,8 +130,8 @@ private slots:
 
     void phoneStageFramesPushedPages()
     {
-        WalletNavigator nav;
-        nav.setPhoneStage(true);
+        AppNavigator nav;
+        usePhoneStage(nav);
         WalletNavPopObserver observer(&nav);
         nav.resize(1000, 900);
         auto *home = new QWidget;
@@ -141,7 +142,7 @@ private slots:
         // A dialog on the home is no page: no stage.
         auto *dialog = new QWidget;
         QVariant dialogResult = QStringLiteral("unset");
-        nav.pushRoute(dialog, WalletNavigator::RouteKind::Popup, {}, [&](const QVariant &v) { dialogResult = v; });
+        nav.pushRoute(dialog, AppNavigator::RouteKind::Popup, {}, [&](const QVariant &v) { dialogResult = v; });
         QVERIFY(!observer.canPop());
         QVERIFY(!qobject_cast<WalletPhoneStage *>(dialog->parentWidget()));
         QVERIFY(closeWalletRoute(dialog, 7));
@@ -149,7 +150,7 @@ private slots:
 
         auto *page = new QWidget;
         QVariant pageResult = QStringLiteral("unset");
-        nav.pushRoute(page, WalletNavigator::RouteKind::Page, {}, [&](const QVariant &v) { pageResult = v; });
+        nav.pushRoute(page, AppNavigator::RouteKind::Page, {}, [&](const QVariant &v) { pageResult = v; });
         QVERIFY(observer.canPop());
         auto *stage = qobject_cast<WalletPhoneStage *>(page->parentWidget());
         QVERIFY(stage);
@@ -158,7 +159,7 @@ private slots:
 
         // A press on the dimmed backdrop pops exactly one page.
         auto *second = new QWidget;
-        nav.pushRoute(second, WalletNavigator::RouteKind::Page, {});
+        nav.pushRoute(second, AppNavigator::RouteKind::Page, {});
         auto *secondStage = qobject_cast<WalletPhoneStage *>(second->parentWidget());
         QTest::mouseClick(secondStage, Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(nav.topWidget(), page);
@@ -186,11 +187,11 @@ private slots:
 
     void popUntilStopsAtNameOrHome()
     {
-        WalletNavigator nav;
+        AppNavigator nav;
         nav.setHome(new QWidget);
-        nav.pushRoute(new QWidget, WalletNavigator::RouteKind::Page, QStringLiteral("/home_main"));
-        nav.pushRoute(new QWidget, WalletNavigator::RouteKind::Page, {});
-        nav.pushRoute(new QWidget, WalletNavigator::RouteKind::Popup, {});
+        nav.pushRoute(new QWidget, AppNavigator::RouteKind::Page, QStringLiteral("/home_main"));
+        nav.pushRoute(new QWidget, AppNavigator::RouteKind::Page, {});
+        nav.pushRoute(new QWidget, AppNavigator::RouteKind::Popup, {});
         nav.popUntil(QStringLiteral("/home_main"));
         QCOMPARE(nav.routeCount(), 2);
         nav.popUntil(QStringLiteral("/nowhere"));

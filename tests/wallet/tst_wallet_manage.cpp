@@ -2,8 +2,9 @@
 // password with the next current account and the vault's leftovers, key
 // export, sub-wallets, network sync, nodes over fake nodes, custom networks.
 
-#include "app/wallet/pages/kit/wallet_loading_overlay.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
+#include "app/ui/app_loading_overlay.h"
+#include "app/wallet/pages/host/wallet_host_layers.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/manage/details/export_prikey_pages.h"
 #include "app/wallet/pages/manage/details/wallet_detail_dialogs.h"
 #include "app/wallet/pages/manage/details/wallet_detail_page.h"
@@ -59,7 +60,7 @@ struct Manage : qv::test::WalletPagesFixture
         prompt.typed = {kPassword};
         usePrompt();
     }
-    void usePrompt() { host->container()->setDialogs(WalletDialogs{&prompt, app->loadingOverlay()}); }
+    void usePrompt() { host->container()->setDialogs(WalletDialogs{&prompt, app->loading()}); }
 
     // The phrase wallet at index 0 on the local chain, made current.
     void createPhraseWallet()
@@ -164,7 +165,7 @@ private slots:
         const AccountAddressData a = f.addRow(kAddress0, f.network.chainid, QStringLiteral("first"));
         f.addRow(kAddress0, QStringLiteral("56"), QStringLiteral("first"));
         auto *page = new WalletDetailPage(f.host.get(), a, AddressBalanceData{});
-        f.nav()->pushRoute(page, WalletNavigator::RouteKind::Page, {});
+        f.nav()->pushRoute(page, AppNavigator::RouteKind::Page, {});
         page->rename();
         auto *sheet = f.waitTop<EditNameWalletDialog>();
         QVERIFY(sheet);
@@ -198,7 +199,7 @@ private slots:
         const auto remove = [&](const AccountAddressData &row, bool typePassword) {
             f.prompt.typed = typePassword ? QStringList{kPassword} : QStringList{};
             auto *page = new WalletDetailPage(f.host.get(), row, AddressBalanceData{});
-            f.nav()->pushRoute(page, WalletNavigator::RouteKind::Page, {});
+            f.nav()->pushRoute(page, AppNavigator::RouteKind::Page, {});
             QPointer<WalletDetailPage> guard(page);
             page->deleteWallet();
             auto *warning = f.waitTop<WarningDialog>();
@@ -243,7 +244,7 @@ private slots:
         Manage f;
         const AccountAddressData a = f.importKey(f.network.chainid, QStringLiteral("key"));
         auto *page = new WalletDetailPage(f.host.get(), a, AddressBalanceData{});
-        f.nav()->pushRoute(page, WalletNavigator::RouteKind::Page, {});
+        f.nav()->pushRoute(page, AppNavigator::RouteKind::Page, {});
         page->openRow(WalletDetailPage::Row::ExportKey);
         auto *guide = f.waitTop<ExportPrikeyGuidePage>();
         QVERIFY(guide);
@@ -314,7 +315,7 @@ private slots:
         f.createPhraseWallet();
         const AccountAddressData first = f.accounts(f.network.chainid).first();
         auto *page = new CreateWalletxChildPage(f.host.get(), first);
-        f.nav()->pushRoute(page, WalletNavigator::RouteKind::Page, {});
+        f.nav()->pushRoute(page, AppNavigator::RouteKind::Page, {});
         QCOMPARE(page->controller().list().size(), 1);
         QCOMPARE(page->controller().getLastSubWallet()->index, 1);
         QCOMPARE(page->controller().getLastSubWallet()->name, QStringLiteral("ETH-1"));
@@ -426,7 +427,7 @@ private slots:
         const AccountAddressData a = f.importKey(f.network.chainid, QStringLiteral("key"));
         f.addRow(kAddress0, QStringLiteral("10"), QStringLiteral("copy"));
         auto *page = new WalletSyncPage(f.host.get(), a);
-        f.nav()->pushRoute(page, WalletNavigator::RouteKind::Page, {});
+        f.nav()->pushRoute(page, AppNavigator::RouteKind::Page, {});
         QVERIFY(page->existsOn(f.network.chainid));
         QVERIFY(page->existsOn(QStringLiteral("10")));
         page->tapNetwork(QStringLiteral("10"));
@@ -493,7 +494,7 @@ private slots:
         page->speedTimeout = std::chrono::milliseconds(800);
         page->chainIdTimeout = std::chrono::milliseconds(500);
         page->loadData();
-        f.nav()->pushRoute(page, WalletNavigator::RouteKind::Page, {});
+        f.nav()->pushRoute(page, AppNavigator::RouteKind::Page, {});
         QCOMPARE(page->serverNodes().size(), 3);
         // No node is the network's current one: the first server node is marked.
         QVERIFY(page->serverNodes().at(0).selected);

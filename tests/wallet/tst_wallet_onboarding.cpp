@@ -2,11 +2,11 @@
 // quiz, the skipped backup, phrase and key import, and the input rules.
 
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/app_navigator.h"
 #include "app/wallet/pages/home/desktop/desktop_wallet_onboarding.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
-#include "app/wallet/pages/kit/wallet_navigator.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/system/wallet/backup/backup_flow.h"
 #include "app/wallet/pages/system/wallet/backup/confirm_mnemonic_page.h"
 #include "app/wallet/pages/system/wallet/import/import_pages.h"
@@ -69,7 +69,7 @@ struct Onboarding
     ~Onboarding() { delete app; }
 
     AppDatabase &db() { return host->data()->database(); }
-    WalletNavigator *nav() { return app->navigator(); }
+    AppNavigator *nav() { return app->navigator(); }
     template <class T>
     T *top()
     {
@@ -105,7 +105,7 @@ private slots:
         Onboarding o;
         // Onboarding: agree, then the network dialog.
         auto *onboarding = new DesktopWalletOnboarding(o.host.get());
-        o.nav()->pushRoute(onboarding, WalletNavigator::RouteKind::Page, {});
+        o.nav()->pushRoute(onboarding, AppNavigator::RouteKind::Page, {});
         onboarding->setAgreed(true);
         [](DesktopWalletOnboarding *p) -> QCoro::Task<void> { co_await p->go(QStringLiteral("create")); }(onboarding);
         QTRY_VERIFY(o.top<SelectWalletNetworkDialog>());
@@ -164,7 +164,7 @@ private slots:
         Onboarding o;
         const QStringList words = QStringLiteral("legal winner thank year wave sausage worth useful legal winner thank yellow").split(u' ');
         auto *page = new BackupMnemonicPage(words, BackupFlow::create(o.host.get(), o.network));
-        o.nav()->pushRoute(page, WalletNavigator::RouteKind::Page, {});
+        o.nav()->pushRoute(page, AppNavigator::RouteKind::Page, {});
         [](BackupMnemonicPage *p) -> QCoro::Task<void> { co_await p->onBackupLaterPressed(); }(page);
         QTRY_VERIFY(o.nav()->topWidget()->findChild<QAbstractButton *>(QStringLiteral("confirm-skip")));
         o.nav()->topWidget()->findChild<QAbstractButton *>(QStringLiteral("confirm-skip"))->click();
@@ -178,7 +178,7 @@ private slots:
     {
         Onboarding o;
         auto *page = new MnemonicImportPage(o.host.get(), o.network, QStringLiteral("ETH-0"));
-        o.nav()->pushRoute(page, WalletNavigator::RouteKind::Page, {});
+        o.nav()->pushRoute(page, AppNavigator::RouteKind::Page, {});
         page->phraseField()->setPlainText(
             QStringLiteral("test test test test test test test test test test test junk"));
         QVERIFY(page->canImport());

@@ -2,7 +2,7 @@
 // its variants, "Don't show again", the favourite mark and the address's
 // middle label.
 
-#include "app/wallet/pages/kit/wallet_routes.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/manage/qr/qr_frame_reader.h"
 #include "app/wallet/pages/manage/qr/qr_scan_page.h"
 #include "app/wallet/pages/manage/qr/qr_scan_source.h"

@@ -8,11 +8,11 @@
 #include "app/wallet/pages/assets/custom_token_add_page.h"
 #include "app/wallet/pages/assets/qr_scan.h"
 #include "app/wallet/pages/assets/token_manager_page.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/widgets/dialog/common_tip_dialog.h"
 #include "app/wallet/pages/widgets/search_field.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "testutil/test_main.h"
 #include "wallet_assets_world.h"
 

@@ -5,10 +5,10 @@
 // account with balance rows, the controllers registered, and the window's
 // wallet app (navigator, toasts, loading overlay) around `home`.
 
+#include "app/ui/app_navigator.h"
 #include "app/wallet/pages/home/my_assets/my_assets_controller.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
-#include "app/wallet/pages/kit/wallet_navigator.h"
 #include "app/wallet/services/config/connectivity.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/network/halvento_strandnet_request.h"

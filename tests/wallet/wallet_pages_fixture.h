@@ -3,9 +3,9 @@
 // A started wallet host on temporary folders with its nested wallet app shown
 // (offline, a local EVM network 31337 "ETH"), for tests of wallet pages.
 
+#include "app/ui/app_navigator.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
-#include "app/wallet/pages/kit/wallet_navigator.h"
 #include "app/wallet/services/config/connectivity.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/storage/db/app_database.h"
@@ -49,7 +49,7 @@ struct WalletPagesFixture
 
     wallet::AppDatabase &db() { return host->data()->database(); }
     wallet::DataService &data() { return *host->data(); }
-    wallet::WalletNavigator *nav() { return app->navigator(); }
+    AppNavigator *nav() { return app->navigator(); }
 
     wallet::NetworkData addNetwork(const QString &chainId, const QString &name, const QString &symbol,
                                    const QString &rpcUrl, const QString &serverRpcs = {})

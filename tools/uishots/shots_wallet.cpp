@@ -4,16 +4,18 @@
 #include "tools/uishots/shot_wallet.h"
 #include "tools/uishots/uishot.h"
 
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/app_image_cache.h"
+#include "app/ui/app_loading_overlay.h"
+#include "app/ui/app_navigator.h"
 #include "app/wallet/pages/home/my_assets/my_assets_controller.h"
 #include "app/wallet/pages/host/dapp_web3_gate.h"
 #include "app/wallet/pages/host/wallet_assets_page.h"
 #include "app/wallet/pages/host/wallet_gate.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
-#include "app/wallet/pages/kit/wallet_loading_overlay.h"
-#include "app/wallet/pages/kit/wallet_navigator.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_toast_layer.h"
+#include "app/wallet/pages/host/wallet_host_layers.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/system/wallet/backup/backup_flow.h"
 #include "app/wallet/pages/system/wallet/backup/confirm_mnemonic_page.h"
 #include "app/wallet/pages/system/wallet/import/import_pages.h"
@@ -29,8 +31,6 @@
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_cards.h"
 #include "app/wallet/pages/widgets/wallet_labels.h"
-#include "app/core/l10n/app_strings.h"
-#include "app/ui/app_image_cache.h"
 #include "app/wallet/services/browser/wallet_browser.h"
 #include "app/wallet/services/config/connectivity.h"
 #include "app/wallet/services/data/data_service.h"
@@ -47,7 +47,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 
 using namespace qv::wallet;
 using shots::MemoryKv;
@@ -129,13 +129,13 @@ QWidget *stagedPage(ShotContext &ctx, const QString &name, std::function<QWidget
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(app);
     if (QWidget *page = makePage(host))
-        app->navigator()->pushRoute(page, WalletNavigator::RouteKind::Page, {});
+        app->navigator()->pushRoute(page, AppNavigator::RouteKind::Page, {});
     return holder;
 }
 
 // A popup (sheet or dialog) over a wallet app.
 QWidget *popupOver(ShotContext &ctx, const QString &name,
-                   std::function<void(WalletHost *, WalletNavigator *)> open, bool withWallet = false)
+                   std::function<void(WalletHost *, AppNavigator *)> open, bool withWallet = false)
 {
     auto *holder = new QWidget;
     WalletHost *host = startedHost(ctx, holder, name, withWallet);
@@ -299,30 +299,30 @@ QV_UISHOT(wallet_set_password, 1000, 720)
 
 QV_UISHOT(wallet_input_password, 1000, 720)
 {
-    return popupOver(ctx, QStringLiteral("inputpw"), [](WalletHost *, WalletNavigator *nav) {
+    return popupOver(ctx, QStringLiteral("inputpw"), [](WalletHost *, AppNavigator *nav) {
         InputPasswordDialog::show(nav, [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
     });
 }
 
 QV_UISHOT(wallet_tip_dialog, 1000, 720)
 {
-    return popupOver(ctx, QStringLiteral("tip"), [](WalletHost *, WalletNavigator *nav) {
+    return popupOver(ctx, QStringLiteral("tip"), [](WalletHost *, AppNavigator *nav) {
         CommonTipDialog::show(nav, AppStrings::s(QStringLiteral("walletPages.termsTip")));
     });
 }
 
 QV_UISHOT(wallet_loading_and_toast, 1000, 720)
 {
-    return popupOver(ctx, QStringLiteral("loading"), [](WalletHost *, WalletNavigator *nav) {
+    return popupOver(ctx, QStringLiteral("loading"), [](WalletHost *, AppNavigator *nav) {
         auto *app = qobject_cast<WalletHostApp *>(nav->parentWidget());
-        app->toastLayer()->showToast(QStringLiteral("Address copied"), std::chrono::seconds(30));
-        app->loadingOverlay()->show(LoadingDialog::Style::text);
+        app->toasts()->showToast(QStringLiteral("Address copied"), std::chrono::seconds(30));
+        app->loading()->show(LoadingDialog::Style::text);
     });
 }
 
 QV_UISHOT(wallet_network_choice, 1000, 720)
 {
-    return popupOver(ctx, QStringLiteral("network"), [](WalletHost *, WalletNavigator *nav) {
+    return popupOver(ctx, QStringLiteral("network"), [](WalletHost *, AppNavigator *nav) {
         SelectWalletNetworkDialog::show(nav);
     });
 }
@@ -362,14 +362,14 @@ QV_UISHOT(wallet_backup_phrase_shown, 1000, 720)
 
 QV_UISHOT(wallet_backup_tip, 1000, 720)
 {
-    return popupOver(ctx, QStringLiteral("backuptip"), [](WalletHost *, WalletNavigator *nav) {
+    return popupOver(ctx, QStringLiteral("backuptip"), [](WalletHost *, AppNavigator *nav) {
         BackupTipDialog::show(nav);
     });
 }
 
 QV_UISHOT(wallet_backup_success, 1000, 720)
 {
-    return popupOver(ctx, QStringLiteral("success"), [](WalletHost *, WalletNavigator *nav) {
+    return popupOver(ctx, QStringLiteral("success"), [](WalletHost *, AppNavigator *nav) {
         BackupSuccessDialog::show(nav, [] {});
     });
 }
@@ -420,14 +420,14 @@ QV_UISHOT(wallet_import_key, 1000, 720)
 
 QV_UISHOT(wallet_switcher, 1000, 720)
 {
-    return popupOver(ctx, QStringLiteral("switcher"), [](WalletHost *, WalletNavigator *nav) {
+    return popupOver(ctx, QStringLiteral("switcher"), [](WalletHost *, AppNavigator *nav) {
         ChainWalletSelectionDialog::show(nav);
     }, true);
 }
 
 QV_UISHOT(wallet_selection, 1000, 720)
 {
-    return popupOver(ctx, QStringLiteral("selection"), [](WalletHost *host, WalletNavigator *nav) {
+    return popupOver(ctx, QStringLiteral("selection"), [](WalletHost *host, AppNavigator *nav) {
         auto rows = host->data()->database().findAccountByChain(QStringLiteral("evm"), QStringLiteral("31337"));
         WalletSelectionDialog::show(nav, host->data()->currentAccount(), rows ? rows.value() : QList<AccountAddressData>());
     }, true);
@@ -435,7 +435,7 @@ QV_UISHOT(wallet_selection, 1000, 720)
 
 QV_UISHOT(wallet_add_method, 1000, 720)
 {
-    return popupOver(ctx, QStringLiteral("addmethod"), [](WalletHost *, WalletNavigator *nav) {
+    return popupOver(ctx, QStringLiteral("addmethod"), [](WalletHost *, AppNavigator *nav) {
         AddWalletDialog::show(nav);
     });
 }

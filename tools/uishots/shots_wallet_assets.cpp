@@ -7,6 +7,7 @@
 #include "tools/uishots/uishot.h"
 
 #include "app/ui/app_image_cache.h"
+#include "app/ui/app_navigator.h"
 #include "app/wallet/pages/assets/custom_token_add_page.h"
 #include "app/wallet/pages/assets/desktop_assets_dashboard.h"
 #include "app/wallet/pages/assets/my_assets_page.h"
@@ -16,7 +17,6 @@
 #include "app/wallet/pages/home/my_assets/my_assets_controller.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
-#include "app/wallet/pages/kit/wallet_navigator.h"
 #include "app/wallet/pages/widgets/search_field.h"
 #include "app/wallet/services/config/connectivity.h"
 #include "app/wallet/services/data/data_service.h"
@@ -193,7 +193,7 @@ QV_UISHOT(wallet_token_manager, 1000, 860)
     return appShot(ctx, QStringLiteral("manager"), 8, false, [](WalletHost *) { return new QWidget; },
                    [](WalletHost *h, WalletHostApp *app) {
                        app->navigator()->pushRoute(new TokenManagerPage(h, *h->data()->currentAccount()),
-                                                   WalletNavigator::RouteKind::Page, {});
+                                                   AppNavigator::RouteKind::Page, {});
                    });
 }
 
@@ -204,7 +204,7 @@ QV_UISHOT(wallet_custom_token, 1000, 860)
                        auto *page = new CustomTokenAddPage(h, *h->data()->currentAccount());
                        page->lookupDelay = std::chrono::hours(24);
                        page->addressField()->setText(QStringLiteral("0x5FbDB2315678afecb367f032d93F642f64180aa3"));
-                       app->navigator()->pushRoute(page, WalletNavigator::RouteKind::Page, {});
+                       app->navigator()->pushRoute(page, AppNavigator::RouteKind::Page, {});
                    });
 }
 
@@ -224,6 +224,6 @@ QV_UISHOT(wallet_receive, 1000, 860)
                                                                                     QStringLiteral("31337"));
                        auto *page = new ReceivePage(h, *network.value(), *h->data()->currentAccount());
                        page->toggleMore();
-                       app->navigator()->pushRoute(page, WalletNavigator::RouteKind::Page, {});
+                       app->navigator()->pushRoute(page, AppNavigator::RouteKind::Page, {});
                    });
 }

@@ -5,13 +5,12 @@
 #include "tools/uishots/uishot.h"
 
 #include "app/ui/app_image_cache.h"
-#include "app/wallet/services/risk/risk_tips.h"
+#include "app/ui/app_navigator.h"
 #include "app/ui/mobile_tones.h"
 #include "app/wallet/pages/host/wallet_gate.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
-#include "app/wallet/pages/kit/wallet_navigator.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/manage/details/export_prikey_pages.h"
 #include "app/wallet/pages/manage/details/wallet_detail_dialogs.h"
 #include "app/wallet/pages/manage/details/wallet_detail_page.h"
@@ -21,8 +20,9 @@
 #include "app/wallet/pages/manage/sub/create_wallet_child_page.h"
 #include "app/wallet/pages/manage/sync/wallet_sync_page.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/hive/custom_rpc_manager.h"
+#include "app/wallet/services/risk/risk_tips.h"
 #include "app/wallet/services/wallet_container.h"
 
 #include <QLineEdit>
@@ -134,12 +134,12 @@ QWidget *managePage(ShotContext &ctx, const QString &name, std::function<QWidget
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(app);
     if (QWidget *page = makePage(host))
-        app->navigator()->pushRoute(page, WalletNavigator::RouteKind::Page, {});
+        app->navigator()->pushRoute(page, AppNavigator::RouteKind::Page, {});
     return holder;
 }
 
 // A sheet or dialog opened over a wallet app.
-QWidget *managePopup(ShotContext &ctx, const QString &name, std::function<void(WalletHost *, WalletNavigator *)> open)
+QWidget *managePopup(ShotContext &ctx, const QString &name, std::function<void(WalletHost *, AppNavigator *)> open)
 {
     auto *holder = new QWidget;
     WalletHost *host = manageHost(ctx, holder, name);
@@ -175,7 +175,7 @@ CheckAddressInfo shotVerdict(const QString &type, const QString &action)
     return info;
 }
 
-void openRiskSheet(WalletNavigator *nav, const QString &type, const QString &action, bool withDapp)
+void openRiskSheet(AppNavigator *nav, const QString &type, const QString &action, bool withDapp)
 {
     std::optional<DappInfoData> dapp;
     if (withDapp) {
@@ -215,21 +215,21 @@ QV_UISHOT(wallet_manage_qr_no_camera, 1000, 720)
 
 QV_UISHOT(wallet_manage_risk_forbid, 1000, 720)
 {
-    return managePopup(ctx, QStringLiteral("riskforbid"), [](WalletHost *, WalletNavigator *nav) {
+    return managePopup(ctx, QStringLiteral("riskforbid"), [](WalletHost *, AppNavigator *nav) {
         openRiskSheet(nav, QStringLiteral("black"), QStringLiteral("forbid"), false);
     });
 }
 
 QV_UISHOT(wallet_manage_risk_prompt, 1000, 720)
 {
-    return managePopup(ctx, QStringLiteral("riskprompt"), [](WalletHost *, WalletNavigator *nav) {
+    return managePopup(ctx, QStringLiteral("riskprompt"), [](WalletHost *, AppNavigator *nav) {
         openRiskSheet(nav, QStringLiteral("black"), QStringLiteral("prompt"), true);
     });
 }
 
 QV_UISHOT(wallet_manage_risk_none, 1000, 720)
 {
-    return managePopup(ctx, QStringLiteral("risknone"), [](WalletHost *, WalletNavigator *nav) {
+    return managePopup(ctx, QStringLiteral("risknone"), [](WalletHost *, AppNavigator *nav) {
         openRiskSheet(nav, QString(), QString(), true);
     });
 }
@@ -271,14 +271,14 @@ QV_UISHOT(wallet_manage_detail_imported, 1000, 720)
 
 QV_UISHOT(wallet_manage_rename, 1000, 720)
 {
-    return managePopup(ctx, QStringLiteral("rename"), [](WalletHost *, WalletNavigator *nav) {
+    return managePopup(ctx, QStringLiteral("rename"), [](WalletHost *, AppNavigator *nav) {
         EditNameWalletDialog::show(nav, QStringLiteral("ETH-0"), wt(u"edit_wallet_name"));
     });
 }
 
 QV_UISHOT(wallet_manage_delete_warning, 1000, 720)
 {
-    return managePopup(ctx, QStringLiteral("delwarn"), [](WalletHost *, WalletNavigator *nav) {
+    return managePopup(ctx, QStringLiteral("delwarn"), [](WalletHost *, AppNavigator *nav) {
         WarningDialog::show(nav, wt(u"delete_wallet_hint"), wt(u"delete_wallet"));
     });
 }
@@ -318,21 +318,21 @@ QV_UISHOT(wallet_manage_sub_wallets, 1000, 720)
 
 QV_UISHOT(wallet_manage_sub_method, 1000, 720)
 {
-    return managePopup(ctx, QStringLiteral("submethod"), [](WalletHost *, WalletNavigator *nav) {
+    return managePopup(ctx, QStringLiteral("submethod"), [](WalletHost *, AppNavigator *nav) {
         AddChildWalletDialog::show(nav);
     });
 }
 
 QV_UISHOT(wallet_manage_sub_batch, 1000, 720)
 {
-    return managePopup(ctx, QStringLiteral("subbatch"), [](WalletHost *, WalletNavigator *nav) {
+    return managePopup(ctx, QStringLiteral("subbatch"), [](WalletHost *, AppNavigator *nav) {
         AddBatchWalletDialog::show(nav);
     });
 }
 
 QV_UISHOT(wallet_manage_sub_one, 1000, 720)
 {
-    return managePopup(ctx, QStringLiteral("subone"), [](WalletHost *, WalletNavigator *nav) {
+    return managePopup(ctx, QStringLiteral("subone"), [](WalletHost *, AppNavigator *nav) {
         WalletDataInfo suggestion{QStringLiteral("m/44'/60'/0'/0"), 2, QStringLiteral("ETH-2"), std::nullopt};
         AddOneChildWalletDialog::show(nav, nullptr, suggestion);
     });
@@ -364,7 +364,7 @@ QV_UISHOT(wallet_manage_node_settings, 1000, 720)
 
 QV_UISHOT(wallet_manage_add_node, 1000, 720)
 {
-    return managePopup(ctx, QStringLiteral("addnode"), [](WalletHost *, WalletNavigator *nav) {
+    return managePopup(ctx, QStringLiteral("addnode"), [](WalletHost *, AppNavigator *nav) {
         AddNodeDialog::show(nav, [](QString, QString) -> QCoro::Task<bool> { co_return false; });
     });
 }
@@ -382,7 +382,7 @@ QV_UISHOT(wallet_manage_custom_network, 1000, 720)
 
 QV_UISHOT(wallet_manage_custom_network_dialog, 1000, 720)
 {
-    return managePopup(ctx, QStringLiteral("customdlg"), [](WalletHost *host, WalletNavigator *nav) {
+    return managePopup(ctx, QStringLiteral("customdlg"), [](WalletHost *host, AppNavigator *nav) {
         AddChainProposal p;
         p.chainId = QStringLiteral("0x89");
         p.chainName = QStringLiteral("Polygon Mainnet");

@@ -6,12 +6,12 @@
 #include "tools/uishots/uishot.h"
 
 #include "app/ui/app_image_cache.h"
+#include "app/ui/app_navigator.h"
 #include "app/wallet/pages/home/transaction/transaction_detail_page.h"
 #include "app/wallet/pages/home/transaction/transaction_history_page.h"
 #include "app/wallet/pages/host/wallet_gate.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
-#include "app/wallet/pages/kit/wallet_navigator.h"
 #include "app/wallet/pages/system/wallet/transfer/transfer_fee_widgets.h"
 #include "app/wallet/pages/system/wallet/transfer/transfer_page.h"
 #include "app/wallet/services/config/connectivity.h"
@@ -146,7 +146,7 @@ WalletHost *shotsWalletTransferStartedHost(ShotContext &ctx, QObject *owner, con
 // A wallet app of a shot size with `page` pushed over the home.
 QWidget *staged(ShotContext &ctx, const QString &name, bool withRows,
                 std::function<QWidget *(WalletHost *)> makePage,
-                std::function<void(WalletHost *, WalletNavigator *, QWidget *)> after = {})
+                std::function<void(WalletHost *, AppNavigator *, QWidget *)> after = {})
 {
     auto *holder = new QWidget;
     WalletHost *host = shotsWalletTransferStartedHost(ctx, holder, name, withRows);
@@ -156,7 +156,7 @@ QWidget *staged(ShotContext &ctx, const QString &name, bool withRows,
     box->addWidget(app);
     QWidget *page = makePage(host);
     if (page)
-        app->navigator()->pushRoute(page, WalletNavigator::RouteKind::Page, {});
+        app->navigator()->pushRoute(page, AppNavigator::RouteKind::Page, {});
     if (after)
         QTimer::singleShot(50, app, [host, app, page, after] { after(host, app->navigator(), page); });
     return holder;
@@ -230,7 +230,7 @@ QV_UISHOT(wallet_transfer_fee_sheet, 1000, 760)
     return staged(
         ctx, QStringLiteral("sheet"), false,
         [](WalletHost *host) { return transferPage(host, QStringLiteral("0.5"), kShotsWalletTransferPeer, true); },
-        [](WalletHost *, WalletNavigator *, QWidget *page) { static_cast<TransferPage *>(page)->selectNetworkFee(); });
+        [](WalletHost *, AppNavigator *, QWidget *page) { static_cast<TransferPage *>(page)->selectNetworkFee(); });
 }
 
 QV_UISHOT(wallet_transfer_confirm, 1000, 760)

@@ -1,9 +1,9 @@
 #include "app/wallet/pages/assets/asset_widgets.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
-#include "app/wallet/pages/kit/wallet_icons.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -38,7 +38,7 @@ void AssetIconButton::paintEvent(QPaintEvent *)
         p.drawEllipse(rect());
     }
     const int offset = (m_box - m_iconSize) / 2;
-    p.drawPixmap(offset, offset, walletIcon(m_icon, m_iconSize, color, devicePixelRatioF()));
+    p.drawPixmap(offset, offset, AppIcons::namedPixmap(m_icon, m_iconSize, color, devicePixelRatioF()));
 }
 
 void AssetIconButton::enterEvent(QEnterEvent *)
@@ -112,7 +112,7 @@ void AssetActionChip::paintEvent(QPaintEvent *)
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 17, 17);
     const QColor fg = ThemeLook::color(AppTheme::textPrimary());
-    p.drawPixmap(12, (height() - 16) / 2, walletIcon(m_icon, 16, fg, devicePixelRatioF()));
+    p.drawPixmap(12, (height() - 16) / 2, AppIcons::namedPixmap(m_icon, 16, fg, devicePixelRatioF()));
     p.setPen(fg);
     p.setFont(ThemeLook::font(13, 500));
     p.drawText(rect().adjusted(34, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, labelText());

@@ -1,14 +1,15 @@
 #include "app/wallet/pages/assets/custom_token_add_page.h"
 
+#include "app/ui/app_card.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/assets/asset_widgets.h"
 #include "app/wallet/pages/assets/qr_scan.h"
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/kit/wallet_page.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_page_frame.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/blockchain/erc20_provider.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/data/wallet_manager.h"
@@ -73,7 +74,7 @@ CustomTokenAddPage::CustomTokenAddPage(WalletHost *host, AccountAddressData acco
     outer->addWidget(frame);
     QVBoxLayout *body = frame->body();
     const auto label = [frame](const QString &text) {
-        auto *l = walletLabel(text, 14, 500, MobileTone::color(&MobileTone::text), frame->bodyWidget());
+        auto *l = plainLabel(text, 14, 500, MobileTone::color(&MobileTone::text), frame->bodyWidget());
         l->setContentsMargins(0, 12, 0, 8);
         return l;
     };

@@ -3,6 +3,7 @@
 #include "app/core/json/json.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/im/account/halvento_auth_api.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
@@ -13,7 +14,6 @@
 #include "app/wallet/pages/assets/assets_actions.h"
 #include "app/wallet/pages/home/my_assets/my_assets_controller.h"
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/kit/wallet_icons.h"
 #include "app/wallet/pages/widgets/wallet_cards.h"
 #include "app/wallet/pages/widgets/wallet_labels.h"
 #include "app/wallet/services/blockchain/node_utils.h"
@@ -187,7 +187,7 @@ QWidget *DesktopAssetsDashboard::buildOverview()
     chipRow->setSpacing(6);
     m_address = themedLabel(13, 400, m_addressChip, &AppTheme::textSecondary);
     chipRow->addWidget(m_address);
-    auto *copyIcon = new WalletIconView(QStringLiteral("content_copy"), 14, ThemeLook::color(AppTheme::textSecondary()),
+    auto *copyIcon = new AppIconView(QStringLiteral("content_copy"), 14, ThemeLook::color(AppTheme::textSecondary()),
                                         m_addressChip);
     copyIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     ThemeLook::follow(copyIcon, [copyIcon] {
@@ -258,7 +258,7 @@ QWidget *DesktopAssetsDashboard::buildTable()
     m_search->setClearButtonEnabled(true);
     m_search->setFont(ThemeLook::font(13));
     m_search->setPlaceholderText(AppStrings::s(QStringLiteral("assets.search")));
-    auto *searchIcon = m_search->addAction(QIcon(walletIcon(QStringLiteral("search"), 16, MobileTone::color(&MobileTone::hint))),
+    auto *searchIcon = m_search->addAction(QIcon(AppIcons::namedPixmap(QStringLiteral("search"), 16, MobileTone::color(&MobileTone::hint))),
                                            QLineEdit::LeadingPosition);
     Q_UNUSED(searchIcon)
     header->addWidget(m_search);

@@ -1,5 +1,7 @@
 #include "app/wallet/pages/assets/my_assets_page.h"
 
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/assets/asset_list_model.h"
@@ -9,15 +11,13 @@
 #include "app/wallet/pages/assets/qr_scan.h"
 #include "app/wallet/pages/home/my_assets/my_assets_controller.h"
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/kit/wallet_icons.h"
-#include "app/wallet/pages/kit/wallet_page.h"
-#include "app/wallet/pages/kit/wallet_text.h"
 #include "app/wallet/pages/system/welcome/wallet_create_import_page.h"
 #include "app/wallet/pages/widgets/search_field.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/blockchain/node_utils.h"
+#include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/config/wallet_actions_config.h"
 #include "app/wallet/services/data/data_service.h"
-#include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/hive/risk_manager.h"
 #include "app/wallet/services/risk/risk_tips.h"
 #include "app/wallet/storage/keys/eth_address.h"
@@ -72,7 +72,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(MobileTone::color(&MobileTone::accentSoft));
         p.drawEllipse(circle);
-        p.drawPixmap(QPointF(circle.left() + 11, 11), walletIcon(m_icon, 24, MobileTone::color(&MobileTone::accentText), devicePixelRatioF()));
+        p.drawPixmap(QPointF(circle.left() + 11, 11), AppIcons::namedPixmap(m_icon, 24, MobileTone::color(&MobileTone::accentText), devicePixelRatioF()));
         p.setPen(kTitle());
         p.setFont(ThemeLook::font(12));
         p.drawText(QRect(0, 52, width(), 18), Qt::AlignCenter, m_label);
@@ -116,7 +116,7 @@ private:
 
 QLabel *fixedLabel(qreal size, int weight, QColor color, QWidget *parent)
 {
-    return walletLabel(QString(), size, weight, color, parent, false);
+    return plainLabel(QString(), size, weight, color, parent, false);
 }
 
 } // namespace
@@ -150,7 +150,7 @@ MyAssetsPage::MyAssetsPage(WalletHost *host, QWidget *parent)
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->viewport()->installEventFilter(this);
-    m_empty = walletLabel(QString(), 14, 400, MobileTone::color(&MobileTone::hint), nullptr, false);
+    m_empty = plainLabel(QString(), 14, 400, MobileTone::color(&MobileTone::hint), nullptr, false);
     m_empty->setObjectName(QStringLiteral("assets-empty"));
     m_empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_empty->setContentsMargins(0, 80, 0, 0);
@@ -320,7 +320,7 @@ QWidget *MyAssetsPage::buildHeader()
                               [this] { AssetsActions::history(this, std::nullopt); }));
     box->addLayout(actions);
     box->addSpacing(12);
-    auto *divider = new WalletCard(MobileTone::color(&MobileTone::divider), 0, QColor(), header);
+    auto *divider = new AppCard(MobileTone::color(&MobileTone::divider), 0, QColor(), header);
     divider->setFixedHeight(1);
     box->addWidget(divider);
 
@@ -353,10 +353,10 @@ QWidget *MyAssetsPage::buildTabs()
     auto *row = new QHBoxLayout(tabs);
     row->setContentsMargins(16, 0, 12, 0);
     row->setSpacing(20);
-    auto *assetsTab = walletLabel(wt(u"assets"), 16, 700, kTitle(), tabs, false);
+    auto *assetsTab = plainLabel(wt(u"assets"), 16, 700, kTitle(), tabs, false);
     row->addWidget(assetsTab);
-    row->addWidget(walletLabel(QStringLiteral("DeFi"), 16, 400, MobileTone::color(&MobileTone::hint), tabs, false));
-    row->addWidget(walletLabel(QStringLiteral("NFT"), 16, 400, MobileTone::color(&MobileTone::hint), tabs, false));
+    row->addWidget(plainLabel(QStringLiteral("DeFi"), 16, 400, MobileTone::color(&MobileTone::hint), tabs, false));
+    row->addWidget(plainLabel(QStringLiteral("NFT"), 16, 400, MobileTone::color(&MobileTone::hint), tabs, false));
     row->addStretch(1);
     auto *search = new AssetIconButton(QStringLiteral("search"), 32, 22, [] { return kTitle(); }, tabs);
     search->setObjectName(QStringLiteral("assets-search"));

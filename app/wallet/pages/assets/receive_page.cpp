@@ -1,17 +1,17 @@
 #include "app/wallet/pages/assets/receive_page.h"
 
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/assets/asset_widgets.h"
 #include "app/wallet/pages/assets/wallet_qr_view.h"
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/kit/wallet_icons.h"
-#include "app/wallet/pages/kit/wallet_page.h"
-#include "app/wallet/pages/kit/wallet_text.h"
 #include "app/wallet/pages/widgets/common_app_bar.h"
 #include "app/wallet/pages/widgets/network_icon_view.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_labels.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 
 #include <QClipboard>
@@ -125,20 +125,20 @@ ReceivePage::ReceivePage(WalletHost *host, NetworkData network, AccountAddressDa
     column->setContentsMargins(16, 8, 16, 16);
     column->setSpacing(0);
 
-    auto *networkCard = new WalletCard(MobileTone::color(&MobileTone::surface), 12);
+    auto *networkCard = new AppCard(MobileTone::color(&MobileTone::surface), 12);
     networkCard->setObjectName(QStringLiteral("receive-network"));
     auto *networkBox = new QVBoxLayout(networkCard);
     networkBox->setContentsMargins(16, 16, 16, 16);
     networkBox->setSpacing(0);
-    networkBox->addWidget(walletLabel(wt(u"network_name"), 13, 400, kGrey(), networkCard));
+    networkBox->addWidget(plainLabel(wt(u"network_name"), 13, 400, kGrey(), networkCard));
     networkBox->addSpacing(6);
-    networkBox->addWidget(walletLabel(m_network.name, 16, 600, kDark(), networkCard));
+    networkBox->addWidget(plainLabel(m_network.name, 16, 600, kDark(), networkCard));
     networkBox->addSpacing(4);
-    networkBox->addWidget(walletLabel(m_network.symbol, 13, 400, kGrey(), networkCard));
+    networkBox->addWidget(plainLabel(m_network.symbol, 13, 400, kGrey(), networkCard));
     column->addWidget(networkCard);
     column->addSpacing(12);
 
-    auto *addressCard = new WalletCard(MobileTone::color(&MobileTone::surface), 12);
+    auto *addressCard = new AppCard(MobileTone::color(&MobileTone::surface), 12);
     addressCard->setObjectName(QStringLiteral("receive-address-card"));
     auto *addressBox = new QVBoxLayout(addressCard);
     addressBox->setContentsMargins(16, 20, 16, 0);
@@ -146,7 +146,7 @@ ReceivePage::ReceivePage(WalletHost *host, NetworkData network, AccountAddressDa
     m_qrBox = new QrWithIcon(m_account, m_network, addressCard);
     addressBox->addWidget(m_qrBox, 0, Qt::AlignHCenter);
     addressBox->addSpacing(16);
-    addressBox->addWidget(walletLabel(wt(u"receive_address"), 13, 400, kGrey(), addressCard));
+    addressBox->addWidget(plainLabel(wt(u"receive_address"), 13, 400, kGrey(), addressCard));
     addressBox->addSpacing(6);
     auto *addressRow = new QHBoxLayout;
     auto *address = new HighlightedAddress(m_account.address, Qt::AlignLeft, 16, addressCard);
@@ -156,7 +156,7 @@ ReceivePage::ReceivePage(WalletHost *host, NetworkData network, AccountAddressDa
     addressRow->addWidget(m_cardCopy, 0, Qt::AlignTop);
     addressBox->addLayout(addressRow);
     addressBox->addSpacing(28 + 8);
-    auto *divider = new WalletCard(MobileTone::color(&MobileTone::divider), 0);
+    auto *divider = new AppCard(MobileTone::color(&MobileTone::divider), 0);
     divider->setFixedHeight(1);
     addressBox->addWidget(divider);
 
@@ -170,7 +170,7 @@ ReceivePage::ReceivePage(WalletHost *host, NetworkData network, AccountAddressDa
     m_more->setLayoutDirection(Qt::RightToLeft);
     m_more->setStyleSheet(QStringLiteral("QPushButton{border:none;color:#666666;background:transparent;}"));
     addressBox->addWidget(m_more);
-    m_warning = walletLabel(wt(u"address_warning_template"), 13, 400, kGrey(), addressCard);
+    m_warning = plainLabel(wt(u"address_warning_template"), 13, 400, kGrey(), addressCard);
     m_warning->setObjectName(QStringLiteral("receive-warning"));
     m_warning->setContentsMargins(0, 0, 0, 12);
     m_warning->hide();
@@ -202,7 +202,7 @@ void ReceivePage::toggleMore()
 {
     m_expanded = !m_expanded;
     m_more->setText(wt(u"more"));
-    m_more->setIcon(QIcon(walletIcon(m_expanded ? QStringLiteral("keyboard_arrow_up")
+    m_more->setIcon(QIcon(AppIcons::namedPixmap(m_expanded ? QStringLiteral("keyboard_arrow_up")
                                                 : QStringLiteral("keyboard_arrow_down"),
                                      18, QColor(0x666666))));
     m_warning->setVisible(m_expanded);

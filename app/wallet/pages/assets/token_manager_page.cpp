@@ -1,6 +1,7 @@
 #include "app/wallet/pages/assets/token_manager_page.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/app_card.h"
 #include "app/ui/layout_util.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
@@ -8,13 +9,13 @@
 #include "app/wallet/pages/assets/asset_widgets.h"
 #include "app/wallet/pages/assets/custom_token_add_page.h"
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/kit/wallet_page.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/widgets/dialog/common_tip_dialog.h"
 #include "app/wallet/pages/widgets/network_icon_view.h"
 #include "app/wallet/pages/widgets/search_field.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_page_frame.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/data/chain_data_service.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/data/wallet_manager.h"
@@ -54,7 +55,7 @@ protected:
 
 QWidget *sectionTitle(const QString &text, QWidget *parent)
 {
-    auto *label = walletLabel(text, 14, 500, MobileTone::color(&MobileTone::textSecondary), parent, false);
+    auto *label = plainLabel(text, 14, 500, MobileTone::color(&MobileTone::textSecondary), parent, false);
     label->setContentsMargins(4, 12, 0, 8);
     return label;
 }
@@ -89,8 +90,8 @@ ItemToken::ItemToken(TokenData token, bool enableDelete, QWidget *trailing, std:
                                        m_token.coinLogo, m_card));
     auto *info = new QVBoxLayout;
     info->setSpacing(2);
-    auto *symbol = walletLabel(m_token.symbol, 15, 600, MobileTone::color(&MobileTone::text), m_card, false);
-    auto *name = walletLabel(m_token.name, 12, 400, MobileTone::color(&MobileTone::hint), m_card, false);
+    auto *symbol = plainLabel(m_token.symbol, 15, 600, MobileTone::color(&MobileTone::text), m_card, false);
+    auto *name = plainLabel(m_token.name, 12, 400, MobileTone::color(&MobileTone::hint), m_card, false);
     for (QLabel *l : {symbol, name})
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     info->addWidget(symbol);

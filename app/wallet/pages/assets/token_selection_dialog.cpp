@@ -3,10 +3,10 @@
 #include "app/ui/mobile_tones.h"
 #include "app/wallet/pages/assets/asset_list_model.h"
 #include "app/wallet/pages/assets/asset_rules.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/widgets/search_field.h"
 #include "app/wallet/pages/widgets/wallet_labels.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 
 #include <QHBoxLayout>
 #include <QListView>

@@ -4,11 +4,11 @@
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
+#include "app/ui/app_navigator.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_home_routes.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
-#include "app/wallet/pages/kit/wallet_navigator.h"
 #include "app/wallet/services/browser/wallet_browser.h"
 #include "app/wallet/services/data/data_service.h"
 #include "platform/log.h"
@@ -191,13 +191,13 @@ void DappWeb3Gate::onWalletCreatedChanged(bool created)
 // under it removed, so that the browser lies right above the gate.
 void DappWeb3Gate::openWhenFlowReturned()
 {
-    WalletNavigator *nav = m_host ? m_host->navigator() : nullptr;
+    AppNavigator *nav = m_host ? m_host->navigator() : nullptr;
     const bool returned = !nav || nav->routeCount() <= 1
                           || nav->topName() == QString::fromLatin1(WalletHomeRoutes::kHomeMain);
     if (!returned) {
         if (!m_waitingForFlow) {
             m_waitingForFlow = true;
-            connect(nav, &WalletNavigator::stackChanged, this, [this] {
+            connect(nav, &AppNavigator::stackChanged, this, [this] {
                 if (m_waitingForFlow)
                     QTimer::singleShot(0, this, [this] {
                         if (m_waitingForFlow)
@@ -209,7 +209,7 @@ void DappWeb3Gate::openWhenFlowReturned()
     }
     m_waitingForFlow = false;
     if (nav)
-        disconnect(nav, &WalletNavigator::stackChanged, this, nullptr);
+        disconnect(nav, &AppNavigator::stackChanged, this, nullptr);
     while (nav && nav->pop()) {
     }
     QTimer::singleShot(0, this, [this] { startOpening(); });
@@ -232,7 +232,7 @@ QCoro::Task<void> DappWeb3Gate::openWalletBrowser()
         co_return;
     }
     QPointer<DappWeb3Gate> self(this);
-    WalletNavigator *nav = nullptr;
+    AppNavigator *nav = nullptr;
     for (int attempt = 0; attempt < navigatorAttempts; ++attempt) {
         nav = m_host ? m_host->navigator() : nullptr;
         if (nav)

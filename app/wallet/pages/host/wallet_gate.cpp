@@ -8,7 +8,6 @@
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_home_routes.h"
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/kit/wallet_icons.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/utils/app_log.h"
 
@@ -85,7 +84,7 @@ WalletGate::WalletGate(WalletHost *host, QWidget *parent) : QWidget(parent), m_h
     auto *box = new QVBoxLayout(column);
     box->setContentsMargins(24, 24, 24, 24);
     box->setSpacing(12);
-    auto *icon = new WalletIconView(QStringLiteral("error_outline"), 36, MobileTone::color(&MobileTone::danger), column);
+    auto *icon = new AppIconView(QStringLiteral("error_outline"), 36, MobileTone::color(&MobileTone::danger), column);
     box->addWidget(icon, 0, Qt::AlignHCenter);
     auto *title = AppLabel::key(QStringLiteral("assets.initFailed"), TextLook{16, 600}, column);
     title->setAlignment(Qt::AlignCenter);

@@ -1,12 +1,12 @@
 #include "app/wallet/pages/host/wallet_host.h"
 
+#include "app/ui/app_navigator.h"
 #include "app/wallet/pages/assets/assets_actions.h"
-#include "app/wallet/pages/manage/manage_routes.h"
-#include "app/wallet/pages/manage/risk/wallet_risk_check.h"
 #include "app/wallet/pages/home/home_controller.h"
 #include "app/wallet/pages/home/my_assets/my_assets_controller.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
-#include "app/wallet/pages/kit/wallet_navigator.h"
+#include "app/wallet/pages/manage/manage_routes.h"
+#include "app/wallet/pages/manage/risk/wallet_risk_check.h"
 #include "app/wallet/services/wallet_container.h"
 #include "platform/app_links.h"
 #include "platform/window_context.h"
@@ -96,7 +96,7 @@ void WalletHost::registerControllers()
     emit controllersRegistered();
 }
 
-void WalletHost::setNavigator(WalletNavigator *navigator)
+void WalletHost::setNavigator(AppNavigator *navigator)
 {
     m_navigator = navigator;
     emit navigatorChanged();

@@ -9,8 +9,8 @@
 // One per window (the window context keeps it); pages find it with of().
 // Main thread.
 
+#include "app/ui/app_navigator.h"
 #include "app/wallet/pages/host/web3_wallet_bootstrap.h"
-#include "app/wallet/pages/kit/wallet_navigator.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,6 +20,8 @@
 
 class QUrl;
 class QWidget;
+
+class AppNavigator;
 
 namespace qv::wallet {
 
@@ -31,7 +33,6 @@ class MyAssetsController;
 class WalletBrowser;
 class WalletContainer;
 class WalletKit;
-class WalletNavigator;
 class WalletDialogs;
 
 class WalletHost : public QObject
@@ -62,8 +63,8 @@ public:
     HomeController *homeController() const { return m_home.get(); }
 
     // The nested navigator of the window's wallet app (set by WalletHostApp).
-    WalletNavigator *navigator() const { return m_navigator; }
-    void setNavigator(WalletNavigator *navigator);
+    AppNavigator *navigator() const { return m_navigator; }
+    void setNavigator(AppNavigator *navigator);
 
     // The wallet browser of the window (the web3 browser installs its maker);
     // null while none can be made.
@@ -82,7 +83,7 @@ private:
     // In creation order: the home controller uses the assets controller.
     std::unique_ptr<MyAssetsController> m_assets;
     std::unique_ptr<HomeController> m_home;
-    QPointer<WalletNavigator> m_navigator;
+    QPointer<AppNavigator> m_navigator;
 };
 
 } // namespace qv::wallet

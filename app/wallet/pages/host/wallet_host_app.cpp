@@ -1,13 +1,15 @@
 #include "app/wallet/pages/host/wallet_host_app.h"
 
+#include "app/ui/app_loading_overlay.h"
+#include "app/ui/app_navigator.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_home_routes.h"
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/kit/wallet_loading_overlay.h"
-#include "app/wallet/pages/kit/wallet_navigator.h"
-#include "app/wallet/pages/kit/wallet_text.h"
-#include "app/wallet/pages/kit/wallet_toast_layer.h"
+#include "app/wallet/pages/host/wallet_host_layers.h"
+#include "app/wallet/pages/host/wallet_nav_pop_observer.h"
+#include "app/wallet/pages/host/wallet_phone_stage.h"
 #include "app/wallet/pages/widgets/dialog/wallet_password_dialogs.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/wallet_container.h"
 
 #include <QClipboard>
@@ -19,14 +21,16 @@ WalletHostApp::WalletHostApp(WalletHost *host, QWidget *home, Options options, Q
     : QWidget(parent), m_host(host), m_options(options)
 {
     setObjectName(QStringLiteral("wallet-host-app"));
-    m_navigator = new WalletNavigator(this);
-    m_navigator->setPhoneStage(options.phoneStage);
-    if (options.phoneStage)
+    m_navigator = new AppNavigator(this);
+    m_navigator->setObjectName(QStringLiteral("wallet-navigator"));
+    if (options.phoneStage) {
+        usePhoneStage(*m_navigator);
         m_observer = new WalletNavPopObserver(m_navigator, this);
+    }
     if (home)
         m_navigator->setHome(home);
-    m_toast = new WalletToastLayer(this);
-    m_loading = new WalletLoadingOverlay(this);
+    m_toast = std::make_unique<WalletToasts>(this);
+    m_loading = std::make_unique<WalletLoading>(this);
     m_prompt = std::make_unique<WalletPasswordPromptUi>(host);
     if (m_host) {
         m_host->setNavigator(m_navigator);
@@ -50,8 +54,8 @@ void WalletHostApp::install()
     if (!core || m_installed)
         return;
     m_installed = true;
-    core->setDialogs(WalletDialogs{m_prompt.get(), m_loading});
-    core->kit().toast().setToaster(m_toast);
+    core->setDialogs(WalletDialogs{m_prompt.get(), m_loading.get()});
+    core->kit().toast().setToaster(m_toast.get());
     core->kit().copyHandler().setClipboardWriter(
         [](const QString &text) { QGuiApplication::clipboard()->setText(text); });
     core->kit().setL10n(walletStrings());
@@ -66,9 +70,9 @@ void WalletHostApp::uninstall()
     if (!m_installed)
         return;
     if (WalletContainer *core = m_host->container()) {
-        if (core->dialogs().loading == m_loading)
+        if (core->dialogs().loading == m_loading.get())
             core->setDialogs(WalletDialogs{});
-        if (core->kit().toast().toaster() == m_toast)
+        if (core->kit().toast().toaster() == m_toast.get())
             core->kit().toast().setToaster(nullptr);
     }
     m_installed = false;
@@ -80,15 +84,16 @@ void WalletHostApp::pushHomeMain()
         return;
     QWidget *page = m_options.desktopDashboard ? WalletHomeRoutes::desktopAssetsDashboard(*m_host)
                                                : WalletHomeRoutes::myAssetsPage(*m_host);
-    m_navigator->pushRoute(page, WalletNavigator::RouteKind::Page, QString::fromLatin1(WalletHomeRoutes::kHomeMain));
+    m_navigator->pushRoute(page, AppNavigator::RouteKind::Page, QString::fromLatin1(WalletHomeRoutes::kHomeMain));
 }
 
 void WalletHostApp::resizeEvent(QResizeEvent *)
 {
     m_navigator->setGeometry(rect());
-    m_loading->setGeometry(rect());
-    m_toast->raise();
-    m_loading->raise();
+    if (m_loading->overlay()) {
+        m_loading->overlay()->setGeometry(rect());
+        m_loading->overlay()->raise();
+    }
 }
 
 } // namespace qv::wallet

@@ -14,14 +14,15 @@
 
 #include <memory>
 
+class AppNavigator;
+
 namespace qv::wallet {
 
 class WalletHost;
-class WalletLoadingOverlay;
-class WalletNavigator;
+class WalletLoading;
 class WalletNavPopObserver;
 class WalletPasswordPromptUi;
-class WalletToastLayer;
+class WalletToasts;
 
 class WalletHostApp : public QWidget
 {
@@ -37,10 +38,10 @@ public:
     ~WalletHostApp() override;
 
     WalletHost *host() const { return m_host; }
-    WalletNavigator *navigator() const { return m_navigator; }
+    AppNavigator *navigator() const { return m_navigator; }
     WalletNavPopObserver *popObserver() const { return m_observer; }
-    WalletToastLayer *toastLayer() const { return m_toast; }
-    WalletLoadingOverlay *loadingOverlay() const { return m_loading; }
+    WalletToasts *toasts() const { return m_toast.get(); }
+    WalletLoading *loading() const { return m_loading.get(); }
     const Options &options() const { return m_options; }
 
     // Pushes the wallet home, the "/home_main" route: the desktop dashboard,
@@ -56,10 +57,10 @@ private:
 
     QPointer<WalletHost> m_host;
     Options m_options;
-    WalletNavigator *m_navigator;
+    AppNavigator *m_navigator;
     WalletNavPopObserver *m_observer = nullptr;
-    WalletToastLayer *m_toast;
-    WalletLoadingOverlay *m_loading;
+    std::unique_ptr<WalletToasts> m_toast;
+    std::unique_ptr<WalletLoading> m_loading;
     std::unique_ptr<WalletPasswordPromptUi> m_prompt;
     bool m_installed = false;
 };

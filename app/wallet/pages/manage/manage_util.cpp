@@ -1,9 +1,9 @@
 #include "app/wallet/pages/manage/manage_util.h"
 
 #include "app/ui/mobile_tones.h"
+#include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/services/utils/wallet_kit.h"
-#include "app/ui/theme_look.h"
 
 #include <QLineEdit>
 #include <QPalette>
@@ -36,7 +36,7 @@ QLineEdit *manageTextField(const QString &hint, int height, QWidget *parent)
 
 } // namespace qv::wallet
 
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 
 namespace qv::wallet {
 

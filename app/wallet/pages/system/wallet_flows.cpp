@@ -1,11 +1,11 @@
 #include "app/wallet/pages/system/wallet_flows.h"
 
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/system/wallet/backup/backup_flow.h"
 #include "app/wallet/pages/system/wallet/import/import_pages.h"
 #include "app/wallet/pages/system/wallet/network/select_wallet_network_dialog.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "platform/app_config.h"
 #include "platform/engine.h"
 #include "platform/window_context.h"

@@ -3,7 +3,7 @@
 #include "app/ui/app_image_cache.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
-#include "app/wallet/services/theme/wallet_assets.h"
+#include "app/wallet/services/assets/wallet_assets.h"
 #include "platform/app_config.h"
 
 #include <QDebug>

@@ -2,7 +2,7 @@
 
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #include "app/wallet/services/risk/risk_tag.h"
 
-#include "app/wallet/services/theme/wallet_assets.h"
+#include "app/wallet/services/assets/wallet_assets.h"
 
 #include <QPainter>
 #include <QPainterPath>

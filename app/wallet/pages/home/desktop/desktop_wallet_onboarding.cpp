@@ -2,14 +2,14 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_confirm_dialog.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/window_chrome.h"
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/kit/wallet_icons.h"
-#include "app/wallet/pages/kit/wallet_text.h"
 #include "app/wallet/pages/system/wallet_flows.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>
@@ -59,7 +59,7 @@ protected:
         p.setBrush(fill);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
         const QRect inner = rect().adjusted(24, 24, -24, -24);
-        p.drawPixmap(inner.topLeft(), walletIcon(m_glyph, 28, MobileTone::color(&MobileTone::warning)));
+        p.drawPixmap(inner.topLeft(), AppIcons::namedPixmap(m_glyph, 28, MobileTone::color(&MobileTone::warning)));
         p.setPen(ThemeLook::color(AppTheme::textPrimary()));
         p.setFont(ThemeLook::font(15, 500));
         const QRect title(inner.left(), inner.top() + 28 + 16, inner.width(), 22);
@@ -94,7 +94,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const bool on = m_page->agreed();
-        p.drawPixmap(2, 2, walletIcon(on ? QStringLiteral("check_box") : QStringLiteral("check_box_outline_blank"), 16,
+        p.drawPixmap(2, 2, AppIcons::namedPixmap(on ? QStringLiteral("check_box") : QStringLiteral("check_box_outline_blank"), 16,
                                       on ? ThemeLook::color(AppTheme::accent())
                                          : ThemeLook::color(AppTheme::textSecondary())));
     }

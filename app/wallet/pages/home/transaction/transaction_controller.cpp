@@ -1,7 +1,7 @@
 #include "app/wallet/pages/home/transaction/transaction_controller.h"
 
 #include "app/core/l10n/app_strings.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/browser/explorer_links.h"
 #include "app/wallet/services/data/api_impl.h"
 #include "app/wallet/services/data/data_service.h"

@@ -1,12 +1,13 @@
 #include "app/wallet/pages/home/transaction/transaction_detail_page.h"
 
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/home/transaction/transaction_info.h"
-#include "app/wallet/pages/kit/wallet_icons.h"
-#include "app/wallet/pages/kit/wallet_page.h"
-#include "app/wallet/pages/kit/wallet_text.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_page_frame.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/browser/explorer_links.h"
 #include "app/wallet/services/risk/risk_tips.h"
 #include "app/wallet/services/utils/wallet_kit.h"
@@ -24,11 +25,11 @@ namespace {
 QRgb kTransactionDetailPageTitle() { return MobileTone::text(); }
 QRgb kTransactionDetailPageGrey() { return MobileTone::hint(); }
 
-class CopyIcon : public WalletIconView
+class CopyIcon : public AppIconView
 {
 public:
     CopyIcon(int size, std::function<void()> onTap, QWidget *parent)
-        : WalletIconView(QStringLiteral("content_copy"), size, QColor(kTransactionDetailPageGrey()), parent), m_onTap(std::move(onTap))
+        : AppIconView(QStringLiteral("content_copy"), size, QColor(kTransactionDetailPageGrey()), parent), m_onTap(std::move(onTap))
     {
         setFixedSize(size, size);
         setCursor(Qt::PointingHandCursor);
@@ -71,10 +72,10 @@ QWidget *riskLabelFor(ConfigService *config, const QStringList &addresses, QWidg
     const std::optional<RiskTextInfo> info = RiskTips(deps).riskLabel(addresses);
     if (!info)
         return nullptr;
-    auto *chip = new WalletCard(info->color, 4, QColor(), parent);
+    auto *chip = new AppCard(info->color, 4, QColor(), parent);
     auto *l = new QHBoxLayout(chip);
     l->setContentsMargins(6, 1, 6, 1);
-    l->addWidget(walletLabel(info->text, 11, 500, info->textColor, chip, false));
+    l->addWidget(plainLabel(info->text, 11, 500, info->textColor, chip, false));
     chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return chip;
 }
@@ -108,7 +109,7 @@ void TransactionTypeMark::paintEvent(QPaintEvent *)
     p.drawEllipse(QRectF(0, 0, m_size, m_size));
     const qreal icon = m_size / 2.0;
     p.drawPixmap(QRectF((m_size - icon) / 2, (m_size - icon) / 2, icon, icon),
-                 walletIcon(iconOf(m_type), int(icon), QColor(kTransactionDetailPageTitle())), QRectF());
+                 AppIcons::namedPixmap(iconOf(m_type), int(icon), QColor(kTransactionDetailPageTitle())), QRectF());
 }
 
 TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction, TransactionUIType type,
@@ -128,7 +129,7 @@ TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction,
     body->addWidget(new TransactionTypeMark(type, 48, this), 0, Qt::AlignHCenter);
     body->addSpacing(16);
     const bool other = type == TransactionUIType::other;
-    auto *headline = walletLabel(TransactionDetailRules::headline(m_transaction, type, m_deps.account), other ? 22 : 28,
+    auto *headline = plainLabel(TransactionDetailRules::headline(m_transaction, type, m_deps.account), other ? 22 : 28,
                                  700, QColor(kTransactionDetailPageTitle()), this);
     headline->setObjectName(QStringLiteral("transaction-detail-headline"));
     headline->setAlignment(Qt::AlignHCenter);
@@ -138,8 +139,8 @@ TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction,
     auto *statusRow = new QHBoxLayout;
     statusRow->setSpacing(4);
     statusRow->addStretch(1);
-    statusRow->addWidget(new WalletIconView(status.icon, 16, status.color, this));
-    auto *statusText = walletLabel(status.text, 14, 500, status.color, this, false);
+    statusRow->addWidget(new AppIconView(status.icon, 16, status.color, this));
+    auto *statusText = plainLabel(status.text, 14, 500, status.color, this, false);
     statusText->setObjectName(QStringLiteral("transaction-detail-status"));
     statusRow->addWidget(statusText);
     statusRow->addStretch(1);
@@ -163,7 +164,7 @@ TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction,
         line->setSpacing(12);
         auto *labelColumn = new QVBoxLayout;
         labelColumn->setSpacing(4);
-        auto *label = walletLabel(r.label, 14, 400, QColor(kTransactionDetailPageGrey()), row, true);
+        auto *label = plainLabel(r.label, 14, 400, QColor(kTransactionDetailPageGrey()), row, true);
         label->setFixedWidth(96);
         labelColumn->addWidget(label);
         if (r.riskAddress) {
@@ -172,7 +173,7 @@ TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction,
         }
         labelColumn->addStretch(1);
         line->addLayout(labelColumn);
-        auto *value = walletLabel(breakable(r.value), 14, 500, QColor(kTransactionDetailPageTitle()), row, true);
+        auto *value = plainLabel(breakable(r.value), 14, 500, QColor(kTransactionDetailPageTitle()), row, true);
         value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         value->setObjectName(QStringLiteral("value"));
         value->setAlignment(Qt::AlignRight | Qt::AlignTop);

@@ -1,19 +1,19 @@
 #include "app/wallet/pages/home/transaction/transaction_history_page.h"
 
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/home/my_assets/my_assets_controller.h"
 #include "app/wallet/pages/home/transaction/transaction_detail_page.h"
 #include "app/wallet/pages/home/transaction/transaction_info.h"
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/kit/wallet_icons.h"
-#include "app/wallet/pages/kit/wallet_page.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/system/wallet/transfer/transfer_routes.h"
 #include "app/wallet/pages/widgets/common_app_bar.h"
 #include "app/wallet/pages/widgets/network_icon_view.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/risk/risk_tips.h"
 #include "app/wallet/services/utils/text_utils.h"
@@ -101,7 +101,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(MobileTone::color(&MobileTone::fillMuted));
         p.drawEllipse(QRectF(16, 14, 36, 36));
-        p.drawPixmap(QRectF(25, 23, 18, 18), walletIcon(TransactionTypeMark::iconOf(m_shown), 18, QColor(kTransactionHistoryPageTitle())),
+        p.drawPixmap(QRectF(25, 23, 18, 18), AppIcons::namedPixmap(TransactionTypeMark::iconOf(m_shown), 18, QColor(kTransactionHistoryPageTitle())),
                      QRectF());
         const qreal left = 64;
         const qreal right = width() - 16;
@@ -153,7 +153,7 @@ protected:
         p.drawText(QRectF(addressLeft, 38, addressWidth + 2, 18), Qt::AlignLeft | Qt::AlignVCenter, shortAddress);
         m_copyArea = QRectF(addressLeft, 36, addressWidth + 20, 22);
         p.drawPixmap(QRectF(addressLeft + addressWidth + 4, 41, 12, 12),
-                     walletIcon(QStringLiteral("content_copy"), 12, QColor(kTransactionHistoryPageGrey())), QRectF());
+                     AppIcons::namedPixmap(QStringLiteral("content_copy"), 12, QColor(kTransactionHistoryPageGrey())), QRectF());
         if (m_risk) {
             const QFont riskFont = ThemeLook::font(11, 500);
             const qreal w = QFontMetricsF(riskFont).horizontalAdvance(m_risk->text) + 12;
@@ -325,7 +325,7 @@ TransactionHistoryPage::TransactionHistoryPage(Deps deps, std::optional<AddressB
     reload->setFixedSize(44, 44);
     auto *rl = new QHBoxLayout(reload);
     rl->setContentsMargins(12, 12, 12, 12);
-    rl->addWidget(new WalletIconView(QStringLiteral("refresh"), 20, QColor(kTransactionHistoryPageTitle()), reload));
+    rl->addWidget(new AppIconView(QStringLiteral("refresh"), 20, QColor(kTransactionHistoryPageTitle()), reload));
     page->addWidget(new CommonAppBar(m_controller->pageTitle(), {}, MobileTone::color(&MobileTone::surface), {reload}));
     if (asset)
         page->addWidget(buildCoinPanel(*asset));
@@ -402,7 +402,7 @@ QWidget *TransactionHistoryPage::buildCoinPanel(const AddressBalanceData &asset)
     head->setSpacing(8);
     head->addWidget(new NetworkIconView(asset.chainid, asset.chainType, asset.tokenAddress, asset.symbol, 24,
                                         m_tokenRow ? m_tokenRow->coinLogo : QString(), panel));
-    head->addWidget(walletLabel(asset.symbol, 16, 600, QColor(kTransactionHistoryPageTitle()), panel, false));
+    head->addWidget(plainLabel(asset.symbol, 16, 600, QColor(kTransactionHistoryPageTitle()), panel, false));
     if (asset.tokenAddress != u"native") {
         const QString address = asset.tokenAddress;
         WalletKit *kit = m_deps.controller.kit;
@@ -414,8 +414,8 @@ QWidget *TransactionHistoryPage::buildCoinPanel(const AddressBalanceData &asset)
         auto *cl = new QHBoxLayout(chip);
         cl->setContentsMargins(8, 3, 8, 3);
         cl->setSpacing(4);
-        cl->addWidget(walletLabel(middleEllipsis(address, 13, 6), 12, 400, MobileTone::color(&MobileTone::textSecondary), chip, false));
-        cl->addWidget(new WalletIconView(QStringLiteral("content_copy"), 12, MobileTone::color(&MobileTone::textSecondary), chip));
+        cl->addWidget(plainLabel(middleEllipsis(address, 13, 6), 12, 400, MobileTone::color(&MobileTone::textSecondary), chip, false));
+        cl->addWidget(new AppIconView(QStringLiteral("content_copy"), 12, MobileTone::color(&MobileTone::textSecondary), chip));
         chip->setAutoFillBackground(true);
         QPalette cp = chip->palette();
         cp.setColor(QPalette::Window, MobileTone::color(&MobileTone::fillMuted));
@@ -426,7 +426,7 @@ QWidget *TransactionHistoryPage::buildCoinPanel(const AddressBalanceData &asset)
     column->addLayout(head);
     column->addSpacing(16);
     const QString balance = asset.balance.isEmpty() ? QStringLiteral("0.0") : asset.balance;
-    auto *amount = walletLabel(formatBalanceFinal(balance, 2), 32, 700, QColor(kTransactionHistoryPageTitle()), panel, false);
+    auto *amount = plainLabel(formatBalanceFinal(balance, 2), 32, 700, QColor(kTransactionHistoryPageTitle()), panel, false);
     amount->setObjectName(QStringLiteral("transaction-coin-balance"));
     column->addWidget(amount);
     column->addSpacing(4);
@@ -435,7 +435,7 @@ QWidget *TransactionHistoryPage::buildCoinPanel(const AddressBalanceData &asset)
     if (!ok)
         value = 0;
     const double usd = value * asset.usdPrice.value_or(0.0);
-    column->addWidget(walletLabel(QStringLiteral("≈ $") + getNumFormat(QString::number(usd, 'f', 8)).value_or(QStringLiteral("0")),
+    column->addWidget(plainLabel(QStringLiteral("≈ $") + getNumFormat(QString::number(usd, 'f', 8)).value_or(QStringLiteral("0")),
                                   14, 400, QColor(kTransactionHistoryPageGrey()), panel, false));
     return panel;
 }
@@ -480,8 +480,8 @@ QWidget *TransactionHistoryPage::footer(bool empty)
     auto *row = new QHBoxLayout(link);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    row->addWidget(walletLabel(wt(u"no_transaction_found"), 14, 400, QColor(kTransactionHistoryPageGrey()), link, false));
-    row->addWidget(walletLabel(wt(u"view_explorer"), 14, 600, QColor(kTransactionHistoryPageTitle()), link, false));
+    row->addWidget(plainLabel(wt(u"no_transaction_found"), 14, 400, QColor(kTransactionHistoryPageGrey()), link, false));
+    row->addWidget(plainLabel(wt(u"view_explorer"), 14, 600, QColor(kTransactionHistoryPageTitle()), link, false));
     column->addWidget(link, 0, Qt::AlignHCenter);
     return box;
 }

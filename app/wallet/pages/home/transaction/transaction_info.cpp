@@ -1,6 +1,6 @@
 #include "app/wallet/pages/home/transaction/transaction_info.h"
 
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/blockchain/node_utils.h"
 #include "app/wallet/services/browser/explorer_links.h"
 #include "app/wallet/services/l10n/app_localizations.h"

@@ -1,14 +1,15 @@
 #include "app/wallet/pages/manage/details/export_prikey_pages.h"
 
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
-#include "app/wallet/pages/kit/wallet_icons.h"
-#include "app/wallet/pages/kit/wallet_page.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/manage/manage_util.h"
 #include "app/wallet/pages/widgets/common_app_bar.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_page_frame.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,9 +66,9 @@ ExportPrikeyGuidePage::ExportPrikeyGuidePage(OnConfirm onConfirm, QWidget *paren
     QVBoxLayout *body = frame->body();
     body->setContentsMargins(0, 0, 0, 20);
     body->addSpacing(36);
-    body->addWidget(new WalletIconView(QStringLiteral("key"), 40, MobileTone::color(&MobileTone::accentText), frame), 0, Qt::AlignHCenter);
+    body->addWidget(new AppIconView(QStringLiteral("key"), 40, MobileTone::color(&MobileTone::accentText), frame), 0, Qt::AlignHCenter);
     body->addSpacing(16);
-    auto *guide = walletLabel(wt(QStringLiteral("export_private_key_guide")), 15, 500, MobileTone::color(&MobileTone::text), frame);
+    auto *guide = plainLabel(wt(QStringLiteral("export_private_key_guide")), 15, 500, MobileTone::color(&MobileTone::text), frame);
     guide->setAlignment(Qt::AlignCenter);
     guide->setContentsMargins(28, 0, 28, 0);
     body->addWidget(guide);
@@ -84,10 +85,10 @@ ExportPrikeyGuidePage::ExportPrikeyGuidePage(OnConfirm onConfirm, QWidget *paren
         auto *r = new QHBoxLayout(row);
         r->setContentsMargins(16, 14, 16, 14);
         r->setSpacing(12);
-        auto *mark = new WalletIconView(QString(), 22, QColor(), row);
+        auto *mark = new AppIconView(QString(), 22, QColor(), row);
         m_marks[size_t(i)] = mark;
         r->addWidget(mark, 0, Qt::AlignTop);
-        auto *text = walletLabel(wt(keys[i]), 14, 400, MobileTone::color(&MobileTone::text), row);
+        auto *text = plainLabel(wt(keys[i]), 14, 400, MobileTone::color(&MobileTone::text), row);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(text, 1);
         body->addWidget(row);
@@ -114,7 +115,7 @@ void ExportPrikeyGuidePage::next()
 void ExportPrikeyGuidePage::sync()
 {
     for (size_t i = 0; i < 3; ++i) {
-        static_cast<WalletIconView *>(m_marks[i])
+        static_cast<AppIconView *>(m_marks[i])
             ->setIcon(m_checked[i] ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
                       m_checked[i] ? QColor(0x2980FE) : QColor(0x999999));
     }
@@ -139,11 +140,11 @@ ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidge
     QVBoxLayout *body = frame->body();
     body->setContentsMargins(16, 12, 16, 32);
 
-    auto *warning = new WalletCard(MobileTone::color(&MobileTone::warnSoft), 8, QColor(), frame);
+    auto *warning = new AppCard(MobileTone::color(&MobileTone::warnSoft), 8, QColor(), frame);
     auto *wr = new QHBoxLayout(warning);
     wr->setContentsMargins(12, 12, 12, 12);
     wr->setSpacing(8);
-    wr->addWidget(new WalletIconView(QStringLiteral("error_outline"), 16, MobileTone::color(&MobileTone::warning), warning), 0, Qt::AlignTop);
+    wr->addWidget(new AppIconView(QStringLiteral("error_outline"), 16, MobileTone::color(&MobileTone::warning), warning), 0, Qt::AlignTop);
     auto *runs = new QLabel(warning);
     runs->setTextFormat(Qt::RichText);
     runs->setWordWrap(true);
@@ -161,7 +162,7 @@ ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidge
     m_card = card;
     auto *cardBox = new QVBoxLayout(card);
     cardBox->setContentsMargins(0, 0, 0, 0);
-    auto *inner = new WalletCard(MobileTone::color(&MobileTone::fillMuted), 12, QColor(), card);
+    auto *inner = new AppCard(MobileTone::color(&MobileTone::fillMuted), 12, QColor(), card);
     inner->setAttribute(Qt::WA_TransparentForMouseEvents);
     inner->setMinimumHeight(168);
     auto *ib = new QVBoxLayout(inner);
@@ -170,14 +171,14 @@ ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidge
     auto *hb = new QVBoxLayout(m_hidden);
     hb->setContentsMargins(0, 0, 0, 0);
     hb->setSpacing(0);
-    hb->addWidget(new WalletIconView(QStringLiteral("visibility_off"), 28, MobileTone::color(&MobileTone::text), m_hidden), 0,
+    hb->addWidget(new AppIconView(QStringLiteral("visibility_off"), 28, MobileTone::color(&MobileTone::text), m_hidden), 0,
                   Qt::AlignHCenter);
     hb->addSpacing(10);
-    auto *tap = walletLabel(wt(QStringLiteral("click_to_view_private_key")), 15, 500, MobileTone::color(&MobileTone::text), m_hidden);
+    auto *tap = plainLabel(wt(QStringLiteral("click_to_view_private_key")), 15, 500, MobileTone::color(&MobileTone::text), m_hidden);
     tap->setAlignment(Qt::AlignCenter);
     hb->addWidget(tap);
     hb->addSpacing(6);
-    auto *nobody = walletLabel(wt(QStringLiteral("ensure_no_one_around")), 13, 400, MobileTone::color(&MobileTone::hint), m_hidden);
+    auto *nobody = plainLabel(wt(QStringLiteral("ensure_no_one_around")), 13, 400, MobileTone::color(&MobileTone::hint), m_hidden);
     nobody->setAlignment(Qt::AlignCenter);
     hb->addWidget(nobody);
     m_visible = new QWidget(inner);
@@ -200,7 +201,7 @@ ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidge
     m_keyLabel->setPalette(keyPalette);
     m_keyLabel->setFixedHeight(m_keyLabel->fontMetrics().lineSpacing() * 3 + 12);
     vb->addWidget(m_keyLabel);
-    auto *hide = walletLabel(wt(QStringLiteral("tap_to_hide")), 13, 400, MobileTone::color(&MobileTone::hint), m_visible);
+    auto *hide = plainLabel(wt(QStringLiteral("tap_to_hide")), 13, 400, MobileTone::color(&MobileTone::hint), m_visible);
     hide->setAlignment(Qt::AlignCenter);
     vb->addWidget(hide);
     ib->addStretch(1);

@@ -1,14 +1,14 @@
 #include "app/wallet/pages/manage/details/wallet_detail_dialogs.h"
 
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
-#include "app/wallet/pages/kit/wallet_icons.h"
-#include "app/wallet/pages/kit/wallet_page.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/manage/manage_util.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_labels.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -87,11 +87,11 @@ WarningDialog::WarningDialog(const QString &content, const QString &title, QWidg
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(24, 24, 24, 20);
     box->setSpacing(12);
-    box->addWidget(new WalletIconView(QStringLiteral("warning"), 64, MobileTone::color(&MobileTone::warning), this), 0, Qt::AlignHCenter);
-    auto *t = walletLabel(title, 17, 700, MobileTone::color(&MobileTone::text), this);
+    box->addWidget(new AppIconView(QStringLiteral("warning"), 64, MobileTone::color(&MobileTone::warning), this), 0, Qt::AlignHCenter);
+    auto *t = plainLabel(title, 17, 700, MobileTone::color(&MobileTone::text), this);
     t->setAlignment(Qt::AlignCenter);
     box->addWidget(t);
-    auto *c = walletLabel(content, 14, 400, MobileTone::color(&MobileTone::warning), this);
+    auto *c = plainLabel(content, 14, 400, MobileTone::color(&MobileTone::warning), this);
     c->setAlignment(Qt::AlignCenter);
     box->addWidget(c);
     box->addSpacing(8);

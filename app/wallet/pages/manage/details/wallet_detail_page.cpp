@@ -1,12 +1,11 @@
 #include "app/wallet/pages/manage/details/wallet_detail_page.h"
 
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_navigator.h"
 #include "app/ui/mobile_tones.h"
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/kit/wallet_icons.h"
-#include "app/wallet/pages/kit/wallet_navigator.h"
-#include "app/wallet/pages/kit/wallet_page.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/manage/details/export_prikey_pages.h"
 #include "app/wallet/pages/manage/details/wallet_detail_dialogs.h"
 #include "app/wallet/pages/manage/details/wallet_secret_cleanup.h"
@@ -16,6 +15,8 @@
 #include "app/wallet/pages/system/wallet/backup/backup_flow.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_labels.h"
+#include "app/wallet/pages/widgets/wallet_page_frame.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "app/wallet/services/wallet_container.h"
@@ -47,16 +48,16 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 0, 12, 0);
         row->setSpacing(6);
-        auto *t = walletLabel(title, 15, 400, titleColor, this, false);
+        auto *t = plainLabel(title, 15, 400, titleColor, this, false);
         t->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(t, 1);
         if (!action.isEmpty()) {
-            auto *a = walletLabel(action, 13, 500, actionColor, this, false);
+            auto *a = plainLabel(action, 13, 500, actionColor, this, false);
             a->setAttribute(Qt::WA_TransparentForMouseEvents);
             row->addWidget(a);
         }
         if (chevron)
-            row->addWidget(new WalletIconView(QStringLiteral("chevron_right"), 20, MobileTone::color(&MobileTone::muted), this));
+            row->addWidget(new AppIconView(QStringLiteral("chevron_right"), 20, MobileTone::color(&MobileTone::muted), this));
     }
     bool divider = false;
 
@@ -159,7 +160,7 @@ void WalletDetailPage::buildIdentity()
     auto *ib = new QVBoxLayout(identity);
     ib->setContentsMargins(20, 20, 20, 12);
     ib->setSpacing(10);
-    m_name = walletLabel(m_account.name, 18, 700, MobileTone::color(&MobileTone::text), identity);
+    m_name = plainLabel(m_account.name, 18, 700, MobileTone::color(&MobileTone::text), identity);
     m_name->setObjectName(QStringLiteral("wallet-detail-name"));
     m_name->setAlignment(Qt::AlignCenter);
     ib->addWidget(m_name);
@@ -171,10 +172,10 @@ void WalletDetailPage::buildIdentity()
     auto *address = new HighlightedAddress(m_account.address, Qt::AlignCenter, 14, addressLine);
     address->setAttribute(Qt::WA_TransparentForMouseEvents);
     al->addWidget(address, 1);
-    al->addWidget(new WalletIconView(QStringLiteral("content_copy"), 16, MobileTone::color(&MobileTone::hint), addressLine), 0,
+    al->addWidget(new AppIconView(QStringLiteral("content_copy"), 16, MobileTone::color(&MobileTone::hint), addressLine), 0,
                   Qt::AlignVCenter);
     ib->addWidget(addressLine);
-    auto *balance = walletLabel(m_balance.balance + u' ' + m_balance.symbol, 14, 500, MobileTone::color(&MobileTone::textSecondary), identity);
+    auto *balance = plainLabel(m_balance.balance + u' ' + m_balance.symbol, 14, 500, MobileTone::color(&MobileTone::textSecondary), identity);
     balance->setObjectName(QStringLiteral("wallet-detail-balance"));
     balance->setAlignment(Qt::AlignCenter);
     ib->addWidget(balance);
@@ -288,11 +289,11 @@ QCoro::Task<void> WalletDetailPage::exportPrivateKey()
                 &data->database(), account.address, account.chainType, account.chainid, prompt, toast);
             if (!key || !self || !guide)
                 co_return;
-            WalletNavigator *nav = WalletNavigator::of(guide);
+            AppNavigator *nav = AppNavigator::of(guide);
             if (!nav)
                 co_return;
             // The key page takes the guide's place: back returns to the details.
-            nav->pushRoute(new ExportPrikeyPage(*key), WalletNavigator::RouteKind::Page, QStringLiteral("/export_key"));
+            nav->pushRoute(new ExportPrikeyPage(*key), AppNavigator::RouteKind::Page, QStringLiteral("/export_key"));
             nav->finish(guide);
             key->fill(u'0');
         }(self, host, account, guideGuard);

@@ -1,17 +1,18 @@
 #include "app/wallet/pages/manage/network/custom_network_pages.h"
 
 #include "app/core/json/json.h"
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/kit/wallet_icons.h"
-#include "app/wallet/pages/kit/wallet_page.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/manage/manage_util.h"
 #include "app/wallet/pages/widgets/dialog/common_tip_dialog.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_labels.h"
+#include "app/wallet/pages/widgets/wallet_page_frame.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/blockchain/node_utils.h"
 #include "app/wallet/services/data/chain_data_service.h"
 #include "app/wallet/services/data/data_service.h"
@@ -112,7 +113,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(MobileTone::color(&MobileTone::fillMuted));
         p.drawRoundedRect(QRectF(rect()), 8, 8);
-        p.drawPixmap(6, 6, walletIcon(QStringLiteral("public"), 20, MobileTone::color(&MobileTone::hint)));
+        p.drawPixmap(6, 6, AppIcons::namedPixmap(QStringLiteral("public"), 20, MobileTone::color(&MobileTone::hint)));
     }
 
 private:
@@ -160,7 +161,7 @@ CustomNetworkForm::CustomNetworkForm(NetworkFormData initial, bool readOnly, boo
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(8);
-    auto *warning = walletLabel(wt(u"custom_network_security_warning"), 13, 400, MobileTone::color(&MobileTone::warning), this);
+    auto *warning = plainLabel(wt(u"custom_network_security_warning"), 13, 400, MobileTone::color(&MobileTone::warning), this);
     warning->setAlignment(Qt::AlignCenter);
     box->addWidget(warning);
     const struct
@@ -179,7 +180,7 @@ CustomNetworkForm::CustomNetworkForm(NetworkFormData initial, bool readOnly, boo
     int index = 0;
     for (const auto &item : items) {
         box->addSpacing(6);
-        box->addWidget(walletLabel(wt(item.label), 14, 500, MobileTone::color(&MobileTone::text), this));
+        box->addWidget(plainLabel(wt(item.label), 14, 500, MobileTone::color(&MobileTone::text), this));
         auto *field = new QLineEdit(item.value, this);
         field->setObjectName(QString::fromLatin1(item.name));
         field->setPlaceholderText(item.hint);
@@ -364,8 +365,8 @@ EvmCustomNetworkDialog::EvmCustomNetworkDialog(WalletHost *host, AddChainProposa
     pageRow->addWidget(new FaviconView(m_proposal.favicon, this));
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(walletLabel(m_proposal.pageTitle, 14, 600, MobileTone::color(&MobileTone::text), this, false));
-    names->addWidget(walletLabel(walletStrings()->serviceProvidedBy(QUrl(m_proposal.pageUrl).host()), 12, 400,
+    names->addWidget(plainLabel(m_proposal.pageTitle, 14, 600, MobileTone::color(&MobileTone::text), this, false));
+    names->addWidget(plainLabel(walletStrings()->serviceProvidedBy(QUrl(m_proposal.pageUrl).host()), 12, 400,
                                  QColor(0xA2AABC), this));
     pageRow->addLayout(names, 1);
     box->addLayout(pageRow);
@@ -387,11 +388,11 @@ EvmCustomNetworkDialog::EvmCustomNetworkDialog(WalletHost *host, AddChainProposa
     auto *sr = new QHBoxLayout(switchRow);
     sr->setContentsMargins(0, 4, 0, 4);
     sr->setSpacing(8);
-    auto *icon = new WalletIconView(QStringLiteral("check_circle"), 16, MobileTone::color(&MobileTone::accentText), switchRow);
+    auto *icon = new AppIconView(QStringLiteral("check_circle"), 16, MobileTone::color(&MobileTone::accentText), switchRow);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_switchIcon = icon;
     sr->addWidget(icon, 0, Qt::AlignTop);
-    auto *hint = walletLabel(wt(u"auto_switch_network_hint"), 13, 400, MobileTone::color(&MobileTone::textSecondary), switchRow);
+    auto *hint = plainLabel(wt(u"auto_switch_network_hint"), 13, 400, MobileTone::color(&MobileTone::textSecondary), switchRow);
     hint->setAttribute(Qt::WA_TransparentForMouseEvents);
     sr->addWidget(hint, 1);
     box->addWidget(switchRow);
@@ -414,7 +415,7 @@ EvmCustomNetworkDialog::EvmCustomNetworkDialog(WalletHost *host, AddChainProposa
 void EvmCustomNetworkDialog::toggleAutoSwitch()
 {
     m_autoSwitch = !m_autoSwitch;
-    static_cast<WalletIconView *>(m_switchIcon)
+    static_cast<AppIconView *>(m_switchIcon)
         ->setIcon(m_autoSwitch ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
                   m_autoSwitch ? QColor(0x2980FE) : QColor(0xA2AABC));
 }

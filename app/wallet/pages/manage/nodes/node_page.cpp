@@ -1,18 +1,19 @@
 #include "app/wallet/pages/manage/nodes/node_page.h"
 
 #include "app/core/json/json.h"
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/kit/wallet_icons.h"
-#include "app/wallet/pages/kit/wallet_page.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/manage/manage_util.h"
 #include "app/wallet/pages/widgets/common_app_bar.h"
 #include "app/wallet/pages/widgets/dialog/common_tip_dialog.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_labels.h"
+#include "app/wallet/pages/widgets/wallet_page_frame.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/blockchain/eth_client.h"
 #include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/data/chain_data_service.h"
@@ -131,7 +132,7 @@ protected:
                                                                          : QStringLiteral("--");
         p.drawText(heightRect, Qt::AlignRight | Qt::AlignVCenter, walletStrings()->blockHeightValue(height));
         if (m_info.selected) {
-            p.drawPixmap(width() - 16 - 22, (this->height() - 22) / 2, walletIcon(QStringLiteral("check"), 22,
+            p.drawPixmap(width() - 16 - 22, (this->height() - 22) / 2, AppIcons::namedPixmap(QStringLiteral("check"), 22,
                                                                                   QColor(0x2980FE)));
         }
         p.restore();
@@ -197,10 +198,10 @@ QWidget *legendDot(const QColor &color, const QString &label, QWidget *parent)
     auto *r = new QHBoxLayout(w);
     r->setContentsMargins(0, 0, 0, 0);
     r->setSpacing(4);
-    auto *dot = new WalletCard(color, 4, QColor(), w);
+    auto *dot = new AppCard(color, 4, QColor(), w);
     dot->setFixedSize(8, 8);
     r->addWidget(dot);
-    r->addWidget(walletLabel(label, 12, 400, color, w, false));
+    r->addWidget(plainLabel(label, 12, 400, color, w, false));
     return w;
 }
 
@@ -265,26 +266,26 @@ NodePage::NodePage(WalletHost *host, QString chainId, QString chainType, QWidget
     // The legend.
     auto *legend = new QHBoxLayout;
     legend->setSpacing(12);
-    legend->addWidget(walletLabel(wt(QStringLiteral("node_speed")), 13, 500, MobileTone::color(&MobileTone::text), frame, false));
+    legend->addWidget(plainLabel(wt(QStringLiteral("node_speed")), 13, 500, MobileTone::color(&MobileTone::text), frame, false));
     legend->addWidget(legendDot(kNodePageGreen, wt(QStringLiteral("speed_fast")), frame));
     legend->addWidget(legendDot(kYellow, wt(QStringLiteral("speed_medium")), frame));
     legend->addWidget(legendDot(kNodePageRed, wt(QStringLiteral("speed_slow")), frame));
     legend->addStretch(1);
     body->addLayout(legend);
     body->addSpacing(6);
-    body->addWidget(walletLabel(wt(QStringLiteral("block_height_tip")), 12, 400, MobileTone::color(&MobileTone::hint), frame));
+    body->addWidget(plainLabel(wt(QStringLiteral("block_height_tip")), 12, 400, MobileTone::color(&MobileTone::hint), frame));
     body->addSpacing(12);
 
-    m_serverCard = new WalletCard(MobileTone::color(&MobileTone::surface), 12, QColor(), frame);
+    m_serverCard = new AppCard(MobileTone::color(&MobileTone::surface), 12, QColor(), frame);
     m_serverBox = new QVBoxLayout(m_serverCard);
     m_serverBox->setContentsMargins(0, 4, 0, 4);
     m_serverBox->setSpacing(0);
     body->addWidget(m_serverCard);
     body->addSpacing(12);
-    m_customTitle = walletLabel(wt(QStringLiteral("custom_label")), 14, 600, MobileTone::color(&MobileTone::text), frame, false);
+    m_customTitle = plainLabel(wt(QStringLiteral("custom_label")), 14, 600, MobileTone::color(&MobileTone::text), frame, false);
     body->addWidget(m_customTitle);
     body->addSpacing(8);
-    m_customCard = new WalletCard(MobileTone::color(&MobileTone::surface), 12, QColor(), frame);
+    m_customCard = new AppCard(MobileTone::color(&MobileTone::surface), 12, QColor(), frame);
     m_customBox = new QVBoxLayout(m_customCard);
     m_customBox->setContentsMargins(0, 4, 0, 4);
     m_customBox->setSpacing(0);
@@ -553,7 +554,7 @@ NodeManagerPage::NodeManagerPage(WalletHost *host, QWidget *parent) : QWidget(pa
             AppLog::e(QStringLiteral("allNetWork fail. e:"), all.error());
     }
     if (!m_networks.isEmpty()) {
-        auto *card = new WalletCard(MobileTone::color(&MobileTone::surface), 12, QColor(), frame);
+        auto *card = new AppCard(MobileTone::color(&MobileTone::surface), 12, QColor(), frame);
         auto *cb = new QVBoxLayout(card);
         cb->setContentsMargins(0, 0, 0, 0);
         cb->setSpacing(0);
@@ -562,10 +563,10 @@ NodeManagerPage::NodeManagerPage(WalletHost *host, QWidget *parent) : QWidget(pa
             row->setObjectName(QStringLiteral("node-network-%1").arg(m_networks.at(i).chainid));
             auto *r = new QHBoxLayout(row);
             r->setContentsMargins(16, 0, 12, 0);
-            auto *name = walletLabel(m_networks.at(i).name, 15, 500, MobileTone::color(&MobileTone::text), row, false);
+            auto *name = plainLabel(m_networks.at(i).name, 15, 500, MobileTone::color(&MobileTone::text), row, false);
             name->setAttribute(Qt::WA_TransparentForMouseEvents);
             r->addWidget(name, 1);
-            auto *arrow = new WalletIconView(QStringLiteral("chevron_right"), 20, MobileTone::color(&MobileTone::muted), row);
+            auto *arrow = new AppIconView(QStringLiteral("chevron_right"), 20, MobileTone::color(&MobileTone::muted), row);
             arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
             r->addWidget(arrow);
             connect(row, &QAbstractButton::clicked, this, [this, i] { pick(i); });

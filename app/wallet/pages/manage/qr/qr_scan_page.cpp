@@ -2,13 +2,13 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_folders.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
-#include "app/wallet/pages/kit/wallet_icons.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/manage/manage_util.h"
 #include "app/wallet/pages/manage/qr/qr_frame_reader.h"
 #include "app/wallet/pages/manage/qr/qr_scan_source.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -112,7 +112,7 @@ QRScanPage::QRScanPage(std::unique_ptr<QrScanSource> source, QWidget *parent)
     auto *back = new ScanButton(true, this);
     back->setObjectName(QStringLiteral("qr-scan-back"));
     back->setFixedSize(40, 40);
-    auto *backIcon = new WalletIconView(QStringLiteral("arrow_back"), 22, MobileTone::color(&MobileTone::onAccent), back);
+    auto *backIcon = new AppIconView(QStringLiteral("arrow_back"), 22, MobileTone::color(&MobileTone::onAccent), back);
     backIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     backIcon->move(9, 9);
     connect(back, &QAbstractButton::clicked, this, &QRScanPage::goBack);
@@ -122,7 +122,7 @@ QRScanPage::QRScanPage(std::unique_ptr<QrScanSource> source, QWidget *parent)
     auto *torch = new ScanButton(true, this);
     torch->setObjectName(QStringLiteral("qr-scan-torch"));
     torch->setFixedSize(50, 50);
-    m_torchIcon = new WalletIconView(QStringLiteral("flashlight_off"), 24, MobileTone::color(&MobileTone::onAccent), torch);
+    m_torchIcon = new AppIconView(QStringLiteral("flashlight_off"), 24, MobileTone::color(&MobileTone::onAccent), torch);
     m_torchIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_torchIcon->move(13, 13);
     connect(torch, &QAbstractButton::clicked, this, &QRScanPage::toggleTorch);

@@ -22,10 +22,11 @@
 class QAbstractButton;
 class QLabel;
 
+class AppIconView;
+
 namespace qv::wallet {
 
 class QrScanSource;
-class WalletIconView;
 
 class QRScanPage : public QWidget
 {
@@ -83,7 +84,7 @@ private:
     QAbstractButton *m_back;
     QLabel *m_title;
     QAbstractButton *m_torchButton;
-    WalletIconView *m_torchIcon;
+    AppIconView *m_torchIcon;
     QLabel *m_torchLabel;
     QLabel *m_hint;
     QAbstractButton *m_pick;

@@ -1,15 +1,15 @@
 #include "app/wallet/pages/manage/risk/dapp_check_dialog.h"
 
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/app_image_cache.h"
+#include "app/ui/app_navigator.h"
 #include "app/ui/mobile_tones.h"
-#include "app/wallet/pages/kit/wallet_icons.h"
-#include "app/wallet/pages/kit/wallet_navigator.h"
-#include "app/wallet/pages/kit/wallet_page.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/manage/manage_util.h"
 #include "app/wallet/pages/system/welcome/wallet_create_import_page.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/hive/risk_manager.h"
 #include "app/wallet/services/l10n/app_localizations.h"
 #include "app/wallet/services/risk/dapp_favorite.h"
@@ -84,7 +84,7 @@ protected:
             return;
         }
         p.fillRect(rect(), MobileTone::color(&MobileTone::fillMuted));
-        p.drawPixmap(10, 10, walletIcon(QStringLiteral("apps"), 24, MobileTone::color(&MobileTone::hint)));
+        p.drawPixmap(10, 10, AppIcons::namedPixmap(QStringLiteral("apps"), 24, MobileTone::color(&MobileTone::hint)));
     }
 
 private:
@@ -116,24 +116,24 @@ DappCheckDialog::DappCheckDialog(std::optional<DappInfoData> dapp, CheckAddressI
     box->setSpacing(0);
 
     // Header.
-    auto *header = new WalletCard(MobileTone::color(&MobileTone::page), 12, QColor(), this);
+    auto *header = new AppCard(MobileTone::color(&MobileTone::page), 12, QColor(), this);
     auto *hr = new QHBoxLayout(header);
     hr->setContentsMargins(12, 12, 12, 12);
     hr->setSpacing(12);
     hr->addWidget(new DappLogo(m_dapp ? m_dapp->logo.value_or(QString()) : QString(), header));
     auto *names = new QVBoxLayout;
     names->setSpacing(4);
-    auto *name = walletLabel(shownName(), 15, 600, MobileTone::color(&MobileTone::text), header, false);
+    auto *name = plainLabel(shownName(), 15, 600, MobileTone::color(&MobileTone::text), header, false);
     name->setObjectName(QStringLiteral("dapp-check-name"));
     names->addWidget(name);
-    auto *by = walletLabel(walletStrings()->serviceProvidedBy(provider()), 12, 400, MobileTone::color(&MobileTone::muted), header);
+    auto *by = plainLabel(walletStrings()->serviceProvidedBy(provider()), 12, 400, MobileTone::color(&MobileTone::muted), header);
     by->setObjectName(QStringLiteral("dapp-check-provider"));
     names->addWidget(by);
     hr->addLayout(names, 1);
     auto *fav = new TapArea([this] { toggleFavorite(); }, header);
     fav->setObjectName(QStringLiteral("dapp-check-favorite"));
     fav->setFixedSize(28, 28);
-    m_favoriteIcon = new WalletIconView(QString(), 20, QColor(), fav);
+    m_favoriteIcon = new AppIconView(QString(), 20, QColor(), fav);
     m_favoriteIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_favoriteIcon->move(4, 4);
     hr->addWidget(fav, 0, Qt::AlignVCenter);
@@ -145,15 +145,15 @@ DappCheckDialog::DappCheckDialog(std::optional<DappInfoData> dapp, CheckAddressI
         const QColor warn = isForbidden() ? kForbid : kPrompt;
         QColor tint = warn;
         tint.setAlpha(26);
-        auto *banner = new WalletCard(tint, 12, QColor(), this);
+        auto *banner = new AppCard(tint, 12, QColor(), this);
         banner->setObjectName(QStringLiteral("dapp-check-banner"));
         auto *br = new QHBoxLayout(banner);
         br->setContentsMargins(15, 10, 15, 10);
         br->setSpacing(10);
-        br->addWidget(new WalletIconView(isForbidden() ? QStringLiteral("block") : QStringLiteral("error"), 28, warn,
+        br->addWidget(new AppIconView(isForbidden() ? QStringLiteral("block") : QStringLiteral("error"), 28, warn,
                                          banner),
                       0, Qt::AlignVCenter);
-        auto *text = walletLabel(m_tips->isEmpty() ? QStringLiteral("--") : *m_tips, 12, 400, warn, banner);
+        auto *text = plainLabel(m_tips->isEmpty() ? QStringLiteral("--") : *m_tips, 12, 400, warn, banner);
         text->setObjectName(QStringLiteral("dapp-check-tips"));
         br->addWidget(text, 1);
         box->addWidget(banner);
@@ -163,13 +163,13 @@ DappCheckDialog::DappCheckDialog(std::optional<DappInfoData> dapp, CheckAddressI
     // The statement line; only "Risk statement" reacts.
     auto *statement = new QHBoxLayout;
     statement->setSpacing(6);
-    statement->addWidget(new WalletIconView(QStringLiteral("check_circle"), 16, MobileTone::color(&MobileTone::accentText), this));
-    statement->addWidget(walletLabel(wt(u"i_have_read_and_agree"), 12, 400, MobileTone::color(&MobileTone::textSecondary), this, false));
+    statement->addWidget(new AppIconView(QStringLiteral("check_circle"), 16, MobileTone::color(&MobileTone::accentText), this));
+    statement->addWidget(plainLabel(wt(u"i_have_read_and_agree"), 12, 400, MobileTone::color(&MobileTone::textSecondary), this, false));
     auto *link = new TapArea([this] { onInstructions(); }, this);
     link->setObjectName(QStringLiteral("dapp-check-statement"));
     auto *lr = new QHBoxLayout(link);
     lr->setContentsMargins(0, 0, 0, 0);
-    auto *linkText = walletLabel(wt(u"risk_statement"), 12, 400, MobileTone::color(&MobileTone::accentText), link, false);
+    auto *linkText = plainLabel(wt(u"risk_statement"), 12, 400, MobileTone::color(&MobileTone::accentText), link, false);
     linkText->setAttribute(Qt::WA_TransparentForMouseEvents);
     lr->addWidget(linkText);
     statement->addWidget(link);
@@ -184,9 +184,9 @@ DappCheckDialog::DappCheckDialog(std::optional<DappInfoData> dapp, CheckAddressI
         auto *rr = new QHBoxLayout(row);
         rr->setContentsMargins(0, 0, 0, 0);
         rr->setSpacing(8);
-        m_selectedIcon = new WalletIconView(QString(), 16, QColor(), row);
+        m_selectedIcon = new AppIconView(QString(), 16, QColor(), row);
         rr->addWidget(m_selectedIcon);
-        auto *label = walletLabel(wt(u"dont_show_again"), 12, 400, MobileTone::color(&MobileTone::textSecondary), row, false);
+        auto *label = plainLabel(wt(u"dont_show_again"), 12, 400, MobileTone::color(&MobileTone::textSecondary), row, false);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         rr->addWidget(label);
         rr->addStretch(1);

@@ -14,12 +14,13 @@
 
 class QLabel;
 
+class AppIconView;
+
 namespace qv::wallet {
 
 class AppDatabase;
 class RiskManager;
 class WalletBottomButton;
-class WalletIconView;
 
 class DappCheckDialog : public QWidget
 {
@@ -65,8 +66,8 @@ private:
     Stores m_stores;
     bool m_selected = false;
     bool m_favorite = false;
-    WalletIconView *m_favoriteIcon = nullptr;
-    WalletIconView *m_selectedIcon = nullptr;
+    AppIconView *m_favoriteIcon = nullptr;
+    AppIconView *m_selectedIcon = nullptr;
 };
 
 } // namespace qv::wallet

@@ -2,7 +2,7 @@
 
 #include "app/ui/mobile_tones.h"
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/widgets/dialog/common_tip_dialog.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 

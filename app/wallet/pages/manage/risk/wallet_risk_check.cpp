@@ -2,7 +2,7 @@
 #include "app/wallet/pages/manage/risk/wallet_risk_check.h"
 
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/manage/risk/dapp_check_dialog.h"
 #include "app/wallet/pages/manage/risk/risk_tip_prompt.h"
 #include "app/wallet/services/config/config_service.h"

@@ -1,15 +1,16 @@
 #include "app/wallet/pages/manage/sub/create_wallet_child_page.h"
 
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/kit/wallet_icons.h"
-#include "app/wallet/pages/kit/wallet_page.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/manage/manage_util.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_labels.h"
+#include "app/wallet/pages/widgets/wallet_page_frame.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/utils/text_utils.h"
 #include "app/wallet/services/utils/wallet_kit.h"
@@ -172,16 +173,16 @@ void CreateWalletxChildPage::rebuild()
     }
     QPointer<WalletHost> host = m_host;
     for (const WalletDataInfo &info : m_controller->list()) {
-        auto *card = new WalletCard(MobileTone::color(&MobileTone::surface), 12, QColor(), m_listWidget);
+        auto *card = new AppCard(MobileTone::color(&MobileTone::surface), 12, QColor(), m_listWidget);
         card->setObjectName(QStringLiteral("sub-wallet-row"));
         auto *cb = new QVBoxLayout(card);
         cb->setContentsMargins(16, 14, 16, 14);
         cb->setSpacing(6);
-        cb->addWidget(walletLabel(info.name, 14, 600, MobileTone::color(&MobileTone::text), card, false));
+        cb->addWidget(plainLabel(info.name, 14, 600, MobileTone::color(&MobileTone::text), card, false));
         auto *line = new QHBoxLayout;
         line->setSpacing(6);
         const QString address = info.address.value_or(QString());
-        line->addWidget(walletLabel(middleEllipsis(address, 20, 8), 13, 400, MobileTone::color(&MobileTone::textSecondary), card, false));
+        line->addWidget(plainLabel(middleEllipsis(address, 20, 8), 13, 400, MobileTone::color(&MobileTone::textSecondary), card, false));
         auto *copy = new Tap(
             [host, address] {
                 if (host && host->kit())
@@ -189,13 +190,13 @@ void CreateWalletxChildPage::rebuild()
             },
             card);
         copy->setFixedSize(20, 20);
-        auto *copyIcon = new WalletIconView(QStringLiteral("content_copy"), 14, MobileTone::color(&MobileTone::hint), copy);
+        auto *copyIcon = new AppIconView(QStringLiteral("content_copy"), 14, MobileTone::color(&MobileTone::hint), copy);
         copyIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
         copyIcon->move(3, 3);
         line->addWidget(copy);
         line->addStretch(1);
         cb->addLayout(line);
-        cb->addWidget(walletLabel(info.path + u'/' + QString::number(info.index), 12, 400, MobileTone::color(&MobileTone::hint), card));
+        cb->addWidget(plainLabel(info.path + u'/' + QString::number(info.index), 12, 400, MobileTone::color(&MobileTone::hint), card));
         m_listBox->addWidget(card);
     }
 }
@@ -272,10 +273,10 @@ AddChildWalletDialog::AddChildWalletDialog(QWidget *parent) : QWidget(parent)
         auto *r = new QHBoxLayout(card);
         r->setContentsMargins(16, 0, 16, 0);
         r->setSpacing(12);
-        auto *icon = new WalletIconView(QString::fromLatin1(o.icon), 24, MobileTone::color(&MobileTone::accentText), card);
+        auto *icon = new AppIconView(QString::fromLatin1(o.icon), 24, MobileTone::color(&MobileTone::accentText), card);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(icon);
-        auto *label = walletLabel(wt(o.key), 15, 500, MobileTone::color(&MobileTone::text), card, false);
+        auto *label = plainLabel(wt(o.key), 15, 500, MobileTone::color(&MobileTone::text), card, false);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(label, 1);
         m_cards.append(card);
@@ -330,18 +331,18 @@ AddOneChildWalletDialog::AddOneChildWalletDialog(WalletChildController *controll
     box->setSpacing(10);
     box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("add_sub_wallet")), 16, 16, 600, this));
     box->addSpacing(6);
-    box->addWidget(walletLabel(wt(QStringLiteral("wallet_name_label")), 14, 500, MobileTone::color(&MobileTone::text), this));
+    box->addWidget(plainLabel(wt(QStringLiteral("wallet_name_label")), 14, 500, MobileTone::color(&MobileTone::text), this));
     m_name = manageTextField(wt(QStringLiteral("enter_wallet_name")), 44, this);
     m_name->setObjectName(QStringLiteral("add-one-child-name"));
     m_name->setText(m_suggestion.name);
     box->addWidget(m_name);
     box->addSpacing(6);
-    box->addWidget(walletLabel(wt(QStringLiteral("wallet_path")), 14, 500, MobileTone::color(&MobileTone::text), this));
-    auto *pathRow = new WalletCard(MobileTone::color(&MobileTone::fill), 8, QColor(), this);
+    box->addWidget(plainLabel(wt(QStringLiteral("wallet_path")), 14, 500, MobileTone::color(&MobileTone::text), this));
+    auto *pathRow = new AppCard(MobileTone::color(&MobileTone::fill), 8, QColor(), this);
     auto *pr = new QHBoxLayout(pathRow);
     pr->setContentsMargins(12, 0, 0, 0);
     pr->setSpacing(0);
-    pr->addWidget(walletLabel(m_suggestion.path + u'/', 15, 400, MobileTone::color(&MobileTone::textSecondary), pathRow, false));
+    pr->addWidget(plainLabel(m_suggestion.path + u'/', 15, 400, MobileTone::color(&MobileTone::textSecondary), pathRow, false));
     m_index = manageTextField(QString(), 44, pathRow);
     m_index->setObjectName(QStringLiteral("add-one-child-index"));
     m_index->setTextMargins(0, 0, 12, 0);
@@ -351,11 +352,11 @@ AddOneChildWalletDialog::AddOneChildWalletDialog(WalletChildController *controll
     pr->addWidget(m_index, 1);
     box->addWidget(pathRow);
     box->addSpacing(6);
-    auto *addressBox = new WalletCard(MobileTone::color(&MobileTone::fillMuted), 8, QColor(), this);
+    auto *addressBox = new AppCard(MobileTone::color(&MobileTone::fillMuted), 8, QColor(), this);
     addressBox->setMinimumHeight(48);
     auto *ar = new QHBoxLayout(addressBox);
     ar->setContentsMargins(12, 8, 12, 8);
-    m_address = walletLabel(QStringLiteral("-"), 13, 400, MobileTone::color(&MobileTone::textSecondary), addressBox);
+    m_address = plainLabel(QStringLiteral("-"), 13, 400, MobileTone::color(&MobileTone::textSecondary), addressBox);
     m_address->setObjectName(QStringLiteral("add-one-child-address"));
     ar->addWidget(m_address, 1);
     auto *copy = new Tap(
@@ -367,7 +368,7 @@ AddOneChildWalletDialog::AddOneChildWalletDialog(WalletChildController *controll
         },
         addressBox);
     copy->setFixedSize(20, 20);
-    auto *copyIcon = new WalletIconView(QStringLiteral("content_copy"), 14, MobileTone::color(&MobileTone::hint), copy);
+    auto *copyIcon = new AppIconView(QStringLiteral("content_copy"), 14, MobileTone::color(&MobileTone::hint), copy);
     copyIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     copyIcon->move(3, 3);
     m_copy = copy;
@@ -530,7 +531,7 @@ AddBatchWalletDialog::AddBatchWalletDialog(QWidget *parent) : QWidget(parent)
     box->setSpacing(10);
     box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("add_batch_wallet")), 16, 16, 600, this));
     box->addSpacing(6);
-    box->addWidget(walletLabel(wt(QStringLiteral("wallet_count")), 14, 500, MobileTone::color(&MobileTone::text), this));
+    box->addWidget(plainLabel(wt(QStringLiteral("wallet_count")), 14, 500, MobileTone::color(&MobileTone::text), this));
     m_field = manageTextField(wt(QStringLiteral("enter_wallet_count_max_20")), 44, this);
     m_field->setObjectName(QStringLiteral("add-batch-count"));
     m_field->setInputMethodHints(Qt::ImhDigitsOnly);

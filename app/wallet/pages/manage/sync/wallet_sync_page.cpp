@@ -1,15 +1,16 @@
 #include "app/wallet/pages/manage/sync/wallet_sync_page.h"
 
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/kit/wallet_icons.h"
-#include "app/wallet/pages/kit/wallet_page.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/widgets/network_icon_view.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_labels.h"
+#include "app/wallet/pages/widgets/wallet_page_frame.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/data/wallet_manager.h"
 #include "app/wallet/services/utils/app_log.h"
@@ -98,22 +99,22 @@ WalletSyncPage::WalletSyncPage(WalletHost *host, AccountAddressData account, QWi
     auto *hb = new QVBoxLayout(m_header);
     hb->setContentsMargins(0, 0, 0, 15);
     hb->setSpacing(10);
-    auto *art = new WalletCard(MobileTone::color(&MobileTone::accentSoft), 16, QColor(), m_header);
+    auto *art = new AppCard(MobileTone::color(&MobileTone::accentSoft), 16, QColor(), m_header);
     art->setFixedSize(270, 112);
     auto *ab = new QHBoxLayout(art);
-    ab->addWidget(new WalletIconView(QStringLiteral("sync"), 56, MobileTone::color(&MobileTone::accentText), art), 0, Qt::AlignCenter);
+    ab->addWidget(new AppIconView(QStringLiteral("sync"), 56, MobileTone::color(&MobileTone::accentText), art), 0, Qt::AlignCenter);
     hb->addWidget(art, 0, Qt::AlignHCenter);
-    hb->addWidget(walletLabel(wt(QStringLiteral("wallet_sync_hint")), 13, 400, MobileTone::color(&MobileTone::textSecondary), m_header));
+    hb->addWidget(plainLabel(wt(QStringLiteral("wallet_sync_hint")), 13, 400, MobileTone::color(&MobileTone::textSecondary), m_header));
     body->addWidget(m_header);
     body->addWidget(new TitleWithLeftLine(wt(QStringLiteral("please_select_network")), 16, 16, 600, frame));
     body->addSpacing(20);
 
-    auto *search = new WalletCard(MobileTone::color(&MobileTone::fillMuted), 18, QColor(), frame);
+    auto *search = new AppCard(MobileTone::color(&MobileTone::fillMuted), 18, QColor(), frame);
     search->setFixedHeight(36);
     auto *sr = new QHBoxLayout(search);
     sr->setContentsMargins(12, 0, 10, 0);
     sr->setSpacing(6);
-    sr->addWidget(new WalletIconView(QStringLiteral("search"), 16, MobileTone::color(&MobileTone::muted), search));
+    sr->addWidget(new AppIconView(QStringLiteral("search"), 16, MobileTone::color(&MobileTone::muted), search));
     m_search = new QLineEdit(search);
     m_search->setObjectName(QStringLiteral("wallet-sync-search"));
     m_search->setFrame(false);
@@ -129,7 +130,7 @@ WalletSyncPage::WalletSyncPage(WalletHost *host, AccountAddressData account, QWi
     clear->setFixedSize(18, 18);
     auto *cl = new QHBoxLayout(clear);
     cl->setContentsMargins(0, 0, 0, 0);
-    auto *clearIcon = new WalletIconView(QStringLiteral("cancel"), 16, MobileTone::color(&MobileTone::muted), clear);
+    auto *clearIcon = new AppIconView(QStringLiteral("cancel"), 16, MobileTone::color(&MobileTone::muted), clear);
     clearIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     cl->addWidget(clearIcon);
     clear->hide();
@@ -230,7 +231,7 @@ void WalletSyncPage::rebuildList()
         auto *icon = new NetworkIconView(n.chainid, n.chainType, QString(), n.name, 36, n.chainLogo, row);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(icon);
-        auto *name = walletLabel(n.name, 15, 500, MobileTone::color(&MobileTone::text), row, false);
+        auto *name = plainLabel(n.name, 15, 500, MobileTone::color(&MobileTone::text), row, false);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(name, 1);
         QString mark = QStringLiteral("radio_button_unchecked");
@@ -242,7 +243,7 @@ void WalletSyncPage::rebuildList()
             mark = QStringLiteral("check_circle");
             color = MobileTone::color(&MobileTone::accentText);
         }
-        auto *m = new WalletIconView(mark, 16, color, row);
+        auto *m = new AppIconView(mark, 16, color, row);
         m->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(m);
         m_listBox->addWidget(row);

@@ -1,16 +1,16 @@
 #include "app/wallet/pages/system/welcome/wallet_create_import_page.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/kit/wallet_icons.h"
-#include "app/wallet/pages/kit/wallet_page.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/system/wallet_flows.h"
 #include "app/wallet/pages/widgets/dialog/common_tip_dialog.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/config/config_service.h"
 
 #include <QAbstractButton>
@@ -34,13 +34,13 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 16, 16, 16);
         row->setSpacing(12);
-        row->addWidget(new WalletIconView(icon, 36, MobileTone::color(&MobileTone::accentText), this));
+        row->addWidget(new AppIconView(icon, 36, MobileTone::color(&MobileTone::accentText), this));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
-        texts->addWidget(walletLabel(title, 15, 500, MobileTone::color(&MobileTone::text), this));
-        texts->addWidget(walletLabel(subtitle, 12, 400, MobileTone::color(&MobileTone::hint), this));
+        texts->addWidget(plainLabel(title, 15, 500, MobileTone::color(&MobileTone::text), this));
+        texts->addWidget(plainLabel(subtitle, 12, 400, MobileTone::color(&MobileTone::hint), this));
         row->addLayout(texts, 1);
-        row->addWidget(new WalletIconView(QStringLiteral("chevron_right"), 20, MobileTone::color(&MobileTone::icon), this));
+        row->addWidget(new AppIconView(QStringLiteral("chevron_right"), 20, MobileTone::color(&MobileTone::icon), this));
         for (QWidget *w : findChildren<QWidget *>())
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -60,10 +60,10 @@ protected:
     }
 };
 
-class Box : public QAbstractButton
+class TermsCheckBox : public QAbstractButton
 {
 public:
-    explicit Box(const WalletCreateImportPage *page, QWidget *parent) : QAbstractButton(parent), m_page(page)
+    explicit TermsCheckBox(const WalletCreateImportPage *page, QWidget *parent) : QAbstractButton(parent), m_page(page)
     {
         setFixedSize(18, 18);
         setCursor(Qt::PointingHandCursor);
@@ -75,7 +75,7 @@ protected:
     {
         QPainter p(this);
         const bool on = m_page->isSelected();
-        p.drawPixmap(1, 1, walletIcon(on ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"), 16,
+        p.drawPixmap(1, 1, AppIcons::namedPixmap(on ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"), 16,
                                       on ? QColor(0x2980FE) : QColor(0x999999)));
     }
 
@@ -103,11 +103,11 @@ WalletCreateImportPage::WalletCreateImportPage(WalletHost *host, QWidget *parent
     auto *box = new QVBoxLayout(content);
     box->setContentsMargins(16, 16, 16, 16);
     box->setSpacing(12);
-    auto *banner = new WalletCard(MobileTone::color(&MobileTone::accent), 12);
+    auto *banner = new AppCard(MobileTone::color(&MobileTone::accent), 12);
     banner->setFixedHeight(120);
     auto *bannerRow = new QHBoxLayout(banner);
     bannerRow->addStretch(1);
-    bannerRow->addWidget(new WalletIconView(QStringLiteral("account_balance_wallet"), 64, MobileTone::color(&MobileTone::onAccent), banner));
+    bannerRow->addWidget(new AppIconView(QStringLiteral("account_balance_wallet"), 64, MobileTone::color(&MobileTone::onAccent), banner));
     bannerRow->addStretch(1);
     box->addWidget(banner);
     auto *import = new Card(QStringLiteral("download"), wt(u"import_wallet"), wt(u"import_wallet_subtitle"), content);
@@ -125,9 +125,9 @@ WalletCreateImportPage::WalletCreateImportPage(WalletHost *host, QWidget *parent
     box->addWidget(line);
     auto *terms = new QHBoxLayout;
     terms->setSpacing(4);
-    m_box = new Box(this, content);
+    m_box = new TermsCheckBox(this, content);
     terms->addWidget(m_box);
-    auto *agree = walletLabel(AppStrings::s(QStringLiteral("walletPages.termsAgree")), 12, 400, MobileTone::color(&MobileTone::textSecondary), content, false);
+    auto *agree = plainLabel(AppStrings::s(QStringLiteral("walletPages.termsAgree")), 12, 400, MobileTone::color(&MobileTone::textSecondary), content, false);
     agree->setObjectName(QStringLiteral("welcome-terms-text"));
     agree->setCursor(Qt::PointingHandCursor);
     agree->installEventFilter(this);
@@ -141,16 +141,16 @@ WalletCreateImportPage::WalletCreateImportPage(WalletHost *host, QWidget *parent
     terms->addWidget(link);
     terms->addStretch(1);
     box->addLayout(terms);
-    auto *tips = new WalletCard(MobileTone::color(&MobileTone::page), 10);
+    auto *tips = new AppCard(MobileTone::color(&MobileTone::page), 10);
     auto *tipsBox = new QVBoxLayout(tips);
     tipsBox->setContentsMargins(12, 12, 12, 12);
     for (const char16_t *key : {u"security_notice_1", u"security_notice_2", u"security_notice_3"})
-        tipsBox->addWidget(walletLabel(wt(key), 12, 400, MobileTone::color(&MobileTone::textSecondary), tips));
+        tipsBox->addWidget(plainLabel(wt(key), 12, 400, MobileTone::color(&MobileTone::textSecondary), tips));
     box->addWidget(tips);
     box->addStretch(1);
     scroll->setWidget(content);
     page->addWidget(scroll, 1);
-    auto *footer = walletLabel(versionText(), 12, 400, MobileTone::color(&MobileTone::hint), this, false);
+    auto *footer = plainLabel(versionText(), 12, 400, MobileTone::color(&MobileTone::hint), this, false);
     footer->setObjectName(QStringLiteral("welcome-version"));
     footer->setAlignment(Qt::AlignCenter);
     footer->setContentsMargins(0, 8, 0, 12);
@@ -225,14 +225,14 @@ StatementDialog::StatementDialog(QWidget *parent) : QWidget(parent)
     setPalette(pal);
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(20, 20, 20, 16);
-    box->addWidget(walletLabel(AppStrings::s(QStringLiteral("walletPages.statementTitle")), 17, 700, MobileTone::color(&MobileTone::text), this));
+    box->addWidget(plainLabel(AppStrings::s(QStringLiteral("walletPages.statementTitle")), 17, 700, MobileTone::color(&MobileTone::text), this));
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto *text = new QWidget;
     auto *column = new QVBoxLayout(text);
     for (const QString &p : paragraphs())
-        column->addWidget(walletLabel(p, 13, 400, MobileTone::color(&MobileTone::textSecondary), text));
+        column->addWidget(plainLabel(p, 13, 400, MobileTone::color(&MobileTone::textSecondary), text));
     scroll->setWidget(text);
     box->addWidget(scroll, 1);
     auto *ok = new WalletPillButton(AppStrings::s(QStringLiteral("walletPages.acknowledged")), MobileTone::color(&MobileTone::accent), MobileTone::color(&MobileTone::onAccent), 8, 46, this);

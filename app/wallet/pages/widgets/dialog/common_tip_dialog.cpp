@@ -3,9 +3,9 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,17 +1,17 @@
 #include "app/wallet/pages/widgets/dialog/wallet_password_dialogs.h"
 
 #include "app/ui/app_icons.h"
+#include "app/ui/app_navigator.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/kit/wallet_navigator.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/widgets/common_app_bar.h"
 #include "app/wallet/pages/widgets/dialog/password_field.h"
 #include "app/wallet/pages/widgets/dialog/password_rules.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_labels.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

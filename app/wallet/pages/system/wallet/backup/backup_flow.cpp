@@ -1,17 +1,18 @@
 #include "app/wallet/pages/system/wallet/backup/backup_flow.h"
 
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_navigator.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_home_routes.h"
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/kit/wallet_icons.h"
-#include "app/wallet/pages/kit/wallet_navigator.h"
-#include "app/wallet/pages/kit/wallet_page.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/system/wallet/backup/confirm_mnemonic_page.h"
 #include "app/wallet/pages/widgets/common_app_bar.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_page_frame.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/data/wallet_manager.h"
 #include "app/wallet/services/utils/app_log.h"
@@ -152,30 +153,30 @@ CreateWalletGuidePage::CreateWalletGuidePage(WalletHost *host, NetworkData netwo
     auto *frame = new WalletPageFrame(wt(u"create_wallet"), MobileTone::color(&MobileTone::fill), this);
     layout->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    auto *tip = new WalletCard(MobileTone::color(&MobileTone::accentSoft), 12);
+    auto *tip = new AppCard(MobileTone::color(&MobileTone::accentSoft), 12);
     auto *tipRow = new QHBoxLayout(tip);
     tipRow->setContentsMargins(16, 16, 16, 16);
     tipRow->setSpacing(12);
-    tipRow->addWidget(new WalletIconView(QStringLiteral("shield"), 52, QColor(kBrandBlue()), tip));
-    tipRow->addWidget(walletLabel(wt(u"backup_tip_content"), 13, 400, MobileTone::color(&MobileTone::text), tip), 1);
+    tipRow->addWidget(new AppIconView(QStringLiteral("shield"), 52, QColor(kBrandBlue()), tip));
+    tipRow->addWidget(plainLabel(wt(u"backup_tip_content"), 13, 400, MobileTone::color(&MobileTone::text), tip), 1);
     body->addWidget(tip);
     body->addSpacing(20);
-    body->addWidget(walletLabel(wt(u"security_points_title"), 16, 600, MobileTone::color(&MobileTone::text)));
+    body->addWidget(plainLabel(wt(u"security_points_title"), 16, 600, MobileTone::color(&MobileTone::text)));
     body->addSpacing(12);
     const char16_t *guides[] = {u"security_guide_1", u"security_guide_2", u"security_guide_3", u"security_guide_4"};
     const char *icons[] = {"verified_user", "campaign", "download", "system_update"};
     for (int i = 0; i < 4; ++i) {
-        auto *row = new WalletCard(MobileTone::color(&MobileTone::surface), 12, MobileTone::color(&MobileTone::divider));
+        auto *row = new AppCard(MobileTone::color(&MobileTone::surface), 12, MobileTone::color(&MobileTone::divider));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(12, 12, 12, 12);
         line->setSpacing(12);
-        auto *square = new WalletCard(MobileTone::color(&MobileTone::accentSoft), 8);
+        auto *square = new AppCard(MobileTone::color(&MobileTone::accentSoft), 8);
         square->setFixedSize(36, 36);
         auto *sq = new QHBoxLayout(square);
         sq->setContentsMargins(8, 8, 8, 8);
-        sq->addWidget(new WalletIconView(QString::fromLatin1(icons[i]), 20, QColor(kBrandBlue()), square));
+        sq->addWidget(new AppIconView(QString::fromLatin1(icons[i]), 20, QColor(kBrandBlue()), square));
         line->addWidget(square);
-        line->addWidget(walletLabel(wt(guides[i]), 14, 400, MobileTone::color(&MobileTone::text)), 1);
+        line->addWidget(plainLabel(wt(guides[i]), 14, 400, MobileTone::color(&MobileTone::text)), 1);
         body->addWidget(row);
         body->addSpacing(10);
     }
@@ -203,7 +204,7 @@ BackupMnemonicGuidePage::BackupMnemonicGuidePage(BackupFlow flow, QWidget *paren
                                       QColor(0xF5F6FA), this);
     layout->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    body->addWidget(walletLabel(wt(u"export_private_key_guide"), 14, 500, MobileTone::color(&MobileTone::text)));
+    body->addWidget(plainLabel(wt(u"export_private_key_guide"), 14, 500, MobileTone::color(&MobileTone::text)));
     body->addSpacing(16);
     const char16_t *checks[] = {u"export_mnemonic_security_check_1", u"export_mnemonic_security_check_2",
                                 u"export_mnemonic_security_check_3"};
@@ -213,10 +214,10 @@ BackupMnemonicGuidePage::BackupMnemonicGuidePage(BackupFlow flow, QWidget *paren
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(14, 14, 14, 14);
         line->setSpacing(10);
-        auto *tick = new WalletIconView(QStringLiteral("check_circle"), 20, MobileTone::color(&MobileTone::hint), row);
+        auto *tick = new AppIconView(QStringLiteral("check_circle"), 20, MobileTone::color(&MobileTone::hint), row);
         tick->setObjectName(QStringLiteral("tick"));
         line->addWidget(tick);
-        line->addWidget(walletLabel(wt(checks[i]), 14, 400, MobileTone::color(&MobileTone::text), row), 1);
+        line->addWidget(plainLabel(wt(checks[i]), 14, 400, MobileTone::color(&MobileTone::text), row), 1);
         passClicksThrough(row);
         connect(row, &QAbstractButton::clicked, this, [this, i] { toggle(i); });
         m_rows[i] = row;
@@ -240,7 +241,7 @@ void BackupMnemonicGuidePage::toggle(int statement)
 void BackupMnemonicGuidePage::sync()
 {
     for (int i = 0; i < 3; ++i)
-        if (auto *tick = m_rows[i]->findChild<WalletIconView *>(QStringLiteral("tick")))
+        if (auto *tick = m_rows[i]->findChild<AppIconView *>(QStringLiteral("tick")))
             tick->setIcon(QStringLiteral("check_circle"), m_checked[i] ? QColor(kBrandBlue()) : MobileTone::color(&MobileTone::hint));
     if (allChecked())
         m_next->setAction([this] {
@@ -308,7 +309,7 @@ protected:
         p.setBrush(MobileTone::color(&MobileTone::fillMuted));
         p.drawRoundedRect(rect(), 8, 8);
         const int top = height() / 2 - 40;
-        p.drawPixmap(width() / 2 - 14, top, walletIcon(QStringLiteral("visibility_off"), 28, MobileTone::color(&MobileTone::textSecondary)));
+        p.drawPixmap(width() / 2 - 14, top, AppIcons::namedPixmap(QStringLiteral("visibility_off"), 28, MobileTone::color(&MobileTone::textSecondary)));
         p.setPen(MobileTone::color(&MobileTone::text));
         p.setFont(ThemeLook::font(14, 500));
         p.drawText(QRect(cover.left(), top + 34, cover.width(), 22), Qt::AlignCenter, wt(u"click_to_view_mnemonic"));
@@ -338,10 +339,10 @@ BackupMnemonicPage::BackupMnemonicPage(QStringList words, BackupFlow flow, QWidg
     auto *frame = new WalletPageFrame(wt(u"backup_mnemonic"), MobileTone::color(&MobileTone::surface), this);
     layout->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    auto *warning = new WalletCard(MobileTone::color(&MobileTone::warnSoft), 10);
+    auto *warning = new AppCard(MobileTone::color(&MobileTone::warnSoft), 10);
     auto *warnBox = new QVBoxLayout(warning);
     warnBox->setContentsMargins(12, 10, 12, 10);
-    auto *hint = walletLabel(QString(), 13, 400, MobileTone::color(&MobileTone::textSecondary), warning);
+    auto *hint = plainLabel(QString(), 13, 400, MobileTone::color(&MobileTone::textSecondary), warning);
     hint->setTextFormat(Qt::RichText);
     hint->setText(QStringLiteral("<span style=\"color:#666666\">%1</span> <span style=\"color:#FF3B30\">%2</span> "
                                  "<span style=\"color:#666666\">%3</span>")
@@ -358,10 +359,10 @@ BackupMnemonicPage::BackupMnemonicPage(QStringList words, BackupFlow flow, QWidg
     connect(copyButton, &QAbstractButton::clicked, this, &BackupMnemonicPage::copy);
     body->addWidget(copyButton);
     body->addSpacing(8);
-    body->addWidget(walletLabel(wt(u"remember"), 15, 600, MobileTone::color(&MobileTone::text)));
+    body->addWidget(plainLabel(wt(u"remember"), 15, 600, MobileTone::color(&MobileTone::text)));
     for (const char16_t *key : {u"remember_1", u"remember_2", u"remember_3", u"remember_4"}) {
         body->addSpacing(6);
-        body->addWidget(walletLabel(QStringLiteral("\u00B7 ") + wt(key), 13, 400, MobileTone::color(&MobileTone::textSecondary)));
+        body->addWidget(plainLabel(QStringLiteral("\u00B7 ") + wt(key), 13, 400, MobileTone::color(&MobileTone::textSecondary)));
     }
     body->addStretch(1);
     if (m_flow.isConfirm) {
@@ -427,13 +428,13 @@ public:
         auto *box = new QVBoxLayout(this);
         box->setContentsMargins(20, 24, 20, 16);
         box->setSpacing(0);
-        box->addWidget(new WalletIconView(icon, 72, QColor(kBrandBlue()), this), 0, Qt::AlignHCenter);
+        box->addWidget(new AppIconView(icon, 72, QColor(kBrandBlue()), this), 0, Qt::AlignHCenter);
         box->addSpacing(12);
-        auto *t = walletLabel(title, 18, 600, MobileTone::color(&MobileTone::text), this);
+        auto *t = plainLabel(title, 18, 600, MobileTone::color(&MobileTone::text), this);
         t->setAlignment(Qt::AlignCenter);
         box->addWidget(t);
         box->addSpacing(8);
-        auto *c = walletLabel(text, 14, 400, MobileTone::color(&MobileTone::textSecondary), this);
+        auto *c = plainLabel(text, 14, 400, MobileTone::color(&MobileTone::textSecondary), this);
         c->setAlignment(Qt::AlignCenter);
         box->addWidget(c);
         box->addSpacing(20);

@@ -1,13 +1,14 @@
 #include "app/wallet/pages/system/wallet/backup/confirm_mnemonic_page.h"
 
+#include "app/ui/app_card.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_home_routes.h"
-#include "app/wallet/pages/kit/wallet_page.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_page_frame.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/l10n/app_localizations.h"
 #include "app/wallet/storage/keys/bip39.h"
 
@@ -68,9 +69,9 @@ ConfirmMnemonicPage::ConfirmMnemonicPage(QStringList words, BackupCallback onCon
     layout->addWidget(frame);
     QVBoxLayout *body = frame->body();
     body->setContentsMargins(20, 20, 20, 24);
-    body->addWidget(walletLabel(wt(u"confirm_mnemonic"), 20, 600, MobileTone::color(&MobileTone::text)));
+    body->addWidget(plainLabel(wt(u"confirm_mnemonic"), 20, 600, MobileTone::color(&MobileTone::text)));
     body->addSpacing(8);
-    body->addWidget(walletLabel(wt(u"confirm_mnemonic_hint"), 13, 400, MobileTone::color(&MobileTone::hint)));
+    body->addWidget(plainLabel(wt(u"confirm_mnemonic_hint"), 13, 400, MobileTone::color(&MobileTone::hint)));
     body->addSpacing(32);
     m_questions = new QWidget(frame->bodyWidget());
     new QVBoxLayout(m_questions);
@@ -110,7 +111,7 @@ void ConfirmMnemonicPage::rebuild()
         auto *column = new QVBoxLayout(card);
         column->setContentsMargins(0, 0, 0, 16);
         column->setSpacing(8);
-        column->addWidget(walletLabel(walletStrings()->mnemonicNumber(item.position), 14, 600, MobileTone::color(&MobileTone::text), card));
+        column->addWidget(plainLabel(walletStrings()->mnemonicNumber(item.position), 14, 600, MobileTone::color(&MobileTone::text), card));
         auto *row = new QHBoxLayout;
         row->setContentsMargins(-4, 0, -4, 0);
         row->setSpacing(0);

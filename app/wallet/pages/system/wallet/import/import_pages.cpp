@@ -1,16 +1,17 @@
 #include "app/wallet/pages/system/wallet/import/import_pages.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_navigator.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/kit/wallet_icons.h"
-#include "app/wallet/pages/kit/wallet_navigator.h"
-#include "app/wallet/pages/kit/wallet_page.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/system/wallet/import/import_rules.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_page_frame.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/data/wallet_manager.h"
 #include "app/wallet/services/l10n/app_localizations.h"
@@ -44,16 +45,16 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 16, 16, 16);
         row->setSpacing(12);
-        auto *square = new WalletCard(MobileTone::color(&MobileTone::accentSoft), 10, QColor(), this);
+        auto *square = new AppCard(MobileTone::color(&MobileTone::accentSoft), 10, QColor(), this);
         square->setFixedSize(44, 44);
         auto *sq = new QHBoxLayout(square);
         sq->setContentsMargins(11, 11, 11, 11);
-        sq->addWidget(new WalletIconView(icon, 22, QColor(kImportPagesBrandBlue()), square));
+        sq->addWidget(new AppIconView(icon, 22, QColor(kImportPagesBrandBlue()), square));
         row->addWidget(square);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
-        texts->addWidget(walletLabel(title, 15, 600, MobileTone::color(&MobileTone::text), this));
-        texts->addWidget(walletLabel(subtitle, 12, 400, MobileTone::color(&MobileTone::hint), this));
+        texts->addWidget(plainLabel(title, 15, 600, MobileTone::color(&MobileTone::text), this));
+        texts->addWidget(plainLabel(subtitle, 12, 400, MobileTone::color(&MobileTone::hint), this));
         row->addLayout(texts, 1);
         for (QWidget *w : findChildren<QWidget *>())
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -137,7 +138,7 @@ ImportForm buildImportForm(QWidget *page, QStringView title, QStringView hint, Q
     auto *frame = new WalletPageFrame(wt(title), MobileTone::color(&MobileTone::fill), page);
     layout->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    body->addWidget(walletLabel(wt(hint), 13, 400, MobileTone::color(&MobileTone::hint)));
+    body->addWidget(plainLabel(wt(hint), 13, 400, MobileTone::color(&MobileTone::hint)));
     body->addSpacing(12);
     ImportForm form{};
     form.secret = fourLineField(frame->bodyWidget());
@@ -157,7 +158,7 @@ ImportForm buildImportForm(QWidget *page, QStringView title, QStringView hint, Q
 
 void popToFirst(QWidget *page)
 {
-    if (WalletNavigator *nav = walletNavigatorFor(page))
+    if (AppNavigator *nav = walletNavigatorFor(page))
         while (nav->pop()) {
         }
 }
@@ -217,9 +218,9 @@ ImportFieldCard::ImportFieldCard(const QString &label, QWidget *child, QWidget *
     box->setContentsMargins(16, 12, 16, 12);
     box->setSpacing(8);
     auto *top = new QHBoxLayout;
-    top->addWidget(walletLabel(label, 14, 600, MobileTone::color(&MobileTone::text), this, false));
+    top->addWidget(plainLabel(label, 14, 600, MobileTone::color(&MobileTone::text), this, false));
     top->addStretch(1);
-    m_trailing = walletLabel(QString(), 12, 400, MobileTone::color(&MobileTone::hint), this, false);
+    m_trailing = plainLabel(QString(), 12, 400, MobileTone::color(&MobileTone::hint), this, false);
     m_trailing->setObjectName(QStringLiteral("import-trailing"));
     top->addWidget(m_trailing);
     box->addLayout(top);

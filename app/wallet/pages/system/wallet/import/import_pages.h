@@ -17,9 +17,10 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
+class AppCard;
+
 namespace qv::wallet {
 
-class WalletCard;
 class WalletHost;
 class WalletPillButton;
 

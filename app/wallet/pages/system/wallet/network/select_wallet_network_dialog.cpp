@@ -1,13 +1,13 @@
 #include "app/wallet/pages/system/wallet/network/select_wallet_network_dialog.h"
 
+#include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/kit/wallet_icons.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/widgets/network_icon_view.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/events/wallet_events.h"
 #include "app/wallet/services/utils/wallet_kit.h"
@@ -50,7 +50,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.drawPixmap(8, 8, walletIcon(m_icon, m_size, m_color));
+        p.drawPixmap(8, 8, AppIcons::namedPixmap(m_icon, m_size, m_color));
     }
 
 private:
@@ -79,7 +79,7 @@ public:
         texts->addWidget(label(network.name, 15, 700, MobileTone::color(&MobileTone::text)));
         texts->addWidget(label(network.symbol, 12, 400, MobileTone::color(&MobileTone::hint)));
         row->addLayout(texts, 1);
-        auto *arrow = new WalletIconView(QStringLiteral("chevron_right"), 20, MobileTone::color(&MobileTone::icon), this);
+        auto *arrow = new AppIconView(QStringLiteral("chevron_right"), 20, MobileTone::color(&MobileTone::icon), this);
         row->addWidget(arrow);
         for (QLabel *l : findChildren<QLabel *>())
             l->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -129,7 +129,7 @@ SelectWalletNetworkDialog::SelectWalletNetworkDialog(WalletHost *host, QWidget *
     searchInner->setPalette(sp);
     auto *inner = new QHBoxLayout(searchInner);
     inner->setContentsMargins(12, 0, 4, 0);
-    inner->addWidget(new WalletIconView(QStringLiteral("search"), 18, MobileTone::color(&MobileTone::hint), searchInner));
+    inner->addWidget(new AppIconView(QStringLiteral("search"), 18, MobileTone::color(&MobileTone::hint), searchInner));
     m_search = new QLineEdit(searchInner);
     m_search->setObjectName(QStringLiteral("network-search"));
     m_search->setFrame(false);

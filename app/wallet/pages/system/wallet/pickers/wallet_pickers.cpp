@@ -1,17 +1,17 @@
 #include "app/wallet/pages/system/wallet/pickers/wallet_pickers.h"
 
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/kit/wallet_icons.h"
-#include "app/wallet/pages/kit/wallet_page.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/system/wallet/backup/backup_flow.h"
 #include "app/wallet/pages/system/wallet/network/select_wallet_network_dialog.h"
 #include "app/wallet/pages/system/wallet_flows.h"
 #include "app/wallet/pages/widgets/network_icon_view.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/utils/app_log.h"
 #include "app/wallet/services/utils/wallet_kit.h"
@@ -76,7 +76,7 @@ WalletPickersTap *iconButton(const QString &icon, int size, QColor color, QWidge
     b->setFixedSize(size + 12, size + 12);
     auto *row = new QHBoxLayout(b);
     row->setContentsMargins(6, 6, 6, 6);
-    auto *view = new WalletIconView(icon, size, color, b);
+    auto *view = new AppIconView(icon, size, color, b);
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(view);
     return b;
@@ -113,7 +113,7 @@ ChainWalletSelectionDialog::ChainWalletSelectionDialog(WalletHost *host, QWidget
     auto *titleRow = new QWidget;
     auto *tr = new QHBoxLayout(titleRow);
     tr->setContentsMargins(16, 12, 8, 8);
-    tr->addWidget(walletLabel(wt(u"wallet_list"), 17, 600, MobileTone::color(&MobileTone::text), titleRow, false));
+    tr->addWidget(plainLabel(wt(u"wallet_list"), 17, 600, MobileTone::color(&MobileTone::text), titleRow, false));
     tr->addStretch(1);
     auto *searchIcon = iconButton(QStringLiteral("search"), 22, MobileTone::color(&MobileTone::text), titleRow);
     searchIcon->setObjectName(QStringLiteral("wallet-list-search"));
@@ -153,7 +153,7 @@ ChainWalletSelectionDialog::ChainWalletSelectionDialog(WalletHost *host, QWidget
     auto *right = new QVBoxLayout;
     right->setContentsMargins(12, 8, 12, 8);
     auto *nameRow = new QHBoxLayout;
-    m_chainName = walletLabel(QString(), 14, 600, MobileTone::color(&MobileTone::text), this, false);
+    m_chainName = plainLabel(QString(), 14, 600, MobileTone::color(&MobileTone::text), this, false);
     m_chainName->setObjectName(QStringLiteral("wallet-list-chain-name"));
     nameRow->addWidget(m_chainName, 1);
     auto *add = iconButton(QStringLiteral("add_circle_outline"), 20, MobileTone::color(&MobileTone::accentText), this);
@@ -339,7 +339,7 @@ void ChainWalletSelectionDialog::rebuildRail()
     add->setFixedSize(56, 56);
     auto *row = new QHBoxLayout(add);
     row->setContentsMargins(16, 16, 16, 16);
-    auto *plus = new WalletIconView(QStringLiteral("add"), 24, MobileTone::color(&MobileTone::hint), add);
+    auto *plus = new AppIconView(QStringLiteral("add"), 24, MobileTone::color(&MobileTone::hint), add);
     plus->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(plus);
     connect(add, &QAbstractButton::clicked, this, [this] {
@@ -359,7 +359,7 @@ void ChainWalletSelectionDialog::rebuildList()
 {
     clearLayout(m_list);
     if (m_shown.isEmpty()) {
-        auto *empty = walletLabel(wt(u"no_wallets"), 14, 400, MobileTone::color(&MobileTone::hint), this);
+        auto *empty = plainLabel(wt(u"no_wallets"), 14, 400, MobileTone::color(&MobileTone::hint), this);
         empty->setObjectName(QStringLiteral("wallet-list-empty"));
         empty->setAlignment(Qt::AlignCenter);
         m_list->addWidget(empty);
@@ -379,7 +379,7 @@ void ChainWalletSelectionDialog::rebuildList()
         box->setContentsMargins(14, 12, 14, 12);
         box->setSpacing(4);
         auto *top = new QHBoxLayout;
-        top->addWidget(walletLabel(entry.account.name, 15, 600, MobileTone::color(&MobileTone::text), card, false), 1);
+        top->addWidget(plainLabel(entry.account.name, 15, 600, MobileTone::color(&MobileTone::text), card, false), 1);
         if (!entry.account.isBackup) {
             auto *badge = new WalletPillButton(wt(u"backup_now_btn"), MobileTone::color(&MobileTone::warnSoft), MobileTone::color(&MobileTone::warning), 8, 22, card);
             badge->setTextSize(11, 500);
@@ -394,11 +394,11 @@ void ChainWalletSelectionDialog::rebuildList()
             top->addWidget(badge);
         }
         if (selected)
-            top->addWidget(new WalletIconView(QStringLiteral("check_circle"), 18, MobileTone::color(&MobileTone::accentText), card));
+            top->addWidget(new AppIconView(QStringLiteral("check_circle"), 18, MobileTone::color(&MobileTone::accentText), card));
         box->addLayout(top);
-        box->addWidget(walletLabel(entry.balanceText, 13, 500, MobileTone::color(&MobileTone::text), card, false));
+        box->addWidget(plainLabel(entry.balanceText, 13, 500, MobileTone::color(&MobileTone::text), card, false));
         auto *addrRow = new QHBoxLayout;
-        addrRow->addWidget(walletLabel(shortAddress(entry.account.address), 12, 400, MobileTone::color(&MobileTone::hint), card, false), 1);
+        addrRow->addWidget(plainLabel(shortAddress(entry.account.address), 12, 400, MobileTone::color(&MobileTone::hint), card, false), 1);
         auto *copy = iconButton(QStringLiteral("content_copy"), 14, MobileTone::color(&MobileTone::hint), card);
         const QString address = entry.account.address;
         connect(copy, &QAbstractButton::clicked, this, [this, address] { copyAddress(this, address); });
@@ -447,7 +447,7 @@ WalletSelectionDialog::WalletSelectionDialog(std::optional<AccountAddressData> c
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(16, 12, 16, 16);
     auto *header = new QHBoxLayout;
-    header->addWidget(walletLabel(wt(u"select_wallet"), 17, 600, MobileTone::color(&MobileTone::text), this, false), 1);
+    header->addWidget(plainLabel(wt(u"select_wallet"), 17, 600, MobileTone::color(&MobileTone::text), this, false), 1);
     auto *close = iconButton(QStringLiteral("close"), 22, MobileTone::color(&MobileTone::text), this);
     connect(close, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
     header->addWidget(close);
@@ -467,7 +467,7 @@ WalletSelectionDialog::WalletSelectionDialog(std::optional<AccountAddressData> c
         line->setContentsMargins(14, 10, 10, 10);
         auto *texts = new QVBoxLayout;
         auto *top = new QHBoxLayout;
-        top->addWidget(walletLabel(w.name, 15, 600, MobileTone::color(&MobileTone::text), row, false));
+        top->addWidget(plainLabel(w.name, 15, 600, MobileTone::color(&MobileTone::text), row, false));
         if (current && current->address == w.address) {
             auto *chip = new WalletPillButton(wt(u"current_wallet"), MobileTone::color(&MobileTone::accentDeep), MobileTone::color(&MobileTone::onAccent), 6, 20, row);
             chip->setTextSize(11, 500);
@@ -478,7 +478,7 @@ WalletSelectionDialog::WalletSelectionDialog(std::optional<AccountAddressData> c
         }
         top->addStretch(1);
         texts->addLayout(top);
-        texts->addWidget(walletLabel(shortAddress(w.address), 12, 400, MobileTone::color(&MobileTone::hint), row, false));
+        texts->addWidget(plainLabel(shortAddress(w.address), 12, 400, MobileTone::color(&MobileTone::hint), row, false));
         line->addLayout(texts, 1);
         auto *copy = iconButton(QStringLiteral("content_copy"), 16, MobileTone::color(&MobileTone::hint), row);
         const QString address = w.address;
@@ -517,7 +517,7 @@ AddWalletDialog::AddWalletDialog(QWidget *parent) : QWidget(parent)
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(20, 16, 20, 16);
     box->setSpacing(12);
-    auto *title = walletLabel(wt(u"select_add_method"), 17, 600, MobileTone::color(&MobileTone::text), this, false);
+    auto *title = plainLabel(wt(u"select_add_method"), 17, 600, MobileTone::color(&MobileTone::text), this, false);
     title->setAlignment(Qt::AlignCenter);
     box->addWidget(title);
     const std::pair<WalletAddMethod, const char16_t *> options[] = {
@@ -529,12 +529,12 @@ AddWalletDialog::AddWalletDialog(QWidget *parent) : QWidget(parent)
         card->setFixedHeight(60);
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(16, 0, 16, 0);
-        auto *icon = new WalletIconView(method == WalletAddMethod::create ? QStringLiteral("add_circle_outline")
+        auto *icon = new AppIconView(method == WalletAddMethod::create ? QStringLiteral("add_circle_outline")
                                                                           : QStringLiteral("download"),
                                         22, QColor(0x2980FE), card);
         row->addWidget(icon);
-        row->addWidget(walletLabel(wt(key), 15, 500, MobileTone::color(&MobileTone::text), card, false), 1);
-        auto *tick = new WalletIconView(QStringLiteral("check_circle"), 20, MobileTone::color(&MobileTone::accentText), card);
+        row->addWidget(plainLabel(wt(key), 15, 500, MobileTone::color(&MobileTone::text), card, false), 1);
+        auto *tick = new AppIconView(QStringLiteral("check_circle"), 20, MobileTone::color(&MobileTone::accentText), card);
         tick->setObjectName(QStringLiteral("tick"));
         row->addWidget(tick);
         for (QWidget *w : card->findChildren<QWidget *>())
@@ -564,7 +564,7 @@ void AddWalletDialog::select(WalletAddMethod method)
     for (int i = 0; i < m_cards.size(); ++i) {
         const bool on = (i == 0) == (method == WalletAddMethod::create);
         static_cast<WalletPickersTap *>(m_cards[i])->setBorder(on ? MobileTone::color(&MobileTone::accent) : MobileTone::color(&MobileTone::divider));
-        if (auto *tick = m_cards[i]->findChild<WalletIconView *>(QStringLiteral("tick")))
+        if (auto *tick = m_cards[i]->findChild<AppIconView *>(QStringLiteral("tick")))
             tick->setVisible(on);
     }
 }

@@ -1,13 +1,13 @@
 #include "app/wallet/pages/system/wallet/transfer/transfer_fee_widgets.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
-#include "app/wallet/pages/kit/wallet_icons.h"
-#include "app/wallet/pages/kit/wallet_page.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/l10n/app_localizations.h"
 
 #include <QHBoxLayout>
@@ -28,11 +28,11 @@ QRgb kTransferFeeWidgetsGrey() { return MobileTone::hint(); }
 QRgb kBorder() { return MobileTone::divider(); }
 
 // A small icon that runs `onTap` when pressed.
-class TapIcon : public WalletIconView
+class TapIcon : public AppIconView
 {
 public:
     TapIcon(const QString &name, int size, QColor color, std::function<void()> onTap, QWidget *parent)
-        : WalletIconView(name, size, color, parent), m_onTap(std::move(onTap))
+        : AppIconView(name, size, color, parent), m_onTap(std::move(onTap))
     {
         setFixedSize(size, size);
         setCursor(Qt::PointingHandCursor);
@@ -128,7 +128,7 @@ void TransferFeeContent::paintEvent(QPaintEvent *)
         p.setBrush(MobileTone::color(&MobileTone::surface));
         p.drawRoundedRect(r, 12, 12);
 
-        p.drawPixmap(QRectF(14, (height() - 22) / 2.0, 22, 22), walletIcon(icon, 22, QColor(kAccent())),
+        p.drawPixmap(QRectF(14, (height() - 22) / 2.0, 22, 22), AppIcons::namedPixmap(icon, 22, QColor(kAccent())),
                      QRectF());
         drawText(p, QRectF(44, 0, width() / 2.0, height()), title, 15, 500, QColor(kTransferFeeWidgetsTitle()),
                  Qt::AlignLeft | Qt::AlignVCenter);
@@ -143,13 +143,13 @@ void TransferFeeContent::paintEvent(QPaintEvent *)
             drawText(p, QRectF(0, 30, right, 18), usd, 12, 400, QColor(kTransferFeeWidgetsGrey()), Qt::AlignRight | Qt::AlignVCenter);
         }
         p.drawPixmap(QRectF(width() - 30, (height() - 20) / 2.0, 20, 20),
-                     walletIcon(QStringLiteral("chevron_right"), 20, MobileTone::color(&MobileTone::icon)), QRectF());
+                     AppIcons::namedPixmap(QStringLiteral("chevron_right"), 20, MobileTone::color(&MobileTone::icon)), QRectF());
         return;
     }
     p.setPen(QPen(m_selected ? QColor(kAccent()) : MobileTone::color(&MobileTone::icon), m_selected ? 1.5 : 1.0));
     p.setBrush(m_selected ? MobileTone::color(&MobileTone::accentSoft) : MobileTone::color(&MobileTone::surface));
     p.drawRoundedRect(r, 12, 12);
-    p.drawPixmap(QRectF(14, 14, 20, 20), walletIcon(icon, 20, QColor(kAccent())), QRectF());
+    p.drawPixmap(QRectF(14, 14, 20, 20), AppIcons::namedPixmap(icon, 20, QColor(kAccent())), QRectF());
     drawText(p, QRectF(42, 12, width() - 90, 24), title, 15, 600, QColor(kTransferFeeWidgetsTitle()), Qt::AlignLeft | Qt::AlignVCenter);
     auto line = [&](qreal y, const QString &label, const QString &usd, const QString &coin) {
         drawText(p, QRectF(14, y, 120, 20), label, 12, 400, QColor(kTransferFeeWidgetsGrey()), Qt::AlignLeft | Qt::AlignVCenter);
@@ -160,7 +160,7 @@ void TransferFeeContent::paintEvent(QPaintEvent *)
     line(68, wt(u"max_fee"), maxUsdText(), maxCoinText());
     const QString mark = m_selected ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked");
     p.drawPixmap(QRectF(width() - 36, 13, 22, 22),
-                 walletIcon(mark, 22, m_selected ? QColor(kAccent()) : MobileTone::color(&MobileTone::icon)), QRectF());
+                 AppIcons::namedPixmap(mark, 22, m_selected ? QColor(kAccent()) : MobileTone::color(&MobileTone::icon)), QRectF());
 }
 
 // --- TransferFeeSection -----------------------------------------------------------------------
@@ -178,37 +178,37 @@ TransferFeeSection::TransferFeeSection(std::function<void()> onTap, std::functio
     column->setSpacing(8);
     auto *header = new QHBoxLayout;
     header->setSpacing(4);
-    header->addWidget(walletLabel(wt(u"network_fee"), 15, 600, QColor(kTransferFeeWidgetsTitle()), this, false));
+    header->addWidget(plainLabel(wt(u"network_fee"), 15, 600, QColor(kTransferFeeWidgetsTitle()), this, false));
     auto *info = new TapIcon(QStringLiteral("info"), 16, QColor(kTransferFeeWidgetsGrey()), [this] { toggleExplanation(); }, this);
     info->setObjectName(QStringLiteral("transfer-fee-info"));
     header->addWidget(info);
     header->addStretch(1);
-    m_countdown = walletLabel(QString(), 12, 400, QColor(kTransferFeeWidgetsGrey()), this, false);
+    m_countdown = plainLabel(QString(), 12, 400, QColor(kTransferFeeWidgetsGrey()), this, false);
     m_countdown->setObjectName(QStringLiteral("transfer-fee-countdown"));
     header->addWidget(m_countdown);
     column->addLayout(header);
 
     m_content = new QVBoxLayout;
     m_content->setSpacing(0);
-    auto *calculating = new WalletCard(MobileTone::color(&MobileTone::surface), 12, QColor(kBorder()), this);
+    auto *calculating = new AppCard(MobileTone::color(&MobileTone::surface), 12, QColor(kBorder()), this);
     calculating->setObjectName(QStringLiteral("transfer-fee-calculating"));
     calculating->setMinimumHeight(60);
     auto *cl = new QHBoxLayout(calculating);
     cl->setContentsMargins(14, 0, 14, 0);
-    cl->addWidget(walletLabel(wt(u"loading_gas_fee"), 14, 400, QColor(kTransferFeeWidgetsGrey()), calculating, false));
+    cl->addWidget(plainLabel(wt(u"loading_gas_fee"), 14, 400, QColor(kTransferFeeWidgetsGrey()), calculating, false));
     m_calculating = calculating;
     m_content->addWidget(calculating);
     column->addLayout(m_content);
 
-    m_explanation = new WalletCard(MobileTone::color(&MobileTone::accentSoft), 12, QColor(), this);
+    m_explanation = new AppCard(MobileTone::color(&MobileTone::accentSoft), 12, QColor(), this);
     m_explanation->setObjectName(QStringLiteral("transfer-fee-explanation"));
     auto *el = new QHBoxLayout(m_explanation);
     el->setContentsMargins(12, 10, 10, 10);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(6);
-    lines->addWidget(walletLabel(wt(u"estimated_fee") + QStringLiteral(": ") + wt(u"estimated_fee_desc"), 12, 400,
+    lines->addWidget(plainLabel(wt(u"estimated_fee") + QStringLiteral(": ") + wt(u"estimated_fee_desc"), 12, 400,
                                  QColor(0x555555), m_explanation));
-    lines->addWidget(walletLabel(wt(u"max_fee") + QStringLiteral(": ") + wt(u"max_fee_desc"), 12, 400,
+    lines->addWidget(plainLabel(wt(u"max_fee") + QStringLiteral(": ") + wt(u"max_fee_desc"), 12, 400,
                                  QColor(0x555555), m_explanation));
     el->addLayout(lines, 1);
     auto *close = new TapIcon(QStringLiteral("close"), 16, QColor(kTransferFeeWidgetsGrey()), [this] {
@@ -271,10 +271,10 @@ NetworkFeeDialog::NetworkFeeDialog(std::optional<NetworkFeeOptionSpeed> selected
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 10, 16, 16);
     column->setSpacing(12);
-    auto *handle = new WalletCard(MobileTone::color(&MobileTone::border), 2, QColor(), this);
+    auto *handle = new AppCard(MobileTone::color(&MobileTone::border), 2, QColor(), this);
     handle->setFixedSize(36, 4);
     column->addWidget(handle, 0, Qt::AlignHCenter);
-    auto *title = walletLabel(wt(u"network_fee_options"), 17, 600, QColor(kTransferFeeWidgetsTitle()), this, false);
+    auto *title = plainLabel(wt(u"network_fee_options"), 17, 600, QColor(kTransferFeeWidgetsTitle()), this, false);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
     auto *list = new QVBoxLayout;

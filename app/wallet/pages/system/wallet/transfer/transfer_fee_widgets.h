@@ -18,9 +18,10 @@
 class QLabel;
 class QVBoxLayout;
 
+class AppCard;
+
 namespace qv::wallet {
 
-class WalletCard;
 
 class TransferFeeContent : public QAbstractButton
 {
@@ -69,7 +70,7 @@ private:
     std::function<void()> m_onOpened;
     std::function<void()> m_onClosed;
     QLabel *m_countdown;
-    WalletCard *m_explanation;
+    AppCard *m_explanation;
     QVBoxLayout *m_content;
     QWidget *m_calculating;
     TransferFeeContent *m_card = nullptr;

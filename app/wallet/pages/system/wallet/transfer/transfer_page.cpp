@@ -1,15 +1,14 @@
 #include "app/wallet/pages/system/wallet/transfer/transfer_page.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_navigator.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_home_routes.h"
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/kit/wallet_icons.h"
-#include "app/wallet/pages/kit/wallet_navigator.h"
-#include "app/wallet/pages/kit/wallet_page.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/manage/qr/qr_scan_page.h"
 #include "app/wallet/pages/manage/risk/wallet_risk_check.h"
 #include "app/wallet/pages/system/wallet/pickers/wallet_pickers.h"
@@ -18,6 +17,8 @@
 #include "app/wallet/pages/widgets/dialog/common_tip_dialog.h"
 #include "app/wallet/pages/widgets/network_icon_view.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_page_frame.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/wallet_container.h"
 #include "app/wallet/storage/db/app_database.h"
@@ -103,7 +104,7 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(4);
-        column->addWidget(walletLabel(wt(u"select_token"), 17, 600, QColor(kTransferPageTitle()), this, false), 0,
+        column->addWidget(plainLabel(wt(u"select_token"), 17, 600, QColor(kTransferPageTitle()), this, false), 0,
                           Qt::AlignHCenter);
         for (int i = 0; i < tokens.size(); ++i) {
             const AddressBalanceData &t = tokens[i];
@@ -113,8 +114,8 @@ public:
             line->setContentsMargins(4, 6, 4, 6);
             line->setSpacing(10);
             line->addWidget(new NetworkIconView(t.chainid, t.chainType, t.tokenAddress, t.symbol, 32, {}, row));
-            line->addWidget(walletLabel(t.symbol, 15, 600, QColor(kTransferPageTitle()), row, false), 1);
-            line->addWidget(walletLabel(formatBalanceFinal(t.balance, 5), 14, 500, QColor(kTransferPageTitle()), row, false));
+            line->addWidget(plainLabel(t.symbol, 15, 600, QColor(kTransferPageTitle()), row, false), 1);
+            line->addWidget(plainLabel(formatBalanceFinal(t.balance, 5), 14, 500, QColor(kTransferPageTitle()), row, false));
             column->addWidget(row);
         }
     }
@@ -166,17 +167,17 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
     body->setSpacing(16);
 
     // Network card.
-    m_networkCard = new WalletCard(MobileTone::color(&MobileTone::surface), 12, QColor(), this);
+    m_networkCard = new AppCard(MobileTone::color(&MobileTone::surface), 12, QColor(), this);
     m_networkCard->setObjectName(QStringLiteral("transfer-network-card"));
     auto *nl = new QHBoxLayout(m_networkCard);
     nl->setContentsMargins(16, 12, 16, 12);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(walletLabel(wt(u"network_name"), 12, 400, QColor(kTransferPageGrey()), m_networkCard, false));
-    m_networkName = walletLabel(QString(), 15, 600, QColor(kTransferPageTitle()), m_networkCard, false);
+    names->addWidget(plainLabel(wt(u"network_name"), 12, 400, QColor(kTransferPageGrey()), m_networkCard, false));
+    m_networkName = plainLabel(QString(), 15, 600, QColor(kTransferPageTitle()), m_networkCard, false);
     names->addWidget(m_networkName);
     nl->addLayout(names, 1);
-    m_networkSymbol = walletLabel(QString(), 14, 500, MobileTone::color(&MobileTone::textSecondary), m_networkCard, false);
+    m_networkSymbol = plainLabel(QString(), 14, 500, MobileTone::color(&MobileTone::textSecondary), m_networkCard, false);
     nl->addWidget(m_networkSymbol);
     body->addWidget(m_networkCard);
 
@@ -184,18 +185,18 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
     auto *recipientBlock = new QVBoxLayout;
     recipientBlock->setSpacing(8);
     auto *rh = new QHBoxLayout;
-    rh->addWidget(walletLabel(wt(u"recipient_address"), 15, 600, QColor(kTransferPageTitle()), this, false));
+    rh->addWidget(plainLabel(wt(u"recipient_address"), 15, 600, QColor(kTransferPageTitle()), this, false));
     rh->addStretch(1);
     auto *pick = new TransferPageTappable([this] { selectWallet(); }, this);
     pick->setObjectName(QStringLiteral("transfer-select-wallet"));
     auto *pl = new QHBoxLayout(pick);
     pl->setContentsMargins(0, 0, 0, 0);
     pl->setSpacing(4);
-    pl->addWidget(walletLabel(wt(u"select_wallet"), 13, 500, QColor(kTransferPageAccent()), pick, false));
-    pl->addWidget(new WalletIconView(QStringLiteral("account_balance_wallet"), 16, QColor(kTransferPageAccent()), pick));
+    pl->addWidget(plainLabel(wt(u"select_wallet"), 13, 500, QColor(kTransferPageAccent()), pick, false));
+    pl->addWidget(new AppIconView(QStringLiteral("account_balance_wallet"), 16, QColor(kTransferPageAccent()), pick));
     rh->addWidget(pick);
     recipientBlock->addLayout(rh);
-    auto *recipientCard = new WalletCard(MobileTone::color(&MobileTone::surface), 12, MobileTone::color(&MobileTone::divider), this);
+    auto *recipientCard = new AppCard(MobileTone::color(&MobileTone::surface), 12, MobileTone::color(&MobileTone::divider), this);
     auto *rl = new QHBoxLayout(recipientCard);
     rl->setContentsMargins(10, 6, 8, 6);
     m_recipient = new QPlainTextEdit(recipientCard);
@@ -213,10 +214,10 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
     scan->setFixedSize(36, 36);
     auto *sl = new QHBoxLayout(scan);
     sl->setContentsMargins(8, 8, 8, 8);
-    sl->addWidget(new WalletIconView(QStringLiteral("qr_code_scanner"), 20, MobileTone::color(&MobileTone::textSecondary), scan));
+    sl->addWidget(new AppIconView(QStringLiteral("qr_code_scanner"), 20, MobileTone::color(&MobileTone::textSecondary), scan));
     rl->addWidget(scan, 0, Qt::AlignVCenter);
     recipientBlock->addWidget(recipientCard);
-    m_recipientHint = walletLabel(QString(), 13, 500, QColor(kError()), this);
+    m_recipientHint = plainLabel(QString(), 13, 500, QColor(kError()), this);
     m_recipientHint->setObjectName(QStringLiteral("transfer-recipient-hint"));
     recipientBlock->addWidget(m_recipientHint);
     body->addLayout(recipientBlock);
@@ -227,19 +228,19 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
     auto *amountBlock = new QVBoxLayout;
     amountBlock->setSpacing(8);
     auto *ah = new QHBoxLayout;
-    ah->addWidget(walletLabel(wt(u"transfer_amount"), 15, 600, QColor(kTransferPageTitle()), this, false));
+    ah->addWidget(plainLabel(wt(u"transfer_amount"), 15, 600, QColor(kTransferPageTitle()), this, false));
     ah->addStretch(1);
     m_chip = new TransferPageTappable([this] { selectCurrency(); }, this);
     m_chip->setObjectName(QStringLiteral("transfer-token-chip"));
     auto *cl = new QHBoxLayout(m_chip);
     cl->setContentsMargins(8, 4, 8, 4);
     cl->setSpacing(6);
-    m_chipSymbol = walletLabel(QString(), 14, 600, QColor(kTransferPageTitle()), m_chip, false);
+    m_chipSymbol = plainLabel(QString(), 14, 600, QColor(kTransferPageTitle()), m_chip, false);
     cl->addWidget(m_chipSymbol);
-    cl->addWidget(new WalletIconView(QStringLiteral("expand_more"), 16, QColor(kTransferPageGrey()), m_chip));
+    cl->addWidget(new AppIconView(QStringLiteral("expand_more"), 16, QColor(kTransferPageGrey()), m_chip));
     ah->addWidget(m_chip);
     amountBlock->addLayout(ah);
-    auto *amountCard = new WalletCard(MobileTone::color(&MobileTone::surface), 12, MobileTone::color(&MobileTone::divider), this);
+    auto *amountCard = new AppCard(MobileTone::color(&MobileTone::surface), 12, MobileTone::color(&MobileTone::divider), this);
     auto *al = new QHBoxLayout(amountCard);
     al->setContentsMargins(12, 8, 8, 8);
     m_amount = new QLineEdit(amountCard);
@@ -257,13 +258,13 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
     connect(all, &QAbstractButton::clicked, this, [this] { fillAll(); });
     al->addWidget(all);
     amountBlock->addWidget(amountCard);
-    m_balance = walletLabel(QString(), 12, 400, QColor(kTransferPageGrey()), this, false);
+    m_balance = plainLabel(QString(), 12, 400, QColor(kTransferPageGrey()), this, false);
     m_balance->setObjectName(QStringLiteral("transfer-balance"));
     amountBlock->addWidget(m_balance);
     body->addLayout(amountBlock);
     connect(m_amount, &QLineEdit::textChanged, this, [this](const QString &text) { m_controller->setAmount(text); });
 
-    m_hint = walletLabel(QString(), 13, 500, QColor(kError()), this);
+    m_hint = plainLabel(QString(), 13, 500, QColor(kError()), this);
     m_hint->setObjectName(QStringLiteral("transfer-hint"));
     body->addWidget(m_hint);
 
@@ -409,7 +410,7 @@ void TransferPage::confirmTransfer()
         if (!hash)
             co_return;
         WalletHost *host = WalletHost::of(self);
-        QPointer<WalletNavigator> navigator = walletNavigatorFor(self, host);
+        QPointer<AppNavigator> navigator = walletNavigatorFor(self, host);
         closeWalletRoute(self, true);
         if (host)
             pageUntil(nullptr, QString::fromLatin1(WalletHomeRoutes::kHomeMain), host);

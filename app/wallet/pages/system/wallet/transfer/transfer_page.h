@@ -13,12 +13,13 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
+class AppCard;
+
 namespace qv::wallet {
 
 class NetworkIconView;
 class TransferFeeSection;
 class WalletBottomButton;
-class WalletCard;
 class WalletHost;
 
 class TransferPage : public QWidget
@@ -48,7 +49,7 @@ private:
     void refresh();
 
     TransferController *m_controller;
-    WalletCard *m_networkCard;
+    AppCard *m_networkCard;
     QLabel *m_networkName;
     QLabel *m_networkSymbol;
     QPlainTextEdit *m_recipient;

@@ -2,7 +2,7 @@
 
 #include "app/wallet/pages/home/transaction/transaction_history_page.h"
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
+#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/system/wallet/transfer/transfer_page.h"
 
 #include <QPointer>

@@ -14,13 +14,14 @@
 
 #include <QCoroTask>
 
+class AppNavigator;
+
 namespace qv::wallet {
 
 class WalletHost;
-class WalletNavigator;
 
 // The navigator for `context`, else the one of `host` (may be null).
-WalletNavigator *walletNavigatorFor(const QWidget *context, const WalletHost *host = nullptr);
+AppNavigator *walletNavigatorFor(const QWidget *context, const WalletHost *host = nullptr);
 
 // Pushes `page` as a page route; the result it was closed with.
 QCoro::Task<QVariant> pushWalletPage(QWidget *context, QWidget *page, QString routeName = {});

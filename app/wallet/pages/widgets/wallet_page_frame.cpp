@@ -1,4 +1,4 @@
-#include "app/wallet/pages/kit/wallet_page.h"
+#include "app/wallet/pages/widgets/wallet_page_frame.h"
 
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/widgets/common_app_bar.h"
@@ -6,8 +6,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCryptographicHash>
-#include <QLabel>
-#include <QPainter>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -44,41 +42,6 @@ WalletPageFrame::WalletPageFrame(const QString &title, QColor background, QWidge
 void WalletPageFrame::addBottom(QWidget *widget)
 {
     m_page->addWidget(widget);
-}
-
-QLabel *walletLabel(const QString &text, qreal size, int weight, QColor color, QWidget *parent, bool wrap)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(ThemeLook::font(size, weight));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    // Inside a button the label would take the button's text role (light in
-    // the dark theme); it keeps the colour given.
-    label->setForegroundRole(QPalette::WindowText);
-    label->setWordWrap(wrap);
-    return label;
-}
-
-WalletCard::WalletCard(QColor fill, qreal radius, QColor border, QWidget *parent)
-    : QWidget(parent), m_fill(fill), m_radius(radius), m_border(border)
-{
-}
-
-void WalletCard::setBorder(QColor border)
-{
-    m_border = border;
-    update();
-}
-
-void WalletCard::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(m_border.isValid() ? QPen(m_border, 1) : Qt::NoPen);
-    p.setBrush(m_fill);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
 }
 
 void copySecretToClipboard(const QString &text)

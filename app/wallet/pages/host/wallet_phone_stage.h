@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class AppNavigator;
+
 namespace qv::wallet {
 
 class WalletPhoneStage : public QWidget
@@ -37,5 +39,9 @@ private:
     QPointer<QWidget> m_page;
     std::function<void()> m_onDismiss;
 };
+
+// Shows every page pushed above `navigator`'s home in a phone stage (the
+// Assets tab); a press beside the card pops the page.
+void usePhoneStage(AppNavigator &navigator);
 
 } // namespace qv::wallet

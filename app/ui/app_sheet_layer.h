@@ -1,23 +1,22 @@
 #pragma once
 
-// The route widget of a wallet sheet or dialog: it covers the navigator,
-// paints the barrier (or the blurred glass backdrop) and places its content
-// at the bottom (sheets) or in the centre (dialogs). A press on the barrier
-// closes the route without a result when the layer is dismissible.
+// The route widget of a sheet or dialog on an AppNavigator: it covers the
+// navigator, paints the barrier (or the blurred glass backdrop) and places its
+// content at the bottom (sheets) or in the centre (dialogs). A press on the
+// barrier, or Escape, closes the route without a result when the layer is
+// dismissible.
 
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
-namespace qv::wallet {
-
-class WalletPopupLayer : public QWidget
+class AppSheetLayer : public QWidget
 {
     Q_OBJECT
 public:
     enum class Mode { Sheet, Glass, Dialog, Fill };
 
-    WalletPopupLayer(Mode mode, QWidget *content, QWidget *parent = nullptr);
+    AppSheetLayer(Mode mode, QWidget *content, QWidget *parent = nullptr);
 
     QWidget *content() const { return m_content; }
     Mode mode() const { return m_mode; }
@@ -50,4 +49,3 @@ private:
 // A cheap blur of `source` (scaled down and up again, twice), for the glass backdrop.
 QPixmap blurredBackdrop(const QPixmap &source);
 
-} // namespace qv::wallet

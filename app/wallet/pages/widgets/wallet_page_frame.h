@@ -1,8 +1,7 @@
 #pragma once
 
 // The frame of a wallet page: the app bar, a scrolling body and the bottom
-// buttons, on the page's background colour; and small text helpers with the
-// wallet's fixed colours.
+// buttons, on the page's background colour; and the clipboard of secrets.
 
 #include <QColor>
 #include <QString>
@@ -10,7 +9,6 @@
 
 #include <functional>
 
-class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -36,27 +34,6 @@ private:
     QVBoxLayout *m_body;
     QWidget *m_bodyWidget;
     QVBoxLayout *m_page;
-};
-
-// A label in a fixed colour of the wallet pages.
-QLabel *walletLabel(const QString &text, qreal size, int weight, QColor color, QWidget *parent = nullptr,
-                    bool wrap = true);
-
-// A widget that paints a rounded card (fill, optional border) behind its layout.
-class WalletCard : public QWidget
-{
-    Q_OBJECT
-public:
-    WalletCard(QColor fill, qreal radius, QColor border = QColor(), QWidget *parent = nullptr);
-    void setBorder(QColor border);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QColor m_fill;
-    qreal m_radius;
-    QColor m_border;
 };
 
 // Puts `text` on the clipboard and clears it after 60 s when it still holds

@@ -1,20 +1,13 @@
-#include "app/wallet/pages/kit/wallet_navigator.h"
-
-#include "app/wallet/pages/kit/wallet_phone_stage.h"
-#include "app/wallet/services/network/await_latch.h"
+#include "app/ui/app_navigator.h"
 
 #include <QResizeEvent>
 
-#include <memory>
-
-namespace qv::wallet {
-
-WalletNavigator::WalletNavigator(QWidget *parent) : QWidget(parent)
+AppNavigator::AppNavigator(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("wallet-navigator"));
+    setObjectName(QStringLiteral("app-navigator"));
 }
 
-WalletNavigator::~WalletNavigator()
+AppNavigator::~AppNavigator()
 {
     // Whoever waits on a route gets "closed without a result".
     const QList<Route> routes = m_routes;
@@ -24,15 +17,15 @@ WalletNavigator::~WalletNavigator()
             r.onResult(QVariant());
 }
 
-WalletNavigator *WalletNavigator::of(const QWidget *widget)
+AppNavigator *AppNavigator::of(const QWidget *widget)
 {
     for (QWidget *w = const_cast<QWidget *>(widget); w; w = w->parentWidget())
-        if (auto *nav = qobject_cast<WalletNavigator *>(w))
+        if (auto *nav = qobject_cast<AppNavigator *>(w))
             return nav;
     return nullptr;
 }
 
-void WalletNavigator::setHome(QWidget *home, const QString &name)
+void AppNavigator::setHome(QWidget *home, const QString &name)
 {
     Route route;
     route.widget = home;
@@ -53,29 +46,12 @@ void WalletNavigator::setHome(QWidget *home, const QString &name)
     emit stackChanged();
 }
 
-QWidget *WalletNavigator::home() const
+QWidget *AppNavigator::home() const
 {
     return m_routes.isEmpty() ? nullptr : m_routes.first().widget.data();
 }
 
-QCoro::Task<QVariant> WalletNavigator::push(QWidget *widget, RouteKind kind, QString name)
-{
-    struct Slot
-    {
-        QVariant value;
-        AwaitLatch latch;
-    };
-    auto slot = std::make_shared<Slot>();
-    pushRoute(widget, kind, name, [slot](const QVariant &v) {
-        slot->value = v;
-        slot->latch.open();
-    });
-    AwaitLatch latch = slot->latch;
-    co_await latch;
-    co_return slot->value;
-}
-
-void WalletNavigator::pushRoute(QWidget *widget, RouteKind kind, const QString &name, ResultHandler onResult)
+void AppNavigator::pushRoute(QWidget *widget, RouteKind kind, const QString &name, ResultHandler onResult)
 {
     if (!widget) {
         if (onResult)
@@ -87,10 +63,9 @@ void WalletNavigator::pushRoute(QWidget *widget, RouteKind kind, const QString &
     route.kind = kind;
     route.name = name;
     route.onResult = std::move(onResult);
-    if (kind == RouteKind::Page && m_phoneStage && !m_routes.isEmpty()) {
-        QPointer<WalletNavigator> self(this);
-        QPointer<QWidget> page(widget);
-        route.shown = new WalletPhoneStage(widget, [self] {
+    if (kind == RouteKind::Page && m_stage && !m_routes.isEmpty()) {
+        QPointer<AppNavigator> self(this);
+        route.shown = m_stage(widget, [self] {
             if (self)
                 self->pop();
         }, this);
@@ -108,7 +83,7 @@ void WalletNavigator::pushRoute(QWidget *widget, RouteKind kind, const QString &
     emit stackChanged();
 }
 
-bool WalletNavigator::pop(const QVariant &result)
+bool AppNavigator::pop(const QVariant &result)
 {
     if (m_routes.size() <= 1)
         return false;
@@ -116,7 +91,7 @@ bool WalletNavigator::pop(const QVariant &result)
     return true;
 }
 
-bool WalletNavigator::finish(QWidget *widget, const QVariant &result)
+bool AppNavigator::finish(QWidget *widget, const QVariant &result)
 {
     const int index = indexOf(widget);
     if (index <= 0)
@@ -125,13 +100,25 @@ bool WalletNavigator::finish(QWidget *widget, const QVariant &result)
     return true;
 }
 
-void WalletNavigator::popUntil(const QString &name)
+void AppNavigator::popUntil(const QString &name)
 {
     while (m_routes.size() > 1 && m_routes.last().name != name)
         removeAt(int(m_routes.size()) - 1, QVariant());
 }
 
-int WalletNavigator::pageDepth() const
+bool AppNavigator::closeRouteOf(QWidget *inside, const QVariant &result)
+{
+    AppNavigator *nav = of(inside);
+    if (!nav)
+        return false;
+    for (QWidget *w = inside; w && w != nav; w = w->parentWidget()) {
+        if (nav->contains(w))
+            return nav->finish(w, result);
+    }
+    return false;
+}
+
+int AppNavigator::pageDepth() const
 {
     int n = 0;
     for (const Route &r : m_routes)
@@ -139,12 +126,12 @@ int WalletNavigator::pageDepth() const
     return n;
 }
 
-QWidget *WalletNavigator::topWidget() const
+QWidget *AppNavigator::topWidget() const
 {
     return m_routes.isEmpty() ? nullptr : m_routes.last().widget.data();
 }
 
-QWidget *WalletNavigator::topPage() const
+QWidget *AppNavigator::topPage() const
 {
     for (auto it = m_routes.crbegin(); it != m_routes.crend(); ++it)
         if (it->kind == RouteKind::Page)
@@ -152,17 +139,17 @@ QWidget *WalletNavigator::topPage() const
     return nullptr;
 }
 
-QString WalletNavigator::topName() const
+QString AppNavigator::topName() const
 {
     return m_routes.isEmpty() ? QString() : m_routes.last().name;
 }
 
-bool WalletNavigator::contains(const QWidget *widget) const
+bool AppNavigator::contains(const QWidget *widget) const
 {
     return indexOf(widget) >= 0;
 }
 
-int WalletNavigator::indexOf(const QWidget *widget) const
+int AppNavigator::indexOf(const QWidget *widget) const
 {
     for (int i = 0; i < m_routes.size(); ++i)
         if (m_routes[i].widget == widget)
@@ -170,7 +157,7 @@ int WalletNavigator::indexOf(const QWidget *widget) const
     return -1;
 }
 
-void WalletNavigator::removeAt(int index, const QVariant &result)
+void AppNavigator::removeAt(int index, const QVariant &result)
 {
     const Route route = m_routes.takeAt(index);
     if (route.shown) {
@@ -186,7 +173,7 @@ void WalletNavigator::removeAt(int index, const QVariant &result)
         route.onResult(result);
 }
 
-void WalletNavigator::relayout()
+void AppNavigator::relayout()
 {
     int topPageIndex = -1;
     for (int i = 0; i < m_routes.size(); ++i)
@@ -198,8 +185,8 @@ void WalletNavigator::relayout()
             continue;
         w->setGeometry(rect());
         bool visible = i >= topPageIndex;
-        // The home stays visible under a phone stage.
-        if (i == 0 && m_phoneStage)
+        // The home stays visible under a page stage.
+        if (i == 0 && m_stage)
             visible = true;
         w->setVisible(visible);
         if (visible)
@@ -207,51 +194,7 @@ void WalletNavigator::relayout()
     }
 }
 
-void WalletNavigator::resizeEvent(QResizeEvent *)
+void AppNavigator::resizeEvent(QResizeEvent *)
 {
     relayout();
 }
-
-WalletNavPopObserver::WalletNavPopObserver(WalletNavigator *navigator, QObject *parent) : QObject(parent)
-{
-    if (!navigator)
-        return;
-    connect(navigator, &WalletNavigator::routePushed, this, [this](QWidget *, bool isPage) { didPush(isPage); });
-    connect(navigator, &WalletNavigator::routePopped, this, [this](QWidget *, bool isPage) { didPop(isPage); });
-    m_depth = navigator->pageDepth();
-    sync();
-}
-
-void WalletNavPopObserver::didPush(bool isPage)
-{
-    if (isPage)
-        ++m_depth;
-    sync();
-}
-
-void WalletNavPopObserver::didPop(bool isPage)
-{
-    if (isPage && m_depth > 0)
-        --m_depth;
-    sync();
-}
-
-void WalletNavPopObserver::didReplace(bool oldIsPage, bool newIsPage)
-{
-    if (oldIsPage && m_depth > 0)
-        --m_depth;
-    if (newIsPage)
-        ++m_depth;
-    sync();
-}
-
-void WalletNavPopObserver::sync()
-{
-    const bool canPop = m_depth > 1;
-    if (canPop == m_canPop)
-        return;
-    m_canPop = canPop;
-    emit canPopChanged(canPop);
-}
-
-} // namespace qv::wallet

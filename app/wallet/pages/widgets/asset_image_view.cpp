@@ -1,6 +1,6 @@
-#include "app/wallet/services/theme/asset_image_view.h"
+#include "app/wallet/pages/widgets/asset_image_view.h"
 
-#include "app/wallet/services/theme/app_theme.h"
+#include "app/ui/app_theme_colors.h"
 #include "app/wallet/storage/db/app_database.h"
 
 #include <QPainter>

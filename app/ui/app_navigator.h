@@ -1,14 +1,15 @@
 #pragma once
 
-// The nested navigator of the wallet screens: a stack of routes over one
-// home. A page route is a wallet page; a popup route (sheet, dialog, loading
-// layer) lies over the pages and counts as a route for popping, not as a page.
-// Every route finishes with a result (a null QVariant when it was closed
-// without one); push() hands it back to the caller.
+// A navigation stack of pages: a stack of routes over one home. A page route
+// is a page; a popup route (sheet, dialog, loading layer) lies over the pages
+// and counts as a route for popping, not as a page. Every route finishes with
+// a result (a null QVariant when it was closed without one), handed to the
+// pusher's callback.
 //
-// With the phone stage on (the Assets tab), every page pushed above the home
-// is shown inside a WalletPhoneStage over the dimmed home; without it (a DApp
-// window) the top page fills the navigator.
+// With a page stage set (the wallet's Assets tab), every page pushed above
+// the home is shown inside the stage widget the factory makes, over the home,
+// which stays visible; without one (a DApp window) the top page fills the
+// navigator.
 //
 // Main thread.
 
@@ -18,38 +19,35 @@
 #include <QVariant>
 #include <QWidget>
 
-#include <QCoroTask>
-
 #include <functional>
 
-namespace qv::wallet {
-
-class WalletNavigator : public QWidget
+class AppNavigator : public QWidget
 {
     Q_OBJECT
 public:
     enum class RouteKind { Page, Popup };
     using ResultHandler = std::function<void(const QVariant &)>;
 
-    explicit WalletNavigator(QWidget *parent = nullptr);
-    ~WalletNavigator() override;
-    Q_DISABLE_COPY(WalletNavigator)
+    explicit AppNavigator(QWidget *parent = nullptr);
+    ~AppNavigator() override;
+    Q_DISABLE_COPY(AppNavigator)
 
     // The nearest navigator above `widget` (or `widget` itself), or null.
-    static WalletNavigator *of(const QWidget *widget);
+    static AppNavigator *of(const QWidget *widget);
 
-    void setPhoneStage(bool on) { m_phoneStage = on; }
-    bool phoneStage() const { return m_phoneStage; }
+    // Makes the widget a page above the home is shown in; it takes the page
+    // and calls `dismiss` for a press beside it.
+    using PageStage = std::function<QWidget *(QWidget *page, std::function<void()> dismiss, QWidget *parent)>;
+    void setPageStage(PageStage stage) { m_stage = std::move(stage); }
+    bool hasPageStage() const { return bool(m_stage); }
 
     // The first route (never popped); `name` is its route name.
     void setHome(QWidget *home, const QString &name = QStringLiteral("/"));
     QWidget *home() const;
 
-    // Pushes `widget` (the navigator takes it) and gives the result it is
-    // popped with. A popup widget covers the whole navigator and draws its
-    // own barrier.
-    QCoro::Task<QVariant> push(QWidget *widget, RouteKind kind = RouteKind::Page, QString name = {});
-    // The same with a callback (it also runs when the navigator goes away).
+    // Pushes `widget` (the navigator takes it); `onResult` gets the result it
+    // is popped with (also when the navigator goes away). A popup widget
+    // covers the whole navigator and draws its own barrier.
     void pushRoute(QWidget *widget, RouteKind kind, const QString &name, ResultHandler onResult = {});
 
     // Pops the top route; false when only the home is left.
@@ -59,6 +57,9 @@ public:
     bool finish(QWidget *widget, const QVariant &result = {});
     // Pops until the top route is named `name` or only the home is left.
     void popUntil(const QString &name);
+    // Finishes the route (page, sheet or dialog) that holds `inside` on its
+    // navigator with `result`; false when `inside` is in no route.
+    static bool closeRouteOf(QWidget *inside, const QVariant &result = {});
 
     bool canPop() const { return m_routes.size() > 1; }
     int routeCount() const { return int(m_routes.size()); }
@@ -93,32 +94,5 @@ private:
     int indexOf(const QWidget *widget) const;
 
     QList<Route> m_routes;
-    bool m_phoneStage = false;
+    PageStage m_stage;
 };
-
-// Counts the page routes of a navigator (dialogs, sheets and popups are not
-// pages): canPop is true while at least one page lies above the home.
-class WalletNavPopObserver : public QObject
-{
-    Q_OBJECT
-public:
-    explicit WalletNavPopObserver(WalletNavigator *navigator, QObject *parent = nullptr);
-
-    void didPush(bool isPage);
-    void didPop(bool isPage);
-    void didReplace(bool oldIsPage, bool newIsPage);
-
-    bool canPop() const { return m_canPop; }
-    int depth() const { return m_depth; }
-
-signals:
-    void canPopChanged(bool canPop);
-
-private:
-    void sync();
-
-    int m_depth = 0;
-    bool m_canPop = false;
-};
-
-} // namespace qv::wallet

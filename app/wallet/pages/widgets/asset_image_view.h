@@ -4,7 +4,7 @@
 // the built-in picture of a well-known chain coin or token, else the
 // network icon view of the wallet screens with the token's stored logo.
 
-#include "app/wallet/services/theme/wallet_assets.h"
+#include "app/wallet/services/assets/wallet_assets.h"
 
 #include <QVariant>
 #include <QWidget>

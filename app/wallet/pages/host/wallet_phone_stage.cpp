@@ -1,5 +1,6 @@
-#include "app/wallet/pages/kit/wallet_phone_stage.h"
+#include "app/wallet/pages/host/wallet_phone_stage.h"
 
+#include "app/ui/app_navigator.h"
 #include "app/ui/theme_look.h"
 
 #include <QMouseEvent>
@@ -58,6 +59,13 @@ void WalletPhoneStage::mousePressEvent(QMouseEvent *event)
         return;
     if (m_onDismiss)
         m_onDismiss();
+}
+
+void usePhoneStage(AppNavigator &navigator)
+{
+    navigator.setPageStage([](QWidget *page, std::function<void()> dismiss, QWidget *parent) -> QWidget * {
+        return new WalletPhoneStage(page, std::move(dismiss), parent);
+    });
 }
 
 } // namespace qv::wallet

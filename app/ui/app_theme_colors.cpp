@@ -1,9 +1,9 @@
-#include "app/wallet/services/theme/app_theme.h"
+#include "app/ui/app_theme_colors.h"
+
+#include "app/core/theme/app_theme.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace qv::wallet {
 
 std::array<QColor, AppThemeColors::kCount> AppThemeColors::list() const
 {
@@ -38,6 +38,28 @@ const AppThemeColors &ThemeConfig::lightColors()
     return colors;
 }
 
+const AppThemeColors &ThemeConfig::darkColors()
+{
+    static const AppThemeColors colors{
+        QColor(0x10, 0x10, 0x12), // pageBackground
+        QColor(0x3A, 0x3A, 0x40), // border
+        QColor(0x3D, 0x7B, 0xF2), // primary
+        QColor(0x3D, 0x7B, 0xF2), // primaryStrong
+        QColor(0x1C, 0x1C, 0x1E), // surface
+        QColor(0xFF, 0xFF, 0xFF), // onPrimary
+        QColor(0xF0, 0xF0, 0xF2), // textPrimary
+        QColor(0x26, 0x26, 0x2A), // fillMuted
+        QColor(0xFF, 0x7B, 0x72), // error
+        QColor(0x3A, 0x1D, 0x1B), // errorSurface
+        QColor(0xB4, 0xB4, 0xB8), // textSecondary
+        QColor(0x9D, 0x9D, 0xA2), // textHint
+        QColor(0xF0, 0xF0, 0xF2), // textTitle
+        QColor(0x9D, 0x9D, 0xA2), // textMuted
+        QColor(0x2E, 0x2E, 0x32), // divider
+    };
+    return colors;
+}
+
 namespace {
 
 int lerpChannel(int a, int b, double t)
@@ -67,8 +89,7 @@ AppThemeExtension AppThemeExtension::lerp(const AppThemeExtension *other, double
 
 const AppThemeExtension &walletThemeExtension()
 {
-    static const AppThemeExtension extension(ThemeConfig::lightColors());
-    return extension;
+    static const AppThemeExtension light(ThemeConfig::lightColors());
+    static const AppThemeExtension dark(ThemeConfig::darkColors());
+    return AppTheme::isDark() ? dark : light;
 }
-
-} // namespace qv::wallet

@@ -1,14 +1,14 @@
 #pragma once
 
-// The wallet's own colour set, handed to its pages as one theme extension.
-// There is one set only (light); the wallet host installs it whatever the
-// application's light or dark mode.
+// The colour set of the wallet's screens, 15 colours by role, one table per
+// theme: the light table holds the design's colours, the dark table the same
+// roles on dark surfaces, so that a page's text and background always come
+// from the same theme. getAppColors() reads the table of the theme in force.
+// (The mobile tones, mobile_tones.h, give the same screens their finer roles.)
 
 #include <QColor>
 
 #include <array>
-
-namespace qv::wallet {
 
 struct AppThemeColors
 {
@@ -37,8 +37,10 @@ struct AppThemeColors
 };
 
 namespace ThemeConfig {
-// The program's one colour set.
+// The design's colour set.
 const AppThemeColors &lightColors();
+// The same roles for the dark theme.
+const AppThemeColors &darkColors();
 } // namespace ThemeConfig
 
 class AppThemeExtension
@@ -56,12 +58,10 @@ private:
     AppThemeColors m_colors;
 };
 
-// The wallet application's theme extensions: one holding the light colours.
+// The wallet screens' theme extension of the theme in force (AppTheme::isDark()).
 const AppThemeExtension &walletThemeExtension();
 // The colours of the installed extension (the wallet's pages read them).
 inline const AppThemeColors &getAppColors(const AppThemeExtension &installed = walletThemeExtension())
 {
     return installed.colors();
 }
-
-} // namespace qv::wallet

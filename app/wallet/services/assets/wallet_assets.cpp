@@ -1,4 +1,4 @@
-#include "app/wallet/services/theme/wallet_assets.h"
+#include "app/wallet/services/assets/wallet_assets.h"
 
 #include <QFile>
 #include <QFontDatabase>

@@ -1,7 +1,7 @@
-#include "app/wallet/pages/kit/wallet_popup_layer.h"
+#include "app/ui/app_sheet_layer.h"
 
+#include "app/ui/app_navigator.h"
 #include "app/ui/mobile_tones.h"
-#include "app/wallet/pages/kit/wallet_routes.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -11,12 +11,10 @@
 
 #include <algorithm>
 
-namespace qv::wallet {
-
-WalletPopupLayer::WalletPopupLayer(Mode mode, QWidget *content, QWidget *parent)
+AppSheetLayer::AppSheetLayer(Mode mode, QWidget *content, QWidget *parent)
     : QWidget(parent), m_mode(mode), m_content(content)
 {
-    setObjectName(QStringLiteral("wallet-popup"));
+    setObjectName(QStringLiteral("app-sheet-layer"));
     setFocusPolicy(Qt::StrongFocus);
     if (m_content) {
         m_content->setParent(this);
@@ -24,7 +22,7 @@ WalletPopupLayer::WalletPopupLayer(Mode mode, QWidget *content, QWidget *parent)
     }
 }
 
-QRect WalletPopupLayer::contentRect() const
+QRect AppSheetLayer::contentRect() const
 {
     if (!m_content)
         return {};
@@ -53,7 +51,7 @@ QRect WalletPopupLayer::contentRect() const
     return {};
 }
 
-void WalletPopupLayer::paintEvent(QPaintEvent *)
+void AppSheetLayer::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -76,31 +74,31 @@ void WalletPopupLayer::paintEvent(QPaintEvent *)
     }
 }
 
-void WalletPopupLayer::resizeEvent(QResizeEvent *)
+void AppSheetLayer::resizeEvent(QResizeEvent *)
 {
     if (m_content)
         m_content->setGeometry(contentRect());
 }
 
-void WalletPopupLayer::mousePressEvent(QMouseEvent *event)
+void AppSheetLayer::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
     if (m_content && contentRect().contains(event->position().toPoint()))
         return;
     if (dismissible)
-        closeWalletRoute(this);
+        AppNavigator::closeRouteOf(this);
 }
 
-void WalletPopupLayer::keyPressEvent(QKeyEvent *event)
+void AppSheetLayer::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && dismissible) {
-        closeWalletRoute(this);
+        AppNavigator::closeRouteOf(this);
         return;
     }
     QWidget::keyPressEvent(event);
 }
 
-bool WalletPopupLayer::eventFilter(QObject *watched, QEvent *event)
+bool AppSheetLayer::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_content && event->type() == QEvent::LayoutRequest)
         m_content->setGeometry(contentRect());
@@ -122,4 +120,3 @@ QPixmap blurredBackdrop(const QPixmap &source)
     return out;
 }
 
-} // namespace qv::wallet

@@ -1,9 +1,8 @@
-// The wallet's colour extension, its asset catalogue and the built-in chain
-// and token icons (package pictures and Material icons).
+// The wallet's asset catalogue and the built-in chain and token icons
+// (package pictures and Material icons).
 
-#include "app/wallet/services/theme/app_theme.h"
-#include "app/wallet/services/theme/asset_image_view.h"
-#include "app/wallet/services/theme/wallet_assets.h"
+#include "app/wallet/pages/widgets/asset_image_view.h"
+#include "app/wallet/services/assets/wallet_assets.h"
 #include "app/wallet/storage/db/app_database.h"
 #include "testutil/test_main.h"
 
@@ -16,7 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace tst_wallet_theme {
+namespace tst_wallet_images {
 
 using namespace qv::wallet;
 
@@ -36,39 +35,10 @@ bool hasInk(const QPixmap &pixmap)
 
 } // namespace
 
-class TestWalletTheme : public QObject
+class TestWalletImages : public QObject
 {
     Q_OBJECT
 private slots:
-    void lightColours()
-    {
-        const AppThemeColors &c = ThemeConfig::lightColors();
-        QCOMPARE(c.pageBackground, QColor(QStringLiteral("#F7F8FA")));
-        QCOMPARE(c.primary, QColor(QStringLiteral("#155EEF")));
-        QCOMPARE(c.error, QColor(QStringLiteral("#B42318")));
-        QCOMPARE(c.divider, QColor(QStringLiteral("#E6E8EC")));
-        for (const QColor &colour : c.list())
-            QCOMPARE(colour.alpha(), 255);
-        QCOMPARE(getAppColors(), c);
-        QCOMPARE(AppThemeColors::fromList(c.list()), c);
-    }
-
-    void lerp()
-    {
-        const AppThemeExtension &light = walletThemeExtension();
-        for (double t : {0.0, 0.37, 1.0})
-            QCOMPARE(light.lerp(&light, t).colors(), light.colors());
-        QCOMPARE(light.lerp(nullptr, 0.5).colors(), light.colors());
-
-        auto list = light.colors().list();
-        list.fill(QColor(0, 0, 0, 0));
-        const AppThemeExtension black(AppThemeColors::fromList(list));
-        const AppThemeColors half = light.lerp(&black, 0.5).colors();
-        QCOMPARE(half.surface, QColor(128, 128, 128, 128)); // #FFFFFF halfway to transparent black
-        QCOMPARE(half.primary, QColor(0x0B, 0x2F, 0x78, 128));
-        QCOMPARE(light.lerp(&black, 1.0).colors(), black.colors());
-    }
-
     void tokenIcon_data()
     {
         QTest::addColumn<QString>("chainType");
@@ -193,8 +163,8 @@ private slots:
     }
 };
 
-QV_TEST_MAIN(TestWalletTheme)
+QV_TEST_MAIN(TestWalletImages)
 
-} // namespace tst_wallet_theme
+} // namespace tst_wallet_images
 
-#include "tst_wallet_theme.moc"
+#include "tst_wallet_images.moc"

@@ -1,4 +1,4 @@
-#include "app/wallet/pages/kit/wallet_text.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/theme_look.h"
