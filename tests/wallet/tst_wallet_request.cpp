@@ -129,6 +129,33 @@ private slots:
                      qPrintable(QStringLiteral("gap before send %1").arg(n + 1)));
     }
 
+    // The window's network manager deleted while a request waits for its
+    // answer (the window closed): the request ends as cancelled and never
+    // touches the reply the manager deleted (it was deleted again later,
+    // which corrupted the heap).
+    void networkManagerGoneMidRequest()
+    {
+        auto *network = new QNetworkAccessManager;
+        m_net = std::make_unique<qv::test::WalletNetFixture>();
+        m_net->network = network;
+        QVERIFY(m_net->start());
+        m_backend.scriptFaults(kServerPath, {Fault::hang()});
+        RequestImlp client(config());
+        bool done = false;
+        Answer answer;
+        auto run = [&]() -> QCoro::Task<void> {
+            answer = co_await probe(client);
+            done = true;
+        };
+        QCoro::Task<void> task = run();
+        QTRY_COMPARE(int(m_backend.requestsTo(kServerPath).size()), 1);
+        delete network;
+        QTRY_VERIFY(done);
+        QVERIFY(!answer.json);
+        QTest::qWait(50); // the deferred deletions ran
+        m_backend.releaseHung();
+    }
+
     // A 401 renews the token once through the device login and repeats the
     // request once with the new token; the token lands in the secret store.
     void unauthorizedRenewsOnceAndRepeats()

@@ -41,6 +41,8 @@ struct WalletNetFixture
     std::unique_ptr<qv::wallet::Connectivity> connectivity = qv::wallet::Connectivity::manual();
     MemorySecrets secrets;
     std::unique_ptr<qv::wallet::ConfigService> config;
+    // The window's network manager; none: the service makes its own.
+    QNetworkAccessManager *network = nullptr;
 
     WalletNetFixture()
     {
@@ -58,6 +60,7 @@ struct WalletNetFixture
         deps.boxes = &boxes;
         deps.kit = &kit;
         deps.connectivity = connectivity.get();
+        deps.network = network;
         deps.packageInfo = {QStringLiteral("1.0.0"), QStringLiteral("42")};
         deps.defaultConfigText = std::move(defaultConfig);
         auto started = qv::wallet::ConfigService::init(initHive, deps);

@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -26,13 +27,24 @@ struct Request::Outcome
 
 namespace {
 
-struct LaterDeleter
+// A reply, deleted later when the request is done. Its network manager owns
+// it too: when the manager goes first (its window closed while the request
+// ran), it has already deleted the reply, which is then not touched again.
+class ReplyOwner
 {
-    void operator()(QObject *o) const
+public:
+    explicit ReplyOwner(QNetworkReply *reply) : m_reply(reply) {}
+    ~ReplyOwner()
     {
-        if (o)
-            o->deleteLater();
+        if (m_reply)
+            m_reply->deleteLater();
     }
+    ReplyOwner(const ReplyOwner &) = delete;
+    ReplyOwner &operator=(const ReplyOwner &) = delete;
+    QNetworkReply *get() const { return m_reply.data(); }
+
+private:
+    QPointer<QNetworkReply> m_reply;
 };
 
 QString hostOf(const QUrl &url)
@@ -302,7 +314,7 @@ QCoro::Task<Request::Outcome> Request::exchange(QUrl url, std::optional<Json> bo
         payload = QByteArray::fromStdString(qv::json::dump(*body));
     }
     QNetworkAccessManager &network = m_config.network();
-    const std::unique_ptr<QNetworkReply, LaterDeleter> reply(
+    const ReplyOwner reply(
         options.method == u"POST" ? network.post(req, payload)
         : body                    ? network.sendCustomRequest(req, options.method.toLatin1(), payload)
                                   : network.sendCustomRequest(req, options.method.toLatin1()));
@@ -317,6 +329,7 @@ QCoro::Task<Request::Outcome> Request::exchange(QUrl url, std::optional<Json> bo
     QNetworkReply *r = reply.get();
     AwaitLatch finished;
     QObject::connect(r, &QNetworkReply::finished, r, finished.opener());
+    QObject::connect(r, &QObject::destroyed, finished.opener());
     QTimer connectTimer;
     connectTimer.setSingleShot(true);
     QObject::connect(&connectTimer, &QTimer::timeout, r, [flags, r] {
@@ -343,6 +356,8 @@ QCoro::Task<Request::Outcome> Request::exchange(QUrl url, std::optional<Json> bo
     Outcome o;
     if (configGone())
         co_return cancelledOutcome(url, options, QStringLiteral("the wallet configuration service is gone"));
+    if (!reply.get())
+        co_return cancelledOutcome(url, options, QStringLiteral("the request went away with its network manager"));
     o.url = url;
     o.options = options;
     const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
