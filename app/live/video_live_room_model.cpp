@@ -13,7 +13,6 @@
 namespace {
 
 constexpr auto kVideoLiveRoomModelTag = u"【LiveKitRoomPage】";
-constexpr auto kWsTag = u"【LiveKitRoom/WS】";
 
 RtcRoomOptions videoRoomOptions()
 {
@@ -33,18 +32,17 @@ RtcRoomOptions videoRoomOptions()
 VideoLiveRoomModel::VideoLiveRoomModel(MeetingSummary meeting, QString userId, QString nickname, QString avatarUrl,
                                        QString apiBase, RtcRoomFactory rooms, QObject *parent)
     : QObject(parent)
-    , m_meeting(std::move(meeting))
-    , m_userId(std::move(userId))
-    , m_nickname(std::move(nickname))
-    , m_avatar(std::move(avatarUrl))
+    , m_session(new RoomSession(std::move(meeting), std::move(userId), std::move(nickname), std::move(avatarUrl),
+                                std::move(apiBase), QStringLiteral("【LiveKitRoom/WS】"), this))
     , m_rooms(std::move(rooms))
-    , m_api(std::make_unique<MeetingApi>(apiBase))
 {
     m_lastVideoProgress = now();
-    m_refreshDebounce.setSingleShot(true);
     m_retryTimer.setSingleShot(true);
-    connect(&m_refreshDebounce, &QTimer::timeout, this, [this]() { refreshSnapshot(); });
-    connect(&m_pollTimer, &QTimer::timeout, this, [this]() { refreshSnapshot(); });
+    connect(m_session, &RoomSession::refreshDue, this, [this]() { refreshSnapshot(); });
+    connect(m_session, &RoomSession::changed, this, &VideoLiveRoomModel::changed);
+    connect(m_session, &RoomSession::toast, this, &VideoLiveRoomModel::toast);
+    connect(m_session, &RoomSession::chatGrew, this, &VideoLiveRoomModel::chatGrew);
+    connect(m_session, &RoomSession::giftEvent, this, &VideoLiveRoomModel::giftEvent);
     connect(&m_stallTimer, &QTimer::timeout, this, &VideoLiveRoomModel::checkStall);
     connect(&m_retryTimer, &QTimer::timeout, this, [this]() {
         if (alive() && !m_leaving)
@@ -66,11 +64,12 @@ qint64 VideoLiveRoomModel::now() const
 
 void VideoLiveRoomModel::start()
 {
+    m_session->timing = {timing.pollConnectedMs, timing.pollDisconnectedMs, timing.refreshDebounceMs};
     join();
-    loadGiftCatalog(); // also fills the catalogue cache the gift effects read
-    startPollTimer();
+    m_session->loadGiftCatalog(); // also fills the catalogue cache the gift effects read
+    m_session->startPolling();
     refreshSnapshot();
-    connectWs();
+    m_session->connectSocket();
     m_stallTimer.start(timing.stallCheckMs);
 }
 
@@ -80,15 +79,8 @@ void VideoLiveRoomModel::dispose()
         return;
     m_leaving = true;
     m_disposed = true;
-    m_pollTimer.stop();
     m_stallTimer.stop();
-    m_refreshDebounce.stop();
-    if (m_ws) {
-        m_ws->onConnectionChanged = nullptr;
-        m_ws->onEvent = nullptr;
-        m_ws->close();
-        m_ws->deleteLater();
-    }
+    m_session->dispose();
     disposeRoom();
 }
 
@@ -96,7 +88,8 @@ void VideoLiveRoomModel::showSnapshotForDisplay(VoiceRoomSnapshot snapshot)
 {
     if (snapshot.isLive())
         m_sawLive = true;
-    m_snapshot = std::move(snapshot);
+    const int seen = int(snapshot.messages.size());
+    m_session->setSnapshot(std::move(snapshot), seen);
     m_connecting = false;
     m_reconnecting = false;
     m_error.reset();
@@ -119,15 +112,15 @@ bool VideoLiveRoomModel::showBuffering() const
         return false;
     if (m_reconnecting)
         return true;
-    return !isHost() && !m_mediaUnavailable && m_snapshot && m_snapshot->isLive() && m_snapshot->hostOnline && hostVideoTrack().isEmpty();
+    return !isHost() && !m_mediaUnavailable && snapshot() && snapshot()->isLive() && snapshot()->hostOnline && hostVideoTrack().isEmpty();
 }
 
 std::optional<QString> VideoLiveRoomModel::audiencePlaceholder() const
 {
     if (isHost())
         return std::nullopt;
-    if (m_snapshot && m_snapshot->isLive()) {
-        if (!m_snapshot->hostOnline)
+    if (snapshot() && snapshot()->isLive()) {
+        if (!snapshot()->hostOnline)
             return QStringLiteral("主播暂时离线");
         if (m_mediaUnavailable)
             return AppStrings::s(QStringLiteral("videoLive.mediaUnavailable")); // not a network problem
@@ -149,7 +142,7 @@ QString VideoLiveRoomModel::hostVideoTrack() const
         for (const RtcPublication &pub : p.publications) {
             if (!pub.isCameraVideo() || !pub.subscribed || !pub.hasTrack())
                 continue;
-            if (p.identity == m_meeting.hostId)
+            if (p.identity == meeting().hostId)
                 return pub.trackId;
             if (any.isEmpty())
                 any = pub.trackId;
@@ -176,7 +169,7 @@ QCoro::Task<void> VideoLiveRoomModel::join()
 {
     QPointer<VideoLiveRoomModel> self(this);
     emit joinStarted();
-    const auto answer = co_await m_api->getVideoLiveRtcToken(m_meeting.id, m_userId, m_nickname, role());
+    const auto answer = co_await api().getVideoLiveRtcToken(meeting().id, userId(), nickname(), role());
     if (!self || !alive())
         co_return;
     if (!answer) {
@@ -315,7 +308,7 @@ void VideoLiveRoomModel::checkStall()
     if (!alive() || m_leaving || isHost() || m_connecting || m_reconnecting || m_error || m_mediaUnavailable)
         return;
     const qint64 t = now();
-    if (!m_snapshot || !m_snapshot->isLive() || !m_snapshot->hostOnline || !hostVideoTrack().isEmpty()) {
+    if (!snapshot() || !snapshot()->isLive() || !snapshot()->hostOnline || !hostVideoTrack().isEmpty()) {
         m_lastVideoProgress = t;
         return;
     }
@@ -337,84 +330,27 @@ void VideoLiveRoomModel::retryFromError()
     join();
 }
 
-// --- snapshot and socket --------------------------------------------------------------
-
-void VideoLiveRoomModel::startPollTimer()
-{
-    if (!alive())
-        return;
-    m_pollTimer.start(m_wsConnected ? timing.pollConnectedMs : timing.pollDisconnectedMs);
-}
-
-void VideoLiveRoomModel::connectWs()
-{
-    auto *ws = new VoiceRoomRealtimeService(m_api->baseUrl(), m_meeting.id, m_userId, this);
-    ws->onEvent = [this](const VoiceRoomRealtimeEvent &e) { onWsEvent(e.event, e.payload.get()); };
-    ws->onConnectionChanged = [this](bool connected) {
-        m_wsConnected = connected;
-        if (m_leaving || !alive())
-            return;
-        startPollTimer();
-        if (connected)
-            refreshSnapshot();
-    };
-    m_ws = ws;
-    ws->connectSocket();
-}
-
-void VideoLiveRoomModel::onWsEvent(const QString &event, const Json *payload)
-{
-    if (!alive())
-        return;
-    qv::log::debugLine(kWsTag, QStringLiteral("event=") + event);
-    if (const auto gift = DesktopGiftEvent::fromRoomEvent(kWsTag, event, payload))
-        emit giftEvent(*gift);
-    if (m_leaving)
-        return;
-    m_refreshDebounce.start(timing.refreshDebounceMs);
-}
+// --- snapshot and actions ----------------------------------------------------------
 
 QCoro::Task<void> VideoLiveRoomModel::refreshSnapshot()
 {
     QPointer<VideoLiveRoomModel> self(this);
-    const auto fetched = co_await m_api->getVoiceRoomSnapshot(m_meeting.id, m_userId);
-    if (!self || !alive() || !fetched.ok() || !fetched.value())
+    const std::optional<VoiceRoomSnapshot> fetched = co_await m_session->fetchSnapshot();
+    if (!self || !alive() || !fetched)
         co_return;
-    const VoiceRoomSnapshot next = *fetched.value();
-    if (next.isLive())
+    if (fetched->isLive())
         m_sawLive = true;
-    else if (m_snapshot && m_snapshot->isLive())
-        m_endedByHostOffline = !next.hostOnline;
-    const int previous = m_snapshot ? int(m_snapshot->messages.size()) : 0;
-    m_snapshot = next;
-    emit changed();
-    if (int(next.messages.size()) > previous)
-        emit chatGrew();
+    else if (snapshot() && snapshot()->isLive())
+        m_endedByHostOffline = !fetched->hostOnline;
+    m_session->applySnapshot(*fetched);
 }
-
-// --- actions --------------------------------------------------------------------------
 
 QCoro::Task<bool> VideoLiveRoomModel::sendChat(QString text)
 {
-    text = text.trimmed();
-    if (text.isEmpty() || m_sending)
-        co_return false;
-    if (m_snapshot && m_snapshot->chatMuted && !isHost()) {
-        emit toast(AppStrings::s(QStringLiteral("live.chatMuted")));
-        co_return false;
-    }
     QPointer<VideoLiveRoomModel> self(this);
-    m_sending = true;
-    emit changed();
-    const bool ok = co_await m_api->sendVoiceRoomMessage(m_meeting.id, m_userId, m_nickname, m_avatar, text);
-    if (!self || !alive())
+    const bool sent = co_await m_session->sendChat(std::move(text), isHost());
+    if (!self || !alive() || !sent)
         co_return false;
-    m_sending = false;
-    emit changed();
-    if (!ok) {
-        emit toast(AppStrings::s(QStringLiteral("live.sendFailed")));
-        co_return false;
-    }
     co_await refreshSnapshot();
     co_return true;
 }
@@ -429,9 +365,9 @@ QCoro::Task<void> VideoLiveRoomModel::toggleVideoLive()
     const bool wasLive = isLive();
     bool ok = false;
     if (wasLive)
-        ok = co_await m_api->stopVideoLiveEgress(m_meeting.id, m_userId);
+        ok = co_await api().stopVideoLiveEgress(meeting().id, userId());
     else
-        ok = co_await m_api->startVideoLiveEgress(m_meeting.id, m_userId);
+        ok = co_await api().startVideoLiveEgress(meeting().id, userId());
     if (!self || !alive())
         co_return;
     if (ok)
@@ -474,45 +410,13 @@ QCoro::Task<void> VideoLiveRoomModel::setCameraOn(bool on)
     emit changed();
 }
 
-QCoro::Task<void> VideoLiveRoomModel::loadGiftCatalog()
-{
-    QPointer<VideoLiveRoomModel> self(this);
-    const auto payload = co_await m_api->fetchVoiceRoomGiftCatalog();
-    if (!self || !alive())
-        co_return;
-    if (payload && !payload->gifts.isEmpty()) {
-        m_giftCatalog = payload->gifts;
-        co_return;
-    }
-    const auto prices = co_await m_api->fetchVoiceRoomGiftPrices();
-    if (!self || !alive() || !prices || prices->isEmpty())
-        co_return;
-    m_giftCatalog = desktopCatalogFromPrices(*prices);
-}
-
-bool VideoLiveRoomModel::mayOpenGiftSheet()
-{
-    if (m_snapshot && !m_snapshot->giftsEnabled) {
-        emit toast(AppStrings::s(QStringLiteral("live.giftsDisabled")));
-        return false;
-    }
-    return true;
-}
-
 QCoro::Task<void> VideoLiveRoomModel::leave()
 {
     if (m_leaving)
         co_return;
     m_leaving = true;
-    m_refreshDebounce.stop();
     QPointer<VideoLiveRoomModel> self(this);
-    if (m_ws) {
-        m_ws->onConnectionChanged = [self](bool connected) {
-            if (self)
-                self->m_wsConnected = connected;
-        };
-        m_ws->close();
-    }
+    m_session->beginLeaving();
     co_await disposeRoom();
     if (self && alive())
         emit closed();

@@ -22,6 +22,7 @@
 #include "app/live/live_gift_event.h"
 #include "app/live/live_room_interaction.h"
 #include "app/live/meeting_records.h"
+#include "app/live/room_session.h"
 
 #include <QObject>
 #include <QPointer>
@@ -35,7 +36,6 @@
 #include <optional>
 
 class MeetingApi;
-class VoiceRoomRealtimeService;
 
 class VideoLiveRoomModel : public QObject, public LiveRoomInteraction
 {
@@ -69,16 +69,16 @@ public:
     void dispose();
     // Shows `snapshot` as if it had been fetched (screenshots; nothing is sent).
     void showSnapshotForDisplay(VoiceRoomSnapshot snapshot);
-    void showGiftCatalogForDisplay(QList<DesktopCatalogGift> gifts) { m_giftCatalog = std::move(gifts); }
+    void showGiftCatalogForDisplay(QList<DesktopCatalogGift> gifts) { m_session->setGiftCatalog(std::move(gifts)); }
 
     // --- state ---------------------------------------------------------------------
-    const MeetingSummary &meeting() const override { return m_meeting; }
-    const QString &userId() const override { return m_userId; }
-    const QString &nickname() const override { return m_nickname; }
-    const QString &avatarUrl() const override { return m_avatar; }
-    const std::optional<VoiceRoomSnapshot> &snapshot() const override { return m_snapshot; }
+    const MeetingSummary &meeting() const override { return m_session->meeting(); }
+    const QString &userId() const override { return m_session->userId(); }
+    const QString &nickname() const override { return m_session->nickname(); }
+    const QString &avatarUrl() const override { return m_session->avatarUrl(); }
+    const std::optional<VoiceRoomSnapshot> &snapshot() const override { return m_session->snapshot(); }
     // The gift catalogue read at start (the price list when the catalogue is unavailable).
-    const QList<DesktopCatalogGift> &giftCatalog() const override { return m_giftCatalog; }
+    const QList<DesktopCatalogGift> &giftCatalog() const override { return m_session->giftCatalog(); }
     const std::optional<QString> &error() const { return m_error; }
     bool connecting() const { return m_connecting; }
     bool reconnecting() const { return m_reconnecting; }
@@ -90,28 +90,30 @@ public:
     // The service handed out no media credentials (it has no media server): the
     // room works without video, and nobody waits or retries for a picture.
     bool mediaUnavailable() const { return m_mediaUnavailable; }
-    bool sending() const { return m_sending; }
+    bool sending() const { return m_session->sendingChat(); }
     bool togglingLive() const { return m_togglingLive; }
     int retries() const { return m_retries; }
     bool sawLive() const { return m_sawLive; }
     bool endedByHostOffline() const { return m_endedByHostOffline; }
-    bool wsConnected() const { return m_wsConnected; }
-    int pollIntervalMs() const { return m_pollTimer.isActive() ? m_pollTimer.interval() : -1; }
+    bool wsConnected() const { return m_session->wsConnected(); }
+    int pollIntervalMs() const { return m_session->pollIntervalMs(); }
     // The wait of the pending automatic retry (ms), or -1.
     int pendingRetryMs() const { return m_retryTimer.isActive() ? m_retryTimer.interval() : -1; }
     RtcRoom *room() const { return m_room.get(); }
-    MeetingApi &api() override { return *m_api; }
+    MeetingApi &api() override { return m_session->api(); }
+    // The socket, polling, catalogue and chat this visit shares with the voice room.
+    RoomSession &session() { return *m_session; }
 
     // Derived.
-    QString hostId() const override { return m_meeting.hostId; }
-    bool isHost() const { return m_meeting.hostId == m_userId; }
+    QString hostId() const override { return meeting().hostId; }
+    bool isHost() const { return meeting().hostId == userId(); }
     QString role() const { return isHost() ? QStringLiteral("host") : QStringLiteral("audience"); }
-    bool isLive() const { return m_snapshot && m_snapshot->isLive(); }
+    bool isLive() const { return snapshot() && snapshot()->isLive(); }
     bool liveEndedForViewer() const { return !isHost() && m_sawLive && !isLive(); }
     bool showBuffering() const;
     // The audience's text over an empty stage, or none (always none for the host).
     std::optional<QString> audiencePlaceholder() const;
-    bool scheduleEnded() const { return m_meeting.computedStatus() == MeetingSummary::Ended; }
+    bool scheduleEnded() const { return meeting().computedStatus() == MeetingSummary::Ended; }
     // The host's camera track (when this is the host) or the stage's video for the audience.
     QString hostVideoTrack() const;
     QString localVideoTrack() const;
@@ -125,8 +127,6 @@ public:
     QCoro::Task<void> toggleVideoLive();
     QCoro::Task<void> setMicOn(bool on);
     QCoro::Task<void> setCameraOn(bool on);
-    // Whether the gift sheet may open (a toast when the room has gifts off).
-    bool mayOpenGiftSheet();
     QObject *roomObject() override { return this; }
     void giftSent() override { refreshSnapshot(); }
     // Leaves once: closes the socket, releases the room, then closed().
@@ -145,31 +145,18 @@ signals:
 private:
     bool alive() const { return !m_disposed; }
     QCoro::Task<void> join();
-    QCoro::Task<void> loadGiftCatalog();
     void scheduleAutoRetry(const QString &reason);
     QCoro::Task<void> disposeRoom();
     void checkStall();
-    void startPollTimer();
-    void connectWs();
-    void onWsEvent(const QString &event, const Json *payload);
     void setError(const QString &text);
     qint64 now() const;
 
-    MeetingSummary m_meeting;
-    QString m_userId;
-    QString m_nickname;
-    QString m_avatar;
+    RoomSession *m_session = nullptr; // child
     RtcRoomFactory m_rooms;
-    std::unique_ptr<MeetingApi> m_api;
     std::unique_ptr<RtcRoom> m_room;
-    QPointer<VoiceRoomRealtimeService> m_ws;
-    QTimer m_pollTimer;
     QTimer m_stallTimer;
-    QTimer m_refreshDebounce;
     QTimer m_retryTimer;
 
-    std::optional<VoiceRoomSnapshot> m_snapshot;
-    QList<DesktopCatalogGift> m_giftCatalog;
     std::optional<QString> m_error;
     bool m_connecting = true;
     bool m_reconnecting = false;
@@ -179,9 +166,7 @@ private:
     bool m_cameraOn = false;
     bool m_cameraUnavailable = false;
     bool m_mediaUnavailable = false;
-    bool m_sending = false;
     bool m_togglingLive = false;
-    bool m_wsConnected = false;
     bool m_sawLive = false;
     bool m_endedByHostOffline = false;
     int m_retries = 0;

@@ -444,7 +444,7 @@ void VideoLiveRoomPage::setChatCollapsed(bool collapsed)
 
 void VideoLiveRoomPage::showGiftSheet()
 {
-    if (m_model->mayOpenGiftSheet())
+    if (m_model->session().mayOpenGiftSheet())
         showLiveRoomGiftSheet(this, m_model);
 }
 

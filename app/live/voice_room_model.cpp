@@ -10,28 +10,22 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr auto kVoiceRoomModelWsTag = u"【VoiceRoomV2/WS】";
-
-} // namespace
-
 VoiceRoomModel::VoiceRoomModel(MeetingSummary meeting, QString userId, QString nickname, QString avatarUrl,
                                QString apiBase, RtcRoomFactory rooms, QObject *parent)
     : QObject(parent)
-    , m_meeting(std::move(meeting))
-    , m_userId(std::move(userId))
-    , m_nickname(std::move(nickname))
-    , m_avatar(std::move(avatarUrl))
-    , m_api(std::make_unique<MeetingApi>(apiBase))
+    , m_session(new RoomSession(std::move(meeting), std::move(userId), std::move(nickname), std::move(avatarUrl),
+                                std::move(apiBase), QStringLiteral("【VoiceRoomV2/WS】"), this))
     , m_rtc(new VoiceRoomRtcService(std::move(rooms), this))
 {
-    m_refreshDebounce.setSingleShot(true);
-    connect(&m_refreshDebounce, &QTimer::timeout, this, [this]() { refreshSnapshot(); });
-    connect(&m_pollTimer, &QTimer::timeout, this, [this]() { refreshSnapshot(); });
+    connect(m_session, &RoomSession::refreshDue, this, [this]() { refreshSnapshot(); });
+    connect(m_session, &RoomSession::changed, this, &VoiceRoomModel::changed);
+    connect(m_session, &RoomSession::giftCatalogChanged, this, &VoiceRoomModel::changed);
+    connect(m_session, &RoomSession::toast, this, &VoiceRoomModel::toast);
+    connect(m_session, &RoomSession::chatGrew, this, &VoiceRoomModel::chatGrew);
+    connect(m_session, &RoomSession::giftEvent, this, &VoiceRoomModel::giftEvent);
     connect(&m_heartbeatTimer, &QTimer::timeout, this, [this]() {
         if (onSeat())
-            m_api->heartbeatSeat(m_meeting.id, m_userId);
+            api().heartbeatSeat(this->meeting().id, this->userId());
     });
     connect(m_rtc, &VoiceRoomRtcService::changed, this, [this]() {
         if (alive())
@@ -46,14 +40,14 @@ VoiceRoomModel::~VoiceRoomModel()
 
 void VoiceRoomModel::start()
 {
+    m_session->timing = {timing.pollConnectedMs, timing.pollDisconnectedMs, timing.refreshDebounceMs};
     enter();
-    loadGiftCatalog();
+    m_session->loadGiftCatalog();
 }
 
 void VoiceRoomModel::showSnapshotForDisplay(VoiceRoomSnapshot snapshot, int lastMessageCount)
 {
-    m_snapshot = std::move(snapshot);
-    m_lastMessageCount = lastMessageCount;
+    m_session->setSnapshot(std::move(snapshot), lastMessageCount);
     m_loading = false;
     m_error.reset();
     emit changed();
@@ -64,23 +58,16 @@ void VoiceRoomModel::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    m_pollTimer.stop();
     m_heartbeatTimer.stop();
-    m_refreshDebounce.stop();
-    if (m_ws) {
-        m_ws->onConnectionChanged = nullptr;
-        m_ws->onEvent = nullptr;
-        m_ws->close();
-        m_ws->deleteLater();
-    }
+    m_session->dispose();
     m_rtc->leaveRoom();
 }
 
 QString VoiceRoomModel::hostId() const
 {
-    if (m_snapshot && !m_snapshot->hostId.isEmpty())
-        return m_snapshot->hostId;
-    return m_meeting.hostId;
+    if (snapshot() && !snapshot()->hostId.isEmpty())
+        return snapshot()->hostId;
+    return meeting().hostId;
 }
 
 std::optional<VoiceRoomSeat> VoiceRoomModel::seatOf(const std::optional<VoiceRoomSnapshot> &snapshot) const
@@ -88,17 +75,8 @@ std::optional<VoiceRoomSeat> VoiceRoomModel::seatOf(const std::optional<VoiceRoo
     if (!snapshot)
         return std::nullopt;
     for (const VoiceRoomSeat &seat : snapshot->seats) {
-        if (seat.userId == m_userId)
+        if (seat.userId == userId())
             return seat;
-    }
-    return std::nullopt;
-}
-
-std::optional<DesktopCatalogGift> VoiceRoomModel::resolveCatalogGift(const QString &giftId) const
-{
-    for (const DesktopCatalogGift &g : m_giftCatalog) {
-        if (g.id == giftId)
-            return g;
     }
     return std::nullopt;
 }
@@ -118,35 +96,35 @@ QCoro::Task<void> VoiceRoomModel::enter()
     m_loading = true;
     m_error.reset();
     emit changed();
-    auto first = co_await m_api->getVoiceRoomSnapshot(m_meeting.id, m_userId);
+    auto first = co_await api().getVoiceRoomSnapshot(meeting().id, userId());
     if (!self || !alive())
         co_return;
     if (!first.ok()) {
         fail(first.error());
         co_return;
     }
-    m_snapshot = first.value();
+    m_session->setSnapshot(first.value());
     if (!isHost() && !mySeat())
-        co_await m_api->joinAsListener(m_meeting.id, m_userId, m_nickname, m_avatar);
+        co_await api().joinAsListener(meeting().id, userId(), nickname(), avatarUrl());
     if (!self || !alive())
         co_return;
     const QString role = isHost() ? QStringLiteral("host") : mySeat() ? QStringLiteral("speaker") : QStringLiteral("audience");
     const bool joined = co_await connectRtc(role);
     if (!self || !alive() || !joined)
         co_return;
-    auto second = co_await m_api->getVoiceRoomSnapshot(m_meeting.id, m_userId);
+    auto second = co_await api().getVoiceRoomSnapshot(meeting().id, userId());
     if (!self || !alive())
         co_return;
     if (!second.ok()) {
         fail(second.error());
         co_return;
     }
-    m_snapshot = second.value();
+    const int seen = second.value() ? int(second.value()->messages.size()) : 0;
+    m_session->setSnapshot(second.value(), seen);
     m_loading = false;
     m_micEnabled = m_rtc->isMicEnabled();
     if (const auto seat = mySeat(); seat && seat->isMuted)
         m_micEnabled = false;
-    m_lastMessageCount = m_snapshot ? int(m_snapshot->messages.size()) : 0;
     emit changed();
     startTimers();
     emit chatGrew();
@@ -155,7 +133,7 @@ QCoro::Task<void> VoiceRoomModel::enter()
 QCoro::Task<bool> VoiceRoomModel::connectRtc(QString role)
 {
     QPointer<VoiceRoomModel> self(this);
-    const auto token = co_await m_api->getVoiceRoomLiveKitToken(m_meeting.id, m_userId, m_nickname, role);
+    const auto token = co_await api().getVoiceRoomLiveKitToken(meeting().id, userId(), nickname(), role);
     if (!self || !alive())
         co_return false;
     if (!token) {
@@ -198,67 +176,26 @@ QCoro::Task<bool> VoiceRoomModel::connectRtc(QString role)
 
 void VoiceRoomModel::startTimers()
 {
-    startPollTimer();
+    m_session->startPolling();
     m_heartbeatTimer.start(timing.heartbeatMs);
-    connectWs();
-}
-
-void VoiceRoomModel::startPollTimer()
-{
-    if (m_exiting || !alive())
-        return;
-    m_pollTimer.start(m_wsConnected ? timing.pollConnectedMs : timing.pollDisconnectedMs);
-}
-
-void VoiceRoomModel::connectWs()
-{
-    if (m_ws) {
-        m_ws->onConnectionChanged = nullptr;
-        m_ws->onEvent = nullptr;
-        m_ws->close();
-        m_ws->deleteLater();
-    }
-    auto *ws = new VoiceRoomRealtimeService(m_api->baseUrl(), m_meeting.id, m_userId, this);
-    ws->onEvent = [this](const VoiceRoomRealtimeEvent &e) { onWsEvent(e.event, e.payload.get()); };
-    ws->onConnectionChanged = [this](bool connected) {
-        if (m_exiting || !alive())
-            return;
-        m_wsConnected = connected;
-        startPollTimer();
-        if (connected)
-            refreshSnapshot();
-    };
-    m_ws = ws;
-    ws->connectSocket();
-}
-
-void VoiceRoomModel::onWsEvent(const QString &event, const Json *payload)
-{
-    if (!alive())
-        return;
-    qv::log::debugLine(kVoiceRoomModelWsTag, QStringLiteral("event=") + event);
-    if (const auto gift = DesktopGiftEvent::fromRoomEvent(kVoiceRoomModelWsTag, event, payload))
-        emit giftEvent(*gift);
-    if (m_exiting)
-        return;
-    m_refreshDebounce.start(timing.refreshDebounceMs);
+    m_session->connectSocket();
 }
 
 QCoro::Task<void> VoiceRoomModel::refreshSnapshot()
 {
     QPointer<VoiceRoomModel> self(this);
-    const auto fetched = co_await m_api->getVoiceRoomSnapshot(m_meeting.id, m_userId);
-    if (!self || !alive() || !fetched.ok() || !fetched.value())
+    const std::optional<VoiceRoomSnapshot> fetched = co_await m_session->fetchSnapshot();
+    if (!self || !alive() || !fetched)
         co_return;
-    const VoiceRoomSnapshot next = *fetched.value();
+    const VoiceRoomSnapshot next = *fetched;
     if (next.isLive())
         m_liveEnded = false;
-    else if (m_snapshot && m_snapshot->isLive())
+    else if (snapshot() && snapshot()->isLive())
         m_liveEnded = true;
     const bool before = onSeat();
     const bool hostBefore = isHost();
     const std::optional<VoiceRoomSeat> mine = seatOf(next);
-    const bool now = mine.has_value() || next.hostId == m_userId;
+    const bool now = mine.has_value() || next.hostId == userId();
     // A seat shown unmuted ends any own mute: a mute seen after it is the host's.
     if (!mine || !mine->isMuted)
         m_selfMuted = false;
@@ -269,7 +206,7 @@ QCoro::Task<void> VoiceRoomModel::refreshSnapshot()
         m_micEnabled = false;
     }
     if (!before && now && m_rtcRole == QLatin1String("audience")) {
-        const QString role = next.hostId == m_userId ? QStringLiteral("host") : QStringLiteral("speaker");
+        const QString role = next.hostId == userId() ? QStringLiteral("host") : QStringLiteral("speaker");
         co_await connectRtc(role);
     } else if (before && !now && !hostBefore && m_rtcRole && *m_rtcRole != QLatin1String("audience")) {
         const QString audience = QStringLiteral("audience");
@@ -277,13 +214,7 @@ QCoro::Task<void> VoiceRoomModel::refreshSnapshot()
     }
     if (!self || !alive())
         co_return;
-    const int count = int(next.messages.size());
-    const int previous = m_lastMessageCount;
-    m_lastMessageCount = count;
-    m_snapshot = next;
-    emit changed();
-    if (count > previous)
-        emit chatGrew();
+    m_session->applySnapshot(next);
 }
 
 QCoro::Task<void> VoiceRoomModel::exit()
@@ -292,27 +223,24 @@ QCoro::Task<void> VoiceRoomModel::exit()
         co_return;
     m_exiting = true;
     QPointer<VoiceRoomModel> self(this);
-    m_pollTimer.stop();
     m_heartbeatTimer.stop();
-    m_refreshDebounce.stop();
-    if (m_ws) {
-        m_ws->onConnectionChanged = nullptr;
-        m_ws->close();
-    }
-    const QString id = m_meeting.id;
+    m_session->stopPolling();
+    m_session->beginLeaving();
+    const QString id = meeting().id;
+    const QString me = userId();
     const bool host = isHost();
-    const bool live = m_snapshot && m_snapshot->isLive();
+    const bool live = snapshot() && snapshot()->isLive();
     const bool seated = mySeat().has_value();
-    MeetingApi &api = *m_api;
+    MeetingApi &meetings = api();
     if (host) {
         if (live)
-            co_await api.stopAudioLiveEgress(id, m_userId);
+            co_await meetings.stopAudioLiveEgress(id, me);
         if (self && seated)
-            co_await api.leaveSeat(id, m_userId, m_userId);
+            co_await meetings.leaveSeat(id, me, me);
     } else if (seated) {
-        co_await api.leaveSeat(id, m_userId, m_userId);
+        co_await meetings.leaveSeat(id, me, me);
     } else {
-        co_await api.leaveAsListener(id, m_userId);
+        co_await meetings.leaveAsListener(id, me);
     }
     if (!self)
         co_return;
@@ -328,7 +256,7 @@ QCoro::Task<void> VoiceRoomModel::requestSeat()
     QPointer<VoiceRoomModel> self(this);
     m_busy = true;
     emit changed();
-    const bool ok = co_await m_api->requestSeat(m_meeting.id, m_userId, m_nickname, m_avatar);
+    const bool ok = co_await api().requestSeat(meeting().id, userId(), nickname(), avatarUrl());
     if (!self || !alive())
         co_return;
     m_busy = false;
@@ -340,7 +268,7 @@ QCoro::Task<void> VoiceRoomModel::requestSeat()
 QCoro::Task<void> VoiceRoomModel::cancelRequest()
 {
     QPointer<VoiceRoomModel> self(this);
-    co_await m_api->cancelSeatRequest(m_meeting.id, m_userId);
+    co_await api().cancelSeatRequest(meeting().id, userId());
     if (self && alive())
         co_await refreshSnapshot();
 }
@@ -350,7 +278,7 @@ QCoro::Task<void> VoiceRoomModel::leaveSeat()
     QPointer<VoiceRoomModel> self(this);
     m_busy = true;
     emit changed();
-    co_await m_api->leaveSeat(m_meeting.id, m_userId, m_userId);
+    co_await api().leaveSeat(meeting().id, userId(), userId());
     if (!self || !alive())
         co_return;
     const QString audience = QStringLiteral("audience");
@@ -377,9 +305,9 @@ QCoro::Task<void> VoiceRoomModel::toggleMic()
     if (!self || !alive() || !result.ok)
         co_return;
     if (next)
-        co_await m_api->unmuteSeat(m_meeting.id, m_userId, m_userId);
+        co_await api().unmuteSeat(meeting().id, userId(), userId());
     else
-        co_await m_api->muteSeat(m_meeting.id, m_userId, m_userId);
+        co_await api().muteSeat(meeting().id, userId(), userId());
     if (!self || !alive())
         co_return;
     m_selfMuted = !next;
@@ -390,25 +318,10 @@ QCoro::Task<void> VoiceRoomModel::toggleMic()
 
 QCoro::Task<bool> VoiceRoomModel::sendChat(QString text)
 {
-    text = text.trimmed();
-    if (text.isEmpty() || m_sendingChat)
-        co_return false;
-    if (m_snapshot && m_snapshot->chatMuted && !isHost()) {
-        emit toast(AppStrings::s(QStringLiteral("live.chatMuted")));
-        co_return false;
-    }
     QPointer<VoiceRoomModel> self(this);
-    m_sendingChat = true;
-    emit changed();
-    const bool ok = co_await m_api->sendVoiceRoomMessage(m_meeting.id, m_userId, m_nickname, m_avatar, text);
-    if (!self || !alive())
+    const bool sent = co_await m_session->sendChat(std::move(text), isHost());
+    if (!self || !alive() || !sent)
         co_return false;
-    m_sendingChat = false;
-    emit changed();
-    if (!ok) {
-        emit toast(AppStrings::s(QStringLiteral("live.sendFailed")));
-        co_return false;
-    }
     refreshSnapshot();
     co_return true;
 }
@@ -420,10 +333,10 @@ QCoro::Task<void> VoiceRoomModel::toggleLive()
     QPointer<VoiceRoomModel> self(this);
     m_busy = true;
     emit changed();
-    if (m_snapshot && m_snapshot->isLive())
-        co_await m_api->stopAudioLiveEgress(m_meeting.id, m_userId);
+    if (snapshot() && snapshot()->isLive())
+        co_await api().stopAudioLiveEgress(meeting().id, userId());
     else
-        co_await m_api->startAudioLiveEgress(m_meeting.id, m_userId);
+        co_await api().startAudioLiveEgress(meeting().id, userId());
     if (!self || !alive())
         co_return;
     m_busy = false;
@@ -434,7 +347,7 @@ QCoro::Task<void> VoiceRoomModel::toggleLive()
 QCoro::Task<void> VoiceRoomModel::approve(QString userId)
 {
     QPointer<VoiceRoomModel> self(this);
-    co_await m_api->approveSeatRequest(m_meeting.id, m_userId, userId);
+    co_await api().approveSeatRequest(meeting().id, this->userId(), userId);
     if (self && alive())
         co_await refreshSnapshot();
 }
@@ -442,7 +355,7 @@ QCoro::Task<void> VoiceRoomModel::approve(QString userId)
 QCoro::Task<void> VoiceRoomModel::reject(QString userId)
 {
     QPointer<VoiceRoomModel> self(this);
-    co_await m_api->rejectSeatRequest(m_meeting.id, m_userId, userId);
+    co_await api().rejectSeatRequest(meeting().id, this->userId(), userId);
     if (self && alive())
         co_await refreshSnapshot();
 }
@@ -451,9 +364,9 @@ QCoro::Task<void> VoiceRoomModel::hostMute(VoiceRoomSeat seat)
 {
     QPointer<VoiceRoomModel> self(this);
     if (seat.isMuted)
-        co_await m_api->unmuteSeat(m_meeting.id, seat.userId, m_userId);
+        co_await api().unmuteSeat(meeting().id, seat.userId, userId());
     else
-        co_await m_api->muteSeat(m_meeting.id, seat.userId, m_userId);
+        co_await api().muteSeat(meeting().id, seat.userId, userId());
     if (self && alive())
         co_await refreshSnapshot();
 }
@@ -461,7 +374,7 @@ QCoro::Task<void> VoiceRoomModel::hostMute(VoiceRoomSeat seat)
 QCoro::Task<void> VoiceRoomModel::hostKick(VoiceRoomSeat seat)
 {
     QPointer<VoiceRoomModel> self(this);
-    co_await m_api->leaveSeat(m_meeting.id, seat.userId, m_userId);
+    co_await api().leaveSeat(meeting().id, seat.userId, userId());
     if (self && alive())
         co_await refreshSnapshot();
 }
@@ -470,37 +383,10 @@ QCoro::Task<void> VoiceRoomModel::inviteListener(ListenerInfo listener)
 {
     QPointer<VoiceRoomModel> self(this);
     const QString avatar = listener.avatar;
-    const bool ok = co_await m_api->inviteToSeat(m_meeting.id, m_userId, listener.userId, listener.nickname, avatar);
+    const bool ok = co_await api().inviteToSeat(meeting().id, userId(), listener.userId, listener.nickname, avatar);
     if (!self || !alive())
         co_return;
     const QString name = listener.nickname.isEmpty() ? listener.userId : listener.nickname;
     emit toast(ok ? QStringLiteral("已邀请 ") + name + QStringLiteral(" 上麦") : QStringLiteral("邀请失败"));
     co_await refreshSnapshot();
-}
-
-QCoro::Task<void> VoiceRoomModel::loadGiftCatalog()
-{
-    QPointer<VoiceRoomModel> self(this);
-    const auto payload = co_await m_api->fetchVoiceRoomGiftCatalog();
-    if (!self || !alive())
-        co_return;
-    if (payload && !payload->gifts.isEmpty()) {
-        m_giftCatalog = payload->gifts;
-        emit changed();
-        co_return;
-    }
-    const auto prices = co_await m_api->fetchVoiceRoomGiftPrices();
-    if (!self || !alive() || !prices || prices->isEmpty())
-        co_return;
-    m_giftCatalog = desktopCatalogFromPrices(*prices);
-    emit changed();
-}
-
-bool VoiceRoomModel::mayOpenGiftSheet()
-{
-    if (m_snapshot && !m_snapshot->giftsEnabled) {
-        emit toast(AppStrings::s(QStringLiteral("live.giftsDisabled")));
-        return false;
-    }
-    return true;
 }

@@ -16,6 +16,7 @@
 #include "app/live/live_gift_event.h"
 #include "app/live/live_room_interaction.h"
 #include "app/live/meeting_records.h"
+#include "app/live/room_session.h"
 #include "app/live/voice_room_rtc_service.h"
 #include "app/live/voice_room_ws_service.h"
 
@@ -58,36 +59,36 @@ public:
     void showSnapshotForDisplay(VoiceRoomSnapshot snapshot, int lastMessageCount = 0);
 
     // --- state ------------------------------------------------------------------
-    const MeetingSummary &meeting() const override { return m_meeting; }
-    const QString &userId() const override { return m_userId; }
-    const QString &nickname() const override { return m_nickname; }
-    const QString &avatarUrl() const override { return m_avatar; }
-    const std::optional<VoiceRoomSnapshot> &snapshot() const override { return m_snapshot; }
+    const MeetingSummary &meeting() const override { return m_session->meeting(); }
+    const QString &userId() const override { return m_session->userId(); }
+    const QString &nickname() const override { return m_session->nickname(); }
+    const QString &avatarUrl() const override { return m_session->avatarUrl(); }
+    const std::optional<VoiceRoomSnapshot> &snapshot() const override { return m_session->snapshot(); }
     const std::optional<QString> &error() const { return m_error; }
     bool loading() const { return m_loading; }
     bool exiting() const { return m_exiting; }
     bool micEnabled() const { return m_micEnabled; }
     bool busy() const { return m_busy; }
-    bool sendingChat() const { return m_sendingChat; }
+    bool sendingChat() const { return m_session->sendingChat(); }
     const std::optional<QString> &rtcRole() const { return m_rtcRole; }
     bool liveEnded() const { return m_liveEnded; }
-    bool wsConnected() const { return m_wsConnected; }
+    bool wsConnected() const { return m_session->wsConnected(); }
     // The service handed out no media credentials (it has no media server).
     bool mediaUnavailable() const { return m_mediaUnavailable; }
-    const QList<DesktopCatalogGift> &giftCatalog() const override { return m_giftCatalog; }
+    const QList<DesktopCatalogGift> &giftCatalog() const override { return m_session->giftCatalog(); }
     VoiceRoomRtcService &rtc() { return *m_rtc; }
-    MeetingApi &api() override { return *m_api; }
-    VoiceRoomRealtimeService *socket() const { return m_ws; }
-    int pollIntervalMs() const { return m_pollTimer.isActive() ? m_pollTimer.interval() : -1; }
+    MeetingApi &api() override { return m_session->api(); }
+    // The socket, polling, catalogue and chat this visit shares with the video room.
+    RoomSession &session() { return *m_session; }
+    int pollIntervalMs() const { return m_session->pollIntervalMs(); }
     bool heartbeatRunning() const { return m_heartbeatTimer.isActive(); }
 
     // Derived.
     QString hostId() const override;
-    bool isHost() const { return hostId() == m_userId; }
-    std::optional<VoiceRoomSeat> mySeat() const { return seatOf(m_snapshot); }
+    bool isHost() const { return hostId() == userId(); }
+    std::optional<VoiceRoomSeat> mySeat() const { return seatOf(snapshot()); }
     bool onSeat() const { return mySeat().has_value() || isHost(); }
-    bool scheduleEnded() const { return m_meeting.computedStatus() == MeetingSummary::Ended; }
-    std::optional<DesktopCatalogGift> resolveCatalogGift(const QString &giftId) const;
+    bool scheduleEnded() const { return meeting().computedStatus() == MeetingSummary::Ended; }
 
     // --- lifecycle -----------------------------------------------------------------
     QCoro::Task<void> enter();
@@ -110,9 +111,6 @@ public:
     // After the page's confirmation.
     QCoro::Task<void> hostKick(VoiceRoomSeat seat);
     QCoro::Task<void> inviteListener(ListenerInfo listener);
-    QCoro::Task<void> loadGiftCatalog();
-    // Whether the gift sheet may open (a toast when the room has gifts off).
-    bool mayOpenGiftSheet();
 
     // --- the gift sheet and the audience panel --------------------------------------
     QObject *roomObject() override { return this; }
@@ -135,35 +133,20 @@ private:
     bool alive() const { return !m_disposed; }
     QCoro::Task<bool> connectRtc(QString role);
     void startTimers();
-    void startPollTimer();
-    void connectWs();
-    void onWsEvent(const QString &event, const Json *payload);
     void fail(const QString &message);
 
-    MeetingSummary m_meeting;
-    QString m_userId;
-    QString m_nickname;
-    QString m_avatar;
-    std::unique_ptr<MeetingApi> m_api;
+    RoomSession *m_session = nullptr; // child
     VoiceRoomRtcService *m_rtc = nullptr; // child
-    QPointer<VoiceRoomRealtimeService> m_ws;
-    QTimer m_pollTimer;
     QTimer m_heartbeatTimer;
-    QTimer m_refreshDebounce;
 
-    std::optional<VoiceRoomSnapshot> m_snapshot;
-    QList<DesktopCatalogGift> m_giftCatalog;
     std::optional<QString> m_error;
     bool m_loading = true;
     bool m_exiting = false;
     bool m_disposed = false;
     bool m_micEnabled = true;
     bool m_busy = false;
-    bool m_sendingChat = false;
     std::optional<QString> m_rtcRole;
-    int m_lastMessageCount = 0;
     bool m_liveEnded = false;
-    bool m_wsConnected = false;
     bool m_mediaUnavailable = false;
     // The seat's mute is the user's own switch, not the host's: a service that
     // marks a self-mute on the seat does not keep the user from unmuting.

@@ -271,7 +271,7 @@ QWidget *VoiceRoomPage::buildRoom()
     m_stripH = new RoomChatStrip(Qt::Horizontal, m_main);
     m_stripV = new RoomChatStrip(Qt::Vertical, m_main);
     m_stripH->onExpand = m_stripV->onExpand = [this]() { setChatCollapsed(false); };
-    m_overlay = new LiveGiftEffectOverlay(m_gifts, [this](const QString &id) { return m_model->resolveCatalogGift(id); },
+    m_overlay = new LiveGiftEffectOverlay(m_gifts, [this](const QString &id) { return m_model->session().resolveCatalogGift(id); },
                                           m_main);
     m_banner = voiceRoomPageLabel(QString(), 11, 500, P::muted, m_main);
     m_banner->setObjectName(QStringLiteral("voice-room-banner"));
@@ -603,7 +603,7 @@ QCoro::Task<void> VoiceRoomPage::sendChat()
 
 void VoiceRoomPage::showGiftSheet()
 {
-    if (!m_model->mayOpenGiftSheet())
+    if (!m_model->session().mayOpenGiftSheet())
         return;
     showLiveRoomGiftSheet(this, m_model);
 }

@@ -1,0 +1,221 @@
+#include "app/core/json/json.h"
+#include "app/core/l10n/app_strings.h"
+#include "app/live/meeting_api.h"
+#include "app/live/room_session.h"
+#include "testutil/test_main.h"
+#include "tools/devserver/dev_meeting_service.h"
+
+#include <QtTest>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace tst_room_session {
+
+namespace {
+
+template <typename T>
+T wait(QCoro::Task<T> &&task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+const QString kAlice = QStringLiteral("100001"); // hosts the seeded voice room
+const QString kBob = QStringLiteral("100002");
+const QString kRoom = QStringLiteral("10000001"); // the seeded voice room
+
+VoiceRoomSnapshot withMessages(int count)
+{
+    VoiceRoomSnapshot s;
+    for (int i = 0; i < count; ++i)
+        s.messages.append(VoiceRoomMessage{});
+    return s;
+}
+
+} // namespace
+
+// What both room models share, against the development meeting service and
+// its room WebSocket on a scaled clock: polling that follows the socket, one
+// refresh per burst of room events, nothing after leaving, the snapshot's
+// chat growth, the gift catalogue and the chat rules.
+class TestRoomSession : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<DevMeetingService> m_service;
+    QStringList m_requests; // "METHOD path"
+    MeetingSummary m_meeting;
+
+    std::unique_ptr<RoomSession> session(const QString &uid)
+    {
+        auto s = std::make_unique<RoomSession>(m_meeting, uid, uid == kBob ? QStringLiteral("Bob") : QStringLiteral("Alice"),
+                                               QString(), m_service->base() + QStringLiteral("/api"),
+                                               QStringLiteral("【RoomSessionTest/WS】"));
+        s->timing = {5000, 100, 40};
+        return s;
+    }
+    int count(const QString &request) const { return int(m_requests.count(request)); }
+    QString messagesPath() const { return QStringLiteral("POST /api/voice-rooms/%1/messages").arg(kRoom); }
+
+private slots:
+    void init()
+    {
+        QFile::remove(m_dir.filePath(QStringLiteral("dev.sqlite")));
+        m_service = std::make_unique<DevMeetingService>();
+        QVERIFY(m_service->start({.database = m_dir.filePath(QStringLiteral("dev.sqlite"))}));
+        m_requests.clear();
+        m_service->server().keepRecords = true;
+        connect(&m_service->server(), &FakeMeetingServer::requestReceived, this, [this](const QByteArray &, const QString &) {
+            const auto &r = m_service->server().requests().last();
+            m_requests << QString::fromLatin1(r.method) + QLatin1Char(' ') + QString::fromUtf8(r.target);
+        });
+        m_meeting = *wait(MeetingApi(m_service->base() + QStringLiteral("/api")).fetchMeetingDetail(kRoom)).meeting;
+    }
+
+    // Fast polling while the socket is down, slow once it is up (with one
+    // refresh at once), and a burst of room events asks for one refresh.
+    void pollingFollowsTheSocket()
+    {
+        auto bob = session(kBob);
+        QSignalSpy due(bob.get(), &RoomSession::refreshDue);
+        bob->startPolling();
+        QCOMPARE(bob->pollIntervalMs(), 100);
+        QTRY_VERIFY(due.count() >= 2); // polls
+        bob->connectSocket();
+        QTRY_VERIFY(bob->wsConnected());
+        QCOMPARE(bob->pollIntervalMs(), 5000);
+        QTest::qWait(100);
+        due.clear();
+        for (int i = 0; i < 3; ++i) {
+            m_service->server().broadcast(kRoom, QStringLiteral("seat_changed"), Json::object());
+            QTest::qWait(10);
+        }
+        QTest::qWait(150);
+        QCOMPARE(due.count(), 1);
+    }
+
+    // Leaving closes the socket and stops asking for refreshes; polling does
+    // not start again; after dispose a fetch reports nothing.
+    void leavingStopsRefreshes()
+    {
+        auto bob = session(kBob);
+        bob->startPolling();
+        bob->connectSocket();
+        QTRY_VERIFY(bob->wsConnected());
+        QSignalSpy due(bob.get(), &RoomSession::refreshDue);
+        bob->stopPolling();
+        bob->beginLeaving();
+        QTRY_VERIFY(!bob->wsConnected());
+        bob->startPolling();
+        QCOMPARE(bob->pollIntervalMs(), -1);
+        m_service->server().broadcast(kRoom, QStringLiteral("seat_changed"), Json::object());
+        QTest::qWait(200);
+        QCOMPARE(due.count(), 0);
+
+        QVERIFY(wait(bob->fetchSnapshot()).has_value());
+        bob->dispose();
+        QVERIFY(!wait(bob->fetchSnapshot()).has_value());
+    }
+
+    // chatGrew only when a stored snapshot holds more messages than were seen;
+    // setting a snapshot with no count keeps the count seen before.
+    void chatGrowthCountsSeenMessages()
+    {
+        auto bob = session(kBob);
+        QSignalSpy changed(bob.get(), &RoomSession::changed);
+        QSignalSpy grew(bob.get(), &RoomSession::chatGrew);
+        bob->setSnapshot(withMessages(2), 2);
+        bob->applySnapshot(withMessages(2));
+        QCOMPARE(grew.count(), 0);
+        bob->applySnapshot(withMessages(3));
+        QCOMPARE(grew.count(), 1);
+        bob->applySnapshot(withMessages(1));
+        QCOMPARE(grew.count(), 1);
+        bob->setSnapshot(withMessages(5)); // the count seen stays 1
+        bob->applySnapshot(withMessages(2));
+        QCOMPARE(grew.count(), 2);
+        QCOMPARE(changed.count(), 4);
+
+        const auto fetched = wait(bob->fetchSnapshot());
+        QVERIFY(fetched);
+        QCOMPARE(fetched->hostId, kAlice);
+    }
+
+    // Blank text is not sent; muted chat stops everybody but the host; a
+    // refused send is reported and says false.
+    void chatRules()
+    {
+        auto bob = session(kBob);
+        QSignalSpy toasts(bob.get(), &RoomSession::toast);
+        QVERIFY(!wait(bob->sendChat(QStringLiteral("  \n "), false)));
+        QCOMPARE(count(messagesPath()), 0);
+
+        VoiceRoomSnapshot muted;
+        muted.chatMuted = true;
+        bob->setSnapshot(muted);
+        QVERIFY(!wait(bob->sendChat(QStringLiteral("hi"), false)));
+        QCOMPARE(toasts.takeFirst().first().toString(), AppStrings::s(QStringLiteral("live.chatMuted")));
+        QCOMPARE(count(messagesPath()), 0);
+        QVERIFY(wait(bob->sendChat(QStringLiteral(" hi "), true)));
+        QCOMPARE(count(messagesPath()), 1);
+        QVERIFY(!bob->sendingChat());
+        QVERIFY(toasts.isEmpty());
+        const auto fetched = wait(bob->fetchSnapshot());
+        QVERIFY(fetched && !fetched->messages.isEmpty());
+        QCOMPARE(fetched->messages.last().content, QStringLiteral("hi"));
+
+        auto original = m_service->server().handler;
+        m_service->server().handler = [original](const FakeMeetingServer::Request &r) {
+            if (r.rawPath.endsWith(QLatin1String("/messages")) && r.method == "POST")
+                return FakeMeetingServer::envelope(false);
+            return original(r);
+        };
+        QVERIFY(!wait(bob->sendChat(QStringLiteral("again"), true)));
+        QCOMPARE(toasts.takeFirst().first().toString(), AppStrings::s(QStringLiteral("live.sendFailed")));
+        QVERIFY(!bob->sendingChat());
+    }
+
+    // The catalogue, or the price list when it is empty; gifts resolve by id;
+    // a room with gifts off keeps the sheet closed.
+    void giftCatalogue()
+    {
+        auto bob = session(kBob);
+        QSignalSpy loaded(bob.get(), &RoomSession::giftCatalogChanged);
+        wait(bob->loadGiftCatalog());
+        QCOMPARE(loaded.count(), 1);
+        QVERIFY(!bob->giftCatalog().isEmpty());
+        const DesktopCatalogGift first = bob->giftCatalog().first();
+        QCOMPARE(bob->resolveCatalogGift(first.id).value_or(DesktopCatalogGift{}).id, first.id);
+        QVERIFY(!bob->resolveCatalogGift(QStringLiteral("no-such-gift")));
+
+        auto original = m_service->server().handler;
+        m_service->server().handler = [original](const FakeMeetingServer::Request &r) {
+            if (r.rawPath.endsWith(QLatin1String("gift-catalog")))
+                return FakeMeetingServer::envelope(true, Json{{"gifts", Json::array()}});
+            if (r.rawPath.endsWith(QLatin1String("gift-prices")))
+                return FakeMeetingServer::envelope(true, Json{{"prices", {{"rose", 1}, {"car", 500}}}});
+            return original(r);
+        };
+        wait(bob->loadGiftCatalog());
+        QCOMPARE(loaded.count(), 2);
+        QStringList ids;
+        for (const auto &g : bob->giftCatalog())
+            ids << g.id;
+        QCOMPARE(ids, (QStringList{"rose", "car"}));
+
+        QSignalSpy toasts(bob.get(), &RoomSession::toast);
+        QVERIFY(bob->mayOpenGiftSheet());
+        VoiceRoomSnapshot off;
+        off.giftsEnabled = false;
+        bob->setSnapshot(off);
+        QVERIFY(!bob->mayOpenGiftSheet());
+        QCOMPARE(toasts.takeFirst().first().toString(), AppStrings::s(QStringLiteral("live.giftsDisabled")));
+    }
+};
+
+QV_TEST_GUILESS_MAIN(TestRoomSession)
+
+} // namespace tst_room_session
+
+#include "tst_room_session.moc"
