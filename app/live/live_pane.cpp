@@ -55,6 +55,8 @@ public:
     std::function<void()> onEnter;
     std::function<void()> onDelete;
     const MeetingSummary &meeting() const { return m_meeting; }
+    // Tiles are 1.35 times as wide as they are tall.
+    static int heightFor(int width) { return qRound(width / 1.35); }
     QRectF deleteRect() const { return QRectF(width() - 34, 8, 26, 26); }
 
 protected:
@@ -63,6 +65,14 @@ protected:
         if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave)
             update();
         return QWidget::event(e);
+    }
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QWidget::resizeEvent(e);
+        // The column sets the width; the height follows it.
+        const int h = heightFor(width());
+        if (minimumHeight() != h || maximumHeight() != h)
+            setFixedHeight(h);
     }
     void mouseReleaseEvent(QMouseEvent *e) override
     {
@@ -395,10 +405,12 @@ void LivePane::rebuild()
     layout->setSpacing(14);
     const int columns = columnsFor(width());
     m_columns = columns;
+    // The tiles' width at the pane's width, until the grid gives them theirs.
+    const int tileWidth = std::clamp((std::max(width(), 400) - 40 - 14 * (columns - 1)) / columns, 200, 340);
     for (int i = 0; i < visible.size(); ++i) {
         auto *card = new LiveCard(visible[i], visible[i].hostId == m_user.id, grid);
         card->setMaximumWidth(340);
-        card->setFixedHeight(170);
+        card->setFixedHeight(LiveCard::heightFor(tileWidth));
         card->onEnter = [this, m = visible[i]]() { enterMeeting(m); };
         card->onDelete = [this, m = visible[i]]() { confirmDelete(m); };
         layout->addWidget(card, i / columns, i % columns);

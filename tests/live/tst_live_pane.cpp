@@ -74,7 +74,8 @@ private slots:
     }
 
     // The grid follows the pane's width: tiles at most 340 wide, as many
-    // columns as fit, a short row starting at the left, 14 between tiles.
+    // columns as fit, a short row starting at the left, 14 between tiles,
+    // each 1.35 times as wide as tall at any width.
     void cardGrid()
     {
         LivePane pane(LivePaneUser{QStringLiteral("me"), QStringLiteral("Me"), {}, {}}, nullptr, RtcRoomFactory{},
@@ -89,6 +90,12 @@ private slots:
         QTRY_COMPARE(a->x(), 0);
         QVERIFY(a->width() <= 340);
         QCOMPARE(b->x(), a->geometry().right() + 1 + 14);
+        for (const int paneWidth : {1100, 700, 520}) {
+            pane.resize(paneWidth, 700);
+            a = pane.findChild<QWidget *>(QStringLiteral("live-card-a"));
+            QVERIFY(a);
+            QTRY_COMPARE(a->height(), qRound(a->width() / 1.35));
+        }
     }
 
     void meetingNumbers()
