@@ -46,6 +46,25 @@ ClickArea::ClickArea(std::function<void()> onClick, QWidget *parent) : QWidget(p
     setCursor(Qt::PointingHandCursor);
 }
 
+// What the area holds (labels, thumbnails) lets the mouse through: a label
+// keeps the release of a click that lands on it, and the click did nothing.
+void ClickArea::childEvent(QChildEvent *event)
+{
+    if (event->added())
+        if (auto *child = qobject_cast<QWidget *>(event->child()))
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QWidget::childEvent(event);
+}
+
+// The press is taken, so the release comes back here.
+void ClickArea::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_onClick)
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
 void ClickArea::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && m_onClick && rect().contains(event->position().toPoint()))

@@ -39,6 +39,8 @@ public:
     explicit ClickArea(std::function<void()> onClick, QWidget *parent = nullptr);
 
 protected:
+    void childEvent(QChildEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
