@@ -594,6 +594,30 @@ private slots:
         QCOMPARE(wait(m_db->searchMessages(QStringLiteral("hello"))).value().size(), 1);
     }
 
+    // Failed marks are kept per user file, across opens (an existing file
+    // without the table gets it), and go with their message or all chats.
+    void failedSendMarks()
+    {
+        const QSet<QString> none;
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("u1"))));
+        QCOMPARE(wait(m_db->failedSends()).value(), none);
+        QVERIFY(wait(m_db->insertMessage(msg("f1", "u1", "u2", 0, 1))));
+        QVERIFY(wait(m_db->insertMessage(msg("f2", "u1", "u2", 0, 2))));
+        QVERIFY(wait(m_db->setSendFailed(QStringLiteral("f1"), true)));
+        QVERIFY(wait(m_db->setSendFailed(QStringLiteral("f1"), true)));
+        QVERIFY(wait(m_db->setSendFailed(QStringLiteral("f2"), true)));
+        QVERIFY(wait(m_db->setSendFailed(QStringLiteral("f2"), false)));
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("u2"))));
+        QCOMPARE(wait(m_db->failedSends()).value(), none);
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("u1"))));
+        QCOMPARE(wait(m_db->failedSends()).value(), QSet<QString>{QStringLiteral("f1")});
+        QVERIFY(wait(m_db->deleteMessageByFingerprint(QStringLiteral("f1"))));
+        QCOMPARE(wait(m_db->failedSends()).value(), none);
+        QVERIFY(wait(m_db->setSendFailed(QStringLiteral("f2"), true)));
+        QVERIFY(wait(m_db->clearAllLocalChat()));
+        QCOMPARE(wait(m_db->failedSends()).value(), none);
+    }
+
     void muteStorePerUser()
     {
         PreferenceStore prefs(m_dir->filePath(QStringLiteral("prefs.json")));

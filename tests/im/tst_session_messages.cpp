@@ -237,6 +237,36 @@ private slots:
         QCOMPARE(h->notifications.size(), 1); // no notification of the user's own copy
     }
 
+    // A message of a group the roster does not list yet (the user was just
+    // added) reads the group list again, once in the throttle period, and
+    // the chat takes the group's name instead of its number.
+    void messageOfANewGroupNamesItsChat()
+    {
+        h->rest->onEnvelope(1016, 25, 7, FakeRestServer::envelopeReply(
+                                             true, Json::array({Json{{"g_id", "g9"}, {"g_name", "New crew"}}})));
+        const auto title = [this] {
+            for (const Conversation &c : s().conversations())
+                if (c.alarmType == AlarmType::Group && c.dataId == QStringLiteral("g9"))
+                    return c.title;
+            return QString();
+        };
+        const auto loads = [this] { return int(h->rest->envelopes(1016, 25, 7).size()); };
+        const int before = loads();
+        receive(QStringLiteral("ng-1"), QStringLiteral("m1"), body(QStringLiteral("m1"), QStringLiteral("g9"), 0,
+                                                                   QStringLiteral("hi all")), 45);
+        QTRY_COMPARE(title(), QStringLiteral("New crew"));
+        QCOMPARE(loads(), before + 1);
+        receive(QStringLiteral("ng-2"), QStringLiteral("m1"), body(QStringLiteral("m1"), QStringLiteral("g9"), 0,
+                                                                   QStringLiteral("again")), 45);
+        receive(QStringLiteral("ng-3"), QStringLiteral("m1"), body(QStringLiteral("m1"), QStringLiteral("g8"), 0,
+                                                                   QStringLiteral("elsewhere")), 45);
+        QTRY_COMPARE(loads(), before + 2); // g9 is known now; g8 is looked up once
+        receive(QStringLiteral("ng-4"), QStringLiteral("m1"), body(QStringLiteral("m1"), QStringLiteral("g8"), 0,
+                                                                   QStringLiteral("still")), 45);
+        QTest::qWait(100);
+        QCOMPARE(loads(), before + 2);
+    }
+
     // The open conversation is reloaded, not counted; a muted one is counted
     // but not announced.
     void activeAndMuted()
@@ -382,6 +412,21 @@ private slots:
         QTRY_VERIFY(s().uploadFailedOf(m->fingerprint));
         QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("chat.sendNotDelivered")));
         QVERIFY(stored(m->fingerprint)); // kept, marked failed, not lost
+        // The mark outlives the program: a new session on the same files
+        // (a restart) shows the message failed, and a later message is not.
+        h->session.reset();
+        ImClient::instance().logout();
+        QVERIFY(h->restoreSignedInUser());
+        QVERIFY(s().uploadFailedOf(m->fingerprint));
+        h->im->acknowledgeData = true;
+        s().setActiveConversation(chatType == ChatType::Group ? QStringLiteral("g1") : QStringLiteral("u2"), chatType);
+        const auto next = h->wait(s().sendText(QStringLiteral("again")));
+        QVERIFY(next);
+        QTest::qWait(QoS4SendDaemon::instance().checkPeriod * 4);
+        QVERIFY(!s().uploadFailedOf(next->fingerprint));
+        // Signing out forgets the marks with the user's chats.
+        h->wait(s().logout(false));
+        QVERIFY(!s().uploadFailedOf(m->fingerprint));
     }
 
     void offlineSendStoresNothing()

@@ -110,6 +110,13 @@ constexpr int kSearchIndexStepRows = 5'000;
 constexpr std::string_view kSearchIndexed =
     " AND m.rowid IN (SELECT rowid FROM qv_messages_fts WHERE qv_messages_fts MATCH ?)";
 
+// Tables of our own beside the two of the chat schema, created when missing
+// at every open: the outgoing messages marked failed (the server refused or
+// never took them, or their upload failed), so the mark outlives the run.
+constexpr std::string_view kOwnTables[] = {
+    "CREATE TABLE IF NOT EXISTS qv_failed_sends (fingerprint TEXT PRIMARY KEY)",
+};
+
 constexpr std::string_view kUpgradeFrom1[] = {
     "ALTER TABLE messages ADD COLUMN quote_fp TEXT",
     "ALTER TABLE messages ADD COLUMN quote_sender_uid TEXT",
@@ -483,6 +490,9 @@ DbStatus ChatDatabase::ensureReadIndexes()
     for (auto sql : kReadIndexes)
         if (!m_db.exec(sql))
             return sqlError();
+    for (auto sql : kOwnTables)
+        if (!m_db.exec(sql))
+            return sqlError();
     return ensureSearchIndex();
 }
 
@@ -719,7 +729,33 @@ QCoro::Task<DbResult<bool>> ChatDatabase::insertMessageIfNew(ChatMessage m)
 
 QCoro::Task<DbStatus> ChatDatabase::deleteMessageByFingerprint(QString fingerprint)
 {
-    co_return run("DELETE FROM messages WHERE fingerprint = ?", fingerprint);
+    const DbStatus deleted = run("DELETE FROM messages WHERE fingerprint = ?", fingerprint);
+    if (!deleted)
+        co_return deleted;
+    co_return run("DELETE FROM qv_failed_sends WHERE fingerprint = ?", fingerprint);
+}
+
+QCoro::Task<DbStatus> ChatDatabase::setSendFailed(QString fingerprint, bool failed)
+{
+    if (failed)
+        co_return run("INSERT OR IGNORE INTO qv_failed_sends (fingerprint) VALUES (?)", fingerprint);
+    co_return run("DELETE FROM qv_failed_sends WHERE fingerprint = ?", fingerprint);
+}
+
+QCoro::Task<DbResult<QSet<QString>>> ChatDatabase::failedSends()
+{
+    using Result = DbResult<QSet<QString>>;
+    if (!m_db.isOpen())
+        co_return Result::failure(notInitializedError());
+    Statement &st = cachedStatement("SELECT fingerprint FROM qv_failed_sends");
+    if (!st.isValid())
+        co_return Result::failure(m_db.lastError());
+    st.reset();
+    auto rows = collectRows<QString>(m_db, st, [](const Statement &row) { return row.columnText(0); });
+    st.reset();
+    if (!rows)
+        co_return Result::failure(rows.error());
+    co_return QSet<QString>(rows->cbegin(), rows->cend());
 }
 
 QCoro::Task<DbResult<QList<Conversation>>> ChatDatabase::loadConversations()
@@ -853,7 +889,8 @@ QCoro::Task<DbStatus> ChatDatabase::clearAllLocalChat()
     if (!m_db.exec("UPDATE qv_search_index SET next_rowid = -9223372036854775808")
         || !m_db.exec("DELETE FROM messages") || !m_db.exec("INSERT INTO qv_messages_fts (qv_messages_fts) VALUES ('delete-all')")
         || !m_db.exec("UPDATE qv_search_index SET next_rowid = 9223372036854775807")
-        || !m_db.exec("DELETE FROM conversations") || !tx.commit())
+        || !m_db.exec("DELETE FROM conversations")
+        || !m_db.exec("DELETE FROM qv_failed_sends") || !tx.commit())
         co_return sqlError();
     co_return DbStatus();
 }

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <map>
@@ -88,6 +89,10 @@ public:
     // that fingerprint was already stored (and is left as it was).
     QCoro::Task<DbResult<bool>> insertMessageIfNew(ChatMessage message);
     QCoro::Task<DbStatus> deleteMessageByFingerprint(QString fingerprint);
+    // The failed mark of an outgoing message, kept across runs (a table of
+    // our own; deleting the message or all chats drops it too).
+    QCoro::Task<DbStatus> setSendFailed(QString fingerprint, bool failed);
+    QCoro::Task<DbResult<QSet<QString>>> failedSends();
     QCoro::Task<DbResult<QList<Conversation>>> loadConversations();
     QCoro::Task<DbResult<QList<ChatMessage>>> loadMessages(int chatType, int limit, QString peerId);
     QCoro::Task<DbResult<QList<ChatMessage>>> loadMessagesAround(int chatType, QString peerId, qint64 anchorMs);

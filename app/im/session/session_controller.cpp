@@ -145,6 +145,9 @@ QCoro::Task<void> SessionController::bootstrap()
             co_return;
         if (!switched)
             qv::log::line(u"", QStringLiteral("chat database switch failed: %1").arg(switched.error()));
+        co_await reloadFailedSends();
+        if (!guard)
+            co_return;
     }
     reloadDrafts();
     if (ChatDatabase *db = m_env.database) {
@@ -319,7 +322,9 @@ QCoro::Task<void> SessionController::logout(bool remote)
     m_friends.clear();
     m_groups.clear();
     m_leftGroups.clear();
+    m_unknownGroupLookups.clear();
     m_awaitingAck.clear();
+    m_uploadFailed.clear();
     m_conversations.clear();
     m_drafts.clear();
     m_atMeKeys.clear();

@@ -358,6 +358,10 @@ private:
     QCoro::Task<void> notifyIncoming(ChatMessage message, bool isGroup, QString peer, QString title, bool isActive);
     std::optional<QString> rosterName(bool isGroup, const QString &id) const;
     const GroupEntity *groupById(const QString &id) const;
+    // A message of a group the roster does not list yet (the user was just
+    // added to it): the group list is read again, at most once per group in
+    // the roster's throttle period, so the chat gets the group's name.
+    QCoro::Task<void> learnUnknownGroup(QString groupId);
     // Whether `revoker` may recall or delete `stored` from the conversation `peer`.
     bool mayTakeBack(const ChatMessage &stored, const QString &revoker, const QString &peer, int chatType) const;
     bool hasGroupRights(const ChatMessage &message) const;
@@ -376,6 +380,10 @@ private:
     RestClient::Progress startUploadProgress(const QString &fingerprint);
     void clearUploadState(const QString &fingerprint);
     void markUploadFailed(const QString &fingerprint, const QString &text);
+    // Keeps a message's failed mark in the chat database, or drops it.
+    void storeSendFailed(const QString &fingerprint, bool failed);
+    // The failed marks of the signed-in user's database (after a switch).
+    QCoro::Task<void> reloadFailedSends();
     QCoro::Task<void> holdUploadOverlay(qint64 startMs);
     // After the upload: progress 100, the message sent, the overlay held its
     // minimum time, the upload state cleared. False when the link refused it.
@@ -444,6 +452,8 @@ private:
     // Fingerprints of sent messages the server has not acknowledged yet; a
     // message the link gives up on is marked failed.
     QSet<QString> m_awaitingAck;
+    // When each unknown group was last looked up (see learnUnknownGroup()).
+    QHash<QString, qint64> m_unknownGroupLookups;
     int m_revision = 0;
     std::shared_ptr<SharedFlight> m_imTokenRefreshInFlight;
     std::optional<qint64> m_lastImTokenRefreshFailure;

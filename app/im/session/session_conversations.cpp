@@ -317,6 +317,26 @@ QCoro::Task<void> SessionController::refreshRosterAndOffline()
     notifyListeners();
 }
 
+QCoro::Task<void> SessionController::learnUnknownGroup(QString groupId)
+{
+    if (!m_user || m_user->userUid.isEmpty())
+        co_return;
+    const qint64 at = now();
+    const auto last = m_unknownGroupLookups.constFind(groupId);
+    if (last != m_unknownGroupLookups.cend() && at - *last < kRosterThrottleMs)
+        co_return;
+    m_unknownGroupLookups.insert(groupId, at);
+    QPointer<SessionController> guard(this);
+    const QString uid = m_user->userUid;
+    co_await loadGroups(uid);
+    if (!guard)
+        co_return;
+    co_await syncConversationTitlesFromRoster();
+    if (!guard)
+        co_return;
+    notifyListeners();
+}
+
 QCoro::Task<void> SessionController::refreshRosterProfiles()
 {
     if (!m_user)

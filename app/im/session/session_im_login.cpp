@@ -91,6 +91,9 @@ QCoro::Task<bool> SessionController::enterImWithAuthed(Json info)
         co_await db->switchUser(user.userUid);
         if (!guard)
             co_return false;
+        co_await reloadFailedSends();
+        if (!guard)
+            co_return false;
     }
     reloadDrafts();
     switchUserStores(user.userUid);

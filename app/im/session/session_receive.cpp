@@ -304,9 +304,11 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
     }
 
     QString title;
+    bool unknownGroup = false;
     if (isGroup) {
         const GroupEntity *group = groupById(peer);
         title = group ? group->gName : peer;
+        unknownGroup = !group;
     } else {
         const auto friendIt = std::find_if(m_friends.cbegin(), m_friends.cend(),
                                            [&](const FriendEntity &f) { return f.userUid == peer; });
@@ -325,6 +327,8 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
     if (!isGroup && !isOutgoing)
         applyIncomingFriendNick(peer, nickName);
     notifyListeners();
+    if (unknownGroup)
+        learnUnknownGroup(peer);
     if (!isOutgoing && !duplicate
         && !isConversationMuted(isGroup ? AlarmType::Group : AlarmType::Single, peer))
         co_await notifyIncoming(message, isGroup, peer, title, isActive);

@@ -66,7 +66,8 @@ void SessionController::setUploadProgress(const QString &fingerprint, int progre
 
 RestClient::Progress SessionController::startUploadProgress(const QString &fingerprint)
 {
-    m_uploadFailed.remove(fingerprint);
+    if (m_uploadFailed.remove(fingerprint))
+        storeSendFailed(fingerprint, false);
     setUploadProgress(fingerprint, 0);
     QPointer<SessionController> guard(this);
     return [guard, fingerprint](qint64 sent, qint64 total) {
@@ -79,8 +80,11 @@ RestClient::Progress SessionController::startUploadProgress(const QString &finge
 void SessionController::clearUploadState(const QString &fingerprint)
 {
     bool removed = m_uploadProgress.remove(fingerprint) > 0;
-    if (!removed)
+    if (!removed) {
         removed = m_uploadFailed.remove(fingerprint);
+        if (removed)
+            storeSendFailed(fingerprint, false);
+    }
     if (removed)
         notifyListeners();
 }
@@ -88,8 +92,28 @@ void SessionController::clearUploadState(const QString &fingerprint)
 void SessionController::markUploadFailed(const QString &fingerprint, const QString &text)
 {
     m_uploadFailed.insert(fingerprint);
+    storeSendFailed(fingerprint, true);
     m_lastError = text;
     notifyListeners();
+}
+
+void SessionController::storeSendFailed(const QString &fingerprint, bool failed)
+{
+    // The chat database's writes finish before they return.
+    if (ChatDatabase *db = m_env.database)
+        db->setSendFailed(fingerprint, failed);
+}
+
+QCoro::Task<void> SessionController::reloadFailedSends()
+{
+    QPointer<SessionController> guard(this);
+    ChatDatabase *db = m_env.database;
+    if (!db)
+        co_return;
+    const DbResult<QSet<QString>> stored = co_await db->failedSends();
+    if (!guard)
+        co_return;
+    m_uploadFailed = stored ? stored.value() : QSet<QString>();
 }
 
 QCoro::Task<void> SessionController::holdUploadOverlay(qint64 startMs)
@@ -268,7 +292,8 @@ QCoro::Task<bool> SessionController::uploadAndSendAlbum(ChatMessage message)
         co_return false;
     }
     const qint64 start = now();
-    m_uploadFailed.remove(fp);
+    if (m_uploadFailed.remove(fp))
+        storeSendFailed(fp, false);
     const int n = int(album->items.size());
     const QString uid = message.fromUid;
     for (int i = 0; i < n; ++i) {
