@@ -102,6 +102,7 @@ private Q_SLOTS:
     void switchesRollBackOnFailure();
     void sameAutoClearPeriodSendsNothing();
     void inviteOffersFriendsNotLoaded();
+    void memberNamesFollowTheRoster();
     void adminSearchWaitsAndDropsLateAnswers();
     void adminSwitchChangesOnlyOnDone();
     void adminDialogOfALargeGroup();
@@ -524,6 +525,59 @@ void TstGroupInfoPanel::inviteOffersFriendsNotLoaded()
     m_panel->inviteMembers();
     QTRY_COMPARE(snack(), QStringLiteral("All friends are already in the group"));
     QVERIFY(!m_window->findChild<QWidget *>(QStringLiteral("group-invite-dialog")));
+}
+
+// The grid names a friend by the remark the user gave them, else by the
+// alias in the group, else by the nickname the roster has now; a roster
+// read while the panel is open renames the cells without a reload.
+void TstGroupInfoPanel::memberNamesFollowTheRoster()
+{
+    const auto nameOf = [this](const QString &uid) {
+        QWidget *cell = m_panel->part(QStringLiteral("group-member-") + uid);
+        return cell ? cell->accessibleName() : QString();
+    };
+    openPanel(QStringLiteral("u1"));
+    // "m2" is a friend without a remark; "a2" is no friend.
+    QCOMPARE(nameOf(QStringLiteral("m2")), QStringLiteral("M2"));
+    QCOMPARE(nameOf(QStringLiteral("a2")), QStringLiteral("A2"));
+    const int loads = count(25, 9);
+
+    FriendEntity renamed = friendOf(QStringLiteral("m2"), QStringLiteral("Max"));
+    m_session->roster[1] = renamed;
+    emit m_session->changed();
+    QTRY_COMPARE(nameOf(QStringLiteral("m2")), QStringLiteral("Max"));
+    renamed.remark = QStringLiteral("Maxi");
+    m_session->roster[1] = renamed;
+    emit m_session->changed();
+    QTRY_COMPARE(nameOf(QStringLiteral("m2")), QStringLiteral("Maxi"));
+    QCOMPARE(count(25, 9), loads);
+
+    // The rule: remark (set and not the nickname), alias, roster nickname, listed nickname.
+    const struct
+    {
+        const char *remark;
+        const char *alias;
+        const char *rosterNick;
+        const char *shown;
+    } cases[] = {
+        {"Maxi", "Captain", "Max", "Maxi"}, {"", "Captain", "Max", "Captain"}, {"Max", "", "Max", "Max"},
+        {nullptr, "", "Max", "Max"},        {nullptr, nullptr, nullptr, "LISTED"},
+    };
+    for (const auto &c : cases) {
+        GroupMemberInfo member;
+        member.userUid = QStringLiteral("m2");
+        member.nickname = QStringLiteral("LISTED");
+        if (c.alias)
+            member.nicknameInGroup = QString::fromUtf8(c.alias);
+        QList<FriendEntity> friends;
+        if (c.rosterNick) {
+            FriendEntity f = friendOf(QStringLiteral("m2"), QString::fromUtf8(c.rosterNick));
+            if (c.remark)
+                f.remark = QString::fromUtf8(c.remark);
+            friends.append(f);
+        }
+        QCOMPARE(GroupRules::shownName(member, friends), QString::fromUtf8(c.shown));
+    }
 }
 
 void TstGroupInfoPanel::adminSearchWaitsAndDropsLateAnswers()

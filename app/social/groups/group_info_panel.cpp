@@ -39,6 +39,11 @@ GroupInfoPanel::GroupInfoPanel(GroupSession &session, Args args, QWidget *parent
     column->addWidget(m_scroll);
     m_muted = session.isConversationMuted(GroupRules::kAlarmTypeGroup, m_args.gid);
     ThemeLook::follow(this, [this] { scheduleRebuild(); });
+    // A roster read brings remarks and renames: the grid follows them.
+    connect(&session, &GroupSession::changed, this, [this] {
+        if (memberNames() != m_shownNames)
+            scheduleRebuild();
+    });
     rebuild();
     if (m_args.loadOnStart)
         load();
@@ -67,6 +72,15 @@ QString GroupInfoPanel::myNicknameInGroup() const
 {
     const std::optional<UserEntity> user = m_session ? m_session->user() : std::nullopt;
     return GroupRules::myNicknameInGroup(m_info, user ? user->nickname : QString());
+}
+
+QHash<QString, QString> GroupInfoPanel::memberNames() const
+{
+    const QList<FriendEntity> friends = m_session ? m_session->friends() : QList<FriendEntity>();
+    QHash<QString, QString> names;
+    for (const GroupMemberInfo &m : m_members)
+        names.insert(m.userUid, GroupRules::shownName(m, friends));
+    return names;
 }
 
 QWidget *GroupInfoPanel::part(const QString &key) const
@@ -268,6 +282,8 @@ QWidget *GroupInfoPanel::buildContent()
     input.ownerUid = m_info ? m_info->gOwnerUserUid.value_or(QString()) : QString();
     input.loadingMore = m_loadingMore;
     input.total = m_total;
+    m_shownNames = memberNames();
+    input.names = m_shownNames;
     GroupMembersBlock::Callbacks callbacks;
     QPointer<GroupInfoPanel> self(this);
     callbacks.invite = [self] { if (self) self->inviteMembers(); };

@@ -23,6 +23,7 @@
 #include "app/social/groups/group_rules.h"
 
 #include <QList>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -140,6 +141,7 @@ private:
     bool shown() const;
     QString myUid() const;
     QString myToken() const;
+    QHash<QString, QString> memberNames() const;
 
     QPointer<GroupSession> m_session;
     Args m_args;
@@ -156,6 +158,8 @@ private:
     bool m_noAddFriend = false;
     int m_retentionDays = 0;
     int m_loadGeneration = 0;
+    // The names the member grid shows, by uid (see memberNames()).
+    QHash<QString, QString> m_shownNames;
 
     QScrollArea *m_scroll;
     QPointer<QWidget> m_content;

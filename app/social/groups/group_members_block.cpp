@@ -57,12 +57,13 @@ protected:
 class MemberCell : public QWidget
 {
 public:
-    MemberCell(const GroupMemberInfo &member, bool isOwner, bool removable, const QString &token,
+    MemberCell(const GroupMemberInfo &member, QString name, bool isOwner, bool removable, const QString &token,
                std::function<void()> onClick, QWidget *parent)
-        : QWidget(parent), m_name(GroupRules::displayName(member)), m_owner(isOwner), m_removable(removable),
+        : QWidget(parent), m_name(std::move(name)), m_owner(isOwner), m_removable(removable),
           m_onClick(std::move(onClick))
     {
         setObjectName(QStringLiteral("group-member-") + member.userUid);
+        setAccessibleName(m_name);
         UserAvatarInfo info;
         info.id = member.userUid;
         info.name = m_name;
@@ -220,7 +221,8 @@ GroupMembersBlock::GroupMembersBlock(Input input, Callbacks callbacks, QWidget *
         const bool removable =
             GroupRules::isRemovable(m, m_input.editMode, m_input.roles, m_input.myUid, m_input.ownerUid);
         auto remove = m_callbacks.remove;
-        auto *cell = new MemberCell(m, m.userUid == m_input.ownerUid && !m_input.ownerUid.isEmpty(), removable,
+        auto *cell = new MemberCell(m, m_input.names.value(m.userUid, GroupRules::displayName(m)),
+                                    m.userUid == m_input.ownerUid && !m_input.ownerUid.isEmpty(), removable,
                                     m_input.token, [remove, m] {
                                         if (remove)
                                             remove(m);

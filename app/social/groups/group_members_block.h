@@ -13,6 +13,7 @@
 #include "app/im/api/api_records.h"
 #include "app/social/groups/group_rules.h"
 
+#include <QHash>
 #include <QList>
 #include <QWidget>
 
@@ -35,6 +36,9 @@ public:
         QString ownerUid;
         bool loadingMore = false;
         int total = -1;
+        // The name each member goes by, by uid (GroupRules::shownName()); a
+        // member without one shows GroupRules::displayName().
+        QHash<QString, QString> names;
     };
     struct Callbacks
     {

@@ -25,6 +25,23 @@ QString displayName(const GroupMemberInfo &member)
     return alias.isEmpty() ? member.nickname : alias;
 }
 
+QString shownName(const GroupMemberInfo &member, const QList<FriendEntity> &friends)
+{
+    const auto it = std::find_if(friends.cbegin(), friends.cend(),
+                                 [&member](const FriendEntity &f) { return f.userUid == member.userUid; });
+    if (it != friends.cend()) {
+        const QString remark = it->remark.value_or(QString());
+        if (!remark.isEmpty() && remark != it->nickname)
+            return remark;
+    }
+    const QString alias = member.nicknameInGroup.value_or(QString());
+    if (!alias.isEmpty())
+        return alias;
+    if (it != friends.cend() && !it->nickname.isEmpty())
+        return it->nickname;
+    return member.nickname;
+}
+
 bool isRemovable(const GroupMemberInfo &member, bool editMode, const Roles &roles, const QString &myUid,
                  const QString &ownerUid)
 {

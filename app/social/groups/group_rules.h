@@ -38,6 +38,13 @@ Roles rolesOf(const std::optional<GroupInfo> &info, const QString &myUid);
 // The alias in the group when set, else the nickname.
 QString displayName(const GroupMemberInfo &member);
 
+// The name a member goes by in the grid: a remark the user gave the member
+// as a friend, else the alias in the group, else the friend's nickname as
+// the roster has it now, else the nickname the member list carried. The
+// member list names a member as the server knew them at the last load; the
+// friends list follows remarks and renames.
+QString shownName(const GroupMemberInfo &member, const QList<FriendEntity> &friends);
+
 // Whether a member cell carries the remove badge: only in remove mode, never
 // on the user or the owner, and an admin's only when the user is the owner.
 bool isRemovable(const GroupMemberInfo &member, bool editMode, const Roles &roles, const QString &myUid,

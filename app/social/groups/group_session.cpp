@@ -17,6 +17,7 @@ QString GroupSession::myToken() const
 SessionGroupSession::SessionGroupSession(SessionController &session, QObject *parent)
     : GroupSession(parent), m_session(session)
 {
+    connect(&session, &SessionController::changed, this, &GroupSession::changed);
 }
 
 std::optional<UserEntity> SessionGroupSession::user() const

@@ -37,6 +37,10 @@ public:
 
     QString myUid() const;
     QString myToken() const;
+
+signals:
+    // The session's state changed (a roster read brought remarks or names).
+    void changed();
 };
 
 // The window's SessionController as a GroupSession.
