@@ -626,6 +626,9 @@ FlowStep state(const QJsonObject &command)
         result[QStringLiteral("checked")] = b->isChecked();
     else if (const QVariant checked = w->property("checked"); checked.typeId() == QMetaType::Bool)
         result[QStringLiteral("checked")] = checked.toBool();
+    // The count on a rail entry's badge pill ("" without one).
+    if (auto *e = qobject_cast<NavRailEntry *>(w))
+        result[QStringLiteral("badge")] = NavRailEntry::badgeText(e->item().badge);
     // As painted in its window (a widget without a background of its own
     // shows its parents').
     QWidget *top = w->window();

@@ -218,6 +218,18 @@ FlowStep importPhraseWallet(Person &person, const QString &phrase, const QString
     return person.waitForName(QStringLiteral("desktop-assets-dashboard"), 30000);
 }
 
+FlowStep setRemark(Person &person, const QString &friendName, const QString &remark)
+{
+    QV_STEP(openRail(person, "nav.contacts"));
+    QV_STEP(person.clickByText(friendName, QStringLiteral("contacts-list")));
+    QV_STEP(person.clickByName(QStringLiteral("friend-profile-remark")));
+    QV_STEP(person.clickByName(QStringLiteral("remark-name")));
+    QV_STEP(person.pressKey(QStringLiteral("Ctrl+A")));
+    QV_STEP(person.typeText(remark));
+    QV_STEP(person.clickByName(QStringLiteral("remark-save")));
+    return person.waitGone(Target::byName(QStringLiteral("friend-remark-dialog")));
+}
+
 bool isChecked(Person &person, const QString &name)
 {
     return person.stateOf(name).value(QStringLiteral("checked")).toBool();

@@ -37,6 +37,10 @@ FlowStep chooseFiles(Person &person, const QString &folder, const QStringList &n
 // The contacts page, the friend's row, "send message": the chat page shows.
 FlowStep openChatFromContacts(Person &person, const QString &friendName);
 
+// The contacts page, the friend's row, the remark field of the friend's
+// pane: the remark typed over the old one and saved.
+FlowStep setRemark(Person &person, const QString &friendName, const QString &remark);
+
 // Whether the named switch or button shows as on.
 bool isChecked(Person &person, const QString &name);
 // How light the named widget looks (0 black .. 1 white); -1 when not on screen.

@@ -2,6 +2,7 @@
 #include "flows/flow_world.h"
 #include "testutil/test_main.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTest>
 
@@ -20,8 +21,10 @@ private Q_SLOTS:
     void initTestCase();
     void textWithEmojiBothWays();
     void picture();
+    void fileReachesTheOtherAndOpens();
     void forwardAsksForTheTarget();
     void searchInTheChat();
+    void favouriteAndFindItInFavorites();
     void recallAMessage();
     void cleanupTestCase();
 
@@ -88,6 +91,34 @@ void TstChatFlow::picture()
     QV_FLOW(ben.waitForVisible(Target::byName(QStringLiteral("chat-image-thumb"), QStringLiteral("chat-message-list"))));
 }
 
+// A file goes from the file picker; the receiver's bubble names it and a
+// click downloads it (a type the program does not open directly is offered
+// in its folder).
+void TstChatFlow::fileReachesTheOtherAndOpens()
+{
+    Person &ann = *m_ann;
+    Person &ben = *m_ben;
+    const QString path = m_world->scratch() + QStringLiteral("/minutes.dat");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(20000, 'm'));
+    file.close();
+    QV_FLOW(ann.clickByName(QStringLiteral("composer-file")));
+    QV_FLOW(chooseFile(ann, path));
+    const Target body = Target::byText(QStringLiteral("minutes.dat"), QStringLiteral("chat-message-list"));
+    QV_FLOW(ann.waitForVisible(body));
+    QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("file-upload-progress"))));
+    QVERIFY(!ann.sees(Target::byName(QStringLiteral("file-send-failed"))));
+
+    QV_FLOW(ben.click(body));
+    QV_FLOW(ben.waitForName(QStringLiteral("file-cannot-open")));
+    Target named = Target::byText(QStringLiteral("minutes.dat"), QStringLiteral("file-cannot-open"));
+    named.partial = true;
+    QV_FLOW(ben.waitForVisible(named));
+    QV_FLOW(ben.clickByName(QStringLiteral("app-confirm-cancel")));
+    QV_FLOW(ben.waitGone(Target::byName(QStringLiteral("file-cannot-open"))));
+}
+
 // Choosing a row of the forward dialog only chooses it: the message goes
 // after the target is confirmed.
 void TstChatFlow::forwardAsksForTheTarget()
@@ -116,6 +147,18 @@ void TstChatFlow::searchInTheChat()
     QV_FLOW(ann.waitForVisible(hit));
     QV_FLOW(ann.pressKey(QStringLiteral("Escape")));
     QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("chatSearchPanel"))));
+}
+
+// A message favourited from its menu is listed on the Favorites page.
+void TstChatFlow::favouriteAndFindItInFavorites()
+{
+    Person &ann = *m_ann;
+    QV_FLOW(ann.rightClick(inMessages(QStringLiteral("hi Ann"))));
+    QV_FLOW(ann.clickByText(ui("chat.favorite"), QStringLiteral("app-popup-menu")));
+    QV_FLOW(openRail(ann, "nav.favorites"));
+    Target card = Target::byText(QStringLiteral("hi Ann 😀 你好"), QStringLiteral("favorites-page"));
+    card.partial = true;
+    QV_FLOW(ann.waitForVisible(card));
 }
 
 void TstChatFlow::recallAMessage()

@@ -2,11 +2,16 @@
 #include "flows/flow_world.h"
 #include "testutil/test_main.h"
 
+#include <QImage>
 #include <QTest>
+
+#include <memory>
 
 namespace groups_flow {
 
 using namespace qv::flows;
+
+const QString kDevGroup = QStringLiteral("200001");
 
 // A row of the group panel opens `shows`; the panel rebuilds when its details
 // arrive, so a click on a row it replaced meanwhile is tried once more.
@@ -19,27 +24,220 @@ FlowStep openFromRow(Person &person, const QString &row, const QString &shows)
     return person.waitForName(shows);
 }
 
-// The owner of the development server's group renames it and sets its
-// announcement from the contacts page; a member opens its chat, leaves the
-// group from the chat's group info, and the chat turns read-only with its
-// notice while the server no longer counts the member.
+// The contacts page with the group's panel on the right.
+FlowStep openGroupInContacts(Person &person, const QString &name)
+{
+    QV_STEP(openRail(person, "nav.contacts"));
+    QV_STEP(person.clickByText(name, QStringLiteral("contacts-list")));
+    return person.waitForName(QStringLiteral("group-members"));
+}
+
+// Alice (the owner of the development server's group "Quorvex Dev", with Bob
+// and Echo in it) and Bob, friends from the start: a group made from the
+// chats rail, a member made admin, a member removed and invited again, a
+// shared picture seen by a member, member names that follow a remark, and
+// the owner's rename and announcement before a member leaves.
 class TstGroupsFlow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
+    void createGroupFromTheRail();
+    void makeAMemberAdmin();
+    void removeAMemberAndInviteThemAgain();
+    void sharedPictureReachesAMember();
+    void memberNamesFollowARemark();
     void renameAnnounceAndAMemberLeaves();
+    void refusedSendStaysFailedAfterRestart();
+    void cleanupTestCase();
+
+private:
+    int countOf(const QString &sql, const QVariantList &values) const
+    {
+        const auto rows = m_world->server().query(sql, values);
+        return rows.isEmpty() ? -1 : rows.first().value(0).toInt();
+    }
+    bool isMember(const QString &gid, const QString &uid) const
+    {
+        return countOf(QStringLiteral("SELECT COUNT(*) FROM members WHERE gid = ?1 AND uid = ?2"), {gid, uid}) == 1;
+    }
+
+    std::unique_ptr<FlowWorld> m_world;
+    Person *m_alice = nullptr;
+    Person *m_bob = nullptr;
+    QString m_aliceUid;
+    QString m_bobUid;
+    QString m_echoUid;
 };
+
+void TstGroupsFlow::initTestCase()
+{
+    m_world = std::make_unique<FlowWorld>();
+    QVERIFY2(m_world->start(), qPrintable(m_world->error()));
+    m_alice = &m_world->local(QStringLiteral("alice"));
+    m_bob = &m_world->remote(QStringLiteral("bob"));
+    QV_FLOW(signInByEmail(*m_alice, QStringLiteral("alice@example.org")));
+    QV_FLOW(signInByEmail(*m_bob, QStringLiteral("bob@example.org")));
+    m_aliceUid = m_world->server().uidOfEmail(QStringLiteral("alice@example.org"));
+    m_bobUid = m_world->server().uidOfEmail(QStringLiteral("bob@example.org"));
+    m_echoUid = m_world->server().uidOfEmail(QStringLiteral("echo@example.org"));
+    QVERIFY(!m_aliceUid.isEmpty() && !m_bobUid.isEmpty() && !m_echoUid.isEmpty());
+}
+
+void TstGroupsFlow::cleanupTestCase()
+{
+    m_world.reset();
+}
+
+// "Create group" on the chats rail: two friends chosen, the new group's chat
+// opens, the server holds the group with the three of them, and the other
+// member gets the first message in the new chat.
+void TstGroupsFlow::createGroupFromTheRail()
+{
+    Person &alice = *m_alice;
+    Person &bob = *m_bob;
+    QV_FLOW(openRail(alice, "nav.chats"));
+    QV_FLOW(alice.clickByName(QStringLiteral("chatsNewGroup")));
+    QV_FLOW(alice.clickByText(QStringLiteral("Bob"), QStringLiteral("createGroupList")));
+    QV_FLOW(alice.clickByText(QStringLiteral("Echo"), QStringLiteral("createGroupList")));
+    QV_FLOW(alice.clickByName(QStringLiteral("createGroupConfirm")));
+    QV_FLOW(alice.waitGone(Target::byName(QStringLiteral("createGroupPanel"))));
+    QV_FLOW(alice.waitForName(QStringLiteral("chat-composer-field")));
+
+    const auto newGroup = [&] {
+        const auto rows = m_world->server().query(
+            QStringLiteral("SELECT gid FROM groups_ WHERE owner_uid = ?1 AND gid <> ?2"), {m_aliceUid, kDevGroup});
+        return rows.isEmpty() ? QString() : rows.first().value(0).toString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!newGroup().isEmpty(), 10000);
+    const QString gid = newGroup();
+    QVERIFY(isMember(gid, m_aliceUid) && isMember(gid, m_bobUid) && isMember(gid, m_echoUid));
+
+    QV_FLOW(alice.clickByName(QStringLiteral("chat-composer-field")));
+    QV_FLOW(alice.typeText(QStringLiteral("welcome to the new group")));
+    QV_FLOW(alice.pressKey(QStringLiteral("Return")));
+    QV_FLOW(openRail(bob, "nav.chats"));
+    Target row = Target::byText(QStringLiteral("Bob"), QStringLiteral("chatsList"));
+    row.partial = true; // the group is named after its members
+    QV_FLOW(bob.click(row));
+    Target text = Target::byText(QStringLiteral("welcome to the new group"), QStringLiteral("chat-message-list"));
+    text.partial = true;
+    QV_FLOW(bob.waitForVisible(text));
+}
+
+// The owner makes Bob an admin in the group admins dialog; the server holds
+// it and Bob's panel of the group shows the administration section.
+void TstGroupsFlow::makeAMemberAdmin()
+{
+    Person &alice = *m_alice;
+    Person &bob = *m_bob;
+    QV_FLOW(openGroupInContacts(alice, QStringLiteral("Quorvex Dev")));
+    QV_FLOW(openFromRow(alice, QStringLiteral("group-row-admins"), QStringLiteral("group-admins-dialog")));
+    const QString bobSwitch = QStringLiteral("group-admin-switch-") + m_bobUid;
+    QVERIFY(!isChecked(alice, bobSwitch));
+    QV_FLOW(alice.clickByName(bobSwitch));
+    QTRY_VERIFY_WITH_TIMEOUT(isChecked(alice, bobSwitch), 10000);
+    QV_FLOW(alice.clickByName(QStringLiteral("group-admins-done")));
+    QV_FLOW(alice.waitGone(Target::byName(QStringLiteral("group-admins-dialog"))));
+    QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM group_admins WHERE gid = ?1 AND uid = ?2"),
+                     {kDevGroup, m_bobUid}),
+             1);
+
+    QV_FLOW(openGroupInContacts(bob, QStringLiteral("Quorvex Dev")));
+    QV_FLOW(bob.waitForName(QStringLiteral("group-row-mute-all")));
+    // Owner-only rows stay with the owner.
+    QVERIFY(!bob.sees(Target::byName(QStringLiteral("group-row-transfer"))));
+}
+
+// The owner removes Echo in remove mode (confirmed), then invites Echo back
+// from the member grid; the grid and the server follow each step.
+void TstGroupsFlow::removeAMemberAndInviteThemAgain()
+{
+    Person &alice = *m_alice;
+    const QString echoCell = QStringLiteral("group-member-") + m_echoUid;
+    QV_FLOW(openGroupInContacts(alice, QStringLiteral("Quorvex Dev")));
+    QV_FLOW(alice.waitForName(echoCell));
+    QV_FLOW(alice.clickByName(QStringLiteral("group-remove-mode")));
+    QV_FLOW(alice.waitForVisible(Target::byName(QStringLiteral("group-member-remove-badge"), echoCell)));
+    QV_FLOW(alice.clickByName(echoCell));
+    QV_FLOW(alice.clickByName(QStringLiteral("group-confirm-ok")));
+    QV_FLOW(alice.waitGone(Target::byName(echoCell)));
+    QTRY_VERIFY_WITH_TIMEOUT(!isMember(kDevGroup, m_echoUid), 10000);
+
+    QV_FLOW(alice.clickByName(QStringLiteral("group-invite")));
+    QV_FLOW(alice.waitForName(QStringLiteral("group-invite-dialog")));
+    // Only friends outside the group are offered.
+    QVERIFY(!alice.sees(Target::byName(QStringLiteral("group-invite-row-") + m_bobUid)));
+    QV_FLOW(alice.clickByName(QStringLiteral("group-invite-row-") + m_echoUid));
+    QV_FLOW(alice.clickByName(QStringLiteral("group-invite-ok")));
+    QV_FLOW(alice.waitGone(Target::byName(QStringLiteral("group-invite-dialog"))));
+    QV_FLOW(alice.waitForName(echoCell));
+    QVERIFY(isMember(kDevGroup, m_echoUid));
+}
+
+// The owner sends a picture to the group and adds it to the group's shared
+// materials; a member finds it under the shared photos.
+void TstGroupsFlow::sharedPictureReachesAMember()
+{
+    Person &alice = *m_alice;
+    Person &bob = *m_bob;
+    const QString picture = m_world->scratch() + QStringLiteral("/whiteboard.png");
+    QImage image(160, 120, QImage::Format_RGB32);
+    image.fill(QColor(240, 200, 60));
+    QVERIFY(image.save(picture));
+
+    QV_FLOW(openGroupInContacts(alice, QStringLiteral("Quorvex Dev")));
+    QV_FLOW(openFromRow(alice, QStringLiteral("group-send-message"), QStringLiteral("chat-composer")));
+    QV_FLOW(alice.clickByName(QStringLiteral("composer-image")));
+    QV_FLOW(chooseFile(alice, picture));
+    QV_FLOW(alice.clickByName(QStringLiteral("edit-send")));
+    const Target thumb = Target::byName(QStringLiteral("chat-image-thumb"), QStringLiteral("chat-message-list"));
+    QV_FLOW(alice.waitForVisible(thumb));
+    // The menu offers sharing once the picture is on the server.
+    QTRY_VERIFY_WITH_TIMEOUT(countOf(QStringLiteral("SELECT COUNT(*) FROM group_messages WHERE gid = ?1"), {kDevGroup})
+                                 > 0,
+                             15000);
+    QV_FLOW(alice.rightClick(thumb));
+    QV_FLOW(alice.clickByText(ui("chat.addToGroupShare"), QStringLiteral("app-popup-menu")));
+    QTRY_COMPARE_WITH_TIMEOUT(countOf(QStringLiteral("SELECT COUNT(*) FROM shares WHERE gid = ?1"), {kDevGroup}), 1,
+                              10000);
+
+    QV_FLOW(openGroupInContacts(bob, QStringLiteral("Quorvex Dev")));
+    QV_FLOW(bob.clickByName(QStringLiteral("group-info-share")));
+    QV_FLOW(bob.waitForName(QStringLiteral("group-share-dialog")));
+    // A click opens the picture in the viewer.
+    QV_FLOW(bob.clickByName(QStringLiteral("share-item-0-0")));
+    QV_FLOW(bob.waitForName(QStringLiteral("image-viewer")));
+    QV_FLOW(bob.clickByName(QStringLiteral("image-viewer-close")));
+    QV_FLOW(bob.waitGone(Target::byName(QStringLiteral("image-viewer"))));
+    QV_FLOW(bob.clickByName(QStringLiteral("dialog-frame-close")));
+    QV_FLOW(bob.waitGone(Target::byName(QStringLiteral("group-share-dialog"))));
+}
+
+// A remark the owner gives Bob names him in the group's member grid (the
+// grid showed the nickname the member list carried).
+void TstGroupsFlow::memberNamesFollowARemark()
+{
+    Person &alice = *m_alice;
+    const QString bobCell = QStringLiteral("group-member-") + m_bobUid;
+    QV_FLOW(openGroupInContacts(alice, QStringLiteral("Quorvex Dev")));
+    QV_FLOW(alice.waitForVisible(Target::byText(QStringLiteral("Bob"), bobCell)));
+    QV_FLOW(setRemark(alice, QStringLiteral("Bob"), QStringLiteral("Bobby")));
+    const auto remark = [&] {
+        const auto rows = m_world->server().query(
+            QStringLiteral("SELECT remark FROM roster_remarks WHERE owner_uid = ?1 AND friend_uid = ?2"),
+            {m_aliceUid, m_bobUid});
+        return rows.isEmpty() ? QString() : rows.first().value(0).toString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(remark(), QStringLiteral("Bobby"), 10000);
+    QV_FLOW(openGroupInContacts(alice, QStringLiteral("Quorvex Dev")));
+    QV_FLOW(alice.waitForVisible(Target::byText(QStringLiteral("Bobby"), bobCell)));
+}
 
 void TstGroupsFlow::renameAnnounceAndAMemberLeaves()
 {
-    FlowWorld world;
-    QVERIFY2(world.start(), qPrintable(world.error()));
-    Person &alice = world.local(QStringLiteral("alice"));
-    Person &bob = world.remote(QStringLiteral("bob"));
-    QV_FLOW(signInByEmail(alice, QStringLiteral("alice@example.org")));
-    QV_FLOW(signInByEmail(bob, QStringLiteral("bob@example.org")));
-    const QString bobUid = world.server().uidOfEmail(QStringLiteral("bob@example.org"));
-    QVERIFY(!bobUid.isEmpty());
+    Person &alice = *m_alice;
+    Person &bob = *m_bob;
 
     // The owner: rename and announcement.
     QV_FLOW(openRail(alice, "nav.contacts"));
@@ -68,10 +266,59 @@ void TstGroupsFlow::renameAnnounceAndAMemberLeaves()
     QV_FLOW(bob.clickByName(QStringLiteral("group-confirm-ok")));
     QV_FLOW(bob.waitForName(QStringLiteral("chat-readonly-notice")));
     QVERIFY(!bob.sees(Target::byName(QStringLiteral("chat-composer"))));
-    const auto rows = world.server().query(QStringLiteral("SELECT COUNT(*) FROM members WHERE gid = ?1 AND uid = ?2"),
-                                           {QStringLiteral("200001"), bobUid});
-    QVERIFY(!rows.isEmpty());
-    QCOMPARE(rows.first().value(0).toInt(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!isMember(kDevGroup, m_bobUid), 10000);
+}
+
+// Bob makes a group with Alice and removes her while her chat of it is open:
+// what she sends then is refused by the server and marked failed, and the
+// mark is still there when the program is started again.
+void TstGroupsFlow::refusedSendStaysFailedAfterRestart()
+{
+    Person &bob = *m_bob;
+    QV_FLOW(openRail(bob, "nav.chats"));
+    QV_FLOW(bob.clickByName(QStringLiteral("chatsNewGroup")));
+    QV_FLOW(bob.clickByText(QStringLiteral("Alice"), QStringLiteral("createGroupList")));
+    QV_FLOW(bob.clickByName(QStringLiteral("createGroupConfirm")));
+    QV_FLOW(bob.waitForName(QStringLiteral("chat-composer-field")));
+    const auto bobsGroup = [&] {
+        const auto rows = m_world->server().query(QStringLiteral("SELECT gid FROM groups_ WHERE owner_uid = ?1"),
+                                                  {m_bobUid});
+        return rows.isEmpty() ? QString() : rows.first().value(0).toString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!bobsGroup().isEmpty(), 10000);
+    const QString gid = bobsGroup();
+    QV_FLOW(bob.clickByName(QStringLiteral("chat-composer-field")));
+    QV_FLOW(bob.typeText(QStringLiteral("Bob's corner")));
+    QV_FLOW(bob.pressKey(QStringLiteral("Return")));
+
+    Person &alice = *m_alice;
+    Target row = Target::byText(QStringLiteral("Bob, Alice"), QStringLiteral("chatsList"));
+    row.partial = true;
+    QV_FLOW(openRail(alice, "nav.chats"));
+    QV_FLOW(alice.click(row));
+    QV_FLOW(alice.waitForName(QStringLiteral("chat-composer-field")));
+
+    QV_FLOW(bob.clickByName(QStringLiteral("chat-header-group-info")));
+    QV_FLOW(openFromRow(bob, QStringLiteral("group-remove-mode"), QStringLiteral("group-member-remove-badge")));
+    QV_FLOW(bob.clickByName(QStringLiteral("group-member-") + m_aliceUid));
+    QV_FLOW(bob.clickByName(QStringLiteral("group-confirm-ok")));
+    QTRY_VERIFY_WITH_TIMEOUT(!isMember(gid, m_aliceUid), 10000);
+
+    QV_FLOW(alice.clickByName(QStringLiteral("chat-composer-field")));
+    QV_FLOW(alice.typeText(QStringLiteral("still here?")));
+    QV_FLOW(alice.pressKey(QStringLiteral("Return")));
+    const Target failed = Target::byName(QStringLiteral("image-upload-side-status"), QStringLiteral("chat-message-list"));
+    QV_FLOW(alice.waitForVisible(failed, 60000));
+
+    m_world->closeLocal();
+    m_alice = &m_world->local(QStringLiteral("alice"));
+    Person &again = *m_alice;
+    QV_FLOW(again.waitForName(QStringLiteral("home-shell"), 30000));
+    QV_FLOW(openRail(again, "nav.chats"));
+    QV_FLOW(again.click(row));
+    Target text = Target::byText(QStringLiteral("still here?"), QStringLiteral("chat-message-list"));
+    QV_FLOW(again.waitForVisible(text));
+    QV_FLOW(again.waitForVisible(failed));
 }
 
 QV_TEST_MAIN(TstGroupsFlow)

@@ -20,6 +20,7 @@ private Q_SLOTS:
     void initTestCase();
     void nicknameAndBioEachGoToTheirOwnField();
     void avatarIsPickedCroppedAndUploaded();
+    void remarkAndMuteAFriend();
     void cleanupTestCase();
 
 private:
@@ -108,6 +109,74 @@ void TstProfileFlow::avatarIsPickedCroppedAndUploaded()
     QTRY_VERIFY_WITH_TIMEOUT(!avatar().isEmpty(), 15000);
     QV_FLOW(ann.clickByName(QStringLiteral("dialog-frame-close")));
     QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("my-profile-panel"))));
+}
+
+// Ann gives Ben a remark (the server keeps it; the contacts row, the chat's
+// title and the names on his messages follow) and mutes him: his messages
+// then add nothing to the chats rail's unread badge.
+void TstProfileFlow::remarkAndMuteAFriend()
+{
+    Person &ann = *m_ann;
+    Person &ben = *m_ben;
+    FlowServer &server = m_world->server();
+    QV_FLOW(setRemark(ann, QStringLiteral("ben"), QStringLiteral("Benny B")));
+    const auto remark = [&] {
+        const auto rows = server.query(
+            QStringLiteral("SELECT remark FROM roster_remarks WHERE owner_uid = ?1 AND friend_uid = ?2"),
+            {m_annUid, m_benUid});
+        return rows.isEmpty() ? QString() : rows.first().value(0).toString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(remark(), QStringLiteral("Benny B"), 10000);
+    QV_FLOW(ann.waitForVisible(Target::byText(QStringLiteral("Benny B"), QStringLiteral("contacts-list"))));
+    QV_FLOW(ann.waitForVisible(Target::byText(QStringLiteral("Benny B"), QStringLiteral("friend-profile-name"))));
+    QV_FLOW(ann.clickByName(QStringLiteral("friend-profile-message")));
+    QV_FLOW(ann.waitForVisible(Target::byText(QStringLiteral("Benny B"), QStringLiteral("chat-header"))));
+
+    const QString badge = QStringLiteral("nav-rail-entry-0");
+    const auto badgeText = [&] { return ann.stateOf(badge).value(QStringLiteral("badge")).toString(); };
+    const QString relayed = QStringLiteral("IM %1 -> %2").arg(m_benUid, m_annUid);
+    const auto sendFromBen = [&](const QString &text) -> FlowStep {
+        const qsizetype before = server.output().count(relayed);
+        if (!ben.sees(Target::byName(QStringLiteral("chat-composer-field"))))
+            QV_STEP(openChatFromContacts(ben, QStringLiteral("ann")));
+        QV_STEP(ben.clickByName(QStringLiteral("chat-composer-field")));
+        QV_STEP(ben.typeText(text));
+        QV_STEP(ben.pressKey(QStringLiteral("Return")));
+        if (!QTest::qWaitFor([&] { return server.output().count(relayed) > before; }, 10000))
+            return FlowStep::failure(QStringLiteral("the server never passed \"%1\" on").arg(text));
+        return {};
+    };
+
+    // Away from Ben's chat (Echo's is open), a message from Ben counts on the
+    // badge...
+    QV_FLOW(openRail(ann, "nav.chats"));
+    QV_FLOW(ann.clickByText(QStringLiteral("Echo"), QStringLiteral("chatsList")));
+    QV_FLOW(openRail(ann, "nav.contacts"));
+    const QString before = badgeText();
+    const QString plusOne = QString::number(before.toInt() + 1);
+    QV_FLOW(sendFromBen(QStringLiteral("ping one")));
+    QTRY_COMPARE_WITH_TIMEOUT(badgeText(), plusOne, 10000);
+    // ...until Ben is muted; then neither it nor the next one count.
+    QV_FLOW(ann.clickByText(QStringLiteral("Benny B"), QStringLiteral("contacts-list")));
+    QVERIFY(!isChecked(ann, QStringLiteral("friend-profile-mute")));
+    // The pane is built again when the friend's details arrive: a click on
+    // the switch it replaced meanwhile is tried once more.
+    QV_FLOW(ann.clickByName(QStringLiteral("friend-profile-mute")));
+    if (!QTest::qWaitFor([&] { return isChecked(ann, QStringLiteral("friend-profile-mute")); }, 3000))
+        QV_FLOW(ann.clickByName(QStringLiteral("friend-profile-mute")));
+    QTRY_VERIFY_WITH_TIMEOUT(isChecked(ann, QStringLiteral("friend-profile-mute")), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(badgeText(), before, 5000);
+    QV_FLOW(sendFromBen(QStringLiteral("ping two")));
+    QTest::qWait(1000);
+    QCOMPARE(badgeText(), before);
+
+    // Both messages are there, under the remark.
+    QV_FLOW(openRail(ann, "nav.chats"));
+    QV_FLOW(ann.clickByText(QStringLiteral("Benny B"), QStringLiteral("chatsList")));
+    Target two = Target::byText(QStringLiteral("ping two"), QStringLiteral("chat-message-list"));
+    two.partial = true;
+    QV_FLOW(ann.waitForVisible(two));
+    QVERIFY(!ann.sees(Target{QStringLiteral("msg-nick"), QStringLiteral("ben"), QStringLiteral("chat-message-list")}));
 }
 
 QV_TEST_MAIN(TstProfileFlow)

@@ -142,6 +142,8 @@ FileBody::FileBody(const BodyInputs &inputs, FileMeta meta, bool withUploadState
     , m_in(inputs)
     , m_meta(std::move(meta))
 {
+    setObjectName(QStringLiteral("chat-file-body"));
+    setAccessibleName(m_meta.fileName.isEmpty() ? s("bubble.file") : m_meta.fileName);
     if (withUploadState && m_in.uploadFailed) {
         m_state = AppLabel::key(QStringLiteral("chat.retrySend"), TextLook{12, 400, fixedColor(BubbleColors::kRed)},
                                 this);

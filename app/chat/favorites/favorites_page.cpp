@@ -348,6 +348,7 @@ FavoriteCard::FavoriteCard(ChatFavoriteItem item, QString preview, QWidget *pare
     , m_preview(EmojiText::replace(preview))
 {
     setObjectName(QStringLiteral("favorite-") + m_item.id);
+    setAccessibleName(m_preview);
     if (FavoritesFilter::opensOnClick(m_item.messageType))
         setCursor(Qt::PointingHandCursor);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
