@@ -127,13 +127,13 @@ private slots:
         QVERIFY(browser.opened[0].skipVerify);
         QVERIFY(toaster.messages.isEmpty());
 
-        // Without a string table the built-in texts are shown.
+        // Without a string table of the kit, the wallet table of the UI language answers.
         QCoro::waitFor(openWalletExplorer(&browser, kit, QString()));
         QCOMPARE(browser.opened.size(), 1);
         browser.failWith = QStringLiteral("tab limit");
         QCoro::waitFor(openWalletExplorer(&browser, kit, QStringLiteral("https://x.example")));
         QCoro::waitFor(openWalletExplorer(nullptr, kit, QStringLiteral("https://x.example")));
-        QCOMPARE(toaster.messages, (QStringList{QStringLiteral("暂无浏览器链接"), QStringLiteral("无法打开浏览器"),
+        QCOMPARE(toaster.messages, (QStringList{QStringLiteral("没有浏览器链接"), QStringLiteral("无法打开浏览器"),
                                                 QStringLiteral("无法打开浏览器")}));
 
         auto table = AppLocalizations::load(QStringLiteral("en"));

@@ -504,7 +504,7 @@ private slots:
         QCOMPARE(m_node->callsOf(QStringLiteral("eth_sendRawTransaction")).size(), 0);
         QVERIFY(pendingRows().isEmpty());
         if (why == u"password")
-            QVERIFY(m_core->toaster.messages.contains(QStringLiteral("取消交易")));
+            QVERIFY(m_core->toaster.messages.contains(AppStrings::s(QStringLiteral("wallet.tx.cancelled"))));
         if (why == u"risk" || badRecipient)
             QVERIFY(m_core->toaster.messages.isEmpty());
         QCOMPARE(m_riskCalls, 0 + (why == u"risk" ? 1 : 0));

@@ -2,6 +2,7 @@
 
 #include "app/wallet/services/blockchain/evm_service.h"
 
+#include "app/core/l10n/app_strings.h"
 #include "app/wallet/services/chain/evm_signer.h"
 #include "app/wallet/services/l10n/app_localizations.h"
 #include "app/wallet/services/network/await_latch.h"
@@ -206,7 +207,7 @@ QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(
     }
     if (!keyHex) {
         AppLog::e(QStringLiteral("get private key failed"));
-        toast(hooks, QStringLiteral("取消交易"));
+        toast(hooks, AppStrings::s(QStringLiteral("wallet.tx.cancelled")));
         dismiss(hooks);
         co_return std::nullopt;
     }
@@ -216,7 +217,7 @@ QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(
     secureWipe(keyText.data(), keyText.size());
     if (!key) {
         AppLog::e(QStringLiteral("get private key failed"));
-        toast(hooks, QStringLiteral("取消交易"));
+        toast(hooks, AppStrings::s(QStringLiteral("wallet.tx.cancelled")));
         dismiss(hooks);
         co_return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include "app/wallet/services/browser/explorer_links.h"
 
+#include "app/wallet/services/l10n/wallet_localizations_delegate.h"
 #include "app/wallet/services/utils/app_log.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 
@@ -102,12 +103,12 @@ std::optional<ParsedExplorer> parseExplorerField(const std::optional<QString> &b
 
 QCoro::Task<void> openWalletExplorer(WalletBrowser *browser, WalletKit &kit, QString url)
 {
-    auto text = [&kit](QStringView key, const char *fallback) {
+    auto text = [&kit](QStringView key) {
         const AppLocalizations *l10n = kit.l10n();
-        return l10n ? l10n->text(key) : QString::fromUtf8(fallback);
+        return l10n ? l10n->text(key) : WalletLocalizationsDelegate::textInUiLanguage(key);
     };
     if (url.isEmpty()) {
-        kit.toast().baseToast(text(u"no_explorer_link", "暂无浏览器链接"));
+        kit.toast().baseToast(text(u"no_explorer_link"));
         co_return;
     }
     Status opened = fail(QStringLiteral("no wallet browser in this window"));
@@ -118,7 +119,7 @@ QCoro::Task<void> openWalletExplorer(WalletBrowser *browser, WalletKit &kit, QSt
     }
     if (!opened) {
         AppLog::e(QStringLiteral("openWalletExplorer fail: ") + opened.error());
-        kit.toast().baseToast(text(u"cannot_open_browser", "无法打开浏览器"));
+        kit.toast().baseToast(text(u"cannot_open_browser"));
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/wallet/services/data/chain_data_service.h"
 
+#include "app/core/l10n/app_strings.h"
 #include "app/wallet/services/blockchain/eth_client.h"
 #include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/data/data_service.h"
@@ -88,7 +89,7 @@ QCoro::Task<Result<bool>> ChainDataService::addEVMCustomNetwork(QString browserU
     if (!stored)
         co_return fail(stored.error());
     if (stored.value() && stored.value()->source.value_or(0) != 1) {
-        chainDataNetworksToast(m_config, QStringLiteral("该网络已存在，不能修改。"));
+        chainDataNetworksToast(m_config, AppStrings::s(QStringLiteral("wallet.network.existsReadOnly")));
         co_return false;
     }
     Json rpcList = Json::array();
@@ -141,7 +142,7 @@ QCoro::Task<Result<bool>> ChainDataService::deleteEVMCustomNetwork(QString chain
     if (!accounts)
         co_return fail(accounts.error());
     if (!accounts.value().isEmpty()) {
-        chainDataNetworksToast(m_config, QStringLiteral("清空链下面的钱包才可以删除"));
+        chainDataNetworksToast(m_config, AppStrings::s(QStringLiteral("wallet.network.deleteNeedsEmpty")));
         co_return false;
     }
     auto deleted = m_db.deleteNetWorkByChain(id);

@@ -1,5 +1,6 @@
 #include "app/wallet/services/data/wallet_manager.h"
 
+#include "app/core/l10n/app_strings.h"
 #include "app/wallet/services/data/chain_data_service.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/dialogs/wallet_dialogs.h"
@@ -190,7 +191,7 @@ QCoro::Task<bool> WalletManager::createFirstWalletFromMnemonicForChain(QString c
     const auto existingWallet = db().oneWalletByChain(walletId, chainType, chainId);
     const auto existingAccounts = db().findWalletsByChain(walletId, chainType, chainId);
     if ((existingWallet && existingWallet.value()) || (existingAccounts && !existingAccounts.value().isEmpty())) {
-        toast(QStringLiteral("助记词已存在"));
+        toast(AppStrings::s(QStringLiteral("wallet.mnemonicExists")));
         co_return false;
     }
     QCoro::Task<bool> creating = withAppPassword(
@@ -450,7 +451,7 @@ QCoro::Task<bool> WalletManager::saveSingleWalletAddress(WalletAccount account, 
         co_return false;
     if (!saved) {
         AppLog::e(QStringLiteral("secureStore save privateKey fail"));
-        toast(QStringLiteral("保存失败"));
+        toast(AppStrings::s(QStringLiteral("wallet.saveFailed")));
         co_return false;
     }
     const Result<QString> addressResult = account.address();
@@ -465,7 +466,7 @@ QCoro::Task<bool> WalletManager::saveSingleWalletAddress(WalletAccount account, 
         }
         AppLog::e(QStringLiteral("insert data fail"));
         if (guard)
-            toast(QStringLiteral("钱包已存在"));
+            toast(AppStrings::s(QStringLiteral("wallet.walletExists")));
         co_return false;
     }
     createAddressBalance({row}, chainType, chainId);

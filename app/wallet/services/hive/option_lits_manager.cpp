@@ -1,5 +1,6 @@
 #include "app/wallet/services/hive/option_lits_manager.h"
 
+#include "app/core/l10n/app_strings.h"
 #include "app/wallet/services/hive/box_engine.h"
 #include "app/wallet/services/utils/do_toast.h"
 #include "platform/log.h"
@@ -33,7 +34,8 @@ Status OptionLitsManager::clear(DoToast *toast)
         return {};
     Status cleared = b->clear();
     if (!cleared && toast)
-        toast->baseToast(QStringLiteral("❌ 清除失败: ") + cleared.error());
+        toast->baseToast(
+            AppStrings::f(QStringLiteral("wallet.clearFailed"), {{QStringLiteral("error"), cleared.error()}}));
     return cleared;
 }
 

@@ -20,7 +20,7 @@ public:
 
     // Failures are printed to the debug console and swallowed.
     void add(const QString &key, const OptionInfo &info);
-    // Empties the box; on failure shows "❌ 清除失败: " and the error through
+    // Empties the box; on failure shows the "wallet.clearFailed" text with the error through
     // `toast` (when given) and fails.
     Status clear(DoToast *toast = nullptr);
 

@@ -11,6 +11,10 @@ class WalletLocalizationsDelegate
 public:
     static QString languageFor(const QString &locale);
     static std::shared_ptr<const AppLocalizations> load(const QString &locale);
+
+    // The text of `key` in the wallet table of the window's UI language: for
+    // code that runs without a wallet kit (and so without its table).
+    static QString textInUiLanguage(QStringView key);
 };
 
 } // namespace qv::wallet

@@ -1,5 +1,6 @@
 #include "app/wallet/services/risk/risk_tips.h"
 
+#include "app/core/l10n/app_strings.h"
 #include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/dialogs/wallet_dialogs.h"
 #include "app/wallet/services/hive/risk_manager.h"
@@ -66,15 +67,25 @@ bool RiskTips::isUrl(const QString &s)
     return !parsed.host().isEmpty() || !parsed.path().isEmpty();
 }
 
+QString RiskTips::titleText()
+{
+    return AppStrings::s(QStringLiteral("wallet.risk.title"));
+}
+
+QString RiskTips::acknowledgedText()
+{
+    return AppStrings::s(QStringLiteral("wallet.risk.acknowledged"));
+}
+
 QString RiskTips::getTipsText(const QString &input, const QString &action)
 {
     const bool forbid = action == u"forbid";
     if (isUrl(input)) {
-        return forbid ? QStringLiteral("该Dapp已被安全中心标记为【高风险】，为保护资产安全，已禁止访问。")
-                      : QStringLiteral("该Dapp已被安全中心标记为【潜在风险】，继续访问可能造成资产损失，请确认是否继续。");
+        return forbid ? AppStrings::s(QStringLiteral("wallet.risk.dappForbidden"))
+                      : AppStrings::s(QStringLiteral("wallet.risk.dappPrompt"));
     }
-    return forbid ? QStringLiteral("该代币已被安全中心标记为【高风险】，为保护资产安全，已禁止交易。")
-                  : QStringLiteral("该代币存在【潜在风险】，交易可能造成资产损失。请确认是否继续？");
+    return forbid ? AppStrings::s(QStringLiteral("wallet.risk.tokenForbidden"))
+                  : AppStrings::s(QStringLiteral("wallet.risk.tokenPrompt"));
 }
 
 CheckAddressInfo RiskTips::getDefaultdInfo(const QString &url)
@@ -97,11 +108,13 @@ std::optional<RiskTextInfo> RiskTips::getRiskTextInfo(const QList<CheckAddressIn
             continue;
         if (v.action == u"forbid") {
             const QColor c(0xF0, 0x49, 0x3E);
-            return RiskTextInfo{QStringLiteral("高风险"), c, QColor(c.red(), c.green(), c.blue(), 0x1A)};
+            return RiskTextInfo{AppStrings::s(QStringLiteral("wallet.risk.high")), c,
+                                QColor(c.red(), c.green(), c.blue(), 0x1A)};
         }
         if (v.action == u"prompt") {
             const QColor c(0xF9, 0x7D, 0x03);
-            return RiskTextInfo{QStringLiteral("潜在风险"), c, QColor(c.red(), c.green(), c.blue(), 0x1A)};
+            return RiskTextInfo{AppStrings::s(QStringLiteral("wallet.risk.potential")), c,
+                                QColor(c.red(), c.green(), c.blue(), 0x1A)};
         }
     }
     return std::nullopt;
@@ -157,7 +170,7 @@ QCoro::Task<bool> RiskTips::checkAddress(QString address)
         co_return true;
     std::optional<TipFooter> footer;
     if (verdict->action == u"forbid")
-        footer = TipFooter{kAcknowledged.toString()};
+        footer = TipFooter{acknowledgedText()};
     QCoro::Task<bool> tip = show(getTipsText(address, verdict->action), footer);
     co_return co_await std::move(tip);
 }
@@ -191,7 +204,7 @@ QCoro::Task<bool> RiskTips::show(QString text, std::optional<TipFooter> footer)
 {
     if (!m_deps.tip)
         co_return false;
-    const QString title = kTitle.toString();
+    const QString title = titleText();
     QCoro::Task<bool> dialog = m_deps.tip->show(text, title, footer);
     co_return co_await std::move(dialog);
 }

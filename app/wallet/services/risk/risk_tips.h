@@ -52,8 +52,9 @@ struct RiskTipsDeps
 class RiskTips
 {
 public:
-    static constexpr QStringView kTitle = u"风险提示";
-    static constexpr QStringView kAcknowledged = u"已知晓";
+    // The tip's title and its acknowledging button, in the UI language.
+    static QString titleText();
+    static QString acknowledgedText();
 
     explicit RiskTips(RiskTipsDeps deps) : m_deps(std::move(deps)) {}
 

@@ -1,5 +1,6 @@
 #include "app/wallet/services/utils/network_util.h"
 
+#include "app/core/l10n/app_strings.h"
 #include "app/wallet/services/utils/do_toast.h"
 #include "app/wallet/services/utils/throttle_util.h"
 
@@ -7,8 +8,8 @@ namespace qv::wallet {
 
 void NetworkUtil::networkMessage()
 {
-    m_throttle.throttle([this] { m_toast.baseToast(QStringLiteral("网络已断开")); }, m_interval,
-                        QStringLiteral("network_none"));
+    m_throttle.throttle([this] { m_toast.baseToast(AppStrings::s(QStringLiteral("wallet.networkOffline"))); },
+                        m_interval, QStringLiteral("network_none"));
 }
 
 } // namespace qv::wallet

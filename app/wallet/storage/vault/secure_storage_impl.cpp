@@ -1,5 +1,6 @@
 #include "app/wallet/storage/vault/secure_storage_impl.h"
 
+#include "app/core/l10n/app_strings.h"
 #include "app/wallet/services/utils/app_log.h"
 #include "app/wallet/services/utils/do_toast.h"
 #include "app/wallet/storage/db/app_database.h"
@@ -328,7 +329,7 @@ QCoro::Task<std::optional<QString>> SecureStorageImpl::readEncryptedData(QString
     if (!plain) {
         AppLog::e(QStringLiteral("Failed to decrypt data for hash: ") + hash);
         if (toast)
-            toast->baseToast(QStringLiteral("获取私钥错误"));
+            toast->baseToast(AppStrings::s(QStringLiteral("wallet.privateKeyUnreadable")));
         co_return std::nullopt;
     }
     co_return plain.value();

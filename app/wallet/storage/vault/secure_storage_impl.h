@@ -94,7 +94,7 @@ public:
     QCoro::Task<Status> saveAccountPrivateKey(CorePrivateKey privateKey, QString appPassword);
     // "0x" + 64 hex digits of the key of the account with that address on the
     // chain; asks for the wallet password through `prompt`. `toast` shows
-    // "获取私钥错误" when a stored entry cannot be decrypted.
+    // "wallet.privateKeyUnreadable" when a stored entry cannot be decrypted.
     QCoro::Task<std::optional<QString>> getPrivateKeyHex(AppDatabase *db, QString address, QString chainType,
                                                          QString chainId, WalletPasswordPrompt *prompt,
                                                          DoToast *toast = nullptr);

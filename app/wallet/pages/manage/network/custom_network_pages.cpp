@@ -57,12 +57,6 @@ void showOverlay(WalletHost *host)
         o->show(LoadingDialog::Style::text);
 }
 
-QString textOr(const QString &key, const QString &fallback)
-{
-    const QString text = wt(key);
-    return text == key ? fallback : text;
-}
-
 bool anyNetworkWith(WalletHost *host, const QString &chainId)
 {
     if (!host || !host->data())
@@ -281,7 +275,7 @@ QCoro::Task<bool> EvmCustomNetworkPage::save()
     const QString failedText = wt(QStringLiteral("save_network_failed"));
     showOverlay(host);
     if (!m_isEdit && isFind(data.chainId)) {
-        manageToast(this, textOr(QStringLiteral("network_already_exists"), QStringLiteral("该网络已存在!")), host);
+        manageToast(this, wt(QStringLiteral("network_already_exists")), host);
         hideOverlayLater(host);
         co_return false;
     }
@@ -439,7 +433,7 @@ QCoro::Task<bool> EvmCustomNetworkDialog::confirm()
     const std::optional<BigInt> chainId = parseEip155ChainId(proposal.chainId);
     const QString compared = chainId ? toDecimalText(*chainId) : proposal.chainId;
     if (anyNetworkWith(host, compared)) {
-        manageToast(nullptr, textOr(QStringLiteral("network_already_exists"), QStringLiteral("该网络已存在")), host);
+        manageToast(nullptr, wt(QStringLiteral("network_already_exists")), host);
         hideOverlayLater(host);
         co_return false;
     }

@@ -330,7 +330,7 @@ QCoro::Task<void> MnemonicImportPage::importWallet()
     Result<CoreMnemonic> mnemonic = CoreMnemonic::importWords(phrase.toStdString());
     if (!mnemonic || !host || !host->data()) {
         if (host && host->kit())
-            host->kit()->toast().baseToast(QStringLiteral("导入失败"));
+            host->kit()->toast().baseToast(AppStrings::s(QStringLiteral("wallet.importFailed")));
         co_return;
     }
     auto manager = std::make_unique<WalletManager>(*host->data(), host->chainData());
@@ -394,7 +394,7 @@ QCoro::Task<void> PrikeyImportPage::importWallet()
         std::fill(bytes->begin(), bytes->end(), 0);
     if (!key || !host || !host->data()) {
         if (host && host->kit())
-            host->kit()->toast().baseToast(QStringLiteral("导入失败"));
+            host->kit()->toast().baseToast(AppStrings::s(QStringLiteral("wallet.importFailed")));
         co_return;
     }
     auto manager = std::make_unique<WalletManager>(*host->data(), host->chainData());

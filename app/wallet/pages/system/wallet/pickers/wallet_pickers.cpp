@@ -127,7 +127,7 @@ ChainWalletSelectionDialog::ChainWalletSelectionDialog(WalletHost *host, QWidget
     sr->setContentsMargins(16, 8, 8, 8);
     m_search = new QLineEdit(searchRow);
     m_search->setObjectName(QStringLiteral("wallet-list-search-field"));
-    m_search->setPlaceholderText(QStringLiteral("请输入钱包名称"));
+    m_search->setPlaceholderText(wt(u"enter_wallet_name"));
     m_search->setFont(ThemeLook::font(14));
     m_search->setMinimumHeight(36);
     sr->addWidget(m_search, 1);

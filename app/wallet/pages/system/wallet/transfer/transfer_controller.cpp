@@ -384,7 +384,7 @@ QCoro::Task<std::optional<QString>> TransferController::send()
     const bool native = isNative();
     const std::optional<BigInt> value = decimalToBigInt(amountText, int(token.decimals));
     if (!value || !parseEthAddress(recipient)) {
-        toast(QStringLiteral("转账异常"));
+        toast(AppStrings::s(QStringLiteral("wallet.transferFailed")));
         co_return std::nullopt;
     }
 
