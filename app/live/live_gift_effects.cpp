@@ -1,5 +1,6 @@
 #include "app/live/live_gift_effects.h"
 
+#include "app/core/l10n/app_strings.h"
 #include "app/live/live_avatar.h"
 #include "app/media/media_cache.h"
 #include "app/ui/app_icons.h"
@@ -291,7 +292,8 @@ void LiveGiftEffectOverlay::paintCentre(QPainter &p, const DesktopGiftEvent &e)
     else
         LivePicture::paint(p, icon, cover, 0, true);
     if (isFullScreen(e)) {
-        QString caption = e.senderLabel() + QStringLiteral(" 送出 ") + e.giftLabel();
+        QString caption = AppStrings::f(QStringLiteral("live.giftSentBy"), {{QStringLiteral("sender"), e.senderLabel()},
+                                                                            {QStringLiteral("gift"), e.giftLabel()}});
         if (e.count > 1)
             caption += QStringLiteral(" x") + QString::number(e.count);
         p.setFont(ThemeLook::font(16, 700));
@@ -330,9 +332,11 @@ void LiveGiftEffectOverlay::paintBanner(QPainter &p, const DesktopGiftEvent &e)
     p.setFont(ThemeLook::font(13, 600));
     p.drawText(QRectF(avatar.right() + 8, box.top() + 8, 150, 20), Qt::AlignLeft | Qt::AlignVCenter,
                p.fontMetrics().elidedText(e.senderLabel(), Qt::ElideRight, 150));
-    const QString subtitle = e.receiverNickname.isEmpty()
-                                 ? QStringLiteral("送出 ") + e.giftLabel()
-                                 : QStringLiteral("送给 ") + e.receiverNickname + QStringLiteral(" · ") + e.giftLabel();
+    const QString subtitle =
+        e.receiverNickname.isEmpty()
+            ? AppStrings::f(QStringLiteral("live.giftSent"), {{QStringLiteral("name"), e.giftLabel()}})
+            : AppStrings::f(QStringLiteral("live.giftSentTo"),
+                            {{QStringLiteral("name"), e.receiverNickname}, {QStringLiteral("gift"), e.giftLabel()}});
     p.setFont(ThemeLook::font(11));
     p.setPen(QColor(255, 255, 255, 190));
     p.drawText(QRectF(avatar.right() + 8, box.top() + 28, 150, 18), Qt::AlignLeft | Qt::AlignVCenter,

@@ -1,6 +1,7 @@
 #include "app/live/meeting_api.h"
 
 #include "app/core/json/json.h"
+#include "app/core/l10n/app_strings.h"
 #include "app/live/meeting_endpoints.h"
 #include "platform/log.h"
 
@@ -489,8 +490,8 @@ QCoro::Task<VoiceRoomGiftSendResult> MeetingApi::sendVoiceRoomGift(QString meeti
     if (ex.status == 200 && succeeded(reply))
         co_return VoiceRoomGiftSendResult::success();
     if (ex.status == 402)
-        co_return VoiceRoomGiftSendResult::insufficient(errorText(QStringLiteral("金币余额不足")));
-    co_return VoiceRoomGiftSendResult::failed(errorText(QStringLiteral("送礼失败")));
+        co_return VoiceRoomGiftSendResult::insufficient(errorText(AppStrings::s(QStringLiteral("live.giftNoBalance"))));
+    co_return VoiceRoomGiftSendResult::failed(errorText(AppStrings::s(QStringLiteral("live.giftFailed"))));
 }
 
 QCoro::Task<std::optional<VoiceRoomGiftCatalogPayload>> MeetingApi::fetchVoiceRoomGiftCatalog()

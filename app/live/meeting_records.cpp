@@ -1,6 +1,7 @@
 #include "app/live/meeting_records.h"
 
 #include "app/core/json/json.h"
+#include "app/core/l10n/app_strings.h"
 #include "app/live/meeting_endpoints.h"
 
 #include <QDateTime>
@@ -292,49 +293,53 @@ QString formatMeetingStartTime(qint64 ms, qint64 nowMs)
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs);
     const QString hm = twoDigits(at.time().hour()) + QLatin1Char(':') + twoDigits(at.time().minute());
     if (at.date() == now.date())
-        return QStringLiteral("今天 ") + hm;
+        return AppStrings::f(QStringLiteral("meeting.startToday"), {{QStringLiteral("time"), hm}});
     return QStringLiteral("%1/%2 %3").arg(at.date().month()).arg(at.date().day()).arg(hm);
 }
 
 QString formatMeetingDurationText(qint64 minutes)
 {
     if (minutes < 60)
-        return QString::number(minutes) + QStringLiteral("分钟");
+        return AppStrings::f(QStringLiteral("live.minutes"), {{QStringLiteral("n"), QString::number(minutes)}});
     const qint64 h = minutes / 60;
     const qint64 m = minutes % 60;
     if (m == 0)
-        return QString::number(h) + QStringLiteral("小时");
-    return QString::number(h) + QStringLiteral("小时") + QString::number(m) + QStringLiteral("分钟");
+        return AppStrings::f(QStringLiteral("live.hours"), {{QStringLiteral("n"), QString::number(h)}});
+    return AppStrings::f(QStringLiteral("live.hoursMinutes"),
+                         {{QStringLiteral("h"), QString::number(h)}, {QStringLiteral("m"), QString::number(m)}});
 }
 
 QString meetingScheduleLabel(const MeetingSummary &meeting, qint64 nowMs)
 {
     switch (meeting.computedStatus(nowMs)) {
     case MeetingSummary::Ended:
-        return QStringLiteral("已结束");
+        return AppStrings::s(QStringLiteral("live.ended"));
     case MeetingSummary::Upcoming: {
         const QString start = formatMeetingStartTime(meeting.startTime, nowMs);
         if (start.isEmpty())
-            return QStringLiteral("未开始");
-        return QStringLiteral("未开始 · ") + start + QStringLiteral(" 开始 · ")
-               + formatMeetingDurationText(meeting.duration);
+            return AppStrings::s(QStringLiteral("live.notStarted"));
+        return AppStrings::f(QStringLiteral("meeting.upcomingAt"),
+                             {{QStringLiteral("start"), start},
+                              {QStringLiteral("duration"), formatMeetingDurationText(meeting.duration)}});
     }
     case MeetingSummary::Ongoing:
         break;
     }
     if (meeting.startTime <= 0)
-        return QStringLiteral("进行中");
+        return AppStrings::s(QStringLiteral("live.ongoing"));
     const qint64 diff = nowMs - meeting.startTime;
     const qint64 s = diff >= 0 ? diff / 1000 : -((-diff + 999) / 1000);
     if (s < 60)
-        return QStringLiteral("进行中 · 刚开始");
+        return AppStrings::s(QStringLiteral("meeting.ongoingJustStarted"));
     if (s < 3600)
-        return QStringLiteral("进行中 · 已进行 %1 分钟").arg(s / 60);
+        return AppStrings::f(QStringLiteral("meeting.ongoingMinutes"),
+                             {{QStringLiteral("n"), QString::number(s / 60)}});
     const qint64 h = s / 3600;
     const qint64 m = (s % 3600) / 60;
     if (m > 0)
-        return QStringLiteral("进行中 · 已进行 %1 小时 %2 分钟").arg(h).arg(m);
-    return QStringLiteral("进行中 · 已进行 %1 小时").arg(h);
+        return AppStrings::f(QStringLiteral("meeting.ongoingHoursMinutes"),
+                             {{QStringLiteral("h"), QString::number(h)}, {QStringLiteral("m"), QString::number(m)}});
+    return AppStrings::f(QStringLiteral("meeting.ongoingHours"), {{QStringLiteral("h"), QString::number(h)}});
 }
 
 QString meetingScheduleLabel(const MeetingSummary &meeting)

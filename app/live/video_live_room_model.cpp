@@ -121,16 +121,16 @@ std::optional<QString> VideoLiveRoomModel::audiencePlaceholder() const
         return std::nullopt;
     if (snapshot() && snapshot()->isLive()) {
         if (!snapshot()->hostOnline)
-            return QStringLiteral("主播暂时离线");
+            return AppStrings::s(QStringLiteral("videoLive.hostAway"));
         if (m_mediaUnavailable)
             return AppStrings::s(QStringLiteral("videoLive.mediaUnavailable")); // not a network problem
         return std::nullopt;
     }
     if (!m_sawLive)
-        return QStringLiteral("等待主播开播");
+        return AppStrings::s(QStringLiteral("videoLive.waitingForHost"));
     if (m_endedByHostOffline)
-        return QStringLiteral("主播离线，直播已结束");
-    return QStringLiteral("主播已结束直播");
+        return AppStrings::s(QStringLiteral("videoLive.endedHostOffline"));
+    return AppStrings::s(QStringLiteral("videoLive.endedByHost"));
 }
 
 QString VideoLiveRoomModel::hostVideoTrack() const
@@ -173,7 +173,7 @@ QCoro::Task<void> VideoLiveRoomModel::join()
     if (!self || !alive())
         co_return;
     if (!answer) {
-        setError(QStringLiteral("获取 LiveKit token 失败"));
+        setError(AppStrings::s(QStringLiteral("videoLive.tokenFailed")));
         co_return;
     }
     const QString token = answer->token();
@@ -192,7 +192,7 @@ QCoro::Task<void> VideoLiveRoomModel::join()
             emit changed();
             co_return;
         }
-        setError(QStringLiteral("token/wsUrl 为空"));
+        setError(AppStrings::s(QStringLiteral("videoLive.tokenEmpty")));
         co_return;
     }
     if (m_leaving)
@@ -203,7 +203,7 @@ QCoro::Task<void> VideoLiveRoomModel::join()
     if (!self || !alive() || m_leaving)
         co_return;
     if (!m_rooms) {
-        setError(QStringLiteral("LiveKit 不可用"));
+        setError(AppStrings::s(QStringLiteral("videoLive.rtcUnavailable")));
         co_return;
     }
     m_room = m_rooms(videoRoomOptions());
@@ -219,7 +219,7 @@ QCoro::Task<void> VideoLiveRoomModel::join()
     });
     connect(room, &RtcRoom::disconnected, this, [this]() {
         if (alive() && !m_leaving)
-            scheduleAutoRetry(QStringLiteral("连接已断开"));
+            scheduleAutoRetry(AppStrings::s(QStringLiteral("videoLive.connectionLost")));
     });
     connect(room, &RtcRoom::trackSubscribed, this, [this]() {
         m_lastVideoProgress = now();
@@ -278,7 +278,9 @@ void VideoLiveRoomModel::scheduleAutoRetry(const QString &reason)
     if (m_leaving || !alive())
         return;
     if (m_retries >= kMaxRetries) {
-        setError(QStringLiteral("直播连接失败（已重试 %1 次）：").arg(kMaxRetries) + reason);
+        setError(
+            AppStrings::f(QStringLiteral("videoLive.connectFailed"),
+                          {{QStringLiteral("n"), QString::number(kMaxRetries)}, {QStringLiteral("reason"), reason}}));
         return;
     }
     ++m_retries;
@@ -315,7 +317,9 @@ void VideoLiveRoomModel::checkStall()
     const qint64 elapsed = t - m_lastVideoProgress;
     if (elapsed >= timing.stallLimitMs) {
         m_lastVideoProgress = t;
-        scheduleAutoRetry(QStringLiteral("画面卡顿 %1s").arg(elapsed / std::max(1, timing.secondMs)));
+        scheduleAutoRetry(
+            AppStrings::f(QStringLiteral("videoLive.stalled"),
+                          {{QStringLiteral("n"), QString::number(elapsed / std::max(1, timing.secondMs))}}));
     }
 }
 
@@ -371,9 +375,11 @@ QCoro::Task<void> VideoLiveRoomModel::toggleVideoLive()
     if (!self || !alive())
         co_return;
     if (ok)
-        emit toast(wasLive ? QStringLiteral("视频直播已停止") : QStringLiteral("视频直播已启动，正在生成播放流"));
+        emit toast(wasLive ? AppStrings::s(QStringLiteral("videoLive.stopped"))
+                           : AppStrings::s(QStringLiteral("videoLive.started")));
     else
-        emit toast(wasLive ? QStringLiteral("停止视频直播失败") : QStringLiteral("启动直播合流失败，请稍后重试"));
+        emit toast(wasLive ? AppStrings::s(QStringLiteral("videoLive.stopFailed"))
+                           : AppStrings::s(QStringLiteral("videoLive.startFailed")));
     co_await refreshSnapshot();
     if (!self || !alive())
         co_return;

@@ -555,7 +555,7 @@ void VideoLiveRoomPage::refresh()
     const auto placeholder = m.audiencePlaceholder();
     m_placeholder->setVisible(placeholder.has_value());
     m_placeholderText->setText(placeholder.value_or(QString()));
-    m_placeholderHint->setVisible(placeholder == QStringLiteral("等待主播开播"));
+    m_placeholderHint->setVisible(placeholder == AppStrings::s(QStringLiteral("videoLive.waitingForHost")));
     const QString track = m.isHost() ? m.localVideoTrack() : m.hostVideoTrack();
     m_video->setTrack(m.room(), track);
     m_video->setMirrored(m.isHost());

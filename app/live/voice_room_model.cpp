@@ -137,7 +137,7 @@ QCoro::Task<bool> VoiceRoomModel::connectRtc(QString role)
     if (!self || !alive())
         co_return false;
     if (!token) {
-        fail(QStringLiteral("获取 LiveKit token 失败"));
+        fail(AppStrings::s(QStringLiteral("live.rtcTokenFailed")));
         co_return false;
     }
     if (token->token().isEmpty() && token->url().isEmpty()) {
@@ -170,7 +170,7 @@ QCoro::Task<bool> VoiceRoomModel::connectRtc(QString role)
         }
         co_return true;
     }
-    fail(result.message.value_or(QStringLiteral("连麦失败")));
+    fail(result.message.value_or(AppStrings::s(QStringLiteral("live.seatConnectFailed"))));
     co_return false;
 }
 
@@ -261,7 +261,8 @@ QCoro::Task<void> VoiceRoomModel::requestSeat()
         co_return;
     m_busy = false;
     emit changed();
-    emit toast(ok ? QStringLiteral("已申请上麦，等待主持同意") : QStringLiteral("申请失败"));
+    emit toast(ok ? AppStrings::s(QStringLiteral("live.seatRequested"))
+                  : AppStrings::s(QStringLiteral("live.seatRequestFailed")));
     co_await refreshSnapshot();
 }
 
@@ -297,7 +298,7 @@ QCoro::Task<void> VoiceRoomModel::toggleMic()
     QPointer<VoiceRoomModel> self(this);
     const auto seat = mySeat();
     if (seat && seat->isMuted && !m_micEnabled && !m_selfMuted) {
-        emit toast(QStringLiteral("你已被主持人静音"));
+        emit toast(AppStrings::s(QStringLiteral("live.mutedByHost")));
         co_return;
     }
     const bool next = !m_micEnabled;
@@ -387,6 +388,7 @@ QCoro::Task<void> VoiceRoomModel::inviteListener(ListenerInfo listener)
     if (!self || !alive())
         co_return;
     const QString name = listener.nickname.isEmpty() ? listener.userId : listener.nickname;
-    emit toast(ok ? QStringLiteral("已邀请 ") + name + QStringLiteral(" 上麦") : QStringLiteral("邀请失败"));
+    emit toast(ok ? AppStrings::f(QStringLiteral("live.invitedToSeat"), {{QStringLiteral("name"), name}})
+                  : AppStrings::s(QStringLiteral("live.inviteFailed")));
     co_await refreshSnapshot();
 }

@@ -1,4 +1,5 @@
 #include "app/live/voice_room_rtc_service.h"
+#include "app/core/l10n/app_strings.h"
 
 #include "platform/log.h"
 
@@ -106,7 +107,7 @@ void VoiceRoomRtcService::listen(RtcRoom *room)
 QCoro::Task<VoiceRoomRtcResult> VoiceRoomRtcService::joinRoom(QString url, QString token, VoiceRoomRtcRole role)
 {
     if (url.isEmpty() || token.isEmpty())
-        co_return VoiceRoomRtcResult::failure(QStringLiteral("连麦凭证缺失"));
+        co_return VoiceRoomRtcResult::failure(AppStrings::s(QStringLiteral("live.seatCredentialsMissing")));
     QPointer<VoiceRoomRtcService> self(this);
     co_await setUpClientOnce();
     co_await takeTurn();

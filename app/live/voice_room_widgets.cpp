@@ -520,7 +520,8 @@ void RoomChatPanel::setMessages(const QList<VoiceRoomMessage> &messages, const Q
         html = QStringLiteral("<p align=center style='color:#9C9CAD'>%1</p>").arg(esc(AppStrings::s(QStringLiteral("live.sayHi"))));
     for (const VoiceRoomMessage &m : messages) {
         const bool gift = m.type == QLatin1String("gift")
-                          || (m.type == QLatin1String("system") && m.content.contains(QStringLiteral("送出")));
+                          || (m.type == QLatin1String("system")
+                              && m.content.contains(QStringLiteral("送出"))); // untranslated: the server's gift notice
         if (gift) {
             html += QStringLiteral("<table width=100% cellpadding=6 style='background:#29200A;margin:3px 0'><tr><td "
                                    "style='color:#FFB020'>🎁 %1</td></tr></table>")
@@ -532,9 +533,10 @@ void RoomChatPanel::setMessages(const QList<VoiceRoomMessage> &messages, const Q
             const bool own = m.userId == ownId;
             const QString name = m.nickname.isEmpty() ? m.userId : m.nickname;
             html += QStringLiteral("<table width=100% cellpadding=8 style='background:%1;margin:3px 0'><tr><td>"
-                                   "<span style='color:%2;font-weight:600'>%3：</span>%4</td></tr></table>")
+                                   "<span style='color:%2;font-weight:600'>%3</span>%4</td></tr></table>")
                         .arg(own ? QStringLiteral("#4A1D36") : QStringLiteral("#24242C"),
-                             own ? QStringLiteral("#F5F5FA") : QStringLiteral("#9C9CAD"), esc(name), esc(m.content));
+                             own ? QStringLiteral("#F5F5FA") : QStringLiteral("#9C9CAD"),
+                             esc(name + AppStrings::s(QStringLiteral("common.colon"))), esc(m.content));
         }
     }
     if (html == m_html)

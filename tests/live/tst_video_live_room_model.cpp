@@ -155,15 +155,15 @@ private slots:
         QVERIFY(alice->micOn()); // the switch's label, though nothing is published
         QTRY_COMPARE(alice->hostVideoTrack(), bob->localVideoTrack());
         QCOMPARE(m_bus->members(kRtcRoom), (QStringList{kBob, kAlice}));
-        QCOMPARE(alice->audiencePlaceholder().value_or(QString()), QStringLiteral("等待主播开播"));
+        QCOMPARE(alice->audiencePlaceholder().value_or(QString()), AppStrings::s(QStringLiteral("videoLive.waitingForHost")));
     }
 
     void tokenAnswers_data()
     {
         QTest::addColumn<TokenMode>("mode");
         QTest::addColumn<QString>("error"); // empty: connected
-        QTest::newRow("refused") << TokenMode::Refused << QStringLiteral("获取 LiveKit token 失败");
-        QTest::newRow("empty token") << TokenMode::EmptyToken << QStringLiteral("token/wsUrl 为空");
+        QTest::newRow("refused") << TokenMode::Refused << AppStrings::s(QStringLiteral("videoLive.tokenFailed"));
+        QTest::newRow("empty token") << TokenMode::EmptyToken << AppStrings::s(QStringLiteral("videoLive.tokenEmpty"));
         QTest::newRow("address under url") << TokenMode::UrlOnly << QString();
     }
     void tokenAnswers()
@@ -251,7 +251,7 @@ private slots:
         auto alice = enter(kAlice);
         QTRY_VERIFY(connected(*alice) && alice->isLive());
         QTRY_VERIFY(alice->sawLive());
-        QCOMPARE(alice->audiencePlaceholder().value_or(QString()), QStringLiteral("主播暂时离线"));
+        QCOMPARE(alice->audiencePlaceholder().value_or(QString()), AppStrings::s(QStringLiteral("videoLive.hostAway")));
         QTest::qWait(700);
         QCOMPARE(alice->retries(), 0);
         QVERIFY(!alice->showBuffering());
@@ -259,7 +259,7 @@ private slots:
         QVERIFY(wait(MeetingApi(m_service->base() + QStringLiteral("/api")).stopVideoLiveEgress(kRoom, kBob)));
         QTRY_VERIFY(!alice->isLive());
         QVERIFY(alice->liveEndedForViewer());
-        QCOMPARE(alice->audiencePlaceholder().value_or(QString()), QStringLiteral("主播离线，直播已结束"));
+        QCOMPARE(alice->audiencePlaceholder().value_or(QString()), AppStrings::s(QStringLiteral("videoLive.endedHostOffline")));
     }
 
     // A service without a media server: the live room is no network problem
@@ -308,11 +308,11 @@ private slots:
         QCoro::waitFor(second);
         QCOMPARE(count(egress("start")), 1);
         QCOMPARE(toasts.count(), 1);
-        QCOMPARE(toasts.first().first().toString(), QStringLiteral("视频直播已启动，正在生成播放流"));
+        QCOMPARE(toasts.first().first().toString(), AppStrings::s(QStringLiteral("videoLive.started")));
         QVERIFY(bob->isLive() && !bob->togglingLive());
         wait(bob->toggleVideoLive());
         QCOMPARE(count(egress("stop")), 1);
-        QCOMPARE(toasts.last().first().toString(), QStringLiteral("视频直播已停止"));
+        QCOMPARE(toasts.last().first().toString(), AppStrings::s(QStringLiteral("videoLive.stopped")));
 
         auto alice = enter(kAlice); // the audience has no switch
         QTRY_VERIFY(connected(*alice));
