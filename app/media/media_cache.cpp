@@ -1,5 +1,6 @@
 #include "app/media/media_cache.h"
 
+#include "app/core/l10n/app_strings.h"
 #include "app/media/media_url_helper.h"
 #include "platform/log.h"
 
@@ -157,7 +158,8 @@ QCoro::Task<MediaFileResult> MediaCache::ensure(QString url, QString ext, QStrin
 {
     const QString target = cachePath(url, ext, kind);
     if (target.isEmpty())
-        co_return MediaFileResult{{}, QStringLiteral("媒体下载失败: invalid cache folder \"%1\"").arg(kind)};
+        co_return MediaFileResult{
+            {}, AppStrings::f(QStringLiteral("media.downloadFailedFolder"), {{QStringLiteral("kind"), kind}})};
 
     const QString key = kind + QLatin1Char('|') + cacheKey(url, ext);
     std::shared_ptr<Pending> pending = m_inFlight.value(key);
@@ -255,7 +257,8 @@ void MediaCache::download(std::shared_ptr<Pending> pending, QString key, QString
                 }
                 if (status != 200 && (status != 0 || reply->error() == QNetworkReply::NoError)) {
                     file->close();
-                    fail(QStringLiteral("媒体下载失败 HTTP %1").arg(status));
+                    fail(AppStrings::f(QStringLiteral("media.downloadFailedHttp"),
+                                       {{QStringLiteral("status"), QString::number(status)}}));
                     return;
                 }
                 if (reply->error() != QNetworkReply::NoError) {
@@ -273,7 +276,7 @@ void MediaCache::download(std::shared_ptr<Pending> pending, QString key, QString
                     return;
                 }
                 if (length == 0) {
-                    fail(QStringLiteral("媒体下载失败 HTTP 200: empty body"));
+                    fail(AppStrings::s(QStringLiteral("media.downloadFailedEmpty")));
                     return;
                 }
                 if (generation != m_generation) {

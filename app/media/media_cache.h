@@ -59,7 +59,7 @@ public:
     // The cached file for `url`, downloading it first when needed. `ext` with
     // or without its leading dot, empty for none; `kind` is the folder name
     // ("videos", "files", "moment_videos", "gifts"). A failed download gives
-    // the error "媒体下载失败 HTTP <status>" or the network/file error.
+    // the error "media.downloadFailedHttp" with the status or the network/file error.
     QCoro::Task<MediaFileResult> ensure(QString url, QString ext, QString kind, MediaHeaders headers = {});
 
     // The cached file when it exists and is not empty.

@@ -1,5 +1,6 @@
 #include "app/media/voice_player_manager.h"
 
+#include "app/core/l10n/app_strings.h"
 #include "app/media/media_cache.h"
 #include "app/media/voice_recorder_channel.h"
 #include "platform/log.h"
@@ -175,7 +176,8 @@ QCoro::Task<VoicePlayerManager::Fetched> VoicePlayerManager::fetch(QString fileN
 {
     const QString target = cachePathFor(fileName);
     if (target.isEmpty())
-        co_return Fetched{{}, QStringLiteral("语音下载失败: refused file name \"%1\"").arg(fileName)};
+        co_return Fetched{
+            {}, AppStrings::f(QStringLiteral("media.voiceRefusedName"), {{QStringLiteral("name"), fileName}})};
     QDir().mkpath(m_cacheDir);
     const QFileInfo cached(target);
     if (cached.isFile() && cached.size() > 0)
@@ -201,14 +203,18 @@ QCoro::Task<VoicePlayerManager::Fetched> VoicePlayerManager::fetch(QString fileN
         co_return Fetched{};
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 0 && reply->error() != QNetworkReply::NoError)
-        co_return Fetched{{}, QStringLiteral("语音下载失败: ") + reply->errorString()};
+        co_return Fetched{
+            {}, AppStrings::f(QStringLiteral("media.voiceFailed"), {{QStringLiteral("error"), reply->errorString()}})};
     if (status != 200)
-        co_return Fetched{{}, QStringLiteral("语音下载失败 HTTP %1").arg(status)};
+        co_return Fetched{{},
+                          AppStrings::f(QStringLiteral("media.voiceFailedHttp"),
+                                        {{QStringLiteral("status"), QString::number(status)}})};
     if (reply->error() != QNetworkReply::NoError)
-        co_return Fetched{{}, QStringLiteral("语音下载失败: ") + reply->errorString()};
+        co_return Fetched{
+            {}, AppStrings::f(QStringLiteral("media.voiceFailed"), {{QStringLiteral("error"), reply->errorString()}})};
     const QByteArray body = reply->read(kMaxVoiceBytes + 1);
     if (body.size() > kMaxVoiceBytes)
-        co_return Fetched{{}, QStringLiteral("语音下载失败: longer than a voice message")};
+        co_return Fetched{{}, AppStrings::s(QStringLiteral("media.voiceTooLong"))};
 
     // Written beside the target and renamed, so a cut download is never taken for the clip.
     const QString tmp = target + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");

@@ -433,7 +433,7 @@ private slots:
         MessageBubble bubble(m, kMe, std::nullopt);
         auto *quote = bubble.findChild<QuoteBlock *>(QStringLiteral("message-quote"));
         QVERIFY(quote);
-        QVERIFY(quote->text().startsWith(AppStrings::s(QStringLiteral("common.unknownUser")) + QStringLiteral("：")));
+        QVERIFY(quote->text().startsWith(AppStrings::s(QStringLiteral("common.unknownUser")) + AppStrings::s(QStringLiteral("common.colon"))));
         bubble.resize(600, 200);
         bubble.show();
         QSignalSpy tapped(&bubble, &MessageBubble::quoteTapped);

@@ -193,8 +193,8 @@ private slots:
         QTest::newRow("refused with a text") << QByteArray(R"({"success":false,"returnValue":"账号不存在"})")
                                              << QStringLiteral("账号不存在");
         QTest::newRow("refused without a value") << QByteArray(R"({"success":false})")
-                                                 << QStringLiteral("IM HTTP 登录失败");
-        QTest::newRow("empty success") << QByteArray(R"({"success":true})") << QStringLiteral("IM HTTP 响应为空");
+                                                 << AppStrings::s(QStringLiteral("session.imHttpLoginFailed"));
+        QTest::newRow("empty success") << QByteArray(R"({"success":true})") << AppStrings::s(QStringLiteral("session.imHttpEmpty"));
         // Return values that are JSON text (moc cannot read raw strings with backslashes).
         const auto text = [](const Json &rv) {
             return QByteArray::fromStdString(qv::json::dump(Json{{"success", true}, {"returnValue", qv::json::dump(rv)}}));
@@ -202,11 +202,11 @@ private slots:
         QTest::newRow("pc login unavailable")
             << text(Json{{"authed_code", -21}})
             << QStringLiteral("Computer login is temporarily unavailable. Try again later");
-        QTest::newRow("other authed code") << text(Json{{"authed_code", 7}}) << QStringLiteral("IM 认证失败 code=7");
+        QTest::newRow("other authed code") << text(Json{{"authed_code", 7}}) << AppStrings::f(QStringLiteral("session.imAuthFailed"), {{QStringLiteral("code"), QStringLiteral("7")}});
         QTest::newRow("empty uid") << text(Json{{"authed_info", {{"user_uid", ""}, {"token", "t"}}}})
-                                   << QStringLiteral("IM 返回 user_uid 为空");
+                                   << AppStrings::s(QStringLiteral("session.imNoUserId"));
         QTest::newRow("authed info as text") << text(Json{{"authed_info", R"({"user_uid":""})"}})
-                                             << QStringLiteral("IM 返回 user_uid 为空");
+                                             << AppStrings::s(QStringLiteral("session.imNoUserId"));
     }
     void imHttpLoginErrors()
     {
@@ -227,7 +227,7 @@ private slots:
         h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), QStringLiteral("im-token")));
         SessionController &s = h->mainSession();
         QVERIFY(!h->wait(s.loginImHttpThenTcp(QStringLiteral("jwt"), QStringLiteral("a@b.c"))));
-        QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("IM TCP 登录失败 code=1101")));
+        QCOMPARE(s.lastError(), std::optional<QString>(AppStrings::f(QStringLiteral("session.imTcpLoginFailed"), {{QStringLiteral("code"), QStringLiteral("1101")}})));
         QVERIFY(!s.imOnline());
         QVERIFY(!s.imTokenTimer().isActive());
     }
@@ -336,7 +336,7 @@ private slots:
         SessionController &s = h->mainSession();
         h->wait(s.bootstrap());
         QVERIFY(!h->wait(s.reconnect()));
-        QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("无本地登录态，请重新登录")));
+        QCOMPARE(s.lastError(), std::optional<QString>(AppStrings::s(QStringLiteral("session.noLocalLogin"))));
         QVERIFY(!s.reconnecting());
     }
 

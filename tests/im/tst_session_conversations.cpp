@@ -314,7 +314,7 @@ private slots:
     {
         h->rest->onEnvelope(1016, 24, 7, FakeRestServer::envelopeReply(true, "0"));
         QVERIFY(!h->wait(s().createGroup({friendOf(QStringLiteral("u2"), QStringLiteral("Bob"))})));
-        QCOMPARE(s().lastError(), std::optional<QString>(QStringLiteral("创建群聊失败")));
+        QCOMPARE(s().lastError(), std::optional<QString>(AppStrings::s(QStringLiteral("session.createGroupFailed"))));
 
         h->rest->onEnvelope(1016, 24, 7,
                             FakeRestServer::envelopeReply(true, qv::json::dump(groupJson(QStringLiteral("g5"), QStringLiteral("New")))));

@@ -381,7 +381,7 @@ private slots:
         if (sent)
             QVERIFY(stored(m->fingerprint));
         else
-            QCOMPARE(s().lastError().value_or(QString()), QStringLiteral("消息不能超过2000字"));
+            QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.textTooLong")));
         QVERIFY(!h->wait(s().sendText(QStringLiteral("   "))));
     }
 
@@ -434,7 +434,7 @@ private slots:
         s().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
         ImClient::instance().logout();
         QVERIFY(!h->wait(s().sendText(QStringLiteral("hi"))));
-        QCOMPARE(s().lastError().value_or(QString()), QStringLiteral("IM 未连接，消息未发出"));
+        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.imOffline")));
         const auto rows = h->wait(h->database->loadMessages(ChatType::Single, 10, QStringLiteral("u2")));
         QVERIFY(rows->isEmpty());
     }
@@ -443,7 +443,7 @@ private slots:
     {
         s().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
         QVERIFY(!h->wait(s().sendImageOrFile(QByteArray(), QStringLiteral("f"), QString(), false)));
-        QCOMPARE(s().lastError().value_or(QString()), QStringLiteral("文件大小不合法（最大 25MB）"));
+        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.fileSizeInvalid")));
         QVERIFY(!h->wait(s().sendImageOrFile(QByteArray(26'214'401, 'x'), QStringLiteral("f"), QString(), false)));
         const auto m = h->wait(s().sendImageOrFile(QByteArray(26'214'400, 'x'), QStringLiteral("f"), QString(), false));
         QVERIFY(m);
@@ -486,7 +486,7 @@ private slots:
         QCOMPARE(first.readAll(), png);
 
         QVERIFY(!h->wait(s().sendImageAlbum(paths.mid(0, 1))));
-        QCOMPARE(s().lastError().value_or(QString()), QStringLiteral("没有足够的有效图片"));
+        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.albumTooFew")));
     }
 
     void imageRetryWithLostFile()
@@ -510,7 +510,7 @@ private slots:
         QVERIFY(failed.localPath && *failed.localPath != picked);
         QFile::remove(*failed.localPath);
         QVERIFY(!h->wait(s().retryOutgoingSend(failed)));
-        QCOMPARE(s().lastError().value_or(QString()), QStringLiteral("本地文件已丢失，无法重试"));
+        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.fileLost")));
         QVERIFY(s().uploadFailedOf(failed.fingerprint));
     }
 
@@ -525,7 +525,7 @@ private slots:
         const auto rows = h->wait(h->database->loadMessages(ChatType::Single, 10, QStringLiteral("u2")));
         QCOMPARE(rows->size(), 1);
         QVERIFY(s().uploadFailedOf(rows->first().fingerprint));
-        QCOMPARE(s().lastError().value_or(QString()), QStringLiteral("IM 未连接，消息未发出"));
+        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.imOffline")));
     }
 
     void forwardRefusedByType_data()
@@ -543,7 +543,7 @@ private slots:
         Conversation target;
         target.dataId = QStringLiteral("u3");
         QVERIFY(!h->wait(s().forwardMessage(m, target)));
-        QCOMPARE(s().lastError().value_or(QString()), QStringLiteral("该消息不支持转发"));
+        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.forwardUnsupported")));
         QCOMPARE(h->im->countOfType(2), 0);
     }
 
@@ -590,7 +590,7 @@ private slots:
         if (ok)
             QVERIFY(after->content.contains(QStringLiteral("\"originalContent\":\"hello\"")));
         else
-            QCOMPARE(s().lastError().value_or(QString()), QStringLiteral("超过 2 分钟的消息不能撤回"));
+            QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.revokeTooOld")));
     }
 
     void revokeGroupRights()
@@ -603,9 +603,9 @@ private slots:
         const ChatMessage other = storedOutgoing(QStringLiteral("gm"), 600'000, ChatType::Group, QStringLiteral("m1"),
                                                  QStringLiteral("g1"));
         QVERIFY(!h->wait(s().revokeMessage(other)));
-        QCOMPARE(s().lastError().value_or(QString()), QStringLiteral("只能撤回自己发送的消息"));
+        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.revokeOwnOnly")));
         QVERIFY(!h->wait(s().deleteMessageForAll(other)));
-        QCOMPARE(s().lastError().value_or(QString()), QStringLiteral("只能删除自己发送的消息"));
+        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.deleteOwnOnly")));
         g.myIsAdmin = true;
         s().setRoster({}, {g});
         QVERIFY(h->wait(s().revokeMessage(other)));

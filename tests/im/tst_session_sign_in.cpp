@@ -63,10 +63,10 @@ private slots:
         QTest::newRow("no refresh token") << Json{{"code", 200}, {"data", {{"token", "q1"}}}} << QString();
         QTest::newRow("code as text") << Json{{"code", "200"}, {"msg", "bad code"}, {"data", {{"token", "q1"}}}}
                                       << QStringLiteral("bad code");
-        QTest::newRow("refused without msg") << Json{{"code", 400}} << QStringLiteral("登录失败");
-        QTest::newRow("no data") << Json{{"code", 200}, {"data", "x"}} << QStringLiteral("登录响应缺少 data");
+        QTest::newRow("refused without msg") << Json{{"code", 400}} << AppStrings::s(QStringLiteral("session.loginFailed"));
+        QTest::newRow("no data") << Json{{"code", 200}, {"data", "x"}} << AppStrings::s(QStringLiteral("session.loginNoData"));
         QTest::newRow("no token") << Json{{"code", 200}, {"data", {{"refresh_token", "r"}}}}
-                                  << QStringLiteral("登录响应缺少 token");
+                                  << AppStrings::s(QStringLiteral("session.loginNoToken"));
     }
     void productLoginReplies()
     {
@@ -191,7 +191,7 @@ private slots:
         h->rest->route("POST", partnerPath, FakeRestServer::json(Json{{"success", false}, {"cooldown", 99}}));
         QVERIFY(!h->wait(s.sendEmailCode(QStringLiteral("a@b.c"), kHalvento)));
         QCOMPARE(s.codeCooldownSeconds(), 60); // only a success takes the server's value
-        QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("发送验证码失败")));
+        QCOMPARE(s.lastError(), std::optional<QString>(AppStrings::s(QStringLiteral("session.sendCodeFailed"))));
         h->rest->route("POST", partnerPath, FakeRestServer::json(Json{{"success", true}, {"cooldown", 45}}));
         QVERIFY(h->wait(s.sendEmailCode(QStringLiteral("a@b.c"), kHalvento)));
         QCOMPARE(s.codeCooldownSeconds(), 45);
@@ -250,8 +250,8 @@ private slots:
             << Json{{"code", 200}, {"data", "x"}, {"token", "t9"}} << "t9" << "seeded";
         QTest::newRow("top-level refresh token")
             << Json{{"code", 200}, {"data", {{"token", "t9"}}}, {"refresh_token", "r9"}} << "t9" << "r9";
-        QTest::newRow("refused") << Json{{"code", 401}} << "Token 刷新失败" << QString();
-        QTest::newRow("no token") << Json{{"code", 200}, {"data", Json::object()}} << "Token 刷新响应无效"
+        QTest::newRow("refused") << Json{{"code", 401}} << AppStrings::s(QStringLiteral("session.refreshFailed")) << QString();
+        QTest::newRow("no token") << Json{{"code", 200}, {"data", Json::object()}} << AppStrings::s(QStringLiteral("session.refreshInvalid"))
                                   << QString();
     }
     void productRefreshReplies()
@@ -276,7 +276,7 @@ private slots:
         h->seedProvider(kQuorvex, h->jwt(-10), std::nullopt);
         SessionController &s = h->mainSession();
         QVERIFY(!h->wait(s.ensureJwtValid()));
-        QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("登录已过期，请重新登录")));
+        QCOMPARE(s.lastError(), std::optional<QString>(AppStrings::s(QStringLiteral("session.loginExpired"))));
         QCOMPARE(h->accountRequests(QStringLiteral("/api/token/refresh")), 0);
     }
 

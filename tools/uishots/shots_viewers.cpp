@@ -4,6 +4,7 @@
 #include "tools/uishots/uishot.h"
 
 #include "app/chat/chat_media_files.h"
+#include "app/core/l10n/app_strings.h"
 #include "app/media/media_cache.h"
 #include "app/chat/pages/avatar_preview_page.h"
 #include "app/chat/pages/chat_image_edit_page.h"
@@ -201,7 +202,8 @@ QV_UISHOT(video_player_failed, 900, 600)
 {
     auto *host = new QWidget;
     auto fetch = []() {
-        return fetched(QString(), QStringLiteral("媒体下载失败 HTTP 404: the server has no file under this address any more"));
+        return fetched(QString(), AppStrings::f(QStringLiteral("media.downloadFailedHttp"),
+                                                {{QStringLiteral("status"), QStringLiteral("404")}}));
     };
     auto *page = new DesktopVideoPlayerPage(QStringLiteral("http://127.0.0.1/v.mp4"),
                                             QStringLiteral("a rather long clip title that cannot fit in one line of the bar.mp4"),

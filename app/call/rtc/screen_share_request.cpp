@@ -1,4 +1,5 @@
 #include "app/call/rtc/screen_share_request.h"
+#include "app/core/l10n/app_strings.h"
 
 namespace ScreenShareRequest {
 
@@ -26,14 +27,15 @@ DisplayMediaResult readReply(const std::optional<MethodResult> &reply)
         return failure(QStringLiteral("Unable to getDisplayMedia: ") + message);
     }
     if (reply->value().typeId() != QMetaType::QVariantMap)
-        return failure(QStringLiteral("getDisplayMedia 返回格式错误"));
+        return failure(AppStrings::s(QStringLiteral("call.screenShare.badReply")));
     const QVariantMap map = reply->value().toMap();
     const QVariant error = map.value(QStringLiteral("error"));
     if (!error.isNull() && !error.toString().isEmpty())
-        return failure(QStringLiteral("iOS 屏幕共享通道启动失败：") + error.toString());
+        return failure(AppStrings::f(QStringLiteral("call.screenShare.channelFailed"),
+                                     {{QStringLiteral("error"), error.toString()}}));
     const QVariant id = map.value(QStringLiteral("streamId"));
     if (id.typeId() != QMetaType::QString || id.toString().isEmpty())
-        return failure(QStringLiteral("getDisplayMedia 未返回有效的 streamId"));
+        return failure(AppStrings::s(QStringLiteral("call.screenShare.noStream")));
     DisplayMediaStream stream;
     stream.streamId = id.toString();
     stream.audioTracks = listOr(map.value(QStringLiteral("audioTracks")));

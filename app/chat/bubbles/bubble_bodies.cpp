@@ -494,7 +494,7 @@ QuoteBlock::QuoteBlock(const BodyInputs &inputs, QWidget *parent)
     , m_in(inputs)
 {
     const QString nick = m_in.message.quoteSenderNick.value_or(QString());
-    m_text = (nick.isEmpty() ? s("common.unknownUser") : nick) + QStringLiteral("：") + m_in.message.quotePreviewLabel();
+    m_text = (nick.isEmpty() ? s("common.unknownUser") : nick) + s("common.colon") + m_in.message.quotePreviewLabel();
     if (const auto album = m_in.message.quotedAlbum(); album && !album->items.isEmpty()) {
         m_thumb = new BubblePicture(this);
         connect(m_thumb, &BubblePicture::changed, this, &PaintedBody::refresh);

@@ -156,7 +156,7 @@ private:
     BubblePicture *m_preview = nullptr;
 };
 
-// The quoted message above a body: "<sender>：<preview>", an album thumbnail
+// The quoted message above a body: "<sender>: <preview>" (the colon of the UI language), an album thumbnail
 // when the quote is an album, a left border; a tap emits tapped().
 class QuoteBlock : public PaintedBody
 {

@@ -1,5 +1,6 @@
 #include "app/im/account/halvento_auth_api.h"
 
+#include "app/core/l10n/app_strings.h"
 #include "app/im/account/account_http.h"
 #include "app/im/rest/rest_endpoints.h"
 #include "platform/app_config.h"
@@ -11,7 +12,10 @@
 namespace {
 
 constexpr QStringView kTag = u"【Halvento】";
-const QString kNetworkError = QStringLiteral("网络错误，请稍后重试");
+QString networkErrorText()
+{
+    return AppStrings::s(QStringLiteral("session.networkError"));
+}
 
 QString defaultBase()
 {
@@ -130,7 +134,7 @@ QCoro::Task<HalventoSendCodeResult> HalventoAuthApi::sendEmailCode(QString email
     HalventoSendCodeResult r;
     if (status == 0) {
         qv::log::line(kTag, QStringLiteral("发送验证码异常: ") + error);
-        r.message = kNetworkError;
+        r.message = networkErrorText();
         co_return r;
     }
     if (isTrue(reply, "success")) {
@@ -138,7 +142,7 @@ QCoro::Task<HalventoSendCodeResult> HalventoAuthApi::sendEmailCode(QString email
         r.cooldown = int(qv::json::integer(reply, {"cooldown"}, 60));
         co_return r;
     }
-    r.message = errorText(reply).value_or(QStringLiteral("发送验证码失败"));
+    r.message = errorText(reply).value_or(AppStrings::s(QStringLiteral("session.sendCodeFailed")));
     co_return r;
 }
 
@@ -156,10 +160,10 @@ QCoro::Task<HalventoLoginResult> HalventoAuthApi::loginWithEmailCode(QString cod
     if (status == 0) {
         qv::log::line(kTag, QStringLiteral("登录异常: ") + error);
         HalventoLoginResult failed;
-        failed.message = kNetworkError;
+        failed.message = networkErrorText();
         co_return failed;
     }
-    co_return loginResult(reply, QStringLiteral("登录失败"));
+    co_return loginResult(reply, AppStrings::s(QStringLiteral("session.loginFailed")));
 }
 
 QCoro::Task<HalventoLoginResult> HalventoAuthApi::refreshAccessToken(QString refreshToken)
@@ -174,10 +178,10 @@ QCoro::Task<HalventoLoginResult> HalventoAuthApi::refreshAccessToken(QString ref
     if (status == 0) {
         qv::log::line(kTag, QStringLiteral("刷新 token 异常: ") + error);
         HalventoLoginResult failed;
-        failed.message = kNetworkError;
+        failed.message = networkErrorText();
         co_return failed;
     }
-    co_return loginResult(reply, QStringLiteral("Token 刷新失败"));
+    co_return loginResult(reply, AppStrings::s(QStringLiteral("session.refreshFailed")));
 }
 
 QCoro::Task<> HalventoAuthApi::logout(QString accessToken)

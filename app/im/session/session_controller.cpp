@@ -3,6 +3,7 @@
 #include "app/core/db/chat_favorites_store.h"
 #include "app/core/db/chat_database.h"
 #include "app/core/db/chat_mute_store.h"
+#include "app/core/l10n/app_strings.h"
 #include "app/im/account/auth_provider_gate.h"
 #include "app/im/im_client.h"
 #include "platform/log.h"
@@ -15,8 +16,14 @@
 namespace {
 
 const QString kSavedLoginEmail = QStringLiteral("saved_login_email");
-const QString kConnectFailed = QStringLiteral("连接失败，请稍后重试");
-const QString kNoLocalLogin = QStringLiteral("无本地登录态，请重新登录");
+QString connectFailedText()
+{
+    return AppStrings::s(QStringLiteral("session.connectFailed"));
+}
+QString noLocalLoginText()
+{
+    return AppStrings::s(QStringLiteral("session.noLocalLogin"));
+}
 
 bool hasText(const std::optional<QString> &s)
 {
@@ -236,7 +243,7 @@ void SessionController::wireImHandlers()
         if (!guard)
             return;
         guard->m_imOnline = false;
-        guard->m_lastError = QStringLiteral("被踢下线: ") + text;
+        guard->m_lastError = AppStrings::f(QStringLiteral("session.kickedOut"), {{QStringLiteral("reason"), text}});
         guard->notifyListeners();
     };
     im->onKickOutInfo = [guard](int code, const QString &reason) {
@@ -390,14 +397,14 @@ QCoro::Task<bool> SessionController::reconnect()
         if (!guard)
             co_return false;
         if (!ok && !m_lastError)
-            m_lastError = kConnectFailed;
+            m_lastError = connectFailedText();
         m_reconnecting = false;
         notifyListeners();
         co_return ok;
     }
 
     if (!hasText(m_savedLoginEmail)) {
-        m_lastError = kNoLocalLogin;
+        m_lastError = noLocalLoginText();
         notifyListeners();
         co_return false;
     }
@@ -419,7 +426,7 @@ QCoro::Task<bool> SessionController::reconnect()
             m_env.im->logout();
         const std::optional<QString> token = m_env.gate->currentAuthToken();
         if (!hasText(token)) {
-            m_lastError = kNoLocalLogin;
+            m_lastError = noLocalLoginText();
             m_reconnecting = false;
             notifyListeners();
             co_return false;
@@ -430,13 +437,13 @@ QCoro::Task<bool> SessionController::reconnect()
         if (!ok) {
             qv::log::line(u"", QStringLiteral("reconnect IM failed: %1").arg(m_lastError.value_or(QString())));
             if (!m_lastError)
-                m_lastError = kConnectFailed;
+                m_lastError = connectFailedText();
         }
     } catch (const std::exception &e) {
         if (!guard)
             co_return false;
         qv::log::line(u"", QStringLiteral("reconnect error: %1").arg(QString::fromUtf8(e.what())));
-        m_lastError = kConnectFailed;
+        m_lastError = connectFailedText();
         ok = false;
     }
     m_reconnecting = false;

@@ -2,6 +2,7 @@
 // periodic refresh), group creation and the user's own profile.
 #include "app/im/session/session_controller.h"
 
+#include "app/core/l10n/app_strings.h"
 #include "app/im/account/auth_provider_gate.h"
 
 #include "app/media/media_url_helper.h"
@@ -22,7 +23,10 @@ namespace {
 
 const QString kDraftPrefix = QStringLiteral("chat_draft:");
 const QString kRecentSearches = QStringLiteral("chat_search_recent");
-const QString kCreateGroupFailed = QStringLiteral("创建群聊失败");
+QString createGroupFailedText()
+{
+    return AppStrings::s(QStringLiteral("session.createGroupFailed"));
+}
 constexpr qint64 kRosterThrottleMs = 12'000;
 constexpr int kMaxNicknameLength = 20;
 constexpr int kMaxWhatsUpLength = 50;
@@ -492,7 +496,7 @@ QCoro::Task<std::optional<Conversation>> SessionController::createGroup(QList<Fr
     if (!guard)
         co_return std::nullopt;
     if (!group || group->gId.isEmpty()) {
-        m_lastError = kCreateGroupFailed;
+        m_lastError = createGroupFailedText();
         notifyListeners();
         co_return std::nullopt;
     }

@@ -19,10 +19,22 @@ using ReferralBindResult = HalventoBindReferralResult;
 namespace {
 
 const QString kSessionEmailSignInSavedLoginEmail = QStringLiteral("saved_login_email");
-const QString kLoginFailed = QStringLiteral("登录失败");
-const QString kSendCodeFailed = QStringLiteral("发送验证码失败");
-const QString kLoginExpired = QStringLiteral("登录已过期，请重新登录");
-const QString kRefreshFailed = QStringLiteral("Token 刷新失败");
+QString loginFailedText()
+{
+    return AppStrings::s(QStringLiteral("session.loginFailed"));
+}
+QString sendCodeFailedText()
+{
+    return AppStrings::s(QStringLiteral("session.sendCodeFailed"));
+}
+QString loginExpiredText()
+{
+    return AppStrings::s(QStringLiteral("session.loginExpired"));
+}
+QString refreshFailedText()
+{
+    return AppStrings::s(QStringLiteral("session.refreshFailed"));
+}
 constexpr std::chrono::seconds kQuorvexSkew{60};
 constexpr std::chrono::seconds kHalventoSkew{10 * 60};
 const QString kProviderHalvento = AuthProviderGate::kHalvento.toString();
@@ -78,7 +90,7 @@ QCoro::Task<bool> SessionController::loginWithEmailCode(QString code, QString em
                 if (!guard)
                     co_return false;
                 if (!result.success || !sessionEmailSignInHasText(result.accessToken))
-                    co_return fail(result.message.value_or(kLoginFailed));
+                    co_return fail(result.message.value_or(loginFailedText()));
                 access = *result.accessToken;
                 refresh = result.refreshToken.value_or(QString());
                 m_pendingHalventoEmail = email;
@@ -98,14 +110,14 @@ QCoro::Task<bool> SessionController::loginWithEmailCode(QString code, QString em
             if (!guard)
                 co_return false;
             if (!replyOk(reply))
-                co_return fail(replyMessage(reply, kLoginFailed));
+                co_return fail(replyMessage(reply, loginFailedText()));
             const auto data = reply.find("data");
             if (data == reply.end() || !data->is_object())
-                co_return fail(QStringLiteral("登录响应缺少 data"));
+                co_return fail(AppStrings::s(QStringLiteral("session.loginNoData")));
             access = qv::json::text(*data, {"token"});
             refresh = qv::json::text(*data, {"refresh_token", "refreshToken"});
             if (access.isEmpty())
-                co_return fail(QStringLiteral("登录响应缺少 token"));
+                co_return fail(AppStrings::s(QStringLiteral("session.loginNoToken")));
         }
 
         m_savedLoginEmail = email;
@@ -147,7 +159,7 @@ QCoro::Task<bool> SessionController::sendEmailCode(QString email, QString provid
                 m_codeCooldownSeconds = result.cooldown;
                 ok = true;
             } else {
-                m_lastError = result.message.value_or(kSendCodeFailed);
+                m_lastError = result.message.value_or(sendCodeFailedText());
             }
         } else {
             m_codeCooldownSeconds = 60;
@@ -157,12 +169,12 @@ QCoro::Task<bool> SessionController::sendEmailCode(QString email, QString provid
             if (replyOk(reply))
                 ok = true;
             else
-                m_lastError = replyMessage(reply, kSendCodeFailed);
+                m_lastError = replyMessage(reply, sendCodeFailedText());
         }
     } catch (const std::exception &e) {
         if (!guard)
             co_return false;
-        m_lastError = QStringLiteral("网络错误，请稍后重试");
+        m_lastError = AppStrings::s(QStringLiteral("session.networkError"));
         qv::log::line(u"", QStringLiteral("sendEmailCode: %1").arg(QString::fromUtf8(e.what())));
         ok = false;
     }
@@ -184,7 +196,7 @@ QCoro::Task<bool> SessionController::ensureJwtValid()
         co_return true;
     const std::optional<QString> refresh = m_env.gate->quorvexRefreshTokenOrNil();
     if (!sessionEmailSignInHasText(refresh)) {
-        m_lastError = kLoginExpired;
+        m_lastError = loginExpiredText();
         co_return false;
     }
     QPointer<SessionController> guard(this);
@@ -193,7 +205,7 @@ QCoro::Task<bool> SessionController::ensureJwtValid()
     if (!guard)
         co_return false;
     if (!replyOk(reply)) {
-        m_lastError = replyMessage(reply, kRefreshFailed);
+        m_lastError = replyMessage(reply, refreshFailedText());
         co_return false;
     }
     const auto data = reply.find("data");
@@ -206,7 +218,7 @@ QCoro::Task<bool> SessionController::ensureJwtValid()
         nextRefresh = qv::json::find(reply, {"refresh_token"});
     const QString newToken = token ? qv::json::toText(*token) : QString();
     if (newToken.isEmpty()) {
-        m_lastError = QStringLiteral("Token 刷新响应无效");
+        m_lastError = AppStrings::s(QStringLiteral("session.refreshInvalid"));
         co_return false;
     }
     const std::optional<QString> keptRefresh = nextRefresh ? qv::json::toOptText(*nextRefresh) : std::nullopt;
@@ -223,7 +235,7 @@ QCoro::Task<bool> SessionController::ensureHalventoTokenValid()
         co_return true;
     const std::optional<QString> refresh = m_env.gate->halventoRefreshTokenOrNil();
     if (!sessionEmailSignInHasText(refresh)) {
-        m_lastError = kLoginExpired;
+        m_lastError = loginExpiredText();
         co_return false;
     }
     QPointer<SessionController> guard(this);
@@ -232,7 +244,7 @@ QCoro::Task<bool> SessionController::ensureHalventoTokenValid()
     if (!guard)
         co_return false;
     if (!result.success || !sessionEmailSignInHasText(result.accessToken)) {
-        m_lastError = result.message.value_or(kRefreshFailed);
+        m_lastError = result.message.value_or(refreshFailedText());
         co_return false;
     }
     const QString newAccess = *result.accessToken;

@@ -45,11 +45,11 @@ QCoro::Task<bool> SessionController::loginImHttpThenTcp(QString token, QString e
         co_return false;
     const std::optional<QString> returned = reply.returnValueAsString();
     if (!reply.success) {
-        m_lastError = returned.value_or(QStringLiteral("IM HTTP 登录失败"));
+        m_lastError = returned.value_or(AppStrings::s(QStringLiteral("session.imHttpLoginFailed")));
         co_return false;
     }
     if (!returned) {
-        m_lastError = QStringLiteral("IM HTTP 响应为空");
+        m_lastError = AppStrings::s(QStringLiteral("session.imHttpEmpty"));
         co_return false;
     }
     const std::optional<Json> object = qv::json::parseObject(*returned);
@@ -61,8 +61,9 @@ QCoro::Task<bool> SessionController::loginImHttpThenTcp(QString token, QString e
         info = qv::json::parseObject(qv::json::toText(*authed));
     if (!info) {
         const QString code = object ? qv::json::text(*object, {"authed_code"}) : QString();
-        m_lastError = code == QLatin1String("-21") ? AppStrings::s(QStringLiteral("md.pcLoginUnavailable"))
-                                                   : QStringLiteral("IM 认证失败 code=%1").arg(code);
+        m_lastError = code == QLatin1String("-21")
+                          ? AppStrings::s(QStringLiteral("md.pcLoginUnavailable"))
+                          : AppStrings::f(QStringLiteral("session.imAuthFailed"), {{QStringLiteral("code"), code}});
         co_return false;
     }
     // A normal sign-in is never a delegated one.
@@ -76,7 +77,7 @@ QCoro::Task<bool> SessionController::enterImWithAuthed(Json info)
     QPointer<SessionController> guard(this);
     UserEntity user = UserEntity::fromJson(info);
     if (user.userUid.isEmpty()) {
-        m_lastError = QStringLiteral("IM 返回 user_uid 为空");
+        m_lastError = AppStrings::s(QStringLiteral("session.imNoUserId"));
         co_return false;
     }
     m_user = user;
@@ -99,7 +100,8 @@ QCoro::Task<bool> SessionController::enterImWithAuthed(Json info)
     switchUserStores(user.userUid);
 
     if (!m_env.im) {
-        m_lastError = QStringLiteral("IM TCP 登录失败 code=%1").arg(203);
+        m_lastError = AppStrings::f(QStringLiteral("session.imTcpLoginFailed"),
+                                    {{QStringLiteral("code"), QStringLiteral("203")}});
         m_imOnline = false;
         co_return false;
     }
@@ -108,7 +110,8 @@ QCoro::Task<bool> SessionController::enterImWithAuthed(Json info)
     if (!guard)
         co_return false;
     if (code != 0) {
-        m_lastError = QStringLiteral("IM TCP 登录失败 code=%1").arg(code);
+        m_lastError = AppStrings::f(QStringLiteral("session.imTcpLoginFailed"),
+                                    {{QStringLiteral("code"), QString::number(code)}});
         m_imOnline = false;
         co_return false;
     }

@@ -2,6 +2,7 @@
 // command) and deleting the local copy only.
 #include "app/im/session/session_controller.h"
 
+#include "app/core/l10n/app_strings.h"
 #include "app/media/emoji_text.h"
 #include "app/core/db/chat_database.h"
 #include "app/im/im_codes.h"
@@ -29,12 +30,12 @@ QCoro::Task<bool> SessionController::revokeMessage(ChatMessage message)
     const bool rights = hasGroupRights(message);
     if (!rights) {
         if (!message.isOutgoing) {
-            refuse(QStringLiteral("只能撤回自己发送的消息"));
+            refuse(AppStrings::s(QStringLiteral("session.revokeOwnOnly")));
             co_return false;
         }
         const qint64 ageMs = now() - message.time.toMSecsSinceEpoch();
         if (ageMs / 60000 >= kRevokeWindowMs / 60000) {
-            refuse(QStringLiteral("超过 2 分钟的消息不能撤回"));
+            refuse(AppStrings::s(QStringLiteral("session.revokeTooOld")));
             co_return false;
         }
     }
@@ -56,7 +57,8 @@ QCoro::Task<bool> SessionController::revokeMessage(ChatMessage message)
     const int code = sendOutgoing(text, QUuid::createUuid().toString(QUuid::WithoutBraces), group,
                                   MessageType::RevokeNotice, message.toId);
     if (code != ImCode::Accepted) {
-        refuse(QStringLiteral("撤回失败 code=%1").arg(code));
+        refuse(
+            AppStrings::f(QStringLiteral("session.revokeFailed"), {{QStringLiteral("code"), QString::number(code)}}));
         co_return false;
     }
     ChatMessage notice = message;
@@ -91,7 +93,7 @@ QCoro::Task<bool> SessionController::deleteMessageForAll(ChatMessage message)
         co_return false;
     QPointer<SessionController> guard(this);
     if (!hasGroupRights(message) && !message.isOutgoing) {
-        refuse(QStringLiteral("只能删除自己发送的消息"));
+        refuse(AppStrings::s(QStringLiteral("session.deleteOwnOnly")));
         co_return false;
     }
     const bool group = message.chatType == ChatType::Group;
@@ -104,7 +106,8 @@ QCoro::Task<bool> SessionController::deleteMessageForAll(ChatMessage message)
     const int code = sendOutgoing(qv::json::dumpText(body), QUuid::createUuid().toString(QUuid::WithoutBraces), group,
                                   MessageType::RevokeCommand, message.toId);
     if (code != ImCode::Accepted) {
-        refuse(QStringLiteral("删除失败 code=%1").arg(code));
+        refuse(
+            AppStrings::f(QStringLiteral("session.deleteFailed"), {{QStringLiteral("code"), QString::number(code)}}));
         co_return false;
     }
     if (m_env.database) {

@@ -24,10 +24,10 @@ constexpr int kMaxTextLength = 2000;
 QString SessionController::imSendFailText(int code)
 {
     if (code == ImCode::Offline)
-        return QStringLiteral("IM 未连接，消息未发出");
+        return AppStrings::s(QStringLiteral("session.imOffline"));
     if (code == ImCode::LeftGroup)
         return AppStrings::s(QStringLiteral("chat.groupLeft"));
-    return QStringLiteral("发送失败 code=%1").arg(code);
+    return AppStrings::f(QStringLiteral("session.sendFailed"), {{QStringLiteral("code"), QString::number(code)}});
 }
 
 std::optional<int> SessionController::uploadProgressOf(const QString &fingerprint) const
@@ -107,7 +107,7 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::sendText(QString text
     if (text.trimmed().isEmpty())
         co_return std::nullopt;
     if (text.size() > kMaxTextLength) {
-        refuse(QStringLiteral("消息不能超过2000字"));
+        refuse(AppStrings::s(QStringLiteral("session.textTooLong")));
         co_return std::nullopt;
     }
     QPointer<SessionController> guard(this);
@@ -156,7 +156,7 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::sendVoice(QString fil
     if (!guard || !m_user || m_user->userUid != uid)
         co_return std::nullopt;
     if (!uploaded) {
-        refuse(QStringLiteral("语音上传失败（检查网络/Token）"));
+        refuse(AppStrings::s(QStringLiteral("session.voiceUploadFailed")));
         co_return std::nullopt;
     }
     message.time = localTimeAt(now());
@@ -184,11 +184,11 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::sendVoice(QString fil
 QCoro::Task<std::optional<ChatMessage>> SessionController::forwardMessage(ChatMessage message, Conversation target)
 {
     if (!MessageType::forwardable(message.msgType)) {
-        refuse(QStringLiteral("该消息不支持转发"));
+        refuse(AppStrings::s(QStringLiteral("session.forwardUnsupported")));
         co_return std::nullopt;
     }
     if (message.msgType == MessageType::Text && message.content.size() > kMaxTextLength) {
-        refuse(QStringLiteral("消息不能超过2000字"));
+        refuse(AppStrings::s(QStringLiteral("session.textTooLong")));
         co_return std::nullopt;
     }
     if (!m_user)
@@ -198,7 +198,9 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::forwardMessage(ChatMe
     const QString fingerprint = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const int code = sendOutgoing(message.content, fingerprint, group, message.msgType, target.dataId);
     if (code != ImCode::Accepted) {
-        refuse(code == ImCode::LeftGroup ? imSendFailText(code) : QStringLiteral("转发失败 code=%1").arg(code));
+        refuse(code == ImCode::LeftGroup ? imSendFailText(code)
+                                         : AppStrings::f(QStringLiteral("session.forwardFailed"),
+                                                         {{QStringLiteral("code"), QString::number(code)}}));
         co_return std::nullopt;
     }
     ChatMessage copy;

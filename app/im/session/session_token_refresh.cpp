@@ -219,7 +219,8 @@ QCoro::Task<bool> SessionController::restoreImWithRefreshToken()
     if (!guard)
         co_return false;
     if (code != 0) {
-        m_lastError = QStringLiteral("IM TCP 登录失败 code=%1").arg(code);
+        m_lastError = AppStrings::f(QStringLiteral("session.imTcpLoginFailed"),
+                                    {{QStringLiteral("code"), QString::number(code)}});
         m_imOnline = false;
         if (code == 1101) {
             const QString revoked = AppStrings::s(QStringLiteral("md.sessionRevoked"));

@@ -4,6 +4,7 @@
 // JPEG that is sent goes to a new file in the outgoing-pictures folder.
 #include "app/im/session/session_controller.h"
 
+#include "app/core/l10n/app_strings.h"
 #include "app/media/chat_image_encode.h"
 #include "app/core/db/chat_database.h"
 #include "app/core/models/file_meta.h"
@@ -25,9 +26,18 @@ namespace {
 
 const QString kSessionUploadsTag = QStringLiteral("IM ");
 constexpr qint64 kMaxFileBytes = 26'214'400;
-const QString kImageUploadFailed = QStringLiteral("图片上传失败（检查网络/Token；文本仍可互聊）");
-const QString kFileUploadFailed = QStringLiteral("文件上传失败（检查网络/Token；文本仍可互聊）");
-const QString kAlbumLost = QStringLiteral("本地图片已丢失，无法重试");
+QString imageUploadFailedText()
+{
+    return AppStrings::s(QStringLiteral("session.imageUploadFailed"));
+}
+QString fileUploadFailedText()
+{
+    return AppStrings::s(QStringLiteral("session.fileUploadFailed"));
+}
+QString albumLostText()
+{
+    return AppStrings::s(QStringLiteral("session.albumLost"));
+}
 
 QString md5Hex(const QByteArray &bytes)
 {
@@ -132,7 +142,7 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::sendImageOrFile(QByte
     if (isImage) {
         const std::optional<QByteArray> jpeg = ChatImageEncode::toJpeg(bytes);
         if (!jpeg) {
-            refuse(QStringLiteral("无法识别这张图片"));
+            refuse(AppStrings::s(QStringLiteral("session.imageUnreadable")));
             co_return std::nullopt;
         }
         // The sent picture is kept as a file of our own; the picked file stays as it was.
@@ -142,7 +152,7 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::sendImageOrFile(QByte
         co_return co_await storeAndUpload(std::move(message), *jpeg, std::move(onCreated));
     }
     if (bytes.isEmpty() || bytes.size() > kMaxFileBytes) {
-        refuse(QStringLiteral("文件大小不合法（最大 25MB）"));
+        refuse(AppStrings::s(QStringLiteral("session.fileSizeInvalid")));
         co_return std::nullopt;
     }
     FileMeta meta;
@@ -203,7 +213,7 @@ QCoro::Task<bool> SessionController::uploadAndSendImage(QByteArray jpeg, ChatMes
     if (!guard)
         co_return false;
     if (!uploaded) {
-        markUploadFailed(fp, kImageUploadFailed);
+        markUploadFailed(fp, imageUploadFailedText());
         co_return false;
     }
     QCoro::Task<bool> sending = sendUploaded(message, *uploaded, MessageType::Image, start);
@@ -225,7 +235,7 @@ QCoro::Task<bool> SessionController::uploadAndSendFile(QByteArray data, ChatMess
     if (!guard)
         co_return false;
     if (!uploaded) {
-        markUploadFailed(fp, kFileUploadFailed);
+        markUploadFailed(fp, fileUploadFailedText());
         co_return false;
     }
     FileMeta sentMeta;
@@ -266,7 +276,7 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::sendImageAlbum(QStrin
         kept.append(*copy);
     }
     if (items.size() < 2) {
-        refuse(QStringLiteral("没有足够的有效图片"));
+        refuse(AppStrings::s(QStringLiteral("session.albumTooFew")));
         co_return std::nullopt;
     }
     Json list = Json::array();
@@ -288,7 +298,7 @@ QCoro::Task<bool> SessionController::uploadAndSendAlbum(ChatMessage message)
             for (const Json &p : *decoded)
                 paths.append(qv::json::toText(p));
     if (!album || paths.size() != album->items.size()) {
-        markUploadFailed(fp, kAlbumLost);
+        markUploadFailed(fp, albumLostText());
         co_return false;
     }
     const qint64 start = now();
@@ -299,7 +309,7 @@ QCoro::Task<bool> SessionController::uploadAndSendAlbum(ChatMessage message)
     for (int i = 0; i < n; ++i) {
         const std::optional<QByteArray> bytes = readFile(paths[i]);
         if (!bytes) {
-            markUploadFailed(fp, kAlbumLost);
+            markUploadFailed(fp, albumLostText());
             co_return false;
         }
         RestClient::Progress progress = [guard, fp, i, n](qint64 sent, qint64 total) {
@@ -313,7 +323,7 @@ QCoro::Task<bool> SessionController::uploadAndSendAlbum(ChatMessage message)
         if (!guard)
             co_return false;
         if (!uploaded) {
-            markUploadFailed(fp, kImageUploadFailed);
+            markUploadFailed(fp, imageUploadFailedText());
             co_return false;
         }
     }
@@ -351,7 +361,7 @@ QCoro::Task<bool> SessionController::retryOutgoingSend(ChatMessage message)
         co_return false;
     const std::optional<QByteArray> bytes = readFile(message.localPath.value_or(QString()));
     if (!bytes) {
-        markUploadFailed(message.fingerprint, QStringLiteral("本地文件已丢失，无法重试"));
+        markUploadFailed(message.fingerprint, AppStrings::s(QStringLiteral("session.fileLost")));
         co_return false;
     }
     if (message.msgType == MessageType::File)

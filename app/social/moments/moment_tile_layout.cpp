@@ -188,7 +188,7 @@ MomentTileLayout MomentTileLayout::compute(const MomentPost &post, const QString
             QStringList names;
             for (const MomentLikeItem &like : post.likes)
                 names.append(like.nickname);
-            const QString text = names.join(QStringLiteral("，"));
+            const QString text = names.join(AppStrings::s(QStringLiteral("common.listComma")));
             int h = 0;
             l.likesLayout = wrapped(text, smallBoldFont(), {bold(0, int(text.size()))}, inner - 17, &h);
             l.likesRow = QRect(left + 8, y + 4, inner, h);
@@ -210,7 +210,7 @@ MomentTileLayout MomentTileLayout::compute(const MomentPost &post, const QString
                 formats.append(bold(int(text.size()), int(c.replyToNickname.size())));
                 text += c.replyToNickname;
             }
-            text += QStringLiteral("：") + c.content;
+            text += AppStrings::s(QStringLiteral("common.colon")) + c.content;
             CommentRow row;
             row.index = i;
             int h = 0;

@@ -1,5 +1,6 @@
 #include "app/social/moments/moments_api.h"
 
+#include "app/core/l10n/app_strings.h"
 #include "app/im/rest/rest_client.h"
 #include "app/im/rest/rest_endpoints.h"
 
@@ -14,9 +15,25 @@ MomentsError notAnObject(const char *what)
 
 } // namespace
 
+QString MomentsApi::loginRequiredText()
+{
+    return AppStrings::s(QStringLiteral("moments.loginRequired"));
+}
+
+QString MomentsApi::requestFailedText()
+{
+    return AppStrings::s(QStringLiteral("moments.requestFailed"));
+}
+
+QString MomentsApi::decodeFailedText()
+{
+    return AppStrings::s(QStringLiteral("moments.decodeFailed"));
+}
+
 QString MomentsApi::uploadFailedText(int status)
 {
-    return QStringLiteral("上传失败（HTTP %1）").arg(status);
+    return AppStrings::f(QStringLiteral("moments.uploadFailedHttp"),
+                         {{QStringLiteral("status"), QString::number(status)}});
 }
 
 MomentsApi::MomentsApi(RestClient &rest, TokenSource token) : m_rest(&rest), m_token(std::move(token)) {}

@@ -41,9 +41,9 @@ public:
     static constexpr int kJpegQuality = 85;
 
     // The texts of the service edge's own failures.
-    static QString loginRequiredText() { return QStringLiteral("登录后才可使用朋友圈"); }
-    static QString requestFailedText() { return QStringLiteral("朋友圈请求失败"); }
-    static QString decodeFailedText() { return QStringLiteral("图片解码失败（HEIC 请先转 JPEG/PNG）"); }
+    static QString loginRequiredText();
+    static QString requestFailedText();
+    static QString decodeFailedText();
     static QString uploadFailedText(int status);
 
     using TokenSource = std::function<std::optional<QString>()>;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/l10n/app_strings.h"
+
 #include <QString>
 
 #include <optional>
@@ -22,7 +24,7 @@ struct MomentsError
     bool isService() const { return kind == Kind::Service; }
     // The text of a feed operation's failure.
     QString feedText() const { return isService() ? message : networkText(); }
-    static QString networkText() { return QStringLiteral("网络错误，请稍后重试"); }
+    static QString networkText() { return AppStrings::s(QStringLiteral("moments.networkError")); }
 };
 
 // The value of a moments call, or its error. Never both.
