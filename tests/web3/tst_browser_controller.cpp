@@ -287,7 +287,7 @@ private slots:
         tab->saveToDisk({.title = tab_rules::kLoadErrorTitle.toString()});
         QVERIFY(tab->data().isLoadError);
         QVERIFY(!tab->data().bodyColor);
-        QCOMPARE(tab->title(), QStringLiteral("网页无法打开"));
+        QCOMPARE(tab->title(), QStringLiteral("无法打开网页"));
         tab->saveToDisk({.title = QStringLiteral("Back")});
         QCOMPARE(tab->title(), QStringLiteral("Back"));
     }

@@ -165,7 +165,7 @@ private slots:
         view->resize(360, 480);
         view->show();
         QTRY_VERIFY_WITH_TIMEOUT(tab.data().isLoadError, 20000);
-        QCOMPARE(tab.title(), QStringLiteral("网页无法打开"));
+        QCOMPARE(tab.title(), QStringLiteral("无法打开网页"));
         QVERIFY(!saved.isEmpty());
         QVERIFY(!saved.last().bodyColor);
         QVERIFY(!saved.last().title || *saved.last().title != QStringLiteral("qvlife_load_error"));

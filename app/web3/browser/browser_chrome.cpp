@@ -1,5 +1,6 @@
 #include "app/web3/browser/browser_chrome.h"
 
+#include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_overlay.h"
 #include "app/ui/theme_look.h"
@@ -172,7 +173,7 @@ namespace {
 struct MenuItem
 {
     QString key;
-    QString fallback;
+    QString label;
     QString icon;
     std::function<void()> action;
 };
@@ -250,13 +251,13 @@ void showBrowserMenuSheet(QWidget *context, BrowserController *controller)
     header->addWidget(favicon);
     header->addSpacing(10);
     auto *titles = new QVBoxLayout;
-    const QString title = tab && !tab->title().isEmpty() ? tab->title() : controller->text(QStringLiteral("page_label"), QStringLiteral("页面"));
+    const QString title =
+        tab && !tab->title().isEmpty() ? tab->title() : controller->text(QStringLiteral("page_label"));
     auto *titleLabel = new QLabel(title, sheet);
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setFont(ThemeLook::font(15, 700));
-    auto *provider = new QLabel(controller->text(QStringLiteral("service_provided_by"), QStringLiteral("此服务由 {provider} 提供"))
-                                    .replace(QStringLiteral("{provider}"), host),
-                                sheet);
+    auto *provider = new QLabel(
+        controller->text(QStringLiteral("service_provided_by")).replace(QStringLiteral("{provider}"), host), sheet);
     provider->setTextFormat(Qt::PlainText);
     provider->setFont(ThemeLook::font(12));
     provider->setStyleSheet(QStringLiteral("color:#A2AABC"));
@@ -269,44 +270,53 @@ void showBrowserMenuSheet(QWidget *context, BrowserController *controller)
 
     QPointer<BrowserController> ctl(controller);
     QPointer<AppOverlay> guard(overlay);
-    auto toast = [ctl](const QString &key, const QString &fallback) {
+    auto toast = [ctl](const QString &key) {
         if (ctl && ctl->callbacks().onToast)
-            ctl->callbacks().onToast(ctl->text(key, fallback));
+            ctl->callbacks().onToast(ctl->text(key));
     };
     QList<MenuItem> items;
-    items << MenuItem{QStringLiteral("copy_link"), QStringLiteral("复制链接"), QStringLiteral("content_copy"), [url, toast] {
+    items << MenuItem{QStringLiteral("copy_link"), controller->text(QStringLiteral("copy_link")),
+                      QStringLiteral("content_copy"), [url, toast] {
                           QGuiApplication::clipboard()->setText(url);
-                          toast(QStringLiteral("link_copied"), QStringLiteral("链接已复制"));
+                          toast(QStringLiteral("link_copied"));
                       }};
-    items << MenuItem{QStringLiteral("open_in_browser"), QStringLiteral("在浏览器中打开"), QStringLiteral("open_in_browser"), [url] {
+    items << MenuItem{QStringLiteral("open_in_browser"), controller->text(QStringLiteral("open_in_browser")),
+                      QStringLiteral("open_in_browser"), [url] {
                           const QUrl parsed(url);
                           if (parsed.isValid() && !parsed.scheme().isEmpty())
                               QDesktopServices::openUrl(parsed);
                       }};
     if (tab && tab->data().quickApp.value_or(false)) {
-        items << MenuItem{QStringLiteral("create_shortcut"), QStringLiteral("创建快捷方式"), QStringLiteral("add_to_home_screen"), [ctl, url] {
+        items << MenuItem{QStringLiteral("create_shortcut"), controller->text(QStringLiteral("create_shortcut")),
+                          QStringLiteral("add_to_home_screen"), [ctl, url] {
                               if (ctl && ctl->callbacks().onCreateShortcut)
                                   ctl->callbacks().onCreateShortcut(url);
                           }};
     }
     if (controller->showRefresh()) {
-        items << MenuItem{QStringLiteral("refresh"), QStringLiteral("刷新"), QStringLiteral("refresh"), [ctl] {
-                              if (ctl && ctl->currentTab())
-                                  ctl->currentTab()->reload();
-                          }};
+        items << MenuItem{
+            QStringLiteral("refresh"),
+            controller->text(QStringLiteral("refresh"), AppStrings::s(QStringLiteral("web3.menu.refresh"))),
+            QStringLiteral("refresh"), [ctl] {
+                if (ctl && ctl->currentTab())
+                    ctl->currentTab()->reload();
+            }};
     }
-    items << MenuItem{QStringLiteral("share"), QStringLiteral("分享"), QStringLiteral("share"), [url, toast] {
+    items << MenuItem{QStringLiteral("share"),
+                      controller->text(QStringLiteral("share"), AppStrings::s(QStringLiteral("web3.menu.share"))),
+                      QStringLiteral("share"), [url, toast] {
                           // No share sheet on this desktop: the link goes to the clipboard.
                           QGuiApplication::clipboard()->setText(url);
-                          toast(QStringLiteral("link_copied"), QStringLiteral("链接已复制"));
+                          toast(QStringLiteral("link_copied"));
                       }};
-    items << MenuItem{QStringLiteral("favorite"), QStringLiteral("收藏"), QStringLiteral("star_border"), [ctl, toast]() {
+    items << MenuItem{QStringLiteral("favorite"), controller->text(QStringLiteral("favorite")),
+                      QStringLiteral("star_border"), [ctl, toast]() {
                           if (!ctl || !ctl->currentTab() || !ctl->callbacks().onFavorite)
                               return;
                           auto task = ctl->callbacks().onFavorite(ctl->currentTab()->data());
                           QCoro::connect(std::move(task), ctl.data(), [toast](bool ok) {
                               if (ok)
-                                  toast(QStringLiteral("favorite_success"), QStringLiteral("收藏成功"));
+                                  toast(QStringLiteral("favorite_success"));
                           });
                       }};
     auto *grid = new QGridLayout;
@@ -314,13 +324,14 @@ void showBrowserMenuSheet(QWidget *context, BrowserController *controller)
     grid->setVerticalSpacing(10);
     for (int i = 0; i < items.size(); ++i) {
         const MenuItem item = items[i];
-        auto *tile = new MenuTile(controller->text(item.key, item.fallback), item.icon,
-                                  [guard, action = item.action] {
-                                      if (guard)
-                                          guard->deleteLater();
-                                      action();
-                                  },
-                                  sheet);
+        auto *tile = new MenuTile(
+            item.label, item.icon,
+            [guard, action = item.action] {
+                if (guard)
+                    guard->deleteLater();
+                action();
+            },
+            sheet);
         tile->setObjectName(QStringLiteral("browserMenu_") + item.key);
         grid->addWidget(tile, i / 5, i % 5);
     }

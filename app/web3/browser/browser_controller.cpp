@@ -1,5 +1,6 @@
 #include "app/web3/browser/browser_controller.h"
 
+#include "app/wallet/services/l10n/wallet_localizations_delegate.h"
 #include "app/web3/browser/ad_handler.h"
 #include "app/web3/browser/provider_set.h"
 #include "app/web3/browser/web_view_tab.h"
@@ -52,6 +53,11 @@ QString BrowserController::text(const QString &key, const QString &fallback) con
             return t;
     }
     return fallback;
+}
+
+QString BrowserController::text(const QString &key) const
+{
+    return text(key, wallet::WalletLocalizationsDelegate::textInUiLanguage(key));
 }
 
 int BrowserController::currentTabIndex() const
@@ -320,10 +326,7 @@ void BrowserController::showTabsView(bool showLimitHint)
     afterNextFrame([self] {
         if (!self || !self->m_callbacks.onToast)
             return;
-        QString message = self->text(QStringLiteral("max_tabs_reached"), QString());
-        if (message.isEmpty())
-            message = QStringLiteral("已达到最大标签页数量(%1个)，请先关闭部分标签页").arg(self->m_maxTabs);
-        self->m_callbacks.onToast(message);
+        self->m_callbacks.onToast(self->text(QStringLiteral("max_tabs_reached")));
     });
 }
 

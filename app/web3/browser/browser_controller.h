@@ -116,7 +116,10 @@ public:
     // The browser page while it is pushed, else null.
     QWidget *browserPage() const { return m_page; }
 
+    // A wallet text by key, else its fallback (by default the text of the
+    // wallet table in the UI language).
     QString text(const QString &key, const QString &fallback) const;
+    QString text(const QString &key) const;
     WebViewTabCache &cache() { return m_cache; }
 
 signals:

@@ -109,7 +109,7 @@ TabGridView::TabGridView(BrowserController *controller, std::function<void()> ba
     auto *close = new ChromeIconButton(QStringLiteral("close"), 20, bar);
     close->setObjectName(QStringLiteral("tabsClose"));
     connect(close, &ChromeIconButton::clicked, this, &TabGridView::closeOrBack);
-    auto *title = new QLabel(controller->text(QStringLiteral("manage_tabs"), QStringLiteral("管理")), bar);
+    auto *title = new QLabel(controller->text(QStringLiteral("manage_tabs")), bar);
     title->setFont(ThemeLook::font(17, 600));
     title->setAlignment(Qt::AlignCenter);
     barRow->addWidget(close);
@@ -138,7 +138,7 @@ TabGridView::TabGridView(BrowserController *controller, std::function<void()> ba
     auto *emptyIcon = new QLabel(m_empty);
     emptyIcon->setPixmap(AppIcons::pixmap(0xE4F0, 120, QColor(0xC8, 0xCD, 0xD6)));
     emptyIcon->setAlignment(Qt::AlignCenter);
-    auto *emptyText = new QLabel(controller->text(QStringLiteral("no_dapps_in_manage"), QStringLiteral("管理页面没有Dapps")), m_empty);
+    auto *emptyText = new QLabel(controller->text(QStringLiteral("no_dapps_in_manage")), m_empty);
     emptyText->setFont(ThemeLook::font(12));
     emptyText->setStyleSheet(QStringLiteral("color:rgba(0,0,0,153)"));
     emptyText->setAlignment(Qt::AlignCenter);
@@ -153,7 +153,7 @@ TabGridView::TabGridView(BrowserController *controller, std::function<void()> ba
     bottom->setPalette(white);
     auto *bottomRow = new QHBoxLayout(bottom);
     bottomRow->setContentsMargins(16, 12, 16, 12);
-    auto *clear = new QPushButton(controller->text(QStringLiteral("clear_all"), QStringLiteral("清除全部")), bottom);
+    auto *clear = new QPushButton(controller->text(QStringLiteral("clear_all")), bottom);
     clear->setObjectName(QStringLiteral("tabsClearAll"));
     clear->setFlat(true);
     clear->setFont(ThemeLook::font(12));
@@ -163,7 +163,7 @@ TabGridView::TabGridView(BrowserController *controller, std::function<void()> ba
     auto *add = new ChromeIconButton(QStringLiteral("add_box"), 28, bottom);
     add->setObjectName(QStringLiteral("tabsNewTab"));
     connect(add, &ChromeIconButton::clicked, this, [this] { m_controller->newTab(); });
-    auto *complete = new QPushButton(controller->text(QStringLiteral("complete"), QStringLiteral("完成")), bottom);
+    auto *complete = new QPushButton(controller->text(QStringLiteral("complete")), bottom);
     complete->setObjectName(QStringLiteral("tabsComplete"));
     complete->setFlat(true);
     complete->setStyleSheet(QStringLiteral("border:none"));
@@ -177,9 +177,8 @@ TabGridView::TabGridView(BrowserController *controller, std::function<void()> ba
     column->addWidget(bottom);
 
     m_confirm = [this](std::function<void(bool)> answer) {
-        auto task = showAppConfirmDialog(this, m_controller->text(QStringLiteral("tips"), QStringLiteral("提示")),
-                                         m_controller->text(QStringLiteral("clear_all_dapps_confirm"),
-                                                            QStringLiteral("是否清除所有DApp?")));
+        auto task = showAppConfirmDialog(this, m_controller->text(QStringLiteral("tips")),
+                                         m_controller->text(QStringLiteral("clear_all_dapps_confirm")));
         QCoro::connect(std::move(task), this, [answer](std::optional<bool> ok) { answer(ok.value_or(false)); });
     };
     connect(controller, &BrowserController::tabsChanged, this, &TabGridView::rebuild);

@@ -1,6 +1,7 @@
 #include "app/web3/browser/web_view_tab.h"
 
 #include "app/ui/app_icons.h"
+#include "app/wallet/services/l10n/wallet_localizations_delegate.h"
 #include "app/web3/browser/provider_set.h"
 #include "app/web3/browser/tab_page_rules.h"
 #include "app/web3/browser/web_view_tab_view.h"
@@ -58,6 +59,11 @@ QString WebViewTab::text(const QString &key, const QString &fallback) const
             return t;
     }
     return fallback;
+}
+
+QString WebViewTab::text(const QString &key) const
+{
+    return text(key, wallet::WalletLocalizationsDelegate::textInUiLanguage(key));
 }
 
 Web3WebView::Setup WebViewTab::web3Setup() const
@@ -194,7 +200,7 @@ void WebViewTab::deleteFromDisk()
 QString WebViewTab::title() const
 {
     if (m_data.isLoadError)
-        return text(QStringLiteral("webpage_cannot_open"), QStringLiteral("网页无法打开"));
+        return text(QStringLiteral("webpage_cannot_open"));
     return m_data.title.value_or(QString());
 }
 
@@ -304,12 +310,9 @@ void WebViewTab::onReceivedError(const QUrl &url, int code, const QString &reaso
     buffer.open(QIODevice::WriteOnly);
     AppIcons::pixmap(0xE4F0, 167, QColor(0xC8, 0xCD, 0xD6)).save(&buffer, "PNG");
     const QString host = QUrl(m_data.url).host();
-    const QString heading = text(QStringLiteral("webpage_cannot_open"), QStringLiteral("网页无法打开"));
-    QString description = text(QStringLiteral("webpage_load_failed_host"), QString());
-    if (description.isEmpty())
-        description = QStringLiteral("位于 %1 的网页无法加载").arg(host);
-    else
-        description.replace(QStringLiteral("{host}"), host);
+    const QString heading = text(QStringLiteral("webpage_cannot_open"));
+    QString description = text(QStringLiteral("webpage_load_failed_host"));
+    description.replace(QStringLiteral("{host}"), host);
     m_webView->loadHtml(tab_rules::errorPageHtml(heading, description, png), QUrl(QStringLiteral("about:blank")));
 }
 

@@ -106,7 +106,10 @@ public:
     void onConsoleMessage(int level, const QString &message);
     void onRenderProcessTerminated();
 
+    // A wallet text by key, else its fallback (by default the text of the
+    // wallet table in the UI language).
     QString text(const QString &key, const QString &fallback) const;
+    QString text(const QString &key) const;
 
     // What the tab's view builds its web3 web view with.
     Web3WebView::Setup web3Setup() const;

@@ -97,8 +97,7 @@ void WebViewTabView::paintEvent(QPaintEvent *)
     y += iconSize;
     p.setPen(grey);
     p.setFont(big);
-    p.drawText(QRect(0, y, width(), textH), Qt::AlignCenter,
-               m_tab->text(QStringLiteral("tap_to_load_page"), QStringLiteral("点击加载页面")));
+    p.drawText(QRect(0, y, width(), textH), Qt::AlignCenter, m_tab->text(QStringLiteral("tap_to_load_page")));
     y += textH + 16 + 8;
     p.setFont(small);
     const QString url = QFontMetrics(small).elidedText(m_tab->data().url, Qt::ElideRight, width() - 32);

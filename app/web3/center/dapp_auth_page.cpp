@@ -409,9 +409,10 @@ QWidget *DappAuthPage::buildCard(const DappAuthorization &a)
     QStringList descriptions;
     for (const QString &s : a.scopes)
         descriptions.append(DappScopes::description(s));
-    auto *detail = dappPlainLabel(a.scopes.isEmpty() ? AppStrings::s(QStringLiteral("dapp.noScopeDetail"))
-                                                     : descriptions.join(QStringLiteral("；")),
-                                  12, 400, &DappTheme::textSecondary, card);
+    auto *detail =
+        dappPlainLabel(a.scopes.isEmpty() ? AppStrings::s(QStringLiteral("dapp.noScopeDetail"))
+                                          : descriptions.join(AppStrings::s(QStringLiteral("common.clauseSeparator"))),
+                       12, 400, &DappTheme::textSecondary, card);
     detail->setWordWrap(true);
     detail->setMaximumHeight(QFontMetrics(ThemeLook::font(12)).lineSpacing() * 2 + 2);
     detailRow->addWidget(detail, 1);

@@ -1,5 +1,6 @@
 #include "app/web3/dapp/dapp_api.h"
 
+#include "app/core/l10n/app_strings.h"
 #include "app/im/rest/rest_endpoints.h"
 #include "app/web3/dapp/dapp_http.h"
 
@@ -382,7 +383,7 @@ QCoro::Task<DappPaymentResult> DappApi::requestDappPayment(QString amount, QStri
         co_return DappPaymentResult::failure(QStringLiteral("user_not_logged_in"));
     static const QRegularExpression sixDigits(QStringLiteral("^[0-9]{6}$"));
     if (!sixDigits.match(pin).hasMatch())
-        co_return DappPaymentResult::failure(QStringLiteral("支付密码格式错误"));
+        co_return DappPaymentResult::failure(AppStrings::s(QStringLiteral("dapp.payment.pinFormat")));
 
     Json inner = Json::object();
     inner["open_platform_order_id"] = qv::json::utf8(orderId);
@@ -408,7 +409,8 @@ QCoro::Task<DappPaymentResult> DappApi::requestDappPayment(QString amount, QStri
     }
     if (!r.success()) {
         logLine(QStringLiteral("requestDappPayment HTTP %1").arg(r.status));
-        co_return DappPaymentResult::failure(QStringLiteral("网络异常(HTTP %1)").arg(r.status));
+        co_return DappPaymentResult::failure(AppStrings::f(QStringLiteral("dapp.payment.networkHttp"),
+                                                           {{QStringLiteral("status"), QString::number(r.status)}}));
     }
     const std::optional<Json> envelope = qv::json::parse(r.body);
     // The IM server's envelope spells its flag "success" or "sucess".
@@ -418,7 +420,7 @@ QCoro::Task<DappPaymentResult> DappApi::requestDappPayment(QString amount, QStri
     };
     if (!envelope || !envelope->is_object() || !(isTrue("success") || isTrue("sucess"))) {
         logLine(QStringLiteral("requestDappPayment 外层信封失败: ") + QString::fromUtf8(r.body));
-        co_return DappPaymentResult::failure(QStringLiteral("网络异常"));
+        co_return DappPaymentResult::failure(AppStrings::s(QStringLiteral("dapp.payment.network")));
     }
     Json result = Json::object();
     if (const Json *rv = qv::json::find(*envelope, {"returnValue"})) {

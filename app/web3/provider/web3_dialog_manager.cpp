@@ -1,5 +1,6 @@
 #include "app/web3/provider/web3_dialog_manager.h"
 
+#include "app/wallet/services/l10n/wallet_localizations_delegate.h"
 #include "app/web3/provider/dapp_tx_result.h"
 #include "app/wallet/services/blockchain/evm_service.h"
 #include "app/wallet/services/blockchain/json_rpc.h"
@@ -101,6 +102,11 @@ QString Web3DialogManager::t(const QString &key, const QString &fallback) const
     return m_deps.text ? m_deps.text(key, fallback) : fallback;
 }
 
+QString Web3DialogManager::t(const QString &key) const
+{
+    return t(key, wallet::WalletLocalizationsDelegate::textInUiLanguage(key));
+}
+
 void Web3DialogManager::chooseFee(FeeTier tier)
 {
     if (!m_detail.networkFee)
@@ -139,19 +145,19 @@ void Web3DialogManager::loadData()
 
 void Web3DialogManager::loadSignature(const EthSignMessage &m)
 {
-    m_title = t(QStringLiteral("sign_details"), QStringLiteral("签名详情"));
-    m_subtitle = t(QStringLiteral("request_sign"), QStringLiteral("请求签名"));
+    m_title = t(QStringLiteral("sign_details"));
+    m_subtitle = t(QStringLiteral("request_sign"));
     const QString &method = m.originalMethod;
     if (method == QLatin1String("eth_sign"))
-        m_subtitle = t(QStringLiteral("data_sign"), QStringLiteral("数据签名"));
+        m_subtitle = t(QStringLiteral("data_sign"));
     else if (method == QLatin1String("personal_sign"))
-        m_subtitle = t(QStringLiteral("text_sign"), QStringLiteral("文本签名"));
+        m_subtitle = t(QStringLiteral("text_sign"));
     else if (method == QLatin1String("eth_signTypedData") || method == QLatin1String("eth_signTypedData_v1"))
-        m_subtitle = t(QStringLiteral("typed_data_sign"), QStringLiteral("结构化数据签名"));
+        m_subtitle = t(QStringLiteral("typed_data_sign"));
     else if (method == QLatin1String("eth_signTypedData_v3"))
-        m_subtitle = t(QStringLiteral("typed_data_sign_v3"), QStringLiteral("结构化数据签名 V3"));
+        m_subtitle = t(QStringLiteral("typed_data_sign_v3"));
     else if (method == QLatin1String("eth_signTypedData_v4"))
-        m_subtitle = t(QStringLiteral("typed_data_sign_v4"), QStringLiteral("结构化数据签名 V4"));
+        m_subtitle = t(QStringLiteral("typed_data_sign_v4"));
     if (const auto raw = m.rawText())
         m_detail.dataItem = DetailItem{QStringLiteral("Data"), *raw, std::nullopt};
     if (!m.data.isEmpty() && m.data != QLatin1String("0x")) {
@@ -164,13 +170,13 @@ void Web3DialogManager::loadSignature(const EthSignMessage &m)
 
 void Web3DialogManager::loadTransaction(const SignTransactionData &tx)
 {
-    m_title = t(QStringLiteral("trans_detail"), QStringLiteral("交易详情"));
-    m_subtitle = t(QStringLiteral("execute_transaction"), QStringLiteral("执行交易"));
-    m_detail.fromItem = DetailItem{t(QStringLiteral("from_address"), QStringLiteral("发送地址")), tx.from.value_or(tx.rawFrom), std::nullopt};
+    m_title = t(QStringLiteral("trans_detail"));
+    m_subtitle = t(QStringLiteral("execute_transaction"));
+    m_detail.fromItem = DetailItem{t(QStringLiteral("from_address")), tx.from.value_or(tx.rawFrom), std::nullopt};
     if (tx.params.is_object() && tx.params.contains("data") && tx.params["data"].is_string()
         && !tx.params["data"].get<std::string>().empty())
         m_detail.rawData = json::qstr(tx.params["data"].get<std::string>());
-    m_detail.toItem = DetailItem{t(QStringLiteral("receive_address"), QStringLiteral("接收地址")), tx.rawTo, std::nullopt};
+    m_detail.toItem = DetailItem{t(QStringLiteral("receive_address")), tx.rawTo, std::nullopt};
     if (!m_service)
         return;
     m_detail.isLoadingFee = true;
@@ -191,7 +197,7 @@ void Web3DialogManager::loadTransaction(const SignTransactionData &tx)
         } else {
             const int code = 10000 + int(QRandomGenerator::system()->bounded(500));
             self->m_detail.networkFee.reset();
-            self->m_detail.feeError = self->t(QStringLiteral("tx_estimate_failed"), QStringLiteral("该交易预估会执行失败({error})"))
+            self->m_detail.feeError = self->t(QStringLiteral("tx_estimate_failed"))
                                           .replace(QStringLiteral("{error}"), QStringLiteral("-%1").arg(code));
             if (self->m_deps.data) {
                 Json event = Json::object();
@@ -221,22 +227,21 @@ void Web3DialogManager::recognise(const SignTransactionData &tx)
         if (!call || call->function.name != QLatin1String("approve"))
             return;
         const QString symbol = token ? token->symbol : QString();
-        m_subtitle = t(QStringLiteral("request_token_approve"), QStringLiteral("申请代币{symbol}转账授权"))
-                         .replace(QStringLiteral("{symbol}"), symbol);
+        m_subtitle = t(QStringLiteral("request_token_approve")).replace(QStringLiteral("{symbol}"), symbol);
         if (call->args.size() == 2) {
-            m_detail.toItem = DetailItem{t(QStringLiteral("token_address"), QStringLiteral("代币地址")), *tx.to,
+            m_detail.toItem = DetailItem{t(QStringLiteral("token_address")), *tx.to,
                                          token ? std::optional<QString>(token->symbol) : std::nullopt};
-            m_detail.items << DetailItem{t(QStringLiteral("contract_address"), QStringLiteral("合约地址")),
-                                         call->args[0].toText(), token ? token->name : QString()};
-            m_detail.items << DetailItem{t(QStringLiteral("approve_amount"), QStringLiteral("授权金额")),
-                                         wallet::bigIntToDecimal(call->args[1].number, token ? int(token->decimals) : 18),
-                                         std::nullopt};
+            m_detail.items << DetailItem{t(QStringLiteral("contract_address")), call->args[0].toText(),
+                                         token ? token->name : QString()};
+            m_detail.items << DetailItem{
+                t(QStringLiteral("approve_amount")),
+                wallet::bigIntToDecimal(call->args[1].number, token ? int(token->decimals) : 18), std::nullopt};
         }
         emit changed();
     };
     if (token) {
-        m_subtitle = t(QStringLiteral("token_operation"), QStringLiteral("代币操作"));
-        m_detail.toItem = DetailItem{t(QStringLiteral("token_address"), QStringLiteral("代币地址")), *tx.to, token->symbol};
+        m_subtitle = t(QStringLiteral("token_operation"));
+        m_detail.toItem = DetailItem{t(QStringLiteral("token_address")), *tx.to, token->symbol};
         emit changed();
         decodeApproval();
         return;
@@ -252,8 +257,8 @@ void Web3DialogManager::recognise(const SignTransactionData &tx)
         const std::string text = code.value().get<std::string>();
         if (text.empty() || text == "0x")
             return;
-        self->m_subtitle = self->t(QStringLiteral("execute_contract"), QStringLiteral("执行合约"));
-        self->m_detail.toItem = DetailItem{self->t(QStringLiteral("contract_address"), QStringLiteral("合约地址")), *tx.to, std::nullopt};
+        self->m_subtitle = self->t(QStringLiteral("execute_contract"));
+        self->m_detail.toItem = DetailItem{self->t(QStringLiteral("contract_address")), *tx.to, std::nullopt};
         emit self->changed();
         decodeApproval();
     });
@@ -264,26 +269,26 @@ void Web3DialogManager::submitTransaction(std::function<void(const QString &)> c
     const auto *tx = std::get_if<SignTransactionData>(&m_request);
     if (!tx)
         return;
-    auto toast = [this](const QString &key, const QString &fallback) {
+    auto toast = [this](const QString &key) {
         if (m_deps.toast)
-            m_deps.toast(t(key, fallback));
+            m_deps.toast(t(key));
     };
     // Only the account the page is connected to signs, whatever "from" says.
     if (!tx->from || tx->from->compare(m_account.address, Qt::CaseInsensitive) != 0 || !m_network) {
-        toast(QStringLiteral("wallet_address_error"), QStringLiteral("钱包地址错误"));
+        toast(QStringLiteral("wallet_address_error"));
         return;
     }
     if (!tx->to) {
-        toast(QStringLiteral("dest_address_error"), QStringLiteral("目的地址错误"));
+        toast(QStringLiteral("dest_address_error"));
         return;
     }
     if (!tx->data) {
-        toast(QStringLiteral("data_error"), QStringLiteral("Data 数据错误"));
+        toast(QStringLiteral("data_error"));
         return;
     }
     const wallet::NetworkFeeOption *option = m_detail.selectedOption();
     if (!option) {
-        toast(QStringLiteral("waiting_network_fee"), QStringLiteral("等待获取网络费信息..."));
+        toast(QStringLiteral("waiting_network_fee"));
         return;
     }
     if (m_txResult)

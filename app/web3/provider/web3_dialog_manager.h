@@ -107,8 +107,10 @@ public:
     // The confirm action of a transaction: `close` is called with the hash
     // when it was submitted; failures are toasts and the sheet stays.
     void submitTransaction(std::function<void(const QString &hash)> close);
-    // A wallet text by key, else its fallback.
+    // A wallet text by key, else its fallback (by default the text of the
+    // wallet table in the UI language).
     QString text(const QString &key, const QString &fallback) const { return t(key, fallback); }
+    QString text(const QString &key) const { return t(key); }
 
 signals:
     void changed();
@@ -118,6 +120,7 @@ private:
     void loadTransaction(const SignTransactionData &tx);
     void recognise(const SignTransactionData &tx);
     QString t(const QString &key, const QString &fallback) const;
+    QString t(const QString &key) const;
 
     Request m_request;
     wallet::AccountAddressData m_account;

@@ -5,6 +5,7 @@
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_overlay.h"
 #include "app/ui/theme_look.h"
+#include "app/wallet/services/l10n/wallet_localizations_delegate.h"
 #include "app/web3/provider/dapp_tx_result.h"
 #include "app/wallet/services/blockchain/evm_service.h"
 #include "app/wallet/services/data/chain_data_service.h"
@@ -306,6 +307,11 @@ QString walletText(wallet::WalletContainer *wallet, const QString &key, const QS
     return l10n && l10n->contains(key) ? l10n->text(key) : fallback;
 }
 
+QString walletText(wallet::WalletContainer *wallet, const QString &key)
+{
+    return walletText(wallet, key, wallet::WalletLocalizationsDelegate::textInUiLanguage(key));
+}
+
 } // namespace
 
 Web3DialogWidget::Web3DialogWidget(Web3DialogManager *manager, const PageRequester &requester, QWidget *parent)
@@ -337,7 +343,7 @@ void Web3DialogWidget::rebuild()
     for (const DetailItem &item : d.items)
         v->addWidget(detailRow(item, m_body));
     if (m_manager->isTransaction()) {
-        const QString feeLabel = m_manager->text(QStringLiteral("network_fee"), QStringLiteral("网络费"));
+        const QString feeLabel = m_manager->text(QStringLiteral("network_fee"));
         if (const wallet::NetworkFeeOption *option = d.selectedOption()) {
             const QString symbol = option->symbol.value_or(QStringLiteral("ETH"));
             DetailItem fee{feeLabel,
@@ -345,11 +351,11 @@ void Web3DialogWidget::rebuild()
                                                                  QString::number(option->maxFeeEth(), 'f', 8)),
                            std::nullopt};
             if (option->estimatedFeeUsd() && option->maxFeeUsd())
-                fee.note = QStringLiteral("%1:$%2 ~ %3:$%4")
-                               .arg(m_manager->text(QStringLiteral("estimated"), QStringLiteral("预估")),
-                                    QString::number(*option->estimatedFeeUsd(), 'f', 6),
-                                    m_manager->text(QStringLiteral("maximum"), QStringLiteral("最大")),
-                                    QString::number(*option->maxFeeUsd(), 'f', 6));
+                fee.note =
+                    QStringLiteral("%1:$%2 ~ %3:$%4")
+                        .arg(m_manager->text(QStringLiteral("estimated")),
+                             QString::number(*option->estimatedFeeUsd(), 'f', 6),
+                             m_manager->text(QStringLiteral("maximum")), QString::number(*option->maxFeeUsd(), 'f', 6));
             auto *row = detailRow(fee, m_body);
             row->setObjectName(QStringLiteral("web3FeeRow"));
             v->addWidget(row);
@@ -370,15 +376,15 @@ void Web3DialogWidget::rebuild()
             }
             v->addLayout(tiers);
         } else if (d.isLoadingFee || (d.feeError && !d.feeError->isEmpty())) {
-            DetailItem fee{feeLabel, d.isLoadingFee ? m_manager->text(QStringLiteral("loading"), QStringLiteral("加载中")) : QString(),
+            DetailItem fee{feeLabel, d.isLoadingFee ? m_manager->text(QStringLiteral("loading")) : QString(),
                            d.feeError};
             v->addWidget(detailRow(fee, m_body, d.isLoadingFee ? QColor(0xF0, 0x90, 0x00) : QColor(0xFF, 0x3B, 0x30)));
         }
     }
     if (d.rawData) {
-        auto *toggle = new QPushButton((m_moreOpen ? QStringLiteral("▲ ") : QStringLiteral("▼ ")) +
-                                       m_manager->text(QStringLiteral("more_details"), QStringLiteral("更多详情")),
-                                   m_body);
+        auto *toggle = new QPushButton((m_moreOpen ? QStringLiteral("▲ ") : QStringLiteral("▼ "))
+                                           + m_manager->text(QStringLiteral("more_details")),
+                                       m_body);
         toggle->setObjectName(QStringLiteral("web3MoreDetails"));
         toggle->setFlat(true);
         toggle->setStyleSheet(QStringLiteral("color:#2980FE;border:none"));
@@ -410,15 +416,17 @@ DappConnectWidget::DappConnectWidget(const QString &address, const PageRequester
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("dappConnectSheet"));
+    const auto walletKey = [&text](const QString &key) {
+        return text(key, wallet::WalletLocalizationsDelegate::textInUiLanguage(key));
+    };
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(titleWithLeftLine(text(QStringLiteral("dapp_connect_title"), QStringLiteral("连接钱包")), this));
+    v->addWidget(titleWithLeftLine(walletKey(QStringLiteral("dapp_connect_title")), this));
     v->addSpacing(10);
-    v->addWidget(iconSection(requester, text(QStringLiteral("dapp_connect_request"), QStringLiteral("请求连接你的钱包")), this));
-    v->addWidget(detailRow(DetailItem{text(QStringLiteral("wallet_address"), QStringLiteral("钱包地址")), address, std::nullopt}, this));
-    auto *permission = label(text(QStringLiteral("dapp_connect_permission"),
-                                  QStringLiteral("连接后，该网站可以查看你的钱包地址和余额，并请求你签名交易。每笔交易仍需你单独确认。")),
-                             12, QColor(0x99, 0x99, 0x99), 400, this);
+    v->addWidget(iconSection(requester, walletKey(QStringLiteral("dapp_connect_request")), this));
+    v->addWidget(detailRow(DetailItem{walletKey(QStringLiteral("wallet_address")), address, std::nullopt}, this));
+    auto *permission =
+        label(walletKey(QStringLiteral("dapp_connect_permission")), 12, QColor(0x99, 0x99, 0x99), 400, this);
     v->addWidget(permission);
     v->addSpacing(10);
     v->addLayout(buttons(this, text(QStringLiteral("cancel"), AppStrings::s(QStringLiteral("web3.sheetCancel"))),
@@ -577,8 +585,8 @@ QCoro::Task<bool> Web3SheetsView::addChain(EthAddEthereumChain request, PageRequ
                                 .arg(QUrl(requester.origin).host(), request.chainName)
                                 .arg(*id)
                                 .arg(request.rpcUrls.first());
-    const auto ok = co_await showAppConfirmDialog(context, walletText(m_wallet, QStringLiteral("add_network"), QStringLiteral("添加网络")),
-                                                  message);
+    const auto ok =
+        co_await showAppConfirmDialog(context, walletText(m_wallet, QStringLiteral("add_network")), message);
     if (!ok.value_or(false))
         co_return false;
     QList<wallet::RpcInfo> rpcs;

@@ -265,7 +265,7 @@ QCoro::Task<void> DappJsBridge::handleAuth(QString id, Json params)
     if (!token || token->isEmpty()) {
         say(QStringLiteral("auth 失败：Quorvex 未登录（quorToken 为空）"));
         answer(id, std::nullopt, QStringLiteral("user_not_logged_in"));
-        toast(QStringLiteral("请先登录 Qv.Vuru"));
+        toast(AppStrings::s(QStringLiteral("dapp.loginFirst")));
         co_return;
     }
     QStringList requested = parseScopes(qv::json::find(params, {"scope"}));
@@ -343,13 +343,13 @@ QCoro::Task<void> DappJsBridge::handlePayment(QString id, Json params)
     DappBridgeHost *host = m_host;
     if (!host || !host->walletFeaturesEnabled()) {
         answer(id, std::nullopt, QStringLiteral("provider_not_supported"));
-        toast(QStringLiteral("当前账户体系不支持该功能"));
+        toast(AppStrings::s(QStringLiteral("dapp.accountUnsupported")));
         co_return;
     }
     const std::optional<QString> token = host->quorToken();
     if (!token || token->isEmpty()) {
         answer(id, std::nullopt, QStringLiteral("user_not_logged_in"));
-        toast(QStringLiteral("请先登录 Qv.Vuru"));
+        toast(AppStrings::s(QStringLiteral("dapp.loginFirst")));
         co_return;
     }
     const QString orderId = valueText(qv::json::find(params, {"order_id"}));

@@ -641,7 +641,7 @@ QWidget *DappWebViewPage::detailBody(const DappInfo &dapp, QWidget *parent)
         QStringList titles;
         for (const QString &s : dapp.scopes)
             titles << DappScopes::title(s);
-        scopes = titles.join(QStringLiteral("、"));
+        scopes = titles.join(AppStrings::s(QStringLiteral("common.enumComma")));
     }
     v->addWidget(detailRow(t("dapp.scopes"), scopes, body));
     // The label column is 64 wide, wider when a label needs it (8 apart from its value).
