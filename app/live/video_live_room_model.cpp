@@ -33,7 +33,7 @@ VideoLiveRoomModel::VideoLiveRoomModel(MeetingSummary meeting, QString userId, Q
                                        QString apiBase, RtcRoomFactory rooms, QObject *parent)
     : QObject(parent)
     , m_session(new RoomSession(std::move(meeting), std::move(userId), std::move(nickname), std::move(avatarUrl),
-                                std::move(apiBase), QStringLiteral("【LiveKitRoom/WS】"), this))
+                                std::move(apiBase), QStringLiteral("【LiveKitRoom/WS】"), this)) // untranslated: log tag
     , m_rooms(std::move(rooms))
 {
     m_lastVideoProgress = now();

@@ -14,7 +14,7 @@ VoiceRoomModel::VoiceRoomModel(MeetingSummary meeting, QString userId, QString n
                                QString apiBase, RtcRoomFactory rooms, QObject *parent)
     : QObject(parent)
     , m_session(new RoomSession(std::move(meeting), std::move(userId), std::move(nickname), std::move(avatarUrl),
-                                std::move(apiBase), QStringLiteral("【VoiceRoomV2/WS】"), this))
+                                std::move(apiBase), QStringLiteral("【VoiceRoomV2/WS】"), this)) // untranslated: log tag
     , m_rtc(new VoiceRoomRtcService(std::move(rooms), this))
 {
     connect(m_session, &RoomSession::refreshDue, this, [this]() { refreshSnapshot(); });

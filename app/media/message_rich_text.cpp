@@ -9,6 +9,7 @@ namespace {
 // Unicode white space as the patterns mean it (PCRE's \s alone is ASCII here).
 #define QV_WS "\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}"
 
+// untranslated: the punctuation that may follow a link in either language
 const QString kTrailing = QStringLiteral(".,;:!?，。！？、)）]】>'\"");
 
 void appendMentions(QList<RichTextSpan> &out, const QString &text, const QTextCharFormat &style,

@@ -290,6 +290,7 @@ QWidget *SettingsPage::language()
         const char *key;
         const char *face;
     };
+    // untranslated: each language's mark is written in that language
     const Option options[] = {{"zh", "settings.languageZh", "中"}, {"en", "settings.languageEn", "En"}};
     QList<QWidget *> cards;
     for (const Option &o : options) {

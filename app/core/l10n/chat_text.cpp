@@ -8,9 +8,9 @@ namespace {
 
 // The server's fixed notice after a friend request is accepted.
 constexpr std::array kFriendAddedNotices{
-    u"你们已经是好友了，现在可以好友模式聊天了。",
-    u"你们已经是好友了，现在可以好友模式聊天了",
-    u"你们已经是好友了，现在可以好友模式聊天",
+    u"你们已经是好友了，现在可以好友模式聊天了。", // untranslated: the server's text
+    u"你们已经是好友了，现在可以好友模式聊天了", // untranslated: the server's text
+    u"你们已经是好友了，现在可以好友模式聊天", // untranslated: the server's text
     u"You are already friends, now you can chat in friend mode.",
     u"You are already friends, now you can chat in friend mode",
 };

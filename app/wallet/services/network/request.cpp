@@ -418,6 +418,7 @@ QCoro::Task<Request::Outcome> Request::onError(QString path, QueryParams query, 
 
     // Second stage: transient failures are sent again after 1, 2 and 3 units.
     const QString url = failure.url.toString();
+    // untranslated: the start of the log lines below
     const QString skip = QStringLiteral("⏭️ 跳过重试: ") + url;
     if (options.isAuthRetry) {
         AppLog::d(skip + QStringLiteral(" (auth重试请求)"));
@@ -427,6 +428,7 @@ QCoro::Task<Request::Outcome> Request::onError(QString path, QueryParams query, 
         AppLog::d(skip + QStringLiteral(" (401由认证拦截器处理)"));
         co_return failure;
     }
+    // untranslated: part of the log line below
     const QString kindAndStatus = QStringLiteral(" | 错误类型: ") + kindName(failure.kind) + QStringLiteral(" | 状态码: ")
                                   + statusText(failure.status);
     if (!isRetryable(failure.kind, failure.status)) {
