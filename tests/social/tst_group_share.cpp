@@ -6,6 +6,7 @@
 #include "app/social/groups/group_share_views.h"
 #include "app/social/groups/group_shared_media_page.h"
 #include "app/ui/app_button.h"
+#include "app/ui/app_image_cache.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"
@@ -13,6 +14,7 @@
 #include "testutil/test_main.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,7 +88,7 @@ private Q_SLOTS:
     void itemParse_data();
     void itemParse();
     void rules();
-    void dappIconTokenOnlyToTheImHost();
+    void sharedPicturesTokenOnlyToTheImHost();
     void noticeLengthCountsCodePoints_data();
     void noticeLengthCountsCodePoints();
     void pagesByThirtyTwo();
@@ -243,20 +245,40 @@ void TstGroupShare::rules()
     QCOMPARE(phaseOf(tab), GroupShareTabPhase::empty);
 }
 
-// A shared DApp card names its icon's address: the login token goes with the
-// request only when that address is on the IM web host.
-void TstGroupShare::dappIconTokenOnlyToTheImHost()
+// A shared item names the address of its picture: the login token goes with
+// the request only when that address is on the IM web host. The photo tiles
+// are shown against the IM host and a second host, and each host reports what
+// it received.
+void TstGroupShare::sharedPicturesTokenOnlyToTheImHost()
 {
     const QUrl base(RestEndpoints::imWebBase());
     QVERIFY(base.isValid() && !base.host().isEmpty());
     const QString token = QStringLiteral("tok");
-    QCOMPARE(GroupShareViews::dappIconHeaders(base.resolved(QUrl(QStringLiteral("icons/a.png"))).toString(), token)
+    QCOMPARE(GroupShareViews::imHostHeaders(base.resolved(QUrl(QStringLiteral("icons/a.png"))).toString(), token)
                  .value(QStringLiteral("Authorization")).toString(), token);
     QUrl otherPort = base;
     otherPort.setPort(base.port(80) + 1);
     for (const QString &url : {QStringLiteral("https://collector.example/a.png"),
                                otherPort.resolved(QUrl(QStringLiteral("a.png"))).toString(), QStringLiteral("not a url")})
-        QVERIFY2(GroupShareViews::dappIconHeaders(url, token).isEmpty(), qPrintable(url));
+        QVERIFY2(GroupShareViews::imHostHeaders(url, token).isEmpty(), qPrintable(url));
+
+    FakeRestServer other;
+    QVERIFY(other.listen());
+    const QString path = QStringLiteral("/share/") + QString::number(QDateTime::currentMSecsSinceEpoch()) + QStringLiteral(".png");
+    const QStringList urls{m_rest->origin() + path, other.origin() + path};
+    AppImageCache::manager().setOffline(false);
+    auto *grid = new GroupShareViews::MediaGrid(0, urls, false, token, {}, m_window.get());
+    grid->resize(616, 200);
+    grid->show();
+    const auto asked = [&path](const FakeRestServer &server) -> std::optional<FakeRestServer::Request> {
+        for (const FakeRestServer::Request &r : server.requests())
+            if (r.path == path)
+                return r;
+        return std::nullopt;
+    };
+    QTRY_VERIFY(asked(*m_rest) && asked(other));
+    QCOMPARE(asked(*m_rest)->header("Authorization"), token.toUtf8());
+    QVERIFY(!asked(other)->hasHeader("Authorization"));
 }
 
 void TstGroupShare::noticeLengthCountsCodePoints_data()

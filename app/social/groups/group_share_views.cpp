@@ -89,7 +89,7 @@ public:
         : ClickArea(std::move(open), std::move(menu), parent), m_video(video)
     {
         if (!url.isEmpty()) {
-            m_image = new CachedNetImage(url, 100, 100, ImageFit::Cover, authHeaders(token), 4, this);
+            m_image = new CachedNetImage(url, 100, 100, ImageFit::Cover, imHostHeaders(url, token), 4, this);
             m_image->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
         if (m_video) {
@@ -313,7 +313,7 @@ QWidget *listRow(const QString &name, const QString &title, const QString &subti
     line->setSpacing(16);
     QWidget *icon = nullptr;
     if (dapp && !iconUrl.isEmpty())
-        icon = new CachedNetImage(iconUrl, 40, 40, ImageFit::Cover, dappIconHeaders(iconUrl, token), 8);
+        icon = new CachedNetImage(iconUrl, 40, 40, ImageFit::Cover, imHostHeaders(iconUrl, token), 8);
     else
         icon = new FileIcon(dapp);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -332,9 +332,9 @@ QWidget *listRow(const QString &name, const QString &title, const QString &subti
     return row;
 }
 
-QVariantMap dappIconHeaders(const QString &iconUrl, const QString &token)
+QVariantMap imHostHeaders(const QString &url, const QString &token)
 {
-    return MomentsApi::isOnWebBaseHost(iconUrl) ? authHeaders(token) : QVariantMap();
+    return MomentsApi::isOnWebBaseHost(url) ? authHeaders(token) : QVariantMap();
 }
 
 QWidget *loadingRing()

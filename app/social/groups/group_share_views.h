@@ -82,9 +82,10 @@ QWidget *listRow(const QString &name, const QString &title, const QString &subti
                  const QString &iconUrl, const QString &token, std::function<void()> open,
                  std::function<void(QPoint)> menu);
 
-// The headers a DApp card's icon is fetched with: the login token only for an
-// address on the IM web host (a card names any host it likes).
-QVariantMap dappIconHeaders(const QString &iconUrl, const QString &token);
+// The headers a shared item's picture (a photo or video tile, a DApp card's
+// icon) is fetched with: the login token only for an address on the IM web
+// host (a shared item names any host it likes).
+QVariantMap imHostHeaders(const QString &url, const QString &token);
 
 // A centred progress ring.
 QWidget *loadingRing();
