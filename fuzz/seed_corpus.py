@@ -314,6 +314,15 @@ for name, text in [
     ('socket_seat', '{"event":"seat_update","payload":{"index":-1,"userId":"u"}}'),
     ('socket_connected', '{"event":"connected"}'),
     ('catalogue', '{"data":{"gifts":[{"id":"g","price":-1,"name":"Rose"}],"categories":[{"id":1,"name":"c"}]}}'),
+    # The hostile replies the meeting tests read (a seat count that asked for 292 GB, a duration that overflowed
+    # the end time), and their neighbours.
+    ('hostile_seat_count_max', '{"success":true,"data":{"meetingName":"r","seatCount":2147483647}}'),
+    ('seat_count_above_int', '{"data":{"seatCount":1e12}}'),
+    ('seat_count_negative', '{"data":{"seatCount":-3}}'),
+    ('hostile_duration_1e15', '{"success":true,"data":[{"meetingId":"m1","title":"t","start_time":1,"duration":1000000000000000}]}'),
+    ('duration_largest', '{"data":[{"start_time":1,"duration":9223372036854775807}]}'),
+    ('duration_negative', '{"data":[{"start_time":1,"duration":-1000000000000000}]}'),
+    ('late_start_long_duration', '{"data":[{"start_time":9223372036854775000,"duration":100000}]}'),
 ]:
     put('meeting_replies', name, text)
 # --- moments replies and groups' shared materials
