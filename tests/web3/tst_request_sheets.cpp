@@ -155,7 +155,8 @@ private slots:
     }
 
     // The connect and signing sheets show all their rows and both buttons
-    // without scrolling in a phone-sized window.
+    // without scrolling in a phone-sized window (typed data is JSON with few
+    // blanks: its long runs are cut to the sheet's width, not widening it).
     void sheetsFitTheirContent()
     {
         Web3SheetsView view([nav = QPointer<QWidget>(m_f->nav())]() -> QWidget * { return nav; },
@@ -164,15 +165,21 @@ private slots:
         account.address = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
         account.chainType = QStringLiteral("evm");
         account.chainid = m_f->network.chainid;
-        auto fits = [this](const char *what) {
+        // `tall`: longer than the window, scrolled up and down only.
+        auto fits = [this](const char *what, bool tall = false) {
             AppOverlay *sheet = shownSheet();
             QVERIFY2(sheet, what);
             auto *scroll = sheet->findChild<QScrollArea *>();
             QVERIFY2(scroll, what);
             QTRY_VERIFY2(visibleChild<QAbstractButton>(sheet, QStringLiteral("web3SheetConfirm")), what);
-            QTRY_COMPARE_WITH_TIMEOUT(scroll->verticalScrollBar()->maximum(), 0, 2000);
+            if (!tall)
+                QTRY_COMPARE_WITH_TIMEOUT(scroll->verticalScrollBar()->maximum(), 0, 2000);
+            QTest::qWait(50);
+            QVERIFY2(scroll->horizontalScrollBar()->maximum() == 0, what);
             auto *confirm = visibleChild<QAbstractButton>(sheet, QStringLiteral("web3SheetConfirm"));
             QVERIFY2(confirm, what);
+            if (tall)
+                scroll->ensureWidgetVisible(confirm);
             const QRect shown(confirm->mapTo(sheet, QPoint(0, 0)), confirm->size());
             QVERIFY2(sheet->rect().contains(shown), what);
         };
@@ -191,6 +198,16 @@ private slots:
         fits("sign");
         QTest::mouseClick(visibleChild<QAbstractButton>(shownSheet(), QStringLiteral("web3SheetCancel")), Qt::LeftButton);
         QCOMPARE(qv::test::await(std::move(sign)), std::nullopt);
+
+        request.data = QStringLiteral(
+            R"({"types":{"EIP712Domain":[{"name":"name","type":"string"},{"name":"chainId","type":"uint256"}],)"
+            R"("Mail":[{"name":"contents","type":"string"}]},"primaryType":"Mail","domain":{"name":"Ether Mail",)"
+            R"("chainId":"0x7a69"},"message":{"contents":"Hello, Bob!"}})");
+        request.originalMethod = QStringLiteral("eth_signTypedData_v4");
+        auto typed = view.sign(account, request, PageRequester{QStringLiteral("http://127.0.0.1:5173"), {}}, {});
+        fits("typed data", true);
+        QTest::mouseClick(visibleChild<QAbstractButton>(shownSheet(), QStringLiteral("web3SheetCancel")), Qt::LeftButton);
+        QCOMPARE(qv::test::await(std::move(typed)), std::nullopt);
     }
 };
 

@@ -251,16 +251,22 @@ QWidget *detailRow(const DetailItem &item, QWidget *parent, const QColor &valueC
     l->setFixedWidth(90);
     h->addWidget(l, 0, Qt::AlignTop);
     auto *values = new QVBoxLayout;
-    // A long value without blanks (an address, a hash) is shown in lines of
-    // 21 characters; it is then not selectable, so no copy carries the breaks.
-    QString shown = item.value;
-    const bool unbroken = shown.size() > 26 && !shown.contains(QRegularExpression(QStringLiteral("\\s")));
-    if (unbroken) {
+    // A long run without blanks (an address, a hash, the JSON of typed data)
+    // is shown in lines of 21 characters, so the sheet keeps the window's
+    // width; the value is then not selectable, so no copy carries the breaks.
+    static const QRegularExpression longRun(QStringLiteral("\\S{27,}"));
+    QString shown;
+    qsizetype done = 0;
+    for (const QRegularExpressionMatch &run : longRun.globalMatch(item.value)) {
+        shown += item.value.mid(done, run.capturedStart() - done);
         QStringList lines;
-        for (int i = 0; i < shown.size(); i += 21)
-            lines << shown.mid(i, 21);
-        shown = lines.join(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < run.capturedLength(); i += 21)
+            lines << run.captured().mid(i, 21);
+        shown += lines.join(QLatin1Char('\n'));
+        done = run.capturedEnd();
     }
+    const bool unbroken = done > 0;
+    shown += item.value.mid(done);
     auto *value = label(shown, 14, valueColor, 400, row);
     value->setAlignment(Qt::AlignRight);
     if (unbroken)
