@@ -445,8 +445,10 @@ private slots:
     }
 
     // The development server's web3 DApp page (the "Token Swap" DApp of
-    // `make run`): its buttons connect, sign "hello" and, on anvil, send
-    // 0.001 ETH to the account itself, all through the provider.
+    // `make run`): its buttons connect, sign "hello" and the Ether Mail typed
+    // data with ethers.js, which recovers the account from each signature on
+    // the page, and, on anvil, send 0.001 ETH to the account itself and wait
+    // for the receipt, all through the provider.
     void devServerWeb3PageWorks()
     {
         DappView page(m_provider.get(), QUrl(m_pages.url(QStringLiteral("/swap"))));
@@ -455,18 +457,27 @@ private slots:
             page.evaluate(QStringLiteral("document.getElementById('%1').click(); true").arg(QLatin1String(id)));
         };
         QTRY_VERIFY_WITH_TIMEOUT(page.webView() && out().startsWith(QLatin1String("Served by")), kPageWaitMs);
+        QVERIFY2(out().contains(QLatin1String("ethers 6.")), qPrintable(out()));
         click("connect");
         QTRY_VERIFY_WITH_TIMEOUT(out().startsWith(QLatin1String("connected")), kPageWaitMs);
-        QVERIFY2(out().contains(walletAddressLower()) && out().contains(QLatin1String("0x7A69")), qPrintable(out()));
+        QVERIFY2(out().contains(walletAddressLower()) && out().contains(QLatin1String("0x7A69"), Qt::CaseInsensitive),
+                 qPrintable(out()));
         click("sign");
         QTRY_VERIFY_WITH_TIMEOUT(out().startsWith(QLatin1String("signature")), kPageWaitMs);
-        QCOMPARE(out().section(u'\n', 1).size(), 132);
+        QCOMPARE(out().section(u'\n', 1, 1).size(), 132);
+        QCOMPARE(out().section(u'\n', 2, 2), QStringLiteral("recovered by ethers: the account"));
+        click("typed");
+        QTRY_VERIFY_WITH_TIMEOUT(out().startsWith(QLatin1String("typed data")), kPageWaitMs);
+        QVERIFY2(out().startsWith(QLatin1String("typed data signature")), qPrintable(out()));
+        QCOMPARE(out().section(u'\n', 2, 2), QStringLiteral("recovered by ethers: the account"));
         if (!m_hasAnvil)
             QSKIP("anvil is not installed: the send button was not tried");
         click("send");
-        QTRY_VERIFY_WITH_TIMEOUT(!out().startsWith(QLatin1String("signature")), kPageWaitMs);
-        QVERIFY2(out().startsWith(QLatin1String("transaction sent")), qPrintable(out()));
-        const QString hash = out().section(u'\n', 1);
+        QTRY_VERIFY_WITH_TIMEOUT(out().contains(QLatin1String("status")) || out().contains(QLatin1String("failed")),
+                                 kPageWaitMs);
+        QVERIFY2(out().startsWith(QLatin1String("transaction sent")) && out().endsWith(QLatin1String("status 1")),
+                 qPrintable(out()));
+        const QString hash = out().section(u'\n', 1, 1);
         EthClient client = EthClient::fromUrl(m_rpc);
         const std::optional<BlockData> mined = await(client.getBlockInfoByHash(hash));
         QVERIFY(mined);

@@ -1,5 +1,7 @@
 #include "tools/devserver/dev_dapp_pages.h"
 
+#include <QFile>
+
 namespace DevDappPages {
 
 namespace {
@@ -69,21 +71,49 @@ QByteArray firstPartyPage(const QString &name, const QString &description)
 
 QByteArray web3Page(const QString &name, const QString &description)
 {
+    // ethers.js v6 from the DApp's own origin (ethersScript()), as DApps in the
+    // wild use it; without it the page asks window.ethereum directly. Each
+    // answer is checked on the page: signatures are recovered with ethers and
+    // compared with the account, a transaction waits for its receipt.
     static const char *body = R"(
+<script src="/ethers.umd.min.js"></script>
 <button id="connect" class="alt">Connect wallet</button>
 <button id="sign" class="alt">Sign "hello"</button>
+<button id="typed" class="alt">Sign typed data (Ether Mail)</button>
 <button id="send">Send 0.001 ETH to myself</button>
 <pre id="out">Served by qv_devserver.</pre>
 <script>
 (function () {
   var out = document.getElementById('out');
   var account = null;
+  var hasEthers = typeof ethers !== 'undefined';
+  var mail = {
+    domain: {name: 'Ether Mail', version: '1', chainId: 31337, verifyingContract: '0xCcCCccccCCCCcCCCCCCcCcCccCcCCCcCcccccccC'},
+    types: {
+      Person: [{name: 'name', type: 'string'}, {name: 'wallet', type: 'address'}],
+      Mail: [{name: 'from', type: 'Person'}, {name: 'to', type: 'Person'}, {name: 'contents', type: 'string'}]
+    },
+    value: {
+      from: {name: 'Cow', wallet: '0xCD2a3d9F938E13CD947Ec05AbC7FE734Df8DD826'},
+      to: {name: 'Bob', wallet: '0xbBbBBBBbbBBBbbbBbbBbbbbBBbBbbbbBbBbbBBbB'},
+      contents: 'Hello, Bob!'
+    }
+  };
+  out.textContent += hasEthers ? ' ethers ' + ethers.version : ' (no ethers.js: the bare provider)';
   function show(label, value) { out.textContent = label + '\n' + (typeof value === 'string' ? value : JSON.stringify(value, null, 2)); }
-  function fail(label) { return function (e) { show(label + ' failed', (e && (e.code + ' ' + e.message)) || String(e)); }; }
+  // The wallet's own code (4001 refused, 4100 not allowed) under ethers' wrapping.
+  function fail(label) {
+    return function (e) {
+      var inner = (e && (e.error || (e.info && e.info.error))) || {};
+      var code = inner.code !== undefined ? inner.code : (e && e.code);
+      show(label + ' failed', code + ' ' + ((inner.message || (e && e.message)) || String(e)));
+    };
+  }
   function provider() {
     if (!window.ethereum) { show('error', 'no wallet provider in this page'); return null; }
     return window.ethereum;
   }
+  function same(a, b) { return String(a).toLowerCase() === String(b).toLowerCase(); }
   document.getElementById('connect').onclick = function () {
     var p = provider(); if (!p) return;
     p.request({method: 'eth_requestAccounts'}).then(function (accounts) {
@@ -94,17 +124,54 @@ QByteArray web3Page(const QString &name, const QString &description)
   document.getElementById('sign').onclick = function () {
     var p = provider(); if (!p) return;
     if (!account) { show('sign', 'connect first'); return; }
-    p.request({method: 'personal_sign', params: ['0x68656c6c6f', account]}).then(function (sig) { show('signature', sig); }, fail('sign'));
+    if (!hasEthers) {
+      p.request({method: 'personal_sign', params: ['0x68656c6c6f', account]}).then(function (sig) { show('signature', sig); }, fail('sign'));
+      return;
+    }
+    new ethers.BrowserProvider(p).getSigner(account).then(function (signer) { return signer.signMessage('hello'); }).then(function (sig) {
+      show('signature', sig + '\nrecovered by ethers: ' + (same(ethers.verifyMessage('hello', sig), account) ? 'the account' : 'another address'));
+    }, fail('sign'));
+  };
+  document.getElementById('typed').onclick = function () {
+    var p = provider(); if (!p) return;
+    if (!account) { show('typed data', 'connect first'); return; }
+    if (!hasEthers) { show('typed data', 'needs ethers.js'); return; }
+    new ethers.BrowserProvider(p).getSigner(account).then(function (signer) {
+      return signer.signTypedData(mail.domain, mail.types, mail.value);
+    }).then(function (sig) {
+      var signer = ethers.verifyTypedData(mail.domain, mail.types, mail.value, sig);
+      show('typed data signature', sig + '\nrecovered by ethers: ' + (same(signer, account) ? 'the account' : 'another address'));
+    }, fail('typed data'));
   };
   document.getElementById('send').onclick = function () {
     var p = provider(); if (!p) return;
     if (!account) { show('send', 'connect first'); return; }
-    p.request({method: 'eth_sendTransaction', params: [{from: account, to: account, value: '0x38d7ea4c68000'}]})
-      .then(function (hash) { show('transaction sent', hash); }, fail('send'));
+    if (!hasEthers) {
+      p.request({method: 'eth_sendTransaction', params: [{from: account, to: account, value: '0x38d7ea4c68000'}]})
+        .then(function (hash) { show('transaction sent', hash); }, fail('send'));
+      return;
+    }
+    new ethers.BrowserProvider(p).getSigner(account).then(function (signer) {
+      return signer.sendTransaction({to: account, value: ethers.parseEther('0.001')});
+    }).then(function (tx) {
+      show('transaction sent', tx.hash + '\nwaiting for its receipt');
+      return tx.wait().then(function (receipt) {
+        show('transaction sent', tx.hash + '\nmined in block ' + receipt.blockNumber + ', status ' + receipt.status);
+      });
+    }).catch(fail('send'));
   };
 })();
 </script>)";
     return page(name, description, body);
+}
+
+QByteArray ethersScript()
+{
+    static const QByteArray script = [] {
+        QFile file(QStringLiteral(QV_DEVSERVER_ETHERS_JS));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    return script;
 }
 
 } // namespace DevDappPages

@@ -12,7 +12,11 @@ namespace DevDappPages {
 QByteArray firstPartyPage(const QString &name, const QString &description);
 
 // A web3 DApp: connects to the wallet through window.ethereum, signs a
-// message and sends a small transaction, with the results in the page.
+// message and typed data and sends a small transaction with ethers.js (served
+// beside it as /ethers.umd.min.js), with the results in the page.
 QByteArray web3Page(const QString &name, const QString &description);
+
+// The ethers.js browser bundle that scripts/setup fetched; empty when there is none.
+QByteArray ethersScript();
 
 } // namespace DevDappPages

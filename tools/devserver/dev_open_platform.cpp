@@ -481,6 +481,12 @@ void DevOpenPlatform::installOrigin(Dapp &dapp)
     const QByteArray page = web3 ? DevDappPages::web3Page(name, description) : DevDappPages::firstPartyPage(name, description);
     origin.route("GET", QStringLiteral("/"), DevOpenPlatformReply{200, page, 0, "text/html; charset=utf-8"});
     origin.route("GET", QStringLiteral("/index.html"), DevOpenPlatformReply{200, page, 0, "text/html; charset=utf-8"});
+    if (web3) {
+        const QByteArray ethers = DevDappPages::ethersScript();
+        origin.route("GET", QStringLiteral("/ethers.umd.min.js"),
+                     ethers.isEmpty() ? DevOpenPlatformReply{404, "no ethers.js (scripts/setup fetches it)", 0, "text/plain"}
+                                      : DevOpenPlatformReply{200, ethers, 0, "text/javascript; charset=utf-8"});
+    }
     const Json record = dapp.record;
     origin.route("GET", QStringLiteral("/api/dapp/subscription"), [this, id, record](const FakeRestServer::Request &r) {
         const std::optional<QString> email = callerEmail(r.header("authorization"));
