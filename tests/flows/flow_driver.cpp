@@ -6,6 +6,7 @@
 #include "app/ui/app_popup.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/profile_chrome_widgets.h"
+#include "app/web3/webview/web_view.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
+#include <QJsonDocument>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -115,7 +117,7 @@ QString textOf(const QWidget *w)
         return t->shownText();
     if (auto *l = qobject_cast<const QLabel *>(w))
         return plain(l->text());
-    if (auto *b = qobject_cast<const QAbstractButton *>(w))
+    if (auto *b = qobject_cast<const QAbstractButton *>(w); b && !b->text().isEmpty())
         return b->text();
     if (auto *e = qobject_cast<const QLineEdit *>(w))
         return e->text().isEmpty() ? e->placeholderText() : e->text();
@@ -484,6 +486,13 @@ FlowStep click(const QJsonObject &command)
     QWindow *window = top->windowHandle();
     if (!window)
         return FlowStep::failure(QStringLiteral("cannot click %1: its window has no native window").arg(t.describe()));
+    // A point of the widget's own (a card's close mark): x and y from its
+    // top-left corner, or from its right and bottom edges when negative.
+    if (!chosen->row && command.contains(QStringLiteral("x"))) {
+        const int x = command.value(QStringLiteral("x")).toInt();
+        const int y = command.value(QStringLiteral("y")).toInt();
+        chosen->point = QPoint(x < 0 ? chosen->widget->width() + x : x, y < 0 ? chosen->widget->height() + y : y);
+    }
     const QPoint at = chosen->widget->mapTo(top, chosen->point);
     // The click may delete what it lands on (a button closing its dialog).
     const QString clicked = describe(chosen->widget);
@@ -552,6 +561,11 @@ FlowStep key(const QJsonObject &command)
     QTest::keyClick(w, combo.key(), combo.keyboardModifiers());
     QTest::qWait(20);
     return FlowStep{true, {}, {{QStringLiteral("into"), into}}};
+}
+
+FlowStep count(const QJsonObject &command)
+{
+    return FlowStep{true, {}, {{QStringLiteral("count"), int(findSpots(Target::fromJson(command)).size())}}};
 }
 
 FlowStep wait(const QJsonObject &command)
@@ -688,6 +702,154 @@ FlowStep shot(const QJsonObject &command)
     return {};
 }
 
+// --- web pages: what a person sees of the page in a visible web view, and clicks on it.
+
+// The front-most web view on screen (inside the named widget when `within` is
+// set): the active window's first.
+qv::webview::WebView *visibleWebView(const QString &within)
+{
+    QList<QWidget *> windows = windowsFrontFirst();
+    if (QWidget *active = QApplication::activeWindow(); active && windows.removeOne(active))
+        windows.prepend(active);
+    for (QWidget *top : std::as_const(windows)) {
+        QList<QWidget *> scopes;
+        if (within.isEmpty())
+            scopes << top;
+        else if (top->objectName() == within)
+            scopes << top;
+        else
+            scopes += top->findChildren<QWidget *>(within);
+        for (QWidget *scope : scopes) {
+            if (!shown(scope))
+                continue;
+            if (auto *view = qobject_cast<qv::webview::WebView *>(scope); view && view->isReady())
+                return view;
+            for (auto *view : scope->findChildren<qv::webview::WebView *>())
+                if (view->isReady() && shown(view))
+                    return view;
+        }
+    }
+    return nullptr;
+}
+
+// The value of a script in the page as JSON (null when the script threw, the
+// page is gone or it did not answer within 5 s).
+QJsonValue pageValue(qv::webview::WebView *view, const QString &script)
+{
+    QPointer<qv::webview::WebView> guard(view);
+    std::optional<QString> answer;
+    const QString wrapped = QStringLiteral("(function(){try{return JSON.stringify([(function(){%1})()]);}catch(e){return null;}})()")
+                                .arg(script);
+    view->runScript(wrapped, [&answer](const QVariant &v) { answer = v.toString(); });
+    (void)QTest::qWaitFor([&] { return answer.has_value() || !guard; }, 5000);
+    if (!answer)
+        return QJsonValue::Null;
+    return QJsonDocument::fromJson(answer->toUtf8()).array().at(0);
+}
+
+bool truthy(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::Bool:
+        return v.toBool();
+    case QJsonValue::Double:
+        return v.toDouble() != 0;
+    case QJsonValue::String:
+        return !v.toString().isEmpty();
+    case QJsonValue::Array:
+    case QJsonValue::Object:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Waits until `script` (a function body: "return ...") gives a truthy value in the page.
+FlowStep pageWait(const QJsonObject &command)
+{
+    const QString script = command.value(QStringLiteral("script")).toString();
+    const QString within = command.value(QStringLiteral("within")).toString();
+    QJsonValue last;
+    bool sawPage = false;
+    const bool met = waitUntil(
+        [&] {
+            qv::webview::WebView *view = visibleWebView(within);
+            if (!view)
+                return false;
+            sawPage = true;
+            last = pageValue(view, script);
+            return truthy(last);
+        },
+        command.value(QStringLiteral("timeout")).toInt(kWaitMs));
+    if (met)
+        return FlowStep{true, {}, {{QStringLiteral("value"), last}}};
+    if (!sawPage)
+        return FlowStep::failure(QStringLiteral("no web page is on screen%1")
+                                     .arg(within.isEmpty() ? QString() : QStringLiteral(" inside \"%1\"").arg(within)));
+    return FlowStep::failure(QStringLiteral("the page never showed what `%1` looks for (last: %2)")
+                                 .arg(script, QString::fromUtf8(QJsonDocument(QJsonArray{last}).toJson(QJsonDocument::Compact))));
+}
+
+// A click on the page's element of a CSS selector: scrolled into view, then a
+// mouse click at its middle once nothing of the program covers the page there.
+FlowStep pageClick(const QJsonObject &command)
+{
+    const QString selector = command.value(QStringLiteral("selector")).toString();
+    const QString within = command.value(QStringLiteral("within")).toString();
+    const QString quoted = QString::fromUtf8(QJsonDocument(QJsonArray{selector}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    const QString locate = QStringLiteral(
+        "var e = document.querySelector(%1); if (!e) return null; e.scrollIntoView({block: 'center'});"
+        "var r = e.getBoundingClientRect(); if (r.width < 1 || r.height < 1) return null;"
+        "return {x: r.left + r.width / 2, y: r.top + r.height / 2, w: window.innerWidth, h: window.innerHeight};").arg(quoted);
+    QString why = QStringLiteral("no web page is on screen");
+    QPointer<qv::webview::WebView> view;
+    QPoint at;
+    const bool found = waitUntil(
+        [&] {
+            view = visibleWebView(within);
+            if (!view)
+                return false;
+            const QJsonObject r = pageValue(view, locate).toObject();
+            if (r.isEmpty() || !view) {
+                why = QStringLiteral("the page shows nothing matching \"%1\"").arg(selector);
+                return false;
+            }
+            const double scale = r.value(QStringLiteral("w")).toDouble() > 0 ? view->width() / r.value(QStringLiteral("w")).toDouble() : 1.0;
+            at = QPoint(int(r.value(QStringLiteral("x")).toDouble() * scale), int(r.value(QStringLiteral("y")).toDouble() * scale));
+            // The point of the page must be the top-most thing there.
+            QWidget *top = view->window();
+            const QPoint inTop = view->mapTo(top, at);
+            if (!view->rect().contains(at) || !top->rect().contains(inTop)) {
+                why = QStringLiteral("\"%1\" lies outside the page's view").arg(selector);
+                return false;
+            }
+            if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != top && !modal->isAncestorOf(top)) {
+                why = QStringLiteral("the page is covered by the modal dialog %1").arg(describe(modal));
+                return false;
+            }
+            QWidget *hit = top->childAt(inTop);
+            if (hit && hit != view && !view->isAncestorOf(hit)) {
+                why = QStringLiteral("\"%1\" of the page is covered by %2").arg(selector, describe(hit));
+                return false;
+            }
+            return true;
+        },
+        command.value(QStringLiteral("timeout")).toInt(kWaitMs));
+    if (!found || !view)
+        return FlowStep::failure(QStringLiteral("cannot click \"%1\" in the page: %2").arg(selector, why));
+    QWidget *top = view->window();
+    activate(top);
+    QWindow *window = top->windowHandle();
+    if (!window)
+        return FlowStep::failure(QStringLiteral("cannot click \"%1\": its window has no native window").arg(selector));
+    const QPoint inTop = view->mapTo(top, at);
+    QTest::mouseMove(window, inTop);
+    QTest::qWait(30);
+    QTest::mouseClick(window, Qt::LeftButton, {}, inTop);
+    QTest::qWait(50);
+    return {};
+}
+
 } // namespace
 
 QString Target::describe() const
@@ -724,6 +886,12 @@ Target Target::fromJson(const QJsonObject &o)
 FlowStep runAction(const QJsonObject &command)
 {
     const QString op = command.value(QStringLiteral("op")).toString();
+    if (op == u"pageWait")
+        return pageWait(command);
+    if (op == u"pageClick")
+        return pageClick(command);
+    if (op == u"count")
+        return count(command);
     if (op == u"click")
         return click(command);
     if (op == u"type")
@@ -846,6 +1014,45 @@ QImage Person::picture(const QString &name)
 FlowStep Person::screenshot(const QString &dir, const QString &stem)
 {
     return run({{QStringLiteral("op"), QStringLiteral("shot")}, {QStringLiteral("dir"), dir}, {QStringLiteral("stem"), stem}});
+}
+
+FlowStep Person::clickAt(const Target &target, QPoint at, int timeoutMs)
+{
+    QJsonObject o = withTarget(QStringLiteral("click"), target, timeoutMs);
+    o[QStringLiteral("x")] = at.x();
+    o[QStringLiteral("y")] = at.y();
+    return labelled(*this, run(o));
+}
+
+int Person::count(const Target &target)
+{
+    return run(withTarget(QStringLiteral("count"), target, 0)).result.value(QStringLiteral("count")).toInt();
+}
+
+FlowStep Person::pageWait(const QString &script, const QString &within, int timeoutMs)
+{
+    return labelled(*this, run({{QStringLiteral("op"), QStringLiteral("pageWait")},
+                                {QStringLiteral("script"), script},
+                                {QStringLiteral("within"), within},
+                                {QStringLiteral("timeout"), timeoutMs}}));
+}
+
+QString Person::pageText(const QString &selector, const QString &within)
+{
+    const QString quoted = QString::fromUtf8(QJsonDocument(QJsonArray{selector}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    const FlowStep step = run({{QStringLiteral("op"), QStringLiteral("pageWait")},
+                               {QStringLiteral("script"), QStringLiteral("var e = document.querySelector(%1); return e ? e.innerText || ' ' : null;").arg(quoted)},
+                               {QStringLiteral("within"), within},
+                               {QStringLiteral("timeout"), 0}});
+    return step.ok ? step.result.value(QStringLiteral("value")).toString() : QString();
+}
+
+FlowStep Person::pageClick(const QString &selector, const QString &within, int timeoutMs)
+{
+    return labelled(*this, run({{QStringLiteral("op"), QStringLiteral("pageClick")},
+                                {QStringLiteral("selector"), selector},
+                                {QStringLiteral("within"), within},
+                                {QStringLiteral("timeout"), timeoutMs}}));
 }
 
 } // namespace qv::flows

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -92,6 +93,9 @@ public:
     FlowStep clickByName(const QString &name, const QString &within = {}) { return click(Target::byName(name, within)); }
     FlowStep clickByText(const QString &text, const QString &within = {}) { return click(Target::byText(text, within)); }
     FlowStep rightClick(const Target &target, int timeoutMs = kWaitMs);
+    // A click on a point of the target (x, y from its top-left corner; a
+    // negative one from its right or bottom edge), as on a card's close mark.
+    FlowStep clickAt(const Target &target, QPoint at, int timeoutMs = kWaitMs);
     FlowStep doubleClick(const Target &target, int timeoutMs = kWaitMs);
     // Types into the widget with the keyboard focus (non-Latin-1 text arrives
     // as an input method's commit, as emoji and Chinese do).
@@ -108,6 +112,8 @@ public:
     QStringList readTexts(const QString &within = {});
     // Whether the target is on screen now.
     bool sees(const Target &target);
+    // How many such targets are on screen now.
+    int count(const Target &target);
     // A named widget as seen: {"enabled", "checked" (switches, buttons and widgets with a checked property),
     // "badge" (rail entries: the count on the pill, "" without one),
     // "luminance" 0..1}; empty when it is not on screen.
@@ -119,6 +125,16 @@ public:
     // The named widget as it looks in its window (as a camera pointed at the
     // screen sees it); a null image when it is not on screen.
     QImage picture(const QString &name);
+    // A web page in the front-most web view on screen (inside `within` when
+    // named), read and clicked as a person does through the real view.
+    // Waits until `script`, a function body run in the page ("return ..."),
+    // gives a truthy value; the step's result holds it as "value".
+    FlowStep pageWait(const QString &script, const QString &within = {}, int timeoutMs = kWaitMs);
+    // The text the page shows in its element of the CSS selector, now ("" when none).
+    QString pageText(const QString &selector, const QString &within = {});
+    // A mouse click on the middle of the element of the CSS selector, scrolled
+    // into view, once no sheet or dialog of the program covers it there.
+    FlowStep pageClick(const QString &selector, const QString &within = {}, int timeoutMs = kWaitMs);
     // The windows as PNG files under `dir` (for looking at a failure).
     FlowStep screenshot(const QString &dir, const QString &stem);
 

@@ -25,6 +25,8 @@ TabGridItem::TabGridItem(WebViewTab *tab, bool current, QWidget *parent)
     : QWidget(parent), m_tab(tab), m_current(current)
 {
     setObjectName(QStringLiteral("webviewTabGridItem"));
+    // The painted card says its page's title to screen readers.
+    setAccessibleName(tab ? tab->title() : QString());
     setFixedHeight(186);
     setMinimumWidth(120);
     setCursor(Qt::PointingHandCursor);

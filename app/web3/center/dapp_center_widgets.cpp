@@ -62,6 +62,8 @@ DappGridCell::DappGridCell(DappInfo dapp, QWidget *parent)
     // A tool tip takes markup-looking text for rich text: the DApp's name is
     // escaped inside an explicit rich-text tip so it shows as it stands.
     setToolTip(QStringLiteral("<qt>") + m_dapp.name.toHtmlEscaped() + QStringLiteral("</qt>"));
+    // The painted cell says its name to screen readers.
+    setAccessibleName(m_dapp.name);
     m_icon = dappIcon(m_dapp.iconUrl, 52, false, this);
     m_anim->setDuration(140);
     m_anim->setEasingCurve(QEasingCurve::OutCubic);

@@ -69,6 +69,8 @@ public:
     ResultRow(const DappInfo &dapp, QWidget *parent) : QAbstractButton(parent), m_dapp(dapp)
     {
         setObjectName(QStringLiteral("dappSearchResult"));
+        // The painted row says its name to screen readers.
+        setAccessibleName(dapp.name);
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(76);
         auto *icon = dappIcon(dapp.iconUrl, 52, true, this);
