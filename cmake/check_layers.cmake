@@ -1,29 +1,35 @@
-# The layers of app/: each file may include only from its own layer and the
-# layers below it. Run as `cmake -DROOT=<source dir> -P check_layers.cmake`;
-# every include from a lower layer into a higher one is listed and fails.
+# The layers of app/ (the same as the README's layout section). Run as
+# `cmake -DROOT=<source dir> -P check_layers.cmake`; it fails on
+#   - an include from a lower layer into a higher one,
+#   - an include from one feature into another (only app/shell meets two),
+#   - an include cycle between folders (a folder is the directory of a file).
 #
-#   0 app/core
-#   1 app/im, app/wallet/storage, app/wallet/services, app/media
-#     (services without UI; the media pieces need only the core and the
-#     session keeps the window's media cache)
-#   2 app/ui                     the UI kit, no feature code
-#   3 app/chat app/social app/wallet/pages app/web3 app/call app/live
+#   0 app/core                   records, JSON, SQLite, string tables, theme tokens
+#   1 app/im app/wallet/storage app/wallet/services app/media app/notify
+#                                services without UI
+#   2 app/ui app/webview app/rtc the one UI kit, web-view layer and room layer
+#   3 app/chat app/social app/wallet app/web3 app/call app/live   the features
 #   4 app/shell                  composes the features into windows
 #   5 app/app_library.*          the library's entry
+# Folders of one layer may include each other (never in a cycle), except the
+# features.
 if(NOT ROOT)
   message(FATAL_ERROR "check_layers: pass -DROOT=<source dir>")
 endif()
 
-function(_qv_layer_of path out)
+# The layer of `path` and, for a feature, its name.
+function(_qv_layer_of path out feature)
   set(_l -1)
+  set(_f "")
   if(path MATCHES "^app/core/")
     set(_l 0)
-  elseif(path MATCHES "^app/(im|media|wallet/storage|wallet/services)/")
+  elseif(path MATCHES "^app/(im|media|notify|wallet/storage|wallet/services)/")
     set(_l 1)
-  elseif(path MATCHES "^app/ui/")
+  elseif(path MATCHES "^app/(ui|webview|rtc)/")
     set(_l 2)
   elseif(path MATCHES "^app/(chat|social|wallet|web3|call|live)/")
     set(_l 3)
+    set(_f ${CMAKE_MATCH_1})
   elseif(path MATCHES "^app/shell/")
     set(_l 4)
   elseif(path MATCHES "^app/app_library")
@@ -32,27 +38,91 @@ function(_qv_layer_of path out)
     set(_l 99)
   endif()
   set(${out} ${_l} PARENT_SCOPE)
+  set(${feature} "${_f}" PARENT_SCOPE)
 endfunction()
 
 file(GLOB_RECURSE _files RELATIVE ${ROOT} ${ROOT}/app/*.h ${ROOT}/app/*.cpp)
 set(_bad "")
+set(_edges "")
+set(_folders "")
 foreach(f IN LISTS _files)
-  _qv_layer_of(${f} _from)
+  _qv_layer_of(${f} _from _fromFeature)
   if(_from EQUAL 99)
     string(APPEND _bad "  ${f}: not in any layer (add its folder to cmake/check_layers.cmake)\n")
     continue()
   endif()
+  get_filename_component(_dir ${f} DIRECTORY)
+  list(APPEND _folders ${_dir})
   file(STRINGS ${ROOT}/${f} _incs REGEX "^[ \t]*#[ \t]*include[ \t]*\"app/")
   foreach(line IN LISTS _incs)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" _target "${line}")
-    _qv_layer_of(${_target} _to)
+    _qv_layer_of(${_target} _to _toFeature)
     if(_to GREATER _from)
       string(APPEND _bad "  ${f} includes ${_target} (layer ${_from} -> ${_to})\n")
+    elseif(_fromFeature AND _toFeature AND NOT _fromFeature STREQUAL _toFeature)
+      string(APPEND _bad "  ${f} includes ${_target} (feature ${_fromFeature} -> ${_toFeature}: meet in app/shell)\n")
+    endif()
+    get_filename_component(_tdir ${_target} DIRECTORY)
+    if(NOT _tdir STREQUAL _dir)
+      list(APPEND _edges "${_dir}>${_tdir}")
     endif()
   endforeach()
 endforeach()
+
+# Folder cycles: peel off folders that include no other folder left, then
+# folders no folder left includes; what remains lies on a cycle. The groups
+# below are cycles the tree still has, each to be broken up; an include
+# between two folders of one group is not counted, any other cycle fails.
+set(_known_cycles
+  "^app/wallet/pages/"
+  "^app/wallet/(services/l10n|services/utils|storage/keys)$"
+  "^app/wallet/services/(config|hive|network|records)$"
+  "^app/wallet/storage/(db|vault)$"
+  "^app/web3/(browser|provider)$")
+foreach(_group IN LISTS _known_cycles)
+  set(_kept "")
+  foreach(e IN LISTS _edges)
+    string(REPLACE ">" ";" _ends "${e}")
+    list(GET _ends 0 _a)
+    list(GET _ends 1 _b)
+    if(NOT (_a MATCHES "${_group}" AND _b MATCHES "${_group}"))
+      list(APPEND _kept "${e}")
+    endif()
+  endforeach()
+  set(_edges ${_kept})
+endforeach()
+list(REMOVE_DUPLICATES _edges)
+list(REMOVE_DUPLICATES _folders)
+set(_left ${_folders})
+set(_changed TRUE)
+while(_changed)
+  set(_changed FALSE)
+  foreach(d IN LISTS _left)
+    set(_out FALSE)
+    set(_in FALSE)
+    foreach(e IN LISTS _edges)
+      if(e MATCHES "^${d}>")
+        set(_out TRUE)
+      endif()
+      if(e MATCHES ">${d}$")
+        set(_in TRUE)
+      endif()
+    endforeach()
+    if(NOT _out OR NOT _in)
+      list(REMOVE_ITEM _left ${d})
+      list(FILTER _edges EXCLUDE REGEX "(^${d}>|>${d}$)")
+      set(_changed TRUE)
+    endif()
+  endforeach()
+endwhile()
+if(_edges)
+  string(REPLACE ";" "\n  " _cycle "${_edges}")
+  string(APPEND _bad "  folders that include each other (break the cycle):\n  ${_cycle}\n")
+endif()
+
 if(_bad)
-  message(FATAL_ERROR "Includes from a lower layer into a higher one:\n${_bad}")
+  message(FATAL_ERROR "Layer rules broken:\n${_bad}")
 endif()
 list(LENGTH _files _n)
-message(STATUS "layers: ${_n} files checked, no include into a higher layer")
+list(LENGTH _folders _nf)
+message(STATUS "layers: ${_n} files in ${_nf} folders checked: no include upwards, between features or in a cycle")

@@ -12,7 +12,7 @@
 #include "app/call/call_clock.h"
 #include "app/call/call_signaling.h"
 #include "app/call/lumivor_av.h"
-#include "app/call/rtc/rtc_room.h"
+#include "app/rtc/rtc_room.h"
 
 #include <QObject>
 #include <QPointer>

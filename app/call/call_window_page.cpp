@@ -2,7 +2,7 @@
 
 #include "app/call/call_window_model.h"
 #include "app/call/livekit_call.h"
-#include "app/call/rtc/rtc_video_view.h"
+#include "app/rtc/rtc_video_view.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_image_cache.h"

@@ -8,7 +8,7 @@
 //
 // UI thread only.
 
-#include "app/call/rtc/rtc_room.h"
+#include "app/rtc/rtc_room.h"
 
 #include <QObject>
 #include <QPointer>

@@ -18,7 +18,7 @@
 //
 // Main thread.
 
-#include "app/call/rtc/rtc_room.h"
+#include "app/rtc/rtc_room.h"
 #include "app/live/live_gift_event.h"
 #include "app/live/live_room_interaction.h"
 #include "app/live/meeting_records.h"

@@ -1,6 +1,6 @@
 #include "app/live/video_live_room_page.h"
 
-#include "app/call/rtc/rtc_video_view.h"
+#include "app/rtc/rtc_video_view.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/live/live_gift_effects.h"
 #include "app/live/live_fade_stack.h"

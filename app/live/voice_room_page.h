@@ -9,7 +9,7 @@
 //
 // Main thread.
 
-#include "app/call/rtc/rtc_room.h"
+#include "app/rtc/rtc_room.h"
 #include "app/live/meeting_records.h"
 
 #include <QPointer>

@@ -10,7 +10,7 @@
 //
 // Main thread. The page listens to changed().
 
-#include "app/call/rtc/rtc_room.h"
+#include "app/rtc/rtc_room.h"
 
 #include <QObject>
 #include <QPointer>

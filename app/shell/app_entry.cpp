@@ -1,6 +1,6 @@
 #include "app/shell/app_entry.h"
 
-#include "app/core/host/desktop_notifications_service.h"
+#include "app/notify/desktop_notifications_service.h"
 #include "app/core/theme/theme_controller.h"
 #include "app/ui/theme_look.h"
 #include "app/shell/dapp_windows.h"

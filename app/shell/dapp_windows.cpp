@@ -19,7 +19,7 @@
 #include "app/web3/browser/wallet_browser.h"
 #include "app/web3/dapp/dapp_api.h"
 #include "app/web3/provider/web3_sheets_view.h"
-#include "app/web3/webview/custom_in_app_web_view.h"
+#include "app/webview/custom_in_app_web_view.h"
 #include "app/web3/window/dapp_js_bridge.h"
 #include "app/web3/window/dapp_web_view_page.h"
 #include "app/web3/window/dapp_window_launcher.h"

@@ -6,7 +6,7 @@
 #include "app/media/media_url_helper.h"
 #include "platform/window_context.h"
 #ifdef QV_HAVE_WEB_RTC_ROOM
-#include "app/call/webrtc/web_rtc_room.h"
+#include "app/rtc/webrtc/web_rtc_room.h"
 #endif
 
 LiveMeetingHost::LiveMeetingHost(MeetingRoomHostController *controller) : m_controller(controller)

@@ -17,7 +17,7 @@
 #include "app/call/call_feature.h"
 #endif
 #ifdef QV_HAVE_WEB_RTC_ROOM
-#include "app/call/webrtc/web_rtc_room.h"
+#include "app/rtc/webrtc/web_rtc_room.h"
 #endif
 
 #include <QCoroSignal>

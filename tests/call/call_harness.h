@@ -9,7 +9,7 @@
 #include "app/call/call_signaling.h"
 #include "app/call/call_window_model.h"
 #include "app/call/livekit_call.h"
-#include "app/call/rtc/fake_rtc_room.h"
+#include "fakes/rtc/fake_rtc_room.h"
 #include "call_fakes.h"
 #include "platform/engine.h"
 #include "platform/texture_registry.h"

@@ -1,6 +1,6 @@
 // The in-process RTC bus: two rooms see each other as a LiveKit server shows
 // them; scripted faults leave no member behind.
-#include "app/call/rtc/fake_rtc_room.h"
+#include "fakes/rtc/fake_rtc_room.h"
 #include "testutil/test_main.h"
 
 #include <QSignalSpy>

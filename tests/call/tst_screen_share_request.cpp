@@ -1,5 +1,5 @@
 // The screen-share stream request: every shape of the native reply.
-#include "app/call/rtc/screen_share_request.h"
+#include "app/rtc/screen_share_request.h"
 #include "testutil/test_main.h"
 
 #include <QtTest>

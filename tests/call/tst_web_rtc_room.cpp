@@ -3,10 +3,10 @@
 // the client's own error text and leaves nothing behind, and only the
 // program's own pages get the camera and microphone.
 
-#include "app/call/webrtc/web_rtc_room.h"
+#include "app/rtc/webrtc/web_rtc_room.h"
 #include "call_harness.h"
-#include "app/web3/webview/web_engine_loader.h"
-#include "app/web3/webview/web_view.h"
+#include "app/webview/web_engine_loader.h"
+#include "app/webview/web_view.h"
 #include "fakes/fake_web_pages.h"
 #include "platform/log.h"
 

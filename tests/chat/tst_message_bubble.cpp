@@ -17,7 +17,7 @@
 #include "app/ui/app_image_cache.h"
 #include "app/ui/app_label.h"
 #include "app/ui/theme_look.h"
-#include "app/web3/dapp_launcher.h"
+#include "app/webview/dapp_launcher.h"
 #include "testutil/test_main.h"
 
 #include <QBuffer>

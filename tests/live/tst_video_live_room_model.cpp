@@ -1,4 +1,4 @@
-#include "app/call/rtc/fake_rtc_room.h"
+#include "fakes/rtc/fake_rtc_room.h"
 #include "app/core/json/json.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/live/meeting_api.h"

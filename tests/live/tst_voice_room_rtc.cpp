@@ -1,4 +1,4 @@
-#include "app/call/rtc/fake_rtc_room.h"
+#include "fakes/rtc/fake_rtc_room.h"
 #include "app/live/voice_room_rtc_service.h"
 #include "testutil/test_main.h"
 

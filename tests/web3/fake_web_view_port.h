@@ -4,8 +4,8 @@
 // web-view layer: it records what the view asked of it (loads, pauses) and
 // lets the test play the page's events.
 
-#include "app/web3/webview/web_engine_port.h"
-#include "app/web3/webview/web_view.h"
+#include "app/webview/web_engine_port.h"
+#include "app/webview/web_view.h"
 
 #include <QPointer>
 #include <QWidget>

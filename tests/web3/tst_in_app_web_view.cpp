@@ -5,8 +5,8 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_snack_bar.h"
-#include "app/web3/webview/custom_in_app_web_view.h"
-#include "app/web3/webview/web_view.h"
+#include "app/webview/custom_in_app_web_view.h"
+#include "app/webview/web_view.h"
 #include "fake_web_view_port.h"
 #include "testutil/test_main.h"
 

@@ -8,7 +8,7 @@
 #include "app/web3/browser/web_view_tab.h"
 #include "app/web3/provider/web3_dialog_manager.h"
 #include "app/web3/provider/web3_sheets_view.h"
-#include "app/web3/webview/custom_in_app_web_view.h"
+#include "app/webview/custom_in_app_web_view.h"
 #include "app/wallet/services/l10n/app_localizations.h"
 #include "platform/window_context.h"
 

@@ -3,7 +3,7 @@
 #include "app/media/media_cache.h"
 #include "app/media/voice_player_manager.h"
 #include "app/ui/app_image_cache.h"
-#include "app/web3/dapp_launcher.h"
+#include "app/webview/dapp_launcher.h"
 
 #include <QDesktopServices>
 

@@ -4,7 +4,7 @@
 #include "app/chat/bubbles/bubble_metrics.h"
 #include "app/chat/bubbles/bubble_services.h"
 #include "app/ui/theme_look.h"
-#include "app/web3/dapp_launcher.h"
+#include "app/webview/dapp_launcher.h"
 
 #include <QApplication>
 #include <QClipboard>

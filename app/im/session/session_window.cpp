@@ -5,14 +5,14 @@
 #include "app/media/media_cache.h"
 #include "app/core/db/chat_database.h"
 #include "app/core/db/chat_mute_store.h"
-#include "app/core/host/desktop_notifications_service.h"
+#include "app/notify/desktop_notifications_service.h"
 #include "app/im/account/auth_provider_gate.h"
 #include "app/im/im_client.h"
 #include "platform/secure_storage.h"
 #include "platform/window_context.h"
 
 #include "app/media/media_url_helper.h"
-#include "app/core/host/notification_avatar.h"
+#include "app/notify/notification_avatar.h"
 
 #include <QPointer>
 

@@ -4,8 +4,8 @@
 #include "app/web3/browser/ad_handler.h"
 #include "app/web3/browser/provider_set.h"
 #include "app/web3/browser/web_view_tab.h"
-#include "app/web3/webview/web_engine_loader.h"
-#include "app/web3/webview/web_engine_port.h"
+#include "app/webview/web_engine_loader.h"
+#include "app/webview/web_engine_port.h"
 #include "app/wallet/services/browser/explorer_links.h"
 
 #include <QDebug>

@@ -5,8 +5,8 @@
 // ad bridge). The tab's web3 web view asks it for its document-start scripts,
 // registers its handlers and evaluates its init script.
 
-#include "app/web3/webview/web_engine_port.h"
-#include "app/web3/webview/web_view.h"
+#include "app/webview/web_engine_port.h"
+#include "app/webview/web_view.h"
 
 #include <QList>
 

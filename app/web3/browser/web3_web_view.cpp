@@ -2,7 +2,7 @@
 
 #include "app/web3/browser/provider_set.h"
 #include "app/web3/browser/web_view_tab_data.h"
-#include "app/web3/webview/web_view.h"
+#include "app/webview/web_view.h"
 
 #include <QDebug>
 #include <QVBoxLayout>

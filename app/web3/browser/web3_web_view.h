@@ -6,7 +6,7 @@
 // and evaluates the set's init script when the view is made and around every
 // page load. A page that must not get the provider gets none of these.
 
-#include "app/web3/webview/web_engine_port.h"
+#include "app/webview/web_engine_port.h"
 
 #include <QPointer>
 #include <QUrl>

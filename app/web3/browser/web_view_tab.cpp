@@ -5,7 +5,7 @@
 #include "app/web3/browser/provider_set.h"
 #include "app/web3/browser/tab_page_rules.h"
 #include "app/web3/browser/web_view_tab_view.h"
-#include "app/web3/webview/web_view.h"
+#include "app/webview/web_view.h"
 #include "app/wallet/services/browser/explorer_links.h"
 
 #include <QDebug>

@@ -5,7 +5,7 @@
 #include "app/web3/browser/tab_page_rules.h"
 #include "app/web3/browser/web3_web_view.h"
 #include "app/web3/browser/web_view_tab.h"
-#include "app/web3/webview/web_view.h"
+#include "app/webview/web_view.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "app/web3/dapp/dapp_api.h"
 #include "app/web3/dapp/discover_ad_service.h"
-#include "app/web3/dapp_launcher.h"
+#include "app/webview/dapp_launcher.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_snack_bar.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/core/json/json.h"
 #include "app/web3/provider/injected_handle.h"
-#include "app/web3/webview/web_view.h"
+#include "app/webview/web_view.h"
 #include "platform/log.h"
 
 #include <QBuffer>

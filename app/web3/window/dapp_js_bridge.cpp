@@ -6,7 +6,7 @@
 #include "app/web3/center/dapp_payment_sheet.h"
 #include "app/web3/dapp/dapp_api.h"
 #include "app/web3/dapp/pkce_util.h"
-#include "app/web3/webview/web_view.h"
+#include "app/webview/web_view.h"
 #include "platform/log.h"
 
 #include <QRegularExpression>

@@ -12,7 +12,7 @@
 #include "app/web3/center/dapp_visual_kit.h"
 #include "app/web3/dapp/dapp_network_icon.h"
 #include "app/web3/window/dapp_js_bridge.h"
-#include "app/web3/webview/web_view.h"
+#include "app/webview/web_view.h"
 #include "platform/log.h"
 
 #include <QApplication>

@@ -14,7 +14,7 @@
 // Main thread.
 
 #include "app/core/models/dapp_info.h"
-#include "app/web3/webview/web_view.h"
+#include "app/webview/web_view.h"
 
 #include <QPointer>
 #include <QUrl>

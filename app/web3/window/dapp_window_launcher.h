@@ -10,7 +10,7 @@
 // Main thread.
 
 #include "app/core/models/dapp_info.h"
-#include "app/web3/dapp_launcher.h"
+#include "app/webview/dapp_launcher.h"
 
 #include <qcoro/qcorotask.h>
 

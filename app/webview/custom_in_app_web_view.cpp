@@ -1,0 +1,149 @@
+#include "app/webview/custom_in_app_web_view.h"
+
+#include "app/ui/app_icons.h"
+#include "app/ui/app_label.h"
+#include "app/ui/app_snack_bar.h"
+#include "app/ui/theme_look.h"
+#include "app/webview/web_view.h"
+#include "platform/log.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace qv::webview {
+
+namespace {
+
+// The app bar's back arrow.
+class BackButton : public QAbstractButton
+{
+public:
+    explicit BackButton(QWidget *parent) : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("inAppWebBack"));
+        setFixedSize(40, 40);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        ThemeLook::follow(this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse() || hasFocus()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(ThemeLook::color(AppTheme::listRowHover()));
+            p.drawEllipse(rect().adjusted(2, 2, -2, -2));
+        }
+        AppIcons::paintNamed(p, QRectF(10, 10, 20, 20), QStringLiteral("arrow_back"),
+                             ThemeLook::color(AppTheme::textPrimary()));
+    }
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+};
+
+// The 2-pixel load progress line under the app bar.
+class ProgressLine : public QWidget
+{
+public:
+    explicit ProgressLine(const double *progress, QWidget *parent) : QWidget(parent), m_progress(progress)
+    {
+        setObjectName(QStringLiteral("inAppWebProgress"));
+        setFixedHeight(2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), ThemeLook::color(AppTheme::chatDivider()));
+        p.fillRect(QRectF(0, 0, width() * std::clamp(*m_progress, 0.0, 1.0), height()),
+                   ThemeLook::color(AppTheme::accent()));
+    }
+
+private:
+    const double *m_progress;
+};
+
+} // namespace
+
+CustomInAppWebView::CustomInAppWebView(QString title, QUrl url, Texts texts, std::function<void()> back,
+                                       QWidget *parent)
+    : QWidget(parent), m_title(std::move(title)), m_url(std::move(url)), m_texts(std::move(texts)),
+      m_back(std::move(back))
+{
+    setObjectName(QStringLiteral("customInAppWebView"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("inAppWebBar"));
+    bar->setFixedHeight(48);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 4, 12, 4);
+    row->setSpacing(4);
+    auto *backButton = new BackButton(bar);
+    row->addWidget(backButton);
+    const QString shown = m_title;
+    auto *titleLabel = new AppLabel(TextLook{17, 600}, [shown] { return shown; }, bar);
+    titleLabel->setObjectName(QStringLiteral("inAppWebTitle"));
+    titleLabel->setTextFormat(Qt::PlainText);
+    titleLabel->setAlignment(Qt::AlignCenter);
+    titleLabel->setMinimumWidth(0);
+    titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(titleLabel, 1);
+    row->addSpacing(36); // keeps the title centred against the back button
+    column->addWidget(bar);
+
+    m_progressLine = new ProgressLine(&m_progress, this);
+    column->addWidget(m_progressLine);
+
+    WebViewOptions options;
+    options.javaScriptCanOpenWindows = false;
+    m_view = new WebView(options, this);
+    m_view->setObjectName(QStringLiteral("inAppWebView"));
+    column->addWidget(m_view, 1);
+
+    connect(backButton, &QAbstractButton::clicked, this, [this] {
+        if (m_back)
+            m_back();
+    });
+    connect(m_view, &WebView::loadStarted, this, [this](const QUrl &) { setProgress(0.0); });
+    connect(m_view, &WebView::loadProgress, this, [this](int percent) { setProgress(percent / 100.0); });
+    connect(m_view, &WebView::loadFinished, this, [this](const QUrl &) { setProgress(1.0); });
+    connect(m_view, &WebView::loadFailed, this,
+            [this](const QUrl &, int, const QString &description) { onLoadFailed(description); });
+    ThemeLook::follow(this, [this] { update(); });
+    m_view->load(m_url);
+}
+
+void CustomInAppWebView::setProgress(double progress)
+{
+    m_progress = progress;
+    m_progressLine->setVisible(m_progress < 1.0);
+    m_progressLine->update();
+}
+
+void CustomInAppWebView::onLoadFailed(const QString &description)
+{
+    setProgress(1.0);
+    qv::log::line(u"[InAppWeb] ", QStringLiteral("H5 Loading failed: ") + description);
+    const QString text = m_texts.tips.isEmpty() ? m_texts.loadFailed : m_texts.tips + QStringLiteral(": ") + m_texts.loadFailed;
+    AppSnackBar::show(this, text);
+}
+
+void CustomInAppWebView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ThemeLook::color(AppTheme::chatBg()));
+    p.fillRect(QRect(0, 0, width(), 48), ThemeLook::color(AppTheme::chatHeaderBg()));
+}
+
+} // namespace qv::webview

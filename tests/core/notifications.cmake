@@ -1,1 +1,0 @@
-qv_add_test(tst_desktop_notifications SOURCES tst_desktop_notifications.cpp LIBS qv_core)
