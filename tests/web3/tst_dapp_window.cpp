@@ -317,7 +317,7 @@ private slots:
                                              << QStringList{"H5", "DAPP", "Not declared"};
         QTest::newRow("scopes") << QStringList{"profile", "x.custom"} << "https://h.io/" << "FLUTTER_WEB"
                                 << QStringList{"FLUTTER WEB", "DAPP", "https://h.io/",
-                                               DappScopes::title(QStringLiteral("profile")) + QStringLiteral("、x.custom")};
+                                               QStringLiteral("{profile}{join}x.custom")};
     }
 
     void detailRows()
@@ -329,6 +329,10 @@ private slots:
         DappInfo d = webDapp(scopes);
         d.homeUrl = home;
         d.renderType = renderType;
+        // Titles and the list separator in the language the test runs in.
+        for (QString &v : values)
+            v.replace(QStringLiteral("{profile}"), DappScopes::title(QStringLiteral("profile")))
+                .replace(QStringLiteral("{join}"), AppStrings::s(QStringLiteral("common.enumComma")));
         std::unique_ptr<QWidget> body(DappWebViewPage::detailBody(d));
         QStringList shown;
         for (QLabel *l : body->findChildren<QLabel *>(QStringLiteral("dappDetailValue")))
