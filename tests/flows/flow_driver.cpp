@@ -6,7 +6,7 @@
 #include "app/ui/app_popup.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/profile_chrome_widgets.h"
-#include "app/web3/webview/web_view.h"
+#include "app/webview/web_view.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
