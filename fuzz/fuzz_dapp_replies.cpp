@@ -3,32 +3,18 @@
 // first-party bridge (auth, payment, close, environment) over a host that
 // agrees to everything, with the answers it writes back to the page.
 
+#include "fuzz_app.h"
 #include "fuzz_input.h"
 
 #include "app/web3/dapp/dapp_records.h"
 #include "app/web3/dapp/discover_ad_service.h"
 #include "app/web3/window/dapp_js_bridge.h"
-#include "platform/log.h"
 #include "tests/web3/fake_dapp_bridge_host.h"
 
 #include <QCoreApplication>
 #include <QWidget>
 
 namespace {
-
-void ensureApp()
-{
-    static const bool made = [] {
-        static int argc = 1;
-        static char name[] = "fuzz_dapp_replies";
-        static char *argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-        qv::log::setSink([](const QString &) {});
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-        return true;
-    }();
-    (void)made;
-}
 
 void readRecords(const Json &value)
 {
@@ -45,7 +31,7 @@ void readRecords(const Json &value)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    ensureApp();
+    qv::fuzz::ensureApp("fuzz_dapp_replies");
     const QByteArray body = qv::fuzz::bytes(data, size);
     (void)DiscoverAdService::parseReply(body);
     if (const std::optional<Json> json = qv::json::parse(body)) {

@@ -3,12 +3,12 @@
 // and the same bytes as each request's parameter object: the envelope and
 // parameter readers, what a signature would sign, and the reply scripts.
 
+#include "fuzz_app.h"
 #include "fuzz_input.h"
 
 #include "app/web3/provider/evm_address_wallet.h"
 #include "app/web3/provider/injected_handle.h"
 #include "app/web3/provider/provider_rpc_error.h"
-#include "platform/log.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -62,25 +62,11 @@ public:
     }
 };
 
-void ensureApp()
-{
-    static const bool made = [] {
-        static int argc = 1;
-        static char name[] = "fuzz_provider_requests";
-        static char *argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-        qv::log::setSink([](const QString &) {});
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-        return true;
-    }();
-    (void)made;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    ensureApp();
+    qv::fuzz::ensureApp("fuzz_provider_requests");
     const QString text = qv::fuzz::text(data, size);
     InstantWallet wallet;
     QStringList scripts;
