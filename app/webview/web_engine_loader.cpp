@@ -1,12 +1,10 @@
 #include "app/webview/web_engine_loader.h"
 
+#include "app/core/modules/module_loader.h"
 #include "app/webview/web_engine_port.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFileInfo>
-#include <QLibrary>
-#include <QStringList>
 
 #include <unistd.h>
 
@@ -25,19 +23,6 @@ LoadState &state()
 {
     static LoadState s;
     return s;
-}
-
-QStringList candidates()
-{
-    QStringList paths;
-    const QString env = qEnvironmentVariable("QV_WEBENGINE_MODULE");
-    if (!env.isEmpty())
-        paths << env;
-    const QString dir = QCoreApplication::applicationDirPath();
-    paths << dir + QStringLiteral("/../lib/") + QStringLiteral(QV_WEBENGINE_MODULE_NAME)
-          << dir + QLatin1Char('/') + QStringLiteral(QV_WEBENGINE_MODULE_NAME)
-          << QStringLiteral(QV_WEBENGINE_MODULE_PATH);
-    return paths;
 }
 
 // Chromium refuses to start its sandbox for the root user and ends the whole
@@ -60,7 +45,6 @@ WebEngineBackend *WebEngineLoader::backend()
     if (s.tried)
         return s.backend;
     s.tried = true;
-    QStringList errors;
     // The engine shares GL contexts with the application; loaded later without
     // them asked for at start it would crash.
     if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
@@ -73,24 +57,17 @@ WebEngineBackend *WebEngineLoader::backend()
         qWarning().noquote() << "[WebView] the web engine could not be loaded:" << s.error;
         return nullptr;
     }
-    for (const QString &path : candidates()) {
-        if (!QFileInfo::exists(path))
-            continue;
-        QLibrary library(path);
-        if (!library.load()) {
-            errors << library.errorString();
-            continue;
-        }
-        auto entry = reinterpret_cast<QvWebEngineBackendEntry>(library.resolve(QV_WEB_ENGINE_ENTRY));
-        WebEngineBackend *backend = entry ? entry() : nullptr;
-        if (!backend || backend->portVersion() != kWebEnginePortVersion) {
-            errors << path + QStringLiteral(": not a web engine module of this program");
-            continue;
-        }
-        s.backend = backend;
-        return backend;
+    const qv::LoadedModule module = qv::loadModule(
+        "QV_WEBENGINE_MODULE", QStringLiteral(QV_WEBENGINE_MODULE_NAME), QStringLiteral(QV_WEBENGINE_MODULE_PATH),
+        QV_WEB_ENGINE_ENTRY, [](QFunctionPointer entry) {
+            WebEngineBackend *backend = reinterpret_cast<QvWebEngineBackendEntry>(entry)();
+            return backend && backend->portVersion() == kWebEnginePortVersion;
+        });
+    if (module.entry) {
+        s.backend = reinterpret_cast<QvWebEngineBackendEntry>(module.entry)();
+        return s.backend;
     }
-    s.error = errors.isEmpty() ? QStringLiteral("web engine module not found") : errors.join(QStringLiteral("; "));
+    s.error = module.error;
     qWarning().noquote() << "[WebView] the web engine could not be loaded:" << s.error;
     return nullptr;
 }

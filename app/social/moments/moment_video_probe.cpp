@@ -1,50 +1,24 @@
 #include "app/social/moments/moment_video_probe.h"
 
+#include "app/core/modules/module_loader.h"
+#include "app/social/moments/video_probe_module.h"
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QLibrary>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/display.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
-
 #include <atomic>
-#include <cmath>
-#include <memory>
+#include <utility>
 
 namespace {
-
-struct FormatCloser
-{
-    void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
-};
-struct CodecFreer
-{
-    void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
-};
-struct FrameFreer
-{
-    void operator()(AVFrame *f) const { av_frame_free(&f); }
-};
-struct PacketFreer
-{
-    void operator()(AVPacket *p) const { av_packet_free(&p); }
-};
-struct SwsFreer
-{
-    void operator()(SwsContext *s) const { sws_freeContext(s); }
-};
 
 QByteArray jpeg(const QImage &image, int quality)
 {
@@ -58,53 +32,22 @@ QByteArray jpeg(const QImage &image, int quality)
     return out;
 }
 
-// The first decodable frame of the stream as RGB, null when there is none.
-QImage firstFrame(AVFormatContext *format, int streamIndex)
+// The video probe module, loaded once on first use; null when it cannot be.
+QvProbeVideoEntry probeEntry(QString *error)
 {
-    const AVStream *stream = format->streams[streamIndex];
-    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec)
-        return {};
-    std::unique_ptr<AVCodecContext, CodecFreer> context(avcodec_alloc_context3(codec));
-    if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0
-        || avcodec_open2(context.get(), codec, nullptr) < 0)
-        return {};
-    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
-    bool flushing = false;
-    for (int packets = 0; packets < 600; ++packets) {
-        if (!flushing) {
-            const int read = av_read_frame(format, packet.get());
-            if (read < 0) {
-                flushing = true;
-                avcodec_send_packet(context.get(), nullptr);
-            } else {
-                if (packet->stream_index == streamIndex)
-                    avcodec_send_packet(context.get(), packet.get());
-                av_packet_unref(packet.get());
-            }
-        }
-        const int got = avcodec_receive_frame(context.get(), frame.get());
-        if (got == 0) {
-            const int w = frame->width;
-            const int h = frame->height;
-            if (w <= 0 || h <= 0)
-                return {};
-            std::unique_ptr<SwsContext, SwsFreer> sws(sws_getContext(w, h, AVPixelFormat(frame->format), w, h,
-                                                                      AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr,
-                                                                      nullptr));
-            if (!sws)
-                return {};
-            QImage image(w, h, QImage::Format_RGB888);
-            uint8_t *planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-            int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-            sws_scale(sws.get(), frame->data, frame->linesize, 0, h, planes, strides);
-            return image;
-        }
-        if (got == AVERROR_EOF || (flushing && got != AVERROR(EAGAIN)))
-            return {};
-    }
-    return {};
+    static const std::pair<QvProbeVideoEntry, QString> loaded = [] {
+        const qv::LoadedModule module = qv::loadModule(
+            "QV_VIDEO_PROBE_MODULE", QStringLiteral(QV_VIDEO_PROBE_MODULE_NAME),
+            QStringLiteral(QV_VIDEO_PROBE_MODULE_PATH), QV_VIDEO_PROBE_ABI_ENTRY,
+            [](QFunctionPointer abi) { return reinterpret_cast<QvVideoProbeAbiEntry>(abi)() == kVideoProbeAbi; });
+        if (!module.entry)
+            return std::pair<QvProbeVideoEntry, QString>(nullptr, module.error);
+        auto entry = reinterpret_cast<QvProbeVideoEntry>(QLibrary(module.path).resolve(QV_VIDEO_PROBE_ENTRY));
+        return std::pair<QvProbeVideoEntry, QString>(entry, module.path + QStringLiteral(": no probe entry"));
+    }();
+    if (!loaded.first)
+        *error = loaded.second;
+    return loaded.first;
 }
 
 } // namespace
@@ -136,45 +79,36 @@ MomentVideoInspection inspectNow(const QString &path)
         out.rejected = MomentVideoRejected::Big;
         return out;
     }
-    AVFormatContext *raw = nullptr;
-    const QByteArray file = QFile::encodeName(path);
-    if (avformat_open_input(&raw, file.constData(), nullptr, nullptr) < 0) {
+    QString loadError;
+    const QvProbeVideoEntry probe = probeEntry(&loadError);
+    if (!probe) {
+        out.error = QStringLiteral("cannot probe videos: %1").arg(loadError);
+        return out;
+    }
+    ProbedVideo probed;
+    probe(QFile::encodeName(path), kMaxDurationMs, &probed);
+    switch (probed.status) {
+    case ProbedVideo::Status::CannotOpen:
         out.error = QStringLiteral("cannot open %1").arg(path);
         return out;
-    }
-    std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
-    if (avformat_find_stream_info(format.get(), nullptr) < 0) {
+    case ProbedVideo::Status::CannotRead:
         out.error = QStringLiteral("cannot read %1").arg(path);
         return out;
-    }
-    const int streamIndex = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (streamIndex < 0) {
+    case ProbedVideo::Status::NoVideo:
         out.error = QStringLiteral("no video in %1").arg(path);
         return out;
+    case ProbedVideo::Status::Ok:
+        break;
     }
-    const AVStream *stream = format->streams[streamIndex];
-    qint64 durationMs = 0;
-    if (format->duration > 0)
-        durationMs = format->duration / (AV_TIME_BASE / 1000);
-    else if (stream->duration > 0)
-        durationMs = qint64(std::floor(stream->duration * av_q2d(stream->time_base) * 1000));
+    const qint64 durationMs = probed.durationMs;
+    const qint64 width = probed.width;
+    const qint64 height = probed.height;
     if (durationMs > kMaxDurationMs) {
         out.rejected = MomentVideoRejected::Long;
         return out;
     }
-    qint64 width = stream->codecpar->width;
-    qint64 height = stream->codecpar->height;
-    const AVRational sar = stream->sample_aspect_ratio.num > 0 ? stream->sample_aspect_ratio
-                                                               : stream->codecpar->sample_aspect_ratio;
-    if (sar.num > 0 && sar.den > 0 && sar.num != sar.den)
-        width = width * sar.num / sar.den;
-    if (const uint8_t *matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr)) {
-        const double rotation = std::fabs(av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix)));
-        if (std::lround(rotation) % 180 == 90)
-            std::swap(width, height);
-    }
 
-    const QImage frame = firstFrame(format.get(), streamIndex);
+    const QImage &frame = probed.firstFrame;
     QByteArray poster = frame.isNull() ? QByteArray() : jpeg(frame, 85);
     if (poster.isEmpty())
         poster = solidPoster();
