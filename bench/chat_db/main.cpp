@@ -1,7 +1,10 @@
 // Times ChatDatabase's queries on a large per-user file (10,000 conversations,
 // 1,000,000 messages) against the same SQL statements run directly through
 // the SQLite wrapper on the same file; the per-conversation reads against one
-// indexed range read of 200 rows. Run by hand:
+// indexed range read of 200 rows; searchMessages for keywords from rare to
+// common against the scan it replaced, checking that both find the same
+// messages. Prints the machine's load average before and after, since the
+// times depend on it. Run by hand:
 //   build/bin/bench_chat_db [folder]   (default: a new temporary folder)
 
 #include "app/core/db/chat_database.h"
@@ -10,6 +13,7 @@
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
 #include <functional>
@@ -100,6 +104,16 @@ void report(const char *name, int reps, double viaDb, double direct)
     std::printf("%-28s %6d  %12.3f  %12.3f  %6.2f\n", name, reps, viaDb, direct, direct > 0 ? viaDb / direct : 0.0);
 }
 
+// The 1, 5 and 15 minute load averages of the machine, as /proc gives them.
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    const QList<QByteArray> parts = file.readAll().split(' ');
+    return parts.mid(0, 3).join(' ');
+}
+
 template <typename T>
 T wait(QCoro::Task<T> &&task)
 {
@@ -112,6 +126,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::printf("load average at start: %s (%d cores)\n", loadAverage().constData(), QThread::idealThreadCount());
     QTemporaryDir tmp;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.path();
 
@@ -208,6 +223,36 @@ int main(int argc, char **argv)
            perCallMs(3, [&](int) {
                query(raw, searchSql, QStringLiteral("%word123%"), ChatDatabase::SearchLimit);
            }));
+    // More keywords, from rare to common, each against the scan; every one
+    // must find the same messages in the same order as the scan.
+    std::printf("\n%-28s %6s  %12s  %12s  %6s  %s\n", "search keyword", "hits", "ChatDb ms", "scan ms", "ratio",
+                "same hits");
+    const QString keywords[] = {QStringLiteral("word123"), QStringLiteral("e 4242"), QStringLiteral("age 5"),
+                                QStringLiteral("d99"), QStringLiteral("message"), QStringLiteral("zq"),
+                                QStringLiteral("nothing like it")};
+    for (const QString &word : keywords) {
+        QStringList viaDb;
+        QStringList scanned;
+        const double dbMs = perCallMs(3, [&](int) {
+            viaDb.clear();
+            if (const auto hits = wait(chatDb.searchMessages(word)))
+                for (const ChatSearchHit &hit : *hits)
+                    viaDb << hit.message.fingerprint;
+        });
+        const double scanMs = perCallMs(3, [&](int) {
+            scanned.clear();
+            Statement st = raw.prepare(searchSql);
+            st.bind(1, QLatin1Char('%') + ChatDatabase::escapeLike(word) + QLatin1Char('%'));
+            st.bind(2, ChatDatabase::SearchLimit);
+            const int fingerprint = 0;
+            while (st.step() == Statement::Step::Row)
+                scanned << st.columnText(fingerprint);
+        });
+        std::printf("%-28s %6lld  %12.3f  %12.3f  %6.2f  %s\n", qPrintable(u'"' + word + u'"'),
+                    qint64(viaDb.size()), dbMs, scanMs, scanMs > 0 ? dbMs / scanMs : 0.0,
+                    viaDb == scanned ? "yes" : "NO");
+    }
+    std::printf("\n");
 
     const auto newMessage = [&](const QString &fp) {
         ChatMessage m;
@@ -235,5 +280,6 @@ int main(int argc, char **argv)
                st.bind(14, m.quoteSenderNick).bind(15, m.quoteStatus).bind(16, m.quoteContent).bind(17, m.quoteType);
                st.exec();
            }));
+    std::printf("\nload average at end: %s\n", loadAverage().constData());
     return 0;
 }

@@ -111,6 +111,15 @@ std::optional<Sample> runOnce(const QString &program, QTextStream &err)
     return sample;
 }
 
+// The 1, 5 and 15 minute load averages of the machine, as /proc gives them.
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '));
+}
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -143,6 +152,10 @@ int main(int argc, char **argv)
     };
     Program programs[] = {{QStringLiteral("minimal Qt Widgets"), QStringLiteral(MINIMAL_PATH), {}, {}},
                           {QStringLiteral("Qv_Vizo"), QStringLiteral(CLIENT_PATH), {}, {}}};
+    out << QStringLiteral("load average at start: %1 (%2 cores); the programs run in turn, each run on its own\n")
+               .arg(loadAverage())
+               .arg(QThread::idealThreadCount());
+    out.flush();
     for (int i = 0; i < runs; ++i) {
         for (Program &p : programs) {
             const std::optional<Sample> s = runOnce(p.path, err);
@@ -172,5 +185,6 @@ int main(int argc, char **argv)
                .arg(median(client.rssMib), 0, 'f', 1)
                .arg(median(base.rssMib), 0, 'f', 1)
                .arg(rssRatio, 0, 'f', 2);
+    out << QStringLiteral("load average at end: %1\n").arg(loadAverage());
     return 0;
 }

@@ -512,6 +512,109 @@ private slots:
         QCOMPARE(unnamed.first().title, QStringLiteral("p"));
     }
 
+    // Whatever the index narrows the search to, the hits are those of the
+    // plain scan: rare, common and medium keywords, keywords too short for
+    // trigrams (two emoji are four UTF-16 units but two characters), case
+    // (LIKE folds ASCII only), quotes, a keyword longer than the trigrams
+    // looked up, and more hits than the limit, over messages whose times run
+    // in another order than their rows and incoming messages that meet two
+    // conversation rows.
+    void searchSameAsScan_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<int>("atLeast");
+        QTest::addRow("rare") << "word7 " << 5;
+        QTest::addRow("common, over the limit") << "message" << 200;
+        QTest::addRow("medium") << "age 1" << 20;
+        QTest::addRow("two emoji") << "\U0001F600\U0001F600" << 5;
+        QTest::addRow("emoji and text") << "\U0001F600 smile 5" << 1;
+        QTest::addRow("upper non-ascii") << "ÄÖÜ" << 1;
+        QTest::addRow("lower non-ascii") << "äöü" << 1;
+        QTest::addRow("ascii case") << "MESSAGE 3" << 10;
+        QTest::addRow("quotes") << "\"quoted\" w" << 1;
+        QTest::addRow("long") << "the quick brown fox jumps over the lazy dog" << 1;
+        QTest::addRow("short") << "rd" << 200;
+        QTest::addRow("absent") << "nowhere" << 0;
+        QTest::addRow("trigrams apart") << "word 7" << 0;
+    }
+    void searchSameAsScan()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(int, atLeast);
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("me"))));
+        const QString path = *m_db->filePathFor(QStringLiteral("me"));
+        for (const char *peer : {"p0", "p1", "p2", "p3", "p4", "me"})
+            QVERIFY(wait(m_db->upsertConversation(conv(4, QString::fromLatin1(peer), 1))));
+        QVERIFY(wait(m_db->upsertConversation(conv(9, QStringLiteral("g1"), 1))));
+        qv::sqlite::Database raw;
+        QVERIFY(raw.open(path));
+        {
+            qv::sqlite::Transaction tx(raw);
+            auto insert = raw.prepare("INSERT INTO messages (fingerprint, from_uid, to_id, chat_type, msg_type,"
+                                      " content, time_ms) VALUES (?, ?, ?, ?, ?, ?, ?)");
+            for (int i = 0; i < 400; ++i) {
+                const bool group = i % 7 == 0;
+                const QString peer = group ? QStringLiteral("g1") : QStringLiteral("p%1").arg(i % 5);
+                const bool outgoing = i % 2 == 0;
+                QString content = QStringLiteral("message %1 about word%2").arg(i).arg(i % 40);
+                if (i % 50 == 7)
+                    content = QStringLiteral("\U0001F600\U0001F600 smile %1").arg(i);
+                else if (i == 11)
+                    content = QStringLiteral("ÄÖÜ upper");
+                else if (i == 12)
+                    content = QStringLiteral("äöü lower");
+                else if (i == 13)
+                    content = QStringLiteral("say \"quoted\" words");
+                else if (i == 14)
+                    content = QStringLiteral("THE quick brown fox jumps over the lazy dog again");
+                insert.reset();
+                insert.bind(1, QStringLiteral("m%1").arg(i));
+                insert.bind(2, outgoing || group ? QStringLiteral("me") : peer);
+                insert.bind(3, outgoing || group ? peer : QStringLiteral("me"));
+                insert.bind(4, group ? 2 : 0).bind(5, i % 10 == 9 ? 1 : i % 25 == 3 ? 90 : 0).bind(6, content);
+                insert.bind(7, qint64(1000 + (i * 37) % 400)); // times in another order than the rows
+                QVERIFY(insert.exec());
+            }
+            QVERIFY(tx.commit());
+        }
+        const auto scan = [&](const std::optional<QString> &peer) {
+            std::string sql =
+                "SELECT m.*, c.title AS conv_title, c.alarm_type AS conv_alarm_type, c.data_id AS conv_data_id\n"
+                "FROM messages m\n"
+                "LEFT JOIN conversations c\n"
+                "  ON (c.data_id = m.to_id AND c.alarm_type = CASE WHEN m.chat_type = 2 THEN 9 ELSE 4 END)\n"
+                "  OR (m.chat_type = 0 AND c.data_id = m.from_uid AND c.alarm_type = 4)\n"
+                "WHERE m.msg_type IN (0, 90) AND m.content LIKE ? ESCAPE '\\'";
+            if (peer)
+                sql += " AND (m.to_id = ? OR m.from_uid = ?) AND m.chat_type = ?";
+            sql += "\nORDER BY m.time_ms DESC\nLIMIT ?\n";
+            auto st = raw.prepare(sql);
+            int i = 1;
+            st.bind(i++, QLatin1Char('%') + ChatDatabase::escapeLike(keyword.trimmed()) + QLatin1Char('%'));
+            if (peer) {
+                st.bind(i++, *peer);
+                st.bind(i++, *peer);
+                st.bind(i++, 0);
+            }
+            st.bind(i, ChatDatabase::SearchLimit);
+            QStringList found;
+            while (st.step() == qv::sqlite::Statement::Step::Row)
+                found.append(st.columnText(0));
+            return found;
+        };
+        const auto search = [&](const std::optional<QString> &peer) {
+            QStringList found;
+            const auto hits = peer ? wait(m_db->searchMessages(keyword, 0, *peer)) : wait(m_db->searchMessages(keyword));
+            for (const auto &hit : hits.value())
+                found.append(hit.message.fingerprint);
+            return found;
+        };
+        const QStringList expected = scan(std::nullopt);
+        QVERIFY2(expected.size() >= atLeast, qPrintable(QString::number(expected.size())));
+        QCOMPARE(search(std::nullopt), expected);
+        QCOMPARE(search(QStringLiteral("p3")), scan(QStringLiteral("p3")));
+    }
+
     // A file written before the search index existed: search scans while
     // the index is filled in steps, writes meanwhile land on the right side
     // of the mark, and the hits are the same before, during and after.

@@ -103,12 +103,19 @@ constexpr std::string_view kCreateSearchIndex[] = {
     "  WHERE new.msg_type IN (0, 90) AND new.rowid < (SELECT next_rowid FROM qv_search_index);"
     " END",
 };
-// Trigrams: a shorter keyword cannot be looked up in the index.
-constexpr int kMinIndexedKeyword = 3;
 // Rows added to the index per step while it is being filled on the UI thread.
 constexpr int kSearchIndexStepRows = 5'000;
 constexpr std::string_view kSearchIndexed =
     " AND m.rowid IN (SELECT rowid FROM qv_messages_fts WHERE qv_messages_fts MATCH ?)";
+// How the index is asked (see searchIndexFilter): the keyword's trigrams
+// looked up at most, the newest index entries read of each to judge how
+// common it is, and the trigrams the filter holds at most.
+constexpr int kMaxProbedTrigrams = 16;
+constexpr int kTrigramSample = 64;
+constexpr int kMaxFilterTrigrams = 4;
+// A keyword whose rarest trigram is in more than one message in this many
+// is searched by a scan: reading that many candidates by rowid costs more.
+constexpr int kDenseTrigramShare = 16;
 
 // Tables of our own beside the two of the chat schema, created when missing
 // at every open: the outgoing messages marked failed (the server refused or
@@ -135,16 +142,21 @@ constexpr std::string_view kInsertMessage =
     " parent_fp, time_ms, is_outgoing, local_path, quote_fp, quote_sender_uid, quote_sender_nick, quote_status,"
     " quote_content, quote_type) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
+// The newest matching messages are chosen first, by rowid and time alone,
+// and only they are read whole and joined to their conversations: doing that
+// for every match before the limit cost seconds for a common keyword. Each
+// message gives at least one joined row, so the rows are those of joining all
+// matches and cutting after.
 constexpr std::string_view kSearchHead =
     "SELECT m.*, c.title AS conv_title, c.alarm_type AS conv_alarm_type, c.data_id AS conv_data_id\n"
     "FROM messages m\n"
     "LEFT JOIN conversations c\n"
     "  ON (c.data_id = m.to_id AND c.alarm_type = CASE WHEN m.chat_type = 2 THEN 9 ELSE 4 END)\n"
     "  OR (m.chat_type = 0 AND c.data_id = m.from_uid AND c.alarm_type = 4)\n"
-    "WHERE ";
+    "WHERE m.rowid IN (SELECT m.rowid FROM messages m WHERE ";
 constexpr std::string_view kSearchCondition = "m.msg_type IN (0, 90) AND m.content LIKE ? ESCAPE '\\'";
 constexpr std::string_view kSearchScope = " AND (m.to_id = ? OR m.from_uid = ?) AND m.chat_type = ?";
-constexpr std::string_view kSearchTail = "\nORDER BY m.time_ms DESC\nLIMIT ?\n";
+constexpr std::string_view kSearchTail = " ORDER BY m.time_ms DESC LIMIT ?)\nORDER BY m.time_ms DESC\nLIMIT ?\n";
 
 std::atomic<bool> g_engineReady{false};
 
@@ -342,6 +354,78 @@ DbResult<QList<Row>> collectRows(qv::sqlite::Database &db, Statement &st, Read r
         if (std::optional<Row> row = read(st))
             out.append(std::move(*row));
     }
+}
+
+// The FTS5 query that narrows a search for `keyword` (already trimmed), or
+// none when the index cannot help: the keyword has fewer than three
+// characters (the index holds trigrams), or even its rarest trigram is in so
+// many messages that a scan is cheaper.
+//
+// A message whose content holds the keyword holds each of the keyword's
+// trigrams, so any set of them finds every hit and the LIKE of the search
+// still decides; the set only decides the speed. The index walks the whole
+// list of each trigram it is given, and common trigrams ("the", "ing") are
+// in most messages, so the query holds only the rarest few. How common a
+// trigram is comes from the newest kTrigramSample entries of its list: how
+// far back among the rowids they reach.
+std::optional<QString> searchIndexFilter(qv::sqlite::Database &db, const QString &keyword)
+{
+    // In code points of the text as SQLite gets it: the index counts
+    // characters, not UTF-16 units.
+    const QList<uint> points = QString::fromUtf8(keyword.toUtf8()).toUcs4();
+    QStringList terms;
+    for (qsizetype i = 0; i + 3 <= points.size() && terms.size() < kMaxProbedTrigrams; ++i) {
+        const QString trigram = QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData() + i), 3);
+        // One quoted string: the keyword's characters are data, never query syntax.
+        const QString term = QLatin1Char('"') + QString(trigram).replace(QLatin1Char('"'), "\"\""_L1)
+                             + QLatin1Char('"');
+        if (!terms.contains(term))
+            terms << term;
+    }
+    if (terms.isEmpty())
+        return std::nullopt;
+    Statement last = db.prepare("SELECT MAX(rowid) FROM messages");
+    if (last.step() != Statement::Step::Row || last.isNull(0))
+        return std::nullopt;
+    const qint64 newest = last.columnInt(0);
+    Statement sample = db.prepare("SELECT rowid FROM qv_messages_fts WHERE qv_messages_fts MATCH ?"
+                                  " ORDER BY rowid DESC LIMIT ?");
+    if (!sample.isValid())
+        return std::nullopt;
+    struct Probe
+    {
+        QString term;
+        double messages = 0; // estimated number of messages that hold it
+    };
+    QList<Probe> probes;
+    for (const QString &term : terms) {
+        sample.reset();
+        bindAll(sample, term, kTrigramSample);
+        int seen = 0;
+        qint64 oldest = newest;
+        Statement::Step step;
+        while ((step = sample.step()) == Statement::Step::Row) {
+            ++seen;
+            oldest = sample.columnInt(0);
+        }
+        if (step == Statement::Step::Error)
+            return std::nullopt;
+        if (seen == 0)
+            return term; // no message holds it: nothing can match
+        const double reach = double(std::max<qint64>(1, newest - oldest + 1));
+        probes.append({term, seen < kTrigramSample ? double(seen) : seen * (double(newest) / reach)});
+    }
+    std::sort(probes.begin(), probes.end(), [](const Probe &a, const Probe &b) { return a.messages < b.messages; });
+    const double rarest = probes.first().messages;
+    if (rarest * kDenseTrigramShare > double(newest))
+        return std::nullopt;
+    QStringList chosen;
+    for (const Probe &probe : probes) {
+        if (chosen.size() == kMaxFilterTrigrams || probe.messages > rarest * 4)
+            break;
+        chosen << probe.term;
+    }
+    return chosen.join(" AND "_L1);
 }
 
 } // namespace
@@ -923,7 +1007,9 @@ DbResult<QList<ChatSearchHit>> ChatDatabase::searchNow(const QString &keyword, s
     const bool scoped = chatType && peerId;
     // The index narrows the rows; the LIKE below still decides, so the hits
     // are the same with or without it.
-    const bool indexed = trimmed.size() >= kMinIndexedKeyword && !searchIndexProgress();
+    const std::optional<QString> filter =
+        searchIndexProgress() ? std::nullopt : searchIndexFilter(m_db, trimmed);
+    const bool indexed = filter.has_value();
     std::string sql(kSearchHead);
     sql += kSearchCondition;
     if (indexed)
@@ -936,16 +1022,16 @@ DbResult<QList<ChatSearchHit>> ChatDatabase::searchNow(const QString &keyword, s
     if (!st.isValid())
         return Result::failure(m_db.lastError());
     const QString pattern = QLatin1Char('%') + escapeLike(trimmed) + QLatin1Char('%');
-    // One quoted phrase: the keyword's characters are data, never query syntax.
-    const QString phrase = QLatin1Char('"') + QString(trimmed).replace(QLatin1Char('"'), "\"\""_L1)
-                           + QLatin1Char('"');
     int next = 1;
     st.bind(next++, pattern);
     if (indexed)
-        st.bind(next++, phrase);
+        st.bind(next++, *filter);
     if (scoped) {
-        st.bind(next++, *peerId).bind(next++, *peerId).bind(next++, *chatType);
+        st.bind(next++, *peerId);
+        st.bind(next++, *peerId);
+        st.bind(next++, *chatType);
     }
+    st.bind(next++, SearchLimit);
     st.bind(next++, SearchLimit);
 
     const ColumnIndex columns(st);
