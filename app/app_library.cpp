@@ -1,8 +1,8 @@
 // The application library's entry points, called by the host for each window.
 #include "app/app_library.h"
 
-#include "app/shell/app_entry.h"
-#include "app/shell/session_controller_port.h"
+#include "app/shell/entry/app_entry.h"
+#include "app/shell/entry/session_controller_port.h"
 
 namespace qv::app {
 

@@ -6,8 +6,8 @@
 #include "fuzz_input.h"
 
 #include "app/core/json/json.h"
-#include "app/live/live_gift_event.h"
-#include "app/live/meeting_records.h"
+#include "app/live/room/live_gift_event.h"
+#include "app/live/meeting/meeting_records.h"
 #include "platform/log.h"
 
 namespace {

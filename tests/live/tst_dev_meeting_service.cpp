@@ -1,6 +1,6 @@
 #include "app/core/json/json.h"
-#include "app/live/meeting_api.h"
-#include "app/live/voice_room_ws_service.h"
+#include "app/live/meeting/meeting_api.h"
+#include "app/live/room/voice_room_ws_service.h"
 #include "testutil/test_main.h"
 #include "tools/devserver/dev_meeting_service.h"
 

@@ -1,5 +1,5 @@
 #include "app/core/json/json.h"
-#include "app/live/live_gift_effects.h"
+#include "app/live/gifts/live_gift_effects.h"
 #include "testutil/test_main.h"
 
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "app/live/live_gift_effects.h"
-#include "app/live/meeting_api.h"
+#include "app/live/gifts/live_gift_effects.h"
+#include "app/live/meeting/meeting_api.h"
 #include "app/media/media_cache.h"
 #include "platform/app_config.h"
 #include "platform/log.h"

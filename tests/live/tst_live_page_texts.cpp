@@ -3,8 +3,8 @@
 // markup (a bold "R" and the rest hidden behind a comment).
 
 #include "app/core/l10n/app_strings.h"
-#include "app/live/live_invitee_picker.h"
-#include "app/live/meeting_room_host.h"
+#include "app/live/lobby/live_invitee_picker.h"
+#include "app/live/common/meeting_room_host.h"
 #include "app/ui/theme_look.h"
 #include "testutil/plain_text_check.h"
 #include "testutil/test_main.h"

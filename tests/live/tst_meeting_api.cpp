@@ -1,4 +1,4 @@
-#include "app/live/meeting_api.h"
+#include "app/live/meeting/meeting_api.h"
 #include "fakes/fake_meeting_server.h"
 #include "testutil/test_main.h"
 

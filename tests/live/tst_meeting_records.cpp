@@ -1,6 +1,6 @@
 #include "app/core/json/json.h"
-#include "app/live/meeting_records.h"
-#include "app/live/voice_room_layout.h"
+#include "app/live/meeting/meeting_records.h"
+#include "app/live/voice_room/voice_room_layout.h"
 #include "platform/app_config.h"
 #include "testutil/test_main.h"
 

@@ -1,5 +1,5 @@
-#include "app/live/live_icon_button.h"
-#include "app/live/meeting_room_host.h"
+#include "app/live/common/live_icon_button.h"
+#include "app/live/common/meeting_room_host.h"
 #include "testutil/test_main.h"
 
 #include <QtTest>

@@ -1,7 +1,7 @@
 #include "app/core/json/json.h"
 #include "app/core/l10n/app_strings.h"
-#include "app/live/meeting_api.h"
-#include "app/live/room_session.h"
+#include "app/live/meeting/meeting_api.h"
+#include "app/live/room/room_session.h"
 #include "testutil/test_main.h"
 #include "tools/devserver/dev_meeting_service.h"
 

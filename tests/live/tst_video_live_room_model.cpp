@@ -1,8 +1,8 @@
 #include "fakes/rtc/fake_rtc_room.h"
 #include "app/core/json/json.h"
 #include "app/core/l10n/app_strings.h"
-#include "app/live/meeting_api.h"
-#include "app/live/video_live_room_model.h"
+#include "app/live/meeting/meeting_api.h"
+#include "app/live/video_room/video_live_room_model.h"
 #include "testutil/test_main.h"
 #include "tools/devserver/dev_meeting_service.h"
 

@@ -1,4 +1,4 @@
-#include "app/live/voice_room_layout.h"
+#include "app/live/voice_room/voice_room_layout.h"
 #include "testutil/test_main.h"
 
 #include <QtTest>

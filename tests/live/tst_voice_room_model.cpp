@@ -1,7 +1,7 @@
 #include "fakes/rtc/fake_rtc_room.h"
 #include "app/core/json/json.h"
-#include "app/live/meeting_api.h"
-#include "app/live/voice_room_model.h"
+#include "app/live/meeting/meeting_api.h"
+#include "app/live/voice_room/voice_room_model.h"
 #include "testutil/test_main.h"
 #include "tools/devserver/dev_meeting_service.h"
 

@@ -1,5 +1,5 @@
 #include "fakes/rtc/fake_rtc_room.h"
-#include "app/live/voice_room_rtc_service.h"
+#include "app/live/voice_room/voice_room_rtc_service.h"
 #include "testutil/test_main.h"
 
 #include <QtTest>

@@ -1,5 +1,5 @@
 #include "app/core/json/json.h"
-#include "app/live/voice_room_ws_service.h"
+#include "app/live/room/voice_room_ws_service.h"
 #include "fakes/fake_meeting_server.h"
 #include "testutil/test_main.h"
 

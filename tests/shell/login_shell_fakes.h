@@ -3,7 +3,7 @@
 // A scripted session for the login page and home shell tests: every answer is
 // a member, every call is counted, and requests can be held until released.
 
-#include "app/shell/session_port.h"
+#include "app/shell/session/session_port.h"
 
 #include <QCoroSignal>
 

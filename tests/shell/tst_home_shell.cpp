@@ -3,9 +3,9 @@
 // connection button), and the splash's reduced motion.
 #include "app/core/l10n/app_strings.h"
 #include "app/core/theme/theme_controller.h"
-#include "app/shell/home_shell.h"
-#include "app/shell/home_shell_state.h"
-#include "app/shell/splash_page.h"
+#include "app/shell/home/home_shell.h"
+#include "app/shell/home/home_shell_state.h"
+#include "app/shell/login/splash_page.h"
 #include "app/ui/app_nav_rail.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"

@@ -2,11 +2,11 @@
 // modes, the provider probe, sending codes under the gate, signing in, and
 // the two layouts.
 #include "app/core/l10n/app_strings.h"
-#include "app/shell/login_mode_link.h"
-#include "app/shell/login_page.h"
-#include "app/shell/login_page_widgets.h"
-#include "app/shell/product_switcher.h"
-#include "app/shell/qr_login_card.h"
+#include "app/shell/login/login_mode_link.h"
+#include "app/shell/login/login_page.h"
+#include "app/shell/login/login_page_widgets.h"
+#include "app/shell/login/product_switcher.h"
+#include "app/shell/login/qr_login_card.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"

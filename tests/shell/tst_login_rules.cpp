@@ -1,7 +1,7 @@
 // The login page's rules without widgets: the send-code gate, the countdown,
 // the e-mail and invite patterns, the provider after the probe and the probe's
 // outcomes.
-#include "app/shell/login_page_rules.h"
+#include "app/shell/login/login_page_rules.h"
 #include "login_shell_fakes.h"
 #include "testutil/test_main.h"
 

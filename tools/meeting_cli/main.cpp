@@ -9,7 +9,7 @@
 // http://127.0.0.1:8090. Tokens are not printed, only whether one came and
 // the LiveKit address.
 
-#include "app/live/meeting_api.h"
+#include "app/live/meeting/meeting_api.h"
 #include "platform/app_config.h"
 
 #include <QCommandLineParser>

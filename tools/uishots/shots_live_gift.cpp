@@ -3,12 +3,12 @@
 // the voice room (played from the source tree, no network).
 #include "tools/uishots/uishot.h"
 
-#include "app/live/live_gift_effects.h"
-#include "app/live/live_pane.h"
-#include "app/live/live_password_dialog.h"
-#include "app/live/meeting_room_host.h"
-#include "app/live/voice_room_model.h"
-#include "app/live/voice_room_page.h"
+#include "app/live/gifts/live_gift_effects.h"
+#include "app/live/lobby/live_pane.h"
+#include "app/live/lobby/live_password_dialog.h"
+#include "app/live/common/meeting_room_host.h"
+#include "app/live/voice_room/voice_room_model.h"
+#include "app/live/voice_room/voice_room_page.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

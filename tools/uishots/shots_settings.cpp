@@ -4,9 +4,9 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/core/theme/theme_controller.h"
 #include "app/ui/theme_look.h"
-#include "app/shell/placeholder_page.h"
-#include "app/shell/session_port.h"
-#include "app/shell/settings_page.h"
+#include "app/shell/home/placeholder_page.h"
+#include "app/shell/session/session_port.h"
+#include "app/shell/settings/settings_page.h"
 #include "platform/window_context.h"
 
 namespace {

@@ -1,0 +1,167 @@
+#include "app/live/common/meeting_room_host.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/live/common/live_icon_button.h"
+#include "app/live/common/vr_breathing_dot.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/theme_look.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+MeetingRoomHostController::MeetingRoomHostController(QObject *parent) : QObject(parent) {}
+
+MeetingRoomHostController::~MeetingRoomHostController()
+{
+    if (m_roomPage)
+        m_roomPage->deleteLater();
+}
+
+bool MeetingRoomHostController::open(QWidget *page, const QString &title, bool isVideo)
+{
+    if (m_roomPage || !page)
+        return false;
+    m_roomPage = page;
+    m_title = title;
+    m_isVideo = isVideo;
+    m_minimized = false;
+    emit changed();
+    return true;
+}
+
+void MeetingRoomHostController::minimize()
+{
+    if (!m_roomPage || m_minimized)
+        return;
+    m_minimized = true;
+    emit changed();
+}
+
+void MeetingRoomHostController::restore()
+{
+    if (!m_minimized)
+        return;
+    m_minimized = false;
+    emit changed();
+}
+
+void MeetingRoomHostController::close()
+{
+    if (!m_roomPage)
+        return;
+    QWidget *page = m_roomPage;
+    m_roomPage = nullptr;
+    m_title.clear();
+    m_isVideo = false;
+    m_minimized = false;
+    onHangup = nullptr;
+    emit changed();
+    page->hide();
+    page->deleteLater();
+}
+
+QCoro::Task<void> MeetingRoomHostController::hangup()
+{
+    if (!onHangup)
+        co_return;
+    auto action = onHangup; // the page may clear it while leaving
+    co_await action();
+}
+
+// --- pill ----------------------------------------------------------------------
+
+MinimizedMeetingPill::MinimizedMeetingPill(MeetingRoomHostController *host, QWidget *parent)
+    : QWidget(parent), m_host(host)
+{
+    setObjectName(QStringLiteral("minimized-meeting-pill"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(AppStrings::s(QStringLiteral("room.backToMeeting")));
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(52, 8, 8, 8);
+    row->setSpacing(10);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(2);
+    m_title = new QLabel(host ? host->title() : QString(), this);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setObjectName(QStringLiteral("pill-title"));
+    m_title->setFont(ThemeLook::font(13, 600));
+    m_title->setMaximumWidth(180);
+    m_title->setText(m_title->fontMetrics().elidedText(m_title->text(), Qt::ElideRight, 180));
+    column->addWidget(m_title);
+    auto *statusRow = new QHBoxLayout;
+    statusRow->setSpacing(6);
+    statusRow->addWidget(new VrBreathingDot(6, this), 0, Qt::AlignVCenter);
+    m_status = new QLabel(AppStrings::s(QStringLiteral("room.meetingLive")), this);
+    m_status->setFont(ThemeLook::font(11));
+    statusRow->addWidget(m_status);
+    statusRow->addStretch(1);
+    column->addLayout(statusRow);
+    row->addLayout(column, 1);
+    m_hangup = new LiveIconButton(QStringLiteral("call_end"), 34, this);
+    m_hangup->setObjectName(QStringLiteral("pill-hangup"));
+    m_hangup->setToolTip(AppStrings::s(QStringLiteral("call.hangup")));
+    m_hangup->setColors(fixedColor(0xFFEF4444), fixedColor(0xFFFFFFFF));
+    row->addWidget(m_hangup, 0, Qt::AlignVCenter);
+    connect(m_hangup, &QAbstractButton::clicked, this, [this]() { runHangup(); });
+
+    ThemeLook::follow(this, [this]() {
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, ThemeLook::color(&AppTheme::textPrimary));
+        m_title->setPalette(pal);
+        pal.setColor(QPalette::WindowText, ThemeLook::color(&AppTheme::textSecondary));
+        m_status->setPalette(pal);
+        update();
+    });
+    resize(sizeHint());
+}
+
+QSize MinimizedMeetingPill::sizeHint() const
+{
+    return {QWidget::sizeHint().width(), 56};
+}
+
+void MinimizedMeetingPill::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(3, 3, -3, -3);
+    // A soft shadow, then the capsule with its thin border.
+    for (int i = 3; i >= 1; --i) {
+        QPainterPath shadow;
+        const QRectF s = box.adjusted(-i, -i + 1, i, i + 1);
+        shadow.addRoundedRect(s, s.height() / 2, s.height() / 2);
+        p.fillPath(shadow, QColor(0, 0, 0, 14));
+    }
+    QPainterPath capsule;
+    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    p.fillPath(capsule, ThemeLook::color(&AppTheme::dialogCardBg));
+    p.setPen(QPen(ThemeLook::color(&AppTheme::cardBorder), 1));
+    p.drawPath(capsule);
+    const bool video = m_host && m_host->isVideo();
+    const QRectF iconCircle(box.left() + 8, box.center().y() - 17, 34, 34);
+    QPainterPath circle;
+    circle.addEllipse(iconCircle);
+    QColor accent = ThemeLook::color(&AppTheme::accent);
+    accent.setAlpha(40);
+    p.fillPath(circle, accent);
+    AppIcons::paintNamed(p, iconCircle.adjusted(8, 8, -8, -8), video ? QStringLiteral("videocam") : QStringLiteral("mic"),
+                         ThemeLook::color(&AppTheme::accent));
+}
+
+void MinimizedMeetingPill::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_host)
+        m_host->restore();
+}
+
+QCoro::Task<void> MinimizedMeetingPill::runHangup()
+{
+    QPointer<MeetingRoomHostController> host = m_host;
+    if (host)
+        co_await host->hangup();
+}

@@ -1,0 +1,189 @@
+#include "app/live/gifts/live_gift_video.h"
+
+#include "app/media/media_cache.h"
+#include "platform/log.h"
+
+#include <QAudioOutput>
+#include <QMediaPlayer>
+#include <QPainter>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr auto kLiveGiftVideoTag = u"【GiftEffect】";
+
+class QtGiftVideoBackend : public GiftVideoBackend
+{
+public:
+    explicit QtGiftVideoBackend(QObject *parent)
+        : GiftVideoBackend(parent)
+        , m_player(new QMediaPlayer(this))
+        , m_output(new QAudioOutput(this))
+        , m_sink(new QVideoSink(this))
+    {
+        m_player->setAudioOutput(m_output);
+        m_player->setVideoSink(m_sink);
+        connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &f) {
+            if (f.isValid())
+                emit frame(f.toImage());
+        });
+        connect(m_player, &QMediaPlayer::durationChanged, this, &GiftVideoBackend::durationKnown);
+        connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
+            if (s == QMediaPlayer::EndOfMedia)
+                emit completed();
+            else if (s == QMediaPlayer::InvalidMedia)
+                emit errorText(m_player->errorString().isEmpty() ? QStringLiteral("invalid media")
+                                                                  : m_player->errorString());
+        });
+        connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &text) {
+            if (error != QMediaPlayer::NoError)
+                emit errorText(text.isEmpty() ? QStringLiteral("media error %1").arg(int(error)) : text);
+        });
+    }
+    ~QtGiftVideoBackend() override { m_player->stop(); }
+
+    void open(const QUrl &source) override
+    {
+        m_player->setSource(source);
+        m_player->play();
+    }
+    void setVolume(int percent) override { m_output->setVolume(float(std::clamp(percent, 0, 100)) / 100.0f); }
+
+private:
+    QMediaPlayer *m_player;
+    QAudioOutput *m_output;
+    QVideoSink *m_sink;
+};
+
+} // namespace
+
+GiftVideoBackend *createQtGiftVideoBackend(QObject *parent)
+{
+    return new QtGiftVideoBackend(parent);
+}
+
+DesktopGiftVideoPlay::DesktopGiftVideoPlay(DesktopCatalogGift gift, MediaCache *cache, GiftVideoBackendFactory factory,
+                                           QObject *parent)
+    : QObject(parent), m_gift(std::move(gift)), m_cache(cache), m_factory(std::move(factory))
+{
+    m_watchdog.setSingleShot(true);
+    connect(&m_watchdog, &QTimer::timeout, this, &DesktopGiftVideoPlay::finish);
+}
+
+DesktopGiftVideoPlay::~DesktopGiftVideoPlay()
+{
+    m_watchdog.stop();
+    dropBackend();
+}
+
+QString DesktopGiftVideoPlay::extHint(const QString &url)
+{
+    const QString lower = url.toLower();
+    for (const char *ext : {".mp4", ".webm", ".mov", ".m4v", ".pag"}) {
+        if (lower.contains(QLatin1String(ext)))
+            return QString::fromLatin1(ext + 1);
+    }
+    return QStringLiteral("mp4");
+}
+
+void DesktopGiftVideoPlay::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_watchdog.start(timing.watchdogMs);
+    open();
+}
+
+QCoro::Task<void> DesktopGiftVideoPlay::open()
+{
+    QPointer<DesktopGiftVideoPlay> self(this);
+    m_backend = m_factory ? m_factory(this) : createQtGiftVideoBackend(this);
+    if (!m_backend) {
+        qv::log::line(kLiveGiftVideoTag, QStringLiteral("礼物视频打开失败: no media player"));
+        finish();
+        co_return;
+    }
+    connect(m_backend, &GiftVideoBackend::durationKnown, this, [this](qint64 ms) {
+        if (ms > 0 && !m_finished)
+            m_watchdog.start(int(std::min<qint64>(ms + timing.graceMs, std::numeric_limits<int>::max())));
+    });
+    connect(m_backend, &GiftVideoBackend::errorText, this, [this](const QString &text) {
+        if (text.isEmpty() || m_finished)
+            return;
+        qv::log::line(kLiveGiftVideoTag, QStringLiteral("礼物视频解码失败: ") + text);
+        finish();
+    });
+    connect(m_backend, &GiftVideoBackend::completed, this, &DesktopGiftVideoPlay::finish);
+    connect(m_backend, &GiftVideoBackend::frame, this, [this](const QImage &image) {
+        m_frame = image;
+        emit frameChanged();
+    });
+    if (m_finished) {
+        dropBackend();
+        co_return;
+    }
+    emit frameChanged();
+
+    const QString url = m_gift.animationUrl;
+    QUrl source(url);
+    if (m_cache) {
+        const MediaFileResult file = co_await m_cache->ensure(url, extHint(url), QStringLiteral("gifts"));
+        if (!self)
+            co_return;
+        if (file.ok())
+            source = QUrl::fromLocalFile(file.path);
+        else
+            qv::log::line(kLiveGiftVideoTag, QStringLiteral("礼物缓存失败，改播原 URL: ") + file.error);
+    }
+    if (m_finished) {
+        dropBackend();
+        co_return;
+    }
+    if (!source.isValid() || source.isEmpty()) {
+        qv::log::line(kLiveGiftVideoTag, QStringLiteral("礼物视频打开失败: ") + url);
+        finish();
+        co_return;
+    }
+    m_source = source;
+    m_backend->open(source);
+    m_backend->setVolume(80);
+}
+
+void DesktopGiftVideoPlay::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_watchdog.stop();
+    emit done();
+}
+
+void DesktopGiftVideoPlay::dropBackend()
+{
+    if (!m_backend)
+        return;
+    GiftVideoBackend *backend = std::exchange(m_backend, nullptr);
+    backend->disconnect(this);
+    backend->deleteLater();
+}
+
+void DesktopGiftVideoPlay::paint(QPainter &p, const QRectF &area) const
+{
+    if (!m_backend)
+        return;
+    p.fillRect(area, QColor(0, 0, 0, 89));
+    if (m_frame.isNull())
+        return;
+    QSizeF size = m_frame.size();
+    size.scale(area.size(), Qt::KeepAspectRatio);
+    const QRectF box(area.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(box, m_frame);
+    p.restore();
+}

@@ -1,0 +1,578 @@
+#include "app/live/lobby/live_create_dialog.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/live/lobby/live_invitee_picker.h"
+#include "app/ui/app_button.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_snack_bar.h"
+#include "app/ui/app_switch.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
+#include "app/ui/profile_chrome_widgets.h"
+#include "app/ui/theme_look.h"
+
+#include <QBoxLayout>
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QSlider>
+#include <QTimeEdit>
+#include <QTimer>
+
+namespace {
+
+QString s(const char *key)
+{
+    return AppStrings::s(QString::fromLatin1(key));
+}
+
+// A text of the string table, read again when the language changes.
+std::function<QString()> keyText(const char *key)
+{
+    return [k = QString::fromLatin1(key)]() { return AppStrings::s(k); };
+}
+
+QLabel *text(const QString &t, qreal size, int weight, ColorRef color, QWidget *parent)
+{
+    auto *l = new QLabel(t, parent);
+    l->setFont(ThemeLook::font(size, weight));
+    const auto paint = [l, color]() {
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, ThemeLook::color(color));
+        l->setPalette(pal);
+    };
+    paint();
+    ThemeLook::follow(l, paint);
+    return l;
+}
+
+QPainterPath rounded(const QRectF &r, qreal radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(r, radius, radius);
+    return path;
+}
+
+// A room type: icon, title, description and an optional badge; selected
+// tiles are outlined and tinted in the accent colour.
+class TypeTile : public QAbstractButton
+{
+public:
+    TypeTile(QString icon, const char *title, const char *description, const char *badge, QWidget *parent)
+        : QAbstractButton(parent), m_icon(std::move(icon)), m_title(title), m_description(description), m_badge(badge)
+    {
+        setCheckable(true);
+        setAutoExclusive(true);
+        setCursor(Qt::PointingHandCursor);
+        setMinimumHeight(104);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        ThemeLook::follow(this, [this]() { update(); });
+    }
+    QSize sizeHint() const override { return {190, 104}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (!isEnabled())
+            p.setOpacity(0.5);
+        const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        const QColor accent = ThemeLook::color(&AppTheme::accentBright);
+        QColor fill = ThemeLook::color(&AppTheme::cardBg);
+        if (isChecked()) {
+            QColor tint = accent;
+            tint.setAlphaF(0.10);
+            p.fillPath(rounded(box, 12), fill);
+            fill = tint;
+        }
+        p.fillPath(rounded(box, 12), fill);
+        p.setPen(QPen(isChecked() ? accent : ThemeLook::color(&AppTheme::cardBorder), isChecked() ? 1.5 : 1));
+        p.drawPath(rounded(box, 12));
+        AppIcons::paintNamed(p, QRectF(box.left() + 12, box.top() + 12, 22, 22), m_icon,
+                             isChecked() ? accent : ThemeLook::color(&AppTheme::textSecondary));
+        p.setFont(ThemeLook::font(14, 600));
+        p.setPen(ThemeLook::color(&AppTheme::textPrimary));
+        const QString title = AppStrings::s(QString::fromLatin1(m_title));
+        p.drawText(QRectF(box.left() + 42, box.top() + 12, box.width() - 54, 22), Qt::AlignLeft | Qt::AlignVCenter, title);
+        if (m_badge) {
+            const QString badge = AppStrings::s(QString::fromLatin1(m_badge));
+            p.setFont(ThemeLook::font(10, 600));
+            const qreal w = p.fontMetrics().horizontalAdvance(badge) + 12;
+            const QRectF pill(box.right() - w - 10, box.top() + 14, w, 18);
+            QColor bg = ThemeLook::color(&AppTheme::accentGreen);
+            bg.setAlphaF(0.16);
+            p.fillPath(rounded(pill, 9), bg);
+            p.setPen(ThemeLook::color(&AppTheme::accentGreen));
+            p.drawText(pill, Qt::AlignCenter, badge);
+        }
+        p.setFont(ThemeLook::font(12));
+        p.setPen(ThemeLook::color(&AppTheme::textSecondary));
+        p.drawText(QRectF(box.left() + 12, box.top() + 44, box.width() - 24, box.height() - 52),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, AppStrings::s(QString::fromLatin1(m_description)));
+    }
+
+private:
+    QString m_icon;
+    const char *m_title;
+    const char *m_description;
+    const char *m_badge;
+};
+
+// The clickable start line: a calendar icon, the start and a chevron.
+class StartRow : public QAbstractButton
+{
+public:
+    explicit StartRow(QWidget *parent) : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(42);
+        ThemeLook::follow(this, [this]() { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (!isEnabled())
+            p.setOpacity(0.5);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.fillPath(rounded(box, 10), ThemeLook::color(&AppTheme::inputFill));
+        p.setPen(QPen(ThemeLook::color(&AppTheme::inputBorder), 1));
+        p.drawPath(rounded(box, 10));
+        AppIcons::paintNamed(p, QRectF(12, height() / 2.0 - 9, 18, 18), QStringLiteral("calendar_today"),
+                             ThemeLook::color(&AppTheme::accentBright));
+        p.setFont(ThemeLook::font(13));
+        p.setPen(ThemeLook::color(&AppTheme::textPrimary));
+        p.drawText(QRectF(40, 0, width() - 72, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        AppIcons::paintNamed(p, QRectF(width() - 30, height() / 2.0 - 9, 18, 18), QStringLiteral("chevron_right"),
+                             ThemeLook::color(&AppTheme::textSecondary));
+    }
+};
+
+// An invited friend: the name and a remove icon; a click removes.
+class InviteeChip : public QAbstractButton
+{
+public:
+    InviteeChip(const MeetingInvitee &f, QWidget *parent) : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("invitee-chip-") + f.userId);
+        setText(f.nickname.isEmpty() ? f.userId : f.nickname);
+        setCursor(Qt::PointingHandCursor);
+        ThemeLook::follow(this, [this]() { update(); });
+    }
+    QSize sizeHint() const override
+    {
+        return {QFontMetrics(ThemeLook::font(12, 500)).horizontalAdvance(text()) + 40, 28};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (!isEnabled())
+            p.setOpacity(0.5);
+        QColor bg = ThemeLook::color(&AppTheme::accentBright);
+        bg.setAlphaF(0.12);
+        p.fillPath(rounded(QRectF(rect()), height() / 2.0), bg);
+        p.setFont(ThemeLook::font(12, 500));
+        p.setPen(ThemeLook::color(&AppTheme::textPrimary));
+        p.drawText(QRectF(12, 0, width() - 34, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        AppIcons::paintNamed(p, QRectF(width() - 24, height() / 2.0 - 7, 14, 14), QStringLiteral("close"),
+                             ThemeLook::color(&AppTheme::textSecondary));
+    }
+};
+
+// Chips placed left to right, wrapping onto new rows; as high as its rows.
+class ChipFlow : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    void relayout()
+    {
+        const int h = place(width());
+        if (h != minimumHeight() || h != maximumHeight())
+            setFixedHeight(h);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { relayout(); }
+
+private:
+    int place(int width)
+    {
+        int x = 0;
+        int y = 0;
+        int rowHeight = 0;
+        for (QObject *o : children()) {
+            auto *w = qobject_cast<QWidget *>(o);
+            if (!w || w->isHidden())
+                continue;
+            const QSize size = w->sizeHint();
+            if (x > 0 && x + size.width() > width) {
+                x = 0;
+                y += rowHeight + 8;
+                rowHeight = 0;
+            }
+            w->setGeometry(x, y, std::min(size.width(), width), size.height());
+            x += size.width() + 8;
+            rowHeight = std::max(rowHeight, size.height());
+        }
+        return y + rowHeight;
+    }
+};
+
+// Closes `frame` when given, else hides the form (a form shown on its own).
+void closeForm(ProfileChromeDialogFrame *frame, QWidget *form)
+{
+    if (frame)
+        frame->closeDialog();
+    else
+        form->hide();
+}
+
+} // namespace
+
+int LiveCreateDialog::snapDuration(int minutes)
+{
+    return std::clamp((minutes + 2) / 5 * 5, 15, 480);
+}
+
+QString LiveCreateDialog::durationText(int minutes)
+{
+    if (minutes < 60)
+        return AppStrings::f(QStringLiteral("live.minutes"), {{QStringLiteral("n"), QString::number(minutes)}});
+    if (minutes % 60 == 0)
+        return AppStrings::f(QStringLiteral("live.hours"), {{QStringLiteral("n"), QString::number(minutes / 60)}});
+    return AppStrings::f(QStringLiteral("live.hoursMinutes"),
+                         {{QStringLiteral("h"), QString::number(minutes / 60)}, {QStringLiteral("m"), QString::number(minutes % 60)}});
+}
+
+QString LiveCreateDialog::startText(const QDateTime &start)
+{
+    return AppStrings::f(QStringLiteral("live.startTime"),
+                         {{QStringLiteral("date"), start.toString(QStringLiteral("yyyy-MM-dd"))},
+                          {QStringLiteral("time"), start.toString(QStringLiteral("HH:mm"))}});
+}
+
+LiveCreateDialog *LiveCreateDialog::open(QWidget *context, LivePaneUser user, MeetingApi *api, const QString &initialName)
+{
+    auto *dialog = new LiveCreateDialog(std::move(user), api, initialName);
+    dialog->m_frame = ProfileChromeDialogFrame::open(context, s("live.create"), dialog, 460, 580,
+                                                     {dialog->m_cancel, dialog->m_create});
+    return dialog;
+}
+
+LiveCreateDialog::LiveCreateDialog(LivePaneUser user, MeetingApi *api, const QString &initialName, QWidget *parent)
+    : QWidget(parent), m_user(std::move(user)), m_api(api), m_start(QDateTime::currentDateTime().addSecs(60))
+{
+    setObjectName(QStringLiteral("live-create-dialog"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto *content = new QWidget(scroll);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 4, 20, 12);
+    column->setSpacing(8);
+    const auto section = [&](const char *key) {
+        column->addSpacing(6);
+        column->addWidget(text(s(key), 13, 600, &AppTheme::textSecondary, content));
+    };
+
+    section("live.type");
+    auto *tiles = new QHBoxLayout;
+    tiles->setSpacing(10);
+    m_voiceTile = new TypeTile(QStringLiteral("mic"), "live.voicePlus", "live.voicePlusDesc", "live.recommend", content);
+    m_voiceTile->setObjectName(QStringLiteral("live-type-voice"));
+    m_videoTile = new TypeTile(QStringLiteral("videocam"), "live.videoPlus", "live.videoPlusDesc", nullptr, content);
+    m_videoTile->setObjectName(QStringLiteral("live-type-video"));
+    m_voiceTile->setChecked(true);
+    connect(m_voiceTile, &QAbstractButton::clicked, this, [this]() { setType(QStringLiteral("voice_room")); });
+    connect(m_videoTile, &QAbstractButton::clicked, this, [this]() { setType(QStringLiteral("video_live_room")); });
+    tiles->addWidget(m_voiceTile);
+    tiles->addWidget(m_videoTile);
+    column->addLayout(tiles);
+
+    section("live.basic");
+    column->addWidget(text(s("live.nameRequired"), 12, 500, &AppTheme::textPrimary, content));
+    m_name = new QLineEdit(initialName, content);
+    m_name->setObjectName(QStringLiteral("live-create-name"));
+    m_name->setPlaceholderText(s("live.nameHint"));
+    m_name->setMinimumHeight(36);
+    column->addWidget(m_name);
+    column->addWidget(text(s("live.introOptional"), 12, 500, &AppTheme::textPrimary, content));
+    m_description = new QPlainTextEdit(content);
+    m_description->setObjectName(QStringLiteral("live-create-intro"));
+    m_description->setPlaceholderText(s("live.introHint"));
+    m_description->setFixedHeight(56);
+    column->addWidget(m_description);
+
+    section("live.timeDuration");
+    m_startRow = new StartRow(content);
+    m_startRow->setObjectName(QStringLiteral("live-create-start"));
+    m_startRow->setText(startText(m_start));
+    connect(m_startRow, &QAbstractButton::clicked, this, &LiveCreateDialog::pickStart);
+    column->addWidget(m_startRow);
+    auto *durationRow = new QHBoxLayout;
+    durationRow->addWidget(text(s("live.duration"), 12, 500, &AppTheme::textPrimary, content));
+    durationRow->addStretch(1);
+    m_durationText = text(QString(), 12, 600, &AppTheme::accentBright, content);
+    m_durationText->setObjectName(QStringLiteral("live-create-duration-text"));
+    durationRow->addWidget(m_durationText);
+    column->addLayout(durationRow);
+    m_duration = new QSlider(Qt::Horizontal, content);
+    m_duration->setObjectName(QStringLiteral("live-create-duration"));
+    m_duration->setRange(15, 480);
+    m_duration->setSingleStep(5);
+    m_duration->setPageStep(5);
+    connect(m_duration, &QSlider::valueChanged, this, [this](int v) {
+        const int snapped = snapDuration(v);
+        if (snapped != v) {
+            m_duration->setValue(snapped);
+            return;
+        }
+        m_durationText->setText(durationText(snapped));
+    });
+    setDuration(60);
+    column->addWidget(m_duration);
+    auto *ticks = new QHBoxLayout;
+    const char *tickKeys[] = {"live.min15", "live.hour1", "live.hour4", "live.hour8"};
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            ticks->addStretch(1);
+        ticks->addWidget(text(s(tickKeys[i]), 11, 400, &AppTheme::textSecondary, content));
+    }
+    column->addLayout(ticks);
+
+    section("live.visibility");
+    auto *visibility = new QHBoxLayout;
+    auto *visibilityText = new QVBoxLayout;
+    visibilityText->setSpacing(2);
+    visibilityText->addWidget(text(s("live.showPublic"), 13, 500, &AppTheme::textPrimary, content));
+    auto *hint = text(s("live.showPublicHint"), 11, 400, &AppTheme::textSecondary, content);
+    hint->setWordWrap(true);
+    visibilityText->addWidget(hint);
+    visibility->addLayout(visibilityText, 1);
+    m_public = new AppSwitch(false, [this](bool on) { setPublic(on); }, content);
+    m_public->setObjectName(QStringLiteral("live-create-public"));
+    visibility->addWidget(m_public, 0, Qt::AlignVCenter);
+    column->addLayout(visibility);
+
+    m_inviteSection = new QWidget(content);
+    auto *invite = new QVBoxLayout(m_inviteSection);
+    invite->setContentsMargins(0, 6, 0, 0);
+    invite->setSpacing(8);
+    auto *inviteHeader = new QHBoxLayout;
+    inviteHeader->addWidget(text(s("live.invitePrivate"), 12, 500, &AppTheme::textPrimary, m_inviteSection), 1);
+    m_add = new AppButton(AppButton::Kind::Text, keyText("live.inviteFriends"), m_inviteSection);
+    m_add->setObjectName(QStringLiteral("live-create-add-invitees"));
+    connect(m_add, &QAbstractButton::clicked, this, &LiveCreateDialog::pickInvitees);
+    inviteHeader->addWidget(m_add);
+    invite->addLayout(inviteHeader);
+    m_chips = new ChipFlow(m_inviteSection);
+    m_chips->setObjectName(QStringLiteral("live-create-invitees"));
+    invite->addWidget(m_chips);
+    column->addWidget(m_inviteSection);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    // The frame's background shows through.
+    content->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+
+    m_cancel = new AppButton(AppButton::Kind::Text, keyText("common.cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("live-create-cancel"));
+    m_cancel->setForeground(&AppTheme::textPrimary);
+    connect(m_cancel, &QAbstractButton::clicked, this, [this]() { closeForm(m_frame, this); });
+    m_create = new AppButton(AppButton::Kind::Filled, keyText("live.create"), this);
+    m_create->setObjectName(QStringLiteral("live-create-submit"));
+    m_create->setMinimumExtent({96, 38});
+    connect(m_create, &QAbstractButton::clicked, this, [this]() { submit(); });
+    rebuildInvitees();
+    if (initialName.isEmpty())
+        QTimer::singleShot(0, m_name, [name = m_name]() { name->setFocus(); });
+}
+
+void LiveCreateDialog::setType(const QString &type)
+{
+    m_type = type;
+    (type == QLatin1String("video_live_room") ? m_videoTile : m_voiceTile)->setChecked(true);
+}
+
+void LiveCreateDialog::setPublic(bool on)
+{
+    m_public->setValue(on);
+    // Public: nobody needs an invitation, and the list empties.
+    if (on)
+        m_invitees.clear();
+    rebuildInvitees();
+}
+
+void LiveCreateDialog::setDuration(int minutes)
+{
+    m_duration->setValue(snapDuration(minutes));
+    m_durationText->setText(durationText(snapDuration(minutes)));
+}
+
+void LiveCreateDialog::setStart(const QDateTime &start)
+{
+    m_start = start;
+    m_startRow->setText(startText(start));
+    m_startRow->update();
+}
+
+void LiveCreateDialog::setInvitees(QList<MeetingInvitee> invitees)
+{
+    m_invitees = std::move(invitees);
+    rebuildInvitees();
+}
+
+void LiveCreateDialog::removeInvitee(const QString &userId)
+{
+    m_invitees.removeIf([&](const MeetingInvitee &f) { return f.userId == userId; });
+    rebuildInvitees();
+}
+
+void LiveCreateDialog::rebuildInvitees()
+{
+    m_inviteSection->setVisible(!m_public->value());
+    qDeleteAll(m_chips->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    for (const MeetingInvitee &f : m_invitees) {
+        auto *chip = new InviteeChip(f, m_chips);
+        chip->setEnabled(!m_submitting);
+        // Deleting the chip from its own click: remove once the click has returned.
+        connect(chip, &QAbstractButton::clicked, this, [this, id = f.userId]() {
+            QTimer::singleShot(0, this, [this, id]() { removeInvitee(id); });
+        });
+        chip->show();
+    }
+    m_chips->setVisible(!m_invitees.isEmpty());
+    static_cast<ChipFlow *>(m_chips)->relayout();
+}
+
+void LiveCreateDialog::pickStart()
+{
+    if (m_submitting)
+        return;
+    QPointer<LiveCreateDialog> self(this);
+    auto *calendar = new QCalendarWidget;
+    calendar->setObjectName(QStringLiteral("live-create-date-picker"));
+    calendar->setMinimumDate(QDate::currentDate());
+    calendar->setMaximumDate(QDate::currentDate().addDays(365));
+    calendar->setSelectedDate(m_start.date());
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    auto *cancel = new AppButton(AppButton::Kind::Text, keyText("common.cancel"));
+    cancel->setForeground(&AppTheme::textPrimary);
+    auto *ok = new AppButton(AppButton::Kind::Filled, keyText("common.confirm"));
+    ProfileChromeDialogFrame *dates = ProfileChromeDialogFrame::open(this, startText(m_start), calendar, 360, 0, {cancel, ok});
+    connect(cancel, &QAbstractButton::clicked, dates, &ProfileChromeDialogFrame::closeDialog);
+    connect(ok, &QAbstractButton::clicked, dates, [self, dates, calendar]() {
+        const QDate date = calendar->selectedDate();
+        dates->closeDialog();
+        if (!self)
+            return;
+        // Then the time of that day.
+        auto *time = new QTimeEdit(self->m_start.time());
+        time->setObjectName(QStringLiteral("live-create-time-picker"));
+        time->setDisplayFormat(QStringLiteral("HH:mm"));
+        time->setMinimumHeight(40);
+        auto *timeCancel = new AppButton(AppButton::Kind::Text, keyText("common.cancel"));
+        timeCancel->setForeground(&AppTheme::textPrimary);
+        auto *timeOk = new AppButton(AppButton::Kind::Filled, keyText("common.confirm"));
+        auto *body = new QWidget;
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(20, 8, 20, 8);
+        column->addWidget(time);
+        ProfileChromeDialogFrame *times = ProfileChromeDialogFrame::open(
+            self, date.toString(QStringLiteral("yyyy-MM-dd")), body, 300, 0, {timeCancel, timeOk});
+        connect(timeCancel, &QAbstractButton::clicked, times, &ProfileChromeDialogFrame::closeDialog);
+        connect(timeOk, &QAbstractButton::clicked, times, [self, times, time, date]() {
+            const QTime t = time->time();
+            times->closeDialog();
+            if (self && !self->m_submitting)
+                self->setStart(QDateTime(date, QTime(t.hour(), t.minute())));
+        });
+    });
+}
+
+void LiveCreateDialog::pickInvitees()
+{
+    if (m_submitting)
+        return;
+    QPointer<LiveCreateDialog> self(this);
+    const QList<MeetingInvitee> friends = m_user.friends ? m_user.friends() : QList<MeetingInvitee>{};
+    LiveInviteePicker::open(this, friends, m_invitees, [self](std::optional<QList<MeetingInvitee>> picked) {
+        if (self && picked && !self->m_submitting && !self->m_public->value())
+            self->setInvitees(*picked);
+    });
+}
+
+CreateMeetingRequest LiveCreateDialog::request() const
+{
+    CreateMeetingRequest r;
+    r.name = m_name->text().trimmed();
+    r.description = m_description->toPlainText().trimmed();
+    r.hostId = m_user.id;
+    r.hostName = m_user.nickname.isEmpty() ? m_user.id : m_user.nickname;
+    r.hostAvatar = m_user.avatarUrl ? m_user.avatarUrl(m_user.id) : QString();
+    r.startTime = m_start.toMSecsSinceEpoch();
+    r.duration = snapDuration(m_duration->value());
+    r.showToPublic = m_public->value();
+    r.meetingType = m_type;
+    if (m_type == QLatin1String("voice_room"))
+        r.rtcEngine = QStringLiteral("livekit");
+    if (!r.showToPublic) {
+        for (const MeetingInvitee &f : m_invitees)
+            r.invitees.append({f.userId, f.nickname.isEmpty() ? f.userId : f.nickname,
+                               m_user.avatarUrl ? m_user.avatarUrl(f.userId) : f.avatar});
+    }
+    return r;
+}
+
+void LiveCreateDialog::setSubmitting(bool submitting)
+{
+    m_submitting = submitting;
+    for (QWidget *w : std::initializer_list<QWidget *>{m_voiceTile, m_videoTile, m_name, m_description, m_startRow,
+                                                       m_duration, m_add, m_cancel})
+        w->setEnabled(!submitting);
+    m_public->setOnChanged(submitting ? AppSwitch::OnChanged{} : [this](bool on) { setPublic(on); });
+    for (QWidget *chip : m_chips->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        chip->setEnabled(!submitting);
+    m_create->setBusy(submitting);
+    m_create->setEnabled(!submitting);
+    if (m_frame) {
+        m_frame->titleBar()->closeButton()->setEnabled(!submitting);
+        m_frame->setOnClose(submitting ? std::function<void()>([] {}) : std::function<void()>{});
+    }
+}
+
+QCoro::Task<void> LiveCreateDialog::submit()
+{
+    if (m_submitting)
+        co_return;
+    const CreateMeetingRequest r = request();
+    if (r.name.isEmpty()) {
+        AppSnackBar::show(this, s("live.needName"));
+        co_return;
+    }
+    QPointer<LiveCreateDialog> self(this);
+    setSubmitting(true);
+    const std::optional<MeetingSummary> created = co_await m_api->createMeeting(r);
+    if (!self)
+        co_return;
+    setSubmitting(false);
+    if (!created || created->id.isEmpty()) {
+        AppSnackBar::show(this, s("live.createFailed"));
+        co_return;
+    }
+    emit this->created(*created);
+    closeForm(m_frame, this);
+}

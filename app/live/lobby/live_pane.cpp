@@ -1,0 +1,546 @@
+#include "app/live/lobby/live_pane.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/live/lobby/live_create_dialog.h"
+#include "app/live/lobby/live_password_dialog.h"
+#include "app/live/common/meeting_room_host.h"
+#include "app/live/video_room/video_live_room_page.h"
+#include "app/live/voice_room/voice_room_page.h"
+#include "app/live/common/vr_breathing_dot.h"
+#include "app/ui/app_button.h"
+#include "app/ui/app_confirm_dialog.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_snack_bar.h"
+#include "app/ui/theme_look.h"
+
+#include <QBoxLayout>
+#include <QDateTime>
+#include <QDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStackedWidget>
+
+namespace {
+
+QString livePaneText(const char *key)
+{
+    return AppStrings::s(QString::fromLatin1(key));
+}
+
+// A text of the string table, read again when the language changes.
+std::function<QString()> livePaneKeyText(const char *key)
+{
+    return [k = QString::fromLatin1(key)]() { return AppStrings::s(k); };
+}
+
+// One meeting: type and status badges on a cover, the title, the schedule
+// and the host; a click enters, the host's close control deletes.
+class LiveCard : public QWidget
+{
+public:
+    LiveCard(MeetingSummary meeting, bool own, QWidget *parent) : QWidget(parent), m_meeting(std::move(meeting)), m_own(own)
+    {
+        setObjectName(QStringLiteral("live-card-") + m_meeting.id);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setMinimumSize(200, 148);
+        ThemeLook::follow(this, [this]() { update(); });
+    }
+    std::function<void()> onEnter;
+    std::function<void()> onDelete;
+    const MeetingSummary &meeting() const { return m_meeting; }
+    // Tiles are 1.35 times as wide as they are tall.
+    static int heightFor(int width) { return qRound(width / 1.35); }
+    QRectF deleteRect() const { return QRectF(width() - 34, 8, 26, 26); }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave)
+            update();
+        return QWidget::event(e);
+    }
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QWidget::resizeEvent(e);
+        // The column sets the width; the height follows it.
+        const int h = heightFor(width());
+        if (minimumHeight() != h || maximumHeight() != h)
+            setFixedHeight(h);
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() != Qt::LeftButton)
+            return;
+        if (m_own && underMouse() && deleteRect().contains(e->position()) && onDelete)
+            onDelete();
+        else if (onEnter)
+            onEnter();
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath card;
+        card.addRoundedRect(box, 14, 14);
+        QColor bg = ThemeLook::color(&AppTheme::cardBg);
+        if (underMouse())
+            bg = bg.lighter(AppTheme::isDark() ? 125 : 97);
+        p.fillPath(card, bg);
+        p.setPen(QPen(ThemeLook::color(&AppTheme::cardBorder), 1));
+        p.drawPath(card);
+        const bool video = m_meeting.isVideoLive();
+        const QColor accent = video ? QColor(0xEC, 0x48, 0x99) : QColor(0x8B, 0x5C, 0xF6);
+        // Cover.
+        QPainterPath cover;
+        const QRectF coverRect(box.left(), box.top(), box.width(), box.height() * 0.42);
+        cover.addRoundedRect(coverRect, 14, 14);
+        QLinearGradient g(coverRect.topLeft(), coverRect.bottomRight());
+        g.setColorAt(0, accent.darker(130));
+        g.setColorAt(1, accent);
+        p.fillPath(cover, g);
+        p.setFont(ThemeLook::font(11, 600));
+        const QString type = livePaneText(video ? "live.videoLive" : "live.voiceRoom");
+        const QRectF typeBadge(coverRect.left() + 10, coverRect.top() + 10, p.fontMetrics().horizontalAdvance(type) + 30, 22);
+        QPainterPath tb;
+        tb.addRoundedRect(typeBadge, 11, 11);
+        p.fillPath(tb, QColor(0, 0, 0, 70));
+        AppIcons::paintNamed(p, QRectF(typeBadge.left() + 6, typeBadge.top() + 4, 14, 14),
+                             video ? QStringLiteral("videocam") : QStringLiteral("mic"), Qt::white);
+        p.setPen(Qt::white);
+        p.drawText(typeBadge.adjusted(24, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, type);
+        const MeetingSummary::Status status = m_meeting.computedStatus();
+        const QString statusText = livePaneText(status == MeetingSummary::Ongoing  ? "live.ongoing"
+                                     : status == MeetingSummary::Ended ? "live.ended"
+                                                                        : "live.notStarted");
+        const qreal sw = p.fontMetrics().horizontalAdvance(statusText) + 28;
+        const QRectF statusBadge(coverRect.right() - sw - (m_own && underMouse() ? 44 : 10), coverRect.top() + 10, sw, 22);
+        QPainterPath sb;
+        sb.addRoundedRect(statusBadge, 11, 11);
+        p.fillPath(sb, QColor(0, 0, 0, 90));
+        if (status == MeetingSummary::Ongoing) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor::fromRgba(VrBreathingDot::kLiveGreen));
+            p.drawEllipse(QPointF(statusBadge.left() + 12, statusBadge.center().y()), 3.5, 3.5);
+        } else {
+            AppIcons::paintNamed(p, QRectF(statusBadge.left() + 6, statusBadge.top() + 4, 14, 14),
+                                 status == MeetingSummary::Ended ? QStringLiteral("history") : QStringLiteral("schedule"),
+                                 Qt::white);
+        }
+        p.setPen(Qt::white);
+        p.drawText(statusBadge.adjusted(22, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, statusText);
+        if (m_own && underMouse()) {
+            QPainterPath del;
+            del.addEllipse(deleteRect());
+            p.fillPath(del, QColor(0, 0, 0, 110));
+            AppIcons::paintNamed(p, deleteRect().adjusted(5, 5, -5, -5), QStringLiteral("close"), Qt::white);
+        }
+        // Texts.
+        qreal y = coverRect.bottom() + 10;
+        p.setFont(ThemeLook::font(14, 600));
+        p.setPen(ThemeLook::color(&AppTheme::textPrimary));
+        const QString title = m_meeting.title.isEmpty() ? m_meeting.id : m_meeting.title;
+        p.drawText(QRectF(box.left() + 12, y, box.width() - 24, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(title, Qt::ElideRight, int(box.width() - 24)));
+        y += 24;
+        p.setFont(ThemeLook::font(12));
+        QColor dim = ThemeLook::color(&AppTheme::textSecondary);
+        if (status == MeetingSummary::Ended)
+            dim.setAlphaF(0.6);
+        AppIcons::paintNamed(p, QRectF(box.left() + 12, y + 2, 14, 14), QStringLiteral("schedule"), dim);
+        p.setPen(dim);
+        p.drawText(QRectF(box.left() + 32, y, box.width() - 44, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(meetingScheduleLabel(m_meeting), Qt::ElideRight, int(box.width() - 44)));
+        y += 22;
+        const QRectF avatar(box.left() + 12, y, 18, 18);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ThemeLook::color(&AppTheme::skeleton));
+        p.drawEllipse(avatar);
+        AppIcons::paintNamed(p, avatar.adjusted(3, 3, -3, -3), QStringLiteral("person"), dim);
+        p.setPen(ThemeLook::color(&AppTheme::textSecondary));
+        const QString host = AppStrings::f(QStringLiteral("live.host"),
+                                           {{QStringLiteral("name"), m_meeting.hostName.isEmpty() ? m_meeting.hostId
+                                                                                                   : m_meeting.hostName}});
+        p.drawText(QRectF(avatar.right() + 6, y, box.width() - 50, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(host, Qt::ElideRight, int(box.width() - 50)));
+    }
+
+private:
+    MeetingSummary m_meeting;
+    bool m_own;
+};
+
+// The two filter tabs.
+class FilterTab : public QAbstractButton
+{
+public:
+    FilterTab(const QString &text, QWidget *parent) : QAbstractButton(parent)
+    {
+        setText(text);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override
+    {
+        return {QFontMetrics(ThemeLook::font(13, 600)).horizontalAdvance(text()) + 28, 32};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        if (isChecked())
+            p.fillPath(path, ThemeLook::color(&AppTheme::accent));
+        p.setFont(ThemeLook::font(13, 600));
+        p.setPen(isChecked() ? QColor(Qt::white) : ThemeLook::color(&AppTheme::textSecondary));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+} // namespace
+
+LivePane::LivePane(LivePaneUser user, MeetingRoomHostController *host, RtcRoomFactory rooms, QWidget *parent,
+                   QString apiBase, bool loadNow)
+    : QWidget(parent)
+    , m_user(std::move(user))
+    , m_host(host)
+    , m_rooms(std::move(rooms))
+    , m_apiBase(apiBase)
+    , m_api(std::make_unique<MeetingApi>(apiBase))
+{
+    setObjectName(QStringLiteral("live-pane"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(24, 20, 20, 12);
+    auto *titles = new QVBoxLayout;
+    auto *title = new QLabel(livePaneText("live.title"), this);
+    title->setFont(ThemeLook::font(20, 700));
+    auto *subtitle = new QLabel(livePaneText("live.subtitle"), this);
+    subtitle->setFont(ThemeLook::font(12));
+    titles->addWidget(title);
+    titles->addWidget(subtitle);
+    header->addLayout(titles, 1);
+    auto *quick = new AppButton(AppButton::Kind::Text, livePaneKeyText("live.quick"), this);
+    quick->setObjectName(QStringLiteral("live-quick"));
+    connect(quick, &QAbstractButton::clicked, this, [this]() { showCreateDialog(livePaneText("live.quick")); });
+    auto *join = new AppButton(AppButton::Kind::Text, livePaneKeyText("live.join"), this);
+    join->setObjectName(QStringLiteral("live-join"));
+    connect(join, &QAbstractButton::clicked, this, &LivePane::showJoinDialog);
+    auto *create = new AppButton(AppButton::Kind::Filled, livePaneKeyText("live.create"), this);
+    create->setObjectName(QStringLiteral("live-create"));
+    connect(create, &QAbstractButton::clicked, this, [this]() { showCreateDialog({}); });
+    auto *refresh = new AppButton(AppButton::Kind::Text, [] { return QString(); }, this);
+    refresh->setObjectName(QStringLiteral("live-refresh"));
+    refresh->setIcon(0xf00e9);
+    refresh->setMinimumExtent({36, 36});
+    refresh->setToolTip(livePaneText("live.refresh"));
+    connect(refresh, &QAbstractButton::clicked, this, [this]() { load(); });
+    for (QWidget *w : {static_cast<QWidget *>(quick), static_cast<QWidget *>(join), static_cast<QWidget *>(create),
+                       static_cast<QWidget *>(refresh)})
+        header->addWidget(w);
+    column->addLayout(header);
+
+    m_body = new QStackedWidget(this);
+    // 0 message (loading, error, empty), 1 list
+    auto *messagePage = new QWidget(this);
+    auto *mc = new QVBoxLayout(messagePage);
+    mc->addStretch(1);
+    m_message = new QLabel(messagePage);
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setObjectName(QStringLiteral("live-message"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    mc->addWidget(m_message);
+    auto *retry = new AppButton(AppButton::Kind::Text, livePaneKeyText("common.retry"), messagePage);
+    retry->setObjectName(QStringLiteral("live-retry"));
+    connect(retry, &QAbstractButton::clicked, this, [this]() { load(); });
+    mc->addWidget(retry, 0, Qt::AlignHCenter);
+    mc->addStretch(1);
+    m_body->addWidget(messagePage);
+    auto *listPage = new QWidget(this);
+    auto *lc = new QVBoxLayout(listPage);
+    lc->setContentsMargins(20, 12, 20, 0);
+    m_filter = new QWidget(listPage);
+    auto *fr = new QHBoxLayout(m_filter);
+    fr->setContentsMargins(0, 0, 0, 0);
+    auto *all = new FilterTab(livePaneText("live.allMeetings"), m_filter);
+    auto *mine = new FilterTab(livePaneText("live.myMeetings"), m_filter);
+    all->setObjectName(QStringLiteral("live-filter-all"));
+    mine->setObjectName(QStringLiteral("live-filter-mine"));
+    m_allTab = all;
+    m_mineTab = mine;
+    connect(all, &QAbstractButton::clicked, this, [this]() { setMine(false); });
+    connect(mine, &QAbstractButton::clicked, this, [this]() { setMine(true); });
+    fr->addWidget(all);
+    fr->addWidget(mine);
+    fr->addStretch(1);
+    lc->addWidget(m_filter);
+    m_scroll = new QScrollArea(listPage);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    lc->addWidget(m_scroll, 1);
+    m_filterEmpty = new QLabel(listPage);
+    m_filterEmpty->setAlignment(Qt::AlignCenter);
+    m_filterEmpty->setWordWrap(true);
+    lc->addWidget(m_filterEmpty, 1);
+    m_body->addWidget(listPage);
+    column->addWidget(m_body, 1);
+    rebuild();
+    if (loadNow)
+        load();
+}
+
+void LivePane::showItemsForDisplay(QList<MeetingSummary> items)
+{
+    ++m_generation;
+    m_items = std::move(items);
+    m_loading = false;
+    m_error.reset();
+    rebuild();
+}
+
+QString LivePane::normalizedMeetingId(const QString &typed)
+{
+    return QString(typed).remove(QRegularExpression(QStringLiteral("\\s+")));
+}
+
+QList<MeetingSummary> LivePane::visibleItems(const QList<MeetingSummary> &items, bool mine, const QString &myId)
+{
+    QList<MeetingSummary> out;
+    for (const MeetingSummary &m : items) {
+        if (mine ? (m.hostId == myId || !m.showToPublic) : m.showToPublic)
+            out.append(m);
+    }
+    return out;
+}
+
+std::optional<QString> LivePane::enterRefusal(const MeetingSummary &meeting, const QString &myId, qint64 nowMs)
+{
+    const MeetingSummary::Status status = meeting.computedStatus(nowMs);
+    if (status == MeetingSummary::Ended)
+        return QStringLiteral("live.endedSnack");
+    if (status == MeetingSummary::Upcoming && meeting.hostId != myId)
+        return QStringLiteral("live.notStartedHostOnly");
+    return std::nullopt;
+}
+
+void LivePane::setMine(bool mine)
+{
+    m_mine = mine;
+    rebuild();
+}
+
+QCoro::Task<void> LivePane::load()
+{
+    QPointer<LivePane> self(this);
+    const quint64 generation = ++m_generation;
+    m_loading = true;
+    m_error.reset();
+    rebuild();
+    const QString me = m_user.id;
+    const auto result = co_await m_api->listMeetings(me);
+    if (!self || generation != m_generation)
+        co_return;
+    m_loading = false;
+    if (!result.ok()) {
+        m_error = result.error();
+    } else {
+        m_items.clear();
+        for (const MeetingSummary &m : *result) {
+            if (m.isVoiceRoom() || m.isVideoLive() || m.type.isEmpty())
+                m_items.append(m);
+        }
+    }
+    rebuild();
+    emit loaded();
+}
+
+int LivePane::columnsFor(int width)
+{
+    return std::max(1, (std::max(width, 400) - 40 + 14) / (340 + 14) + 1);
+}
+
+void LivePane::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The grid follows the pane's width once it holds cards.
+    if (m_columns > 0 && columnsFor(width()) != m_columns)
+        rebuild();
+}
+
+void LivePane::rebuild()
+{
+    m_allTab->setChecked(!m_mine);
+    m_mineTab->setChecked(m_mine);
+    if (m_loading || m_error || m_items.isEmpty()) {
+        m_columns = 0;
+        m_body->setCurrentIndex(0);
+        m_message->setText(m_loading ? livePaneText("common.loading")
+                           : m_error ? livePaneText("live.loadFailed") + QStringLiteral("\n") + *m_error
+                                     : livePaneText("live.empty") + QStringLiteral("\n") + livePaneText("live.emptyHint"));
+        findChild<QWidget *>(QStringLiteral("live-retry"))->setVisible(!m_loading && m_error);
+        return;
+    }
+    m_body->setCurrentIndex(1);
+    const QList<MeetingSummary> visible = visibleItems(m_items, m_mine, m_user.id);
+    m_scroll->setVisible(!visible.isEmpty());
+    m_filterEmpty->setVisible(visible.isEmpty());
+    m_filterEmpty->setText(m_mine ? livePaneText("live.emptyMine") + QStringLiteral("\n") + livePaneText("live.emptyMineHint")
+                                  : livePaneText("live.emptyPublic") + QStringLiteral("\n") + livePaneText("live.emptyPublicHint"));
+    auto *grid = new QWidget;
+    auto *layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 8, 0, 20);
+    layout->setSpacing(14);
+    const int columns = columnsFor(width());
+    m_columns = columns;
+    // The tiles' width at the pane's width, until the grid gives them theirs.
+    const int tileWidth = std::clamp((std::max(width(), 400) - 40 - 14 * (columns - 1)) / columns, 200, 340);
+    for (int i = 0; i < visible.size(); ++i) {
+        auto *card = new LiveCard(visible[i], visible[i].hostId == m_user.id, grid);
+        card->setMaximumWidth(340);
+        card->setFixedHeight(LiveCard::heightFor(tileWidth));
+        card->onEnter = [this, m = visible[i]]() { enterMeeting(m); };
+        card->onDelete = [this, m = visible[i]]() { confirmDelete(m); };
+        layout->addWidget(card, i / columns, i % columns);
+    }
+    // Every column takes its share even when fewer cards than columns fill it,
+    // so a short row keeps the tiles' width and starts at the left.
+    for (int c = 0; c < columns; ++c)
+        layout->setColumnStretch(c, 1);
+    layout->setRowStretch(int(visible.size()) / columns + 1, 1);
+    m_scroll->setWidget(grid);
+}
+
+QCoro::Task<void> LivePane::enterMeeting(MeetingSummary meeting)
+{
+    if (const auto refusal = enterRefusal(meeting, m_user.id, QDateTime::currentMSecsSinceEpoch())) {
+        AppSnackBar::show(this, AppStrings::s(*refusal));
+        co_return;
+    }
+    if (meeting.requirePassword && !meeting.password.isEmpty() && meeting.hostId != m_user.id) {
+        QPointer<LivePane> guard(this);
+        const bool matched = co_await askRoomPassword(this, meeting.password);
+        if (!guard || !matched)
+            co_return;
+    }
+    if (!m_host)
+        co_return;
+    const QString title = meeting.title.isEmpty() ? meeting.id : meeting.title;
+    const QString avatar = m_user.avatarUrl ? m_user.avatarUrl(m_user.id) : QString();
+    if (meeting.isVideoLive()) {
+        auto *page = new VideoLiveRoomPage(meeting, m_user.id, m_user.nickname, avatar, m_host, m_rooms, nullptr, m_apiBase);
+        if (!m_host->open(page, title, true)) {
+            page->deleteLater();
+            AppSnackBar::show(this, livePaneText("live.restoreFirst"));
+            co_return;
+        }
+        page->start();
+        co_return;
+    }
+    auto *page = new VoiceRoomPage(meeting, m_user.id, m_user.nickname, avatar, m_host, m_rooms, nullptr, m_apiBase);
+    if (!m_host->open(page, title, false)) {
+        page->deleteLater();
+        AppSnackBar::show(this, livePaneText("live.restoreFirst"));
+        co_return;
+    }
+    page->start();
+    co_return;
+}
+
+void LivePane::showJoinDialog()
+{
+    auto *dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("live-join-dialog"));
+    dialog->setWindowTitle(livePaneText("live.joinTitle"));
+    auto *column = new QVBoxLayout(dialog);
+    column->addWidget(new QLabel(livePaneText("live.joinHint"), dialog));
+    column->addWidget(new QLabel(livePaneText("live.meetingId"), dialog));
+    auto *field = new QLineEdit(dialog);
+    field->setObjectName(QStringLiteral("live-join-field"));
+    field->setPlaceholderText(livePaneText("live.meetingIdHint"));
+    field->setInputMethodHints(Qt::ImhDigitsOnly);
+    column->addWidget(field);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    auto *cancel = new AppButton(AppButton::Kind::Text, livePaneKeyText("common.cancel"), dialog);
+    auto *join = new AppButton(AppButton::Kind::Filled, livePaneKeyText("common.join"), dialog);
+    row->addWidget(cancel);
+    row->addWidget(join);
+    column->addLayout(row);
+    dialog->resize(400, dialog->sizeHint().height());
+    connect(cancel, &QAbstractButton::clicked, dialog, &QDialog::reject);
+    const auto accept = [this, dialog, field]() {
+        const QString typed = field->text();
+        dialog->accept();
+        joinById(typed);
+    };
+    connect(join, &QAbstractButton::clicked, dialog, accept);
+    connect(field, &QLineEdit::returnPressed, dialog, accept);
+    dialog->open();
+}
+
+QCoro::Task<void> LivePane::joinById(QString typed)
+{
+    QPointer<LivePane> self(this);
+    const QString id = normalizedMeetingId(typed);
+    if (id.isEmpty()) {
+        AppSnackBar::show(this, livePaneText("live.needMeetingId"));
+        co_return;
+    }
+    const MeetingFetchResult result = co_await m_api->fetchMeetingDetail(id);
+    if (!self)
+        co_return;
+    if (result.networkError) {
+        AppSnackBar::show(this, livePaneText("live.networkError"));
+        co_return;
+    }
+    if (!result.found || !result.meeting || result.meeting->id.isEmpty()) {
+        AppSnackBar::show(this, livePaneText("live.notFound"));
+        co_return;
+    }
+    co_await enterMeeting(*result.meeting);
+}
+
+QCoro::Task<void> LivePane::confirmDelete(MeetingSummary meeting)
+{
+    QPointer<LivePane> self(this);
+    AppConfirmOptions options;
+    options.confirmLabel = livePaneText("common.delete");
+    options.tone = AppConfirmTone::Danger;
+    const QString title = livePaneText("live.deleteTitle");
+    const QString message = AppStrings::f(QStringLiteral("live.deleteConfirm"),
+                                          {{QStringLiteral("name"), meeting.title.isEmpty() ? meeting.id : meeting.title}});
+    const std::optional<bool> ok = co_await showAppConfirmDialog(this, title, message, options);
+    if (!self || !ok.value_or(false))
+        co_return;
+    const QString id = meeting.id;
+    const QString me = m_user.id;
+    const bool deleted = co_await m_api->deleteMeeting(id, me);
+    if (!self)
+        co_return;
+    AppSnackBar::show(this, livePaneText(deleted ? "live.deleted" : "live.deleteFailed"));
+    if (deleted)
+        co_await load();
+}
+
+void LivePane::showCreateDialog(const QString &initialName)
+{
+    auto *dialog = LiveCreateDialog::open(this, m_user, m_api.get(), initialName);
+    connect(dialog, &LiveCreateDialog::created, this, [this]() {
+        AppSnackBar::show(this, livePaneText("live.created"));
+        load();
+    });
+}

@@ -1,0 +1,325 @@
+#include "app/live/voice_room/live_audience_panel.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/live/common/live_avatar.h"
+#include "app/live/common/live_sheet_look.h"
+#include "app/ui/app_button.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_label.h"
+#include "app/ui/profile_chrome_widgets.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+QString formatLiveRankCoins(qint64 coins)
+{
+    if (coins >= 10000)
+        return QString::number(coins / 10000.0, 'f', 1) + QLatin1Char('w');
+    if (coins >= 1000)
+        return QString::number(coins / 1000.0, 'f', 1) + QLatin1Char('k');
+    return QString::number(coins);
+}
+
+namespace {
+
+QColor liveAudienceAlpha(const ColorRef &color, qreal alpha)
+{
+    QColor c = ThemeLook::color(color);
+    c.setAlphaF(alpha);
+    return c;
+}
+
+// A tab of the panel: its text, underlined in the accent colour when current.
+class LiveAudienceTabButton : public QAbstractButton
+{
+public:
+    LiveAudienceTabButton(QString text, QWidget *parent) : QAbstractButton(parent)
+    {
+        setText(std::move(text));
+        setCheckable(true);
+        setAutoExclusive(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setFixedHeight(40);
+    }
+    QSize sizeHint() const override
+    {
+        return {QFontMetrics(ThemeLook::font(14, 600)).horizontalAdvance(text()) + 24, 40};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setFont(ThemeLook::font(14, isChecked() ? 600 : 500));
+        p.setPen(ThemeLook::color(isChecked() ? AppTheme::textPrimary() : AppTheme::textSecondary()));
+        p.drawText(QRect(0, 0, width(), height() - 4), Qt::AlignCenter, text());
+        if (isChecked()) {
+            const qreal w = std::min<qreal>(28, width() - 16);
+            QPainterPath bar;
+            bar.addRoundedRect(QRectF((width() - w) / 2, height() - 4, w, 3), 1.5, 1.5);
+            p.fillPath(bar, ThemeLook::color(AppTheme::accent()));
+        }
+    }
+};
+
+} // namespace
+
+// --- tag, badge, chip --------------------------------------------------------------------
+
+LiveAudienceTag::LiveAudienceTag(const QString &key, ColorRef color, QWidget *parent)
+    : QLabel(AppStrings::s(key), parent), m_color(std::move(color))
+{
+    setFont(ThemeLook::font(10, 600));
+    setContentsMargins(6, 1, 6, 1);
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // a small pill, not the row's height
+    ThemeLook::follow(this, [this, key]() {
+        setText(AppStrings::s(key));
+        setFont(ThemeLook::font(10, 600));
+        update();
+    });
+}
+
+void LiveAudienceTag::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath pill;
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    pill.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    p.fillPath(pill, liveAudienceAlpha(m_color, 0.18));
+    p.setFont(font());
+    p.setPen(ThemeLook::color(m_color));
+    p.drawText(contentsRect(), Qt::AlignCenter, text());
+}
+
+LiveRankBadge::LiveRankBadge(int rank, QWidget *parent) : QWidget(parent), m_rank(rank)
+{
+    setObjectName(QStringLiteral("audience-rank"));
+    setFixedSize(24, 24);
+    ThemeLook::follow(this, [this]() { update(); });
+}
+
+void LiveRankBadge::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ThemeLook::color(LiveSheetLook::rankFill(m_rank)));
+    p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    p.setFont(ThemeLook::font(12, 700));
+    p.setPen(ThemeLook::color(LiveSheetLook::rankText(m_rank)));
+    p.drawText(rect(), Qt::AlignCenter, QString::number(m_rank));
+}
+
+LiveCoinChip::LiveCoinChip(qint64 amount, ColorRef color, const QString &iconName, QWidget *parent)
+    : QWidget(parent), m_color(std::move(color)), m_icon(iconName)
+{
+    setObjectName(QStringLiteral("audience-coins"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8 + 12 + 4, 3, 8, 3);
+    m_label = AppLabel::plain(formatLiveRankCoins(amount), TextLook{12, 700, m_color}, this);
+    row->addWidget(m_label);
+}
+
+QString LiveCoinChip::text() const
+{
+    return m_label->text();
+}
+
+QSize LiveCoinChip::sizeHint() const
+{
+    return {m_label->sizeHint().width() + 8 + 12 + 4 + 8, std::max(22, m_label->sizeHint().height() + 6)};
+}
+
+void LiveCoinChip::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath pill;
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    pill.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    p.fillPath(pill, liveAudienceAlpha(m_color, 0.14));
+    AppIcons::paintNamed(p, QRectF(8, (height() - 12) / 2.0, 12, 12), m_icon, ThemeLook::color(m_color));
+}
+
+// --- row ------------------------------------------------------------------------------------
+
+LiveAudienceRow::LiveAudienceRow(const Data &data, QWidget *trailing, QWidget *parent) : QWidget(parent), m_data(data)
+{
+    setObjectName(QStringLiteral("audience-row"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->setSpacing(10);
+    if (data.showRank)
+        row->addWidget(new LiveRankBadge(data.rank, this));
+    m_avatar = new LiveAvatar(40, this);
+    m_avatar->set(data.avatar, data.userId, displayName());
+    row->addWidget(m_avatar);
+    // One line with an ellipsis, then the tags.
+    auto *name = new ChromeText(displayName(), TextLook{14, 500, &AppTheme::textPrimary},
+                                Qt::AlignLeft | Qt::AlignVCenter, this);
+    name->setObjectName(QStringLiteral("audience-name"));
+    auto *nameRow = new QHBoxLayout;
+    nameRow->setSpacing(6);
+    nameRow->addWidget(name);
+    if (data.isMe) {
+        auto *me = new LiveAudienceTag(QStringLiteral("common.me"), &AppTheme::accent, this);
+        me->setObjectName(QStringLiteral("audience-tag-me"));
+        nameRow->addWidget(me, 0, Qt::AlignVCenter);
+    }
+    if (data.isHost) {
+        auto *host = new LiveAudienceTag(QStringLiteral("live.hostBadge"), LiveSheetLook::gold(), this);
+        host->setObjectName(QStringLiteral("audience-tag-host"));
+        nameRow->addWidget(host, 0, Qt::AlignVCenter);
+    }
+    nameRow->addStretch(1);
+    row->addLayout(nameRow, 1);
+    if (trailing) {
+        trailing->setParent(this);
+        row->addWidget(trailing);
+    }
+    ThemeLook::follow(this, [this]() { update(); });
+}
+
+void LiveAudienceRow::paintEvent(QPaintEvent *)
+{
+    if (!m_data.showRank || m_data.rank < 1 || m_data.rank > 3)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    const ColorRef tint = LiveSheetLook::rankFill(m_data.rank);
+    p.fillPath(card, liveAudienceAlpha(tint, 0.12));
+    p.setPen(QPen(liveAudienceAlpha(tint, 0.45), 1));
+    p.drawPath(card);
+}
+
+// --- panel -------------------------------------------------------------------------------------
+
+LiveAudiencePanel::LiveAudiencePanel(const QString &selfUserId, const QList<GiftRanking> &received,
+                                     const QList<GiftRanking> &sent, const QList<ListenerInfo> &listeners,
+                                     Invite onInvite, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("audience-panel-body"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 0, 12, 12);
+    column->setSpacing(6);
+    auto *tabs = new QHBoxLayout;
+    tabs->setSpacing(4);
+    const QString online = AppStrings::f(QStringLiteral("live.audienceOnline"),
+                                         {{QStringLiteral("n"), QString::number(listeners.size())}});
+    const QStringList names{online, AppStrings::s(QStringLiteral("live.rankSent")),
+                            AppStrings::s(QStringLiteral("live.rankReceived"))};
+    const QStringList keys{QStringLiteral("online"), QStringLiteral("sent"), QStringLiteral("received")};
+    for (int i = 0; i < 3; ++i) {
+        auto *tab = new LiveAudienceTabButton(names[i], this);
+        tab->setObjectName(QStringLiteral("audience-tab-") + keys[i]);
+        connect(tab, &QAbstractButton::clicked, this, [this, i]() { setCurrentTab(i); });
+        m_tabs.append(tab);
+        tabs->addWidget(tab, 1);
+    }
+    column->addLayout(tabs);
+    m_pages = new QStackedWidget(this);
+    column->addWidget(m_pages, 1);
+
+    QList<LiveAudienceRow::Data> listenerRows;
+    for (int i = 0; i < listeners.size(); ++i)
+        listenerRows.append({i + 1, listeners[i].userId, listeners[i].nickname, listeners[i].avatar,
+                             listeners[i].userId == selfUserId, false, false});
+    QPointer<LiveAudiencePanel> self(this);
+    m_pages->addWidget(buildList(Online, QStringLiteral("live.noAudience"), listenerRows,
+                                 [self, listeners, onInvite, selfUserId](int index, QWidget *parent) -> QWidget * {
+                                     const ListenerInfo listener = listeners[index];
+                                     if (!onInvite || listener.userId == selfUserId)
+                                         return nullptr;
+                                     auto *invite = new AppButton(
+                                         AppButton::Kind::Text,
+                                         [] { return AppStrings::s(QStringLiteral("live.inviteSeat")); }, parent);
+                                     invite->setObjectName(QStringLiteral("audience-invite"));
+                                     invite->setTextSize(13);
+                                     invite->setMinimumExtent({0, 30});
+                                     invite->setHorizontalPadding(10);
+                                     QObject::connect(invite, &QAbstractButton::clicked, invite, [self, onInvite, listener]() {
+                                         // The panel goes first, then the invitation.
+                                         if (self && self->close)
+                                             self->close();
+                                         onInvite(listener);
+                                     });
+                                     return invite;
+                                 }));
+    const auto rankingRows = [&selfUserId](const QList<GiftRanking> &list) {
+        QList<LiveAudienceRow::Data> out;
+        for (int i = 0; i < list.size(); ++i)
+            out.append({i + 1, list[i].userId, list[i].nickname, list[i].avatar, list[i].userId == selfUserId,
+                        list[i].isHost, true});
+        return out;
+    };
+    m_pages->addWidget(buildList(Sent, QStringLiteral("live.rankEmptySent"), rankingRows(sent),
+                                 [sent](int index, QWidget *parent) -> QWidget * {
+                                     return new LiveCoinChip(sent[index].coins, &AppTheme::accent,
+                                                             QStringLiteral("emoji_events"), parent);
+                                 }));
+    m_pages->addWidget(buildList(Received, QStringLiteral("live.rankEmptyReceived"), rankingRows(received),
+                                 [received](int index, QWidget *parent) -> QWidget * {
+                                     return new LiveCoinChip(received[index].coins, LiveSheetLook::gold(),
+                                                             QStringLiteral("card_giftcard"), parent);
+                                 }));
+    setCurrentTab(Online);
+}
+
+QWidget *LiveAudiencePanel::buildList(Tab tab, const QString &emptyKey, const QList<LiveAudienceRow::Data> &rows,
+                                      const std::function<QWidget *(int, QWidget *)> &trailing)
+{
+    if (rows.isEmpty()) {
+        auto *empty = AppLabel::key(emptyKey, TextLook{13, 400, &AppTheme::textSecondary});
+        empty->setObjectName(QStringLiteral("audience-empty"));
+        empty->setAlignment(Qt::AlignCenter);
+        return empty;
+    }
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->setSpacing(6);
+    for (int i = 0; i < rows.size(); ++i) {
+        auto *row = new LiveAudienceRow(rows[i], trailing(i, content), content);
+        m_rows[tab].append(row);
+        column->addWidget(row);
+    }
+    column->addStretch(1);
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget() turned it on
+    return scroll;
+}
+
+int LiveAudiencePanel::currentTab() const
+{
+    return m_pages->currentIndex();
+}
+
+void LiveAudiencePanel::setCurrentTab(int tab)
+{
+    m_pages->setCurrentIndex(tab);
+    for (int i = 0; i < m_tabs.size(); ++i)
+        m_tabs[i]->setChecked(i == tab);
+}
+
+QList<LiveAudienceRow *> LiveAudiencePanel::rows(Tab tab) const
+{
+    return m_rows.value(tab);
+}

@@ -1,0 +1,286 @@
+#include "app/live/voice_room/voice_room_controls.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/live/voice_room/voice_room_layout.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_spinner.h"
+#include "app/ui/theme_look.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+namespace P = VoiceRoomPalette;
+
+QColor roomColor(QRgb rgba, qreal alpha)
+{
+    QColor color = QColor::fromRgba(rgba);
+    if (alpha >= 0)
+        color.setAlphaF(alpha);
+    return color;
+}
+
+// --- hover -----------------------------------------------------------------------------------
+
+RoomHover::RoomHover(QWidget *owner) : QObject(owner), m_owner(owner), m_fade(new QVariantAnimation(this))
+{
+    m_fade->setDuration(kDurationMs);
+    m_fade->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_value = v.toReal();
+        m_owner->update();
+    });
+}
+
+void RoomHover::setHovered(bool hovered)
+{
+    if (hovered == m_hovered)
+        return;
+    m_hovered = hovered;
+    m_fade->stop();
+    m_fade->setStartValue(m_value);
+    m_fade->setEndValue(hovered ? 1.0 : 0.0);
+    ThemeLook::animate(m_fade);
+    m_value = ThemeLook::animationsEnabled() ? m_value : (hovered ? 1.0 : 0.0);
+    m_owner->update();
+}
+
+QColor RoomHover::blend(const QColor &base, const QColor &top) const
+{
+    const qreal a = top.alphaF() * m_value;
+    return QColor::fromRgbF(base.redF() * (1 - a) + top.redF() * a, base.greenF() * (1 - a) + top.greenF() * a,
+                            base.blueF() * (1 - a) + top.blueF() * a, std::max<qreal>(base.alphaF(), a));
+}
+
+void roomFollowEnabledCursor(QAbstractButton *button)
+{
+    button->setCursor(button->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+// --- header ghost button ---------------------------------------------------------------------
+
+RoomHeaderGhostButton::RoomHeaderGhostButton(const QString &icon, const QString &tooltipKey, int size, int iconSize,
+                                             QWidget *parent)
+    : QAbstractButton(parent), m_icon(icon), m_size(size), m_iconSize(iconSize), m_hover(new RoomHover(this))
+{
+    setFixedSize(size, size);
+    setFocusPolicy(Qt::NoFocus);
+    setToolTip(AppStrings::s(tooltipKey));
+    roomFollowEnabledCursor(this);
+    ThemeLook::follow(this, [this, tooltipKey]() { setToolTip(AppStrings::s(tooltipKey)); });
+}
+
+void RoomHeaderGhostButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (m_hover->value() > 0) {
+        p.setOpacity(m_hover->value());
+        p.setPen(QPen(roomColor(P::hairline), 1));
+        p.setBrush(roomColor(P::surface));
+        p.drawEllipse(box);
+        p.setOpacity(1);
+    }
+    const QColor fg = roomColor(isEnabled() ? P::text : P::muted);
+    AppIcons::paintNamed(p, QRectF((width() - m_iconSize) / 2.0, (height() - m_iconSize) / 2.0, m_iconSize, m_iconSize),
+                         m_icon, fg);
+}
+
+void RoomHeaderGhostButton::enterEvent(QEnterEvent *event)
+{
+    m_hover->setHovered(true);
+    QAbstractButton::enterEvent(event);
+}
+
+void RoomHeaderGhostButton::leaveEvent(QEvent *event)
+{
+    m_hover->setHovered(false);
+    QAbstractButton::leaveEvent(event);
+}
+
+void RoomHeaderGhostButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        roomFollowEnabledCursor(this);
+    QAbstractButton::changeEvent(event);
+}
+
+// --- chat send button -------------------------------------------------------------------------
+
+RoomChatSendButton::RoomChatSendButton(QWidget *parent)
+    : QAbstractButton(parent), m_hover(new RoomHover(this)), m_spinner(new AppSpinner(16, 2, fixedColor(P::text), this))
+{
+    setObjectName(QStringLiteral("voice-room-chat-send"));
+    setFixedSize(36, 36);
+    setFocusPolicy(Qt::NoFocus);
+    setToolTip(AppStrings::s(QStringLiteral("common.send")));
+    roomFollowEnabledCursor(this);
+    m_spinner->move(10, 10);
+    m_spinner->hide();
+    ThemeLook::follow(this, [this]() { setToolTip(AppStrings::s(QStringLiteral("common.send"))); });
+}
+
+void RoomChatSendButton::setSending(bool sending)
+{
+    if (sending == m_sending)
+        return;
+    m_sending = sending;
+    m_spinner->setVisible(sending);
+    update();
+}
+
+void RoomChatSendButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor fill = roomColor(P::surface);
+    if (isEnabled())
+        fill = m_hover->blend(fill, roomColor(0xFFFFFFFF, 0.08));
+    else
+        fill.setAlphaF(0.55);
+    p.setPen(QPen(roomColor(P::hairline), 1));
+    p.setBrush(fill);
+    p.drawEllipse(box);
+    const QColor fg = roomColor(isEnabled() ? P::text : P::muted);
+    const QRectF icon(10, 10, 16, 16);
+    if (!m_sending) // the spinner turns in its place while sending
+        AppIcons::paintNamed(p, icon, QStringLiteral("send"), fg);
+}
+
+void RoomChatSendButton::enterEvent(QEnterEvent *event)
+{
+    m_hover->setHovered(true);
+    QAbstractButton::enterEvent(event);
+}
+
+void RoomChatSendButton::leaveEvent(QEvent *event)
+{
+    m_hover->setHovered(false);
+    QAbstractButton::leaveEvent(event);
+}
+
+void RoomChatSendButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        roomFollowEnabledCursor(this);
+    QAbstractButton::changeEvent(event);
+}
+
+// --- host badge ---------------------------------------------------------------------------------
+
+namespace {
+
+QSizeF voiceRoomControlsBadgeSize(bool compact)
+{
+    const QFont f = ThemeLook::font(compact ? 9 : 11, 600);
+    const QFontMetricsF m(f);
+    const QString text = AppStrings::s(QStringLiteral("live.hostBadge"));
+    return compact ? QSizeF(m.horizontalAdvance(text) + 10, m.height() + 2)
+                   : QSizeF(m.horizontalAdvance(text) + 16, m.height() + 6);
+}
+
+} // namespace
+
+RoomHostBadge::RoomHostBadge(bool compact, QWidget *parent) : QWidget(parent), m_compact(compact)
+{
+    setObjectName(QStringLiteral("voice-room-host-badge"));
+    ThemeLook::follow(this, [this]() {
+        updateGeometry();
+        update();
+    });
+}
+
+QString RoomHostBadge::text() const
+{
+    return AppStrings::s(QStringLiteral("live.hostBadge"));
+}
+
+QSize RoomHostBadge::sizeHint() const
+{
+    return voiceRoomControlsBadgeSize(m_compact).toSize() + QSize(1, 1);
+}
+
+void RoomHostBadge::paint(QPainter &painter, QPointF topLeft, bool compact)
+{
+    const QRectF box(topLeft, voiceRoomControlsBadgeSize(compact));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    const qreal radius = compact ? 4 : box.height() / 2;
+    path.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    painter.fillPath(path, roomColor(P::gold, 0.14));
+    painter.setPen(QPen(roomColor(P::gold, 0.35), 1));
+    painter.drawPath(path);
+    painter.setFont(ThemeLook::font(compact ? 9 : 11, 600));
+    painter.setPen(roomColor(P::gold));
+    painter.drawText(box, Qt::AlignCenter, AppStrings::s(QStringLiteral("live.hostBadge")));
+    painter.restore();
+}
+
+void RoomHostBadge::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QSizeF size = voiceRoomControlsBadgeSize(m_compact);
+    paint(p, QPointF(0, (height() - size.height()) / 2), m_compact);
+}
+
+// --- indeterminate bar -----------------------------------------------------------------------------
+
+RoomIndeterminateBar::RoomIndeterminateBar(QWidget *parent) : QWidget(parent), m_ctrl(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("voice-room-entering-bar"));
+    setFixedSize(132, 2);
+    m_ctrl->setDuration(1400);
+    m_ctrl->setStartValue(0.0);
+    m_ctrl->setEndValue(1.0);
+    m_ctrl->setLoopCount(-1);
+    connect(m_ctrl, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_t = v.toReal();
+        update();
+    });
+}
+
+qreal RoomIndeterminateBar::barLeft(qreal t, qreal trackWidth)
+{
+    const qreal bar = trackWidth * 0.38;
+    return std::clamp(t * (trackWidth - bar), 0.0, trackWidth - bar);
+}
+
+bool RoomIndeterminateBar::running() const
+{
+    return m_ctrl->state() == QAbstractAnimation::Running;
+}
+
+void RoomIndeterminateBar::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // With reduced motion the bar stands still at the left edge.
+    if (ThemeLook::animationsEnabled())
+        m_ctrl->start();
+    else
+        m_t = 0;
+}
+
+void RoomIndeterminateBar::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_ctrl->stop();
+}
+
+void RoomIndeterminateBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF track(rect());
+    QPainterPath trackPath;
+    trackPath.addRoundedRect(track, track.height() / 2, track.height() / 2);
+    p.fillPath(trackPath, roomColor(P::surface));
+    const qreal bar = track.width() * 0.38;
+    QPainterPath barPath;
+    barPath.addRoundedRect(QRectF(barLeft(m_t, track.width()), 0, bar, track.height()), track.height() / 2,
+                           track.height() / 2);
+    p.fillPath(barPath, roomColor(P::text));
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+// The state and behaviour of one visit to a voice room, without widgets:
+// entering (listener join, audio role, snapshot), keeping the snapshot fresh
+// (polling every 12 s while the room WebSocket is up and every 3 s while it
+// is down, one refresh 120 ms after a burst of room events), following the
+// own seat with the audio role, the seat heartbeat, the participant and host
+// actions, the gift catalogue, and leaving once.
+//
+// The page shows what this holds and asks it to act; confirmations are the
+// page's. After every wait the model checks that it is still alive and not
+// disposed; a role change that finishes after leaving has begun is undone.
+//
+// Main thread.
+
+#include "app/live/room/live_gift_event.h"
+#include "app/live/room/live_room_interaction.h"
+#include "app/live/meeting/meeting_records.h"
+#include "app/live/room/room_session.h"
+#include "app/live/voice_room/voice_room_rtc_service.h"
+#include "app/live/room/voice_room_ws_service.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class MeetingApi;
+
+class VoiceRoomModel : public QObject, public LiveRoomInteraction
+{
+    Q_OBJECT
+public:
+    struct Timing
+    {
+        int pollConnectedMs = 12000;
+        int pollDisconnectedMs = 3000;
+        int heartbeatMs = 15000;
+        int refreshDebounceMs = 120;
+    };
+
+    // `apiBase`: the meeting service's REST base (empty: the configured one).
+    VoiceRoomModel(MeetingSummary meeting, QString userId, QString nickname, QString avatarUrl, QString apiBase,
+                   RtcRoomFactory rooms, QObject *parent = nullptr);
+    ~VoiceRoomModel() override;
+
+    Timing timing;
+
+    // Enters the room and loads the gift catalogue (not awaited).
+    void start();
+    // Stops timers and the socket without telling the service (the page is gone).
+    void dispose();
+    // Shows `snapshot` as if it had been fetched (screenshots; nothing is sent).
+    void showSnapshotForDisplay(VoiceRoomSnapshot snapshot, int lastMessageCount = 0);
+
+    // --- state ------------------------------------------------------------------
+    const MeetingSummary &meeting() const override { return m_session->meeting(); }
+    const QString &userId() const override { return m_session->userId(); }
+    const QString &nickname() const override { return m_session->nickname(); }
+    const QString &avatarUrl() const override { return m_session->avatarUrl(); }
+    const std::optional<VoiceRoomSnapshot> &snapshot() const override { return m_session->snapshot(); }
+    const std::optional<QString> &error() const { return m_error; }
+    bool loading() const { return m_loading; }
+    bool exiting() const { return m_exiting; }
+    bool micEnabled() const { return m_micEnabled; }
+    bool busy() const { return m_busy; }
+    bool sendingChat() const { return m_session->sendingChat(); }
+    const std::optional<QString> &rtcRole() const { return m_rtcRole; }
+    bool liveEnded() const { return m_liveEnded; }
+    bool wsConnected() const { return m_session->wsConnected(); }
+    // The service handed out no media credentials (it has no media server).
+    bool mediaUnavailable() const { return m_mediaUnavailable; }
+    const QList<DesktopCatalogGift> &giftCatalog() const override { return m_session->giftCatalog(); }
+    VoiceRoomRtcService &rtc() { return *m_rtc; }
+    MeetingApi &api() override { return m_session->api(); }
+    // The socket, polling, catalogue and chat this visit shares with the video room.
+    RoomSession &session() { return *m_session; }
+    int pollIntervalMs() const { return m_session->pollIntervalMs(); }
+    bool heartbeatRunning() const { return m_heartbeatTimer.isActive(); }
+
+    // Derived.
+    QString hostId() const override;
+    bool isHost() const { return hostId() == userId(); }
+    std::optional<VoiceRoomSeat> mySeat() const { return seatOf(snapshot()); }
+    bool onSeat() const { return mySeat().has_value() || isHost(); }
+    bool scheduleEnded() const { return meeting().computedStatus() == MeetingSummary::Ended; }
+
+    // --- lifecycle -----------------------------------------------------------------
+    QCoro::Task<void> enter();
+    QCoro::Task<void> refreshSnapshot();
+    // Leaves once: stops timers and the socket, stops the egress (host, live),
+    // leaves the seat or the audience, leaves the audio room, then closed().
+    QCoro::Task<void> exit();
+
+    // --- actions --------------------------------------------------------------------
+    QCoro::Task<void> requestSeat();
+    QCoro::Task<void> cancelRequest();
+    QCoro::Task<void> leaveSeat();
+    QCoro::Task<void> toggleMic();
+    // True when sent (the page clears its input).
+    QCoro::Task<bool> sendChat(QString text);
+    QCoro::Task<void> toggleLive();
+    QCoro::Task<void> approve(QString userId);
+    QCoro::Task<void> reject(QString userId);
+    QCoro::Task<void> hostMute(VoiceRoomSeat seat);
+    // After the page's confirmation.
+    QCoro::Task<void> hostKick(VoiceRoomSeat seat);
+    QCoro::Task<void> inviteListener(ListenerInfo listener);
+
+    // --- the gift sheet and the audience panel --------------------------------------
+    QObject *roomObject() override { return this; }
+    void giftSent() override { refreshSnapshot(); }
+    bool giftToSeats() const override { return true; }
+    bool offersSeatInvites() const override { return isHost(); }
+    void inviteToSeat(const ListenerInfo &listener) override { inviteListener(listener); }
+
+signals:
+    void changed();
+    void toast(const QString &text);
+    // New chat messages arrived.
+    void chatGrew();
+    void giftEvent(const DesktopGiftEvent &event);
+    // Leaving is done: the host controller closes the page.
+    void closed();
+
+private:
+    std::optional<VoiceRoomSeat> seatOf(const std::optional<VoiceRoomSnapshot> &snapshot) const;
+    bool alive() const { return !m_disposed; }
+    QCoro::Task<bool> connectRtc(QString role);
+    void startTimers();
+    void fail(const QString &message);
+
+    RoomSession *m_session = nullptr; // child
+    VoiceRoomRtcService *m_rtc = nullptr; // child
+    QTimer m_heartbeatTimer;
+
+    std::optional<QString> m_error;
+    bool m_loading = true;
+    bool m_exiting = false;
+    bool m_disposed = false;
+    bool m_micEnabled = true;
+    bool m_busy = false;
+    std::optional<QString> m_rtcRole;
+    bool m_liveEnded = false;
+    bool m_mediaUnavailable = false;
+    // The seat's mute is the user's own switch, not the host's: a service that
+    // marks a self-mute on the seat does not keep the user from unmuting.
+    bool m_selfMuted = false;
+};

@@ -1,0 +1,99 @@
+#include "app/live/voice_room/voice_room_seat_dialog.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/live/common/live_sheet_look.h"
+#include "app/live/voice_room/voice_room_controls.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
+
+#include <QAbstractButton>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+// One entry: an icon and its text, the row lit under the pointer.
+class SeatDialogEntry : public QAbstractButton
+{
+public:
+    SeatDialogEntry(QString icon, const QString &key, ColorRef color, QWidget *parent)
+        : QAbstractButton(parent), m_icon(std::move(icon)), m_color(std::move(color)), m_hover(new RoomHover(this))
+    {
+        setText(AppStrings::s(key));
+        setFixedHeight(48);
+        setFocusPolicy(Qt::NoFocus);
+        roomFollowEnabledCursor(this);
+        ThemeLook::follow(this, [this, key]() { setText(AppStrings::s(key)); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (m_hover->value() > 0) {
+            QPainterPath row;
+            row.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+            p.setOpacity(m_hover->value());
+            p.fillPath(row, ThemeLook::color(AppTheme::listRowHover()));
+            p.setOpacity(1);
+        }
+        const QColor fg = ThemeLook::color(m_color);
+        AppIcons::paintNamed(p, QRectF(14, (height() - 22) / 2.0, 22, 22), m_icon, fg);
+        p.setFont(ThemeLook::font(15, 500));
+        p.setPen(fg);
+        p.drawText(QRectF(14 + 22 + 12, 0, width() - 60, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+    void enterEvent(QEnterEvent *event) override
+    {
+        m_hover->setHovered(true);
+        QAbstractButton::enterEvent(event);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        m_hover->setHovered(false);
+        QAbstractButton::leaveEvent(event);
+    }
+
+private:
+    QString m_icon;
+    ColorRef m_color;
+    RoomHover *m_hover;
+};
+
+} // namespace
+
+ProfileChromeDialogFrame *openSeatManageDialog(QWidget *page, const VoiceRoomSeat &seat, std::function<void()> onMute,
+                                               std::function<void()> onKick)
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(12, 0, 12, 12);
+    column->setSpacing(4);
+    auto *mute = new SeatDialogEntry(seat.isMuted ? QStringLiteral("mic") : QStringLiteral("mic_off"),
+                                     seat.isMuted ? QStringLiteral("live.unmute") : QStringLiteral("live.mute"),
+                                     &AppTheme::textPrimary, body);
+    mute->setObjectName(QStringLiteral("seat-manage-mute"));
+    auto *kick = new SeatDialogEntry(QStringLiteral("logout"), QStringLiteral("live.kick"), LiveSheetLook::danger(), body);
+    kick->setObjectName(QStringLiteral("seat-manage-kick"));
+    column->addWidget(mute);
+    column->addWidget(kick);
+    const QString name = seat.nickname.value_or(QString()).isEmpty() ? seat.userId : *seat.nickname;
+    ProfileChromeDialogFrame *frame = ProfileChromeDialogFrame::open(page, name, body, 360);
+    frame->setObjectName(QStringLiteral("seat-manage-dialog"));
+    QPointer<ProfileChromeDialogFrame> guard(frame);
+    const auto entry = [guard](std::function<void()> action) {
+        return [guard, action = std::move(action)]() {
+            if (!guard || guard->isClosed())
+                return;
+            guard->closeDialog();
+            if (action)
+                action();
+        };
+    };
+    QObject::connect(mute, &QAbstractButton::clicked, frame, entry(std::move(onMute)));
+    QObject::connect(kick, &QAbstractButton::clicked, frame, entry(std::move(onKick)));
+    return frame;
+}

@@ -1,0 +1,624 @@
+#include "app/live/voice_room/voice_room_widgets.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/live/common/live_avatar.h"
+#include "app/live/voice_room/voice_room_controls.h"
+#include "app/live/voice_room/voice_room_layout.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/theme_look.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTextBrowser>
+#include <QTimer>
+
+namespace P = VoiceRoomPalette;
+
+namespace {
+
+QColor over(QColor base, QColor top)
+{
+    const qreal a = top.alphaF();
+    return QColor::fromRgbF(base.redF() * (1 - a) + top.redF() * a, base.greenF() * (1 - a) + top.greenF() * a,
+                            base.blueF() * (1 - a) + top.blueF() * a, base.alphaF());
+}
+
+void voiceRoomWidgetsSetTextColor(QWidget *w, QRgb color)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, QColor::fromRgba(color));
+    pal.setColor(QPalette::Text, QColor::fromRgba(color));
+    w->setPalette(pal);
+}
+
+QString esc(const QString &s)
+{
+    return s.toHtmlEscaped();
+}
+
+} // namespace
+
+// --- pill button -------------------------------------------------------------------
+
+RoomPillButton::RoomPillButton(const QString &text, const QString &icon, QWidget *parent)
+    : QAbstractButton(parent), m_icon(icon), m_hover(new RoomHover(this))
+{
+    setText(text);
+    roomFollowEnabledCursor(this);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void RoomPillButton::setCompact(bool compact)
+{
+    m_compact = compact;
+    updateGeometry();
+}
+
+QSize RoomPillButton::sizeHint() const
+{
+    const QFont f = ThemeLook::font(m_compact ? 12 : 13, 600);
+    const int textWidth = QFontMetrics(f).horizontalAdvance(text());
+    const int icon = m_icon.isEmpty() ? 0 : (m_compact ? 15 : 16) + 6;
+    const int padX = m_compact ? 12 : 16;
+    const int padY = m_compact ? 6 : 8;
+    return {textWidth + icon + 2 * padX, QFontMetrics(f).height() + 2 * padY};
+}
+
+void RoomPillButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    QColor fill;
+    QColor fg = roomColor(P::text);
+    bool border = true;
+    if (m_danger) {
+        fill = isEnabled() ? m_hover->blend(roomColor(P::red), roomColor(0xFFFFFFFF, 0.16)) : roomColor(P::red, 0.45);
+        fg = Qt::white;
+        border = false;
+    } else if (m_ghost) {
+        fill = roomColor(P::surface, m_hover->value());
+        fg = roomColor(P::muted);
+    } else {
+        fill = isEnabled() ? m_hover->blend(roomColor(P::surface), roomColor(0xFFFFFFFF, 0.08)) : roomColor(P::surface);
+        if (!isEnabled())
+            fg = roomColor(P::muted);
+    }
+    p.fillPath(path, fill);
+    if (border) {
+        p.setPen(QPen(roomColor(P::hairline), 1));
+        p.drawPath(path);
+    }
+    const int iconSize = m_compact ? 15 : 16;
+    const QFont f = ThemeLook::font(m_compact ? 12 : 13, 600);
+    const int textWidth = QFontMetrics(f).horizontalAdvance(text());
+    const int total = textWidth + (m_icon.isEmpty() ? 0 : iconSize + 6);
+    qreal x = (width() - total) / 2.0;
+    if (!m_icon.isEmpty()) {
+        AppIcons::paintNamed(p, QRectF(x, (height() - iconSize) / 2.0, iconSize, iconSize), m_icon, fg);
+        x += iconSize + 6;
+    }
+    p.setFont(f);
+    p.setPen(fg);
+    p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+void RoomPillButton::enterEvent(QEnterEvent *event)
+{
+    m_hover->setHovered(true);
+    QAbstractButton::enterEvent(event);
+}
+
+void RoomPillButton::leaveEvent(QEvent *event)
+{
+    m_hover->setHovered(false);
+    QAbstractButton::leaveEvent(event);
+}
+
+void RoomPillButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        roomFollowEnabledCursor(this);
+    QAbstractButton::changeEvent(event);
+}
+
+// --- control button ------------------------------------------------------------------
+
+RoomControlButton::RoomControlButton(const QString &icon, const QString &label, Tone tone, QWidget *parent)
+    : QAbstractButton(parent), m_hover(new RoomHover(this))
+{
+    roomFollowEnabledCursor(this);
+    setFocusPolicy(Qt::NoFocus);
+    set(icon, label, tone);
+}
+
+void RoomControlButton::set(const QString &icon, const QString &label, Tone tone)
+{
+    m_icon = icon;
+    m_tone = tone;
+    setText(label);
+    setToolTip(label);
+    updateGeometry();
+    update();
+}
+
+QSize RoomControlButton::sizeHint() const
+{
+    const int w = m_tone == Tone::Hangup ? 68 : 44;
+    const int label = QFontMetrics(ThemeLook::font(11)).horizontalAdvance(text()) + 4;
+    return {std::max(w, label), 44 + 6 + QFontMetrics(ThemeLook::font(11)).height()};
+}
+
+void RoomControlButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int w = m_tone == Tone::Hangup ? 68 : 44;
+    const QRectF box((width() - w) / 2.0, 0.5, w, 43);
+    QPainterPath path;
+    path.addRoundedRect(box, 22, 22);
+    QColor fill;
+    QColor icon = roomColor(P::text);
+    QColor border(Qt::transparent);
+    switch (m_tone) {
+    case Tone::Hangup:
+        fill = !isEnabled() ? roomColor(P::red, 0.45) : m_hover->blend(roomColor(P::red), roomColor(0xFFFFFFFF, 0.16));
+        icon = Qt::white;
+        break;
+    case Tone::Muted:
+        fill = roomColor(P::red, 0.16 + 0.12 * (isEnabled() ? m_hover->value() : 0));
+        icon = roomColor(P::red);
+        border = roomColor(P::red, 0.35);
+        break;
+    case Tone::Idle:
+        fill = isEnabled() ? m_hover->blend(roomColor(P::surface), roomColor(0xFFFFFFFF, 0.08)) : roomColor(P::surface);
+        icon = isEnabled() ? roomColor(P::text) : roomColor(P::muted);
+        border = roomColor(P::hairline);
+        break;
+    }
+    if (isDown() && isEnabled())
+        fill = over(fill, QColor(0, 0, 0, 36));
+    p.fillPath(path, fill);
+    if (border.alpha()) {
+        p.setPen(QPen(border, 1));
+        p.drawPath(path);
+    }
+    AppIcons::paintNamed(p, QRectF(box.center().x() - 10, box.center().y() - 10, 20, 20), m_icon, icon);
+    p.setFont(ThemeLook::font(11));
+    p.setPen(roomColor(P::muted));
+    p.drawText(QRectF(0, 50, width(), height() - 50), Qt::AlignHCenter | Qt::AlignTop, text());
+}
+
+bool RoomControlButton::hovered() const
+{
+    return m_hover->hovered();
+}
+
+void RoomControlButton::enterEvent(QEnterEvent *event)
+{
+    m_hover->setHovered(true);
+    QAbstractButton::enterEvent(event);
+}
+
+void RoomControlButton::leaveEvent(QEvent *event)
+{
+    // Leaving clears the press too, so a button left while pressed does not stay dark.
+    m_hover->setHovered(false);
+    setDown(false);
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void RoomControlButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        roomFollowEnabledCursor(this);
+    QAbstractButton::changeEvent(event);
+}
+
+// --- chip -----------------------------------------------------------------------------
+
+RoomChip::RoomChip(QWidget *parent) : QWidget(parent) {}
+
+void RoomChip::set(const QString &icon, const QString &text, QRgb color, bool breathing)
+{
+    m_icon = icon;
+    m_text = text;
+    m_color = color;
+    m_breathing = breathing;
+    setCursor(onClick ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    updateGeometry();
+    update();
+}
+
+QSize RoomChip::sizeHint() const
+{
+    const QFont f = ThemeLook::font(11, m_breathing ? 600 : 500);
+    return {QFontMetrics(f).horizontalAdvance(m_text) + 8 + 11 + 4 + 8 + 2, QFontMetrics(f).height() + 10};
+}
+
+void RoomChip::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    p.fillPath(path, roomColor(0xFFFFFFFF, 0.08));
+    p.setPen(QPen(roomColor(P::hairline), 1));
+    p.drawPath(path);
+    const QColor fg = roomColor(m_color);
+    if (m_breathing) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(fg);
+        p.drawEllipse(QPointF(8 + 5.5, height() / 2.0), 3, 3);
+    } else {
+        AppIcons::paintNamed(p, QRectF(8, (height() - 11) / 2.0, 11, 11), m_icon, fg);
+    }
+    p.setFont(ThemeLook::font(11, m_breathing ? 600 : 500));
+    p.setPen(fg);
+    p.drawText(QRectF(8 + 11 + 4, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
+}
+
+void RoomChip::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (onClick && event->button() == Qt::LeftButton)
+        onClick();
+}
+
+// --- seat grid ----------------------------------------------------------------------------
+
+SeatGridView::SeatGridView(QWidget *parent)
+    : QWidget(parent), m_pictures(new LiveImageStore(this)), m_longPress(new QTimer(this))
+{
+    setObjectName(QStringLiteral("voice-room-seats"));
+    setMouseTracking(true);
+    connect(m_pictures, &LiveImageStore::arrived, this, qOverload<>(&QWidget::update));
+    m_longPress->setSingleShot(true);
+    m_longPress->setInterval(500);
+    connect(m_longPress, &QTimer::timeout, this, [this]() {
+        m_longPressed = true;
+        manageAt(m_pressed);
+    });
+}
+
+QString SeatGridView::avatarUrlOf(const VoiceRoomSeat &seat)
+{
+    return LiveAvatar::urlOf(seat.avatar.value_or(QString()), seat.userId);
+}
+
+void SeatGridView::setSeats(QList<std::optional<VoiceRoomSeat>> seats, QSet<QString> speaking, bool viewerIsHost,
+                            const QString &viewerId)
+{
+    m_seats = std::move(seats);
+    m_speaking = std::move(speaking);
+    m_viewerIsHost = viewerIsHost;
+    m_viewerId = viewerId;
+    update();
+}
+
+int SeatGridView::tileSize() const
+{
+    return VoiceRoomLayout::seatTileSize(width() - 20 - 12);
+}
+
+bool SeatGridView::manageable(const VoiceRoomSeat &seat) const
+{
+    return m_viewerIsHost && !seat.isFree() && seat.userId != m_viewerId && !seat.isHost();
+}
+
+QList<QRectF> SeatGridView::tileRects() const
+{
+    const int s = tileSize();
+    const qreal h = s * 1.18;
+    const int inner = width() - 20 - 12;
+    const int perRow = std::max(1, (inner + 12) / (s + 12));
+    QList<QRectF> out;
+    for (int i = 0; i < m_seats.size(); ++i) {
+        const int row = i / perRow;
+        const int col = i % perRow;
+        const int inRow = std::min<int>(perRow, int(m_seats.size()) - row * perRow);
+        const qreal rowWidth = inRow * s + (inRow - 1) * 12;
+        const qreal x0 = 20 + (inner - rowWidth) / 2;
+        out.append(QRectF(x0 + col * (s + 12), 16 + row * (h + 12), s, h));
+    }
+    return out;
+}
+
+int SeatGridView::indexAt(QPoint pos) const
+{
+    const QList<QRectF> rects = tileRects();
+    for (int i = 0; i < rects.size(); ++i) {
+        if (rects[i].contains(pos))
+            return i;
+    }
+    return -1;
+}
+
+void SeatGridView::mouseMoveEvent(QMouseEvent *event)
+{
+    const int i = indexAt(event->position().toPoint());
+    setCursor(i >= 0 && m_seats[i] && manageable(*m_seats[i]) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void SeatGridView::manageAt(int index)
+{
+    if (index < 0 || index >= m_seats.size() || !m_seats[index] || !manageable(*m_seats[index]) || !onManage)
+        return;
+    onManage(*m_seats[index]);
+}
+
+void SeatGridView::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = indexAt(event->position().toPoint());
+    m_longPressed = false;
+    if (event->button() == Qt::LeftButton && m_pressed >= 0)
+        m_longPress->start();
+}
+
+void SeatGridView::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_longPress->stop();
+    const int i = indexAt(event->position().toPoint());
+    const bool handled = m_longPressed;
+    m_longPressed = false;
+    if (handled || i != m_pressed || (event->button() != Qt::LeftButton && event->button() != Qt::RightButton))
+        return;
+    manageAt(i);
+}
+
+void SeatGridView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QList<QRectF> rects = tileRects();
+    const int s = tileSize();
+    for (int i = 0; i < rects.size(); ++i) {
+        const QRectF r = rects[i];
+        const std::optional<VoiceRoomSeat> &seat = m_seats[i];
+        QPainterPath card;
+        card.addRoundedRect(r.adjusted(0.6, 0.6, -0.6, -0.6), 14, 14);
+        if (!seat) {
+            QPen dash(roomColor(0xFFFFFFFF, 0.10), 1.2);
+            dash.setDashPattern({5 / 1.2, 4 / 1.2});
+            p.setPen(dash);
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(card);
+            const qreal icon = 0.24 * s;
+            AppIcons::paintNamed(p, QRectF(r.center().x() - icon / 2, r.center().y() - icon / 2 - 8, icon, icon),
+                                 QStringLiteral("event_seat"), roomColor(0xFFFFFFFF, 0.30));
+            p.setFont(ThemeLook::font(11));
+            p.setPen(roomColor(P::muted));
+            p.drawText(QRectF(r.left(), r.center().y() + icon / 2 - 4, r.width(), 18), Qt::AlignHCenter,
+                       AppStrings::s(i == 0 ? QStringLiteral("live.hostSeat") : QStringLiteral("live.emptySeat")));
+            continue;
+        }
+        const bool speaking = !seat->isMuted && m_speaking.contains(seat->userId);
+        p.fillPath(card, speaking ? roomColor(P::cyan, 0.12) : roomColor(P::surface));
+        p.setPen(speaking ? QPen(roomColor(P::cyan), 2) : QPen(roomColor(P::hairline), 1));
+        p.drawPath(card);
+        const QString label = seat->nickname.value_or(QString()).isEmpty() ? seat->userId : *seat->nickname;
+        const qreal a = 0.42 * s;
+        const QRectF avatar(r.center().x() - a / 2, r.top() + (r.height() - a - 24) / 2, a, a);
+        const QImage picture = m_pictures->image(avatarUrlOf(*seat));
+        if (picture.isNull()) {
+            QPainterPath ap;
+            ap.addRoundedRect(avatar, 10, 10);
+            p.fillPath(ap, roomColor(P::panel));
+            p.setFont(ThemeLook::font(0.18 * s, 600));
+            p.setPen(roomColor(P::text));
+            p.drawText(avatar, Qt::AlignCenter, label.left(1).toUpper());
+        } else {
+            LivePicture::paint(p, avatar, picture, 10);
+        }
+        const QRectF line(r.left() + 8, r.bottom() - 7 - 18, r.width() - 16, 18);
+        const QString micIcon = seat->isMuted ? QStringLiteral("mic_off") : QStringLiteral("mic");
+        const QColor micColor = seat->isMuted ? roomColor(P::red) : speaking ? roomColor(P::speakingMic) : roomColor(P::muted);
+        AppIcons::paintNamed(p, QRectF(line.right() - 13, line.center().y() - 6.5, 13, 13), micIcon, micColor);
+        p.setFont(ThemeLook::font(11, 500));
+        p.setPen(roomColor(P::text));
+        p.drawText(line.adjusted(0, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   p.fontMetrics().elidedText(label, Qt::ElideRight, int(line.width() - 16)));
+        if (seat->isHost())
+            RoomHostBadge::paint(p, r.topLeft() + QPointF(6, 6), true);
+    }
+    if (!rects.isEmpty())
+        setMinimumHeight(int(rects.last().bottom()) + 8);
+}
+
+// --- chat -----------------------------------------------------------------------------------
+
+RoomChatPanel::RoomChatPanel(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("voice-room-chat"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(14, 12, 14, 8);
+    auto *title = new QLabel(AppStrings::s(QStringLiteral("live.chatWall")), this);
+    title->setFont(ThemeLook::font(13, 600));
+    voiceRoomWidgetsSetTextColor(title, P::text);
+    m_count = new QLabel(QStringLiteral("0"), this);
+    voiceRoomWidgetsSetTextColor(m_count, P::muted);
+    auto *collapse = new RoomHeaderGhostButton(QStringLiteral("unfold_less"), QStringLiteral("live.collapseChat"), 28, 16,
+                                               this);
+    collapse->setObjectName(QStringLiteral("voice-room-chat-collapse"));
+    connect(collapse, &QAbstractButton::clicked, this, [this]() {
+        if (onCollapse)
+            onCollapse();
+    });
+    header->addWidget(title);
+    header->addSpacing(6);
+    header->addWidget(m_count);
+    header->addStretch(1);
+    header->addWidget(collapse);
+    column->addLayout(header);
+    m_list = new QTextBrowser(this);
+    m_list->setObjectName(QStringLiteral("voice-room-chat-list"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setOpenLinks(false);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setAttribute(Qt::WA_TranslucentBackground);
+    voiceRoomWidgetsSetTextColor(m_list, P::text);
+    QScrollBar *bar = m_list->verticalScrollBar();
+    // The reader's own scrolling decides whether the list follows its end; a
+    // range that grows (more text laid out, a resize) keeps a follower at the end.
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar]() {
+        if (!m_replacing)
+            m_followEnd = bar->value() >= bar->maximum() - 4;
+    });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar]() {
+        if (m_followEnd)
+            bar->setValue(bar->maximum());
+    });
+    column->addWidget(m_list, 1);
+    auto *input = new QHBoxLayout;
+    input->setContentsMargins(10, 6, 10, 10);
+    m_input = new QLineEdit(this);
+    m_input->setObjectName(QStringLiteral("voice-room-chat-input"));
+    m_input->setMaxLength(200);
+    // Frameless on the rounded field the panel paints behind it.
+    m_input->setFrame(false);
+    m_input->setMinimumHeight(36);
+    m_input->setTextMargins(14, 0, 14, 0);
+    {
+        QPalette pal = m_input->palette();
+        pal.setColor(QPalette::Base, QColor(Qt::transparent));
+        pal.setColor(QPalette::Text, roomColor(P::text));
+        pal.setColor(QPalette::PlaceholderText, roomColor(P::muted));
+        pal.setColor(QPalette::Disabled, QPalette::Text, roomColor(P::muted));
+        m_input->setPalette(pal);
+    }
+    connect(m_input, &QLineEdit::returnPressed, this, [this]() {
+        if (onSend)
+            onSend();
+    });
+    m_send = new RoomChatSendButton(this);
+    connect(m_send, &QAbstractButton::clicked, this, [this]() {
+        if (onSend && !m_sending && !m_inputDisabled)
+            onSend();
+    });
+    input->addWidget(m_input, 1);
+    input->addSpacing(8);
+    input->addWidget(m_send);
+    column->addLayout(input);
+}
+
+void RoomChatPanel::setMessages(const QList<VoiceRoomMessage> &messages, const QString &ownId)
+{
+    m_count->setText(QString::number(messages.size()));
+    QString html;
+    if (messages.isEmpty())
+        html = QStringLiteral("<p align=center style='color:#9C9CAD'>%1</p>").arg(esc(AppStrings::s(QStringLiteral("live.sayHi"))));
+    for (const VoiceRoomMessage &m : messages) {
+        const bool gift = m.type == QLatin1String("gift")
+                          || (m.type == QLatin1String("system")
+                              && m.content.contains(QStringLiteral("送出"))); // untranslated: the server's gift notice
+        if (gift) {
+            html += QStringLiteral("<table width=100% cellpadding=6 style='background:#29200A;margin:3px 0'><tr><td "
+                                   "style='color:#FFB020'>🎁 %1</td></tr></table>")
+                        .arg(esc(m.content));
+        } else if (m.type == QLatin1String("system")) {
+            html += QStringLiteral("<p align=center style='color:#73FFFFFF;font-size:11px;margin:3px 0'>%1</p>")
+                        .arg(esc(m.content));
+        } else {
+            const bool own = m.userId == ownId;
+            const QString name = m.nickname.isEmpty() ? m.userId : m.nickname;
+            html += QStringLiteral("<table width=100% cellpadding=8 style='background:%1;margin:3px 0'><tr><td>"
+                                   "<span style='color:%2;font-weight:600'>%3</span>%4</td></tr></table>")
+                        .arg(own ? QStringLiteral("#4A1D36") : QStringLiteral("#24242C"),
+                             own ? QStringLiteral("#F5F5FA") : QStringLiteral("#9C9CAD"),
+                             esc(name + AppStrings::s(QStringLiteral("common.colon"))), esc(m.content));
+        }
+    }
+    if (html == m_html)
+        return; // a refresh with nothing new keeps the list as the reader left it
+    QScrollBar *bar = m_list->verticalScrollBar();
+    const int position = bar->value();
+    m_html = html;
+    m_replacing = true;
+    m_list->setHtml(html);
+    // All of it laid out now (layout is lazy), so the range is the whole list's.
+    m_list->document()->documentLayout()->documentSize();
+    if (m_followEnd)
+        m_list->moveCursor(QTextCursor::End); // the list shows its cursor when first shown: keep it at the end
+    bar->setValue(m_followEnd ? bar->maximum() : position);
+    m_replacing = false;
+}
+
+void RoomChatPanel::setInput(const QString &hintKey, bool disabled, bool sending)
+{
+    m_inputDisabled = disabled;
+    m_sending = sending;
+    m_input->setPlaceholderText(AppStrings::s(hintKey));
+    m_input->setEnabled(!disabled);
+    m_send->setEnabled(!disabled && !sending);
+    m_send->setSending(sending);
+}
+
+void RoomChatPanel::scrollToEnd()
+{
+    m_followEnd = true;
+    m_list->moveCursor(QTextCursor::End);
+    m_list->verticalScrollBar()->setValue(m_list->verticalScrollBar()->maximum());
+}
+
+void RoomChatPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    p.fillPath(path, roomColor(P::panel, 0.88));
+    p.setPen(QPen(roomColor(P::hairline), 1));
+    p.drawPath(path);
+    // The input field's rounded fill.
+    const QRectF field = QRectF(m_input->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath fieldPath;
+    fieldPath.addRoundedRect(field, field.height() / 2, field.height() / 2);
+    p.fillPath(fieldPath, roomColor(P::surface));
+    p.setPen(QPen(roomColor(P::hairline), 1));
+    p.drawPath(fieldPath);
+}
+
+RoomChatStrip::RoomChatStrip(Qt::Orientation orientation, QWidget *parent) : QWidget(parent), m_orientation(orientation)
+{
+    setObjectName(QStringLiteral("voice-room-chat-strip"));
+    setCursor(Qt::PointingHandCursor);
+}
+
+void RoomChatStrip::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    p.fillPath(path, roomColor(P::panel, 0.88));
+    p.setPen(QPen(roomColor(P::hairline), 1));
+    p.drawPath(path);
+    if (m_orientation == Qt::Vertical) {
+        AppIcons::paintNamed(p, QRectF(width() / 2.0 - 9, 14, 18, 18), QStringLiteral("chat_bubble_outline"), roomColor(P::text));
+        AppIcons::paintNamed(p, QRectF(width() / 2.0 - 8, 40, 16, 16), QStringLiteral("unfold_more"), roomColor(P::muted));
+        return;
+    }
+    AppIcons::paintNamed(p, QRectF(14, height() / 2.0 - 9, 18, 18), QStringLiteral("chat_bubble_outline"), roomColor(P::text));
+    p.setFont(ThemeLook::font(12, 600));
+    p.setPen(roomColor(P::text));
+    p.drawText(QRectF(40, 0, 200, height()), Qt::AlignVCenter | Qt::AlignLeft,
+               QString::number(m_count) + QStringLiteral("  ") + AppStrings::s(QStringLiteral("live.chatWall")));
+    AppIcons::paintNamed(p, QRectF(width() - 32, height() / 2.0 - 9, 18, 18), QStringLiteral("unfold_more"), roomColor(P::muted));
+}
+
+void RoomChatStrip::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (onExpand && event->button() == Qt::LeftButton)
+        onExpand();
+}

@@ -1,0 +1,185 @@
+#pragma once
+
+// Widgets of the voice room screen: the seat grid, the room chat (expanded
+// panel and collapsed strip), chips and pill buttons in the room's fixed dark
+// palette. They show what the page passes and report taps.
+
+#include "app/live/meeting/meeting_records.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class LiveImageStore;
+class QLineEdit;
+class QScrollArea;
+class QTextBrowser;
+class QTimer;
+class RoomChatSendButton;
+class RoomHover;
+
+// A pill button: label, optional icon, plain / danger / ghost, compact or not.
+class RoomPillButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    RoomPillButton(const QString &text, const QString &icon, QWidget *parent = nullptr);
+    void setDanger(bool danger) { m_danger = danger; update(); }
+    void setGhost(bool ghost) { m_ghost = ghost; update(); }
+    void setCompact(bool compact);
+    void setIconName(const QString &icon) { m_icon = icon; updateGeometry(); update(); }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QString m_icon;
+    bool m_danger = false;
+    bool m_ghost = false;
+    bool m_compact = false;
+    RoomHover *m_hover;
+};
+
+// A round control of the bottom bar with its label under it.
+class RoomControlButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    enum class Tone { Idle, Muted, Hangup };
+    RoomControlButton(const QString &icon, const QString &label, Tone tone, QWidget *parent = nullptr);
+    void set(const QString &icon, const QString &label, Tone tone);
+    QSize sizeHint() const override;
+    bool hovered() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QString m_icon;
+    Tone m_tone;
+    RoomHover *m_hover;
+};
+
+// A chip of the chip row.
+class RoomChip : public QWidget
+{
+    Q_OBJECT
+public:
+    RoomChip(QWidget *parent = nullptr);
+    void set(const QString &icon, const QString &text, QRgb color, bool breathing = false);
+    const QString &text() const { return m_text; }
+    QSize sizeHint() const override;
+    std::function<void()> onClick;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QString m_icon;
+    QString m_text;
+    QRgb m_color = 0;
+    bool m_breathing = false;
+};
+
+// The seats, by index, as tiles of S x 1.18 S.
+class SeatGridView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SeatGridView(QWidget *parent = nullptr);
+    void setSeats(QList<std::optional<VoiceRoomSeat>> seats, QSet<QString> speaking, bool viewerIsHost,
+                  const QString &viewerId);
+    int tileSize() const;
+    const QList<std::optional<VoiceRoomSeat>> &seats() const { return m_seats; }
+    // Host only: the seat's management (mute or remove) was asked for, by a
+    // click, a long press or a secondary click on the tile.
+    std::function<void(const VoiceRoomSeat &)> onManage;
+    bool manageable(const VoiceRoomSeat &seat) const;
+    // The picture a seat shows: its own avatar, else the user's avatar URL.
+    static QString avatarUrlOf(const VoiceRoomSeat &seat);
+    LiveImageStore *pictures() const { return m_pictures; }
+    QList<QRectF> tileRects() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    QSize sizeHint() const override { return {480, 300}; }
+
+private:
+    int indexAt(QPoint pos) const;
+    void manageAt(int index);
+
+    QList<std::optional<VoiceRoomSeat>> m_seats;
+    QSet<QString> m_speaking;
+    bool m_viewerIsHost = false;
+    QString m_viewerId;
+    LiveImageStore *m_pictures;
+    QTimer *m_longPress;
+    int m_pressed = -1;
+    bool m_longPressed = false;
+};
+
+// The room's public chat: header, messages and the input row.
+class RoomChatPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit RoomChatPanel(QWidget *parent = nullptr);
+    // Shows `messages`. A reader at the end follows the end (new messages, a
+    // taller list); one who scrolled up keeps the place. Unchanged messages
+    // leave the list alone.
+    void setMessages(const QList<VoiceRoomMessage> &messages, const QString &ownId);
+    void setInput(const QString &hintKey, bool disabled, bool sending);
+    // Goes to the end and follows it again.
+    void scrollToEnd();
+    bool followsEnd() const { return m_followEnd; }
+    QLineEdit *input() const { return m_input; }
+    std::function<void()> onSend;
+    std::function<void()> onCollapse;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLabel *m_count;
+    QTextBrowser *m_list;
+    QString m_html; // what m_list shows
+    bool m_followEnd = true;
+    bool m_replacing = false;
+    QLineEdit *m_input;
+    RoomChatSendButton *m_send;
+    bool m_inputDisabled = false;
+    bool m_sending = false;
+};
+
+// The collapsed chat: a small strip (horizontal with the count, or vertical).
+class RoomChatStrip : public QWidget
+{
+    Q_OBJECT
+public:
+    RoomChatStrip(Qt::Orientation orientation, QWidget *parent = nullptr);
+    void setCount(int count) { m_count = count; update(); }
+    std::function<void()> onExpand;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    Qt::Orientation m_orientation;
+    int m_count = 0;
+};

@@ -1,0 +1,264 @@
+#include "app/shell/entry/session_controller_port.h"
+
+#include "app/im/account/halvento_auth_api.h"
+#include "app/im/session/session_controller.h"
+#include "app/shell/home/moments_shell.h"
+#include "app/shell/home/profiles_shell.h"
+#include "app/ui/app_image_cache.h"
+#include "platform/window_context.h"
+#ifdef QV_HAVE_CALLS
+#include "app/call/call_feature.h"
+#endif
+
+#include <stdexcept>
+
+SessionControllerPort::SessionControllerPort(SessionController &session)
+    : m_session(&session)
+{
+    connect(&session, &SessionController::changed, this, &SessionPort::changed);
+}
+
+void SessionControllerPort::installDefault()
+{
+    if (SessionPort::hasFactory())
+        return;
+    MomentsShell::install();
+    ProfilesShell::install();
+    SessionPort::setFactory([](WindowContext &window) -> std::unique_ptr<SessionPort> {
+#ifdef QV_HAVE_CALLS
+        if (window.isMain())
+            CallFeature::installSignalRouter(window); // before the session takes the window's call handler
+#endif
+        SessionController &session = SessionController::instance(window);
+        session.setCachedImageEviction([](const QString &url) { AppImageCache::manager().remove(url); });
+        // Every window's moments feed, right after its session.
+        MomentsShell::attach(window);
+        return std::make_unique<SessionControllerPort>(session);
+    });
+}
+
+QCoro::Task<void> SessionControllerPort::bootstrap()
+{
+    QPointer<SessionController> session = m_session;
+    if (session)
+        co_await session->bootstrap();
+}
+
+QCoro::Task<void> SessionControllerPort::restoreForSubWindow()
+{
+    QPointer<SessionController> session = m_session;
+    if (session)
+        co_await session->restoreForSubWindow();
+}
+
+bool SessionControllerPort::booting() const
+{
+    return m_session && m_session->booting();
+}
+
+bool SessionControllerPort::signedIn() const
+{
+    return m_session && m_session->user().has_value();
+}
+
+bool SessionControllerPort::hasSavedLogin() const
+{
+    return m_session && (m_session->user().has_value() || m_session->savedLoginEmail().has_value());
+}
+
+bool SessionControllerPort::isQvVizoSession() const
+{
+    return m_session && m_session->isQvVizoSession();
+}
+
+QCoro::Task<void> SessionControllerPort::clearAllLocalChatHistory()
+{
+    QPointer<SessionController> session = m_session;
+    if (!session)
+        throw std::runtime_error("no session");
+    co_await session->clearAllLocalChatHistory();
+}
+
+QCoro::Task<std::optional<HalventoProfile>> SessionControllerPort::fetchQvVizoProfile()
+{
+    QPointer<SessionController> session = m_session;
+    if (!session)
+        co_return std::nullopt;
+    std::optional<HalventoProfile> profile = co_await session->fetchQvVizoProfile();
+    co_return profile;
+}
+
+QCoro::Task<HalventoBindReferralResult> SessionControllerPort::bindQvVizoReferral(QString code)
+{
+    QPointer<SessionController> session = m_session;
+    if (!session)
+        co_return HalventoBindReferralResult {};
+    HalventoBindReferralResult result = co_await session->bindQvVizoReferral(code);
+    co_return result;
+}
+
+QString SessionControllerPort::describeReferralBind(const HalventoBindReferralResult &result) const
+{
+    return SessionController::describeReferralBind(result);
+}
+
+std::optional<QString> SessionControllerPort::lastError() const
+{
+    return m_session ? m_session->lastError() : std::nullopt;
+}
+
+bool SessionControllerPort::sendingCode() const
+{
+    return m_session && m_session->sendingCode();
+}
+
+bool SessionControllerPort::signingIn() const
+{
+    return m_session && m_session->signingIn();
+}
+
+int SessionControllerPort::codeCooldownSeconds() const
+{
+    return m_session ? m_session->codeCooldownSeconds() : 60;
+}
+
+std::optional<QString> SessionControllerPort::savedLoginEmail() const
+{
+    return m_session ? m_session->savedLoginEmail() : std::nullopt;
+}
+
+QString SessionControllerPort::qrState() const
+{
+    return m_session ? m_session->qrState() : QString();
+}
+
+std::optional<QString> SessionControllerPort::qrPayload() const
+{
+    return m_session ? m_session->qrPayload() : std::nullopt;
+}
+
+std::optional<QString> SessionControllerPort::qrScannedNickname() const
+{
+    return m_session ? m_session->qrScannedNickname() : std::nullopt;
+}
+
+void SessionControllerPort::startQrLogin()
+{
+    // The loop runs until it ends by itself or stopQrLogin(); its state is
+    // read through qrState().
+    if (m_session)
+        m_session->startQrLogin();
+}
+
+void SessionControllerPort::stopQrLogin()
+{
+    if (m_session)
+        m_session->stopQrLogin();
+}
+
+QCoro::Task<bool> SessionControllerPort::sendEmailCode(QString email, QString provider)
+{
+    QPointer<SessionController> session = m_session;
+    if (!session)
+        co_return false;
+    QCoro::Task<bool> task = session->sendEmailCode(email, provider);
+    const bool ok = co_await task;
+    co_return ok;
+}
+
+QCoro::Task<bool> SessionControllerPort::loginWithEmailCode(QString code, QString email,
+                                                            std::optional<QString> referral, QString provider)
+{
+    QPointer<SessionController> session = m_session;
+    if (!session)
+        co_return false;
+    QCoro::Task<bool> task = session->loginWithEmailCode(code, email, referral, provider);
+    const bool ok = co_await task;
+    co_return ok;
+}
+
+QCoro::Task<LoginEntryConfig> SessionControllerPort::fetchLoginEntry()
+{
+    QCoro::Task<LoginEntryConfig> task = HalventoAuthApi::fetchLoginEntry();
+    LoginEntryConfig entry = co_await task;
+    co_return entry;
+}
+
+QCoro::Task<std::optional<bool>> SessionControllerPort::probeEmailLogin()
+{
+    QPointer<SessionController> session = m_session;
+    if (!session)
+        co_return std::nullopt;
+    QCoro::Task<std::optional<bool>> task = session->halventoAuthApi().probeEmailLogin();
+    std::optional<bool> available = co_await task;
+    co_return available;
+}
+
+std::optional<UserEntity> SessionControllerPort::user() const
+{
+    return m_session ? m_session->user() : std::nullopt;
+}
+
+QList<Conversation> SessionControllerPort::conversations() const
+{
+    return m_session ? m_session->conversations() : QList<Conversation>{};
+}
+
+bool SessionControllerPort::isConversationMuted(int alarmType, const QString &dataId) const
+{
+    return m_session && m_session->isConversationMuted(alarmType, dataId);
+}
+
+bool SessionControllerPort::reconnecting() const
+{
+    return m_session && m_session->reconnecting();
+}
+
+bool SessionControllerPort::imOnline() const
+{
+    return m_session && m_session->imOnline();
+}
+
+QCoro::Task<void> SessionControllerPort::refreshRosterAndOffline()
+{
+    QPointer<SessionController> session = m_session;
+    if (!session)
+        co_return;
+    QCoro::Task<void> task = session->refreshRosterAndOffline();
+    co_await task;
+}
+
+QCoro::Task<bool> SessionControllerPort::reconnect()
+{
+    QPointer<SessionController> session = m_session;
+    if (!session)
+        co_return false;
+    QCoro::Task<bool> task = session->reconnect();
+    const bool ok = co_await task;
+    co_return ok;
+}
+
+QCoro::Task<void> SessionControllerPort::logout()
+{
+    QPointer<SessionController> session = m_session;
+    if (!session)
+        co_return;
+    QCoro::Task<void> task = session->logout();
+    co_await task;
+}
+
+void SessionControllerPort::refreshRosterProfiles()
+{
+    if (m_session)
+        m_session->refreshRosterProfiles();
+}
+
+QCoro::Task<std::optional<Conversation>> SessionControllerPort::ensureFriendConversation(FriendEntity friendEntity)
+{
+    QPointer<SessionController> session = m_session;
+    if (!session)
+        co_return std::nullopt;
+    QCoro::Task<Conversation> task = session->ensureFriendConversation(friendEntity);
+    Conversation conversation = co_await task;
+    co_return conversation;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// The windows' view of a window's SessionController: what the entry, the root
+// page and the settings page read and call. installDefault() makes it the
+// port of every window unless a port factory is already set (tests give
+// fakes).
+//
+// Main thread.
+
+#include "app/shell/session/session_port.h"
+
+#include <QPointer>
+
+class SessionController;
+
+class SessionControllerPort : public SessionPort
+{
+    Q_OBJECT
+public:
+    explicit SessionControllerPort(SessionController &session);
+
+    static void installDefault();
+
+    QCoro::Task<void> bootstrap() override;
+    QCoro::Task<void> restoreForSubWindow() override;
+
+    bool booting() const override;
+    bool signedIn() const override;
+    bool hasSavedLogin() const override;
+
+    bool isQvVizoSession() const override;
+    QCoro::Task<void> clearAllLocalChatHistory() override;
+    QCoro::Task<std::optional<HalventoProfile>> fetchQvVizoProfile() override;
+    QCoro::Task<HalventoBindReferralResult> bindQvVizoReferral(QString code) override;
+    QString describeReferralBind(const HalventoBindReferralResult &result) const override;
+
+    std::optional<QString> lastError() const override;
+    bool sendingCode() const override;
+    bool signingIn() const override;
+    int codeCooldownSeconds() const override;
+    std::optional<QString> savedLoginEmail() const override;
+    QString qrState() const override;
+    std::optional<QString> qrPayload() const override;
+    std::optional<QString> qrScannedNickname() const override;
+    void startQrLogin() override;
+    void stopQrLogin() override;
+    QCoro::Task<bool> sendEmailCode(QString email, QString provider) override;
+    QCoro::Task<bool> loginWithEmailCode(QString code, QString email, std::optional<QString> referral,
+                                         QString provider) override;
+    QCoro::Task<LoginEntryConfig> fetchLoginEntry() override;
+    QCoro::Task<std::optional<bool>> probeEmailLogin() override;
+
+    std::optional<UserEntity> user() const override;
+    QList<Conversation> conversations() const override;
+    bool isConversationMuted(int alarmType, const QString &dataId) const override;
+    bool reconnecting() const override;
+    bool imOnline() const override;
+    QCoro::Task<void> refreshRosterAndOffline() override;
+    QCoro::Task<bool> reconnect() override;
+    QCoro::Task<void> logout() override;
+    void refreshRosterProfiles() override;
+    QCoro::Task<std::optional<Conversation>> ensureFriendConversation(FriendEntity friendEntity) override;
+
+private:
+    QPointer<SessionController> m_session;
+};

@@ -1,0 +1,57 @@
+#include "app/shell/login/login_mode_link.h"
+
+#include "app/core/l10n/app_strings.h"
+
+#include <QPainter>
+
+LoginModeLink::LoginModeLink(bool qrMode, OnChanged onChanged, QWidget *parent)
+    : LoginPressable(parent)
+    , m_qrMode(qrMode)
+    , m_onChanged(std::move(onChanged))
+{
+    setObjectName(QStringLiteral("login-mode-link"));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &LoginPressable::clicked, this, [this] {
+        if (m_onChanged)
+            m_onChanged(!m_qrMode);
+    });
+    ThemeLook::follow(this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+void LoginModeLink::setQrMode(bool qrMode)
+{
+    if (qrMode == m_qrMode)
+        return;
+    m_qrMode = qrMode;
+    updateGeometry();
+    update();
+}
+
+QString LoginModeLink::label() const
+{
+    return AppStrings::s(m_qrMode ? QStringLiteral("md.useEmail") : QStringLiteral("md.useQr"));
+}
+
+QSize LoginModeLink::sizeHint() const
+{
+    const QFontMetricsF metrics(ThemeLook::font(13, 600, 0.4));
+    return {int(std::ceil(metrics.horizontalAdvance(label()))) + 24, int(std::ceil(metrics.height())) + 16};
+}
+
+void LoginModeLink::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (hovered()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 10));
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+    p.setFont(ThemeLook::font(13, 600, 0.4));
+    p.setPen(QColor::fromRgba(LoginLook::textMuted));
+    p.drawText(QRectF(rect()), Qt::AlignCenter, label());
+}
