@@ -252,6 +252,34 @@ int main(int argc, char **argv)
                     qint64(viaDb.size()), dbMs, scanMs, scanMs > 0 ? dbMs / scanMs : 0.0,
                     viaDb == scanned ? "yes" : "NO");
     }
+    // In one conversation (100 messages): its own indexes against the scan of
+    // the same statement with the conversation's condition.
+    {
+        const std::string scopedSql = std::string(searchSql).replace(
+            searchSql.find("\nORDER BY"), 0, " AND (m.to_id = ? OR m.from_uid = ?) AND m.chat_type = ?");
+        QStringList viaDb;
+        QStringList scanned;
+        const QString word = QStringLiteral("word42");
+        const double dbMs = perCallMs(3, [&](int) {
+            viaDb.clear();
+            if (const auto hits = wait(chatDb.searchMessages(word, chatType, peer)))
+                for (const ChatSearchHit &hit : *hits)
+                    viaDb << hit.message.fingerprint;
+        });
+        const double scanMs = perCallMs(3, [&](int) {
+            scanned.clear();
+            Statement st = raw.prepare(scopedSql);
+            st.bind(1, QStringLiteral("%word42%"));
+            st.bind(2, peer);
+            st.bind(3, peer);
+            st.bind(4, chatType);
+            st.bind(5, ChatDatabase::SearchLimit);
+            while (st.step() == Statement::Step::Row)
+                scanned << st.columnText(0);
+        });
+        std::printf("%-28s %6lld  %12.3f  %12.3f  %6.2f  %s\n", "\"word42\" in p42", qint64(viaDb.size()), dbMs,
+                    scanMs, scanMs > 0 ? dbMs / scanMs : 0.0, viaDb == scanned ? "yes" : "NO");
+    }
     std::printf("\n");
 
     const auto newMessage = [&](const QString &fp) {

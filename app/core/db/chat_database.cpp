@@ -116,6 +116,10 @@ constexpr int kMaxFilterTrigrams = 4;
 // A keyword whose rarest trigram is in more than one message in this many
 // is searched by a scan: reading that many candidates by rowid costs more.
 constexpr int kDenseTrigramShare = 16;
+// A search in one conversation reads that conversation's messages through its
+// indexes; the search index is asked besides only when it gives no more
+// candidates than this (its whole list is read before the conversation's).
+constexpr double kMaxScopedCandidates = 2'000;
 
 // Tables of our own beside the two of the chat schema, created when missing
 // at every open: the outgoing messages marked failed (the server refused or
@@ -359,16 +363,18 @@ DbResult<QList<Row>> collectRows(qv::sqlite::Database &db, Statement &st, Read r
 // The FTS5 query that narrows a search for `keyword` (already trimmed), or
 // none when the index cannot help: the keyword has fewer than three
 // characters (the index holds trigrams), or even its rarest trigram is in so
-// many messages that a scan is cheaper.
+// many messages that a scan is cheaper (for a search in one conversation:
+// more than kMaxScopedCandidates).
 //
 // A message whose content holds the keyword holds each of the keyword's
 // trigrams, so any set of them finds every hit and the LIKE of the search
 // still decides; the set only decides the speed. The index walks the whole
 // list of each trigram it is given, and common trigrams ("the", "ing") are
 // in most messages, so the query holds only the rarest few. How common a
-// trigram is comes from the newest kTrigramSample entries of its list: how
-// far back among the rowids they reach.
-std::optional<QString> searchIndexFilter(qv::sqlite::Database &db, const QString &keyword)
+// trigram is comes from the first kTrigramSample entries of its list (the
+// index reads a list from its start at once): how far among the rowids they
+// reach.
+std::optional<QString> searchIndexFilter(qv::sqlite::Database &db, const QString &keyword, bool scoped)
 {
     // In code points of the text as SQLite gets it: the index counts
     // characters, not UTF-16 units.
@@ -384,12 +390,13 @@ std::optional<QString> searchIndexFilter(qv::sqlite::Database &db, const QString
     }
     if (terms.isEmpty())
         return std::nullopt;
-    Statement last = db.prepare("SELECT MAX(rowid) FROM messages");
-    if (last.step() != Statement::Step::Row || last.isNull(0))
+    Statement ends = db.prepare("SELECT (SELECT MIN(rowid) FROM messages), (SELECT MAX(rowid) FROM messages)");
+    if (ends.step() != Statement::Step::Row || ends.isNull(0))
         return std::nullopt;
-    const qint64 newest = last.columnInt(0);
+    const qint64 first = ends.columnInt(0);
+    const double messages = double(ends.columnInt(1) - first + 1);
     Statement sample = db.prepare("SELECT rowid FROM qv_messages_fts WHERE qv_messages_fts MATCH ?"
-                                  " ORDER BY rowid DESC LIMIT ?");
+                                  " ORDER BY rowid LIMIT ?");
     if (!sample.isValid())
         return std::nullopt;
     struct Probe
@@ -402,22 +409,22 @@ std::optional<QString> searchIndexFilter(qv::sqlite::Database &db, const QString
         sample.reset();
         bindAll(sample, term, kTrigramSample);
         int seen = 0;
-        qint64 oldest = newest;
+        qint64 reached = first;
         Statement::Step step;
         while ((step = sample.step()) == Statement::Step::Row) {
             ++seen;
-            oldest = sample.columnInt(0);
+            reached = sample.columnInt(0);
         }
         if (step == Statement::Step::Error)
             return std::nullopt;
         if (seen == 0)
             return term; // no message holds it: nothing can match
-        const double reach = double(std::max<qint64>(1, newest - oldest + 1));
-        probes.append({term, seen < kTrigramSample ? double(seen) : seen * (double(newest) / reach)});
+        const double reach = double(std::max<qint64>(1, reached - first + 1));
+        probes.append({term, seen < kTrigramSample ? double(seen) : seen * (messages / reach)});
     }
     std::sort(probes.begin(), probes.end(), [](const Probe &a, const Probe &b) { return a.messages < b.messages; });
     const double rarest = probes.first().messages;
-    if (rarest * kDenseTrigramShare > double(newest))
+    if (rarest > (scoped ? kMaxScopedCandidates : messages / kDenseTrigramShare))
         return std::nullopt;
     QStringList chosen;
     for (const Probe &probe : probes) {
@@ -1008,7 +1015,7 @@ DbResult<QList<ChatSearchHit>> ChatDatabase::searchNow(const QString &keyword, s
     // The index narrows the rows; the LIKE below still decides, so the hits
     // are the same with or without it.
     const std::optional<QString> filter =
-        searchIndexProgress() ? std::nullopt : searchIndexFilter(m_db, trimmed);
+        searchIndexProgress() ? std::nullopt : searchIndexFilter(m_db, trimmed, scoped);
     const bool indexed = filter.has_value();
     std::string sql(kSearchHead);
     sql += kSearchCondition;
