@@ -74,14 +74,17 @@ void TstGroupsFlow::initTestCase()
 {
     m_world = std::make_unique<FlowWorld>();
     QVERIFY2(m_world->start(), qPrintable(m_world->error()));
-    m_alice = &m_world->local(QStringLiteral("alice"));
-    m_bob = &m_world->remote(QStringLiteral("bob"));
-    QV_FLOW(signInByEmail(*m_alice, QStringLiteral("alice@example.org")));
-    QV_FLOW(signInByEmail(*m_bob, QStringLiteral("bob@example.org")));
-    m_aliceUid = m_world->server().uidOfEmail(QStringLiteral("alice@example.org"));
-    m_bobUid = m_world->server().uidOfEmail(QStringLiteral("bob@example.org"));
+    // The development server's own accounts, friends from the start.
+    TwoPeople people;
+    QV_FLOW(signInTwoPeople(*m_world, people,
+                            {.first = QStringLiteral("alice"), .second = QStringLiteral("bob"),
+                             .domain = QStringLiteral("example.org"), .friends = false}));
+    m_alice = people.first;
+    m_bob = people.second;
+    m_aliceUid = people.firstUid;
+    m_bobUid = people.secondUid;
     m_echoUid = m_world->server().uidOfEmail(QStringLiteral("echo@example.org"));
-    QVERIFY(!m_aliceUid.isEmpty() && !m_bobUid.isEmpty() && !m_echoUid.isEmpty());
+    QVERIFY(!m_echoUid.isEmpty());
 }
 
 void TstGroupsFlow::cleanupTestCase()
@@ -117,9 +120,8 @@ void TstGroupsFlow::createGroupFromTheRail()
     QV_FLOW(alice.typeText(QStringLiteral("welcome to the new group")));
     QV_FLOW(alice.pressKey(QStringLiteral("Return")));
     QV_FLOW(openRail(bob, "nav.chats"));
-    Target row = Target::byText(QStringLiteral("Bob"), QStringLiteral("chatsList"));
-    row.partial = true; // the group is named after its members
-    QV_FLOW(bob.click(row));
+    // The group is named after its members, the owner once.
+    QV_FLOW(bob.click(Target::byText(QStringLiteral("Alice, Bob, Echo"), QStringLiteral("chatsList"))));
     Target text = Target::byText(QStringLiteral("welcome to the new group"), QStringLiteral("chat-message-list"));
     text.partial = true;
     QV_FLOW(bob.waitForVisible(text));

@@ -310,15 +310,18 @@ void DevServer::installEnvelopes()
         const Json d = newData(e);
         if (qv::json::text(d, {"owner_uid"}) != *me)
             return ok("0");
+        // The group is named after the owner, then the others; the list the
+        // client sends holds the owner's own record too.
         QStringList uids;
-        QStringList names;
+        QStringList names{qv::json::text(d, {"owner_nickname"})};
         if (const std::optional<Json> list = qv::json::parse(qv::json::text(d, {"members"})); list && list->is_array())
-            for (const Json &m : *list)
-                if (m.is_object()) {
-                    uids.append(qv::json::text(m, {"user_uid"}));
-                    names.append(qv::json::text(m, {"nickname"}));
-                }
-        names.prepend(qv::json::text(d, {"owner_nickname"}));
+            for (const Json &m : *list) {
+                const QString uid = m.is_object() ? qv::json::text(m, {"user_uid"}) : QString();
+                if (uid.isEmpty() || uid == *me || uids.contains(uid))
+                    continue;
+                uids.append(uid);
+                names.append(qv::json::text(m, {"nickname"}));
+            }
         const QString name = names.join(QStringLiteral(", ")).left(40);
         const std::optional<DevStore::Group> g = m_store.createGroup(*me, uids, name);
         if (!g)
