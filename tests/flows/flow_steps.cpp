@@ -1,4 +1,5 @@
 #include "flows/flow_steps.h"
+#include "flows/flow_world.h"
 
 #include "app/core/l10n/app_strings.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
@@ -52,6 +53,27 @@ FlowStep becomeFriends(Person &asker, Person &answerer, const QString &answererE
     QV_STEP(answerer.waitGone(Target::byName(QStringLiteral("friend-request-accept"))));
     QV_STEP(answerer.clickByName(QStringLiteral("dialog-frame-close")));
     return answerer.waitGone(Target::byName(QStringLiteral("friend-requests-panel")));
+}
+
+FlowStep signInTwoPeople(FlowWorld &world, TwoPeople &people, const TwoPeople::Options &options)
+{
+    const auto email = [&](const QString &label) { return label + QLatin1Char('@') + options.domain; };
+    people.first = &world.local(options.first);
+    people.second = &world.remote(options.second);
+    QV_STEP(signInByEmail(*people.first, email(options.first)));
+    QV_STEP(signInByEmail(*people.second, email(options.second)));
+    people.firstUid = world.server().uidOfEmail(email(options.first));
+    people.secondUid = world.server().uidOfEmail(email(options.second));
+    if (people.firstUid.isEmpty() || people.secondUid.isEmpty())
+        return FlowStep::failure(QStringLiteral("the server holds no user of %1 or %2")
+                                     .arg(email(options.first), email(options.second)));
+    if (!options.friends)
+        return {};
+    QV_STEP(becomeFriends(*people.first, *people.second, email(options.second), options.first));
+    if (!QTest::qWaitFor([&] { return world.server().areFriends(people.firstUid, people.secondUid); }, kWaitMs))
+        return FlowStep::failure(
+            QStringLiteral("the server never held %1 and %2 as friends").arg(options.first, options.second));
+    return {};
 }
 
 FlowStep chooseFile(Person &person, const QString &path)

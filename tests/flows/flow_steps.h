@@ -10,6 +10,7 @@
 namespace qv::flows {
 
 class FlowServer;
+class FlowWorld;
 
 // The text of a string-table key in the program's current language.
 QString ui(const char *key);
@@ -26,6 +27,26 @@ FlowStep openRail(Person &person, const char *labelKey);
 // `asker` finds `answerer` by e-mail on the contacts page and sends a
 // request; `answerer` accepts it from the contacts page's new friends.
 FlowStep becomeFriends(Person &asker, Person &answerer, const QString &answererEmail, const QString &askerName);
+
+// Two users of a started world, each signed in by e-mail (label@domain): the
+// first in this program's windows, the second in a second program. With
+// `friends` the first asks, the second accepts (the first's name is its
+// label), and the step ends once the server holds the friendship.
+struct TwoPeople
+{
+    struct Options
+    {
+        QString first = QStringLiteral("ann");
+        QString second = QStringLiteral("ben");
+        QString domain = QStringLiteral("flows.test");
+        bool friends = true;
+    };
+    Person *first = nullptr;
+    Person *second = nullptr;
+    QString firstUid;
+    QString secondUid;
+};
+FlowStep signInTwoPeople(FlowWorld &world, TwoPeople &people, const TwoPeople::Options &options = {});
 
 // In the open-file dialog that just opened: the path typed into its name
 // field, the completion list closed, Return.

@@ -26,8 +26,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<FlowWorld> m_world;
-    Person *m_ann = nullptr;
-    Person *m_ben = nullptr;
+    TwoPeople m_people; // Ann in this program, Ben in the second
 };
 
 // The chat's lines that hold `text`.
@@ -43,13 +42,9 @@ void TstCallFlow::initTestCase()
 {
     m_world = std::make_unique<FlowWorld>();
     QVERIFY2(m_world->start({.media = true}), qPrintable(m_world->error()));
-    m_ann = &m_world->local(QStringLiteral("ann"));
-    m_ben = &m_world->remote(QStringLiteral("ben"));
-    QV_FLOW(signInByEmail(*m_ann, QStringLiteral("ann@flows.test")));
-    QV_FLOW(signInByEmail(*m_ben, QStringLiteral("ben@flows.test")));
-    QV_FLOW(becomeFriends(*m_ann, *m_ben, QStringLiteral("ben@flows.test"), QStringLiteral("ann")));
-    QV_FLOW(openChatFromContacts(*m_ann, QStringLiteral("ben")));
-    QV_FLOW(openChatFromContacts(*m_ben, QStringLiteral("ann")));
+    QV_FLOW(signInTwoPeople(*m_world, m_people));
+    QV_FLOW(openChatFromContacts(*m_people.first, QStringLiteral("ben")));
+    QV_FLOW(openChatFromContacts(*m_people.second, QStringLiteral("ann")));
 }
 
 void TstCallFlow::cleanupTestCase()
@@ -77,8 +72,8 @@ void TstCallFlow::callEndings()
     QFETCH(bool, video);
     QFETCH(QString, ending);
     QFETCH(QString, record);
-    Person &ann = *m_ann;
-    Person &ben = *m_ben;
+    Person &ann = *m_people.first;
+    Person &ben = *m_people.second;
     const int annBefore = linesWith(ann, record);
     const int benBefore = linesWith(ben, record);
 

@@ -30,8 +30,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<FlowWorld> m_world;
-    Person *m_ann = nullptr;
-    Person *m_ben = nullptr;
+    TwoPeople m_people; // Ann in this program, Ben in the second
 };
 
 Target inMessages(const QString &text)
@@ -45,11 +44,7 @@ void TstChatFlow::initTestCase()
 {
     m_world = std::make_unique<FlowWorld>();
     QVERIFY2(m_world->start(), qPrintable(m_world->error()));
-    m_ann = &m_world->local(QStringLiteral("ann"));
-    m_ben = &m_world->remote(QStringLiteral("ben"));
-    QV_FLOW(signInByEmail(*m_ann, QStringLiteral("ann@flows.test")));
-    QV_FLOW(signInByEmail(*m_ben, QStringLiteral("ben@flows.test")));
-    QV_FLOW(becomeFriends(*m_ann, *m_ben, QStringLiteral("ben@flows.test"), QStringLiteral("ann")));
+    QV_FLOW(signInTwoPeople(*m_world, m_people));
 }
 
 void TstChatFlow::cleanupTestCase()
@@ -59,8 +54,8 @@ void TstChatFlow::cleanupTestCase()
 
 void TstChatFlow::textWithEmojiBothWays()
 {
-    Person &ann = *m_ann;
-    Person &ben = *m_ben;
+    Person &ann = *m_people.first;
+    Person &ben = *m_people.second;
     QV_FLOW(openChatFromContacts(ann, QStringLiteral("ben")));
     QV_FLOW(ann.clickByName(QStringLiteral("chat-composer-field")));
     QV_FLOW(ann.typeText(QStringLiteral("hello Ben 👋")));
@@ -78,8 +73,8 @@ void TstChatFlow::textWithEmojiBothWays()
 
 void TstChatFlow::picture()
 {
-    Person &ann = *m_ann;
-    Person &ben = *m_ben;
+    Person &ann = *m_people.first;
+    Person &ben = *m_people.second;
     const QString picture = m_world->scratch() + QStringLiteral("/sunset.png");
     QImage image(200, 120, QImage::Format_RGB32);
     image.fill(QColor(30, 90, 200));
@@ -96,8 +91,8 @@ void TstChatFlow::picture()
 // in its folder).
 void TstChatFlow::fileReachesTheOtherAndOpens()
 {
-    Person &ann = *m_ann;
-    Person &ben = *m_ben;
+    Person &ann = *m_people.first;
+    Person &ben = *m_people.second;
     const QString path = m_world->scratch() + QStringLiteral("/minutes.dat");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -123,7 +118,7 @@ void TstChatFlow::fileReachesTheOtherAndOpens()
 // after the target is confirmed.
 void TstChatFlow::forwardAsksForTheTarget()
 {
-    Person &ann = *m_ann;
+    Person &ann = *m_people.first;
     QV_FLOW(ann.rightClick(inMessages(QStringLiteral("hello Ben"))));
     QV_FLOW(ann.clickByText(ui("chat.forward"), QStringLiteral("app-popup-menu")));
     QV_FLOW(ann.clickByText(QStringLiteral("Echo"), QStringLiteral("fwd-dialog")));
@@ -138,7 +133,7 @@ void TstChatFlow::forwardAsksForTheTarget()
 
 void TstChatFlow::searchInTheChat()
 {
-    Person &ann = *m_ann;
+    Person &ann = *m_people.first;
     QV_FLOW(ann.clickByName(QStringLiteral("chat-header-search")));
     QV_FLOW(ann.clickByName(QStringLiteral("chatSearchField")));
     QV_FLOW(ann.typeText(QStringLiteral("你好")));
@@ -152,7 +147,7 @@ void TstChatFlow::searchInTheChat()
 // A message favourited from its menu is listed on the Favorites page.
 void TstChatFlow::favouriteAndFindItInFavorites()
 {
-    Person &ann = *m_ann;
+    Person &ann = *m_people.first;
     QV_FLOW(ann.rightClick(inMessages(QStringLiteral("hi Ann"))));
     QV_FLOW(ann.clickByText(ui("chat.favorite"), QStringLiteral("app-popup-menu")));
     QV_FLOW(openRail(ann, "nav.favorites"));
@@ -163,8 +158,8 @@ void TstChatFlow::favouriteAndFindItInFavorites()
 
 void TstChatFlow::recallAMessage()
 {
-    Person &ann = *m_ann;
-    Person &ben = *m_ben;
+    Person &ann = *m_people.first;
+    Person &ben = *m_people.second;
     QV_FLOW(openRail(ann, "nav.chats"));
     QV_FLOW(ann.clickByText(QStringLiteral("ben"), QStringLiteral("chatsList")));
     QV_FLOW(ann.clickByName(QStringLiteral("chat-composer-field")));

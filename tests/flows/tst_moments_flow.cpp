@@ -28,10 +28,7 @@ private:
     QString picture(const QString &name, const QColor &colour) const;
 
     std::unique_ptr<FlowWorld> m_world;
-    Person *m_ann = nullptr;
-    Person *m_ben = nullptr;
-    QString m_annUid;
-    QString m_benUid;
+    TwoPeople m_people; // Ann in this program, Ben in the second
 };
 
 const QString kPost = QStringLiteral("Sunny day at the lake ☀️");
@@ -57,14 +54,7 @@ void TstMomentsFlow::initTestCase()
     qputenv("QV_MOMENTS_POLL_MS", "1000");
     m_world = std::make_unique<FlowWorld>();
     QVERIFY2(m_world->start(), qPrintable(m_world->error()));
-    m_ann = &m_world->local(QStringLiteral("ann"));
-    m_ben = &m_world->remote(QStringLiteral("ben"));
-    QV_FLOW(signInByEmail(*m_ann, QStringLiteral("ann@flows.test")));
-    QV_FLOW(signInByEmail(*m_ben, QStringLiteral("ben@flows.test")));
-    QV_FLOW(becomeFriends(*m_ann, *m_ben, QStringLiteral("ben@flows.test"), QStringLiteral("ann")));
-    m_annUid = m_world->server().uidOfEmail(QStringLiteral("ann@flows.test"));
-    m_benUid = m_world->server().uidOfEmail(QStringLiteral("ben@flows.test"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_world->server().areFriends(m_annUid, m_benUid), 15000);
+    QV_FLOW(signInTwoPeople(*m_world, m_people));
 }
 
 void TstMomentsFlow::cleanupTestCase()
@@ -74,7 +64,7 @@ void TstMomentsFlow::cleanupTestCase()
 
 void TstMomentsFlow::postWithPictures()
 {
-    Person &ann = *m_ann;
+    Person &ann = *m_people.first;
     QVERIFY(!picture(QStringLiteral("lake-1.png"), QColor(40, 120, 200)).isEmpty());
     QVERIFY(!picture(QStringLiteral("lake-2.png"), QColor(60, 160, 90)).isEmpty());
 
@@ -96,15 +86,15 @@ void TstMomentsFlow::postWithPictures()
     QV_FLOW(ann.waitForVisible(Target::area(QStringLiteral("moment-media"), kPost)));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM moment_media m JOIN moment_posts p ON p.id = m.post_id"
                                   " WHERE p.author_uid = ?1 AND p.content = ?2 AND p.status = 1"),
-                   {m_annUid, kPost}),
+                   {m_people.firstUid, kPost}),
              2);
 }
 
 // The author's feed and bell did not change until a manual refresh.
 void TstMomentsFlow::likeAndCommentReachTheAuthorsOpenFeed()
 {
-    Person &ann = *m_ann;
-    Person &ben = *m_ben;
+    Person &ann = *m_people.first;
+    Person &ben = *m_people.second;
     QV_FLOW(openRail(ben, "nav.moments"));
     QV_FLOW(ben.waitForVisible(Target::byText(kPost, QStringLiteral("moments-feed")), 30000));
     QV_FLOW(ben.click(Target::area(QStringLiteral("moment-like"), kPost)));
@@ -135,32 +125,34 @@ void TstMomentsFlow::likeAndCommentReachTheAuthorsOpenFeed()
     QV_FLOW(ann.clickByName(QStringLiteral("dialog-frame-close")));
     QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("moments-notifications-dialog"))));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM moment_notifications WHERE target_uid = ?1 AND read = 0"),
-                   {m_annUid}),
+                   {m_people.firstUid}),
              0);
 }
 
 void TstMomentsFlow::changeCover()
 {
-    Person &ann = *m_ann;
+    Person &ann = *m_people.first;
     const QString cover = picture(QStringLiteral("cover.png"), QColor(220, 150, 60));
     QVERIFY(!cover.isEmpty());
     QV_FLOW(ann.click(Target{QStringLiteral("moment-cover"), ui("moments.setCover")}));
     QV_FLOW(chooseFile(ann, cover));
     QV_FLOW(ann.waitForText(ui("moments.coverUpdated"), 30000));
     QV_FLOW(ann.waitForVisible(Target{QStringLiteral("moment-cover"), ui("moments.changeCover")}));
-    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM moment_profiles WHERE uid = ?1 AND cover <> ''"), {m_annUid}),
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM moment_profiles WHERE uid = ?1 AND cover <> ''"),
+                   {m_people.firstUid}),
              1);
 }
 
 void TstMomentsFlow::deletePost()
 {
-    Person &ann = *m_ann;
+    Person &ann = *m_people.first;
     QV_FLOW(ann.click(Target::area(QStringLiteral("moment-more"), kPost)));
     QV_FLOW(ann.clickByText(ui("moments.deleteThis")));
     QV_FLOW(ann.clickByName(QStringLiteral("moment-delete-confirm")));
     QV_FLOW(ann.waitGone(Target::byText(kPost, QStringLiteral("moments-feed"))));
     QTRY_COMPARE_WITH_TIMEOUT(
-        count(QStringLiteral("SELECT count(*) FROM moment_posts WHERE author_uid = ?1"), {m_annUid}), 0, 10000);
+        count(QStringLiteral("SELECT count(*) FROM moment_posts WHERE author_uid = ?1"), {m_people.firstUid}), 0,
+        10000);
 }
 
 QV_TEST_MAIN(TstMomentsFlow)

@@ -25,24 +25,14 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<FlowWorld> m_world;
-    Person *m_ann = nullptr;
-    Person *m_ben = nullptr;
-    QString m_annUid;
-    QString m_benUid;
+    TwoPeople m_people; // Ann in this program, Ben in the second
 };
 
 void TstProfileFlow::initTestCase()
 {
     m_world = std::make_unique<FlowWorld>();
     QVERIFY2(m_world->start(), qPrintable(m_world->error()));
-    m_ann = &m_world->local(QStringLiteral("ann"));
-    m_ben = &m_world->remote(QStringLiteral("ben"));
-    QV_FLOW(signInByEmail(*m_ann, QStringLiteral("ann@flows.test")));
-    QV_FLOW(signInByEmail(*m_ben, QStringLiteral("ben@flows.test")));
-    QV_FLOW(becomeFriends(*m_ann, *m_ben, QStringLiteral("ben@flows.test"), QStringLiteral("ann")));
-    m_annUid = m_world->server().uidOfEmail(QStringLiteral("ann@flows.test"));
-    m_benUid = m_world->server().uidOfEmail(QStringLiteral("ben@flows.test"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_world->server().areFriends(m_annUid, m_benUid), 15000);
+    QV_FLOW(signInTwoPeople(*m_world, m_people));
 }
 
 void TstProfileFlow::cleanupTestCase()
@@ -54,7 +44,7 @@ void TstProfileFlow::cleanupTestCase()
 // the edited text landed in the other field on the server.
 void TstProfileFlow::nicknameAndBioEachGoToTheirOwnField()
 {
-    Person &ann = *m_ann;
+    Person &ann = *m_people.first;
     FlowServer &server = m_world->server();
     QV_FLOW(ann.clickByName(QStringLiteral("shell-avatar")));
     QV_FLOW(ann.waitForName(QStringLiteral("my-profile-panel")));
@@ -66,7 +56,7 @@ void TstProfileFlow::nicknameAndBioEachGoToTheirOwnField()
     QV_FLOW(ann.clickByName(QStringLiteral("profile-text-save")));
     QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("profile-text-dialog"))));
     QV_FLOW(ann.waitForVisible(Target::byText(QStringLiteral("Ann Lee"), QStringLiteral("my-profile-panel"))));
-    QTRY_COMPARE_WITH_TIMEOUT(server.nicknameOf(m_annUid), QStringLiteral("Ann Lee"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.nicknameOf(m_people.firstUid), QStringLiteral("Ann Lee"), 10000);
 
     QV_FLOW(ann.clickByName(QStringLiteral("my-profile-signature")));
     QV_FLOW(ann.clickByName(QStringLiteral("profile-text-field")));
@@ -76,12 +66,13 @@ void TstProfileFlow::nicknameAndBioEachGoToTheirOwnField()
     QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("profile-text-dialog"))));
     QV_FLOW(ann.waitForVisible(Target::byText(QStringLiteral("Tea first 🍵"), QStringLiteral("my-profile-panel"))));
     const auto bio = [&] {
-        const auto rows = server.query(QStringLiteral("SELECT whats_up FROM roster_profiles WHERE uid = ?1"), {m_annUid});
+        const auto rows =
+            server.query(QStringLiteral("SELECT whats_up FROM roster_profiles WHERE uid = ?1"), {m_people.firstUid});
         return rows.isEmpty() ? QString() : rows.first().value(0).toString();
     };
     QTRY_COMPARE_WITH_TIMEOUT(bio(), QStringLiteral("Tea first 🍵"), 10000);
     // The nickname kept its own text.
-    QCOMPARE(server.nicknameOf(m_annUid), QStringLiteral("Ann Lee"));
+    QCOMPARE(server.nicknameOf(m_people.firstUid), QStringLiteral("Ann Lee"));
     QV_FLOW(ann.clickByName(QStringLiteral("dialog-frame-close")));
     QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("my-profile-panel"))));
 }
@@ -89,7 +80,7 @@ void TstProfileFlow::nicknameAndBioEachGoToTheirOwnField()
 // After the picture was chosen nothing happened: no crop sheet, no upload.
 void TstProfileFlow::avatarIsPickedCroppedAndUploaded()
 {
-    Person &ann = *m_ann;
+    Person &ann = *m_people.first;
     const QString picture = m_world->scratch() + QStringLiteral("/face.png");
     QImage face(320, 240, QImage::Format_RGB32);
     face.fill(QColor(200, 120, 40));
@@ -103,7 +94,7 @@ void TstProfileFlow::avatarIsPickedCroppedAndUploaded()
     QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("avatar-crop-dialog"))));
     const auto avatar = [&] {
         const auto rows = m_world->server().query(QStringLiteral("SELECT avatar FROM roster_profiles WHERE uid = ?1"),
-                                                  {m_annUid});
+                                                  {m_people.firstUid});
         return rows.isEmpty() ? QString() : rows.first().value(0).toString();
     };
     QTRY_VERIFY_WITH_TIMEOUT(!avatar().isEmpty(), 15000);
@@ -116,14 +107,14 @@ void TstProfileFlow::avatarIsPickedCroppedAndUploaded()
 // then add nothing to the chats rail's unread badge.
 void TstProfileFlow::remarkAndMuteAFriend()
 {
-    Person &ann = *m_ann;
-    Person &ben = *m_ben;
+    Person &ann = *m_people.first;
+    Person &ben = *m_people.second;
     FlowServer &server = m_world->server();
     QV_FLOW(setRemark(ann, QStringLiteral("ben"), QStringLiteral("Benny B")));
     const auto remark = [&] {
         const auto rows = server.query(
             QStringLiteral("SELECT remark FROM roster_remarks WHERE owner_uid = ?1 AND friend_uid = ?2"),
-            {m_annUid, m_benUid});
+            {m_people.firstUid, m_people.secondUid});
         return rows.isEmpty() ? QString() : rows.first().value(0).toString();
     };
     QTRY_COMPARE_WITH_TIMEOUT(remark(), QStringLiteral("Benny B"), 10000);
@@ -134,7 +125,7 @@ void TstProfileFlow::remarkAndMuteAFriend()
 
     const QString badge = QStringLiteral("nav-rail-entry-0");
     const auto badgeText = [&] { return ann.stateOf(badge).value(QStringLiteral("badge")).toString(); };
-    const QString relayed = QStringLiteral("IM %1 -> %2").arg(m_benUid, m_annUid);
+    const QString relayed = QStringLiteral("IM %1 -> %2").arg(m_people.secondUid, m_people.firstUid);
     const auto sendFromBen = [&](const QString &text) -> FlowStep {
         const qsizetype before = server.output().count(relayed);
         if (!ben.sees(Target::byName(QStringLiteral("chat-composer-field"))))

@@ -33,8 +33,7 @@ private:
     FlowStep joinByNumber(const QString &id);
 
     std::unique_ptr<FlowWorld> m_world;
-    Person *m_ann = nullptr;
-    Person *m_ben = nullptr;
+    TwoPeople m_people; // Ann in this program, Ben in the second
 };
 
 Target named(const QString &name, const QString &text)
@@ -49,10 +48,7 @@ void TstRoomFlow::initTestCase()
 {
     m_world = std::make_unique<FlowWorld>();
     QVERIFY2(m_world->start(), qPrintable(m_world->error()));
-    m_ann = &m_world->local(QStringLiteral("ann"));
-    m_ben = &m_world->remote(QStringLiteral("ben"));
-    QV_FLOW(signInByEmail(*m_ann, QStringLiteral("ann@rooms.test")));
-    QV_FLOW(signInByEmail(*m_ben, QStringLiteral("ben@rooms.test")));
+    QV_FLOW(signInTwoPeople(*m_world, m_people, {.domain = QStringLiteral("rooms.test"), .friends = false}));
 }
 
 void TstRoomFlow::cleanupTestCase()
@@ -62,7 +58,7 @@ void TstRoomFlow::cleanupTestCase()
 
 QString TstRoomFlow::createAndEnter(const QString &type, const QString &name)
 {
-    Person &ann = *m_ann;
+    Person &ann = *m_people.first;
     if (!openRail(ann, "nav.live").ok || !ann.clickByName(QStringLiteral("live-create")).ok
         || !ann.clickByName(type).ok || !ann.clickByName(QStringLiteral("live-create-name")).ok
         || !ann.typeText(name).ok || !ann.clickByName(QStringLiteral("live-create-submit")).ok
@@ -86,7 +82,7 @@ QString TstRoomFlow::createAndEnter(const QString &type, const QString &name)
 
 FlowStep TstRoomFlow::joinByNumber(const QString &id)
 {
-    Person &ben = *m_ben;
+    Person &ben = *m_people.second;
     QV_STEP(openRail(ben, "nav.live"));
     QV_STEP(ben.clickByName(QStringLiteral("live-join")));
     QV_STEP(ben.clickByName(QStringLiteral("live-join-field")));
@@ -96,8 +92,8 @@ FlowStep TstRoomFlow::joinByNumber(const QString &id)
 
 void TstRoomFlow::createMeetingAndJoinByNumber()
 {
-    Person &ann = *m_ann;
-    Person &ben = *m_ben;
+    Person &ann = *m_people.first;
+    Person &ben = *m_people.second;
     const QString id = createAndEnter(QStringLiteral("live-type-video"), QStringLiteral("Ann live"));
     QVERIFY(!id.isEmpty());
     // The host reads the number to give out from the room's header.
@@ -117,8 +113,8 @@ void TstRoomFlow::createMeetingAndJoinByNumber()
 
 void TstRoomFlow::voiceRoom()
 {
-    Person &ann = *m_ann;
-    Person &ben = *m_ben;
+    Person &ann = *m_people.first;
+    Person &ben = *m_people.second;
     const QString id = createAndEnter(QStringLiteral("live-type-voice"), QStringLiteral("Ann talks"));
     QVERIFY(!id.isEmpty());
     QV_FLOW(ann.waitForName(QStringLiteral("voice-room-page")));
