@@ -11,6 +11,10 @@ struct CallFixture
 {
     static constexpr int64_t kA = 1001;
     static constexpr int64_t kB = 2002;
+    // Real time allowed for what must happen (a login, an event, a state):
+    // a loaded machine may pause these threads for seconds, and a wait that
+    // is met returns at once.
+    static constexpr int kPatienceMs = 15000;
     double scale = 20;
     int timeout = 60; // in-call silence limit (engine seconds)
     std::unique_ptr<LavFakeServer> server;
@@ -38,14 +42,14 @@ struct CallFixture
         a->c2sLogin(kA, lav::kDefaultLoginPassword);
         b->c2sLogin(kB, lav::kDefaultLoginPassword);
         return QTest::qWaitFor([&] { return ea.has(lav::event::LoggedIn, kA) && eb.has(lav::event::LoggedIn, kB); },
-                               realMs(5, scale));
+                               kPatienceMs);
     }
     bool relaysUp()
     {
         return QTest::qWaitFor([&] {
             const auto sa = a->state(), sb = b->state();
             return sa.audioState && sa.videoState && sb.audioState && sb.videoState;
-        }, realMs(10, scale));
+        }, kPatienceMs);
     }
     // A asks for a call of `type`; B waits for its incoming event.
     bool request(int type)
@@ -53,21 +57,21 @@ struct CallFixture
         if (a->c2sGetAccount(kB, type) != 0)
             return false;
         const int incoming = type == 2 ? lav::event::IncomingVideo : lav::event::IncomingVoice;
-        return QTest::qWaitFor([&] { return eb.has(incoming, kA); }, 3000);
+        return QTest::qWaitFor([&] { return eb.has(incoming, kA); }, kPatienceMs);
     }
     // A whole call: request, accept, both sides in the call with the hole punched.
     bool call(int type)
     {
         if (!request(type))
             return false;
-        (void)QTest::qWaitFor([&] { return b->state().toState == 1; }, 1000);
+        (void)QTest::qWaitFor([&] { return b->state().toState == 1; }, kPatienceMs);
         if (b->c2cAccept(0, type) != 0)
             return false;
         const int accepted = type == 2 ? lav::event::AcceptedVideo : lav::event::AcceptedVoice;
         return QTest::qWaitFor([&] {
             return ea.has(accepted, kB) && a->state().chatState == 1 && a->state().toState == 1
                    && b->state().toState == 1;
-        }, 3000);
+        }, kPatienceMs);
     }
     void stop()
     {

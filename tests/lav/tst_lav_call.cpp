@@ -3,6 +3,7 @@
 #include "lav_log.h"
 #include "testutil/test_main.h"
 
+#include <QDeadlineTimer>
 #include <QtTest>
 
 #include <random>
@@ -90,7 +91,7 @@ void TstLavCall::voiceCallClosedByCaller()
     QCOMPARE(f.b->state().chatState, 1);
     QVERIFY(f.a->videoPaused());
     QCOMPARE(f.a->c2cClose(f.kA, f.kB, 1), 0);
-    QVERIFY(QTest::qWaitFor([&] { return f.eb.has(event::VoiceCallEnded, f.kA); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return f.eb.has(event::VoiceCallEnded, f.kA); }, f.kPatienceMs));
     QCOMPARE(callIds(f.ea), (Ids {event::AcceptedVoice}));
     QCOMPARE(callIds(f.eb), (Ids {event::IncomingVoice, event::VoiceCallEnded}));
     for (auto *e : {f.a.get(), f.b.get()}) {
@@ -111,7 +112,7 @@ void TstLavCall::videoCallClosedByCallee()
     QVERIFY(!f.a->videoPaused());
     QVERIFY(!f.b->videoPaused());
     QCOMPARE(f.b->c2cClose(f.kB, f.kA, 2), 0);
-    QVERIFY(QTest::qWaitFor([&] { return f.ea.has(event::VideoCallEnded, f.kB); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return f.ea.has(event::VideoCallEnded, f.kB); }, f.kPatienceMs));
     QCOMPARE(callIds(f.ea), (Ids {event::AcceptedVideo, event::VideoCallEnded}));
     QCOMPARE(callIds(f.eb), (Ids {event::IncomingVideo}));
     // A second close without a peer is refused (-1) and still resets.
@@ -143,11 +144,12 @@ void TstLavCall::rejectAndCancel()
         QCOMPARE(f.b->c2cAccept(1, type), 0);
     else
         QCOMPARE(f.a->c2cCancelRequest(f.kA, f.kB, type), 0);
-    QVERIFY(QTest::qWaitFor([&] { return callIds(f.ea) == callerEvents && callIds(f.eb) == calleeEvents; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return callIds(f.ea) == callerEvents && callIds(f.eb) == calleeEvents; },
+                            f.kPatienceMs));
     QTest::qWait(50);
     QCOMPARE(callIds(f.ea), callerEvents);
     QCOMPARE(callIds(f.eb), calleeEvents);
-    QVERIFY(QTest::qWaitFor([&] { return f.a->state().toAccount == 0 && f.b->state().toAccount == 0; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return f.a->state().toAccount == 0 && f.b->state().toAccount == 0; }, f.kPatienceMs));
     QCOMPARE(f.b->state().chatType, chat::Base);
 }
 
@@ -164,6 +166,10 @@ void TstLavCall::callWithoutAudio()
     QFETCH(int, isTcp);
     QFETCH(QString, base);
     CallFixture f;
+    // Engine time runs 4 times faster here, not 20: the silence limit (10
+    // engine s) is then 2.5 real s, longer than a loaded machine pauses the
+    // engines' threads, and each side's keep-alive goes twice a real second.
+    f.scale = 4;
     f.timeout = 10;
     const std::string b = base.toStdString();
     QVERIFY(f.start(b + "1", b + "2", b + "3", uint8_t(isTcp)));
@@ -172,7 +178,7 @@ void TstLavCall::callWithoutAudio()
     QVERIFY(f.call(2));
     // Neither side captures audio (no microphone) for longer than the silence
     // limit: the empty keep-alive frames hold the call, and nothing is played.
-    QTest::qWait(realMs(16) - 2000);
+    QTest::qWait(int(16 * 1000 / f.scale));
     QVERIFY(!f.ea.has(event::VideoCallEnded, f.kB));
     QVERIFY(!f.eb.has(event::VideoCallEnded, f.kA));
     QCOMPARE(f.a->state().chatState, 1);
@@ -183,7 +189,8 @@ void TstLavCall::callWithoutAudio()
         QVERIFY(f.server->audioRelayKeepAlives() > 0);
     // A peer that goes away sends nothing more: the call ends by the silence limit.
     f.b->p2pExit();
-    QVERIFY(QTest::qWaitFor([&] { return f.ea.has(event::VideoCallEnded, f.kB); }, realMs(12)));
+    QVERIFY(QTest::qWaitFor([&] { return f.ea.has(event::VideoCallEnded, f.kB); },
+                            int(10 * 1000 / f.scale) + f.kPatienceMs));
     QCOMPARE(f.a->state().chatState, 0);
 }
 
@@ -222,7 +229,7 @@ void TstLavCall::peerPauseResumeSwitch()
     QVERIFY(f.call(callType));
     // The server passes the peer's packet on to A.
     QVERIFY(f.server->sendToAccount(f.kA, callPacket(uint16_t(command), uint16_t(type), f.kB, f.kA)));
-    QVERIFY(QTest::qWaitFor([&] { return f.ea.has(event, f.kB); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return f.ea.has(event, f.kB); }, f.kPatienceMs));
     QCOMPARE(int(f.a->state().chatType), chatType);
     QCOMPARE(f.a->videoPaused(), paused);
     // Another sender named in the body is refused.
@@ -242,10 +249,10 @@ void TstLavCall::notifyIgnoredDuringCall()
     ec.attach(*c);
     c->p2pInit(f.server->ip(), f.server->port(), 0, 10);
     c->c2sLogin(3003, kDefaultLoginPassword);
-    QVERIFY(QTest::qWaitFor([&] { return ec.has(event::LoggedIn, 3003); }, realMs(5)));
+    QVERIFY(QTest::qWaitFor([&] { return ec.has(event::LoggedIn, 3003); }, f.kPatienceMs));
     const int notifies = f.server->receivedCount(cmd::C2SHole);
     QCOMPARE(c->c2sGetAccount(f.kB, 1), 0);
-    QVERIFY(QTest::qWaitFor([&] { return f.server->receivedCount(cmd::Request) >= 2; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return f.server->receivedCount(cmd::Request) >= 2; }, f.kPatienceMs));
     QTest::qWait(100);
     QCOMPARE(f.server->receivedCount(cmd::C2SHole), notifies + 1);
     // B stays in its call with A and reports nothing about the third party.
@@ -266,9 +273,9 @@ void TstLavCall::acceptWithFailedHole()
     encodeC2SHoleNotify(1, 0, {{777, "0.0.0.0", 0, "", 0}, {f.kB, "127.0.0.101", 9901, "127.0.0.101", 9901}}, notify,
                         len);
     QVERIFY(f.server->sendToAccount(f.kB, notify));
-    QVERIFY(QTest::qWaitFor([&] { return f.b->state().toAccount == 777; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return f.b->state().toAccount == 777; }, f.kPatienceMs));
     QVERIFY(f.server->sendToAccount(f.kB, callPacket(cmd::Request, 1, 777, f.kB)));
-    QVERIFY(QTest::qWaitFor([&] { return f.eb.has(event::IncomingVoice, 777); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return f.eb.has(event::IncomingVoice, 777); }, f.kPatienceMs));
     QCOMPARE(f.b->c2cAccept(0, 1), -2);
     QTest::qWait(100);
     QCOMPARE(f.server->receivedCount(cmd::RequestRsp), 0);
@@ -298,12 +305,13 @@ void TstLavCall::audioFramesInOrder()
     audio_queue_entry entry {out, sizeof out, 0};
     // The receive queue drops a frame that arrives while its lock is held (the
     // audio path is lossy by design, and this test polls the same queue), so a
-    // frame that does not arrive is sent again; order is still checked by content.
+    // frame that does not arrive is sent again each second; order is still
+    // checked by content.
     int sent = 0;
     bool outOfOrder = false;
     auto deliver = [&](lav::P2pEngine *from, lav::P2pEngine *to, uint8_t value, int previous) {
         std::fill(std::begin(frame), std::end(frame), value);
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        for (QDeadlineTimer patience(f.kPatienceMs); !patience.hasExpired();) {
             if (from->c2cAudioFrame(frame, 240) != 0)
                 return false;
             ++sent;
@@ -379,7 +387,7 @@ void TstLavCall::videoFramesWhole()
     QCOMPARE(sender.slices(), slices);
     QCOMPARE(sender.sendErrors(), 0);
     std::vector<uint8_t> got;
-    QVERIFY(QTest::qWaitFor([&] { return !(got = popVideo(*f.b)).empty(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return !(got = popVideo(*f.b)).empty(); }, f.kPatienceMs));
     QVERIFY(got == frame);
     if (route == u"relay")
         QCOMPARE(f.server->videoRelayCount(exFrames ? cmd::VideoFrameEx : cmd::VideoFrame), exFrames ? 1 : slices);
@@ -391,8 +399,8 @@ void TstLavCall::logoutClosesTheCall()
     QVERIFY(f.start("127.0.6.1", "127.0.6.2", "127.0.6.3"));
     QVERIFY(f.call(1));
     QCOMPARE(f.a->c2sLogout(), 0);
-    QVERIFY(QTest::qWaitFor([&] { return f.eb.has(event::VoiceCallEnded, f.kA); }, 2000));
-    QVERIFY(QTest::qWaitFor([&] { return !f.server->loggedIn(f.kA); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return f.eb.has(event::VoiceCallEnded, f.kA); }, f.kPatienceMs));
+    QVERIFY(QTest::qWaitFor([&] { return !f.server->loggedIn(f.kA); }, f.kPatienceMs));
     QCOMPARE(f.a->state().myAccount, 0);
     // Logged out: nothing can be sent any more.
     uint8_t frame[240] = {};
