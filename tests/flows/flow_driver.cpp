@@ -639,6 +639,9 @@ FlowStep state(const QJsonObject &command)
     if (auto *b = qobject_cast<QAbstractButton *>(w))
         result[QStringLiteral("checked")] = b->isChecked();
     else if (const QVariant checked = w->property("checked"); checked.typeId() == QMetaType::Bool)
+        result[QStringLiteral("checked")] = checked.toBool(); // painted rows that mark a choice
+    
+    else if (const QVariant checked = w->property("checked"); checked.typeId() == QMetaType::Bool)
         result[QStringLiteral("checked")] = checked.toBool();
     // The count on a rail entry's badge pill ("" without one).
     if (auto *e = qobject_cast<NavRailEntry *>(w))

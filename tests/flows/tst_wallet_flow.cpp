@@ -5,6 +5,9 @@
 #include "app/wallet/pages/manage/qr/qr_frame_reader.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
 
 #include <functional>
@@ -51,6 +54,9 @@ private Q_SLOTS:
     void exportPrivateKeyAfterThePassword();
     void subWalletsOneThenABatch();
     void renameWallet();
+    void addACustomNodeAndSwitchToIt();
+    void addACustomNetwork();
+    void addATokenByContractThenHideIt();
     void cleanupTestCase();
 
 private:
@@ -59,6 +65,9 @@ private:
     QStringList m_phrase;
     // Read off the receive page of the made wallet.
     QString m_madeAddress;
+    // A second local chain (id 1337) for the custom network.
+    QProcess m_secondChain;
+    QString m_secondChainUrl;
 };
 
 void TstWalletFlow::initTestCase()
@@ -72,6 +81,11 @@ void TstWalletFlow::initTestCase()
 void TstWalletFlow::cleanupTestCase()
 {
     m_world.reset();
+    if (m_secondChain.state() != QProcess::NotRunning) {
+        m_secondChain.terminate();
+        if (!m_secondChain.waitForFinished(5000))
+            m_secondChain.kill();
+    }
 }
 
 void TstWalletFlow::createWalletWithPhraseQuizThenImportPhrase()
@@ -414,6 +428,138 @@ void TstWalletFlow::renameWallet()
     WALLET_FLOW(wendy, wendy.waitForVisible(Target::byText(QStringLiteral("Savings"), QStringLiteral("wallet-detail-name"))));
     WALLET_FLOW(wendy, back(wendy, QStringLiteral("wallet-detail-page")));
     WALLET_FLOW(wendy, wendy.waitForVisible(Target::byText(QStringLiteral("Savings"), QStringLiteral("dashboard-account"))));
+}
+
+namespace {
+
+// The local chain's node as the development server announced it.
+QString localNodeUrl(FlowServer &server)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("local EVM node (http://\\S+)")).match(server.output());
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+} // namespace
+
+// The local chain's own node under another address is added as a custom
+// node and made the one in use; the dashboard still reads the balance.
+void TstWalletFlow::addACustomNodeAndSwitchToIt()
+{
+    Person &wendy = *m_wendy;
+    const QString node = localNodeUrl(m_world->server());
+    QVERIFY2(node.startsWith(QLatin1String("http://127.0.0.1:")), qPrintable(m_world->server().output()));
+    const QString sameNode = QString(node).replace(QLatin1String("127.0.0.1"), QLatin1String("localhost"));
+    WALLET_FLOW(wendy, switchTo(wendy, QStringLiteral("Anvil")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("dashboard-node")));
+    WALLET_FLOW(wendy, wendy.waitForName(QStringLiteral("node-page")));
+    QVERIFY(isChecked(wendy, QStringLiteral("node-row-server-0")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("node-page-add")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("add-node-name")));
+    WALLET_FLOW(wendy, wendy.typeText(QStringLiteral("Mine")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("add-node-url")));
+    WALLET_FLOW(wendy, wendy.typeText(sameNode));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("add-node-confirm")));
+    WALLET_FLOW(wendy, wendy.waitGone(Target::byName(QStringLiteral("add-node-dialog"))));
+    WALLET_FLOW(wendy, wendy.waitForVisible(Target::byText(QStringLiteral("Mine"), QStringLiteral("node-page"))));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("node-row-custom-0")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("tip-confirm")));
+    QVERIFY(eventually([&] { return isChecked(wendy, QStringLiteral("node-row-custom-0")); }, 15000));
+    QVERIFY(!isChecked(wendy, QStringLiteral("node-row-server-0")));
+    // The same node twice is refused.
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("node-page-add")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("add-node-name")));
+    WALLET_FLOW(wendy, wendy.typeText(QStringLiteral("Again")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("add-node-url")));
+    WALLET_FLOW(wendy, wendy.typeText(sameNode));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("add-node-confirm")));
+    WALLET_FLOW(wendy, wendy.waitForVisible(Target::byText(walletUi("node_already_exists"), QStringLiteral("wallet-toast"))));
+    WALLET_FLOW(wendy, wendy.clickByText(walletUi("cancel"), QStringLiteral("add-node-dialog")));
+    WALLET_FLOW(wendy, wendy.waitGone(Target::byName(QStringLiteral("add-node-dialog"))));
+    WALLET_FLOW(wendy, back(wendy, QStringLiteral("node-page")));
+    QString balance;
+    QVERIFY2(eventually([&] { return (balance = coinBalance(wendy)).startsWith(QLatin1String("9997.99")); }), qPrintable(balance));
+}
+
+// A network of the user's own (a second local chain, id 1337) is added from
+// the network list; its chain id given again, in hex, is refused.
+void TstWalletFlow::addACustomNetwork()
+{
+    Person &wendy = *m_wendy;
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    m_secondChain.start(qEnvironmentVariable("QV_ANVIL_PATH"),
+                        {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                         QString::number(port), QStringLiteral("--chain-id"), QStringLiteral("1337"), QStringLiteral("--silent")});
+    QVERIFY(m_secondChain.waitForStarted(5000));
+    m_secondChainUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    QTest::qWait(1500);
+
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("dashboard-switch-wallet")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("chain-tile-add")));
+    WALLET_FLOW(wendy, wendy.waitForName(QStringLiteral("select-wallet-network")));
+    const auto addNetwork = [&](const QString &name, const QString &rpc, const QString &chainId) -> FlowStep {
+        QV_STEP(wendy.clickByName(QStringLiteral("network-add-custom")));
+        QV_STEP(wendy.waitForName(QStringLiteral("custom-network-page")));
+        QV_STEP(wendy.clickByName(QStringLiteral("network-form-name")));
+        QV_STEP(wendy.typeText(name));
+        QV_STEP(wendy.clickByName(QStringLiteral("network-form-rpc")));
+        QV_STEP(wendy.typeText(rpc));
+        QV_STEP(wendy.clickByName(QStringLiteral("network-form-chain-id")));
+        QV_STEP(wendy.typeText(chainId));
+        QV_STEP(wendy.clickByName(QStringLiteral("network-form-symbol")));
+        QV_STEP(wendy.typeText(QStringLiteral("SEC")));
+        return wendy.clickByName(QStringLiteral("custom-network-save"));
+    };
+    WALLET_FLOW(wendy, addNetwork(QStringLiteral("Second Chain"), m_secondChainUrl, QStringLiteral("1337")));
+    WALLET_FLOW(wendy, wendy.waitGone(Target::byName(QStringLiteral("custom-network-page")), 30000));
+    WALLET_FLOW(wendy, wendy.waitForName(QStringLiteral("network-row-1337")));
+    WALLET_FLOW(wendy, wendy.waitForVisible(Target::byText(QStringLiteral("Second Chain"), QStringLiteral("select-wallet-network"))));
+    // 0x7a69 is the local chain's id (31337).
+    WALLET_FLOW(wendy, addNetwork(QStringLiteral("Copy"), localNodeUrl(m_world->server()), QStringLiteral("0x7a69")));
+    WALLET_FLOW(wendy, wendy.waitForVisible(Target::byText(walletUi("network_already_exists"), QStringLiteral("wallet-toast"))));
+    WALLET_FLOW(wendy, back(wendy, QStringLiteral("custom-network-page")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("network-dialog-close")));
+    WALLET_FLOW(wendy, wendy.waitGone(Target::byName(QStringLiteral("select-wallet-network"))));
+    if (wendy.sees(Target::byName(QStringLiteral("chain-wallet-selection"))))
+        WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("wallet-list-close")));
+}
+
+// A token deployed on the local chain is added by its contract (symbol and
+// decimals read from it) and shows in the token table with its balance;
+// hidden again, it leaves the table.
+void TstWalletFlow::addATokenByContractThenHideIt()
+{
+    Person &wendy = *m_wendy;
+    QProcess deploy;
+    deploy.start(QStringLiteral("python3"), {QStringLiteral(QV_SOURCE_DIR "/scripts/deploy-dev-token"), QStringLiteral("--node"),
+                                             localNodeUrl(m_world->server())});
+    QVERIFY(deploy.waitForFinished(30000));
+    const QStringList printed = QString::fromUtf8(deploy.readAllStandardOutput()).trimmed().split(u'\n');
+    const QString contract = printed.last().trimmed();
+    QVERIFY2(contract.startsWith(QLatin1String("0x")) && contract.size() == 42,
+             qPrintable(printed.join(u'\n') + QString::fromUtf8(deploy.readAllStandardError())));
+
+    WALLET_FLOW(wendy, switchTo(wendy, QStringLiteral("Anvil")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("dashboard-manage-tokens")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("token-manager-custom")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("custom-token-address")));
+    WALLET_FLOW(wendy, wendy.typeText(contract));
+    WALLET_FLOW(wendy, wendy.waitForVisible(Target::byText(QStringLiteral("DTT"), QStringLiteral("custom-token-symbol")), 30000));
+    QCOMPARE(wendy.readTexts(QStringLiteral("custom-token-decimals")), QStringList{QStringLiteral("18")});
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("custom-token-confirm")));
+    WALLET_FLOW(wendy, wendy.waitGone(Target::byName(QStringLiteral("custom-token-page")), 30000));
+    WALLET_FLOW(wendy, wendy.waitForName(QStringLiteral("token-row-DTT")));
+    WALLET_FLOW(wendy, back(wendy, QStringLiteral("token-manager-page")));
+    WALLET_FLOW(wendy, wendy.waitForVisible(Target::byText(QStringLiteral("DTT"), QStringLiteral("dashboard-table")), 30000));
+
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("dashboard-manage-tokens")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("token-remove"), QStringLiteral("token-row-DTT")));
+    WALLET_FLOW(wendy, wendy.waitForName(QStringLiteral("token-add")));
+    WALLET_FLOW(wendy, back(wendy, QStringLiteral("token-manager-page")));
+    WALLET_FLOW(wendy, wendy.waitGone(Target::byText(QStringLiteral("DTT"), QStringLiteral("dashboard-table")), 30000));
 }
 
 QV_TEST_MAIN(TstWalletFlow)

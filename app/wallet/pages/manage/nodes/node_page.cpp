@@ -68,6 +68,10 @@ public:
         const bool twoLines = custom && !info.rpc.name.isEmpty();
         setFixedHeight(twoLines ? 66 : 56);
         setCursor(Qt::PointingHandCursor);
+        // Painted: the node and whether it is the one in use are what
+        // assistive tools read.
+        setAccessibleName(info.rpc.name.isEmpty() ? info.rpc.uri : info.rpc.name);
+        setProperty("checked", info.selected);
     }
 
 protected:
