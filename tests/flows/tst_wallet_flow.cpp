@@ -473,7 +473,7 @@ void TstWalletFlow::addACustomNodeAndSwitchToIt()
     WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("add-node-url")));
     WALLET_FLOW(wendy, wendy.typeText(sameNode));
     WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("add-node-confirm")));
-    WALLET_FLOW(wendy, wendy.waitForVisible(Target::byText(walletUi("node_already_exists"), QStringLiteral("wallet-toast"))));
+    WALLET_FLOW(wendy, wendy.waitForVisible(Target::byText(walletUi("node_already_exists"), QStringLiteral("app-toast"))));
     WALLET_FLOW(wendy, wendy.clickByText(walletUi("cancel"), QStringLiteral("add-node-dialog")));
     WALLET_FLOW(wendy, wendy.waitGone(Target::byName(QStringLiteral("add-node-dialog"))));
     WALLET_FLOW(wendy, back(wendy, QStringLiteral("node-page")));
@@ -519,7 +519,7 @@ void TstWalletFlow::addACustomNetwork()
     WALLET_FLOW(wendy, wendy.waitForVisible(Target::byText(QStringLiteral("Second Chain"), QStringLiteral("select-wallet-network"))));
     // 0x7a69 is the local chain's id (31337).
     WALLET_FLOW(wendy, addNetwork(QStringLiteral("Copy"), localNodeUrl(m_world->server()), QStringLiteral("0x7a69")));
-    WALLET_FLOW(wendy, wendy.waitForVisible(Target::byText(walletUi("network_already_exists"), QStringLiteral("wallet-toast"))));
+    WALLET_FLOW(wendy, wendy.waitForVisible(Target::byText(walletUi("network_already_exists"), QStringLiteral("app-toast"))));
     WALLET_FLOW(wendy, back(wendy, QStringLiteral("custom-network-page")));
     WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("network-dialog-close")));
     WALLET_FLOW(wendy, wendy.waitGone(Target::byName(QStringLiteral("select-wallet-network"))));
