@@ -474,7 +474,7 @@ void TstWalletFlow::addACustomNodeAndSwitchToIt()
     WALLET_FLOW(wendy, wendy.typeText(sameNode));
     WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("add-node-confirm")));
     WALLET_FLOW(wendy, wendy.waitForVisible(Target::byText(walletUi("node_already_exists"), QStringLiteral("app-toast"))));
-    WALLET_FLOW(wendy, wendy.clickByText(walletUi("cancel"), QStringLiteral("add-node-dialog")));
+    WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("add-node-cancel")));
     WALLET_FLOW(wendy, wendy.waitGone(Target::byName(QStringLiteral("add-node-dialog"))));
     WALLET_FLOW(wendy, back(wendy, QStringLiteral("node-page")));
     QString balance;

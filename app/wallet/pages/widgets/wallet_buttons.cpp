@@ -131,8 +131,6 @@ WalletPillButton::WalletPillButton(QString label, QColor background, QColor fore
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // Painted: the label is what assistive tools read.
-    setText(m_label);
 }
 
 void WalletPillButton::setColors(QColor background, QColor foreground)
@@ -145,7 +143,6 @@ void WalletPillButton::setColors(QColor background, QColor foreground)
 void WalletPillButton::setLabel(const QString &label)
 {
     m_label = label;
-    setText(label);
     update();
 }
 

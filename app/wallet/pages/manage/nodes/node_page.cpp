@@ -633,6 +633,7 @@ AddNodeDialog::AddNodeDialog(OnConfirm onConfirm, QWidget *parent) : QWidget(par
     row->setSpacing(12);
     auto *cancel = new WalletPillButton(mt("cancel"), MobileTone::color(&MobileTone::surface), MobileTone::color(&MobileTone::text), 12, 48, this);
     cancel->setBorder(MobileTone::color(&MobileTone::divider));
+    cancel->setObjectName(QStringLiteral("add-node-cancel"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
     m_confirm = new WalletPillButton(mt("confirm_button"), MobileTone::color(&MobileTone::accent), MobileTone::color(&MobileTone::onAccent), 8, 48, this);
     m_confirm->setObjectName(QStringLiteral("add-node-confirm"));
