@@ -57,6 +57,7 @@ private Q_SLOTS:
     void addACustomNodeAndSwitchToIt();
     void addACustomNetwork();
     void addATokenByContractThenHideIt();
+    void quorvexSessionListsTheLocalChain();
     void cleanupTestCase();
 
 private:
@@ -560,6 +561,25 @@ void TstWalletFlow::addATokenByContractThenHideIt()
     WALLET_FLOW(wendy, wendy.waitForName(QStringLiteral("token-add")));
     WALLET_FLOW(wendy, back(wendy, QStringLiteral("token-manager-page")));
     WALLET_FLOW(wendy, wendy.waitGone(Target::byText(QStringLiteral("DTT"), QStringLiteral("dashboard-table")), 30000));
+}
+
+// Someone who signs in with a Quorvex account on a fresh client finds the
+// local chain among the wallet's networks: the chain list is fetched with the
+// session's own sign-in, not only with a partner account's.
+void TstWalletFlow::quorvexSessionListsTheLocalChain()
+{
+    Person &quinn = m_world->remote(QStringLiteral("quinn"));
+    WALLET_FLOW(quinn, quinn.waitForName(QStringLiteral("login-page"), 30000));
+    if (!quinn.sees(Target::byName(QStringLiteral("login-email"))))
+        WALLET_FLOW(quinn, quinn.clickByName(QStringLiteral("login-mode-link")));
+    // The switcher's second half.
+    WALLET_FLOW(quinn, quinn.clickAt(Target::byName(QStringLiteral("login-provider-switcher")), QPoint(-40, 20)));
+    WALLET_FLOW(quinn, signInByEmail(quinn, QStringLiteral("quinn@flows.test")));
+    WALLET_FLOW(quinn, openWallet(quinn));
+    WALLET_FLOW(quinn, quinn.clickByName(QStringLiteral("onboarding-terms-box")));
+    WALLET_FLOW(quinn, quinn.clickByName(QStringLiteral("onboarding-import")));
+    WALLET_FLOW(quinn, quinn.waitForName(QStringLiteral("select-wallet-network")));
+    WALLET_FLOW(quinn, quinn.waitForName(QStringLiteral("network-row-31337"), 30000));
 }
 
 QV_TEST_MAIN(TstWalletFlow)

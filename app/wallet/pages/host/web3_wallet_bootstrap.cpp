@@ -89,17 +89,23 @@ QCoro::Task<Status> Web3WalletBootstrap::run(bool dappContainer)
     co_return co_await m_container->ensureInitialized(dappContainer);
 }
 
+// The chain-data clients go with the session's own sign-in: the partner's
+// access token in a partner session, the Quorvex token otherwise (with the
+// partner's token alone, a Quorvex session never got its chain list). Only
+// the partner's token is renewed here; the session renews a Quorvex one.
 void Web3WalletBootstrap::bindPartnerTokens()
 {
     QPointer<AuthProviderGate> gate = m_deps.authGate;
     m_container->auth().bind(
         [gate]() -> std::optional<QString> {
-            return gate ? gate->halventoAccessTokenOrNil() : std::nullopt;
+            return gate ? gate->currentAuthToken() : std::nullopt;
         },
         [gate]() -> QCoro::Task<std::optional<QString>> {
             QPointer<AuthProviderGate> g = gate;
             if (!g)
                 co_return std::nullopt;
+            if (!g->isHalventoSession())
+                co_return g->currentAuthToken();
             const std::optional<QString> refresh = g->halventoRefreshTokenOrNil();
             if (!refresh || refresh->isEmpty())
                 co_return std::nullopt;
