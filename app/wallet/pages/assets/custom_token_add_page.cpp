@@ -1,5 +1,6 @@
 #include "app/wallet/pages/assets/custom_token_add_page.h"
 
+#include "app/wallet/services/data/wallet_books.h"
 #include "app/ui/app_card.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
@@ -206,10 +207,10 @@ QCoro::Task<void> CustomTokenAddPage::updateButtonState()
     WalletHost *host = m_host;
     if (!host || !host->data() || !host->config() || !host->container())
         co_return;
-    const auto network = host->data()->database().oneNetWorkByChain(m_account.chainType, m_account.chainid);
-    if (!network || !network.value())
+    const std::optional<NetworkData> network = NetworkBook(*host->data()).network(m_account.chainType, m_account.chainid);
+    if (!network)
         co_return;
-    const NetworkData net = *network.value();
+    const NetworkData net = *network;
     const std::optional<Address20> parsed = parseEthAddress(address);
     const QString contract = parsed ? toChecksumAddress(*parsed) : address;
 
@@ -250,8 +251,8 @@ QCoro::Task<void> CustomTokenAddPage::onConfirmPressed()
     if (!m_ready)
         co_return;
     const QString address = m_address->text();
-    AppDatabase &db = host->data()->database();
-    const auto existing = db.oneTokenByChainAddress(m_account.chainType, m_account.chainid, address);
+    AccountBook book(*host->data());
+    const auto existing = book.token(m_account.chainType, m_account.chainid, address);
     if (!existing) {
         toast(host, wt(u"add_token_failed"));
         co_return;
@@ -261,7 +262,7 @@ QCoro::Task<void> CustomTokenAddPage::onConfirmPressed()
         const TokenData &row = *existing.value();
         const bool listed = row.showStatus == 1;
         if (!listed) {
-            if (!db.updateTokenShowStatus(1, m_account.chainType, m_account.chainid, address)) {
+            if (!book.setTokenListed(m_account.chainType, m_account.chainid, address, true)) {
                 toast(host, wt(u"add_token_failed"));
                 co_return;
             }

@@ -1,5 +1,6 @@
 #include "app/wallet/pages/assets/token_manager_page.h"
 
+#include "app/wallet/services/data/wallet_books.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_card.h"
 #include "app/ui/layout_util.h"
@@ -181,13 +182,7 @@ std::optional<QList<FindTokenByChainAndBalanceResult>> TokenManagerPage::query()
 {
     if (!m_host || !m_host->data())
         return std::nullopt;
-    auto rows = m_host->data()->database().findTokenByChainAndBalance(m_account.address, m_account.chainType,
-                                                                      m_account.chainid);
-    if (!rows) {
-        AppLog::e(QStringLiteral("Failed to load tokens"), rows.error());
-        return std::nullopt;
-    }
-    return rows.value();
+    return AccountBook(*m_host->data()).tokensForHome(m_account);
 }
 
 QCoro::Task<void> TokenManagerPage::loadData()
@@ -294,9 +289,7 @@ QCoro::Task<void> TokenManagerPage::onItemTap(FindTokenByChainAndBalanceResult r
     if (!m_host || !m_host->data())
         co_return;
     if (row.hasBalance == 1) {
-        const auto removed = m_host->data()->database().deleteBalanceByChainAndToken(
-            m_account.chainType, m_account.chainid, m_account.address, row.token.address);
-        if (!removed)
+        if (!AccountBook(*m_host->data()).removeFromHome(m_account, row.token.address))
             co_return;
         co_await loadData();
         if (self)
@@ -328,12 +321,10 @@ QCoro::Task<void> TokenManagerPage::del(TokenData token)
     };
     if (LoadingDialog *loading = overlay())
         loading->show(LoadingDialog::Style::indicator);
-    const auto hidden =
-        m_host->data()->database().updateTokenShowStatus(0, token.chainType, token.chainid, token.address);
-    if (hidden)
+    if (AccountBook(*m_host->data()).setTokenListed(token.chainType, token.chainid, token.address, false))
         co_await loadData();
     else
-        AppLog::e(QStringLiteral("Failed to del Token"), hidden.error());
+        AppLog::e(QStringLiteral("Failed to del Token"));
     co_await QCoro::sleepFor(std::chrono::milliseconds(300));
     if (LoadingDialog *loading = overlay())
         loading->hide(LoadingDialog::Style::indicator);
@@ -344,8 +335,7 @@ QCoro::Task<void> TokenManagerPage::show(QWidget *context, AccountAddressData ac
     WalletHost *host = WalletHost::of(context);
     if (!host || !host->data())
         co_return;
-    const auto network = host->data()->database().oneNetWorkByChain(account.chainType, account.chainid);
-    if (!network || !network.value())
+    if (!NetworkBook(*host->data()).network(account.chainType, account.chainid))
         co_return;
     co_await pushWalletPage(context, new TokenManagerPage(host, account));
 }

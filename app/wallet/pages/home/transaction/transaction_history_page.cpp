@@ -1,5 +1,6 @@
 #include "app/wallet/pages/home/transaction/transaction_history_page.h"
 
+#include "app/wallet/services/data/wallet_books.h"
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
@@ -307,8 +308,7 @@ TransactionHistoryPage::TransactionHistoryPage(Deps deps, std::optional<AddressB
     pal.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
     setPalette(pal);
     if (asset && m_deps.controller.data) {
-        auto row = m_deps.controller.data->database().oneTokenByChainAddress(asset->chainType, asset->chainid,
-                                                                              asset->tokenAddress);
+        auto row = AccountBook(*m_deps.controller.data).token(asset->chainType, asset->chainid, asset->tokenAddress);
         if (row)
             m_tokenRow = row.value();
     }
@@ -565,9 +565,8 @@ void TransactionHistoryPage::openReceive()
         account = data->currentAccount();
     if (!account || !data || !WalletTransferHooks::openReceive)
         return;
-    auto network = data->database().oneNetWorkByChain(account->chainType, account->chainid);
-    if (network && network.value())
-        WalletTransferHooks::openReceive(this, *account, *network.value());
+    if (const std::optional<NetworkData> network = NetworkBook(*data).network(account->chainType, account->chainid))
+        WalletTransferHooks::openReceive(this, *account, *network);
 }
 
 void TransactionHistoryPage::openSend()

@@ -1,5 +1,6 @@
 #include "app/wallet/pages/manage/details/wallet_detail_page.h"
 
+#include "app/wallet/services/data/wallet_books.h"
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_navigator.h"
@@ -8,7 +9,7 @@
 #include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/manage/details/export_prikey_pages.h"
 #include "app/wallet/pages/manage/details/wallet_detail_dialogs.h"
-#include "app/wallet/pages/manage/details/wallet_secret_cleanup.h"
+#include "app/wallet/services/data/wallet_secret_cleanup.h"
 #include "app/wallet/pages/manage/manage_util.h"
 #include "app/wallet/pages/manage/sub/create_wallet_child_page.h"
 #include "app/wallet/pages/manage/sync/wallet_sync_page.h"
@@ -118,20 +119,8 @@ void WalletDetailPage::show(QWidget *context, WalletHost *host, const AccountAdd
         host = WalletHost::of(context);
     AddressBalanceData balance;
     balance.balance = QStringLiteral("0");
-    if (host && host->data()) {
-        AppDatabase &db = host->data()->database();
-        if (const auto network = db.oneNetWorkByChain(account.chainType, account.chainid); network && network.value())
-            balance.symbol = network.value()->symbol;
-        const auto rows = db.findBalanceByChainAddress(account.chainType, account.chainid, account.address);
-        if (rows) {
-            for (const AddressBalanceData &row : rows.value()) {
-                if (row.tokenAddress.isEmpty() || row.tokenAddress == u"native") {
-                    balance = row;
-                    break;
-                }
-            }
-        }
-    }
+    if (host && host->data())
+        balance = AccountBook(*host->data()).coinBalance(account);
     pushWalletPage(context, new WalletDetailPage(host, account, balance), QStringLiteral("/wallet_detail"));
 }
 

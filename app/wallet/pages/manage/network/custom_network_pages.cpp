@@ -1,5 +1,6 @@
 #include "app/wallet/pages/manage/network/custom_network_pages.h"
 
+#include "app/wallet/services/data/wallet_books.h"
 #include "app/core/json/json.h"
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
@@ -61,13 +62,7 @@ bool anyNetworkWith(WalletHost *host, const QString &chainId)
 {
     if (!host || !host->data())
         return false;
-    const auto all = host->data()->database().allNetWork();
-    if (!all)
-        return false;
-    for (const NetworkData &n : all.value())
-        if (n.chainid == chainId)
-            return true;
-    return false;
+    return NetworkBook(*host->data()).hasChainId(chainId);
 }
 
 class TapRow : public QWidget

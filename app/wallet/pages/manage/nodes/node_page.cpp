@@ -1,5 +1,6 @@
 #include "app/wallet/pages/manage/nodes/node_page.h"
 
+#include "app/wallet/services/data/wallet_books.h"
 #include "app/core/json/json.h"
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
@@ -321,17 +322,13 @@ void NodePage::loadData(const QString &chainId, const QString &chainType)
     if (!m_host || !m_host->data())
         return;
     DataService *data = m_host->data();
-    const auto network = data->database().oneNetWorkByChain(m_chainType, m_chainId);
-    if (!network) {
-        AppLog::e(QStringLiteral("node lodaData fail. e:"), network.error());
+    const std::optional<NetworkData> network = NetworkBook(*data).network(m_chainType, m_chainId);
+    if (!network)
         return;
-    }
-    if (!network.value())
-        return;
-    const QString current = network.value()->rpcUrl;
+    const QString current = network->rpcUrl;
     QList<EnhancedRpcInfo> server;
     bool marked = false;
-    for (const RpcInfo &rpc : parseServerRpcs(network.value()->serverRpcs)) {
+    for (const RpcInfo &rpc : parseServerRpcs(network->serverRpcs)) {
         EnhancedRpcInfo row{rpc, std::nullopt, false};
         if (!marked && afterLastRpc(rpc.key) == current) {
             row.selected = true;
@@ -551,11 +548,7 @@ NodeManagerPage::NodeManagerPage(WalletHost *host, QWidget *parent) : QWidget(pa
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
     if (host && host->data()) {
-        const auto all = host->data()->database().allNetWork();
-        if (all)
-            m_networks = all.value();
-        else
-            AppLog::e(QStringLiteral("allNetWork fail. e:"), all.error());
+        m_networks = NetworkBook(*host->data()).all();
     }
     if (!m_networks.isEmpty()) {
         auto *card = new AppCard(MobileTone::color(&MobileTone::surface), 12, QColor(), frame);

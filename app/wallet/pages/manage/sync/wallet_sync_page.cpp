@@ -1,5 +1,6 @@
 #include "app/wallet/pages/manage/sync/wallet_sync_page.h"
 
+#include "app/wallet/services/data/wallet_books.h"
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
@@ -163,17 +164,9 @@ void WalletSyncPage::loadData()
 {
     if (!m_host || !m_host->data())
         return;
-    AppDatabase &db = m_host->data()->database();
-    if (const auto rows = db.findAccountAddressByAddress(m_account.address); rows) {
-        for (const AccountAddressData &row : rows.value())
-            m_existing.insert(row.chainid, true);
-    } else {
-        AppLog::e(QStringLiteral("findAccountAddressByAddress fail. e:"), rows.error());
-    }
-    if (const auto networks = db.findNetWorkByChainType(); networks)
-        m_all = networks.value();
-    else
-        AppLog::e(QStringLiteral("findNetWorkByChainType fail. e:"), networks.error());
+    for (const QString &chainId : AccountBook(*m_host->data()).chainsOf(m_account.address))
+        m_existing.insert(chainId, true);
+    m_all = NetworkBook(*m_host->data()).evm();
     rebuildList();
 }
 

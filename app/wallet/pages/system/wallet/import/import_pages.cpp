@@ -1,5 +1,6 @@
 #include "app/wallet/pages/system/wallet/import/import_pages.h"
 
+#include "app/wallet/services/data/wallet_books.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
@@ -194,8 +195,7 @@ qint64 ImportMethodPage::accountCount() const
     DataService *data = m_host ? m_host->data() : nullptr;
     if (!data)
         return 0;
-    auto count = data->database().findAccountCountByChain(m_network.chainType, m_network.chainid);
-    return count ? count.value() : 0;
+    return AccountBook(*data).accountCountOn(m_network.chainType, m_network.chainid);
 }
 
 void ImportMethodPage::openMnemonic()

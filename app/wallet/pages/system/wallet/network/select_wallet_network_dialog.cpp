@@ -1,5 +1,6 @@
 #include "app/wallet/pages/system/wallet/network/select_wallet_network_dialog.h"
 
+#include "app/wallet/services/data/wallet_books.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
@@ -204,10 +205,7 @@ void SelectWalletNetworkDialog::loadData()
     DataService *data = m_host ? m_host->data() : nullptr;
     if (!data)
         return;
-    auto rows = data->database().findChainShowDatas();
-    if (!rows)
-        return;
-    m_all = rows.value();
+    m_all = NetworkBook(*data).offered();
     m_shown = m_all;
     rebuildList();
 }
@@ -253,10 +251,7 @@ QCoro::Task<std::optional<NetworkData>> SelectWalletNetworkDialog::show(QWidget 
     const QStringList key = chosen.toString().split(u'\n');
     if (key.size() != 2)
         co_return std::nullopt;
-    auto network = host->data()->database().oneNetWorkByChain(key[0], key[1]);
-    if (!network || !network.value())
-        co_return std::nullopt;
-    co_return *network.value();
+    co_return NetworkBook(*host->data()).network(key[0], key[1]);
 }
 
 } // namespace qv::wallet

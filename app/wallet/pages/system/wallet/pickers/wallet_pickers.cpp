@@ -1,5 +1,6 @@
 #include "app/wallet/pages/system/wallet/pickers/wallet_pickers.h"
 
+#include "app/wallet/services/data/wallet_books.h"
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
@@ -240,14 +241,7 @@ void ChainWalletSelectionDialog::loadData()
     if (!data)
         return;
     m_current = data->currentAccount();
-    auto chains = data->database().findChainByAccountExists();
-    if (!chains) {
-        AppLog::e(QStringLiteral("findChainShowDatas fail. e:") + chains.error());
-        rebuildRail();
-        rebuildList();
-        return;
-    }
-    m_chains = chains.value();
+    m_chains = NetworkBook(*data).withAccounts();
     rebuildRail();
     const int initial = initialChainIndex(m_chains, m_current);
     if (initial < 0) {
@@ -268,15 +262,13 @@ void ChainWalletSelectionDialog::selectChain(const NetworkData &chain)
     m_chainName->setText(chain.name);
     DataService *data = m_host ? m_host->data() : nullptr;
     if (data) {
-        auto accounts = data->database().findAccountByChain(chain.chainType, chain.chainid);
-        if (!accounts) {
-            AppLog::e(QStringLiteral("findAccountByChain fail. e:") + accounts.error());
-        } else if (!accounts.value().isEmpty()) {
+        const AccountBook book(*data);
+        const QList<AccountAddressData> accounts = book.accountsOn(chain.chainType, chain.chainid);
+        if (!accounts.isEmpty()) {
             QStringList addresses;
-            for (const AccountAddressData &a : accounts.value())
+            for (const AccountAddressData &a : accounts)
                 addresses.append(a.address);
-            auto balances = data->database().findBalanceByChainCoin(chain.chainType, chain.chainid, addresses);
-            m_all = mergeAccountWithBalance(accounts.value(), balances ? balances.value() : QList<AddressBalanceData>());
+            m_all = mergeAccountWithBalance(accounts, book.coinBalances(chain.chainType, chain.chainid, addresses));
             m_shown = m_all;
             m_preselected = m_all.first().account;
             if (m_current && !m_current->address.isEmpty())
@@ -433,10 +425,7 @@ QCoro::Task<std::optional<AccountAddressData>> ChainWalletSelectionDialog::show(
     const QStringList key = chosen.toStringList();
     if (!host || !host->data() || key.size() != 3)
         co_return std::nullopt;
-    auto row = host->data()->database().oneAccountByAddress(key[0], key[1], key[2]);
-    if (!row || !row.value())
-        co_return std::nullopt;
-    co_return *row.value();
+    co_return AccountBook(*host->data()).account(key[0], key[1], key[2]);
 }
 
 WalletSelectionDialog::WalletSelectionDialog(std::optional<AccountAddressData> current,

@@ -1,5 +1,6 @@
 #include "app/wallet/pages/system/wallet/transfer/transfer_page.h"
 
+#include "app/wallet/services/data/wallet_books.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
@@ -374,11 +375,8 @@ void TransferPage::selectWallet()
         TransferController *c = self->m_controller;
         // The accounts of the chain the page was opened for.
         QList<AccountAddressData> accounts;
-        if (DataService *data = c->dataService()) {
-            auto rows = data->database().findAccountByChain(c->selectedToken().chainType, c->selectedToken().chainid);
-            if (rows)
-                accounts = rows.value();
-        }
+        if (DataService *data = c->dataService())
+            accounts = AccountBook(*data).accountsOn(c->selectedToken().chainType, c->selectedToken().chainid);
         const std::optional<AccountAddressData> chosen =
             co_await WalletSelectionDialog::show(self, c->account(), accounts);
         if (!self || !chosen)

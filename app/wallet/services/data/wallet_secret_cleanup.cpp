@@ -1,4 +1,4 @@
-#include "app/wallet/pages/manage/details/wallet_secret_cleanup.h"
+#include "app/wallet/services/data/wallet_secret_cleanup.h"
 
 #include "app/wallet/services/utils/app_log.h"
 #include "app/wallet/storage/db/app_database.h"

@@ -1,0 +1,138 @@
+#include "app/wallet/services/data/wallet_books.h"
+
+#include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/utils/app_log.h"
+#include "app/wallet/storage/db/app_database.h"
+
+namespace qv::wallet {
+
+namespace {
+
+// The value of a read, or `fallback` with the failure logged under `what`.
+template <typename T>
+T valueOr(Result<T> read, const char *what, T fallback = {})
+{
+    if (read)
+        return std::move(read).value();
+    AppLog::e(QString::fromLatin1(what) + QStringLiteral(" fail. e:"), read.error());
+    return fallback;
+}
+
+} // namespace
+
+NetworkBook::NetworkBook(DataService &data) : m_db(data.database()) {}
+
+std::optional<NetworkData> NetworkBook::network(const QString &chainType, const QString &chainId) const
+{
+    auto row = m_db.oneNetWorkByChain(chainType, chainId);
+    return row ? std::move(row).value() : std::nullopt;
+}
+
+QList<NetworkData> NetworkBook::all() const
+{
+    return valueOr(m_db.allNetWork(), "allNetWork");
+}
+
+QList<NetworkData> NetworkBook::offered() const
+{
+    auto rows = m_db.findChainShowDatas();
+    return rows ? std::move(rows).value() : QList<NetworkData>();
+}
+
+QList<NetworkData> NetworkBook::withAccounts() const
+{
+    return valueOr(m_db.findChainByAccountExists(), "findChainShowDatas");
+}
+
+QList<NetworkData> NetworkBook::evm() const
+{
+    return valueOr(m_db.findNetWorkByChainType(), "findNetWorkByChainType");
+}
+
+bool NetworkBook::hasChainId(const QString &chainId) const
+{
+    for (const NetworkData &n : all())
+        if (n.chainid == chainId)
+            return true;
+    return false;
+}
+
+AccountBook::AccountBook(DataService &data) : m_data(data), m_db(data.database()) {}
+
+std::optional<AccountAddressData> AccountBook::account(const QString &chainType, const QString &chainId,
+                                                       const QString &address) const
+{
+    auto row = m_db.oneAccountByAddress(chainType, chainId, address);
+    return row ? std::move(row).value() : std::nullopt;
+}
+
+QList<AccountAddressData> AccountBook::accountsOn(const QString &chainType, const QString &chainId) const
+{
+    auto rows = m_db.findAccountByChain(chainType, chainId);
+    if (!rows)
+        AppLog::e(QStringLiteral("findAccountByChain fail. e:") + rows.error());
+    return rows ? std::move(rows).value() : QList<AccountAddressData>();
+}
+
+qint64 AccountBook::accountCountOn(const QString &chainType, const QString &chainId) const
+{
+    auto count = m_db.findAccountCountByChain(chainType, chainId);
+    return count ? count.value() : 0;
+}
+
+QSet<QString> AccountBook::chainsOf(const QString &address) const
+{
+    QSet<QString> chains;
+    for (const AccountAddressData &row : valueOr(m_db.findAccountAddressByAddress(address), "findAccountAddressByAddress"))
+        chains.insert(row.chainid);
+    return chains;
+}
+
+QList<AddressBalanceData> AccountBook::coinBalances(const QString &chainType, const QString &chainId,
+                                                   const QStringList &addresses) const
+{
+    auto rows = m_db.findBalanceByChainCoin(chainType, chainId, addresses);
+    return rows ? std::move(rows).value() : QList<AddressBalanceData>();
+}
+
+AddressBalanceData AccountBook::coinBalance(const AccountAddressData &account) const
+{
+    AddressBalanceData balance;
+    balance.balance = QStringLiteral("0");
+    if (const std::optional<NetworkData> network = NetworkBook(m_data).network(account.chainType, account.chainid))
+        balance.symbol = network->symbol;
+    auto rows = m_db.findBalanceByChainAddress(account.chainType, account.chainid, account.address);
+    for (const AddressBalanceData &row : rows ? rows.value() : QList<AddressBalanceData>())
+        if (row.tokenAddress.isEmpty() || row.tokenAddress == u"native")
+            return row;
+    return balance;
+}
+
+Result<std::optional<TokenData>> AccountBook::token(const QString &chainType, const QString &chainId,
+                                                    const QString &tokenAddress) const
+{
+    return m_db.oneTokenByChainAddress(chainType, chainId, tokenAddress);
+}
+
+std::optional<QList<FindTokenByChainAndBalanceResult>> AccountBook::tokensForHome(const AccountAddressData &account) const
+{
+    auto rows = m_db.findTokenByChainAndBalance(account.address, account.chainType, account.chainid);
+    if (!rows) {
+        AppLog::e(QStringLiteral("Failed to load tokens"), rows.error());
+        return std::nullopt;
+    }
+    return std::move(rows).value();
+}
+
+bool AccountBook::removeFromHome(const AccountAddressData &account, const QString &tokenAddress)
+{
+    return bool(m_db.deleteBalanceByChainAndToken(account.chainType, account.chainid, account.address, tokenAddress));
+}
+
+bool AccountBook::setTokenListed(const QString &chainType, const QString &chainId, const QString &tokenAddress,
+                                 bool listed)
+{
+    return bool(m_db.updateTokenShowStatus(listed ? 1 : 0, chainType, chainId, tokenAddress));
+}
+
+} // namespace qv::wallet
