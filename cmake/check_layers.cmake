@@ -75,9 +75,7 @@ endforeach()
 # between two folders of one group is not counted, any other cycle fails.
 set(_known_cycles
   "^app/wallet/pages/"
-  "^app/wallet/(services/l10n|services/utils|storage/keys)$"
-  "^app/wallet/services/(config|hive|network|records)$"
-  "^app/wallet/storage/(db|vault)$"
+  "^app/wallet/services/(config|hive|network)$"
   "^app/web3/(browser|provider)$")
 foreach(_group IN LISTS _known_cycles)
   set(_kept "")

@@ -2,7 +2,7 @@
 #include "app/wallet/services/hive/box_codec.h"
 #include "app/wallet/services/hive/box_engine.h"
 #include "app/wallet/services/hive/custom_rpc_manager.h"
-#include "app/wallet/services/hive/option_lits_manager.h"
+#include "app/wallet/services/records/option_lits_manager.h"
 #include "app/wallet/services/hive/risk_manager.h"
 #include "app/wallet/services/hive/track_event_manager.h"
 #include "app/wallet/services/hive/track_event_model.h"

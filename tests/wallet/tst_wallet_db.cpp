@@ -2,7 +2,7 @@
 // migrations, named queries and the upsert keep rules.
 
 #include "app/wallet/storage/db/app_database.h"
-#include "app/wallet/storage/db/wallet_db_open.h"
+#include "app/wallet/services/data/wallet_db_open.h"
 #include "app/wallet/storage/vault/secure_storage_impl.h"
 
 #include "testutil/test_main.h"

@@ -8,7 +8,7 @@
 
 #include "app/wallet/services/blockchain/eth_client.h"
 #include "app/wallet/storage/db/app_database.h"
-#include "app/wallet/storage/db/wallet_db_open.h"
+#include "app/wallet/services/data/wallet_db_open.h"
 #include "app/wallet/storage/keys/core_private_key.h"
 #include "app/wallet/storage/keys/wallet_account.h"
 #include "app/wallet/storage/kv/storage_impl.h"

@@ -4,7 +4,7 @@
 #include "tools/walletcli/open_report.h"
 
 #include "app/core/json/json.h"
-#include "app/wallet/storage/db/wallet_db_open.h"
+#include "app/wallet/services/data/wallet_db_open.h"
 #include "app/wallet/storage/kv/storage_impl.h"
 #include "app/wallet/storage/kv/wallet_folders.h"
 #include "app/wallet/storage/vault/secure_storage_impl.h"

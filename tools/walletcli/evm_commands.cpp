@@ -19,7 +19,7 @@
 #include "app/wallet/services/l10n/app_localizations.h"
 #include "app/wallet/services/utils/do_toast.h"
 #include "app/wallet/storage/db/app_database.h"
-#include "app/wallet/storage/db/wallet_db_open.h"
+#include "app/wallet/services/data/wallet_db_open.h"
 #include "app/wallet/storage/keys/eth_address.h"
 #include "app/wallet/storage/keys/secure_bytes.h"
 #include "app/wallet/storage/kv/storage_impl.h"

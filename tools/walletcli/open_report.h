@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/wallet/storage/db/wallet_db_open.h"
+#include "app/wallet/services/data/wallet_db_open.h"
 
 namespace qv::wallet {
 

@@ -16,7 +16,7 @@
 #include "app/wallet/services/network/halvento_wallet_auth.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "app/wallet/storage/db/app_database.h"
-#include "app/wallet/storage/db/wallet_db_open.h"
+#include "app/wallet/services/data/wallet_db_open.h"
 #include "app/wallet/storage/keys/bip39.h"
 #include "app/wallet/storage/keys/core_mnemonic.h"
 #include "app/wallet/storage/keys/core_private_key.h"

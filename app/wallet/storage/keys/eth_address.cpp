@@ -3,7 +3,7 @@
 #include "app/wallet/storage/keys/crypto_hash.h"
 #include "app/wallet/storage/keys/hex_codec.h"
 #include "app/wallet/storage/keys/secp256k1_context.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 
 #include <secp256k1.h>
 
@@ -82,8 +82,9 @@ bool validateAddress(const QString &address, const QString &chainType)
         error = QStringLiteral("Unknown chainType: ") + chainType;
     }
     // Never the whole input: a pasted private key or phrase would land in the log.
-    AppLog::e(QStringLiteral("chainType: ") + chainType + QStringLiteral(", address: ") + maskedForLog(address)
-              + QStringLiteral(" error: ") + error);
+    // The wallet's error line, written here: the key layer stays below the services.
+    qv::log::debugLine(u"[Wallet] ", QStringLiteral("ERROR chainType: ") + chainType + QStringLiteral(", address: ")
+                                         + maskedForLog(address) + QStringLiteral(" error: ") + error);
     return false;
 }
 

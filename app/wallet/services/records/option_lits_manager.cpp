@@ -1,4 +1,4 @@
-#include "app/wallet/services/hive/option_lits_manager.h"
+#include "app/wallet/services/records/option_lits_manager.h"
 
 #include "app/core/l10n/app_strings.h"
 #include "app/wallet/services/hive/box_engine.h"

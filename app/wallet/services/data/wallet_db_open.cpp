@@ -1,4 +1,4 @@
-#include "app/wallet/storage/db/wallet_db_open.h"
+#include "app/wallet/services/data/wallet_db_open.h"
 
 #include "app/core/async/signal_wait.h"
 #include "app/wallet/services/utils/app_log.h"
