@@ -14,14 +14,14 @@ class TestWalletStrings : public QObject
 {
     Q_OBJECT
 private slots:
-    // English and Chinese files hold exactly the same 295 keys, none empty, and
+    // English and Chinese files hold exactly the same 297 keys, none empty, and
     // the same placeholders per key.
     void englishAndChineseAreComplete()
     {
         const auto en = AppLocalizations::readLanguageFile(QStringLiteral("en"));
         const auto zh = AppLocalizations::readLanguageFile(QStringLiteral("zh"));
-        QCOMPARE(en.size(), 296);
-        QCOMPARE(zh.size(), 296);
+        QCOMPARE(en.size(), 297);
+        QCOMPARE(zh.size(), 297);
         static const QRegularExpression placeholder(QStringLiteral("\\{[a-z]+\\}"));
         int parameterised = 0;
         for (auto it = en.cbegin(); it != en.cend(); ++it) {
