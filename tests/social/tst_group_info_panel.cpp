@@ -1,14 +1,13 @@
 #include "app/core/l10n/app_strings.h"
-#include "app/im/rest/rest_client.h"
 #include "app/social/groups/admin_switch_dialog.h"
 #include "app/social/groups/group_info_panel.h"
-#include "app/social/groups/group_session.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/app_switch.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/theme_look.h"
+#include "fake_group_session.h"
 #include "fakes/fake_rest_server.h"
 #include "testutil/test_main.h"
 
@@ -24,41 +23,6 @@ namespace tst_group_info_panel {
 
 namespace {
 
-// The signed-in user "u1" ("Me") with two friends, over the REST fake.
-class FakeSession : public GroupSession
-{
-public:
-    RestClient rest;
-    QList<FriendEntity> roster;
-    QHash<QString, bool> mutes;
-    int refreshes = 0;
-
-    std::optional<UserEntity> user() const override
-    {
-        UserEntity u;
-        u.userUid = QStringLiteral("u1");
-        u.nickname = QStringLiteral("Me");
-        u.token = QStringLiteral("tok");
-        return u;
-    }
-    QList<FriendEntity> friends() const override { return roster; }
-    RestClient &restClient() override { return rest; }
-    bool isConversationMuted(int type, const QString &id) const override
-    {
-        return mutes.value(QString::number(type) + QLatin1Char(':') + id);
-    }
-    QCoro::Task<void> setConversationMuted(int type, QString id, bool muted) override
-    {
-        mutes[QString::number(type) + QLatin1Char(':') + id] = muted;
-        co_return;
-    }
-    void rememberMyGroupAdmin(const QString &, bool) override {}
-    QCoro::Task<void> refreshRosterAndOffline() override
-    {
-        ++refreshes;
-        co_return;
-    }
-};
 
 FriendEntity friendOf(const QString &uid, const QString &name)
 {
@@ -127,7 +91,7 @@ public:
     int count(int job, int action) const { return int(m_rest->envelopes(1016, job, action).size()); }
 
     std::unique_ptr<FakeRestServer> m_rest;
-    std::unique_ptr<FakeSession> m_session;
+    std::unique_ptr<FakeGroupSession> m_session;
     std::unique_ptr<QWidget> m_window;
     GroupInfoPanel *m_panel = nullptr;
     QList<Json> m_members;
@@ -145,7 +109,7 @@ void TstGroupInfoPanel::init()
     m_rest = std::make_unique<FakeRestServer>();
     QVERIFY(m_rest->listen());
     m_rest->pointConfigHere();
-    m_session = std::make_unique<FakeSession>();
+    m_session = std::make_unique<FakeGroupSession>();
     m_session->rest.token = QStringLiteral("tok");
     m_session->roster = {friendOf(QStringLiteral("f1"), QStringLiteral("Fay")),
                          friendOf(QStringLiteral("m2"), QStringLiteral("M2"))};

@@ -10,6 +10,7 @@
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"
+#include "fake_group_session.h"
 #include "fakes/fake_rest_server.h"
 #include "testutil/test_main.h"
 
@@ -23,28 +24,6 @@ namespace tst_group_share {
 
 namespace {
 
-class FakeSession : public GroupSession
-{
-public:
-    RestClient rest;
-    bool signedIn = true;
-    std::optional<UserEntity> user() const override
-    {
-        if (!signedIn)
-            return std::nullopt;
-        UserEntity u;
-        u.userUid = QStringLiteral("u1");
-        u.nickname = QStringLiteral("Me");
-        u.token = QStringLiteral("tok");
-        return u;
-    }
-    QList<FriendEntity> friends() const override { return {}; }
-    RestClient &restClient() override { return rest; }
-    bool isConversationMuted(int, const QString &) const override { return false; }
-    QCoro::Task<void> setConversationMuted(int, QString, bool) override { co_return; }
-    void rememberMyGroupAdmin(const QString &, bool) override {}
-    QCoro::Task<void> refreshRosterAndOffline() override { co_return; }
-};
 
 Json item(qint64 id, int type, const Json &content, const QString &fp = QStringLiteral("fp"))
 {
@@ -102,7 +81,7 @@ private:
     QString snack() const;
 
     std::unique_ptr<FakeRestServer> m_rest;
-    std::unique_ptr<FakeSession> m_session;
+    std::unique_ptr<FakeGroupSession> m_session;
     std::unique_ptr<QWidget> m_window;
     GroupSharedMediaPage *m_page = nullptr;
     QList<Opened> m_opened;
@@ -122,7 +101,7 @@ void TstGroupShare::init()
     m_rest = std::make_unique<FakeRestServer>();
     QVERIFY(m_rest->listen());
     m_rest->pointConfigHere();
-    m_session = std::make_unique<FakeSession>();
+    m_session = std::make_unique<FakeGroupSession>();
     m_session->rest.token = QStringLiteral("tok");
     m_window = std::make_unique<QWidget>();
     m_window->resize(700, 700);

@@ -4,49 +4,24 @@
 #include "app/social/groups/group_info_panel.h"
 
 #include "app/core/l10n/app_strings.h"
-#include "app/im/api/group_api.h"
 #include "app/social/groups/admin_switch_dialog.h"
 #include "app/social/groups/group_dialogs.h"
-#include "app/social/groups/group_session.h"
+#include "app/social/groups/group_service.h"
 
 namespace {
 
-std::optional<QString> replyOf(const GroupApi::TextResult &result)
+QCoro::Task<QList<GroupMemberInfo>> searchOthers(QPointer<GroupService> service, QString query)
 {
-    return result.ok() ? *result : std::nullopt;
+    if (!service)
+        co_return QList<GroupMemberInfo>();
+    co_return co_await service->searchOtherMembers(query);
 }
 
-bool isDone(const GroupApi::TextResult &result)
+QCoro::Task<std::optional<QString>> setAdminOf(QPointer<GroupService> service, GroupMemberInfo member, bool value)
 {
-    return replyOf(result).value_or(QString()) == QLatin1String(GroupRules::kDone);
-}
-
-// The admin dialog's search: pages of 50 matching members (the user left
-// out) until a short page, the total, or 200 collected before a request.
-QCoro::Task<QList<GroupMemberInfo>> searchMembers(QPointer<GroupSession> session, QString gid, QString me, QString q)
-{
-    QList<GroupMemberInfo> results;
-    int offset = 0;
-    while (session && results.size() < GroupRules::kSearchCap) {
-        const GroupMemberPage p =
-            co_await GroupApi(session->restClient()).queryGroupMembers(gid, GroupRules::kSearchPageSize, offset, q);
-        results.append(GroupRules::othersThan(p.members, me));
-        const int size = int(p.members.size());
-        if (size < GroupRules::kSearchPageSize || offset + size >= p.totalCount)
-            break;
-        offset += size;
-    }
-    co_return results;
-}
-
-QCoro::Task<std::optional<QString>> setAdminOf(QPointer<GroupSession> session, QString gid, QString me,
-                                               GroupMemberInfo member, bool value)
-{
-    if (!session)
+    if (!service)
         co_return std::nullopt;
-    const GroupApi::TextResult r = co_await GroupApi(session->restClient())
-                                       .setGroupAdmin(me, gid, member.userUid, GroupRules::displayName(member), value);
-    co_return replyOf(r);
+    co_return co_await service->setAdmin(member, value);
 }
 
 } // namespace
@@ -54,15 +29,14 @@ QCoro::Task<std::optional<QString>> setAdminOf(QPointer<GroupSession> session, Q
 QCoro::Task<void> GroupInfoPanel::toggleMuteAll(bool value)
 {
     QPointer<GroupInfoPanel> self(this);
-    if (!roles().manager || m_busy || !m_session)
+    if (!roles().manager || m_busy)
         co_return;
     m_muteAll = value;
     scheduleRebuild();
-    GroupApi api(m_session->restClient());
-    const GroupApi::TextResult reply = co_await api.setMuteAll(myUid(), m_args.gid, value);
+    const GroupService::Reply reply = co_await m_service->setMuteAll(value);
     if (!self)
         co_return;
-    if (!isDone(reply)) {
+    if (!GroupService::isDone(reply)) {
         m_muteAll = !value;
         scheduleRebuild();
         say(AppStrings::s(QStringLiteral("group.setFailed")));
@@ -74,15 +48,14 @@ QCoro::Task<void> GroupInfoPanel::toggleMuteAll(bool value)
 QCoro::Task<void> GroupInfoPanel::toggleNoAddFriend(bool value)
 {
     QPointer<GroupInfoPanel> self(this);
-    if (!roles().owner || m_busy || !m_session)
+    if (!roles().owner || m_busy)
         co_return;
     m_noAddFriend = value;
     scheduleRebuild();
-    GroupApi api(m_session->restClient());
-    const GroupApi::TextResult reply = co_await api.setNoAddFriend(myUid(), m_args.gid, value);
+    const GroupService::Reply reply = co_await m_service->setNoAddFriend(value);
     if (!self)
         co_return;
-    if (!isDone(reply)) {
+    if (!GroupService::isDone(reply)) {
         m_noAddFriend = !value;
         scheduleRebuild();
         say(AppStrings::s(QStringLiteral("group.setFailed")));
@@ -92,22 +65,20 @@ QCoro::Task<void> GroupInfoPanel::toggleNoAddFriend(bool value)
 QCoro::Task<void> GroupInfoPanel::manageAdmins()
 {
     QPointer<GroupInfoPanel> self(this);
-    if (!roles().owner || m_busy || !m_session)
+    if (!roles().owner || m_busy)
         co_return;
-    QPointer<GroupSession> session = m_session;
-    const QString gid = m_args.gid;
-    const QString me = myUid();
-    const GroupMemberPage page = co_await GroupApi(session->restClient()).queryGroupMembers(gid, GroupRules::kAdminPageSize);
-    if (!self || !session)
+    const QList<GroupMemberInfo> candidates = co_await m_service->otherMembers();
+    if (!self)
         co_return;
-    const QList<GroupMemberInfo> candidates = GroupRules::othersThan(page.members, me);
     if (candidates.isEmpty()) {
         say(AppStrings::s(QStringLiteral("group.noOtherMembers")));
         co_return;
     }
-    AdminSwitchDialog::Search search = [session, gid, me](QString q) { return searchMembers(session, gid, me, q); };
-    AdminSwitchDialog::SetAdmin setAdmin = [session, gid, me](GroupMemberInfo m, bool value) {
-        return setAdminOf(session, gid, me, m, value);
+    // The dialog's requests go through the service while it lives; afterwards they answer nothing.
+    QPointer<GroupService> service = m_service;
+    AdminSwitchDialog::Search search = [service](QString q) { return searchOthers(service, q); };
+    AdminSwitchDialog::SetAdmin setAdmin = [service](GroupMemberInfo m, bool value) {
+        return setAdminOf(service, m, value);
     };
     const std::optional<bool> changed =
         co_await showAdminSwitchDialog(this, candidates, myToken(), search, setAdmin, adminSearchDebounceMs);
@@ -120,16 +91,15 @@ QCoro::Task<void> GroupInfoPanel::manageAdmins()
 QCoro::Task<void> GroupInfoPanel::pickAutoClear()
 {
     QPointer<GroupInfoPanel> self(this);
-    if (!roles().owner || m_busy || !m_session)
+    if (!roles().owner || m_busy)
         co_return;
     const std::optional<int> picked = co_await pickAutoClearPeriod(this);
-    if (!self || !picked || *picked == m_retentionDays || !m_session)
+    if (!self || !picked || *picked == m_retentionDays)
         co_return;
-    GroupApi api(m_session->restClient());
-    const GroupApi::TextResult reply = co_await api.setMsgRetentionDays(myUid(), m_args.gid, *picked);
+    const GroupService::Reply reply = co_await m_service->setRetentionDays(*picked);
     if (!self)
         co_return;
-    if (!isDone(reply)) {
+    if (!GroupService::isDone(reply)) {
         say(AppStrings::s(QStringLiteral("group.setFailed")));
         co_return;
     }
@@ -141,13 +111,11 @@ QCoro::Task<void> GroupInfoPanel::pickAutoClear()
 QCoro::Task<void> GroupInfoPanel::transferOwner()
 {
     QPointer<GroupInfoPanel> self(this);
-    if (!roles().owner || m_busy || !m_session)
+    if (!roles().owner || m_busy)
         co_return;
-    const GroupMemberPage page =
-        co_await GroupApi(m_session->restClient()).queryGroupMembers(m_args.gid, GroupRules::kAdminPageSize);
+    const QList<GroupMemberInfo> candidates = co_await m_service->otherMembers();
     if (!self)
         co_return;
-    const QList<GroupMemberInfo> candidates = GroupRules::othersThan(page.members, myUid());
     if (candidates.isEmpty()) {
         say(AppStrings::s(QStringLiteral("group.noOtherMembers")));
         co_return;
@@ -159,15 +127,14 @@ QCoro::Task<void> GroupInfoPanel::transferOwner()
     const QString question = GroupRules::withName(QStringLiteral("group.transferConfirm"), name);
     const QString title = AppStrings::s(QStringLiteral("group.transfer"));
     const bool confirmed = co_await confirm(question, title, false);
-    if (!self || !confirmed || m_busy || !shown() || !m_session)
+    if (!self || !confirmed || m_busy || !shown())
         co_return;
     m_busy = true;
     scheduleRebuild();
-    GroupApi api(m_session->restClient());
-    const GroupApi::TextResult reply = co_await api.transferGroupOwner(myUid(), picked->userUid, name, m_args.gid);
+    const GroupService::Reply reply = co_await m_service->transferOwner(*picked);
     if (!self)
         co_return;
-    if (handleResult(replyOf(reply),
+    if (handleResult(reply,
                      GroupRules::withName(QStringLiteral("group.transferred"), name),
                      AppStrings::s(QStringLiteral("group.onlyOwnerTransfer")),
                      AppStrings::s(QStringLiteral("group.alreadyLeft"))))
@@ -186,18 +153,16 @@ QCoro::Task<void> GroupInfoPanel::dismissGroup()
     const QString question = AppStrings::s(QStringLiteral("group.dismissConfirm"));
     const QString title = AppStrings::s(QStringLiteral("group.dismiss"));
     const bool confirmed = co_await confirm(question, title, true);
-    if (!self || !confirmed || m_busy || !shown() || !m_session)
+    if (!self || !confirmed || m_busy || !shown())
         co_return;
     m_busy = true;
     scheduleRebuild();
-    GroupApi api(m_session->restClient());
-    const GroupApi::TextResult reply = co_await api.dismissGroup(myUid(), myNicknameInGroup(), m_args.gid);
+    const GroupService::Reply reply = co_await m_service->dismiss();
     if (!self)
         co_return;
-    if (handleResult(replyOf(reply), AppStrings::s(QStringLiteral("group.dismissed")),
-                     AppStrings::s(QStringLiteral("group.onlyOwnerDismiss"))) && m_session) {
-        QPointer<GroupSession> session = m_session;
-        co_await session->refreshRosterAndOffline();
+    if (handleResult(reply, AppStrings::s(QStringLiteral("group.dismissed")),
+                     AppStrings::s(QStringLiteral("group.onlyOwnerDismiss")))) {
+        co_await m_service->refreshRoster();
         if (self && self->shown())
             self->popIfPresentedAsDialog();
     }

@@ -2,10 +2,9 @@
 
 #include "app/core/async/signal_wait.h"
 #include "app/core/l10n/app_strings.h"
-#include "app/im/api/group_api.h"
 #include "app/social/groups/group_members_block.h"
 #include "app/social/groups/group_panel_parts.h"
-#include "app/social/groups/group_session.h"
+#include "app/social/groups/group_service.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/app_switch.h"
@@ -24,7 +23,7 @@
 using namespace GroupPanelParts;
 
 GroupInfoPanel::GroupInfoPanel(GroupSession &session, Args args, QWidget *parent)
-    : QWidget(parent), m_session(&session), m_args(std::move(args))
+    : QWidget(parent), m_args(std::move(args)), m_service(new GroupService(session, m_args.gid, this))
 {
     setObjectName(QStringLiteral("group-detail-") + m_args.gid);
     auto *column = new QVBoxLayout(this);
@@ -37,10 +36,10 @@ GroupInfoPanel::GroupInfoPanel(GroupSession &session, Args args, QWidget *parent
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(m_scroll);
-    m_muted = session.isConversationMuted(GroupRules::kAlarmTypeGroup, m_args.gid);
+    m_muted = m_service->isMuted();
     ThemeLook::follow(this, [this] { scheduleRebuild(); });
     // A roster read brings remarks and renames: the grid follows them.
-    connect(&session, &GroupSession::changed, this, [this] {
+    connect(m_service, &GroupService::sessionChanged, this, [this] {
         if (memberNames() != m_shownNames)
             scheduleRebuild();
     });
@@ -60,23 +59,23 @@ GroupRules::Roles GroupInfoPanel::roles() const
 
 QString GroupInfoPanel::myUid() const
 {
-    return m_session ? m_session->myUid() : QString();
+    return m_service->myUid();
 }
 
 QString GroupInfoPanel::myToken() const
 {
-    return m_session ? m_session->myToken() : QString();
+    return m_service->myToken();
 }
 
 QString GroupInfoPanel::myNicknameInGroup() const
 {
-    const std::optional<UserEntity> user = m_session ? m_session->user() : std::nullopt;
+    const std::optional<UserEntity> user = m_service->user();
     return GroupRules::myNicknameInGroup(m_info, user ? user->nickname : QString());
 }
 
 QHash<QString, QString> GroupInfoPanel::memberNames() const
 {
-    const QList<FriendEntity> friends = m_session ? m_session->friends() : QList<FriendEntity>();
+    const QList<FriendEntity> friends = m_service->friends();
     QHash<QString, QString> names;
     for (const GroupMemberInfo &m : m_members)
         names.insert(m.userUid, GroupRules::shownName(m, friends));
@@ -129,17 +128,11 @@ bool GroupInfoPanel::handleResult(const std::optional<QString> &result, const QS
 QCoro::Task<void> GroupInfoPanel::load()
 {
     QPointer<GroupInfoPanel> self(this);
-    if (!m_session)
-        co_return;
     const int generation = ++m_loadGeneration;
-    const QString uid = myUid();
-    GroupApi api(m_session->restClient());
-    const std::optional<GroupInfo> info = co_await api.queryGroupInfo(m_args.gid, uid);
+    const std::optional<GroupInfo> info = co_await m_service->details();
     if (!self || generation != m_loadGeneration)
         co_return;
     applyDetails(info);
-    if (info && m_session)
-        m_session->rememberMyGroupAdmin(m_args.gid, info->myIsAdmin);
     co_await loadMembers(0);
 }
 
@@ -156,10 +149,7 @@ void GroupInfoPanel::applyDetails(const std::optional<GroupInfo> &info)
 QCoro::Task<void> GroupInfoPanel::loadMembers(int offset)
 {
     QPointer<GroupInfoPanel> self(this);
-    if (!m_session)
-        co_return;
-    GroupApi api(m_session->restClient());
-    const GroupMemberPage page = co_await api.queryGroupMembers(m_args.gid, GroupRules::kMemberPageSize, offset);
+    const GroupMemberPage page = co_await m_service->members(offset);
     if (!self)
         co_return;
     applyMembers(offset, page);
@@ -201,8 +191,7 @@ QCoro::Task<void> GroupInfoPanel::toggleMuted(bool value)
 {
     m_muted = value;
     scheduleRebuild();
-    if (m_session)
-        co_await m_session->setConversationMuted(GroupRules::kAlarmTypeGroup, m_args.gid, value);
+    co_await m_service->setMuted(value);
 }
 
 void GroupInfoPanel::openGroupShare()

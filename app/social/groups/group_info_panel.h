@@ -7,7 +7,7 @@
 // (members) or dismiss (owner). The contacts page embeds it with a "Message"
 // action; a group chat opens it as a dialog (showGroupInfoDialog).
 //
-// The panel reads the group with GroupApi over the session's REST client, and
+// The panel reads and changes the group through its GroupService, and
 // reloads only after its own successful actions. Roles come from the loaded
 // details alone: nobody is owner or admin before they arrive. Management
 // requests are guarded by busy(): while one runs, the rows that would start
@@ -32,6 +32,7 @@
 #include <functional>
 #include <optional>
 
+class GroupService;
 class GroupSession;
 class QScrollArea;
 class QVBoxLayout;
@@ -85,6 +86,7 @@ public:
     int retentionDays() const { return m_retentionDays; }
     GroupRules::Roles roles() const;
     QString myNicknameInGroup() const;
+    GroupService &service() const { return *m_service; }
     // The widget named `key` in the panel's content (rows, switches, cells).
     QWidget *part(const QString &key) const;
 
@@ -143,8 +145,8 @@ private:
     QString myToken() const;
     QHash<QString, QString> memberNames() const;
 
-    QPointer<GroupSession> m_session;
     Args m_args;
+    GroupService *m_service;
     std::optional<GroupInfo> m_info;
     QList<GroupMemberInfo> m_members;
     int m_total = -1;

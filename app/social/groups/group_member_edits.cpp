@@ -4,42 +4,28 @@
 #include "app/social/groups/group_info_panel.h"
 
 #include "app/core/l10n/app_strings.h"
-#include "app/im/api/group_api.h"
 #include "app/social/groups/group_dialogs.h"
-#include "app/social/groups/group_session.h"
-
-namespace {
-
-std::optional<QString> groupMemberEditsReplyOf(const GroupApi::TextResult &result)
-{
-    return result.ok() ? *result : std::nullopt;
-}
-
-} // namespace
+#include "app/social/groups/group_service.h"
 
 QCoro::Task<void> GroupInfoPanel::inviteMembers()
 {
     QPointer<GroupInfoPanel> self(this);
-    if (m_busy || !m_session)
+    if (m_busy)
         co_return;
-    const QList<FriendEntity> candidates = GroupRules::inviteCandidates(m_session->friends(), m_members);
+    const QList<FriendEntity> candidates = GroupRules::inviteCandidates(m_service->friends(), m_members);
     if (candidates.isEmpty()) {
         say(AppStrings::s(QStringLiteral("group.allFriendsIn")));
         co_return;
     }
     const std::optional<QList<FriendEntity>> chosen = co_await pickFriendsToInvite(this, candidates, myToken());
-    if (!self || !chosen || chosen->isEmpty() || m_busy || !shown() || !m_session)
+    if (!self || !chosen || chosen->isEmpty() || m_busy || !shown())
         co_return;
     m_busy = true;
     scheduleRebuild();
-    QList<GroupMemberRef> refs;
-    for (const FriendEntity &f : *chosen)
-        refs.append({m_args.gid, f.userUid, f.displayName()});
-    GroupApi api(m_session->restClient());
-    const GroupApi::TextResult reply = co_await api.inviteMembers(myUid(), myNicknameInGroup(), m_args.gid, refs);
+    const GroupService::Reply reply = co_await m_service->invite(*chosen);
     if (!self)
         co_return;
-    const bool ok = handleResult(groupMemberEditsReplyOf(reply), GroupRules::withCount(QStringLiteral("group.invited"), int(chosen->size())));
+    const bool ok = handleResult(reply, GroupRules::withCount(QStringLiteral("group.invited"), int(chosen->size())));
     if (ok)
         co_await load();
     if (!self)
@@ -68,16 +54,14 @@ QCoro::Task<void> GroupInfoPanel::removeMember(GroupMemberInfo member)
     const QString question = GroupRules::withName(QStringLiteral("group.removeConfirm"), name);
     const QString title = AppStrings::s(QStringLiteral("group.removeMember"));
     const bool confirmed = co_await confirm(question, title, true);
-    if (!self || !confirmed || m_busy || !shown() || !m_session)
+    if (!self || !confirmed || m_busy || !shown())
         co_return;
     m_busy = true;
     scheduleRebuild();
-    GroupApi api(m_session->restClient());
-    const QList<GroupMemberRef> refs{GroupMemberRef{m_args.gid, member.userUid, QString()}};
-    const GroupApi::TextResult reply = co_await api.removeGroupMembers(myUid(), myNicknameInGroup(), m_args.gid, refs);
+    const GroupService::Reply reply = co_await m_service->remove(member);
     if (!self)
         co_return;
-    if (handleResult(groupMemberEditsReplyOf(reply), GroupRules::withName(QStringLiteral("group.removed"), name)))
+    if (handleResult(reply, GroupRules::withName(QStringLiteral("group.removed"), name)))
         co_await load();
     if (!self)
         co_return;
@@ -97,20 +81,15 @@ QCoro::Task<void> GroupInfoPanel::exitGroup()
     const QString question = AppStrings::s(QStringLiteral("group.leaveConfirm"));
     const QString title = AppStrings::s(QStringLiteral("group.leave"));
     const bool confirmed = co_await confirm(question, title, true);
-    if (!self || !confirmed || m_busy || !shown() || !m_session)
+    if (!self || !confirmed || m_busy || !shown())
         co_return;
     m_busy = true;
     scheduleRebuild();
-    const QString me = myUid();
-    const QString nick = myNicknameInGroup();
-    GroupApi api(m_session->restClient());
-    const QList<GroupMemberRef> refs{GroupMemberRef{m_args.gid, me, nick}};
-    const GroupApi::TextResult reply = co_await api.removeGroupMembers(me, nick, m_args.gid, refs);
+    const GroupService::Reply reply = co_await m_service->leave();
     if (!self)
         co_return;
-    if (handleResult(groupMemberEditsReplyOf(reply), AppStrings::s(QStringLiteral("group.left"))) && m_session) {
-        QPointer<GroupSession> session = m_session;
-        co_await session->refreshRosterAndOffline();
+    if (handleResult(reply, AppStrings::s(QStringLiteral("group.left")))) {
+        co_await m_service->refreshRoster();
         if (self && self->shown())
             self->popIfPresentedAsDialog();
     }
@@ -129,15 +108,14 @@ QCoro::Task<void> GroupInfoPanel::editMyNickname()
     const QString title = AppStrings::s(QStringLiteral("group.myAlias"));
     const QString hint = AppStrings::s(QStringLiteral("group.aliasHint"));
     const std::optional<QString> text = co_await promptGroupText(this, title, hint, current, GroupRules::kNameMaxLength);
-    if (!self || !text || text->isEmpty() || m_busy || !m_session)
+    if (!self || !text || text->isEmpty() || m_busy)
         co_return;
     m_busy = true;
     scheduleRebuild();
-    GroupApi api(m_session->restClient());
-    const GroupApi::TextResult reply = co_await api.modifyMyNicknameInGroup(*text, m_args.gid, myUid());
+    const GroupService::Reply reply = co_await m_service->setMyAlias(*text);
     if (!self)
         co_return;
-    if (handleResult(groupMemberEditsReplyOf(reply), AppStrings::s(QStringLiteral("group.aliasUpdated"))))
+    if (handleResult(reply, AppStrings::s(QStringLiteral("group.aliasUpdated"))))
         co_await load();
     if (!self)
         co_return;
@@ -158,15 +136,14 @@ QCoro::Task<void> GroupInfoPanel::editGroupName()
     const QString title = AppStrings::s(QStringLiteral("group.rename"));
     const QString hint = AppStrings::s(QStringLiteral("group.renameHint"));
     const std::optional<QString> text = co_await promptGroupText(this, title, hint, current, GroupRules::kNameMaxLength);
-    if (!self || !text || text->isEmpty() || m_busy || !m_session)
+    if (!self || !text || text->isEmpty() || m_busy)
         co_return;
     m_busy = true;
     scheduleRebuild();
-    GroupApi api(m_session->restClient());
-    const GroupApi::TextResult reply = co_await api.modifyGroupName(myUid(), myNicknameInGroup(), *text, m_args.gid);
+    const GroupService::Reply reply = co_await m_service->rename(*text);
     if (!self)
         co_return;
-    if (handleResult(groupMemberEditsReplyOf(reply), AppStrings::s(QStringLiteral("group.renamed"))))
+    if (handleResult(reply, AppStrings::s(QStringLiteral("group.renamed"))))
         co_await load();
     if (!self)
         co_return;
@@ -185,15 +162,14 @@ QCoro::Task<void> GroupInfoPanel::editGroupNotice()
     const std::optional<QString> text =
         co_await promptGroupText(this, title, hint, current, GroupRules::kNoticeMaxLength, 5);
     // An empty announcement is sent: it clears the announcement.
-    if (!self || !text || m_busy || !m_session)
+    if (!self || !text || m_busy)
         co_return;
     m_busy = true;
     scheduleRebuild();
-    GroupApi api(m_session->restClient());
-    const GroupApi::TextResult reply = co_await api.modifyGroupNotice(*text, myUid(), m_args.gid);
+    const GroupService::Reply reply = co_await m_service->setNotice(*text);
     if (!self)
         co_return;
-    if (handleResult(groupMemberEditsReplyOf(reply), AppStrings::s(QStringLiteral("group.noticeUpdated")),
+    if (handleResult(reply, AppStrings::s(QStringLiteral("group.noticeUpdated")),
                      AppStrings::s(QStringLiteral("group.onlyOwnerNotice"))))
         co_await load();
     if (!self)
