@@ -1,7 +1,7 @@
 #include "app/social/profile/add_friend_dialog.h"
 
 #include "app/core/l10n/app_strings.h"
-#include "app/im/api/roster_api.h"
+#include "app/social/profile/friend_service.h"
 #include "app/social/profile/profile_session.h"
 #include "app/social/profile/profile_widgets.h"
 #include "app/ui/app_button.h"
@@ -29,7 +29,8 @@ QString s(const char *key)
 
 } // namespace
 
-AddFriendDialog::AddFriendDialog(ProfileSession &session, QWidget *parent) : QWidget(parent), m_session(&session)
+AddFriendDialog::AddFriendDialog(ProfileSession &session, QWidget *parent)
+    : QWidget(parent), m_session(&session), m_friends(new FriendService(session, this))
 {
     setObjectName(QStringLiteral("add-friend-dialog"));
     auto *outer = new QVBoxLayout(this);
@@ -170,8 +171,7 @@ QCoro::Task<void> AddFriendDialog::search()
     m_found.reset();
     rebuild();
     QPointer<AddFriendDialog> guard(this);
-    RosterApi roster(m_session->restClient());
-    const std::optional<UserEntity> found = co_await roster.searchUser(q, myUid);
+    const std::optional<UserEntity> found = co_await m_friends->searchUser(q);
     if (!guard)
         co_return;
     m_found = found;
@@ -191,15 +191,19 @@ QCoro::Task<void> AddFriendDialog::sendRequest()
     m_sending = true;
     const QString text = m_greeting ? m_greeting->text().trimmed() : QString();
     const std::optional<QString> greeting = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-    const int code = m_session->sendAddFriendRequest(greeting, m_found->userUid, myUid);
-    if (code == 0) {
+    const std::optional<int> code = m_friends->sendRequest(greeting, m_found->userUid);
+    if (!code) {
+        m_sending = false;
+        co_return;
+    }
+    if (*code == 0) {
         QWidget *window = this->window();
         ProfileWidgets::closeFrameOf(this);
         AppSnackBar::show(window, s("addFriend.sent"));
         co_return;
     }
     m_sending = false;
-    AppSnackBar::show(this, AppStrings::f(QStringLiteral("addFriend.sendFailed"), {{QStringLiteral("code"), QString::number(code)}}));
+    AppSnackBar::show(this, AppStrings::f(QStringLiteral("addFriend.sendFailed"), {{QStringLiteral("code"), QString::number(*code)}}));
 }
 
 ProfileChromeDialogFrame *showAddFriendDialog(QWidget *context, ProfileSession &session)

@@ -18,6 +18,7 @@
 class AppButton;
 class ProfileChromeDialogFrame;
 class ProfileLineEdit;
+class FriendService;
 class ProfileSession;
 class QVBoxLayout;
 
@@ -49,6 +50,7 @@ private:
     void rebuild();
 
     QPointer<ProfileSession> m_session;
+    FriendService *m_friends;
     ProfileLineEdit *m_search;
     AppButton *m_searchButton;
     ProfileLineEdit *m_greeting = nullptr;

@@ -1,9 +1,9 @@
 #include "app/social/profile/friend_profile_actions.h"
 
 #include "app/core/l10n/app_strings.h"
-#include "app/im/api/roster_api.h"
 #include "app/social/moments/moments_api.h"
 #include "app/social/profile/friend_remark_dialog.h"
+#include "app/social/profile/friend_service.h"
 #include "app/social/profile/profile_hooks.h"
 #include "app/social/profile/profile_session.h"
 #include "app/social/profile/profile_widgets.h"
@@ -24,7 +24,11 @@ int friendMomentsThumbFitCount(double width)
 }
 
 FriendProfileActions::FriendProfileActions(ProfileSession &session, FriendEntity friendEntity, QWidget *owner)
-    : QObject(owner), m_session(&session), m_owner(owner), m_friend(std::move(friendEntity))
+    : QObject(owner)
+    , m_session(&session)
+    , m_friends(new FriendService(session, this))
+    , m_owner(owner)
+    , m_friend(std::move(friendEntity))
 {
     m_shown = this->friendEntity();
     m_shownMuted = isMuted();
@@ -184,15 +188,10 @@ QCoro::Task<void> FriendProfileActions::deleteFriend(std::function<void()> onDel
         co_return;
     m_deleting = true;
     emit changed();
-    RosterApi roster(m_session->restClient());
-    const ApiResult<bool> deleted = co_await roster.deleteFriend(myUid, m_friend.userUid);
+    const bool deleted = co_await m_friends->deleteFriend(m_friend.userUid);
     if (!guard)
         co_return;
-    if (deleted.ok() && *deleted) {
-        if (m_session)
-            co_await m_session->refreshRosterAndOffline();
-        if (!guard)
-            co_return;
+    if (deleted) {
         QPointer<QWidget> owner = m_owner;
         if (owner) {
             AppSnackBar::show(owner, AppStrings::f(QStringLiteral("profile.deletedFriend"),
@@ -218,8 +217,8 @@ QCoro::Task<void> FriendProfileActions::editRemark()
     const FriendEntity friendNow = friendEntity();
     auto editing = showFriendRemarkEditDialog(m_owner, *m_session, friendNow);
     const std::optional<bool> saved = co_await editing;
-    if (guard && saved && *saved && m_session) {
-        auto refreshing = m_session->refreshRosterAndOffline();
+    if (guard && saved && *saved) {
+        auto refreshing = m_friends->refreshRoster();
         co_await refreshing;
     }
 }

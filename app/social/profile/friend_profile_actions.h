@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 
+class FriendService;
 class ProfileSession;
 
 // How many 40 px thumbnails with 4 px gaps fit in `width`: 0 below 40 (and for
@@ -81,6 +82,7 @@ signals:
 
 private:
     QPointer<ProfileSession> m_session;
+    FriendService *m_friends;
     QPointer<QWidget> m_owner;
     FriendEntity m_friend;
     FriendEntity m_shown;

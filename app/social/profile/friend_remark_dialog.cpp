@@ -2,7 +2,7 @@
 
 #include "app/core/async/signal_wait.h"
 #include "app/core/l10n/app_strings.h"
-#include "app/im/api/roster_api.h"
+#include "app/social/profile/friend_service.h"
 #include "app/social/profile/profile_session.h"
 #include "app/social/profile/profile_widgets.h"
 #include "app/ui/app_button.h"
@@ -13,7 +13,10 @@
 #include <QVBoxLayout>
 
 FriendRemarkEditDialog::FriendRemarkEditDialog(ProfileSession &session, FriendEntity friendEntity, QWidget *parent)
-    : QWidget(parent), m_session(&session), m_friend(std::move(friendEntity))
+    : QWidget(parent)
+    , m_session(&session)
+    , m_friends(new FriendService(session, this))
+    , m_friend(std::move(friendEntity))
 {
     setObjectName(QStringLiteral("friend-remark-dialog"));
     auto *column = new QVBoxLayout(this);
@@ -86,12 +89,11 @@ QCoro::Task<void> FriendRemarkEditDialog::save()
         co_return;
     setSaving(true);
     QPointer<FriendRemarkEditDialog> guard(this);
-    RosterApi roster(m_session->restClient());
     const QString remark = m_remark->text().trimmed();
     const QString mobile = m_mobile->text().trimmed();
     const QString desc = m_desc->text().trimmed();
     const QString friendUid = m_friend.userUid;
-    auto saving = roster.saveFriendRemark(remark, mobile, desc, myUid, friendUid);
+    auto saving = m_friends->saveRemark(friendUid, remark, mobile, desc);
     const ApiResult<bool> saved = co_await saving;
     if (!guard || m_finished)
         co_return;

@@ -21,6 +21,7 @@
 
 class AppButton;
 class ProfileLineEdit;
+class FriendService;
 class ProfileSession;
 class ProfileTextArea;
 
@@ -52,6 +53,7 @@ private:
     void setSaving(bool saving);
 
     QPointer<ProfileSession> m_session;
+    FriendService *m_friends;
     FriendEntity m_friend;
     ProfileLineEdit *m_remark;
     ProfileLineEdit *m_mobile;

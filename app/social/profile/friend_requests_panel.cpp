@@ -1,7 +1,7 @@
 #include "app/social/profile/friend_requests_panel.h"
 
 #include "app/core/l10n/app_strings.h"
-#include "app/im/api/roster_api.h"
+#include "app/social/profile/friend_service.h"
 #include "app/social/profile/profile_session.h"
 #include "app/social/profile/profile_widgets.h"
 #include "app/ui/app_button.h"
@@ -97,7 +97,7 @@ QWidget *skeletonRow()
 } // namespace
 
 FriendRequestsPanel::FriendRequestsPanel(ProfileSession &session, QWidget *parent)
-    : QWidget(parent), m_session(&session)
+    : QWidget(parent), m_session(&session), m_friends(new FriendService(session, this))
 {
     setObjectName(QStringLiteral("friend-requests-panel"));
     auto *outer = new QVBoxLayout(this);
@@ -178,42 +178,31 @@ QCoro::Task<void> FriendRequestsPanel::load()
         emit loaded();
         co_return;
     }
-    const qint64 watermark = m_session->readWatermark(uid);
     QPointer<FriendRequestsPanel> guard(this);
-    QPointer<ProfileSession> session = m_session;
-    RosterApi roster(session->restClient());
-    const QList<FriendRequestEntity> list = co_await roster.queryFriendRequests(uid);
-    if (guard && m_fixture)
+    const FriendService::Requests answer = co_await m_friends->requests();
+    if (!guard || m_fixture)
         co_return;
-    if (guard) {
-        m_seenWatermark = watermark;
-        m_requests = list;
-        m_loading = false;
-        rebuild();
-        emit loaded();
-    }
-    if (session && !list.isEmpty() && list.first().time > 0)
-        session->markRead(uid, list.first().time);
+    m_seenWatermark = answer.seenWatermark;
+    m_requests = answer.requests;
+    m_loading = false;
+    rebuild();
+    emit loaded();
 }
 
 QCoro::Task<void> FriendRequestsPanel::process(FriendRequestEntity request, bool agree)
 {
-    if (!m_session)
+    const std::optional<int> code = m_friends->answerRequest(request, agree);
+    if (!code)
         co_return;
-    const std::optional<UserEntity> me = m_session->user();
-    if (!me || me->userUid.isEmpty())
-        co_return;
-    const int code = agree ? m_session->agreeFriendRequest(me->nickname, me->userUid, request.userUid)
-                           : m_session->rejectFriendRequest(me->nickname, me->userUid, request.userUid);
-    if (code != 0) {
-        AppSnackBar::show(this, AppStrings::f(QStringLiteral("req.failed"), {{QStringLiteral("code"), QString::number(code)}}));
+    if (*code != 0) {
+        AppSnackBar::show(this, AppStrings::f(QStringLiteral("req.failed"), {{QStringLiteral("code"), QString::number(*code)}}));
         co_return;
     }
     m_requests.removeIf([&request](const FriendRequestEntity &r) { return r.userUid == request.userUid; });
     rebuild();
     AppSnackBar::show(this, friendRequestsPanelText(agree ? "req.accepted" : "req.rejected"));
     if (agree)
-        co_await m_session->refreshRosterAndOffline();
+        co_await m_friends->refreshRoster();
 }
 
 void FriendRequestsPanel::rebuild()

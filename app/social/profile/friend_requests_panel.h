@@ -17,6 +17,7 @@
 #include <qcoro/qcorotask.h>
 
 class ProfileChromeDialogFrame;
+class FriendService;
 class ProfileSession;
 class QStackedWidget;
 class QVBoxLayout;
@@ -52,6 +53,7 @@ private:
     void rebuild();
 
     QPointer<ProfileSession> m_session;
+    FriendService *m_friends;
     QList<FriendRequestEntity> m_requests;
     bool m_loading = true;
     qint64 m_seenWatermark = 0;

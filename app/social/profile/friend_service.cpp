@@ -1,0 +1,76 @@
+#include "app/social/profile/friend_service.h"
+
+#include "app/im/api/roster_api.h"
+#include "app/social/profile/profile_session.h"
+
+FriendService::FriendService(ProfileSession &session, QObject *parent) : QObject(parent), m_session(&session) {}
+
+QCoro::Task<std::optional<UserEntity>> FriendService::searchUser(QString keyword)
+{
+    const QString myUid = m_session ? m_session->myUid() : QString();
+    if (myUid.isEmpty() || keyword.isEmpty())
+        co_return std::nullopt;
+    co_return co_await RosterApi(m_session->restClient()).searchUser(keyword, myUid);
+}
+
+std::optional<int> FriendService::sendRequest(std::optional<QString> greeting, QString friendUid)
+{
+    const QString myUid = m_session ? m_session->myUid() : QString();
+    if (myUid.isEmpty())
+        return std::nullopt;
+    return m_session->sendAddFriendRequest(std::move(greeting), std::move(friendUid), myUid);
+}
+
+QCoro::Task<FriendService::Requests> FriendService::requests()
+{
+    const QString uid = m_session ? m_session->myUid() : QString();
+    if (uid.isEmpty())
+        co_return Requests{};
+    Requests answer;
+    answer.seenWatermark = m_session->readWatermark(uid);
+    QPointer<ProfileSession> session = m_session;
+    answer.requests = co_await RosterApi(session->restClient()).queryFriendRequests(uid);
+    if (session && !answer.requests.isEmpty() && answer.requests.first().time > 0)
+        session->markRead(uid, answer.requests.first().time);
+    co_return answer;
+}
+
+std::optional<int> FriendService::answerRequest(const FriendRequestEntity &request, bool agree)
+{
+    const std::optional<UserEntity> me = m_session ? m_session->user() : std::nullopt;
+    if (!me || me->userUid.isEmpty())
+        return std::nullopt;
+    return agree ? m_session->agreeFriendRequest(me->nickname, me->userUid, request.userUid)
+                 : m_session->rejectFriendRequest(me->nickname, me->userUid, request.userUid);
+}
+
+QCoro::Task<ApiResult<bool>> FriendService::saveRemark(QString friendUid, QString remark, QString mobile,
+                                                       QString description)
+{
+    const QString myUid = m_session ? m_session->myUid() : QString();
+    if (myUid.isEmpty())
+        co_return ApiResult<bool>(false);
+    co_return co_await RosterApi(m_session->restClient())
+        .saveFriendRemark(remark, mobile, description, myUid, friendUid);
+}
+
+QCoro::Task<bool> FriendService::deleteFriend(QString friendUid)
+{
+    const QString myUid = m_session ? m_session->myUid() : QString();
+    if (myUid.isEmpty())
+        co_return false;
+    QPointer<ProfileSession> session = m_session;
+    const ApiResult<bool> deleted = co_await RosterApi(session->restClient()).deleteFriend(myUid, friendUid);
+    if (!deleted.ok() || !*deleted)
+        co_return false;
+    if (session)
+        co_await session->refreshRosterAndOffline();
+    co_return true;
+}
+
+QCoro::Task<void> FriendService::refreshRoster()
+{
+    QPointer<ProfileSession> session = m_session;
+    if (session)
+        co_await session->refreshRosterAndOffline();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+// The friend requests of the user as the profile dialogs use them: the search
+// for a new friend and the request to add one, the list of received requests
+// (marking the newest seen) and their answers, a friend's remark and the
+// deletion of a friend (the roster is read again after it). The dialogs
+// render what this answers and report what the user asked for; every request
+// carries the signed-in user read afresh, and a signed-out user sends nothing.
+//
+// Main thread.
+
+#include "app/core/models/friend_entity.h"
+#include "app/core/models/user_entity.h"
+#include "app/im/api/api_records.h"
+#include "app/im/rest/api_result.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class ProfileSession;
+
+class FriendService : public QObject
+{
+    Q_OBJECT
+public:
+    // The received requests, newest first, and the newest request time the
+    // user had seen before this read (0 unset).
+    struct Requests
+    {
+        QList<FriendRequestEntity> requests;
+        qint64 seenWatermark = 0;
+    };
+
+    explicit FriendService(ProfileSession &session, QObject *parent = nullptr);
+
+    // The user found for `keyword`, none when nobody matches or signed out.
+    QCoro::Task<std::optional<UserEntity>> searchUser(QString keyword);
+    // The IM command's code (0 sent), none when signed out.
+    std::optional<int> sendRequest(std::optional<QString> greeting, QString friendUid);
+
+    // Reads the requests and marks the newest one seen.
+    QCoro::Task<Requests> requests();
+    // The IM command's code (0 sent), none when signed out.
+    std::optional<int> answerRequest(const FriendRequestEntity &request, bool agree);
+
+    // The server's answer: true saved, false refused, an error when it failed.
+    QCoro::Task<ApiResult<bool>> saveRemark(QString friendUid, QString remark, QString mobile, QString description);
+    // True when the server deleted the friend; the roster is read again before it answers.
+    QCoro::Task<bool> deleteFriend(QString friendUid);
+    QCoro::Task<void> refreshRoster();
+
+private:
+    QPointer<ProfileSession> m_session;
+};

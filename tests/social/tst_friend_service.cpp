@@ -1,0 +1,149 @@
+#include "app/social/profile/friend_service.h"
+#include "fake_profile_session.h"
+#include "fakes/fake_rest_server.h"
+#include "testutil/test_main.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+namespace tst_friend_service {
+
+namespace {
+
+FakeRestServer::Reply ok(const Json &value)
+{
+    return FakeRestServer::envelopeReply(true, qv::json::dump(value));
+}
+
+Json request(const QString &uid, qint64 time)
+{
+    return Json{{"user_uid", qv::json::utf8(uid)}, {"nickname", "N"}, {"ex10", std::to_string(time)}};
+}
+
+} // namespace
+
+// The friend service over the REST fake and a scripted session, without
+// widgets: the requests' watermark, answers and add requests as IM commands,
+// the remark's and the deletion's bodies and outcomes, and a signed-out user
+// who sends nothing.
+class TstFriendService : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void requestsKeepTheSeenWatermark_data();
+    void requestsKeepTheSeenWatermark();
+    void commandsCarryTheUser();
+    void remarkAndDeletion();
+    void signedOutSendsNothing();
+
+private:
+    std::unique_ptr<FakeRestServer> m_rest;
+    std::unique_ptr<FakeProfileSession> m_session;
+    std::unique_ptr<FriendService> m_friends;
+};
+
+void TstFriendService::init()
+{
+    m_rest = std::make_unique<FakeRestServer>();
+    QVERIFY(m_rest->listen());
+    m_rest->pointConfigHere();
+    m_session = std::make_unique<FakeProfileSession>();
+    m_session->signIn();
+    m_friends = std::make_unique<FriendService>(*m_session);
+}
+
+void TstFriendService::cleanup()
+{
+    m_friends.reset();
+    m_session.reset();
+    m_rest.reset();
+}
+
+void TstFriendService::requestsKeepTheSeenWatermark_data()
+{
+    QTest::addColumn<qint64>("before");
+    QTest::addColumn<QList<qint64>>("times");
+    QTest::addColumn<qint64>("after");
+    QTest::newRow("first reading") << qint64(0) << QList<qint64>{2000, 1000} << qint64(2000);
+    QTest::newRow("read again") << qint64(2000) << QList<qint64>{2000, 1000} << qint64(2000);
+    QTest::newRow("newest without a time") << qint64(1500) << QList<qint64>{0, 3000} << qint64(1500);
+    QTest::newRow("no requests") << qint64(1500) << QList<qint64>{} << qint64(1500);
+}
+
+void TstFriendService::requestsKeepTheSeenWatermark()
+{
+    QFETCH(qint64, before);
+    QFETCH(QList<qint64>, times);
+    QFETCH(qint64, after);
+    Json list = Json::array();
+    for (int i = 0; i < times.size(); ++i)
+        list.push_back(request(QStringLiteral("a%1").arg(i), times[i]));
+    m_rest->onEnvelope(1008, 4, 7, ok(list));
+    m_session->watermarks.insert(QStringLiteral("u1"), before);
+    const FriendService::Requests answer = QCoro::waitFor(m_friends->requests());
+    // The answer carries the watermark from before this reading; the session keeps the newest.
+    QCOMPARE(answer.seenWatermark, before);
+    QCOMPARE(answer.requests.size(), times.size());
+    QCOMPARE(m_session->watermarks.value(QStringLiteral("u1")), after);
+}
+
+void TstFriendService::commandsCarryTheUser()
+{
+    FriendRequestEntity from;
+    from.userUid = QStringLiteral("a");
+    QCOMPARE(m_friends->answerRequest(from, true), std::optional<int>(0));
+    m_session->commandCode = -1;
+    QCOMPARE(m_friends->answerRequest(from, false), std::optional<int>(-1));
+    QCOMPARE(m_friends->sendRequest(QStringLiteral("hi"), QStringLiteral("u9")), std::optional<int>(-1));
+    QCOMPARE(m_friends->sendRequest(std::nullopt, QStringLiteral("u9")), std::optional<int>(-1));
+    QCOMPARE(m_session->commands,
+             (QStringList{"agree|Me|u1|a", "reject|Me|u1|a", "add|hi|u9|u1", "add|(none)|u9|u1"}));
+}
+
+void TstFriendService::remarkAndDeletion()
+{
+    m_rest->onEnvelope(1008, 2, 8, FakeRestServer::envelopeReply(true, "1"));
+    const ApiResult<bool> saved =
+        QCoro::waitFor(m_friends->saveRemark(QStringLiteral("u2"), QStringLiteral("Bobby"), QString(), QString()));
+    QVERIFY(saved.ok() && *saved);
+    QCOMPARE(m_rest->envelopes(1008, 2, 8).size(), 1);
+    // An unreadable reply is an error the dialog shows.
+    m_rest->onEnvelope(1008, 2, 8, FakeRestServer::Reply{200, "not json", 0, "text/plain"});
+    const ApiResult<bool> broken =
+        QCoro::waitFor(m_friends->saveRemark(QStringLiteral("u2"), QStringLiteral("B"), QString(), QString()));
+    QVERIFY(!broken.ok());
+    QVERIFY(!broken.error().isEmpty());
+
+    // Deleted: the body, then the roster is read again; refused: no reading.
+    m_rest->onEnvelope(1008, 5, 7, FakeRestServer::envelopeReply(true, "1"));
+    QVERIFY(QCoro::waitFor(m_friends->deleteFriend(QStringLiteral("u2"))));
+    QCOMPARE(m_rest->envelopes(1008, 5, 7).first().newData, QStringLiteral(R"({"local_uid":"u1","friend_uid":"u2"})"));
+    QCOMPARE(m_session->rosterRefreshes, 1);
+    m_rest->onEnvelope(1008, 5, 7, FakeRestServer::envelopeReply(true, "0"));
+    QVERIFY(!QCoro::waitFor(m_friends->deleteFriend(QStringLiteral("u2"))));
+    QCOMPARE(m_session->rosterRefreshes, 1);
+}
+
+void TstFriendService::signedOutSendsNothing()
+{
+    m_session->me.reset();
+    FriendRequestEntity from;
+    from.userUid = QStringLiteral("a");
+    QCOMPARE(m_friends->answerRequest(from, true), std::nullopt);
+    QCOMPARE(m_friends->sendRequest(std::nullopt, QStringLiteral("u9")), std::nullopt);
+    QVERIFY(m_session->commands.isEmpty());
+    QVERIFY(!QCoro::waitFor(m_friends->searchUser(QStringLiteral("u9"))));
+    QVERIFY(QCoro::waitFor(m_friends->requests()).requests.isEmpty());
+    QVERIFY(!QCoro::waitFor(m_friends->deleteFriend(QStringLiteral("u2"))));
+    QVERIFY(m_rest->envelopes(1008, 3, 8).isEmpty());
+    QVERIFY(m_rest->envelopes(1008, 4, 7).isEmpty());
+    QVERIFY(m_rest->envelopes(1008, 5, 7).isEmpty());
+}
+
+QV_TEST_MAIN(TstFriendService)
+
+} // namespace tst_friend_service
+
+#include "tst_friend_service.moc"
