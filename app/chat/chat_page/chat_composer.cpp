@@ -3,7 +3,7 @@
 #include "app/core/async/signal_wait.h"
 #include "app/core/db/chat_favorites_store.h"
 #include "app/ui/app_folders.h"
-#include "app/media/chat_image_encode.h"
+#include "app/chat/chat_composer_files.h"
 #include "app/chat/chat_media_files.h"
 #include "app/chat/chat_page/chat_dialog.h"
 #include "app/chat/chat_page/chat_session_ops.h"
@@ -18,10 +18,8 @@
 #include "app/ui/app_snack_bar.h"
 
 #include <QCheckBox>
-#include <QCoroFuture>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -29,39 +27,11 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPainter>
-#include <QSaveFile>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <memory>
 
 namespace {
-
-// Disk work off the UI thread.
-QCoro::Task<std::optional<QByteArray>> readFileAsync(QString path)
-{
-    auto future = QtConcurrent::run([path]() -> std::optional<QByteArray> {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        return file.readAll();
-    });
-    std::optional<QByteArray> bytes = co_await future;
-    co_return bytes;
-}
-
-QCoro::Task<bool> writeFileAsync(QString path, QByteArray bytes)
-{
-    auto future = QtConcurrent::run([path, bytes]() {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.write(bytes);
-        return file.commit();
-    });
-    const bool ok = co_await future;
-    co_return ok;
-}
 
 // The system's open dialog, without a nested event loop: the page may go away
 // while it is open.
@@ -87,13 +57,6 @@ QCoro::Task<QList<PickedFile>> systemPicker(QPointer<QWidget> parent, bool image
     co_return files;
 }
 
-QCoro::Task<std::optional<QByteArray>> encodeOnly(QByteArray bytes)
-{
-    auto future = QtConcurrent::run([bytes] { return ChatImageEncode::toJpeg(bytes); });
-    std::optional<QByteArray> jpeg = co_await future;
-    co_return jpeg;
-}
-
 } // namespace
 
 VoiceRecorderHooks VoiceRecorderHooks::channel()
@@ -113,7 +76,7 @@ ChatComposer::ChatComposer(SessionController &session, QWidget *parent)
     tempFolder = QDir::tempPath();
     recorder = VoiceRecorderHooks::channel();
     pickFiles = [this](bool images) { return systemPicker(this, images); };
-    editImage = [](QByteArray bytes) { return encodeOnly(std::move(bytes)); };
+    editImage = [](QByteArray bytes) { return ComposerFiles::encodeJpeg(std::move(bytes)); };
 
     m_draftTimer.setSingleShot(true);
     connect(&m_draftTimer, &QTimer::timeout, this, [this] { flushDraft(); });
@@ -615,7 +578,7 @@ QCoro::Task<void> ChatComposer::pasteImage(ClipboardImagePayload payload)
     QPointer<ChatComposer> guard(this);
     std::optional<QByteArray> bytes = payload.bytes;
     if (!bytes && payload.path) {
-        auto read = readFileAsync(*payload.path);
+        auto read = ComposerFiles::read(*payload.path);
         bytes = co_await read;
         if (!guard)
             co_return;
@@ -637,16 +600,15 @@ QCoro::Task<void> ChatComposer::editAndSendImage(QByteArray bytes)
     const std::optional<QByteArray> jpeg = co_await edit;
     if (!guard || !jpeg)
         co_return;
-    const QString path = QDir(tempFolder).filePath(QStringLiteral("chat_%1.jpg").arg(now()));
-    auto write = writeFileAsync(path, *jpeg);
-    const bool written = co_await write;
+    auto write = ComposerFiles::stage(*jpeg, tempFolder, ComposerFiles::pastedImageName(now()));
+    const std::optional<QString> path = co_await write;
     if (!guard)
         co_return;
-    if (!written) {
+    if (!path) {
         sayLastErrorOr(QStringLiteral("chat.sendFailed"));
         co_return;
     }
-    auto step = sendPickedBytes(*jpeg, path, QStringLiteral("paste.jpg"), true);
+    auto step = sendPickedBytes(*jpeg, *path, QStringLiteral("paste.jpg"), true);
     co_await step;
 }
 
@@ -669,7 +631,7 @@ QCoro::Task<void> ChatComposer::pickAndSend(bool image)
     const PickedFile file = files.first();
     std::optional<QByteArray> bytes = file.bytes;
     if (!bytes) {
-        auto read = readFileAsync(file.path);
+        auto read = ComposerFiles::read(file.path);
         bytes = co_await read;
         if (!guard)
             co_return;
@@ -683,18 +645,15 @@ QCoro::Task<void> ChatComposer::pickAndSend(bool image)
         co_await step;
         co_return;
     }
-    QString safe = file.name;
-    safe.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
-    const QString path = QDir(tempFolder).filePath(QStringLiteral("chat_file_%1_%2").arg(now()).arg(safe));
-    auto write = writeFileAsync(path, *bytes);
-    const bool written = co_await write;
+    auto write = ComposerFiles::stage(*bytes, tempFolder, ComposerFiles::fileName(now(), file.name));
+    const std::optional<QString> path = co_await write;
     if (!guard)
         co_return;
-    if (!written) {
+    if (!path) {
         sayLastErrorOr(QStringLiteral("chat.sendFailed"));
         co_return;
     }
-    auto step = sendPickedBytes(*bytes, path, file.name, false);
+    auto step = sendPickedBytes(*bytes, *path, file.name, false);
     co_await step;
 }
 
@@ -758,20 +717,19 @@ QCoro::Task<void> ChatComposer::sendPickedImages(QList<PickedFile> files)
         for (int i = 0; i < files.size(); ++i) {
             std::optional<QByteArray> bytes = files[i].bytes;
             if (!bytes) {
-                auto read = readFileAsync(files[i].path);
+                auto read = ComposerFiles::read(files[i].path);
                 bytes = co_await read;
                 if (!guard)
                     co_return;
             }
             if (!bytes)
                 continue;
-            const QString path = QDir(tempFolder).filePath(QStringLiteral("chat_album_%1_%2.jpg").arg(stamp).arg(i));
-            auto write = writeFileAsync(path, *bytes);
-            const bool written = co_await write;
+            auto write = ComposerFiles::stage(*bytes, tempFolder, ComposerFiles::albumImageName(stamp, i));
+            const std::optional<QString> path = co_await write;
             if (!guard)
                 co_return;
-            if (written)
-                paths.append(path);
+            if (path)
+                paths.append(*path);
         }
         if (!m_session)
             co_return;
@@ -794,7 +752,7 @@ QCoro::Task<void> ChatComposer::sendPickedImages(QList<PickedFile> files)
     for (const PickedFile &file : files) {
         std::optional<QByteArray> bytes = file.bytes;
         if (!bytes) {
-            auto read = readFileAsync(file.path);
+            auto read = ComposerFiles::read(file.path);
             bytes = co_await read;
             if (!guard)
                 co_return;
@@ -803,11 +761,12 @@ QCoro::Task<void> ChatComposer::sendPickedImages(QList<PickedFile> files)
             continue;
         QString path = file.path;
         if (path.isEmpty()) {
-            path = QDir(tempFolder).filePath(QStringLiteral("chat_%1_%2").arg(now()).arg(safeBaseName(file.name, QStringLiteral("image.jpg"))));
-            auto write = writeFileAsync(path, *bytes);
-            co_await write;
+            const QString name = ComposerFiles::imageName(now(), file.name);
+            auto write = ComposerFiles::stage(*bytes, tempFolder, name);
+            const std::optional<QString> staged = co_await write;
             if (!guard)
                 co_return;
+            path = staged.value_or(QDir(tempFolder).filePath(name));
         }
         auto step = sendPickedBytes(*bytes, path, safeBaseName(file.name, QFileInfo(path).fileName()), true);
         co_await step;

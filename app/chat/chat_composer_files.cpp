@@ -1,0 +1,70 @@
+#include "app/chat/chat_composer_files.h"
+
+#include "app/chat/chat_media_files.h"
+#include "app/media/chat_image_encode.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QtConcurrent>
+
+namespace ComposerFiles {
+
+QCoro::Task<std::optional<QByteArray>> read(QString path)
+{
+    auto future = QtConcurrent::run([path]() -> std::optional<QByteArray> {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return file.readAll();
+    });
+    co_return co_await future;
+}
+
+QCoro::Task<std::optional<QByteArray>> encodeJpeg(QByteArray bytes)
+{
+    auto future = QtConcurrent::run([bytes] { return ChatImageEncode::toJpeg(bytes); });
+    co_return co_await future;
+}
+
+QCoro::Task<std::optional<QString>> stage(QByteArray bytes, QString folder, QString fileName)
+{
+    if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String("..")
+        || fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')) || fileName.contains(QChar(0)))
+        co_return std::nullopt;
+    const QString path = QDir(folder).filePath(fileName);
+    auto future = QtConcurrent::run([path, bytes]() {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(bytes);
+        return file.commit();
+    });
+    const bool written = co_await future;
+    co_return written ? std::optional<QString>(path) : std::nullopt;
+}
+
+QString pastedImageName(qint64 stamp)
+{
+    return QStringLiteral("chat_%1.jpg").arg(stamp);
+}
+
+QString fileName(qint64 stamp, const QString &name)
+{
+    QString safe = name;
+    safe.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_')).remove(QChar(0));
+    return QStringLiteral("chat_file_%1_%2").arg(stamp).arg(safe);
+}
+
+QString albumImageName(qint64 stamp, int index)
+{
+    return QStringLiteral("chat_album_%1_%2.jpg").arg(stamp).arg(index);
+}
+
+QString imageName(qint64 stamp, const QString &name)
+{
+    return QStringLiteral("chat_%1_%2").arg(stamp).arg(safeBaseName(name, QStringLiteral("image.jpg")));
+}
+
+} // namespace ComposerFiles
