@@ -15,23 +15,6 @@ QString kindName(RtcTrackKind kind)
     return kind == RtcTrackKind::Video ? QStringLiteral("video") : QStringLiteral("audio");
 }
 
-QString sourceName(RtcTrackSource source)
-{
-    switch (source) {
-    case RtcTrackSource::Camera:
-        return QStringLiteral("camera");
-    case RtcTrackSource::Microphone:
-        return QStringLiteral("microphone");
-    case RtcTrackSource::ScreenShare:
-        return QStringLiteral("screen_share");
-    case RtcTrackSource::ScreenShareAudio:
-        return QStringLiteral("screen_share_audio");
-    case RtcTrackSource::Unknown:
-        break;
-    }
-    return QStringLiteral("unknown");
-}
-
 } // namespace
 
 LiveKitCall::LiveKitCall(RtcRoomFactory rooms, QObject *parent) : QObject(parent), m_rooms(std::move(rooms)) {}
@@ -108,7 +91,7 @@ void LiveKitCall::attach(RtcRoom *room)
 {
     connect(room, &RtcRoom::trackSubscribed, this, [this](const QString &who, const RtcPublication &pub) {
         qv::log::line(kLivekitCallTag, QStringLiteral("trackSubscribed: participant=%1 track=%2 kind=%3 source=%4")
-                                .arg(who, pub.trackId, kindName(pub.kind), sourceName(pub.source)));
+                                .arg(who, pub.trackId, kindName(pub.kind), rtcTrackSourceName(pub.source)));
         emit changed();
     });
     connect(room, &RtcRoom::trackUnsubscribed, this, [this](const QString &who, const RtcPublication &pub) {

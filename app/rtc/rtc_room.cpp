@@ -18,6 +18,32 @@ RtcRoomOptions RtcRoomOptions::forRooms()
     return o;
 }
 
+QString rtcTrackSourceName(RtcTrackSource source)
+{
+    switch (source) {
+    case RtcTrackSource::Camera:
+        return QStringLiteral("camera");
+    case RtcTrackSource::Microphone:
+        return QStringLiteral("microphone");
+    case RtcTrackSource::ScreenShare:
+        return QStringLiteral("screen_share");
+    case RtcTrackSource::ScreenShareAudio:
+        return QStringLiteral("screen_share_audio");
+    case RtcTrackSource::Unknown:
+        break;
+    }
+    return QStringLiteral("unknown");
+}
+
+RtcTrackSource rtcTrackSourceFrom(QStringView name)
+{
+    for (const RtcTrackSource source : {RtcTrackSource::Camera, RtcTrackSource::Microphone, RtcTrackSource::ScreenShare,
+                                        RtcTrackSource::ScreenShareAudio})
+        if (name == rtcTrackSourceName(source))
+            return source;
+    return RtcTrackSource::Unknown;
+}
+
 QString RtcRoom::firstCameraTrack(const QList<RtcParticipant> &participants)
 {
     for (const RtcParticipant &p : participants)

@@ -58,6 +58,11 @@ enum class RtcTrackKind { Audio, Video };
 enum class RtcTrackSource { Unknown, Camera, Microphone, ScreenShare, ScreenShareAudio };
 enum class RtcConnectionState { Disconnected, Connecting, Connected, Reconnecting };
 
+// A track source by its LiveKit name ("camera", "microphone", "screen_share",
+// "screen_share_audio"; "unknown" for anything else) and back.
+QString rtcTrackSourceName(RtcTrackSource source);
+RtcTrackSource rtcTrackSourceFrom(QStringView name);
+
 // One track publication of a participant.
 struct RtcPublication
 {

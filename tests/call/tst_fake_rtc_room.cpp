@@ -18,7 +18,29 @@ private slots:
     void refusedConnectsLeaveNoMember_data();
     void refusedConnectsLeaveNoMember();
     void dropAndReconnect();
+    void trackSourceNames();
 };
+
+// The LiveKit names of track sources, which the web room reads and the fake's track ids carry.
+void TstFakeRtcRoom::trackSourceNames()
+{
+    const QList<QPair<RtcTrackSource, QString>> names{{RtcTrackSource::Camera, "camera"},
+                                                      {RtcTrackSource::Microphone, "microphone"},
+                                                      {RtcTrackSource::ScreenShare, "screen_share"},
+                                                      {RtcTrackSource::ScreenShareAudio, "screen_share_audio"}};
+    for (const auto &[source, name] : names) {
+        QCOMPARE(rtcTrackSourceName(source), name);
+        QCOMPARE(rtcTrackSourceFrom(name), source);
+    }
+    QCOMPARE(rtcTrackSourceName(RtcTrackSource::Unknown), QStringLiteral("unknown"));
+    for (const QString &other : {QString(), QStringLiteral("unknown"), QStringLiteral("Camera"), QStringLiteral("screen")})
+        QCOMPARE(rtcTrackSourceFrom(other), RtcTrackSource::Unknown);
+    FakeRtcBus bus;
+    auto a = bus.makeRoom(RtcRoomOptions::forRooms());
+    QVERIFY(QCoro::waitFor(a->connect(bus.url(), bus.issueToken("room", "7"))).ok);
+    QVERIFY(QCoro::waitFor(a->setCameraEnabled(true)).ok);
+    QCOMPARE(a->localParticipant().publications.last().trackId, QStringLiteral("TR_7_camera"));
+}
 
 void TstFakeRtcRoom::twoRoomsSeeEachOther()
 {

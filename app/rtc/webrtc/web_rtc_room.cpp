@@ -41,25 +41,12 @@ RtcTrackKind kindOf(const QString &kind)
     return kind == u"video" ? RtcTrackKind::Video : RtcTrackKind::Audio;
 }
 
-RtcTrackSource sourceOf(const QString &source)
-{
-    if (source == u"camera")
-        return RtcTrackSource::Camera;
-    if (source == u"microphone")
-        return RtcTrackSource::Microphone;
-    if (source == u"screen_share")
-        return RtcTrackSource::ScreenShare;
-    if (source == u"screen_share_audio")
-        return RtcTrackSource::ScreenShareAudio;
-    return RtcTrackSource::Unknown;
-}
-
 RtcPublication publicationOf(const QJsonObject &o)
 {
     RtcPublication p;
     p.sid = o.value(u"sid").toString();
     p.kind = kindOf(o.value(u"kind").toString());
-    p.source = sourceOf(o.value(u"source").toString());
+    p.source = rtcTrackSourceFrom(o.value(u"source").toString());
     p.muted = o.value(u"muted").toBool();
     p.subscribed = o.value(u"subscribed").toBool();
     p.subscriptionAllowed = o.value(u"allowed").toBool(true);
@@ -571,7 +558,7 @@ QCoro::Task<QList<RtcTrackStats>> WebRtcRoom::stats()
         RtcTrackStats s;
         s.trackId = o.value(u"track").toString();
         s.kind = kindOf(o.value(u"kind").toString());
-        s.source = sourceOf(o.value(u"source").toString());
+        s.source = rtcTrackSourceFrom(o.value(u"source").toString());
         s.local = o.value(u"local").toBool();
         s.subscribed = o.value(u"subscribed").toBool();
         s.bytesSent = static_cast<qint64>(o.value(u"sent").toDouble());

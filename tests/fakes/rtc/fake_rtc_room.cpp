@@ -9,23 +9,6 @@
 
 namespace {
 
-QString sourceName(RtcTrackSource source)
-{
-    switch (source) {
-    case RtcTrackSource::Camera:
-        return QStringLiteral("camera");
-    case RtcTrackSource::Microphone:
-        return QStringLiteral("microphone");
-    case RtcTrackSource::ScreenShare:
-        return QStringLiteral("screen");
-    case RtcTrackSource::ScreenShareAudio:
-        return QStringLiteral("screen_audio");
-    case RtcTrackSource::Unknown:
-        break;
-    }
-    return QStringLiteral("unknown");
-}
-
 // The picture a freshly enabled fake camera shows: a colour of the identity with its name.
 QImage testPicture(const QString &identity)
 {
@@ -127,7 +110,7 @@ void FakeRtcBus::later(QObject *context, std::function<void()> task)
 
 QString FakeRtcBus::trackIdOf(const QString &identity, RtcTrackSource source)
 {
-    return QStringLiteral("TR_%1_%2").arg(identity, sourceName(source));
+    return QStringLiteral("TR_%1_%2").arg(identity, rtcTrackSourceName(source));
 }
 
 RtcPublication FakeRtcBus::remoteView(const RtcPublication &own)
