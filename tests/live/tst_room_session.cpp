@@ -1,27 +1,19 @@
 #include "app/core/json/json.h"
 #include "app/core/l10n/app_strings.h"
-#include "app/live/meeting/meeting_api.h"
 #include "app/live/room/room_session.h"
+#include "room_test_world.h"
 #include "testutil/test_main.h"
-#include "tools/devserver/dev_meeting_service.h"
 
 #include <QtTest>
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 namespace tst_room_session {
 
+using namespace room_test;
+
 namespace {
 
-template <typename T>
-T wait(QCoro::Task<T> &&task)
-{
-    return QCoro::waitFor(std::move(task));
-}
-
-const QString kAlice = QStringLiteral("100001"); // hosts the seeded voice room
-const QString kBob = QStringLiteral("100002");
 const QString kRoom = QStringLiteral("10000001"); // the seeded voice room
 
 VoiceRoomSnapshot withMessages(int count)
@@ -42,36 +34,21 @@ class TestRoomSession : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<DevMeetingService> m_service;
-    QStringList m_requests; // "METHOD path"
-    MeetingSummary m_meeting;
+    World m_world;
 
     std::unique_ptr<RoomSession> session(const QString &uid)
     {
-        auto s = std::make_unique<RoomSession>(m_meeting, uid, uid == kBob ? QStringLiteral("Bob") : QStringLiteral("Alice"),
-                                               QString(), m_service->base() + QStringLiteral("/api"),
+        auto s = std::make_unique<RoomSession>(m_world.meeting, uid, uid == kBob ? QStringLiteral("Bob") : QStringLiteral("Alice"),
+                                               QString(), m_world.apiBase(),
                                                QStringLiteral("【RoomSessionTest/WS】"));
         s->timing = {5000, 100, 40};
         return s;
     }
-    int count(const QString &request) const { return int(m_requests.count(request)); }
+    int count(const QString &request) const { return m_world.count(request); }
     QString messagesPath() const { return QStringLiteral("POST /api/voice-rooms/%1/messages").arg(kRoom); }
 
 private slots:
-    void init()
-    {
-        QFile::remove(m_dir.filePath(QStringLiteral("dev.sqlite")));
-        m_service = std::make_unique<DevMeetingService>();
-        QVERIFY(m_service->start({.database = m_dir.filePath(QStringLiteral("dev.sqlite"))}));
-        m_requests.clear();
-        m_service->server().keepRecords = true;
-        connect(&m_service->server(), &FakeMeetingServer::requestReceived, this, [this](const QByteArray &, const QString &) {
-            const auto &r = m_service->server().requests().last();
-            m_requests << QString::fromLatin1(r.method) + QLatin1Char(' ') + QString::fromUtf8(r.target);
-        });
-        m_meeting = *wait(MeetingApi(m_service->base() + QStringLiteral("/api")).fetchMeetingDetail(kRoom)).meeting;
-    }
+    void init() { QVERIFY(m_world.start(this, kRoom)); }
 
     // Fast polling while the socket is down, slow once it is up (with one
     // refresh at once), and a burst of room events asks for one refresh.
@@ -88,7 +65,7 @@ private slots:
         QTest::qWait(100);
         due.clear();
         for (int i = 0; i < 3; ++i) {
-            m_service->server().broadcast(kRoom, QStringLiteral("seat_changed"), Json::object());
+            m_world.service->server().broadcast(kRoom, QStringLiteral("seat_changed"), Json::object());
             QTest::qWait(10);
         }
         QTest::qWait(150);
@@ -109,7 +86,7 @@ private slots:
         QTRY_VERIFY(!bob->wsConnected());
         bob->startPolling();
         QCOMPARE(bob->pollIntervalMs(), -1);
-        m_service->server().broadcast(kRoom, QStringLiteral("seat_changed"), Json::object());
+        m_world.service->server().broadcast(kRoom, QStringLiteral("seat_changed"), Json::object());
         QTest::qWait(200);
         QCOMPARE(due.count(), 0);
 
@@ -165,12 +142,11 @@ private slots:
         QVERIFY(fetched && !fetched->messages.isEmpty());
         QCOMPARE(fetched->messages.last().content, QStringLiteral("hi"));
 
-        auto original = m_service->server().handler;
-        m_service->server().handler = [original](const FakeMeetingServer::Request &r) {
+        m_world.intercept([](const World::Request &r) -> std::optional<World::Reply> {
             if (r.rawPath.endsWith(QLatin1String("/messages")) && r.method == "POST")
                 return FakeMeetingServer::envelope(false);
-            return original(r);
-        };
+            return std::nullopt;
+        });
         QVERIFY(!wait(bob->sendChat(QStringLiteral("again"), true)));
         QCOMPARE(toasts.takeFirst().first().toString(), AppStrings::s(QStringLiteral("live.sendFailed")));
         QVERIFY(!bob->sendingChat());
@@ -189,14 +165,13 @@ private slots:
         QCOMPARE(bob->resolveCatalogGift(first.id).value_or(DesktopCatalogGift{}).id, first.id);
         QVERIFY(!bob->resolveCatalogGift(QStringLiteral("no-such-gift")));
 
-        auto original = m_service->server().handler;
-        m_service->server().handler = [original](const FakeMeetingServer::Request &r) {
+        m_world.intercept([](const World::Request &r) -> std::optional<World::Reply> {
             if (r.rawPath.endsWith(QLatin1String("gift-catalog")))
                 return FakeMeetingServer::envelope(true, Json{{"gifts", Json::array()}});
             if (r.rawPath.endsWith(QLatin1String("gift-prices")))
                 return FakeMeetingServer::envelope(true, Json{{"prices", {{"rose", 1}, {"car", 500}}}});
-            return original(r);
-        };
+            return std::nullopt;
+        });
         wait(bob->loadGiftCatalog());
         QCOMPARE(loaded.count(), 2);
         QStringList ids;

@@ -1,30 +1,21 @@
 #include "fakes/rtc/fake_rtc_room.h"
 #include "app/core/json/json.h"
 #include "app/core/l10n/app_strings.h"
-#include "app/live/meeting/meeting_api.h"
 #include "app/live/video_room/video_live_room_model.h"
+#include "room_test_world.h"
 #include "testutil/test_main.h"
-#include "tools/devserver/dev_meeting_service.h"
 
 #include <QtTest>
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 namespace tst_video_live_room_model {
 
+using namespace room_test;
+
 namespace {
 
-template <typename T>
-T wait(QCoro::Task<T> &&task)
-{
-    return QCoro::waitFor(std::move(task));
-}
-
-const QString kBob = QStringLiteral("100002");   // hosts the seeded video room
-const QString kAlice = QStringLiteral("100001"); // watches
-const QString kCarol = QStringLiteral("100003");
 const QString kRoom = QStringLiteral("10000002");
 const QString kRtcRoom = QStringLiteral("video-live-10000002");
 
@@ -49,12 +40,9 @@ class TestVideoLiveRoomModel : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir m_dir;
     std::unique_ptr<FakeRtcBus> m_bus;
-    std::unique_ptr<DevMeetingService> m_service;
-    QStringList m_requests; // "METHOD path"
+    World m_world;
     QList<Json> m_tokenBodies;
-    MeetingSummary m_meeting;
     TokenMode m_tokenMode = TokenMode::Normal;
     int m_tokenDelayMs = 0;
     int m_retryStepMs = 30;
@@ -63,8 +51,8 @@ private:
 
     std::unique_ptr<VideoLiveRoomModel> enter(const QString &uid, RtcRoomFactory rooms = {})
     {
-        auto m = std::make_unique<VideoLiveRoomModel>(m_meeting, uid, uid == kBob ? QStringLiteral("Bob") : QStringLiteral("Alice"),
-                                                      QString(), m_service->base() + QStringLiteral("/api"),
+        auto m = std::make_unique<VideoLiveRoomModel>(m_world.meeting, uid, uid == kBob ? QStringLiteral("Bob") : QStringLiteral("Alice"),
+                                                      QString(), m_world.apiBase(),
                                                       rooms ? rooms : m_bus->factory());
         m->timing.pollConnectedMs = 300;
         m->timing.pollDisconnectedMs = 200;
@@ -77,7 +65,7 @@ private:
         m->start();
         return m;
     }
-    int count(const QString &request) const { return int(m_requests.count(request)); }
+    int count(const QString &request) const { return m_world.count(request); }
     QString egress(const char *what) const
     {
         return QStringLiteral("POST /api/voice-rooms/%1/video-live/egress/%2").arg(kRoom, QLatin1String(what));
@@ -91,49 +79,39 @@ private:
 private slots:
     void init()
     {
-        QFile::remove(m_dir.filePath(QStringLiteral("dev.sqlite")));
         m_bus = std::make_unique<FakeRtcBus>();
-        m_service = std::make_unique<DevMeetingService>();
-        QVERIFY(m_service->start({.database = m_dir.filePath(QStringLiteral("dev.sqlite"))}));
+        QVERIFY(m_world.start(this, kRoom));
+        QCOMPARE(m_world.meeting.hostId, kBob);
         m_tokenMode = TokenMode::Normal;
         m_tokenDelayMs = 0;
         m_hostOnline.reset();
         m_tokenBodies.clear();
-        auto original = m_service->server().handler;
-        m_service->server().handler = [this, original](const FakeMeetingServer::Request &r) {
-            if (r.rawPath.endsWith(QLatin1String("/video-live/token"))) {
-                const Json body = r.json().value_or(Json::object());
-                m_tokenBodies << body;
-                const std::string token = m_bus->issueToken(kRtcRoom, qv::json::text(body, {"user_id"})).toStdString();
-                Json data{{"token", token}, {"wsUrl", m_bus->url().toStdString()}};
-                if (m_tokenMode == TokenMode::Refused)
-                    return FakeMeetingServer::envelope(false, nullptr, 500);
-                if (m_tokenMode == TokenMode::EmptyToken)
-                    data["token"] = "";
-                if (m_tokenMode == TokenMode::UrlOnly)
-                    data = Json{{"token", token}, {"url", m_bus->url().toStdString()}};
-                if (m_tokenMode == TokenMode::NoMediaServer)
-                    data = Json{{"token", ""}, {"wsUrl", ""}, {"mediaUnavailable", true}};
-                auto reply = FakeMeetingServer::envelope(true, data);
-                reply.delayMs = m_tokenDelayMs;
-                return reply;
-            }
-            auto reply = original(r);
-            if (m_hostOnline && r.rawPath.endsWith(QLatin1String("/snapshot"))) {
-                Json doc = qv::json::parse(reply.body).value_or(Json::object());
-                doc["data"]["hostOnline"] = *m_hostOnline;
-                reply.body = QByteArray::fromStdString(qv::json::dump(doc));
-            }
+        m_world.intercept([this](const World::Request &r) -> std::optional<World::Reply> {
+            if (!r.rawPath.endsWith(QLatin1String("/video-live/token")))
+                return std::nullopt;
+            const Json body = r.json().value_or(Json::object());
+            m_tokenBodies << body;
+            const std::string token = m_bus->issueToken(kRtcRoom, qv::json::text(body, {"user_id"})).toStdString();
+            Json data{{"token", token}, {"wsUrl", m_bus->url().toStdString()}};
+            if (m_tokenMode == TokenMode::Refused)
+                return FakeMeetingServer::envelope(false, nullptr, 500);
+            if (m_tokenMode == TokenMode::EmptyToken)
+                data["token"] = "";
+            if (m_tokenMode == TokenMode::UrlOnly)
+                data = Json{{"token", token}, {"url", m_bus->url().toStdString()}};
+            if (m_tokenMode == TokenMode::NoMediaServer)
+                data = Json{{"token", ""}, {"wsUrl", ""}, {"mediaUnavailable", true}};
+            auto reply = FakeMeetingServer::envelope(true, data);
+            reply.delayMs = m_tokenDelayMs;
             return reply;
-        };
-        m_requests.clear();
-        m_service->server().keepRecords = true;
-        connect(&m_service->server(), &FakeMeetingServer::requestReceived, this, [this](const QByteArray &, const QString &) {
-            const auto &r = m_service->server().requests().last();
-            m_requests << QString::fromLatin1(r.method) + QLatin1Char(' ') + QString::fromUtf8(r.target);
         });
-        m_meeting = *wait(MeetingApi(m_service->base() + QStringLiteral("/api")).fetchMeetingDetail(kRoom)).meeting;
-        QCOMPARE(m_meeting.hostId, kBob);
+        m_world.rewrite([this](const World::Request &r, World::Reply &reply) {
+            if (!m_hostOnline || !r.rawPath.endsWith(QLatin1String("/snapshot")))
+                return;
+            Json doc = qv::json::parse(reply.body).value_or(Json::object());
+            doc["data"]["hostOnline"] = *m_hostOnline;
+            reply.body = QByteArray::fromStdString(qv::json::dump(doc));
+        });
     }
 
     // The host publishes microphone and camera; the audience publishes nothing
@@ -219,7 +197,7 @@ private slots:
     // unless somebody else's camera fills the stage or the host is offline.
     void stallRetry()
     {
-        QVERIFY(wait(MeetingApi(m_service->base() + QStringLiteral("/api")).startVideoLiveEgress(kRoom, kBob)));
+        QVERIFY(wait(MeetingApi(m_world.apiBase()).startVideoLiveEgress(kRoom, kBob)));
         m_hostOnline = true;
         auto alice = enter(kAlice);
         QTRY_VERIFY(connected(*alice) && alice->isLive());
@@ -246,7 +224,7 @@ private slots:
     // ending while the host is offline says so.
     void hostOffline()
     {
-        QVERIFY(wait(MeetingApi(m_service->base() + QStringLiteral("/api")).startVideoLiveEgress(kRoom, kBob)));
+        QVERIFY(wait(MeetingApi(m_world.apiBase()).startVideoLiveEgress(kRoom, kBob)));
         m_hostOnline = false;
         auto alice = enter(kAlice);
         QTRY_VERIFY(connected(*alice) && alice->isLive());
@@ -256,7 +234,7 @@ private slots:
         QCOMPARE(alice->retries(), 0);
         QVERIFY(!alice->showBuffering());
 
-        QVERIFY(wait(MeetingApi(m_service->base() + QStringLiteral("/api")).stopVideoLiveEgress(kRoom, kBob)));
+        QVERIFY(wait(MeetingApi(m_world.apiBase()).stopVideoLiveEgress(kRoom, kBob)));
         QTRY_VERIFY(!alice->isLive());
         QVERIFY(alice->liveEndedForViewer());
         QCOMPARE(alice->audiencePlaceholder().value_or(QString()), AppStrings::s(QStringLiteral("videoLive.endedHostOffline")));
@@ -266,7 +244,7 @@ private slots:
     // for its audience, so no buffering, no retries, and the stage says why.
     void noMediaServer()
     {
-        QVERIFY(wait(MeetingApi(m_service->base() + QStringLiteral("/api")).startVideoLiveEgress(kRoom, kBob)));
+        QVERIFY(wait(MeetingApi(m_world.apiBase()).startVideoLiveEgress(kRoom, kBob)));
         m_hostOnline = true;
         m_tokenMode = TokenMode::NoMediaServer;
         AppStrings::setLanguage(QStringLiteral("en"));
@@ -352,7 +330,7 @@ private slots:
         const QString snapshot = QStringLiteral("GET /api/voice-rooms/%1/snapshot?user_id=%2").arg(kRoom, kAlice);
         const int before = count(snapshot);
         for (int i = 0; i < 3; ++i) {
-            m_service->server().broadcast(kRoom, QStringLiteral("seat_changed"), Json::object());
+            m_world.service->server().broadcast(kRoom, QStringLiteral("seat_changed"), Json::object());
             QTest::qWait(10);
         }
         QTest::qWait(100);

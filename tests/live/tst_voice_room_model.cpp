@@ -1,27 +1,19 @@
 #include "fakes/rtc/fake_rtc_room.h"
 #include "app/core/json/json.h"
-#include "app/live/meeting/meeting_api.h"
 #include "app/live/voice_room/voice_room_model.h"
+#include "room_test_world.h"
 #include "testutil/test_main.h"
-#include "tools/devserver/dev_meeting_service.h"
 
 #include <QtTest>
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 namespace tst_voice_room_model {
 
+using namespace room_test;
+
 namespace {
 
-template <typename T>
-T wait(QCoro::Task<T> &&task)
-{
-    return QCoro::waitFor(std::move(task));
-}
-
-const QString kAlice = QStringLiteral("100001"); // hosts the seeded voice room
-const QString kBob = QStringLiteral("100002");
 const QString kRoom = QStringLiteral("10000001"); // the seeded voice room
 
 } // namespace
@@ -33,15 +25,12 @@ class TestVoiceRoomModel : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir m_dir;
     std::unique_ptr<FakeRtcBus> m_bus;
-    std::unique_ptr<DevMeetingService> m_service;
-    QStringList m_requests; // "METHOD path"
-    MeetingSummary m_meeting;
+    World m_world;
 
     std::unique_ptr<VoiceRoomModel> enter(const QString &uid, const QString &name)
     {
-        auto m = std::make_unique<VoiceRoomModel>(m_meeting, uid, name, QString(), m_service->base() + QStringLiteral("/api"),
+        auto m = std::make_unique<VoiceRoomModel>(m_world.meeting, uid, name, QString(), m_world.apiBase(),
                                                   m_bus->factory());
         m->timing.pollConnectedMs = 800;
         m->timing.pollDisconnectedMs = 200;
@@ -50,7 +39,7 @@ private:
         m->start();
         return m;
     }
-    int count(const QString &request) const { return int(m_requests.count(request)); }
+    int count(const QString &request) const { return m_world.count(request); }
     QString snapshotOf(const QString &uid) const
     {
         return QStringLiteral("GET /api/voice-rooms/%1/snapshot?user_id=%2").arg(kRoom, uid);
@@ -59,30 +48,19 @@ private:
 private slots:
     void init()
     {
-        QFile::remove(m_dir.filePath(QStringLiteral("dev.sqlite")));
+        QVERIFY(m_world.start(this, kRoom));
         m_bus = std::make_unique<FakeRtcBus>();
-        m_service = std::make_unique<DevMeetingService>();
-        QVERIFY(m_service->start({.database = m_dir.filePath(QStringLiteral("dev.sqlite"))}));
         // Tokens of the fake bus instead of LiveKit ones.
-        auto original = m_service->server().handler;
         FakeRtcBus *bus = m_bus.get();
-        m_service->server().handler = [original, bus](const FakeMeetingServer::Request &r) {
-            if (r.rawPath.endsWith(QLatin1String("/audio-live/token"))) {
-                const Json body = r.json().value_or(Json::object());
-                const QString uid = qv::json::text(body, {"user_id"});
-                return FakeMeetingServer::envelope(
-                    true, Json{{"token", bus->issueToken(QStringLiteral("voice-room-") + r.segments.value(2), uid).toStdString()},
-                               {"wsUrl", bus->url().toStdString()}});
-            }
-            return original(r);
-        };
-        m_requests.clear();
-        m_service->server().keepRecords = true;
-        connect(&m_service->server(), &FakeMeetingServer::requestReceived, this, [this](const QByteArray &, const QString &) {
-            const auto &r = m_service->server().requests().last();
-            m_requests << QString::fromLatin1(r.method) + QLatin1Char(' ') + QString::fromUtf8(r.target);
+        m_world.intercept([bus](const World::Request &r) -> std::optional<World::Reply> {
+            if (!r.rawPath.endsWith(QLatin1String("/audio-live/token")))
+                return std::nullopt;
+            const Json body = r.json().value_or(Json::object());
+            const QString uid = qv::json::text(body, {"user_id"});
+            return FakeMeetingServer::envelope(
+                true, Json{{"token", bus->issueToken(QStringLiteral("voice-room-") + r.segments.value(2), uid).toStdString()},
+                           {"wsUrl", bus->url().toStdString()}});
         });
-        m_meeting = *wait(MeetingApi(m_service->base() + QStringLiteral("/api")).fetchMeetingDetail(kRoom)).meeting;
     }
 
     void listenerEnters()
@@ -155,8 +133,8 @@ private slots:
     {
         QFETCH(bool, selfMuteShownAsHostMute);
         if (selfMuteShownAsHostMute) {
-            auto inner = m_service->server().handler;
-            m_service->server().handler = [inner](const FakeMeetingServer::Request &r) {
+            auto inner = m_world.service->server().handler;
+            m_world.service->server().handler = [inner](const FakeMeetingServer::Request &r) {
                 FakeMeetingServer::Reply reply = inner(r);
                 if (!r.rawPath.endsWith(QLatin1String("/snapshot")))
                     return reply;
@@ -196,7 +174,7 @@ private slots:
         QTest::qWait(100);
         const int before = count(snapshotOf(kBob));
         for (int i = 0; i < 3; ++i) {
-            m_service->server().broadcast(kRoom, QStringLiteral("seat_changed"), Json::object());
+            m_world.service->server().broadcast(kRoom, QStringLiteral("seat_changed"), Json::object());
             QTest::qWait(10);
         }
         QTest::qWait(150);
@@ -230,9 +208,9 @@ private slots:
         QVERIFY(m_bus->members(QStringLiteral("voice-room-") + kRoom).isEmpty());
         QCOMPARE(bob->pollIntervalMs(), -1);
         QVERIFY(!bob->heartbeatRunning());
-        const int after = int(m_requests.size());
+        const int after = int(m_world.requests.size());
         QTest::qWait(300);
-        QCOMPARE(int(m_requests.size()), after); // no poll or refresh after leaving
+        QCOMPARE(int(m_world.requests.size()), after); // no poll or refresh after leaving
     }
 
     void chatRules()
@@ -248,14 +226,13 @@ private slots:
 
     void catalogueFallsBackToPrices()
     {
-        auto original = m_service->server().handler;
-        m_service->server().handler = [original](const FakeMeetingServer::Request &r) {
+        m_world.intercept([](const World::Request &r) -> std::optional<World::Reply> {
             if (r.rawPath.endsWith(QLatin1String("gift-catalog")))
                 return FakeMeetingServer::envelope(true, Json{{"gifts", Json::array()}});
             if (r.rawPath.endsWith(QLatin1String("gift-prices")))
                 return FakeMeetingServer::envelope(true, Json{{"prices", {{"rose", 1}, {"car", 500}, {"heart", 10}}}});
-            return original(r);
-        };
+            return std::nullopt;
+        });
         auto bob = enter(kBob, QStringLiteral("Bob"));
         QTRY_COMPARE(bob->giftCatalog().size(), 3);
         QStringList ids;

@@ -31,18 +31,12 @@ RtcRoomOptions videoRoomOptions()
 
 VideoLiveRoomModel::VideoLiveRoomModel(MeetingSummary meeting, QString userId, QString nickname, QString avatarUrl,
                                        QString apiBase, RtcRoomFactory rooms, QObject *parent)
-    : QObject(parent)
-    , m_session(new RoomSession(std::move(meeting), std::move(userId), std::move(nickname), std::move(avatarUrl),
-                                std::move(apiBase), QStringLiteral("【LiveKitRoom/WS】"), this)) // untranslated: log tag
+    : RoomModel(std::move(meeting), std::move(userId), std::move(nickname), std::move(avatarUrl), std::move(apiBase),
+                QStringLiteral("【LiveKitRoom/WS】"), parent) // untranslated: log tag
     , m_rooms(std::move(rooms))
 {
     m_lastVideoProgress = now();
     m_retryTimer.setSingleShot(true);
-    connect(m_session, &RoomSession::refreshDue, this, [this]() { refreshSnapshot(); });
-    connect(m_session, &RoomSession::changed, this, &VideoLiveRoomModel::changed);
-    connect(m_session, &RoomSession::toast, this, &VideoLiveRoomModel::toast);
-    connect(m_session, &RoomSession::chatGrew, this, &VideoLiveRoomModel::chatGrew);
-    connect(m_session, &RoomSession::giftEvent, this, &VideoLiveRoomModel::giftEvent);
     connect(&m_stallTimer, &QTimer::timeout, this, &VideoLiveRoomModel::checkStall);
     connect(&m_retryTimer, &QTimer::timeout, this, [this]() {
         if (alive() && !m_leaving)

@@ -18,26 +18,18 @@
 //
 // Main thread.
 
+#include "app/live/room/room_model.h"
 #include "app/rtc/rtc_room.h"
-#include "app/live/room/live_gift_event.h"
-#include "app/live/room/live_room_interaction.h"
-#include "app/live/meeting/meeting_records.h"
-#include "app/live/room/room_session.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
-class MeetingApi;
-
-class VideoLiveRoomModel : public QObject, public LiveRoomInteraction
+class VideoLiveRoomModel : public RoomModel
 {
     Q_OBJECT
 public:
@@ -69,17 +61,8 @@ public:
     void dispose();
     // Shows `snapshot` as if it had been fetched (screenshots; nothing is sent).
     void showSnapshotForDisplay(VoiceRoomSnapshot snapshot);
-    void showGiftCatalogForDisplay(QList<DesktopCatalogGift> gifts) { m_session->setGiftCatalog(std::move(gifts)); }
 
     // --- state ---------------------------------------------------------------------
-    const MeetingSummary &meeting() const override { return m_session->meeting(); }
-    const QString &userId() const override { return m_session->userId(); }
-    const QString &nickname() const override { return m_session->nickname(); }
-    const QString &avatarUrl() const override { return m_session->avatarUrl(); }
-    const std::optional<VoiceRoomSnapshot> &snapshot() const override { return m_session->snapshot(); }
-    // The gift catalogue read at start (the price list when the catalogue is unavailable).
-    const QList<DesktopCatalogGift> &giftCatalog() const override { return m_session->giftCatalog(); }
-    const std::optional<QString> &error() const { return m_error; }
     bool connecting() const { return m_connecting; }
     bool reconnecting() const { return m_reconnecting; }
     bool leaving() const { return m_leaving; }
@@ -90,30 +73,21 @@ public:
     // The service handed out no media credentials (it has no media server): the
     // room works without video, and nobody waits or retries for a picture.
     bool mediaUnavailable() const { return m_mediaUnavailable; }
-    bool sending() const { return m_session->sendingChat(); }
     bool togglingLive() const { return m_togglingLive; }
     int retries() const { return m_retries; }
     bool sawLive() const { return m_sawLive; }
     bool endedByHostOffline() const { return m_endedByHostOffline; }
-    bool wsConnected() const { return m_session->wsConnected(); }
-    int pollIntervalMs() const { return m_session->pollIntervalMs(); }
     // The wait of the pending automatic retry (ms), or -1.
     int pendingRetryMs() const { return m_retryTimer.isActive() ? m_retryTimer.interval() : -1; }
     RtcRoom *room() const { return m_room.get(); }
-    MeetingApi &api() override { return m_session->api(); }
-    // The socket, polling, catalogue and chat this visit shares with the voice room.
-    RoomSession &session() { return *m_session; }
 
     // Derived.
     QString hostId() const override { return meeting().hostId; }
-    bool isHost() const { return meeting().hostId == userId(); }
     QString role() const { return isHost() ? QStringLiteral("host") : QStringLiteral("audience"); }
-    bool isLive() const { return snapshot() && snapshot()->isLive(); }
     bool liveEndedForViewer() const { return !isHost() && m_sawLive && !isLive(); }
     bool showBuffering() const;
     // The audience's text over an empty stage, or none (always none for the host).
     std::optional<QString> audiencePlaceholder() const;
-    bool scheduleEnded() const { return meeting().computedStatus() == MeetingSummary::Ended; }
     // The host's camera track (when this is the host) or the stage's video for the audience.
     QString hostVideoTrack() const;
     QString localVideoTrack() const;
@@ -121,29 +95,20 @@ public:
     // --- actions -------------------------------------------------------------------
     // The error view's retry button.
     void retryFromError();
-    QCoro::Task<void> refreshSnapshot();
+    QCoro::Task<void> refreshSnapshot() override;
     // True when sent (the page clears its input).
     QCoro::Task<bool> sendChat(QString text);
     QCoro::Task<void> toggleVideoLive();
     QCoro::Task<void> setMicOn(bool on);
     QCoro::Task<void> setCameraOn(bool on);
-    QObject *roomObject() override { return this; }
-    void giftSent() override { refreshSnapshot(); }
     // Leaves once: closes the socket, releases the room, then closed().
     QCoro::Task<void> leave();
 
 signals:
-    void changed();
-    void toast(const QString &text);
-    void chatGrew();
-    void giftEvent(const DesktopGiftEvent &event);
-    // Leaving is done: the host controller closes the page.
-    void closed();
     // A join is about to ask for a token (tests follow the attempts).
     void joinStarted();
 
 private:
-    bool alive() const { return !m_disposed; }
     QCoro::Task<void> join();
     void scheduleAutoRetry(const QString &reason);
     QCoro::Task<void> disposeRoom();
@@ -151,17 +116,14 @@ private:
     void setError(const QString &text);
     qint64 now() const;
 
-    RoomSession *m_session = nullptr; // child
     RtcRoomFactory m_rooms;
     std::unique_ptr<RtcRoom> m_room;
     QTimer m_stallTimer;
     QTimer m_retryTimer;
 
-    std::optional<QString> m_error;
     bool m_connecting = true;
     bool m_reconnecting = false;
     bool m_leaving = false;
-    bool m_disposed = false;
     bool m_micOn = true;
     bool m_cameraOn = false;
     bool m_cameraUnavailable = false;

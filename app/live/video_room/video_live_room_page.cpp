@@ -581,7 +581,7 @@ void VideoLiveRoomPage::refresh()
     // Chat.
     m_chat->setMessages(m.snapshot() ? m.snapshot()->messages : QList<VoiceRoomMessage>{}, m.userId());
     const bool muted = (m.snapshot() && m.snapshot()->chatMuted && !m.isHost()) || ended || m.liveEndedForViewer();
-    m_chat->setInput(muted ? QStringLiteral("live.chatMuted") : QStringLiteral("live.chatHint"), muted, m.sending());
+    m_chat->setInput(muted ? QStringLiteral("live.chatMuted") : QStringLiteral("live.chatHint"), muted, m.sendingChat());
     m_strip->setCount(m.snapshot() ? int(m.snapshot()->messages.size()) : 0);
 
     // Reconnection pill.

@@ -12,17 +12,11 @@
 
 VoiceRoomModel::VoiceRoomModel(MeetingSummary meeting, QString userId, QString nickname, QString avatarUrl,
                                QString apiBase, RtcRoomFactory rooms, QObject *parent)
-    : QObject(parent)
-    , m_session(new RoomSession(std::move(meeting), std::move(userId), std::move(nickname), std::move(avatarUrl),
-                                std::move(apiBase), QStringLiteral("【VoiceRoomV2/WS】"), this)) // untranslated: log tag
+    : RoomModel(std::move(meeting), std::move(userId), std::move(nickname), std::move(avatarUrl), std::move(apiBase),
+                QStringLiteral("【VoiceRoomV2/WS】"), parent) // untranslated: log tag
     , m_rtc(new VoiceRoomRtcService(std::move(rooms), this))
 {
-    connect(m_session, &RoomSession::refreshDue, this, [this]() { refreshSnapshot(); });
-    connect(m_session, &RoomSession::changed, this, &VoiceRoomModel::changed);
     connect(m_session, &RoomSession::giftCatalogChanged, this, &VoiceRoomModel::changed);
-    connect(m_session, &RoomSession::toast, this, &VoiceRoomModel::toast);
-    connect(m_session, &RoomSession::chatGrew, this, &VoiceRoomModel::chatGrew);
-    connect(m_session, &RoomSession::giftEvent, this, &VoiceRoomModel::giftEvent);
     connect(&m_heartbeatTimer, &QTimer::timeout, this, [this]() {
         if (onSeat())
             api().heartbeatSeat(this->meeting().id, this->userId());

@@ -13,26 +13,18 @@
 //
 // Main thread.
 
-#include "app/live/room/live_gift_event.h"
-#include "app/live/room/live_room_interaction.h"
-#include "app/live/meeting/meeting_records.h"
-#include "app/live/room/room_session.h"
-#include "app/live/voice_room/voice_room_rtc_service.h"
+#include "app/live/room/room_model.h"
 #include "app/live/room/voice_room_ws_service.h"
+#include "app/live/voice_room/voice_room_rtc_service.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
-#include <memory>
 #include <optional>
 
-class MeetingApi;
-
-class VoiceRoomModel : public QObject, public LiveRoomInteraction
+class VoiceRoomModel : public RoomModel
 {
     Q_OBJECT
 public:
@@ -59,40 +51,25 @@ public:
     void showSnapshotForDisplay(VoiceRoomSnapshot snapshot, int lastMessageCount = 0);
 
     // --- state ------------------------------------------------------------------
-    const MeetingSummary &meeting() const override { return m_session->meeting(); }
-    const QString &userId() const override { return m_session->userId(); }
-    const QString &nickname() const override { return m_session->nickname(); }
-    const QString &avatarUrl() const override { return m_session->avatarUrl(); }
-    const std::optional<VoiceRoomSnapshot> &snapshot() const override { return m_session->snapshot(); }
-    const std::optional<QString> &error() const { return m_error; }
     bool loading() const { return m_loading; }
     bool exiting() const { return m_exiting; }
     bool micEnabled() const { return m_micEnabled; }
     bool busy() const { return m_busy; }
-    bool sendingChat() const { return m_session->sendingChat(); }
     const std::optional<QString> &rtcRole() const { return m_rtcRole; }
     bool liveEnded() const { return m_liveEnded; }
-    bool wsConnected() const { return m_session->wsConnected(); }
     // The service handed out no media credentials (it has no media server).
     bool mediaUnavailable() const { return m_mediaUnavailable; }
-    const QList<DesktopCatalogGift> &giftCatalog() const override { return m_session->giftCatalog(); }
     VoiceRoomRtcService &rtc() { return *m_rtc; }
-    MeetingApi &api() override { return m_session->api(); }
-    // The socket, polling, catalogue and chat this visit shares with the video room.
-    RoomSession &session() { return *m_session; }
-    int pollIntervalMs() const { return m_session->pollIntervalMs(); }
     bool heartbeatRunning() const { return m_heartbeatTimer.isActive(); }
 
     // Derived.
     QString hostId() const override;
-    bool isHost() const { return hostId() == userId(); }
     std::optional<VoiceRoomSeat> mySeat() const { return seatOf(snapshot()); }
     bool onSeat() const { return mySeat().has_value() || isHost(); }
-    bool scheduleEnded() const { return meeting().computedStatus() == MeetingSummary::Ended; }
 
     // --- lifecycle -----------------------------------------------------------------
     QCoro::Task<void> enter();
-    QCoro::Task<void> refreshSnapshot();
+    QCoro::Task<void> refreshSnapshot() override;
     // Leaves once: stops timers and the socket, stops the egress (host, live),
     // leaves the seat or the audience, leaves the audio room, then closed().
     QCoro::Task<void> exit();
@@ -113,36 +90,21 @@ public:
     QCoro::Task<void> inviteListener(ListenerInfo listener);
 
     // --- the gift sheet and the audience panel --------------------------------------
-    QObject *roomObject() override { return this; }
-    void giftSent() override { refreshSnapshot(); }
     bool giftToSeats() const override { return true; }
     bool offersSeatInvites() const override { return isHost(); }
     void inviteToSeat(const ListenerInfo &listener) override { inviteListener(listener); }
 
-signals:
-    void changed();
-    void toast(const QString &text);
-    // New chat messages arrived.
-    void chatGrew();
-    void giftEvent(const DesktopGiftEvent &event);
-    // Leaving is done: the host controller closes the page.
-    void closed();
-
 private:
     std::optional<VoiceRoomSeat> seatOf(const std::optional<VoiceRoomSnapshot> &snapshot) const;
-    bool alive() const { return !m_disposed; }
     QCoro::Task<bool> connectRtc(QString role);
     void startTimers();
     void fail(const QString &message);
 
-    RoomSession *m_session = nullptr; // child
     VoiceRoomRtcService *m_rtc = nullptr; // child
     QTimer m_heartbeatTimer;
 
-    std::optional<QString> m_error;
     bool m_loading = true;
     bool m_exiting = false;
-    bool m_disposed = false;
     bool m_micEnabled = true;
     bool m_busy = false;
     std::optional<QString> m_rtcRole;
