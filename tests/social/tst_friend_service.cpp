@@ -24,8 +24,8 @@ Json request(const QString &uid, qint64 time)
 
 // The friend service over the REST fake and a scripted session, without
 // widgets: the requests' watermark, answers and add requests as IM commands,
-// the remark's and the deletion's bodies and outcomes, and a signed-out user
-// who sends nothing.
+// the remark's and the deletion's bodies and outcomes, a signed-out user
+// who sends nothing, and the moments hiding switches with a friend.
 class TstFriendService : public QObject
 {
     Q_OBJECT
@@ -37,6 +37,8 @@ private Q_SLOTS:
     void commandsCarryTheUser();
     void remarkAndDeletion();
     void signedOutSendsNothing();
+    void momentsRelation_data();
+    void momentsRelation();
 
 private:
     std::unique_ptr<FakeRestServer> m_rest;
@@ -140,6 +142,42 @@ void TstFriendService::signedOutSendsNothing()
     QVERIFY(m_rest->envelopes(1008, 3, 8).isEmpty());
     QVERIFY(m_rest->envelopes(1008, 4, 7).isEmpty());
     QVERIFY(m_rest->envelopes(1008, 5, 7).isEmpty());
+}
+
+void TstFriendService::momentsRelation_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<bool>("mine");
+    QTest::addColumn<bool>("theirs");
+    QTest::newRow("listed") << R"([{"userUid":99,"hideMyFromTarget":true},{"userUid":"u2","hideTargetFromMe":true}])"
+                            << true << false << true;
+    QTest::newRow("another user") << R"([{"userUid":2,"hideMyFromTarget":true}])" << true << false << false;
+    QTest::newRow("not a bool") << R"([{"userUid":"u2","hideMyFromTarget":"true"}])" << true << false << false;
+    QTest::newRow("not listed") << "[]" << true << false << false;
+    QTest::newRow("unread") << "" << false << false << false;
+}
+
+void TstFriendService::momentsRelation()
+{
+    QFETCH(QString, list);
+    QFETCH(bool, read);
+    QFETCH(bool, mine);
+    QFETCH(bool, theirs);
+    if (list.isEmpty())
+        m_rest->onEnvelope(1020, 3, 3, FakeRestServer::envelopeReply(false, "later"));
+    else
+        m_rest->onEnvelope(1020, 3, 3, ok(qv::json::parse(list).value()));
+    const std::optional<FriendService::Relation> relation = QCoro::waitFor(m_friends->relation(QStringLiteral("u2")));
+    QCOMPARE(relation.has_value(), read);
+    if (relation) {
+        QCOMPARE(relation->hideMyFromTarget, mine);
+        QCOMPARE(relation->hideTargetFromMe, theirs);
+    }
+    m_rest->onEnvelope(1020, 3, 4, ok(Json::object()));
+    QVERIFY(QCoro::waitFor(m_friends->setRelation(QStringLiteral("u2"), {true, false})).ok());
+    QCOMPARE(m_rest->envelopes(1020, 3, 4).last().newData,
+             QStringLiteral(R"({"targetUid":"u2","hideMyFromTarget":true,"hideTargetFromMe":false})"));
 }
 
 QV_TEST_MAIN(TstFriendService)

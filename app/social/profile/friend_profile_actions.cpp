@@ -1,7 +1,6 @@
 #include "app/social/profile/friend_profile_actions.h"
 
 #include "app/core/l10n/app_strings.h"
-#include "app/social/moments/moments_api.h"
 #include "app/social/profile/friend_remark_dialog.h"
 #include "app/social/profile/friend_service.h"
 #include "app/social/profile/profile_hooks.h"
@@ -69,53 +68,30 @@ void FriendProfileActions::start()
 
 QCoro::Task<void> FriendProfileActions::loadMomentThumbs()
 {
-    if (!m_session)
-        co_return;
     QPointer<FriendProfileActions> guard(this);
-    const MomentsResult<MomentsApi::PostPage> page = co_await m_session->momentsApi().listPosts(m_friend.userUid);
+    const std::optional<QStringList> thumbs = co_await m_friends->momentThumbs(m_friend.userUid);
     if (!guard || m_fixture)
         co_return;
-    if (page.ok()) {
-        QStringList thumbs;
-        for (const MomentPost &post : page->items) {
-            for (const MomentMedia &media : post.media)
-                if (!media.thumbUrl.isEmpty() && thumbs.size() < 2)
-                    thumbs.append(media.thumbUrl);
-        }
-        m_momentThumbs = thumbs;
-    }
+    if (thumbs)
+        m_momentThumbs = *thumbs;
     m_thumbsLoaded = true;
     emit changed();
 }
 
 QCoro::Task<void> FriendProfileActions::loadRelation()
 {
-    if (!m_session)
-        co_return;
     QPointer<FriendProfileActions> guard(this);
-    const MomentsResult<QList<Json>> candidates = co_await m_session->momentsApi().privacyCandidates();
-    if (!guard || !candidates.ok() || m_fixture)
+    const std::optional<FriendService::Relation> relation = co_await m_friends->relation(m_friend.userUid);
+    if (!guard || !relation || m_fixture)
         co_return;
-    Json entry = Json::object();
-    for (const Json &c : *candidates) {
-        const Json *uid = qv::json::find(c, {"userUid"});
-        if (uid && qv::json::toText(*uid) == m_friend.userUid) {
-            entry = c;
-            break;
-        }
-    }
-    const auto isTrue = [&entry](const char *key) {
-        const Json *v = qv::json::find(entry, {key});
-        return v && v->is_boolean() && v->get<bool>();
-    };
-    m_hideMyFromTarget = isTrue("hideMyFromTarget");
-    m_hideTargetFromMe = isTrue("hideTargetFromMe");
+    m_hideMyFromTarget = relation->hideMyFromTarget;
+    m_hideTargetFromMe = relation->hideTargetFromMe;
     emit changed();
 }
 
 QCoro::Task<void> FriendProfileActions::updateRelation(bool mine, bool value)
 {
-    if (m_relationSaving || !m_session)
+    if (m_relationSaving)
         co_return;
     m_relationSaving = true;
     emit changed();
@@ -138,8 +114,7 @@ QCoro::Task<void> FriendProfileActions::updateRelation(bool mine, bool value)
     }
     const bool newMine = mine ? value : *m_hideMyFromTarget;
     const bool newTheirs = mine ? *m_hideTargetFromMe : value;
-    const MomentsResult<MomentsDone> done =
-        co_await m_session->momentsApi().updateRelation(m_friend.userUid, newMine, newTheirs);
+    const MomentsResult<MomentsDone> done = co_await m_friends->setRelation(m_friend.userUid, {newMine, newTheirs});
     if (!guard)
         co_return;
     if (done.ok()) {

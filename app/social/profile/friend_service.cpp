@@ -1,6 +1,8 @@
 #include "app/social/profile/friend_service.h"
 
+#include "app/core/json/json.h"
 #include "app/im/api/roster_api.h"
+#include "app/social/moments/moments_api.h"
 #include "app/social/profile/profile_session.h"
 
 FriendService::FriendService(ProfileSession &session, QObject *parent) : QObject(parent), m_session(&session) {}
@@ -73,4 +75,49 @@ QCoro::Task<void> FriendService::refreshRoster()
     QPointer<ProfileSession> session = m_session;
     if (session)
         co_await session->refreshRosterAndOffline();
+}
+
+QCoro::Task<std::optional<QStringList>> FriendService::momentThumbs(QString friendUid)
+{
+    if (!m_session)
+        co_return std::nullopt;
+    const MomentsResult<MomentsApi::PostPage> page = co_await m_session->momentsApi().listPosts(friendUid);
+    if (!page.ok())
+        co_return std::nullopt;
+    QStringList thumbs;
+    for (const MomentPost &post : page->items)
+        for (const MomentMedia &media : post.media)
+            if (!media.thumbUrl.isEmpty() && thumbs.size() < 2)
+                thumbs.append(media.thumbUrl);
+    co_return thumbs;
+}
+
+QCoro::Task<std::optional<FriendService::Relation>> FriendService::relation(QString friendUid)
+{
+    if (!m_session)
+        co_return std::nullopt;
+    const MomentsResult<QList<Json>> candidates = co_await m_session->momentsApi().privacyCandidates();
+    if (!candidates.ok())
+        co_return std::nullopt;
+    Json entry = Json::object();
+    for (const Json &c : *candidates) {
+        const Json *uid = qv::json::find(c, {"userUid"});
+        if (uid && qv::json::toText(*uid) == friendUid) {
+            entry = c;
+            break;
+        }
+    }
+    const auto isTrue = [&entry](const char *key) {
+        const Json *v = qv::json::find(entry, {key});
+        return v && v->is_boolean() && v->get<bool>();
+    };
+    co_return Relation{isTrue("hideMyFromTarget"), isTrue("hideTargetFromMe")};
+}
+
+QCoro::Task<MomentsResult<MomentsDone>> FriendService::setRelation(QString friendUid, Relation relation)
+{
+    if (!m_session)
+        co_return MomentsResult<MomentsDone>();
+    co_return co_await m_session->momentsApi().updateRelation(friendUid, relation.hideMyFromTarget,
+                                                              relation.hideTargetFromMe);
 }

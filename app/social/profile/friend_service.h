@@ -3,7 +3,9 @@
 // The friend requests of the user as the profile dialogs use them: the search
 // for a new friend and the request to add one, the list of received requests
 // (marking the newest seen) and their answers, a friend's remark and the
-// deletion of a friend (the roster is read again after it). The dialogs
+// deletion of a friend (the roster is read again after it); and what the
+// friend's profile shows of the moments: the first pictures and the two
+// hiding switches between the user and the friend. The dialogs
 // render what this answers and report what the user asked for; every request
 // carries the signed-in user read afresh, and a signed-out user sends nothing.
 //
@@ -13,6 +15,7 @@
 #include "app/core/models/user_entity.h"
 #include "app/im/api/api_records.h"
 #include "app/im/rest/api_result.h"
+#include "app/social/moments/moments_result.h"
 
 #include <QList>
 #include <QObject>
@@ -36,6 +39,13 @@ public:
         qint64 seenWatermark = 0;
     };
 
+    // Who hides moments from whom: the user's from the friend, the friend's from the user.
+    struct Relation
+    {
+        bool hideMyFromTarget = false;
+        bool hideTargetFromMe = false;
+    };
+
     explicit FriendService(ProfileSession &session, QObject *parent = nullptr);
 
     // The user found for `keyword`, none when nobody matches or signed out.
@@ -53,6 +63,12 @@ public:
     // True when the server deleted the friend; the roster is read again before it answers.
     QCoro::Task<bool> deleteFriend(QString friendUid);
     QCoro::Task<void> refreshRoster();
+
+    // The thumbnails of the friend's newest moments (two at most); none when they cannot be read.
+    QCoro::Task<std::optional<QStringList>> momentThumbs(QString friendUid);
+    // The hiding switches with the friend (both off when the friend is not listed); none when unread.
+    QCoro::Task<std::optional<Relation>> relation(QString friendUid);
+    QCoro::Task<MomentsResult<MomentsDone>> setRelation(QString friendUid, Relation relation);
 
 private:
     QPointer<ProfileSession> m_session;
