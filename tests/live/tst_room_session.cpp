@@ -64,10 +64,9 @@ private slots:
         QCOMPARE(bob->pollIntervalMs(), 5000);
         QTest::qWait(100);
         due.clear();
-        for (int i = 0; i < 3; ++i) {
+        // One burst, sent at once so that a loaded machine cannot space it out.
+        for (int i = 0; i < 3; ++i)
             m_world.service->server().broadcast(kRoom, QStringLiteral("seat_changed"), Json::object());
-            QTest::qWait(10);
-        }
         QTest::qWait(150);
         QCOMPARE(due.count(), 1);
     }

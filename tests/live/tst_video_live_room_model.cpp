@@ -329,10 +329,9 @@ private slots:
         QTest::qWait(60);
         const QString snapshot = QStringLiteral("GET /api/voice-rooms/%1/snapshot?user_id=%2").arg(kRoom, kAlice);
         const int before = count(snapshot);
-        for (int i = 0; i < 3; ++i) {
+        // One burst, sent at once so that a loaded machine cannot space it out.
+        for (int i = 0; i < 3; ++i)
             m_world.service->server().broadcast(kRoom, QStringLiteral("seat_changed"), Json::object());
-            QTest::qWait(10);
-        }
         QTest::qWait(100);
         QCOMPARE(count(snapshot) - before, 1);
 

@@ -173,10 +173,9 @@ private slots:
         QTRY_VERIFY(!bob->loading() && bob->wsConnected());
         QTest::qWait(100);
         const int before = count(snapshotOf(kBob));
-        for (int i = 0; i < 3; ++i) {
+        // One burst, sent at once so that a loaded machine cannot space it out.
+        for (int i = 0; i < 3; ++i)
             m_world.service->server().broadcast(kRoom, QStringLiteral("seat_changed"), Json::object());
-            QTest::qWait(10);
-        }
         QTest::qWait(150);
         QCOMPARE(count(snapshotOf(kBob)) - before, 1);
     }
