@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
@@ -447,42 +448,55 @@ FlowStep click(const QJsonObject &command)
     const bool twice = command.value(QStringLiteral("double")).toBool();
     QString why = QStringLiteral("nothing on screen matches %1").arg(t.describe());
     std::optional<Spot> chosen;
-    waitUntil(
-        [&] {
-            QList<Spot> spots = findSpots(t);
-            if (spots.isEmpty()) {
-                // Perhaps it is only scrolled away: a painted area is wheeled
-                // to; widgets hidden by a scroll area are scrolled to.
-                const QList<Spot> away = findSpots(t, true);
-                if (!away.isEmpty()) {
-                    wheelTowards(away.first());
-                    why = QStringLiteral("%1 stays scrolled out of view").arg(t.describe());
+    const auto choose = [&](int timeoutMs) {
+        chosen.reset();
+        waitUntil(
+            [&] {
+                QList<Spot> spots = findSpots(t);
+                if (spots.isEmpty()) {
+                    // Perhaps it is only scrolled away: a painted area is wheeled
+                    // to; widgets hidden by a scroll area are scrolled to.
+                    const QList<Spot> away = findSpots(t, true);
+                    if (!away.isEmpty()) {
+                        wheelTowards(away.first());
+                        why = QStringLiteral("%1 stays scrolled out of view").arg(t.describe());
+                        return false;
+                    }
+                    if (!t.name.isEmpty())
+                        for (QWidget *top : windowsFrontFirst())
+                            for (QWidget *w : top->findChildren<QWidget *>(t.name))
+                                if (w->isVisible() && w->visibleRegion().isEmpty())
+                                    scrollIntoView(w);
                     return false;
                 }
-                if (!t.name.isEmpty())
-                    for (QWidget *top : windowsFrontFirst())
-                        for (QWidget *w : top->findChildren<QWidget *>(t.name))
-                            if (w->isVisible() && w->visibleRegion().isEmpty())
-                                scrollIntoView(w);
-                return false;
-            }
-            for (Spot &s : spots) {
-                if (!s.row && !(s.area && qobject_cast<QAbstractScrollArea *>(s.widget)))
-                    scrollIntoView(s.widget);
-                if (std::optional<QString> b = blocker(s)) {
-                    why = *b;
-                    continue;
+                for (Spot &s : spots) {
+                    if (!s.row && !(s.area && qobject_cast<QAbstractScrollArea *>(s.widget)))
+                        scrollIntoView(s.widget);
+                    if (std::optional<QString> b = blocker(s)) {
+                        why = *b;
+                        continue;
+                    }
+                    chosen = s;
+                    return true;
                 }
-                chosen = s;
-                return true;
-            }
-            return false;
-        },
-        command.value(QStringLiteral("timeout")).toInt(kWaitMs));
+                return false;
+            },
+            timeoutMs);
+    };
+    // Bringing the window to the front runs the events waiting meanwhile (a
+    // list that scrolls to its end once a message is stored, a row rebuilt):
+    // the spot is chosen again after it, so the press lands where the target
+    // is now and nothing runs between choosing and pressing.
+    QDeadlineTimer patience(command.value(QStringLiteral("timeout")).toInt(kWaitMs));
+    const auto remaining = [&] { return int(std::max<qint64>(0, patience.remainingTime())); };
+    choose(remaining());
+    if (chosen && !chosen->widget->window()->isActiveWindow()) {
+        activate(chosen->widget->window());
+        choose(remaining());
+    }
     if (!chosen)
         return FlowStep::failure(QStringLiteral("cannot click %1: %2").arg(t.describe(), why));
     QWidget *top = chosen->widget->window();
-    activate(top);
     QWindow *window = top->windowHandle();
     if (!window)
         return FlowStep::failure(QStringLiteral("cannot click %1: its window has no native window").arg(t.describe()));

@@ -106,6 +106,17 @@ FlowStep chooseFiles(Person &person, const QString &folder, const QStringList &n
     return person.waitGone(Target::byName(QStringLiteral("fileNameEdit")));
 }
 
+FlowStep chooseFromMenu(Person &person, const Target &target, const QString &entry)
+{
+    const QString menu = QStringLiteral("app-popup-menu");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QV_STEP(person.rightClick(target));
+        if (person.waitForName(menu, 5000).ok)
+            return person.clickByText(entry, menu);
+    }
+    return FlowStep::failure(person.label() + QStringLiteral(": no menu opened on ") + target.describe());
+}
+
 FlowStep openChatFromContacts(Person &person, const QString &friendName)
 {
     QV_STEP(openRail(person, "nav.contacts"));

@@ -55,6 +55,12 @@ FlowStep chooseFile(Person &person, const QString &path);
 // names in quotes, as a person picks them in the dialog's list.
 FlowStep chooseFiles(Person &person, const QString &folder, const QStringList &names);
 
+// The entry `entry` of the menu a right click on the target opens. The
+// step waits for the menu a person sees; a click that opened none (the list
+// moved under the pointer as a picture above it finished loading) is made
+// again, as a person does.
+FlowStep chooseFromMenu(Person &person, const Target &target, const QString &entry);
+
 // The contacts page, the friend's row, "send message": the chat page shows.
 FlowStep openChatFromContacts(Person &person, const QString &friendName);
 

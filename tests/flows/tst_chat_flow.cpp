@@ -119,8 +119,7 @@ void TstChatFlow::fileReachesTheOtherAndOpens()
 void TstChatFlow::forwardAsksForTheTarget()
 {
     Person &ann = *m_people.first;
-    QV_FLOW(ann.rightClick(inMessages(QStringLiteral("hello Ben"))));
-    QV_FLOW(ann.clickByText(ui("chat.forward"), QStringLiteral("app-popup-menu")));
+    QV_FLOW(chooseFromMenu(ann, inMessages(QStringLiteral("hello Ben")), ui("chat.forward")));
     QV_FLOW(ann.clickByText(QStringLiteral("Echo"), QStringLiteral("fwd-dialog")));
     QV_FLOW(ann.waitForName(QStringLiteral("fwd-confirm")));
     QV_FLOW(ann.clickByName(QStringLiteral("fwd-confirm-send")));
@@ -148,8 +147,7 @@ void TstChatFlow::searchInTheChat()
 void TstChatFlow::favouriteAndFindItInFavorites()
 {
     Person &ann = *m_people.first;
-    QV_FLOW(ann.rightClick(inMessages(QStringLiteral("hi Ann"))));
-    QV_FLOW(ann.clickByText(ui("chat.favorite"), QStringLiteral("app-popup-menu")));
+    QV_FLOW(chooseFromMenu(ann, inMessages(QStringLiteral("hi Ann")), ui("chat.favorite")));
     QV_FLOW(openRail(ann, "nav.favorites"));
     Target card = Target::byText(QStringLiteral("hi Ann 😀 你好"), QStringLiteral("favorites-page"));
     card.partial = true;
@@ -166,8 +164,7 @@ void TstChatFlow::recallAMessage()
     QV_FLOW(ann.typeText(QStringLiteral("oops, wrong chat")));
     QV_FLOW(ann.pressKey(QStringLiteral("Return")));
     QV_FLOW(ben.waitForVisible(inMessages(QStringLiteral("oops, wrong chat"))));
-    QV_FLOW(ann.rightClick(inMessages(QStringLiteral("oops, wrong chat"))));
-    QV_FLOW(ann.clickByText(ui("chat.revoke"), QStringLiteral("app-popup-menu")));
+    QV_FLOW(chooseFromMenu(ann, inMessages(QStringLiteral("oops, wrong chat")), ui("chat.revoke")));
     QV_FLOW(ann.waitGone(inMessages(QStringLiteral("oops, wrong chat"))));
     QV_FLOW(ben.waitGone(inMessages(QStringLiteral("oops, wrong chat"))));
     // Both see the notice in its place.

@@ -199,8 +199,7 @@ void TstGroupsFlow::sharedPictureReachesAMember()
     QTRY_VERIFY_WITH_TIMEOUT(countOf(QStringLiteral("SELECT COUNT(*) FROM group_messages WHERE gid = ?1"), {kDevGroup})
                                  > 0,
                              15000);
-    QV_FLOW(alice.rightClick(thumb));
-    QV_FLOW(alice.clickByText(ui("chat.addToGroupShare"), QStringLiteral("app-popup-menu")));
+    QV_FLOW(chooseFromMenu(alice, thumb, ui("chat.addToGroupShare")));
     QTRY_COMPARE_WITH_TIMEOUT(countOf(QStringLiteral("SELECT COUNT(*) FROM shares WHERE gid = ?1"), {kDevGroup}), 1,
                               10000);
 
