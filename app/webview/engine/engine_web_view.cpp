@@ -123,22 +123,24 @@ EngineWebView::EngineWebView(QWebEngineProfile *profile, const WebViewOptions &o
 EngineWebView::~EngineWebView()
 {
     *m_alive = false;
+    delete m_pageLink;
     m_events = {};
 }
 
 void EngineWebView::wirePage()
 {
     QWebEnginePage *p = page();
-    connect(p, &QWebEnginePage::loadStarted, this, [this] {
+    m_pageLink = new QObject(this);
+    connect(p, &QWebEnginePage::loadStarted, m_pageLink, [this] {
         m_loading = true;
         if (m_events.loadStarted)
             m_events.loadStarted(page()->requestedUrl());
     });
-    connect(p, &QWebEnginePage::loadProgress, this, [this](int percent) {
+    connect(p, &QWebEnginePage::loadProgress, m_pageLink, [this](int percent) {
         if (m_events.loadProgress)
             m_events.loadProgress(percent);
     });
-    connect(p, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+    connect(p, &QWebEnginePage::loadingChanged, m_pageLink, [this](const QWebEngineLoadingInfo &info) {
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
             return;
@@ -159,24 +161,24 @@ void EngineWebView::wirePage()
             return;
         }
     });
-    connect(p, &QWebEnginePage::visibleChanged, this, &EngineWebView::freezeWhenHidden);
-    connect(p, &QWebEnginePage::titleChanged, this, [this](const QString &title) {
+    connect(p, &QWebEnginePage::visibleChanged, m_pageLink, [this](bool visible) { freezeWhenHidden(visible); });
+    connect(p, &QWebEnginePage::titleChanged, m_pageLink, [this](const QString &title) {
         if (m_events.titleChanged)
             m_events.titleChanged(title);
     });
-    connect(p, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
+    connect(p, &QWebEnginePage::urlChanged, m_pageLink, [this](const QUrl &url) {
         if (m_events.urlChanged)
             m_events.urlChanged(url);
     });
-    connect(p, &QWebEnginePage::iconUrlChanged, this, [this](const QUrl &url) {
+    connect(p, &QWebEnginePage::iconUrlChanged, m_pageLink, [this](const QUrl &url) {
         if (m_events.iconUrlChanged && !url.isEmpty())
             m_events.iconUrlChanged(url);
     });
-    connect(p, &QWebEnginePage::windowCloseRequested, this, [this] {
+    connect(p, &QWebEnginePage::windowCloseRequested, m_pageLink, [this] {
         if (m_events.closeRequested)
             m_events.closeRequested();
     });
-    connect(p, &QWebEnginePage::renderProcessTerminated, this,
+    connect(p, &QWebEnginePage::renderProcessTerminated, m_pageLink,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
                 if (status == QWebEnginePage::NormalTerminationStatus)
                     return;
@@ -184,7 +186,7 @@ void EngineWebView::wirePage()
                 if (m_events.renderProcessTerminated)
                     m_events.renderProcessTerminated();
             });
-    connect(p, &QWebEnginePage::featurePermissionRequested, this,
+    connect(p, &QWebEnginePage::featurePermissionRequested, m_pageLink,
             [this](const QUrl &origin, QWebEnginePage::Feature feature) {
                 if (!m_options.grantMediaToAppPages)
                     return;
@@ -198,7 +200,7 @@ void EngineWebView::wirePage()
                                              media && own ? QWebEnginePage::PermissionGrantedByUser
                                                           : QWebEnginePage::PermissionDeniedByUser);
             });
-    connect(p, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
+    connect(p, &QWebEnginePage::newWindowRequested, m_pageLink, [this](QWebEngineNewWindowRequest &request) {
         const QUrl url = request.requestedUrl();
         const bool handled = m_events.newWindowRequested ? m_events.newWindowRequested(url) : false;
         if (!handled && url.isValid())

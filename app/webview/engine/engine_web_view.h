@@ -79,6 +79,10 @@ private:
     // scripts (with nothing) while it is deleted, and those answers must not
     // reach callers that are going away with the view.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The receiver of the page's signals, deleted first on destruction: the
+    // base view's destructor hides and closes the page, and what the page
+    // says then must not reach this part of the view, already gone.
+    QObject *m_pageLink = nullptr;
 };
 
 } // namespace qv::webview::engine
