@@ -100,6 +100,22 @@ class TestWalletOnboarding : public QObject
 {
     Q_OBJECT
 private slots:
+    // Laid out centred on the page, the two choice cards are wide enough for
+    // their subtitles (they had a bare button's width and cut them off).
+    void choiceCardsAreWideEnoughForTheirSubtitles()
+    {
+        Onboarding o;
+        // As the Assets tab shows it: the page of a desktop window.
+        DesktopWalletOnboarding page(o.host.get());
+        DesktopWalletOnboarding *onboarding = &page;
+        page.resize(1000, 700);
+        page.show();
+        for (const char *name : {"onboarding-import", "onboarding-create"}) {
+            auto *card = onboarding->findChild<QAbstractButton *>(QString::fromLatin1(name));
+            QVERIFY(card);
+            QTRY_VERIFY2(card->isVisible() && card->width() >= 220, qPrintable(QString::number(card->width())));
+        }
+    }
     void createWithQuiz()
     {
         Onboarding o;

@@ -37,6 +37,10 @@ public:
     }
 
     bool hovered() const { return m_hovered; }
+    // Wide enough for the subtitle on a line or two: laid out centred, the
+    // card would otherwise get a bare button's width and cut its subtitle off.
+    QSize sizeHint() const override { return {280, 150}; }
+    QSize minimumSizeHint() const override { return {220, 150}; }
 
 protected:
     void enterEvent(QEnterEvent *) override
