@@ -15,9 +15,23 @@
 #include <QTest>
 #include <QUuid>
 
+#include <csignal>
 #include <cstdio>
 
+#include <sys/prctl.h>
+
 namespace qv::flows {
+
+namespace {
+
+// A test that dies (an abort under the sanitizers) takes the processes it
+// started along: they get SIGTERM, on which the server stops its chain node.
+void endWithThisProcess(QProcess &process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+} // namespace
 
 namespace {
 
@@ -82,6 +96,7 @@ bool FlowServer::start(const QString &dataDir, const Options &options)
     }
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
+    endWithThisProcess(*m_process);
     m_process->start(path, args);
     if (!m_process->waitForStarted(5000)) {
         m_error = QStringLiteral("qv_devserver did not start: ") + m_process->errorString();
@@ -200,6 +215,7 @@ bool RemotePerson::start(QString *error)
     }
     m_process.setProcessEnvironment(m_env);
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    endWithThisProcess(m_process);
     m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("FlowPeer"), m_server->fullServerName()});
     if (!m_process.waitForStarted(5000)) {
         *error = QStringLiteral("the second program did not start: ") + m_process.errorString();
