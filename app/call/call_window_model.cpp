@@ -57,10 +57,11 @@ CallWindowArgs CallWindowArgs::fromJsonText(const QString &jsonText)
 
 CallWindowModel::CallWindowModel(CallWindowArgs args, Deps deps, QObject *parent)
     : QObject(parent), m_args(std::move(args)), m_deps(std::move(deps)),
-      m_clock(m_deps.clock ? *m_deps.clock : CallClock::system()), m_av(*m_deps.engine)
+      m_clock(m_deps.clock ? *m_deps.clock : CallClock::system()), m_av(*m_deps.engine),
+      m_link(m_args.callId, m_clock)
 {
     m_lk = std::make_unique<LiveKitCall>(m_deps.rooms);
-    m_ui = m_args.isCaller ? CallUi::Outgoing : CallUi::Incoming;
+    m_state.ui = m_args.isCaller ? CallUi::Outgoing : CallUi::Incoming;
 }
 
 CallWindowModel::~CallWindowModel()
@@ -74,33 +75,36 @@ CallWindowModel::~CallWindowModel()
     m_closeTimer.reset();
     for (const auto &c : m_avSubscriptions)
         disconnect(c);
-    if (m_channel)
-        m_channel->setMethodCallHandler({});
     m_lk.reset(); // leaves the room
 }
 
 void CallWindowModel::setUi(CallUi ui)
 {
-    m_ui = ui;
+    m_state.ui = ui;
     emit changed();
 }
 
 void CallWindowModel::setNotice(const QString &key)
 {
-    m_notice = key.isEmpty() ? QString() : AppStrings::s(key);
+    m_state.notice = key.isEmpty() ? QString() : AppStrings::s(key);
     emit changed();
 }
 
 bool CallWindowModel::canSwitchLine() const
 {
-    return m_ui == CallUi::Talking && m_args.peerCaps.contains(CallMediaMode::kLiveKit);
+    return m_state.ui == CallUi::Talking && m_args.peerCaps.contains(CallMediaMode::kLiveKit);
 }
 
 // --- start and the window channel ---------------------------------------------------------
 
 void CallWindowModel::start()
 {
-    bindChannel();
+    QPointer<CallWindowModel> self(this);
+    m_link.bind([self](const MethodCall &call) {
+        if (self && self->alive())
+            self->onChannelCall(call);
+    });
+    sayHello();
     m_lk->onReconnecting = [this] { onLkReconnecting(); };
     m_lk->onReconnected = [this] { onLkReconnected(); };
     m_lk->onDisconnected = [this] { onLkDisconnected(); };
@@ -111,37 +115,25 @@ void CallWindowModel::start()
     m_avSubscriptions.append(connect(&m_av, &LumivorAv::event, this, &CallWindowModel::onAvEvent));
     if (!m_args.isVideo())
         m_avSubscriptions.append(connect(&m_av, &LumivorAv::audioLevel, this, [this](double level) {
-            if (m_ui != CallUi::Talking)
+            if (m_state.ui != CallUi::Talking)
                 return;
-            m_levels.append(level);
-            while (m_levels.size() > kMaxLevels)
-                m_levels.removeFirst();
+            m_state.audioLevels.append(level);
+            while (m_state.audioLevels.size() > kMaxLevels)
+                m_state.audioLevels.removeFirst();
             emit changed();
         }));
     m_avSubscriptions.append(connect(&m_av, &LumivorAv::videoSize, this, [this](int w, int h) {
-        m_remoteSize = QSize(w, h);
+        m_state.remoteVideoSize = QSize(w, h);
         emit changed();
     }));
     if (m_args.isCaller || !m_args.deferAvLogin)
         bootEngine();
 }
 
-void CallWindowModel::bindChannel()
-{
-    m_channel = std::make_unique<WindowChannel>(CallController::channelName(m_args.callId));
-    QPointer<CallWindowModel> self(this);
-    m_channel->setMethodCallHandler([self](const MethodCall &call, MethodReply reply) {
-        if (self && self->alive())
-            self->onChannelCall(call);
-        reply(MethodResult::success());
-    });
-    sayHello();
-}
-
 QCoro::Task<void> CallWindowModel::sayHello()
 {
     QPointer<CallWindowModel> guard(this);
-    const MethodResult reply = co_await m_channel->invokeMethod(QStringLiteral("hello"));
+    const MethodResult reply = co_await m_link.call(QStringLiteral("hello"));
     if (!guard || !alive() || !reply.isSuccess())
         co_return;
     const QVariantMap map = reply.value().toMap();
@@ -180,35 +172,11 @@ void CallWindowModel::onChannelCall(const MethodCall &call)
     }
 }
 
-void CallWindowModel::send(const QString &method, const QVariantMap &args)
-{
-    if (m_channel)
-        m_channel->invokeMethod(method, args, [](MethodResult) {});
-}
-
-QCoro::Task<std::optional<MethodResult>> CallWindowModel::sendAndWait(QString method, QVariantMap args, int ms)
-{
-    if (!m_channel)
-        co_return MethodResult::missingChannel(CallController::channelName(m_args.callId));
-    auto latch = std::make_unique<CallLatch>();
-    auto result = std::make_shared<MethodResult>();
-    QPointer<CallLatch> target(latch.get());
-    m_channel->invokeMethod(method, args, [target, result](MethodResult r) {
-        *result = std::move(r);
-        if (target)
-            target->complete();
-    });
-    const bool answered = co_await waitForLatch(m_clock, target, ms);
-    if (!answered)
-        co_return std::nullopt;
-    co_return *result;
-}
-
 // --- the engine line ------------------------------------------------------------------------
 
 QCoro::Task<void> CallWindowModel::bootEngine()
 {
-    m_avBooted = true;
+    m_state.engineBooted = true;
     QPointer<CallWindowModel> guard(this);
     if (!m_deps.user) {
         co_await endLocally(callWindowModelText("call.notLoggedIn"));
@@ -223,11 +191,11 @@ QCoro::Task<void> CallWindowModel::bootEngine()
     if (!guard || !alive())
         co_return;
     if (!loggedIn) {
-        if (!m_avLoggedIn && m_mode != CallMediaMode::kLiveKit && m_switchTarget != CallMediaMode::kLumivorAv)
+        if (!m_state.engineLoggedIn && m_state.mode != CallMediaMode::kLiveKit && m_state.switchTarget != CallMediaMode::kLumivorAv)
             reportMediaFailed(callWindowModelText("call.avTimeout"));
         co_return;
     }
-    if (m_args.isCaller && m_ui != CallUi::Ended && m_mode != CallMediaMode::kLiveKit) {
+    if (m_args.isCaller && m_state.ui != CallUi::Ended && m_state.mode != CallMediaMode::kLiveKit) {
         m_av.request(m_args.peerUid, avType());
         prewarmLiveKit();
     }
@@ -237,46 +205,46 @@ void CallWindowModel::onAvEvent(const LavEvent &event)
 {
     if (!alive())
         return;
-    if (m_mode == CallMediaMode::kLiveKit && m_switchTarget != CallMediaMode::kLumivorAv)
+    if (m_state.mode == CallMediaMode::kLiveKit && m_state.switchTarget != CallMediaMode::kLumivorAv)
         return;
-    if (m_switchTarget == CallMediaMode::kLiveKit)
+    if (m_state.switchTarget == CallMediaMode::kLiveKit)
         return;
     switch (event.eventId) {
     case 23:
-        m_avLoggedIn = true;
+        m_state.engineLoggedIn = true;
         if (m_avLogin)
             m_avLogin->complete();
         break;
     case 7:
     case 8:
-        if (m_switching && m_switchTarget == CallMediaMode::kLumivorAv)
+        if (m_state.switching && m_state.switchTarget == CallMediaMode::kLumivorAv)
             completeSwitchToLumivorAv();
-        else if (m_ui == CallUi::Talking)
+        else if (m_state.ui == CallUi::Talking)
             startLumivorAvTracks();
         else
             enterTalking();
         break;
     case 10:
     case 11:
-        if (m_switching)
+        if (m_state.switching)
             revertToOriginalMode(true);
         else
             endLocally(callWindowModelText("call.peerRejected"));
         break;
     case 4:
     case 5:
-        if (m_switching)
+        if (m_state.switching)
             revertToOriginalMode(true);
         else
             endLocally(callWindowModelText("call.peerCancelled"));
         break;
     case 15:
     case 18:
-        if (m_switching) {
+        if (m_state.switching) {
             revertToOriginalMode(true);
         } else {
             // The duration lets the main window keep the call's record should the peer's never come.
-            send(QStringLiteral("peerEnded"), {{QStringLiteral("durationSec"), m_seconds}});
+            m_link.send(QStringLiteral("peerEnded"), {{QStringLiteral("durationSec"), m_state.seconds}});
             endLocally(callWindowModelText("call.peerHungUp"));
         }
         break;
@@ -307,15 +275,15 @@ QCoro::Task<void> CallWindowModel::startLumivorAvTracks()
         setNotice(QStringLiteral("call.camUnavailable"));
         co_return;
     }
-    m_remoteTexture = video.remoteTextureId;
-    m_localTexture = video.localTextureId;
+    m_state.remoteTextureId = video.remoteTextureId;
+    m_state.localTextureId = video.localTextureId;
     emit changed();
 }
 
 QCoro::Task<void> CallWindowModel::teardownLumivorAv()
 {
     ++m_mediaGeneration;
-    m_avLoggedIn = false;
+    m_state.engineLoggedIn = false;
     QPointer<CallWindowModel> guard(this);
     co_await m_av.stopAudio();
     if (guard && m_args.isVideo())
@@ -324,8 +292,8 @@ QCoro::Task<void> CallWindowModel::teardownLumivorAv()
         co_await m_av.shutdown();
     if (!guard)
         co_return;
-    m_remoteTexture = -1;
-    m_localTexture = -1;
+    m_state.remoteTextureId = -1;
+    m_state.localTextureId = -1;
     emit changed();
 }
 
@@ -339,7 +307,7 @@ QCoro::Task<bool> CallWindowModel::fetchToken()
     const int generation = m_mediaGeneration;
     const std::optional<CallToken> token =
         co_await m_deps.callToken(m_deps.user->nickname, m_args.peerUid, m_deps.user->uid, m_args.isVideo());
-    if (!guard || !alive() || generation != m_mediaGeneration || m_ui == CallUi::Ended || !token)
+    if (!guard || !alive() || generation != m_mediaGeneration || m_state.ui == CallUi::Ended || !token)
         co_return false;
     m_lkToken = token->token;
     m_lkUrl = token->wsUrl;
@@ -396,43 +364,43 @@ QCoro::Task<bool> CallWindowModel::joinLiveKit()
 
 QCoro::Task<void> CallWindowModel::accept()
 {
-    if (m_busy)
+    if (m_state.busy)
         co_return;
-    m_busy = true;
+    m_state.busy = true;
     QPointer<CallWindowModel> guard(this);
     setUi(CallUi::Connecting);
-    send(QStringLiteral("answering"));
-    if (m_args.deferAvLogin && !m_avBooted)
+    m_link.send(QStringLiteral("answering"));
+    if (m_args.deferAvLogin && !m_state.engineBooted)
         bootEngine();
     const QString answer = chooseAnswerMode(m_args.peerCaps, m_args.peerPrefer);
     if (answer == CallMediaMode::kLiveKit) {
         const bool joined = co_await joinLiveKit();
         if (!guard)
             co_return;
-        if (!alive() || m_ui == CallUi::Ended) {
-            m_busy = false;
+        if (!alive() || m_state.ui == CallUi::Ended) {
+            m_state.busy = false;
             co_return;
         }
         if (joined) {
-            m_mode = CallMediaMode::kLiveKit;
-            send(QStringLiteral("pick"),
+            m_state.mode = CallMediaMode::kLiveKit;
+            m_link.send(QStringLiteral("pick"),
                  {{QStringLiteral("mode"), CallMediaMode::kLiveKit}, {QStringLiteral("caps"), CallMediaMode::ownCaps()}});
             co_await teardownLumivorAv();
             if (!guard)
                 co_return;
             co_await enterTalking();
             if (guard)
-                m_busy = false;
+                m_state.busy = false;
             co_return;
         }
         qv::log::line(kCallWindowModelTag, QStringLiteral("LiveKit 进房失败，回落 LumivorAV 接听"));
     }
-    if (!m_avLoggedIn) {
+    if (!m_state.engineLoggedIn) {
         co_await waitForLatch(m_clock, m_avLogin, loginWaitMs);
         if (!guard)
             co_return;
-        if (!m_avLoggedIn) {
-            m_busy = false;
+        if (!m_state.engineLoggedIn) {
+            m_state.busy = false;
             reportMediaFailed(callWindowModelText("call.avTimeout"));
             co_return;
         }
@@ -440,8 +408,8 @@ QCoro::Task<void> CallWindowModel::accept()
     const LavReply reply = co_await m_av.accept(m_args.peerUid, avType());
     if (!guard)
         co_return;
-    m_busy = false;
-    if (!alive() || m_ui == CallUi::Ended || reply.code == -4)
+    m_state.busy = false;
+    if (!alive() || m_state.ui == CallUi::Ended || reply.code == -4)
         co_return;
     if (reply.error || reply.code != 0) {
         reportMediaFailed(AppStrings::f(QStringLiteral("call.acceptFailed"), {{QStringLiteral("code"), QString::number(reply.code)}}));
@@ -452,17 +420,17 @@ QCoro::Task<void> CallWindowModel::accept()
 
 QCoro::Task<void> CallWindowModel::enterTalking()
 {
-    if (m_ui == CallUi::Talking)
+    if (m_state.ui == CallUi::Talking)
         co_return;
     setUi(CallUi::Talking);
     QPointer<CallWindowModel> guard(this);
-    if (isLiveKit()) {
+    if (m_state.isLiveKit()) {
         if (m_args.isVideo())
             qv::log::line(kCallWindowModelTag, QStringLiteral("LiveKit 视频通话进入 talking，远端视频轨: ")
                                     + (m_lk->remoteVideoTrack().isEmpty() ? QStringLiteral("未到（等待订阅）")
                                                                           : QStringLiteral("已就绪")));
         m_statsTimer = m_clock.start(statsDelayMs, this, [this] {
-            if (alive() && m_ui == CallUi::Talking && isLiveKit())
+            if (alive() && m_state.ui == CallUi::Talking && m_state.isLiveKit())
                 logMediaStats();
         });
     } else {
@@ -471,12 +439,12 @@ QCoro::Task<void> CallWindowModel::enterTalking()
         if (!guard || !alive())
             co_return;
     }
-    m_seconds = 0;
+    m_state.seconds = 0;
     m_counter = m_clock.start(1000, this, [this] {
-        ++m_seconds;
+        ++m_state.seconds;
         emit changed();
     }, true);
-    send(QStringLiteral("accepted"));
+    m_link.send(QStringLiteral("accepted"));
 }
 
 QCoro::Task<void> CallWindowModel::logMediaStats()
@@ -506,22 +474,22 @@ QCoro::Task<void> CallWindowModel::logMediaStats()
 
 void CallWindowModel::reportMediaFailed(const QString &reason)
 {
-    send(QStringLiteral("mediaFailed"), {{QStringLiteral("reason"), reason}});
+    m_link.send(QStringLiteral("mediaFailed"), {{QStringLiteral("reason"), reason}});
     m_failTimer = m_clock.start(mediaFailedEndMs, this, [this, reason] {
-        if (alive() && m_ui != CallUi::Ended)
+        if (alive() && m_state.ui != CallUi::Ended)
             endLocally(reason);
     });
 }
 
 QCoro::Task<void> CallWindowModel::endLocally(QString reason)
 {
-    if (m_ui == CallUi::Ended || m_ending)
+    if (m_state.ui == CallUi::Ended || m_ending)
         co_return;
     m_ending = true;
     m_counter.reset();
     m_peerLeftTimer.reset();
     m_dropTimer.reset();
-    m_lkReconnecting = false;
+    m_state.lkReconnecting = false;
     QPointer<CallWindowModel> guard(this);
     co_await m_lk->leave();
     if (guard)
@@ -530,7 +498,7 @@ QCoro::Task<void> CallWindowModel::endLocally(QString reason)
         co_await m_av.stopVideo();
     if (!guard || !alive())
         co_return;
-    m_endReason = reason;
+    m_state.endReason = reason;
     setUi(CallUi::Ended);
     m_closeTimer = m_clock.start(endedCloseMs, this, [this] { dismissEndedWindow(); });
 }
@@ -548,7 +516,7 @@ QCoro::Task<void> CallWindowModel::dismissEndedWindow()
 QCoro::Task<void> CallWindowModel::hangup()
 {
     QVariantMap args;
-    args.insert(QStringLiteral("durationSec"), m_seconds);
+    args.insert(QStringLiteral("durationSec"), m_state.seconds);
     co_await finishByUser(QStringLiteral("hangup"), args);
 }
 
@@ -564,12 +532,12 @@ QCoro::Task<void> CallWindowModel::cancel()
 
 QCoro::Task<void> CallWindowModel::finishByUser(QString action, QVariantMap channelArgs)
 {
-    if (m_busy)
+    if (m_state.busy)
         co_return;
-    m_busy = true;
+    m_state.busy = true;
     QPointer<CallWindowModel> guard(this);
     qv::log::line(kCallWindowModelTag, action + QStringLiteral(" 收尾开始"));
-    const std::optional<MethodResult> answer = co_await sendAndWait(action, channelArgs, userEndChannelWaitMs);
+    const std::optional<MethodResult> answer = co_await m_link.sendAndWait(action, channelArgs, userEndChannelWaitMs);
     if (!guard)
         co_return;
     if (!answer || !answer->isSuccess())
@@ -592,7 +560,7 @@ QCoro::Task<void> CallWindowModel::finishByUser(QString action, QVariantMap chan
         }
     }
     if (guard)
-        m_busy = false;
+        m_state.busy = false;
 }
 
 QCoro::Task<void> CallWindowModel::teardownMediaAfterHangup(QString action)
@@ -622,23 +590,23 @@ QCoro::Task<void> CallWindowModel::teardownMediaAfterHangup(QString action)
 
 QCoro::Task<void> CallWindowModel::toggleMute()
 {
-    if (m_ui != CallUi::Talking || m_muteBusy)
+    if (m_state.ui != CallUi::Talking || m_muteBusy)
         co_return;
     m_muteBusy = true;
-    const bool old = m_muted;
-    m_muted = !old;
-    if (m_muted)
-        m_levels = QList<double>(kMaxLevels, 0.04);
+    const bool old = m_state.muted;
+    m_state.muted = !old;
+    if (m_state.muted)
+        m_state.audioLevels = QList<double>(kMaxLevels, 0.04);
     emit changed();
     QPointer<CallWindowModel> guard(this);
-    if (isLiveKit()) {
-        co_await m_lk->setMicEnabled(!m_muted);
+    if (m_state.isLiveKit()) {
+        co_await m_lk->setMicEnabled(!m_state.muted);
     } else {
-        const LavReply r = co_await m_av.setMuted(m_muted);
+        const LavReply r = co_await m_av.setMuted(m_state.muted);
         if (guard && (r.error || r.code != 0)) {
             qv::log::line(kCallWindowModelTag, QStringLiteral("静音切换失败: ")
                                     + (r.error ? r.error->message : QString::number(r.code)));
-            m_muted = old;
+            m_state.muted = old;
         }
     }
     if (!guard)
@@ -649,41 +617,41 @@ QCoro::Task<void> CallWindowModel::toggleMute()
 
 QCoro::Task<void> CallWindowModel::toggleCamera()
 {
-    m_cameraOff = !m_cameraOff;
+    m_state.cameraOff = !m_state.cameraOff;
     emit changed();
-    if (isLiveKit())
-        co_await m_lk->setCameraEnabled(!m_cameraOff);
+    if (m_state.isLiveKit())
+        co_await m_lk->setCameraEnabled(!m_state.cameraOff);
     else
-        co_await m_av.setCameraOff(m_cameraOff);
+        co_await m_av.setCameraOff(m_state.cameraOff);
 }
 
 // --- LiveKit supervision --------------------------------------------------------------------
 
 void CallWindowModel::onLkReconnecting()
 {
-    if (!isLiveKit() || m_switching || m_ui != CallUi::Talking)
+    if (!m_state.isLiveKit() || m_state.switching || m_state.ui != CallUi::Talking)
         return;
     m_dropTimer.reset();
-    m_lkReconnecting = true;
+    m_state.lkReconnecting = true;
     emit changed();
 }
 
 void CallWindowModel::onLkReconnected()
 {
     m_dropTimer.reset();
-    m_lkReconnecting = false;
+    m_state.lkReconnecting = false;
     emit changed();
 }
 
 void CallWindowModel::onLkDisconnected()
 {
-    if (!isLiveKit() || m_switching || m_ui == CallUi::Ended)
+    if (!m_state.isLiveKit() || m_state.switching || m_state.ui == CallUi::Ended)
         return;
-    if (m_ui == CallUi::Talking) {
-        m_lkReconnecting = true;
+    if (m_state.ui == CallUi::Talking) {
+        m_state.lkReconnecting = true;
         emit changed();
         m_dropTimer = m_clock.start(lkDropGraceMs, this, [this] {
-            if (alive() && m_ui == CallUi::Talking && isLiveKit() && !m_switching && m_lkReconnecting)
+            if (alive() && m_state.ui == CallUi::Talking && m_state.isLiveKit() && !m_state.switching && m_state.lkReconnecting)
                 reportMediaFailed(callWindowModelText("call.lkDropped"));
         });
         return;
@@ -693,10 +661,10 @@ void CallWindowModel::onLkDisconnected()
 
 void CallWindowModel::onLkRemoteLeft()
 {
-    if (!isLiveKit() || m_switching || m_ui != CallUi::Talking)
+    if (!m_state.isLiveKit() || m_state.switching || m_state.ui != CallUi::Talking)
         return;
     m_peerLeftTimer = m_clock.start(peerLeftGraceMs, this, [this] {
-        if (alive() && m_ui == CallUi::Talking && isLiveKit() && !m_switching && !m_lk->hasRemoteParticipant())
+        if (alive() && m_state.ui == CallUi::Talking && m_state.isLiveKit() && !m_state.switching && !m_lk->hasRemoteParticipant())
             reportMediaFailed(callWindowModelText("call.peerDropped"));
     });
 }
@@ -712,8 +680,8 @@ void CallWindowModel::onLkChanged()
         m_lkHadRemoteVideo = hasVideo;
         qv::log::line(kCallWindowModelTag, QStringLiteral("LiveKit 远端视频轨: %1 ui=%2 mode=%3 isVideo=%4")
                                 .arg(hasVideo ? QStringLiteral("已就绪(应渲染)") : QStringLiteral("消失"))
-                                .arg(int(m_ui))
-                                .arg(m_mode)
+                                .arg(int(m_state.ui))
+                                .arg(m_state.mode)
                                 .arg(m_args.isVideo() ? "true" : "false"));
     }
     emit changed();

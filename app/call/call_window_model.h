@@ -11,6 +11,7 @@
 
 #include "app/call/call_clock.h"
 #include "app/call/call_signaling.h"
+#include "app/call/call_window_link.h"
 #include "app/call/lumivor_av.h"
 #include "app/rtc/rtc_room.h"
 
@@ -27,9 +28,6 @@
 #include <optional>
 
 class LiveKitCall;
-class WindowChannel;
-struct MethodCall;
-class MethodResult;
 
 // The window arguments the call controller opens a call window with.
 struct CallWindowArgs
@@ -67,6 +65,30 @@ using CallTokenSource = std::function<QCoro::Task<std::optional<CallToken>>(QStr
 
 enum class CallUi { Outgoing, Incoming, Connecting, Talking, Ended };
 
+// What the call window shows: the model keeps it, the view reads it.
+struct CallWindowState
+{
+    CallUi ui = CallUi::Outgoing;
+    QString endReason;
+    QString mode = CallMediaMode::kLumivorAv;
+    bool switching = false;
+    QString switchTarget;
+    bool busy = false;
+    bool muted = false;
+    bool cameraOff = false;
+    QString notice;
+    qint64 remoteTextureId = -1;
+    qint64 localTextureId = -1;
+    QSize remoteVideoSize{640, 480};
+    QList<double> audioLevels;
+    int seconds = 0;
+    bool lkReconnecting = false;
+    bool engineLoggedIn = false;
+    bool engineBooted = false;
+
+    bool isLiveKit() const { return mode == CallMediaMode::kLiveKit; }
+};
+
 class CallWindowModel : public QObject
 {
     Q_OBJECT
@@ -101,27 +123,8 @@ public:
 
     // --- state ----------------------------------------------------------------------------
     const CallWindowArgs &args() const { return m_args; }
-    CallUi ui() const { return m_ui; }
-    const QString &endReason() const { return m_endReason; }
-    const QString &mode() const { return m_mode; }
-    bool switching() const { return m_switching; }
-    const QString &switchTarget() const { return m_switchTarget; }
-    bool busy() const { return m_busy; }
-    bool muted() const { return m_muted; }
-    bool cameraOff() const { return m_cameraOff; }
-    const QString &notice() const { return m_notice; }
-    qint64 remoteTextureId() const { return m_remoteTexture; }
-    qint64 localTextureId() const { return m_localTexture; }
-    QSize remoteVideoSize() const { return m_remoteSize; }
-    const QList<double> &audioLevels() const { return m_levels; }
-    int seconds() const { return m_seconds; }
-    bool lkReconnecting() const { return m_lkReconnecting; }
-    bool engineLoggedIn() const { return m_avLoggedIn; }
-    bool engineBooted() const { return m_avBooted; }
-    const QStringList &peerCaps() const { return m_args.peerCaps; }
-    const QString &peerPrefer() const { return m_args.peerPrefer; }
+    const CallWindowState &state() const { return m_state; }
     LiveKitCall &liveKit() const { return *m_lk; }
-    bool isLiveKit() const { return m_mode == CallMediaMode::kLiveKit; }
     // The line-switch control is offered (talking and the peer offers LiveKit).
     bool canSwitchLine() const;
 
@@ -147,11 +150,8 @@ private:
     void setUi(CallUi ui);
     void setNotice(const QString &key);
     void touch() { emit changed(); }
-    void bindChannel();
     QCoro::Task<void> sayHello();
     void onChannelCall(const MethodCall &call);
-    void send(const QString &method, const QVariantMap &args = {});
-    QCoro::Task<std::optional<MethodResult>> sendAndWait(QString method, QVariantMap args, int ms);
 
     QCoro::Task<void> bootEngine();
     QCoro::Task<void> prewarmLiveKit();
@@ -191,34 +191,18 @@ private:
     CallClock &m_clock;
     LumivorAv &m_av;
     std::unique_ptr<LiveKitCall> m_lk;
-    std::unique_ptr<WindowChannel> m_channel;
+    CallWindowLink m_link;
     bool m_disposed = false;
     bool m_ending = false;
+    CallWindowState m_state;
 
-    CallUi m_ui = CallUi::Outgoing;
-    QString m_endReason;
-    bool m_avLoggedIn = false;
     QPointer<CallLatch> m_avLogin;
-    bool m_avBooted = false;
-    QString m_mode = CallMediaMode::kLumivorAv;
-    bool m_switching = false;
-    QString m_switchTarget;
-    bool m_busy = false;
-    bool m_muted = false;
     bool m_muteBusy = false;
-    bool m_cameraOff = false;
-    QString m_notice;
-    qint64 m_remoteTexture = -1;
-    qint64 m_localTexture = -1;
-    QSize m_remoteSize{640, 480};
-    QList<double> m_levels;
     int m_mediaGeneration = 0;
     QString m_lkToken;
     QString m_lkUrl;
     bool m_lkPrewarming = false;
-    bool m_lkReconnecting = false;
     bool m_lkHadRemoteVideo = false;
-    int m_seconds = 0;
     std::unique_ptr<CallTimer> m_counter;
     std::unique_ptr<CallTimer> m_peerLeftTimer;
     std::unique_ptr<CallTimer> m_dropTimer;

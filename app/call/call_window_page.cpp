@@ -165,10 +165,10 @@ CallWindowPage::CallWindowPage(CallWindowModel &model, TextureRegistry *textures
     connect(&model, &CallWindowModel::changed, this, &CallWindowPage::refresh);
     if (textures)
         connect(textures, &TextureRegistry::frameAvailable, this, [this](qint64 id) {
-            if (id == m_model.remoteTextureId() && m_textures) {
+            if (id == m_model.state().remoteTextureId && m_textures) {
                 m_remoteBackdrop = blurred(m_textures->latestFrame(id), 32);
                 update();
-            } else if (id == m_model.localTextureId()) {
+            } else if (id == m_model.state().localTextureId) {
                 update();
             }
         });
@@ -210,7 +210,7 @@ QString CallWindowPage::timerText(int seconds)
 
 QString CallWindowPage::statusText() const
 {
-    switch (m_model.ui()) {
+    switch (m_model.state().ui) {
     case CallUi::Outgoing:
         return s("call.waitAnswer");
     case CallUi::Incoming:
@@ -220,33 +220,33 @@ QString CallWindowPage::statusText() const
     case CallUi::Talking:
         return {};
     case CallUi::Ended:
-        return m_model.endReason();
+        return m_model.state().endReason;
     }
     return {};
 }
 
 bool CallWindowPage::showsVideo() const
 {
-    return m_model.args().isVideo() && m_model.ui() == CallUi::Talking
-           && (m_model.isLiveKit() || m_model.remoteTextureId() >= 0);
+    return m_model.args().isVideo() && m_model.state().ui == CallUi::Talking
+           && (m_model.state().isLiveKit() || m_model.state().remoteTextureId >= 0);
 }
 
 void CallWindowPage::refresh()
 {
-    const CallUi ui = m_model.ui();
+    const CallUi ui = m_model.state().ui;
     const bool video = showsVideo();
-    const bool lk = m_model.isLiveKit();
+    const bool lk = m_model.state().isLiveKit();
     m_cancel->setText(s("common.cancel"));
     m_reject->setText(s("call.reject"));
     m_answer->setText(s("call.answer"));
     m_switch->setText(lk ? QStringLiteral("P2P") : QStringLiteral("LiveKit"));
     m_camera->setText(s("call.video"));
     static_cast<ControlButton *>(m_camera)
-        ->setLook(m_model.cameraOff() ? QStringLiteral("videocam_off") : QStringLiteral("videocam"),
-                  m_model.cameraOff() ? kNeutral : kActive);
-    m_mute->setText(m_model.muted() ? s("call.muted") : s("call.mute"));
+        ->setLook(m_model.state().cameraOff ? QStringLiteral("videocam_off") : QStringLiteral("videocam"),
+                  m_model.state().cameraOff ? kNeutral : kActive);
+    m_mute->setText(m_model.state().muted ? s("call.muted") : s("call.mute"));
     static_cast<ControlButton *>(m_mute)
-        ->setLook(m_model.muted() ? QStringLiteral("mic_off") : QStringLiteral("mic"), m_model.muted() ? kActive : kNeutral);
+        ->setLook(m_model.state().muted ? QStringLiteral("mic_off") : QStringLiteral("mic"), m_model.state().muted ? kActive : kNeutral);
     m_hangup->setText(s("call.hangup"));
     m_close->setText(s("common.close"));
 
@@ -255,7 +255,7 @@ void CallWindowPage::refresh()
     m_reject->setVisible(ui == CallUi::Incoming);
     m_answer->setVisible(ui == CallUi::Incoming);
     m_switch->setVisible(inCall && m_model.canSwitchLine());
-    m_switch->setEnabled(!m_model.switching());
+    m_switch->setEnabled(!m_model.state().switching);
     m_camera->setVisible(inCall && m_model.args().isVideo());
     m_mute->setVisible(inCall);
     m_mute->setEnabled(ui == CallUi::Talking);
@@ -266,7 +266,7 @@ void CallWindowPage::refresh()
     RtcRoom *room = m_model.liveKit().room();
     m_remoteView->setVisible(video && lk);
     m_remoteView->setTrack(room, m_model.liveKit().remoteVideoTrack());
-    m_localView->setVisible(video && lk && !m_model.cameraOff());
+    m_localView->setVisible(video && lk && !m_model.state().cameraOff);
     m_localView->setTrack(room, m_model.liveKit().localVideoTrack());
     layoutChildren();
     update();
@@ -302,17 +302,17 @@ void CallWindowPage::paintEvent(QPaintEvent *)
         paintVideo(p);
     else
         paintVoice(p);
-    if (!m_model.notice().isEmpty()) {
+    if (!m_model.state().notice.isEmpty()) {
         p.setFont(ThemeLook::font(13));
         p.setPen(QColor::fromRgba(kNotice));
         const QRectF box(24, m_controls->geometry().top() - 56, width() - 48, 40);
-        p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, m_model.notice());
+        p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, m_model.state().notice);
     }
 }
 
 void CallWindowPage::paintBadge(QPainter &p, const QPointF &centre)
 {
-    const QString label = m_model.isLiveKit() ? s("call.modeLk") : s("call.modeP2p");
+    const QString label = m_model.state().isLiveKit() ? s("call.modeLk") : s("call.modeP2p");
     const QFont font = ThemeLook::font(11, 500);
     const qreal w = QFontMetricsF(font).horizontalAdvance(label) + 20;
     const QRectF pill(centre.x() - w / 2, centre.y() - 11, w, 22);
@@ -326,7 +326,7 @@ void CallWindowPage::paintBadge(QPainter &p, const QPointF &centre)
 
 void CallWindowPage::paintWaveform(QPainter &p, const QRectF &box)
 {
-    const QList<double> &levels = m_model.audioLevels();
+    const QList<double> &levels = m_model.state().audioLevels;
     const int n = CallWindowModel::kMaxLevels;
     const qreal step = box.width() / n;
     QPen pen(QColor::fromRgba(kActive), 3, Qt::SolidLine, Qt::RoundCap);
@@ -358,9 +358,9 @@ void CallWindowPage::paintVoice(QPainter &p)
     p.setFont(ThemeLook::font(20, 600));
     p.drawText(QRectF(16, y, width() - 32, 30), Qt::AlignHCenter | Qt::AlignVCenter, args.peerName);
     y += 38;
-    if (m_model.ui() == CallUi::Talking) {
+    if (m_model.state().ui == CallUi::Talking) {
         p.setFont(ThemeLook::font(16, 500));
-        p.drawText(QRectF(16, y, width() - 32, 24), Qt::AlignCenter, timerText(m_model.seconds()));
+        p.drawText(QRectF(16, y, width() - 32, 24), Qt::AlignCenter, timerText(m_model.state().seconds));
         y += 28;
         p.setPen(QColor::fromRgba(kTextDim));
         p.setFont(ThemeLook::font(13));
@@ -369,9 +369,9 @@ void CallWindowPage::paintVoice(QPainter &p)
         paintBadge(p, QPointF(width() / 2.0, y));
         y += 22;
         QString line;
-        if (m_model.switching())
+        if (m_model.state().switching)
             line = s("call.switching");
-        else if (m_model.lkReconnecting())
+        else if (m_model.state().lkReconnecting)
             line = s("call.reconnecting");
         if (!line.isEmpty()) {
             p.setPen(QColor::fromRgba(kTextDim));
@@ -389,14 +389,14 @@ void CallWindowPage::paintVoice(QPainter &p)
 
 void CallWindowPage::paintVideo(QPainter &p)
 {
-    if (!m_model.isLiveKit() && m_textures) {
-        const QImage frame = m_textures->latestFrame(m_model.remoteTextureId());
+    if (!m_model.state().isLiveKit() && m_textures) {
+        const QImage frame = m_textures->latestFrame(m_model.state().remoteTextureId);
         if (m_remoteBackdrop.isNull() && !frame.isNull())
             m_remoteBackdrop = blurred(frame, 32);
         drawCover(p, rect(), m_remoteBackdrop);
         p.fillRect(rect(), QColor(0, 0, 0, 60));
         drawContain(p, rect(), frame);
-    } else if (m_model.isLiveKit() && !m_remoteView->hasPicture()) {
+    } else if (m_model.state().isLiveKit() && !m_remoteView->hasPicture()) {
         p.setPen(QColor::fromRgba(kTextDim));
         p.setFont(ThemeLook::font(14));
         p.drawText(rect(), Qt::AlignCenter, s("call.waitVideo"));
@@ -407,26 +407,26 @@ void CallWindowPage::paintVideo(QPainter &p)
     p.fillRect(QRectF(0, 0, width(), 96), shade);
     p.setPen(QColor::fromRgba(kText));
     p.setFont(ThemeLook::font(16, 500));
-    p.drawText(QRectF(0, 14, width(), 24), Qt::AlignCenter, timerText(m_model.seconds()));
+    p.drawText(QRectF(0, 14, width(), 24), Qt::AlignCenter, timerText(m_model.state().seconds));
     paintBadge(p, QPointF(width() / 2.0, 52));
     QString line;
-    if (m_model.switching())
+    if (m_model.state().switching)
         line = s("call.switching");
-    else if (m_model.lkReconnecting())
+    else if (m_model.state().lkReconnecting)
         line = s("call.reconnecting");
     if (!line.isEmpty()) {
         p.setPen(QColor::fromRgba(kText));
         p.setFont(ThemeLook::font(12));
         p.drawText(QRectF(0, 70, width(), 20), Qt::AlignCenter, line);
     }
-    if (!m_model.cameraOff() && !m_model.isLiveKit() && m_model.localTextureId() >= 0 && m_textures) {
+    if (!m_model.state().cameraOff && !m_model.state().isLiveKit() && m_model.state().localTextureId >= 0 && m_textures) {
         const QRectF box = localPreviewRect();
         QPainterPath clip;
         clip.addRoundedRect(box, 10, 10);
         p.save();
         p.setClipPath(clip);
         p.fillRect(box, Qt::black);
-        drawContain(p, box, m_textures->latestFrame(m_model.localTextureId()));
+        drawContain(p, box, m_textures->latestFrame(m_model.state().localTextureId));
         p.restore();
     }
 }

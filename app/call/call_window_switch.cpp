@@ -22,7 +22,7 @@ void CallWindowModel::sendSwitchMode(const QString &mode)
 {
     QVariantMap args;
     args.insert(QStringLiteral("mode"), mode);
-    send(QStringLiteral("switchMode"), args);
+    m_link.send(QStringLiteral("switchMode"), args);
 }
 
 bool CallWindowModel::lavRequesterIsMe() const
@@ -34,21 +34,21 @@ QCoro::Task<void> CallWindowModel::onPeerMode(QString mode)
 {
     if (!CallMediaMode::isValid(mode))
         co_return;
-    if ((m_ui == CallUi::Outgoing || m_ui == CallUi::Connecting) && mode == CallMediaMode::kLiveKit
-        && m_mode != CallMediaMode::kLiveKit) {
+    if ((m_state.ui == CallUi::Outgoing || m_state.ui == CallUi::Connecting) && mode == CallMediaMode::kLiveKit
+        && m_state.mode != CallMediaMode::kLiveKit) {
         co_await applyPeerPickedLiveKit();
         co_return;
     }
-    if (m_ui != CallUi::Talking)
+    if (m_state.ui != CallUi::Talking)
         co_return;
-    if (!m_switching) {
-        if (mode != m_mode)
+    if (!m_state.switching) {
+        if (mode != m_state.mode)
             co_await performSwitch(mode);
         co_return;
     }
-    if (mode == m_switchTarget)
+    if (mode == m_state.switchTarget)
         co_return;
-    if (mode == m_mode)
+    if (mode == m_state.mode)
         co_await revertToOriginalMode(false); // the peer gave its switch up
 }
 
@@ -63,39 +63,39 @@ QCoro::Task<void> CallWindowModel::applyPeerPickedLiveKit()
     if (!guard)
         co_return;
     const bool joined = co_await joinLiveKit();
-    if (!guard || !alive() || m_ui == CallUi::Ended)
+    if (!guard || !alive() || m_state.ui == CallUi::Ended)
         co_return;
     if (joined) {
-        m_mode = CallMediaMode::kLiveKit;
+        m_state.mode = CallMediaMode::kLiveKit;
         co_await enterTalking();
         co_return;
     }
     qv::log::line(kCallWindowSwitchTag, QStringLiteral("主叫 LiveKit 进房失败，切回 LumivorAV"));
     setNotice(QStringLiteral("call.lkFallback"));
     sendSwitchMode(CallMediaMode::kLumivorAv);
-    m_switching = true;
-    m_switchTarget = CallMediaMode::kLumivorAv;
+    m_state.switching = true;
+    m_state.switchTarget = CallMediaMode::kLumivorAv;
     emit changed();
     co_await startLumivorAvMedia();
 }
 
 QCoro::Task<void> CallWindowModel::switchLine()
 {
-    if (m_busy || m_switching || m_ui != CallUi::Talking || !m_args.peerCaps.contains(CallMediaMode::kLiveKit))
+    if (m_state.busy || m_state.switching || m_state.ui != CallUi::Talking || !m_args.peerCaps.contains(CallMediaMode::kLiveKit))
         co_return;
-    const QString target = isLiveKit() ? CallMediaMode::kLumivorAv : CallMediaMode::kLiveKit;
+    const QString target = m_state.isLiveKit() ? CallMediaMode::kLumivorAv : CallMediaMode::kLiveKit;
     sendSwitchMode(target);
     co_await performSwitch(target);
 }
 
 QCoro::Task<void> CallWindowModel::performSwitch(QString target)
 {
-    if (!alive() || m_ui != CallUi::Talking)
+    if (!alive() || m_state.ui != CallUi::Talking)
         co_return;
     m_dropTimer.reset();
-    m_lkReconnecting = false;
-    m_switching = true;
-    m_switchTarget = target;
+    m_state.lkReconnecting = false;
+    m_state.switching = true;
+    m_state.switchTarget = target;
     emit changed();
     QPointer<CallWindowModel> guard(this);
     if (target == CallMediaMode::kLiveKit) {
@@ -106,9 +106,9 @@ QCoro::Task<void> CallWindowModel::performSwitch(QString target)
         if (!guard || !alive())
             co_return;
         if (joined) {
-            m_mode = CallMediaMode::kLiveKit;
-            m_switching = false;
-            m_switchTarget.clear();
+            m_state.mode = CallMediaMode::kLiveKit;
+            m_state.switching = false;
+            m_state.switchTarget.clear();
             emit changed();
         } else {
             co_await revertToOriginalMode(true);
@@ -126,7 +126,7 @@ QCoro::Task<void> CallWindowModel::startLumivorAvMedia()
     if (!m_deps.user)
         co_return;
     const int generation = ++m_mediaGeneration;
-    m_avLoggedIn = false;
+    m_state.engineLoggedIn = false;
     delete m_avLogin;
     m_avLogin = new CallLatch(this);
     QPointer<CallLatch> latch = m_avLogin;
@@ -134,10 +134,10 @@ QCoro::Task<void> CallWindowModel::startLumivorAvMedia()
     m_av.configure(m_deps.mediaHost);
     m_av.login(ownUid());
     co_await waitForLatch(m_clock, latch, switchLoginWaitMs);
-    if (!guard || !alive() || generation != m_mediaGeneration || m_ui == CallUi::Ended)
+    if (!guard || !alive() || generation != m_mediaGeneration || m_state.ui == CallUi::Ended)
         co_return;
-    if (!m_avLoggedIn) {
-        if (m_switching)
+    if (!m_state.engineLoggedIn) {
+        if (m_state.switching)
             co_await revertToOriginalMode(true);
         else
             reportMediaFailed(callWindowSwitchText("call.avTimeout"));
@@ -150,9 +150,9 @@ QCoro::Task<void> CallWindowModel::startLumivorAvMedia()
     const LavReply reply = co_await m_av.accept(m_args.peerUid, avType());
     if (!guard || !alive() || generation != m_mediaGeneration || !reply.isZero())
         co_return;
-    if (m_switching && m_switchTarget == CallMediaMode::kLumivorAv) {
+    if (m_state.switching && m_state.switchTarget == CallMediaMode::kLumivorAv) {
         co_await completeSwitchToLumivorAv();
-    } else if (!m_switching && m_ui == CallUi::Talking && m_mode == CallMediaMode::kLumivorAv) {
+    } else if (!m_state.switching && m_state.ui == CallUi::Talking && m_state.mode == CallMediaMode::kLumivorAv) {
         // A switch given up back to the engine: the accepting side starts its
         // audio (and video) too, as the requesting side does on its accepted event.
         co_await startLumivorAvTracks();
@@ -161,10 +161,10 @@ QCoro::Task<void> CallWindowModel::startLumivorAvMedia()
 
 QCoro::Task<void> CallWindowModel::completeSwitchToLumivorAv()
 {
-    m_mode = CallMediaMode::kLumivorAv;
-    if (m_ui != CallUi::Talking) {
-        m_switching = false;
-        m_switchTarget.clear();
+    m_state.mode = CallMediaMode::kLumivorAv;
+    if (m_state.ui != CallUi::Talking) {
+        m_state.switching = false;
+        m_state.switchTarget.clear();
         co_await enterTalking();
         co_return;
     }
@@ -172,9 +172,9 @@ QCoro::Task<void> CallWindowModel::completeSwitchToLumivorAv()
     co_await startLumivorAvTracks();
     if (!guard)
         co_return;
-    m_switching = false;
-    m_switchTarget.clear();
-    m_notice.clear();
+    m_state.switching = false;
+    m_state.switchTarget.clear();
+    m_state.notice.clear();
     emit changed();
 }
 
@@ -182,13 +182,13 @@ QCoro::Task<void> CallWindowModel::revertToOriginalMode(bool tellPeer)
 {
     if (!alive())
         co_return;
-    m_switching = false;
-    m_switchTarget.clear();
+    m_state.switching = false;
+    m_state.switchTarget.clear();
     setNotice(QStringLiteral("call.switchFailed"));
     if (tellPeer)
-        sendSwitchMode(m_mode);
+        sendSwitchMode(m_state.mode);
     QPointer<CallWindowModel> guard(this);
-    if (m_mode == CallMediaMode::kLiveKit) {
+    if (m_state.mode == CallMediaMode::kLiveKit) {
         m_av.shutdown();
         const bool joined = co_await joinLiveKit();
         if (guard && alive() && !joined)

@@ -43,19 +43,19 @@ void TstCallWindow::engineOnlyCallAndHangupDuration()
     // LiveKit is unavailable for the callee: it answers on the engine.
     h.bus.setConnectError(h.b.uid, "no LiveKit here");
     QVERIFY(h.ring(0));
-    QCOMPARE(h.a.m().ui(), CallUi::Outgoing);
-    QCOMPARE(h.b.m().ui(), CallUi::Incoming);
+    QCOMPARE(h.a.m().state().ui, CallUi::Outgoing);
+    QCOMPARE(h.b.m().state().ui, CallUi::Incoming);
     QVERIFY(h.a.host.loggedIn);   // the caller boots at once
     QVERIFY(h.b.host.loggedIn);   // so does a callee that is no phone companion
     QCOMPARE(h.a.host.count("request"), 1);
     // The offer had "livekit": the callee's window prepared LiveKit when the offer was pushed.
-    QCOMPARE(h.b.m().peerCaps(), CallMediaMode::ownCaps());
+    QCOMPARE(h.b.m().args().peerCaps, CallMediaMode::ownCaps());
     h.b.m().accept();
     h.settle();
-    QCOMPARE(h.b.m().ui(), CallUi::Talking);
-    QCOMPARE(h.a.m().ui(), CallUi::Talking);
-    QCOMPARE(h.a.m().mode(), kAv);
-    QCOMPARE(h.b.m().mode(), kAv);
+    QCOMPARE(h.b.m().state().ui, CallUi::Talking);
+    QCOMPARE(h.a.m().state().ui, CallUi::Talking);
+    QCOMPARE(h.a.m().state().mode, kAv);
+    QCOMPARE(h.b.m().state().mode, kAv);
     QCOMPARE(h.a.controller.phase(), CallPhase::Talking);
     QCOMPARE(h.b.controller.phase(), CallPhase::Talking);
     QCOMPARE(h.a.host.audioStarts, 1);
@@ -64,10 +64,10 @@ void TstCallWindow::engineOnlyCallAndHangupDuration()
     for (int i = 0; i < 40; ++i)
         h.a.host.level(0.5);
     h.settle();
-    QCOMPARE(h.a.m().audioLevels().size(), CallWindowModel::kMaxLevels);
+    QCOMPARE(h.a.m().state().audioLevels.size(), CallWindowModel::kMaxLevels);
 
     h.clock.advance(65'000);
-    QCOMPARE(h.a.m().seconds(), 65);
+    QCOMPARE(h.a.m().state().seconds, 65);
     h.relay.records.clear();
     h.a.m().hangup();
     h.settle();
@@ -77,7 +77,7 @@ void TstCallWindow::engineOnlyCallAndHangupDuration()
     QCOMPARE(h.a.host.count("close"), 1);
     QCOMPARE(h.a.host.count("shutdown"), 1);
     // The peer ends on the end signal (its engine also reports the close).
-    QCOMPARE(h.b.m().ui(), CallUi::Ended);
+    QCOMPARE(h.b.m().state().ui, CallUi::Ended);
     QCOMPARE(h.b.controller.phase(), CallPhase::Idle);
     h.clock.advance(1200);
     QVERIFY(h.b.windowClosed);
@@ -90,12 +90,12 @@ void TstCallWindow::answerOverLiveKit()
     h.b.m().accept();
     h.settle();
     // The callee joined, picked LiveKit and never answered on the engine.
-    QCOMPARE(h.b.m().mode(), kLk);
+    QCOMPARE(h.b.m().state().mode, kLk);
     QCOMPARE(h.b.host.count("accept"), 0);
-    QCOMPARE(h.b.m().ui(), CallUi::Talking);
+    QCOMPARE(h.b.m().state().ui, CallUi::Talking);
     // The caller followed: withdrew its engine request and joined the same room.
-    QCOMPARE(h.a.m().mode(), kLk);
-    QCOMPARE(h.a.m().ui(), CallUi::Talking);
+    QCOMPARE(h.a.m().state().mode, kLk);
+    QCOMPARE(h.a.m().state().ui, CallUi::Talking);
     QCOMPARE(h.a.host.count("cancel"), 1);
     QStringList members = h.bus.members("call_1001_2002");
     members.sort();
@@ -108,12 +108,12 @@ void TstCallWindow::answerOverLiveKit()
     // Engine events are ignored on the LiveKit line.
     h.a.host.event(18, h.b.uid);
     h.settle();
-    QCOMPARE(h.a.m().ui(), CallUi::Talking);
+    QCOMPARE(h.a.m().state().ui, CallUi::Talking);
     // Mute switches the LiveKit microphone.
     h.a.m().toggleMute();
     h.settle();
-    QVERIFY(h.a.m().muted());
-    QCOMPARE(h.a.m().audioLevels(), QList<double>(32, 0.04));
+    QVERIFY(h.a.m().state().muted);
+    QCOMPARE(h.a.m().state().audioLevels, QList<double>(32, 0.04));
     QVERIFY(h.b.m().liveKit().room()->remoteParticipants().at(0).publications.at(0).muted);
 }
 
@@ -124,11 +124,11 @@ void TstCallWindow::liveKitFailsOnTheCalleeSide()
     QVERIFY(h.ring(0));
     h.b.m().accept();
     h.settle();
-    QCOMPARE(h.b.m().mode(), kAv);
+    QCOMPARE(h.b.m().state().mode, kAv);
     QCOMPARE(h.b.host.count("accept"), 1);
-    QCOMPARE(h.a.m().mode(), kAv);
-    QCOMPARE(h.a.m().ui(), CallUi::Talking);
-    QCOMPARE(h.b.m().ui(), CallUi::Talking);
+    QCOMPARE(h.a.m().state().mode, kAv);
+    QCOMPARE(h.a.m().state().ui, CallUi::Talking);
+    QCOMPARE(h.b.m().state().ui, CallUi::Talking);
     QVERIFY(h.bus.rooms().isEmpty() || !h.bus.members("call_1001_2002").contains(h.b.uid));
 }
 
@@ -141,13 +141,13 @@ void TstCallWindow::liveKitFailsOnTheCallerSide()
     h.settle();
     // The caller could not join: it falls back to the engine and tells the callee to follow;
     // 1001 < 2002, so the caller requests and the callee accepts.
-    QCOMPARE(h.a.m().notice(), t("call.lkFallback"));
-    QCOMPARE(h.a.m().mode(), kAv);
-    QCOMPARE(h.b.m().mode(), kAv);
-    QCOMPARE(h.a.m().ui(), CallUi::Talking);
-    QCOMPARE(h.b.m().ui(), CallUi::Talking);
-    QVERIFY(!h.a.m().switching());
-    QVERIFY(!h.b.m().switching());
+    QCOMPARE(h.a.m().state().notice, t("call.lkFallback"));
+    QCOMPARE(h.a.m().state().mode, kAv);
+    QCOMPARE(h.b.m().state().mode, kAv);
+    QCOMPARE(h.a.m().state().ui, CallUi::Talking);
+    QCOMPARE(h.b.m().state().ui, CallUi::Talking);
+    QVERIFY(!h.a.m().state().switching);
+    QVERIFY(!h.b.m().state().switching);
     QCOMPARE(h.a.host.count("request"), 2);
     QCOMPARE(h.b.host.count("accept"), 1);
     // Both sides carry audio on the engine line again.
@@ -163,7 +163,7 @@ void TstCallWindow::switchAndRevert()
     QVERIFY(h.ring(0));
     h.b.m().accept();
     h.settle();
-    QCOMPARE(h.a.m().mode(), kAv);
+    QCOMPARE(h.a.m().state().mode, kAv);
     h.bus.setConnectError(h.b.uid, "");
 
     // The caller learns no capabilities from an answer on the engine: only the callee,
@@ -174,18 +174,18 @@ void TstCallWindow::switchAndRevert()
     // B switches to LiveKit; A follows; both end in the room.
     h.b.m().switchLine();
     h.settle();
-    QCOMPARE(h.a.m().mode(), kLk);
-    QCOMPARE(h.b.m().mode(), kLk);
-    QVERIFY(!h.a.m().switching() && !h.b.m().switching());
+    QCOMPARE(h.a.m().state().mode, kLk);
+    QCOMPARE(h.b.m().state().mode, kLk);
+    QVERIFY(!h.a.m().state().switching && !h.b.m().state().switching);
     QCOMPARE(h.bus.members("call_1001_2002").size(), 2);
 
     // Back to the engine: 1001 requests, 2002 accepts, both start their audio.
     const int audioA = h.a.host.audioStarts, audioB = h.b.host.audioStarts;
     h.b.m().switchLine();
     h.settle();
-    QCOMPARE(h.a.m().mode(), kAv);
-    QCOMPARE(h.b.m().mode(), kAv);
-    QVERIFY(!h.a.m().switching() && !h.b.m().switching());
+    QCOMPARE(h.a.m().state().mode, kAv);
+    QCOMPARE(h.b.m().state().mode, kAv);
+    QVERIFY(!h.a.m().state().switching && !h.b.m().state().switching);
     QCOMPARE(h.a.host.audioStarts, audioA + 1);
     QCOMPARE(h.b.host.audioStarts, audioB + 1);
     QVERIFY(h.bus.rooms().isEmpty());
@@ -196,14 +196,14 @@ void TstCallWindow::switchAndRevert()
     const int audioA2 = h.a.host.audioStarts, audioB2 = h.b.host.audioStarts;
     h.b.m().switchLine();
     h.settle();
-    QCOMPARE(h.a.m().notice(), t("call.switchFailed"));
-    QCOMPARE(h.a.m().mode(), kAv);
-    QCOMPARE(h.b.m().mode(), kAv);
-    QVERIFY(!h.a.m().switching() && !h.b.m().switching());
+    QCOMPARE(h.a.m().state().notice, t("call.switchFailed"));
+    QCOMPARE(h.a.m().state().mode, kAv);
+    QCOMPARE(h.b.m().state().mode, kAv);
+    QVERIFY(!h.a.m().state().switching && !h.b.m().state().switching);
     QVERIFY(h.a.host.audioStarts > audioA2);
     QVERIFY(h.b.host.audioStarts > audioB2);
-    QCOMPARE(h.a.m().ui(), CallUi::Talking);
-    QCOMPARE(h.b.m().ui(), CallUi::Talking);
+    QCOMPARE(h.a.m().state().ui, CallUi::Talking);
+    QCOMPARE(h.b.m().state().ui, CallUi::Talking);
     QVERIFY(!h.bus.members("call_1001_2002").contains(h.b.uid));
 }
 
@@ -215,14 +215,14 @@ void TstCallWindow::dropTimers()
         QVERIFY(h.ring(0));
         h.b.m().accept();
         h.settle();
-        QCOMPARE(h.a.m().mode(), kLk);
+        QCOMPARE(h.a.m().state().mode, kLk);
         h.bus.startReconnecting(h.a.uid);
-        QVERIFY(h.a.m().lkReconnecting());
+        QVERIFY(h.a.m().state().lkReconnecting);
         h.clock.advance(5000);
         h.bus.finishReconnecting(h.a.uid);
-        QVERIFY(!h.a.m().lkReconnecting());
+        QVERIFY(!h.a.m().state().lkReconnecting);
         h.clock.advance(20'000);
-        QCOMPARE(h.a.m().ui(), CallUi::Talking);
+        QCOMPARE(h.a.m().state().ui, CallUi::Talking);
     }
     {
         // A dropped connection fails the call after 12 s without reconnecting.
@@ -233,16 +233,16 @@ void TstCallWindow::dropTimers()
         h.b.m().peerLeftGraceMs = 60'000; // only A's drop timer runs here
         h.bus.drop(h.a.uid);
         h.settle();
-        QVERIFY(h.a.m().lkReconnecting());
+        QVERIFY(h.a.m().state().lkReconnecting);
         h.clock.advance(11'999);
-        QCOMPARE(h.a.m().ui(), CallUi::Talking);
+        QCOMPARE(h.a.m().state().ui, CallUi::Talking);
         h.relay.records.clear();
         h.clock.advance(1);
         // mediaFailed: the controller ends both sides with an end signal and record 3 / 0.
         QCOMPARE(h.a.controller.phase(), CallPhase::Idle);
         QCOMPARE(h.b.controller.phase(), CallPhase::Idle);
-        QCOMPARE(h.a.m().ui(), CallUi::Ended);
-        QCOMPARE(h.a.m().endReason(), t("call.lkDropped"));
+        QCOMPARE(h.a.m().state().ui, CallUi::Ended);
+        QCOMPARE(h.a.m().state().endReason, t("call.lkDropped"));
         QCOMPARE(h.relay.records.first(), (StoredRecord{h.a.uid, h.b.uid, true, 0, 3, 0}));
     }
     {
@@ -254,10 +254,10 @@ void TstCallWindow::dropTimers()
         h.a.m().lkDropGraceMs = 60'000; // only B's peer-left timer runs here
         h.bus.drop(h.a.uid);
         h.clock.advance(7999);
-        QCOMPARE(h.b.m().ui(), CallUi::Talking);
+        QCOMPARE(h.b.m().state().ui, CallUi::Talking);
         h.clock.advance(1);
-        QCOMPARE(h.b.m().ui(), CallUi::Ended);
-        QCOMPARE(h.b.m().endReason(), t("call.peerDropped"));
+        QCOMPARE(h.b.m().state().ui, CallUi::Ended);
+        QCOMPARE(h.b.m().state().endReason, t("call.peerDropped"));
     }
 }
 
@@ -270,13 +270,13 @@ void TstCallWindow::mediaFailureEndsBothSides()
     h.relay.records.clear();
     h.b.m().accept();
     h.clock.advance(4999);
-    QCOMPARE(h.b.m().ui(), CallUi::Connecting);
+    QCOMPARE(h.b.m().state().ui, CallUi::Connecting);
     h.clock.advance(1);
     QCOMPARE(h.b.controller.phase(), CallPhase::Idle);
     QCOMPARE(h.a.controller.phase(), CallPhase::Idle);
-    QCOMPARE(h.b.m().ui(), CallUi::Ended);
-    QCOMPARE(h.b.m().endReason(), t("call.avTimeout"));
-    QCOMPARE(h.a.m().ui(), CallUi::Ended);
+    QCOMPARE(h.b.m().state().ui, CallUi::Ended);
+    QCOMPARE(h.b.m().state().endReason, t("call.avTimeout"));
+    QCOMPARE(h.a.m().state().ui, CallUi::Ended);
     QCOMPARE(h.relay.records.first(), (StoredRecord{h.b.uid, h.a.uid, true, 0, 3, 0}));
 }
 
@@ -290,8 +290,8 @@ void TstCallWindow::userEndingsAndEndedWindow()
         h.settle();
         QVERIFY(h.b.windowClosed);
         QCOMPARE(h.b.host.count("reject"), 1);
-        QCOMPARE(h.a.m().ui(), CallUi::Ended);
-        QCOMPARE(h.a.m().endReason(), t("call.peerRejected"));
+        QCOMPARE(h.a.m().state().ui, CallUi::Ended);
+        QCOMPARE(h.a.m().state().endReason, t("call.peerRejected"));
     }
     {
         // Cancel: no arguments; the callee's window ends with "cancelled".
@@ -301,8 +301,8 @@ void TstCallWindow::userEndingsAndEndedWindow()
         h.settle();
         QVERIFY(h.a.windowClosed);
         QCOMPARE(h.a.host.count("cancel"), 1);
-        QCOMPARE(h.b.m().ui(), CallUi::Ended);
-        QCOMPARE(h.b.m().endReason(), t("call.peerCancelled"));
+        QCOMPARE(h.b.m().state().ui, CallUi::Ended);
+        QCOMPARE(h.b.m().state().endReason, t("call.peerCancelled"));
         h.clock.advance(1199);
         QVERIFY(!h.b.windowClosed);
         h.clock.advance(1);

@@ -228,11 +228,11 @@ private slots:
         // The call's clock follows the real one while the pages work.
         auto talking = [&] {
             h.clock.advance(50);
-            return h.a.m().ui() == CallUi::Talking && h.b.m().ui() == CallUi::Talking;
+            return h.a.m().state().ui == CallUi::Talking && h.b.m().state().ui == CallUi::Talking;
         };
         QTRY_VERIFY_WITH_TIMEOUT(talking(), 60000);
-        QCOMPARE(h.a.m().mode(), CallMediaMode::kLumivorAv);
-        QCOMPARE(h.b.m().mode(), CallMediaMode::kLumivorAv);
+        QCOMPARE(h.a.m().state().mode, CallMediaMode::kLumivorAv);
+        QCOMPARE(h.b.m().state().mode, CallMediaMode::kLumivorAv);
         QCOMPARE(h.b.host.count("accept"), 1);
         QVERIFY(h.a.host.audioStarts >= 1);
         QVERIFY(h.b.host.audioStarts >= 1);
