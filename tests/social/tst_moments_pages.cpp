@@ -176,27 +176,27 @@ void TstMomentsPages::doubleEnterSendsOneComment()
     view.show();
     m_rest->onEnvelope(1020, 2, 3, ok(Json{{"commentId", "c1"}}, 150));
     const MomentPostPtr p = c->posts().first();
-    view.toggleComposing(p);
-    QCOMPARE(view.composingPost(), p.get());
-    QTest::keyClick(view.commentInput(), Qt::Key_Return); // empty: nothing
-    view.commentInput()->setText(QStringLiteral("  nice  "));
-    QTest::keyClick(view.commentInput(), Qt::Key_Return);
-    QTest::keyClick(view.commentInput(), Qt::Key_Return);
-    QVERIFY(QTest::qWaitFor([&] { return !view.sending(); }, 3000));
+    view.commentBox().toggle(p);
+    QCOMPARE(view.commentBox().post().get(), p.get());
+    QTest::keyClick(view.commentBox().input(), Qt::Key_Return); // empty: nothing
+    view.commentBox().input()->setText(QStringLiteral("  nice  "));
+    QTest::keyClick(view.commentBox().input(), Qt::Key_Return);
+    QTest::keyClick(view.commentBox().input(), Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&] { return !view.commentBox().sending(); }, 3000));
     QCOMPARE(m_rest->envelopes(1020, 2, 3).size(), 1);
     QCOMPARE(p->comments.size(), 1);
     QCOMPARE(p->comments[0].content, QStringLiteral("nice"));
-    QVERIFY(!view.composingPost());
+    QVERIFY(!view.commentBox().post());
 
     // A reply shows the answered name in its hint and lands at the end.
-    view.startReply(p, p->comments[0]);
-    QCOMPARE(view.commentInput()->placeholderText(), QStringLiteral("回复 Me"));
+    view.commentBox().startReply(p, p->comments[0]);
+    QCOMPARE(view.commentBox().input()->placeholderText(), QStringLiteral("回复 Me"));
     m_rest->onEnvelope(1020, 2, 3, FakeRestServer::envelopeReply(false, "评论已关闭"));
-    view.commentInput()->setText(QStringLiteral("again"));
-    QTest::keyClick(view.commentInput(), Qt::Key_Return);
-    QVERIFY(QTest::qWaitFor([&] { return !view.sending(); }, 3000));
+    view.commentBox().input()->setText(QStringLiteral("again"));
+    QTest::keyClick(view.commentBox().input(), Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&] { return !view.commentBox().sending(); }, 3000));
     // A failed send keeps the text.
-    QCOMPARE(view.commentInput()->text(), QStringLiteral("again"));
+    QCOMPARE(view.commentBox().input()->text(), QStringLiteral("again"));
 }
 
 void TstMomentsPages::composerKeepsNinePictures()
@@ -455,7 +455,7 @@ void TstMomentsPages::postTextSelectsAndCopies()
     mouse(QEvent::MouseMove, from + QPoint(30, 0), Qt::LeftButton);
     mouse(QEvent::MouseMove, to, Qt::LeftButton);
     mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
-    QCOMPARE(view.selectedText(), QStringLiteral("hello <b>world</b>"));
+    QCOMPARE(view.textSelection().text(), QStringLiteral("hello <b>world</b>"));
     QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("hello <b>world</b>"));
 
@@ -463,7 +463,7 @@ void TstMomentsPages::postTextSelectsAndCopies()
     m_rest->onEnvelope(1020, 2, 1, ok(Json::object()));
     mouse(QEvent::MouseButtonPress, like, Qt::LeftButton);
     mouse(QEvent::MouseButtonRelease, like, Qt::NoButton);
-    QVERIFY(view.selectedText().isEmpty());
+    QVERIFY(view.textSelection().text().isEmpty());
     QVERIFY(p->likedByMe);
 }
 

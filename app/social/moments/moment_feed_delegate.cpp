@@ -150,7 +150,7 @@ void MomentFeedDelegate::paintTile(QPainter &p, QPoint origin, const MomentPost 
     if (l.contentLayout) {
         p.setPen(token(&AppTheme::textPrimary));
         QList<QTextLayout::FormatRange> selection;
-        if (const auto range = m_view.selectionIn(&post)) {
+        if (const auto range = m_view.textSelection().rangeIn(&post)) {
             QTextLayout::FormatRange r;
             r.start = range->first;
             r.length = range->second - range->first;

@@ -25,33 +25,11 @@
 
 namespace {
 
-// The send control of the comment input: an icon, or a ring while sending.
-class SendControl : public QAbstractButton
+void copyText(const QString &text)
 {
-public:
-    explicit SendControl(QWidget *parent) : QAbstractButton(parent)
-    {
-        setObjectName(QStringLiteral("moment-comment-send"));
-        setFixedSize(32, 32);
-        setCursor(Qt::PointingHandCursor);
-        setToolTip(AppStrings::s(QStringLiteral("common.send")));
-    }
-    bool busy = false;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (busy) {
-            QPen pen(ThemeLook::color(&AppTheme::textSecondary), 2);
-            p.setPen(pen);
-            p.drawArc(QRectF(9, 9, 14, 14), 90 * 16, -270 * 16);
-            return;
-        }
-        AppIcons::paintNamed(p, QRectF(7, 7, 18, 18), QStringLiteral("send"), ThemeLook::color(&AppTheme::momentLink));
-    }
-};
+    if (QClipboard *clipboard = QGuiApplication::clipboard(); clipboard && !text.isEmpty())
+        clipboard->setText(text);
+}
 
 } // namespace
 
@@ -79,14 +57,11 @@ MomentFeedView::MomentFeedView(MomentsController &controller, bool withHeader, Q
     setBatchSize(50);
     viewport()->setAutoFillBackground(true);
 
-    m_input = new QLineEdit(viewport());
-    m_input->setObjectName(QStringLiteral("moment-comment-input"));
-    m_input->setFont(ThemeLook::font(13));
-    m_input->hide();
-    m_send = new SendControl(viewport());
-    m_send->hide();
-    connect(m_input, &QLineEdit::returnPressed, this, [this] { sendComment(); });
-    connect(m_send, &QAbstractButton::clicked, this, [this] { sendComment(); });
+    m_comments = new MomentCommentBox(&controller, viewport(), this);
+    connect(m_comments, &MomentCommentBox::changed, this, [this] {
+        m_model->postsChanged();
+        placeInput();
+    });
     connect(m_images, &MomentImages::ready, viewport(), [this] { viewport()->update(); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkNearEnd(); });
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { checkNearEnd(); });
@@ -102,10 +77,7 @@ MomentFeedView::MomentFeedView(MomentsController &controller, bool withHeader, Q
         pal.setColor(QPalette::Base, ThemeLook::color(&AppTheme::momentBg));
         viewport()->setPalette(pal);
         m_layouts.clear();
-        m_input->setFont(ThemeLook::font(13));
-        m_input->setPlaceholderText(m_replyTo ? AppStrings::f(QStringLiteral("moments.replyTo"),
-                                                              {{QStringLiteral("name"), m_replyTo->nickname}})
-                                              : AppStrings::s(QStringLiteral("moments.comment")));
+        m_comments->restyle();
         m_model->postsChanged();
     });
 }
@@ -124,15 +96,15 @@ QString MomentFeedView::myUid() const
 
 void MomentFeedView::setPosts(const QList<MomentPostPtr> &posts)
 {
-    if (m_composing && !posts.contains(m_composing))
-        closeComposer();
+    if (m_comments->post() && !posts.contains(m_comments->post()))
+        m_comments->close();
     // Forget the layouts of posts that left.
     QSet<const MomentPost *> present;
     for (const MomentPostPtr &p : posts)
         present.insert(p.get());
     for (auto it = m_layouts.begin(); it != m_layouts.end();)
         it = present.contains(it.key()) ? std::next(it) : m_layouts.erase(it);
-    if (m_selPost && !posts.contains(m_selPost))
+    if (m_selection.post() && !posts.contains(m_selection.post()))
         clearSelection();
     m_model->setPosts(posts);
     placeInput();
@@ -197,7 +169,7 @@ QString MomentFeedView::signatureOf(const MomentPost &post)
 const MomentTileLayout &MomentFeedView::layoutOf(const MomentPostPtr &post)
 {
     const int width = tileWidth();
-    const bool composing = m_composing == post;
+    const bool composing = m_comments->post() == post;
     Cached &cached = m_layouts[post.get()];
     const QString signature = signatureOf(*post);
     if (cached.width != width || cached.composing != composing || cached.signature != signature
@@ -260,87 +232,14 @@ void MomentFeedView::checkNearEnd()
 
 void MomentFeedView::placeInput()
 {
-    if (!m_composing) {
-        m_input->hide();
-        m_send->hide();
-        return;
-    }
-    const int row = m_model->rowOf(m_composing.get());
+    const MomentPostPtr post = m_comments->post();
+    const int row = post ? m_model->rowOf(post.get()) : -1;
     const QRect rowRect = row >= 0 ? visualRect(m_model->index(row)) : QRect();
     if (row < 0 || !rowRect.isValid()) {
-        m_input->hide();
-        m_send->hide();
+        m_comments->place(std::nullopt);
         return;
     }
-    const QRect box = layoutOf(m_composing).input.translated(rowRect.left() + tileLeft(), rowRect.top());
-    m_input->setGeometry(box.left(), box.top(), box.width() - 40, box.height());
-    m_send->move(box.right() - 31, box.top());
-    m_input->show();
-    m_send->show();
-}
-
-void MomentFeedView::closeComposer()
-{
-    m_composing.reset();
-    m_replyTo.reset();
-    m_input->clear();
-    m_input->hide();
-    m_send->hide();
-    m_model->postsChanged();
-}
-
-void MomentFeedView::toggleComposing(const MomentPostPtr &post)
-{
-    if (m_composing == post) {
-        closeComposer();
-        return;
-    }
-    m_composing = post;
-    m_replyTo.reset();
-    m_input->clear();
-    m_input->setPlaceholderText(AppStrings::s(QStringLiteral("moments.comment")));
-    m_model->postsChanged();
-    placeInput();
-    m_input->setFocus();
-}
-
-void MomentFeedView::startReply(const MomentPostPtr &post, const MomentComment &comment)
-{
-    if (m_composing != post) {
-        m_composing = post;
-        m_input->clear();
-    }
-    m_replyTo = comment;
-    m_input->setPlaceholderText(
-        AppStrings::f(QStringLiteral("moments.replyTo"), {{QStringLiteral("name"), comment.nickname}}));
-    m_model->postsChanged();
-    placeInput();
-    m_input->setFocus();
-}
-
-QCoro::Task<void> MomentFeedView::sendComment()
-{
-    const QString text = m_input->text().trimmed();
-    if (text.isEmpty() || m_sending || !m_composing || !m_controller)
-        co_return;
-    m_sending = true;
-    static_cast<SendControl *>(m_send)->busy = true;
-    m_send->update();
-    QPointer<MomentFeedView> guard(this);
-    const MomentPostPtr post = m_composing;
-    const MomentsResult<std::optional<MomentComment>> made =
-        co_await m_controller->addComment(post, text, m_replyTo);
-    if (!guard)
-        co_return;
-    if (made.ok() && *made) {
-        if (m_composing == post)
-            closeComposer();
-    } else if (!made.ok()) {
-        AppSnackBar::show(this, made.error().message);
-    }
-    m_sending = false;
-    static_cast<SendControl *>(m_send)->busy = false;
-    m_send->update();
+    m_comments->place(layoutOf(post).input.translated(rowRect.left() + tileLeft(), rowRect.top()));
 }
 
 QCoro::Task<void> MomentFeedView::confirmDeletePost(MomentPostPtr post)
@@ -422,7 +321,7 @@ void MomentFeedView::updateHover(QPoint point)
         m_model->headerChanged();
     }
     const Qt::CursorShape shape = overCover                    ? Qt::PointingHandCursor
-                                  : overText || m_selecting ? Qt::IBeamCursor
+                                  : overText || m_selection.dragging() ? Qt::IBeamCursor
                                                             : Qt::ArrowCursor;
     if (viewport()->cursor().shape() != shape)
         viewport()->setCursor(shape);
@@ -436,11 +335,13 @@ void MomentFeedView::updateHover(QPoint point)
 void MomentFeedView::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint point = event->position().toPoint();
-    if (m_selecting && (event->buttons() & Qt::LeftButton) && m_selPost) {
-        const int row = m_model->rowOf(m_selPost.get());
+    if (m_selection.dragging() && (event->buttons() & Qt::LeftButton) && m_selection.post()) {
+        const MomentPostPtr post = m_selection.post();
+        const int row = m_model->rowOf(post.get());
         if (row >= 0) {
             const QRect rect = visualRect(m_model->index(row));
-            m_selCursor = textPositionAt(layoutOf(m_selPost), point - QPoint(rect.left() + tileLeft(), rect.top()));
+            m_selection.extendTo(MomentTextSelection::positionAt(
+                layoutOf(post), point - QPoint(rect.left() + tileLeft(), rect.top())));
             viewport()->update();
         }
     }
@@ -470,11 +371,9 @@ void MomentFeedView::mousePressEvent(QMouseEvent *event)
     const MomentTileLayout *l = post ? &layoutOf(post) : nullptr;
     if (l && l->contentLayout && l->content.contains(local)) {
         // A press on the post's text starts a selection.
-        m_selPost = post;
-        m_selAnchor = m_selCursor = textPositionAt(*l, local);
-        m_selecting = true;
+        m_selection.begin(post, MomentTextSelection::positionAt(*l, local));
         setFocus(Qt::MouseFocusReason);
-    } else if (m_selPost) {
+    } else if (m_selection.post()) {
         clearSelection();
     }
     viewport()->update();
@@ -485,9 +384,8 @@ void MomentFeedView::mouseReleaseEvent(QMouseEvent *event)
     const QPoint point = event->position().toPoint();
     if (event->button() != Qt::LeftButton)
         return;
-    if (m_selecting) {
-        m_selecting = false;
-        if (m_selAnchor != m_selCursor)
+    if (m_selection.dragging()) {
+        if (m_selection.finish())
             return; // a drag over the text selected part of it
         clearSelection();
     }
@@ -497,8 +395,8 @@ void MomentFeedView::mouseReleaseEvent(QMouseEvent *event)
 
 void MomentFeedView::keyPressEvent(QKeyEvent *event)
 {
-    if (event->matches(QKeySequence::Copy) && selectionIn(m_selPost.get())) {
-        copyText(selectedText());
+    if (event->matches(QKeySequence::Copy) && m_selection.rangeIn(m_selection.post().get())) {
+        copyText(m_selection.text());
         event->accept();
         return;
     }
@@ -513,7 +411,7 @@ void MomentFeedView::contextMenuEvent(QContextMenuEvent *event)
     if (!l || !l->contentLayout || !l->content.contains(local))
         return;
     // The selection when the menu is opened over it, else the whole text.
-    const QString text = selectionIn(post.get()) ? selectedText() : post->content;
+    const QString text = m_selection.rangeIn(post.get()) ? m_selection.text() : post->content;
     AppPopupMenu *menu = AppPopupMenu::open(this, event->globalPos(),
                                             {AppPopupItem{QStringLiteral("copy"), AppStrings::s(QStringLiteral("common.copy"))}});
     if (!menu)
@@ -521,14 +419,8 @@ void MomentFeedView::contextMenuEvent(QContextMenuEvent *event)
     QPointer<MomentFeedView> guard(this);
     connect(menu, &AppPopupMenu::finished, this, [guard, text](bool chosen, const QString &key) {
         if (guard && chosen && key == QLatin1String("copy"))
-            guard->copyText(text);
+            copyText(text);
     });
-}
-
-void MomentFeedView::copyText(const QString &text)
-{
-    if (QClipboard *clipboard = QGuiApplication::clipboard(); clipboard && !text.isEmpty())
-        clipboard->setText(text);
 }
 
 MomentPostPtr MomentFeedView::postAt(QPoint viewportPoint, QPoint *local) const
@@ -541,55 +433,10 @@ MomentPostPtr MomentFeedView::postAt(QPoint viewportPoint, QPoint *local) const
     return m_model->postAt(index.row());
 }
 
-int MomentFeedView::textPositionAt(const MomentTileLayout &layout, QPoint local)
-{
-    const QTextLayout *text = layout.contentLayout.get();
-    if (!text || text->lineCount() == 0)
-        return 0;
-    const QPointF at = QPointF(local - layout.content.topLeft());
-    if (at.y() < 0)
-        return 0;
-    for (int i = 0; i < text->lineCount(); ++i) {
-        const QTextLine line = text->lineAt(i);
-        if (at.y() < line.y() + line.height())
-            return line.xToCursor(at.x());
-    }
-    return int(text->text().size());
-}
-
-void MomentFeedView::selectText(const MomentPostPtr &post, int from, int to)
-{
-    if (!post)
-        return;
-    const int length = int(post->content.size());
-    m_selPost = post;
-    m_selAnchor = std::clamp(from, 0, length);
-    m_selCursor = std::clamp(to, 0, length);
-    m_selecting = false;
-    viewport()->update();
-}
-
 void MomentFeedView::clearSelection()
 {
-    m_selPost.reset();
-    m_selAnchor = m_selCursor = 0;
-    m_selecting = false;
+    m_selection.clear();
     viewport()->update();
-}
-
-std::optional<std::pair<int, int>> MomentFeedView::selectionIn(const MomentPost *post) const
-{
-    if (!post || post != m_selPost.get() || m_selAnchor == m_selCursor)
-        return std::nullopt;
-    return std::make_pair(std::min(m_selAnchor, m_selCursor), std::max(m_selAnchor, m_selCursor));
-}
-
-QString MomentFeedView::selectedText() const
-{
-    const auto range = selectionIn(m_selPost.get());
-    if (!range)
-        return {};
-    return m_selPost->content.mid(range->first, range->second - range->first);
 }
 
 void MomentFeedView::clickAt(QPoint point)
@@ -621,7 +468,7 @@ void MomentFeedView::clickAt(QPoint point)
         return;
     }
     if (l.commentButton.contains(local)) {
-        toggleComposing(post);
+        m_comments->toggle(post);
         return;
     }
     if (!l.more.isEmpty() && l.more.contains(local)) {
@@ -650,7 +497,7 @@ void MomentFeedView::clickAt(QPoint point)
             return;
         }
         if (c.reply.contains(local)) {
-            startReply(post, post->comments[c.index]);
+            m_comments->startReply(post, post->comments[c.index]);
             return;
         }
     }

@@ -9,7 +9,9 @@
 //
 // Main thread.
 
+#include "app/social/moments/moment_comment_box.h"
 #include "app/social/moments/moment_feed_model.h"
+#include "app/social/moments/moment_text_selection.h"
 #include "app/social/moments/moment_tile_layout.h"
 
 #include <QHash>
@@ -25,8 +27,6 @@
 
 class MomentImages;
 class MomentsController;
-class QLineEdit;
-class QAbstractButton;
 
 struct MomentFeedHeader
 {
@@ -85,18 +85,13 @@ public:
     int tileLeft() const;
     int headerHeight() const;
     int footerHeight() const;
-    const MomentPost *composingPost() const { return m_composing.get(); }
-    const std::optional<MomentComment> &replyTo() const { return m_replyTo; }
-    QLineEdit *commentInput() const { return m_input; }
-    bool sending() const { return m_sending; }
+    // The comment input (one at a time, placed over its post's tile).
+    MomentCommentBox &commentBox() const { return *m_comments; }
     // The tile point under the mouse (hover actions).
     const MomentPost *hoveredPost() const { return m_hoverPost; }
     int hoveredComment() const { return m_hoverComment; }
 
     // --- intents (clicks route here; tests call them directly) ------------------
-    void toggleComposing(const MomentPostPtr &post);
-    void startReply(const MomentPostPtr &post, const MomentComment &comment);
-    QCoro::Task<void> sendComment();
     QCoro::Task<void> confirmDeletePost(MomentPostPtr post);
     void openMedia(const MomentPostPtr &post, int index);
     // A click at a viewport point, as a mouse release there would do.
@@ -113,13 +108,8 @@ public:
     // moment-end.
     Q_INVOKABLE QVariantList hitAreas() const;
 
-    // --- post text selection (plain text, copied with the copy key or menu) -----
-    // Selects the characters [from, to) of the post's text.
-    void selectText(const MomentPostPtr &post, int from, int to);
-    void clearSelection();
-    QString selectedText() const;
-    // The selected range [from, to) of `post`'s text, if it holds the selection.
-    std::optional<std::pair<int, int>> selectionIn(const MomentPost *post) const;
+    // The selected part of a post's text (plain text, copied with the copy key or menu).
+    const MomentTextSelection &textSelection() const { return m_selection; }
 
 signals:
     void coverClicked();
@@ -150,14 +140,11 @@ private:
         MomentTileLayout layout;
     };
     void placeInput();
-    void closeComposer();
     void updateHover(QPoint viewportPoint);
     void checkNearEnd();
     // The post under a viewport point and the point in its tile's coordinates.
     MomentPostPtr postAt(QPoint viewportPoint, QPoint *local) const;
-    // The text position nearest to a tile point (the post's text layout).
-    static int textPositionAt(const MomentTileLayout &layout, QPoint local);
-    void copyText(const QString &text);
+    void clearSelection();
     QString myUid() const;
     static QString signatureOf(const MomentPost &post);
 
@@ -167,18 +154,11 @@ private:
     MomentFeedHeader m_header;
     MomentFeedFooter m_footer;
     QHash<const MomentPost *, Cached> m_layouts;
-    MomentPostPtr m_composing;
-    std::optional<MomentComment> m_replyTo;
-    QLineEdit *m_input;
-    QAbstractButton *m_send;
-    bool m_sending = false;
+    MomentCommentBox *m_comments;
     const MomentPost *m_hoverPost = nullptr;
     int m_hoverComment = -1;
     QPoint m_pressPoint;
     int m_pullDelta = 0;
     bool m_nearEndHeld = false;
-    MomentPostPtr m_selPost;
-    int m_selAnchor = 0;
-    int m_selCursor = 0;
-    bool m_selecting = false;
+    MomentTextSelection m_selection;
 };
