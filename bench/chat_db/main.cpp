@@ -147,11 +147,11 @@ int main(int argc, char **argv)
         std::printf("generated %d conversations and %d messages in %.1f s\n", kConversations, kMessages,
                     double(t.elapsed()) / 1000.0);
     }
-    if (const auto pending = chatDb.searchIndexProgress()) {
+    if (const auto pending = chatDb.searchIndex().progress()) {
         // A file of an older build: its search index is filled once.
         QElapsedTimer t;
         t.start();
-        chatDb.finishSearchIndex();
+        chatDb.searchIndex().finish();
         std::printf("search index filled for %lld messages in %.1f s\n", pending->total, double(t.elapsed()) / 1000.0);
     }
     std::printf("database: %s (%.0f MB)\n\n", qPrintable(path), double(QFileInfo(path).size()) / 1048576.0);

@@ -645,14 +645,14 @@ private slots:
         const QStringList expected{"m27", "m24", "m21", "m18", "m12", "m9", "m6", "m3", "m0"}; // m15 is a picture
 
         QVERIFY(wait(m_db->switchUser(QStringLiteral("me"))));
-        const auto pending = m_db->searchIndexProgress();
+        const auto pending = m_db->searchIndex().progress();
         QVERIFY(pending);
         QCOMPARE(pending->done, 0);
         QCOMPARE(pending->total, 30);
         QCOMPARE(targets(), expected);
 
-        QVERIFY(m_db->buildSearchIndexStep(10));
-        QCOMPARE(m_db->searchIndexProgress()->done, 10);
+        QVERIFY(m_db->searchIndex().fillStep(10));
+        QCOMPARE(m_db->searchIndex().progress()->done, 10);
         QVERIFY(wait(m_db->deleteMessageByFingerprint(QStringLiteral("m3")))); // indexed already
         QVERIFY(wait(m_db->deleteMessageByFingerprint(QStringLiteral("m27")))); // not yet
         QVERIFY(wait(m_db->insertMessage(msg("late", "p", "p", 0, 99, QStringLiteral("late target")))));
@@ -660,7 +660,7 @@ private slots:
         QCOMPARE(targets(), now);
 
         // The rest is filled by the steps the database schedules itself.
-        QTRY_VERIFY(!m_db->searchIndexProgress());
+        QTRY_VERIFY(!m_db->searchIndex().progress());
         QCOMPARE(targets(), now);
         QVERIFY(wait(m_db->insertMessage(msg("after", "p", "p", 0, 100, QStringLiteral("after target")))));
         QVERIFY(wait(m_db->deleteMessagesOfPeer(0, QStringLiteral("nobody"))));

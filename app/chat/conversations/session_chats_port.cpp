@@ -118,7 +118,7 @@ QCoro::Task<DbResult<QList<ChatSearchHit>>> SessionChatsPort::searchMessages(QSt
 std::optional<int> SessionChatsPort::searchIndexPercent() const
 {
     ChatDatabase *database = m_session ? m_session->environment().database : nullptr;
-    const auto progress = database ? database->searchIndexProgress() : std::nullopt;
+    const auto progress = database ? database->searchIndex().progress() : std::nullopt;
     if (!progress)
         return std::nullopt;
     return progress->total > 0 ? int(progress->done * 100 / progress->total) : 0;

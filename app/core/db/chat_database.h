@@ -7,6 +7,7 @@
 // Main thread. Every operation runs on the calling thread and returns a task
 // that has already finished; callers co_await it as if it ran elsewhere.
 
+#include "app/core/db/chat_search_index.h"
 #include "app/core/db/db_result.h"
 #include "app/core/models/chat_message.h"
 #include "app/core/models/chat_search_hit.h"
@@ -15,7 +16,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -108,19 +108,8 @@ public:
     QCoro::Task<DbResult<QList<ChatSearchHit>>> searchMessages(QString keyword, std::optional<int> chatType = {},
                                                                std::optional<QString> peerId = {});
 
-    // While the message search index of an older file is still being filled
-    // (in steps on this thread, after the file opens): how far it is. Until
-    // it is complete search scans the messages, with the same results.
-    struct SearchIndexProgress
-    {
-        qint64 done = 0;
-        qint64 total = 0;
-    };
-    std::optional<SearchIndexProgress> searchIndexProgress();
-    // Adds the next `rows` rowids to the index; false once it is complete.
-    bool buildSearchIndexStep(int rows);
-    // Fills the rest of the index at once (tools, benchmarks).
-    void finishSearchIndex();
+    // The message search index of the open file.
+    ChatSearchIndex &searchIndex() { return m_searchIndex; }
 
     // "\" -> "\\", "%" -> "\%", "_" -> "\_", for LIKE ... ESCAPE '\'.
     static QString escapeLike(const QString &keyword);
@@ -130,8 +119,6 @@ private:
     DbStatus openSchema();
     // Indexes of our own that keep the per-conversation reads off a full scan.
     DbStatus ensureReadIndexes();
-    DbStatus ensureSearchIndex();
-    void scheduleSearchIndexStep();
     // `args` bind to the statement's parameters in order.
     template <typename... Args>
     DbStatus run(std::string_view sql, const Args &...args);
@@ -150,10 +137,7 @@ private:
     std::optional<QString> m_uid;
     std::map<std::string, qv::sqlite::Statement, std::less<>> m_statements;
     int m_openBatches = 0;
-    // Counts the files opened, so that a fill step of a closed file stops.
-    quint64 m_fileGeneration = 0;
-    std::unique_ptr<QObject> m_indexContext;
-    QElapsedTimer m_indexTimer;
+    ChatSearchIndex m_searchIndex{m_db};
 };
 
 // Merges rows of several queries by fingerprint (a later row replaces an
