@@ -149,7 +149,7 @@ QCoro::Task<void> FriendMomentsPanel::start()
     QPointer<FriendMomentsPanel> guard(this);
     if (!m_controller)
         co_return;
-    const MomentsResult<MomentProfileHeader> header = co_await m_controller->api().profileHeader(m_uid);
+    const MomentsResult<MomentProfileHeader> header = co_await m_controller->profileHeaderOf(m_uid);
     if (!guard)
         co_return;
     if (header)
@@ -165,7 +165,7 @@ QCoro::Task<void> FriendMomentsPanel::refresh()
     m_error.reset();
     sync();
     QPointer<FriendMomentsPanel> guard(this);
-    const MomentsResult<MomentPage<MomentPost>> page = co_await m_controller->api().listPosts(m_uid, QString());
+    const MomentsResult<MomentPage<MomentPost>> page = co_await m_controller->postsOf(m_uid, QString());
     if (!guard)
         co_return;
     if (page) {
@@ -199,7 +199,7 @@ QCoro::Task<void> FriendMomentsPanel::loadMore()
     m_loadingMore = true;
     sync();
     QPointer<FriendMomentsPanel> guard(this);
-    const MomentsResult<MomentPage<MomentPost>> page = co_await m_controller->api().listPosts(m_uid, m_cursor);
+    const MomentsResult<MomentPage<MomentPost>> page = co_await m_controller->postsOf(m_uid, m_cursor);
     if (!guard)
         co_return;
     if (page) {

@@ -439,6 +439,16 @@ QCoro::Task<MomentsResult<MomentsApi::NotificationPage>> MomentsController::load
     return m_api->notifications(std::move(cursor));
 }
 
+QCoro::Task<MomentsResult<MomentProfileHeader>> MomentsController::profileHeaderOf(QString uid)
+{
+    return m_api->profileHeader(std::move(uid));
+}
+
+QCoro::Task<MomentsResult<MomentPage<MomentPost>>> MomentsController::postsOf(QString uid, QString cursor)
+{
+    return m_api->listPosts(std::move(uid), std::move(cursor));
+}
+
 QCoro::Task<void> MomentsController::markNotificationsRead()
 {
     QPointer<MomentsController> guard(this);

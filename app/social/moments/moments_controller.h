@@ -96,6 +96,10 @@ public:
     // likes and comments in place, posts published since go on top.
     QCoro::Task<void> refreshInteractions();
     QCoro::Task<MomentsResult<MomentsApi::NotificationPage>> loadNotifications(QString cursor);
+    // One user's moments (a friend's panel): the profile header, and a page of
+    // posts from `cursor` ("" for the first).
+    QCoro::Task<MomentsResult<MomentProfileHeader>> profileHeaderOf(QString uid);
+    QCoro::Task<MomentsResult<MomentPage<MomentPost>>> postsOf(QString uid, QString cursor);
     // Marks all read on the service; the count is 0 afterwards even when that failed.
     QCoro::Task<void> markNotificationsRead();
     // Stops the poll and leaves the session; no more changed() after it.
