@@ -39,13 +39,13 @@ std::optional<QString> SessionCallPort::friendName(const QString &uid) const
 QCoro::Task<void> SessionCallPort::sendVoipRecordMessage(QString peerUid, VoipRecordMeta meta)
 {
     if (QPointer<SessionController> session = m_session)
-        co_await session->sendVoipRecordMessage(peerUid, meta);
+        co_await session->callRecords().sendVoipRecordMessage(peerUid, meta);
 }
 
 QCoro::Task<void> SessionCallPort::recordVoipLocally(VoipRecordMeta meta, QString peerUid)
 {
     if (QPointer<SessionController> session = m_session)
-        co_await session->recordVoipLocally(meta, peerUid);
+        co_await session->callRecords().recordVoipLocally(meta, peerUid);
 }
 
 WindowManagerCallHost::WindowManagerCallHost(WindowManager &manager, QObject *parent)

@@ -7,6 +7,8 @@ qv_add_test(tst_session_sign_in SOURCES tst_session_sign_in.cpp session_harness.
 qv_add_test(tst_session_messages SOURCES tst_session_messages.cpp session_harness.h LIBS qv_session qv_fakes KEYRING)
 qv_add_test(tst_session_conversations SOURCES tst_session_conversations.cpp session_harness.h
             LIBS qv_session qv_fakes KEYRING)
-qv_add_test(tst_session_multi_device SOURCES tst_session_multi_device.cpp session_harness.h
+qv_add_test(tst_companion_device_service SOURCES tst_companion_device_service.cpp session_harness.h
+            LIBS qv_session qv_fakes KEYRING)
+qv_add_test(tst_call_record_service SOURCES tst_call_record_service.cpp session_harness.h
             LIBS qv_session qv_fakes KEYRING)
 qv_add_test(tst_session_records SOURCES tst_session_records.cpp session_harness.h LIBS qv_session qv_fakes KEYRING)

@@ -327,7 +327,7 @@ private slots:
         QVERIFY(stored(QStringLiteral("v1")));
         QCOMPARE(stored(QStringLiteral("v2")).has_value(), secondStored);
         // The call controller's local record follows the same rule.
-        h->wait(s().recordVoipLocally(VoipRecordMeta::tryParse(rec), QStringLiteral("u2")));
+        h->wait(s().callRecords().recordVoipLocally(VoipRecordMeta::tryParse(rec), QStringLiteral("u2")));
         const auto recent = h->wait(h->database->loadMessages(ChatType::Single, 30, QStringLiteral("u2")));
         QCOMPARE(recent->size(), secondStored ? 2 : 1);
     }

@@ -82,7 +82,7 @@ private slots:
         } else {
             const Json record{{"chat_type", 0}, {"src_uid", "u2"}, {"dest_uid", "u1"}, {"fingerprint", qv::json::utf8(fp)},
                               {"msg_type", 0}, {"msg_content", "r"}, {"msg_time2", time}};
-            QVERIFY(h->wait(s().ingestRoamed(QStringLiteral("u1"), record)));
+            QVERIFY(h->wait(s().companion().ingestRoamed(QStringLiteral("u1"), record)));
         }
         const std::optional<ChatMessage> m = stored(fp);
         QVERIFY(m);

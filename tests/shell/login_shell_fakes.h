@@ -61,6 +61,7 @@ public:
     int logouts = 0;
 
     void notify() { emit changed(); }
+    void notifyQr() { emit qrChanged(); }
 
     QCoro::Task<void> bootstrap() override { co_return; }
     QCoro::Task<void> restoreForSubWindow() override { co_return; }

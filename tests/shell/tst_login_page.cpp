@@ -159,7 +159,7 @@ private slots:
 
         // A disabled QR login moves to the form by itself, without a stop.
         session.qr = QStringLiteral("disabled");
-        session.notify();
+        session.notifyQr();
         QVERIFY(!page->qrMode());
         QCOMPARE(session.qrStops, 1);
 

@@ -24,6 +24,7 @@
 #include "app/core/json/json.h"
 #include "app/im/account/auth_provider_gate.h"
 #include "app/im/im_client.h"
+#include "app/im/session/companion_device_service.h"
 #include "app/im/session/session_controller.h"
 #include "platform/app_config.h"
 #include "platform/preference_store.h"
@@ -311,35 +312,36 @@ QCoro::Task<int> runQr(Options o)
 
     QString shownState;
     bool shownQr = false;
-    QObject::connect(&session, &SessionController::changed, &session, [&]() {
-        if (!shownQr && session.qrPayload()) {
+    CompanionDeviceService &companion = session.companion();
+    QObject::connect(&companion, &CompanionDeviceService::qrChanged, &session, [&]() {
+        if (!shownQr && companion.qrPayload()) {
             shownQr = true;
             Json e = event("qr");
-            e["text"] = qv::json::utf8(*session.qrPayload());
+            e["text"] = qv::json::utf8(*companion.qrPayload());
             emitEvent(e);
         }
-        if (session.qrState() == shownState)
+        if (companion.qrState() == shownState)
             return;
-        shownState = session.qrState();
+        shownState = companion.qrState();
         Json e = event("qrState");
         e["state"] = qv::json::utf8(shownState);
-        if (shownState == QLatin1String("scanned") && session.qrScannedNickname())
-            e["nickname"] = qv::json::utf8(*session.qrScannedNickname());
+        if (shownState == QLatin1String("scanned") && companion.qrScannedNickname())
+            e["nickname"] = qv::json::utf8(*companion.qrScannedNickname());
         emitEvent(e);
     });
     QTimer limit;
     limit.setSingleShot(true);
     if (o.waitSeconds > 0) {
-        QObject::connect(&limit, &QTimer::timeout, &session, [&session]() { session.stopQrLogin(); });
+        QObject::connect(&limit, &QTimer::timeout, &session, [&companion]() { companion.stopQrLogin(); });
         limit.start(std::chrono::seconds(o.waitSeconds));
     }
 
     // A stopped login ends at its next check; this waits for that too.
-    co_await session.startQrLogin();
+    co_await companion.startQrLogin();
     limit.stop();
     const bool signedIn = session.user().has_value() && session.imOnline();
     Json done = event("qrDone");
-    done["state"] = qv::json::utf8(session.qrState());
+    done["state"] = qv::json::utf8(companion.qrState());
     done["signedIn"] = signedIn;
     if (session.user())
         done["uid"] = qv::json::utf8(session.user()->userUid);

@@ -6,6 +6,8 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/im/account/auth_provider_gate.h"
 #include "app/im/im_client.h"
+#include "app/im/session/call_record_service.h"
+#include "app/im/session/companion_device_service.h"
 #include "platform/log.h"
 
 #include <QDateTime>
@@ -55,8 +57,8 @@ SessionController::SessionController(SessionEnvironment env, QObject *parent)
     connect(&m_imTokenTimer, &QTimer::timeout, this, [this]() { refreshImTokenOnTimer(); });
     m_rosterTimer.setSingleShot(false);
     connect(&m_rosterTimer, &QTimer::timeout, this, [this]() { refreshRosterProfiles(); });
-    m_delegatedCredentialTimer.setSingleShot(false);
-    connect(&m_delegatedCredentialTimer, &QTimer::timeout, this, [this]() { renewDelegatedCredentialIfNeeded(); });
+    m_callRecords = std::make_unique<CallRecordService>(*this);
+    m_companion = std::make_unique<CompanionDeviceService>(*this);
 }
 
 SessionController::~SessionController()
@@ -64,9 +66,30 @@ SessionController::~SessionController()
     unwireImHandlers();
 }
 
-qint64 SessionController::now() const
+qint64 SessionController::nowMs() const
 {
     return m_env.nowMs ? m_env.nowMs() : QDateTime::currentMSecsSinceEpoch();
+}
+
+void SessionController::beginSignIn()
+{
+    m_signingIn = true;
+    m_lastError.reset();
+    notifyListeners();
+}
+
+void SessionController::endSignIn(std::optional<QString> error)
+{
+    if (error)
+        m_lastError = std::move(error);
+    m_signingIn = false;
+    notifyListeners();
+}
+
+void SessionController::noteMessagesChanged()
+{
+    ++m_revision;
+    notifyListeners();
 }
 
 void SessionController::notifyListeners()
@@ -168,7 +191,7 @@ QCoro::Task<void> SessionController::bootstrap()
     wireImTokenRefreshHooks();
 
     const std::optional<QString> token = m_env.gate->currentAuthToken();
-    const bool delegated = isDelegatedCredential();
+    const bool delegated = m_companion->isDelegatedCredential();
     bool autoLogin = false;
     if (!delegated && hasText(m_savedLoginEmail) && hasText(token)) {
         try {
@@ -248,11 +271,11 @@ void SessionController::wireImHandlers()
     };
     im->onKickOutInfo = [guard](int code, const QString &reason) {
         if (guard)
-            guard->onKickOutInfo(code, reason);
+            guard->m_companion->onKickOutInfo(code, reason);
     };
     im->onReloginFailed = [guard](int code) {
         if (guard)
-            guard->onReloginFailed(code);
+            guard->m_companion->onReloginFailed(code);
     };
     connect(im, &ImClient::packetAcknowledged, this, &SessionController::onPacketAcknowledged, Qt::UniqueConnection);
     connect(im, &ImClient::packetsLost, this, &SessionController::onPacketsLost, Qt::UniqueConnection);
@@ -298,9 +321,9 @@ QCoro::Task<void> SessionController::logout(bool remote)
 {
     QPointer<SessionController> guard(this);
     const std::optional<UserEntity> u = m_user;
-    const bool delegated = isDelegatedCredential();
-    stopQrLogin();
-    stopDelegatedCredentialTimer();
+    const bool delegated = m_companion->isDelegatedCredential();
+    m_companion->stopQrLogin();
+    m_companion->stopDelegatedCredentialTimer();
 
     if (u && remote) {
         Json body = Json::object();
@@ -361,7 +384,7 @@ QCoro::Task<void> SessionController::logout(bool remote)
     co_await m_env.gate->clearAllCredentials();
     if (!guard)
         co_return;
-    clearDelegatedFlag();
+    m_companion->clearDelegatedFlag();
     co_await m_savedUser.remove();
     if (!guard)
         co_return;
@@ -387,7 +410,7 @@ QCoro::Task<bool> SessionController::reconnect()
         co_return false;
     QPointer<SessionController> guard(this);
 
-    if (isDelegatedCredential() && m_user) {
+    if (m_companion->isDelegatedCredential() && m_user) {
         m_reconnecting = true;
         m_lastError.reset();
         notifyListeners();

@@ -5,7 +5,9 @@
 // changed(). The main window opens the chat database and the IM link; a
 // secondary window only restores the signed-in user (restoreForSubWindow).
 //
-// The class is split by concern over several files:
+// Call records (CallRecordService) and companion-device mode
+// (CompanionDeviceService) are services of their own that the controller
+// makes and owns. The controller itself is split by concern over several files:
 //   session_controller.cpp      state, start-up, sign-out, reconnect, IM callbacks
 //   session_im_login.cpp        IM HTTP login then TCP login, the saved user
 //   session_email_sign_in.cpp   e-mail code sign-in with both providers, provider tokens
@@ -15,8 +17,6 @@
 //   session_send.cpp            text, voice and forwarded messages, the send result texts
 //   session_uploads.cpp         image, file and album messages, their uploads, retry
 //   session_revoke.cpp          revoke, delete for everybody, local delete
-//   session_call_records.cpp    call records
-//   session_multi_device.cpp    companion-device mode
 //   session_window.cpp          the controller of a window, over that window's objects
 //
 // Main thread only. Every asynchronous step re-checks that the controller
@@ -51,6 +51,8 @@
 #include <memory>
 #include <optional>
 
+class CallRecordService;
+class CompanionDeviceService;
 class WindowContext;
 
 class SessionController : public QObject
@@ -83,9 +85,6 @@ public:
     const std::optional<QString> &activeConversationId() const { return m_activeConversationId; }
     std::optional<int> activeChatType() const { return m_activeChatType; }
     int revision() const { return m_revision; }
-    const QString &qrState() const { return m_qrState; }
-    const std::optional<QString> &qrPayload() const { return m_qrPayload; }
-    const std::optional<QString> &qrScannedNickname() const { return m_qrScannedNickname; }
     const std::optional<QString> &savedLoginEmail() const { return m_savedLoginEmail; }
     const QMap<QString, QString> &drafts() const { return m_drafts; }
     const QSet<QString> &atMeKeys() const { return m_atMeKeys; }
@@ -232,7 +231,6 @@ public:
     void beginConversationBatch();
     void endConversationBatch();
     void applyIncomingFriendNick(const QString &uid, const std::optional<QString> &nickname);
-    QCoro::Task<bool> hasRecentVoipRecord(QString peer, VoipRecordMeta meta);
 
     // Sending (session_send.cpp, session_uploads.cpp). Results are none (or
     // false) with lastError() set when refused or failed.
@@ -253,9 +251,10 @@ public:
     QCoro::Task<bool> deleteMessageForAll(ChatMessage message);
     QCoro::Task<void> deleteMessageLocal(ChatMessage message);
 
-    // Call records asked for by the call controller (session_call_records.cpp).
-    QCoro::Task<void> recordVoipLocally(VoipRecordMeta meta, QString peerUid);
-    QCoro::Task<void> sendVoipRecordMessage(QString peerUid, VoipRecordMeta meta);
+    // The window's call records and companion-device mode, made with the
+    // controller and living as long as it.
+    CallRecordService &callRecords() { return *m_callRecords; }
+    CompanionDeviceService &companion() { return *m_companion; }
 
     // Upload pacing (tests shorten them).
     int createdPauseMs = 32;
@@ -263,50 +262,33 @@ public:
     // Where sent pictures are kept (empty: the application's own folder).
     QString outgoingImageFolder;
 
-    // Companion-device mode (session_multi_device.cpp).
-    //
-    // QR login for the login page: qrState() goes "loading", then "waiting"
-    // and "scanned" (qrScannedNickname()) as the phone reports, then
-    // "loggingIn" and signed in; final states "expired", "disabled", "rate",
-    // "error", or an unknown poll status taken as it came. A new start or
-    // stopQrLogin() ends the running one (the state keeps its value).
-    QCoro::Task<void> startQrLogin();
-    void stopQrLogin();
-    int qrGeneration() const { return m_qrGeneration; }
-    // The account token in use was relayed by the phone.
-    bool isDelegatedCredential() const;
-    void clearDelegatedFlag();
-    // Signs in with a confirmed poll reply; the private key is the one whose
-    // public key the QR code carried.
-    QCoro::Task<bool> completeQrLogin(Json pollReply, QString privateKey);
-    void startDelegatedCredentialTimer();
-    void stopDelegatedCredentialTimer();
-    QCoro::Task<void> renewDelegatedCredentialIfNeeded();
-    // History of the companion login from the server, from the start of the
-    // last complete roaming (or 3 days back); ingestRoamed stores one record
-    // and answers whether it was new.
-    QCoro::Task<void> roamFromServer(QString uid);
-    QCoro::Task<bool> ingestRoamed(QString uid, Json record);
-    void onKickOutInfo(int code, const QString &reason);
-    void onReloginFailed(int code);
-    QCoro::Task<void> onMultiDeviceSync(QString content);
-    QCoro::Task<void> onCredentialRelay(QString content);
+    // A friend request to or from the user was made or answered: the roster
+    // is read again, then friendRequestsChanged().
     QCoro::Task<void> onFriendCommand(qint64 typeu);
-    // The text shown after a companion login was ended for `reason`.
-    static QString kickReasonText(const QString &reason);
-    // The device name the phone shows for this computer.
-    static QString pcDeviceName();
-    // Fingerprints of the mirrored packets already handled (oldest first).
-    const QStringList &syncFingerprints() const { return m_syncFingerprints; }
-    // Pause between QR polls after a failed one, and the least time between
-    // two polls (tests shorten them).
-    int qrRetryMs = 2000;
-    int qrMinPollIntervalMs = 1000;
+
+    // --- steps the session's services share ------------------------------------------
+    qint64 nowMs() const;
+    // Local time at `ms` with its UTC offset fixed: comparing and sorting such
+    // times does not ask the system's time zone again.
+    static QDateTime localTimeAt(qint64 ms);
+    // Whether `revoker` may recall or delete `stored` from the conversation `peer`.
+    bool mayTakeBack(const ChatMessage &stored, const QString &revoker, const QString &peer, int chatType) const;
+    // Marks the conversation of `key` (ChatMuteStore::keyOf) as holding an
+    // unread mention of the user.
+    void markAtMe(const QString &key) { m_atMeKeys.insert(key); }
+    // Sends one IM packet of the user; the link's result code.
+    int sendOutgoing(const QString &content, const QString &fingerprint, bool isGroup, int msgType,
+                     const QString &toId, const std::optional<QStringList> &at = std::nullopt);
+    // A sign-in other than the e-mail one starts (signingIn(), no error) and
+    // ends (with `error` shown when given; otherwise the error stays).
+    void beginSignIn();
+    void endSignIn(std::optional<QString> error = std::nullopt);
+    // Stored messages changed: revision() moves on and listeners are told.
+    void noteMessagesChanged();
 
     // --- intervals (tests scale them) --------------------------------------------------
     int imTokenRefreshIntervalMs = 6 * 3600 * 1000;
     int rosterRefreshIntervalMs = 45'000;
-    int delegatedCredentialIntervalMs = 20 * 60 * 1000;
     // An IM token refresh request that has not completed after this long fails.
     int imTokenRefreshTimeoutMs = 20'000;
     // Non-forced IM token refreshes wait this long after a temporary failure.
@@ -314,7 +296,6 @@ public:
 
     const QTimer &imTokenTimer() const { return m_imTokenTimer; }
     const QTimer &rosterTimer() const { return m_rosterTimer; }
-    const QTimer &delegatedCredentialTimer() const { return m_delegatedCredentialTimer; }
 
     // The device texts of the IM login and the server sign-out.
     static inline const QString kDeviceInfo = QStringLiteral("Quorvex Desktop");
@@ -330,7 +311,6 @@ private:
     // Start-up of both windows: the saved login e-mail, the auth gate and the
     // saved user with its token; true when a saved user was applied.
     QCoro::Task<bool> restoreSavedUser();
-    qint64 now() const;
     void wireImHandlers();
     void unwireImHandlers();
     void onPacketAcknowledged(const QString &fingerprint);
@@ -350,9 +330,6 @@ private:
     void switchUserStores(const QString &uid);
 
     // Receiving and sending helpers.
-    // Local time at `ms` with its UTC offset fixed: comparing and sorting such
-    // times does not ask the system's time zone again.
-    static QDateTime localTimeAt(qint64 ms);
     QCoro::Task<void> handleChatMessage(QString fingerPrint, QString from, QString content, bool isGroup);
     QCoro::Task<void> storeOfflineRecord(Json record);
     QCoro::Task<void> notifyIncoming(ChatMessage message, bool isGroup, QString peer, QString title, bool isActive);
@@ -362,13 +339,9 @@ private:
     // added to it): the group list is read again, at most once per group in
     // the roster's throttle period, so the chat gets the group's name.
     QCoro::Task<void> learnUnknownGroup(QString groupId);
-    // Whether `revoker` may recall or delete `stored` from the conversation `peer`.
-    bool mayTakeBack(const ChatMessage &stored, const QString &revoker, const QString &peer, int chatType) const;
     bool hasGroupRights(const ChatMessage &message) const;
     bool canSendHere() const;
     ChatMessage newOutgoing(int msgType, QString content, std::optional<QString> localPath) const;
-    int sendOutgoing(const QString &content, const QString &fingerprint, bool isGroup, int msgType,
-                     const QString &toId, const std::optional<QStringList> &at = std::nullopt);
     QCoro::Task<std::optional<ChatMessage>> storeAndUpload(ChatMessage message, QByteArray data,
                                                            CreatedCallback onCreated);
     QCoro::Task<bool> uploadAndSendImage(QByteArray jpeg, ChatMessage message);
@@ -389,8 +362,6 @@ private:
     // minimum time, the upload state cleared. False when the link refused it.
     QCoro::Task<bool> sendUploaded(ChatMessage message, QString content, int msgType, qint64 startMs);
     QCoro::Task<void> refreshConversationPreview(QString id, bool isGroup);
-    QCoro::Task<void> persistVoipRecord(VoipRecordMeta meta, bool outgoing, QString peer, bool send);
-    QString voipPeerNick(const QString &peer) const;
     void refuse(const QString &text);
 
     // Roster and profile helpers (session_conversations.cpp).
@@ -426,12 +397,6 @@ private:
     bool m_sendingCode = false;
     int m_codeCooldownSeconds = 60;
     bool m_reconnecting = false;
-    QString m_qrState;
-    std::optional<QString> m_qrPayload;
-    std::optional<QString> m_qrScannedNickname;
-    int m_qrGeneration = 0;
-    QStringList m_syncFingerprints; // ordered, no duplicates
-    QTimer m_delegatedCredentialTimer;
     std::optional<QString> m_savedLoginEmail;
     QList<Conversation> m_conversations;
     // While a batch runs: the position of each conversation in m_conversations.
@@ -461,4 +426,7 @@ private:
     std::optional<QString> m_pendingHalventoEmail;
     std::optional<QString> m_pendingHalventoAccessToken;
     std::optional<QString> m_pendingHalventoRefreshToken;
+    // Made last, over the state above; gone first.
+    std::unique_ptr<CallRecordService> m_callRecords;
+    std::unique_ptr<CompanionDeviceService> m_companion;
 };

@@ -294,7 +294,7 @@ QCoro::Task<void> SessionController::refreshRosterAndOffline()
         co_return;
     QPointer<SessionController> guard(this);
     const QString uid = m_user->userUid;
-    m_lastRosterRefresh = now();
+    m_lastRosterRefresh = nowMs();
     co_await loadFriends(uid);
     if (!guard)
         co_return;
@@ -302,7 +302,7 @@ QCoro::Task<void> SessionController::refreshRosterAndOffline()
     if (!guard)
         co_return;
     if (m_env.im && m_env.im->pcMode())
-        co_await roamFromServer(uid);
+        co_await m_companion->roamFromServer(uid);
     else
         co_await loadOffline(uid);
     if (!guard)
@@ -325,7 +325,7 @@ QCoro::Task<void> SessionController::learnUnknownGroup(QString groupId)
 {
     if (!m_user || m_user->userUid.isEmpty())
         co_return;
-    const qint64 at = now();
+    const qint64 at = nowMs();
     const auto last = m_unknownGroupLookups.constFind(groupId);
     if (last != m_unknownGroupLookups.cend() && at - *last < kRosterThrottleMs)
         co_return;
@@ -345,7 +345,7 @@ QCoro::Task<void> SessionController::refreshRosterProfiles()
 {
     if (!m_user)
         co_return;
-    const qint64 at = now();
+    const qint64 at = nowMs();
     if (m_lastRosterRefresh && at - *m_lastRosterRefresh < kRosterThrottleMs)
         co_return;
     QPointer<SessionController> guard(this);

@@ -192,7 +192,7 @@ QCoro::Task<bool> SessionController::ensureJwtValid()
     const std::optional<QString> jwt = m_env.gate->quorvexJwtOrNil();
     if (!sessionEmailSignInHasText(jwt))
         co_return false;
-    if (!JwtUtil::needsRefresh(*jwt, kQuorvexSkew, QDateTime::fromMSecsSinceEpoch(now())))
+    if (!JwtUtil::needsRefresh(*jwt, kQuorvexSkew, QDateTime::fromMSecsSinceEpoch(nowMs())))
         co_return true;
     const std::optional<QString> refresh = m_env.gate->quorvexRefreshTokenOrNil();
     if (!sessionEmailSignInHasText(refresh)) {
@@ -231,7 +231,7 @@ QCoro::Task<bool> SessionController::ensureHalventoTokenValid()
     const std::optional<QString> access = m_env.gate->halventoAccessTokenOrNil();
     if (!sessionEmailSignInHasText(access))
         co_return false;
-    if (!JwtUtil::needsRefresh(*access, kHalventoSkew, QDateTime::fromMSecsSinceEpoch(now())))
+    if (!JwtUtil::needsRefresh(*access, kHalventoSkew, QDateTime::fromMSecsSinceEpoch(nowMs())))
         co_return true;
     const std::optional<QString> refresh = m_env.gate->halventoRefreshTokenOrNil();
     if (!sessionEmailSignInHasText(refresh)) {

@@ -67,7 +67,7 @@ QCoro::Task<bool> SessionController::loginImHttpThenTcp(QString token, QString e
         co_return false;
     }
     // A normal sign-in is never a delegated one.
-    clearDelegatedFlag();
+    m_companion->clearDelegatedFlag();
     const bool entered = co_await enterImWithAuthed(*info);
     co_return entered;
 }
@@ -121,7 +121,7 @@ QCoro::Task<bool> SessionController::enterImWithAuthed(Json info)
         co_return false;
     startRosterTimer();
     startImTokenTimer();
-    startDelegatedCredentialTimer();
+    m_companion->startDelegatedCredentialTimer();
     co_return true;
 }
 

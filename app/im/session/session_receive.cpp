@@ -9,6 +9,8 @@
 // type, sender and fingerprint, never content.
 #include "app/im/session/session_controller.h"
 
+#include "app/im/session/call_record_service.h"
+
 #include "app/core/models/epoch_clamp.h"
 
 #include "app/media/emoji_text.h"
@@ -151,9 +153,9 @@ QCoro::Task<void> SessionController::onImMessage(QString fingerPrint, QString fr
             co_return;
         }
         if (typeu == 52)
-            co_await onMultiDeviceSync(content);
+            co_await m_companion->onMultiDeviceSync(content);
         else
-            co_await onCredentialRelay(content);
+            co_await m_companion->onCredentialRelay(content);
         co_return;
     }
     if (isCallSignal(typeu)) {
@@ -222,7 +224,7 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
 
     if (msgType == MessageType::VoipRecord) {
         const VoipRecordMeta meta = VoipRecordMeta::tryParse(text);
-        const bool duplicate = co_await hasRecentVoipRecord(peer, meta);
+        const bool duplicate = co_await CallRecordService::hasRecentVoipRecord(db, peer, meta, localTimeAt(nowMs()));
         if (!guard || duplicate)
             co_return;
     }
@@ -278,7 +280,7 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
             message.nickName = friendIt->nickname;
     }
     message.parentFp = qv::json::optText(body, {"parentFp"});
-    message.time = localTimeAt(now());
+    message.time = localTimeAt(nowMs());
     message.isOutgoing = isOutgoing;
     sessionReceiveReadQuote(message, body);
 
@@ -497,20 +499,6 @@ void SessionController::applyIncomingFriendNick(const QString &uid, const std::o
             c.title = title;
 }
 
-QCoro::Task<bool> SessionController::hasRecentVoipRecord(QString peer, VoipRecordMeta meta)
-{
-    if (!m_env.database)
-        co_return false;
-    const QDateTime at = localTimeAt(now());
-    const auto recent = co_await m_env.database->loadMessages(ChatType::Single, 30, peer);
-    if (!recent)
-        co_return false;
-    for (const ChatMessage &m : recent.value())
-        if (isRecentVoipRecordDup(m.content, m.msgType, m.time, meta, at))
-            co_return true;
-    co_return false;
-}
-
 QCoro::Task<void> SessionController::loadOffline(QString uid)
 {
     QPointer<SessionController> guard(this);
@@ -612,7 +600,7 @@ QCoro::Task<void> SessionController::storeOfflineRecord(Json record)
     message.parentFp = qv::json::optText(record, {"parent_fp"});
     bool timeOk = false;
     const qint64 ms = qv::json::text(record, {"history_time2"}).trimmed().toLongLong(&timeOk);
-    message.time = localTimeAt(timeOk ? ms : now());
+    message.time = localTimeAt(timeOk ? ms : nowMs());
     message.isOutgoing = isOutgoing;
     sessionReceiveReadQuote(message, record);
 

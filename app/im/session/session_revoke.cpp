@@ -33,7 +33,7 @@ QCoro::Task<bool> SessionController::revokeMessage(ChatMessage message)
             refuse(AppStrings::s(QStringLiteral("session.revokeOwnOnly")));
             co_return false;
         }
-        const qint64 ageMs = now() - message.time.toMSecsSinceEpoch();
+        const qint64 ageMs = nowMs() - message.time.toMSecsSinceEpoch();
         if (ageMs / 60000 >= kRevokeWindowMs / 60000) {
             refuse(AppStrings::s(QStringLiteral("session.revokeTooOld")));
             co_return false;

@@ -64,7 +64,7 @@ ChatMessage SessionController::newOutgoing(int msgType, QString content, std::op
     m.nickName = m_user->nickname;
     if (m.chatType == ChatType::Group)
         m.parentFp = m.fingerprint;
-    m.time = localTimeAt(now());
+    m.time = localTimeAt(nowMs());
     m.isOutgoing = true;
     m.localPath = std::move(localPath);
     return m;
@@ -159,7 +159,7 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::sendVoice(QString fil
         refuse(AppStrings::s(QStringLiteral("session.voiceUploadFailed")));
         co_return std::nullopt;
     }
-    message.time = localTimeAt(now());
+    message.time = localTimeAt(nowMs());
     const bool group = message.chatType == ChatType::Group;
     const int code = sendOutgoing(fileName, message.fingerprint, group, MessageType::Voice, message.toId);
     if (code != ImCode::Accepted) {
@@ -213,7 +213,7 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::forwardMessage(ChatMe
     copy.nickName = m_user->nickname;
     if (group)
         copy.parentFp = fingerprint;
-    copy.time = localTimeAt(now());
+    copy.time = localTimeAt(nowMs());
     copy.isOutgoing = true;
     copy.localPath = message.localPath;
     if (m_env.database) {

@@ -77,9 +77,9 @@ QCoro::Task<bool> SessionController::refreshImToken(bool force, std::optional<QS
         // A token whose expiry cannot be read is refreshed by the timer and
         // after a refusal only, not before every request.
         const std::optional<qint64> expiry = imTokenExpiryMs(current);
-        if (!expiry || now() <= *expiry - kImTokenSkewMs)
+        if (!expiry || nowMs() <= *expiry - kImTokenSkewMs)
             co_return false;
-        if (m_lastImTokenRefreshFailure && now() - *m_lastImTokenRefreshFailure < imTokenRetryBackoffMs)
+        if (m_lastImTokenRefreshFailure && nowMs() - *m_lastImTokenRefreshFailure < imTokenRetryBackoffMs)
             co_return false;
     }
     const bool result = co_await joinImTokenRefresh();
@@ -91,9 +91,9 @@ QCoro::Task<bool> SessionController::refreshImTokenOnTimer()
     if (!m_user)
         co_return false;
     const std::optional<qint64> expiry = imTokenExpiryMs(m_user->token);
-    if (expiry && now() <= *expiry - kImTokenSkewMs)
+    if (expiry && nowMs() <= *expiry - kImTokenSkewMs)
         co_return false;
-    if (m_lastImTokenRefreshFailure && now() - *m_lastImTokenRefreshFailure < imTokenRetryBackoffMs)
+    if (m_lastImTokenRefreshFailure && nowMs() - *m_lastImTokenRefreshFailure < imTokenRetryBackoffMs)
         co_return false;
     const bool result = co_await joinImTokenRefresh();
     co_return result;
@@ -126,7 +126,7 @@ QCoro::Task<bool> SessionController::doRefreshImToken()
         co_return false;
     if (stored.token.isEmpty() || stored.uid != m_user->userUid)
         co_return false;
-    if (stored.expiresMs > 0 && stored.expiresMs <= now()) {
+    if (stored.expiresMs > 0 && stored.expiresMs <= nowMs()) {
         co_await clearImRefreshToken();
         co_return false;
     }
@@ -147,7 +147,7 @@ QCoro::Task<bool> SessionController::doRefreshImToken()
     if (!object || code == QLatin1String("retry")) {
         if (reply.failed())
             qv::log::line(u"", QStringLiteral("IM token 刷新请求异常: %1").arg(reply.error));
-        m_lastImTokenRefreshFailure = now();
+        m_lastImTokenRefreshFailure = nowMs();
         qv::log::line(u"", QStringLiteral("IM token 刷新暂时失败（网络或并发），稍后再试 code=%1").arg(code));
         co_return false;
     }
@@ -234,7 +234,7 @@ QCoro::Task<bool> SessionController::restoreImWithRefreshToken()
         co_return false;
     startRosterTimer();
     startImTokenTimer();
-    startDelegatedCredentialTimer();
+    m_companion->startDelegatedCredentialTimer();
     co_return true;
 }
 

@@ -128,7 +128,7 @@ QCoro::Task<void> SessionController::reloadFailedSends()
 
 QCoro::Task<void> SessionController::holdUploadOverlay(qint64 startMs)
 {
-    const qint64 left = startMs + uploadOverlayMinMs - now();
+    const qint64 left = startMs + uploadOverlayMinMs - nowMs();
     if (left > 0)
         co_await sleepMs(int(left));
 }
@@ -205,7 +205,7 @@ QCoro::Task<bool> SessionController::uploadAndSendImage(QByteArray jpeg, ChatMes
 {
     QPointer<SessionController> guard(this);
     const QString fp = message.fingerprint;
-    const qint64 start = now();
+    const qint64 start = nowMs();
     const RestClient::Progress progress = startUploadProgress(fp);
     const QString name = message.content;
     const QString uid = message.fromUid;
@@ -228,7 +228,7 @@ QCoro::Task<bool> SessionController::uploadAndSendFile(QByteArray data, ChatMess
     const FileMeta meta = FileMeta::tryParse(message.content);
     const QString md5 = meta.fileMd5.isEmpty() ? md5Hex(data) : meta.fileMd5;
     const QString name = meta.fileName.isEmpty() ? QStringLiteral("file") : meta.fileName;
-    const qint64 start = now();
+    const qint64 start = nowMs();
     const RestClient::Progress progress = startUploadProgress(fp);
     const QString uid = message.fromUid;
     const bool uploaded = co_await m_rest->uploadBigFile(data, md5, name, progress, uid);
@@ -301,7 +301,7 @@ QCoro::Task<bool> SessionController::uploadAndSendAlbum(ChatMessage message)
         markUploadFailed(fp, albumLostText());
         co_return false;
     }
-    const qint64 start = now();
+    const qint64 start = nowMs();
     if (m_uploadFailed.remove(fp))
         storeSendFailed(fp, false);
     const int n = int(album->items.size());

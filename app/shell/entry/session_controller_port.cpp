@@ -1,6 +1,7 @@
 #include "app/shell/entry/session_controller_port.h"
 
 #include "app/im/account/halvento_auth_api.h"
+#include "app/im/session/companion_device_service.h"
 #include "app/im/session/session_controller.h"
 #include "app/shell/home/moments_shell.h"
 #include "app/shell/home/profiles_shell.h"
@@ -16,6 +17,7 @@ SessionControllerPort::SessionControllerPort(SessionController &session)
     : m_session(&session)
 {
     connect(&session, &SessionController::changed, this, &SessionPort::changed);
+    connect(&session.companion(), &CompanionDeviceService::qrChanged, this, &SessionPort::qrChanged);
 }
 
 void SessionControllerPort::installDefault()
@@ -129,17 +131,17 @@ std::optional<QString> SessionControllerPort::savedLoginEmail() const
 
 QString SessionControllerPort::qrState() const
 {
-    return m_session ? m_session->qrState() : QString();
+    return m_session ? m_session->companion().qrState() : QString();
 }
 
 std::optional<QString> SessionControllerPort::qrPayload() const
 {
-    return m_session ? m_session->qrPayload() : std::nullopt;
+    return m_session ? m_session->companion().qrPayload() : std::nullopt;
 }
 
 std::optional<QString> SessionControllerPort::qrScannedNickname() const
 {
-    return m_session ? m_session->qrScannedNickname() : std::nullopt;
+    return m_session ? m_session->companion().qrScannedNickname() : std::nullopt;
 }
 
 void SessionControllerPort::startQrLogin()
@@ -147,13 +149,13 @@ void SessionControllerPort::startQrLogin()
     // The loop runs until it ends by itself or stopQrLogin(); its state is
     // read through qrState().
     if (m_session)
-        m_session->startQrLogin();
+        m_session->companion().startQrLogin();
 }
 
 void SessionControllerPort::stopQrLogin()
 {
     if (m_session)
-        m_session->stopQrLogin();
+        m_session->companion().stopQrLogin();
 }
 
 QCoro::Task<bool> SessionControllerPort::sendEmailCode(QString email, QString provider)

@@ -64,6 +64,7 @@ void LoginPage::start()
         m_email->edit()->setText(*saved);
     probeLoginEntries();
     connect(m_session, &SessionPort::changed, this, &LoginPage::onSessionChanged);
+    connect(m_session, &SessionPort::qrChanged, this, &LoginPage::onSessionChanged);
     if (m_qrMode)
         m_session->startQrLogin();
     sync();

@@ -231,8 +231,10 @@ QrLoginCard::QrLoginCard(SessionPort *session, std::function<void()> onRetry, QW
         if (m_onRetry)
             m_onRetry();
     });
-    if (session)
-        connect(session, &SessionPort::changed, this, &QrLoginCard::refresh);
+    if (session) {
+        connect(session, &SessionPort::changed, this, &QrLoginCard::refresh); // the sign-in error
+        connect(session, &SessionPort::qrChanged, this, &QrLoginCard::refresh);
+    }
     ThemeLook::follow(this, [this] { refresh(); });
     refresh();
 }

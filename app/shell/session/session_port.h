@@ -88,6 +88,8 @@ public:
     virtual QCoro::Task<std::optional<Conversation>> ensureFriendConversation(FriendEntity friendEntity);
 
 signals:
-    // Any state above changed.
+    // Any state above changed, but the QR login's.
     void changed();
+    // The QR login's state, code or scanning nickname changed.
+    void qrChanged();
 };

@@ -2,6 +2,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/im/multidevice/pc_credential_crypto.h"
+#include "app/im/session/companion_device_service.h"
 #include "fakes/fake_companion_phone.h"
 #include "testutil/test_main.h"
 
@@ -9,7 +10,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-namespace tst_session_multi_device {
+namespace tst_companion_device_service {
 
 namespace {
 
@@ -54,7 +55,7 @@ Json roamRecord(const QString &fp, int chatType, const QString &src, const QStri
 
 } // namespace
 
-class TestSessionMultiDevice : public QObject
+class TestCompanionDeviceService : public QObject
 {
     Q_OBJECT
 private:
@@ -62,6 +63,7 @@ private:
     RecordingCalls m_calls;
 
     SessionController &s() { return *h->session; }
+    CompanionDeviceService &c() { return h->session->companion(); }
 
     // The session of a main window whose call handler records what it is told.
     void makeSession()
@@ -69,8 +71,8 @@ private:
         SessionEnvironment env = h->environment(true);
         env.calls = &m_calls;
         h->session = std::make_unique<SessionController>(env);
-        s().qrRetryMs = 5;
-        s().qrMinPollIntervalMs = 0;
+        c().qrRetryMs = 5;
+        c().qrMinPollIntervalMs = 0;
     }
 
     // Signed in by e-mail; `companion` makes the IM login id end in "#pc".
@@ -131,12 +133,12 @@ private:
     QStringList qrLoginStates()
     {
         QStringList seen;
-        auto c = connect(&s(), &SessionController::changed, &s(), [this, &seen] {
-            if (seen.isEmpty() || seen.last() != s().qrState())
-                seen << s().qrState();
+        auto link = connect(&c(), &CompanionDeviceService::qrChanged, &s(), [this, &seen] {
+            if (seen.isEmpty() || seen.last() != c().qrState())
+                seen << c().qrState();
         });
-        h->wait(s().startQrLogin());
-        disconnect(c);
+        h->wait(c().startQrLogin());
+        disconnect(link);
         return seen;
     }
     int polls() const { return int(h->rest->envelopes(1023, -1, -1).size()); }
@@ -174,12 +176,12 @@ private slots:
         // The code request carries no user token and names this computer.
         const auto sent = h->rest->envelopes(1022, -1, -1).first();
         QCOMPARE(qv::json::toText(sent.token), QString());
-        QCOMPARE(qv::json::text(*sent.newDataJson(), {"name"}), SessionController::pcDeviceName());
+        QCOMPARE(qv::json::text(*sent.newDataJson(), {"name"}), CompanionDeviceService::pcDeviceName());
     }
 
     void deviceNameNamesTheSystem()
     {
-        const QString name = SessionController::pcDeviceName();
+        const QString name = CompanionDeviceService::pcDeviceName();
         QVERIFY(name.startsWith(QStringLiteral("Qv.Vuru Desktop · ")));
 #if defined(Q_OS_LINUX)
         QVERIFY(name.startsWith(QStringLiteral("Qv.Vuru Desktop · Linux")));
@@ -205,8 +207,8 @@ private slots:
         });
         const QStringList states = qrLoginStates();
         QCOMPARE(states, QStringList({"loading", "waiting", "scanned", "loggingIn"}));
-        QCOMPARE(s().qrScannedNickname(), std::optional<QString>(QStringLiteral("Ann")));
-        QCOMPARE(s().qrPayload(), std::optional<QString>(QStringLiteral("qv://pc-login?q1")));
+        QCOMPARE(c().qrScannedNickname(), std::optional<QString>(QStringLiteral("Ann")));
+        QCOMPARE(c().qrPayload(), std::optional<QString>(QStringLiteral("qv://pc-login?q1")));
         QCOMPARE(polls(), 5);
         // The last status seen goes back with each poll.
         const auto bodies = h->rest->envelopes(1023, -1, -1);
@@ -218,7 +220,7 @@ private slots:
         QVERIFY(!s().signingIn());
         QCOMPARE(h->gate->currentProvider(), std::optional<QString>(QStringLiteral("halvento")));
         QCOMPARE(h->gate->currentAuthToken(), std::optional<QString>(QStringLiteral("tok-h")));
-        QVERIFY(s().isDelegatedCredential());
+        QVERIFY(c().isDelegatedCredential());
         // The device's private key is a secret: in secure storage, not in the preferences.
         QVERIFY(!h->prefs->contains(QStringLiteral("pc_device_private_key")));
         const SecureStorage::Result key = h->secret(QStringLiteral("pc_device_private_key"));
@@ -232,7 +234,7 @@ private slots:
         answerCreate(created());
         answerPolls({poll(QStringLiteral("confirmed"),
                           Json{{"result", confirmedResult(QStringLiteral("halvento"))}, {"cipher", "{\"v\":1}"}})});
-        h->wait(s().startQrLogin());
+        h->wait(c().startQrLogin());
         QVERIFY(s().user());
         QCOMPARE(h->gate->currentProvider(), std::optional<QString>(QStringLiteral("halvento")));
         QVERIFY(!h->gate->currentAuthToken() || h->gate->currentAuthToken()->isEmpty());
@@ -252,8 +254,8 @@ private slots:
         QFETCH(QString, state);
         answerCreate(created());
         answerPolls({FakeRestServer::envelopeReply(true, reply.toStdString())});
-        h->wait(s().startQrLogin());
-        QCOMPARE(s().qrState(), state);
+        h->wait(c().startQrLogin());
+        QCOMPARE(c().qrState(), state);
         QCOMPARE(polls(), 1);
         QVERIFY(!s().user());
     }
@@ -267,8 +269,8 @@ private slots:
             h->clockMs += 10'000;
             return FakeRestServer::envelopeReply(false, "down");
         });
-        h->wait(s().startQrLogin());
-        QCOMPARE(s().qrState(), QStringLiteral("expired"));
+        h->wait(c().startQrLogin());
+        QCOMPARE(c().qrState(), QStringLiteral("expired"));
         QCOMPARE(polls(), 4); // at 10, 20 and 30 s still before the deadline, at 40 s past it
         QVERIFY(h->clockMs - shown > 35'000);
 
@@ -276,11 +278,11 @@ private slots:
         h->rest->onEnvelope(1023, -1, -1, [this](const FakeRestServer::Envelope &) {
             h->clockMs += 60'000;
             if (polls() >= 5)
-                s().stopQrLogin();
+                c().stopQrLogin();
             return poll(QStringLiteral("waiting"));
         });
-        h->wait(s().startQrLogin());
-        QCOMPARE(s().qrState(), QStringLiteral("waiting"));
+        h->wait(c().startQrLogin());
+        QCOMPARE(c().qrState(), QStringLiteral("waiting"));
         QCOMPARE(polls(), 5);
     }
 
@@ -295,15 +297,15 @@ private slots:
             h->clockMs += 1000'000;
             return FakeRestServer::envelopeReply(false, "down");
         });
-        h->wait(s().startQrLogin());
-        QCOMPARE(s().qrState(), QStringLiteral("expired"));
+        h->wait(c().startQrLogin());
+        QCOMPARE(c().qrState(), QStringLiteral("expired"));
         QCOMPARE(polls(), 4); // at 1000, 2000 and 3000 s before the deadline, at 4000 s past it
     }
 
     // Even a server that answers at once is not polled in a tight loop.
     void pollsAreSpacedOut()
     {
-        s().qrMinPollIntervalMs = 60;
+        c().qrMinPollIntervalMs = 60;
         answerCreate(created());
         QList<qint64> at;
         QElapsedTimer clock;
@@ -314,7 +316,7 @@ private slots:
                 return poll(QStringLiteral("cancelled"));
             return poll(QStringLiteral("waiting"));
         });
-        h->wait(s().startQrLogin());
+        h->wait(c().startQrLogin());
         QCOMPARE(at.size(), 3);
         QVERIFY(at[1] - at[0] >= 55);
         QVERIFY(at[2] - at[1] >= 55);
@@ -327,12 +329,12 @@ private slots:
         FakeRestServer::Reply slow = poll(QStringLiteral("scanned"), Json{{"nickname", "Late"}});
         slow.delayMs = 150;
         answerPolls({slow});
-        auto run = s().startQrLogin();
-        QTRY_COMPARE(s().qrState(), QStringLiteral("waiting"));
-        s().stopQrLogin();
+        auto run = c().startQrLogin();
+        QTRY_COMPARE(c().qrState(), QStringLiteral("waiting"));
+        c().stopQrLogin();
         h->wait(std::move(run));
-        QCOMPARE(s().qrState(), QStringLiteral("waiting"));
-        QVERIFY(!s().qrScannedNickname());
+        QCOMPARE(c().qrState(), QStringLiteral("waiting"));
+        QVERIFY(!c().qrScannedNickname());
     }
 
     // --- credential relay -----------------------------------------------------------
@@ -353,7 +355,7 @@ private slots:
         QCOMPARE(h->gate->currentProvider(), std::optional<QString>(QStringLiteral("quorvex")));
         QVERIFY(h->gate->currentAuthToken() != std::optional<QString>(QStringLiteral("h-tok")));
         QVERIFY(h->logLines.contains(QStringLiteral("[多端] 外部凭据体系不一致（当前 quorvex，收到 halvento），丢弃")));
-        QVERIFY(!s().isDelegatedCredential());
+        QVERIFY(!c().isDelegatedCredential());
 
         // Not sent by the server or the user's own account: refused.
         h->wait(s().onImMessage(QStringLiteral("r2"), QStringLiteral("u9"),
@@ -363,13 +365,13 @@ private slots:
         h->wait(s().onImMessage(QStringLiteral("r3"), QStringLiteral("0"),
                                 relay(credential(QStringLiteral("quorvex"), QStringLiteral("q-new"))), 55));
         QCOMPARE(h->gate->currentAuthToken(), std::optional<QString>(QStringLiteral("q-new")));
-        QVERIFY(s().isDelegatedCredential());
+        QVERIFY(c().isDelegatedCredential());
         QVERIFY(h->logLines.contains(QStringLiteral("[多端] 已收到手机转来的外部凭据 provider=quorvex tokenLen=5")));
         QVERIFY(!h->leaked(QStringLiteral("q-new")));
 
-        h->wait(s().onCredentialRelay(QStringLiteral(R"({"act":"none","reason":"no token"})")));
+        h->wait(c().onCredentialRelay(QStringLiteral(R"({"act":"none","reason":"no token"})")));
         QVERIFY(h->logLines.contains(QStringLiteral("[多端] 手机未提供外部凭据 act=none reason=no token")));
-        h->wait(s().onCredentialRelay(QStringLiteral(R"({"act":"cred","cipher":"{}"})")));
+        h->wait(c().onCredentialRelay(QStringLiteral(R"({"act":"cred","cipher":"{}"})")));
         QVERIFY(h->logLines.contains(QStringLiteral("[多端] 外部凭据解密失败或字段缺失")));
     }
 
@@ -378,23 +380,23 @@ private slots:
         signIn(true);
         h->rest->onEnvelope(1027, -1, -1, FakeRestServer::envelopeReply(true, R"({"code":"sent"})"));
         const auto asked = [this]() { return int(h->rest->envelopes(1027, -1, -1).size()); };
-        h->wait(s().renewDelegatedCredentialIfNeeded());
+        h->wait(c().renewDelegatedCredentialIfNeeded());
         QCOMPARE(asked(), 0); // the token is our own, not the phone's
 
         h->prefs->setBool(QStringLiteral("pc_delegated_credential"), true);
         h->wait(h->gate->applyLoginSuccess(h->jwt(3 * 3600), QStringLiteral("quorvex"), std::nullopt));
-        h->wait(s().renewDelegatedCredentialIfNeeded());
+        h->wait(c().renewDelegatedCredentialIfNeeded());
         QCOMPARE(asked(), 0); // three hours left
 
         h->wait(h->gate->applyLoginSuccess(h->jwt(3600), QStringLiteral("quorvex"), std::nullopt));
-        h->wait(s().renewDelegatedCredentialIfNeeded());
+        h->wait(c().renewDelegatedCredentialIfNeeded());
         QCOMPARE(asked(), 1);
         const auto body = h->rest->envelopes(1027, -1, -1).first().newDataJson();
         QCOMPARE(qv::json::text(*body, {"act"}), QStringLiteral("req"));
         QCOMPARE(qv::json::text(*body, {"provider"}), QStringLiteral("quorvex"));
         QVERIFY(h->logLines.contains(QStringLiteral("[多端] 请求手机续期外部凭据 provider=quorvex code=sent")));
-        QCOMPARE(s().delegatedCredentialTimer().interval(), 20 * 60 * 1000);
-        QVERIFY(s().delegatedCredentialTimer().isActive());
+        QCOMPARE(c().delegatedCredentialTimer().interval(), 20 * 60 * 1000);
+        QVERIFY(c().delegatedCredentialTimer().isActive());
     }
 
     // --- mirrored packets -----------------------------------------------------------
@@ -418,34 +420,34 @@ private slots:
         QCOMPARE(stored.value()->chatType, int(ChatType::Group));
 
         // The user's own one-to-one message sent on the phone: outgoing, to its receiver.
-        h->wait(s().onMultiDeviceSync(syncBody(QStringLiteral("s0"), 3, QStringLiteral("out"), QStringLiteral("u1"),
+        h->wait(c().onMultiDeviceSync(syncBody(QStringLiteral("s0"), 3, QStringLiteral("out"), QStringLiteral("u1"),
                                                QStringLiteral("u5"), chatBody(QStringLiteral("u1"), QStringLiteral("u5"), QStringLiteral("yo")))));
         stored = h->wait(h->database->messageByFingerprint(QStringLiteral("s0")));
         QVERIFY(stored && stored.value());
         QVERIFY(stored.value()->isOutgoing);
         QCOMPARE(stored.value()->toId, QStringLiteral("u5"));
         // Other "out" packets and unknown directions are remembered but do nothing.
-        h->wait(s().onMultiDeviceSync(syncBody(QStringLiteral("s9"), 45, QStringLiteral("sideways"), QStringLiteral("u2"),
+        h->wait(c().onMultiDeviceSync(syncBody(QStringLiteral("s9"), 45, QStringLiteral("sideways"), QStringLiteral("u2"),
                                                QStringLiteral("g1"), chatBody(QStringLiteral("u2"), QStringLiteral("g1"), QStringLiteral("x")))));
         QVERIFY(!h->wait(h->database->messageByFingerprint(QStringLiteral("s9"))).value());
 
         // A received one; delivered twice, handled once ("ou" as text).
         const QString in = syncBody(QStringLiteral("s2"), Json("3"), QStringLiteral("in"), QStringLiteral("u2"),
                                     QStringLiteral("u1"), chatBody(QStringLiteral("u2"), QStringLiteral("u1"), QStringLiteral("hi")));
-        h->wait(s().onMultiDeviceSync(in));
+        h->wait(c().onMultiDeviceSync(in));
         h->wait(h->database->deleteMessageByFingerprint(QStringLiteral("s2")));
-        h->wait(s().onMultiDeviceSync(in));
+        h->wait(c().onMultiDeviceSync(in));
         QVERIFY(!h->wait(h->database->messageByFingerprint(QStringLiteral("s2"))).value());
-        QCOMPARE(s().syncFingerprints(), QStringList({"s1", "s0", "s9", "s2"}));
+        QCOMPARE(c().syncFingerprints(), QStringList({"s1", "s0", "s9", "s2"}));
 
         // Nested sync packets are ignored before they are remembered.
-        h->wait(s().onMultiDeviceSync(syncBody(QStringLiteral("s3"), 52, QStringLiteral("in"), QStringLiteral("u2"),
+        h->wait(c().onMultiDeviceSync(syncBody(QStringLiteral("s3"), 52, QStringLiteral("in"), QStringLiteral("u2"),
                                                QStringLiteral("u1"), own)));
-        QCOMPARE(s().syncFingerprints().size(), 4);
+        QCOMPARE(c().syncFingerprints().size(), 4);
 
         // Calls answered or declined on the phone.
         for (int ou : {62, 34, 20})
-            h->wait(s().onMultiDeviceSync(syncBody(QStringLiteral("c%1").arg(ou), ou, QStringLiteral("out"),
+            h->wait(c().onMultiDeviceSync(syncBody(QStringLiteral("c%1").arg(ou), ou, QStringLiteral("out"),
                                                    QStringLiteral("u1"), QStringLiteral("u7"), QString())));
         QCOMPARE(m_calls.handled, (QList<std::pair<QString, int>>{{"u7", 62}, {"u7", 34}, {"u7", 20}}));
     }
@@ -454,11 +456,11 @@ private slots:
     {
         signIn(false);
         for (int i = 0; i < 1001; ++i)
-            h->wait(s().onMultiDeviceSync(syncBody(QStringLiteral("f%1").arg(i), 99, QStringLiteral("out"),
+            h->wait(c().onMultiDeviceSync(syncBody(QStringLiteral("f%1").arg(i), 99, QStringLiteral("out"),
                                                    QStringLiteral("u1"), QStringLiteral("u2"), QString())));
-        QCOMPARE(s().syncFingerprints().size(), 1000);
-        QCOMPARE(s().syncFingerprints().first(), QStringLiteral("f1"));
-        QCOMPARE(s().syncFingerprints().last(), QStringLiteral("f1000"));
+        QCOMPARE(c().syncFingerprints().size(), 1000);
+        QCOMPARE(c().syncFingerprints().first(), QStringLiteral("f1"));
+        QCOMPARE(c().syncFingerprints().last(), QStringLiteral("f1000"));
     }
 
     // --- roaming ------------------------------------------------------------------
@@ -478,7 +480,7 @@ private slots:
             return FakeRestServer::envelopeReply(true, qv::json::dump(Json{{"code", "ok"}, {"list", Json::array()}, {"done", true}}));
         });
         const qint64 start = h->clockMs;
-        h->wait(s().roamFromServer(QStringLiteral("u1")));
+        h->wait(c().roamFromServer(QStringLiteral("u1")));
         QCOMPARE(bodies.size(), 2);
         QCOMPARE(qv::json::integer(bodies[0], {"since"}), start - kThreeDaysMs - 60'000);
         QVERIFY(!bodies[0].contains("cursor"));
@@ -497,7 +499,7 @@ private slots:
                 return FakeRestServer::envelopeReply(true, qv::json::dump(Json{{"code", "ok"}, {"list", Json::array()}, {"next", 2}}));
             return FakeRestServer::envelopeReply(true, R"({"code":"busy"})");
         });
-        h->wait(s().roamFromServer(QStringLiteral("u1")));
+        h->wait(c().roamFromServer(QStringLiteral("u1")));
         QCOMPARE(bodies.size(), 2);
         QCOMPARE(qv::json::integer(bodies[0], {"since"}), start - 60'000);
         QCOMPARE(h->prefs->getInt(QStringLiteral("pc_roam_since:u1")), start);
@@ -515,11 +517,11 @@ private slots:
         parent.chatType = ChatType::Group;
         parent.time = QDateTime::fromMSecsSinceEpoch(h->clockMs);
         QVERIFY(h->wait(h->database->insertMessage(parent)));
-        QVERIFY(!h->wait(s().ingestRoamed(QStringLiteral("u1"), roamRecord("child", 2, "u2", "g1", h->clockMs, "p1"))));
-        QVERIFY(!h->wait(s().ingestRoamed(QStringLiteral("u1"), roamRecord("", 0, "u2", "u1", h->clockMs))));
+        QVERIFY(!h->wait(c().ingestRoamed(QStringLiteral("u1"), roamRecord("child", 2, "u2", "g1", h->clockMs, "p1"))));
+        QVERIFY(!h->wait(c().ingestRoamed(QStringLiteral("u1"), roamRecord("", 0, "u2", "u1", h->clockMs))));
 
         // A new incoming message raises the unread count and the preview.
-        QVERIFY(h->wait(s().ingestRoamed(QStringLiteral("u1"), roamRecord("n1", 0, "u2", "u1", h->clockMs))));
+        QVERIFY(h->wait(c().ingestRoamed(QStringLiteral("u1"), roamRecord("n1", 0, "u2", "u1", h->clockMs))));
         const auto conv = [&]() {
             for (const Conversation &c : s().conversations())
                 if (c.dataId == QStringLiteral("u2"))
@@ -529,18 +531,18 @@ private slots:
         QCOMPARE(conv().unread, 1);
         const QString preview = conv().lastContent;
         // An older one is history seen past on the phone: neither unread nor preview change.
-        QVERIFY(h->wait(s().ingestRoamed(QStringLiteral("u1"), roamRecord("o1", 0, "u2", "u1", h->clockMs - 60'000))));
+        QVERIFY(h->wait(c().ingestRoamed(QStringLiteral("u1"), roamRecord("o1", 0, "u2", "u1", h->clockMs - 60'000))));
         QVERIFY(h->wait(h->database->messageByFingerprint(QStringLiteral("o1"))).value());
         QCOMPARE(conv().unread, 1);
         QCOMPARE(conv().lastContent, preview);
         // Our own message sent from the phone is outgoing, to the peer.
-        QVERIFY(h->wait(s().ingestRoamed(QStringLiteral("u1"), roamRecord("m1", 0, "u1", "u3", h->clockMs))));
+        QVERIFY(h->wait(c().ingestRoamed(QStringLiteral("u1"), roamRecord("m1", 0, "u1", "u3", h->clockMs))));
         QVERIFY(h->wait(h->database->messageByFingerprint(QStringLiteral("m1"))).value()->isOutgoing);
 
         // A group mention marks the group.
         Json mention = roamRecord("g-at", 2, "u2", "g9", h->clockMs);
         mention["be_at"] = "[\"u1\"]";
-        QVERIFY(h->wait(s().ingestRoamed(QStringLiteral("u1"), mention)));
+        QVERIFY(h->wait(c().ingestRoamed(QStringLiteral("u1"), mention)));
         QVERIFY(s().isAtMe(AlarmType::Group, QStringLiteral("g9")));
     }
 
@@ -562,21 +564,21 @@ private slots:
     {
         QFETCH(QString, reason);
         QFETCH(QString, text);
-        QCOMPARE(SessionController::kickReasonText(reason), text);
+        QCOMPARE(CompanionDeviceService::kickReasonText(reason), text);
     }
 
     void kickOutEndsOnlyACompanionLogin()
     {
         signIn(false);
-        s().onKickOutInfo(2, QStringLiteral("replaced"));
+        c().onKickOutInfo(2, QStringLiteral("replaced"));
         QVERIFY(s().user());
         cleanup();
         init();
 
         signIn(true);
-        s().onKickOutInfo(2, QStringLiteral("other"));
+        c().onKickOutInfo(2, QStringLiteral("other"));
         QVERIFY(s().user());
-        s().onKickOutInfo(2, QStringLiteral("replaced"));
+        c().onKickOutInfo(2, QStringLiteral("replaced"));
         QTRY_COMPARE(s().lastError(), std::optional<QString>(QStringLiteral("Your account logged in on another computer")));
         QVERIFY(!s().user());
     }
@@ -584,9 +586,9 @@ private slots:
     void refusedReloginEndsACompanionLogin()
     {
         signIn(true);
-        s().onReloginFailed(1100);
+        c().onReloginFailed(1100);
         QVERIFY(s().user());
-        s().onReloginFailed(1101);
+        c().onReloginFailed(1101);
         QTRY_COMPARE(s().lastError(), std::optional<QString>(QStringLiteral("Your login has expired. Please log in again")));
         QVERIFY(!s().user());
     }
@@ -601,8 +603,8 @@ private slots:
     }
 };
 
-QV_TEST_MAIN(TestSessionMultiDevice)
+QV_TEST_MAIN(TestCompanionDeviceService)
 
-} // namespace tst_session_multi_device
+} // namespace tst_companion_device_service
 
-#include "tst_session_multi_device.moc"
+#include "tst_companion_device_service.moc"

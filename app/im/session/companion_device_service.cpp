@@ -1,7 +1,7 @@
 // Companion-device mode: the QR login, the credential relayed by the phone and
 // its renewal, the packets the phone mirrors to this computer, the history
 // roaming of a companion login and its kick-out reasons.
-#include "app/im/session/session_controller.h"
+#include "app/im/session/companion_device_service.h"
 
 #include "app/im/account/auth_provider_gate.h"
 
@@ -13,6 +13,7 @@
 #include "app/im/im_client.h"
 #include "app/im/multidevice/multi_device_api.h"
 #include "app/im/multidevice/pc_credential_crypto.h"
+#include "app/im/session/session_controller.h"
 #include "app/im/session/wire_string.h"
 #include "platform/log.h"
 #include "platform/secure_storage.h"
@@ -90,43 +91,57 @@ QString operatingSystemName()
 
 } // namespace
 
+CompanionDeviceService::CompanionDeviceService(SessionController &session, QObject *parent)
+    : QObject(parent),
+      m_session(session),
+      m_prefs(session.environment().prefs)
+{
+    m_delegatedCredentialTimer.setSingleShot(false);
+    connect(&m_delegatedCredentialTimer, &QTimer::timeout, this, [this]() { renewDelegatedCredentialIfNeeded(); });
+}
+
+const SessionEnvironment &CompanionDeviceService::env() const
+{
+    return m_session.environment();
+}
+
 // --- delegated credential -------------------------------------------------------------
 
-bool SessionController::isDelegatedCredential() const
+bool CompanionDeviceService::isDelegatedCredential() const
 {
-    return m_env.prefs.getBool(kDelegatedFlag, false);
+    return m_prefs.getBool(kDelegatedFlag, false);
 }
 
-void SessionController::clearDelegatedFlag()
+void CompanionDeviceService::clearDelegatedFlag()
 {
-    m_env.prefs.remove(kDelegatedFlag);
+    m_prefs.remove(kDelegatedFlag);
 }
 
-void SessionController::startDelegatedCredentialTimer()
+void CompanionDeviceService::startDelegatedCredentialTimer()
 {
     m_delegatedCredentialTimer.stop();
     m_delegatedCredentialTimer.start(delegatedCredentialIntervalMs);
     renewDelegatedCredentialIfNeeded();
 }
 
-void SessionController::stopDelegatedCredentialTimer()
+void CompanionDeviceService::stopDelegatedCredentialTimer()
 {
     m_delegatedCredentialTimer.stop();
 }
 
-QCoro::Task<void> SessionController::renewDelegatedCredentialIfNeeded()
+QCoro::Task<void> CompanionDeviceService::renewDelegatedCredentialIfNeeded()
 {
-    if (!m_imOnline || !m_env.im || !m_env.im->pcMode() || !isDelegatedCredential())
+    if (!m_session.imOnline() || !env().im || !env().im->pcMode() || !isDelegatedCredential())
         co_return;
-    const std::optional<QString> provider = m_env.gate->currentProvider();
+    const std::optional<QString> provider = env().gate->currentProvider();
     if (!provider)
         co_return;
-    const std::optional<QString> token = m_env.gate->currentAuthToken();
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(now());
+    const std::optional<QString> token = env().gate->currentAuthToken();
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(m_session.nowMs());
     if (token && !token->isEmpty() && !JwtUtil::needsRefresh(*token, std::chrono::hours(2), at))
         co_return;
-    QPointer<SessionController> guard(this);
-    MultiDeviceApi md(*m_rest);
+    QPointer<CompanionDeviceService> guard(this);
+    MultiDeviceApi md(m_session.restClient());
     const QString asked = *provider;
     const std::optional<QString> code = co_await md.requestCredential(asked);
     if (!guard)
@@ -134,9 +149,9 @@ QCoro::Task<void> SessionController::renewDelegatedCredentialIfNeeded()
     qv::log::line(kTag, QStringLiteral("请求手机续期外部凭据 provider=%1 code=%2").arg(asked, code.value_or(QString())));
 }
 
-QCoro::Task<void> SessionController::onCredentialRelay(QString content)
+QCoro::Task<void> CompanionDeviceService::onCredentialRelay(QString content)
 {
-    QPointer<SessionController> guard(this);
+    QPointer<CompanionDeviceService> guard(this);
     try {
         const std::optional<Json> body = qv::json::parseObject(content);
         if (!body)
@@ -148,9 +163,9 @@ QCoro::Task<void> SessionController::onCredentialRelay(QString content)
             co_return;
         }
         const QString cipher = qv::json::text(*body, {"cipher"});
-        if (cipher.isEmpty() || !m_env.secrets)
+        if (cipher.isEmpty() || !env().secrets)
             co_return;
-        const SecureStorage::Result key = co_await m_env.secrets->read(kDeviceKey);
+        const SecureStorage::Result key = co_await env().secrets->read(kDeviceKey);
         if (!guard || !key.ok() || key.value.isEmpty())
             co_return;
         const std::optional<Json> credential = PcCredentialCrypto::decrypt(key.value, cipher);
@@ -161,18 +176,19 @@ QCoro::Task<void> SessionController::onCredentialRelay(QString content)
             qv::log::line(kTag, QStringLiteral("外部凭据解密失败或字段缺失"));
             co_return;
         }
-        const std::optional<QString> current = m_env.gate->currentProvider();
+        const std::optional<QString> current = env().gate->currentProvider();
         if (current && *current != *provider) {
             qv::log::line(kTag, QStringLiteral("外部凭据体系不一致（当前 %1，收到 %2），丢弃").arg(*current, *provider));
             co_return;
         }
         const QString chosen = *provider;
-        co_await m_env.gate->applyLoginSuccess(token, chosen, std::nullopt);
+        co_await env().gate->applyLoginSuccess(token, chosen, std::nullopt);
         if (!guard)
             co_return;
-        m_env.prefs.setBool(kDelegatedFlag, true);
+        m_prefs.setBool(kDelegatedFlag, true);
         qv::log::line(kTag, QStringLiteral("已收到手机转来的外部凭据 provider=%1 tokenLen=%2").arg(chosen).arg(token.size()));
-        notifyListeners();
+        Q_EMIT credentialRelayed();
+        m_session.notifyListeners();
     } catch (const std::exception &) {
         // A relay that cannot be read is dropped.
     }
@@ -180,7 +196,7 @@ QCoro::Task<void> SessionController::onCredentialRelay(QString content)
 
 // --- QR login -----------------------------------------------------------------------
 
-QString SessionController::pcDeviceName()
+QString CompanionDeviceService::pcDeviceName()
 {
     QString name = QStringLiteral("Qv.Vuru Desktop · ") + operatingSystemName();
     const QString host = QSysInfo::machineHostName();
@@ -189,28 +205,38 @@ QString SessionController::pcDeviceName()
     return name;
 }
 
-void SessionController::stopQrLogin()
+void CompanionDeviceService::setQrState(const QString &state)
+{
+    m_qrState = state;
+    announceQr();
+}
+
+void CompanionDeviceService::announceQr()
+{
+    Q_EMIT qrChanged();
+}
+
+void CompanionDeviceService::stopQrLogin()
 {
     ++m_qrGeneration;
 }
 
-QCoro::Task<void> SessionController::startQrLogin()
+QCoro::Task<void> CompanionDeviceService::startQrLogin()
 {
-    QPointer<SessionController> guard(this);
+    QPointer<CompanionDeviceService> guard(this);
     const int generation = ++m_qrGeneration;
     const auto stale = [&]() { return !guard || generation != m_qrGeneration; };
     m_qrState = QStringLiteral("loading");
     m_qrPayload.reset();
     m_qrScannedNickname.reset();
-    notifyListeners();
+    announceQr();
 
     const std::optional<PcCredentialCrypto::KeyPair> keys = PcCredentialCrypto::generateKeyPair();
     if (!keys) {
-        m_qrState = QStringLiteral("error");
-        notifyListeners();
+        setQrState(QStringLiteral("error"));
         co_return;
     }
-    MultiDeviceApi md(*m_rest);
+    MultiDeviceApi md(m_session.restClient());
     const QString deviceName = pcDeviceName();
     const QString publicKey = keys->publicKeyBase64;
     const std::optional<Json> created = co_await md.createQr(deviceName, publicKey);
@@ -218,19 +244,17 @@ QCoro::Task<void> SessionController::startQrLogin()
         co_return;
     const QString code = created ? qv::json::text(*created, {"code"}) : QString();
     if (code != QStringLiteral("ok")) {
-        m_qrState = code == QStringLiteral("disabled") || code == QStringLiteral("rate") ? code
-                                                                                           : QStringLiteral("error");
-        notifyListeners();
+        setQrState(code == QStringLiteral("disabled") || code == QStringLiteral("rate") ? code
+                                                                                           : QStringLiteral("error"));
         co_return;
     }
     const QString qid = qv::json::text(*created, {"qid"});
     const QString ps = qv::json::text(*created, {"ps"});
     // The code's lifetime in seconds, as the server says, within an hour.
     const qint64 exp = std::clamp<qint64>(numberOf(*created, "exp").value_or(120), 0, kQrMaxLifetimeSeconds);
-    const qint64 deadline = now() + (exp + 5) * 1000;
+    const qint64 deadline = m_session.nowMs() + (exp + 5) * 1000;
     m_qrPayload = qv::json::text(*created, {"qr"});
-    m_qrState = QStringLiteral("waiting");
-    notifyListeners();
+    setQrState(QStringLiteral("waiting"));
 
     std::optional<QString> known;
     QElapsedTimer sincePoll;
@@ -255,9 +279,8 @@ QCoro::Task<void> SessionController::startQrLogin()
         if (stale())
             co_return;
         if (!reply) {
-            if (now() > deadline) {
-                m_qrState = QStringLiteral("expired");
-                notifyListeners();
+            if (m_session.nowMs() > deadline) {
+                setQrState(QStringLiteral("expired"));
                 co_return;
             }
             const std::chrono::milliseconds retry(qrRetryMs);
@@ -265,30 +288,26 @@ QCoro::Task<void> SessionController::startQrLogin()
             continue;
         }
         if (qv::json::text(*reply, {"code"}) != QStringLiteral("ok")) {
-            m_qrState = QStringLiteral("expired");
-            notifyListeners();
+            setQrState(QStringLiteral("expired"));
             co_return;
         }
         const QString status = qv::json::text(*reply, {"status"});
         if (status == QStringLiteral("confirmed")) {
-            m_qrState = QStringLiteral("loggingIn");
-            notifyListeners();
+            setQrState(QStringLiteral("loggingIn"));
             const Json confirmed = *reply;
             const QString privateKey = keys->privateKeyBase64;
             const bool ok = co_await completeQrLogin(confirmed, privateKey);
             if (stale())
                 co_return;
-            if (!ok) {
-                m_qrState = QStringLiteral("error");
-                notifyListeners();
-            }
+            if (!ok)
+                setQrState(QStringLiteral("error"));
             co_return;
         }
         if (status != known) {
             m_qrState = status;
             if (status == QStringLiteral("scanned"))
                 m_qrScannedNickname = qv::json::optText(*reply, {"nickname"});
-            notifyListeners();
+            announceQr();
             known = status;
         }
         if (status != QStringLiteral("waiting") && status != QStringLiteral("scanned"))
@@ -296,17 +315,14 @@ QCoro::Task<void> SessionController::startQrLogin()
     }
 }
 
-QCoro::Task<bool> SessionController::completeQrLogin(Json pollReply, QString privateKey)
+QCoro::Task<bool> CompanionDeviceService::completeQrLogin(Json pollReply, QString privateKey)
 {
-    QPointer<SessionController> guard(this);
-    m_signingIn = true;
-    m_lastError.reset();
-    notifyListeners();
+    QPointer<CompanionDeviceService> guard(this);
+    m_session.beginSignIn();
     try {
         const Json *result = qv::json::find(pollReply, {"result"});
         if (!result || !result->is_object()) {
-            m_signingIn = false;
-            notifyListeners();
+            m_session.endSignIn();
             co_return false;
         }
         Json authed = Json::object();
@@ -321,14 +337,14 @@ QCoro::Task<bool> SessionController::completeQrLogin(Json pollReply, QString pri
         }
         const std::optional<QString> ap = qv::json::optText(*result, {"ap"});
 
-        if (m_env.secrets) {
-            const SecureStorage::Result saved = co_await m_env.secrets->write(kDeviceKey, privateKey);
+        if (env().secrets) {
+            const SecureStorage::Result saved = co_await env().secrets->write(kDeviceKey, privateKey);
             if (!guard)
                 co_return false;
             if (!saved.ok())
                 qv::log::line(kTag, QStringLiteral("设备私钥未能保存"));
         }
-        m_env.prefs.setBool(kDelegatedFlag, true);
+        m_prefs.setBool(kDelegatedFlag, true);
 
         std::optional<Json> credential;
         const QString cipher = qv::json::text(pollReply, {"cipher"});
@@ -342,39 +358,36 @@ QCoro::Task<bool> SessionController::completeQrLogin(Json pollReply, QString pri
 
         if (provider && !token.isEmpty()) {
             const QString chosen = *provider;
-            co_await m_env.gate->applyLoginSuccess(token, chosen, std::nullopt);
+            co_await env().gate->applyLoginSuccess(token, chosen, std::nullopt);
         } else {
-            co_await m_env.gate->clearAllCredentials();
+            co_await env().gate->clearAllCredentials();
         }
         if (!guard)
             co_return false;
         if (provider)
-            m_env.gate->setCurrentProvider(*provider);
+            env().gate->setCurrentProvider(*provider);
         qv::log::line(kTag, QStringLiteral("扫码登录：provider=%1 hasExternalToken=%2")
                                 .arg(provider.value_or(QString()),
                                      provider && !token.isEmpty() ? QStringLiteral("true") : QStringLiteral("false")));
-        const bool ok = co_await enterImWithAuthed(authed);
+        const bool ok = co_await m_session.enterImWithAuthed(authed);
         if (!guard)
             co_return false;
-        m_signingIn = false;
-        notifyListeners();
+        m_session.endSignIn();
         co_return ok;
     } catch (const std::exception &e) {
         if (!guard)
             co_return false;
         qv::log::line(kTag, QStringLiteral("扫码登录失败: %1").arg(QString::fromUtf8(e.what())));
-        m_lastError = AppStrings::s(QStringLiteral("md.qrError"));
-        m_signingIn = false;
-        notifyListeners();
+        m_session.endSignIn(AppStrings::s(QStringLiteral("md.qrError")));
         co_return false;
     }
 }
 
 // --- mirrored packets ---------------------------------------------------------------
 
-QCoro::Task<void> SessionController::onMultiDeviceSync(QString content)
+QCoro::Task<void> CompanionDeviceService::onMultiDeviceSync(QString content)
 {
-    if (!m_user)
+    if (!m_session.user())
         co_return;
     try {
         const std::optional<Json> body = qv::json::parseObject(content);
@@ -395,9 +408,9 @@ QCoro::Task<void> SessionController::onMultiDeviceSync(QString content)
         const QString ot = qv::json::text(*body, {"ot"});
         const QString d = qv::json::text(*body, {"d"});
         const QString dir = qv::json::text(*body, {"dir"});
-        const QString me = m_user->userUid;
+        const QString me = m_session.user()->userUid;
         if (dir == QStringLiteral("in")) {
-            co_await onImMessage(ofp, of, d, ou);
+            co_await m_session.onImMessage(ofp, of, d, ou);
             co_return;
         }
         if (dir != QStringLiteral("out"))
@@ -406,14 +419,14 @@ QCoro::Task<void> SessionController::onMultiDeviceSync(QString content)
         case 62:
         case 34:
         case 20:
-            if (m_env.calls)
-                m_env.calls->handledOnOtherDevice(ot, int(ou));
+            if (env().calls)
+                env().calls->handledOnOtherDevice(ot, int(ou));
             break;
         case 3:
-            co_await onImMessage(ofp, me, d, 3);
+            co_await m_session.onImMessage(ofp, me, d, 3);
             break;
         case 44:
-            co_await onImMessage(ofp, me, d, 45);
+            co_await m_session.onImMessage(ofp, me, d, 45);
             break;
         default:
             break;
@@ -425,15 +438,15 @@ QCoro::Task<void> SessionController::onMultiDeviceSync(QString content)
 
 // --- history roaming ----------------------------------------------------------------
 
-QCoro::Task<void> SessionController::roamFromServer(QString uid)
+QCoro::Task<void> CompanionDeviceService::roamFromServer(QString uid)
 {
-    QPointer<SessionController> guard(this);
+    QPointer<CompanionDeviceService> guard(this);
     const QString key = kRoamSincePrefix + uid;
-    const qint64 startedAt = now();
-    const qint64 since = m_env.prefs.contains(key) ? m_env.prefs.getInt(key) : startedAt - kRoamFirstWindowMs;
+    const qint64 startedAt = m_session.nowMs();
+    const qint64 since = m_prefs.contains(key) ? m_prefs.getInt(key) : startedAt - kRoamFirstWindowMs;
     std::optional<qint64> cursor;
     int added = 0;
-    MultiDeviceApi md(*m_rest);
+    MultiDeviceApi md(m_session.restClient());
     for (int page = 0; page < kRoamMaxPages; ++page) {
         Json body = Json::object();
         body["since"] = since - kRoamOverlapMs;
@@ -449,7 +462,7 @@ QCoro::Task<void> SessionController::roamFromServer(QString uid)
         }
         if (const Json *list = qv::json::find(*reply, {"list"}); list && list->is_array()) {
             const Json records = *list;
-            beginConversationBatch();
+            m_session.beginConversationBatch();
             for (const Json &record : records) {
                 if (!record.is_object())
                     continue;
@@ -459,11 +472,11 @@ QCoro::Task<void> SessionController::roamFromServer(QString uid)
                 if (stored)
                     ++added;
             }
-            endConversationBatch();
+            m_session.endConversationBatch();
         }
         const std::optional<qint64> next = numberOf(*reply, "next");
         if (qv::json::boolean(*reply, {"done"}) || !next) {
-            m_env.prefs.setInt(key, startedAt);
+            m_prefs.setInt(key, startedAt);
             break;
         }
         cursor = next;
@@ -471,12 +484,12 @@ QCoro::Task<void> SessionController::roamFromServer(QString uid)
     qv::log::line(kTag, QStringLiteral("漫游完成，新增 %1 条").arg(added));
 }
 
-QCoro::Task<bool> SessionController::ingestRoamed(QString uid, Json record)
+QCoro::Task<bool> CompanionDeviceService::ingestRoamed(QString uid, Json record)
 {
-    ChatDatabase *db = m_env.database;
+    ChatDatabase *db = env().database;
     if (!db || !record.is_object())
         co_return false;
-    QPointer<SessionController> guard(this);
+    QPointer<CompanionDeviceService> guard(this);
     const QString me = uid;
     const bool isGroup = numberOf(record, "chat_type").value_or(0) == 2;
     const QString src = qv::json::text(record, {"src_uid"});
@@ -502,7 +515,7 @@ QCoro::Task<bool> SessionController::ingestRoamed(QString uid, Json record)
     const QString content = qv::json::text(record, {"msg_content"});
     const QString peer = isGroup ? dest : (src == me ? dest : src);
     const int chatType = isGroup ? ChatType::Group : ChatType::Single;
-    const qint64 ms = numberOf(record, "msg_time2").value_or(now());
+    const qint64 ms = numberOf(record, "msg_time2").value_or(m_session.nowMs());
     const bool outgoing = src == me;
 
     if (msgType == MessageType::RevokeCommand || msgType == MessageType::RevokeNotice) {
@@ -514,7 +527,7 @@ QCoro::Task<bool> SessionController::ingestRoamed(QString uid, Json record)
             const auto stored = co_await db->messageByFingerprint(named);
             if (!guard)
                 co_return false;
-            if (stored && stored.value() && mayTakeBack(*stored.value(), src, peer, chatType)) {
+            if (stored && stored.value() && m_session.mayTakeBack(*stored.value(), src, peer, chatType)) {
                 co_await db->deleteMessageByFingerprint(named);
                 if (!guard)
                     co_return false;
@@ -532,7 +545,7 @@ QCoro::Task<bool> SessionController::ingestRoamed(QString uid, Json record)
                 for (const Json &item : *at) {
                     const QString who = qv::json::toText(item);
                     if (who == me || who == QStringLiteral("0")) {
-                        m_atMeKeys.insert(ChatMuteStore::keyOf(AlarmType::Group, peer));
+                        m_session.markAtMe(ChatMuteStore::keyOf(AlarmType::Group, peer));
                         break;
                     }
                 }
@@ -549,7 +562,7 @@ QCoro::Task<bool> SessionController::ingestRoamed(QString uid, Json record)
     message.content = content;
     message.nickName = wireString(record, "nickname");
     message.parentFp = parent;
-    message.time = localTimeAt(ms);
+    message.time = SessionController::localTimeAt(ms);
     message.isOutgoing = outgoing;
     readQuote(message, record);
     const auto inserted = co_await db->insertMessageIfNew(message);
@@ -559,7 +572,7 @@ QCoro::Task<bool> SessionController::ingestRoamed(QString uid, Json record)
         co_return false;
 
     const int alarmType = isGroup ? AlarmType::Group : AlarmType::Single;
-    for (const Conversation &c : std::as_const(m_conversations)) {
+    for (const Conversation &c : m_session.conversations()) {
         if (c.alarmType != alarmType || c.dataId != peer)
             continue;
         if (c.updatedAt.isValid() && c.updatedAt > message.time) {
@@ -572,13 +585,13 @@ QCoro::Task<bool> SessionController::ingestRoamed(QString uid, Json record)
     }
     const QString preview = ChatMessage::previewFor(message, me);
     const QString title = isGroup ? peer : message.nickName.value_or(peer);
-    co_await touchConversation(!outgoing, isGroup, peer, preview, message.time, title);
+    co_await m_session.touchConversation(!outgoing, isGroup, peer, preview, message.time, title);
     co_return true;
 }
 
 // --- kick-outs ----------------------------------------------------------------------
 
-QString SessionController::kickReasonText(const QString &reason)
+QString CompanionDeviceService::kickReasonText(const QString &reason)
 {
     static const QHash<QString, QString> keys{
         {QStringLiteral("mobile_logout"), QStringLiteral("md.kickMobileLogout")},
@@ -591,21 +604,21 @@ QString SessionController::kickReasonText(const QString &reason)
     return AppStrings::s(keys.value(reason, QStringLiteral("md.sessionRevoked")));
 }
 
-void SessionController::onKickOutInfo(int code, const QString &reason)
+void CompanionDeviceService::onKickOutInfo(int code, const QString &reason)
 {
     // Only a companion login ends for these reasons; an ordinary kick-out is
     // handled by the onKickOut callback.
     static const QStringList reasons{QStringLiteral("mobile_logout"), QStringLiteral("mobile_replaced"),
                                      QStringLiteral("replaced"),      QStringLiteral("remote_kick"),
                                      QStringLiteral("user_disabled"), QStringLiteral("logout")};
-    if (!m_env.im || !m_env.im->pcMode())
+    if (!env().im || !env().im->pcMode())
         return;
     if (code == 2 && reasons.contains(reason))
-        forceLocalLogout(kickReasonText(reason));
+        m_session.forceLocalLogout(kickReasonText(reason));
 }
 
-void SessionController::onReloginFailed(int code)
+void CompanionDeviceService::onReloginFailed(int code)
 {
-    if (code == 1101 && m_env.im && m_env.im->pcMode())
-        forceLocalLogout(AppStrings::s(QStringLiteral("md.sessionRevoked")));
+    if (code == 1101 && env().im && env().im->pcMode())
+        m_session.forceLocalLogout(AppStrings::s(QStringLiteral("md.sessionRevoked")));
 }

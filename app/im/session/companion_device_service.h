@@ -1,0 +1,98 @@
+#pragma once
+
+// Companion-device mode of one window's session: the QR login, the account
+// credential relayed by the phone and its renewal, the packets the phone
+// mirrors to this computer, the history roaming of a companion login and the
+// kick-outs that end it. Owned by the window's SessionController, whose
+// sign-in, receive and conversation steps it uses; main thread only.
+
+#include "app/core/json/json.h"
+#include "platform/preference_store.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <optional>
+
+class SessionController;
+struct SessionEnvironment;
+
+class CompanionDeviceService : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CompanionDeviceService(SessionController &session, QObject *parent = nullptr);
+    Q_DISABLE_COPY(CompanionDeviceService)
+
+    // QR login for the login page: qrState() goes "loading", then "waiting"
+    // and "scanned" (qrScannedNickname()) as the phone reports, then
+    // "loggingIn" and signed in; final states "expired", "disabled", "rate",
+    // "error", or an unknown poll status taken as it came. A new start or
+    // stopQrLogin() ends the running one (the state keeps its value).
+    QCoro::Task<void> startQrLogin();
+    void stopQrLogin();
+    const QString &qrState() const { return m_qrState; }
+    const std::optional<QString> &qrPayload() const { return m_qrPayload; }
+    const std::optional<QString> &qrScannedNickname() const { return m_qrScannedNickname; }
+    int qrGeneration() const { return m_qrGeneration; }
+    // Signs in with a confirmed poll reply; the private key is the one whose
+    // public key the QR code carried.
+    QCoro::Task<bool> completeQrLogin(Json pollReply, QString privateKey);
+
+    // The account token in use was relayed by the phone.
+    bool isDelegatedCredential() const;
+    void clearDelegatedFlag();
+    void startDelegatedCredentialTimer();
+    void stopDelegatedCredentialTimer();
+    QCoro::Task<void> renewDelegatedCredentialIfNeeded();
+    const QTimer &delegatedCredentialTimer() const { return m_delegatedCredentialTimer; }
+
+    // History of the companion login from the server, from the start of the
+    // last complete roaming (or 3 days back); ingestRoamed stores one record
+    // and answers whether it was new.
+    QCoro::Task<void> roamFromServer(QString uid);
+    QCoro::Task<bool> ingestRoamed(QString uid, Json record);
+
+    // Packets of the IM link for this mode.
+    void onKickOutInfo(int code, const QString &reason);
+    void onReloginFailed(int code);
+    QCoro::Task<void> onMultiDeviceSync(QString content);
+    QCoro::Task<void> onCredentialRelay(QString content);
+    // Fingerprints of the mirrored packets already handled (oldest first).
+    const QStringList &syncFingerprints() const { return m_syncFingerprints; }
+
+    // The text shown after a companion login was ended for `reason`.
+    static QString kickReasonText(const QString &reason);
+    // The device name the phone shows for this computer.
+    static QString pcDeviceName();
+
+    // Pause between QR polls after a failed one, the least time between two
+    // polls and the credential check's period (tests shorten them).
+    int qrRetryMs = 2000;
+    int qrMinPollIntervalMs = 1000;
+    int delegatedCredentialIntervalMs = 20 * 60 * 1000;
+
+Q_SIGNALS:
+    // The QR login's state, code or scanning nickname changed.
+    void qrChanged();
+    // The phone relayed a new account credential.
+    void credentialRelayed();
+
+private:
+    const SessionEnvironment &env() const;
+    void setQrState(const QString &state);
+    // Tells the QR login's listeners of a change.
+    void announceQr();
+
+    SessionController &m_session;
+    PreferenceStore m_prefs; // the delegated flag and the roaming marks
+    QString m_qrState;
+    std::optional<QString> m_qrPayload;
+    std::optional<QString> m_qrScannedNickname;
+    int m_qrGeneration = 0;
+    QStringList m_syncFingerprints; // ordered, no duplicates
+    QTimer m_delegatedCredentialTimer;
+};
