@@ -1,6 +1,7 @@
 #include "app/call/session_call_port.h"
 
 #include "app/im/im_client.h"
+#include "app/im/session/call_record_service.h"
 #include "app/im/session/session_controller.h"
 #include "platform/window_manager.h"
 

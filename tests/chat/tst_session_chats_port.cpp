@@ -112,6 +112,15 @@ private slots:
         QVERIFY(s.conversations().isEmpty());
         QVERIFY(!port.draftFor(AlarmType::Single, QStringLiteral("p1")));
 
+        // Stored messages or upload ticks alone do not redraw the list; its
+        // own changes, the roster's and the link's do.
+        changed.clear();
+        s.notifyListeners(SessionController::Messages | SessionController::Uploads);
+        QCOMPARE(changed.size(), 0);
+        for (const unsigned what : {SessionController::Conversations, SessionController::Roster, SessionController::Link})
+            s.notifyListeners(what);
+        QCOMPARE(changed.size(), 3);
+
         // Recent searches land in the window's preferences.
         RecentSearches(port.preferences()).remember(QStringLiteral("hello"));
         QCOMPARE(h->prefs->getStringList(RecentSearches::kKey), QStringList{QStringLiteral("hello")});

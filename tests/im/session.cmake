@@ -1,9 +1,9 @@
 # SessionController against the fakes, with secure storage in the test keyring.
 qv_add_test(tst_session_controller SOURCES tst_session_controller.cpp session_harness.h
             LIBS qv_session qv_fakes KEYRING)
-qv_add_test(tst_session_token_refresh SOURCES tst_session_token_refresh.cpp session_harness.h
+qv_add_test(tst_im_token_service SOURCES tst_im_token_service.cpp session_harness.h
             LIBS qv_session qv_fakes KEYRING)
-qv_add_test(tst_session_sign_in SOURCES tst_session_sign_in.cpp session_harness.h LIBS qv_session qv_fakes KEYRING)
+qv_add_test(tst_email_sign_in_service SOURCES tst_email_sign_in_service.cpp session_harness.h LIBS qv_session qv_fakes KEYRING)
 qv_add_test(tst_session_messages SOURCES tst_session_messages.cpp session_harness.h LIBS qv_session qv_fakes KEYRING)
 qv_add_test(tst_session_conversations SOURCES tst_session_conversations.cpp session_harness.h
             LIBS qv_session qv_fakes KEYRING)

@@ -70,7 +70,7 @@ private slots:
         QCOMPARE(kept.size(), 1);
         QVERIFY(kept.first().isOutgoing);
         QCOMPARE(kept.first().fromUid, QStringLiteral("u1"));
-        QCOMPARE(kept.first().nickName, std::optional<QString>(QStringLiteral("Me")));
+        QCOMPARE(kept.first().nickName, std::optional<QString>(QStringLiteral("Nick"))); // the name of the IM login
         const std::optional<Conversation> c = conversationWith(QStringLiteral("u2"));
         QVERIFY(c);
         QCOMPARE(c->unread, 0);

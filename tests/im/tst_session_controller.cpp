@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(tcpLogins.size(), 1);
         QCOMPARE(h->database->currentUid(), std::optional<QString>(QStringLiteral("u1")));
         QCOMPARE(h->favorites->currentUid(), QStringLiteral("u1"));
-        QVERIFY(s.imTokenTimer().isActive());
+        QVERIFY(s.tokens().timer().isActive());
         QVERIFY(s.rosterTimer().isActive());
         // The refresh token and the IM token are in secure storage, not in the file or the log.
         QCOMPARE(h->storedRefreshToken().token, QStringLiteral("im-refresh-1"));
@@ -229,7 +229,7 @@ private slots:
         QVERIFY(!h->wait(s.loginImHttpThenTcp(QStringLiteral("jwt"), QStringLiteral("a@b.c"))));
         QCOMPARE(s.lastError(), std::optional<QString>(AppStrings::f(QStringLiteral("session.imTcpLoginFailed"), {{QStringLiteral("code"), QStringLiteral("1101")}})));
         QVERIFY(!s.imOnline());
-        QVERIFY(!s.imTokenTimer().isActive());
+        QVERIFY(!s.tokens().timer().isActive());
     }
 
     // A restore whose TCP login is refused with 1101 signs out locally.
@@ -274,7 +274,7 @@ private slots:
         QVERIFY(!h->prefs->contains(ImRefreshTokenStore::kUidKey));
         QVERIFY(!h->gate->currentProvider());
         QCOMPARE(h->secret(QStringLiteral("quorvex_jwt_token")).status, SecureStorage::Status::NotFound);
-        QVERIFY(!s.imTokenTimer().isActive() && !s.rosterTimer().isActive());
+        QVERIFY(!s.tokens().timer().isActive() && !s.rosterTimer().isActive());
         // Kept: the e-mail of the last sign-in, the draft preference of the user.
         QCOMPARE(s.savedLoginEmail(), std::optional<QString>(QStringLiteral("user@example.org")));
         QVERIFY(h->prefs->contains(QStringLiteral("chat_draft:u1:4:p1")));

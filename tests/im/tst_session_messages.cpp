@@ -5,6 +5,7 @@
 #include "testutil/test_main.h"
 
 #include <QImage>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace tst_session_messages {
@@ -190,7 +191,15 @@ private slots:
     void duplicateCountedOnce()
     {
         const QString content = body(QStringLiteral("u2"), QStringLiteral("u1"), 0, QStringLiteral("x"));
+        // A received message tells the list and the message listeners, not
+        // the upload ones.
+        QSignalSpy messages(h->session.get(), &SessionController::messagesChanged);
+        QSignalSpy list(h->session.get(), &SessionController::conversationsChanged);
+        QSignalSpy uploads(h->session.get(), &SessionController::uploadsChanged);
         receive(QStringLiteral("fp-dup"), QStringLiteral("u2"), content, 3);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(uploads.size(), 0);
         receive(QStringLiteral("fp-dup"), QStringLiteral("u2"), content, 3);
         QCOMPARE(unreadOf(AlarmType::Single, QStringLiteral("u2")), 1);
         QCOMPARE(h->notifications.size(), 1);
@@ -464,7 +473,8 @@ private slots:
         }
         QString fp;
         QList<int> seen;
-        connect(h->session.get(), &SessionController::changed, this, [&] {
+        QSignalSpy listChanges(h->session.get(), &SessionController::conversationsChanged);
+        connect(h->session.get(), &SessionController::uploadsChanged, this, [&] {
             if (fp.isEmpty())
                 return;
             const auto p = s().uploadProgressOf(fp);
@@ -480,6 +490,10 @@ private slots:
             QVERIFY(seen[i] > seen[i - 1]);
             QVERIFY(seen[i] == 100 || (seen[i] <= 99 && seen[i] - seen[i - 1] >= 2));
         }
+        // The progress ticks reach the upload listeners only: the list moves
+        // for the message itself, not for each tick.
+        QVERIFY(seen.size() > 10);
+        QVERIFY(listChanges.size() < 5);
         // The picked files stay as they were.
         QFile first(paths.first());
         QVERIFY(first.open(QIODevice::ReadOnly));

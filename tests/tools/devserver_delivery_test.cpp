@@ -60,8 +60,8 @@ int runReceiver(int argc, char **argv)
     SessionController session(env);
     QCoro::waitFor(session.bootstrap());
     if (!session.user()) {
-        if (!QCoro::waitFor(session.sendEmailCode(email, kProvider))
-            || !QCoro::waitFor(session.loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, kProvider)))
+        if (!QCoro::waitFor(session.emailSignIn().sendEmailCode(email, kProvider))
+            || !QCoro::waitFor(session.emailSignIn().loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, kProvider)))
             return 1;
     }
     if (!QTest::qWaitFor([&]() { return session.imOnline(); }, 20000))
@@ -125,8 +125,8 @@ void TstDevserverDelivery::killedReceiverLosesNothing()
     SessionController &s = h.mainSession();
     h.wait(s.bootstrap());
     const QString email = QStringLiteral("sam@example.org");
-    QVERIFY(h.wait(s.sendEmailCode(email, kProvider)));
-    QVERIFY(h.wait(s.loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, kProvider)));
+    QVERIFY(h.wait(s.emailSignIn().sendEmailCode(email, kProvider)));
+    QVERIFY(h.wait(s.emailSignIn().loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, kProvider)));
     QVERIFY(s.imOnline());
     const QString senderUid = s.user()->userUid;
     QSet<QString> accepted;

@@ -75,9 +75,9 @@ void TstDevserverEndToEnd::signsInSeesSeededChatsAndGetsAnswers()
     h.wait(s.bootstrap());
 
     // A wrong code is refused; the printed one signs in.
-    QVERIFY(h.wait(s.sendEmailCode(email, provider)));
-    QVERIFY(!h.wait(s.loginWithEmailCode(QStringLiteral("000000"), email, std::nullopt, provider)));
-    QVERIFY(h.wait(s.loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, provider)));
+    QVERIFY(h.wait(s.emailSignIn().sendEmailCode(email, provider)));
+    QVERIFY(!h.wait(s.emailSignIn().loginWithEmailCode(QStringLiteral("000000"), email, std::nullopt, provider)));
+    QVERIFY(h.wait(s.emailSignIn().loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, provider)));
     QVERIFY(s.imOnline());
     QVERIFY(s.user());
     // The IM token it got is good for long enough not to be renewed at once.
@@ -132,8 +132,8 @@ void TstDevserverEndToEnd::signedInClientSurvivesRestarts()
     {
         SessionController &s = h.mainSession();
         h.wait(s.bootstrap());
-        QVERIFY(h.wait(s.sendEmailCode(email, provider)));
-        QVERIFY(h.wait(s.loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, provider)));
+        QVERIFY(h.wait(s.emailSignIn().sendEmailCode(email, provider)));
+        QVERIFY(h.wait(s.emailSignIn().loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, provider)));
         QVERIFY(s.imOnline());
     }
     const QString uid = h.mainSession().user()->userUid;

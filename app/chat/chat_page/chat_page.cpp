@@ -239,7 +239,12 @@ ChatPage::ChatPage(WindowContext *window, SessionController &session, Conversati
         }
     });
 
-    connect(m_session, &SessionController::changed, this, &ChatPage::onSessionChanged);
+    // Upload ticks touch only the bubbles' upload marks.
+    connect(m_session, &SessionController::uploadsChanged, this, &ChatPage::refreshUploadStates);
+    connect(m_session, &SessionController::partsChanged, this, [this](unsigned what) {
+        if (what & ~unsigned(SessionController::Uploads))
+            onSessionChanged();
+    });
     qApp->installEventFilter(this);
     ThemeLook::follow(this, [this] { update(); });
     refreshChrome();

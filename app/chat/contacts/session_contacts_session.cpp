@@ -8,7 +8,10 @@ SessionContactsSession::SessionContactsSession(SessionController &controller, QO
     : ContactsSession(parent)
     , m_controller(controller)
 {
-    connect(&controller, &SessionController::changed, this, &ContactsSession::changed);
+    connect(&controller, &SessionController::partsChanged, this, [this](unsigned what) {
+        if (what & (SessionController::Roster | SessionController::SignIn))
+            Q_EMIT changed();
+    });
     connect(&controller, &SessionController::friendRequestsChanged, this, &ContactsSession::requestsChanged);
 }
 

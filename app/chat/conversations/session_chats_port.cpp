@@ -6,7 +6,12 @@
 SessionChatsPort::SessionChatsPort(SessionController &session)
     : m_session(&session)
 {
-    connect(&session, &SessionController::changed, this, &ChatsPort::changed);
+    // The list and its banner; not stored messages or upload ticks alone.
+    connect(&session, &SessionController::partsChanged, this, [this](unsigned what) {
+        if (what & (SessionController::Conversations | SessionController::Roster | SessionController::Link
+                    | SessionController::SignIn))
+            Q_EMIT changed();
+    });
 }
 
 QList<Conversation> SessionChatsPort::conversations() const

@@ -8,6 +8,8 @@
 #include "app/im/im_client.h"
 #include "app/im/session/call_record_service.h"
 #include "app/im/session/companion_device_service.h"
+#include "app/im/session/email_sign_in_service.h"
+#include "app/im/session/im_token_service.h"
 #include "platform/log.h"
 
 #include <QDateTime>
@@ -47,16 +49,13 @@ SessionController::SessionController(SessionEnvironment env, QObject *parent)
     : QObject(parent),
       m_env(std::move(env)),
       m_rest(std::make_unique<RestClient>()),
-      m_quorvexAuthApi(std::make_unique<QuorvexAuthApi>()),
-      m_halventoAuthApi(std::make_unique<HalventoAuthApi>()),
-      m_savedUser(m_env.prefs, m_env.secrets),
-      m_refreshTokens(m_env.prefs, m_env.secrets)
+      m_savedUser(m_env.prefs, m_env.secrets)
 {
     Q_ASSERT(m_env.gate);
-    m_imTokenTimer.setSingleShot(false);
-    connect(&m_imTokenTimer, &QTimer::timeout, this, [this]() { refreshImTokenOnTimer(); });
     m_rosterTimer.setSingleShot(false);
     connect(&m_rosterTimer, &QTimer::timeout, this, [this]() { refreshRosterProfiles(); });
+    m_emailSignIn = std::make_unique<EmailSignInService>(*this);
+    m_tokens = std::make_unique<ImTokenService>(*this);
     m_callRecords = std::make_unique<CallRecordService>(*this);
     m_companion = std::make_unique<CompanionDeviceService>(*this);
 }
@@ -75,7 +74,7 @@ void SessionController::beginSignIn()
 {
     m_signingIn = true;
     m_lastError.reset();
-    notifyListeners();
+    notifyListeners(SignIn | Link);
 }
 
 void SessionController::endSignIn(std::optional<QString> error)
@@ -86,14 +85,33 @@ void SessionController::endSignIn(std::optional<QString> error)
     notifyListeners();
 }
 
+void SessionController::rememberLoginEmail(const QString &email)
+{
+    m_savedLoginEmail = email;
+    m_env.prefs.setString(kSavedLoginEmail, email);
+}
+
 void SessionController::noteMessagesChanged()
 {
     ++m_revision;
-    notifyListeners();
+    notifyListeners(Messages | Conversations);
 }
 
-void SessionController::notifyListeners()
+void SessionController::notifyListeners(unsigned what)
 {
+    if (what & SignIn)
+        Q_EMIT signInChanged();
+    if (what & Link)
+        Q_EMIT linkChanged();
+    if (what & Conversations)
+        Q_EMIT conversationsChanged();
+    if (what & Roster)
+        Q_EMIT rosterChanged();
+    if (what & Messages)
+        Q_EMIT messagesChanged();
+    if (what & Uploads)
+        Q_EMIT uploadsChanged();
+    Q_EMIT partsChanged(what);
     Q_EMIT changed();
     if (m_env.setBadge)
         m_env.setBadge(chatUnreadTotal());
@@ -188,14 +206,14 @@ QCoro::Task<void> SessionController::bootstrap()
     }
 
     wireImHandlers();
-    wireImTokenRefreshHooks();
+    m_tokens->hookRestClient();
 
     const std::optional<QString> token = m_env.gate->currentAuthToken();
     const bool delegated = m_companion->isDelegatedCredential();
     bool autoLogin = false;
     if (!delegated && hasText(m_savedLoginEmail) && hasText(token)) {
         try {
-            autoLogin = co_await ensureJwtValid();
+            autoLogin = co_await m_emailSignIn->ensureJwtValid();
             if (!guard)
                 co_return;
             if (autoLogin) {
@@ -260,14 +278,14 @@ void SessionController::wireImHandlers()
         if (!guard)
             return;
         guard->m_imOnline = false;
-        guard->notifyListeners();
+        guard->notifyListeners(Link);
     };
     im->onKickOut = [guard](const QString &text) {
         if (!guard)
             return;
         guard->m_imOnline = false;
         guard->m_lastError = AppStrings::f(QStringLiteral("session.kickedOut"), {{QStringLiteral("reason"), text}});
-        guard->notifyListeners();
+        guard->notifyListeners(Link | SignIn);
     };
     im->onKickOutInfo = [guard](int code, const QString &reason) {
         if (guard)
@@ -337,12 +355,12 @@ QCoro::Task<void> SessionController::logout(bool remote)
             qv::log::line(u"", QStringLiteral("logout HTTP: %1").arg(reply.error));
     }
 
-    clearPendingHalventoLogin();
+    m_emailSignIn->clearPendingHalventoLogin();
     if (m_env.im)
         m_env.im->logout();
     stopRosterTimer();
-    stopImTokenTimer();
-    co_await clearImRefreshToken();
+    m_tokens->stopTimer();
+    co_await m_tokens->clear();
     if (!guard)
         co_return;
 
@@ -377,7 +395,7 @@ QCoro::Task<void> SessionController::logout(bool remote)
     const std::optional<QString> partnerAccess = m_env.gate->halventoAccessTokenOrNil();
     if (partnerAccess && !delegated && remote) {
         const QString access = *partnerAccess;
-        co_await m_halventoAuthApi->logout(access);
+        co_await m_emailSignIn->halventoAuthApi().logout(access);
         if (!guard)
             co_return;
     }
@@ -413,7 +431,7 @@ QCoro::Task<bool> SessionController::reconnect()
     if (m_companion->isDelegatedCredential() && m_user) {
         m_reconnecting = true;
         m_lastError.reset();
-        notifyListeners();
+        notifyListeners(Link | SignIn);
         if (m_env.im)
             m_env.im->logout();
         const bool ok = co_await restoreImWithRefreshToken();
@@ -428,16 +446,16 @@ QCoro::Task<bool> SessionController::reconnect()
 
     if (!hasText(m_savedLoginEmail)) {
         m_lastError = noLocalLoginText();
-        notifyListeners();
+        notifyListeners(Link | SignIn);
         co_return false;
     }
 
     m_reconnecting = true;
     m_lastError.reset();
-    notifyListeners();
+    notifyListeners(Link | SignIn);
     bool ok = false;
     try {
-        const bool valid = co_await ensureJwtValid();
+        const bool valid = co_await m_emailSignIn->ensureJwtValid();
         if (!guard)
             co_return false;
         if (!valid) {

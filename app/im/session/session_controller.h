@@ -5,13 +5,13 @@
 // changed(). The main window opens the chat database and the IM link; a
 // secondary window only restores the signed-in user (restoreForSubWindow).
 //
-// Call records (CallRecordService) and companion-device mode
+// E-mail sign-in (EmailSignInService), the IM token (ImTokenService), call
+// records (CallRecordService) and companion-device mode
 // (CompanionDeviceService) are services of their own that the controller
-// makes and owns. The controller itself is split by concern over several files:
+// makes and owns, in that order. The controller itself is split by concern over several files:
 //   session_controller.cpp      state, start-up, sign-out, reconnect, IM callbacks
 //   session_im_login.cpp        IM HTTP login then TCP login, the saved user
-//   session_email_sign_in.cpp   e-mail code sign-in with both providers, provider tokens
-//   session_token_refresh.cpp   the IM refresh token, REST token hooks, 6-hour refresh
+//   session_im_restore.cpp      the IM login restored with a renewed IM token
 //   session_conversations.cpp   conversations, drafts, mutes, roster
 //   session_receive.cpp         received IM messages, offline messages, conversation touch
 //   session_send.cpp            text, voice and forwarded messages, the send result texts
@@ -32,10 +32,8 @@
 #include "app/im/account/quorvex_auth_api.h"
 #include "app/im/api/api_records.h"
 #include "app/im/rest/rest_client.h"
-#include "app/im/session/im_refresh_token_store.h"
 #include "app/im/session/saved_user_store.h"
 #include "app/im/session/session_environment.h"
-#include "app/im/session/shared_flight.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -53,6 +51,8 @@
 
 class CallRecordService;
 class CompanionDeviceService;
+class EmailSignInService;
+class ImTokenService;
 class WindowContext;
 
 class SessionController : public QObject
@@ -74,8 +74,6 @@ public:
     const std::optional<UserEntity> &user() const { return m_user; }
     bool booting() const { return m_booting; }
     bool signingIn() const { return m_signingIn; }
-    bool sendingCode() const { return m_sendingCode; }
-    int codeCooldownSeconds() const { return m_codeCooldownSeconds; }
     bool reconnecting() const { return m_reconnecting; }
     bool imOnline() const { return m_imOnline; }
     const std::optional<QString> &lastError() const { return m_lastError; }
@@ -92,8 +90,6 @@ public:
     const QSet<QString> &uploadFailed() const { return m_uploadFailed; }
 
     RestClient &restClient() { return *m_rest; }
-    QuorvexAuthApi &quorvexAuthApi() { return *m_quorvexAuthApi; }
-    HalventoAuthApi &halventoAuthApi() { return *m_halventoAuthApi; }
     const SessionEnvironment &environment() const { return m_env; }
     // The window's image cache, for dropping changed avatars (set by the
     // window's port; the session layer does not know the UI kit).
@@ -122,36 +118,33 @@ public:
     // Drops and re-creates the IM login; false at once while one runs.
     QCoro::Task<bool> reconnect();
 
-    // Emits changed(), then sets the badge to the unread total.
-    void notifyListeners();
-
-    // --- e-mail sign-in (session_email_sign_in.cpp) ------------------------------------
-    QCoro::Task<bool> loginWithEmailCode(QString code, QString email, std::optional<QString> referralCode,
-                                         QString provider);
-    QCoro::Task<bool> sendEmailCode(QString email, QString provider);
-    QCoro::Task<HalventoBindReferralResult> bindQvVizoReferral(QString referralCode);
-    QCoro::Task<std::optional<HalventoProfile>> fetchQvVizoProfile();
-    static QString describeReferralBind(const HalventoBindReferralResult &result);
+    // What a change notification is about; each has its own signal, so a
+    // page repaints only on what it shows.
+    enum Change : unsigned {
+        SignIn = 1,             // booting, signing in, code sending and cooldown, the user, the error
+        Link = 2,               // the IM link online or reconnecting, the error
+        Conversations = 4,      // the list, unread counts, drafts, mutes, mention marks
+        Roster = 8,             // friends, groups, left groups
+        Messages = 16,          // stored messages (revision())
+        Uploads = 32,           // upload progress and failed marks
+        Everything = 63,
+    };
+    // Emits the signal of each change in `what`, then changed(), then sets
+    // the badge to the unread total.
+    void notifyListeners(unsigned what = Everything);
 
     // --- steps shared by the session's units -----------------------------------------
     QCoro::Task<bool> loginImHttpThenTcp(QString token, QString email);
     QCoro::Task<bool> enterImWithAuthed(Json info);
     QCoro::Task<void> persistLocalUser();
     QCoro::Task<bool> reloadTokenFromMainWindow(std::optional<QString> rejectedToken);
-    // The provider token can be used for the IM login (refreshed when needed).
-    QCoro::Task<bool> ensureJwtValid();
-    QCoro::Task<bool> ensureHalventoTokenValid();
-    void clearPendingHalventoLogin();
 
-    // IM token refresh (session_token_refresh.cpp).
-    QCoro::Task<bool> refreshImToken(bool force = false, std::optional<QString> rejectedToken = std::nullopt);
+    // The IM login again with the IM token renewed from the refresh token
+    // alone (session_im_restore.cpp).
     QCoro::Task<bool> restoreImWithRefreshToken();
-    QCoro::Task<void> saveImRefreshTokenFromAuthed(Json info);
-    QCoro::Task<void> clearImRefreshToken();
-    void startImTokenTimer();
-    void stopImTokenTimer();
-    bool imTokenRefreshRunning() const { return bool(m_imTokenRefreshInFlight); }
-    std::optional<qint64> lastImTokenRefreshFailureMs() const { return m_lastImTokenRefreshFailure; }
+    // The user's IM token (and IM login id when given) renewed: the REST
+    // client and the IM link take it.
+    void adoptImToken(std::optional<QString> loginId, const QString &token);
 
     // Conversations, drafts, mutes, roster, groups and profile
     // (session_conversations.cpp). Keys of drafts, mutes and mention marks
@@ -253,6 +246,8 @@ public:
 
     // The window's call records and companion-device mode, made with the
     // controller and living as long as it.
+    EmailSignInService &emailSignIn() { return *m_emailSignIn; }
+    ImTokenService &tokens() { return *m_tokens; }
     CallRecordService &callRecords() { return *m_callRecords; }
     CompanionDeviceService &companion() { return *m_companion; }
 
@@ -279,22 +274,20 @@ public:
     // Sends one IM packet of the user; the link's result code.
     int sendOutgoing(const QString &content, const QString &fingerprint, bool isGroup, int msgType,
                      const QString &toId, const std::optional<QStringList> &at = std::nullopt);
-    // A sign-in other than the e-mail one starts (signingIn(), no error) and
-    // ends (with `error` shown when given; otherwise the error stays).
+    // A sign-in starts (signingIn(), no error) and ends (with `error` shown
+    // when given; otherwise the error stays).
     void beginSignIn();
     void endSignIn(std::optional<QString> error = std::nullopt);
+    // The error shown next (listeners are told by the step's notification).
+    void setLastError(std::optional<QString> error) { m_lastError = std::move(error); }
+    // The e-mail of a sign-in, offered again on the login page.
+    void rememberLoginEmail(const QString &email);
     // Stored messages changed: revision() moves on and listeners are told.
     void noteMessagesChanged();
 
     // --- intervals (tests scale them) --------------------------------------------------
-    int imTokenRefreshIntervalMs = 6 * 3600 * 1000;
     int rosterRefreshIntervalMs = 45'000;
-    // An IM token refresh request that has not completed after this long fails.
-    int imTokenRefreshTimeoutMs = 20'000;
-    // Non-forced IM token refreshes wait this long after a temporary failure.
-    qint64 imTokenRetryBackoffMs = 5 * 60 * 1000;
 
-    const QTimer &imTokenTimer() const { return m_imTokenTimer; }
     const QTimer &rosterTimer() const { return m_rosterTimer; }
 
     // The device texts of the IM login and the server sign-out.
@@ -302,7 +295,17 @@ public:
     static inline const QString kClientVersion = QStringLiteral("1.0.0-desktop");
 
 Q_SIGNALS:
+    // Any change (each of the signals below comes with it).
     void changed();
+    // Once per notification, with the changes it is about (a listener of
+    // several kinds tests the mask instead of taking each signal).
+    void partsChanged(unsigned what);
+    void signInChanged();
+    void linkChanged();
+    void conversationsChanged();
+    void rosterChanged();
+    void messagesChanged();
+    void uploadsChanged();
     // A friend request to or from the user was made, accepted or declined
     // (the roster is already read again when this comes).
     void friendRequestsChanged();
@@ -320,13 +323,6 @@ private:
     struct ReceiveBurst;
     void beginReceiveBurst();
     bool endReceiveBurst();
-    void wireImTokenRefreshHooks();
-    QCoro::Task<bool> doRefreshImToken();
-    // The timer's refresh: like a non-forced one, but also when the token's
-    // expiry cannot be read.
-    QCoro::Task<bool> refreshImTokenOnTimer();
-    QCoro::Task<bool> joinImTokenRefresh();
-    QCoro::Task<bool> finishEmailSignIn(QString accessToken, QString refreshToken, QString email, QString provider);
     void switchUserStores(const QString &uid);
 
     // Receiving and sending helpers.
@@ -384,18 +380,13 @@ private:
 
     SessionEnvironment m_env;
     std::unique_ptr<RestClient> m_rest;
-    std::unique_ptr<QuorvexAuthApi> m_quorvexAuthApi;
-    std::unique_ptr<HalventoAuthApi> m_halventoAuthApi;
     SavedUserStore m_savedUser;
-    ImRefreshTokenStore m_refreshTokens;
 
     std::optional<UserEntity> m_user;
     std::optional<QString> m_lastError;
     bool m_imOnline = false;
     bool m_booting = true;
     bool m_signingIn = false;
-    bool m_sendingCode = false;
-    int m_codeCooldownSeconds = 60;
     bool m_reconnecting = false;
     std::optional<QString> m_savedLoginEmail;
     QList<Conversation> m_conversations;
@@ -420,13 +411,9 @@ private:
     // When each unknown group was last looked up (see learnUnknownGroup()).
     QHash<QString, qint64> m_unknownGroupLookups;
     int m_revision = 0;
-    std::shared_ptr<SharedFlight> m_imTokenRefreshInFlight;
-    std::optional<qint64> m_lastImTokenRefreshFailure;
-    QTimer m_imTokenTimer;
-    std::optional<QString> m_pendingHalventoEmail;
-    std::optional<QString> m_pendingHalventoAccessToken;
-    std::optional<QString> m_pendingHalventoRefreshToken;
-    // Made last, over the state above; gone first.
+    // Made last, over the state above, in this order; gone first.
+    std::unique_ptr<EmailSignInService> m_emailSignIn;
+    std::unique_ptr<ImTokenService> m_tokens;
     std::unique_ptr<CallRecordService> m_callRecords;
     std::unique_ptr<CompanionDeviceService> m_companion;
 };

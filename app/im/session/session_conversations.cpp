@@ -2,6 +2,8 @@
 // periodic refresh), group creation and the user's own profile.
 #include "app/im/session/session_controller.h"
 
+#include "app/im/session/companion_device_service.h"
+
 #include "app/core/l10n/app_strings.h"
 #include "app/im/account/auth_provider_gate.h"
 
@@ -107,7 +109,7 @@ QCoro::Task<QList<ChatMessage>> SessionController::openConversation(Conversation
         if (!cleared)
             qv::log::line(u"", QStringLiteral("clearUnread failed: %1").arg(cleared.error()));
     }
-    notifyListeners();
+    notifyListeners(Conversations);
     ChatDatabase *db = m_env.database;
     if (!db)
         co_return {};
@@ -129,7 +131,7 @@ QCoro::Task<Conversation> SessionController::ensureFriendConversation(FriendEnti
             Conversation updated = c;
             const bool alive = co_await storeConversation(updated);
             if (alive)
-                notifyListeners();
+                notifyListeners(Conversations);
             co_return updated;
         }
         co_return c;
@@ -163,7 +165,7 @@ QCoro::Task<Conversation> SessionController::addConversation(int alarmType, QStr
     m_conversations.prepend(created);
     const bool alive = co_await storeConversation(created);
     if (alive)
-        notifyListeners();
+        notifyListeners(Conversations);
     co_return created;
 }
 
@@ -194,7 +196,7 @@ QCoro::Task<void> SessionController::deleteConversation(Conversation conversatio
         m_activeChatType.reset();
         ++m_revision;
     }
-    notifyListeners();
+    notifyListeners(Conversations | Messages);
 }
 
 QCoro::Task<void> SessionController::togglePinConversation(Conversation conversation)
@@ -210,7 +212,7 @@ QCoro::Task<void> SessionController::togglePinConversation(Conversation conversa
         break;
     }
     sortConversations(m_conversations);
-    notifyListeners();
+    notifyListeners(Conversations);
 }
 
 QString SessionController::displayTitleOf(const Conversation &conversation) const
@@ -232,7 +234,7 @@ QCoro::Task<void> SessionController::setConversationMuted(int alarmType, QString
 {
     if (m_env.mutes)
         m_env.mutes->setMuted(alarmType, dataId, muted);
-    notifyListeners();
+    notifyListeners(Conversations);
     co_return;
 }
 
@@ -252,14 +254,14 @@ QCoro::Task<void> SessionController::saveDraft(int alarmType, QString dataId, QS
             co_return;
         m_drafts.remove(key);
         m_env.prefs.remove(draftPrefsKey(key));
-        notifyListeners();
+        notifyListeners(Conversations);
         co_return;
     }
     if (m_drafts.value(key) == text)
         co_return;
     m_drafts.insert(key, text);
     m_env.prefs.setString(draftPrefsKey(key), text);
-    notifyListeners();
+    notifyListeners(Conversations);
 }
 
 std::optional<QString> SessionController::draftFor(int alarmType, const QString &dataId) const
@@ -338,7 +340,7 @@ QCoro::Task<void> SessionController::learnUnknownGroup(QString groupId)
     co_await syncConversationTitlesFromRoster();
     if (!guard)
         co_return;
-    notifyListeners();
+    notifyListeners(Roster | Conversations);
 }
 
 QCoro::Task<void> SessionController::refreshRosterProfiles()
@@ -360,7 +362,7 @@ QCoro::Task<void> SessionController::refreshRosterProfiles()
     co_await syncConversationTitlesFromRoster();
     if (!guard)
         co_return;
-    notifyListeners();
+    notifyListeners(Roster | Conversations);
 }
 
 void SessionController::startRosterTimer()
@@ -505,7 +507,7 @@ QCoro::Task<std::optional<Conversation>> SessionController::createGroup(QList<Fr
     Conversation conversation = co_await ensureGroupConversation(made);
     if (!guard)
         co_return std::nullopt;
-    notifyListeners();
+    notifyListeners(Roster | Conversations);
     co_return conversation;
 }
 
@@ -522,7 +524,7 @@ void SessionController::rememberMyGroupAdmin(const QString &groupId, bool isAdmi
         updated.ownerUid = g.ownerUid;
         updated.myIsAdmin = isAdmin;
         g = updated;
-        notifyListeners();
+        notifyListeners(Roster);
         return;
     }
 }
@@ -569,7 +571,7 @@ QCoro::Task<bool> SessionController::updateProfileText(QString text, int maxLeng
         co_await persistLocalUser();
         if (!guard)
             co_return false;
-        notifyListeners();
+        notifyListeners(SignIn);
         co_return true;
     } catch (const std::exception &e) {
         qv::log::line(u"", logPrefix + QString::fromUtf8(e.what()));
@@ -606,7 +608,7 @@ QCoro::Task<bool> SessionController::updateAvatarFromJpeg(QByteArray jpeg)
         if (!guard)
             co_return false;
         evictAvatarCache(uid, oldAvatar);
-        notifyListeners();
+        notifyListeners(SignIn);
         co_return true;
     } catch (const std::exception &e) {
         qv::log::line(u"", QStringLiteral("updateAvatarFromJpeg: ") + QString::fromUtf8(e.what()));
@@ -647,5 +649,5 @@ QCoro::Task<void> SessionController::clearAllLocalChatHistory()
             qv::log::line(u"", QStringLiteral("clearAllLocalChatHistory media: ") + QString::fromUtf8(e.what()));
         }
     }
-    notifyListeners();
+    notifyListeners(Conversations | Messages);
 }

@@ -2,6 +2,9 @@
 // user and token, then the TCP login of the IM client.
 #include "app/im/session/session_controller.h"
 
+#include "app/im/session/companion_device_service.h"
+#include "app/im/session/im_token_service.h"
+
 #include "app/im/account/auth_provider_gate.h"
 
 #include "app/core/db/chat_database.h"
@@ -82,7 +85,7 @@ QCoro::Task<bool> SessionController::enterImWithAuthed(Json info)
     }
     m_user = user;
     m_rest->token = user.token;
-    co_await saveImRefreshTokenFromAuthed(info);
+    co_await m_tokens->saveFromAuthed(info);
     if (!guard)
         co_return false;
     co_await m_savedUser.save(user);
@@ -120,7 +123,7 @@ QCoro::Task<bool> SessionController::enterImWithAuthed(Json info)
     if (!guard)
         co_return false;
     startRosterTimer();
-    startImTokenTimer();
+    m_tokens->startTimer();
     m_companion->startDelegatedCredentialTimer();
     co_return true;
 }

@@ -9,6 +9,8 @@
 // type, sender and fingerprint, never content.
 #include "app/im/session/session_controller.h"
 
+#include "app/im/session/companion_device_service.h"
+
 #include "app/im/session/call_record_service.h"
 
 #include "app/core/models/epoch_clamp.h"
@@ -256,7 +258,7 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
         if (msgType == MessageType::RevokeCommand) {
             if (m_activeConversationId && *m_activeConversationId == peer)
                 ++m_revision;
-            notifyListeners();
+            notifyListeners(Messages | Conversations);
             co_return;
         }
     }
@@ -328,7 +330,7 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
         ++m_revision;
     if (!isGroup && !isOutgoing)
         applyIncomingFriendNick(peer, nickName);
-    notifyListeners();
+    notifyListeners(Messages | Conversations | Roster);
     if (unknownGroup)
         learnUnknownGroup(peer);
     if (!isOutgoing && !duplicate

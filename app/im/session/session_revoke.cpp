@@ -83,7 +83,7 @@ QCoro::Task<bool> SessionController::revokeMessage(ChatMessage message)
     if (!guard)
         co_return false;
     ++m_revision;
-    notifyListeners();
+    notifyListeners(Messages | Conversations);
     co_return true;
 }
 
@@ -119,7 +119,7 @@ QCoro::Task<bool> SessionController::deleteMessageForAll(ChatMessage message)
     if (!guard)
         co_return false;
     ++m_revision;
-    notifyListeners();
+    notifyListeners(Messages | Conversations);
     co_return true;
 }
 
@@ -135,7 +135,7 @@ QCoro::Task<void> SessionController::deleteMessageLocal(ChatMessage message)
     if (!guard)
         co_return;
     ++m_revision;
-    notifyListeners();
+    notifyListeners(Messages | Conversations);
 }
 
 QCoro::Task<void> SessionController::refreshConversationPreview(QString id, bool isGroup)

@@ -135,7 +135,7 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::sendText(QString text
     if (!guard)
         co_return std::nullopt;
     ++m_revision;
-    notifyListeners();
+    notifyListeners(Messages | Conversations);
     co_return message;
 }
 
@@ -177,7 +177,7 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::sendVoice(QString fil
     if (!guard)
         co_return std::nullopt;
     ++m_revision;
-    notifyListeners();
+    notifyListeners(Messages | Conversations);
     co_return message;
 }
 
@@ -227,6 +227,6 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::forwardMessage(ChatMe
         co_return std::nullopt;
     if (m_activeConversationId && *m_activeConversationId == target.dataId)
         ++m_revision;
-    notifyListeners();
+    notifyListeners(Messages | Conversations);
     co_return copy;
 }

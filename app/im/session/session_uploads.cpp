@@ -71,7 +71,7 @@ void SessionController::setUploadProgress(const QString &fingerprint, int progre
     if (it != m_uploadProgress.cend() && (*it == p || (p < 100 && std::abs(*it - p) < 2)))
         return;
     m_uploadProgress.insert(fingerprint, p);
-    notifyListeners();
+    notifyListeners(Uploads);
 }
 
 RestClient::Progress SessionController::startUploadProgress(const QString &fingerprint)
@@ -96,7 +96,7 @@ void SessionController::clearUploadState(const QString &fingerprint)
             storeSendFailed(fingerprint, false);
     }
     if (removed)
-        notifyListeners();
+        notifyListeners(Uploads);
 }
 
 void SessionController::markUploadFailed(const QString &fingerprint, const QString &text)
@@ -197,7 +197,7 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::storeAndUpload(ChatMe
         co_return std::nullopt;
     m_lastError.reset();
     ++m_revision;
-    notifyListeners();
+    notifyListeners(Messages | Conversations | Uploads | Link);
     co_return message;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/im/account/halvento_auth_api.h"
 #include "app/im/session/companion_device_service.h"
+#include "app/im/session/email_sign_in_service.h"
 #include "app/im/session/session_controller.h"
 #include "app/shell/home/moments_shell.h"
 #include "app/shell/home/profiles_shell.h"
@@ -16,7 +17,13 @@
 SessionControllerPort::SessionControllerPort(SessionController &session)
     : m_session(&session)
 {
-    connect(&session, &SessionController::changed, this, &SessionPort::changed);
+    // Sign-in, the link, the unread total and the roster; not stored
+    // messages or upload ticks alone.
+    connect(&session, &SessionController::partsChanged, this, [this](unsigned what) {
+        if (what & (SessionController::SignIn | SessionController::Link | SessionController::Conversations
+                    | SessionController::Roster))
+            Q_EMIT changed();
+    });
     connect(&session.companion(), &CompanionDeviceService::qrChanged, this, &SessionPort::qrChanged);
 }
 
@@ -86,7 +93,7 @@ QCoro::Task<std::optional<HalventoProfile>> SessionControllerPort::fetchQvVizoPr
     QPointer<SessionController> session = m_session;
     if (!session)
         co_return std::nullopt;
-    std::optional<HalventoProfile> profile = co_await session->fetchQvVizoProfile();
+    std::optional<HalventoProfile> profile = co_await session->emailSignIn().fetchQvVizoProfile();
     co_return profile;
 }
 
@@ -95,13 +102,13 @@ QCoro::Task<HalventoBindReferralResult> SessionControllerPort::bindQvVizoReferra
     QPointer<SessionController> session = m_session;
     if (!session)
         co_return HalventoBindReferralResult {};
-    HalventoBindReferralResult result = co_await session->bindQvVizoReferral(code);
+    HalventoBindReferralResult result = co_await session->emailSignIn().bindQvVizoReferral(code);
     co_return result;
 }
 
 QString SessionControllerPort::describeReferralBind(const HalventoBindReferralResult &result) const
 {
-    return SessionController::describeReferralBind(result);
+    return EmailSignInService::describeReferralBind(result);
 }
 
 std::optional<QString> SessionControllerPort::lastError() const
@@ -111,7 +118,7 @@ std::optional<QString> SessionControllerPort::lastError() const
 
 bool SessionControllerPort::sendingCode() const
 {
-    return m_session && m_session->sendingCode();
+    return m_session && m_session->emailSignIn().sendingCode();
 }
 
 bool SessionControllerPort::signingIn() const
@@ -121,7 +128,7 @@ bool SessionControllerPort::signingIn() const
 
 int SessionControllerPort::codeCooldownSeconds() const
 {
-    return m_session ? m_session->codeCooldownSeconds() : 60;
+    return m_session ? m_session->emailSignIn().codeCooldownSeconds() : 60;
 }
 
 std::optional<QString> SessionControllerPort::savedLoginEmail() const
@@ -163,7 +170,7 @@ QCoro::Task<bool> SessionControllerPort::sendEmailCode(QString email, QString pr
     QPointer<SessionController> session = m_session;
     if (!session)
         co_return false;
-    QCoro::Task<bool> task = session->sendEmailCode(email, provider);
+    QCoro::Task<bool> task = session->emailSignIn().sendEmailCode(email, provider);
     const bool ok = co_await task;
     co_return ok;
 }
@@ -174,7 +181,7 @@ QCoro::Task<bool> SessionControllerPort::loginWithEmailCode(QString code, QStrin
     QPointer<SessionController> session = m_session;
     if (!session)
         co_return false;
-    QCoro::Task<bool> task = session->loginWithEmailCode(code, email, referral, provider);
+    QCoro::Task<bool> task = session->emailSignIn().loginWithEmailCode(code, email, referral, provider);
     const bool ok = co_await task;
     co_return ok;
 }
@@ -191,7 +198,7 @@ QCoro::Task<std::optional<bool>> SessionControllerPort::probeEmailLogin()
     QPointer<SessionController> session = m_session;
     if (!session)
         co_return std::nullopt;
-    QCoro::Task<std::optional<bool>> task = session->halventoAuthApi().probeEmailLogin();
+    QCoro::Task<std::optional<bool>> task = session->emailSignIn().halventoAuthApi().probeEmailLogin();
     std::optional<bool> available = co_await task;
     co_return available;
 }

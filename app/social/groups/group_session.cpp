@@ -17,7 +17,11 @@ QString GroupSession::myToken() const
 SessionGroupSession::SessionGroupSession(SessionController &session, QObject *parent)
     : GroupSession(parent), m_session(session)
 {
-    connect(&session, &SessionController::changed, this, &GroupSession::changed);
+    // The user, the roster and the mutes.
+    connect(&session, &SessionController::partsChanged, this, [this](unsigned what) {
+        if (what & (SessionController::Roster | SessionController::SignIn | SessionController::Conversations))
+            Q_EMIT changed();
+    });
 }
 
 std::optional<UserEntity> SessionGroupSession::user() const

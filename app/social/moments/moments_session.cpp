@@ -5,7 +5,10 @@
 SessionMomentsSession::SessionMomentsSession(SessionController &session, QObject *parent)
     : MomentsSession(parent), m_session(session)
 {
-    connect(&session, &SessionController::changed, this, &MomentsSession::changed);
+    connect(&session, &SessionController::partsChanged, this, [this](unsigned what) {
+        if (what & (SessionController::Roster | SessionController::SignIn))
+            Q_EMIT changed();
+    });
 }
 
 std::optional<UserEntity> SessionMomentsSession::user() const

@@ -22,7 +22,11 @@ FriendEntity ProfileSession::freshest(const FriendEntity &friendEntity) const
 SessionProfileSession::SessionProfileSession(SessionController &session, MomentsApi &moments, QObject *parent)
     : ProfileSession(parent), m_session(session), m_moments(moments)
 {
-    connect(&session, &SessionController::changed, this, &ProfileSession::changed);
+    // The user, the roster and the mutes.
+    connect(&session, &SessionController::partsChanged, this, [this](unsigned what) {
+        if (what & (SessionController::Roster | SessionController::SignIn | SessionController::Conversations))
+            Q_EMIT changed();
+    });
 }
 
 std::optional<UserEntity> SessionProfileSession::user() const

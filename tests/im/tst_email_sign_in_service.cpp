@@ -5,12 +5,12 @@
 
 #include <QtTest>
 
-namespace tst_session_sign_in {
+namespace tst_email_sign_in_service {
 
 // E-mail sign-in with both providers against the fake account services, the
 // pending partner login, referral binding, code requests and the provider
 // tokens' validity.
-class TestSessionSignIn : public QObject
+class TestEmailSignInService : public QObject
 {
     Q_OBJECT
 private:
@@ -41,7 +41,7 @@ private slots:
     void productLogin()
     {
         SessionController &s = h->mainSession();
-        QVERIFY(h->wait(s.loginWithEmailCode(kCode, QStringLiteral("a@b.c"), QStringLiteral("INV"), kQuorvex)));
+        QVERIFY(h->wait(s.emailSignIn().loginWithEmailCode(kCode, QStringLiteral("a@b.c"), QStringLiteral("INV"), kQuorvex)));
         QVERIFY(!s.signingIn());
         QVERIFY(s.imOnline());
         QVERIFY(!s.lastError());
@@ -74,7 +74,7 @@ private slots:
         QFETCH(QString, error);
         h->rest->route("POST", QStringLiteral("/api/user/register/login"), FakeRestServer::json(reply));
         SessionController &s = h->mainSession();
-        const bool ok = h->wait(s.loginWithEmailCode(kCode, QStringLiteral("a@b.c"), std::nullopt, kQuorvex));
+        const bool ok = h->wait(s.emailSignIn().loginWithEmailCode(kCode, QStringLiteral("a@b.c"), std::nullopt, kQuorvex));
         QCOMPARE(ok, error.isEmpty());
         QVERIFY(!s.signingIn());
         if (ok) {
@@ -93,7 +93,7 @@ private slots:
     {
         h->rest->onEnvelope(1017, -1, -1, FakeRestServer::envelopeReply(false, "IM down"));
         SessionController &s = h->mainSession();
-        QVERIFY(!h->wait(s.loginWithEmailCode(kCode, QStringLiteral("a@b.c"), std::nullopt, kHalvento)));
+        QVERIFY(!h->wait(s.emailSignIn().loginWithEmailCode(kCode, QStringLiteral("a@b.c"), std::nullopt, kHalvento)));
         QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("IM down")));
         QCOMPARE(partnerLogins(), 1);
         QCOMPARE(h->gate->currentProvider(), std::optional<QString>(kHalvento));
@@ -103,7 +103,7 @@ private slots:
                  QStringLiteral("3"));
 
         h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), QStringLiteral("im-token")));
-        QVERIFY(h->wait(s.loginWithEmailCode(QStringLiteral("000000"), QStringLiteral("a@b.c"), std::nullopt,
+        QVERIFY(h->wait(s.emailSignIn().loginWithEmailCode(QStringLiteral("000000"), QStringLiteral("a@b.c"), std::nullopt,
                                               kHalvento)));
         QCOMPARE(partnerLogins(), 1);
         QCOMPARE(imHttpLogins(), 2);
@@ -112,17 +112,17 @@ private slots:
 
         // Once the IM login succeeded the pending login is gone.
         h->wait(s.logout(false));
-        QVERIFY(h->wait(s.loginWithEmailCode(kCode, QStringLiteral("a@b.c"), std::nullopt, kHalvento)));
+        QVERIFY(h->wait(s.emailSignIn().loginWithEmailCode(kCode, QStringLiteral("a@b.c"), std::nullopt, kHalvento)));
         QCOMPARE(partnerLogins(), 2);
         h->wait(s.logout(false));
-        QVERIFY(h->wait(s.loginWithEmailCode(kCode, QStringLiteral("x@y.z"), std::nullopt, kHalvento)));
+        QVERIFY(h->wait(s.emailSignIn().loginWithEmailCode(kCode, QStringLiteral("x@y.z"), std::nullopt, kHalvento)));
         QCOMPARE(partnerLogins(), 3);
     }
 
     void partnerLoginRefused()
     {
         SessionController &s = h->mainSession();
-        QVERIFY(!h->wait(s.loginWithEmailCode(QStringLiteral("999999"), QStringLiteral("a@b.c"), std::nullopt,
+        QVERIFY(!h->wait(s.emailSignIn().loginWithEmailCode(QStringLiteral("999999"), QStringLiteral("a@b.c"), std::nullopt,
                                                kHalvento)));
         QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("验证码错误")));
         QVERIFY(!s.signingIn());
@@ -135,23 +135,23 @@ private slots:
     void referralBinding()
     {
         SessionController &s = h->mainSession();
-        QVERIFY(h->wait(s.loginWithEmailCode(kCode, QStringLiteral("a@b.c"), QStringLiteral("   "), kHalvento)));
+        QVERIFY(h->wait(s.emailSignIn().loginWithEmailCode(kCode, QStringLiteral("a@b.c"), QStringLiteral("   "), kHalvento)));
         QCOMPARE(partnerBinds(), 0);
         h->wait(s.logout(false));
 
-        QVERIFY(!h->wait(s.loginWithEmailCode(kCode, QStringLiteral("b@b.c"), QStringLiteral("NOPE"), kHalvento)));
+        QVERIFY(!h->wait(s.emailSignIn().loginWithEmailCode(kCode, QStringLiteral("b@b.c"), QStringLiteral("NOPE"), kHalvento)));
         QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("Referral code not found")));
         QVERIFY(!s.signingIn());
         QCOMPARE(partnerBinds(), 1);
         QCOMPARE(imHttpLogins(), 1);
         // The same e-mail again, with a good code: no new partner login.
-        QVERIFY(h->wait(s.loginWithEmailCode(kCode, QStringLiteral("b@b.c"), QStringLiteral(" FRIEND1 "), kHalvento)));
+        QVERIFY(h->wait(s.emailSignIn().loginWithEmailCode(kCode, QStringLiteral("b@b.c"), QStringLiteral(" FRIEND1 "), kHalvento)));
         QCOMPARE(partnerLogins(), 2);
         QCOMPARE(partnerBinds(), 2);
         h->wait(s.logout(false));
 
         // Bound already: the sign-in goes on.
-        QVERIFY(h->wait(s.loginWithEmailCode(kCode, QStringLiteral("c@b.c"), QStringLiteral("FRIEND1"), kHalvento)));
+        QVERIFY(h->wait(s.emailSignIn().loginWithEmailCode(kCode, QStringLiteral("c@b.c"), QStringLiteral("FRIEND1"), kHalvento)));
         QCOMPARE(partnerBinds(), 3);
         QVERIFY(s.imOnline());
     }
@@ -181,7 +181,7 @@ private slots:
         if (failure >= 0)
             r.failure = HalventoReferralBindFailure(failure);
         r.message = message;
-        QCOMPARE(SessionController::describeReferralBind(r), text);
+        QCOMPARE(EmailSignInService::describeReferralBind(r), text);
     }
 
     void sendEmailCodeCooldown()
@@ -189,20 +189,25 @@ private slots:
         SessionController &s = h->mainSession();
         const QString partnerPath = QStringLiteral("/api/auth/v1/email/send-code");
         h->rest->route("POST", partnerPath, FakeRestServer::json(Json{{"success", false}, {"cooldown", 99}}));
-        QVERIFY(!h->wait(s.sendEmailCode(QStringLiteral("a@b.c"), kHalvento)));
-        QCOMPARE(s.codeCooldownSeconds(), 60); // only a success takes the server's value
+        // The code button hears of the request's start and end.
+        QList<bool> sendingSeen;
+        connect(&s.emailSignIn(), &EmailSignInService::codeStateChanged, this,
+                [&] { sendingSeen << s.emailSignIn().sendingCode(); });
+        QVERIFY(!h->wait(s.emailSignIn().sendEmailCode(QStringLiteral("a@b.c"), kHalvento)));
+        QCOMPARE(sendingSeen, (QList<bool>{true, false}));
+        QCOMPARE(s.emailSignIn().codeCooldownSeconds(), 60); // only a success takes the server's value
         QCOMPARE(s.lastError(), std::optional<QString>(AppStrings::s(QStringLiteral("session.sendCodeFailed"))));
         h->rest->route("POST", partnerPath, FakeRestServer::json(Json{{"success", true}, {"cooldown", 45}}));
-        QVERIFY(h->wait(s.sendEmailCode(QStringLiteral("a@b.c"), kHalvento)));
-        QCOMPARE(s.codeCooldownSeconds(), 45);
+        QVERIFY(h->wait(s.emailSignIn().sendEmailCode(QStringLiteral("a@b.c"), kHalvento)));
+        QCOMPARE(s.emailSignIn().codeCooldownSeconds(), 45);
         QVERIFY(!s.lastError());
 
         h->rest->route("GET", QStringLiteral("/api/email/code"),
                        FakeRestServer::json(Json{{"code", 500}, {"msg", "too many"}}));
-        QVERIFY(!h->wait(s.sendEmailCode(QStringLiteral("a+b@b.c"), kQuorvex)));
-        QCOMPARE(s.codeCooldownSeconds(), 60); // set before the request
+        QVERIFY(!h->wait(s.emailSignIn().sendEmailCode(QStringLiteral("a+b@b.c"), kQuorvex)));
+        QCOMPARE(s.emailSignIn().codeCooldownSeconds(), 60); // set before the request
         QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("too many")));
-        QVERIFY(!s.sendingCode());
+        QVERIFY(!s.emailSignIn().sendingCode());
         QCOMPARE(h->rest->requests().last().param(QStringLiteral("email")), QStringLiteral("a+b@b.c"));
     }
 
@@ -228,7 +233,7 @@ private slots:
         const QString access = h->jwt(secondsLeft);
         h->seedProvider(provider, access, refresh);
         SessionController &s = h->mainSession();
-        QVERIFY(h->wait(s.ensureJwtValid()));
+        QVERIFY(h->wait(s.emailSignIn().ensureJwtValid()));
         const QString path = partner ? QStringLiteral("/api/auth/v1/refresh") : QStringLiteral("/api/token/refresh");
         QCOMPARE(h->accountRequests(path), refreshed ? 1 : 0);
         const std::optional<QString> now = partner ? h->gate->halventoAccessTokenOrNil() : h->gate->quorvexJwtOrNil();
@@ -262,7 +267,7 @@ private slots:
         h->seedProvider(kQuorvex, h->jwt(10), QStringLiteral("seeded"));
         h->rest->route("POST", QStringLiteral("/api/token/refresh"), FakeRestServer::json(reply));
         SessionController &s = h->mainSession();
-        QCOMPARE(h->wait(s.ensureJwtValid()), !refresh.isEmpty());
+        QCOMPARE(h->wait(s.emailSignIn().ensureJwtValid()), !refresh.isEmpty());
         if (!refresh.isEmpty()) {
             QCOMPARE(h->gate->quorvexJwtOrNil(), std::optional<QString>(token));
             QCOMPARE(h->gate->quorvexRefreshTokenOrNil(), std::optional<QString>(refresh));
@@ -275,7 +280,7 @@ private slots:
     {
         h->seedProvider(kQuorvex, h->jwt(-10), std::nullopt);
         SessionController &s = h->mainSession();
-        QVERIFY(!h->wait(s.ensureJwtValid()));
+        QVERIFY(!h->wait(s.emailSignIn().ensureJwtValid()));
         QCOMPARE(s.lastError(), std::optional<QString>(AppStrings::s(QStringLiteral("session.loginExpired"))));
         QCOMPARE(h->accountRequests(QStringLiteral("/api/token/refresh")), 0);
     }
@@ -298,20 +303,20 @@ private slots:
     {
         SessionController &s = h->mainSession();
         h->seedProvider(kQuorvex, QStringLiteral("q"), std::nullopt);
-        QVERIFY(!h->wait(s.fetchQvVizoProfile()));
+        QVERIFY(!h->wait(s.emailSignIn().fetchQvVizoProfile()));
         QCOMPARE(h->accountRequests(QStringLiteral("/api/user/v1/profile")), 0);
 
-        QVERIFY(h->wait(s.loginWithEmailCode(kCode, QStringLiteral("a@b.c"), std::nullopt, kHalvento)));
-        const auto profile = h->wait(s.fetchQvVizoProfile());
+        QVERIFY(h->wait(s.emailSignIn().loginWithEmailCode(kCode, QStringLiteral("a@b.c"), std::nullopt, kHalvento)));
+        const auto profile = h->wait(s.emailSignIn().fetchQvVizoProfile());
         QVERIFY(profile);
         QCOMPARE(profile->userId, h->accounts->halventoUserId);
-        QVERIFY(h->wait(s.bindQvVizoReferral(QStringLiteral("FRIEND1"))).success);
-        QCOMPARE(h->wait(s.fetchQvVizoProfile())->referrerId, QStringLiteral("hv-2002"));
+        QVERIFY(h->wait(s.emailSignIn().bindQvVizoReferral(QStringLiteral("FRIEND1"))).success);
+        QCOMPARE(h->wait(s.emailSignIn().fetchQvVizoProfile())->referrerId, QStringLiteral("hv-2002"));
     }
 };
 
-QV_TEST_GUILESS_MAIN(TestSessionSignIn)
+QV_TEST_GUILESS_MAIN(TestEmailSignInService)
 
-} // namespace tst_session_sign_in
+} // namespace tst_email_sign_in_service
 
-#include "tst_session_sign_in.moc"
+#include "tst_email_sign_in_service.moc"

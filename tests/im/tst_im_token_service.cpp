@@ -1,15 +1,16 @@
 #include "im/session_harness.h"
 #include "testutil/test_main.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <vector>
 
-namespace tst_session_token_refresh {
+namespace tst_im_token_service {
 
 // The IM token refresh: REST token hooks, single flight, back-off, the uid
 // check, expiry of the refresh token, and the timer.
-class TestSessionTokenRefresh : public QObject
+class TestImTokenService : public QObject
 {
     Q_OBJECT
 private:
@@ -73,12 +74,12 @@ private slots:
         std::vector<QCoro::Task<RestResponse>> calls;
         for (int i = 0; i < 10; ++i)
             calls.push_back(s.restClient().post(1008, 5, 7, Json::object()));
-        QVERIFY(s.imTokenRefreshRunning());
+        QVERIFY(s.tokens().refreshRunning());
         for (auto &call : calls)
             QVERIFY(h->wait(std::move(call)).success);
         QCOMPARE(refreshRequests(), 1);
         QCOMPARE(m_usedTokens, QStringList(10, fresh));
-        QVERIFY(!s.imTokenRefreshRunning());
+        QVERIFY(!s.tokens().refreshRunning());
         QCOMPARE(s.user()->token, fresh);
         QCOMPARE(h->storedRefreshToken().token, QStringLiteral("im-refresh-2"));
         QVERIFY(!h->leaked(fresh));
@@ -104,7 +105,7 @@ private slots:
         QCOMPARE(m_usedTokens.count(old), 10);
         QCOMPARE(m_usedTokens.count(QStringLiteral("im-new")), 10);
 
-        QVERIFY(h->wait(s.refreshImToken(true, old))); // refused with a stale token
+        QVERIFY(h->wait(s.tokens().refresh(true, old))); // refused with a stale token
         QCOMPARE(refreshRequests(), 1);
     }
 
@@ -114,25 +115,28 @@ private slots:
     {
         SessionController &s = signedIn(3); // inside the 7-day window
         h->answerImRefresh(Json{{"code", "retry"}});
-        QVERIFY(!h->wait(s.refreshImToken()));
+        QVERIFY(!h->wait(s.tokens().refresh()));
         QCOMPARE(refreshRequests(), 1);
-        QCOMPARE(s.lastImTokenRefreshFailureMs(), std::optional<qint64>(h->clockMs));
+        QCOMPARE(s.tokens().lastFailureMs(), std::optional<qint64>(h->clockMs));
         QVERIFY(h->logLines.contains(QStringLiteral("IM token 刷新暂时失败（网络或并发），稍后再试 code=retry")));
 
         h->clockMs += 60'000; // T + 1 min
-        QVERIFY(!h->wait(s.refreshImToken()));
+        QVERIFY(!h->wait(s.tokens().refresh()));
         QCOMPARE(refreshRequests(), 1);
+        QSignalSpy renewed(&s.tokens(), &ImTokenService::tokenRefreshed);
         h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), QStringLiteral("im-forced")));
-        QVERIFY(h->wait(s.refreshImToken(true, s.user()->token)));
+        QVERIFY(h->wait(s.tokens().refresh(true, s.user()->token)));
         QCOMPARE(refreshRequests(), 2);
         QCOMPARE(s.user()->token, QStringLiteral("im-forced"));
-        QVERIFY(!s.lastImTokenRefreshFailureMs());
+        QCOMPARE(s.restClient().token, std::optional<QString>(QStringLiteral("im-forced")));
+        QCOMPARE(renewed.size(), 1);
+        QVERIFY(!s.tokens().lastFailureMs());
 
         // An unreachable server is a temporary failure too; the back-off ends after 5 minutes.
         h->answerImRefresh(Json{{"code", "retry"}});
-        QVERIFY(!h->wait(s.refreshImToken(true)));
+        QVERIFY(!h->wait(s.tokens().refresh(true)));
         h->clockMs += 5 * 60'000 - 1;
-        QVERIFY(!h->wait(s.refreshImToken()));
+        QVERIFY(!h->wait(s.tokens().refresh()));
         QCOMPARE(refreshRequests(), 3);
     }
 
@@ -156,13 +160,13 @@ private slots:
         SessionController &s = signedIn(3);
         const QString old = s.user()->token;
         h->answerImRefresh(*qv::json::parse(returnValue));
-        QVERIFY(!h->wait(s.refreshImToken(true)));
+        QVERIFY(!h->wait(s.tokens().refresh(true)));
         QCOMPARE(s.user()->token, old);
         QCOMPARE(s.restClient().token, std::optional<QString>(old));
         QVERIFY(h->logLines.contains(logLine));
         QVERIFY(h->storedRefreshToken().token.isEmpty());
         QVERIFY(!h->prefs->contains(ImRefreshTokenStore::kUidKey));
-        QVERIFY(!s.lastImTokenRefreshFailureMs());
+        QVERIFY(!s.tokens().lastFailureMs());
     }
 
     // A stored expiry in the past removes the refresh token without a request.
@@ -170,7 +174,7 @@ private slots:
     {
         SessionController &s = signedIn(3);
         h->seedRefreshToken(QStringLiteral("im-refresh-1"), QStringLiteral("u1"), h->clockMs);
-        QVERIFY(!h->wait(s.refreshImToken(true)));
+        QVERIFY(!h->wait(s.tokens().refresh(true)));
         QCOMPARE(refreshRequests(), 0);
         QVERIFY(h->storedRefreshToken().token.isEmpty());
     }
@@ -192,7 +196,7 @@ private slots:
     {
         h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), QStringLiteral("opaque-token")));
         SessionController &s = h->mainSession();
-        s.imTokenRefreshIntervalMs = 50;
+        s.tokens().refreshIntervalMs = 50;
         QVERIFY(h->wait(s.loginImHttpThenTcp(QStringLiteral("jwt"), QStringLiteral("a@b.c"))));
         serveOperation(QStringLiteral("opaque-token"));
         for (int i = 0; i < 3; ++i)
@@ -202,7 +206,7 @@ private slots:
         h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), QStringLiteral("opaque-2")));
         QTRY_VERIFY(refreshRequests() >= 1);
         QTRY_COMPARE(s.user()->token, QStringLiteral("opaque-2"));
-        QVERIFY(s.imTokenTimer().isActive());
+        QVERIFY(s.tokens().timer().isActive());
     }
 
     // A refresh that stalls ends at its time limit: the calls waiting on it go
@@ -210,7 +214,7 @@ private slots:
     void stalledRefreshEndsAtItsTimeLimit()
     {
         SessionController &s = signedIn(3); // inside the 7-day window
-        s.imTokenRefreshTimeoutMs = 200;
+        s.tokens().refreshTimeoutMs = 200;
         h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), QStringLiteral("im-late")), 60'000);
         serveOperation(s.user()->token);
         bool done = false;
@@ -221,18 +225,18 @@ private slots:
         auto running = call();
         QTRY_VERIFY_WITH_TIMEOUT(done, 10'000);
         QCOMPARE(refreshRequests(), 1);
-        QVERIFY(!s.imTokenRefreshRunning());
+        QVERIFY(!s.tokens().refreshRunning());
         QVERIFY(h->logLines.contains(QStringLiteral("IM token 刷新暂时失败（网络或并发），稍后再试 code=")));
 
         h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), QStringLiteral("im-next")));
-        QVERIFY(h->wait(s.refreshImToken(true)));
+        QVERIFY(h->wait(s.tokens().refresh(true)));
         QCOMPARE(refreshRequests(), 2);
         QCOMPARE(s.user()->token, QStringLiteral("im-next"));
     }
 };
 
-QV_TEST_GUILESS_MAIN(TestSessionTokenRefresh)
+QV_TEST_GUILESS_MAIN(TestImTokenService)
 
-} // namespace tst_session_token_refresh
+} // namespace tst_im_token_service
 
-#include "tst_session_token_refresh.moc"
+#include "tst_im_token_service.moc"

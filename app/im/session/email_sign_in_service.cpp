@@ -1,5 +1,7 @@
 // Sign-in with an e-mail code from either account provider, and the provider
 // tokens' validity before an IM login.
+#include "app/im/session/email_sign_in_service.h"
+
 #include "app/im/session/session_controller.h"
 
 #include "app/core/l10n/app_strings.h"
@@ -18,7 +20,6 @@ using ReferralBindResult = HalventoBindReferralResult;
 
 namespace {
 
-const QString kSessionEmailSignInSavedLoginEmail = QStringLiteral("saved_login_email");
 QString loginFailedText()
 {
     return AppStrings::s(QStringLiteral("session.loginFailed"));
@@ -60,18 +61,31 @@ QString replyMessage(const Json &reply, const QString &fallback)
 
 } // namespace
 
-QCoro::Task<bool> SessionController::loginWithEmailCode(QString code, QString email,
+EmailSignInService::EmailSignInService(SessionController &session, QObject *parent)
+    : QObject(parent),
+      m_session(session)
+{
+}
+
+AuthProviderGate *EmailSignInService::gate() const
+{
+    return m_session.environment().gate;
+}
+
+void EmailSignInService::announceCodeState()
+{
+    Q_EMIT codeStateChanged();
+    m_session.notifyListeners(SessionController::SignIn);
+}
+
+QCoro::Task<bool> EmailSignInService::loginWithEmailCode(QString code, QString email,
                                                         std::optional<QString> referralCode, QString provider)
 {
-    QPointer<SessionController> guard(this);
-    m_signingIn = true;
-    m_lastError.reset();
-    notifyListeners();
+    QPointer<EmailSignInService> guard(this);
+    m_session.beginSignIn();
 
     auto fail = [this](const QString &error) {
-        m_lastError = error;
-        m_signingIn = false;
-        notifyListeners();
+        m_session.endSignIn(error);
         return false;
     };
 
@@ -85,8 +99,8 @@ QCoro::Task<bool> SessionController::loginWithEmailCode(QString code, QString em
                 access = *m_pendingHalventoAccessToken;
                 refresh = m_pendingHalventoRefreshToken.value_or(QString());
             } else {
-                const QString deviceId = m_env.gate->deviceId();
-                const HalventoLoginResult result = co_await m_halventoAuthApi->loginWithEmailCode(code, deviceId, email);
+                const QString deviceId = gate()->deviceId();
+                const HalventoLoginResult result = co_await m_halventoAuthApi.loginWithEmailCode(code, deviceId, email);
                 if (!guard)
                     co_return false;
                 if (!result.success || !sessionEmailSignInHasText(result.accessToken))
@@ -99,14 +113,14 @@ QCoro::Task<bool> SessionController::loginWithEmailCode(QString code, QString em
             }
             const QString referral = referralCode.value_or(QString()).trimmed();
             if (!referral.isEmpty()) {
-                const ReferralBindResult bound = co_await m_halventoAuthApi->bindReferral(access, referral);
+                const ReferralBindResult bound = co_await m_halventoAuthApi.bindReferral(access, referral);
                 if (!guard)
                     co_return false;
                 if (!bound.success && !bound.alreadyBound)
                     co_return fail(describeReferralBind(bound));
             }
         } else {
-            const Json reply = co_await m_quorvexAuthApi->loginWithEmailCode(code, email, referralCode);
+            const Json reply = co_await m_quorvexAuthApi.loginWithEmailCode(code, email, referralCode);
             if (!guard)
                 co_return false;
             if (!replyOk(reply))
@@ -120,13 +134,12 @@ QCoro::Task<bool> SessionController::loginWithEmailCode(QString code, QString em
                 co_return fail(AppStrings::s(QStringLiteral("session.loginNoToken")));
         }
 
-        m_savedLoginEmail = email;
-        m_env.prefs.setString(kSessionEmailSignInSavedLoginEmail, email);
+        m_session.rememberLoginEmail(email);
         const std::optional<QString> keptRefresh = refresh;
-        co_await m_env.gate->applyLoginSuccess(access, provider, keptRefresh);
+        co_await gate()->applyLoginSuccess(access, provider, keptRefresh);
         if (!guard)
             co_return false;
-        ok = co_await loginImHttpThenTcp(access, email);
+        ok = co_await m_session.loginImHttpThenTcp(access, email);
         if (!guard)
             co_return false;
         if (ok)
@@ -135,77 +148,76 @@ QCoro::Task<bool> SessionController::loginWithEmailCode(QString code, QString em
         if (!guard)
             co_return false;
         qv::log::line(u"", QStringLiteral("loginWithEmailCode error %1").arg(QString::fromUtf8(e.what())));
-        m_lastError = QString::fromUtf8(e.what());
+        m_session.setLastError(QString::fromUtf8(e.what()));
         ok = false;
     }
-    m_signingIn = false;
-    notifyListeners();
+    m_session.endSignIn();
     co_return ok;
 }
 
-QCoro::Task<bool> SessionController::sendEmailCode(QString email, QString provider)
+QCoro::Task<bool> EmailSignInService::sendEmailCode(QString email, QString provider)
 {
-    QPointer<SessionController> guard(this);
+    QPointer<EmailSignInService> guard(this);
     m_sendingCode = true;
-    m_lastError.reset();
-    notifyListeners();
+    m_session.setLastError(std::nullopt);
+    announceCodeState();
     bool ok = false;
     try {
         if (provider == kProviderHalvento) {
-            const HalventoSendCodeResult result = co_await m_halventoAuthApi->sendEmailCode(email);
+            const HalventoSendCodeResult result = co_await m_halventoAuthApi.sendEmailCode(email);
             if (!guard)
                 co_return false;
             if (result.success) {
                 m_codeCooldownSeconds = result.cooldown;
                 ok = true;
             } else {
-                m_lastError = result.message.value_or(sendCodeFailedText());
+                m_session.setLastError(result.message.value_or(sendCodeFailedText()));
             }
         } else {
             m_codeCooldownSeconds = 60;
-            const Json reply = co_await m_quorvexAuthApi->getEmailCode(email);
+            const Json reply = co_await m_quorvexAuthApi.getEmailCode(email);
             if (!guard)
                 co_return false;
             if (replyOk(reply))
                 ok = true;
             else
-                m_lastError = replyMessage(reply, sendCodeFailedText());
+                m_session.setLastError(replyMessage(reply, sendCodeFailedText()));
         }
     } catch (const std::exception &e) {
         if (!guard)
             co_return false;
-        m_lastError = AppStrings::s(QStringLiteral("session.networkError"));
+        m_session.setLastError(AppStrings::s(QStringLiteral("session.networkError")));
         qv::log::line(u"", QStringLiteral("sendEmailCode: %1").arg(QString::fromUtf8(e.what())));
         ok = false;
     }
     m_sendingCode = false;
-    notifyListeners();
+    announceCodeState();
     co_return ok;
 }
 
-QCoro::Task<bool> SessionController::ensureJwtValid()
+QCoro::Task<bool> EmailSignInService::ensureJwtValid()
 {
-    if (m_env.gate->currentProvider() == kProviderHalvento) {
+    if (gate()->currentProvider() == kProviderHalvento) {
         const bool valid = co_await ensureHalventoTokenValid();
         co_return valid;
     }
-    const std::optional<QString> jwt = m_env.gate->quorvexJwtOrNil();
+    const std::optional<QString> jwt = gate()->quorvexJwtOrNil();
     if (!sessionEmailSignInHasText(jwt))
         co_return false;
-    if (!JwtUtil::needsRefresh(*jwt, kQuorvexSkew, QDateTime::fromMSecsSinceEpoch(nowMs())))
+    if (!JwtUtil::needsRefresh(*jwt, kQuorvexSkew, QDateTime::fromMSecsSinceEpoch(m_session.nowMs())))
         co_return true;
-    const std::optional<QString> refresh = m_env.gate->quorvexRefreshTokenOrNil();
+    const std::optional<QString> refresh = gate()->quorvexRefreshTokenOrNil();
     if (!sessionEmailSignInHasText(refresh)) {
-        m_lastError = loginExpiredText();
+        m_session.setLastError(loginExpiredText());
         co_return false;
     }
-    QPointer<SessionController> guard(this);
+    QPointer<EmailSignInService> guard(this);
     const QString refreshToken = *refresh;
-    const Json reply = co_await m_quorvexAuthApi->refreshToken(refreshToken);
+    const Json reply = co_await m_quorvexAuthApi.refreshToken(refreshToken);
     if (!guard)
         co_return false;
     if (!replyOk(reply)) {
-        m_lastError = replyMessage(reply, refreshFailedText());
+        m_session.setLastError(replyMessage(reply, refreshFailedText()));
         co_return false;
     }
     const auto data = reply.find("data");
@@ -218,49 +230,49 @@ QCoro::Task<bool> SessionController::ensureJwtValid()
         nextRefresh = qv::json::find(reply, {"refresh_token"});
     const QString newToken = token ? qv::json::toText(*token) : QString();
     if (newToken.isEmpty()) {
-        m_lastError = AppStrings::s(QStringLiteral("session.refreshInvalid"));
+        m_session.setLastError(AppStrings::s(QStringLiteral("session.refreshInvalid")));
         co_return false;
     }
     const std::optional<QString> keptRefresh = nextRefresh ? qv::json::toOptText(*nextRefresh) : std::nullopt;
-    co_await m_env.gate->setQuorvexTokens(newToken, keptRefresh);
+    co_await gate()->setQuorvexTokens(newToken, keptRefresh);
     co_return bool(guard);
 }
 
-QCoro::Task<bool> SessionController::ensureHalventoTokenValid()
+QCoro::Task<bool> EmailSignInService::ensureHalventoTokenValid()
 {
-    const std::optional<QString> access = m_env.gate->halventoAccessTokenOrNil();
+    const std::optional<QString> access = gate()->halventoAccessTokenOrNil();
     if (!sessionEmailSignInHasText(access))
         co_return false;
-    if (!JwtUtil::needsRefresh(*access, kHalventoSkew, QDateTime::fromMSecsSinceEpoch(nowMs())))
+    if (!JwtUtil::needsRefresh(*access, kHalventoSkew, QDateTime::fromMSecsSinceEpoch(m_session.nowMs())))
         co_return true;
-    const std::optional<QString> refresh = m_env.gate->halventoRefreshTokenOrNil();
+    const std::optional<QString> refresh = gate()->halventoRefreshTokenOrNil();
     if (!sessionEmailSignInHasText(refresh)) {
-        m_lastError = loginExpiredText();
+        m_session.setLastError(loginExpiredText());
         co_return false;
     }
-    QPointer<SessionController> guard(this);
+    QPointer<EmailSignInService> guard(this);
     const QString refreshToken = *refresh;
-    const HalventoLoginResult result = co_await m_halventoAuthApi->refreshAccessToken(refreshToken);
+    const HalventoLoginResult result = co_await m_halventoAuthApi.refreshAccessToken(refreshToken);
     if (!guard)
         co_return false;
     if (!result.success || !sessionEmailSignInHasText(result.accessToken)) {
-        m_lastError = result.message.value_or(refreshFailedText());
+        m_session.setLastError(result.message.value_or(refreshFailedText()));
         co_return false;
     }
     const QString newAccess = *result.accessToken;
     const std::optional<QString> newRefresh = result.refreshToken;
-    co_await m_env.gate->setHalventoTokens(newAccess, newRefresh);
+    co_await gate()->setHalventoTokens(newAccess, newRefresh);
     co_return bool(guard);
 }
 
-void SessionController::clearPendingHalventoLogin()
+void EmailSignInService::clearPendingHalventoLogin()
 {
     m_pendingHalventoEmail.reset();
     m_pendingHalventoAccessToken.reset();
     m_pendingHalventoRefreshToken.reset();
 }
 
-QString SessionController::describeReferralBind(const ReferralBindResult &result)
+QString EmailSignInService::describeReferralBind(const ReferralBindResult &result)
 {
     if (result.failure) {
         switch (*result.failure) {
@@ -280,21 +292,21 @@ QString SessionController::describeReferralBind(const ReferralBindResult &result
     return message.isEmpty() ? AppStrings::s(QStringLiteral("login.referralFailed")) : message;
 }
 
-QCoro::Task<ReferralBindResult> SessionController::bindQvVizoReferral(QString referralCode)
+QCoro::Task<ReferralBindResult> EmailSignInService::bindQvVizoReferral(QString referralCode)
 {
-    const QString access = m_env.gate->halventoAccessTokenOrNil().value_or(QString());
-    const ReferralBindResult result = co_await m_halventoAuthApi->bindReferral(access, referralCode);
+    const QString access = gate()->halventoAccessTokenOrNil().value_or(QString());
+    const ReferralBindResult result = co_await m_halventoAuthApi.bindReferral(access, referralCode);
     co_return result;
 }
 
-QCoro::Task<std::optional<HalventoProfile>> SessionController::fetchQvVizoProfile()
+QCoro::Task<std::optional<HalventoProfile>> EmailSignInService::fetchQvVizoProfile()
 {
-    if (m_env.gate->currentProvider() != kProviderHalvento)
+    if (gate()->currentProvider() != kProviderHalvento)
         co_return std::nullopt;
-    const std::optional<QString> access = m_env.gate->halventoAccessTokenOrNil();
+    const std::optional<QString> access = gate()->halventoAccessTokenOrNil();
     if (!sessionEmailSignInHasText(access))
         co_return std::nullopt;
     const QString token = *access;
-    const std::optional<HalventoProfile> profile = co_await m_halventoAuthApi->getProfile(token);
+    const std::optional<HalventoProfile> profile = co_await m_halventoAuthApi.getProfile(token);
     co_return profile;
 }
