@@ -10,6 +10,7 @@
 #include "app/core/db/chat_database.h"
 #include "app/core/db/chat_mute_store.h"
 #include "app/im/account/auth_provider_gate.h"
+#include "app/im/session/companion_device_service.h"
 #include "app/im/session/saved_user_store.h"
 #include "app/im/session/session_controller.h"
 #include "platform/log.h"
@@ -104,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     default:
         if (const std::optional<Json> record = qv::json::parse(text))
-            QCoro::waitFor(s.ingestRoamed(QStringLiteral("me"), *record));
+            QCoro::waitFor(s.companion().ingestRoamed(QStringLiteral("me"), *record));
         break;
     }
     QCoreApplication::processEvents();
