@@ -58,7 +58,7 @@ QString approveData(const QString &spender, const QString &amountHex)
            + amountHex.rightJustified(64, u'0');
 }
 
-Json tx(const QString &from, const QString &to, const QString &data = {})
+Json tx(const QString &from, const QString &to, const QString &data = {}, const char *value = "0x0")
 {
     Json params = Json::object();
     if (!from.isNull())
@@ -67,7 +67,7 @@ Json tx(const QString &from, const QString &to, const QString &data = {})
         params["to"] = qv::json::utf8(to);
     if (!data.isNull())
         params["data"] = qv::json::utf8(data);
-    params["value"] = "0x0";
+    params["value"] = value;
     return params;
 }
 
@@ -138,26 +138,33 @@ private slots:
         QTest::addColumn<QString>("toLabel");
         QTest::addColumn<QString>("toNote");
         QTest::addColumn<QStringList>("items"); // "label=value|note"
+        QTest::addColumn<QString>("value");     // the coin moved, in wei
         QTest::newRow("person") << kPerson << QString() << "execute_transaction" << "receive_address" << QString()
-                                << QStringList{};
+                                << QStringList{} << QString("0x0");
         QTest::newRow("known token") << kToken << QString() << "token_operation" << "token_address" << "USDT"
-                                     << QStringList{};
+                                     << QStringList{} << QString("0x0");
         QTest::newRow("contract") << kContract << QString() << "execute_contract" << "contract_address" << QString()
-                                  << QStringList{};
+                                  << QStringList{} << QString("0x0");
         QTest::newRow("approve 1 USDT") << kToken << approveData(kSpender, QStringLiteral("f4240"))
                                         << "request_token_approve USDT" << "token_address" << "USDT"
                                         << QStringList{"contract_address=" + kSpender + "|Tether USD",
-                                                       "approve_amount=1|"};
+                                                       "approve_amount=1|"} << QString("0x0");
         QTest::newRow("unlimited approve") << kToken << approveData(kSpender, QString(64, u'f'))
                                            << "request_token_approve USDT" << "token_address" << "USDT"
                                            << QStringList{"contract_address=" + kSpender + "|Tether USD",
-                                                          "approve_amount=115792089237316195423570985008687907853269984665640564039457584007913129.639935|"};
+                                                          "approve_amount=115792089237316195423570985008687907853269984665640564039457584007913129.639935|"} << QString("0x0");
         QTest::newRow("approve at an unknown contract")
             << kContract << approveData(kSpender, QStringLiteral("de0b6b3a7640000")) << "request_token_approve "
-            << "token_address" << QString() << QStringList{"contract_address=" + kSpender + "|", "approve_amount=1|"};
+            << "token_address" << QString() << QStringList{"contract_address=" + kSpender + "|", "approve_amount=1|"} << QString("0x0");
+        QTest::newRow("2.5 ETH to a person") << kPerson << QString() << "execute_transaction" << "receive_address"
+                                             << QString() << QStringList{"transfer_amount=2.5 ETH|"} << QString("0x22b1c8c1227a0000");
+        QTest::newRow("approve with 1 wei attached")
+            << kToken << approveData(kSpender, QStringLiteral("f4240")) << "request_token_approve USDT" << "token_address"
+            << "USDT" << QStringList{"transfer_amount=0.000000000000000001 ETH|", "contract_address=" + kSpender + "|Tether USD",
+                                     "approve_amount=1|"} << QString("0x1");
         QTest::newRow("transfer call at a person") << kPerson << approveData(kSpender, QStringLiteral("1"))
                                                    << "execute_transaction" << "receive_address" << QString()
-                                                   << QStringList{};
+                                                   << QStringList{} << QString("0x0");
     }
 
     void recognition()
@@ -170,7 +177,8 @@ private slots:
         QFETCH(QStringList, items);
         QStringList toasts;
         DappTxResult result;
-        Web3DialogManager manager(SignTransactionData::read(tx(kMe, to, data)), m_account, &result, deps(&toasts));
+        QFETCH(QString, value);
+        Web3DialogManager manager(SignTransactionData::read(tx(kMe, to, data, value.toLatin1().constData())), m_account, &result, deps(&toasts));
         load(manager);
         const DetailData &d = manager.detailData();
         QCOMPARE(manager.title(), QStringLiteral("trans_detail"));

@@ -177,6 +177,13 @@ void Web3DialogManager::loadTransaction(const SignTransactionData &tx)
         && !tx.params["data"].get<std::string>().empty())
         m_detail.rawData = json::qstr(tx.params["data"].get<std::string>());
     m_detail.toItem = DetailItem{t(QStringLiteral("receive_address")), tx.rawTo, std::nullopt};
+    // The coin the transaction moves is part of what the user signs: show it
+    // whenever there is any, in the network's coin.
+    if (tx.value > 0 && m_network)
+        m_detail.items << DetailItem{t(QStringLiteral("transfer_amount")),
+                                     wallet::bigIntToDecimal(tx.value, int(m_network->decimals)) + u' '
+                                         + m_network->symbol,
+                                     std::nullopt};
     if (!m_service)
         return;
     m_detail.isLoadingFee = true;
