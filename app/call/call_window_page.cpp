@@ -26,6 +26,7 @@ constexpr QRgb kActive = 0xE6FFFFFF;
 constexpr QRgb kText = 0xFFFFFFFF;
 constexpr QRgb kTextDim = 0xB3FFFFFF;
 constexpr QRgb kNotice = 0xFFFFC53D;
+constexpr QRgb kVideoScrim = 0x73000000;
 
 QString s(const char *key)
 {
@@ -116,6 +117,36 @@ private:
     QRgb m_colour;
 };
 
+// The row of controls; over a video it sits on a dark band, so that the
+// labels stay readable whatever the picture shows.
+class ControlDock : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    void setScrim(bool scrim)
+    {
+        if (m_scrim == scrim)
+            return;
+        m_scrim = scrim;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_scrim)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(kVideoScrim));
+        p.drawRoundedRect(QRectF(rect()), 20, 20);
+    }
+
+private:
+    bool m_scrim = false;
+};
+
 } // namespace
 
 CallWindowPage::CallWindowPage(CallWindowModel &model, TextureRegistry *textures, QString avatarUrl,
@@ -137,9 +168,9 @@ CallWindowPage::CallWindowPage(CallWindowModel &model, TextureRegistry *textures
     m_localView->setMirrored(true);
     m_localView->setBackground(QColor(0xFF000000));
 
-    m_controls = new QWidget(this);
+    m_controls = new ControlDock(this);
     auto *row = new QHBoxLayout(m_controls);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(10, 8, 10, 4);
     row->setSpacing(18);
     m_cancel = makeButton(QStringLiteral("call-cancel"), QStringLiteral("call_end"), kRed);
     m_reject = makeButton(QStringLiteral("call-reject"), QStringLiteral("call_end"), kRed);
@@ -268,6 +299,7 @@ void CallWindowPage::refresh()
     m_remoteView->setTrack(room, m_model.liveKit().remoteVideoTrack());
     m_localView->setVisible(video && lk && !m_model.state().cameraOff);
     m_localView->setTrack(room, m_model.liveKit().localVideoTrack());
+    static_cast<ControlDock *>(m_controls)->setScrim(video);
     layoutChildren();
     update();
 }

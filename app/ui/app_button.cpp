@@ -13,7 +13,10 @@ AppButton::AppButton(Kind kind, AppLabel::TextSource label, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     m_foreground = kind == Kind::Filled ? fixedColor(0xFFFFFFFF) : ColorRef(&AppTheme::textButtonFg);
     m_background = &AppTheme::filledButtonBg;
+    // The widget's font is the label's (tools that read the widget see what is painted).
+    setFont(ThemeLook::font(m_textSize, m_weight));
     ThemeLook::follow(this, [this] {
+        setFont(ThemeLook::font(m_textSize, m_weight));
         updateGeometry();
         update();
     });
@@ -42,6 +45,7 @@ void AppButton::setIcon(uint codePoint, int size)
 void AppButton::setTextWeight(int weight)
 {
     m_weight = weight;
+    setFont(ThemeLook::font(m_textSize, m_weight));
     updateGeometry();
     update();
 }
@@ -49,6 +53,7 @@ void AppButton::setTextWeight(int weight)
 void AppButton::setTextSize(qreal size)
 {
     m_textSize = size;
+    setFont(ThemeLook::font(m_textSize, m_weight));
     updateGeometry();
     update();
 }

@@ -15,8 +15,8 @@ namespace {
 constexpr uint kDangerIcon = 0xF02A0;
 constexpr uint kPrimaryIcon = 0xF7E4;
 constexpr uint kCloseIcon = 0xE16A;
-constexpr QRgb kDanger = 0xFFFA5151;
-constexpr QRgb kGreen = 0xFF07C160;
+// The red of destructive confirmations: white labels read 4.5:1 on it.
+constexpr QRgb kDanger = 0xFFD83B3B;
 } // namespace
 
 AppConfirmDialog::AppConfirmDialog(QString title, QString message, AppConfirmOptions options, QWidget *parent)
@@ -76,7 +76,7 @@ AppConfirmDialog::AppConfirmDialog(QString title, QString message, AppConfirmOpt
         return confirmLabel.isEmpty() ? AppStrings::s(QStringLiteral("common.confirm")) : confirmLabel;
     }, this);
     m_confirm->setObjectName(options.confirmKey.isEmpty() ? QStringLiteral("app-confirm-confirm") : options.confirmKey);
-    m_confirm->setBackground(fixedColor(danger ? kDanger : kGreen));
+    m_confirm->setBackground(danger ? fixedColor(kDanger) : ColorRef(&AppTheme::filledButtonBg));
     m_confirm->setForeground(fixedColor(0xFFFFFFFF));
     buttons->addWidget(m_confirm);
     column->addLayout(buttons);

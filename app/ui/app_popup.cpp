@@ -13,7 +13,9 @@ namespace {
 
 constexpr int kShadowMargin = 12; // room for the menu's shadow around the card
 constexpr int kRowHeight = 32;
-constexpr QRgb kAppPopupDanger = 0xFFFA5151;
+// Red entries: 4.5:1 on the light and the dark menu surface.
+constexpr QRgb kAppPopupDangerLight = 0xFFD83B3B;
+constexpr QRgb kAppPopupDangerDark = 0xFFFA5151;
 
 QColor popupBorder()
 {
@@ -150,8 +152,9 @@ void AppPopupMenu::paintEvent(QPaintEvent *)
         const QRect row = itemRect(i);
         if (i == m_hover)
             p.fillRect(row.adjusted(1, 0, -1, 0), QColor::fromRgba(AppTheme::listRowHover()));
-        const QColor iconColor = QColor::fromRgba(item.danger ? kAppPopupDanger : AppTheme::textSecondary());
-        const QColor textColor = QColor::fromRgba(item.danger ? kAppPopupDanger : AppTheme::textPrimary());
+        const QRgb danger = AppTheme::isDark() ? kAppPopupDangerDark : kAppPopupDangerLight;
+        const QColor iconColor = QColor::fromRgba(item.danger ? danger : AppTheme::textSecondary());
+        const QColor textColor = QColor::fromRgba(item.danger ? danger : AppTheme::textPrimary());
         int x = row.left() + 16;
         if (item.icon) {
             AppIcons::paint(p, QRectF(x, row.center().y() - 7.5 + 0.5, 15, 15), item.icon, iconColor);

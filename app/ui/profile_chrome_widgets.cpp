@@ -17,9 +17,12 @@
 
 namespace {
 
-constexpr QRgb kPrimaryGreen = 0xFF07C160;
-constexpr QRgb kPrimaryGreenHover = 0xFF06AD56;
-constexpr QRgb kProfileChromeWidgetsDanger = 0xFFFA5151;
+// The brand green, deep enough that white labels read 4.5:1 on it.
+constexpr QRgb kPrimaryGreen = 0xFF058643;
+constexpr QRgb kPrimaryGreenHover = 0xFF04733A;
+// Red texts: 4.5:1 on white and on the dark surfaces.
+constexpr QRgb kProfileChromeWidgetsDangerLight = 0xFFD83B3B;
+constexpr QRgb kProfileChromeWidgetsDangerDark = 0xFFFA5151;
 
 QVariantAnimation *makeFade(QWidget *owner, qreal *value)
 {
@@ -440,7 +443,7 @@ ProfileChromeDangerButton::ProfileChromeDangerButton(QString label, std::functio
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(24, 20, 24, 28);
     m_button = new AppButton(AppButton::Kind::Text, [label] { return label; });
-    m_button->setForeground(fixedColor(kProfileChromeWidgetsDanger));
+    m_button->setForeground(lightDark(kProfileChromeWidgetsDangerLight, kProfileChromeWidgetsDangerDark));
     m_button->setTextWeight(400);
     m_button->setTextSize(14);
     m_button->setHorizontalPadding(16);

@@ -263,7 +263,7 @@ private slots:
         QVERIFY(!AppTheme::isDark());
         QCOMPARE(AppTheme::chatBubbleOut(), QRgb(0xFF9DF29F));
         QCOMPARE(AppTheme::chatDivider(), QRgb(0xFFD9D9D9));
-        QCOMPARE(AppTheme::sysTipBg(), QRgb(0x33000000));
+        QCOMPARE(AppTheme::sysTipBg(), QRgb(0x1F000000));
         QCOMPARE(AppTheme::dialogRadius(), 8.0);
 
         const TextStyle title = AppTextStyles::title();
@@ -271,7 +271,7 @@ private slots:
         QCOMPARE(title.weight, 600);
         QCOMPARE(title.color, QRgb(0xFF1A1A1A));
         QCOMPARE(AppTextStyles::caption().color, QRgb(0xFF5E5E5E));
-        QCOMPARE(AppTextStyles::preview().color, QRgb(0xFF6B6B6B));
+        QCOMPARE(AppTextStyles::preview().color, QRgb(0xFF5E5E5E));
         QCOMPARE(AppTextStyles::bubble().lineHeight, 1.35);
         QCOMPARE(AppTextStyles::body().weight, 400);
     }

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QColor>
 #include <QComboBox>
 #include <QFile>
 #include <QRegularExpression>
@@ -78,10 +79,16 @@ public:
         if (shown.isEmpty())
             return;
         const QRect whole(owner->mapTo(m_top, rectInOwner.topLeft()), rectInOwner.size());
-        const QRect rect = whole & clipOf(m_top, owner);
-        // A text scrolled nearly out of its view shows no glyphs to judge.
+        const QRect clip = clipOf(m_top, owner);
+        const QRect rect = whole & clip;
+        // A text scrolled nearly out of its view shows no glyphs to judge: the
+        // line in the middle of its rect (where buttons and rows draw it) must
+        // be mostly in view, not only an edge of a tall button or row.
         const qreal size = pixelSizeOf(font);
-        if (rect.width() < 2 || rect.height() < std::min<qreal>(whole.height(), size) * 0.6)
+        const int lineHeight = std::min(whole.height(), QFontMetrics(font).height());
+        const QRect line(whole.left(), whole.center().y() - lineHeight / 2, whole.width(), lineHeight);
+        if (rect.width() < 2 || rect.height() < std::min<qreal>(whole.height(), size) * 0.6
+            || (line & clip).height() < lineHeight * 0.6)
             return;
         if (!showsOwner(m_top, owner, rect.center()))
             return;
@@ -134,10 +141,10 @@ void probeButton(Collector &c, QAbstractButton *button)
     if (text.trimmed().isEmpty())
         return;
     if (auto *kit = qobject_cast<AppButton *>(button)) {
-        // The kit's button paints its label in the kit's button font.
-        const QFont font = ThemeLook::font(14, 500);
-        const bool cut = QFontMetrics(font).horizontalAdvance(text) > kit->width() - 4;
-        c.add(button, QStringLiteral("button"), text, button->rect(), font, cut);
+        // The kit's button paints its label centred in its font, whole: it
+        // is cut when it is wider than the button.
+        const bool cut = QFontMetrics(kit->font()).horizontalAdvance(text) > kit->width();
+        c.add(button, QStringLiteral("button"), text, button->rect(), kit->font(), cut);
         return;
     }
     const QFontMetrics fm(button->font());
@@ -278,17 +285,26 @@ void measure(std::vector<TextProbe> &probes, const QImage &rendered)
                 background = it.key();
             }
         const double bgLum = luminance(background);
-        std::vector<std::pair<double, int>> ratios;
-        ratios.reserve(size_t(counts.size()));
+        struct Shade
+        {
+            double ratio;
+            int count;
+            QRgb colour;
+        };
+        std::vector<Shade> shades;
+        shades.reserve(size_t(counts.size()));
         for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            ratios.emplace_back(ratioOfLuminances(luminance(it.key()), bgLum), it.value());
-        std::sort(ratios.begin(), ratios.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+            shades.push_back({ratioOfLuminances(luminance(it.key()), bgLum), it.value(), it.key()});
+        std::sort(shades.begin(), shades.end(), [](const Shade &a, const Shade &b) { return a.ratio > b.ratio; });
         int seen = 0;
         probe.contrast = 1.0;
-        for (const auto &[ratio, count] : ratios) {
-            seen += count;
+        probe.background = background;
+        probe.ink = background;
+        for (const Shade &shade : shades) {
+            seen += shade.count;
             if (seen >= 3) {
-                probe.contrast = ratio;
+                probe.contrast = shade.ratio;
+                probe.ink = shade.colour;
                 break;
             }
         }
@@ -344,6 +360,8 @@ QJsonArray toJson(const std::vector<TextProbe> &probes)
             {QStringLiteral("px"), p.pixelSize},
             {QStringLiteral("cut"), p.cut},
             {QStringLiteral("contrast"), p.measured ? std::round(p.contrast * 100) / 100 : QJsonValue()},
+            {QStringLiteral("ink"), p.measured ? QColor(p.ink).name() : QJsonValue()},
+            {QStringLiteral("background"), p.measured ? QColor(p.background).name() : QJsonValue()},
         });
     }
     return out;
@@ -377,10 +395,14 @@ KnownFailures KnownFailures::read(const QString &path, QString *error)
         }
         known.m_entries.push_back({parts[0], parts[1], parts[2]});
     }
-    // Longer texts first, so that a name is taken out before a part of it.
-    std::sort(known.m_allowed.begin(), known.m_allowed.end(),
-              [](const QString &a, const QString &b) { return a.size() > b.size(); });
     return known;
+}
+
+QStringList KnownFailures::allowedChinese(const QStringList &more) const
+{
+    QStringList all = m_allowed + more;
+    std::stable_sort(all.begin(), all.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    return all;
 }
 
 bool KnownFailures::covers(const QString &shot, const QString &look, const QString &problem) const

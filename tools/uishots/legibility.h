@@ -35,6 +35,8 @@ struct TextProbe
 
     // Filled by measure():
     double contrast = 0;
+    QRgb background = 0; // the most common colour of the rect
+    QRgb ink = 0;        // the glyph colour the contrast was measured with
     bool measured = false; // false when the rect held too few pixels to tell
 };
 
@@ -76,7 +78,9 @@ public:
     static KnownFailures read(const QString &path, QString *error);
 
     bool covers(const QString &shot, const QString &look, const QString &problem) const;
-    const QStringList &allowedChinese() const { return m_allowed; }
+    // The table's fixture texts and `more`, longer texts first (so that a
+    // name is taken out before a part of it).
+    QStringList allowedChinese(const QStringList &more = {}) const;
 
 private:
     struct Entry

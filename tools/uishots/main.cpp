@@ -3,7 +3,7 @@
 //
 //   uishots --out DIR [--theme light|dark] [--lang zh|en] [--scale F] [--only NAME[,NAME...]]
 //   uishots --out DIR --all      (DIR/<theme>-<lang>/ for both themes and both languages)
-//   uishots ... --check KNOWN    (also measures every text; see legibility.h)
+//   uishots ... --check [--known FILE]   (also measures every text; see legibility.h)
 //   uishots --list
 #include "tools/uishots/legibility.h"
 #include "tools/uishots/uishot.h"
@@ -14,6 +14,7 @@
 #include "platform/window_context.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -52,6 +53,18 @@ const std::vector<ShotEntry> &all()
 
 namespace {
 
+// Chinese texts of the fixtures that an English page may show: contact,
+// group and room names, gift names of the room catalogue, chat and moment
+// texts written by users.
+const QStringList kFixtureChinese = {
+    QStringLiteral("项目组"), QStringLiteral("家人"),     QStringLiteral("发票"),     QStringLiteral("陈晓明"),
+    QStringLiteral("新书到了"), QStringLiteral("李雷"),   QStringLiteral("红红"),     QStringLiteral("小明"),
+    QStringLiteral("小红"),   QStringLiteral("周五分享会"), QStringLiteral("语音大厅"), QStringLiteral("玫瑰"),
+    QStringLiteral("爱心"),   QStringLiteral("蛋糕"),     QStringLiteral("火箭"),     QStringLiteral("城堡"),
+    QStringLiteral("大家好！"), QStringLiteral("大家好"),  QStringLiteral("经典"),     QStringLiteral("豪华"),
+    QStringLiteral("超级无敌大棒棒糖"),
+};
+
 void settle(int ms)
 {
     QElapsedTimer timer;
@@ -78,15 +91,17 @@ int checkShot(const QString &name, QWidget *widget, const QImage &image, const Q
     if (!known)
         return 0;
     int unexplained = 0;
-    for (const legibility::Finding &f : legibility::judge(probes, english, known->allowedChinese())) {
+    for (const legibility::Finding &f : legibility::judge(probes, english, known->allowedChinese(kFixtureChinese))) {
         if (known->covers(name, look, f.problem))
             continue;
         ++unexplained;
         const auto &p = f.probe;
-        std::fprintf(stderr, "illegible: %s %s %s: %s %s \"%s\" at %d,%d %dx%d, %.0f px, contrast %.2f\n",
+        std::fprintf(stderr,
+                     "illegible: %s %s %s: %s %s \"%s\" at %d,%d %dx%d, %.0f px, contrast %.2f (%s on %s)\n",
                      qPrintable(name), qPrintable(look), qPrintable(f.problem), qPrintable(p.kind),
                      qPrintable(p.objectName), qPrintable(p.text.left(60)), p.rect.x(), p.rect.y(), p.rect.width(),
-                     p.rect.height(), p.pixelSize, p.contrast);
+                     p.rect.height(), p.pixelSize, p.contrast, qPrintable(QColor(p.ink).name()),
+                     qPrintable(QColor(p.background).name()));
     }
     return unexplained;
 }
@@ -143,8 +158,7 @@ int render(const QString &outDir, const QString &theme, const QString &lang, dou
         std::printf("%s\n", qPrintable(file));
     }
     if (illegible > 0) {
-        std::fprintf(stderr, "uishots: %d texts are not legible in %s (tests/shell/legibility_known_failures.txt "
-                             "lists the known ones)\n", illegible, qPrintable(look));
+        std::fprintf(stderr, "uishots: %d texts are not legible in %s\n", illegible, qPrintable(look));
         return 3;
     }
     return written > 0 || only.isEmpty() ? 0 : 2;
@@ -182,8 +196,9 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("all"), QStringLiteral("Both themes and both languages, in DIR/<theme>-<lang>/.")});
     parser.addOption({QStringLiteral("list"), QStringLiteral("Lists the shots.")});
     parser.addOption({QStringLiteral("check"),
-                      QStringLiteral("Fails on texts that are not legible (contrast, cut, Chinese on an English page) "
-                                     "unless FILE lists them as known."),
+                      QStringLiteral("Fails on texts that are not legible (contrast, cut, Chinese on an English page).")});
+    parser.addOption({QStringLiteral("known"),
+                      QStringLiteral("With --check: failures FILE lists as known (and explains) do not fail."),
                       QStringLiteral("FILE")});
     parser.process(app);
 
@@ -211,11 +226,14 @@ int main(int argc, char *argv[])
 
     std::optional<legibility::KnownFailures> known;
     if (parser.isSet(QStringLiteral("check"))) {
-        QString error;
-        known = legibility::KnownFailures::read(parser.value(QStringLiteral("check")), &error);
-        if (!error.isEmpty()) {
-            std::fprintf(stderr, "uishots: %s\n", qPrintable(error));
-            return 1;
+        known.emplace();
+        if (parser.isSet(QStringLiteral("known"))) {
+            QString error;
+            known = legibility::KnownFailures::read(parser.value(QStringLiteral("known")), &error);
+            if (!error.isEmpty()) {
+                std::fprintf(stderr, "uishots: %s\n", qPrintable(error));
+                return 1;
+            }
         }
     }
     const legibility::KnownFailures *knownPtr = known ? &*known : nullptr;

@@ -85,9 +85,8 @@ QString closedPortUrl()
     return QStringLiteral("http://127.0.0.1:%1/app").arg(port);
 }
 
-} // namespace
-
-QV_UISHOT(browser_tab, 420, 760)
+// The browser with a loaded local page, as the wallet's window shows it.
+QWidget *loadedBrowser(ShotContext &ctx, QSize size)
 {
     auto *holder = new QWidget;
     BrowserController *controller = browserFixture(ctx, holder);
@@ -99,11 +98,38 @@ QV_UISHOT(browser_tab, 420, 760)
     holder->setLayout(new QVBoxLayout);
     holder->layout()->setContentsMargins(0, 0, 0, 0);
     holder->layout()->addWidget(page);
-    showUntil(holder, QSize(420, 760), [controller] {
+    showUntil(holder, size, [controller] {
         WebViewTab *tab = controller->currentTab();
         return tab && tab->loadState() == WebViewTab::LoadState::loaded && tab->data().bodyColor;
     });
     return holder;
+}
+
+// The request sheets of the window over `window`, with the shot's texts.
+Web3SheetsView *sheetsOver(ShotContext &ctx, QWidget *window)
+{
+    auto *sheets = new Web3SheetsView([window] { return window; }, nullptr);
+    sheets->text = walletTexts(ctx);
+    QObject::connect(window, &QObject::destroyed, [sheets] { delete sheets; });
+    return sheets;
+}
+
+qv::wallet::AccountAddressData shotAccount()
+{
+    qv::wallet::AccountAddressData account;
+    account.address = QStringLiteral("0x8D3f6A2bC91E4d7F0a5B6c3D2e1F0A9b8C7d6E5f");
+    account.chainid = QStringLiteral("1");
+    account.chainType = QStringLiteral("evm");
+    return account;
+}
+
+const PageRequester kShotRequester{QStringLiteral("https://app.uniswap.example"), {}};
+
+} // namespace
+
+QV_UISHOT(browser_tab, 420, 760)
+{
+    return loadedBrowser(ctx, QSize(420, 760));
 }
 
 QV_UISHOT(browser_error_page, 420, 760)
@@ -147,38 +173,23 @@ QV_UISHOT(browser_tab_grid, 420, 760)
     return holder;
 }
 
-QV_UISHOT(web3_sign_sheet, 420, 560)
+// The request sheets as the window shows them: over the loaded page, in the
+// window's theme.
+QV_UISHOT(web3_sign_sheet, 420, 760)
 {
+    QWidget *window = loadedBrowser(ctx, QSize(420, 760));
     EthSignMessage request{QStringLiteral("0x48656c6c6f2c20517620566975727521"), QStringLiteral("0xabc"), {}, {}, {},
                            QStringLiteral("personal_sign")};
-    auto *holder = new QWidget;
-    holder->setStyleSheet(QStringLiteral("background:white"));
-    Web3DialogManager::Deps deps;
-    qv::wallet::NetworkData network;
-    network.chainid = QStringLiteral("1");
-    network.symbol = QStringLiteral("ETH");
-    deps.network = network;
-    deps.text = walletTexts(ctx);
-    auto *manager = new Web3DialogManager(request, {}, nullptr, deps, holder);
-    manager->loadData();
-    auto *widget = new Web3DialogWidget(manager, PageRequester{QStringLiteral("https://app.uniswap.example"), {}}, holder);
-    auto *v = new QVBoxLayout(holder);
-    v->addWidget(widget);
-    v->addStretch(1);
-    return holder;
+    QCoro::connect(sheetsOver(ctx, window)->sign(shotAccount(), request, kShotRequester, {}), window,
+                   [](std::optional<QString>) {});
+    return window;
 }
 
-QV_UISHOT(web3_connect_sheet, 420, 420)
+QV_UISHOT(web3_connect_sheet, 420, 760)
 {
-    auto *holder = new QWidget;
-    holder->setStyleSheet(QStringLiteral("background:white"));
-    auto *widget = new DappConnectWidget(QStringLiteral("0x8D3f6A2bC91E4d7F0a5B6c3D2e1F0A9b8C7d6E5f"),
-                                         PageRequester{QStringLiteral("https://app.uniswap.example"), {}},
-                                         walletTexts(ctx), holder);
-    auto *v = new QVBoxLayout(holder);
-    v->addWidget(widget);
-    v->addStretch(1);
-    return holder;
+    QWidget *window = loadedBrowser(ctx, QSize(420, 760));
+    QCoro::connect(sheetsOver(ctx, window)->connect(shotAccount(), kShotRequester), window, [](bool) {});
+    return window;
 }
 
 // The titled in-app page of a document (the terms of service), here a local page.

@@ -145,12 +145,13 @@ FileBody::FileBody(const BodyInputs &inputs, FileMeta meta, bool withUploadState
     setObjectName(QStringLiteral("chat-file-body"));
     setAccessibleName(m_meta.fileName.isEmpty() ? s("bubble.file") : m_meta.fileName);
     if (withUploadState && m_in.uploadFailed) {
-        m_state = AppLabel::key(QStringLiteral("chat.retrySend"), TextLook{12, 400, fixedColor(BubbleColors::kRed)},
+        // On the own bubble's green: a deep red (light) or a pale one (dark).
+        m_state = AppLabel::key(QStringLiteral("chat.retrySend"), TextLook{12, 400, lightDark(0xFF9F1D1D, 0xFFFFD6D2)},
                                 this);
         m_state->setObjectName(QStringLiteral("file-send-failed"));
     } else if (withUploadState && m_in.uploadProgress) {
         const int progress = *m_in.uploadProgress;
-        m_state = new AppLabel(TextLook{12, 400, BubbleColors::accent()}, [progress] {
+        m_state = new AppLabel(TextLook{12, 400, &AppTheme::textPrimary}, [progress] {
             return progress <= 0 ? AppStrings::s(QStringLiteral("chat.uploading")) : QString::number(progress) + QLatin1Char('%');
         }, this);
         m_state->setObjectName(QStringLiteral("file-upload-progress"));

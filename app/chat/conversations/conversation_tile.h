@@ -31,7 +31,7 @@ struct ConversationTileData
 namespace ConversationTile {
 
 constexpr int kHeight = 64;
-constexpr QRgb kSelectedBg = 0xFF07C160;
+constexpr QRgb kSelectedBg = 0xFF058643; // the brand green, deep enough for white texts
 constexpr QRgb kBadgeRed = 0xFFFA5151;
 
 // The time text of a row: "" for no time, "HH:mm" today, "Yesterday", the

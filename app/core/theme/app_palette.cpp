@@ -5,7 +5,7 @@ namespace {
 const AppPalette kLight{
     .brightness = AppPalette::Brightness::Light,
     .accentGreen = 0xFF34C759,
-    .accent = 0xFF007AFF,
+    .accent = 0xFF0062CC, // darker than the design's #007AFF: 4.5:1 for white labels on it and for it on light fills
     .accentBright = 0xFF2979FF,
     .chatBubbleOut = 0xFF9DF29F,
     .chatBubbleIn = 0xFFEEEEF0,
@@ -13,7 +13,7 @@ const AppPalette kLight{
     .chatDivider = 0xFFD9D9D9,
     .textPrimary = 0xFF1A1A1A,
     .textSecondary = 0xFF5E5E5E, // darker than the design's #7F7F7F: 4.5:1 on the list panes
-    .textPreview = 0xFF6B6B6B, // darker than the design's #B2B2B2: 4.5:1 on the list panes
+    .textPreview = 0xFF5E5E5E, // darker than the design's #B2B2B2: 4.5:1 on the list panes and page grey
     .listBg = 0xFFEEEEF0,
     .listSep = 0xFFE5E5E5,
     .pageGray = 0xFFE6E6E8,
@@ -26,9 +26,9 @@ const AppPalette kLight{
     .listRowHover = 0xFFE4E4E6,
     .listRowSelected = 0xFFE7F4EC,
     .warnBannerBg = 0xFFFFF4CE,
-    .warnBannerText = 0xFF8A6D00,
-    .sysTipBg = 0x33000000,
-    .sysTipText = 0xFF666666,
+    .warnBannerText = 0xFF7A6000, // darker than the design's #8A6D00: 4.5:1 on the banner
+    .sysTipBg = 0x1F000000, // lighter than the design's 20% black: the notice text reads 4.5:1 on it
+    .sysTipText = 0xFF555555,
     .placeholderBlue = 0xFFE8F0FE,
     .momentBg = 0xFFFFFFFF,
     .momentLink = 0xFF576B95,
@@ -48,8 +48,8 @@ const AppPalette kLight{
     .inputFocus = 0xFF007AFF,
     .cardBg = 0xFFEEEEF0,
     .surface = 0xFFFFFFFF,
-    .filledButtonBg = 0xFF34C759,
-    .textButtonFg = 0xFF007AFF,
+    .filledButtonBg = 0xFF23863C, // darker than the design's #34C759: white labels read 4.5:1 on it
+    .textButtonFg = 0xFF0062CC, // darker than the design's #007AFF: 4.5:1 on white and the page grey
     .cardRadius = 8,
     .dialogRadius = 8,
 };
@@ -57,7 +57,7 @@ const AppPalette kLight{
 const AppPalette kDark{
     .brightness = AppPalette::Brightness::Dark,
     .accentGreen = 0xFF34C759,
-    .accent = 0xFF0A84FF,
+    .accent = 0xFF3A93FF, // lighter than the design's #0A84FF: 4.5:1 on dark cards and tinted chips
     .accentBright = 0xFF409CFF,
     .chatBubbleOut = 0xFF146C43,
     .chatBubbleIn = 0xFF2C2C2E,
@@ -101,7 +101,7 @@ const AppPalette kDark{
     .cardBg = 0xFF222222,
     .surface = 0xFF1C1C1C,
     .filledButtonBg = 0xFF146C43,
-    .textButtonFg = 0xFF0A84FF,
+    .textButtonFg = 0xFF3A93FF, // lighter than the design's #0A84FF: 4.5:1 on dialogs and cards
     .cardRadius = 12,
     .dialogRadius = 12,
 };

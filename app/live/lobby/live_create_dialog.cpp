@@ -325,7 +325,7 @@ LiveCreateDialog::LiveCreateDialog(LivePaneUser user, MeetingApi *api, const QSt
     auto *durationRow = new QHBoxLayout;
     durationRow->addWidget(text(s("live.duration"), 12, 500, &AppTheme::textPrimary, content));
     durationRow->addStretch(1);
-    m_durationText = text(QString(), 12, 600, &AppTheme::accentBright, content);
+    m_durationText = text(QString(), 12, 600, &AppTheme::textButtonFg, content);
     m_durationText->setObjectName(QStringLiteral("live-create-duration-text"));
     durationRow->addWidget(m_durationText);
     column->addLayout(durationRow);

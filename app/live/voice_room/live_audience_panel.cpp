@@ -34,6 +34,17 @@ QColor liveAudienceAlpha(const ColorRef &color, qreal alpha)
     return c;
 }
 
+// The text of a tinted chip or tag in its colour: deeper on light sheets,
+// paler on dark ones, so that it stands out from its own tint.
+QRgb liveAudienceInk(const ColorRef &color)
+{
+    const QColor c = ThemeLook::color(color);
+    const QColor toward = AppTheme::isDark() ? QColor(Qt::white) : QColor(Qt::black);
+    const qreal t = AppTheme::isDark() ? 0.4 : 0.25;
+    return qRgb(int(c.red() + (toward.red() - c.red()) * t), int(c.green() + (toward.green() - c.green()) * t),
+                int(c.blue() + (toward.blue() - c.blue()) * t));
+}
+
 // A tab of the panel: its text, underlined in the accent colour when current.
 class LiveAudienceTabButton : public QAbstractButton
 {
@@ -96,7 +107,7 @@ void LiveAudienceTag::paintEvent(QPaintEvent *)
     pill.addRoundedRect(box, box.height() / 2, box.height() / 2);
     p.fillPath(pill, liveAudienceAlpha(m_color, 0.18));
     p.setFont(font());
-    p.setPen(ThemeLook::color(m_color));
+    p.setPen(QColor::fromRgb(liveAudienceInk(m_color)));
     p.drawText(contentsRect(), Qt::AlignCenter, text());
 }
 
@@ -125,7 +136,8 @@ LiveCoinChip::LiveCoinChip(qint64 amount, ColorRef color, const QString &iconNam
     setObjectName(QStringLiteral("audience-coins"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8 + 12 + 4, 3, 8, 3);
-    m_label = AppLabel::plain(formatLiveRankCoins(amount), TextLook{12, 700, m_color}, this);
+    m_label = AppLabel::plain(formatLiveRankCoins(amount), TextLook{12, 700, [color = m_color] { return liveAudienceInk(color); }},
+                              this);
     row->addWidget(m_label);
 }
 

@@ -215,7 +215,7 @@ QWidget *VoiceRoomPage::buildHeader()
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
     m_title = voiceRoomPageLabel(QString(), 15, 600, P::text, header);
-    m_subtitle = voiceRoomPageLabel(QString(), 11, 400, 0x59FFFFFF, header);
+    m_subtitle = voiceRoomPageLabel(QString(), 11, 400, 0x8CFFFFFF, header);
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
     row->addLayout(titles, 1);

@@ -136,6 +136,9 @@ RoomControlButton::RoomControlButton(const QString &icon, const QString &label, 
 {
     roomFollowEnabledCursor(this);
     setFocusPolicy(Qt::NoFocus);
+    // The label's font is the button's own (its size and the look follow it).
+    setFont(ThemeLook::font(11));
+    ThemeLook::follow(this, [this] { setFont(ThemeLook::font(11)); });
     set(icon, label, tone);
 }
 
@@ -152,8 +155,8 @@ void RoomControlButton::set(const QString &icon, const QString &label, Tone tone
 QSize RoomControlButton::sizeHint() const
 {
     const int w = m_tone == Tone::Hangup ? 68 : 44;
-    const int label = QFontMetrics(ThemeLook::font(11)).horizontalAdvance(text()) + 4;
-    return {std::max(w, label), 44 + 6 + QFontMetrics(ThemeLook::font(11)).height()};
+    const int label = QFontMetrics(font()).horizontalAdvance(text()) + 4;
+    return {std::max(w, label), 44 + 6 + QFontMetrics(font()).height()};
 }
 
 void RoomControlButton::paintEvent(QPaintEvent *)
@@ -191,7 +194,7 @@ void RoomControlButton::paintEvent(QPaintEvent *)
         p.drawPath(path);
     }
     AppIcons::paintNamed(p, QRectF(box.center().x() - 10, box.center().y() - 10, 20, 20), m_icon, icon);
-    p.setFont(ThemeLook::font(11));
+    p.setFont(font());
     p.setPen(roomColor(P::muted));
     p.drawText(QRectF(0, 50, width(), height() - 50), Qt::AlignHCenter | Qt::AlignTop, text());
 }

@@ -307,7 +307,7 @@ QWidget *LoginPage::buildIdentityPane()
     box->addWidget(pitch);
     box->addStretch(1);
     box->addWidget(AppLabel::key(QStringLiteral("settings.copyright"),
-                                 TextLook{12, 400, [] { return LoginLook::withAlpha(LoginLook::textMuted, 0.8).rgba(); }}));
+                                 TextLook{12, 400, fixedColor(LoginLook::textMuted)}));
     outer->addWidget(column, 1);
     return pane;
 }

@@ -115,7 +115,7 @@ LoginField::LoginField(uint icon, QString hint, QWidget *parent)
     QPalette palette = m_edit->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, QColor::fromRgba(LoginLook::textStrong));
-    palette.setColor(QPalette::PlaceholderText, LoginLook::withAlpha(LoginLook::textMuted, 0.7));
+    palette.setColor(QPalette::PlaceholderText, QColor::fromRgba(LoginLook::textMuted));
     palette.setColor(QPalette::Highlight, QColor::fromRgba(LoginLook::accent));
     m_edit->setPalette(palette);
     m_edit->installEventFilter(this);

@@ -24,6 +24,7 @@
 namespace {
 
 constexpr QRgb kDanger = 0xFFFA5151;
+constexpr QRgb kDangerLight = 0xFFD83B3B; // 4.5:1 on the light page
 constexpr uint kIconLight = 0xF162;
 constexpr uint kIconDark = 0xEF9F;
 constexpr uint kIconSystem = 0xEFB2;
@@ -345,7 +346,7 @@ QWidget *SettingsPage::storage()
     });
     m_clearButton->setObjectName(QStringLiteral("settings-clear-chat"));
     m_clearButton->setIcon(kIconClear, 16);
-    m_clearButton->setForeground(fixedColor(kDanger));
+    m_clearButton->setForeground(lightDark(kDangerLight, kDanger));
     m_clearButton->setTextWeight(600);
     m_clearButton->setHorizontalPadding(8);
     connect(m_clearButton, &QAbstractButton::clicked, this, &SettingsPage::onClear);

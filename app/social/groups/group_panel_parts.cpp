@@ -16,8 +16,11 @@ namespace GroupPanelParts {
 
 namespace {
 
-constexpr QRgb kGroupPanelPartsDanger = 0xFFFA5151;
-constexpr QRgb kBlue = 0xFF1677FF;
+// Red and blue deep enough in the light theme for 4.5:1 on white (and white on the blue).
+constexpr QRgb kGroupPanelPartsDangerLight = 0xFFD83B3B;
+constexpr QRgb kGroupPanelPartsDangerDark = 0xFFFA5151;
+constexpr QRgb kBlue = 0xFF146FED;
+constexpr QRgb kOwnerGreenLight = 0xFF1F7A36;
 
 class Chevron : public QWidget
 {
@@ -79,7 +82,7 @@ GroupHeader::GroupHeader(const QString &gid, const QString &name, const QString 
     title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     nameRow->addWidget(title, 0);
     if (owner) {
-        auto *badge = AppLabel::key(QStringLiteral("group.ownerBadge"), TextLook{11, 500, &AppTheme::accentGreen}, this);
+        auto *badge = AppLabel::key(QStringLiteral("group.ownerBadge"), TextLook{11, 500, lightDark(kOwnerGreenLight, AppPalette::dark().accentGreen)}, this);
         badge->setObjectName(QStringLiteral("group-owner-badge"));
         nameRow->addWidget(badge, 0);
     }
@@ -146,7 +149,7 @@ QWidget *dangerRow(const QString &name, const QString &label, std::function<void
 {
     auto *button = new ProfileChromeDangerButton(label, std::move(onTap));
     button->setObjectName(name);
-    button->button()->setForeground(fixedColor(kGroupPanelPartsDanger));
+    button->button()->setForeground(lightDark(kGroupPanelPartsDangerLight, kGroupPanelPartsDangerDark));
     return button;
 }
 

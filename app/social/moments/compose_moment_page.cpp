@@ -25,6 +25,8 @@
 
 namespace {
 
+// The error red, deeper in the light theme: 4.5:1 on the pink banner.
+constexpr QRgb kErrorRedLight = 0xFFC33F3F;
 constexpr QRgb kErrorRed = 0xFFFA5151;
 
 QString visibilityKey(int type)
@@ -138,7 +140,7 @@ ComposeMomentPage::ComposeMomentPage(MomentsController &controller, QWidget *par
     row->addStretch(1);
     m_publish = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("moments.compose")); });
     m_publish->setObjectName(QStringLiteral("compose-publish"));
-    m_publish->setBackground(fixedColor(0xFF07C160));
+    m_publish->setBackground(&AppTheme::filledButtonBg);
     row->addWidget(m_publish);
     column->addWidget(bar);
 
@@ -224,7 +226,7 @@ ComposeMomentPage::ComposeMomentPage(MomentsController &controller, QWidget *par
     bannerRow->setContentsMargins(12, 8, 12, 8);
     bannerRow->addWidget(new AppIconView(0xE238, 16, fixedColor(kErrorRed)));
     bannerRow->addSpacing(8);
-    m_bannerText = new AppLabel(TextLook{12, 400, fixedColor(kErrorRed)}, [this] { return m_error.value_or(QString()); });
+    m_bannerText = new AppLabel(TextLook{12, 400, lightDark(kErrorRedLight, kErrorRed)}, [this] { return m_error.value_or(QString()); });
     m_bannerText->setWordWrap(true);
     bannerRow->addWidget(m_bannerText, 1);
     body->addSpacing(12);

@@ -264,7 +264,7 @@ void FriendRequestsPanel::rebuild()
         buttons->setSpacing(8);
         auto *accept = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("common.accept")); });
         accept->setObjectName(QStringLiteral("friend-request-accept"));
-        accept->setBackground(fixedColor(0xFF07C160));
+        accept->setBackground(&AppTheme::filledButtonBg);
         accept->setMinimumExtent(QSize(0, 28));
         accept->setHorizontalPadding(12);
         accept->setTextSize(13);

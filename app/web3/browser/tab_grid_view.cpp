@@ -2,6 +2,7 @@
 
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/web3/browser/browser_chrome.h"
 #include "app/web3/browser/browser_controller.h"
@@ -44,21 +45,21 @@ void TabGridItem::paintEvent(QPaintEvent *)
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(card, 10, 10);
-    p.fillPath(shape, Qt::white);
+    p.fillPath(shape, MobileTone::color(&MobileTone::surface));
     p.setClipPath(shape);
     // Header: favicon, title, close.
     const QRectF icon(10, 10, 24, 24);
     QPainterPath iconShape;
     iconShape.addRoundedRect(icon, 4, 4);
-    p.fillPath(iconShape, QColor(0xF0, 0xF2, 0xF5));
-    AppIcons::paint(p, icon.adjusted(3, 3, -3, -3), 0xE4F0, QColor(0x99, 0x99, 0x99));
-    p.setPen(Qt::black);
+    p.fillPath(iconShape, MobileTone::color(&MobileTone::fillMuted));
+    AppIcons::paint(p, icon.adjusted(3, 3, -3, -3), 0xE4F0, MobileTone::color(&MobileTone::hint));
+    p.setPen(MobileTone::color(&MobileTone::text));
     QFont font = ThemeLook::font(12, 600);
     p.setFont(font);
     const QRectF titleBox(icon.right() + 6, 10, closeRect().left() - icon.right() - 12, 24);
     p.drawText(titleBox, Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetrics(font).elidedText(m_tab->title(), Qt::ElideRight, int(titleBox.width())));
-    AppIcons::paintNamed(p, closeRect(), QStringLiteral("close"), QColor(0x66, 0x66, 0x66));
+    AppIcons::paintNamed(p, closeRect(), QStringLiteral("close"), MobileTone::color(&MobileTone::textSecondary));
     // The screenshot, 100 high, covering the width from the top.
     const QRectF shotBox(10, 44, width() - 20, 100);
     if (const auto shot = m_tab->screenshot()) {
@@ -75,7 +76,7 @@ void TabGridItem::paintEvent(QPaintEvent *)
     }
     p.setClipping(false);
     if (m_current) {
-        p.setPen(QPen(QColor(0x18, 0x65, 0xFF), 1));
+        p.setPen(QPen(MobileTone::color(&MobileTone::accent), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(card, 10, 10);
     }
@@ -103,9 +104,6 @@ TabGridView::TabGridView(BrowserController *controller, std::function<void()> ba
     bar->setObjectName(QStringLiteral("tabsAppBar"));
     bar->setFixedHeight(56);
     bar->setAutoFillBackground(true);
-    QPalette white = bar->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    bar->setPalette(white);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(12, 0, 12, 0);
     auto *close = new ChromeIconButton(QStringLiteral("close"), 20, bar);
@@ -138,11 +136,9 @@ TabGridView::TabGridView(BrowserController *controller, std::function<void()> ba
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->addStretch(1);
     auto *emptyIcon = new QLabel(m_empty);
-    emptyIcon->setPixmap(AppIcons::pixmap(0xE4F0, 120, QColor(0xC8, 0xCD, 0xD6)));
     emptyIcon->setAlignment(Qt::AlignCenter);
     auto *emptyText = new QLabel(controller->text(QStringLiteral("no_dapps_in_manage")), m_empty);
     emptyText->setFont(ThemeLook::font(12));
-    emptyText->setStyleSheet(QStringLiteral("color:rgba(0,0,0,153)"));
     emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyIcon);
     emptyColumn->addSpacing(12);
@@ -152,14 +148,12 @@ TabGridView::TabGridView(BrowserController *controller, std::function<void()> ba
 
     auto *bottom = new QWidget(this);
     bottom->setAutoFillBackground(true);
-    bottom->setPalette(white);
     auto *bottomRow = new QHBoxLayout(bottom);
     bottomRow->setContentsMargins(16, 12, 16, 12);
     auto *clear = new QPushButton(controller->text(QStringLiteral("clear_all")), bottom);
     clear->setObjectName(QStringLiteral("tabsClearAll"));
     clear->setFlat(true);
     clear->setFont(ThemeLook::font(12));
-    clear->setStyleSheet(QStringLiteral("color:#A2AABC;border:none"));
     clear->setCursor(Qt::PointingHandCursor);
     connect(clear, &QPushButton::clicked, this, &TabGridView::clearAll);
     auto *add = new ChromeIconButton(QStringLiteral("add_box"), 28, bottom);
@@ -168,7 +162,6 @@ TabGridView::TabGridView(BrowserController *controller, std::function<void()> ba
     auto *complete = new QPushButton(controller->text(QStringLiteral("complete")), bottom);
     complete->setObjectName(QStringLiteral("tabsComplete"));
     complete->setFlat(true);
-    complete->setStyleSheet(QStringLiteral("border:none"));
     complete->setCursor(Qt::PointingHandCursor);
     connect(complete, &QPushButton::clicked, this, &TabGridView::closeOrBack);
     bottomRow->addWidget(clear);
@@ -177,6 +170,25 @@ TabGridView::TabGridView(BrowserController *controller, std::function<void()> ba
     bottomRow->addStretch(1);
     bottomRow->addWidget(complete);
     column->addWidget(bottom);
+
+    // The page's colours from the theme in force, again whenever it changes.
+    const auto paintColours = [bar, bottom, title, emptyText, emptyIcon, clear, complete] {
+        for (QWidget *w : {bar, bottom}) {
+            QPalette palette = w->palette();
+            palette.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
+            w->setPalette(palette);
+        }
+        for (QLabel *label : {title, emptyText}) {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, MobileTone::color(label == title ? &MobileTone::text : &MobileTone::textSecondary));
+            label->setPalette(palette);
+        }
+        clear->setStyleSheet(QStringLiteral("color:%1;border:none").arg(MobileTone::color(&MobileTone::muted).name()));
+        complete->setStyleSheet(QStringLiteral("color:%1;border:none").arg(MobileTone::color(&MobileTone::text).name()));
+        emptyIcon->setPixmap(AppIcons::pixmap(0xE4F0, 120, MobileTone::color(&MobileTone::icon)));
+    };
+    paintColours();
+    ThemeLook::follow(this, paintColours);
 
     m_confirm = [this](std::function<void(bool)> answer) {
         auto task = showAppConfirmDialog(this, m_controller->text(QStringLiteral("tips")),
@@ -239,7 +251,7 @@ void TabGridView::clearAll()
 void TabGridView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0xF9, 0xF9, 0xF9));
+    p.fillRect(rect(), MobileTone::color(&MobileTone::page));
 }
 
 } // namespace qv::web3

@@ -241,7 +241,8 @@ DappAuthSheet::DappAuthSheet(const DappInfo &dapp, const QStringList &scopes, QW
     auto *allow =
         new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("dapp.agreeAuth")); }, this);
     allow->setObjectName(QStringLiteral("dappAuthAllow"));
-    allow->setBackground([] { return DappTheme::kAccent; });
+    // The accent, a little deeper: the white label reads 4.5:1 on it.
+    allow->setBackground([] { return QRgb(0xFFE0274B); });
     allow->setForeground([] { return QRgb(0xFFFFFFFF); });
     actions->addWidget(deny);
     actions->addWidget(allow);

@@ -4,6 +4,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_overlay.h"
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/services/l10n/wallet_localizations_delegate.h"
 #include "app/web3/provider/dapp_tx_result.h"
@@ -65,7 +66,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 12), 12, 12);
-        p.fillPath(path, Qt::white);
+        p.fillPath(path, MobileTone::color(&MobileTone::surface));
     }
 };
 
@@ -212,10 +213,10 @@ QWidget *titleWithLeftLine(const QString &title, QWidget *parent)
     h->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QWidget(row);
     bar->setFixedSize(4, 16);
-    bar->setStyleSheet(QStringLiteral("background:#000000"));
+    bar->setStyleSheet(QStringLiteral("background:%1").arg(MobileTone::color(&MobileTone::text).name()));
     h->addWidget(bar);
     h->addSpacing(8);
-    h->addWidget(label(title, 14, Qt::black, 600, row), 1);
+    h->addWidget(label(title, 14, MobileTone::color(&MobileTone::text), 600, row), 1);
     return row;
 }
 
@@ -227,13 +228,13 @@ QWidget *iconSection(const PageRequester &requester, const QString &subtitle, QW
     auto *v = new QVBoxLayout(box);
     const QString host = QUrl(requester.origin).host();
     if (!host.isEmpty()) {
-        auto *h = label(host, 12, QColor(0x99, 0x99, 0x99), 400, box);
+        auto *h = label(host, 12, MobileTone::color(&MobileTone::hint), 400, box);
         h->setAlignment(Qt::AlignCenter);
         h->setObjectName(QStringLiteral("web3SheetHost"));
         v->addWidget(h);
     }
     if (!subtitle.isEmpty()) {
-        auto *s = label(subtitle, 15, Qt::black, 600, box);
+        auto *s = label(subtitle, 15, MobileTone::color(&MobileTone::text), 600, box);
         s->setAlignment(Qt::AlignCenter);
         s->setObjectName(QStringLiteral("web3SheetSubtitle"));
         v->addWidget(s);
@@ -241,13 +242,13 @@ QWidget *iconSection(const PageRequester &requester, const QString &subtitle, QW
     return box;
 }
 
-QWidget *detailRow(const DetailItem &item, QWidget *parent, const QColor &valueColor = QColor(0x33, 0x33, 0x33))
+QWidget *detailRow(const DetailItem &item, QWidget *parent, const QColor &valueColor = MobileTone::color(&MobileTone::text))
 {
     auto *row = new QWidget(parent);
     auto *v = new QVBoxLayout(row);
     v->setContentsMargins(0, 6, 0, 0);
     auto *h = new QHBoxLayout;
-    auto *l = label(item.label, 12, QColor(0x99, 0x99, 0x99), 400, row);
+    auto *l = label(item.label, 12, MobileTone::color(&MobileTone::hint), 400, row);
     l->setFixedWidth(90);
     h->addWidget(l, 0, Qt::AlignTop);
     auto *values = new QVBoxLayout;
@@ -273,7 +274,7 @@ QWidget *detailRow(const DetailItem &item, QWidget *parent, const QColor &valueC
         value->setTextInteractionFlags(Qt::NoTextInteraction);
     values->addWidget(value);
     if (item.note && !item.note->isEmpty()) {
-        auto *note = label(*item.note, 12, QColor(0x99, 0x99, 0x99), 400, row);
+        auto *note = label(*item.note, 12, MobileTone::color(&MobileTone::hint), 400, row);
         note->setAlignment(Qt::AlignRight);
         values->addWidget(note);
     }
@@ -282,7 +283,7 @@ QWidget *detailRow(const DetailItem &item, QWidget *parent, const QColor &valueC
     v->addSpacing(15);
     auto *line = new QWidget(row);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background:#EEEEEE"));
+    line->setStyleSheet(QStringLiteral("background:%1").arg(MobileTone::color(&MobileTone::divider).name()));
     v->addWidget(line);
     return row;
 }
@@ -294,11 +295,13 @@ QHBoxLayout *buttons(QWidget *owner, const QString &cancelText, const QString &c
     auto *cancel = new QPushButton(cancelText, owner);
     cancel->setObjectName(QStringLiteral("web3SheetCancel"));
     cancel->setMinimumHeight(44);
-    cancel->setStyleSheet(QStringLiteral("QPushButton{background:#F5F6FA;color:#FF3B30;border:none;border-radius:8px;font-size:15px}"));
+    cancel->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:8px;font-size:15px}")
+                              .arg(MobileTone::color(&MobileTone::fill).name(), MobileTone::color(&MobileTone::danger).name()));
     auto *confirm = new QPushButton(confirmText, owner);
     confirm->setObjectName(QStringLiteral("web3SheetConfirm"));
     confirm->setMinimumHeight(44);
-    confirm->setStyleSheet(QStringLiteral("QPushButton{background:#2980FE;color:white;border:none;border-radius:8px;font-size:15px}"));
+    confirm->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:8px;font-size:15px}")
+                               .arg(MobileTone::color(&MobileTone::accent).name(), MobileTone::color(&MobileTone::onAccent).name()));
     QObject::connect(cancel, &QPushButton::clicked, owner, std::move(onCancel));
     QObject::connect(confirm, &QPushButton::clicked, owner, std::move(onConfirm));
     h->addWidget(cancel, 1);
@@ -375,8 +378,12 @@ void Web3DialogWidget::rebuild()
                 b->setObjectName(QStringLiteral("web3FeeTier_") + name);
                 b->setCheckable(true);
                 b->setChecked(d.selectedTier() == tier);
-                b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #D0D5DD;border-radius:6px;padding:4px 10px}"
-                                                "QPushButton:checked{border-color:#2980FE;color:#2980FE}"));
+                b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:6px;padding:4px 10px;color:%2;"
+                                                "background:transparent}"
+                                                "QPushButton:checked{border-color:%3;color:%3}")
+                                     .arg(MobileTone::color(&MobileTone::border).name(),
+                                          MobileTone::color(&MobileTone::text).name(),
+                                          MobileTone::color(&MobileTone::accentText).name()));
                 connect(b, &QPushButton::clicked, this, [this, tier = tier] { m_manager->chooseFee(tier); });
                 tiers->addWidget(b);
             }
@@ -384,7 +391,7 @@ void Web3DialogWidget::rebuild()
         } else if (d.isLoadingFee || (d.feeError && !d.feeError->isEmpty())) {
             DetailItem fee{feeLabel, d.isLoadingFee ? m_manager->text(QStringLiteral("loading")) : QString(),
                            d.feeError};
-            v->addWidget(detailRow(fee, m_body, d.isLoadingFee ? QColor(0xF0, 0x90, 0x00) : QColor(0xFF, 0x3B, 0x30)));
+            v->addWidget(detailRow(fee, m_body, MobileTone::color(d.isLoadingFee ? &MobileTone::warning : &MobileTone::danger)));
         }
     }
     if (d.rawData) {
@@ -393,7 +400,7 @@ void Web3DialogWidget::rebuild()
                                        m_body);
         toggle->setObjectName(QStringLiteral("web3MoreDetails"));
         toggle->setFlat(true);
-        toggle->setStyleSheet(QStringLiteral("color:#2980FE;border:none"));
+        toggle->setStyleSheet(QStringLiteral("color:%1;border:none").arg(MobileTone::color(&MobileTone::accentText).name()));
         connect(toggle, &QPushButton::clicked, this, [this] {
             m_moreOpen = !m_moreOpen;
             rebuild();
@@ -403,10 +410,11 @@ void Web3DialogWidget::rebuild()
             QString hex = *d.rawData;
             if (hex.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
                 hex = hex.mid(2);
-            auto *box = label(hex, 12, QColor(0x33, 0x33, 0x33), 400, m_body);
+            auto *box = label(hex, 12, MobileTone::color(&MobileTone::text), 400, m_body);
             box->setObjectName(QStringLiteral("web3HexDisplay"));
             box->setFont(QFont(QStringLiteral("monospace"), 11));
-            box->setStyleSheet(QStringLiteral("background:#F5F6FA;border-radius:6px;padding:8px;color:#333333"));
+            box->setStyleSheet(QStringLiteral("background:%1;border-radius:6px;padding:8px;color:%2")
+                                   .arg(MobileTone::color(&MobileTone::fill).name(), MobileTone::color(&MobileTone::text).name()));
             v->addWidget(box);
         }
     }
@@ -432,7 +440,7 @@ DappConnectWidget::DappConnectWidget(const QString &address, const PageRequester
     v->addWidget(iconSection(requester, walletKey(QStringLiteral("dapp_connect_request")), this));
     v->addWidget(detailRow(DetailItem{walletKey(QStringLiteral("wallet_address")), address, std::nullopt}, this));
     auto *permission =
-        label(walletKey(QStringLiteral("dapp_connect_permission")), 12, QColor(0x99, 0x99, 0x99), 400, this);
+        label(walletKey(QStringLiteral("dapp_connect_permission")), 12, MobileTone::color(&MobileTone::hint), 400, this);
     v->addWidget(permission);
     v->addSpacing(10);
     v->addLayout(buttons(this, text(QStringLiteral("cancel"), AppStrings::s(QStringLiteral("web3.sheetCancel"))),
@@ -471,7 +479,7 @@ Web3DialogManager::Deps Web3SheetsView::managerDeps() const
             return hooks;
         };
     }
-    deps.text = [w](const QString &key, const QString &fallback) { return walletText(w, key, fallback); };
+    deps.text = text ? text : [w](const QString &key, const QString &fallback) { return walletText(w, key, fallback); };
     return deps;
 }
 
@@ -483,7 +491,7 @@ QCoro::Task<bool> Web3SheetsView::connect(wallet::AccountAddressData account, Pa
     auto *closer = new SheetCloser(context);
     wallet::WalletContainer *w = m_wallet;
     auto *content = new DappConnectWidget(account.address, requester,
-                                          [w](const QString &k, const QString &f) { return walletText(w, k, f); });
+                                          text ? text : [w](const QString &k, const QString &f) { return walletText(w, k, f); });
     QObject::connect(content, &DappConnectWidget::cancelled, closer, [closer] { closer->close(std::nullopt); });
     QObject::connect(content, &DappConnectWidget::confirmed, closer, [closer] { closer->close(QStringLiteral("true")); });
     openSheet(context, content, closer, false);

@@ -38,6 +38,10 @@ public:
     // has one; without it a plain confirmation is asked.
     std::function<QCoro::Task<bool>(EthAddEthereumChain, PageRequester)> addChainDialog;
 
+    // The sheets' texts by key (with a fallback); unset: the wallet's string
+    // table. Screenshots without a wallet give theirs here.
+    std::function<QString(const QString &, const QString &)> text;
+
 private:
     std::function<QWidget *()> m_context;
     wallet::WalletContainer *m_wallet;
