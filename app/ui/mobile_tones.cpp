@@ -11,7 +11,7 @@ const MobileTones &MobileTones::light()
         0xFFF2F3F5, // fillMuted
         0xFFEEEEEE, // divider
         0xFFD0D5DD, // border
-        0xFF1F6FE0, // accent: the design's #2980FE, deep enough for white text
+        0xFF1D69D5, // accent: the design's #2980FE, deep enough for white text and on the fills
         0xFFEAF3FF, // accentSoft
         0xFF1E40AF, // accentDeep
         0xFFFFF7E8, // warnSoft
@@ -19,12 +19,12 @@ const MobileTones &MobileTones::light()
         0x80000000, // scrim
         0xFF222222, // text
         0xFF666666, // textSecondary
-        0xFF6E6E6E, // hint: the design's #999999, readable on the page and fill
+        0xFF6A6A6A, // hint: the design's #999999, readable on the page and fills
         0xFF5F6777, // muted: the design's #A2AABC, readable
         0xFFBBBBBB, // icon
-        0xFF1F6FE0, // accentText
+        0xFF1D69D5, // accentText
         0xFFFFFFFF, // onAccent
-        0xFFD92D20, // danger: the design's #FF3B30, readable as text
+        0xFFCF2B1F, // danger: the design's #FF3B30, readable as text on the fills
         0xFF067A4D, // success: the design's #0ECB81, readable as text
         0xFFB54708, // warning: the design's #FF8F1F, readable as text
     };

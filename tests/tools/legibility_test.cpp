@@ -7,6 +7,7 @@
 #include "app/ui/theme_look.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -124,7 +125,18 @@ private slots:
         auto *sheet = pageOf(0xFF333333);
         sheet->setParent(page.get());
         sheet->setGeometry(0, 0, 400, 50);
+        // A dimming layer that lets the mouse through covers what it dims.
+        labelOn(page.get(), QStringLiteral("under the dim"), 0xFF555555, 14, QRect(210, 60, 180, 24));
+        auto *shade = pageOf(0xFF101010);
+        shade->setParent(page.get());
+        shade->setGeometry(200, 55, 200, 40);
+        shade->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // A button whose top edge alone is in view shows none of its label.
+        auto *edge = new QPushButton(QStringLiteral("Clear"), page.get());
+        edge->setStyleSheet(QStringLiteral("color:white;background:white;border:none"));
+        edge->setGeometry(10, 108, 72, 36);
         QCOMPARE(problems(findingsOf(*page)), QStringList{});
+        QVERIFY(shade->testAttribute(Qt::WA_TransparentForMouseEvents)); // given back after the probe
     }
 
     void knownFailures()

@@ -126,7 +126,7 @@ void TstProfileChrome::rowsAndButtons()
     int actions = 0;
     ProfileChromeCircleAction primary(0xE491, QStringLiteral("Message"), [&actions] { ++actions; }, true);
     primary.show();
-    QCOMPARE(primary.circleColor(), QColor(0x07, 0xC1, 0x60));
+    QCOMPARE(primary.circleColor(), QColor(0x05, 0x86, 0x43));
     QTest::mouseClick(&primary, Qt::LeftButton, {}, QPoint(32, 23));
     QCOMPARE(actions, 1);
 }

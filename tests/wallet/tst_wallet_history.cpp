@@ -280,13 +280,13 @@ private slots:
         QTest::addColumn<int>("shown");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("color");
-        QTest::newRow("pending") << -1 << int(UI::receive) << "Confirming" << "#f97d03";
-        QTest::newRow("failed receive") << -2 << int(UI::receive) << "Receive Failed" << "#f6465d";
-        QTest::newRow("failed send") << -2 << int(UI::transfer) << "Transfer Failed" << "#f6465d";
-        QTest::newRow("failed call") << -2 << int(UI::other) << "Transfer Failed" << "#f6465d";
-        QTest::newRow("call") << 0 << int(UI::other) << "Success" << "#0ecb81";
-        QTest::newRow("sent") << 1 << int(UI::transfer) << "Transfer Successful" << "#0ecb81";
-        QTest::newRow("received") << 0 << int(UI::receive) << "Receive Successful" << "#0ecb81";
+        QTest::newRow("pending") << -1 << int(UI::receive) << "Confirming" << "#b54708";
+        QTest::newRow("failed receive") << -2 << int(UI::receive) << "Receive Failed" << "#cf2b1f";
+        QTest::newRow("failed send") << -2 << int(UI::transfer) << "Transfer Failed" << "#cf2b1f";
+        QTest::newRow("failed call") << -2 << int(UI::other) << "Transfer Failed" << "#cf2b1f";
+        QTest::newRow("call") << 0 << int(UI::other) << "Success" << "#067a4d";
+        QTest::newRow("sent") << 1 << int(UI::transfer) << "Transfer Successful" << "#067a4d";
+        QTest::newRow("received") << 0 << int(UI::receive) << "Receive Successful" << "#067a4d";
     }
     void detailStatus()
     {

@@ -168,8 +168,9 @@ void probeItemView(Collector &c, QAbstractItemView *view)
             continue;
         for (int col = 0; col < columns; ++col) {
             const QModelIndex index = model->index(r, col, root);
-            const QRect rect = view->visualRect(index) & viewport->rect();
-            if (rect.isEmpty() || view->indexWidget(index))
+            // The whole row: the collector judges how much of it is in view.
+            const QRect rect = view->visualRect(index);
+            if (!rect.intersects(viewport->rect()) || view->indexWidget(index))
                 continue;
             const QString text = index.data(Qt::DisplayRole).toString();
             QFont font = view->font();
@@ -246,11 +247,21 @@ std::vector<TextProbe> probe(QWidget *top)
     Collector c(top);
     QList<QWidget *> widgets{top};
     widgets += top->findChildren<QWidget *>();
+    // Layers that let the mouse through (a dimming effect over a room) still
+    // cover what is under them: the pointer test must see them.
+    QList<QWidget *> passThrough;
+    for (QWidget *w : std::as_const(widgets))
+        if (w->testAttribute(Qt::WA_TransparentForMouseEvents)) {
+            passThrough << w;
+            w->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        }
     for (QWidget *w : widgets) {
         if (!w->isVisible() || w->isWindow() != (w == top) || !w->isEnabled())
             continue;
         probeWidget(c, w);
     }
+    for (QWidget *w : std::as_const(passThrough))
+        w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     return std::move(c.probes);
 }
 
@@ -296,6 +307,14 @@ void measure(std::vector<TextProbe> &probes, const QImage &rendered)
         for (auto it = counts.cbegin(); it != counts.cend(); ++it)
             shades.push_back({ratioOfLuminances(luminance(it.key()), bgLum), it.value(), it.key()});
         std::sort(shades.begin(), shades.end(), [](const Shade &a, const Shade &b) { return a.ratio > b.ratio; });
+        // A lone dash or dot has too few glyph pixels for its edges to reach
+        // the full colour: nothing to tell.
+        int glyphPixels = 0;
+        for (const Shade &shade : shades)
+            if (shade.ratio >= 1.3)
+                glyphPixels += shade.count;
+        if (glyphPixels > 0 && glyphPixels < 12)
+            continue;
         int seen = 0;
         probe.contrast = 1.0;
         probe.background = background;

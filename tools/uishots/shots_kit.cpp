@@ -67,7 +67,7 @@ QV_UISHOT(kit_buttons, 420, 120)
     row->addWidget(busy);
     auto *danger = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("settings.clearChatAction")); }, page);
     danger->setIcon(0xF696, 16);
-    danger->setForeground(fixedColor(0xFFFA5151));
+    danger->setForeground(lightDark(0xFFD83B3B, 0xFFFA5151));
     danger->setTextWeight(600);
     row->addWidget(danger);
     row->addStretch(1);

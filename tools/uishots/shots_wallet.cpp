@@ -8,6 +8,7 @@
 #include "app/ui/app_image_cache.h"
 #include "app/ui/app_loading_overlay.h"
 #include "app/ui/app_navigator.h"
+#include "app/ui/mobile_tones.h"
 #include "app/wallet/pages/home/my_assets/my_assets_controller.h"
 #include "app/wallet/pages/host/dapp_web3_gate.h"
 #include "app/wallet/pages/host/wallet_assets_page.h"
@@ -248,7 +249,7 @@ QV_UISHOT(wallet_widget_gallery, 430, 860)
     auto *page = new QWidget;
     page->setAutoFillBackground(true);
     QPalette pal = page->palette();
-    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
     page->setPalette(pal);
     auto *box = new QVBoxLayout(page);
     box->setContentsMargins(0, 0, 0, 0);
@@ -277,8 +278,9 @@ QV_UISHOT(wallet_widget_gallery, 430, 860)
     texts->addWidget(new QLabel(shortenWalletAddress(QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266"))));
     box->addLayout(texts);
     auto *cardLabel = new QLabel(QStringLiteral("GradientBorderCard"));
-    box->addWidget(new GradientBorderCard(cardLabel, Qt::white, QColor(0x7C3AED), QColor(0xF59E0B)));
-    box->addWidget(new GlassContainer(new QLabel(QStringLiteral("GlassContainer")), QColor(0xF7F8FA), QColor(0xEEEEEE)));
+    box->addWidget(new GradientBorderCard(cardLabel, MobileTone::color(&MobileTone::surface), QColor(0x7C3AED), QColor(0xF59E0B)));
+    box->addWidget(new GlassContainer(new QLabel(QStringLiteral("GlassContainer")), MobileTone::color(&MobileTone::page),
+                                      MobileTone::color(&MobileTone::divider)));
     box->addStretch(1);
     box->addWidget(nextBottomButton(QString(), [] {}));
     box->addWidget(nextBottomButton());

@@ -360,12 +360,14 @@ ChatImageEditPage::ChatImageEditPage(const QByteArray &input, QWidget *parent)
     cropRow->setSpacing(8);
     cropRow->addStretch(1);
     auto *resetBox = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("edit.resetBox")); });
+    resetBox->setForeground(fixedColor(0xE6FFFFFF)); // the editor is dark in both themes
     connect(resetBox, &AppButton::clicked, this, [this]() { m_state.resetCropBox(); m_canvas->update(); });
     auto *square = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("edit.square")); });
+    square->setForeground(fixedColor(0xE6FFFFFF));
     connect(square, &AppButton::clicked, this, [this]() { m_state.squareCropBox(); m_canvas->update(); });
     auto *done = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("edit.doneCrop")); });
     done->setObjectName(QStringLiteral("edit-done-crop"));
-    done->setBackground(fixedColor(0xFF22C45A));
+    done->setBackground(fixedColor(0xFF23863C)); // deep enough for its white label
     connect(done, &AppButton::clicked, this, [this]() {
         if (m_state.commitCrop())
             refresh();

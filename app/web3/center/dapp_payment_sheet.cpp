@@ -213,7 +213,8 @@ DappPaymentSheet::DappPaymentSheet(QString amount, QString currency, QString dap
     m_slots = new PinSlots(upper);
     m_slots->setObjectName(QStringLiteral("dappPinDots"));
     col->addWidget(m_slots);
-    m_errorLine = dappPlainLabel(QString(), 12, 500, [] { return DappTheme::kErrorRed; }, upper);
+    // The error red, paler on the dark sheet (4.5:1 on it).
+    m_errorLine = dappPlainLabel(QString(), 12, 500, [] { return AppTheme::isDark() ? QRgb(0xFFF87171) : DappTheme::kErrorRed; }, upper);
     m_errorLine->setObjectName(QStringLiteral("dappPinError"));
     m_errorLine->setContentsMargins(0, 8, 0, 0);
     col->addWidget(m_errorLine);

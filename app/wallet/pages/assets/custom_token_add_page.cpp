@@ -38,8 +38,14 @@ QLineEdit *field(const QString &hint, bool enabled, QWidget *parent)
     edit->setReadOnly(!enabled);
     edit->setMinimumHeight(48);
     edit->setFont(ThemeLook::font(14));
-    edit->setStyleSheet(QStringLiteral("QLineEdit{background:#FFFFFF;border:1px solid #EEEEEE;border-radius:8px;"
-                                       "padding:0 12px;color:#222222;}"));
+    // Colours of the theme in force; the text and the hint through the palette
+    // (a style sheet colour would make the hint a faint copy of the text).
+    edit->setStyleSheet(QStringLiteral("QLineEdit{background:%1;border:1px solid %2;border-radius:8px;padding:0 12px;}")
+                            .arg(MobileTone::color(&MobileTone::surface).name(), MobileTone::color(&MobileTone::divider).name()));
+    QPalette pal = edit->palette();
+    pal.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
+    pal.setColor(QPalette::PlaceholderText, MobileTone::color(&MobileTone::hint));
+    edit->setPalette(pal);
     return edit;
 }
 

@@ -168,7 +168,8 @@ ReceivePage::ReceivePage(WalletHost *host, NetworkData network, AccountAddressDa
     m_more->setIconSize(QSize(18, 18));
     m_more->setFont(ThemeLook::font(14));
     m_more->setLayoutDirection(Qt::RightToLeft);
-    m_more->setStyleSheet(QStringLiteral("QPushButton{border:none;color:#666666;background:transparent;}"));
+    m_more->setStyleSheet(QStringLiteral("QPushButton{border:none;color:%1;background:transparent;}")
+                              .arg(MobileTone::color(&MobileTone::textSecondary).name()));
     addressBox->addWidget(m_more);
     m_warning = plainLabel(wt(u"address_warning_template"), 13, 400, kGrey(), addressCard);
     m_warning->setObjectName(QStringLiteral("receive-warning"));

@@ -11,6 +11,7 @@
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/utils/app_log.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QStackedLayout>
@@ -102,7 +103,14 @@ WalletGate::WalletGate(WalletHost *host, QWidget *parent) : QWidget(parent), m_h
     retryButton->setObjectName(QStringLiteral("wallet-gate-retry"));
     connect(retryButton, &QAbstractButton::clicked, this, &WalletGate::retry);
     box->addWidget(retryButton, 0, Qt::AlignHCenter);
-    outer->addWidget(column, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by alignment: the column then gets its width
+    // from the row and its height for that width, so that a long error wraps
+    // into as many lines as it needs instead of being cut.
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(column, 4);
+    centred->addStretch(1);
+    outer->addLayout(centred);
     outer->addStretch(1);
     m_stack->addWidget(m_failure);
 

@@ -43,7 +43,7 @@ CommonAppBar::CommonAppBar(QString title, std::function<void()> onBack, QColor b
                            QWidget *parent)
     : QWidget(parent)
     , m_title(std::move(title))
-    , m_background(background.isValid() ? background : QColor(0xF5F6FA))
+    , m_background(background.isValid() ? background : MobileTone::color(&MobileTone::fill))
     , m_onBack(std::move(onBack))
 {
     setObjectName(QStringLiteral("wallet-app-bar"));

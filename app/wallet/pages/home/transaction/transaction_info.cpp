@@ -6,6 +6,7 @@
 #include "app/wallet/services/l10n/app_localizations.h"
 #include "app/wallet/services/utils/timestamp_converter.h"
 #include "app/wallet/storage/kv/number_format.h"
+#include "app/ui/mobile_tones.h"
 
 namespace qv::wallet {
 
@@ -92,18 +93,18 @@ namespace TransactionDetailRules {
 Status status(std::optional<qint64> status, TransactionUIType shown)
 {
     if (status == -1)
-        return {wt(u"confirming"), QColor(0xF97D03), QStringLiteral("schedule")};
+        return {wt(u"confirming"), MobileTone::color(&MobileTone::warning), QStringLiteral("schedule")};
     if (status == -2) {
         return {shown == TransactionUIType::receive ? wt(u"receive_failed_status") : wt(u"transfer_failed_status"),
-                QColor(0xF6465D), QStringLiteral("cancel")};
+                MobileTone::color(&MobileTone::danger), QStringLiteral("cancel")};
     }
     switch (shown) {
     case TransactionUIType::other:
-        return {wt(u"success"), QColor(0x0ECB81), QStringLiteral("check_circle")};
+        return {wt(u"success"), MobileTone::color(&MobileTone::success), QStringLiteral("check_circle")};
     case TransactionUIType::transfer:
-        return {wt(u"transfer_success_status"), QColor(0x0ECB81), QStringLiteral("check_circle")};
+        return {wt(u"transfer_success_status"), MobileTone::color(&MobileTone::success), QStringLiteral("check_circle")};
     case TransactionUIType::receive:
-        return {wt(u"receive_success_status"), QColor(0x0ECB81), QStringLiteral("check_circle")};
+        return {wt(u"receive_success_status"), MobileTone::color(&MobileTone::success), QStringLiteral("check_circle")};
     }
     return {};
 }

@@ -149,10 +149,11 @@ ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidge
     runs->setTextFormat(Qt::RichText);
     runs->setWordWrap(true);
     runs->setFont(ThemeLook::font(13, 400));
-    runs->setText(QStringLiteral("<span style='color:#666666'>%1</span><span style='color:#FF3B30'>%2</span>"
-                                 "<span style='color:#666666'>%3</span>")
+    runs->setText(QStringLiteral("<span style='color:%4'>%1</span><span style='color:%5'>%2</span>"
+                                 "<span style='color:%4'>%3</span>")
                       .arg(wt(QStringLiteral("export_private_key_hint")).toHtmlEscaped(), wt(QStringLiteral("backup_hint_2")).toHtmlEscaped(),
-                           wt(QStringLiteral("backup_hint_3")).toHtmlEscaped()));
+                           wt(QStringLiteral("backup_hint_3")).toHtmlEscaped(), MobileTone::color(&MobileTone::textSecondary).name(),
+                           MobileTone::color(&MobileTone::danger).name()));
     wr->addWidget(runs, 1);
     body->addWidget(warning);
     body->addSpacing(16);

@@ -356,7 +356,7 @@ EvmCustomNetworkDialog::EvmCustomNetworkDialog(WalletHost *host, AddChainProposa
     names->setSpacing(2);
     names->addWidget(plainLabel(m_proposal.pageTitle, 14, 600, MobileTone::color(&MobileTone::text), this, false));
     names->addWidget(plainLabel(walletStrings()->serviceProvidedBy(QUrl(m_proposal.pageUrl).host()), 12, 400,
-                                 QColor(0xA2AABC), this));
+                                 MobileTone::color(&MobileTone::muted), this));
     pageRow->addLayout(names, 1);
     box->addLayout(pageRow);
     NetworkFormData shown{m_proposal.chainName, m_proposal.rpcUrls.value(0), m_proposal.chainId, m_proposal.symbol,

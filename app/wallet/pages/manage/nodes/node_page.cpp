@@ -206,7 +206,8 @@ QWidget *legendDot(const QColor &color, const QString &label, QWidget *parent)
     auto *dot = new AppCard(color, 4, QColor(), w);
     dot->setFixedSize(8, 8);
     r->addWidget(dot);
-    r->addWidget(plainLabel(label, 12, 400, color, w, false));
+    // The dot carries the colour; the label reads in the text colour.
+    r->addWidget(plainLabel(label, 12, 400, MobileTone::color(&MobileTone::textSecondary), w, false));
     return w;
 }
 

@@ -153,7 +153,9 @@ DappCheckDialog::DappCheckDialog(std::optional<DappInfoData> dapp, CheckAddressI
         br->addWidget(new AppIconView(isForbidden() ? QStringLiteral("block") : QStringLiteral("error"), 28, warn,
                                          banner),
                       0, Qt::AlignVCenter);
-        auto *text = plainLabel(m_tips->isEmpty() ? QStringLiteral("--") : *m_tips, 12, 400, warn, banner);
+        // The text in the theme's readable tone of the warning (the tint shows the colour).
+        auto *text = plainLabel(m_tips->isEmpty() ? QStringLiteral("--") : *m_tips, 12, 400,
+                                 MobileTone::color(isForbidden() ? &MobileTone::danger : &MobileTone::warning), banner);
         text->setObjectName(QStringLiteral("dapp-check-tips"));
         br->addWidget(text, 1);
         box->addWidget(banner);

@@ -117,6 +117,13 @@ WalletCreateImportPage::WalletCreateImportPage(WalletHost *host, QWidget *parent
     create->setObjectName(QStringLiteral("welcome-create"));
     m_import = import;
     m_create = create;
+    // A button's height is fixed by default; the cards take the height their
+    // wrapped subtitles need.
+    for (QWidget *card : {static_cast<QWidget *>(import), static_cast<QWidget *>(create)}) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        card->setSizePolicy(policy);
+    }
     box->addWidget(import);
     box->addWidget(create);
     auto *line = new QFrame(content);

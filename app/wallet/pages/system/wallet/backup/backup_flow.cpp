@@ -201,7 +201,7 @@ BackupMnemonicGuidePage::BackupMnemonicGuidePage(BackupFlow flow, QWidget *paren
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *frame = new WalletPageFrame(m_flow.title.isEmpty() ? wt(u"backup_mnemonic") : m_flow.title,
-                                      QColor(0xF5F6FA), this);
+                                      MobileTone::color(&MobileTone::fill), this);
     layout->addWidget(frame);
     QVBoxLayout *body = frame->body();
     body->addWidget(plainLabel(wt(u"export_private_key_guide"), 14, 500, MobileTone::color(&MobileTone::text)));
@@ -344,10 +344,11 @@ BackupMnemonicPage::BackupMnemonicPage(QStringList words, BackupFlow flow, QWidg
     warnBox->setContentsMargins(12, 10, 12, 10);
     auto *hint = plainLabel(QString(), 13, 400, MobileTone::color(&MobileTone::textSecondary), warning);
     hint->setTextFormat(Qt::RichText);
-    hint->setText(QStringLiteral("<span style=\"color:#666666\">%1</span> <span style=\"color:#FF3B30\">%2</span> "
-                                 "<span style=\"color:#666666\">%3</span>")
+    hint->setText(QStringLiteral("<span style=\"color:%4\">%1</span> <span style=\"color:%5\">%2</span> "
+                                 "<span style=\"color:%4\">%3</span>")
                       .arg(wt(u"backup_hint_1").toHtmlEscaped(), wt(u"backup_hint_2").toHtmlEscaped(),
-                           wt(u"backup_hint_3").toHtmlEscaped()));
+                           wt(u"backup_hint_3").toHtmlEscaped(), MobileTone::color(&MobileTone::textSecondary).name(),
+                           MobileTone::color(&MobileTone::danger).name()));
     warnBox->addWidget(hint);
     body->addWidget(warning);
     body->addSpacing(16);

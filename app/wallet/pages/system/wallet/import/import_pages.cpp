@@ -307,15 +307,15 @@ void MnemonicImportPage::sync()
 {
     const QString text = m_phrase->toPlainText();
     if (const std::optional<QString> error = ImportRules::mnemonicError(text))
-        m_phraseCard->setTrailing(wt(*error), QColor(0xFF3B30), QColor(0xFF3B30));
+        m_phraseCard->setTrailing(wt(*error), MobileTone::color(&MobileTone::danger), MobileTone::color(&MobileTone::danger));
     else if (ImportRules::checksumFails(text))
-        m_phraseCard->setTrailing(AppStrings::s(QStringLiteral("walletImport.phraseChecksum")), QColor(0xFF3B30),
-                                  QColor(0xFF3B30));
+        m_phraseCard->setTrailing(AppStrings::s(QStringLiteral("walletImport.phraseChecksum")), MobileTone::color(&MobileTone::danger),
+                                  MobileTone::color(&MobileTone::danger));
     else
-        m_phraseCard->setTrailing(walletStrings()->wordCountTemplate(ImportRules::wordCount(text)), QColor(0x999999),
+        m_phraseCard->setTrailing(walletStrings()->wordCountTemplate(ImportRules::wordCount(text)), MobileTone::color(&MobileTone::hint),
                                   QColor(0xEEEEEE));
     m_nameCard->setTrailing(QStringLiteral("%1/%2").arg(m_name->text().size()).arg(ImportRules::kMaxNameLength),
-                            QColor(0x999999), QColor(0xEEEEEE));
+                            MobileTone::color(&MobileTone::hint), QColor(0xEEEEEE));
     m_button->setEnabled(canImport());
 }
 
@@ -370,10 +370,10 @@ bool PrikeyImportPage::canImport() const
 
 void PrikeyImportPage::sync()
 {
-    m_keyCard->setTrailing(walletStrings()->characterCountTemplate(int(m_key->toPlainText().size())), QColor(0x999999),
+    m_keyCard->setTrailing(walletStrings()->characterCountTemplate(int(m_key->toPlainText().size())), MobileTone::color(&MobileTone::hint),
                            QColor(0xEEEEEE));
     m_nameCard->setTrailing(QStringLiteral("%1/%2").arg(m_name->text().size()).arg(ImportRules::kMaxNameLength),
-                            QColor(0x999999), QColor(0xEEEEEE));
+                            MobileTone::color(&MobileTone::hint), QColor(0xEEEEEE));
     m_button->setEnabled(canImport());
 }
 

@@ -207,9 +207,9 @@ TransferFeeSection::TransferFeeSection(std::function<void()> onTap, std::functio
     auto *lines = new QVBoxLayout;
     lines->setSpacing(6);
     lines->addWidget(plainLabel(wt(u"estimated_fee") + QStringLiteral(": ") + wt(u"estimated_fee_desc"), 12, 400,
-                                 QColor(0x555555), m_explanation));
+                                 MobileTone::color(&MobileTone::textSecondary), m_explanation));
     lines->addWidget(plainLabel(wt(u"max_fee") + QStringLiteral(": ") + wt(u"max_fee_desc"), 12, 400,
-                                 QColor(0x555555), m_explanation));
+                                 MobileTone::color(&MobileTone::textSecondary), m_explanation));
     el->addLayout(lines, 1);
     auto *close = new TapIcon(QStringLiteral("close"), 16, QColor(kTransferFeeWidgetsGrey()), [this] {
         if (m_explanation->isVisible())

@@ -41,7 +41,7 @@ namespace {
 
 QRgb kTransferPageTitle() { return MobileTone::text(); }
 QRgb kTransferPageGrey() { return MobileTone::hint(); }
-QRgb kTransferPageAccent() { return MobileTone::accent(); }
+QRgb kTransferPageAccent() { return MobileTone::accentText(); } // an ink: texts and icons
 QRgb kError() { return MobileTone::danger(); }
 
 // The amount field admits what the rules admit, typed or pasted.
@@ -87,7 +87,7 @@ void setPaletteColors(QWidget *w)
     QPalette pal = w->palette();
     pal.setColor(QPalette::Base, MobileTone::color(&MobileTone::surface));
     pal.setColor(QPalette::Text, QColor(kTransferPageTitle()));
-    pal.setColor(QPalette::PlaceholderText, MobileTone::color(&MobileTone::icon));
+    pal.setColor(QPalette::PlaceholderText, MobileTone::color(&MobileTone::hint));
     w->setPalette(pal);
 }
 
