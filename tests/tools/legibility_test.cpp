@@ -4,6 +4,7 @@
 #include "testutil/test_main.h"
 #include "tools/uishots/legibility.h"
 
+#include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"
 
 #include <QLabel>
@@ -103,6 +104,24 @@ private slots:
         const auto findings = findingsOf(*page);
         QCOMPARE(problems(findings), QStringList{QStringLiteral("cut")});
         QCOMPARE(findings.front().probe.text, QStringLiteral("A subtitle far too long for its card"));
+    }
+
+    // A toast cuts its own text with an ellipsis: judged as drawn, not as cut.
+    void toastElidedByItself()
+    {
+        std::unique_ptr<QWidget> page(pageOf(0xFFFFFFFF));
+        page->resize(300, 200);
+        AppSnackBar::show(page.get(), QStringLiteral("Invited 1 friend to the group chat, who will see the history"), 60000);
+        page->setAttribute(Qt::WA_DontShowOnScreen);
+        page->show();
+        QCoreApplication::processEvents();
+        std::vector<legibility::TextProbe> probes = legibility::probe(page.get());
+        legibility::measure(probes, page->grab().toImage());
+        QCOMPARE(probes.size(), size_t(1));
+        QCOMPARE(probes.front().kind, QStringLiteral("toast"));
+        QVERIFY(probes.front().text.endsWith(u'…'));
+        QVERIFY(probes.front().measured);
+        QCOMPARE(problems(legibility::judge(probes, true, {})), QStringList{});
     }
 
     void chineseOnEnglishPage()

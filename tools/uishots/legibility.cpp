@@ -2,6 +2,7 @@
 
 #include "app/ui/app_button.h"
 #include "app/ui/app_label.h"
+#include "app/ui/app_snack_bar.h"
 #include "app/ui/profile_chrome_widgets.h"
 
 #include <QAbstractButton>
@@ -185,6 +186,11 @@ void probeWidget(Collector &c, QWidget *w)
 {
     if (auto *label = qobject_cast<QLabel *>(w)) {
         probeLabel(c, label);
+    } else if (auto *snack = qobject_cast<AppSnackBar *>(w)) {
+        // The bar paints its text itself, cut with an ellipsis where it must be.
+        const QFont font = ThemeLook::font(13);
+        const QString shown = QFontMetrics(font).elidedText(snack->text(), Qt::ElideRight, w->width() - 48);
+        c.add(w, QStringLiteral("toast"), shown, w->rect().adjusted(24, 0, -24, 0), font, false);
     } else if (auto *chrome = qobject_cast<ChromeText *>(w)) {
         c.add(w, QStringLiteral("label"), chrome->shownText(), w->contentsRect(), chrome->font(), false);
     } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {

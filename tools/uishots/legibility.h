@@ -26,7 +26,7 @@ namespace legibility {
 
 struct TextProbe
 {
-    QString kind;       // label, button, field, placeholder, tab, row, combo
+    QString kind;       // label, button, field, placeholder, tab, row, combo, toast
     QString objectName; // the nearest objectName up the tree
     QString text;
     QRect rect;         // in the top-level widget's coordinates

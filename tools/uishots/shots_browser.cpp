@@ -110,6 +110,10 @@ Web3SheetsView *sheetsOver(ShotContext &ctx, QWidget *window)
 {
     auto *sheets = new Web3SheetsView([window] { return window; }, nullptr);
     sheets->text = walletTexts(ctx);
+    qv::wallet::NetworkData network;
+    network.chainid = QStringLiteral("1");
+    network.symbol = QStringLiteral("ETH");
+    sheets->network = network;
     QObject::connect(window, &QObject::destroyed, [sheets] { delete sheets; });
     return sheets;
 }

@@ -172,7 +172,7 @@ TabGridView::TabGridView(BrowserController *controller, std::function<void()> ba
     column->addWidget(bottom);
 
     // The page's colours from the theme in force, again whenever it changes.
-    const auto paintColours = [bar, bottom, title, emptyText, emptyIcon, clear, complete] {
+    const auto paintColours = [bar, bottom, title, emptyText, emptyIcon, clear, complete, close, add] {
         for (QWidget *w : {bar, bottom}) {
             QPalette palette = w->palette();
             palette.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
@@ -186,6 +186,8 @@ TabGridView::TabGridView(BrowserController *controller, std::function<void()> ba
         clear->setStyleSheet(QStringLiteral("color:%1;border:none").arg(MobileTone::color(&MobileTone::muted).name()));
         complete->setStyleSheet(QStringLiteral("color:%1;border:none").arg(MobileTone::color(&MobileTone::text).name()));
         emptyIcon->setPixmap(AppIcons::pixmap(0xE4F0, 120, MobileTone::color(&MobileTone::icon)));
+        close->setColor(MobileTone::color(&MobileTone::text));
+        add->setColor(MobileTone::color(&MobileTone::text));
     };
     paintColours();
     ThemeLook::follow(this, paintColours);

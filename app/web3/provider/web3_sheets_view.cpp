@@ -480,6 +480,8 @@ Web3DialogManager::Deps Web3SheetsView::managerDeps() const
         };
     }
     deps.text = text ? text : [w](const QString &key, const QString &fallback) { return walletText(w, key, fallback); };
+    if (network)
+        deps.network = network;
     return deps;
 }
 

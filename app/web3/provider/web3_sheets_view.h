@@ -38,9 +38,11 @@ public:
     // has one; without it a plain confirmation is asked.
     std::function<QCoro::Task<bool>(EthAddEthereumChain, PageRequester)> addChainDialog;
 
-    // The sheets' texts by key (with a fallback); unset: the wallet's string
-    // table. Screenshots without a wallet give theirs here.
+    // The sheets' texts by key (with a fallback) and the network of their
+    // requests; unset: the wallet's string table and the account's network
+    // in the wallet. Screenshots without a wallet give theirs here.
     std::function<QString(const QString &, const QString &)> text;
+    std::optional<wallet::NetworkData> network;
 
 private:
     std::function<QWidget *()> m_context;
