@@ -10,6 +10,7 @@
 #include "app/ui/profile_chrome_widgets.h"
 #include "app/ui/theme_look.h"
 
+#include <QFontMetrics>
 #include <QBoxLayout>
 #include <QCalendarWidget>
 #include <QLabel>
@@ -327,6 +328,9 @@ LiveCreateDialog::LiveCreateDialog(LivePaneUser user, MeetingApi *api, const QSt
     durationRow->addStretch(1);
     m_durationText = text(QString(), 12, 600, &AppTheme::textButtonFg, content);
     m_durationText->setObjectName(QStringLiteral("live-create-duration-text"));
+    // Room for the longest duration, so that no value is cut while the row
+    // has not yet been laid out again for a new one.
+    m_durationText->setMinimumWidth(QFontMetrics(m_durationText->font()).horizontalAdvance(durationText(475)) + 2);
     durationRow->addWidget(m_durationText);
     column->addLayout(durationRow);
     m_duration = new QSlider(Qt::Horizontal, content);
