@@ -5,7 +5,7 @@ foreach(_theme light dark)
   foreach(_lang zh en)
     add_test(NAME tst_uishots_${_theme}_${_lang}
              COMMAND uishots --out ${CMAKE_BINARY_DIR}/test-home/uishots/${_theme}-${_lang} --theme ${_theme} --lang ${_lang}
-                     --check --known ${CMAKE_CURRENT_SOURCE_DIR}/legibility_known_failures.txt)
+                     --check)
     set_tests_properties(tst_uishots_${_theme}_${_lang} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;HOME=${CMAKE_BINARY_DIR}/test-home/uishots-home-${_theme}-${_lang}"
       TIMEOUT 600)

@@ -9,7 +9,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace legibility_test {
@@ -129,8 +128,10 @@ private slots:
         std::unique_ptr<QWidget> page(pageOf(0xFFFFFFFF));
         labelOn(page.get(), QStringLiteral("已邀请 1 位"), 0xFF222222, 14, QRect(10, 10, 200, 24));
         labelOn(page.get(), QStringLiteral("Sent to 张三"), 0xFF222222, 14, QRect(10, 50, 200, 24));
+        labelOn(page.get(), QStringLiteral("Met 张三丰"), 0xFF222222, 14, QRect(10, 90, 200, 24));
         QCOMPARE(problems(findingsOf(*page, false)), QStringList{});
-        const auto english = findingsOf(*page, true, {QStringLiteral("张三")});
+        // A fixture's name is taken out whole even when a shorter one begins it.
+        const auto english = findingsOf(*page, true, {QStringLiteral("张三"), QStringLiteral("张三丰")});
         QCOMPARE(problems(english), QStringList{QStringLiteral("chinese")});
         QCOMPARE(english.front().probe.text, QStringLiteral("已邀请 1 位"));
     }
@@ -156,30 +157,6 @@ private slots:
         edge->setGeometry(10, 108, 72, 36);
         QCOMPARE(problems(findingsOf(*page)), QStringList{});
         QVERIFY(shade->testAttribute(Qt::WA_TransparentForMouseEvents)); // given back after the probe
-    }
-
-    void knownFailures()
-    {
-        QTemporaryDir dir;
-        QFile file(dir.filePath(QStringLiteral("known.txt")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("# comment\nwallet_* dark-* contrast light page in the dark look\n"
-                   "allow-chinese 张三\nchat_page *-en chinese fixture\n");
-        file.close();
-        QString error;
-        const auto known = legibility::KnownFailures::read(file.fileName(), &error);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-        QVERIFY(known.covers(QStringLiteral("wallet_receive"), QStringLiteral("dark-en"), QStringLiteral("contrast")));
-        QVERIFY(!known.covers(QStringLiteral("wallet_receive"), QStringLiteral("light-en"), QStringLiteral("contrast")));
-        QVERIFY(!known.covers(QStringLiteral("wallet_receive"), QStringLiteral("dark-en"), QStringLiteral("cut")));
-        QVERIFY(known.covers(QStringLiteral("chat_page"), QStringLiteral("dark-en"), QStringLiteral("chinese")));
-        QCOMPARE(known.allowedChinese(), QStringList{QStringLiteral("张三")});
-
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("wallet_receive dark-en contrast\n"); // no reason
-        file.close();
-        (void)legibility::KnownFailures::read(file.fileName(), &error);
-        QVERIFY(!error.isEmpty());
     }
 };
 

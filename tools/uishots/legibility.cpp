@@ -9,8 +9,6 @@
 #include <QAbstractItemView>
 #include <QColor>
 #include <QComboBox>
-#include <QFile>
-#include <QRegularExpression>
 #include <QFontMetrics>
 #include <QHash>
 #include <QJsonObject>
@@ -355,6 +353,8 @@ bool hasChinese(const QString &text)
 
 std::vector<Finding> judge(const std::vector<TextProbe> &probes, bool english, const QStringList &allowedChinese)
 {
+    QStringList allowed = allowedChinese;
+    std::stable_sort(allowed.begin(), allowed.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
     std::vector<Finding> out;
     for (const TextProbe &p : probes) {
         const double needed = p.pixelSize >= 18 ? 3.0 : 4.5;
@@ -364,8 +364,8 @@ std::vector<Finding> judge(const std::vector<TextProbe> &probes, bool english, c
             out.push_back({QStringLiteral("cut"), p});
         if (english && hasChinese(p.text)) {
             QString rest = p.text;
-            for (const QString &allowed : allowedChinese)
-                rest.remove(allowed);
+            for (const QString &text : allowed)
+                rest.remove(text);
             if (hasChinese(rest))
                 out.push_back({QStringLiteral("chinese"), p});
         }
@@ -390,55 +390,6 @@ QJsonArray toJson(const std::vector<TextProbe> &probes)
         });
     }
     return out;
-}
-
-KnownFailures KnownFailures::read(const QString &path, QString *error)
-{
-    KnownFailures known;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        *error = QStringLiteral("cannot read %1").arg(path);
-        return known;
-    }
-    int number = 0;
-    while (!file.atEnd()) {
-        ++number;
-        QString line = QString::fromUtf8(file.readLine());
-        if (const qsizetype hash = line.indexOf(u'#'); hash >= 0)
-            line.truncate(hash);
-        line = line.trimmed();
-        if (line.isEmpty())
-            continue;
-        if (line.startsWith(QLatin1String("allow-chinese "))) {
-            known.m_allowed.append(line.mid(14).trimmed());
-            continue;
-        }
-        const QStringList parts = line.split(u' ', Qt::SkipEmptyParts);
-        if (parts.size() < 4) {
-            *error = QStringLiteral("%1:%2: shot, look, problem and a reason are needed").arg(path).arg(number);
-            return known;
-        }
-        known.m_entries.push_back({parts[0], parts[1], parts[2]});
-    }
-    return known;
-}
-
-QStringList KnownFailures::allowedChinese(const QStringList &more) const
-{
-    QStringList all = m_allowed + more;
-    std::stable_sort(all.begin(), all.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    return all;
-}
-
-bool KnownFailures::covers(const QString &shot, const QString &look, const QString &problem) const
-{
-    const auto matches = [](const QString &pattern, const QString &value) {
-        return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)).match(value).hasMatch();
-    };
-    for (const Entry &e : m_entries)
-        if (matches(e.shot, shot) && matches(e.look, look) && (e.problem == u"*" || e.problem == problem))
-            return true;
-    return false;
 }
 
 } // namespace legibility

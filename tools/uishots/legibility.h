@@ -61,34 +61,10 @@ struct Finding
 
 // What is wrong with the probes of one shot. `english`: the page is in
 // English; `allowedChinese`: texts of fixtures (names, user content) that may
-// stay Chinese on an English page.
+// stay Chinese on an English page (longer ones are taken out first, so that a
+// name goes whole before a part of it).
 std::vector<Finding> judge(const std::vector<TextProbe> &probes, bool english, const QStringList &allowedChinese);
 
 QJsonArray toJson(const std::vector<TextProbe> &probes);
-
-// The table of failures known and explained, one a line:
-//   <shot> <look> <problem> <reason...>   look: light-zh .. dark-en, wildcards
-//                                           allowed; problem: contrast, cut,
-//                                           chinese or *
-//   allow-chinese <text>                  a fixture's Chinese text
-// '#' starts a comment.
-class KnownFailures
-{
-public:
-    static KnownFailures read(const QString &path, QString *error);
-
-    bool covers(const QString &shot, const QString &look, const QString &problem) const;
-    // The table's fixture texts and `more`, longer texts first (so that a
-    // name is taken out before a part of it).
-    QStringList allowedChinese(const QStringList &more = {}) const;
-
-private:
-    struct Entry
-    {
-        QString shot, look, problem;
-    };
-    std::vector<Entry> m_entries;
-    QStringList m_allowed;
-};
 
 } // namespace legibility

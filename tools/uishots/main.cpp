@@ -3,7 +3,7 @@
 //
 //   uishots --out DIR [--theme light|dark] [--lang zh|en] [--scale F] [--only NAME[,NAME...]]
 //   uishots --out DIR --all      (DIR/<theme>-<lang>/ for both themes and both languages)
-//   uishots ... --check [--known FILE]   (also measures every text; see legibility.h)
+//   uishots ... --check   (also measures every text; see legibility.h)
 //   uishots --list
 #include "tools/uishots/legibility.h"
 #include "tools/uishots/uishot.h"
@@ -26,7 +26,6 @@
 #include <QThread>
 
 #include <cstdio>
-#include <optional>
 
 namespace ShotRegistry {
 
@@ -76,10 +75,10 @@ void settle(int ms)
 }
 
 // Measures the texts of a rendered shot, writes them next to its PNG
-// (<name>.texts.json) and prints what is not legible. Returns the number of
-// findings the known-failure table does not explain.
+// (<name>.texts.json) and, with `check`, prints what is not legible. Returns
+// the number of findings.
 int checkShot(const QString &name, QWidget *widget, const QImage &image, const QString &jsonFile,
-              const QString &look, bool english, const legibility::KnownFailures *known)
+              const QString &look, bool english, bool check)
 {
     std::vector<legibility::TextProbe> probes = legibility::probe(widget);
     legibility::measure(probes, image);
@@ -88,13 +87,11 @@ int checkShot(const QString &name, QWidget *widget, const QImage &image, const Q
         json.write(QJsonDocument(legibility::toJson(probes)).toJson(QJsonDocument::Indented));
         json.commit();
     }
-    if (!known)
+    if (!check)
         return 0;
-    int unexplained = 0;
-    for (const legibility::Finding &f : legibility::judge(probes, english, known->allowedChinese(kFixtureChinese))) {
-        if (known->covers(name, look, f.problem))
-            continue;
-        ++unexplained;
+    int findings = 0;
+    for (const legibility::Finding &f : legibility::judge(probes, english, kFixtureChinese)) {
+        ++findings;
         const auto &p = f.probe;
         std::fprintf(stderr,
                      "illegible: %s %s %s: %s %s \"%s\" at %d,%d %dx%d, %.0f px, contrast %.2f (%s on %s)\n",
@@ -103,11 +100,11 @@ int checkShot(const QString &name, QWidget *widget, const QImage &image, const Q
                      p.rect.height(), p.pixelSize, p.contrast, qPrintable(QColor(p.ink).name()),
                      qPrintable(QColor(p.background).name()));
     }
-    return unexplained;
+    return findings;
 }
 
 int render(const QString &outDir, const QString &theme, const QString &lang, double scale,
-           const QStringList &only, const legibility::KnownFailures *known)
+           const QStringList &only, bool check)
 {
     if (!QDir().mkpath(outDir)) {
         std::fprintf(stderr, "uishots: cannot create %s\n", qPrintable(outDir));
@@ -146,7 +143,7 @@ int render(const QString &outDir, const QString &theme, const QString &lang, dou
         const QImage image = widget->grab().toImage();
         illegible += checkShot(entry.name, widget, image,
                                QDir(outDir).filePath(entry.name + QStringLiteral(".texts.json")), look,
-                               lang == u"en", known);
+                               lang == u"en", check);
         if (!image.save(file)) {
             std::fprintf(stderr, "uishots: cannot write %s\n", qPrintable(file));
             delete widget;
@@ -197,9 +194,6 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("list"), QStringLiteral("Lists the shots.")});
     parser.addOption({QStringLiteral("check"),
                       QStringLiteral("Fails on texts that are not legible (contrast, cut, Chinese on an English page).")});
-    parser.addOption({QStringLiteral("known"),
-                      QStringLiteral("With --check: failures FILE lists as known (and explains) do not fail."),
-                      QStringLiteral("FILE")});
     parser.process(app);
 
     if (parser.isSet(QStringLiteral("list"))) {
@@ -224,30 +218,18 @@ int main(int argc, char *argv[])
     if (parser.isSet(QStringLiteral("only")))
         only = parser.value(QStringLiteral("only")).split(u',', Qt::SkipEmptyParts);
 
-    std::optional<legibility::KnownFailures> known;
-    if (parser.isSet(QStringLiteral("check"))) {
-        known.emplace();
-        if (parser.isSet(QStringLiteral("known"))) {
-            QString error;
-            known = legibility::KnownFailures::read(parser.value(QStringLiteral("known")), &error);
-            if (!error.isEmpty()) {
-                std::fprintf(stderr, "uishots: %s\n", qPrintable(error));
-                return 1;
-            }
-        }
-    }
-    const legibility::KnownFailures *knownPtr = known ? &*known : nullptr;
+    const bool check = parser.isSet(QStringLiteral("check"));
 
     if (parser.isSet(QStringLiteral("all"))) {
         int worst = 0;
         for (const QString &t : {QStringLiteral("light"), QStringLiteral("dark")})
             for (const QString &l : {QStringLiteral("zh"), QStringLiteral("en")}) {
-                const int rc = render(QDir(out).filePath(t + u'-' + l), t, l, scale, only, knownPtr);
+                const int rc = render(QDir(out).filePath(t + u'-' + l), t, l, scale, only, check);
                 if (rc == 1)
                     return rc;
                 worst = std::max(worst, rc);
             }
         return worst;
     }
-    return render(out, theme, lang, scale, only, knownPtr);
+    return render(out, theme, lang, scale, only, check);
 }
