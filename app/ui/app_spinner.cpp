@@ -1,6 +1,9 @@
 #include "app/ui/app_spinner.h"
 
 #include <QPainter>
+
+#include <algorithm>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 AppSpinner::AppSpinner(int diameter, qreal stroke, ColorRef color, QWidget *parent)
@@ -19,9 +22,28 @@ AppSpinner::AppSpinner(int diameter, qreal stroke, ColorRef color, QWidget *pare
     ThemeLook::follow(this, [this]() { update(); });
 }
 
+AppSpinner *AppSpinner::addCentred(QWidget *holder, int diameter, qreal stroke, ColorRef color)
+{
+    auto *spinner = new AppSpinner(diameter, stroke, std::move(color), holder);
+    auto *box = new QVBoxLayout(holder);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(spinner, 0, Qt::AlignCenter);
+    return spinner;
+}
+
 void AppSpinner::setColor(ColorRef color)
 {
     m_color = std::move(color);
+    update();
+}
+
+void AppSpinner::setProgress(std::optional<qreal> progress)
+{
+    m_progress = progress;
+    if (m_progress)
+        m_turn->stop();
+    else if (isVisible() && ThemeLook::animationsEnabled())
+        m_turn->start();
     update();
 }
 
@@ -42,13 +64,23 @@ void AppSpinner::paintRing(QPainter &painter, const QRectF &box, qreal angle, co
 void AppSpinner::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    paintRing(p, QRectF(rect()), m_angle, ThemeLook::color(m_color), m_stroke);
+    if (!m_progress) {
+        paintRing(p, QRectF(rect()), m_angle, ThemeLook::color(m_color), m_stroke);
+        return;
+    }
+    const qreal side = std::min(width(), height()) - m_stroke;
+    const QRectF ring((width() - side) / 2, (height() - side) / 2, side, side);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(ThemeLook::color(m_color), m_stroke);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    p.drawArc(ring, 90 * 16, int(-std::clamp(*m_progress, 0.0, 1.0) * 360 * 16));
 }
 
 void AppSpinner::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (ThemeLook::animationsEnabled())
+    if (!m_progress && ThemeLook::animationsEnabled())
         m_turn->start();
 }
 

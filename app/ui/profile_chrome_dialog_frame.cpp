@@ -32,6 +32,7 @@ ProfileChromeDialogFrame::ProfileChromeDialogFrame(const QString &title, QWidget
     , m_body(body)
     , m_width(width)
     , m_height(height)
+    , m_background(ProfileChromeDialogLook::background())
 {
     setObjectName(QStringLiteral("profile-chrome-dialog"));
     auto *column = new QVBoxLayout(this);
@@ -52,6 +53,13 @@ ProfileChromeDialogFrame::ProfileChromeDialogFrame(const QString &title, QWidget
         column->addWidget(m_actions);
     }
     ThemeLook::follow(this, [this]() { update(); });
+}
+
+void ProfileChromeDialogFrame::setColors(ColorRef background, ColorRef title)
+{
+    m_background = std::move(background);
+    m_bar->titleText()->setColor(std::move(title));
+    update();
 }
 
 void ProfileChromeDialogFrame::setOnClose(std::function<void()> onClose)
@@ -94,5 +102,5 @@ void ProfileChromeDialogFrame::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 12, 12);
-    p.fillPath(path, ThemeLook::color(ProfileChromeDialogLook::background()));
+    p.fillPath(path, ThemeLook::color(m_background));
 }

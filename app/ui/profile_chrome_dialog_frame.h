@@ -1,8 +1,9 @@
 #pragma once
 
-// The framed dialog every profile, group, moments and chat dialog is built
-// in: a card of `width` (and `height`, or as high as its content when 0) in
-// ProfileChromeDialogLook::background() with radius 12, a 48-high title bar
+// The framed dialog every profile, group, moments, chat and DApp dialog is
+// built in: a card of `width` (and `height`, or as high as its content when 0)
+// in ProfileChromeDialogLook::background() (or the colours a feature sets)
+// with radius 12, a 48-high title bar
 // (ProfileChromeTitleBar), the body, and an optional row of actions aligned
 // to the end (padding 16, 8, 16, 16). With a height the body takes what the
 // bar and the actions leave.
@@ -12,6 +13,8 @@
 // control calls the onClose callback when one is set, else closes the dialog.
 //
 // Main thread.
+
+#include "app/ui/theme_look.h"
 
 #include <QColor>
 #include <QList>
@@ -41,6 +44,9 @@ public:
     // The row of actions, or null without actions.
     QWidget *actionsRow() const { return m_actions; }
 
+    // The card's fill and the title's colour (a feature's panel tokens).
+    void setColors(ColorRef background, ColorRef title);
+
     // Called by the close control instead of closing (the caller closes).
     void setOnClose(std::function<void()> onClose);
     void closeDialog();
@@ -60,6 +66,7 @@ private:
     QWidget *m_actions = nullptr;
     int m_width;
     int m_height;
+    ColorRef m_background;
     QPointer<AppOverlay> m_overlay;
     bool m_closed = false;
 };

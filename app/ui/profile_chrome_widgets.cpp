@@ -159,6 +159,12 @@ void ChromeText::setText(const QString &text)
     update();
 }
 
+void ChromeText::setColor(ColorRef color)
+{
+    m_look.color = std::move(color);
+    update();
+}
+
 QString ChromeText::shownText() const
 {
     const QFontMetricsF metrics(ThemeLook::font(m_look));

@@ -36,6 +36,7 @@ public:
                QWidget *parent = nullptr);
     void setText(const QString &text);
     const QString &text() const { return m_text; }
+    void setColor(ColorRef color);
     // The text as painted at the current width.
     QString shownText() const;
     QSize sizeHint() const override;

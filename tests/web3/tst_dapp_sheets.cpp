@@ -1,9 +1,9 @@
 // The consent sheet, the payment PIN dialog and the gradient button.
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_overlay.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/theme_look.h"
 #include "app/web3/center/dapp_auth_sheet.h"
-#include "app/web3/center/dapp_dialog_frame.h"
 #include "app/web3/center/dapp_payment_sheet.h"
 #include "app/web3/center/dapp_visual_kit.h"
 #include "testutil/test_main.h"
@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(sheet->error(), AppStrings::s(QStringLiteral("dapp.payPinHint")));
         sheet->appendDigit(2);
         QVERIFY(sheet->error().isEmpty());
-        sheet->frame()->overlay()->dismiss();
+        qobject_cast<AppOverlay *>(sheet->frame()->parentWidget())->dismiss(); // a press beside the dialog
         QVERIFY(answer);
         QVERIFY(!*answer);
     }
@@ -117,7 +117,7 @@ private slots:
         sheet->appendDigit(4);
         QVERIFY(sheet->error().isEmpty());
         QVERIFY(!line->isVisible());
-        sheet->frame()->overlay()->dismiss();
+        qobject_cast<AppOverlay *>(sheet->frame()->parentWidget())->dismiss(); // a press beside the dialog
     }
 
     void scopes()
@@ -144,7 +144,7 @@ private slots:
                  AppStrings::s(QStringLiteral("dapp.authTitle")));
         QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("dappAuthHost")));
         QVERIFY(sheet->findChild<QLabel *>(QString(), Qt::FindChildrenRecursively)); // built
-        sheet->frame()->overlay()->dismiss();
+        qobject_cast<AppOverlay *>(sheet->frame()->parentWidget())->dismiss(); // a press beside the dialog
         QCOMPARE(answer, std::optional<bool>(false));
 
         dapp.homeUrl.reset();

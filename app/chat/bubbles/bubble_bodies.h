@@ -14,7 +14,7 @@
 #include <optional>
 
 class AppLabel;
-class BubbleSpinner;
+class AppSpinner;
 class QVariantAnimation;
 struct VideoOpenRequest;
 
@@ -231,7 +231,7 @@ private:
     BodyInputs m_in;
     QString m_fileName;
     int m_seconds = 0;
-    BubbleSpinner *m_spinner;
+    AppSpinner *m_spinner;
     QVariantAnimation *m_wave;
     qreal m_waveT = 0;
 };

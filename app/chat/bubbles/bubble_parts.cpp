@@ -14,67 +14,6 @@
 #include <QVariantAnimation>
 #include <QtConcurrent>
 
-// ---- BubbleSpinner ----
-
-BubbleSpinner::BubbleSpinner(int size, qreal stroke, ColorRef color, QWidget *parent)
-    : QWidget(parent)
-    , m_size(size)
-    , m_stroke(stroke)
-    , m_color(std::move(color))
-    , m_animation(new QVariantAnimation(this))
-{
-    setFixedSize(size, size);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_animation->setDuration(1000);
-    m_animation->setStartValue(0.0);
-    m_animation->setEndValue(360.0);
-    m_animation->setLoopCount(-1);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_spin = v.toReal();
-        update();
-    });
-}
-
-void BubbleSpinner::setProgress(std::optional<qreal> progress)
-{
-    m_progress = progress;
-    if (m_progress)
-        m_animation->stop();
-    else if (isVisible() && ThemeLook::animationsEnabled())
-        m_animation->start();
-    update();
-}
-
-void BubbleSpinner::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_progress && ThemeLook::animationsEnabled())
-        m_animation->start();
-}
-
-void BubbleSpinner::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    m_animation->stop();
-}
-
-void BubbleSpinner::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(ThemeLook::color(m_color), m_stroke);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    const qreal inset = m_stroke / 2 + 0.5;
-    const QRectF ring = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    if (m_progress) {
-        const qreal sweep = std::clamp(*m_progress, 0.0, 1.0) * 360.0;
-        p.drawArc(ring, 90 * 16, int(-sweep * 16));
-    } else {
-        p.drawArc(ring, int(-m_spin * 16) + 90 * 16, -270 * 16);
-    }
-}
-
 // ---- UploadOverlay ----
 
 UploadOverlay *UploadOverlay::failure(QWidget *parent)
@@ -96,7 +35,7 @@ UploadOverlay::UploadOverlay(bool failure, int progress, QWidget *parent)
     if (failure) {
         setCursor(Qt::PointingHandCursor);
     } else {
-        m_spinner = new BubbleSpinner(32, 2.8, fixedColor(0xFFFFFFFF), this);
+        m_spinner = new AppSpinner(32, 2.8, fixedColor(0xFFFFFFFF), this);
         m_spinner->setProgress(progress > 0 ? std::optional<qreal>(progress / 100.0) : std::nullopt);
     }
     setFixedSize(sizeHint());

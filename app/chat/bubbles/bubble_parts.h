@@ -4,6 +4,7 @@
 // upload overlays of pictures and albums, and a picture loaded from a local
 // file or from the network through the shared image cache.
 
+#include "app/ui/app_spinner.h"
 #include "app/ui/theme_look.h"
 
 #include <QImage>
@@ -16,30 +17,6 @@
 #include <optional>
 
 class QVariantAnimation;
-
-// A ring of `size` px: determinate at `progress` (0..1), or spinning when none.
-class BubbleSpinner : public QWidget
-{
-    Q_OBJECT
-public:
-    BubbleSpinner(int size, qreal stroke, ColorRef color, QWidget *parent = nullptr);
-    void setProgress(std::optional<qreal> progress);
-    std::optional<qreal> progress() const { return m_progress; }
-    QSize sizeHint() const override { return {m_size, m_size}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-private:
-    int m_size;
-    qreal m_stroke;
-    ColorRef m_color;
-    std::optional<qreal> m_progress;
-    qreal m_spin = 0;
-    QVariantAnimation *m_animation;
-};
 
 // The failure overlay (an error icon of 28 over "Retry", white; a tap emits
 // retry()) or the progress overlay (a 32 px ring over "Sending" or "<n>%").
@@ -69,7 +46,7 @@ private:
 
     bool m_failure;
     int m_progress;
-    BubbleSpinner *m_spinner = nullptr;
+    AppSpinner *m_spinner = nullptr;
 };
 
 // A picture for a bubble: the local file when it can be read, else the URLs

@@ -3,10 +3,10 @@
 
 #include "app/chat/bubbles/bubble_metrics.h"
 #include "app/chat/bubbles/bubble_services.h"
-#include "app/media/media_url_helper.h"
-#include "app/media/voice_player_manager.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/voice_meta.h"
+#include "app/media/media_url_helper.h"
+#include "app/media/voice_player_manager.h"
 #include "app/ui/app_icons.h"
 
 #include <QPainter>
@@ -112,7 +112,7 @@ void PictureBody::paintContent(QPainter &p)
 VoiceBody::VoiceBody(const BodyInputs &inputs, QWidget *parent)
     : PaintedBody(parent)
     , m_in(inputs)
-    , m_spinner(new BubbleSpinner(18, 2, inputs.outgoing() ? ColorRef(&AppTheme::textPrimary) : BubbleColors::accent(), this))
+    , m_spinner(new AppSpinner(18, 2, inputs.outgoing() ? ColorRef(&AppTheme::textPrimary) : BubbleColors::accent(), this))
     , m_wave(new QVariantAnimation(this))
 {
     const VoiceMeta meta = VoiceMeta::tryParse(m_in.message.content);

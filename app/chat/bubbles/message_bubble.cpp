@@ -162,7 +162,7 @@ public:
         } else {
             setObjectName(QStringLiteral("upload-side-spinner"));
             setFixedSize(16, 16);
-            new BubbleSpinner(16, 2, &AppTheme::textSecondary, this);
+            new AppSpinner(16, 2, &AppTheme::textSecondary, this);
         }
     }
 

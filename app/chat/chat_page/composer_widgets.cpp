@@ -4,6 +4,7 @@
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
+#include "app/ui/app_spinner.h"
 #include "app/ui/user_avatar.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -315,16 +316,9 @@ private:
 class SpinnerBox : public QWidget
 {
 public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
+    explicit SpinnerBox(QWidget *parent = nullptr) : QWidget(parent)
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(ThemeLook::color(AppTheme::accent()), 2));
-        const QRectF ring(width() / 2.0 - 8, height() / 2.0 - 8, 16, 16);
-        p.drawArc(ring, 90 * 16, -270 * 16);
+        AppSpinner::addCentred(this, 18, 2, &AppTheme::accent);
     }
 };
 

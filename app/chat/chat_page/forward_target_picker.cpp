@@ -6,6 +6,7 @@
 #include "app/im/session/session_controller.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
+#include "app/ui/app_search_field.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/user_avatar.h"
 
@@ -20,44 +21,14 @@
 
 namespace {
 
-// The search field: dense, outlined with radius 8, a search icon in front,
-// colours from the theme.
-class SearchField : public QLineEdit
+// The search field: dense, outlined with radius 8, a search icon in front.
+AppSearchLook forwardSearchLook()
 {
-public:
-    explicit SearchField(QWidget *parent) : QLineEdit(parent)
-    {
-        setFrame(false);
-        setTextMargins(34, 0, 4, 0);
-        // The look is applied now and again on each change of the theme.
-        const auto restyle = [this] {
-            setFont(ThemeLook::font(13));
-            QPalette pal = palette();
-            pal.setColor(QPalette::Base, Qt::transparent);
-            pal.setColor(QPalette::Text, ThemeLook::color(&AppTheme::textPrimary));
-            pal.setColor(QPalette::PlaceholderText, ThemeLook::color(&AppTheme::textSecondary));
-            setPalette(pal);
-            update();
-        };
-        restyle();
-        ThemeLook::follow(this, restyle);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(QPen(ThemeLook::color(hasFocus() ? &AppTheme::textSecondary : &AppTheme::inputBorder), 1));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-            AppIcons::paintNamed(p, QRectF(10, (height() - 20) / 2.0, 20, 20), QStringLiteral("search"),
-                                 ThemeLook::color(&AppTheme::textSecondary));
-        }
-        QLineEdit::paintEvent(event);
-    }
-};
+    AppSearchLook look;
+    look.border = &AppTheme::inputBorder;
+    look.focusBorder = &AppTheme::textSecondary;
+    return look;
+}
 
 // One dense row: avatar, title, "Groups" / "Friends".
 class ForwardRow : public QAbstractButton
@@ -131,7 +102,7 @@ ForwardTargetList::ForwardTargetList(SessionController &session, Conversation cu
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 0, 20, 8);
     column->setSpacing(8);
-    m_search = new SearchField(this);
+    m_search = new AppSearchField(forwardSearchLook(), this);
     m_search->setObjectName(QStringLiteral("fwd-search"));
     m_search->setPlaceholderText(AppStrings::s(QStringLiteral("fwd.search")));
     m_search->setClearButtonEnabled(true);

@@ -5,14 +5,16 @@
 #include "app/chat/contacts/session_contacts_session.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/im/api/friend_req_unread_store.h"
+#include "app/im/session/session_controller.h"
 #include "app/ui/app_button.h"
+#include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_popup.h"
+#include "app/ui/app_search_field.h"
 #include "app/ui/empty_state.h"
 #include "app/ui/theme_fill.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/window_chrome.h"
-#include "app/im/session/session_controller.h"
 #include "platform/window_context.h"
 
 #include <QAbstractButton>
@@ -36,50 +38,6 @@ namespace {
 constexpr uint kIconContacts = 0xE2EB; // group
 constexpr uint kIconPick = 0xE491;     // person
 constexpr int kLeftWidth = 280;
-
-// A Material icon drawn by name, optionally clickable.
-class NamedIconButton : public QAbstractButton
-{
-public:
-    NamedIconButton(QString icon, int iconSize, QSize box, QWidget *parent = nullptr)
-        : QAbstractButton(parent), m_icon(std::move(icon)), m_iconSize(iconSize), m_box(box)
-    {
-        setFocusPolicy(Qt::NoFocus);
-    }
-    QSize sizeHint() const override { return m_box; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF icon(QPointF(width() / 2.0 - m_iconSize / 2.0, height() / 2.0 - m_iconSize / 2.0),
-                          QSizeF(m_iconSize, m_iconSize));
-        AppIcons::paintNamed(p, icon, m_icon, ThemeLook::color(&AppTheme::textSecondary));
-    }
-
-private:
-    QString m_icon;
-    int m_iconSize;
-    QSize m_box;
-};
-
-// The search field's filled, rounded box.
-class SearchBox : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(ThemeLook::color(&AppTheme::searchFieldBg));
-        p.drawRoundedRect(QRectF(rect()), 18, 18);
-    }
-};
 
 QWidget *dragStrip(QWidget *parent)
 {
@@ -236,38 +194,21 @@ QWidget *ContactsPage::buildHeader()
     header->setContentsMargins(16, 36, 8, 8);
     header->setSpacing(4);
 
-    auto *box = new SearchBox(inner);
-    box->setObjectName(QStringLiteral("contacts-search-box"));
-    auto *boxRow = new QHBoxLayout(box);
-    boxRow->setContentsMargins(0, 0, 6, 0);
-    boxRow->setSpacing(0);
-    auto *icon = new NamedIconButton(QStringLiteral("search"), 20, QSize(40, 36), box);
-    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    boxRow->addWidget(icon);
-    m_search = new QLineEdit(box);
-    m_search->setObjectName(QStringLiteral("contacts-search"));
-    m_search->setFrame(false);
-    m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_search->setTextMargins(0, 8, 0, 8);
-    auto applyLook = [this] {
-        m_search->setFont(ThemeLook::font(13));
-        QPalette palette = m_search->palette();
-        palette.setColor(QPalette::Base, Qt::transparent);
-        palette.setColor(QPalette::Text, ThemeLook::color(&AppTheme::textPrimary));
-        palette.setColor(QPalette::PlaceholderText, ThemeLook::color(&AppTheme::textSecondary));
-        m_search->setPalette(palette);
-        m_search->setPlaceholderText(AppStrings::s(QStringLiteral("contacts.search")));
-    };
-    applyLook();
-    ThemeLook::follow(m_search, applyLook);
-    boxRow->addWidget(m_search, 1);
-    auto *clear = new NamedIconButton(QStringLiteral("close"), 18, QSize(28, 28), box);
+    AppSearchLook look;
+    look.radius = 18;
+    look.fill = &AppTheme::searchFieldBg;
+    look.textLeft = 40;
+    look.textRight = 6 + 28;
+    look.textVertical = 8;
+    auto *search = new AppSearchField(look, inner);
+    search->setObjectName(QStringLiteral("contacts-search"));
+    search->setHint([] { return AppStrings::s(QStringLiteral("contacts.search")); });
+    m_search = search;
+    auto *clear = new AppIconButton(QStringLiteral("close"), 18, QSize(28, 28));
     clear->setObjectName(QStringLiteral("contacts-search-clear"));
-    clear->setCursor(Qt::PointingHandCursor);
-    clear->setVisible(false);
-    connect(clear, &QAbstractButton::clicked, this, [this] { m_search->clear(); });
-    boxRow->addWidget(clear);
+    search->setClearButton(clear);
     m_clear = clear;
+    auto *box = search;
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_query = text.trimmed();
         m_clear->setVisible(!m_query.isEmpty());
@@ -275,7 +216,7 @@ QWidget *ContactsPage::buildHeader()
     });
     header->addWidget(box, 1);
 
-    auto *add = new NamedIconButton(QStringLiteral("person_add"), 22, QSize(36, 36), inner);
+    auto *add = new AppIconButton(QStringLiteral("person_add"), 22, QSize(36, 36), inner);
     add->setObjectName(QStringLiteral("contacts-add"));
     add->setCursor(Qt::PointingHandCursor);
     add->setToolTip(AppStrings::s(QStringLiteral("contacts.addFriend")));

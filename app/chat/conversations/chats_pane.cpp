@@ -1,5 +1,5 @@
-#include "app/chat/conversations/follow_look.h"
 #include "app/chat/conversations/chats_pane.h"
+#include "app/chat/conversations/follow_look.h"
 
 #include "app/chat/conversations/chats_port.h"
 #include "app/chat/conversations/conversation_list_model.h"
@@ -9,6 +9,7 @@
 #include "app/chat/conversations/list_avatar_painter.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_confirm_dialog.h"
+#include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_popup.h"
 #include "app/ui/app_snack_bar.h"
@@ -92,39 +93,13 @@ private:
 };
 
 // A header icon button: the icon at 20 px, the label as tooltip.
-class HeaderIconButton : public QAbstractButton
+AppIconButton *headerIconButton(const QString &icon, const QString &labelKey, QWidget *parent)
 {
-public:
-    HeaderIconButton(QString icon, QString labelKey, QWidget *parent)
-        : QAbstractButton(parent)
-        , m_icon(std::move(icon))
-    {
-        setFixedSize(32, 32);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        followLook(this, [this, labelKey] {
-            setToolTip(AppStrings::s(labelKey));
-            setAccessibleName(toolTip());
-            update();
-        });
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (underMouse()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(rgba(AppTheme::listRowHover()));
-            p.drawRoundedRect(QRectF(rect()), 6, 6);
-        }
-        AppIcons::paintNamed(p, QRectF(6, 6, 20, 20), m_icon, rgba(AppTheme::textSecondary()));
-    }
-
-private:
-    QString m_icon;
-};
+    auto *button = new AppIconButton(icon, 20, QSize(32, 32), parent);
+    button->setHoverFill(&AppTheme::listRowHover, 6);
+    button->setToolTipKey(labelKey);
+    return button;
+}
 
 // The offline banner: "Connecting…" (inert) or "offline, tap to retry".
 class OfflineBanner : public QAbstractButton
@@ -272,10 +247,10 @@ ChatsPane::ChatsPane(ChatsPort &port, QWidget *parent)
     header->setSpacing(4);
     auto *search = new SearchEntry(headerContent);
     header->addWidget(search, 1);
-    auto *newGroup = new HeaderIconButton(QStringLiteral("group_add"), QStringLiteral("chats.newGroup"), headerContent);
+    auto *newGroup = headerIconButton(QStringLiteral("group_add"), QStringLiteral("chats.newGroup"), headerContent);
     newGroup->setObjectName(QStringLiteral("chatsNewGroup"));
     header->addWidget(newGroup);
-    auto *refresh = new HeaderIconButton(QStringLiteral("refresh"), QStringLiteral("common.refresh"), headerContent);
+    auto *refresh = headerIconButton(QStringLiteral("refresh"), QStringLiteral("common.refresh"), headerContent);
     refresh->setObjectName(QStringLiteral("chatsRefresh"));
     header->addWidget(refresh);
     DragArea *drag = WindowChrome::dragArea(headerContent);

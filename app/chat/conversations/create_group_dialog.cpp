@@ -1,13 +1,14 @@
-#include "app/chat/conversations/follow_look.h"
 #include "app/chat/conversations/create_group_dialog.h"
+#include "app/chat/conversations/follow_look.h"
 
 #include "app/chat/conversations/list_avatar_painter.h"
 #include "app/core/async/signal_wait.h"
-#include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
+#include "app/ui/app_search_field.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/theme_look.h"
 
 #include <QAbstractListModel>
@@ -106,43 +107,18 @@ private:
 };
 
 // The outlined search field with the 18 px icon in front.
-class FriendSearchField : public QLineEdit
+AppSearchField *friendSearchField(QWidget *parent)
 {
-public:
-    explicit FriendSearchField(QWidget *parent)
-        : QLineEdit(parent)
-    {
-        setFrame(false);
-        setFixedHeight(36);
-        setTextMargins(34, 0, 8, 0);
-        followLook(this, [this] {
-            setFont(ThemeLook::font(13));
-            setPlaceholderText(AppStrings::s(QStringLiteral("createGroup.search")));
-            QPalette pal = palette();
-            pal.setColor(QPalette::Base, Qt::transparent);
-            pal.setColor(QPalette::Text, QColor::fromRgba(AppTheme::textPrimary()));
-            pal.setColor(QPalette::PlaceholderText, QColor::fromRgba(AppTheme::textSecondary()));
-            setPalette(pal);
-            update();
-        });
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            const QColor border = QColor::fromRgba(hasFocus() ? AppTheme::inputFocus() : AppTheme::inputBorder());
-            p.setPen(QPen(border, 1));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-            AppIcons::paintNamed(p, QRectF(10, (height() - 18) / 2.0, 18, 18), QStringLiteral("search"),
-                                 QColor::fromRgba(AppTheme::textSecondary()));
-        }
-        QLineEdit::paintEvent(event);
-    }
-};
+    AppSearchLook look;
+    look.border = &AppTheme::inputBorder;
+    look.focusBorder = &AppTheme::inputFocus;
+    look.iconSize = 18;
+    look.textRight = 8;
+    auto *field = new AppSearchField(look, parent);
+    field->setFixedHeight(36);
+    field->setHint([] { return AppStrings::s(QStringLiteral("createGroup.search")); });
+    return field;
+}
 
 } // namespace
 
@@ -157,7 +133,7 @@ CreateGroupPanel::CreateGroupPanel(QList<FriendEntity> friends, QString myUid, Q
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 0, 20, 8);
     column->setSpacing(8);
-    m_search = new FriendSearchField(this);
+    m_search = friendSearchField(this);
     m_search->setObjectName(QStringLiteral("createGroupSearch"));
     column->addWidget(m_search);
 

@@ -1,13 +1,14 @@
 #include "app/chat/pages/chat_image_edit_page.h"
 
-#include "app/media/chat_image_encode.h"
 #include "app/chat/editor/chat_image_crop_math.h"
 #include "app/chat/editor/chat_image_pixel_ops.h"
-#include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/core/l10n/app_strings.h"
+#include "app/media/chat_image_encode.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
+#include "app/ui/app_spinner.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/theme_look.h"
 
 #include <QAbstractButton>
@@ -226,8 +227,7 @@ protected:
         p.drawImage(r, m_page->m_shown);
         p.setRenderHint(QPainter::Antialiasing);
         if (m_page->m_busy) {
-            p.setPen(QPen(accentBlue(), 3, Qt::SolidLine, Qt::RoundCap));
-            p.drawArc(QRectF(width() / 2.0 - 16, height() / 2.0 - 16, 32, 32), 90 * 16, -270 * 16);
+            AppSpinner::paintRing(p, QRectF(width() / 2.0 - 17.5, height() / 2.0 - 17.5, 35, 35), 0, accentBlue(), 3);
         }
         if (s.tool() == ChatImageEditTool::crop) {
             const QRectF f = ChatImageCropMath::fromNorm(s.cropNormOrDefault(), r);

@@ -4,6 +4,7 @@
 #include "app/media/media_cache.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_spinner.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/window_chrome.h"
 
@@ -423,9 +424,8 @@ void DesktopVideoPlayerPage::paintEvent(QPaintEvent *)
     }
     if (m_session->buffering() && !m_session->error()) {
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(0x06, 0xB6, 0xD4), 3, Qt::SolidLine, Qt::RoundCap));
         const QPointF c(width() / 2.0, height() / 2.0);
-        p.drawArc(QRectF(c.x() - 18, c.y() - 18, 36, 36), 90 * 16, -270 * 16);
+        AppSpinner::paintRing(p, QRectF(c.x() - 19.5, c.y() - 19.5, 39, 39), 0, QColor(0x06, 0xB6, 0xD4), 3);
     }
 }
 

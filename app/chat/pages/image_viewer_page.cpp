@@ -5,6 +5,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_spinner.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/window_chrome.h"
 
@@ -325,8 +326,7 @@ void ImageViewerPage::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QPointF c(width() / 2.0, height() / 2.0);
     if (m_loading) {
-        p.setPen(QPen(kSpinner, 3, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(c.x() - 18, c.y() - 18, 36, 36), 90 * 16, -270 * 16);
+        AppSpinner::paintRing(p, QRectF(c.x() - 19.5, c.y() - 19.5, 39, 39), 0, kSpinner, 3);
     } else if (!pictureShown()) {
         AppIcons::paintNamed(p, QRectF(c.x() - 24, c.y() - 60, 48, 48), QStringLiteral("broken_image"),
                              QColor(255, 255, 255, 138));

@@ -1,14 +1,17 @@
 #include "app/chat/search/chat_search_panel.h"
 
-#include "app/chat/conversations/follow_look.h"
 #include "app/chat/conversations/chats_port.h"
+#include "app/chat/conversations/follow_look.h"
 #include "app/chat/conversations/hover_fade.h"
 #include "app/chat/conversations/list_avatar_painter.h"
 #include "app/chat/search/chat_search_results.h"
 #include "app/chat/search/recent_searches.h"
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
+#include "app/ui/app_search_field.h"
+#include "app/ui/app_spinner.h"
 #include "app/ui/empty_state.h"
 #include "app/ui/theme_look.h"
 
@@ -31,110 +34,22 @@ QColor rgba(QRgb value)
     return QColor::fromRgba(value);
 }
 
-// A small icon button painted by icon name.
-class IconButton : public QAbstractButton
-{
-public:
-    IconButton(QString icon, int size, QWidget *parent)
-        : QAbstractButton(parent)
-        , m_icon(std::move(icon))
-        , m_size(size)
-    {
-        setFixedSize(size + 8, size + 8);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        AppIcons::paintNamed(p, QRectF(4, 4, m_size, m_size), m_icon, rgba(AppTheme::textSecondary()));
-    }
-
-private:
-    QString m_icon;
-    int m_size;
-};
-
 // The query field: outlined (radius 8) on searchFieldBg, the search icon or a
 // spinner in front, the clear button behind while there is text.
-class QueryField : public QLineEdit
+AppSearchField *queryField(QWidget *parent)
 {
-public:
-    explicit QueryField(QWidget *parent)
-        : QLineEdit(parent)
-    {
-        setFrame(false);
-        setFixedHeight(38);
-        setTextMargins(34, 0, 30, 0);
-        m_clear = new IconButton(QStringLiteral("close"), 18, this);
-        m_clear->setObjectName(QStringLiteral("chatSearchClear"));
-        m_clear->hide();
-        m_spin.setStartValue(0.0);
-        m_spin.setEndValue(360.0);
-        m_spin.setDuration(900);
-        m_spin.setLoopCount(-1);
-        connect(&m_spin, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-        connect(this, &QLineEdit::textChanged, this, [this](const QString &text) { m_clear->setVisible(!text.isEmpty()); });
-        connect(m_clear, &QAbstractButton::clicked, this, [this] {
-            clear();
-            setFocus();
-        });
-        followLook(this, [this] {
-            setFont(ThemeLook::font(13));
-            QPalette pal = palette();
-            pal.setColor(QPalette::Base, Qt::transparent);
-            pal.setColor(QPalette::Text, rgba(AppTheme::textPrimary()));
-            pal.setColor(QPalette::PlaceholderText, rgba(AppTheme::textSecondary()));
-            setPalette(pal);
-            update();
-        });
-    }
-    void setBusy(bool busy)
-    {
-        if (busy == m_busy)
-            return;
-        m_busy = busy;
-        if (busy && ThemeLook::animationsEnabled())
-            m_spin.start();
-        else
-            m_spin.stop();
-        update();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLineEdit::resizeEvent(event);
-        m_clear->move(width() - m_clear->width() - 6, (height() - m_clear->height()) / 2);
-    }
-    void paintEvent(QPaintEvent *event) override
-    {
-        {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setBrush(rgba(AppTheme::searchFieldBg()));
-            p.setPen(QPen(rgba(hasFocus() ? AppTheme::inputFocus() : AppTheme::inputBorder()), 1));
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-            const QRectF lead(10, (height() - 20) / 2.0, 20, 20);
-            if (m_busy) {
-                p.setPen(QPen(rgba(AppTheme::textSecondary()), 2, Qt::SolidLine, Qt::RoundCap));
-                p.setBrush(Qt::NoBrush);
-                const qreal angle = m_spin.currentValue().isValid() ? m_spin.currentValue().toReal() : 0;
-                p.drawArc(lead.adjusted(3, 3, -3, -3), int(-angle * 16), 270 * 16);
-            } else {
-                AppIcons::paintNamed(p, lead, QStringLiteral("search"), rgba(AppTheme::textSecondary()));
-            }
-        }
-        QLineEdit::paintEvent(event);
-    }
-
-private:
-    IconButton *m_clear;
-    QVariantAnimation m_spin;
-    bool m_busy = false;
-};
+    AppSearchLook look;
+    look.fill = &AppTheme::searchFieldBg;
+    look.border = &AppTheme::inputBorder;
+    look.focusBorder = &AppTheme::inputFocus;
+    look.textRight = 30;
+    auto *field = new AppSearchField(look, parent);
+    field->setFixedHeight(38);
+    auto *clear = new AppIconButton(QStringLiteral("close"), 18, QSize(26, 26));
+    clear->setObjectName(QStringLiteral("chatSearchClear"));
+    field->setClearButton(clear);
+    return field;
+}
 
 // One recent term: history icon and the term; while hovered the row is
 // highlighted and shows a close icon that removes the term.
@@ -218,8 +133,7 @@ ChatSearchPanel::ChatSearchPanel(ChatsPort &port, std::optional<Conversation> sc
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(12, 8, 8, 8);
-    auto *field = new QueryField(this);
-    m_field = field;
+    m_field = queryField(this);
     m_field->setObjectName(QStringLiteral("chatSearchField"));
     header->addWidget(m_field);
     column->addLayout(header);
@@ -249,7 +163,7 @@ ChatSearchPanel::ChatSearchPanel(ChatsPort &port, std::optional<Conversation> sc
     auto *recentHead = new QHBoxLayout;
     recentHead->addWidget(AppLabel::key(QStringLiteral("chat.searchRecent"), TextLook{12, 400, &AppTheme::textSecondary}));
     recentHead->addStretch(1);
-    auto *clearAll = new IconButton(QStringLiteral("delete_outline"), 18, m_recentPage);
+    auto *clearAll = new AppIconButton(QStringLiteral("delete_outline"), 18, QSize(26, 26), m_recentPage);
     clearAll->setObjectName(QStringLiteral("chatSearchClearRecent"));
     followLook(clearAll, [clearAll] { clearAll->setToolTip(AppStrings::s(QStringLiteral("chat.searchClearRecent"))); });
     recentHead->addWidget(clearAll);
@@ -485,7 +399,7 @@ void ChatSearchPanel::showIndexing()
 
 void ChatSearchPanel::render()
 {
-    static_cast<QueryField *>(m_field)->setBusy(m_searching);
+    static_cast<AppSearchField *>(m_field)->setBusy(m_searching);
     const QString n = QString::number(m_hits.size());
     m_count->setTextSource([n] { return AppStrings::f(QStringLiteral("chat.searchFound"), {{QStringLiteral("n"), n}}); });
     switch (view()) {

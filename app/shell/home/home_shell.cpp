@@ -121,7 +121,7 @@ ShellRailButton::ShellRailButton(uint icon, int iconSize, QWidget *parent)
     , m_icon(icon)
     , m_iconSize(iconSize)
     , m_color(&AppTheme::navRailIcon)
-    , m_ring(new ProgressRing(18, 2, &AppTheme::navRailIcon, this))
+    , m_ring(new AppSpinner(18, 2, &AppTheme::navRailIcon, this))
 {
     setFixedSize(40, 36);
     setCursor(Qt::PointingHandCursor);

@@ -336,7 +336,7 @@ QWidget *LoginPage::buildConfigStatus()
     auto *box = new QVBoxLayout(status);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    m_configRing = new ProgressRing(22, 2.2, fixedColor(LoginLook::textMuted));
+    m_configRing = new AppSpinner(22, 2.2, fixedColor(LoginLook::textMuted));
     box->addWidget(m_configRing, 0, Qt::AlignHCenter);
     m_configIcon = new AppIconView(kIconConfigFailed, 36, fixedColor(LoginLook::textMuted));
     box->addWidget(m_configIcon, 0, Qt::AlignHCenter);

@@ -65,45 +65,6 @@ void AppMark::paintEvent(QPaintEvent *)
     p.drawText(QRectF(rect()), Qt::AlignCenter, QStringLiteral("Qv"));
 }
 
-ProgressRing::ProgressRing(int size, qreal stroke, ColorRef color, QWidget *parent)
-    : QWidget(parent)
-    , m_size(size)
-    , m_stroke(stroke)
-    , m_color(std::move(color))
-    , m_spin(new QTimer(this))
-{
-    setFixedSize(size, size);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_spin->setInterval(16);
-    connect(m_spin, &QTimer::timeout, this, [this] {
-        m_angle = (m_angle + 6) % 360;
-        update();
-    });
-}
-
-void ProgressRing::showEvent(QShowEvent *)
-{
-    if (ThemeLook::animationsEnabled())
-        m_spin->start();
-}
-
-void ProgressRing::hideEvent(QHideEvent *)
-{
-    m_spin->stop();
-}
-
-void ProgressRing::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(ThemeLook::color(m_color), m_stroke);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    const qreal inset = m_stroke / 2 + 0.5;
-    const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    p.drawArc(box, (90 - m_angle) * 16, -270 * 16);
-}
-
 LoginField::LoginField(uint icon, QString hint, QWidget *parent)
     : QWidget(parent)
     , m_icon(icon)
@@ -235,7 +196,7 @@ void LoginPressable::mouseReleaseEvent(QMouseEvent *event)
 
 SendCodeButton::SendCodeButton(QWidget *parent)
     : LoginPressable(parent)
-    , m_ring(new ProgressRing(16, 2, fixedColor(LoginLook::textStrong), this))
+    , m_ring(new AppSpinner(16, 2, fixedColor(LoginLook::textStrong), this))
 {
     setObjectName(QStringLiteral("login-send-code"));
     setFixedSize(120, 42);
@@ -282,7 +243,7 @@ void SendCodeButton::paintEvent(QPaintEvent *)
 
 SubmitButton::SubmitButton(QWidget *parent)
     : LoginPressable(parent)
-    , m_ring(new ProgressRing(16, 2, fixedColor(0xFFFFFFFF), this))
+    , m_ring(new AppSpinner(16, 2, fixedColor(0xFFFFFFFF), this))
 {
     setObjectName(QStringLiteral("login-submit"));
     setFixedHeight(42);

@@ -6,6 +6,7 @@
 //
 // Main thread.
 
+#include "app/ui/app_spinner.h"
 #include "app/ui/theme_look.h"
 
 #include <QLineEdit>
@@ -51,26 +52,6 @@ protected:
 
 private:
     int m_size;
-};
-
-// An endless circular progress ring.
-class ProgressRing : public QWidget
-{
-public:
-    ProgressRing(int size, qreal stroke, ColorRef color, QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {m_size, m_size}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-private:
-    int m_size;
-    qreal m_stroke;
-    ColorRef m_color;
-    QTimer *m_spin;
-    int m_angle = 0;
 };
 
 // A dense filled input with a leading icon, a rounded 1-px outline (border,
@@ -147,7 +128,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    ProgressRing *m_ring;
+    AppSpinner *m_ring;
     bool m_sending = false;
     bool m_locked = false;
     bool m_justSent = false;
@@ -168,7 +149,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    ProgressRing *m_ring;
+    AppSpinner *m_ring;
 };
 
 // The error banner of the form (a live region for assistive technology).

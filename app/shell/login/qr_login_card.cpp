@@ -194,7 +194,7 @@ QrLoginCard::QrLoginCard(SessionPort *session, std::function<void()> onRetry, QW
     , m_session(session)
     , m_onRetry(std::move(onRetry))
     , m_square(new QrCodeSquare)
-    , m_ring(new ProgressRing(26, 2.4, fixedColor(LoginLook::textStrong), m_square))
+    , m_ring(new AppSpinner(26, 2.4, fixedColor(LoginLook::textStrong), m_square))
     , m_retry(new RetryButton(m_square))
     , m_status(new AppLabel(LoginLook::text(13, 400, LoginLook::textMuted, 1.5), [this] { return m_statusText; }))
 {

@@ -17,7 +17,7 @@
 
 class AppLabel;
 class LoginPressable;
-class ProgressRing;
+class AppSpinner;
 class SessionPort;
 
 // The 232 × 232 square of the card.
@@ -69,7 +69,7 @@ public:
     void refresh();
 
     QrCodeSquare *square() const { return m_square; }
-    ProgressRing *ring() const { return m_ring; }
+    AppSpinner *ring() const { return m_ring; }
     LoginPressable *retryButton() const { return m_retry; }
     AppLabel *statusLabel() const { return m_status; }
 
@@ -78,7 +78,7 @@ private:
     QPointer<SessionPort> m_session;
     std::function<void()> m_onRetry;
     QrCodeSquare *m_square;
-    ProgressRing *m_ring;
+    AppSpinner *m_ring;
     LoginPressable *m_retry;
     AppLabel *m_status;
 };

@@ -7,6 +7,7 @@
 #include "app/ui/app_overlay.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/shell/session/session_port.h"
+#include "app/ui/app_spinner.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -27,17 +28,7 @@ public:
     explicit Ring(int size = 20)
     {
         setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(QColor::fromRgba(AppTheme::accent()), 2);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        p.drawArc(QRectF(rect()).adjusted(1, 1, -1, -1), 90 * 16, -270 * 16);
+        AppSpinner::addCentred(this, size, 2, &AppTheme::accent);
     }
 };
 

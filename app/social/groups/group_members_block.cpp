@@ -4,6 +4,7 @@
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
+#include "app/ui/app_spinner.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/user_avatar.h"
 
@@ -185,16 +186,7 @@ public:
     {
         setObjectName(QStringLiteral("group-members-loading"));
         setFixedHeight(48);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(ThemeLook::color(&AppTheme::textSecondary), 2, Qt::SolidLine, Qt::RoundCap));
-        const QRectF ring(width() / 2.0 - 10, 14, 20, 20);
-        p.drawArc(ring, 90 * 16, -270 * 16);
+        AppSpinner::addCentred(this, 22, 2, &AppTheme::textSecondary);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/social/moments/moments_api.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_spinner.h"
 #include "app/ui/cached_net_image.h"
 #include "app/ui/profile_chrome_widgets.h"
 #include "app/ui/theme_look.h"
@@ -186,15 +187,10 @@ private:
 class Ring : public QWidget
 {
 public:
-    Ring() { setMinimumHeight(120); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
+    Ring()
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(ThemeLook::color(&AppTheme::textSecondary), 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(width() / 2.0 - 12, height() / 2.0 - 12, 24, 24), 90 * 16, -270 * 16);
+        setMinimumHeight(120);
+        AppSpinner::addCentred(this, 26, 2, &AppTheme::textSecondary);
     }
 };
 

@@ -1,15 +1,16 @@
 #include "app/social/moments/compose_moment_page.h"
 
 #include "app/core/l10n/app_strings.h"
-#include "app/ui/app_folders.h"
 #include "app/social/moments/compose_moment_widgets.h"
 #include "app/social/moments/moment_file_dialog.h"
 #include "app/social/moments/moments_controller.h"
 #include "app/social/moments/moments_session.h"
 #include "app/ui/app_button.h"
+#include "app/ui/app_folders.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_popup.h"
+#include "app/ui/app_spinner.h"
 #include "app/ui/theme_fill.h"
 
 #include <QCheckBox>
@@ -80,10 +81,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(rect(), QColor(10, 10, 15, 179));
-        QPen pen(Qt::white, 3);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        p.drawArc(QRectF(width() / 2.0 - 14, height() / 2.0 - 26, 28, 28), 90 * 16, -270 * 16);
+        AppSpinner::paintRing(p, QRectF(width() / 2.0 - 15.5, height() / 2.0 - 27.5, 31, 31), 0, Qt::white, 3);
     }
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }

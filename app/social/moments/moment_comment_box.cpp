@@ -4,6 +4,7 @@
 #include "app/social/moments/moments_controller.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_snack_bar.h"
+#include "app/ui/app_spinner.h"
 #include "app/ui/theme_look.h"
 
 #include <QAbstractButton>
@@ -31,9 +32,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (busy) {
-            QPen pen(ThemeLook::color(&AppTheme::textSecondary), 2);
-            p.setPen(pen);
-            p.drawArc(QRectF(9, 9, 14, 14), 90 * 16, -270 * 16);
+            AppSpinner::paintRing(p, QRectF(8, 8, 16, 16), 0, ThemeLook::color(&AppTheme::textSecondary), 2);
             return;
         }
         AppIcons::paintNamed(p, QRectF(7, 7, 18, 18), QStringLiteral("send"), ThemeLook::color(&AppTheme::momentLink));

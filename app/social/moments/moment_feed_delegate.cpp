@@ -7,6 +7,7 @@
 #include "app/social/moments/moments_api.h"
 #include "app/social/moments/moments_controller.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_spinner.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/user_avatar.h"
 #include "platform/window_context.h"
@@ -34,13 +35,9 @@ void roundedFill(QPainter &p, const QRectF &box, qreal radius, const QColor &col
 
 void paintSpinner(QPainter &p, const QPointF &centre, qreal size)
 {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(token(&AppTheme::textSecondary), 2);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    p.drawArc(QRectF(centre.x() - size / 2, centre.y() - size / 2, size, size), 90 * 16, -270 * 16);
-    p.restore();
+    const qreal box = size + 2;
+    AppSpinner::paintRing(p, QRectF(centre.x() - box / 2, centre.y() - box / 2, box, box), 0,
+                          token(&AppTheme::textSecondary), 2);
 }
 
 } // namespace

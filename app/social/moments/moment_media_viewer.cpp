@@ -3,6 +3,7 @@
 #include "app/social/moments/moment_images.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_overlay.h"
+#include "app/ui/app_spinner.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -81,9 +82,8 @@ void MomentMediaViewer::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QImage image = m_images && m_index < m_urls.size() ? m_images->image(m_urls[m_index]) : QImage();
     if (image.isNull()) {
-        QPen pen(QColor(255, 255, 255, 179), 2);
-        p.setPen(pen);
-        p.drawArc(QRectF(width() / 2.0 - 12, height() / 2.0 - 12, 24, 24), 90 * 16, -270 * 16);
+        AppSpinner::paintRing(p, QRectF(width() / 2.0 - 13, height() / 2.0 - 13, 26, 26), 0, QColor(255, 255, 255, 179),
+                              2);
     } else {
         const QSizeF fitted = QSizeF(image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio) * m_scale;
         const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2) + m_offset, fitted);

@@ -11,6 +11,7 @@
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_snack_bar.h"
+#include "app/ui/app_spinner.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/profile_chrome_widgets.h"
 
@@ -158,7 +159,7 @@ void MyProfilePanel::build()
     auto *loading = new QWidget;
     auto *loadingRow = new QVBoxLayout(loading);
     loadingRow->setContentsMargins(20, 20, 20, 20);
-    loadingRow->addWidget(new ProfileSpinner(20), 0, Qt::AlignCenter);
+    loadingRow->addWidget(new AppSpinner(18, 2, &AppTheme::accent), 0, Qt::AlignCenter);
     m_settings->addWidget(loading);
     auto *rows = new QWidget;
     auto *rowsColumn = new QVBoxLayout(rows);

@@ -3,6 +3,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/social/profile/profile_widgets.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_spinner.h"
 #include "app/ui/profile_chrome_widgets.h"
 
 #include <QFontMetricsF>
@@ -57,8 +58,8 @@ AvatarBadge::AvatarBadge(UserAvatarInfo info, std::function<void()> onClick, QWi
     auto *dot = new BadgeDot(this);
     dot->move(kAvatar - kBadge, kAvatar - kBadge);
     m_dot = dot;
-    m_spinner = new ProfileSpinner(12, fixedColor(0xFFFFFFFF), dot);
-    m_spinner->move((kBadge - 12) / 2, (kBadge - 12) / 2);
+    m_spinner = new AppSpinner(11, 1.5, fixedColor(0xFFFFFFFF), dot);
+    m_spinner->move((kBadge - 11) / 2, (kBadge - 11) / 2);
     m_spinner->hide();
     ThemeLook::follow(this, [this] { update(); });
 }

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-class ProfileSpinner;
+class AppSpinner;
 class QVariantAnimation;
 
 // The 88 px avatar with a 24 px round badge at its bottom-right corner: a
@@ -32,7 +32,7 @@ protected:
 private:
     UserAvatar *m_avatar;
     QWidget *m_dot;
-    ProfileSpinner *m_spinner;
+    AppSpinner *m_spinner;
     std::function<void()> m_onClick;
     bool m_busy = false;
 };

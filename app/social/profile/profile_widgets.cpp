@@ -96,44 +96,6 @@ QWidget *labelledField(const QString &label, QWidget *field, QWidget *parent)
     return box;
 }
 
-ProfileSpinner::ProfileSpinner(int size, ColorRef color, QWidget *parent) : QWidget(parent), m_color(std::move(color))
-{
-    setFixedSize(size, size);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void ProfileSpinner::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(ThemeLook::color(m_color), std::max(1.5, width() / 10.0));
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    const qreal inset = pen.widthF();
-    p.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), (90 - m_angle) * 16, -270 * 16);
-}
-
-void ProfileSpinner::timerEvent(QTimerEvent *event)
-{
-    if (event->timerId() != m_timer)
-        return;
-    m_angle = (m_angle + 30) % 360;
-    update();
-}
-
-void ProfileSpinner::showEvent(QShowEvent *)
-{
-    if (!m_timer && ThemeLook::animationsEnabled())
-        m_timer = startTimer(80);
-}
-
-void ProfileSpinner::hideEvent(QHideEvent *)
-{
-    if (m_timer)
-        killTimer(m_timer);
-    m_timer = 0;
-}
-
 SkeletonBox::SkeletonBox(int width, int height, qreal radius, QWidget *parent) : QWidget(parent), m_radius(radius)
 {
     setFixedSize(width, height);

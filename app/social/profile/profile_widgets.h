@@ -53,24 +53,6 @@ private:
 QWidget *labelledField(const QString &label, QWidget *field, QWidget *parent = nullptr);
 
 // A turning ring of `size` (still when animations are off).
-class ProfileSpinner : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit ProfileSpinner(int size, ColorRef color = &AppTheme::accent, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-private:
-    ColorRef m_color;
-    int m_angle = 0;
-    int m_timer = 0;
-};
-
 // A placeholder box (skeleton colour) of a fixed size and radius.
 class SkeletonBox : public QWidget
 {

@@ -3,9 +3,9 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/theme_look.h"
 #include "app/web3/center/dapp_center_widgets.h"
-#include "app/web3/center/dapp_dialog_frame.h"
 #include "app/web3/center/dapp_theme.h"
 #include "app/web3/center/dapp_visual_kit.h"
 #include "app/web3/dapp/dapp_network_icon.h"
@@ -258,7 +258,9 @@ DappAuthSheet *DappAuthSheet::open(QWidget *context, const DappInfo &dapp, const
                                    std::function<void(bool)> done)
 {
     auto *sheet = new DappAuthSheet(dapp, scopes);
-    DappDialogFrame *frame = DappDialogFrame::open(context, AppStrings::s(QStringLiteral("dapp.authTitle")), sheet, 440);
+    ProfileChromeDialogFrame *frame = ProfileChromeDialogFrame::open(context, AppStrings::s(QStringLiteral("dapp.authTitle")), sheet,
+                                                            440, 0, {}, 0x75000000); // black at 46 %
+    frame->setColors(&DappTheme::panel, &DappTheme::textPrimary);
     sheet->m_frame = frame;
     auto answered = std::make_shared<bool>(false);
     connect(sheet, &DappAuthSheet::answered, frame, [frame, answered, done](bool allowed) {
@@ -269,7 +271,7 @@ DappAuthSheet *DappAuthSheet::open(QWidget *context, const DappInfo &dapp, const
             done(allowed);
         frame->closeDialog();
     });
-    connect(frame, &DappDialogFrame::closed, frame, [answered, done] {
+    connect(frame, &ProfileChromeDialogFrame::closed, frame, [answered, done] {
         if (*answered)
             return;
         *answered = true;
@@ -283,9 +285,9 @@ QCoro::Task<bool> DappAuthSheet::show(QWidget *context, DappInfo dapp, QStringLi
 {
     auto result = std::make_shared<std::optional<bool>>();
     DappAuthSheet *sheet = open(context, dapp, scopes, [result](bool allowed) { *result = allowed; });
-    QPointer<DappDialogFrame> frame = sheet->frame();
+    QPointer<ProfileChromeDialogFrame> frame = sheet->frame();
     if (frame && !frame->isClosed()) {
-        auto closed = qCoro(frame.data(), &DappDialogFrame::closed); // named: g++ 12 and temporary awaiters
+        auto closed = qCoro(frame.data(), &ProfileChromeDialogFrame::closed); // named: g++ 12 and temporary awaiters
         co_await closed;
     }
     co_return result->value_or(false);

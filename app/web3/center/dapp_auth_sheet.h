@@ -16,6 +16,7 @@
 
 #include <functional>
 
+class ProfileChromeDialogFrame;
 class QAbstractButton;
 
 namespace DappScopes {
@@ -45,7 +46,7 @@ public:
 
     QAbstractButton *allowButton() const { return m_allow; }
     QAbstractButton *denyButton() const { return m_deny; }
-    class DappDialogFrame *frame() const { return m_frame; }
+    ProfileChromeDialogFrame *frame() const { return m_frame; }
 
 signals:
     void answered(bool allowed);
@@ -53,5 +54,5 @@ signals:
 private:
     QAbstractButton *m_allow = nullptr;
     QAbstractButton *m_deny = nullptr;
-    class DappDialogFrame *m_frame = nullptr;
+    ProfileChromeDialogFrame *m_frame = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "app/web3/center/dapp_center_page.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/app_spinner.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/window_chrome.h"
 #include "app/web3/center/dapp_auth_page.h"
@@ -42,15 +43,10 @@ protected:
 class RefreshRing : public QWidget
 {
 public:
-    explicit RefreshRing(QWidget *parent) : QWidget(parent) { setFixedHeight(36); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
+    explicit RefreshRing(QWidget *parent) : QWidget(parent)
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(DappTheme::color(DappTheme::kAccent), 2.4, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(width() / 2.0 - 9, 9, 18, 18), 90 * 16, -270 * 16);
+        setFixedHeight(36);
+        AppSpinner::addCentred(this, 20, 2.4, fixedColor(DappTheme::kAccent));
     }
 };
 

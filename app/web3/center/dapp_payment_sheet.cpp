@@ -2,9 +2,9 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/theme_look.h"
 #include "app/web3/center/dapp_center_widgets.h"
-#include "app/web3/center/dapp_dialog_frame.h"
 #include "app/web3/center/dapp_theme.h"
 #include "app/web3/center/dapp_visual_kit.h"
 
@@ -409,7 +409,9 @@ DappPaymentSheet *DappPaymentSheet::open(QWidget *context, const QString &amount
     auto *sheet = new DappPaymentSheet(amount, currency, dappName, subject);
     if (!refusal.isEmpty())
         sheet->showRefusal(refusal);
-    DappDialogFrame *frame = DappDialogFrame::open(context, AppStrings::s(QStringLiteral("dapp.payTitle")), sheet, 400);
+    ProfileChromeDialogFrame *frame = ProfileChromeDialogFrame::open(context, AppStrings::s(QStringLiteral("dapp.payTitle")), sheet,
+                                                            400, 0, {}, 0x75000000); // black at 46 %
+    frame->setColors(&DappTheme::panel, &DappTheme::textPrimary);
     sheet->m_frame = frame;
     auto answered = std::make_shared<bool>(false);
     connect(sheet, &DappPaymentSheet::confirmed, frame, [frame, answered, done](const QString &pin) {
@@ -420,7 +422,7 @@ DappPaymentSheet *DappPaymentSheet::open(QWidget *context, const QString &amount
             done(pin);
         frame->closeDialog();
     });
-    connect(frame, &DappDialogFrame::closed, frame, [answered, done] {
+    connect(frame, &ProfileChromeDialogFrame::closed, frame, [answered, done] {
         if (*answered)
             return;
         *answered = true;
@@ -437,9 +439,9 @@ QCoro::Task<std::optional<QString>> DappPaymentSheet::show(QWidget *context, QSt
     DappPaymentSheet *sheet = open(
         context, amount, currency, dappName, subject, [result](std::optional<QString> pin) { *result = pin; },
         refusal);
-    QPointer<DappDialogFrame> frame = sheet->frame();
+    QPointer<ProfileChromeDialogFrame> frame = sheet->frame();
     if (frame && !frame->isClosed()) {
-        auto closed = qCoro(frame.data(), &DappDialogFrame::closed); // named: g++ 12 and temporary awaiters
+        auto closed = qCoro(frame.data(), &ProfileChromeDialogFrame::closed); // named: g++ 12 and temporary awaiters
         co_await closed;
     }
     co_return *result;

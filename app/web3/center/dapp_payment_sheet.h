@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-class DappDialogFrame;
+class ProfileChromeDialogFrame;
 class QAbstractButton;
 
 class DappPaymentSheet : public QWidget
@@ -42,7 +42,7 @@ public:
     int length() const { return int(m_pin.size()); }
     const QString &error() const { return m_error; }
     QAbstractButton *confirmButton() const { return m_confirm; }
-    DappDialogFrame *frame() const { return m_frame; }
+    ProfileChromeDialogFrame *frame() const { return m_frame; }
     // The texts shown in the summary (with their fallbacks).
     QString amountText() const;
     QString currencyText() const;
@@ -71,5 +71,5 @@ private:
     class AppLabel *m_errorLine;
     QWidget *m_errorGap;
     QAbstractButton *m_confirm;
-    DappDialogFrame *m_frame = nullptr;
+    ProfileChromeDialogFrame *m_frame = nullptr;
 };

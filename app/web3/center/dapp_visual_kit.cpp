@@ -2,6 +2,7 @@
 
 #include "app/ui/app_icons.h"
 #include "app/ui/app_popup.h"
+#include "app/ui/app_spinner.h"
 #include "app/ui/theme_look.h"
 #include "app/web3/center/dapp_theme.h"
 
@@ -243,9 +244,7 @@ void GradientButton::paintEvent(QPaintEvent *)
     qreal x = (width() - total) / 2.0;
     const qreal cy = height() / 2.0;
     if (m_loading) {
-        p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(x + 2, cy - 7, 14, 14), int(-m_spin * 16), 270 * 16);
+        AppSpinner::paintRing(p, QRectF(x + 1, cy - 8, 16, 16), m_spin - 180, Qt::white, 2);
     } else if (!m_icon.isEmpty()) {
         DappPaint::glyph(p, QRectF(x, cy - 9, 18, 18), m_icon, 0xFFFFFFFF);
     }

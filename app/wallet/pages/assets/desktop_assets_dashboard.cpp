@@ -5,6 +5,7 @@
 #include "app/im/account/halvento_auth_api.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
+#include "app/ui/app_search_field.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/window_chrome.h"
@@ -252,15 +253,18 @@ QWidget *DesktopAssetsDashboard::buildTable()
     header->setSpacing(8);
     header->addWidget(AppLabel::key(QStringLiteral("assets.tokens"), TextLook{15, 500}));
     header->addStretch(1);
-    m_search = new QLineEdit(content);
+    AppSearchLook searchLook;
+    searchLook.fill = &AppTheme::inputFill;
+    searchLook.border = &AppTheme::inputBorder;
+    searchLook.iconSize = 16;
+    searchLook.textLeft = 32;
+    searchLook.textRight = 6;
+    auto *search = new AppSearchField(searchLook, content);
+    search->setHint([] { return AppStrings::s(QStringLiteral("assets.search")); });
+    m_search = search;
     m_search->setObjectName(QStringLiteral("dashboard-search"));
     m_search->setFixedSize(220, 36);
     m_search->setClearButtonEnabled(true);
-    m_search->setFont(ThemeLook::font(13));
-    m_search->setPlaceholderText(AppStrings::s(QStringLiteral("assets.search")));
-    auto *searchIcon = m_search->addAction(QIcon(AppIcons::namedPixmap(QStringLiteral("search"), 16, MobileTone::color(&MobileTone::hint))),
-                                           QLineEdit::LeadingPosition);
-    Q_UNUSED(searchIcon)
     header->addWidget(m_search);
     auto *manage = new AssetIconButton(QStringLiteral("tune"), 36, 20, [] { return primaryText(); }, content);
     manage->setObjectName(QStringLiteral("dashboard-manage-tokens"));
@@ -325,12 +329,6 @@ QWidget *DesktopAssetsDashboard::buildTable()
         divider->setAutoFillBackground(true);
         pal.setColor(QPalette::Window, ThemeLook::color(AppTheme::listRowSep()));
         divider->setPalette(pal);
-        m_search->setPlaceholderText(AppStrings::s(QStringLiteral("assets.search")));
-        m_search->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid %1;border-radius:8px;padding:0 6px;"
-                                               "background:%2;color:%3;}")
-                                    .arg(ThemeLook::color(AppTheme::inputBorder()).name(QColor::HexArgb),
-                                         ThemeLook::color(AppTheme::inputFill()).name(QColor::HexArgb),
-                                         ThemeLook::color(AppTheme::textPrimary()).name(QColor::HexArgb)));
         m_empty->setFont(ThemeLook::font(12));
         QPalette emptyPal = m_empty->palette();
         emptyPal.setColor(QPalette::WindowText, ThemeLook::color(AppTheme::textSecondary()));

@@ -2,6 +2,7 @@
 
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_spinner.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/assets/asset_list_model.h"
@@ -101,8 +102,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box(6, 6, 12, 12);
         if (m_page->nodeSpinning()) {
-            p.setPen(QPen(MobileTone::color(&MobileTone::muted), 1.5));
-            p.drawArc(box.adjusted(0.75, 0.75, -0.75, -0.75), 90 * 16, -270 * 16);
+            AppSpinner::paintRing(p, box, 0, MobileTone::color(&MobileTone::muted), 1.5);
             return;
         }
         p.setPen(Qt::NoPen);

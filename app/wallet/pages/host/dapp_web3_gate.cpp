@@ -5,6 +5,7 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_navigator.h"
+#include "app/ui/app_spinner.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_home_routes.h"
 #include "app/wallet/pages/host/wallet_host.h"
@@ -35,31 +36,8 @@ public:
     {
         setObjectName(QStringLiteral("dappWeb3GateSpinner"));
         setFixedSize(32, 32);
-        m_timer.setInterval(16);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle += 6;
-            update();
-        });
+        AppSpinner::addCentred(this, 28, 2, &AppTheme::accent);
     }
-
-protected:
-    void showEvent(QShowEvent *) override
-    {
-        if (ThemeLook::animationsEnabled())
-            m_timer.start();
-    }
-    void hideEvent(QHideEvent *) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(ThemeLook::color(AppTheme::accent()), 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(3, 3, 26, 26), int(-m_angle * 16), 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    qreal m_angle = 0;
 };
 
 // The phase's icon, 40 px in the accent colour.

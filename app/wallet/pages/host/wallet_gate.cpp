@@ -4,6 +4,7 @@
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
+#include "app/ui/app_spinner.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_home_routes.h"
@@ -29,13 +30,7 @@ public:
     explicit GateSpinner(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("wallet-gate-spinner"));
-        m_timer.setInterval(16);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle += 6;
-            update();
-        });
-        if (ThemeLook::animationsEnabled())
-            m_timer.start();
+        AppSpinner::addCentred(this, 30, 2, &AppTheme::accent);
     }
 
 protected:
@@ -43,15 +38,7 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), ThemeLook::color(AppTheme::chatBg()));
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(ThemeLook::color(AppTheme::accent()), 2, Qt::SolidLine, Qt::RoundCap));
-        const QRectF ring(width() / 2.0 - 14, height() / 2.0 - 14, 28, 28);
-        p.drawArc(ring, int(-m_angle * 16), 270 * 16);
     }
-
-private:
-    QTimer m_timer;
-    qreal m_angle = 0;
 };
 
 class GateBackground : public QWidget

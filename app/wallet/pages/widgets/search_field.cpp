@@ -1,11 +1,8 @@
 #include "app/wallet/pages/widgets/search_field.h"
 
-#include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
-#include "app/ui/theme_look.h"
 
-#include <QHBoxLayout>
-#include <QPainter>
+#include <QVBoxLayout>
 
 namespace qv::wallet {
 
@@ -13,30 +10,22 @@ SearchField::SearchField(const QString &hint, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("wallet-search-field"));
     setFixedHeight(8 + 40 + 12);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(20 + 14 + 16 + 5, 8, 20 + 10, 12);
-    m_field = new QLineEdit(this);
-    m_field->setFrame(false);
+    AppSearchLook look;
+    look.radius = 10;
+    look.fill = &MobileTone::page;
+    look.iconSize = 16;
+    look.iconLeft = 14;
+    look.icon = &MobileTone::hint;
+    look.textLeft = 14 + 16 + 5;
+    look.textRight = 10;
+    look.fontSize = 14;
+    look.text = &MobileTone::text;
+    look.hint = &MobileTone::hint;
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 8, 20, 12);
+    m_field = new AppSearchField(look, this);
     m_field->setPlaceholderText(hint);
-    m_field->setFont(ThemeLook::font(14));
-    QPalette pal = m_field->palette();
-    pal.setColor(QPalette::Base, MobileTone::color(&MobileTone::page));
-    pal.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
-    pal.setColor(QPalette::PlaceholderText, MobileTone::color(&MobileTone::hint));
-    m_field->setPalette(pal);
-    m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    row->addWidget(m_field);
-}
-
-void SearchField::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRect box(20, 8, width() - 40, 40);
-    p.setPen(Qt::NoPen);
-    p.setBrush(MobileTone::color(&MobileTone::page));
-    p.drawRoundedRect(box, 10, 10);
-    AppIcons::paintNamed(p, QRectF(box.left() + 14, box.top() + 12, 16, 16), QStringLiteral("search"), QColor(0x999999));
+    column->addWidget(m_field);
 }
 
 } // namespace qv::wallet

@@ -1,11 +1,12 @@
 #pragma once
 
-// The search box of the wallet pages: padding 20, 8, 20, 12 around a box 40
-// high, #F7F8FA, radius 10, holding the search icon (16, 14 from the left,
-// 5 to the text) and a borderless 14-point field whose hint is #999999.
-// Callers read the field.
+// The search box of the wallet pages: padding 20, 8, 20, 12 around the kit's
+// search field, a box 40 high on the page tone, radius 10, holding the search
+// icon (16, 14 from the left, 5 to the text) and a 14-point field in the hint
+// tone. Callers read the field.
 
-#include <QLineEdit>
+#include "app/ui/app_search_field.h"
+
 #include <QWidget>
 
 namespace qv::wallet {
@@ -16,14 +17,11 @@ class SearchField : public QWidget
 public:
     explicit SearchField(const QString &hint, QWidget *parent = nullptr);
 
-    QLineEdit *field() const { return m_field; }
+    AppSearchField *field() const { return m_field; }
     QString text() const { return m_field->text(); }
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
-    QLineEdit *m_field;
+    AppSearchField *m_field;
 };
 
 } // namespace qv::wallet

@@ -4,6 +4,7 @@
 #include "app/core/json/json.h"
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_spinner.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/host/wallet_host.h"
@@ -111,11 +112,10 @@ protected:
         QFont speedFont = ThemeLook::font(13, 500);
         p.setFont(speedFont);
         if (speed == NodePage::Speed::Pending) {
-            p.setPen(QPen(MobileTone::color(&MobileTone::hint), 1.5));
-            p.setBrush(Qt::NoBrush);
             // Turns once a second while the page's timer repaints it.
             const int start = int(QDateTime::currentMSecsSinceEpoch() % 1000 * 360 / 1000);
-            p.drawArc(QRectF(speedRect.right() - 14, speedRect.center().y() - 7, 14, 14), -start * 16, 270 * 16);
+            AppSpinner::paintRing(p, QRectF(speedRect.right() - 14.75, speedRect.center().y() - 7.75, 15.5, 15.5),
+                                  start - 180, MobileTone::color(&MobileTone::hint), 1.5);
         } else if (speed == NodePage::Speed::Error) {
             p.setPen(kNodePageRed);
             p.drawText(speedRect, Qt::AlignRight | Qt::AlignVCenter, wt(QStringLiteral("error_occurred")));
