@@ -2,7 +2,7 @@
 #include "app/app_library.h"
 
 #include "app/shell/entry/app_entry.h"
-#include "app/shell/entry/session_controller_port.h"
+#include "app/shell/entry/window_wiring.h"
 
 namespace qv::app {
 
@@ -13,8 +13,8 @@ QString libraryName()
 
 void startWindow(WindowContext &window)
 {
-    // The program's windows run on the real session controller.
-    SessionControllerPort::installDefault();
+    // The program's windows: the real session controller, the features wired together.
+    WindowWiring::wire(window);
     AppEntry::start(window);
 }
 

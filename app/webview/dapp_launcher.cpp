@@ -1,6 +1,7 @@
 #include "app/webview/dapp_launcher.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/core/window_hooks.h"
 #include "app/ui/app_snack_bar.h"
 
 #include <QDebug>
@@ -8,8 +9,6 @@
 #include <QWidget>
 
 namespace {
-
-DappLauncher *g_installed = nullptr;
 
 void notify(QWidget *context, const QString &key)
 {
@@ -19,15 +18,11 @@ void notify(QWidget *context, const QString &key)
 
 } // namespace
 
-DappLauncher &DappLauncher::instance()
+DappLauncher &DappLauncher::of(const QWidget *context)
 {
     static NullDappLauncher standIn;
-    return g_installed ? *g_installed : standIn;
-}
-
-void DappLauncher::setInstance(DappLauncher *launcher)
-{
-    g_installed = launcher;
+    DappLauncher *launcher = hooksOf<DappLauncherHooks>(context).launcher.get();
+    return launcher ? *launcher : standIn;
 }
 
 std::optional<QUrl> DappLauncher::acceptedUrl(const QString &url)

@@ -1,28 +1,36 @@
 #pragma once
 
 // Opens outside web pages in the DApp browser window. Chat texts hand every
-// link the user clicks to openUntrustedWeb(); the DApp browser installs its
-// launcher with setInstance() when it exists. Until then the stand-in checks
-// the address the same way and reports that no page could be opened.
+// link the user clicks to openUntrustedWeb() of their window's launcher: the
+// shell sets DappLauncherHooks on each window once the DApp windows exist.
+// Until then the stand-in checks the address the same way and reports that no
+// page could be opened.
 //
 // Main thread.
 
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 class QWidget;
+class DappLauncher;
+
+// The launcher of a window, set on its context by the shell.
+struct DappLauncherHooks
+{
+    std::shared_ptr<DappLauncher> launcher;
+};
 
 class DappLauncher
 {
 public:
     virtual ~DappLauncher() = default;
 
-    // The launcher in force (the stand-in unless one was installed).
-    static DappLauncher &instance();
-    // Installs `launcher` (not owned; null restores the stand-in).
-    static void setInstance(DappLauncher *launcher);
+    // The launcher of the window that holds `context` (the stand-in when the
+    // window has none).
+    static DappLauncher &of(const QWidget *context);
 
     // The address to open: trimmed and parsed, http or https with a host and
     // no user name or password before it; none otherwise.

@@ -3,6 +3,7 @@
 // close rule and the home that follows the session.
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/dapp_info.h"
+#include "app/core/window_hooks.h"
 #include "app/shell/entry/app_entry.h"
 #include "app/shell/windows/desktop_windows.h"
 #include "app/shell/home/placeholder_page.h"
@@ -86,8 +87,6 @@ private slots:
         ThemeLook::setAnimationsEnabled(false);
         ThemeLook::instance().apply(ThemeMode::Light, 1.0, QStringLiteral("en"));
     }
-    void cleanup() { SessionPort::setFactory({}); }
-
     void argumentParsing_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -204,13 +203,17 @@ private slots:
     void secondaryWindowRestoresTheSession()
     {
         FakeSession *made = nullptr;
-        SessionPort::setFactory([&](WindowContext &) {
+        SessionPortHooks sessions;
+        sessions.make = [&](WindowContext &) {
             auto session = std::make_unique<FakeSession>();
             made = session.get();
             return session;
-        });
+        };
         WindowManager manager;
-        manager.setWindowStarter([](WindowContext &w) { AppEntry::start(w); });
+        manager.setWindowStarter([&](WindowContext &w) {
+            setHooks(w, sessions);
+            AppEntry::start(w);
+        });
         const QString id = manager.createWindow(QStringLiteral("{\"route\":\"moments\"}"));
         QTRY_VERIFY(manager.window(id)->window()->isVisible());
         QVERIFY(made);
@@ -314,13 +317,17 @@ private slots:
     void mainWindowBootsAfterNotificationsAndTray()
     {
         FakeSession *made = nullptr;
-        SessionPort::setFactory([&](WindowContext &) {
+        SessionPortHooks sessions;
+        sessions.make = [&](WindowContext &) {
             auto session = std::make_unique<FakeSession>();
             made = session.get();
             return session;
-        });
+        };
         WindowManager manager;
-        manager.setWindowStarter([](WindowContext &w) { AppEntry::start(w); });
+        manager.setWindowStarter([&](WindowContext &w) {
+            setHooks(w, sessions);
+            AppEntry::start(w);
+        });
         QVERIFY(manager.createMainWindow());
         QVERIFY(made);
         QCOMPARE(made->bootstraps, 0); // after the first frame

@@ -38,23 +38,25 @@ class TestHomeShell : public QObject
 private:
     int m_chatPagesMade = 0;
 
-private slots:
-    void initTestCase()
+    // A probe page stands in for the chat page.
+    HomeShellHooks chatProbe()
     {
-        ThemeLook::setAnimationsEnabled(false);
-        AppStrings::setLanguage(QStringLiteral("en"));
-        HomeShell::setPageFactory(HomeShell::Destination::Chat, [this](const HomeShell::PageArgs &args) {
+        HomeShellHooks hooks;
+        hooks.pages[HomeShell::Destination::Chat] = [this](const HomeShell::PageArgs &args) {
             ++m_chatPagesMade;
             auto *page = new ProbePage;
             page->conversation = args.shell->state().selectedConversation()->dataId;
             page->fingerprint = args.shell->state().locateFingerprint();
             return page;
-        });
+        };
+        return hooks;
     }
-    void cleanupTestCase()
+
+private slots:
+    void initTestCase()
     {
-        HomeShell::setPageFactory(HomeShell::Destination::Chat, {});
-        HomeShell::setServices({});
+        ThemeLook::setAnimationsEnabled(false);
+        AppStrings::setLanguage(QStringLiteral("en"));
     }
 
     void tabRules_data()
@@ -161,6 +163,7 @@ private slots:
         FakeLoginSession session;
         session.list = {fakeConversation(QStringLiteral("u1"), 2, QStringLiteral("Mira"))};
         HomeShell shell(nullptr, &session);
+        shell.useHooks(chatProbe());
         shell.resize(1000, 700);
         shell.show();
         QCOMPARE(shell.destinationKey(), QStringLiteral("tab-chats"));

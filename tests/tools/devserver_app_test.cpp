@@ -10,7 +10,7 @@
 #include "app/shell/home/home_shell.h"
 #include "app/shell/login/login_page.h"
 #include "app/shell/login/login_page_widgets.h"
-#include "app/shell/entry/session_controller_port.h"
+#include "app/shell/entry/window_wiring.h"
 #include "devserver_process.h"
 #include "platform/host_window.h"
 #include "platform/window_context.h"
@@ -62,7 +62,7 @@ void TstDevserverApp::signsInOnTheLoginPageAndChats()
 
     WindowManager manager;
     manager.setWindowStarter([](WindowContext &w) {
-        SessionControllerPort::installDefault();
+        WindowWiring::wire(w);
         AppEntry::start(w);
     });
     WindowContext *window = manager.createMainWindow();

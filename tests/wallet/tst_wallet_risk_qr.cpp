@@ -74,8 +74,6 @@ class TestWalletRiskQr : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup() { QRScanPage::sourceFactory() = nullptr; }
-
     // A picture holding two codes closes the page once, with the first code.
     void stillPictureGivesTheFirstCode()
     {
@@ -83,7 +81,7 @@ private slots:
         const QImage picture = twoCodes("0x1111111111111111111111111111111111111111", "second code");
         const QStringList found = readQrTexts(picture);
         QCOMPARE(found.size(), 2);
-        QRScanPage::sourceFactory() = [picture] { return std::make_unique<StillImageScanSource>(picture); };
+        f.host->qrScanSource = [picture] { return std::make_unique<StillImageScanSource>(picture); };
         std::optional<std::optional<QString>> result;
         int routesBefore = f.nav()->routeCount();
         auto run = [&]() -> QCoro::Task<void> { result = co_await QRScanPage::show(f.nav()); };
@@ -96,7 +94,7 @@ private slots:
     void backGivesNothingAndTorchToggles()
     {
         qv::test::WalletPagesFixture f;
-        QRScanPage::sourceFactory() = [] { return std::unique_ptr<QrScanSource>(); };
+        f.host->qrScanSource = [] { return std::unique_ptr<QrScanSource>(); };
         std::optional<std::optional<QString>> result;
         auto run = [&]() -> QCoro::Task<void> { result = co_await QRScanPage::show(f.nav()); };
         run();

@@ -8,6 +8,7 @@
 #include "app/core/db/chat_database.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/theme/theme_controller.h"
+#include "app/core/window_hooks.h"
 #include "app/shell/home/home_shell.h"
 #include "app/shell/login/login_page.h"
 #include "app/shell/session/session_port.h"
@@ -278,18 +279,23 @@ QV_UISHOT(home_shell_chat_open, 1180, 760)
     auto *holder = new QObject;
     SessionController *chats = openChatSession(ctx, holder);
     QPointer<QObject> alive(holder);
-    HomeShell::setPageFactory(HomeShell::Destination::Chat, [chats, alive](const HomeShell::PageArgs &args) -> QWidget * {
+    HomeShellHooks hooks;
+    hooks.pages[HomeShell::Destination::Chat] = [chats, alive](const HomeShell::PageArgs &args) -> QWidget * {
         const std::optional<Conversation> &c = args.shell->state().selectedConversation();
         if (!alive || !c)
             return nullptr;
         auto *page = new ChatPage(args.window, *chats, *c);
         page->composer()->recorder = {};
         return page;
-    });
+    };
+    setHooks(ctx.window(), std::move(hooks));
     HomeShell *shell = fixtureShell(ctx, session());
     holder->setParent(shell);
-    QObject::connect(shell, &QObject::destroyed,
-                     [] { HomeShell::setPageFactory(HomeShell::Destination::Chat, {}); });
+    QPointer<WindowContext> window(&ctx.window());
+    QObject::connect(shell, &QObject::destroyed, [window] {
+        if (window)
+            window->remove<HomeShellHooks>();
+    });
     for (const Conversation &c : shellConversations())
         if (c.dataId == kAnna)
             shell->selectConversation(c);

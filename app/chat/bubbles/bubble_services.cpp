@@ -28,9 +28,9 @@ AppImageCache &BubbleServices::imageCache() const
     return images ? *images : AppImageCache::manager();
 }
 
-DappLauncher &BubbleServices::dappLauncher() const
+DappLauncher &BubbleServices::dappLauncher(const QWidget *context) const
 {
-    return launcher ? *launcher : DappLauncher::instance();
+    return launcher ? *launcher : DappLauncher::of(context);
 }
 
 bool BubbleServices::openWithDesktop(const QUrl &url) const

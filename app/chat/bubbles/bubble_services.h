@@ -14,6 +14,7 @@
 class AppImageCache;
 class DappLauncher;
 class MediaCache;
+class QWidget;
 class VoicePlayerManager;
 
 struct BubbleServices
@@ -30,6 +31,7 @@ struct BubbleServices
     VoicePlayerManager &voicePlayer() const;
     MediaCache &mediaCache() const;
     AppImageCache &imageCache() const;
-    DappLauncher &dappLauncher() const;
+    // The given launcher, else that of `context`'s window.
+    DappLauncher &dappLauncher(const QWidget *context) const;
     bool openWithDesktop(const QUrl &url) const;
 };

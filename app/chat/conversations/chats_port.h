@@ -3,9 +3,9 @@
 // What the chats tab (conversation list, create-group dialog, history search)
 // reads and calls of the window's session. The session layer's port
 // (SessionChatsPort) serves it from the window's SessionController; tests and
-// uishots give fakes. ChatsPort::of(window) gives the window's port: the one
-// it already keeps, else one made by the installed factory, else (no factory)
-// a SessionChatsPort over the window's SessionController.
+// uishots give fakes (set on the window, or given to the pane).
+// ChatsPort::of(window) gives the window's port: the one it already keeps,
+// else a SessionChatsPort over the window's SessionController.
 //
 // Main thread.
 
@@ -31,9 +31,6 @@ class ChatsPort : public QObject
 {
     Q_OBJECT
 public:
-    using Factory = std::function<std::unique_ptr<ChatsPort>(WindowContext &)>;
-    static void setFactory(Factory factory);
-    static bool hasFactory();
     static ChatsPort *of(WindowContext &window);
 
     // The conversations in display order (pinned first, then newest first);

@@ -17,19 +17,6 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-namespace {
-QuorvexDesktopApp::PageFactory &pageFactory()
-{
-    static QuorvexDesktopApp::PageFactory factory;
-    return factory;
-}
-} // namespace
-
-void QuorvexDesktopApp::setPageFactory(PageFactory factory)
-{
-    pageFactory() = std::move(factory);
-}
-
 QuorvexDesktopApp::QuorvexDesktopApp(WindowContext *window, SessionPort *session, QWidget *parent)
     : QWidget(parent)
     , m_window(window)
@@ -67,18 +54,16 @@ void QuorvexDesktopApp::follow()
         return;
     }
     m_route = route;
-    QWidget *page = pageFactory() ? pageFactory()(route, m_window) : nullptr;
-    if (!page) {
-        ThemeController *theme = m_window ? m_window->find<ThemeController>() : nullptr;
-        if (route == u"splash")
-            page = new SplashPage(AppStrings::s(splashKey()), theme);
-        else if (route == u"home") {
-            if (m_window && m_window->isMain())
-                LiveMeetingHost::install(*m_window);
-            page = new HomeShell(m_window, m_session);
-        }
-        else
-            page = new LoginPage(m_session, theme && theme->reduceMotion());
+    QWidget *page = nullptr;
+    ThemeController *theme = m_window ? m_window->find<ThemeController>() : nullptr;
+    if (route == u"splash") {
+        page = new SplashPage(AppStrings::s(splashKey()), theme);
+    } else if (route == u"home") {
+        if (m_window && m_window->isMain())
+            LiveMeetingHost::install(*m_window);
+        page = new HomeShell(m_window, m_session);
+    } else {
+        page = new LoginPage(m_session, theme && theme->reduceMotion());
     }
     if (m_page) {
         m_stack->removeWidget(m_page);

@@ -17,16 +17,11 @@ class WindowContext;
 
 // The main window's root: the home follows the session. While it boots, the
 // splash ("splash.loggingIn" with a saved login, else "splash.starting"); then
-// the home shell when signed in, else the login page. A page factory can
-// replace each (setPageFactory).
+// the home shell when signed in, else the login page.
 class QuorvexDesktopApp : public QWidget
 {
     Q_OBJECT
 public:
-    // "splash", "home", "login".
-    using PageFactory = std::function<QWidget *(const QString &route, WindowContext *window)>;
-    static void setPageFactory(PageFactory factory);
-
     QuorvexDesktopApp(WindowContext *window, SessionPort *session, QWidget *parent = nullptr);
 
     // The route on show: "splash", "home" or "login".

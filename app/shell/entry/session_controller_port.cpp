@@ -5,7 +5,6 @@
 #include "app/im/session/email_sign_in_service.h"
 #include "app/im/session/session_controller.h"
 #include "app/shell/home/moments_shell.h"
-#include "app/shell/home/profiles_shell.h"
 #include "app/ui/app_image_cache.h"
 #include "platform/window_context.h"
 #ifdef QV_HAVE_CALLS
@@ -27,13 +26,10 @@ SessionControllerPort::SessionControllerPort(SessionController &session)
     connect(&session.companion(), &CompanionDeviceService::qrChanged, this, &SessionPort::qrChanged);
 }
 
-void SessionControllerPort::installDefault()
+SessionPortHooks SessionControllerPort::hooks()
 {
-    if (SessionPort::hasFactory())
-        return;
-    MomentsShell::install();
-    ProfilesShell::install();
-    SessionPort::setFactory([](WindowContext &window) -> std::unique_ptr<SessionPort> {
+    SessionPortHooks hooks;
+    hooks.make = [](WindowContext &window) -> std::unique_ptr<SessionPort> {
 #ifdef QV_HAVE_CALLS
         if (window.isMain())
             CallFeature::installSignalRouter(window); // before the session takes the window's call handler
@@ -43,7 +39,8 @@ void SessionControllerPort::installDefault()
         // Every window's moments feed, right after its session.
         MomentsShell::attach(window);
         return std::make_unique<SessionControllerPort>(session);
-    });
+    };
+    return hooks;
 }
 
 QCoro::Task<void> SessionControllerPort::bootstrap()

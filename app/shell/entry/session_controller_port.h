@@ -1,9 +1,8 @@
 #pragma once
 
 // The windows' view of a window's SessionController: what the entry, the root
-// page and the settings page read and call. installDefault() makes it the
-// port of every window unless a port factory is already set (tests give
-// fakes).
+// page and the settings page read and call. hooks() make it a window's port
+// (the entry sets them on every window of the program; tests set fakes).
 //
 // Main thread.
 
@@ -19,7 +18,7 @@ class SessionControllerPort : public SessionPort
 public:
     explicit SessionControllerPort(SessionController &session);
 
-    static void installDefault();
+    static SessionPortHooks hooks();
 
     QCoro::Task<void> bootstrap() override;
     QCoro::Task<void> restoreForSubWindow() override;

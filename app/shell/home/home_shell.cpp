@@ -1,5 +1,6 @@
 #include "app/shell/home/home_shell.h"
 
+#include "app/core/window_hooks.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_nav_rail.h"
@@ -31,18 +32,6 @@ constexpr uint kIconSettings = 0xF36E;
 constexpr uint kIconLogout = 0xE3B3;
 constexpr uint kIconEmptyChat = 0xE155;
 constexpr QRgb kOnline = 0xFF34C759;
-
-std::map<HomeShell::Destination, HomeShell::PageFactory> &factories()
-{
-    static std::map<HomeShell::Destination, HomeShell::PageFactory> map;
-    return map;
-}
-
-ShellServices &services()
-{
-    static ShellServices s;
-    return s;
-}
 
 QList<NavRailItem> railItems()
 {
@@ -98,22 +87,22 @@ HomeShell::Destination destinationOf(int tab)
 
 } // namespace
 
-void HomeShell::setPageFactory(Destination destination, PageFactory factory)
+HomeShell::~HomeShell() = default;
+
+const HomeShellHooks &HomeShell::hooks() const
 {
-    if (factory)
-        factories()[destination] = std::move(factory);
-    else
-        factories().erase(destination);
+    if (m_ownHooks)
+        return *m_ownHooks;
+    static const HomeShellHooks none;
+    return m_window ? hooksOf<HomeShellHooks>(*m_window) : none;
 }
 
-void HomeShell::setServices(ShellServices s)
+void HomeShell::useHooks(HomeShellHooks own)
 {
-    services() = std::move(s);
-}
-
-const ShellServices &HomeShell::currentServices()
-{
-    return services();
+    m_ownHooks = std::make_unique<HomeShellHooks>(std::move(own));
+    if (hooks().followMoments)
+        hooks().followMoments(m_window, this, [this] { onSessionChanged(); });
+    onSessionChanged();
 }
 
 ShellRailButton::ShellRailButton(uint icon, int iconSize, QWidget *parent)
@@ -233,8 +222,8 @@ HomeShell::HomeShell(WindowContext *window, SessionPort *session, QWidget *paren
         connect(session, &SessionPort::changed, this, &HomeShell::onSessionChanged);
     if (m_meeting)
         connect(m_meeting, &ShellMeetingHost::changed, this, &HomeShell::followMeeting);
-    if (services().followMoments)
-        services().followMoments(window, this, [this] { onSessionChanged(); });
+    if (hooks().followMoments)
+        hooks().followMoments(window, this, [this] { onSessionChanged(); });
     ThemeLook::follow(this, [this] {
         onSessionChanged();
         update();
@@ -247,7 +236,8 @@ HomeShell::HomeShell(WindowContext *window, SessionPort *session, QWidget *paren
 QWidget *HomeShell::pageFor(Destination destination)
 {
     const PageArgs args{this, m_window, m_session};
-    if (auto it = factories().find(destination); it != factories().end()) {
+    const std::map<Destination, PageFactory> &pages = hooks().pages;
+    if (auto it = pages.find(destination); it != pages.end()) {
         if (QWidget *page = it->second(args))
             return page;
     }
@@ -361,10 +351,10 @@ void HomeShell::locateMessage(const Conversation &conversation, const QString &f
 
 void HomeShell::showFriendProfile(const FriendEntity &friendEntity)
 {
-    if (!services().showFriendProfile)
+    if (!hooks().showFriendProfile)
         return;
     QPointer<HomeShell> guard(this);
-    services().showFriendProfile(this, friendEntity, [guard](const FriendEntity &f) {
+    hooks().showFriendProfile(this, friendEntity, [guard](const FriendEntity &f) {
         if (guard)
             guard->openFriendConversation(f);
     });
@@ -397,7 +387,7 @@ void HomeShell::onSessionChanged()
                      HomeShellState::sumVisibleChatUnread(conversations, [session](int alarmType, const QString &id) {
                          return session && session->isConversationMuted(alarmType, id);
                      }));
-    m_rail->setBadge(ShellTab::Moments, services().momentsUnread ? services().momentsUnread(m_window) : 0);
+    m_rail->setBadge(ShellTab::Moments, hooks().momentsUnread ? hooks().momentsUnread(m_window) : 0);
 
     if (m_session->reconnecting()) {
         m_connection->setBusy(true);
@@ -414,7 +404,7 @@ void HomeShell::onSessionChanged()
     m_logout->setToolTip(AppStrings::s(QStringLiteral("shell.logout")));
 
     // The avatar opens the user's profile once a part provides one.
-    m_avatar->setCursor(services().showMyProfile ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    m_avatar->setCursor(hooks().showMyProfile ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (const std::optional<UserEntity> user = m_session->user()) {
         UserAvatarInfo me = m_avatar->info();
         me.id = user->userUid;
@@ -503,7 +493,7 @@ void HomeShell::paintEvent(QPaintEvent *)
 
 bool HomeShell::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_avatar && event->type() == QEvent::MouseButtonRelease && services().showMyProfile)
-        services().showMyProfile(this);
+    if (watched == m_avatar && event->type() == QEvent::MouseButtonRelease && hooks().showMyProfile)
+        hooks().showMyProfile(this);
     return QWidget::eventFilter(watched, event);
 }

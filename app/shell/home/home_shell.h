@@ -6,8 +6,8 @@
 // running meeting lies over the whole shell, or shrinks to a pill in the
 // bottom-right corner.
 //
-// Every destination's page is made in one place, pageFor(): by the factory
-// registered for it (setPageFactory), else by defaultPage()
+// Every destination's page is made in one place, pageFor(): by the page of
+// the window's HomeShellHooks for it, else by defaultPage()
 // (home_shell_pages.cpp): the page of its area, or a placeholder until the
 // area has one.
 //
@@ -25,6 +25,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 
 class AppNavRail;
 class QHBoxLayout;
@@ -50,19 +52,7 @@ signals:
     void changed();
 };
 
-// The profile dialogs and the moments count, which other parts of the
-// program provide; empty functions do nothing (a count of 0).
-struct ShellServices
-{
-    std::function<void(QWidget *context)> showMyProfile;
-    std::function<void(QWidget *context, const FriendEntity &friendEntity,
-                       std::function<void(const FriendEntity &)> onOpenConversation)>
-        showFriendProfile;
-    std::function<int(WindowContext *window)> momentsUnread;
-    // Calls `onChange` whenever the window's moments count changes, for as
-    // long as `receiver` lives.
-    std::function<void(WindowContext *window, QObject *receiver, std::function<void()> onChange)> followMoments;
-};
+struct HomeShellHooks;
 
 class HomeShell : public QWidget
 {
@@ -80,11 +70,16 @@ public:
         SessionPort *session = nullptr;
     };
     using PageFactory = std::function<QWidget *(const PageArgs &)>;
-    static void setPageFactory(Destination destination, PageFactory factory);
-    static void setServices(ShellServices services);
-    static const ShellServices &currentServices();
 
+    // Follows the hooks of `window` (none without a window).
     HomeShell(WindowContext *window, SessionPort *session, QWidget *parent = nullptr);
+    ~HomeShell() override;
+
+    // The hooks in force: the window's, or those given with useHooks().
+    const HomeShellHooks &hooks() const;
+    // A shell without a window (tests) uses `own` instead; pages already
+    // made stay.
+    void useHooks(HomeShellHooks own);
 
     const HomeShellState &state() const { return m_state; }
     int tab() const { return m_state.tab(); }
@@ -133,6 +128,7 @@ private:
 
     QPointer<WindowContext> m_window;
     QPointer<SessionPort> m_session;
+    std::unique_ptr<HomeShellHooks> m_ownHooks;
     QPointer<ShellMeetingHost> m_meeting;
     HomeShellState m_state;
     AppNavRail *m_rail = nullptr;
@@ -148,6 +144,23 @@ private:
     QString m_chatKey;
     QPointer<QWidget> m_meetingPage;
     QWidget *m_pill = nullptr;
+};
+
+// What the home shell opens of other features: the profile dialogs, the
+// moments count, and pages that replace a destination's own. The shell sets
+// them on the window's context; empty functions do nothing (a count of 0).
+struct HomeShellHooks
+{
+    std::function<void(QWidget *context)> showMyProfile;
+    std::function<void(QWidget *context, const FriendEntity &friendEntity,
+                       std::function<void(const FriendEntity &)> onOpenConversation)>
+        showFriendProfile;
+    std::function<int(WindowContext *window)> momentsUnread;
+    // Calls `onChange` whenever the window's moments count changes, for as
+    // long as `receiver` lives.
+    std::function<void(WindowContext *window, QObject *receiver, std::function<void()> onChange)> followMoments;
+    // A page made here (when it makes one) stands in for the destination's own.
+    std::map<HomeShell::Destination, HomeShell::PageFactory> pages;
 };
 
 // A footer button of the rail: an icon (or a busy ring) with a tooltip.

@@ -147,7 +147,7 @@ QWidget *chatPage(const HomeShell::PageArgs &args)
     SessionController &session = SessionController::instance(*window);
     auto *page = new ChatPage(window, session, *conversation, args.shell->state().locateFingerprint());
     HomeShell *shell = args.shell;
-    if (HomeShell::currentServices().showFriendProfile)
+    if (shell->hooks().showFriendProfile)
         page->onOpenFriendProfile = [shell](const FriendEntity &f) { shell->showFriendProfile(f); };
 #ifdef QV_HAVE_CHATS_PANE
     // The header's search: the chat search dialog within this conversation.
@@ -241,7 +241,7 @@ QWidget *dappCenterPage(const HomeShell::PageArgs &args)
         QPointer<DesktopWindows> guard(windows);
         port.open = [guard](QWidget *context, DappInfo dapp) -> QCoro::Task<bool> {
             // The window's launcher (installed with the registry) checks and opens.
-            auto *launcher = dynamic_cast<DappWindowLauncher *>(&DappLauncher::instance());
+            auto *launcher = dynamic_cast<DappWindowLauncher *>(&DappLauncher::of(context));
             if (launcher) {
                 const bool opened = co_await launcher->open(context, dapp);
                 co_return opened;

@@ -44,35 +44,34 @@ void playVideo(QWidget *context, const QString &url, const QString &ext, const Q
 
 } // namespace
 
-void install()
+void addHomeHooks(HomeShellHooks &hooks)
 {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    ShellServices services = HomeShell::currentServices();
-    services.momentsUnread = [](WindowContext *window) -> int {
+    hooks.momentsUnread = [](WindowContext *window) -> int {
         MomentsController *controller = window ? MomentsController::find(*window) : nullptr;
         return controller ? int(std::min<qint64>(controller->unreadCount(), INT_MAX)) : 0;
     };
-    services.followMoments = [](WindowContext *window, QObject *receiver, std::function<void()> onChange) {
+    hooks.followMoments = [](WindowContext *window, QObject *receiver, std::function<void()> onChange) {
         if (MomentsController *controller = window ? MomentsController::find(*window) : nullptr)
             QObject::connect(controller, &MomentsController::changed, receiver, [onChange] { onChange(); });
     };
-    HomeShell::setServices(services);
-
     // The main window's Moments destination: moments live in their own
     // window; the page (re)opens it.
-    HomeShell::setPageFactory(HomeShell::Destination::Moments, [](const HomeShell::PageArgs &args) -> QWidget * {
+    hooks.pages[HomeShell::Destination::Moments] = [](const HomeShell::PageArgs &args) -> QWidget * {
         QPointer<WindowContext> window = args.window;
         return new MomentsLauncherPage([window] {
             if (DesktopWindows *windows = window ? window->find<DesktopWindows>() : nullptr)
                 windows->openMomentsWindow();
         });
-    });
+    };
+}
+
+MomentsHooks momentsHooks()
+{
+    MomentsHooks hooks;
 #ifdef QV_HAVE_CHAT_PAGE
-    MomentVideoPlayer::set(&playVideo);
+    hooks.playVideo = &playVideo;
 #endif
+    return hooks;
 }
 
 void attach(WindowContext &window)

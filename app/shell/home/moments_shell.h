@@ -10,12 +10,15 @@
 
 class QWidget;
 class WindowContext;
+struct HomeShellHooks;
+struct MomentsHooks;
 
 namespace MomentsShell {
 
-// Sets the home shell's moments services, its Moments page and the video
-// player (once).
-void install();
+// The home shell's moments count and its Moments page.
+void addHomeHooks(HomeShellHooks &hooks);
+// The moments feed's video player (the chat's full-window player).
+MomentsHooks momentsHooks();
 // The window's moments controller, made over its SessionController.
 void attach(WindowContext &window);
 // The root page of the moments window.

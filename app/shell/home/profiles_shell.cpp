@@ -138,25 +138,22 @@ ProfileSession &sessionFor(WindowContext &window)
     });
 }
 
-void install()
+void addHomeHooks(HomeShellHooks &hooks)
 {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    ShellServices services = HomeShell::currentServices();
-    services.showMyProfile = [](QWidget *context) {
+    hooks.showMyProfile = [](QWidget *context) {
         if (WindowContext *window = WindowContext::of(context))
             showMyProfileDialog(context, sessionFor(*window));
     };
-    services.showFriendProfile = [](QWidget *context, const FriendEntity &friendEntity,
-                                    std::function<void(const FriendEntity &)> onOpenConversation) {
+    hooks.showFriendProfile = [](QWidget *context, const FriendEntity &friendEntity,
+                                 std::function<void(const FriendEntity &)> onOpenConversation) {
         if (WindowContext *window = WindowContext::of(context))
             showFriendProfileDialog(context, sessionFor(*window), friendEntity, std::move(onOpenConversation));
     };
-    HomeShell::setServices(services);
+}
 
-    ProfileHooks hooks = ProfileHooks::current();
+ProfileHooks profileHooks()
+{
+    ProfileHooks hooks;
     hooks.pickImage = pickImage;
     hooks.showUserMoments = [](QWidget *context, QString name, QString uid) {
         if (WindowContext *window = WindowContext::of(context))
@@ -180,7 +177,7 @@ void install()
             CallActions::start(context, *calls, name, uid, video ? 1 : 0);
     };
 #endif
-    ProfileHooks::set(std::move(hooks));
+    return hooks;
 }
 
 } // namespace ProfilesShell

@@ -12,11 +12,16 @@
 class ContactsProfiles;
 class ProfileSession;
 class WindowContext;
+struct HomeShellHooks;
+struct ProfileHooks;
 
 namespace ProfilesShell {
 
-// Sets the home shell's profile services and the profile hooks (once).
-void install();
+// The home shell's own-profile and friend-profile dialogs.
+void addHomeHooks(HomeShellHooks &hooks);
+// What the profile screens open: moments, calls, the avatar preview, the
+// image picker.
+ProfileHooks profileHooks();
 // The window's profile session, made over its SessionController and
 // MomentsController on first use.
 ProfileSession &sessionFor(WindowContext &window);

@@ -1,32 +1,15 @@
 #include "app/shell/session/session_port.h"
 
-#include "platform/window_context.h"
-
-namespace {
-SessionPort::Factory &factory()
-{
-    static SessionPort::Factory f;
-    return f;
-}
-} // namespace
-
-void SessionPort::setFactory(Factory f)
-{
-    factory() = std::move(f);
-}
-
-bool SessionPort::hasFactory()
-{
-    return bool(factory());
-}
+#include "app/core/window_hooks.h"
 
 SessionPort *SessionPort::of(WindowContext &window)
 {
     if (SessionPort *existing = window.find<SessionPort>())
         return existing;
-    if (!factory())
+    const auto make = hooksOf<SessionPortHooks>(window).make;
+    if (!make)
         return nullptr;
-    std::unique_ptr<SessionPort> made = factory()(window);
+    std::unique_ptr<SessionPort> made = make(window);
     if (!made)
         return nullptr;
     return &window.set<SessionPort>(std::move(made));

@@ -1,10 +1,10 @@
 #pragma once
 
 // What the windows and the settings page need of the window's session
-// controller. The session layer provides one per window: it installs a factory
-// once (SessionPort::setFactory) and the entry asks it for each window; tests
-// give a fake. Without a factory the windows run without a session (no
-// sign-in: the home shows the login placeholder).
+// controller. The program's entry sets SessionPortHooks on each window; the
+// port is made by them when the window first asks (tests set hooks that make
+// a fake). A window without them runs without a session (no sign-in: the home
+// shows the login placeholder).
 //
 // Main thread.
 
@@ -24,17 +24,21 @@
 #include <memory>
 #include <optional>
 
+class SessionPort;
 class WindowContext;
+
+// How a window gets its session port, set on the window's context.
+struct SessionPortHooks
+{
+    std::function<std::unique_ptr<SessionPort>(WindowContext &)> make;
+};
 
 class SessionPort : public QObject
 {
     Q_OBJECT
 public:
-    using Factory = std::function<std::unique_ptr<SessionPort>(WindowContext &)>;
-    static void setFactory(Factory factory);
-    static bool hasFactory();
     // The window's port: the one already kept by the window, else one made by
-    // the factory (and kept), else null.
+    // the window's SessionPortHooks (and kept), else null.
     static SessionPort *of(WindowContext &window);
 
     // Start-up: the main window boots, a secondary window restores.

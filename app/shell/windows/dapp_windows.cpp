@@ -2,6 +2,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/dapp_info.h"
+#include "app/core/window_hooks.h"
 #include "app/im/session/session_controller.h"
 #include "app/shell/windows/desktop_windows.h"
 #include "app/shell/windows/sub_window_frame.h"
@@ -194,24 +195,14 @@ void installLauncher(WindowContext &main, DesktopWindows &windows)
         }
         return true;
     };
-    struct Installed
-    {
-        std::unique_ptr<DappWindowLauncher> launcher;
-        ~Installed()
-        {
-            if (&DappLauncher::instance() == launcher.get()) {
-                DappLauncher::setInstance(nullptr);
-                qv::wallet::WalletAssetsHooks::openWalletDapp = nullptr;
-            }
-        }
-    };
-    auto installed = std::make_unique<Installed>();
-    installed->launcher = std::make_unique<DappWindowLauncher>(std::move(hooks));
-    DappLauncher::setInstance(installed->launcher.get());
+    auto launcher = std::make_shared<DappWindowLauncher>(std::move(hooks));
+    setHooks(main, DappLauncherHooks{launcher});
     // The assets dashboard's Swap and Buy open as web3 DApps in windows of
     // their own, through the same launcher.
-    qv::wallet::WalletAssetsHooks::openWalletDapp = [](QWidget *context, QString id, QString name, QString url) {
-        auto *launcher = dynamic_cast<DappWindowLauncher *>(&DappLauncher::instance());
+    std::weak_ptr<DappWindowLauncher> weak(launcher);
+    qv::wallet::WalletDappHooks wallet;
+    wallet.openWalletDapp = [weak](QWidget *context, QString id, QString name, QString url) {
+        const std::shared_ptr<DappWindowLauncher> launcher = weak.lock();
         if (!launcher)
             return;
         DappInfo dapp;
@@ -221,7 +212,15 @@ void installLauncher(WindowContext &main, DesktopWindows &windows)
         dapp.capabilities = {QStringLiteral("WEB3")};
         launcher->open(context, std::move(dapp)); // runs on by itself; the launcher shows its own notices
     };
-    main.set<Installed>(std::move(installed));
+    setHooks(main, std::move(wallet));
+}
+
+void shareLauncher(WindowContext &window, const WindowContext &main)
+{
+    if (const DappLauncherHooks *launcher = main.find<DappLauncherHooks>())
+        setHooks(window, *launcher);
+    if (const qv::wallet::WalletDappHooks *wallet = main.find<qv::wallet::WalletDappHooks>())
+        setHooks(window, *wallet);
 }
 
 QWidget *buildPage(const Json &args, WindowContext &window)

@@ -30,6 +30,9 @@ void bindDappApi(WindowContext &window);
 
 // Installs the main window's DApp launcher over `windows`.
 void installLauncher(WindowContext &main, DesktopWindows &windows);
+// A secondary window opens outside pages and the wallet's DApps through the
+// main window's launcher.
+void shareLauncher(WindowContext &window, const WindowContext &main);
 
 // The root page of a DApp window for its arguments ({route: "dapp", dapp,
 // untrusted_web}).

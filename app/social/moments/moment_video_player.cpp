@@ -1,29 +1,14 @@
 #include "app/social/moments/moment_video_player.h"
 
+#include "app/core/window_hooks.h"
+
 namespace MomentVideoPlayer {
-
-namespace {
-Play &player()
-{
-    static Play p;
-    return p;
-}
-} // namespace
-
-void set(Play play)
-{
-    player() = std::move(play);
-}
-
-bool isSet()
-{
-    return bool(player());
-}
 
 void play(QWidget *context, const QString &url, const QString &ext, const QVariantMap &headers)
 {
-    if (player())
-        player()(context, url, ext, headers);
+    const auto playVideo = hooksOf<MomentsHooks>(context).playVideo;
+    if (playVideo)
+        playVideo(context, url, ext, headers);
 }
 
 } // namespace MomentVideoPlayer

@@ -2,6 +2,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/social/profile/friend_remark_dialog.h"
+#include "app/core/window_hooks.h"
 #include "app/social/profile/friend_service.h"
 #include "app/social/profile/profile_hooks.h"
 #include "app/social/profile/profile_session.h"
@@ -219,21 +220,21 @@ void FriendProfileActions::copyUid()
 
 void FriendProfileActions::openMoments()
 {
-    const ProfileHooks &hooks = ProfileHooks::current();
+    const ProfileHooks &hooks = hooksOf<ProfileHooks>(m_owner);
     if (hooks.showUserMoments && m_owner)
         hooks.showUserMoments(m_owner, friendEntity().displayName(), m_friend.userUid);
 }
 
 void FriendProfileActions::startCall(bool video)
 {
-    const ProfileHooks &hooks = ProfileHooks::current();
+    const ProfileHooks &hooks = hooksOf<ProfileHooks>(m_owner);
     if (hooks.startCall && m_owner)
         hooks.startCall(m_owner, friendEntity().displayName(), m_friend.userUid, video);
 }
 
 void FriendProfileActions::showAvatarPreview()
 {
-    const ProfileHooks &hooks = ProfileHooks::current();
+    const ProfileHooks &hooks = hooksOf<ProfileHooks>(m_owner);
     const FriendEntity f = friendEntity();
     if (!m_owner)
         return;

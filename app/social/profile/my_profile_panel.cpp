@@ -4,6 +4,7 @@
 #include "app/social/moments/moments_api.h"
 #include "app/social/profile/avatar_crop_dialog.h"
 #include "app/social/profile/my_profile_widgets.h"
+#include "app/core/window_hooks.h"
 #include "app/social/profile/profile_hooks.h"
 #include "app/social/profile/profile_session.h"
 #include "app/social/profile/profile_text_dialog.h"
@@ -138,7 +139,7 @@ void MyProfilePanel::build()
     m_signatureRow->setObjectName(QStringLiteral("my-profile-signature"));
     auto *moments = new ProfileChromeRow(myProfilePanelText("moments.myMoments"), QString(),
                                          [this] {
-                                             const ProfileHooks &hooks = ProfileHooks::current();
+                                             const ProfileHooks &hooks = hooksOf<ProfileHooks>(this);
                                              if (hooks.showUserMoments && m_session)
                                                  hooks.showUserMoments(this, displayName(), m_session->myUid());
                                          },
@@ -313,7 +314,7 @@ QCoro::Task<void> MyProfilePanel::changeAvatar()
 {
     if (m_avatarUploading || !m_session)
         co_return;
-    const ProfileHooks &hooks = ProfileHooks::current();
+    const ProfileHooks &hooks = hooksOf<ProfileHooks>(this);
     if (!hooks.pickImage)
         co_return;
     QPointer<MyProfilePanel> guard(this);

@@ -2,7 +2,9 @@
 
 // What the profile screens open of other features: a user's moments, calls,
 // the large avatar preview and the system's image picker. The application's
-// shell sets them once; an unset hook does nothing (the picker picks nothing).
+// shell sets them on each window (setHooks); the screens find their window's
+// with hooksOf<ProfileHooks>(widget). An unset hook does nothing (the picker
+// picks nothing).
 //
 // Main thread.
 
@@ -29,7 +31,4 @@ struct ProfileHooks
     std::function<void(QWidget *context, QString token, QString avatarFileName, QString name, QString uid)>
         showAvatarPreview;
     std::function<QCoro::Task<std::optional<PickedImage>>(QWidget *context)> pickImage;
-
-    static const ProfileHooks &current();
-    static void set(ProfileHooks hooks);
 };

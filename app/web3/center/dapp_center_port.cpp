@@ -119,5 +119,5 @@ QCoro::Task<bool> DappApiCenterPort::openDapp(QWidget *context, DappInfo dapp)
 
 void DappApiCenterPort::openUntrustedWeb(QWidget *context, const QString &url, const QString &name)
 {
-    DappLauncher::instance().openUntrustedWeb(context, url, name);
+    DappLauncher::of(context).openUntrustedWeb(context, url, name);
 }

@@ -1,5 +1,6 @@
 #include "app/wallet/pages/assets/assets_actions.h"
 
+#include "app/core/window_hooks.h"
 #include "app/wallet/pages/assets/qr_scan.h"
 #include "app/wallet/pages/assets/receive_page.h"
 #include "app/wallet/pages/assets/token_manager_page.h"
@@ -194,9 +195,10 @@ void openActionInBrowser(WalletHost *host, const WalletActionConfig &action, con
 
 void openActionAsDapp(QWidget *context, const WalletActionConfig &action, const QString &id, const QString &name)
 {
-    if (!action.isVisible() || !WalletAssetsHooks::openWalletDapp)
+    const auto openWalletDapp = hooksOf<WalletDappHooks>(context).openWalletDapp;
+    if (!action.isVisible() || !openWalletDapp)
         return;
-    WalletAssetsHooks::openWalletDapp(context, id, name, action.url);
+    openWalletDapp(context, id, name, action.url);
 }
 
 } // namespace qv::wallet::AssetsActions

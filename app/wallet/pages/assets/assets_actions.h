@@ -2,9 +2,9 @@
 
 // What the asset views (desktop dashboard, assets page) do on their buttons,
 // shared by both, and the ways out into pages that other parts of the wallet
-// screens build (transfer, history, wallet details, node choice, DApp
-// windows). Each way out is a hook that its page sets; an unset hook makes
-// the button do nothing.
+// screens build (transfer, history, wallet details, node choice), and the
+// way out of the wallet into DApp windows, which the shell sets on each
+// window (WalletDappHooks). An unset hook makes the button do nothing.
 //
 // Every handler stops silently when a precondition is missing (no account,
 // no network row, a dialog closed without a choice). Main thread.
@@ -43,9 +43,14 @@ struct WalletAssetsHooks
         openWalletDetail;
     // The node page of a chain; completes when the page is closed.
     static inline std::function<QCoro::Task<void>(QWidget *context, QString chainId, QString chainType)> openNodePage;
+};
+
+// What the asset views open of other features, set on the window's context.
+struct WalletDappHooks
+{
     // Opens a Swap/Buy address as a DApp in a window of its own (id
     // "desktop-swap" / "desktop-buy", the chip's label as its name).
-    static inline std::function<void(QWidget *context, QString id, QString name, QString url)> openWalletDapp;
+    std::function<void(QWidget *context, QString id, QString name, QString url)> openWalletDapp;
 };
 
 // Points the unset hooks at the pages that serve them: wallet details and

@@ -30,6 +30,7 @@ class ConfigService;
 class DataService;
 class HomeController;
 class MyAssetsController;
+class QrScanSource;
 class WalletBrowser;
 class WalletContainer;
 class WalletKit;
@@ -73,6 +74,9 @@ public:
     // the web-view layer; its back button calls `back`. Null while none can
     // be made.
     std::function<QWidget *(const QString &title, const QUrl &url, std::function<void()> back)> webPageFactory;
+    // Where the QR scanner page takes its pictures from (unset: the default
+    // camera); tests and shots give a still picture.
+    std::function<std::unique_ptr<QrScanSource>()> qrScanSource;
 
 signals:
     void navigatorChanged();

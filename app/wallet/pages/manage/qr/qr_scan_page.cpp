@@ -4,6 +4,7 @@
 #include "app/ui/app_folders.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
+#include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/manage/manage_util.h"
 #include "app/wallet/pages/manage/qr/qr_frame_reader.h"
@@ -89,12 +90,6 @@ QImage loadPicture(const QString &path)
 
 } // namespace
 
-std::function<std::unique_ptr<QrScanSource>()> &QRScanPage::sourceFactory()
-{
-    static std::function<std::unique_ptr<QrScanSource>()> factory;
-    return factory;
-}
-
 QRScanPage::QRScanPage(std::unique_ptr<QrScanSource> source, QWidget *parent)
     : QWidget(parent), m_source(std::move(source))
 {
@@ -161,7 +156,9 @@ QRScanPage::~QRScanPage()
 
 QCoro::Task<std::optional<QString>> QRScanPage::show(QWidget *context)
 {
-    std::unique_ptr<QrScanSource> source = sourceFactory() ? sourceFactory()() : makeCameraScanSource();
+    // The wallet host's source (a test's still picture), else the camera.
+    WalletHost *host = WalletHost::of(context);
+    std::unique_ptr<QrScanSource> source = host && host->qrScanSource ? host->qrScanSource() : makeCameraScanSource();
     auto *page = new QRScanPage(std::move(source));
     const QVariant result = co_await pushWalletPage(context, page, QStringLiteral("/qr_scan"));
     if (result.typeId() != QMetaType::QString)

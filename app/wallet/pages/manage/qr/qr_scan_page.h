@@ -32,10 +32,6 @@ class QRScanPage : public QWidget
 {
     Q_OBJECT
 public:
-    // The source the next page uses (unset: the default camera). Tests and
-    // shots put a still picture here.
-    static std::function<std::unique_ptr<QrScanSource>()> &sourceFactory();
-
     // `source` null: no camera; the page offers the picture choice only.
     explicit QRScanPage(std::unique_ptr<QrScanSource> source, QWidget *parent = nullptr);
     ~QRScanPage() override;
