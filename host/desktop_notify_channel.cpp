@@ -21,7 +21,7 @@ QPointer<DesktopNotifyChannel> &current()
 
 void systemLog(const QString &text)
 {
-    qv::log::line(u"desktop notify", text);
+    qv::log::line(qv::log::host(), u"desktop notify", text);
 }
 } // namespace
 

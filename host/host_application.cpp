@@ -68,12 +68,12 @@ void HostApplication::start()
     HostWindow *window = main->window();
     window->setPreventClose(true);
     connect(window, &HostWindow::closeRequested, window, &QWidget::hide);
-    qv::log::line(u"[Host] ", QStringLiteral("main window up"));
+    qv::log::line(qv::log::host(), u"[Host] ", QStringLiteral("main window up"));
 }
 
 void HostApplication::showMainRequested(const QStringList &arguments)
 {
-    qv::log::line(u"[Host] ", QStringLiteral("showMain from a later start (%1 arguments)").arg(arguments.size()));
+    qv::log::line(qv::log::host(), u"[Host] ", QStringLiteral("showMain from a later start (%1 arguments)").arg(arguments.size()));
     m_windows.frontMainWindow();
     // A later start with a link hands the link on (the wallet opens "dapp://" links).
     if (const std::optional<QString> link = AppLinks::linkIn(arguments))

@@ -72,19 +72,19 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList &arguments)
 {
     const QString folder = QFileInfo(m_path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        qv::log::line(u"[Host] ", QStringLiteral("single instance: no folder for the socket"));
+        qv::log::line(qv::log::host(), u"[Host] ", QStringLiteral("single instance: no folder for the socket"));
         return Outcome::Failed;
     }
     // The folder must be this user's own: a folder someone else made could hold their socket.
     if (QFileInfo(folder).ownerId() != ::getuid()) {
-        qv::log::line(u"[Host] ", QStringLiteral("single instance: the socket folder belongs to another user"));
+        qv::log::line(qv::log::host(), u"[Host] ", QStringLiteral("single instance: the socket folder belongs to another user"));
         return Outcome::Failed;
     }
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     FileLock lock(m_path + QStringLiteral(".lock"));
     if (!lock.held())
-        qv::log::line(u"[Host] ", QStringLiteral("single instance: lock file unavailable"));
+        qv::log::line(qv::log::host(), u"[Host] ", QStringLiteral("single instance: lock file unavailable"));
 
     if (handOver(arguments))
         return Outcome::HandedOver;
@@ -94,7 +94,7 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList &arguments)
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_path)) {
-        qv::log::line(u"[Host] ", QStringLiteral("single instance: listen failed: ") + m_server->errorString());
+        qv::log::line(qv::log::host(), u"[Host] ", QStringLiteral("single instance: listen failed: ") + m_server->errorString());
         delete m_server;
         m_server = nullptr;
         return Outcome::Failed;

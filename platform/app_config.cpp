@@ -90,7 +90,7 @@ void AppConfig::reload()
                     m_values.insert(QString::fromStdString(it.key()), v);
             }
         } else {
-            qv::log::line(u"[Config] ", QStringLiteral("ignoring malformed configuration file ") + path);
+            qv::log::line(qv::log::platform(), u"[Config] ", QStringLiteral("ignoring malformed configuration file ") + path);
         }
     }
 }

@@ -144,7 +144,7 @@ void Engine::dispatch(HandlerMap Engine::*side, const QString &channel, const QS
         auto answered = std::make_shared<bool>(false);
         MethodReply reply = [answered, onResult, channel, method](MethodResult result) {
             if (*answered) {
-                qv::log::line(u"[Engine] ", QStringLiteral("second reply dropped for %1.%2").arg(channel, method));
+                qv::log::line(qv::log::platform(), u"[Engine] ", QStringLiteral("second reply dropped for %1.%2").arg(channel, method));
                 return;
             }
             *answered = true;

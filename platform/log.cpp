@@ -1,11 +1,34 @@
 #include "platform/log.h"
 
 #include <QDebug>
-#include <QLoggingCategory>
 
 namespace qv::log {
+
+Q_LOGGING_CATEGORY(platform, "qv.platform")
+Q_LOGGING_CATEGORY(host, "qv.host")
+Q_LOGGING_CATEGORY(core, "qv.core")
+Q_LOGGING_CATEGORY(im, "qv.im")
+Q_LOGGING_CATEGORY(media, "qv.media")
+Q_LOGGING_CATEGORY(notify, "qv.notify")
+Q_LOGGING_CATEGORY(ui, "qv.ui")
+Q_LOGGING_CATEGORY(webview, "qv.webview")
+Q_LOGGING_CATEGORY(rtc, "qv.rtc")
+Q_LOGGING_CATEGORY(chat, "qv.chat")
+Q_LOGGING_CATEGORY(social, "qv.social")
+Q_LOGGING_CATEGORY(wallet, "qv.wallet")
+Q_LOGGING_CATEGORY(web3, "qv.web3")
+Q_LOGGING_CATEGORY(call, "qv.call")
+Q_LOGGING_CATEGORY(live, "qv.live")
+Q_LOGGING_CATEGORY(shell, "qv.shell")
+Q_LOGGING_CATEGORY(tools, "qv.tools")
+
 namespace {
-Q_LOGGING_CATEGORY(lcApp, "qv")
+
+#ifdef NDEBUG
+constexpr bool kDebugBuild = false;
+#else
+constexpr bool kDebugBuild = true;
+#endif
 
 Sink &sink()
 {
@@ -30,10 +53,43 @@ void appendEscaped(QString &out, const QString &text)
             out.append(c);
     }
 }
+
+bool enabled(const QLoggingCategory &category, Level level)
+{
+    switch (level) {
+    case Level::Debug:
+        return category.isDebugEnabled();
+    case Level::Info:
+        return category.isInfoEnabled();
+    case Level::Warning:
+        return category.isWarningEnabled();
+    case Level::Error:
+        return category.isCriticalEnabled();
+    }
+    return false;
+}
+
+QStringView markOf(Level level)
+{
+    switch (level) {
+    case Level::Debug:
+        return u"DEBUG";
+    case Level::Info:
+        return u"INFO";
+    case Level::Warning:
+        return u"WARN";
+    case Level::Error:
+        return u"ERROR";
+    }
+    return u"";
+}
+
 } // namespace
 
-void line(QStringView tag, const QString &text)
+void write(const QLoggingCategory &category, Level level, QStringView tag, const QString &text)
 {
+    if (!enabled(category, level))
+        return;
     QString out;
     out.reserve(tag.size() + text.size());
     out.append(tag);
@@ -42,17 +98,46 @@ void line(QStringView tag, const QString &text)
         sink()(out);
         return;
     }
-    qCInfo(lcApp).noquote() << out;
+    switch (level) {
+    case Level::Debug:
+        qCDebug(category).noquote() << out;
+        break;
+    case Level::Info:
+        qCInfo(category).noquote() << out;
+        break;
+    case Level::Warning:
+        qCWarning(category).noquote() << out;
+        break;
+    case Level::Error:
+        qCCritical(category).noquote() << out;
+        break;
+    }
 }
 
-void debugLine(QStringView tag, const QString &text)
+void debugLine(const QLoggingCategory &category, QStringView tag, const QString &text)
 {
-#ifndef NDEBUG
-    line(tag, text);
-#else
-    Q_UNUSED(tag);
-    Q_UNUSED(text);
-#endif
+    if constexpr (kDebugBuild)
+        write(category, Level::Info, tag, text);
+}
+
+QString entryText(Level level, const QString &message, const QString &error)
+{
+    QString out = markOf(level).toString() + u' ' + message;
+    if (!error.isEmpty())
+        out += QStringLiteral("\n    \u2514 ") + error;
+    return out;
+}
+
+void entry(const QLoggingCategory &category, Level level, QStringView tag, const QString &message,
+           const QString &error)
+{
+    if constexpr (kDebugBuild)
+        write(category, level, tag, entryText(level, message, error));
+}
+
+bool debugBuild()
+{
+    return kDebugBuild;
 }
 
 void setSink(Sink s)

@@ -123,7 +123,7 @@ private:
         const std::string text = file.readAll().toStdString();
         const Json doc = qv::jsonDepthWithin(text) ? Json::parse(text, nullptr, false) : Json();
         if (!doc.is_object()) {
-            qv::log::line(u"[Prefs] ", QStringLiteral("ignoring malformed preference file"));
+            qv::log::line(qv::log::platform(), u"[Prefs] ", QStringLiteral("ignoring malformed preference file"));
             return;
         }
         for (auto it = doc.begin(); it != doc.end(); ++it) {

@@ -41,7 +41,7 @@ QString secureServiceBase(const QString &key)
     static QSet<QString> told;
     if (!told.contains(value)) {
         told.insert(value);
-        qv::log::line(u"[Config] ", QStringLiteral("%1 refused: only https, or http to this machine").arg(key));
+        qv::log::line(qv::log::platform(), u"[Config] ", QStringLiteral("%1 refused: only https, or http to this machine").arg(key));
     }
     return {};
 }

@@ -65,7 +65,7 @@ void WindowChannel::invokeMethod(const QString &method, const QVariant &argument
         auto answered = std::make_shared<bool>(false);
         MethodReply reply = [answered, onResult, name, method](MethodResult result) {
             if (*answered) {
-                qv::log::line(u"[WindowChannel] ", QStringLiteral("second reply dropped for %1.%2").arg(name, method));
+                qv::log::line(qv::log::platform(), u"[WindowChannel] ", QStringLiteral("second reply dropped for %1.%2").arg(name, method));
                 return;
             }
             *answered = true;

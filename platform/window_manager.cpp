@@ -40,7 +40,7 @@ void WindowManager::setWindowStarter(Setup starter)
 WindowContext *WindowManager::createMainWindow()
 {
     if (m_main) {
-        qv::log::line(u"desktop notify: ", QStringLiteral("丢掉重复主窗"));
+        qv::log::line(qv::log::platform(), u"desktop notify: ", QStringLiteral("丢掉重复主窗"));
         return nullptr;
     }
     auto *context = new WindowContext(QStringLiteral("0"), WindowKind::Main, {}, this);

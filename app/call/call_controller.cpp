@@ -50,7 +50,7 @@ QCoro::Task<bool> CallController::startCall(QString peerName, QString peerUid, i
     if (m_session.ownUid().isEmpty())
         co_return false;
     if (!m_session.imOnline()) {
-        qv::log::line(kTag, QStringLiteral("IM 未连接，放弃发铃"));
+        qv::log::line(qv::log::call(), kTag, QStringLiteral("IM 未连接，放弃发铃"));
         reset();
         co_return false;
     }
@@ -63,7 +63,7 @@ QCoro::Task<bool> CallController::startCall(QString peerName, QString peerUid, i
 
     const int sent = m_session.sendRaw(m_session.ownUid(), m_peerUid, code(CallTypeu::kVoiceInvite, CallTypeu::kVideoInvite));
     if (sent != 0) {
-        qv::log::line(kTag, QStringLiteral("发铃失败 code=%1").arg(sent));
+        qv::log::line(qv::log::call(), kTag, QStringLiteral("发铃失败 code=%1").arg(sent));
         reset();
         co_return false;
     }
@@ -211,7 +211,7 @@ void CallController::sendSignalTo(int typeu, const QString &toUid)
         return;
     const int sent = m_session.sendRaw(own, toUid, typeu);
     if (sent != 0)
-        qv::log::line(kTag, QStringLiteral("signal typeu=%1 not sent code=%2").arg(typeu).arg(sent));
+        qv::log::line(qv::log::call(), kTag, QStringLiteral("signal typeu=%1 not sent code=%2").arg(typeu).arg(sent));
 }
 
 QCoro::Task<void> CallController::sendRecord(int recordType, qint64 durationSec)
@@ -229,7 +229,7 @@ void CallController::sendCaps(const CallCapsMessage &message)
         return;
     const int sent = m_session.sendRaw(message.encode(), m_peerUid, CallTypeu::kNegotiation);
     if (sent != 0)
-        qv::log::line(kTag, QStringLiteral("caps op=%1 not sent code=%2").arg(message.op).arg(sent));
+        qv::log::line(qv::log::call(), kTag, QStringLiteral("caps op=%1 not sent code=%2").arg(message.op).arg(sent));
 }
 
 QString CallController::lookupName(const QString &uid) const
@@ -281,7 +281,7 @@ void CallController::onWindowsChanged()
         return;
     if (m_windows.windowIds().contains(m_windowId))
         return;
-    qv::log::line(kTag, QStringLiteral("call window %1 gone in phase %2").arg(m_windowId).arg(int(m_phase)));
+    qv::log::line(qv::log::call(), kTag, QStringLiteral("call window %1 gone in phase %2").arg(m_windowId).arg(int(m_phase)));
     const QString callId = m_callId;
     switch (m_phase) {
     case CallPhase::Outgoing:

@@ -72,7 +72,7 @@ void installSignalRouter(WindowContext &mainWindow)
 {
     if (mainWindow.find<NullCallSignalHandler>()) {
         // A session already holds the window's handler: it stays (replacing it would leave the session a dead one).
-        qv::log::line(u"[Call] ", QStringLiteral("call signals: the session was made before the call router"));
+        qv::log::line(qv::log::call(), u"[Call] ", QStringLiteral("call signals: the session was made before the call router"));
         return;
     }
     mainWindow.set<NullCallSignalHandler>(std::make_unique<CallSignalRouter>(mainWindow));
@@ -109,7 +109,7 @@ CallTokenSource meetingCallTokens()
         std::unique_ptr<QNetworkReply> reply(co_await network->post(request, QByteArray::fromStdString(qv::json::dump(body))));
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
-            qv::log::line(u"[Call] ", QStringLiteral("call token: status=%1").arg(status));
+            qv::log::line(qv::log::call(), u"[Call] ", QStringLiteral("call token: status=%1").arg(status));
             co_return std::nullopt;
         }
         const std::optional<Json> json = qv::json::parseObject(QString::fromUtf8(reply->readAll()));

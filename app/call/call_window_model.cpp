@@ -260,7 +260,7 @@ QCoro::Task<void> CallWindowModel::startLumivorAvTracks()
     if (!guard || !alive())
         co_return;
     if (audio.error || audio.code != 0) {
-        qv::log::line(kCallWindowModelTag, QStringLiteral("音频启动失败: ")
+        qv::log::line(qv::log::call(), kCallWindowModelTag, QStringLiteral("音频启动失败: ")
                                 + (audio.error ? audio.error->code + u' ' + audio.error->message
                                                : QString::number(audio.code)));
         setNotice(QStringLiteral("call.micUnavailable"));
@@ -271,7 +271,7 @@ QCoro::Task<void> CallWindowModel::startLumivorAvTracks()
     if (!guard || !alive())
         co_return;
     if (video.error) {
-        qv::log::line(kCallWindowModelTag, QStringLiteral("视频启动失败: ") + video.error->code + u' ' + video.error->message);
+        qv::log::line(qv::log::call(), kCallWindowModelTag, QStringLiteral("视频启动失败: ") + video.error->code + u' ' + video.error->message);
         setNotice(QStringLiteral("call.camUnavailable"));
         co_return;
     }
@@ -393,7 +393,7 @@ QCoro::Task<void> CallWindowModel::accept()
                 m_state.busy = false;
             co_return;
         }
-        qv::log::line(kCallWindowModelTag, QStringLiteral("LiveKit 进房失败，回落 LumivorAV 接听"));
+        qv::log::line(qv::log::call(), kCallWindowModelTag, QStringLiteral("LiveKit 进房失败，回落 LumivorAV 接听"));
     }
     if (!m_state.engineLoggedIn) {
         co_await waitForLatch(m_clock, m_avLogin, loginWaitMs);
@@ -426,7 +426,7 @@ QCoro::Task<void> CallWindowModel::enterTalking()
     QPointer<CallWindowModel> guard(this);
     if (m_state.isLiveKit()) {
         if (m_args.isVideo())
-            qv::log::line(kCallWindowModelTag, QStringLiteral("LiveKit 视频通话进入 talking，远端视频轨: ")
+            qv::log::line(qv::log::call(), kCallWindowModelTag, QStringLiteral("LiveKit 视频通话进入 talking，远端视频轨: ")
                                     + (m_lk->remoteVideoTrack().isEmpty() ? QStringLiteral("未到（等待订阅）")
                                                                           : QStringLiteral("已就绪")));
         m_statsTimer = m_clock.start(statsDelayMs, this, [this] {
@@ -458,12 +458,12 @@ QCoro::Task<void> CallWindowModel::logMediaStats()
         co_return;
     for (const RtcTrackStats &s : stats) {
         if (s.local && s.kind == RtcTrackKind::Audio)
-            qv::log::line(kCallWindowModelTag, QStringLiteral("mediaStats localAudioTx=%1").arg(s.bytesSent));
+            qv::log::line(qv::log::call(), kCallWindowModelTag, QStringLiteral("mediaStats localAudioTx=%1").arg(s.bytesSent));
         else if (!s.local && s.kind == RtcTrackKind::Audio)
-            qv::log::line(kCallWindowModelTag, QStringLiteral("mediaStats audio subscribed=%1 bytes=%2")
+            qv::log::line(qv::log::call(), kCallWindowModelTag, QStringLiteral("mediaStats audio subscribed=%1 bytes=%2")
                                     .arg(s.subscribed ? "true" : "false").arg(s.bytesReceived));
         else if (!s.local && s.source != RtcTrackSource::ScreenShare)
-            qv::log::line(kCallWindowModelTag, QStringLiteral("mediaStats video subscribed=%1 bytes=%2 rendererTrack=%3")
+            qv::log::line(qv::log::call(), kCallWindowModelTag, QStringLiteral("mediaStats video subscribed=%1 bytes=%2 rendererTrack=%3")
                                     .arg(s.subscribed ? "true" : "false")
                                     .arg(s.bytesReceived)
                                     .arg(s.trackId));
@@ -510,7 +510,7 @@ QCoro::Task<void> CallWindowModel::dismissEndedWindow()
         co_return;
     const bool closed = co_await m_deps.closeSelf();
     if (!closed)
-        qv::log::line(kCallWindowModelTag, QStringLiteral("ended 关窗失败"));
+        qv::log::line(qv::log::call(), kCallWindowModelTag, QStringLiteral("ended 关窗失败"));
 }
 
 QCoro::Task<void> CallWindowModel::hangup()
@@ -536,12 +536,12 @@ QCoro::Task<void> CallWindowModel::finishByUser(QString action, QVariantMap chan
         co_return;
     m_state.busy = true;
     QPointer<CallWindowModel> guard(this);
-    qv::log::line(kCallWindowModelTag, action + QStringLiteral(" 收尾开始"));
+    qv::log::line(qv::log::call(), kCallWindowModelTag, action + QStringLiteral(" 收尾开始"));
     const std::optional<MethodResult> answer = co_await m_link.sendAndWait(action, channelArgs, userEndChannelWaitMs);
     if (!guard)
         co_return;
     if (!answer || !answer->isSuccess())
-        qv::log::line(kCallWindowModelTag, action + QStringLiteral(" 通道失败(忽略): ")
+        qv::log::line(qv::log::call(), kCallWindowModelTag, action + QStringLiteral(" 通道失败(忽略): ")
                                 + (answer ? answer->errorCode() + u' ' + answer->errorMessage() : QStringLiteral("timeout")));
     // The media stop before the window goes: a closed window takes its engine with it.
     teardownMediaAfterHangup(action);
@@ -550,7 +550,7 @@ QCoro::Task<void> CallWindowModel::finishByUser(QString action, QVariantMap chan
         if (!guard)
             co_return;
         if (!closed) {
-            qv::log::line(kCallWindowModelTag, action + QStringLiteral(" 关窗失败"));
+            qv::log::line(qv::log::call(), kCallWindowModelTag, action + QStringLiteral(" 关窗失败"));
             if (alive()) {
                 const QString why = action == u"cancel" ? callWindowModelText("call.cancelled")
                                                         : callWindowModelText("call.finished");
@@ -580,7 +580,7 @@ QCoro::Task<void> CallWindowModel::teardownMediaAfterHangup(QString action)
     if (!av)
         co_return;
     if (step.error) {
-        qv::log::line(kCallWindowModelTag, QStringLiteral("媒体收尾忽略: ") + step.error->code + u' ' + step.error->message);
+        qv::log::line(qv::log::call(), kCallWindowModelTag, QStringLiteral("媒体收尾忽略: ") + step.error->code + u' ' + step.error->message);
         co_return;
     }
     co_await av->shutdown();
@@ -604,7 +604,7 @@ QCoro::Task<void> CallWindowModel::toggleMute()
     } else {
         const LavReply r = co_await m_av.setMuted(m_state.muted);
         if (guard && (r.error || r.code != 0)) {
-            qv::log::line(kCallWindowModelTag, QStringLiteral("静音切换失败: ")
+            qv::log::line(qv::log::call(), kCallWindowModelTag, QStringLiteral("静音切换失败: ")
                                     + (r.error ? r.error->message : QString::number(r.code)));
             m_state.muted = old;
         }
@@ -678,7 +678,7 @@ void CallWindowModel::onLkChanged()
     const bool hasVideo = !m_lk->remoteVideoTrack().isEmpty();
     if (hasVideo != m_lkHadRemoteVideo) {
         m_lkHadRemoteVideo = hasVideo;
-        qv::log::line(kCallWindowModelTag, QStringLiteral("LiveKit 远端视频轨: %1 ui=%2 mode=%3 isVideo=%4")
+        qv::log::line(qv::log::call(), kCallWindowModelTag, QStringLiteral("LiveKit 远端视频轨: %1 ui=%2 mode=%3 isVideo=%4")
                                 .arg(hasVideo ? QStringLiteral("已就绪(应渲染)") : QStringLiteral("消失"))
                                 .arg(int(m_state.ui))
                                 .arg(m_state.mode)

@@ -70,7 +70,7 @@ QCoro::Task<void> CallWindowModel::applyPeerPickedLiveKit()
         co_await enterTalking();
         co_return;
     }
-    qv::log::line(kCallWindowSwitchTag, QStringLiteral("主叫 LiveKit 进房失败，切回 LumivorAV"));
+    qv::log::line(qv::log::call(), kCallWindowSwitchTag, QStringLiteral("主叫 LiveKit 进房失败，切回 LumivorAV"));
     setNotice(QStringLiteral("call.lkFallback"));
     sendSwitchMode(CallMediaMode::kLumivorAv);
     m_state.switching = true;

@@ -59,7 +59,7 @@ QCoro::Task<bool> LiveKitCall::connectRoom(QString token, QString wsUrl)
         co_return true;
     if (!g_clientInitialised) {
         g_clientInitialised = true;
-        qv::log::line(kLivekitCallTag, QStringLiteral("LiveKit client ready"));
+        qv::log::line(qv::log::call(), kLivekitCallTag, QStringLiteral("LiveKit client ready"));
     }
     QPointer<LiveKitCall> guard(this);
     co_await leave();
@@ -78,7 +78,7 @@ QCoro::Task<bool> LiveKitCall::connectRoom(QString token, QString wsUrl)
     if (m_room.get() != room) // left meanwhile
         co_return false;
     if (!result.ok) {
-        qv::log::line(kLivekitCallTag, QStringLiteral("预热进房失败: ") + result.error);
+        qv::log::line(qv::log::call(), kLivekitCallTag, QStringLiteral("预热进房失败: ") + result.error);
         co_await leave();
         co_return false;
     }
@@ -90,12 +90,12 @@ QCoro::Task<bool> LiveKitCall::connectRoom(QString token, QString wsUrl)
 void LiveKitCall::attach(RtcRoom *room)
 {
     connect(room, &RtcRoom::trackSubscribed, this, [this](const QString &who, const RtcPublication &pub) {
-        qv::log::line(kLivekitCallTag, QStringLiteral("trackSubscribed: participant=%1 track=%2 kind=%3 source=%4")
+        qv::log::line(qv::log::call(), kLivekitCallTag, QStringLiteral("trackSubscribed: participant=%1 track=%2 kind=%3 source=%4")
                                 .arg(who, pub.trackId, kindName(pub.kind), rtcTrackSourceName(pub.source)));
         emit changed();
     });
     connect(room, &RtcRoom::trackUnsubscribed, this, [this](const QString &who, const RtcPublication &pub) {
-        qv::log::line(kLivekitCallTag, QStringLiteral("trackUnsubscribed: participant=%1 track=%2 kind=%3")
+        qv::log::line(qv::log::call(), kLivekitCallTag, QStringLiteral("trackUnsubscribed: participant=%1 track=%2 kind=%3")
                                 .arg(who, pub.trackId, kindName(pub.kind)));
         emit changed();
     });
@@ -132,7 +132,7 @@ void LiveKitCall::attach(RtcRoom *room)
 QCoro::Task<bool> LiveKitCall::join(QString token, bool video, QString wsUrl)
 {
     if (m_connected) {
-        qv::log::line(kLivekitCallTag, QStringLiteral("复用预热连接，仅补发轨"));
+        qv::log::line(qv::log::call(), kLivekitCallTag, QStringLiteral("复用预热连接，仅补发轨"));
         co_return co_await publishTracks(video);
     }
     if (token.isEmpty() || wsUrl.isEmpty())
@@ -156,7 +156,7 @@ QCoro::Task<bool> LiveKitCall::publishTracks(bool video)
     if (!guard)
         co_return false;
     if (!result.ok || !room) {
-        qv::log::line(kLivekitCallTag, QStringLiteral("发布轨道失败: ") + (room ? result.error : QStringLiteral("room gone")));
+        qv::log::line(qv::log::call(), kLivekitCallTag, QStringLiteral("发布轨道失败: ") + (room ? result.error : QStringLiteral("room gone")));
         co_return false;
     }
     emit changed();
@@ -170,7 +170,7 @@ QCoro::Task<void> LiveKitCall::setMicEnabled(bool on)
     QPointer<LiveKitCall> guard(this);
     const RtcResult result = co_await m_room->setMicrophoneEnabled(on);
     if (!result.ok)
-        qv::log::line(kLivekitCallTag, QStringLiteral("麦克风切换失败: ") + result.error);
+        qv::log::line(qv::log::call(), kLivekitCallTag, QStringLiteral("麦克风切换失败: ") + result.error);
     if (guard)
         emit changed();
 }
@@ -182,7 +182,7 @@ QCoro::Task<void> LiveKitCall::setCameraEnabled(bool on)
     QPointer<LiveKitCall> guard(this);
     const RtcResult result = co_await m_room->setCameraEnabled(on);
     if (!result.ok)
-        qv::log::line(kLivekitCallTag, QStringLiteral("摄像头切换失败: ") + result.error);
+        qv::log::line(qv::log::call(), kLivekitCallTag, QStringLiteral("摄像头切换失败: ") + result.error);
     if (guard)
         emit changed();
 }

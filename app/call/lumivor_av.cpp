@@ -94,7 +94,7 @@ QCoro::Task<LavReply> LumivorAv::intCall(QString method, QVariant arguments)
 {
     const std::optional<MethodResult> result = co_await invoke(method, arguments);
     if (!result) {
-        qv::log::line(kLumivorAvTag, QStringLiteral("通道调用超时: ") + method);
+        qv::log::line(qv::log::call(), kLumivorAvTag, QStringLiteral("通道调用超时: ") + method);
         co_return LavReply();
     }
     switch (result->kind()) {
@@ -105,7 +105,7 @@ QCoro::Task<LavReply> LumivorAv::intCall(QString method, QVariant arguments)
     }
     case MethodResult::Kind::NotImplemented:
     case MethodResult::Kind::MissingChannel:
-        qv::log::line(kLumivorAvTag, QStringLiteral("通道不可用（非 macOS）: ") + method);
+        qv::log::line(qv::log::call(), kLumivorAvTag, QStringLiteral("通道不可用（非 macOS）: ") + method);
         co_return LavReply();
     case MethodResult::Kind::Error:
         break;

@@ -83,7 +83,7 @@ void ImClient::init()
 {
     ConfigEntity &config = ConfigEntity::instance();
     config.loadFromAppConfig();
-    qv::log::line(kTag, QStringLiteral("endpoint %1:%2").arg(config.serverHost).arg(config.serverPort));
+    qv::log::line(qv::log::im(), kTag, QStringLiteral("endpoint %1:%2").arg(config.serverHost).arg(config.serverPort));
     if (m_initialised)
         return;
     ClientCoreSDK &sdk = ClientCoreSDK::instance();
@@ -197,7 +197,7 @@ bool ImClient::pcMode() const
 int ImClient::sendCommon(QString body, const QString &fingerprint, QString to, int typeu)
 {
     if (!canSend()) {
-        qv::log::line(kTag, QStringLiteral("send skipped: offline"));
+        qv::log::line(qv::log::im(), kTag, QStringLiteral("send skipped: offline"));
         return ImCode::Offline;
     }
     if (pcMode() && to != QStringLiteral("0")) {
@@ -211,7 +211,7 @@ int ImClient::sendCommon(QString body, const QString &fingerprint, QString to, i
     }
     const int code = LocalDataSender::instance().sendCommonData(body, to, fingerprint, typeu);
     if (code == ImCode::SendException)
-        qv::log::line(kTag, QStringLiteral("send failed: no current login"));
+        qv::log::line(qv::log::im(), kTag, QStringLiteral("send failed: no current login"));
     return code;
 }
 
@@ -224,7 +224,7 @@ QString ImClient::newFingerprint()
 
 void ImClient::Listener::onLoginResponse(int code)
 {
-    qv::log::line(kTag, QStringLiteral("onLoginResponse code=%1").arg(code));
+    qv::log::line(qv::log::im(), kTag, QStringLiteral("onLoginResponse code=%1").arg(code));
     ClientCoreSDK &sdk = ClientCoreSDK::instance();
     if (code == 0) {
         sdk.loggedIn = true;
@@ -243,7 +243,7 @@ void ImClient::Listener::onLoginResponse(int code)
 
 void ImClient::Listener::onLinkClose(int code)
 {
-    qv::log::line(kTag, QStringLiteral("onLinkClose code=%1").arg(code));
+    qv::log::line(qv::log::im(), kTag, QStringLiteral("onLinkClose code=%1").arg(code));
     if (m_client.onLinkClose)
         m_client.onLinkClose(code);
 }
@@ -251,7 +251,7 @@ void ImClient::Listener::onLinkClose(int code)
 void ImClient::Listener::onKickOut(const PKickoutInfo &info)
 {
     const QString text = info.toText();
-    qv::log::line(kTag, QStringLiteral("onKickOut ") + text);
+    qv::log::line(qv::log::im(), kTag, QStringLiteral("onKickOut ") + text);
     if (m_client.onKickOut)
         m_client.onKickOut(text);
     if (m_client.onKickOutInfo)
@@ -278,12 +278,12 @@ bool ImClient::Listener::endMessageBurst()
 
 void ImClient::Listener::onErrorResponse(int errorCode, const QString &errorMsg)
 {
-    qv::log::line(kTag, QStringLiteral("onErrorResponse %1 %2").arg(errorCode).arg(errorMsg));
+    qv::log::line(qv::log::im(), kTag, QStringLiteral("onErrorResponse %1 %2").arg(errorCode).arg(errorMsg));
 }
 
 void ImClient::Listener::messagesLost(const QList<Protocol> &packets)
 {
-    qv::log::line(kTag, QStringLiteral("QoS lost count=%1").arg(packets.size()));
+    qv::log::line(qv::log::im(), kTag, QStringLiteral("QoS lost count=%1").arg(packets.size()));
     QStringList fps;
     for (const Protocol &p : packets)
         fps.append(p.fp.value_or(QString()));
@@ -292,6 +292,6 @@ void ImClient::Listener::messagesLost(const QList<Protocol> &packets)
 
 void ImClient::Listener::messagesBeReceived(const QString &fingerPrint)
 {
-    qv::log::line(kTag, QStringLiteral("QoS ACK ") + fingerPrint);
+    qv::log::line(qv::log::im(), kTag, QStringLiteral("QoS ACK ") + fingerPrint);
     Q_EMIT m_client.packetAcknowledged(fingerPrint);
 }

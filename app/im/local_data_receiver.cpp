@@ -28,7 +28,7 @@ void LocalDataReceiver::handleProtocolImpl(const QString &text)
         return;
     const auto parsed = ProtocolFactory::parseFromString(text);
     if (!parsed) {
-        qv::log::debugLine(kLocalDataReceiverTag, m_tag + QStringLiteral(": unreadable packet dropped"));
+        qv::log::debugLine(qv::log::im(), kLocalDataReceiverTag, m_tag + QStringLiteral(": unreadable packet dropped"));
         return;
     }
     const Protocol &p = *parsed;
@@ -135,7 +135,7 @@ void LocalDataReceiver::settleBurst()
     }
     const QList<Protocol> packets = std::exchange(m_unacknowledged, {});
     if (!committed)
-        qv::log::debugLine(kLocalDataReceiverTag, m_tag + QStringLiteral(": %1 packets not stored, left unacknowledged").arg(packets.size()));
+        qv::log::debugLine(qv::log::im(), kLocalDataReceiverTag, m_tag + QStringLiteral(": %1 packets not stored, left unacknowledged").arg(packets.size()));
     for (const Protocol &packet : packets) {
         if (committed)
             sendReceivedBack(packet);

@@ -34,7 +34,7 @@ int LocalDataSender::send(const Protocol &packet)
     if (manager && manager->isConnected() && manager->hasSocket())
         return manager->sendMsg(text) ? ImCode::Accepted : ImCode::WriteFailed;
     // Nothing left this client: report it rather than claim success.
-    qv::log::debugLine(kLocalDataSenderTag, m_tag + QStringLiteral(": no open link, packet type %1 not sent").arg(packet.type));
+    qv::log::debugLine(qv::log::im(), kLocalDataSenderTag, m_tag + QStringLiteral(": no open link, packet type %1 not sent").arg(packet.type));
     return ImCode::Offline;
 }
 

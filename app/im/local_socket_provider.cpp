@@ -64,7 +64,7 @@ void LocalSocketProvider::tryConnectToHost()
             }
         },
         [](const QString &error) {
-            qv::log::debugLine(kLocalSocketProviderTag, QStringLiteral("LocalSocketProvider: connect failed: ") + error);
+            qv::log::debugLine(qv::log::im(), kLocalSocketProviderTag, QStringLiteral("LocalSocketProvider: connect failed: ") + error);
         });
 }
 

@@ -62,7 +62,7 @@ void TcpSocketManager::connectSocket(const QString &host, int port, std::functio
             return;
         finish();
         if (seq != m_connectSeq) {
-            qv::log::debugLine(kTcpSocketManagerTag, m_tag + QStringLiteral(": stale connect discarded"));
+            qv::log::debugLine(qv::log::im(), kTcpSocketManagerTag, m_tag + QStringLiteral(": stale connect discarded"));
             socket->abort();
             socket->deleteLater();
             return;
@@ -70,7 +70,7 @@ void TcpSocketManager::connectSocket(const QString &host, int port, std::functio
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         adopt(socket);
         m_connected = true;
-        qv::log::debugLine(kTcpSocketManagerTag, m_tag + QStringLiteral(": connected to %1:%2").arg(m_host).arg(m_port));
+        qv::log::debugLine(qv::log::im(), kTcpSocketManagerTag, m_tag + QStringLiteral(": connected to %1:%2").arg(m_host).arg(m_port));
         if (onSuccess)
             onSuccess();
     });
@@ -83,7 +83,7 @@ void TcpSocketManager::connectSocket(const QString &host, int port, std::functio
         socket->deleteLater();
         if (seq != m_connectSeq)
             return;
-        qv::log::debugLine(kTcpSocketManagerTag, m_tag + QStringLiteral(": connect failed: ") + error);
+        qv::log::debugLine(qv::log::im(), kTcpSocketManagerTag, m_tag + QStringLiteral(": connect failed: ") + error);
         if (onFailure)
             onFailure(error);
         if (self && self->m_socket) {
@@ -149,12 +149,12 @@ void TcpSocketManager::onReadyRead()
         if (frame.status == FrameReader::Status::Invalid) {
             // The stream is out of step and cannot be resynchronised: end the
             // link so that the re-login starts from a fresh connection.
-            qv::log::debugLine(kTcpSocketManagerTag, m_tag + QStringLiteral(": invalid frame length %1, closing").arg(frame.length));
+            qv::log::debugLine(qv::log::im(), kTcpSocketManagerTag, m_tag + QStringLiteral(": invalid frame length %1, closing").arg(frame.length));
             doneHandler();
             return;
         }
         if (frame.status == FrameReader::Status::NotUtf8) {
-            qv::log::debugLine(kTcpSocketManagerTag, m_tag + QStringLiteral(": frame is not valid UTF-8, dropped"));
+            qv::log::debugLine(qv::log::im(), kTcpSocketManagerTag, m_tag + QStringLiteral(": frame is not valid UTF-8, dropped"));
             continue;
         }
         const int seq = m_connectSeq;
@@ -169,7 +169,7 @@ void TcpSocketManager::onReadyRead()
 void TcpSocketManager::onSocketError()
 {
     if (m_socket && sender() == m_socket)
-        qv::log::debugLine(kTcpSocketManagerTag, m_tag + QStringLiteral(": socket error: ") + m_socket->errorString());
+        qv::log::debugLine(qv::log::im(), kTcpSocketManagerTag, m_tag + QStringLiteral(": socket error: ") + m_socket->errorString());
     doneHandler();
 }
 

@@ -28,7 +28,7 @@ const QString kAsideMark = QStringLiteral(".deleting-");
 
 void logLine(const QString &text)
 {
-    qv::log::line(u"", text);
+    qv::log::line(qv::log::media(), u"", text);
 }
 
 bool isPlainFolderName(const QString &name)

@@ -23,7 +23,7 @@ namespace {
 
 void voicePlayerManagerLogLine(const QString &text)
 {
-    qv::log::line(u"", text);
+    qv::log::line(qv::log::media(), u"", text);
 }
 
 struct ReplyDeleter

@@ -15,12 +15,12 @@ bool isMissing(const MethodResult &r)
 // Outside the coroutines: g++ 12 cannot take a string literal's array there.
 void notifyLog(const QString &text)
 {
-    qv::log::line(u"[Notify] ", text);
+    qv::log::line(qv::log::notify(), u"[Notify] ", text);
 }
 
 void plainLog(const QString &text)
 {
-    qv::log::line(u"", text);
+    qv::log::line(qv::log::notify(), u"", text);
 }
 
 QString errorText(const MethodResult &r)
@@ -59,7 +59,7 @@ void DesktopNotificationsService::init()
     const QString error = m_local->setup(appName());
     m_localReady = error.isEmpty();
     if (!m_localReady)
-        qv::log::line(u"", QStringLiteral("DesktopNotificationsService setup: ") + error);
+        qv::log::line(qv::log::notify(), u"", QStringLiteral("DesktopNotificationsService setup: ") + error);
 }
 
 bool DesktopNotificationsService::mainWindowHasFocus() const
@@ -70,7 +70,7 @@ bool DesktopNotificationsService::mainWindowHasFocus() const
 void DesktopNotificationsService::showMainWindow()
 {
     if (!m_window || !m_window->window()) {
-        qv::log::line(u"", QStringLiteral("notification click focus: no window"));
+        qv::log::line(qv::log::notify(), u"", QStringLiteral("notification click focus: no window"));
         return;
     }
     m_window->window()->showAndFocus();

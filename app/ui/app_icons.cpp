@@ -55,7 +55,7 @@ QString fontFamily()
             "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
         const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList{};
         if (families.isEmpty()) {
-            qv::log::line(u"[UI] ", QStringLiteral("Material Icons font file missing; using the installed family"));
+            qv::log::line(qv::log::ui(), u"[UI] ", QStringLiteral("Material Icons font file missing; using the installed family"));
             return QStringLiteral("Material Icons");
         }
         return families.first();

@@ -184,7 +184,7 @@ void AppImageCache::startDownload(const QString &url, const QVariantMap &headers
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray bytes = reply->readAll();
         if (reply->error() != QNetworkReply::NoError || status >= 400 || bytes.isEmpty()) {
-            qv::log::line(u"[ImageCache] ", QStringLiteral("download failed: HTTP %1 %2")
+            qv::log::line(qv::log::ui(), u"[ImageCache] ", QStringLiteral("download failed: HTTP %1 %2")
                                                 .arg(status)
                                                 .arg(reply->errorString()));
             // An old copy is better than none.

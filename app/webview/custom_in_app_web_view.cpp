@@ -134,7 +134,7 @@ void CustomInAppWebView::setProgress(double progress)
 void CustomInAppWebView::onLoadFailed(const QString &description)
 {
     setProgress(1.0);
-    qv::log::line(u"[InAppWeb] ", QStringLiteral("H5 Loading failed: ") + description);
+    qv::log::line(qv::log::webview(), u"[InAppWeb] ", QStringLiteral("H5 Loading failed: ") + description);
     const QString text = m_texts.tips.isEmpty() ? m_texts.loadFailed : m_texts.tips + QStringLiteral(": ") + m_texts.loadFailed;
     AppSnackBar::show(this, text);
 }

@@ -3,6 +3,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/core/window_hooks.h"
 #include "app/ui/app_snack_bar.h"
+#include "platform/log.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -45,6 +46,6 @@ void NullDappLauncher::openUntrustedWeb(QWidget *context, const QString &url, co
         notify(context, QStringLiteral("dapp.invalidUrl"));
         return;
     }
-    qWarning().noquote() << QStringLiteral("[DappLauncher] 打开外链窗口失败: ") + QStringLiteral("no DApp browser");
+    qv::log::warning(qv::log::webview(), u"[DappLauncher] ", QStringLiteral("打开外链窗口失败: no DApp browser"));
     notify(context, QStringLiteral("dapp.openWebFailed"));
 }

@@ -2,6 +2,7 @@
 
 #include "app/core/modules/module_loader.h"
 #include "app/webview/web_engine_port.h"
+#include "platform/log.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -49,12 +50,12 @@ WebEngineBackend *WebEngineLoader::backend()
     // them asked for at start it would crash.
     if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
         s.error = QStringLiteral("Qt::AA_ShareOpenGLContexts was not set before the application was made");
-        qWarning().noquote() << "[WebView] the web engine could not be loaded:" << s.error;
+        qv::log::warning(qv::log::webview(), u"[WebView] ", QStringLiteral("the web engine could not be loaded: ") + s.error);
         return nullptr;
     }
     if (sandboxRefusedAsRoot()) {
         s.error = QStringLiteral("the web engine cannot run as root with its sandbox (set QTWEBENGINE_DISABLE_SANDBOX=1)");
-        qWarning().noquote() << "[WebView] the web engine could not be loaded:" << s.error;
+        qv::log::warning(qv::log::webview(), u"[WebView] ", QStringLiteral("the web engine could not be loaded: ") + s.error);
         return nullptr;
     }
     const qv::LoadedModule module = qv::loadModule(
@@ -68,7 +69,7 @@ WebEngineBackend *WebEngineLoader::backend()
         return s.backend;
     }
     s.error = module.error;
-    qWarning().noquote() << "[WebView] the web engine could not be loaded:" << s.error;
+    qv::log::warning(qv::log::webview(), u"[WebView] ", QStringLiteral("the web engine could not be loaded: ") + s.error);
     return nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include "app/ui/empty_state.h"
 #include "app/webview/web_engine_loader.h"
 #include "platform/window_context.h"
+#include "platform/log.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -127,7 +128,7 @@ void WebView::onHandlerCalled(const QString &name, const QString &argsJson, cons
     const QString origin = pageOriginOf(pageUrl);
     const auto it = m_handlers.constFind(name);
     if (it == m_handlers.constEnd() || (!it->requiredOrigin.isEmpty() && it->requiredOrigin != origin)) {
-        qDebug().noquote() << "[WebView] no handler" << name << "for" << origin;
+        qv::log::write(qv::log::webview(), qv::log::Level::Debug, u"[WebView] ", QStringLiteral("no handler %1 for %2").arg(name, origin));
         reply(QStringLiteral("null"));
         return;
     }
@@ -285,7 +286,8 @@ bool WebView::eventFilter(QObject *watched, QEvent *event)
         const bool shown = m_watchedWindow->isVisible() && !m_watchedWindow->isMinimized();
         if (shown != m_windowShown) {
             m_windowShown = shown;
-            qDebug().noquote() << (shown ? "didChangeAppLifecycle resume" : "didChangeAppLifecycle pause");
+            qv::log::write(qv::log::webview(), qv::log::Level::Debug, u"",
+                           shown ? QStringLiteral("didChangeAppLifecycle resume") : QStringLiteral("didChangeAppLifecycle pause"));
             applyActive();
         }
     }

@@ -104,7 +104,7 @@ const QRegularExpression &chinese()
 const QRegularExpression &logCall()
 {
     static const QRegularExpression re(QStringLiteral(
-        "(\\bqv::log::\\w+|\\bAppLog::\\w+|\\bq(Warning|Debug|Info|Critical)\\s*\\(|"
+        "(\\bqv::log::\\w+|\\bq(Warning|Debug|Info|Critical)\\s*\\(|"
         "\\b(logLine|say|\\w+Log|\\w+Say)\\s*\\()"));
     return re;
 }
@@ -189,7 +189,7 @@ private slots:
         QTest::newRow("log line over lines")
             << QStringLiteral("qv::log::line(kTag,\n    QStringLiteral(\"失败: \")\n    + e);") << QList<int>{};
         QTest::newRow("log after a shown text")
-            << QStringLiteral("toast(u\"失败\");\nAppLog::d(QStringLiteral(\"失败\"));") << QList<int>{1};
+            << QStringLiteral("toast(u\"失败\");\nqv::log::debugLine(qv::log::chat(), kTag, QStringLiteral(\"失败\"));") << QList<int>{1};
         QTest::newRow("qWarning and unit log helpers")
             << QStringLiteral("qWarning().noquote() << u\"失败\";\ngateLog(u\"失败\");\nsay(u\"失败\");") << QList<int>{};
         QTest::newRow("dialog is not a log")

@@ -11,7 +11,6 @@
 #include "app/wallet/storage/keys/multi_chain_wallet.h"
 #include "app/wallet/storage/keys/wallet_account.h"
 
-#include "app/wallet/services/utils/app_log.h"
 #include "platform/log.h"
 #include "testutil/test_main.h"
 
@@ -319,7 +318,7 @@ void TestKeys::validateAddress()
     qv::log::setSink(nullptr);
     // A long input is never written whole (it may be a pasted key).
     QCOMPARE(maskedForLog(address).contains(address), address.size() <= 10);
-    if (!AppLog::enabled())
+    if (!qv::log::debugBuild())
         return; // the wallet log prints in debug builds only
     QCOMPARE(lines.isEmpty(), valid);
     if (chainType == QLatin1String("tron"))

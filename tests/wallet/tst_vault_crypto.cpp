@@ -1,7 +1,6 @@
 // The vault envelope (PBKDF2-HMAC-SHA256 + AES-256-GCM, "salt.nonce.ct+tag")
 // and the vault's random passwords.
 
-#include "app/wallet/services/utils/app_log.h"
 #include "app/wallet/storage/vault/aes_helper.h"
 #include "app/wallet/storage/vault/secure_password.h"
 #include "platform/log.h"
@@ -149,7 +148,7 @@ void TestVaultCrypto::malformedEnvelopes()
     const auto result = decrypted(envelope, QStringLiteral("pw"));
     qv::log::setSink(nullptr);
     QCOMPARE(result, std::nullopt);
-    if (!AppLog::enabled())
+    if (!qv::log::debugBuild())
         return; // the wallet log prints in debug builds only
     QCOMPARE(lines.size(), 1);
     QVERIFY(lines.first().contains(QStringLiteral("ERROR data decrypt error")));

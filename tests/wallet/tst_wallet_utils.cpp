@@ -1,5 +1,4 @@
 #include "app/wallet/services/l10n/app_localizations.h"
-#include "app/wallet/services/utils/app_log.h"
 #include "app/wallet/services/utils/text_utils.h"
 #include "app/wallet/services/utils/timestamp_converter.h"
 #include "app/wallet/services/utils/wallet_kit.h"
@@ -82,7 +81,7 @@ private slots:
         kit.copyHandler().copy(QStringLiteral("0xfirst"), QStringLiteral("Copied"));
         qv::log::setSink(nullptr);
         QVERIFY(toaster.messages.isEmpty());
-        if (AppLog::enabled())
+        if (qv::log::debugBuild())
             QVERIFY(lines.join(u'\n').contains(QStringLiteral("copy failed")));
     }
 
@@ -117,20 +116,20 @@ private slots:
         toast.baseToast(QStringLiteral("x"));
         qv::log::setSink({});
         QVERIFY(toaster.messages.isEmpty());
-        if (AppLog::enabled())
+        if (qv::log::debugBuild())
             QCOMPARE(lines, QStringList{QStringLiteral("[DoToast] snackbar skipped: no messenger")});
     }
 
-    void appLogFormatsAndStaysSilentInRelease()
+    void walletEntriesFormatAndStaySilentInRelease()
     {
-        QCOMPARE(AppLog::pretty(u"ERROR", QStringLiteral("open failed"), QStringLiteral("disk full")),
+        QCOMPARE(qv::log::entryText(qv::log::Level::Error, QStringLiteral("open failed"), QStringLiteral("disk full")),
                  QStringLiteral("ERROR open failed\n    \u2514 disk full"));
         QStringList lines;
         qv::log::setSink([&](const QString &l) { lines << l; });
-        AppLog::e(QStringLiteral("boom"), QStringLiteral("why"));
-        AppLog::i(QStringLiteral("info"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("boom"), QStringLiteral("why"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Info, u"[Wallet] ", QStringLiteral("info"));
         qv::log::setSink({});
-        QCOMPARE(lines.size(), AppLog::enabled() ? 2 : 0);
+        QCOMPARE(lines.size(), qv::log::debugBuild() ? 2 : 0);
     }
 
     void smartConvert_data()

@@ -8,6 +8,7 @@
 #include "app/media/media_url_helper.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_snack_bar.h"
+#include "platform/log.h"
 
 #include <QDebug>
 #include <QFile>
@@ -46,7 +47,7 @@ QCoro::Task<void> open(QPointer<QWidget> context, FileMeta meta, QString myUid)
         co_return;
     const BubbleServices &services = BubbleServices::current();
     if (!result.ok()) {
-        qWarning().noquote() << "file download failed:" << result.error;
+        qv::log::warning(qv::log::chat(), u"", QStringLiteral("file download failed: ") + result.error);
         const QUrl address(url);
         if (isWebAddress(address))
             services.openWithDesktop(address);

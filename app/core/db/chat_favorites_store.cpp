@@ -172,5 +172,5 @@ void ChatFavoritesStore::save()
     for (const ChatFavoriteItem &item : m_items)
         list.push_back(item.toJson());
     if (!m_prefs.setString(preferenceKey(m_uid), qv::json::dumpText(list)))
-        qv::log::line(u"", QStringLiteral("ChatFavoritesStore: could not save the favorites"));
+        qv::log::line(qv::log::core(), u"", QStringLiteral("ChatFavoritesStore: could not save the favorites"));
 }

@@ -163,7 +163,7 @@ void ChatSearchIndex::scheduleStep()
     if (!m_fillContext) {
         m_fillContext = std::make_unique<QObject>();
         m_fillTimer.start();
-        qv::log::line(u"", QStringLiteral("chat search index: filling"));
+        qv::log::line(qv::log::core(), u"", QStringLiteral("chat search index: filling"));
     }
     const quint64 file = m_generation;
     QTimer::singleShot(0, m_fillContext.get(), [this, file] {
@@ -173,7 +173,7 @@ void ChatSearchIndex::scheduleStep()
             scheduleStep();
             return;
         }
-        qv::log::line(u"", QStringLiteral("chat search index: ready after %1 ms").arg(m_fillTimer.elapsed()));
+        qv::log::line(qv::log::core(), u"", QStringLiteral("chat search index: ready after %1 ms").arg(m_fillTimer.elapsed()));
         m_fillContext.reset();
     });
 }

@@ -54,12 +54,12 @@ Tables builtInTables()
     initStringResource();
     QFile file(QStringLiteral(":/qv/l10n/app_strings.json"));
     if (!file.open(QIODevice::ReadOnly)) {
-        qv::log::line(u"[Strings] ", QStringLiteral("string table missing"));
+        qv::log::line(qv::log::core(), u"[Strings] ", QStringLiteral("string table missing"));
         return {};
     }
     std::optional<Tables> tables = parseTables(file.readAll());
     if (!tables) {
-        qv::log::line(u"[Strings] ", QStringLiteral("string table malformed"));
+        qv::log::line(qv::log::core(), u"[Strings] ", QStringLiteral("string table malformed"));
         return {};
     }
     // Feature tables: one file per feature, merged in name order. A key that
@@ -71,13 +71,13 @@ Tables builtInTables()
         if (partFile.open(QIODevice::ReadOnly))
             part = parseTables(partFile.readAll());
         if (!part) {
-            qv::log::line(u"[Strings] ", QStringLiteral("string table malformed: ") + name);
+            qv::log::line(qv::log::core(), u"[Strings] ", QStringLiteral("string table malformed: ") + name);
             continue;
         }
         for (auto [into, from] : {std::pair{&tables->zh, &part->zh}, std::pair{&tables->en, &part->en}}) {
             for (auto it = from->cbegin(); it != from->cend(); ++it) {
                 if (into->contains(it.key()))
-                    qv::log::line(u"[Strings] ", QStringLiteral("duplicate key %1 in %2").arg(it.key(), name));
+                    qv::log::line(qv::log::core(), u"[Strings] ", QStringLiteral("duplicate key %1 in %2").arg(it.key(), name));
                 else
                     into->insert(it.key(), it.value());
             }

@@ -71,7 +71,7 @@ QCoro::Task<> AuthProviderGate::hydrate()
             continue;
         }
         if (kept.status != SecureStorage::Status::NotFound)
-            qv::log::line(kAccountTag, QStringLiteral("cannot read %1: %2").arg(key, kept.errorString));
+            qv::log::line(qv::log::im(), kAccountTag, QStringLiteral("cannot read %1: %2").arg(key, kept.errorString));
         if (!inPreferences)
             continue;
         // Written in the clear by an older program: move it into secure storage.
@@ -81,7 +81,7 @@ QCoro::Task<> AuthProviderGate::hydrate()
         if (moved.ok())
             prefs.remove(key);
         else
-            qv::log::line(kAccountTag, QStringLiteral("cannot move %1 into secure storage: %2").arg(key, moved.errorString));
+            qv::log::line(qv::log::im(), kAccountTag, QStringLiteral("cannot move %1 into secure storage: %2").arg(key, moved.errorString));
     }
     if (!guard)
         co_return;
@@ -116,7 +116,7 @@ std::optional<QString> AuthProviderGate::currentAuthToken() const
 std::optional<QString> AuthProviderGate::quorvexJwtOrNil() const
 {
     if (isHalventoSession()) {
-        qv::log::line(u"【账户体系互斥】", QStringLiteral("当前是 Qv.Vuru 会话，拒绝提供 Quorvex 凭据"));
+        qv::log::line(qv::log::im(), u"【账户体系互斥】", QStringLiteral("当前是 Qv.Vuru 会话，拒绝提供 Quorvex 凭据"));
         return std::nullopt;
     }
     return isUsable(m_tokens.quorvexJwt) ? m_tokens.quorvexJwt : std::nullopt;
@@ -156,7 +156,7 @@ QCoro::Task<bool> AuthProviderGate::store(QString key, std::optional<QString> va
     SecureStorage *secure = m_secure;
     const SecureStorage::Result r = value ? co_await secure->write(key, *value) : co_await secure->remove(key);
     if (!r.ok())
-        qv::log::line(kAccountTag, QStringLiteral("secure storage did not take %1: %2").arg(key, r.errorString));
+        qv::log::line(qv::log::im(), kAccountTag, QStringLiteral("secure storage did not take %1: %2").arg(key, r.errorString));
     co_return r.ok();
 }
 

@@ -68,7 +68,7 @@ Json HalventoAuthApi::decodeReply(int status, const QByteArray &body)
 {
     const std::optional<Json> parsed = qv::json::parse(body);
     if (!parsed) {
-        qv::log::line(u"", QStringLiteral("HalventoAuthApi decode error: invalid JSON body=%1")
+        qv::log::line(qv::log::im(), u"", QStringLiteral("HalventoAuthApi decode error: invalid JSON body=%1")
                                .arg(QString::fromUtf8(body.left(200))));
         return Json{{"message", qv::json::utf8(QStringLiteral("HTTP %1").arg(status))}};
     }
@@ -133,7 +133,7 @@ QCoro::Task<HalventoSendCodeResult> HalventoAuthApi::sendEmailCode(QString email
     const Json reply = co_await post(path, std::move(body), noBearer, &status, &error);
     HalventoSendCodeResult r;
     if (status == 0) {
-        qv::log::line(kTag, QStringLiteral("发送验证码异常: ") + error);
+        qv::log::line(qv::log::im(), kTag, QStringLiteral("发送验证码异常: ") + error);
         r.message = networkErrorText();
         co_return r;
     }
@@ -158,7 +158,7 @@ QCoro::Task<HalventoLoginResult> HalventoAuthApi::loginWithEmailCode(QString cod
     const QString noBearer;
     const Json reply = co_await post(path, std::move(body), noBearer, &status, &error);
     if (status == 0) {
-        qv::log::line(kTag, QStringLiteral("登录异常: ") + error);
+        qv::log::line(qv::log::im(), kTag, QStringLiteral("登录异常: ") + error);
         HalventoLoginResult failed;
         failed.message = networkErrorText();
         co_return failed;
@@ -176,7 +176,7 @@ QCoro::Task<HalventoLoginResult> HalventoAuthApi::refreshAccessToken(QString ref
     const QString noBearer;
     const Json reply = co_await post(path, std::move(body), noBearer, &status, &error);
     if (status == 0) {
-        qv::log::line(kTag, QStringLiteral("刷新 token 异常: ") + error);
+        qv::log::line(qv::log::im(), kTag, QStringLiteral("刷新 token 异常: ") + error);
         HalventoLoginResult failed;
         failed.message = networkErrorText();
         co_return failed;
@@ -196,7 +196,7 @@ QCoro::Task<> HalventoAuthApi::logout(QString accessToken)
     const QString noBearer;
     co_await post(path, std::move(body), noBearer, &status, &error);
     if (status == 0)
-        qv::log::line(kTag, QStringLiteral("远端登出失败（本地仍会清除 token）: ") + error);
+        qv::log::line(qv::log::im(), kTag, QStringLiteral("远端登出失败（本地仍会清除 token）: ") + error);
 }
 
 QCoro::Task<std::optional<HalventoProfile>> HalventoAuthApi::getProfile(QString accessToken)
@@ -208,11 +208,11 @@ QCoro::Task<std::optional<HalventoProfile>> HalventoAuthApi::getProfile(QString 
     const QByteArray method = "GET";
     const AccountHttp::Reply reply = co_await AccountHttp::send(m_nam, method, url, headers);
     if (!reply.completed()) {
-        qv::log::line(kTag, QStringLiteral("获取用户资料异常: ") + reply.error);
+        qv::log::line(qv::log::im(), kTag, QStringLiteral("获取用户资料异常: ") + reply.error);
         co_return std::nullopt;
     }
     if (reply.status < 200 || reply.status > 299) {
-        qv::log::line(kTag, QStringLiteral("GetProfile HTTP %1").arg(reply.status));
+        qv::log::line(qv::log::im(), kTag, QStringLiteral("GetProfile HTTP %1").arg(reply.status));
         co_return std::nullopt;
     }
     co_return HalventoProfile::tryParse(decodeReply(reply.status, reply.body));
@@ -233,7 +233,7 @@ QCoro::Task<HalventoBindReferralResult> HalventoAuthApi::bindReferral(QString ac
     body["referralCode"] = qv::json::utf8(code);
     const Json reply = co_await post(path, std::move(body), accessToken, &status, &error);
     if (status == 0) {
-        qv::log::line(kTag, QStringLiteral("绑定推荐人异常: ") + error);
+        qv::log::line(qv::log::im(), kTag, QStringLiteral("绑定推荐人异常: ") + error);
         r.failure = HalventoReferralBindFailure::network;
         co_return r;
     }
@@ -270,7 +270,7 @@ QCoro::Task<std::optional<bool>> HalventoAuthApi::probeEmailLogin()
     const QByteArray method = "GET";
     const AccountHttp::Reply reply = co_await AccountHttp::send(m_nam, method, url, headers, QByteArray(), kProbeTimeoutMs);
     if (!reply.completed()) {
-        qv::log::line(kTag, QStringLiteral("邮箱登录能力未探到: ") + reply.error);
+        qv::log::line(qv::log::im(), kTag, QStringLiteral("邮箱登录能力未探到: ") + reply.error);
         co_return std::nullopt;
     }
     if (reply.status != 200)
@@ -286,7 +286,7 @@ QCoro::Task<LoginEntryConfig> HalventoAuthApi::fetchLoginEntry()
     const QByteArray method = "GET";
     const AccountHttp::Reply reply = co_await AccountHttp::send(own, method, url, headers, QByteArray(), kProbeTimeoutMs);
     if (!reply.completed()) {
-        qv::log::line(u"【登录】", QStringLiteral("auth_capabilities 未探到: ") + reply.error);
+        qv::log::line(qv::log::im(), u"【登录】", QStringLiteral("auth_capabilities 未探到: ") + reply.error);
         co_return LoginEntryConfig::unknown();
     }
     co_return LoginEntryConfig::fromHttp(reply.status, qv::json::parse(reply.body));
@@ -301,7 +301,7 @@ QCoro::Task<std::optional<Json>> HalventoAuthApi::fetchAuthCapabilities()
     const AccountHttp::Reply reply =
         co_await AccountHttp::send(own, method, url, headers, QByteArray(), kCapabilitiesTimeoutMs);
     if (!reply.completed()) {
-        qv::log::line(kTag, QStringLiteral("服务端能力探测失败: ") + reply.error);
+        qv::log::line(qv::log::im(), kTag, QStringLiteral("服务端能力探测失败: ") + reply.error);
         co_return std::nullopt;
     }
     if (reply.status != 200)

@@ -43,7 +43,7 @@ Json QuorvexAuthApi::decodeReply(int status, const QByteArray &body)
 {
     const std::optional<Json> parsed = qv::json::parse(body);
     if (!parsed) {
-        qv::log::line(u"", QStringLiteral("QuorvexAuthApi decode error: invalid JSON body=%1")
+        qv::log::line(qv::log::im(), u"", QStringLiteral("QuorvexAuthApi decode error: invalid JSON body=%1")
                                .arg(QString::fromUtf8(body.left(200))));
         Json out = Json::object();
         out["code"] = status;

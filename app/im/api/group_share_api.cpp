@@ -47,7 +47,7 @@ QCoro::Task<GroupShareApi::TextResult> GroupShareApi::remove(QString gid, QStrin
 
 QCoro::Task<std::optional<QList<GroupShareItem>>> GroupShareApi::query(QString gid, int msgType, qint64 beforeId)
 {
-    qv::log::debugLine(kTag, QStringLiteral("query 1016-25-22 gid=%1 type=%2 before=%3").arg(gid).arg(msgType).arg(beforeId));
+    qv::log::debugLine(qv::log::im(), kTag, QStringLiteral("query 1016-25-22 gid=%1 type=%2 before=%3").arg(gid).arg(msgType).arg(beforeId));
     Json d = Json::object();
     d["gid"] = qv::json::utf8(gid);
     d["msg_type"] = msgType;
@@ -55,15 +55,15 @@ QCoro::Task<std::optional<QList<GroupShareItem>>> GroupShareApi::query(QString g
     d["count"] = kPageSize;
     const RestResponse r = co_await m_rest.post(1016, 25, 22, d, std::nullopt, queryTimeoutMs);
     if (r.failed()) {
-        qv::log::debugLine(kTag, QStringLiteral("query 异常: ") + r.error);
+        qv::log::debugLine(qv::log::im(), kTag, QStringLiteral("query 异常: ") + r.error);
         co_return std::nullopt;
     }
     if (!r.success) {
-        qv::log::debugLine(kTag, QStringLiteral("query 失败 success=false rv=")
+        qv::log::debugLine(qv::log::im(), kTag, QStringLiteral("query 失败 success=false rv=")
                                      + r.returnValueAsString().value_or(QStringLiteral("null")));
         co_return std::nullopt;
     }
     QList<GroupShareItem> items = parseGroupShareQuery(r.returnValue);
-    qv::log::debugLine(kTag, QStringLiteral("query 成功 %1 条").arg(items.size()));
+    qv::log::debugLine(qv::log::im(), kTag, QStringLiteral("query 成功 %1 条").arg(items.size()));
     co_return items;
 }

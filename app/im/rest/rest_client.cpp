@@ -180,7 +180,7 @@ QCoro::Task<std::optional<QString>> RestClient::uploadImage(QByteArray bytes, QS
     if (reply.accepted())
         co_return fileName;
     if (reply.status != 0)
-        qv::log::line(u"", QStringLiteral("uploadImage failed status=%1 body=%2")
+        qv::log::line(qv::log::im(), u"", QStringLiteral("uploadImage failed status=%1 body=%2")
                                .arg(reply.status).arg(QString::fromUtf8(reply.body)));
     co_return std::nullopt;
 }
@@ -196,7 +196,7 @@ QCoro::Task<bool> RestClient::uploadAvatar(QByteArray bytes, QString fileName, Q
     if (reply.accepted())
         co_return true;
     if (reply.status != 0)
-        qv::log::line(u"", QStringLiteral("uploadAvatar failed status=%1 body=%2")
+        qv::log::line(qv::log::im(), u"", QStringLiteral("uploadAvatar failed status=%1 body=%2")
                                .arg(reply.status).arg(QString::fromUtf8(reply.body)));
     co_return false;
 }
@@ -235,7 +235,7 @@ QCoro::Task<bool> RestClient::uploadBigFile(QByteArray bytes, QString fileMd5, Q
                                                          bytes.mid(start, end - start), currentToken, chunkProgress);
         if (!reply.accepted()) {
             if (reply.status != 0)
-                qv::log::line(u"", QStringLiteral("uploadBigFile chunk=%1/%2 failed status=%3 body=%4")
+                qv::log::line(qv::log::im(), u"", QStringLiteral("uploadBigFile chunk=%1/%2 failed status=%3 body=%4")
                                        .arg(i).arg(chunks).arg(reply.status).arg(QString::fromUtf8(reply.body)));
             co_return false;
         }

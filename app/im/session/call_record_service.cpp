@@ -67,7 +67,7 @@ QCoro::Task<void> CallRecordService::persist(VoipRecordMeta meta, bool outgoing,
     if (send) {
         const int code = m_session.sendOutgoing(content, fingerprint, false, MessageType::VoipRecord, peer);
         if (code != ImCode::Accepted)
-            qv::log::line(u"IM ", QStringLiteral("sendVoipRecordMessage IM 失败 code=%1，本地仍保留记录").arg(code));
+            qv::log::line(qv::log::im(), u"IM ", QStringLiteral("sendVoipRecordMessage IM 失败 code=%1，本地仍保留记录").arg(code));
     }
     ChatMessage m;
     m.fingerprint = fingerprint;

@@ -4,10 +4,10 @@
 
 void NullCallSignalHandler::handleSignal(SessionController &, const QString &, const QString &, int typeu)
 {
-    qv::log::line(u"[Call] ", QStringLiteral("no call controller, signal typeu=%1 dropped").arg(typeu));
+    qv::log::line(qv::log::im(), u"[Call] ", QStringLiteral("no call controller, signal typeu=%1 dropped").arg(typeu));
 }
 
 void NullCallSignalHandler::handledOnOtherDevice(const QString &, int typeu)
 {
-    qv::log::line(u"[Call] ", QStringLiteral("no call controller, other-device typeu=%1 dropped").arg(typeu));
+    qv::log::line(qv::log::im(), u"[Call] ", QStringLiteral("no call controller, other-device typeu=%1 dropped").arg(typeu));
 }

@@ -146,7 +146,7 @@ QCoro::Task<void> CompanionDeviceService::renewDelegatedCredentialIfNeeded()
     const std::optional<QString> code = co_await md.requestCredential(asked);
     if (!guard)
         co_return;
-    qv::log::line(kTag, QStringLiteral("请求手机续期外部凭据 provider=%1 code=%2").arg(asked, code.value_or(QString())));
+    qv::log::line(qv::log::im(), kTag, QStringLiteral("请求手机续期外部凭据 provider=%1 code=%2").arg(asked, code.value_or(QString())));
 }
 
 QCoro::Task<void> CompanionDeviceService::onCredentialRelay(QString content)
@@ -158,7 +158,7 @@ QCoro::Task<void> CompanionDeviceService::onCredentialRelay(QString content)
             co_return;
         const QString act = qv::json::text(*body, {"act"});
         if (act != QStringLiteral("cred")) {
-            qv::log::line(kTag, QStringLiteral("手机未提供外部凭据 act=%1 reason=%2")
+            qv::log::line(qv::log::im(), kTag, QStringLiteral("手机未提供外部凭据 act=%1 reason=%2")
                                     .arg(act, qv::json::text(*body, {"reason"})));
             co_return;
         }
@@ -173,12 +173,12 @@ QCoro::Task<void> CompanionDeviceService::onCredentialRelay(QString content)
             credential ? validProvider(qv::json::optText(*credential, {"provider"})) : std::nullopt;
         const QString token = credential ? qv::json::text(*credential, {"accessToken"}) : QString();
         if (!provider || token.isEmpty()) {
-            qv::log::line(kTag, QStringLiteral("外部凭据解密失败或字段缺失"));
+            qv::log::line(qv::log::im(), kTag, QStringLiteral("外部凭据解密失败或字段缺失"));
             co_return;
         }
         const std::optional<QString> current = env().gate->currentProvider();
         if (current && *current != *provider) {
-            qv::log::line(kTag, QStringLiteral("外部凭据体系不一致（当前 %1，收到 %2），丢弃").arg(*current, *provider));
+            qv::log::line(qv::log::im(), kTag, QStringLiteral("外部凭据体系不一致（当前 %1，收到 %2），丢弃").arg(*current, *provider));
             co_return;
         }
         const QString chosen = *provider;
@@ -186,7 +186,7 @@ QCoro::Task<void> CompanionDeviceService::onCredentialRelay(QString content)
         if (!guard)
             co_return;
         m_prefs.setBool(kDelegatedFlag, true);
-        qv::log::line(kTag, QStringLiteral("已收到手机转来的外部凭据 provider=%1 tokenLen=%2").arg(chosen).arg(token.size()));
+        qv::log::line(qv::log::im(), kTag, QStringLiteral("已收到手机转来的外部凭据 provider=%1 tokenLen=%2").arg(chosen).arg(token.size()));
         Q_EMIT credentialRelayed();
         m_session.notifyListeners();
     } catch (const std::exception &) {
@@ -342,7 +342,7 @@ QCoro::Task<bool> CompanionDeviceService::completeQrLogin(Json pollReply, QStrin
             if (!guard)
                 co_return false;
             if (!saved.ok())
-                qv::log::line(kTag, QStringLiteral("设备私钥未能保存"));
+                qv::log::line(qv::log::im(), kTag, QStringLiteral("设备私钥未能保存"));
         }
         m_prefs.setBool(kDelegatedFlag, true);
 
@@ -366,7 +366,7 @@ QCoro::Task<bool> CompanionDeviceService::completeQrLogin(Json pollReply, QStrin
             co_return false;
         if (provider)
             env().gate->setCurrentProvider(*provider);
-        qv::log::line(kTag, QStringLiteral("扫码登录：provider=%1 hasExternalToken=%2")
+        qv::log::line(qv::log::im(), kTag, QStringLiteral("扫码登录：provider=%1 hasExternalToken=%2")
                                 .arg(provider.value_or(QString()),
                                      provider && !token.isEmpty() ? QStringLiteral("true") : QStringLiteral("false")));
         const bool ok = co_await m_session.enterImWithAuthed(authed);
@@ -377,7 +377,7 @@ QCoro::Task<bool> CompanionDeviceService::completeQrLogin(Json pollReply, QStrin
     } catch (const std::exception &e) {
         if (!guard)
             co_return false;
-        qv::log::line(kTag, QStringLiteral("扫码登录失败: %1").arg(QString::fromUtf8(e.what())));
+        qv::log::line(qv::log::im(), kTag, QStringLiteral("扫码登录失败: %1").arg(QString::fromUtf8(e.what())));
         m_session.endSignIn(AppStrings::s(QStringLiteral("md.qrError")));
         co_return false;
     }
@@ -457,7 +457,7 @@ QCoro::Task<void> CompanionDeviceService::roamFromServer(QString uid)
             co_return;
         const QString code = reply ? qv::json::text(*reply, {"code"}) : QString();
         if (code != QStringLiteral("ok")) {
-            qv::log::line(kTag, QStringLiteral("漫游中断 code=%1").arg(code));
+            qv::log::line(qv::log::im(), kTag, QStringLiteral("漫游中断 code=%1").arg(code));
             co_return;
         }
         if (const Json *list = qv::json::find(*reply, {"list"}); list && list->is_array()) {
@@ -481,7 +481,7 @@ QCoro::Task<void> CompanionDeviceService::roamFromServer(QString uid)
         }
         cursor = next;
     }
-    qv::log::line(kTag, QStringLiteral("漫游完成，新增 %1 条").arg(added));
+    qv::log::line(qv::log::im(), kTag, QStringLiteral("漫游完成，新增 %1 条").arg(added));
 }
 
 QCoro::Task<bool> CompanionDeviceService::ingestRoamed(QString uid, Json record)

@@ -147,7 +147,7 @@ QCoro::Task<bool> EmailSignInService::loginWithEmailCode(QString code, QString e
     } catch (const std::exception &e) {
         if (!guard)
             co_return false;
-        qv::log::line(u"", QStringLiteral("loginWithEmailCode error %1").arg(QString::fromUtf8(e.what())));
+        qv::log::line(qv::log::im(), u"", QStringLiteral("loginWithEmailCode error %1").arg(QString::fromUtf8(e.what())));
         m_session.setLastError(QString::fromUtf8(e.what()));
         ok = false;
     }
@@ -187,7 +187,7 @@ QCoro::Task<bool> EmailSignInService::sendEmailCode(QString email, QString provi
         if (!guard)
             co_return false;
         m_session.setLastError(AppStrings::s(QStringLiteral("session.networkError")));
-        qv::log::line(u"", QStringLiteral("sendEmailCode: %1").arg(QString::fromUtf8(e.what())));
+        qv::log::line(qv::log::im(), u"", QStringLiteral("sendEmailCode: %1").arg(QString::fromUtf8(e.what())));
         ok = false;
     }
     m_sendingCode = false;

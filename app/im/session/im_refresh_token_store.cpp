@@ -31,7 +31,7 @@ QCoro::Task<ImRefreshToken> ImRefreshTokenStore::read()
     if (stored.ok())
         out.token = stored.value;
     else if (stored.status != SecureStorage::Status::NotFound)
-        qv::log::line(u"", QStringLiteral("IM refresh token unreadable: %1").arg(stored.errorString));
+        qv::log::line(qv::log::im(), u"", QStringLiteral("IM refresh token unreadable: %1").arg(stored.errorString));
     co_return out;
 }
 
@@ -41,7 +41,7 @@ QCoro::Task<void> ImRefreshTokenStore::write(ImRefreshToken value)
     if (QPointer<SecureStorage> secrets = m_secrets) {
         const SecureStorage::Result r = co_await secrets->write(kTokenKey, value.token);
         if (!r.ok())
-            qv::log::line(u"", QStringLiteral("IM refresh token not stored: %1").arg(r.errorString));
+            qv::log::line(qv::log::im(), u"", QStringLiteral("IM refresh token not stored: %1").arg(r.errorString));
     }
     prefs.setString(kUidKey, value.uid);
     prefs.setInt(kExpiresKey, value.expiresMs);

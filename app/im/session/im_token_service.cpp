@@ -152,13 +152,13 @@ QCoro::Task<bool> ImTokenService::run()
     const QString code = object ? qv::json::text(*object, {"code"}) : QString();
     if (!object || code == QLatin1String("retry")) {
         if (reply.failed())
-            qv::log::line(u"", QStringLiteral("IM token 刷新请求异常: %1").arg(reply.error));
+            qv::log::line(qv::log::im(), u"", QStringLiteral("IM token 刷新请求异常: %1").arg(reply.error));
         m_lastFailure = m_session.nowMs();
-        qv::log::line(u"", QStringLiteral("IM token 刷新暂时失败（网络或并发），稍后再试 code=%1").arg(code));
+        qv::log::line(qv::log::im(), u"", QStringLiteral("IM token 刷新暂时失败（网络或并发），稍后再试 code=%1").arg(code));
         co_return false;
     }
     if (code != QLatin1String("ok")) {
-        qv::log::line(u"", QStringLiteral("IM refresh token 被服务端拒绝 code=%1，清除本地 refresh token").arg(code));
+        qv::log::line(qv::log::im(), u"", QStringLiteral("IM refresh token 被服务端拒绝 code=%1，清除本地 refresh token").arg(code));
         co_await clear();
         co_return false;
     }
@@ -166,7 +166,7 @@ QCoro::Task<bool> ImTokenService::run()
     const QString token = qv::json::text(*object, {"token"});
     const QString next = qv::json::text(*object, {"refresh_token"});
     if (uid != stored.uid || m_session.user()->userUid != stored.uid || token.isEmpty() || next.isEmpty()) {
-        qv::log::line(u"", QStringLiteral("IM token 刷新结果与当前用户不一致或字段缺失，丢弃并清除 refresh token"));
+        qv::log::line(qv::log::im(), u"", QStringLiteral("IM token 刷新结果与当前用户不一致或字段缺失，丢弃并清除 refresh token"));
         co_await clear();
         co_return false;
     }
@@ -178,7 +178,7 @@ QCoro::Task<bool> ImTokenService::run()
     const std::optional<QString> loginId = qv::json::optText(*object, {"im_login_id"});
     m_session.adoptImToken(loginId && !loginId->isEmpty() ? loginId : std::nullopt, token);
     m_lastFailure.reset();
-    qv::log::line(u"", QStringLiteral("IM token 已刷新 uid=%1 tokenLen=%2").arg(uid).arg(token.size()));
+    qv::log::line(qv::log::im(), u"", QStringLiteral("IM token 已刷新 uid=%1 tokenLen=%2").arg(uid).arg(token.size()));
     Q_EMIT tokenRefreshed();
     co_await m_session.persistLocalUser();
     co_return true;

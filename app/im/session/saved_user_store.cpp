@@ -49,7 +49,7 @@ QCoro::Task<std::optional<UserEntity>> SavedUserStore::load(bool reloadFromDisk)
             if (moved.ok())
                 prefs.setString(kPreferenceKey, preferenceText(user));
             else
-                qv::log::line(u"", QStringLiteral("saved_user token not moved: %1").arg(moved.errorString));
+                qv::log::line(qv::log::im(), u"", QStringLiteral("saved_user token not moved: %1").arg(moved.errorString));
         }
         co_return user;
     }
@@ -61,7 +61,7 @@ QCoro::Task<std::optional<UserEntity>> SavedUserStore::load(bool reloadFromDisk)
         if (secret && qv::json::text(*secret, {"uid"}) == user.userUid)
             user.token = qv::json::text(*secret, {"token"});
     } else if (stored.status != SecureStorage::Status::NotFound) {
-        qv::log::line(u"", QStringLiteral("saved_user token unreadable: %1").arg(stored.errorString));
+        qv::log::line(qv::log::im(), u"", QStringLiteral("saved_user token unreadable: %1").arg(stored.errorString));
     }
     co_return user;
 }
@@ -73,7 +73,7 @@ QCoro::Task<void> SavedUserStore::save(UserEntity user)
         const QString secret = secretText(user.userUid, user.token);
         const SecureStorage::Result r = co_await secrets->write(kSecretKey, secret);
         if (!r.ok())
-            qv::log::line(u"", QStringLiteral("saved_user token not stored: %1").arg(r.errorString));
+            qv::log::line(qv::log::im(), u"", QStringLiteral("saved_user token not stored: %1").arg(r.errorString));
     }
     prefs.setString(kPreferenceKey, preferenceText(user));
 }

@@ -178,7 +178,7 @@ QCoro::Task<void> SessionController::bootstrap()
         if (!guard)
             co_return;
         if (!opened)
-            qv::log::line(u"", QStringLiteral("chat database init failed: %1").arg(opened.error()));
+            qv::log::line(qv::log::im(), u"", QStringLiteral("chat database init failed: %1").arg(opened.error()));
     }
     const bool restoredUser = co_await restoreSavedUser();
     if (!guard)
@@ -192,7 +192,7 @@ QCoro::Task<void> SessionController::bootstrap()
         if (!guard)
             co_return;
         if (!switched)
-            qv::log::line(u"", QStringLiteral("chat database switch failed: %1").arg(switched.error()));
+            qv::log::line(qv::log::im(), u"", QStringLiteral("chat database switch failed: %1").arg(switched.error()));
         co_await reloadFailedSends();
         if (!guard)
             co_return;
@@ -222,10 +222,10 @@ QCoro::Task<void> SessionController::bootstrap()
                 if (!guard)
                     co_return;
                 if (!ok)
-                    qv::log::line(u"", QStringLiteral("auto login IM failed: %1").arg(m_lastError.value_or(QString())));
+                    qv::log::line(qv::log::im(), u"", QStringLiteral("auto login IM failed: %1").arg(m_lastError.value_or(QString())));
             }
         } catch (const std::exception &e) {
-            qv::log::line(u"", QStringLiteral("auto login failed: %1").arg(QString::fromUtf8(e.what())));
+            qv::log::line(qv::log::im(), u"", QStringLiteral("auto login failed: %1").arg(QString::fromUtf8(e.what())));
         }
         if (!guard)
             co_return;
@@ -331,7 +331,7 @@ bool SessionController::endReceiveBurst()
     const bool committed = m_receiveBurst->batch.commit();
     m_receiveBurst.reset();
     if (!committed)
-        qv::log::line(QStringLiteral("【IM收包】"), QStringLiteral("received messages not committed; left unacknowledged"));
+        qv::log::line(qv::log::im(), QStringLiteral("【IM收包】"), QStringLiteral("received messages not committed; left unacknowledged"));
     return committed;
 }
 
@@ -352,7 +352,7 @@ QCoro::Task<void> SessionController::logout(bool remote)
         if (!guard)
             co_return;
         if (reply.failed())
-            qv::log::line(u"", QStringLiteral("logout HTTP: %1").arg(reply.error));
+            qv::log::line(qv::log::im(), u"", QStringLiteral("logout HTTP: %1").arg(reply.error));
     }
 
     m_emailSignIn->clearPendingHalventoLogin();
@@ -414,7 +414,7 @@ QCoro::Task<void> SessionController::forceLocalLogout(QString reason)
     if (!m_user)
         co_return;
     QPointer<SessionController> guard(this);
-    qv::log::line(u"[多端] ", QStringLiteral("本机会话已失效，回到登录页：%1").arg(reason));
+    qv::log::line(qv::log::im(), u"[多端] ", QStringLiteral("本机会话已失效，回到登录页：%1").arg(reason));
     co_await logout(false);
     if (!guard)
         co_return;
@@ -476,14 +476,14 @@ QCoro::Task<bool> SessionController::reconnect()
         if (!guard)
             co_return false;
         if (!ok) {
-            qv::log::line(u"", QStringLiteral("reconnect IM failed: %1").arg(m_lastError.value_or(QString())));
+            qv::log::line(qv::log::im(), u"", QStringLiteral("reconnect IM failed: %1").arg(m_lastError.value_or(QString())));
             if (!m_lastError)
                 m_lastError = connectFailedText();
         }
     } catch (const std::exception &e) {
         if (!guard)
             co_return false;
-        qv::log::line(u"", QStringLiteral("reconnect error: %1").arg(QString::fromUtf8(e.what())));
+        qv::log::line(qv::log::im(), u"", QStringLiteral("reconnect error: %1").arg(QString::fromUtf8(e.what())));
         m_lastError = connectFailedText();
         ok = false;
     }

@@ -107,7 +107,7 @@ QCoro::Task<QList<ChatMessage>> SessionController::openConversation(Conversation
         if (!guard)
             co_return {};
         if (!cleared)
-            qv::log::line(u"", QStringLiteral("clearUnread failed: %1").arg(cleared.error()));
+            qv::log::line(qv::log::im(), u"", QStringLiteral("clearUnread failed: %1").arg(cleared.error()));
     }
     notifyListeners(Conversations);
     ChatDatabase *db = m_env.database;
@@ -184,7 +184,7 @@ QCoro::Task<void> SessionController::deleteConversation(Conversation conversatio
         if (!guard)
             co_return;
         if (!removed || !purged)
-            qv::log::line(u"", QStringLiteral("deleteConversation failed: %1")
+            qv::log::line(qv::log::im(), u"", QStringLiteral("deleteConversation failed: %1")
                                    .arg(!removed ? removed.error() : purged.error()));
     }
     const QString key = ChatMuteStore::keyOf(alarmType, dataId);
@@ -574,7 +574,7 @@ QCoro::Task<bool> SessionController::updateProfileText(QString text, int maxLeng
         notifyListeners(SignIn);
         co_return true;
     } catch (const std::exception &e) {
-        qv::log::line(u"", logPrefix + QString::fromUtf8(e.what()));
+        qv::log::line(qv::log::im(), u"", logPrefix + QString::fromUtf8(e.what()));
         co_return false;
     }
 }
@@ -611,7 +611,7 @@ QCoro::Task<bool> SessionController::updateAvatarFromJpeg(QByteArray jpeg)
         notifyListeners(SignIn);
         co_return true;
     } catch (const std::exception &e) {
-        qv::log::line(u"", QStringLiteral("updateAvatarFromJpeg: ") + QString::fromUtf8(e.what()));
+        qv::log::line(qv::log::im(), u"", QStringLiteral("updateAvatarFromJpeg: ") + QString::fromUtf8(e.what()));
         co_return false;
     }
 }
@@ -632,7 +632,7 @@ QCoro::Task<void> SessionController::clearAllLocalChatHistory()
         if (!guard)
             co_return;
         if (!cleared)
-            qv::log::line(u"", QStringLiteral("clearAllLocalChatHistory: %1").arg(cleared.error()));
+            qv::log::line(qv::log::im(), u"", QStringLiteral("clearAllLocalChatHistory: %1").arg(cleared.error()));
     }
     // Drafts of the signed-in user (or of nobody, "guest") and the recent
     // searches, which are kept whoever is signed in.
@@ -646,7 +646,7 @@ QCoro::Task<void> SessionController::clearAllLocalChatHistory()
         try {
             m_env.clearMediaCaches();
         } catch (const std::exception &e) {
-            qv::log::line(u"", QStringLiteral("clearAllLocalChatHistory media: ") + QString::fromUtf8(e.what()));
+            qv::log::line(qv::log::im(), u"", QStringLiteral("clearAllLocalChatHistory media: ") + QString::fromUtf8(e.what()));
         }
     }
     notifyListeners(Conversations | Messages);

@@ -143,13 +143,13 @@ QCoro::Task<void> SessionController::onImMessage(QString fingerPrint, QString fr
 {
     if (!m_user)
         co_return;
-    qv::log::line(kSessionReceiveTag, QStringLiteral("typeu=%1 from=%2 fp=%3").arg(typeu).arg(from, fingerPrint));
+    qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("typeu=%1 from=%2 fp=%3").arg(typeu).arg(from, fingerPrint));
     const QString me = m_user->userUid;
     // Multi-device sync and the credential relay speak for the user's own
     // account: only the server or the user's own uid may send them.
     if (typeu == 52 || typeu == 55) {
         if (from != QStringLiteral("0") && from != me) {
-            qv::log::line(kSessionReceiveTag, QStringLiteral("typeu=%1 fp=%2 refused: not from the server or own uid")
+            qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("typeu=%1 fp=%2 refused: not from the server or own uid")
                                     .arg(typeu)
                                     .arg(fingerPrint));
             co_return;
@@ -175,7 +175,7 @@ QCoro::Task<void> SessionController::onImMessage(QString fingerPrint, QString fr
         co_await handled;
         co_return;
     }
-    qv::log::line(kSessionReceiveTag, QStringLiteral("ignore typeu=%1 fp=%2").arg(typeu).arg(fingerPrint));
+    qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("ignore typeu=%1 fp=%2").arg(typeu).arg(fingerPrint));
 }
 
 // A friend request to the user, or the answer to one of theirs: the roster is
@@ -202,7 +202,7 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
     ChatDatabase *db = m_env.database;
     const std::optional<Json> decoded = qv::json::parseObject(content);
     if (!decoded || !db) {
-        qv::log::line(kSessionReceiveTag, QStringLiteral("IM body json 解析失败: body is not a JSON object (fp=%1)").arg(fingerPrint));
+        qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("IM body json 解析失败: body is not a JSON object (fp=%1)").arg(fingerPrint));
         co_return;
     }
     const Json &body = *decoded;
@@ -211,7 +211,7 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
     // The sender named in the body must be the packet's sender, or the
     // user's own uid relayed by the server (a copy from another device).
     if (sender != from && !(from == QStringLiteral("0") && sender == me)) {
-        qv::log::line(kSessionReceiveTag, QStringLiteral("typeu=%1 fp=%2 dropped: sender does not match the packet")
+        qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("typeu=%1 fp=%2 dropped: sender does not match the packet")
                                 .arg(isGroup ? 45 : 3)
                                 .arg(fingerPrint));
         co_return;
@@ -242,7 +242,7 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
                 co_return;
             const bool allowed = stored && stored.value() && mayTakeBack(*stored.value(), sender, peer, chatType);
             if (stored && stored.value() && !allowed) {
-                qv::log::line(kSessionReceiveTag, QStringLiteral("typeu=%1 fp=%2 revoke refused: sender has no right")
+                qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("typeu=%1 fp=%2 revoke refused: sender has no right")
                                         .arg(isGroup ? 45 : 3)
                                         .arg(fingerPrint));
                 co_return;
@@ -252,7 +252,7 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
                 if (!guard)
                     co_return;
                 if (!removed)
-                    qv::log::line(kSessionReceiveTag, QStringLiteral("IM body json 解析失败: ") + removed.error());
+                    qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("IM body json 解析失败: ") + removed.error());
             }
         }
         if (msgType == MessageType::RevokeCommand) {
@@ -296,7 +296,7 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
     if (!guard)
         co_return;
     if (!inserted) {
-        qv::log::line(kSessionReceiveTag, QStringLiteral("IM body json 解析失败: ") + inserted.error());
+        qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("IM body json 解析失败: ") + inserted.error());
         co_return;
     }
     const bool duplicate = !inserted.value();
@@ -324,7 +324,7 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
     if (!guard)
         co_return;
     if (!batch->commit())
-        qv::log::line(kSessionReceiveTag, QStringLiteral("message fp=%1 not committed").arg(message.fingerprint));
+        qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("message fp=%1 not committed").arg(message.fingerprint));
     batch.reset();
     if (isActive)
         ++m_revision;
@@ -483,7 +483,7 @@ QCoro::Task<void> SessionController::touchConversation(bool bump, bool isGroup, 
         if (!guard)
             co_return;
         if (!saved)
-            qv::log::line(kSessionReceiveTag, QStringLiteral("conversation not stored: ") + saved.error());
+            qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("conversation not stored: ") + saved.error());
     }
 }
 
@@ -517,7 +517,7 @@ QCoro::Task<void> SessionController::loadOffline(QString uid)
     const std::optional<Json> list = qv::json::parse(*value);
     if (!list || !list->is_array()) {
         // Nothing usable: the roster refresh waiting on this still completes.
-        qv::log::line(kSessionReceiveTag, QStringLiteral("offline reply is not a list; ignored"));
+        qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("offline reply is not a list; ignored"));
         co_return;
     }
     co_await ingestOfflineBatch(*list);
@@ -541,7 +541,7 @@ QCoro::Task<void> SessionController::ingestOfflineBatch(Json records)
     }
     endConversationBatch();
     if (!batch->commit())
-        qv::log::line(kSessionReceiveTag, QStringLiteral("offline batch not committed"));
+        qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("offline batch not committed"));
 }
 
 QCoro::Task<void> SessionController::ingestOffline(Json record)
@@ -610,7 +610,7 @@ QCoro::Task<void> SessionController::storeOfflineRecord(Json record)
     if (!guard)
         co_return;
     if (!inserted) {
-        qv::log::line(kSessionReceiveTag, QStringLiteral("offline record not stored: ") + inserted.error());
+        qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("offline record not stored: ") + inserted.error());
         co_return;
     }
     const bool duplicate = !inserted.value();

@@ -124,7 +124,7 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::sendText(QString text
         if (!guard)
             co_return std::nullopt;
         if (!stored)
-            qv::log::line(kSessionSendTag, QStringLiteral("sent message not stored: ") + stored.error());
+            qv::log::line(qv::log::im(), kSessionSendTag, QStringLiteral("sent message not stored: ") + stored.error());
     }
     QString title = message.toId;
     for (const Conversation &c : m_conversations)

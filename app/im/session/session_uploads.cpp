@@ -173,7 +173,7 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::storeAndUpload(ChatMe
         if (!guard)
             co_return std::nullopt;
         if (!stored)
-            qv::log::line(kSessionUploadsTag, QStringLiteral("outgoing message not stored: ") + stored.error());
+            qv::log::line(qv::log::im(), kSessionUploadsTag, QStringLiteral("outgoing message not stored: ") + stored.error());
     }
     const QString preview = ChatMessage::previewFor(message, m_user->userUid);
     const QString noTitle;

@@ -168,7 +168,7 @@ void LiveGiftEffectOverlay::playNext()
 {
     if (m_banner || m_centre || m_queue.isEmpty()) {
         if (!m_queue.isEmpty())
-            qv::log::debugLine(kTag, QStringLiteral("事件滞留未播: current=%1 fs=%2 mounted=true queue=%3")
+            qv::log::debugLine(qv::log::live(), kTag, QStringLiteral("事件滞留未播: current=%1 fs=%2 mounted=true queue=%3")
                                          .arg(m_banner ? "true" : "false", m_centre ? "true" : "false")
                                          .arg(m_queue.size()));
         return;
@@ -176,7 +176,7 @@ void LiveGiftEffectOverlay::playNext()
     const DesktopGiftEvent e = m_queue.takeFirst();
     const auto gift = giftOf(e.giftId);
     const bool video = gift && gift->canPlayAsVideo();
-    qv::log::debugLine(kTag, QStringLiteral("播放横幅 gift=%1 x%2 from=%3 video=%4 url=%5")
+    qv::log::debugLine(qv::log::live(), kTag, QStringLiteral("播放横幅 gift=%1 x%2 from=%3 video=%4 url=%5")
                                  .arg(e.giftId)
                                  .arg(e.count)
                                  .arg(e.userId, video ? "true" : "false", gift ? gift->animationUrl : QString()));

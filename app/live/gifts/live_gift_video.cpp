@@ -104,7 +104,7 @@ QCoro::Task<void> DesktopGiftVideoPlay::open()
     QPointer<DesktopGiftVideoPlay> self(this);
     m_backend = m_factory ? m_factory(this) : createQtGiftVideoBackend(this);
     if (!m_backend) {
-        qv::log::line(kLiveGiftVideoTag, QStringLiteral("礼物视频打开失败: no media player"));
+        qv::log::line(qv::log::live(), kLiveGiftVideoTag, QStringLiteral("礼物视频打开失败: no media player"));
         finish();
         co_return;
     }
@@ -115,7 +115,7 @@ QCoro::Task<void> DesktopGiftVideoPlay::open()
     connect(m_backend, &GiftVideoBackend::errorText, this, [this](const QString &text) {
         if (text.isEmpty() || m_finished)
             return;
-        qv::log::line(kLiveGiftVideoTag, QStringLiteral("礼物视频解码失败: ") + text);
+        qv::log::line(qv::log::live(), kLiveGiftVideoTag, QStringLiteral("礼物视频解码失败: ") + text);
         finish();
     });
     connect(m_backend, &GiftVideoBackend::completed, this, &DesktopGiftVideoPlay::finish);
@@ -138,14 +138,14 @@ QCoro::Task<void> DesktopGiftVideoPlay::open()
         if (file.ok())
             source = QUrl::fromLocalFile(file.path);
         else
-            qv::log::line(kLiveGiftVideoTag, QStringLiteral("礼物缓存失败，改播原 URL: ") + file.error);
+            qv::log::line(qv::log::live(), kLiveGiftVideoTag, QStringLiteral("礼物缓存失败，改播原 URL: ") + file.error);
     }
     if (m_finished) {
         dropBackend();
         co_return;
     }
     if (!source.isValid() || source.isEmpty()) {
-        qv::log::line(kLiveGiftVideoTag, QStringLiteral("礼物视频打开失败: ") + url);
+        qv::log::line(qv::log::live(), kLiveGiftVideoTag, QStringLiteral("礼物视频打开失败: ") + url);
         finish();
         co_return;
     }

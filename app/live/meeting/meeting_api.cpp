@@ -32,7 +32,7 @@ struct Transport
 
 void logLine(const QString &text)
 {
-    qv::log::debugLine(u"", text);
+    qv::log::debugLine(qv::log::live(), u"", text);
 }
 
 // One path segment, percent-encoded (an id can never add a segment or a query).

@@ -37,7 +37,7 @@ std::optional<DesktopGiftEvent> DesktopGiftEvent::fromRoomEvent(QStringView tag,
     if (event != QLatin1String("gift_sent"))
         return std::nullopt;
     auto gift = fromPayload(payload, QDateTime::currentMSecsSinceEpoch());
-    qv::log::debugLine(tag, QStringLiteral("gift_sent 解析") + (gift ? QStringLiteral("成功→已入队特效控制器")
+    qv::log::debugLine(qv::log::live(), tag, QStringLiteral("gift_sent 解析") + (gift ? QStringLiteral("成功→已入队特效控制器")
                                                                      : QStringLiteral("失败")));
     return gift;
 }
@@ -45,7 +45,7 @@ std::optional<DesktopGiftEvent> DesktopGiftEvent::fromRoomEvent(QStringView tag,
 std::optional<DesktopGiftEvent> DesktopGiftEvent::fromPayload(const Json *payload, qint64 nowMs)
 {
     if (!payload || !payload->is_object()) {
-        qv::log::debugLine(kLiveGiftEventTag, QStringLiteral("gift_sent payload 非 Map，已忽略: ")
+        qv::log::debugLine(qv::log::live(), kLiveGiftEventTag, QStringLiteral("gift_sent payload 非 Map，已忽略: ")
                                      + (payload ? qv::json::dumpText(*payload) : QStringLiteral("null")));
         return std::nullopt;
     }
@@ -53,7 +53,7 @@ std::optional<DesktopGiftEvent> DesktopGiftEvent::fromPayload(const Json *payloa
     DesktopGiftEvent e;
     e.giftId = textOf(o, "giftId");
     if (e.giftId.isEmpty()) {
-        qv::log::debugLine(kLiveGiftEventTag, QStringLiteral("gift_sent 缺 giftId，已忽略: ") + qv::json::dumpText(o));
+        qv::log::debugLine(qv::log::live(), kLiveGiftEventTag, QStringLiteral("gift_sent 缺 giftId，已忽略: ") + qv::json::dumpText(o));
         return std::nullopt;
     }
     e.userId = textOf(o, "userId");

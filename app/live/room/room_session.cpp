@@ -103,7 +103,7 @@ void RoomSession::onWsEvent(const QString &event, const Json *payload)
 {
     if (!alive())
         return;
-    qv::log::debugLine(m_wsTag, QStringLiteral("event=") + event);
+    qv::log::debugLine(qv::log::live(), m_wsTag, QStringLiteral("event=") + event);
     if (const auto gift = DesktopGiftEvent::fromRoomEvent(m_wsTag, event, payload))
         emit giftEvent(*gift);
     if (m_leaving)

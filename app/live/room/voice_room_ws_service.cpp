@@ -90,13 +90,13 @@ void VoiceRoomRealtimeService::onOpened()
     m_reconnectAttempts = 0;
     setConnected(true);
     startHealthTimer();
-    qv::log::debugLine(kVoiceRoomWsServiceTag, QStringLiteral("connected meetingId=") + m_meetingId);
+    qv::log::debugLine(qv::log::live(), kVoiceRoomWsServiceTag, QStringLiteral("connected meetingId=") + m_meetingId);
 }
 
 void VoiceRoomRealtimeService::onFailed(const QString &error)
 {
     dropSocket();
-    qv::log::debugLine(kVoiceRoomWsServiceTag, QStringLiteral("connect failed: ") + error);
+    qv::log::debugLine(qv::log::live(), kVoiceRoomWsServiceTag, QStringLiteral("connect failed: ") + error);
     setConnected(false);
     ++m_reconnectAttempts;
     scheduleReconnect();
@@ -107,7 +107,7 @@ void VoiceRoomRealtimeService::onFrame(const QByteArray &frame)
     m_lastMessageAt.start();
     const std::optional<Json> json = qv::json::parse(frame);
     if (!json) {
-        qv::log::debugLine(kVoiceRoomWsServiceTag, QStringLiteral("decode failed: not JSON text (%1 bytes)").arg(frame.size()));
+        qv::log::debugLine(qv::log::live(), kVoiceRoomWsServiceTag, QStringLiteral("decode failed: not JSON text (%1 bytes)").arg(frame.size()));
         return;
     }
     if (!json->is_object())
@@ -129,7 +129,7 @@ void VoiceRoomRealtimeService::handleDisconnected(const QString &reason)
 {
     if (m_closed)
         return;
-    qv::log::debugLine(kVoiceRoomWsServiceTag, QStringLiteral("disconnected reason=") + reason);
+    qv::log::debugLine(qv::log::live(), kVoiceRoomWsServiceTag, QStringLiteral("disconnected reason=") + reason);
     dropSocket();
     m_healthTimer.stop();
     setConnected(false);
@@ -159,7 +159,7 @@ void VoiceRoomRealtimeService::healthTick()
     if (m_closed || !m_connected || !m_socket || !m_lastMessageAt.isValid())
         return;
     if (m_lastMessageAt.elapsed() > timing.silentMs) {
-        qv::log::debugLine(kVoiceRoomWsServiceTag, QStringLiteral("silent too long, reconnect"));
+        qv::log::debugLine(qv::log::live(), kVoiceRoomWsServiceTag, QStringLiteral("silent too long, reconnect"));
         ++m_reconnectAttempts;
         connectSocket(true);
     }

@@ -244,7 +244,7 @@ QCoro::Task<void> VideoLiveRoomModel::join()
             m_cameraUnavailable = !camera.ok;
             m_cameraOn = camera.ok;
             if (!camera.ok)
-                qv::log::debugLine(kVideoLiveRoomModelTag, QStringLiteral("camera unavailable: ") + camera.error);
+                qv::log::debugLine(qv::log::live(), kVideoLiveRoomModelTag, QStringLiteral("camera unavailable: ") + camera.error);
         }
     }
     if (!alive() || m_room.get() != room)
@@ -278,7 +278,7 @@ void VideoLiveRoomModel::scheduleAutoRetry(const QString &reason)
         return;
     }
     ++m_retries;
-    qv::log::debugLine(kVideoLiveRoomModelTag, QStringLiteral("auto retry %1/%2: ").arg(m_retries).arg(kMaxRetries) + reason);
+    qv::log::debugLine(qv::log::live(), kVideoLiveRoomModelTag, QStringLiteral("auto retry %1/%2: ").arg(m_retries).arg(kMaxRetries) + reason);
     m_reconnecting = true;
     m_connecting = false;
     m_retryTimer.start(std::clamp(m_retries * timing.retryStepMs, timing.retryStepMs, timing.maxRetryWaitMs));

@@ -142,7 +142,7 @@ QCoro::Task<VoiceRoomRtcResult> VoiceRoomRtcService::joinRoom(QString url, QStri
         }
         error = step.error;
     }
-    qv::log::debugLine(u"", QStringLiteral("VoiceRoomRtc join failed: ") + error);
+    qv::log::debugLine(qv::log::live(), u"", QStringLiteral("VoiceRoomRtc join failed: ") + error);
     co_await leaveNow();
     if (self)
         releaseTurn();

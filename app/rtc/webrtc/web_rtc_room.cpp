@@ -275,7 +275,7 @@ QCoro::Task<RtcResult> WebRtcRoom::ensurePage()
         });
         QObject::connect(view, &WebView::consoleMessage, this, [](int level, const QString &message) {
             if (level >= qv::webview::ConsoleWarning)
-                qv::log::line(kTag, QStringLiteral("page: ") + withoutSecrets(message));
+                qv::log::line(qv::log::rtc(), kTag, QStringLiteral("page: ") + withoutSecrets(message));
         });
         view->load(pageUrl);
     }
@@ -354,7 +354,7 @@ void WebRtcRoom::onMessage(const QString &argsJson)
             m_ready->finish(false, QStringLiteral("the LiveKit client did not load in the room page"));
             return;
         }
-        qv::log::line(kTag, QStringLiteral("LiveKit client %1 loaded").arg(message.value(u"version").toString()));
+        qv::log::line(qv::log::rtc(), kTag, QStringLiteral("LiveKit client %1 loaded").arg(message.value(u"version").toString()));
         // The page is up once its room is made with this room's options.
         const QJsonObject args{{QStringLiteral("options"), optionsJson()}};
         m_view->runScript(QStringLiteral("window.qvRtc.run(%1, 'create', %2);")
@@ -412,7 +412,7 @@ void WebRtcRoom::onEvent(const QJsonObject &message, bool replayed)
         QString reason = message.value(u"reason").toString();
         if (reason.isEmpty())
             reason = QStringLiteral("disconnected");
-        qv::log::line(kTag, QStringLiteral("disconnected: ") + reason);
+        qv::log::line(qv::log::rtc(), kTag, QStringLiteral("disconnected: ") + reason);
         setState(RtcConnectionState::Disconnected);
         tearDownPage();
         emit disconnected(reason);
@@ -474,7 +474,7 @@ QCoro::Task<RtcResult> WebRtcRoom::connect(QString url, QString token)
     setState(RtcConnectionState::Connecting);
     const QString server = serverFor(url);
     auto fail = [this](const QString &text) {
-        qv::log::line(kTag, QStringLiteral("connect failed: ") + withoutSecrets(text));
+        qv::log::line(qv::log::rtc(), kTag, QStringLiteral("connect failed: ") + withoutSecrets(text));
         tearDownPage();
         setState(RtcConnectionState::Disconnected);
         return RtcResult::failure(text);
@@ -495,7 +495,7 @@ QCoro::Task<RtcResult> WebRtcRoom::connect(QString url, QString token)
         co_return fail(joined.error.isEmpty() ? QStringLiteral("could not connect") : joined.error);
     applySnapshot(joined.value);
     setState(RtcConnectionState::Connected);
-    qv::log::line(kTag, QStringLiteral("connected as %1 with %2 in the room").arg(m_local.identity).arg(m_remotes.size()));
+    qv::log::line(qv::log::rtc(), kTag, QStringLiteral("connected as %1 with %2 in the room").arg(m_local.identity).arg(m_remotes.size()));
     for (const QJsonObject &event : std::exchange(m_early, {})) {
         if (!guard || m_state == RtcConnectionState::Disconnected)
             break;

@@ -28,12 +28,12 @@ QCoro::Task<void> bootstrapAsync(WindowContext &window)
     try {
         DesktopNotificationsService::instance(window).init();
     } catch (const std::exception &e) {
-        qv::log::line(u"", QStringLiteral("notifications init: ") + QString::fromUtf8(e.what()));
+        qv::log::line(qv::log::shell(), u"", QStringLiteral("notifications init: ") + QString::fromUtf8(e.what()));
     }
     try {
         TrayService::init();
     } catch (const std::exception &e) {
-        qv::log::line(u"", QStringLiteral("tray init: ") + QString::fromUtf8(e.what()));
+        qv::log::line(qv::log::shell(), u"", QStringLiteral("tray init: ") + QString::fromUtf8(e.what()));
     }
     if (!guard)
         co_return;

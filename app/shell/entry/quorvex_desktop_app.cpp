@@ -91,7 +91,7 @@ void TrayService::init()
 {
     TrayIcon *tray = TrayIcon::instance();
     if (!tray) {
-        qv::log::line(u"", QStringLiteral("Tray init skipped: no tray"));
+        qv::log::line(qv::log::shell(), u"", QStringLiteral("Tray init skipped: no tray"));
         return;
     }
     const auto label = [tray] {

@@ -140,7 +140,7 @@ QCoro::Task<LoginProbeOutcome> probeLoginEntries(SessionPort *session)
             co_return outcome;
         outcome = {false, halvento, entry.quorvexEnabled};
     } catch (const std::exception &e) {
-        qv::log::line(u"【登录】", QStringLiteral("登录方式探测失败: ") + QString::fromUtf8(e.what()));
+        qv::log::line(qv::log::shell(), u"【登录】", QStringLiteral("登录方式探测失败: ") + QString::fromUtf8(e.what()));
         outcome = {};
     }
     co_return outcome;

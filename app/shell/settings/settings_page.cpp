@@ -391,7 +391,7 @@ void SettingsPage::onClear()
             failure = QString::fromUtf8(e.what());
         }
         if (failed)
-            qv::log::line(u"", QStringLiteral("settings clear chat: ") + failure);
+            qv::log::line(qv::log::shell(), u"", QStringLiteral("settings clear chat: ") + failure);
         if (!page)
             co_return;
         AppSnackBar::show(page, AppStrings::s(failed ? QStringLiteral("settings.clearChatFailed")

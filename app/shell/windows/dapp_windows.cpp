@@ -231,7 +231,7 @@ QWidget *buildPage(const Json &args, WindowContext &window)
     const DappInfo dapp = DappInfo::fromJson(*record);
     const DappContainerKind kind = resolveDappContainerKind(dapp, DappWindowLauncher::trustedFromArgs(args));
     if (kind == DappContainerKind::web3Wallet) {
-        qv::log::line(u"[SubWindow] ", QStringLiteral("Web3 容器 dapp=%1 capabilities=%2")
+        qv::log::line(qv::log::shell(), u"[SubWindow] ", QStringLiteral("Web3 容器 dapp=%1 capabilities=%2")
                                            .arg(dapp.name, dapp.capabilities.join(u',')));
         return web3HostPage(window, dapp);
     }

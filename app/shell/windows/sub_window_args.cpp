@@ -24,7 +24,7 @@ Json parse(const QStringList &args)
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
-    qv::log::line(u"[SubWindow] ", QStringLiteral("入口参数解析失败: ") + error);
+    qv::log::line(qv::log::shell(), u"[SubWindow] ", QStringLiteral("入口参数解析失败: ") + error);
     return Json::object();
 }
 

@@ -74,11 +74,11 @@ QCoro::Task<void> presentPhoneWindow(WindowContext &window, QString title, SubWi
             co_return;
     }
     if (result.kind() == MethodResult::Kind::MissingChannel) {
-        qv::log::line(u"[SubWindow] ", QStringLiteral("chrome 通道不可用（非 macOS），按插件默认窗口显示"));
+        qv::log::line(qv::log::shell(), u"[SubWindow] ", QStringLiteral("chrome 通道不可用（非 macOS），按插件默认窗口显示"));
         if (HostWindow *host = window.window())
             host->setWindowTitle(title);
     } else if (!result.isSuccess()) {
-        qv::log::line(u"[SubWindow] ", QStringLiteral("presentPhoneWindow: %1 %2")
+        qv::log::line(qv::log::shell(), u"[SubWindow] ", QStringLiteral("presentPhoneWindow: %1 %2")
                                            .arg(result.errorCode(), result.errorMessage()));
     }
     if (WindowManager *manager = WindowManager::instance())
@@ -97,16 +97,16 @@ QCoro::Task<void> closeSelfWindow(WindowContext &window, std::chrono::millisecon
     if (answer && answer->isSuccess())
         co_return; // the host closes the window
     if (answer && answer->kind() != MethodResult::Kind::MissingChannel) {
-        qv::log::line(u"[SubWindow] ", QStringLiteral("close: %1 %2").arg(answer->errorCode(), answer->errorMessage()));
+        qv::log::line(qv::log::shell(), u"[SubWindow] ", QStringLiteral("close: %1 %2").arg(answer->errorCode(), answer->errorMessage()));
         co_return;
     }
     if (!answer)
-        qv::log::line(u"[SubWindow] ", QStringLiteral("chrome close 超时，改 hide"));
+        qv::log::line(qv::log::shell(), u"[SubWindow] ", QStringLiteral("chrome close 超时，改 hide"));
     if (!guard)
         co_return;
     WindowManager *manager = WindowManager::instance();
     if (!manager || !manager->hide(id))
-        qv::log::line(u"[SubWindow] ", QStringLiteral("hide 失败: no window %1").arg(id));
+        qv::log::line(qv::log::shell(), u"[SubWindow] ", QStringLiteral("hide 失败: no window %1").arg(id));
 }
 
 } // namespace SubWindowApp

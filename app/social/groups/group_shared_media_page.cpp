@@ -245,7 +245,7 @@ QCoro::Task<void> GroupSharedMediaPage::loadMore(int index)
         co_return;
     const QString uid = m_session ? m_session->myUid() : QString();
     if (m_request.gid.isEmpty() || uid.isEmpty() || !m_session) {
-        qv::log::debugLine(kTag, QStringLiteral("gid/uid 为空，无法查询"));
+        qv::log::debugLine(qv::log::social(), kTag, QStringLiteral("gid/uid 为空，无法查询"));
         t.loaded = true;
         t.failed = true;
         t.loading = false;
@@ -255,14 +255,14 @@ QCoro::Task<void> GroupSharedMediaPage::loadMore(int index)
     t.loading = true;
     t.failed = false;
     const qint64 before = GroupShareRules::beforeIdOf(t);
-    qv::log::debugLine(kTag, QStringLiteral("开始拉取 type=%1 gid=%2 cursor=%3").arg(t.msgType).arg(m_request.gid).arg(before));
+    qv::log::debugLine(qv::log::social(), kTag, QStringLiteral("开始拉取 type=%1 gid=%2 cursor=%3").arg(t.msgType).arg(m_request.gid).arg(before));
     GroupShareApi api(m_session->restClient());
     const std::optional<QList<GroupShareItem>> page = co_await api.query(m_request.gid, t.msgType, before);
     if (!self)
         co_return;
     Tab &tab = m_tabs[size_t(index)];
     const bool report = GroupShareRules::takePage(tab, page);
-    qv::log::debugLine(kTag, QStringLiteral("拉取结束 type=%1 n=%2 err=%3")
+    qv::log::debugLine(qv::log::social(), kTag, QStringLiteral("拉取结束 type=%1 n=%2 err=%3")
                                  .arg(tab.msgType)
                                  .arg(tab.items.size())
                                  .arg(tab.failed ? QStringLiteral("true") : QStringLiteral("false")));

@@ -110,7 +110,7 @@ void MomentsController::emitChanged()
 
 void MomentsController::logFailure(const char *what, const MomentsError &error) const
 {
-    qv::log::line(kLogTag, QStringLiteral("%1 失败: %2").arg(QLatin1String(what), error.message));
+    qv::log::line(qv::log::social(), kLogTag, QStringLiteral("%1 失败: %2").arg(QLatin1String(what), error.message));
 }
 
 void MomentsController::onSessionChanged()

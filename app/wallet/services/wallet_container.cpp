@@ -1,7 +1,6 @@
 #include "app/wallet/services/wallet_container.h"
 
 #include "app/wallet/services/network/await_latch.h"
-#include "app/wallet/services/utils/app_log.h"
 
 namespace qv::wallet {
 

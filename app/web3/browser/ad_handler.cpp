@@ -1,7 +1,7 @@
 #include "app/web3/browser/ad_handler.h"
 
 #include "app/core/json/json.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 
 #include <QDebug>
 
@@ -56,7 +56,7 @@ QString AdHandler::handle(const QString &argsJson)
 {
     const auto args = json::parse(argsJson);
     const Json first = args && args->is_array() && !args->empty() ? (*args)[0] : Json(nullptr);
-    wallet::AppLog::d(QStringLiteral("adcallback ") + json::dumpText(first));
+    qv::log::entry(qv::log::web3(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("adcallback ") + json::dumpText(first));
     try {
         if (!first.is_object())
             throw std::runtime_error("argument is not an object");
@@ -65,23 +65,23 @@ QString AdHandler::handle(const QString &argsJson)
         const QString method = requiredText(first, "method");
         const QString userId = optionalText(first, "userId");
         const QString customData = optionalText(first, "customData");
-        wallet::AppLog::d(QStringLiteral("广告 SDK 已移除，忽略 initAd appId=") + appId);
+        qv::log::entry(qv::log::web3(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("广告 SDK 已移除，忽略 initAd appId=") + appId);
         if (m_busy)
             return QStringLiteral("false");
         if (method == QLatin1String("showSplashAd") || method == QLatin1String("showInterstitialAd")) {
             m_busy = true;
-            wallet::AppLog::d(QStringLiteral("广告 SDK 已移除，忽略 %1 posId=").arg(method) + posId);
+            qv::log::entry(qv::log::web3(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("广告 SDK 已移除，忽略 %1 posId=").arg(method) + posId);
         } else if (method == QLatin1String("showRewardVideoAd")) {
             m_busy = true;
-            wallet::AppLog::d(QStringLiteral("广告 SDK 已移除，忽略 showRewardVideoAd posId=") + posId
+            qv::log::entry(qv::log::web3(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("广告 SDK 已移除，忽略 showRewardVideoAd posId=") + posId
                               + QStringLiteral(" userId=") + userId + QStringLiteral(" customData=") + customData);
         } else {
-            wallet::AppLog::d(QStringLiteral("未知的广告方法: ") + method);
+            qv::log::entry(qv::log::web3(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("未知的广告方法: ") + method);
         }
         m_busy = false;
         return QStringLiteral("null");
     } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("AdHandler: ") + QString::fromUtf8(e.what());
+        qv::log::write(qv::log::web3(), qv::log::Level::Debug, u"AdHandler: ", QString::fromUtf8(e.what()));
         m_busy = false;
         return QStringLiteral("null");
     }

@@ -7,6 +7,7 @@
 #include "app/webview/web_engine_loader.h"
 #include "app/webview/web_engine_port.h"
 #include "app/wallet/services/browser/explorer_links.h"
+#include "platform/log.h"
 
 #include <QDebug>
 
@@ -92,7 +93,7 @@ QCoro::Task<wallet::Status> BrowserController::openUrl(QString url, QString titl
             co_return wallet::fail(QStringLiteral("no default user agent"));
         m_safariUserAgent = wallet::toSafariUserAgent(*agent);
     }
-    qDebug().noquote() << "userAgent:" << *m_safariUserAgent;
+    qv::log::write(qv::log::web3(), qv::log::Level::Debug, u"", QStringLiteral("userAgent: ") + *m_safariUserAgent);
 
     for (WebViewTab *tab : std::as_const(m_tabs)) {
         if (tab->data().url == url) {

@@ -3,6 +3,7 @@
 #include "app/web3/browser/provider_set.h"
 #include "app/web3/browser/web_view_tab_data.h"
 #include "app/webview/web_view.h"
+#include "platform/log.h"
 
 #include <QDebug>
 #include <QVBoxLayout>
@@ -21,7 +22,7 @@ Web3WebView::Web3WebView(Setup setup, QWidget *parent) : QWidget(parent), m_setu
     QPointer<Web3WebView> self(this);
     m_setup.provider->load([self](const QString &error) {
         if (!error.isEmpty())
-            qWarning().noquote() << QStringLiteral("Web3 load error: ") + error;
+            qv::log::warning(qv::log::web3(), u"Web3 load error: ", error);
         if (!self)
             return;
         self->m_providerLoaded = true;
@@ -79,11 +80,11 @@ void Web3WebView::initWeb3()
             handler->javaScriptHandler(*view, call, reply, tabData ? tabData() : WebViewTabData{});
         });
     }
-    qDebug().noquote() << "Loading init js ============";
+    qv::log::write(qv::log::web3(), qv::log::Level::Debug, u"", QStringLiteral("Loading init js ============"));
     const QString init = m_setup.provider->initScript();
     if (!init.isEmpty())
         m_webView->runScript(init);
-    qDebug().noquote() << "Web3 init success ============";
+    qv::log::write(qv::log::web3(), qv::log::Level::Debug, u"", QStringLiteral("Web3 init success ============"));
     m_initInProgress = false;
 }
 

@@ -7,6 +7,7 @@
 #include "app/web3/browser/web_view_tab_view.h"
 #include "app/webview/web_view.h"
 #include "app/wallet/services/browser/explorer_links.h"
+#include "platform/log.h"
 
 #include <QDebug>
 #include <QBuffer>
@@ -300,7 +301,8 @@ void WebViewTab::onTitleChanged(const QString &title)
 
 void WebViewTab::onReceivedError(const QUrl &url, int code, const QString &reason)
 {
-    qDebug().noquote() << "[WebViewTab] load error" << code << reason << url.host();
+    qv::log::write(qv::log::web3(), qv::log::Level::Debug, u"[WebViewTab] ",
+                   QStringLiteral("load error %1 %2 %3").arg(QString::number(code), reason, url.host()));
     if (!m_webView)
         return;
     m_failedUrl = url.isValid() && url.scheme() != u"about" ? url : QUrl(m_data.url);
@@ -319,12 +321,12 @@ void WebViewTab::onReceivedError(const QUrl &url, int code, const QString &reaso
 void WebViewTab::onConsoleMessage(int level, const QString &message)
 {
     if (const auto line = tab_rules::consoleLogLine(level, m_uri.host(), message))
-        qDebug().noquote() << *line;
+        qv::log::write(qv::log::web3(), qv::log::Level::Debug, u"", *line);
 }
 
 void WebViewTab::onRenderProcessTerminated()
 {
-    qWarning().noquote() << QStringLiteral("[WebViewTab] WebContent 进程被回收，重载: ") + m_uri.host();
+    qv::log::warning(qv::log::web3(), u"[WebViewTab] ", QStringLiteral("WebContent 进程被回收，重载: ") + m_uri.host());
     if (m_webView)
         m_webView->reload();
 }

@@ -102,7 +102,7 @@ QCoro::Task<void> DappCenterHome::loadList(bool refresh)
     if (!self)
         co_return;
     if (!result.ok()) {
-        qv::log::line(u"[DappCenter] ", QStringLiteral("listDapps 失败: ") + result.error->toString());
+        qv::log::line(qv::log::web3(), u"[DappCenter] ", QStringLiteral("listDapps 失败: ") + result.error->toString());
         m_loading = false;
         m_loadingMore = false;
         if (m_page == 1)

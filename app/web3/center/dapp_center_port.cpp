@@ -103,7 +103,7 @@ QCoro::Task<bool> DappApiCenterPort::openDapp(QWidget *context, DappInfo dapp)
         refusal = QStringLiteral("dapp.openWindowFailed");
     if (!refusal.isEmpty()) {
         if (!open && refusal == QLatin1String("dapp.openWindowFailed"))
-            qv::log::line(u"[DappLauncher] ", QStringLiteral("打开子窗口失败: no DApp window"));
+            qv::log::line(qv::log::web3(), u"[DappLauncher] ", QStringLiteral("打开子窗口失败: no DApp window"));
         if (context)
             AppSnackBar::show(context, AppStrings::s(refusal));
         co_return false;
@@ -111,7 +111,7 @@ QCoro::Task<bool> DappApiCenterPort::openDapp(QWidget *context, DappInfo dapp)
     QPointer<QWidget> guard(context);
     const bool opened = co_await open(context, dapp);
     if (!opened && guard) {
-        qv::log::line(u"[DappLauncher] ", QStringLiteral("打开子窗口失败: ") + dapp.id);
+        qv::log::line(qv::log::web3(), u"[DappLauncher] ", QStringLiteral("打开子窗口失败: ") + dapp.id);
         AppSnackBar::show(guard, AppStrings::s(QStringLiteral("dapp.openWindowFailed")));
     }
     co_return opened;

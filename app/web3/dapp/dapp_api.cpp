@@ -20,7 +20,7 @@ const QString kIconProxyPath = QStringLiteral("/api/dapp/icon-proxy");
 
 void logLine(const QString &text)
 {
-    qv::log::line(u"[DappApi] ", text);
+    qv::log::line(qv::log::web3(), u"[DappApi] ", text);
 }
 
 std::optional<QString> nonEmpty(const DappApi::TextSupplier &supplier)

@@ -101,7 +101,7 @@ QCoro::Task<DappIconLoader::Fetched> DappIconLoader::fetchBytes(QString url, Hea
     const std::optional<QString> proxied = DappApi::iconProxyUrl(url);
     if (!proxied)
         co_return direct;
-    qv::log::debugLine(u"", QStringLiteral("dapp icon via open-platform proxy url=") + url);
+    qv::log::debugLine(qv::log::web3(), u"", QStringLiteral("dapp icon via open-platform proxy url=") + url);
     const QString proxiedUrl = *proxied;
     Fetched viaProxy = co_await fetchDirect(proxiedUrl, headers);
     co_return viaProxy;

@@ -18,7 +18,7 @@ namespace {
 
 void logIcon(const QString &text)
 {
-    qv::log::debugLine(u"", text);
+    qv::log::debugLine(qv::log::web3(), u"", text);
 }
 
 } // namespace

@@ -48,7 +48,7 @@ QCoro::Task<QList<DiscoverAdvertisement>> DiscoverAdService::fetchActiveAds()
     const QByteArray noBody;
     const DappHttp::Reply r = co_await DappHttp::send(m_network, method, address, headers, noBody, timeoutMs);
     if (r.status != 200) {
-        qv::log::line(u"【DiscoverAd】加载广告失败，使用占位符: ",
+        qv::log::line(qv::log::web3(), u"【DiscoverAd】加载广告失败，使用占位符: ",
                       r.completed() ? QStringLiteral("HTTP %1").arg(r.status) : r.error);
         co_return {};
     }

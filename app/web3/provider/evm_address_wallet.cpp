@@ -100,7 +100,7 @@ QCoro::Task<QStringList> EvmAddressWallet::requestAccounts(std::optional<PageReq
         co_return QStringList{account.address.toLower()};
     const bool consent = m_deps.sheets ? co_await m_deps.sheets->connect(account, *requester) : false;
     if (!consent) {
-        qv::log::line(u"", QStringLiteral("用户拒绝连接: ") + *origin);
+        qv::log::line(qv::log::web3(), u"", QStringLiteral("用户拒绝连接: ") + *origin);
         throw ProviderRPCError::userRejectedRequest();
     }
     if (m_deps.data) {
@@ -112,7 +112,7 @@ QCoro::Task<QStringList> EvmAddressWallet::requestAccounts(std::optional<PageReq
         m_deps.data->trackEvent(QStringLiteral("dapp_connect"), event);
     }
     m_approvals[*origin].append(account.address);
-    qv::log::line(u"", QStringLiteral("Address: ") + account.address);
+    qv::log::line(qv::log::web3(), u"", QStringLiteral("Address: ") + account.address);
     co_return QStringList{account.address.toLower()};
 }
 
@@ -230,7 +230,7 @@ QCoro::Task<std::optional<QString>> EvmAddressWallet::sign(EthSignMessage reques
     const auto input = signInput(request, &error);
     if (!input) {
         if (!error.isEmpty())
-            qv::log::line(u"[Web3] ", QStringLiteral("typed data not signed: ") + error);
+            qv::log::line(qv::log::web3(), u"[Web3] ", QStringLiteral("typed data not signed: ") + error);
         co_return std::nullopt;
     }
     wallet::Bytes bytes(input->bytes.begin(), input->bytes.end());

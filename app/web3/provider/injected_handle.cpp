@@ -82,7 +82,7 @@ void InjectedReplies::sendResponse(const Json &result, qint64 id) const
 {
     const QString script =
         QStringLiteral("window.%1.sendResponse(%2, %3)").arg(m_network).arg(id).arg(json::dumpText(result));
-    qv::log::line(u"", kHandlerName + QStringLiteral(" sendResponse:") + script);
+    qv::log::line(qv::log::web3(), u"", kHandlerName + QStringLiteral(" sendResponse:") + script);
     sendCustomResponse(script);
 }
 
@@ -91,7 +91,7 @@ void InjectedReplies::sendError(const QString &text, qint64 id) const
     // The text is written as a JSON string literal, so quotes and line breaks
     // in it cannot break out of the reply script.
     const QString script = QStringLiteral("window.%1.sendError(%2, %3)").arg(m_network).arg(id).arg(jsonString(text));
-    qv::log::line(u"", kHandlerName + QStringLiteral(" sendError:") + script);
+    qv::log::line(qv::log::web3(), u"", kHandlerName + QStringLiteral(" sendError:") + script);
     if (m_evaluate)
         m_evaluate(script);
 }
@@ -99,7 +99,7 @@ void InjectedReplies::sendError(const QString &text, qint64 id) const
 void InjectedReplies::sendException(const ProviderRPCError &error, qint64 id) const
 {
     const QString script = QStringLiteral("window.%1.sendError(%2, %3)").arg(m_network).arg(id).arg(error.toJson());
-    qv::log::line(u"", kHandlerName + QStringLiteral(" sendException:") + script);
+    qv::log::line(qv::log::web3(), u"", kHandlerName + QStringLiteral(" sendException:") + script);
     if (m_evaluate)
         m_evaluate(script);
 }
@@ -123,7 +123,7 @@ QCoro::Task<void> handleInjectedCall(EvmWalletPort &wallet, QString argsJson, Pa
     if (!args || !args->is_array() || args->empty())
         co_return;
     const Json first = (*args)[0];
-    qv::log::line(u"", kHandlerName + QStringLiteral(": ") + json::dumpText(first));
+    qv::log::line(qv::log::web3(), u"", kHandlerName + QStringLiteral(": ") + json::dumpText(first));
     qint64 id = 0;
     QString network = QStringLiteral("unknown");
     // The network name goes into the reply script: only a plain identifier is used.
@@ -151,10 +151,10 @@ QCoro::Task<void> handleInjectedCall(EvmWalletPort &wallet, QString argsJson, Pa
     }
     const InjectedReplies replies(network, evaluate);
     if (rpcError) {
-        qv::log::line(u"", QStringLiteral("javaScriptHandler:") + rpcError->text());
+        qv::log::line(qv::log::web3(), u"", QStringLiteral("javaScriptHandler:") + rpcError->text());
         replies.sendException(*rpcError, id);
     } else if (failure) {
-        qv::log::line(u"", QStringLiteral("javaScriptHandler:") + *failure);
+        qv::log::line(qv::log::web3(), u"", QStringLiteral("javaScriptHandler:") + *failure);
         replies.sendError(*failure, id);
     }
 }

@@ -11,6 +11,7 @@
 #include "app/wallet/storage/db/app_database.h"
 #include "app/wallet/storage/keys/crypto_hash.h"
 #include "app/wallet/storage/keys/eth_address.h"
+#include "platform/log.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -334,7 +335,7 @@ void Web3DialogManager::submitTransaction(std::function<void(const QString &)> c
             record.status = QStringLiteral("pending");
             wallet::ServerDataManager manager(data->database(), nullptr);
             if (!manager.saveTransactionDatas(account.chainType, account.chainid, {record}))
-                qWarning().noquote() << "saveTransaction data fail. e:" << "write failed";
+                qv::log::warning(qv::log::web3(), u"", QStringLiteral("saveTransaction data fail. e: write failed"));
         }
         if (result)
             result->succeed(hash);

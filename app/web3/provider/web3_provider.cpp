@@ -155,7 +155,7 @@ void Web3Handler::javaScriptHandler(webview::WebView &view, const webview::WebHa
     auto evaluate = [target](const QString &script) {
         if (target)
             target->runScript(script, [](const QVariant &value) {
-                qv::log::debugLine(u"", QStringLiteral("do result:") + value.toString());
+                qv::log::debugLine(qv::log::web3(), u"", QStringLiteral("do result:") + value.toString());
             });
     };
     handleInjectedCall(m_wallet, call.argsJson, PageRequester{call.origin, tab}, evaluate);

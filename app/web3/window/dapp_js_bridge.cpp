@@ -16,7 +16,7 @@ namespace {
 
 void say(const QString &text)
 {
-    qv::log::line(u"[DappJsBridge] ", text);
+    qv::log::line(qv::log::web3(), u"[DappJsBridge] ", text);
 }
 
 QString listText(const QStringList &list)

@@ -32,7 +32,7 @@ namespace {
 
 void dappWebViewPageSay(const QString &text)
 {
-    qv::log::line(u"[DappWebView] ", text);
+    qv::log::line(qv::log::web3(), u"[DappWebView] ", text);
 }
 
 QString t(const char *key)

@@ -43,7 +43,7 @@ QCoro::Task<bool> DappWindowLauncher::open(QWidget *context, DappInfo dapp)
     QString error;
     const bool opened = m_hooks.openWindow && m_hooks.openWindow(target, false, &error);
     if (!opened) {
-        qv::log::line(u"[DappLauncher] ", QStringLiteral("打开子窗口失败: ") +
+        qv::log::line(qv::log::web3(), u"[DappLauncher] ", QStringLiteral("打开子窗口失败: ") +
                                               (error.isEmpty() ? QStringLiteral("no DApp window") : error));
         show(guard, AppStrings::s(QStringLiteral("dapp.openWindowFailed")));
         co_return false;
@@ -73,7 +73,7 @@ bool DappWindowLauncher::openUntrusted(QWidget *context, const QString &url, con
     }
     QString error;
     if (!m_hooks.openWindow || !m_hooks.openWindow(untrustedDapp(*accepted, name), true, &error)) {
-        qv::log::line(u"[DappLauncher] ", QStringLiteral("打开外链窗口失败: ") +
+        qv::log::line(qv::log::web3(), u"[DappLauncher] ", QStringLiteral("打开外链窗口失败: ") +
                                               (error.isEmpty() ? QStringLiteral("no DApp window") : error));
         show(context, AppStrings::s(QStringLiteral("dapp.openWebFailed")));
         return false;

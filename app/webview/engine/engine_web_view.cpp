@@ -1,6 +1,7 @@
 #include "app/webview/engine/engine_web_view.h"
 
 #include "app/webview/engine/bridge_script.h"
+#include "platform/log.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -74,7 +75,7 @@ void HandlerBridge::call(const QString &name, const QString &argsJson, const QSt
     const QString realOrigin = pageOriginOf(pageUrl);
     if (claimedOrigin != realOrigin) {
         // A call of a document that is no longer the one shown; nothing answers it.
-        qDebug().noquote() << "[WebView] handler call from a page that left:" << name;
+        qv::log::write(qv::log::webview(), qv::log::Level::Debug, u"[WebView] ", QStringLiteral("handler call from a page that left: ") + name);
         return;
     }
     if (const auto &cb = m_view->events().handlerCalled)

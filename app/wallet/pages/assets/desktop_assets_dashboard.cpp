@@ -19,6 +19,7 @@
 #include "app/wallet/pages/widgets/wallet_labels.h"
 #include "app/wallet/services/blockchain/node_utils.h"
 #include "app/wallet/services/config/wallet_actions_config.h"
+#include "platform/log.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -353,7 +354,7 @@ QCoro::Task<void> DesktopAssetsDashboard::loadWalletActions()
         WalletActionsConfig::instance().applyFromJson(answer.is_object() && actions != answer.end() ? *actions
                                                                                                    : Json());
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("【DesktopAssets】加载兑换/购买配置失败: ") + QString::fromUtf8(e.what());
+        qv::log::warning(qv::log::wallet(), u"【DesktopAssets】", QStringLiteral("加载兑换/购买配置失败: ") + QString::fromUtf8(e.what()));
         co_return;
     }
     if (m_assets)

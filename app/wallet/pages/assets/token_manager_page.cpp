@@ -21,7 +21,7 @@
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/data/wallet_manager.h"
 #include "app/wallet/services/dialogs/wallet_dialogs.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "app/wallet/storage/db/app_database.h"
 
@@ -324,7 +324,7 @@ QCoro::Task<void> TokenManagerPage::del(TokenData token)
     if (AccountBook(*m_host->data()).setTokenListed(token.chainType, token.chainid, token.address, false))
         co_await loadData();
     else
-        AppLog::e(QStringLiteral("Failed to del Token"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to del Token"));
     co_await QCoro::sleepFor(std::chrono::milliseconds(300));
     if (LoadingDialog *loading = overlay())
         loading->hide(LoadingDialog::Style::indicator);

@@ -6,7 +6,7 @@
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/data/server_data_manager.h"
 #include "app/wallet/services/records/dapp_model_x.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "app/wallet/storage/db/app_database.h"
 #include "app/wallet/storage/kv/storage_impl.h"
@@ -166,12 +166,12 @@ void HomeController::recordDappVisit(const DappSearchEvent &event)
     AppDatabase &db = m_deps.data->database();
     auto found = db.findDappByUrl(event.url);
     if (!found) {
-        AppLog::e(QStringLiteral("findDappByUrl fail. e:") + found.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("findDappByUrl fail. e:") + found.error());
         return;
     }
     if (found.value()) {
         if (auto updated = db.updateDappSearchStatus(true, nowMs(), found.value()->url); !updated)
-            AppLog::e(QStringLiteral("updateDappSearchStatus fail. e:") + updated.error());
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("updateDappSearchStatus fail. e:") + updated.error());
         return;
     }
     DappModelX dapp;
@@ -210,7 +210,7 @@ void HomeController::openDeepLink(const QString &link)
                 co_return;
             const Status opened = co_await b->openUrl(u, QString(), true);
             if (!opened)
-                AppLog::e(QStringLiteral("open deep link fail: ") + opened.error());
+                qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("open deep link fail: ") + opened.error());
         }(browser, url, this);
     }
 }
@@ -234,7 +234,7 @@ WalletBrowserHooks HomeController::browserHooks()
             origin += u':' + QString::number(uri.port());
         if (data) {
             if (auto updated = data->database().updateDapp(true, origin); !updated)
-                AppLog::e(QStringLiteral("updateDapp fail. e:") + updated.error());
+                qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("updateDapp fail. e:") + updated.error());
         }
         return true;
     };

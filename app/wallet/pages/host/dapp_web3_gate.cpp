@@ -25,7 +25,7 @@ namespace {
 
 void gateLog(const QString &text)
 {
-    qv::log::line(u"[DappWeb3] ", text);
+    qv::log::line(qv::log::wallet(), u"[DappWeb3] ", text);
 }
 
 // A ring turning while the gate waits (stroke 2).

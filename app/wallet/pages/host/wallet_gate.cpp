@@ -10,7 +10,6 @@
 #include "app/wallet/pages/host/wallet_home_routes.h"
 #include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/services/data/data_service.h"
-#include "app/wallet/services/utils/app_log.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

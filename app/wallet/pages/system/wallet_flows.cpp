@@ -9,6 +9,7 @@
 #include "platform/app_config.h"
 #include "platform/engine.h"
 #include "platform/window_context.h"
+#include "platform/log.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -42,7 +43,8 @@ void openTerms(QWidget *context)
                     QStringLiteral("com.zorv.chat/finance"), QStringLiteral("openLegalUrl"), args);
                 shown = result.isSuccess() && result.value().toBool();
                 if (!result.isSuccess())
-                    qDebug().noquote() << "[Wallet] openLegalUrl not handled:" << result.errorMessage();
+                    qv::log::write(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ",
+                                   QStringLiteral("openLegalUrl not handled: ") + result.errorMessage());
             }
         }
         if (shown || !ctx)

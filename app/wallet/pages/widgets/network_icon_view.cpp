@@ -5,6 +5,7 @@
 #include "app/ui/theme_look.h"
 #include "app/wallet/services/assets/wallet_assets.h"
 #include "platform/app_config.h"
+#include "platform/log.h"
 
 #include <QDebug>
 #include <QPainter>
@@ -93,7 +94,7 @@ void NetworkIconView::load()
             if (!self)
                 return;
             if (image.isNull())
-                qDebug().noquote() << "[NetworkIconView] icon store failed:" << url;
+                qv::log::write(qv::log::wallet(), qv::log::Level::Debug, u"[NetworkIconView] ", QStringLiteral("icon store failed: ") + url);
             self->m_storeImage = image;
             self->update();
         });

@@ -1,7 +1,7 @@
 #include "app/wallet/services/blockchain/erc20_provider.h"
 
 #include "app/wallet/services/chain/erc20_abi.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/storage/keys/hex_codec.h"
 
 namespace qv::wallet {
@@ -26,12 +26,12 @@ QCoro::Task<std::optional<Bytes>> Erc20Provider::call(Bytes data, QString what)
     Json params = Json::array({tx, "latest"});
     Result<Json> result = co_await m_rpc.call(method, std::move(params));
     if (!result) {
-        AppLog::e(QStringLiteral("erc20 %1 failed").arg(what), result.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("erc20 %1 failed").arg(what), result.error());
         co_return std::nullopt;
     }
     std::optional<Bytes> output = hex::decode(qv::json::toText(result.value()));
     if (!output)
-        AppLog::e(QStringLiteral("erc20 %1 failed").arg(what), QStringLiteral("the answer is not hex"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("erc20 %1 failed").arg(what), QStringLiteral("the answer is not hex"));
     co_return output;
 }
 
@@ -39,7 +39,7 @@ QCoro::Task<std::optional<BigInt>> Erc20Provider::balanceOf(QString owner)
 {
     const std::optional<Address20> address = parseEthAddress(owner);
     if (!address) {
-        AppLog::e(QStringLiteral("erc20 balanceOf failed"), QStringLiteral("invalid owner address"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("erc20 balanceOf failed"), QStringLiteral("invalid owner address"));
         co_return std::nullopt;
     }
     const QString what = QStringLiteral("balanceOf");
@@ -48,7 +48,7 @@ QCoro::Task<std::optional<BigInt>> Erc20Provider::balanceOf(QString owner)
         co_return std::nullopt;
     const std::optional<BigInt> value = erc20::decodeUint256(*output);
     if (!value)
-        AppLog::e(QStringLiteral("erc20 balanceOf failed"), QStringLiteral("the output does not decode"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("erc20 balanceOf failed"), QStringLiteral("the output does not decode"));
     co_return value;
 }
 
@@ -60,7 +60,7 @@ QCoro::Task<std::optional<BigInt>> Erc20Provider::decimals()
         co_return std::nullopt;
     const std::optional<BigInt> value = erc20::decodeUint256(*output);
     if (!value)
-        AppLog::e(QStringLiteral("erc20 decimals failed"), QStringLiteral("the output does not decode"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("erc20 decimals failed"), QStringLiteral("the output does not decode"));
     co_return value;
 }
 
@@ -72,7 +72,7 @@ QCoro::Task<std::optional<QString>> Erc20Provider::symbol()
         co_return std::nullopt;
     const std::optional<QString> value = erc20::decodeString(*output);
     if (!value)
-        AppLog::e(QStringLiteral("erc20 symbol failed"), QStringLiteral("the output does not decode"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("erc20 symbol failed"), QStringLiteral("the output does not decode"));
     co_return value;
 }
 

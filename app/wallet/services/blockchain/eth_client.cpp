@@ -2,7 +2,7 @@
 
 #include "app/wallet/services/blockchain/rpc_http_service.h"
 #include "app/wallet/services/blockchain/rpc_websocket_service.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 
 namespace qv::wallet {
 
@@ -60,12 +60,12 @@ QCoro::Task<std::optional<BigInt>> EthClient::balance(QString address)
     Json params = Json::array({address.toStdString(), "latest"});
     Result<Json> result = co_await m_rpc.call(method, std::move(params));
     if (!result) {
-        AppLog::e(QStringLiteral("get balance failed"), result.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get balance failed"), result.error());
         co_return std::nullopt;
     }
     const std::optional<BigInt> wei = JsonRpc::quantity(result.value());
     if (!wei)
-        AppLog::e(QStringLiteral("get balance failed"), QStringLiteral("not a quantity"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get balance failed"), QStringLiteral("not a quantity"));
     co_return wei;
 }
 
@@ -75,12 +75,12 @@ QCoro::Task<std::optional<BigInt>> EthClient::getChainid(std::optional<Millis> t
     Json params = Json::array();
     Result<Json> result = co_await m_rpc.call(method, std::move(params), timeout);
     if (!result) {
-        AppLog::e(QStringLiteral("get chain id failed"), result.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get chain id failed"), result.error());
         co_return std::nullopt;
     }
     const std::optional<BigInt> id = JsonRpc::quantity(result.value());
     if (!id)
-        AppLog::e(QStringLiteral("get chain id failed"), QStringLiteral("not a quantity"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get chain id failed"), QStringLiteral("not a quantity"));
     co_return id;
 }
 
@@ -90,7 +90,7 @@ QCoro::Task<std::optional<BlockData>> EthClient::getBlockInfoByHash(QString txHa
     Json receiptParams = Json::array({txHash.toStdString()});
     Result<Json> receipt = co_await m_rpc.call(receiptMethod, std::move(receiptParams));
     if (!receipt) {
-        AppLog::e(QStringLiteral("get block info failed"), receipt.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get block info failed"), receipt.error());
         co_return std::nullopt;
     }
     const Json &r = receipt.value();
@@ -100,7 +100,7 @@ QCoro::Task<std::optional<BlockData>> EthClient::getBlockInfoByHash(QString txHa
     // Only the receipt of the transaction asked for counts.
     if (const Json *named = qv::json::find(r, {"transactionHash"});
         named && qv::json::toText(*named).compare(txHash, Qt::CaseInsensitive) != 0) {
-        AppLog::e(QStringLiteral("get block info failed"),
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get block info failed"),
                   QStringLiteral("the receipt names another transaction: ") + qv::json::toText(*named));
         co_return std::nullopt;
     }
@@ -108,7 +108,7 @@ QCoro::Task<std::optional<BlockData>> EthClient::getBlockInfoByHash(QString txHa
     Json blockParams = Json::array({*blockNumber, true});
     Result<Json> block = co_await m_rpc.call(blockMethod, std::move(blockParams));
     if (!block || !block->is_object()) {
-        AppLog::e(QStringLiteral("get block info failed"), block ? QStringLiteral("no block") : block.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get block info failed"), block ? QStringLiteral("no block") : block.error());
         co_return std::nullopt;
     }
     auto quantityOf = [](const Json &object, const char *key) -> std::optional<BigInt> {
@@ -119,7 +119,7 @@ QCoro::Task<std::optional<BlockData>> EthClient::getBlockInfoByHash(QString txHa
     const auto timestamp = quantityOf(block.value(), "timestamp");
     if (!number || !timestamp || *number > std::numeric_limits<qint64>::max()
         || *timestamp > std::numeric_limits<qint64>::max()) {
-        AppLog::e(QStringLiteral("get block info failed"), QStringLiteral("block without number or timestamp"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get block info failed"), QStringLiteral("block without number or timestamp"));
         co_return std::nullopt;
     }
     BlockData data;
@@ -133,7 +133,7 @@ QCoro::Task<std::optional<BlockData>> EthClient::getBlockInfoByHash(QString txHa
         for (const Json &l : *logs)
             data.logs.append(ReceiptLog::fromJson(l));
     }
-    AppLog::d(QStringLiteral("block number: %1, timestamp: %2").arg(data.number).arg(data.timestamp));
+    qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("block number: %1, timestamp: %2").arg(data.number).arg(data.timestamp));
     co_return data;
 }
 

@@ -1,7 +1,7 @@
 #include "app/wallet/services/blockchain/evm_service.h"
 
 #include "app/wallet/services/chain/amount.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/storage/db/wallet_rows.h"
 #include "app/wallet/storage/keys/hex_codec.h"
 
@@ -65,7 +65,7 @@ QCoro::Task<Result<NetworkFee>> EvmService::getNetworkFeeOrError(QString from, Q
         to = placeholder;
     Result<GasFee> tiers = co_await getGasFee(from, to, value, data);
     if (!tiers) {
-        AppLog::e(QStringLiteral("get gas fee error: ") + tiers.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get gas fee error: ") + tiers.error());
         co_return fail(tiers.error());
     }
     co_return NetworkFee{buildGasOption(tiers->slow, symbol, usdPrice), buildGasOption(tiers->standard, symbol, usdPrice),
@@ -82,7 +82,7 @@ QCoro::Task<std::optional<NetworkFee>> EvmService::getErc20TransferNetworkFee(QS
     const QString to = recipient.value_or(QString::fromLatin1(kPlaceholderAddress));
     const std::optional<Bytes> data = m_erc20Abi.transferData(to, amount.value_or(BigInt(0)));
     if (!data) {
-        AppLog::e(QStringLiteral("get gas fee error: ") + QStringLiteral("cannot build the transfer call data"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get gas fee error: ") + QStringLiteral("cannot build the transfer call data"));
         co_return std::nullopt;
     }
     const BigInt zero = 0;
@@ -114,7 +114,7 @@ QCoro::Task<Result<GasFee>> EvmService::getGasFee(QString from, QString to, BigI
     if (Result<BigInt> p = quantityResult(priceReply, "eth_gasPrice"))
         gasPrice = p.value();
     else
-        AppLog::d(QStringLiteral("eth_gasPrice failed, skip fee floor: ") + p.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("eth_gasPrice failed, skip fee floor: ") + p.error());
 
     // 3. Base fee of the next block and the tips.
     const Json &h = history.value();
@@ -158,11 +158,11 @@ QCoro::Task<Result<GasFee>> EvmService::getGasFee(QString from, QString to, BigI
         if (Result<BigInt> t = quantityResult(tipReply, "eth_maxPriorityFeePerGas"))
             bounds.priorityFee = t.value();
         else
-            AppLog::d(QStringLiteral("eth_maxPriorityFeePerGas failed: ") + t.error());
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("eth_maxPriorityFeePerGas failed: ") + t.error());
         const Eip1559TipEstimate bounded = bounds.apply(tips);
         if (bounded.baseFee != tips.baseFee || bounded.fast != tips.fast || bounded.standard != tips.standard
             || bounded.slow != tips.slow)
-            AppLog::i(QStringLiteral("fee history above what the node asks; tiers bounded (base fee %1 -> %2, "
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Info, u"[Wallet] ", QStringLiteral("fee history above what the node asks; tiers bounded (base fee %1 -> %2, "
                                      "fast tip %3 -> %4)")
                           .arg(toDecimalText(tips.baseFee), toDecimalText(bounded.baseFee),
                                toDecimalText(tips.fast), toDecimalText(bounded.fast)));

@@ -6,7 +6,7 @@
 #include "app/wallet/services/chain/evm_signer.h"
 #include "app/wallet/services/l10n/app_localizations.h"
 #include "app/wallet/services/network/await_latch.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/services/utils/do_toast.h"
 #include "app/wallet/storage/keys/hex_codec.h"
 #include "app/wallet/storage/keys/secure_bytes.h"
@@ -110,7 +110,7 @@ void EvmService::bumpSignedFees(EvmTransaction &tx)
 
 void EvmService::failed(const SubmitHooks &hooks, const QString &error) const
 {
-    AppLog::e(QStringLiteral("send transaction failed. error: ") + error);
+    qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("send transaction failed. error: ") + error);
     toast(hooks, l10nText(hooks, "send_transaction_failed"));
     dismiss(hooks);
 }
@@ -121,7 +121,7 @@ QCoro::Task<EvmService::Known> EvmService::lookUpTransaction(JsonRpc &rpc, QStri
     Json params = Json::array({hash.toStdString()});
     Result<Json> found = co_await rpc.call(method, std::move(params));
     if (!found) {
-        AppLog::d(QStringLiteral("transaction look-up failed: ") + found.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("transaction look-up failed: ") + found.error());
         co_return Known::unknown;
     }
     if (!found->is_object())
@@ -129,7 +129,7 @@ QCoro::Task<EvmService::Known> EvmService::lookUpTransaction(JsonRpc &rpc, QStri
     const Json *named = qv::json::find(found.value(), {"hash"});
     if (named && qv::json::toText(*named).compare(hash, Qt::CaseInsensitive) == 0)
         co_return Known::yes;
-    AppLog::e(QStringLiteral("the node answered another transaction for %1; not believed").arg(hash));
+    qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("the node answered another transaction for %1; not believed").arg(hash));
     co_return Known::no;
 }
 
@@ -146,10 +146,10 @@ QCoro::Task<Result<std::optional<Json>>> EvmService::pollReceipt(JsonRpc &rpc, Q
         if (receipt && receipt->is_object()) {
             if (receiptIsFor(receipt.value(), hash))
                 co_return std::optional<Json>(receipt.value());
-            AppLog::e(QStringLiteral("a receipt that is not the one of %1 ignored").arg(hash));
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("a receipt that is not the one of %1 ignored").arg(hash));
         }
         if (!receipt)
-            AppLog::d(QStringLiteral("receipt poll failed: ") + receipt.error());
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("receipt poll failed: ") + receipt.error());
         if (Millis(clock.elapsed()) + interval > limit)
             co_return std::optional<Json>();
         co_await pause(interval);
@@ -188,7 +188,7 @@ QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(
     if (eip1559) {
         tx.maxPriorityFeePerGas = gas.maxPriorityFeePerGas;
         tx.maxFeePerGas = gas.maxFeePerGas;
-        AppLog::d(QStringLiteral("Setting EIP1559 fees: maxPriorityFeePerGas=%1, maxFeePerGas=%2")
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("Setting EIP1559 fees: maxPriorityFeePerGas=%1, maxFeePerGas=%2")
                       .arg(toDecimalText(*tx.maxPriorityFeePerGas), toDecimalText(*tx.maxFeePerGas)));
     } else {
         tx.gasPrice = gas.gasPrice;
@@ -206,7 +206,7 @@ QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(
         keyHex = co_await hooks.privateKeyHex(from, chainType, m_chainId);
     }
     if (!keyHex) {
-        AppLog::e(QStringLiteral("get private key failed"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get private key failed"));
         toast(hooks, AppStrings::s(QStringLiteral("wallet.tx.cancelled")));
         dismiss(hooks);
         co_return std::nullopt;
@@ -216,7 +216,7 @@ QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(
     Result<CorePrivateKey> key = CorePrivateKey::fromHex(keyText);
     secureWipe(keyText.data(), keyText.size());
     if (!key) {
-        AppLog::e(QStringLiteral("get private key failed"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get private key failed"));
         toast(hooks, AppStrings::s(QStringLiteral("wallet.tx.cancelled")));
         dismiss(hooks);
         co_return std::nullopt;
@@ -258,7 +258,7 @@ QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(
                 hash = signedHash;
                 break;
             }
-            AppLog::e(QStringLiteral("the node answered the hash %1 for the transaction %2; not believed")
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("the node answered the hash %1 for the transaction %2; not believed")
                           .arg(answered, signedHash));
             if (co_await lookUpTransaction(rpc, signedHash) == Known::yes) {
                 hash = signedHash;
@@ -272,7 +272,7 @@ QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(
         if (isAlreadyKnown(error)) {
             // A node (after a failover, or on a second try) has this very
             // transaction already: it was accepted, not refused.
-            AppLog::d(QStringLiteral("evm tx already known to the node: ") + signedHash);
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("evm tx already known to the node: ") + signedHash);
             hash = signedHash;
             break;
         }
@@ -280,19 +280,19 @@ QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(
         if (lost || isNonceTooLow(error)) {
             const Known known = co_await lookUpTransaction(rpc, signedHash);
             if (known == Known::yes) {
-                AppLog::d(QStringLiteral("evm tx found on the node after \"%1\": %2").arg(error, signedHash));
+                qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("evm tx found on the node after \"%1\": %2").arg(error, signedHash));
                 hash = signedHash;
                 break;
             }
             if (lost && known == Known::no && attempt < kMaxSendAttempts - 1) {
                 // The same signed bytes again: at most the same transaction.
-                AppLog::d(QStringLiteral("evm tx answer lost and unknown to the node, sent again: ") + signedHash);
+                qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("evm tx answer lost and unknown to the node, sent again: ") + signedHash);
                 continue;
             }
             if (lost || known == Known::unknown) {
                 // Nobody refused it: it may be on its way. Reported as
                 // pending, never as failed, which would invite a second payment.
-                AppLog::e(QStringLiteral("evm tx answer lost, reported as pending: %1 (%2)").arg(signedHash, error));
+                qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("evm tx answer lost, reported as pending: %1 (%2)").arg(signedHash, error));
                 hash = signedHash;
                 answerLost = true;
                 break;
@@ -305,7 +305,7 @@ QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(
             failed(hooks, error);
             co_return std::nullopt;
         }
-        AppLog::d(QStringLiteral("evm fee too low, bump and retry: ") + error);
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("evm fee too low, bump and retry: ") + error);
         bumpSignedFees(tx);
         if (hooks.maxFeeWei && maxFeeCost(tx) > *hooks.maxFeeWei) {
             failed(hooks, QStringLiteral("the raised fee of up to %1 wei would be above the limit of %2 wei (%3)")
@@ -327,7 +327,7 @@ QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(
     SubmitOutcome outcome;
     std::optional<Json> receipt;
     if (waitForReceipt) {
-        AppLog::d(QStringLiteral("evm tx submitted: ") + hash);
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("evm tx submitted: ") + hash);
         Result<std::optional<Json>> waited = co_await pollReceipt(rpc, hash);
         receipt = waited ? waited.value() : std::nullopt;
     }
@@ -336,7 +336,7 @@ QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(
     } else if (!receipt) {
         // Broadcast but not yet mined: it may still be, so it is reported as
         // pending (never as failed, which would invite a second payment).
-        AppLog::d(QStringLiteral("evm tx still pending after the receipt wait: ") + hash);
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("evm tx still pending after the receipt wait: ") + hash);
         toast(hooks, l10nText(hooks, "transaction_pending_notice"));
         outcome = SubmitOutcome{hash, SubmitState::pending};
     } else {

@@ -4,7 +4,7 @@
 #include "app/wallet/services/blockchain/rpc_websocket_service.h"
 #include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/hive/custom_rpc_manager.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/storage/db/wallet_rows.h"
 
 #include <QElapsedTimer>
@@ -116,7 +116,7 @@ QCoro::Task<Result<RpcReply>> MultiRPCProvider::doRequest(Json request, std::opt
             m_startIndex = index;
             co_return reply;
         }
-        AppLog::d(QStringLiteral("RPC ") + url + QStringLiteral(" request failed. ") + error);
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("RPC ") + url + QStringLiteral(" request failed. ") + error);
     }
     co_return fail(QStringLiteral("All RPC requests failed. Attempted URLs: [") + attempted.join(QStringLiteral(", "))
                    + QLatin1Char(']'));

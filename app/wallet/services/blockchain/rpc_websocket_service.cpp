@@ -1,7 +1,7 @@
 #include "app/wallet/services/blockchain/rpc_websocket_service.h"
 
 #include "app/wallet/services/network/await_latch.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 
 #include <QHash>
 #include <QList>
@@ -104,7 +104,7 @@ struct RPCWebSocketService::State
         });
         QObject::connect(s, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), s, [weak](QAbstractSocket::SocketError) {
             if (const auto st = weak.lock()) {
-                AppLog::d(QStringLiteral("RPC websocket ") + st->url + QStringLiteral(" error: ")
+                qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("RPC websocket ") + st->url + QStringLiteral(" error: ")
                           + (st->socket ? st->socket->errorString() : QString()));
                 st->onClose();
             }

@@ -1,7 +1,7 @@
 #include "app/wallet/services/browser/explorer_links.h"
 
 #include "app/wallet/services/l10n/wallet_localizations_delegate.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 
 #include <QRegularExpression>
@@ -118,7 +118,7 @@ QCoro::Task<void> openWalletExplorer(WalletBrowser *browser, WalletKit &kit, QSt
         opened = co_await std::move(open);
     }
     if (!opened) {
-        AppLog::e(QStringLiteral("openWalletExplorer fail: ") + opened.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("openWalletExplorer fail: ") + opened.error());
         kit.toast().baseToast(text(u"cannot_open_browser"));
     }
 }

@@ -4,7 +4,7 @@
 #include "app/wallet/services/events/wallet_events.h"
 #include "app/wallet/services/hive/box_engine.h"
 #include "app/wallet/services/network/system_app_service.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "app/wallet/storage/kv/storage_impl.h"
 #include "app/wallet/storage/kv/wallet_folders.h"
@@ -59,7 +59,7 @@ Result<QString> readDefaultAsset()
 
 WalletError initFailed(const QString &why)
 {
-    AppLog::e(QStringLiteral("init data service error. e:"), why);
+    qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("init data service error. e:"), why);
     return fail(QStringLiteral("init data service error. e:") + why);
 }
 
@@ -88,7 +88,7 @@ Result<std::unique_ptr<ConfigService>> ConfigService::init(bool initHive, Config
         return initFailed(storage.error());
     service->m_storage = std::move(storage).value();
     if (const Status saved = service->m_storage->saveFirstInstallDate(); !saved)
-        AppLog::e(QStringLiteral("save install date error"), saved.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("save install date error"), saved.error());
 
     if (initHive) {
         if (!deps.boxes)
@@ -105,7 +105,7 @@ Result<std::unique_ptr<ConfigService>> ConfigService::init(bool initHive, Config
             return initFailed(parsed.error());
         if (parsed->cleaned) {
             if (const Status saved = service->m_storage->saveAppConfig(parsed->config.toJsonText()); !saved)
-                AppLog::e(QStringLiteral("save app config error"), saved.error());
+                qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("save app config error"), saved.error());
         }
         service->m_appConfig = parsed->config;
     } else {
@@ -141,7 +141,7 @@ Result<ConfigService::ParsedConfig> ConfigService::parseConfig(const QString &te
     const Result<AppConfigInfo> config = json ? AppConfigInfo::fromJson(*json)
                                               : Result<AppConfigInfo>(fail(QStringLiteral("not JSON")));
     if (!config) {
-        AppLog::e(QStringLiteral("parse app config error. "), config.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("parse app config error. "), config.error());
         return fail(QStringLiteral("parse app config error. ") + config.error());
     }
     ParsedConfig parsed{config.value(), false};
@@ -197,7 +197,7 @@ QString ConfigService::baseUrl() const
         return defaultOrigin();
     const QUrl url(*configured, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
-        AppLog::e(QStringLiteral("parse base url failed: ") + *configured);
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("parse base url failed: ") + *configured);
         return defaultOrigin();
     }
     return originOf(url);
@@ -237,7 +237,7 @@ QCoro::Task<void> ConfigService::loadData()
             const QString next = config->toJsonText();
             const QString previous = m_storage->appConfig().value_or(QString());
             if (const Status saved = m_storage->saveAppConfig(next); !saved)
-                AppLog::e(QStringLiteral("save app config error"), saved.error());
+                qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("save app config error"), saved.error());
             m_appConfig = *config;
             const bool changed = previous.isEmpty()
                                  || QCryptographicHash::hash(previous.toUtf8(), QCryptographicHash::Sha256)
@@ -246,7 +246,7 @@ QCoro::Task<void> ConfigService::loadData()
                 m_kit->eventBus().fire(AppConfigChangedEvent{});
         }
     } catch (const std::exception &e) {
-        AppLog::e(QStringLiteral("load data error: ") + QString::fromUtf8(e.what()));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("load data error: ") + QString::fromUtf8(e.what()));
     }
     if (guard)
         m_loading = false;

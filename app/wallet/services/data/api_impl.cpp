@@ -2,7 +2,7 @@
 
 #include "app/wallet/services/data/server_data_manager.h"
 #include "app/wallet/services/network/halvento_strandnet_request.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 
 namespace qv::wallet {
 
@@ -18,7 +18,7 @@ QCoro::Task<void> ApiImpl::fetchTransactions(std::optional<AccountAddressData> a
         const QList<TransactionInfo> records = answer ? answer->list : QList<TransactionInfo>();
         ServerDataManager(m_db, m_bus).saveTransactionDatas(account->chainType, account->chainid, records, true);
     } catch (const std::exception &e) {
-        AppLog::e(QStringLiteral("saveTransaction data fail. e:") + QString::fromUtf8(e.what()));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("saveTransaction data fail. e:") + QString::fromUtf8(e.what()));
     }
 }
 

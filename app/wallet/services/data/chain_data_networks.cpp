@@ -8,7 +8,7 @@
 #include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/data/wallet_manager.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "app/wallet/storage/db/app_database.h"
 
@@ -53,7 +53,7 @@ QCoro::Task<Result<bool>> ChainDataService::addEVMCustomNetwork(QString browserU
                                                                 QString name, QList<RpcInfo> rpcs, QString symbol)
 {
     if (rpcs.isEmpty()) {
-        AppLog::e(QStringLiteral("addEVMCustomNetwork fail. serverRpcs is empty"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("addEVMCustomNetwork fail. serverRpcs is empty"));
         co_return false;
     }
     QString uri;
@@ -64,7 +64,7 @@ QCoro::Task<Result<bool>> ChainDataService::addEVMCustomNetwork(QString browserU
         }
     }
     if (uri.isEmpty()) {
-        AppLog::e(QStringLiteral("addEVMCustomNetwork fail. rpc is empty"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("addEVMCustomNetwork fail. rpc is empty"));
         co_return false;
     }
     if (!m_config.connectivity()) {
@@ -81,7 +81,7 @@ QCoro::Task<Result<bool>> ChainDataService::addEVMCustomNetwork(QString browserU
     if (!self)
         co_return false;
     if (!reported || *reported != chainId) {
-        AppLog::e(QStringLiteral("addEVMCustomNetwork fail. chainId is not equal"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("addEVMCustomNetwork fail. chainId is not equal"));
         co_return false;
     }
     const QString id = toDecimalText(chainId);
@@ -165,7 +165,7 @@ QCoro::Task<bool> ChainDataService::updateNetworkRPC(QString chainId, QString ch
         done = s.exec();
     }
     if (!done) {
-        AppLog::e(QStringLiteral("updateNetworkRPC fail"), m_db.connection().lastError());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("updateNetworkRPC fail"), m_db.connection().lastError());
         co_return false;
     }
     co_return true;

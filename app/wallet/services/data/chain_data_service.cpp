@@ -5,7 +5,7 @@
 #include "app/wallet/services/events/wallet_events.h"
 #include "app/wallet/services/network/await_latch.h"
 #include "app/wallet/services/network/halvento_strandnet_request.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/storage/db/app_database.h"
 
 #include <QCoroTimer>
@@ -72,7 +72,7 @@ QCoro::Task<void> ChainDataService::runChainList()
         QCoro::Task<std::optional<QList<ChainData>>> request = client->getChainList();
         chains = co_await request;
     } catch (const std::exception &e) {
-        AppLog::e(QStringLiteral("ChainList fail. e:") + errorText(e));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("ChainList fail. e:") + errorText(e));
         co_return;
     }
     if (!guard || !chains)
@@ -133,7 +133,7 @@ QCoro::Task<std::optional<QList<ChainTokenData>>> ChainDataService::runTokenList
         QCoro::Task<std::optional<QList<ChainTokenData>>> request = client->getChainTokenList(chainId, chainType);
         tokens = co_await request;
     } catch (const std::exception &e) {
-        AppLog::e(QStringLiteral("getChainTokenList fail. e:") + errorText(e));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("getChainTokenList fail. e:") + errorText(e));
         co_return std::nullopt;
     }
     if (!guard)

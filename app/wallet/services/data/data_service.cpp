@@ -10,7 +10,7 @@
 #include "app/wallet/services/hive/track_event_manager.h"
 #include "app/wallet/services/network/await_latch.h"
 #include "app/wallet/services/network/wallet_stats_service.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "app/wallet/services/data/wallet_db_open.h"
 #include "app/wallet/storage/keys/hex_codec.h"
@@ -38,7 +38,7 @@ template <class T>
 std::optional<T> valueOrNone(const Result<std::optional<T>> &r, const char *what)
 {
     if (!r) {
-        AppLog::e(QString::fromLatin1(what), r.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QString::fromLatin1(what), r.error());
         return std::nullopt;
     }
     return r.value();
@@ -50,7 +50,7 @@ QCoro::Task<Result<std::unique_ptr<DataService>>> DataService::init(bool allowRe
                                                                      DataServiceDeps deps)
 {
     const auto failed = [](const QString &error) -> Result<std::unique_ptr<DataService>> {
-        AppLog::e(QStringLiteral("init data service error. e:") + error);
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("init data service error. e:") + error);
         return fail(QStringLiteral("init DataService failed: ") + error);
     };
     if (!deps.folders || !deps.folders->isInitialized() || !deps.config || !deps.secrets || !deps.auth)
@@ -138,7 +138,7 @@ void DataService::checkWalletCreated()
 {
     const Result<qint64> count = m_database->countWalletAccount();
     if (!count)
-        AppLog::e(QStringLiteral("countWalletAccount fail"), count.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("countWalletAccount fail"), count.error());
     const bool created = count && count.value() > 0;
     if (created != m_walletCreated) {
         m_walletCreated = created;
@@ -180,13 +180,13 @@ void DataService::changeCurrentAccountInternal(const QString &address, const QSt
         network = valueOrNone(m_database->oneNetWorkByChain(chainType, chainId), "oneNetWorkByChain fail");
     }
     if (!account || !network) {
-        AppLog::e(QStringLiteral("failed to load account or network"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("failed to load account or network"));
         return;
     }
     m_currentAccount = account;
     m_currentNetwork = network;
     if (Status stored = m_config->storage().changeCurrentAccount(account->toJson()); !stored)
-        AppLog::e(QStringLiteral("store current account fail"), stored.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("store current account fail"), stored.error());
     fireAccountChange();
 }
 
@@ -197,7 +197,7 @@ std::optional<AccountAddressData> DataService::networkAccount(const QString &cha
         return own;
     const auto all = m_database->findAccountByChain(chainType, chainId);
     if (!all) {
-        AppLog::e(QStringLiteral("findAccountByChain fail"), all.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("findAccountByChain fail"), all.error());
         return std::nullopt;
     }
     if (all.value().isEmpty())
@@ -211,7 +211,7 @@ void DataService::changeCurrentAccount(const QString &address, const QString &ch
     const std::optional<NetworkData> network =
         valueOrNone(m_database->oneNetWorkByChain(chainType, chainId), "oneNetWorkByChain fail");
     if (!account || !network) {
-        AppLog::e(QStringLiteral("invalid account or network: account=") + accountText(account)
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("invalid account or network: account=") + accountText(account)
                   + QStringLiteral(", network=") + networkText(network));
         return;
     }
@@ -219,19 +219,19 @@ void DataService::changeCurrentAccount(const QString &address, const QString &ch
     if (m_config->boxesEnabled() && m_config->boxes()) {
         OptionLitsManager &options = OptionLitsManager::getInstance(*m_config->boxes());
         if (Status cleared = options.clear(m_kit ? &m_kit->toast() : nullptr); !cleared)
-            AppLog::e(QStringLiteral("clear option list fail"), cleared.error());
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("clear option list fail"), cleared.error());
     }
 }
 
 bool DataService::deleteAccount(const AccountAddressData &account)
 {
     if (Status deleted = m_database->deleteAccount(account); !deleted) {
-        AppLog::e(QStringLiteral("delete account failed: ") + accountText(account));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("delete account failed: ") + accountText(account));
         return false;
     }
     if (isCurrentAccount(account)) {
         if (Status removed = m_config->storage().deleteData(); !removed)
-            AppLog::e(QStringLiteral("remove current account fail"), removed.error());
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("remove current account fail"), removed.error());
         checkWalletCreated();
         defaultSelectedAccount(account);
     }
@@ -303,7 +303,7 @@ QCoro::Task<std::optional<CorePrivateKey>> DataService::privateKey(QString addre
     wipe(*keyHex);
     Result<CorePrivateKey> key = CorePrivateKey::fromHex(textOf(text));
     if (!key) {
-        AppLog::e(QStringLiteral("parse private key failed: ") + key.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("parse private key failed: ") + key.error());
         co_return std::nullopt;
     }
     co_return std::move(key).value();
@@ -313,7 +313,7 @@ QCoro::Task<std::optional<Signature65>> DataService::signWithPrivKey(QString add
                                                                      QString chainId, Bytes digest)
 {
     if (digest.size() != 32) {
-        AppLog::e(QStringLiteral("signWithPrivKey error: ") + QStringLiteral("the digest must be 32 bytes, not %1")
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("signWithPrivKey error: ") + QStringLiteral("the digest must be 32 bytes, not %1")
                                                                    .arg(digest.size()));
         co_return std::nullopt;
     }
@@ -324,7 +324,7 @@ QCoro::Task<std::optional<Signature65>> DataService::signWithPrivKey(QString add
         co_return std::nullopt;
     const Result<Signature65> signature = signDigest(*key, ByteView(digest));
     if (!signature) {
-        AppLog::e(QStringLiteral("signWithPrivKey error: ") + signature.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("signWithPrivKey error: ") + signature.error());
         co_return std::nullopt;
     }
     co_return signature.value();
@@ -341,7 +341,7 @@ QCoro::Task<std::optional<Signature65>> DataService::signPersonalMessageWithPriv
         co_return std::nullopt;
     const Result<Signature65> signature = signPersonalMessage(*key, ByteView(message));
     if (!signature) {
-        AppLog::e(QStringLiteral("signPersonalMessageWithPrivKey error: ") + signature.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("signPersonalMessageWithPrivKey error: ") + signature.error());
         co_return std::nullopt;
     }
     co_return signature.value();

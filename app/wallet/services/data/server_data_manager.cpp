@@ -3,7 +3,7 @@
 #include "app/wallet/services/chain/amount.h"
 #include "app/wallet/services/events/event_bus.h"
 #include "app/wallet/services/events/wallet_events.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/storage/keys/blockchain_type.h"
 #include "app/wallet/storage/keys/crypto_hash.h"
 
@@ -41,7 +41,7 @@ std::optional<NetworkCompanion> ServerDataManager::networkRow(const ChainData &c
 {
     const std::optional<int> decimals = coinDecimals(chain.chainType);
     if (!decimals) {
-        AppLog::e(QStringLiteral("skip chain of unknown family: ") + chain.chainType + QStringLiteral(" ")
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("skip chain of unknown family: ") + chain.chainType + QStringLiteral(" ")
                   + chain.chainId);
         return std::nullopt;
     }
@@ -208,7 +208,7 @@ bool ServerDataManager::updateBalanceDatas(const QString &address, const QList<B
         return true;
     const auto account = m_db.oneAccountByAddress(chainType, chainId, address);
     if (!account || !account.value()) {
-        AppLog::d(QStringLiteral("accountInfo is null. address: ") + address);
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("accountInfo is null. address: ") + address);
         return false;
     }
     QList<AppDatabase::BalanceUpdate> updates;
@@ -226,7 +226,7 @@ bool ServerDataManager::updateBalanceDatas(const QString &address, const QList<B
     }
     const Status written = m_db.updateAddressBalances(updates);
     if (!written)
-        AppLog::e(QStringLiteral("update balance datas fail"), written.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("update balance datas fail"), written.error());
     if (m_bus)
         m_bus->fire(AccountBalanceChangeEvent{chainType, chainId, address, false});
     return bool(written);
@@ -264,7 +264,7 @@ bool ServerDataManager::saveTransactionDatas(const QString &chainType, const QSt
     if (replaceLocalRecords && !hashes.isEmpty()) {
         const Result<qint64> dropped = m_db.deleteTransactionDuplicates(chainType, chainId, hashes, keys, erc20Hashes);
         if (!dropped)
-            AppLog::e(QStringLiteral("drop local transaction duplicates fail. e:"), dropped.error());
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("drop local transaction duplicates fail. e:"), dropped.error());
     }
     return bool(m_db.batchInsertUpdateTransactionsDatas(rows));
 }

@@ -1,7 +1,7 @@
 #include "app/wallet/services/data/wallet_books.h"
 
 #include "app/wallet/services/data/data_service.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/storage/db/app_database.h"
 
 namespace qv::wallet {
@@ -14,7 +14,7 @@ T valueOr(Result<T> read, const char *what, T fallback = {})
 {
     if (read)
         return std::move(read).value();
-    AppLog::e(QString::fromLatin1(what) + QStringLiteral(" fail. e:"), read.error());
+    qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QString::fromLatin1(what) + QStringLiteral(" fail. e:"), read.error());
     return fallback;
 }
 
@@ -70,7 +70,7 @@ QList<AccountAddressData> AccountBook::accountsOn(const QString &chainType, cons
 {
     auto rows = m_db.findAccountByChain(chainType, chainId);
     if (!rows)
-        AppLog::e(QStringLiteral("findAccountByChain fail. e:") + rows.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("findAccountByChain fail. e:") + rows.error());
     return rows ? std::move(rows).value() : QList<AccountAddressData>();
 }
 
@@ -118,7 +118,7 @@ std::optional<QList<FindTokenByChainAndBalanceResult>> AccountBook::tokensForHom
 {
     auto rows = m_db.findTokenByChainAndBalance(account.address, account.chainType, account.chainid);
     if (!rows) {
-        AppLog::e(QStringLiteral("Failed to load tokens"), rows.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to load tokens"), rows.error());
         return std::nullopt;
     }
     return std::move(rows).value();

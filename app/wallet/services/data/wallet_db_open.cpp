@@ -1,7 +1,7 @@
 #include "app/wallet/services/data/wallet_db_open.h"
 
 #include "app/core/async/signal_wait.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/storage/keys/crypto_hash.h"
 #include "app/wallet/storage/vault/secure_storage_impl.h"
 #include "platform/private_file.h"
@@ -45,12 +45,12 @@ Result<std::unique_ptr<AppDatabase>> openRecovering(const QString &path, const Q
     Result<std::unique_ptr<AppDatabase>> db = AppDatabase::open(path, key);
     if (db || !allowRecovery || !AppDatabase::isNotADatabase(db.error()))
         return db;
-    AppLog::d(QStringLiteral("PC wallet sqlite is not a database (code 26), moving it aside and reopening: ")
+    qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("PC wallet sqlite is not a database (code 26), moving it aside and reopening: ")
               + db.error());
     const Result<QString> moved = WalletDbOpener::moveAside(path);
     if (!moved)
         return fail(moved.error());
-    AppLog::i(QStringLiteral("unreadable wallet database kept as ") + moved.value());
+    qv::log::entry(qv::log::wallet(), qv::log::Level::Info, u"[Wallet] ", QStringLiteral("unreadable wallet database kept as ") + moved.value());
     movedAside = moved.value();
     return AppDatabase::open(path, key);
 }
@@ -122,9 +122,9 @@ QCoro::Task<Result<std::shared_ptr<AppDatabase>>> WalletDbOpener::initDB(QString
         return result;
     };
 
-    AppLog::d(QStringLiteral("cipherDBPath = ") + path);
+    qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("cipherDBPath = ") + path);
     if (allowRecovery && looksPlainSqlite(path)) {
-        AppLog::d(QStringLiteral("found leftover plaintext sqlite at ") + path + QStringLiteral(", moving it aside"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("found leftover plaintext sqlite at ") + path + QStringLiteral(", moving it aside"));
         const Result<QString> moved = moveAside(path);
         if (!moved)
             co_return finish(fail(moved.error()));
@@ -151,7 +151,7 @@ QCoro::Task<Result<std::shared_ptr<AppDatabase>>> WalletDbOpener::initDB(QString
         co_return finish(fail(db.error()));
     std::shared_ptr<AppDatabase> shared(std::move(db).value().release());
     if (const Result<qint64> count = shared->dbConnect())
-        AppLog::d(QStringLiteral("sqlite_master count = ") + QString::number(count.value()));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("sqlite_master count = ") + QString::number(count.value()));
     registry().insert(id, shared);
     co_return finish(shared);
 }

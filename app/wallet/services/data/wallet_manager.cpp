@@ -6,7 +6,7 @@
 #include "app/wallet/services/dialogs/wallet_dialogs.h"
 #include "app/wallet/services/l10n/app_localizations.h"
 #include "app/wallet/services/network/await_latch.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "app/wallet/storage/db/app_database.h"
 #include "app/wallet/storage/keys/multi_chain_wallet.h"
@@ -92,7 +92,7 @@ std::optional<WalletData> WalletManager::walletRow(const QString &walletId, cons
 {
     const auto row = db().oneWalletByChain(walletId, chainType, chainId);
     if (!row) {
-        AppLog::e(QStringLiteral("oneWalletByChain fail"), row.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("oneWalletByChain fail"), row.error());
         return std::nullopt;
     }
     return row.value();
@@ -102,7 +102,7 @@ std::optional<NetworkData> WalletManager::network(const QString &chainType, cons
 {
     const auto row = db().oneNetWorkByChain(chainType, chainId);
     if (!row || !row.value()) {
-        AppLog::e(QStringLiteral("oneNetWorkByChain fail"), row ? QString() : row.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("oneNetWorkByChain fail"), row ? QString() : row.error());
         return std::nullopt;
     }
     return row.value();
@@ -125,7 +125,7 @@ QCoro::Task<std::optional<QString>> WalletManager::askAppPassword()
     QCoro::Task<std::optional<QString>> asking = m_data->secureStorage().getAppDataDecryptKey(prompt);
     std::optional<QString> appPassword = co_await asking;
     if (!appPassword)
-        AppLog::e(QStringLiteral("getAppDataDecryptKey fail"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("getAppDataDecryptKey fail"));
     co_return appPassword;
 }
 
@@ -213,7 +213,7 @@ QCoro::Task<std::optional<bool>> WalletManager::createFirstTask(QString chainTyp
     MultiChainWallet wallet(mnemonic);
     Result<WalletAccount> derived = wallet.deriveAccount(chainType);
     if (!derived) {
-        AppLog::e(QStringLiteral("deriveAccount fail"), derived.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("deriveAccount fail"), derived.error());
         co_return false;
     }
     const WalletAccount account = std::move(derived).value();
@@ -222,7 +222,7 @@ QCoro::Task<std::optional<bool>> WalletManager::createFirstTask(QString chainTyp
     if (!guard || !m_data)
         co_return false;
     if (!mnemonicSaved) {
-        AppLog::e(QStringLiteral("secureStore save mnemonic fail"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("secureStore save mnemonic fail"));
         co_return false;
     }
     QCoro::Task<Status> savingKey = m_data->secureStorage().saveAccountPrivateKey(account.privateKey(), appPassword);
@@ -230,7 +230,7 @@ QCoro::Task<std::optional<bool>> WalletManager::createFirstTask(QString chainTyp
     if (!guard || !m_data)
         co_return false;
     if (!keySaved) {
-        AppLog::e(QStringLiteral("secureStore save privateKey fail"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("secureStore save privateKey fail"));
         co_return false;
     }
 
@@ -255,7 +255,7 @@ QCoro::Task<std::optional<bool>> WalletManager::createFirstTask(QString chainTyp
             // The same key was imported earlier: it becomes this wallet's account.
             const Result<qint64> attached = db().updateAccountWalletIdByChain(walletId, 0, address, chainId, chainType);
             if (!attached)
-                AppLog::e(QStringLiteral("updateAccountWalletIdByChain fail"), attached.error());
+                qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("updateAccountWalletIdByChain fail"), attached.error());
             (void)db().insertOne(walletRowValue);
             m_data->changeCurrentAccount(address, chainType, chainId);
             co_return true;
@@ -268,7 +268,7 @@ QCoro::Task<std::optional<bool>> WalletManager::createFirstTask(QString chainTyp
     const AccountAddressData row =
         derivedAccountRow(account.privateKeyHash(), name, address, 0, chainType, chainId, walletId, isBackup);
     if (!db().insertFirstWalletFromMnemonicForChain(walletRowValue, AccountAddressCompanion::fromRow(row))) {
-        AppLog::e(QStringLiteral("insert data fail"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("insert data fail"));
         co_return false;
     }
     Json params = Json::object();
@@ -310,7 +310,7 @@ QCoro::Task<std::optional<bool>> WalletManager::importKeyTask(QString name, QStr
     if (!guard || !m_data)
         co_return false;
     if (!saved) {
-        AppLog::e(QStringLiteral("secureStore save privateKey fail"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("secureStore save privateKey fail"));
         co_return false;
     }
     if (!network(chainType, chainId))
@@ -321,7 +321,7 @@ QCoro::Task<std::optional<bool>> WalletManager::importKeyTask(QString name, QStr
         derivedAccountRow(account.privateKeyHash(), name, address, 0, chainType, chainId, QString(), true);
     row.type = 1;
     if (!db().insertOne(AccountAddressCompanion::fromRow(row))) {
-        AppLog::e(QStringLiteral("insert data fail"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("insert data fail"));
         co_return false;
     }
     Json params = Json::object();
@@ -393,7 +393,7 @@ QCoro::Task<std::optional<SubWalletPreviewInfo>> WalletManager::previewSubWallet
         co_return std::nullopt;
     }
     if (m_cachedAppPassword.empty()) {
-        AppLog::e(QStringLiteral("getAppDataDecryptKey fail"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("getAppDataDecryptKey fail"));
         co_return std::nullopt;
     }
     QPointer<WalletManager> guard(this);
@@ -408,7 +408,7 @@ QCoro::Task<std::optional<SubWalletPreviewInfo>> WalletManager::previewSubWallet
     if (!guard || !m_data)
         co_return std::nullopt;
     if (!mnemonic) {
-        AppLog::e(QStringLiteral("readWalletMnemonic is null"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("readWalletMnemonic is null"));
         co_return std::nullopt;
     }
     MultiChainWallet wallet(std::move(mnemonic).value());
@@ -416,7 +416,7 @@ QCoro::Task<std::optional<SubWalletPreviewInfo>> WalletManager::previewSubWallet
         index < 0 ? Result<std::vector<WalletAccount>>(fail(QStringLiteral("negative index")))
                   : wallet.deriveAccounts(chainType, 1, quint32(index));
     if (!accounts || accounts.value().size() != 1) {
-        AppLog::e(QStringLiteral("deriveAccounts fail. accounts.length = ")
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("deriveAccounts fail. accounts.length = ")
                   + QString::number(accounts ? accounts.value().size() : 0));
         co_return std::nullopt;
     }
@@ -435,7 +435,7 @@ QCoro::Task<bool> WalletManager::saveSingleWalletAddress(WalletAccount account, 
         co_return false;
     }
     if (m_cachedAppPassword.empty()) {
-        AppLog::e(QStringLiteral("getAppDataDecryptKey fail"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("getAppDataDecryptKey fail"));
         co_return false;
     }
     QPointer<WalletManager> guard(this);
@@ -450,7 +450,7 @@ QCoro::Task<bool> WalletManager::saveSingleWalletAddress(WalletAccount account, 
     if (!guard || !m_data)
         co_return false;
     if (!saved) {
-        AppLog::e(QStringLiteral("secureStore save privateKey fail"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("secureStore save privateKey fail"));
         toast(AppStrings::s(QStringLiteral("wallet.saveFailed")));
         co_return false;
     }
@@ -464,7 +464,7 @@ QCoro::Task<bool> WalletManager::saveSingleWalletAddress(WalletAccount account, 
             QCoro::Task<void> rollback = removeCreatedKeys(created);
             co_await rollback;
         }
-        AppLog::e(QStringLiteral("insert data fail"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("insert data fail"));
         if (guard)
             toast(AppStrings::s(QStringLiteral("wallet.walletExists")));
         co_return false;
@@ -482,7 +482,7 @@ QCoro::Task<void> WalletManager::removeCreatedKeys(QStringList accountIds)
         QCoro::Task<Status> removing = m_data->secureStorage().deleteAccountPrivateKey(id);
         const Status removed = co_await removing;
         if (!removed)
-            AppLog::e(QStringLiteral("Rollback delete privateKey fail: ") + removed.error());
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Rollback delete privateKey fail: ") + removed.error());
     }
 }
 
@@ -532,7 +532,7 @@ QCoro::Task<std::optional<bool>> WalletManager::subWalletTask(QString chainType,
     if (!guard || !m_data)
         co_return false;
     if (!mnemonic) {
-        AppLog::e(QStringLiteral("readWalletMnemonic is null"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("readWalletMnemonic is null"));
         co_return false;
     }
     const auto highest = db().oneAccountMaxWalletIndex(chainType, chainId, wallet.walletId);
@@ -543,7 +543,7 @@ QCoro::Task<std::optional<bool>> WalletManager::subWalletTask(QString chainType,
                    : multi.deriveAccounts(chainType, quint32(count), quint32(start));
     const std::size_t derivedCount = derived ? derived.value().size() : 0;
     if (!derived || derivedCount != std::size_t(count)) {
-        AppLog::e(QStringLiteral("deriveAccounts fail. accounts.length = ") + QString::number(derivedCount));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("deriveAccounts fail. accounts.length = ") + QString::number(derivedCount));
         co_return false;
     }
     const std::vector<WalletAccount> accounts = std::move(derived).value();
@@ -573,7 +573,7 @@ QCoro::Task<std::optional<bool>> WalletManager::subWalletTask(QString chainType,
         if (!saved) {
             QCoro::Task<void> rollback = removeCreatedKeys(created);
             co_await rollback;
-            AppLog::e(QStringLiteral("secureStore save privateKey fail, rolled back"));
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("secureStore save privateKey fail, rolled back"));
             co_return false;
         }
         if (!existed)
@@ -585,7 +585,7 @@ QCoro::Task<std::optional<bool>> WalletManager::subWalletTask(QString chainType,
     if (!db().batchInsert(companions)) {
         QCoro::Task<void> rollback = removeCreatedKeys(created);
         co_await rollback;
-        AppLog::e(QStringLiteral("insert data fail"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("insert data fail"));
         co_return false;
     }
     createAddressBalance(rows, chainType, chainId);
@@ -608,7 +608,7 @@ QCoro::Task<bool> WalletManager::walletMultiChainSync(AccountAddressData account
     for (const AccountAddressData &row : rows)
         companions.append(AccountAddressCompanion::fromRow(row));
     if (!db().batchInsert(companions)) {
-        AppLog::e(QStringLiteral("insert datas fail"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("insert datas fail"));
         co_return false;
     }
     for (const AccountAddressData &row : rows) {
@@ -627,7 +627,7 @@ bool WalletManager::backupStatusUpdate(const AccountAddressData &account)
                                        : db().updateAccountBackupStatusByChain(account.walletId, account.chainType,
                                                                                account.chainid);
     if (!changed || changed.value() <= 0) {
-        AppLog::e(QStringLiteral("update backup status fail"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("update backup status fail"));
         return false;
     }
     if (m_data->currentAccount() && m_data->currentAccount()->id == account.id)
@@ -646,7 +646,7 @@ QCoro::Task<bool> WalletManager::newAddToken(AccountAddressData account, QString
         co_return false;
     const auto known = db().oneTokenByChainAddress(chainType, chainId, tokenAddress);
     if (!known) {
-        AppLog::e(QStringLiteral("Failed to add newAddToken"), known.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to add newAddToken"), known.error());
         co_return false;
     }
     if (known.value())

@@ -1,6 +1,6 @@
 #include "app/wallet/services/data/wallet_secret_cleanup.h"
 
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/storage/db/app_database.h"
 #include "app/wallet/storage/vault/secure_storage_impl.h"
 
@@ -37,12 +37,12 @@ QCoro::Task<void> removeUnusedSecrets(AppDatabase *db, SecureStorageImpl *vault,
     if (unused.privateKey && !deleted.accountId.isEmpty()) {
         const Status removed = co_await vault->deleteAccountPrivateKey(deleted.accountId);
         if (!removed)
-            AppLog::e(QStringLiteral("delete private key fail"), removed.error());
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("delete private key fail"), removed.error());
     }
     if (unused.phrase) {
         const Status removed = co_await vault->deleteAccountPrivateKey(deleted.walletId);
         if (!removed)
-            AppLog::e(QStringLiteral("delete mnemonic fail"), removed.error());
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("delete mnemonic fail"), removed.error());
     }
 }
 

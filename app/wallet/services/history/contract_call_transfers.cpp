@@ -2,7 +2,7 @@
 
 #include "app/wallet/services/chain/amount.h"
 #include "app/wallet/services/data/server_data_manager.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/storage/db/app_database.h"
 
 namespace qv::wallet {
@@ -108,7 +108,7 @@ QCoro::Task<bool> ContractCallTransfers::backfill(AccountAddressData account)
 {
     Result<bool> done = co_await run(std::move(account));
     if (!done) {
-        AppLog::e(QStringLiteral("backfill contract call transfers fail. e:") + done.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("backfill contract call transfers fail. e:") + done.error());
         co_return false;
     }
     co_return done.value();

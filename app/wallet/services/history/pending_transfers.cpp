@@ -3,7 +3,7 @@
 #include "app/wallet/services/blockchain/eth_client.h"
 #include "app/wallet/services/data/server_data_manager.h"
 #include "app/wallet/services/history/contract_call_transfers.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/storage/db/app_database.h"
 
 namespace qv::wallet {
@@ -29,7 +29,7 @@ bool savePendingTransfer(AppDatabase &db, EventBus *bus, const AccountAddressDat
 {
     if (ServerDataManager(db, bus).saveTransactionDatas(account.chainType, account.chainid, {record}))
         return true;
-    AppLog::e(QStringLiteral("saveTransaction data fail. e:") + db.connection().lastError());
+    qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("saveTransaction data fail. e:") + db.connection().lastError());
     return false;
 }
 
@@ -39,7 +39,7 @@ QCoro::Task<int> confirmPendingTransfers(AppDatabase &db, EventBus *bus, Account
     const Result<QList<Transaction>> pending =
         db.findPendingTransaction(account.chainType, account.chainid, account.address);
     if (!pending) {
-        AppLog::e(QStringLiteral("get page trans data fail. e:") + pending.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get page trans data fail. e:") + pending.error());
         co_return 0;
     }
     if (pending.value().isEmpty())
@@ -47,7 +47,7 @@ QCoro::Task<int> confirmPendingTransfers(AppDatabase &db, EventBus *bus, Account
     EthClient client = EthClient::fromProvider(MultiRPCProvider::fromNetwork(network, custom, std::move(resolve)));
     int settled = 0;
     for (const Transaction &row : pending.value()) {
-        AppLog::d(QStringLiteral("transactions ") + row.hash);
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("transactions ") + row.hash);
         const std::optional<BlockData> block = co_await client.getBlockInfoByHash(row.hash);
         if (!block || block->timestamp <= 0)
             continue;
@@ -72,7 +72,7 @@ QCoro::Task<int> confirmPendingTransfers(AppDatabase &db, EventBus *bus, Account
                                                   block->logs, success, decimals.value(), row.hash);
         }
         if (!ServerDataManager(db, bus).saveTransactionDatas(account.chainType, account.chainid, records)) {
-            AppLog::e(QStringLiteral("save trans data fail. e:") + db.connection().lastError());
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("save trans data fail. e:") + db.connection().lastError());
             continue;
         }
         ++settled;

@@ -24,11 +24,11 @@ void RiskManager::addHiveRisk(const QString &key, const CheckAddressInfo &info)
 {
     Box *b = box();
     if (!b) {
-        qv::log::debugLine(u"[RiskManager] ", QStringLiteral("add skipped: no box"));
+        qv::log::debugLine(qv::log::wallet(), u"[RiskManager] ", QStringLiteral("add skipped: no box"));
         return;
     }
     if (const Status stored = b->putRecord(key, info); !stored)
-        qv::log::debugLine(u"[RiskManager] ", QStringLiteral("add failed: ") + stored.error());
+        qv::log::debugLine(qv::log::wallet(), u"[RiskManager] ", QStringLiteral("add failed: ") + stored.error());
 }
 
 QList<CheckAddressInfo> RiskManager::getAllData() const

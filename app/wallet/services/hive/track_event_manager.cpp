@@ -4,7 +4,7 @@
 #include "app/wallet/services/hive/box_engine.h"
 #include "app/wallet/services/hive/box_type_ids.h"
 #include "app/wallet/services/hive/track_event_model.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 
 #include <QDateTime>
 
@@ -39,7 +39,7 @@ void TrackEventManager::put(const QString &event, const Json &params)
     record.timestamp = QDateTime::currentDateTime();
     const QString id = event + u'-' + QString::number(record.timestamp.toMSecsSinceEpoch());
     if (const Status stored = m_box->putRecord(id, record); !stored)
-        AppLog::e(QStringLiteral("track event not stored: ") + event, stored.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("track event not stored: ") + event, stored.error());
 }
 
 void TrackEventManager::initialize(Connectivity &connectivity, Uploader uploader,
@@ -144,7 +144,7 @@ QCoro::Task<void> TrackEventManager::upload()
     if (!guard)
         co_return;
     if (failed) {
-        AppLog::e(QStringLiteral("Upload error: ") + why);
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Upload error: ") + why);
         for (const QString &id : ids) {
             std::optional<TrackEventModel> r = box->getRecord<TrackEventModel>(id);
             if (!r)

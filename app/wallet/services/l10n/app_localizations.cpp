@@ -100,7 +100,7 @@ QString AppLocalizations::text(QStringView key) const
     const auto it = m_texts.constFind(key.toString());
     if (it != m_texts.cend())
         return *it;
-    qv::log::debugLine(u"[AppLocalizations] ", QStringLiteral("missing key %1").arg(key));
+    qv::log::debugLine(qv::log::wallet(), u"[AppLocalizations] ", QStringLiteral("missing key %1").arg(key));
     return key.toString();
 }
 

@@ -1,6 +1,6 @@
 #include "app/wallet/services/network/chain_data_records.h"
 
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 
 #include <cmath>
 
@@ -154,7 +154,7 @@ ChainResponse ChainResponse::fromData(const Json &data)
         if (Result<ChainData> c = ChainData::fromJson(item))
             r.list.append(std::move(c).value());
         else
-            AppLog::e(QStringLiteral("skip bad chain item: ") + c.error());
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("skip bad chain item: ") + c.error());
     }
     return r;
 }
@@ -170,7 +170,7 @@ TokenResponse TokenResponse::fromData(const Json &data)
         if (Result<ChainTokenData> t = ChainTokenData::fromJson(item))
             r.list.append(std::move(t).value());
         else
-            AppLog::e(QStringLiteral("skip bad token item: ") + t.error());
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("skip bad token item: ") + t.error());
     }
     return r;
 }

@@ -1,7 +1,7 @@
 #include "app/wallet/services/network/halvento_strandnet_request.h"
 
 #include "app/wallet/services/network/halvento_wallet_auth.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "platform/app_config.h"
 
 namespace qv::wallet {
@@ -43,7 +43,7 @@ QCoro::Task<std::optional<QString>> HalventoStrandnetRequest::refreshToken()
     try {
         co_return co_await m_auth.accessTokenRefresher();
     } catch (const std::exception &e) {
-        AppLog::e(QStringLiteral("Halvento strandnet refresh failed: ") + halventoStrandnetRequestErrorText(e));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Halvento strandnet refresh failed: ") + halventoStrandnetRequestErrorText(e));
         co_return std::nullopt;
     }
 }
@@ -95,7 +95,7 @@ QCoro::Task<std::optional<ChainTokenData>> WalletChainService::getChainTokenInfo
             co_return std::nullopt;
         co_return std::move(token).value();
     } catch (const std::exception &e) {
-        AppLog::e(QStringLiteral("getChainTokenInfo fail. e:") + halventoStrandnetRequestErrorText(e));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("getChainTokenInfo fail. e:") + halventoStrandnetRequestErrorText(e));
         co_return std::nullopt;
     }
 }
@@ -107,7 +107,7 @@ QCoro::Task<std::optional<BalanceResponse>> WalletAccountService::getBalance(QSt
     if (!auth().currentAccessToken())
         co_return std::nullopt;
     if (chainType.trimmed().isEmpty() || chainId.trimmed().isEmpty()) {
-        AppLog::d(QStringLiteral("getBalance skipped: empty chain ") + chainType + QLatin1Char('/') + chainId);
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("getBalance skipped: empty chain ") + chainType + QLatin1Char('/') + chainId);
         co_return std::nullopt;
     }
     try {

@@ -2,7 +2,7 @@
 
 #include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/network/await_latch.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -223,15 +223,15 @@ QCoro::Task<std::optional<Json>> Request::request(QString method, QString path, 
     try {
         o = co_await fetch(path, std::move(query), std::move(body), options);
     } catch (const std::exception &e) {
-        AppLog::e(QStringLiteral("❌ 未知错误: ") + QString::fromUtf8(e.what()) + QStringLiteral("\n堆栈追踪: "));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("❌ 未知错误: ") + QString::fromUtf8(e.what()) + QStringLiteral("\n堆栈追踪: "));
         co_return std::nullopt;
     }
 
     if (o.ok) {
         if (!o.data || o.data->is_null()) {
-            AppLog::e(QStringLiteral("Response data is null for request: ") + label);
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Response data is null for request: ") + label);
             RequestError error(QStringLiteral("unknown"), 2, o.status);
-            AppLog::e(QStringLiteral("❌ 请求错误: ") + error.toString() + QStringLiteral(" | Status: ")
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("❌ 请求错误: ") + error.toString() + QStringLiteral(" | Status: ")
                       + statusText(o.status));
             throw error;
         }
@@ -239,15 +239,15 @@ QCoro::Task<std::optional<Json>> Request::request(QString method, QString path, 
             co_return o.data;
         const std::optional<ResultErrorJson> parsed = ResultErrorJson::fromJson(*o.data);
         if (!parsed) {
-            AppLog::e(QStringLiteral("❌ 未知错误: ") + QStringLiteral("error body without an integer code")
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("❌ 未知错误: ") + QStringLiteral("error body without an integer code")
                       + QStringLiteral("\n堆栈追踪: "));
             co_return std::nullopt;
         }
-        AppLog::e(QStringLiteral("Request failed: ") + label + QStringLiteral(" | Status: ") + statusText(o.status)
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Request failed: ") + label + QStringLiteral(" | Status: ") + statusText(o.status)
                   + QStringLiteral(" | Code: ") + QString::number(parsed->code) + QStringLiteral(" | Message: ")
                   + parsed->message);
         RequestError error(parsed->message, parsed->code, o.status);
-        AppLog::e(QStringLiteral("❌ 请求错误: ") + error.toString() + QStringLiteral(" | Status: ")
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("❌ 请求错误: ") + error.toString() + QStringLiteral(" | Status: ")
                   + statusText(o.status));
         throw error;
     }
@@ -258,11 +258,11 @@ QCoro::Task<std::optional<Json>> Request::request(QString method, QString path, 
             serverMessage = qv::json::toText(*it);
     }
     if (o.status == 400 && serverMessage.contains(QLatin1String("chain not support"))) {
-        AppLog::d(QStringLiteral("strandnet 余额跳过：服务端不支持该链 ") + o.url.toString() + QStringLiteral(" body=")
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("strandnet 余额跳过：服务端不支持该链 ") + o.url.toString() + QStringLiteral(" body=")
                   + QString::fromUtf8(o.body));
         co_return std::nullopt;
     }
-    AppLog::e(QStringLiteral("🌐 网络请求错误:") + QStringLiteral("\n   请求方法: ") + options.method
+    qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("🌐 网络请求错误:") + QStringLiteral("\n   请求方法: ") + options.method
               + QStringLiteral("\n   请求路径: ") + o.url.toString() + QStringLiteral("\n   错误类型: ")
               + kindName(o.kind) + QStringLiteral("\n   状态码: ") + statusText(o.status)
               + QStringLiteral("\n   错误信息: ") + describe(o.kind, o.status, o.detail)
@@ -277,13 +277,13 @@ QCoro::Task<Request::Outcome> Request::fetch(QString path, QueryParams query, st
 {
     const QUrl url = urlOf(path, query);
     if (ConfigService::isRetiredWalletVendorHost(url.toString())) {
-        AppLog::d(QStringLiteral("⛔ 已退役第三方域名，拦截: ") + url.toString());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("⛔ 已退役第三方域名，拦截: ") + url.toString());
         co_return cancelledOutcome(url, options, QStringLiteral("retired vendor host: ") + hostOf(url));
     }
     const std::optional<QString> token = co_await getCurrentToken();
     if (configGone())
         co_return cancelledOutcome(url, options, QStringLiteral("the wallet configuration service is gone"));
-    AppLog::d(QStringLiteral("🌐 请求: ") + options.method + QLatin1Char(' ') + url.toString());
+    qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("🌐 请求: ") + options.method + QLatin1Char(' ') + url.toString());
     // The bearer token goes only to the origin this client was made for.
     // (Arguments are named locals: g++ 12 destroys some temporaries of a
     // co_await expression twice.)
@@ -292,7 +292,7 @@ QCoro::Task<Request::Outcome> Request::fetch(QString path, QueryParams query, st
         bearer = token;
     Outcome o = co_await exchange(url, body, options, std::move(bearer));
     if (o.ok) {
-        AppLog::d(QStringLiteral("✅ 响应: ") + statusText(o.status) + QLatin1Char(' ') + url.toString());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("✅ 响应: ") + statusText(o.status) + QLatin1Char(' ') + url.toString());
         co_return o;
     }
     co_return co_await onError(std::move(path), std::move(query), std::move(body), std::move(options), std::move(o));
@@ -394,25 +394,25 @@ QCoro::Task<Request::Outcome> Request::onError(QString path, QueryParams query, 
     // First stage: one token renewal and one repeat on 401.
     if (failure.status == 401) {
         if (options.authRetryCount < 1) {
-            AppLog::d(QStringLiteral("🔄 检测到401错误，尝试刷新token..."));
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("🔄 检测到401错误，尝试刷新token..."));
             const std::optional<QString> before = co_await getCurrentToken();
             co_await renewToken();
             if (configGone())
                 co_return failure;
             const std::optional<QString> after = co_await getCurrentToken();
             if (!after || after->isEmpty() || after == before) {
-                AppLog::d(QStringLiteral("⏭️ Token 刷新未得到新凭据，不再用旧 token 重试"));
+                qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("⏭️ Token 刷新未得到新凭据，不再用旧 token 重试"));
             } else {
                 RequestOptions repeat = options;
                 repeat.authRetryCount += 1;
                 repeat.isAuthRetry = true;
-                AppLog::d(QStringLiteral("🔄 使用新token重试请求..."));
+                qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("🔄 使用新token重试请求..."));
                 Outcome again = co_await fetch(path, query, body, repeat);
                 if (again.ok)
                     co_return again;
             }
         } else {
-            AppLog::d(QStringLiteral("⏭️ Auth重试次数已达上限，跳过"));
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("⏭️ Auth重试次数已达上限，跳过"));
         }
     }
 
@@ -421,27 +421,27 @@ QCoro::Task<Request::Outcome> Request::onError(QString path, QueryParams query, 
     // untranslated: the start of the log lines below
     const QString skip = QStringLiteral("⏭️ 跳过重试: ") + url;
     if (options.isAuthRetry) {
-        AppLog::d(skip + QStringLiteral(" (auth重试请求)"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", skip + QStringLiteral(" (auth重试请求)"));
         co_return failure;
     }
     if (failure.status == 401) {
-        AppLog::d(skip + QStringLiteral(" (401由认证拦截器处理)"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", skip + QStringLiteral(" (401由认证拦截器处理)"));
         co_return failure;
     }
     // untranslated: part of the log line below
     const QString kindAndStatus = QStringLiteral(" | 错误类型: ") + kindName(failure.kind) + QStringLiteral(" | 状态码: ")
                                   + statusText(failure.status);
     if (!isRetryable(failure.kind, failure.status)) {
-        AppLog::d(skip + kindAndStatus);
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", skip + kindAndStatus);
         co_return failure;
     }
-    AppLog::d(QStringLiteral("🔄 将重试请求: ") + url + kindAndStatus);
+    qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("🔄 将重试请求: ") + url + kindAndStatus);
     if (options.retryCount >= kMaxRetries) {
-        AppLog::d(skip + QStringLiteral(" (已达最大重试次数)"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", skip + QStringLiteral(" (已达最大重试次数)"));
         co_return failure;
     }
     const int n = options.retryCount + 1;
-    AppLog::d(QStringLiteral("🔄 重试请求 (%1/%2): ").arg(n).arg(kMaxRetries) + url);
+    qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("🔄 重试请求 (%1/%2): ").arg(n).arg(kMaxRetries) + url);
     AwaitLatch pause;
     QTimer::singleShot(m_config.requestTimings().retryUnit * n, pause.opener());
     co_await pause;
@@ -451,7 +451,7 @@ QCoro::Task<Request::Outcome> Request::onError(QString path, QueryParams query, 
     repeat.retryCount = n;
     Outcome again = co_await fetch(std::move(path), std::move(query), std::move(body), repeat);
     if (!again.ok && n >= kMaxRetries)
-        AppLog::e(QStringLiteral("🔄 重试失败，已达到最大重试次数 %1: ").arg(kMaxRetries) + url);
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("🔄 重试失败，已达到最大重试次数 %1: ").arg(kMaxRetries) + url);
     co_return again;
 }
 
@@ -467,9 +467,9 @@ QCoro::Task<void> Request::renewToken()
     try {
         const std::optional<QString> token = co_await refreshToken();
         if (!token)
-            AppLog::e(QStringLiteral("❌ Token刷新失败: 返回token为null"));
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("❌ Token刷新失败: 返回token为null"));
     } catch (const std::exception &e) {
-        AppLog::e(QStringLiteral("❌ 刷新token失败: ") + QString::fromUtf8(e.what()) + QStringLiteral("\n堆栈追踪: "));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("❌ 刷新token失败: ") + QString::fromUtf8(e.what()) + QStringLiteral("\n堆栈追踪: "));
     }
     m_refreshLock = false;
     const QList<std::shared_ptr<AwaitLatch>> waiters = std::exchange(m_waiters, {});

@@ -2,7 +2,7 @@
 
 #include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/network/system_auth_service.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/storage/kv/storage_impl.h"
 
 namespace qv::wallet {
@@ -18,7 +18,7 @@ QCoro::Task<std::optional<QString>> RequestImlp::refreshToken()
     std::optional<QString> token = co_await auth.login();
     if (token) {
         if (const Status saved = config().storage().saveToken(*token); !saved)
-            AppLog::e(QStringLiteral("save token error"), saved.error());
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("save token error"), saved.error());
     }
     co_return token;
 }

@@ -1,7 +1,7 @@
 #include "app/wallet/services/network/system_app_service.h"
 
 #include "app/wallet/services/config/config_service.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 
 namespace qv::wallet {
 
@@ -20,12 +20,12 @@ QCoro::Task<std::optional<AppConfigInfo>> SystemAppService::getSystemAppConfig(Q
             co_return std::nullopt;
         Result<AppConfigInfo> config = AppConfigInfo::fromJson((*answer)["data"]);
         if (!config) {
-            AppLog::e(QStringLiteral("getSystemAppConfig error ") + config.error());
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("getSystemAppConfig error ") + config.error());
             co_return std::nullopt;
         }
         co_return std::move(config).value();
     } catch (const std::exception &e) {
-        AppLog::e(QStringLiteral("getSystemAppConfig error ") + QString::fromUtf8(e.what()));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("getSystemAppConfig error ") + QString::fromUtf8(e.what()));
         co_return std::nullopt;
     }
 }

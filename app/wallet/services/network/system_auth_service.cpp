@@ -2,7 +2,7 @@
 
 #include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/network/device_login_signer.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/storage/kv/storage_impl.h"
 
 namespace qv::wallet {
@@ -32,7 +32,7 @@ QCoro::Task<std::optional<QString>> SystemAuthService::login()
     try {
         const Result<DeviceLoginSigner> signer = DeviceLoginSigner::fromConfig();
         if (!signer) {
-            AppLog::e(QStringLiteral("device login: "), signer.error());
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("device login: "), signer.error());
             co_return std::nullopt;
         }
         const QString publicKey = signer->publicKeyBase64();
@@ -47,7 +47,7 @@ QCoro::Task<std::optional<QString>> SystemAuthService::login()
         const Result<QString> signature =
             signer->signBase64(DeviceLoginSigner::loginMessage(nonce, deviceId, publicKey));
         if (!signature) {
-            AppLog::e(QStringLiteral("device login: "), signature.error());
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("device login: "), signature.error());
             co_return std::nullopt;
         }
         const std::optional<Json> answer = co_await post(
@@ -60,7 +60,7 @@ QCoro::Task<std::optional<QString>> SystemAuthService::login()
             co_return std::nullopt;
         co_return QString::fromStdString(token->get<std::string>());
     } catch (const std::exception &e) {
-        AppLog::e(QStringLiteral("device login failed: ") + QString::fromUtf8(e.what()));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("device login failed: ") + QString::fromUtf8(e.what()));
         co_return std::nullopt;
     }
 }

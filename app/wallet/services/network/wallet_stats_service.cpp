@@ -1,12 +1,12 @@
 #include "app/wallet/services/network/wallet_stats_service.h"
 
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 
 namespace qv::wallet {
 
 QCoro::Task<void> WalletStatsService::trackEvent(QList<Json> items)
 {
-    AppLog::d(QStringLiteral("trackEvent skipped (%1 events): upload disabled").arg(items.size()));
+    qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("trackEvent skipped (%1 events): upload disabled").arg(items.size()));
     co_return;
 }
 

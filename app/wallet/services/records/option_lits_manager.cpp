@@ -20,11 +20,11 @@ void OptionLitsManager::add(const QString &key, const OptionInfo &info)
 {
     Box *b = box();
     if (!b) {
-        qv::log::debugLine(u"[OptionLitsManager] ", QStringLiteral("add skipped: no box"));
+        qv::log::debugLine(qv::log::wallet(), u"[OptionLitsManager] ", QStringLiteral("add skipped: no box"));
         return;
     }
     if (const Status stored = b->putRecord(key, info); !stored)
-        qv::log::debugLine(u"[OptionLitsManager] ", QStringLiteral("add failed: ") + stored.error());
+        qv::log::debugLine(qv::log::wallet(), u"[OptionLitsManager] ", QStringLiteral("add failed: ") + stored.error());
 }
 
 Status OptionLitsManager::clear(DoToast *toast)

@@ -1,6 +1,6 @@
 #include "app/wallet/services/utils/copy_handler.h"
 
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/services/utils/do_toast.h"
 #include "app/wallet/services/utils/throttle_util.h"
 
@@ -12,7 +12,7 @@ void CopyHandler::copy(const QString &text, const QString &toast)
         [&] {
             // Without a clipboard nothing was copied: no "copied" toast.
             if (!m_writeClipboard) {
-                AppLog::e(QStringLiteral("copy failed"), QStringLiteral("no clipboard writer"));
+                qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("copy failed"), QStringLiteral("no clipboard writer"));
                 return;
             }
             m_writeClipboard(text);

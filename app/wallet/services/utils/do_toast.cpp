@@ -9,7 +9,7 @@ void DoToast::baseToast(const QString &message)
     if (message.isEmpty() || !m_toaster || !m_toaster->canShow())
         return;
     if (const Status shown = m_toaster->showToast(message, kDuration); !shown)
-        qv::log::debugLine(u"[DoToast] snackbar skipped: ", shown.error());
+        qv::log::debugLine(qv::log::wallet(), u"[DoToast] snackbar skipped: ", shown.error());
 }
 
 } // namespace qv::wallet

@@ -1,6 +1,6 @@
 #include "app/wallet/storage/db/app_database.h"
 
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "platform/app_config.h"
 
 #include <QDateTime>
@@ -71,7 +71,7 @@ QString datasText(const QList<Companion<Row>> &rows)
 
 void walletDbLogError(const QString &message)
 {
-    AppLog::e(message);
+    qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", message);
 }
 
 AppDatabase::~AppDatabase() = default;
@@ -104,7 +104,7 @@ Result<std::unique_ptr<AppDatabase>> AppDatabase::openWith(const QString &path,
     // is no database fails here.
     if (!db.open(path, options)) {
         const QString error = db.lastError().isEmpty() ? QStringLiteral("cannot open database") : db.lastError();
-        AppLog::e(QStringLiteral("Database password verification failed: ") + error);
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Database password verification failed: ") + error);
         return fail(error);
     }
     std::unique_ptr<AppDatabase> database(new AppDatabase(path, std::move(db)));
@@ -118,13 +118,13 @@ Result<std::unique_ptr<AppDatabase>> AppDatabase::openWith(const QString &path,
 Status AppDatabase::setUp()
 {
     if (!m_db.exec("PRAGMA journal_mode = WAL;"))
-        AppLog::d(QStringLiteral("Failed to set WAL mode: ") + error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("Failed to set WAL mode: ") + error());
     if (!m_db.exec("PRAGMA foreign_keys = ON;") || !m_db.exec("PRAGMA busy_timeout = 5000;"))
         return fail(error());
     // Every page read from the file is decrypted: a larger page cache keeps the
     // history pages decrypted once (32 MiB at most).
     if (!m_db.exec("PRAGMA cache_size = -32768;"))
-        AppLog::d(QStringLiteral("cache size not set: ") + error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("cache size not set: ") + error());
     return {};
 }
 
@@ -149,7 +149,7 @@ Status AppDatabase::migrate()
                 done = exec(sql);
         }
     } else if (version != kSchemaVersion) {
-        AppLog::d(QStringLiteral("MigrationStrategy from:%1 to:%2").arg(version).arg(kSchemaVersion));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("MigrationStrategy from:%1 to:%2").arg(version).arg(kSchemaVersion));
         for (int step = version; step <= 2 && done; ++step) {
             if (step == 1) {
                 for (const std::string &sql : {rowcodec::createStatement<DappInfoData>(),

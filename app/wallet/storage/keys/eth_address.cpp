@@ -83,7 +83,7 @@ bool validateAddress(const QString &address, const QString &chainType)
     }
     // Never the whole input: a pasted private key or phrase would land in the log.
     // The wallet's error line, written here: the key layer stays below the services.
-    qv::log::debugLine(u"[Wallet] ", QStringLiteral("ERROR chainType: ") + chainType + QStringLiteral(", address: ")
+    qv::log::debugLine(qv::log::wallet(), u"[Wallet] ", QStringLiteral("ERROR chainType: ") + chainType + QStringLiteral(", address: ")
                                          + maskedForLog(address) + QStringLiteral(" error: ") + error);
     return false;
 }

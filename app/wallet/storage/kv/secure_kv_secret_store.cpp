@@ -1,7 +1,7 @@
 #include "app/wallet/storage/kv/secure_kv_secret_store.h"
 
 #include "platform/secure_storage.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 
 namespace qv::wallet {
 
@@ -13,7 +13,7 @@ QCoro::Task<std::unique_ptr<SecureKvSecretStore>> SecureKvSecretStore::load(Secu
         if (r.ok()) {
             store->m_values.insert(key, r.value);
         } else if (r.status != SecureStorage::Status::NotFound) {
-            AppLog::e(QStringLiteral("secret store: cannot read ") + key, r.errorString);
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("secret store: cannot read ") + key, r.errorString);
             if (r.status == SecureStorage::Status::Unavailable)
                 store->m_available = false;
         }
@@ -44,7 +44,7 @@ QCoro::Task<> SecureKvSecretStore::writeInBackground(SecureStorage *storage, QSt
     const SecureStorage::Result r = co_await storage->write(key, value);
     if (!r.ok()) {
         ++writes->failed;
-        AppLog::e(QStringLiteral("secret store: cannot write ") + key, r.errorString);
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("secret store: cannot write ") + key, r.errorString);
     }
 }
 

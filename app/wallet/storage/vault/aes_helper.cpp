@@ -1,7 +1,7 @@
 #include "app/wallet/storage/vault/aes_helper.h"
 
 #include "app/wallet/storage/keys/crypto_hash.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -45,7 +45,7 @@ Result<SecureBytes> deriveKey(ByteView password, ByteView salt)
 
 void logDecryptError(const QString &reason)
 {
-    AppLog::e(QStringLiteral("data decrypt error"), reason);
+    qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("data decrypt error"), reason);
 }
 
 } // namespace

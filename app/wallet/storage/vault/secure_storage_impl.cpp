@@ -1,7 +1,7 @@
 #include "app/wallet/storage/vault/secure_storage_impl.h"
 
 #include "app/core/l10n/app_strings.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/services/utils/do_toast.h"
 #include "app/wallet/storage/db/app_database.h"
 #include "app/wallet/storage/keys/wallet_account.h"
@@ -92,7 +92,7 @@ QCoro::Task<std::optional<QString>> SecureStorageImpl::readSecret(QString k)
     const VaultSecretStore::Result r = co_await storeRead(k);
     if (!r.ok()) {
         if (r.status != VaultSecretStore::Status::NotFound)
-            AppLog::d(QStringLiteral("Keychain read skipped for ") + k + QStringLiteral(": ") + r.errorString);
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("Keychain read skipped for ") + k + QStringLiteral(": ") + r.errorString);
         co_return std::nullopt;
     }
     if (r.value.trimmed().isEmpty())
@@ -106,7 +106,7 @@ QCoro::Task<Status> SecureStorageImpl::writeSecret(QString k, QString value)
         co_return written;
     const VaultSecretStore::Result r = co_await m_secrets.write(storeKey(k), value);
     if (!r.ok())
-        AppLog::d(QStringLiteral("Keychain write skipped for ") + k + QStringLiteral(", file fallback in use: ")
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("Keychain write skipped for ") + k + QStringLiteral(", file fallback in use: ")
                   + r.errorString);
     co_return Status();
 }
@@ -117,7 +117,7 @@ QCoro::Task<bool> SecureStorageImpl::hasSecret(QString k)
         co_return true;
     const VaultSecretStore::Result r = co_await storeRead(k);
     if (!r.ok() && r.status != VaultSecretStore::Status::NotFound)
-        AppLog::d(QStringLiteral("Keychain containsKey skipped for ") + k + QStringLiteral(": ") + r.errorString);
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("Keychain containsKey skipped for ") + k + QStringLiteral(": ") + r.errorString);
     co_return r.ok() && !r.value.trimmed().isEmpty();
 }
 
@@ -147,7 +147,7 @@ QCoro::Task<Result<QString>> SecureStorageImpl::getSqlitePasswd(bool databaseExi
             const VaultSecretStore::Result copied =
                 co_await m_secrets.write(storeKey(key(kSqlitePasswdKey)), plain.value.trimmed());
             if (!copied.ok())
-                AppLog::d(QStringLiteral("Keychain SQLITE_PASSWD copy skipped: ") + copied.errorString);
+                qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("Keychain SQLITE_PASSWD copy skipped: ") + copied.errorString);
             co_return plain.value.trimmed();
         }
     }
@@ -159,7 +159,7 @@ QCoro::Task<Result<QString>> SecureStorageImpl::getSqlitePasswd(bool databaseExi
         if (moved.ok())
             QFile::remove(legacyPath);
         else
-            AppLog::d(QStringLiteral("Keychain SQLITE_PASSWD write skipped: ") + moved.errorString);
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("Keychain SQLITE_PASSWD write skipped: ") + moved.errorString);
         co_return *legacy;
     }
 
@@ -183,7 +183,7 @@ QCoro::Task<Status> SecureStorageImpl::setSqlitePasswd(QString password)
 {
     const VaultSecretStore::Result r = co_await m_secrets.write(storeKey(key(kSqlitePasswdKey)), password);
     if (!r.ok()) {
-        AppLog::e(QStringLiteral("Failed to set SQLite password"), r.errorString);
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to set SQLite password"), r.errorString);
         co_return fail(QStringLiteral("Failed to set SQLite password: ") + r.errorString);
     }
     co_return Status();
@@ -198,7 +198,7 @@ QCoro::Task<std::optional<QString>> SecureStorageImpl::readAppPwdBlob()
     const VaultSecretStore::Result r = co_await storeRead(key(kAppPwdKey));
     if (!r.ok()) {
         if (r.status != VaultSecretStore::Status::NotFound)
-            AppLog::d(QStringLiteral("Keychain APP_PWD read failed: ") + r.errorString);
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("Keychain APP_PWD read failed: ") + r.errorString);
         co_return std::nullopt;
     }
     if (r.value.trimmed().isEmpty())
@@ -219,21 +219,21 @@ QCoro::Task<Status> SecureStorageImpl::createAppPwd(QString walletPassword)
     const Result<QString> envelope = appPassword ? AesHelper::encrypt(appPassword.value(), walletPassword)
                                                  : Result<QString>(fail(appPassword.error()));
     if (!envelope) {
-        AppLog::e(QStringLiteral("Failed to create app password"), envelope.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to create app password"), envelope.error());
         co_return fail(envelope.error());
     }
     if (Status s = writeFile(filePath(key(kAppPwdFile)), envelope.value()); !s) {
-        AppLog::e(QStringLiteral("Failed to create app password"), s.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to create app password"), s.error());
         co_return s;
     }
     const VaultSecretStore::Result r = co_await m_secrets.write(storeKey(key(kAppPwdKey)), envelope.value());
     if (!r.ok()) {
         if (m_dir.isEmpty()) {
             // Neither copy was written: the app password does not exist.
-            AppLog::e(QStringLiteral("Failed to create app password"), r.errorString);
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to create app password"), r.errorString);
             co_return fail(r.errorString);
         }
-        AppLog::d(QStringLiteral("Keychain APP_PWD write skipped, file fallback in use: ") + r.errorString);
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("Keychain APP_PWD write skipped, file fallback in use: ") + r.errorString);
     }
     co_return Status();
 }
@@ -264,12 +264,12 @@ QCoro::Task<std::optional<QString>> SecureStorageImpl::getAppDataDecryptKey(Wall
     if (!walletPassword)
         co_return std::nullopt;
     if (Status created = co_await createAppPwd(*walletPassword); !created) {
-        AppLog::e(QStringLiteral("Failed to create app password"), created.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to create app password"), created.error());
         co_return std::nullopt;
     }
     const Result<QString> appPassword = co_await readAppPwd(*walletPassword);
     if (!appPassword) {
-        AppLog::e(QStringLiteral("Failed to get app data decrypt key"), appPassword.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to get app data decrypt key"), appPassword.error());
         co_return std::nullopt;
     }
     co_return appPassword.value();
@@ -281,17 +281,17 @@ QCoro::Task<Status> SecureStorageImpl::saveEntry(QString k, QString plaintext, Q
                                                  QString existsText, QString failText)
 {
     if (co_await hasSecret(k)) {
-        AppLog::d(existsText + k);
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", existsText + k);
         co_return Status();
     }
     const Result<QString> envelope = AesHelper::encrypt(plaintext, appPassword);
     wipe(plaintext);
     if (!envelope) {
-        AppLog::e(failText, envelope.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", failText, envelope.error());
         co_return fail(envelope.error());
     }
     if (Status s = co_await writeSecret(k, envelope.value()); !s) {
-        AppLog::e(failText, s.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", failText, s.error());
         co_return s;
     }
     co_return Status();
@@ -322,12 +322,12 @@ QCoro::Task<std::optional<QString>> SecureStorageImpl::readEncryptedData(QString
 {
     const std::optional<QString> envelope = co_await readSecret(hash);
     if (!envelope) {
-        AppLog::d(QStringLiteral("No data found for hash: ") + hash);
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("No data found for hash: ") + hash);
         co_return std::nullopt;
     }
     const Result<QString> plain = AesHelper::decrypt(*envelope, appPassword);
     if (!plain) {
-        AppLog::e(QStringLiteral("Failed to decrypt data for hash: ") + hash);
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to decrypt data for hash: ") + hash);
         if (toast)
             toast->baseToast(AppStrings::s(QStringLiteral("wallet.privateKeyUnreadable")));
         co_return std::nullopt;
@@ -344,7 +344,7 @@ QCoro::Task<Result<CoreMnemonic>> SecureStorageImpl::readWalletMnemonic(QString 
     wipe(*words);
     Result<CoreMnemonic> mnemonic = CoreMnemonic::importWords(textOf(utf8));
     if (!mnemonic)
-        AppLog::e(QStringLiteral("Failed to import mnemonic"), mnemonic.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to import mnemonic"), mnemonic.error());
     co_return mnemonic;
 }
 
@@ -378,13 +378,13 @@ QCoro::Task<Status> SecureStorageImpl::deleteAccountPrivateKey(QString accountId
 {
     const QString path = itemFile(accountId);
     if (!path.isEmpty() && QFile::exists(path) && !QFile::remove(path)) {
-        AppLog::e(QStringLiteral("Failed to delete private key"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to delete private key"));
         co_return fail(QStringLiteral("cannot remove ") + path);
     }
     const VaultSecretStore::Result r = co_await m_secrets.remove(storeKey(accountId));
     if (!r.ok())
-        AppLog::d(QStringLiteral("Keychain delete skipped for ") + accountId + QStringLiteral(": ") + r.errorString);
-    AppLog::d(QStringLiteral("Private key deleted successfully for hash: ") + accountId);
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("Keychain delete skipped for ") + accountId + QStringLiteral(": ") + r.errorString);
+    qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("Private key deleted successfully for hash: ") + accountId);
     co_return Status();
 }
 
@@ -398,12 +398,12 @@ QCoro::Task<> SecureStorageImpl::deleteAll()
         // The secret-store copies are named by the same ids as the files.
         keys += vault.entryList(QDir::Files);
         if (vault.exists() && !vault.removeRecursively())
-            AppLog::e(QStringLiteral("Failed to delete all data"));
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to delete all data"));
     }
     for (const QString &k : keys) {
         const VaultSecretStore::Result r = co_await m_secrets.remove(storeKey(k));
         if (!r.ok())
-            AppLog::d(QStringLiteral("Keychain deleteAll skipped: ") + r.errorString);
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("Keychain deleteAll skipped: ") + r.errorString);
     }
 }
 

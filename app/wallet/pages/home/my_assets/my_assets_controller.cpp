@@ -14,7 +14,7 @@
 #include "app/wallet/services/history/contract_call_transfers.h"
 #include "app/wallet/services/network/halvento_strandnet_request.h"
 #include "app/wallet/services/network/halvento_wallet_auth.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/storage/db/app_database.h"
 #include "app/wallet/storage/kv/kv_file_store.h"
 #include "app/wallet/storage/kv/storage_impl.h"
@@ -280,7 +280,7 @@ QCoro::Task<void> MyAssetsController::fetchAndSaveBalancesByRPC(AccountAddressDa
     auto networkRow = db.oneNetWorkByChain(account.chainType, account.chainid);
     if (!networkRow || !networkRow.value()) {
         if (!networkRow)
-            AppLog::e(QStringLiteral("Failed to fetch balances by RPC: ") + networkRow.error());
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to fetch balances by RPC: ") + networkRow.error());
         co_return;
     }
     const NetworkData network = *networkRow.value();
@@ -372,7 +372,7 @@ QCoro::Task<void> MyAssetsController::checkBlockHistory(AccountAddressData accou
     AppDatabase &db = data->database();
     auto pending = db.findPendingTransaction(account.chainType, account.chainid, account.address);
     if (!pending) {
-        AppLog::e(QStringLiteral("get page trans data fail. e:") + pending.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get page trans data fail. e:") + pending.error());
         co_return;
     }
     if (pending.value().isEmpty())
@@ -384,7 +384,7 @@ QCoro::Task<void> MyAssetsController::checkBlockHistory(AccountAddressData accou
         MultiRPCProvider::fromNetwork(*networkRow.value(), &data->customRpcManager());
     EthClient client = EthClient::fromProvider(provider);
     for (const Transaction &tx : pending.value()) {
-        AppLog::d(QStringLiteral("transactions ") + tx.hash);
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("transactions ") + tx.hash);
         const std::optional<BlockData> block = co_await client.getBlockInfoByHash(tx.hash);
         if (!self || !data)
             co_return;
@@ -415,7 +415,7 @@ QCoro::Task<void> MyAssetsController::checkBlockHistory(AccountAddressData accou
         }
         if (!ServerDataManager(data->database(), m_deps.bus).saveTransactionDatas(account.chainType, account.chainid,
                                                                                    records))
-            AppLog::e(QStringLiteral("save trans data fail. e:") + QStringLiteral("database write failed"));
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("save trans data fail. e:") + QStringLiteral("database write failed"));
     }
 }
 

@@ -6,7 +6,7 @@
 #include "app/wallet/services/data/api_impl.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/history/contract_call_transfers.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "app/wallet/storage/db/app_database.h"
 
@@ -30,7 +30,7 @@ void TransactionController::onInit()
         if (row)
             m_network = row.value();
         else
-            AppLog::e(QStringLiteral("get network fail. e:") + row.error());
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get network fail. e:") + row.error());
     }
     for (Tab tab : {Tab::other, Tab::receive, Tab::transfer, Tab::all})
         refresh(tab);
@@ -111,7 +111,7 @@ QList<Transaction> TransactionController::queryPage(Tab tab, int page)
         break;
     }
     if (!rows) {
-        AppLog::e(QStringLiteral("get page trans data fail. e:") + rows.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get page trans data fail. e:") + rows.error());
         return {};
     }
     return rows.value();

@@ -18,7 +18,7 @@
 #include "app/wallet/services/data/chain_data_service.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/l10n/app_localizations.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/services/wallet_container.h"
 #include "app/wallet/storage/db/app_database.h"
 
@@ -277,7 +277,7 @@ QCoro::Task<bool> EvmCustomNetworkPage::save()
     bool saved = false;
     const std::optional<BigInt> chainId = parseEip155ChainId(data.chainId);
     if (!chainId) {
-        AppLog::e(QStringLiteral("Failed to add network"), QStringLiteral("not a chain id: ") + data.chainId);
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to add network"), QStringLiteral("not a chain id: ") + data.chainId);
     } else {
         // (No braced lists in coroutines: g++ 12 cannot keep their arrays in the frame.)
         QList<RpcInfo> rpcs;
@@ -288,7 +288,7 @@ QCoro::Task<bool> EvmCustomNetworkPage::save()
         const Result<bool> added = co_await host->chainData()->addEVMCustomNetwork(
             explorerJson(explorers), *chainId, false, data.networkName, rpcs, symbol);
         if (!added)
-            AppLog::e(QStringLiteral("Failed to add network"), added.error());
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to add network"), added.error());
         saved = added && added.value();
     }
     hideOverlayLater(host);
@@ -321,7 +321,7 @@ QCoro::Task<bool> EvmCustomNetworkPage::remove()
     const Result<bool> deleted = co_await host->chainData()->deleteEVMCustomNetwork(chainId);
     hideOverlayLater(host);
     if (!deleted) {
-        AppLog::e(QStringLiteral("Failed to add network"), deleted.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to add network"), deleted.error());
         co_return false;
     }
     if (!deleted.value())
@@ -444,7 +444,7 @@ QCoro::Task<bool> EvmCustomNetworkDialog::confirm()
         explorerJson(proposal.blockExplorerUrls), *chainId, autoSwitch, proposal.chainName, rpcs, proposal.symbol);
     hideOverlayLater(host);
     if (!added)
-        AppLog::e(QStringLiteral("Failed to add network"), added.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to add network"), added.error());
     const bool ok = added && added.value();
     if (!host)
         co_return ok;

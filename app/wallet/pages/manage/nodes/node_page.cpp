@@ -22,7 +22,7 @@
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/hive/custom_rpc_manager.h"
 #include "app/wallet/services/l10n/app_localizations.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/services/utils/network_util.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "app/wallet/services/wallet_container.h"
@@ -455,7 +455,7 @@ QCoro::Task<void> NodePage::deleteNode(int row)
     const Status removed =
         m_host->data()->customRpcManager().remove(CustomRPCModel{node.rpc.name, node.rpc.uri, m_chainId, m_chainType});
     if (!removed) {
-        AppLog::e(QStringLiteral("Failed to del node"), removed.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to del node"), removed.error());
         manageToast(this, wt(QStringLiteral("delete_failed")), m_host);
     }
     loadData();
@@ -490,12 +490,12 @@ QCoro::Task<bool> NodePage::addNode(QString name, QString url)
     if (!self || !host || !host->data())
         co_return finish(false);
     if (!answered) {
-        AppLog::e(QStringLiteral("addEVMCustomNetwork fail. chainId is null"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("addEVMCustomNetwork fail. chainId is null"));
         manageToast(self, wt(QStringLiteral("rpc_get_chain_id_failed")), host);
         co_return finish(false);
     }
     if (toDecimalText(*answered) != chainId) {
-        AppLog::e(QStringLiteral("addEVMCustomNetwork fail. chainId is not equal"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("addEVMCustomNetwork fail. chainId is not equal"));
         manageToast(self, wt(QStringLiteral("chain_id_mismatch")), host);
         co_return finish(false);
     }
@@ -510,7 +510,7 @@ QCoro::Task<bool> NodePage::addNode(QString name, QString url)
     }
     const Status stored = host->data()->customRpcManager().add(CustomRPCModel{name, url, chainId, chainType});
     if (!stored) {
-        AppLog::e(QStringLiteral("add custom node fail"), stored.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("add custom node fail"), stored.error());
         manageToast(self, wt(QStringLiteral("add_failed")), host);
         co_return finish(false);
     }

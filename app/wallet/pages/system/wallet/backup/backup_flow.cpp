@@ -15,7 +15,6 @@
 #include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/data/wallet_manager.h"
-#include "app/wallet/services/utils/app_log.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "app/wallet/services/wallet_container.h"
 #include "app/wallet/storage/keys/bip39.h"

@@ -7,7 +7,7 @@
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/data/server_data_manager.h"
 #include "app/wallet/services/dialogs/wallet_dialogs.h"
-#include "app/wallet/services/utils/app_log.h"
+#include "platform/log.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "app/wallet/storage/db/app_database.h"
 #include "app/wallet/storage/keys/eth_address.h"
@@ -78,7 +78,7 @@ void saveSentTransfer(DataService *data, EventBus *bus, const AccountAddressData
     record.tokenAddress = native ? QString() : token.tokenAddress;
     record.status = QStringLiteral("pending");
     if (!ServerDataManager(data->database(), bus).saveTransactionDatas(account.chainType, account.chainid, {record}))
-        AppLog::e(QStringLiteral("saveTransaction data fail. e:") + QStringLiteral("database write failed"));
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("saveTransaction data fail. e:") + QStringLiteral("database write failed"));
 }
 
 } // namespace
@@ -238,7 +238,7 @@ QCoro::Task<void> TransferController::loadNetworkData()
         co_return;
     auto row = m_deps.data->database().oneNetWorkByChain(m_selectedToken.chainType, m_selectedToken.chainid);
     if (!row) {
-        AppLog::e(QStringLiteral("Failed to load network data: ") + row.error());
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to load network data: ") + row.error());
         co_return;
     }
     const std::optional<NetworkData> network = row.value();
