@@ -8,7 +8,7 @@
 #   1 app/im app/wallet/storage app/wallet/services app/media app/notify
 #                                services without UI
 #   2 app/ui app/webview app/rtc the one UI kit, web-view layer and room layer
-#   3 app/chat app/social app/wallet app/web3 app/call app/live   the features
+#   3 app/chat app/social app/wallet/pages app/web3 app/call app/live   the features
 #   4 app/shell                  composes the features into windows
 #   5 app/app_library.*          the library's entry
 # Folders of one layer may include each other (never in a cycle), except the
@@ -28,6 +28,7 @@ function(_qv_layer_of path out feature)
   elseif(path MATCHES "^app/(ui|webview|rtc)/")
     set(_l 2)
   elseif(path MATCHES "^app/(chat|social|wallet|web3|call|live)/")
+    # (app/wallet/ here is app/wallet/pages: storage and services matched above)
     set(_l 3)
     set(_f ${CMAKE_MATCH_1})
   elseif(path MATCHES "^app/shell/")
