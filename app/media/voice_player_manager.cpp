@@ -1,6 +1,7 @@
 #include "app/media/voice_player_manager.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/core/net/http_reply.h"
 #include "app/media/media_cache.h"
 #include "app/media/voice_recorder_channel.h"
 #include "platform/log.h"
@@ -17,23 +18,12 @@
 #include <QUrl>
 #include <QUuid>
 
-#include <qcoro/qcorosignal.h>
-
 namespace {
 
 void voicePlayerManagerLogLine(const QString &text)
 {
     qv::log::line(qv::log::media(), u"", text);
 }
-
-struct ReplyDeleter
-{
-    void operator()(QNetworkReply *reply) const
-    {
-        if (reply)
-            reply->deleteLater();
-    }
-};
 
 } // namespace
 
@@ -188,17 +178,14 @@ QCoro::Task<VoicePlayerManager::Fetched> VoicePlayerManager::fetch(QString fileN
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     QPointer<VoicePlayerManager> self(this);
     request.setTransferTimeout(transferTimeoutMs);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_network->get(request));
+    qv::http::ReplyPtr reply(m_network->get(request));
     // A voice message holds at most 60 s: a larger body is refused as it arrives.
     QNetworkReply *raw = reply.get();
     connect(raw, &QNetworkReply::downloadProgress, raw, [raw](qint64 received, qint64 total) {
         if (received > kMaxVoiceBytes || total > kMaxVoiceBytes)
             raw->abort();
     });
-    if (!reply->isFinished()) {
-        auto done = qCoro(reply.get(), &QNetworkReply::finished); // named: g++ 12 and temporary awaiters
-        co_await done;
-    }
+    co_await qv::http::finished(raw);
     if (!self)
         co_return Fetched{};
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -1,6 +1,7 @@
 #include "app/im/account/account_http.h"
 
-#include <QCoroSignal>
+#include "app/core/net/http_reply.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -13,18 +14,7 @@ QCoro::Task<AccountHttp::Reply> AccountHttp::send(std::shared_ptr<QNetworkAccess
         request.setRawHeader(name, value);
     if (timeoutMs > 0)
         request.setTransferTimeout(timeoutMs);
-    QNetworkReply *raw = method == "GET" ? nam->get(request) : nam->post(request, body);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
-    if (!reply->isFinished()) {
-        auto done = qCoro(reply.get(), &QNetworkReply::finished); // named: g++ 12 and temporary awaiters
-        co_await done;
-    }
-    Reply out;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    out.status = status.isValid() ? status.toInt() : 0;
-    out.body = reply->readAll();
-    if (out.status == 0)
-        out.error = reply->error() == QNetworkReply::OperationCanceledError ? QStringLiteral("timed out")
-                                                                            : reply->errorString();
-    co_return out;
+    qv::http::ReplyPtr reply(method == "GET" ? nam->get(request) : nam->post(request, body));
+    const qv::http::Exchange ex = co_await qv::http::exchange(reply.get());
+    co_return Reply{ex.status, ex.body, ex.error};
 }

@@ -1,5 +1,6 @@
 #include "app/im/rest/rest_client.h"
 
+#include "app/core/net/http_reply.h"
 #include "app/im/rest/rest_endpoints.h"
 #include "platform/log.h"
 
@@ -12,42 +13,10 @@
 
 namespace {
 
-struct ReplyDeleter
-{
-    void operator()(QNetworkReply *reply) const
-    {
-        if (reply)
-            reply->deleteLater();
-    }
-};
-using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
-
-// Waits until `reply` has finished (at once when it already has).
-QCoro::Task<> finished(QNetworkReply *reply)
-{
-    if (reply->isFinished())
-        co_return;
-    auto done = qCoro(reply, &QNetworkReply::finished); // named: g++ 12 and temporary awaiters
-    co_await done;
-}
-
-int statusOf(QNetworkReply *reply)
-{
-    const QVariant v = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    return v.isValid() ? v.toInt() : 0;
-}
-
-// A header value as a browser's form encoder writes it: line breaks and quotes
-// escaped so a name cannot end the header early.
-QByteArray formEncode(const QString &text)
-{
-    QByteArray out = text.toUtf8();
-    out.replace("\r\n", "%0D%0A");
-    out.replace('\r', "%0D");
-    out.replace('\n', "%0A");
-    out.replace('"', "%22");
-    return out;
-}
+using qv::http::finished;
+using qv::http::formEncode;
+using qv::http::ReplyPtr;
+using qv::http::statusOf;
 
 } // namespace
 

@@ -2,10 +2,10 @@
 
 #include "app/core/json/json.h"
 #include "app/core/l10n/app_strings.h"
+#include "app/core/net/http_reply.h"
 #include "app/live/meeting/meeting_endpoints.h"
 #include "platform/log.h"
 
-#include <QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -15,13 +15,7 @@
 
 namespace {
 
-struct Exchange
-{
-    int status = 0; // 0: no reply (transport error, time-out)
-    QByteArray body;
-    QString error;
-    bool is2xx() const { return status >= 200 && status <= 299; }
-};
+using qv::http::Exchange;
 
 struct Transport
 {
@@ -57,20 +51,8 @@ QCoro::Task<Exchange> exchange(Transport t, QByteArray method, QString path, QBy
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     if (t.timeoutMs > 0)
         request.setTransferTimeout(t.timeoutMs);
-    QNetworkReply *raw = method == "GET" ? t.nam->get(request) : t.nam->sendCustomRequest(request, method, body);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
-    if (!reply->isFinished()) {
-        auto done = qCoro(reply.get(), &QNetworkReply::finished);
-        co_await done;
-    }
-    Exchange out;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    out.status = status.isValid() ? status.toInt() : 0;
-    out.body = reply->readAll();
-    if (out.status == 0)
-        out.error = reply->error() == QNetworkReply::OperationCanceledError ? QStringLiteral("timed out")
-                                                                            : reply->errorString();
-    co_return out;
+    qv::http::ReplyPtr reply(method == "GET" ? t.nam->get(request) : t.nam->sendCustomRequest(request, method, body));
+    co_return co_await qv::http::exchange(reply.get());
 }
 
 // The reply as a JSON object, or none (no reply, non-2xx, not an object).

@@ -2,6 +2,7 @@
 // as they are, each as one multipart POST with the bare token.
 #include "app/social/moments/moments_api.h"
 
+#include "app/core/net/http_reply.h"
 #include "app/im/rest/rest_endpoints.h"
 
 #include <QBuffer>
@@ -49,16 +50,7 @@ struct Prepared
     QString readError;
 };
 
-// A header value as a form encoder writes it: line breaks and quotes escaped.
-QByteArray formEncode(const QString &text)
-{
-    QByteArray out = text.toUtf8();
-    out.replace("\r\n", "%0D%0A");
-    out.replace('\r', "%0D");
-    out.replace('\n', "%0A");
-    out.replace('"', "%22");
-    return out;
-}
+using qv::http::formEncode;
 
 struct FilePart
 {
@@ -68,12 +60,7 @@ struct FilePart
     QByteArray bytes;
 };
 
-struct UploadOutcome
-{
-    int status = 0;
-    QByteArray body;
-    QString error;
-};
+using UploadOutcome = qv::http::Exchange;
 
 QCoro::Task<UploadOutcome> postMultipart(QString url, QList<std::pair<QString, QString>> fields, QList<FilePart> files,
                                          QString token)
@@ -101,19 +88,9 @@ QCoro::Task<UploadOutcome> postMultipart(QString url, QList<std::pair<QString, Q
     std::unique_ptr<QNetworkAccessManager, decltype(later)> nam(new QNetworkAccessManager, later);
     QNetworkRequest request{QUrl(url)};
     request.setRawHeader("Authorization", token.toUtf8());
-    std::unique_ptr<QNetworkReply, decltype(later)> reply(nam->post(request, multipart), later);
+    qv::http::ReplyPtr reply(nam->post(request, multipart));
     multipart->setParent(reply.get());
-    if (!reply->isFinished()) {
-        auto done = qCoro(reply.get(), &QNetworkReply::finished);
-        co_await done;
-    }
-    UploadOutcome out;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    out.status = status.isValid() ? status.toInt() : 0;
-    out.body = reply->readAll();
-    if (out.status == 0)
-        out.error = reply->errorString();
-    co_return out;
+    co_return co_await qv::http::exchange(reply.get());
 }
 
 // Status 200-299 is success; any other is the reply's "error" text when the

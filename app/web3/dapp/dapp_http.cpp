@@ -1,6 +1,7 @@
 #include "app/web3/dapp/dapp_http.h"
 
-#include <QCoroSignal>
+#include "app/core/net/http_reply.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -22,7 +23,7 @@ QCoro::Task<DappHttp::Reply> DappHttp::send(QNetworkAccessManager *nam, QByteArr
         request.setRawHeader(name, value);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *raw = method == "GET" ? nam->get(request) : nam->post(request, body);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
+    qv::http::ReplyPtr reply(raw);
     bool timedOut = false;
     QTimer limit;
     limit.setSingleShot(true);
@@ -34,13 +35,9 @@ QCoro::Task<DappHttp::Reply> DappHttp::send(QNetworkAccessManager *nam, QByteArr
     });
     if (timeoutMs > 0)
         limit.start(timeoutMs);
-    if (!reply->isFinished()) {
-        auto done = qCoro(reply.get(), &QNetworkReply::finished); // named: g++ 12 and temporary awaiters
-        co_await done;
-    }
+    co_await qv::http::finished(raw);
     limit.stop();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    out.status = timedOut || !status.isValid() ? 0 : status.toInt();
+    out.status = timedOut ? 0 : qv::http::statusOf(raw);
     if (out.status != 0)
         out.body = reply->readAll();
     else
