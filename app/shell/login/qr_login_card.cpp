@@ -3,6 +3,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
+#include "app/ui/qr_modules.h"
 #include "app/shell/login/login_page_widgets.h"
 #include "app/shell/session/session_port.h"
 
@@ -11,8 +12,6 @@
 #include <QStackedLayout>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
-
-#include <qrencode.h>
 
 namespace {
 
@@ -81,21 +80,7 @@ QrCodeSquare::QrCodeSquare(QWidget *parent)
 
 QList<bool> QrCodeSquare::encode(const QString &payload, int *side)
 {
-    *side = 0;
-    const QByteArray bytes = payload.toUtf8();
-    if (bytes.isEmpty())
-        return {};
-    QRcode *code = QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char *>(bytes.constData()),
-                                     0, QR_ECLEVEL_M);
-    if (!code)
-        return {};
-    QList<bool> modules;
-    modules.reserve(code->width * code->width);
-    for (int i = 0; i < code->width * code->width; ++i)
-        modules.append(code->data[i] & 1);
-    *side = code->width;
-    QRcode_free(code);
-    return modules;
+    return qv::ui::qrModules(payload, qv::ui::QrErrorLevel::medium, side);
 }
 
 void QrCodeSquare::setCode(const std::optional<QString> &payload, bool dimmed, bool tick)

@@ -1,9 +1,9 @@
 #include "app/wallet/pages/assets/wallet_qr_view.h"
 
+#include "app/ui/qr_modules.h"
+
 #include <QPainter>
 #include <QPainterPath>
-
-#include <qrencode.h>
 
 namespace qv::wallet {
 
@@ -28,21 +28,7 @@ WalletQrView::WalletQrView(QString payload, int size, QWidget *parent)
 
 QList<bool> WalletQrView::encode(const QString &payload, int *side)
 {
-    *side = 0;
-    const QByteArray bytes = payload.toUtf8();
-    if (bytes.isEmpty())
-        return {};
-    QRcode *code = QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char *>(bytes.constData()), 0,
-                                     QR_ECLEVEL_H);
-    if (!code)
-        return {};
-    QList<bool> modules;
-    modules.reserve(code->width * code->width);
-    for (int i = 0; i < code->width * code->width; ++i)
-        modules.append(code->data[i] & 1);
-    *side = code->width;
-    QRcode_free(code);
-    return modules;
+    return qv::ui::qrModules(payload, qv::ui::QrErrorLevel::high, side);
 }
 
 void WalletQrView::paintCode(QPainter &p, const QRectF &box, const QList<bool> &modules, int side)
