@@ -64,6 +64,24 @@ private slots:
         }
     }
 
+    // No key is written twice across the table's files: the later text would
+    // be dropped without a word.
+    void noKeyWrittenTwice()
+    {
+        static QStringList duplicates;
+        duplicates.clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+                if (message.contains(QStringLiteral("duplicate key")))
+                    duplicates.append(message);
+            });
+        AppStrings::resetTable();
+        const QStringList keys = AppStrings::keys(QStringLiteral("zh"));
+        qInstallMessageHandler(previous);
+        QVERIFY(!keys.isEmpty());
+        QCOMPARE(duplicates, QStringList());
+    }
+
     void builtInTexts_data()
     {
         QTest::addColumn<QString>("language");

@@ -9,6 +9,7 @@
 #include "app/ui/app_label.h"
 #include "app/ui/app_spinner.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
+#include "app/ui/theme_fill.h"
 #include "app/ui/theme_look.h"
 
 #include <QAbstractButton>
@@ -61,30 +62,6 @@ protected:
 private:
     QColor m_colour;
     std::function<bool()> m_selected;
-};
-
-class Pill : public QWidget
-{
-public:
-    Pill(QColor colour, qreal radius)
-        : m_colour(colour)
-        , m_radius(radius)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-        p.fillPath(path, m_colour);
-    }
-
-private:
-    QColor m_colour;
-    qreal m_radius;
 };
 
 // A tool button: icon (20) above a label (11), accent blue when active.
@@ -329,7 +306,7 @@ ChatImageEditPage::ChatImageEditPage(const QByteArray &input, QWidget *parent)
     m_colourBar = new QWidget;
     auto *colourRow = new QHBoxLayout(m_colourBar);
     colourRow->setContentsMargins(0, 0, 0, 8);
-    auto *pill = new Pill(QColor(0, 0, 0, 138), 20);
+    auto *pill = new ThemeFill(fixedColor(qRgba(0, 0, 0, 138)), 20);
     auto *swatches = new QHBoxLayout(pill);
     swatches->setContentsMargins(16, 8, 16, 8);
     swatches->setSpacing(12);
@@ -380,7 +357,7 @@ ChatImageEditPage::ChatImageEditPage(const QByteArray &input, QWidget *parent)
     column->addWidget(m_cropBar);
 
     // Tool bar: a strip whose row scrolls sideways when the window is narrow.
-    auto *tools = new Pill(QColor(0x11, 0x11, 0x11, 204), 0);
+    auto *tools = new ThemeFill(fixedColor(qRgba(0x11, 0x11, 0x11, 204)));
     auto *strip = new QHBoxLayout(tools);
     strip->setContentsMargins(0, 6, 0, 6);
     auto *scroll = new QScrollArea;

@@ -11,6 +11,7 @@
 #include "app/live/voice_room/voice_room_sheets.h"
 #include "app/live/voice_room/voice_room_widgets.h"
 #include "app/ui/app_snack_bar.h"
+#include "app/ui/theme_fill.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/user_avatar.h"
 
@@ -75,27 +76,6 @@ protected:
         }
         p.drawPath(path);
     }
-};
-
-// A dark fill (veils, placeholders, pills), optionally rounded.
-class Veil : public QWidget
-{
-public:
-    Veil(QRgb color, qreal radius, QWidget *parent) : QWidget(parent), m_color(color), m_radius(radius) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-        p.fillPath(path, QColor::fromRgba(m_color));
-    }
-
-private:
-    QRgb m_color;
-    qreal m_radius;
 };
 
 // A picture blurred by about `radius` pixels: shrunk by that factor and
@@ -258,7 +238,7 @@ VideoLiveRoomPage::VideoLiveRoomPage(MeetingSummary meeting, QString userId, QSt
     m_states->addWidget(buildVideoBody());
     column->addWidget(m_states, 1);
 
-    m_ended = new Veil(P::overlay, 0, this);
+    m_ended = new ThemeFill(fixedColor(P::overlay), this);
     m_ended->setObjectName(QStringLiteral("video-live-ended"));
     auto *endedColumn = new QVBoxLayout(m_ended);
     endedColumn->addStretch(1);
@@ -394,7 +374,7 @@ QWidget *VideoLiveRoomPage::buildVideoBody()
     m_video->setBackground(QColor(0x05, 0x05, 0x08));
     m_noVideo = label(QString(), 14, 500, P::muted, m_stage);
     m_noVideo->setAlignment(Qt::AlignCenter);
-    m_placeholder = new Veil(0xFF12121A, 16, m_stage);
+    m_placeholder = new ThemeFill(fixedColor(0xFF12121A), 16, m_stage);
     m_placeholder->setObjectName(QStringLiteral("video-live-placeholder"));
     auto *placeholderColumn = new QVBoxLayout(m_placeholder);
     placeholderColumn->addStretch(1);

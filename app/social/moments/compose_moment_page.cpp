@@ -40,30 +40,6 @@ QString visibilityKey(int type)
     }
 }
 
-// A box painted in one colour with a radius (the banner, the audience list).
-class RoundedBox : public QWidget
-{
-public:
-    RoundedBox(ColorRef color, qreal radius) : m_color(std::move(color)), m_radius(radius)
-    {
-        ThemeLook::follow(this, [this] { update(); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-        p.fillPath(path, ThemeLook::color(m_color));
-    }
-
-private:
-    ColorRef m_color;
-    qreal m_radius;
-};
-
 // The layer over the page while busy: absorbs every input, shows a ring and the status.
 class BusyLayer : public QWidget
 {
@@ -200,7 +176,7 @@ ComposeMomentPage::ComposeMomentPage(MomentsController &controller, QWidget *par
     });
     body->addWidget(m_audienceTitle);
     body->addSpacing(4);
-    m_audienceBox = new RoundedBox(&AppTheme::surface, 8);
+    m_audienceBox = new ThemeFill(&AppTheme::surface, 8);
     m_audienceBox->setObjectName(QStringLiteral("compose-audience"));
     m_audienceBox->setMaximumHeight(160);
     auto *audienceColumn = new QVBoxLayout(m_audienceBox);
@@ -218,7 +194,7 @@ ComposeMomentPage::ComposeMomentPage(MomentsController &controller, QWidget *par
     audienceColumn->addWidget(audienceScroll);
     body->addWidget(m_audienceBox);
 
-    m_banner = new RoundedBox(&AppTheme::dangerBg, 8);
+    m_banner = new ThemeFill(&AppTheme::dangerBg, 8);
     m_banner->setObjectName(QStringLiteral("compose-error"));
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(12, 8, 12, 8);

@@ -203,7 +203,7 @@ MomentsPage::MomentsPage(MomentsController &controller, QWidget *parent)
     column->addWidget(divider);
 
     m_body = new QStackedWidget;
-    m_login = new EmptyState(kMomentsPageMomentsIcon, [] { return AppStrings::s(QStringLiteral("moments.loginRequired")); });
+    m_login = new EmptyState(kMomentsPageMomentsIcon, [] { return AppStrings::s(QStringLiteral("moments.signInToView")); });
     m_login->setObjectName(QStringLiteral("moments-login-required"));
     m_skeleton = new FeedSkeleton;
     AppButton *retry = tonalButton(QStringLiteral("common.retry"));
