@@ -10,12 +10,13 @@
 #include "app/ui/app_button.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_label.h"
 #include "app/ui/app_snack_bar.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/theme_look.h"
 
 #include <QBoxLayout>
 #include <QDateTime>
-#include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -461,35 +462,35 @@ QCoro::Task<void> LivePane::enterMeeting(MeetingSummary meeting)
 
 void LivePane::showJoinDialog()
 {
-    auto *dialog = new QDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setObjectName(QStringLiteral("live-join-dialog"));
-    dialog->setWindowTitle(livePaneText("live.joinTitle"));
-    auto *column = new QVBoxLayout(dialog);
-    column->addWidget(new QLabel(livePaneText("live.joinHint"), dialog));
-    column->addWidget(new QLabel(livePaneText("live.meetingId"), dialog));
-    auto *field = new QLineEdit(dialog);
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("live-join-dialog"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 4, 16, 8);
+    column->setSpacing(8);
+    column->addWidget(AppLabel::key(QStringLiteral("live.joinHint"), TextLook{13, 400, &AppTheme::textSecondary}));
+    column->addWidget(AppLabel::key(QStringLiteral("live.meetingId"), TextLook{12, 500, &AppTheme::textPrimary}));
+    auto *field = new QLineEdit(body);
     field->setObjectName(QStringLiteral("live-join-field"));
     field->setPlaceholderText(livePaneText("live.meetingIdHint"));
     field->setInputMethodHints(Qt::ImhDigitsOnly);
+    field->setMinimumHeight(36);
     column->addWidget(field);
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    auto *cancel = new AppButton(AppButton::Kind::Text, livePaneKeyText("common.cancel"), dialog);
-    auto *join = new AppButton(AppButton::Kind::Filled, livePaneKeyText("common.join"), dialog);
-    row->addWidget(cancel);
-    row->addWidget(join);
-    column->addLayout(row);
-    dialog->resize(400, dialog->sizeHint().height());
-    connect(cancel, &QAbstractButton::clicked, dialog, &QDialog::reject);
-    const auto accept = [this, dialog, field]() {
+    auto *cancel = new AppButton(AppButton::Kind::Text, livePaneKeyText("common.cancel"));
+    auto *join = new AppButton(AppButton::Kind::Filled, livePaneKeyText("common.join"));
+    join->setObjectName(QStringLiteral("live-join-confirm"));
+    ProfileChromeDialogFrame *frame =
+        ProfileChromeDialogFrame::open(this, livePaneText("live.joinTitle"), body, 400, 0, {cancel, join});
+    connect(cancel, &QAbstractButton::clicked, frame, &ProfileChromeDialogFrame::closeDialog);
+    QPointer<LivePane> self(this);
+    const auto accept = [self, frame, field]() {
         const QString typed = field->text();
-        dialog->accept();
-        joinById(typed);
+        frame->closeDialog();
+        if (self)
+            self->joinById(typed);
     };
-    connect(join, &QAbstractButton::clicked, dialog, accept);
-    connect(field, &QLineEdit::returnPressed, dialog, accept);
-    dialog->open();
+    connect(join, &QAbstractButton::clicked, frame, accept);
+    connect(field, &QLineEdit::returnPressed, frame, accept);
+    field->setFocus();
 }
 
 QCoro::Task<void> LivePane::joinById(QString typed)
