@@ -126,6 +126,7 @@ int render(const QString &outDir, const QString &theme, const QString &lang, dou
 
     int written = 0;
     int illegible = 0;
+    int failed = 0;
     const QString look = theme + u'-' + lang;
     for (const ShotEntry &entry : ShotRegistry::all()) {
         if (!only.isEmpty() && !only.contains(entry.name))
@@ -133,6 +134,7 @@ int render(const QString &outDir, const QString &theme, const QString &lang, dou
         QWidget *widget = entry.build(ctx);
         if (!widget) {
             std::fprintf(stderr, "uishots: %s built nothing\n", qPrintable(entry.name));
+            ++failed;
             continue;
         }
         widget->setAttribute(Qt::WA_DontShowOnScreen);
@@ -153,6 +155,10 @@ int render(const QString &outDir, const QString &theme, const QString &lang, dou
         settle(10);
         ++written;
         std::printf("%s\n", qPrintable(file));
+    }
+    if (failed > 0) {
+        std::fprintf(stderr, "uishots: %d shots could not be built\n", failed);
+        return 1;
     }
     if (illegible > 0) {
         std::fprintf(stderr, "uishots: %d texts are not legible in %s\n", illegible, qPrintable(look));

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 using namespace qv::web3;
 
 namespace {
@@ -85,6 +87,16 @@ QString closedPortUrl()
     return QStringLiteral("http://127.0.0.1:%1/app").arg(port);
 }
 
+// Opens `url` in a new tab of the fixture's browser; false (with the reason
+// on stderr) when the browser refused it, so the shot builds nothing.
+bool openShotUrl(BrowserController *controller, const QString &url, const QString &title)
+{
+    const qv::wallet::Status opened = QCoro::waitFor(controller->openUrl(url, title, true));
+    if (!opened.ok())
+        std::fprintf(stderr, "uishots: cannot open %s: %s\n", qPrintable(url), qPrintable(opened.error()));
+    return opened.ok();
+}
+
 // The browser with a loaded local page, as the wallet's window shows it.
 QWidget *loadedBrowser(ShotContext &ctx, QSize size)
 {
@@ -93,7 +105,10 @@ QWidget *loadedBrowser(ShotContext &ctx, QSize size)
     controller->cache().clearAll();
     const QString pageUrl = QStringLiteral("data:text/html;charset=utf-8,")
                          + QString::fromLatin1(QUrl::toPercentEncoding(QUrl::fromPercentEncoding(kDappPage.mid(29).toUtf8())));
-    QCoro::waitFor(controller->openUrl(pageUrl, QStringLiteral("Swap"), true));
+    if (!openShotUrl(controller, pageUrl, QStringLiteral("Swap"))) {
+        delete holder;
+        return nullptr;
+    }
     auto *page = new BrowserPage(controller, holder);
     holder->setLayout(new QVBoxLayout);
     holder->layout()->setContentsMargins(0, 0, 0, 0);
@@ -141,7 +156,10 @@ QV_UISHOT(browser_error_page, 420, 760)
     auto *holder = new QWidget;
     BrowserController *controller = browserFixture(ctx, holder);
     controller->cache().clearAll();
-    QCoro::waitFor(controller->openUrl(closedPortUrl(), QString(), true));
+    if (!openShotUrl(controller, closedPortUrl(), QString())) {
+        delete holder;
+        return nullptr;
+    }
     auto *page = new BrowserPage(controller, holder);
     holder->setLayout(new QVBoxLayout);
     holder->layout()->setContentsMargins(0, 0, 0, 0);

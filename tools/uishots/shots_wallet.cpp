@@ -48,6 +48,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 #include "app/wallet/pages/widgets/wallet_text.h"
 
 using namespace qv::wallet;
@@ -317,7 +319,10 @@ QV_UISHOT(wallet_loading_and_toast, 1000, 720)
 {
     return popupOver(ctx, QStringLiteral("loading"), [](WalletHost *, AppNavigator *nav) {
         auto *app = qobject_cast<WalletHostApp *>(nav->parentWidget());
-        app->toasts()->showToast(QStringLiteral("Address copied"), std::chrono::seconds(30));
+        const Status shown =
+            app->toasts()->showToast(QStringLiteral("Address copied"), std::chrono::seconds(30));
+        if (!shown.ok())
+            std::fprintf(stderr, "uishots: no toast: %s\n", qPrintable(shown.error()));
         app->loading()->show(LoadingDialog::Style::text);
     });
 }

@@ -42,6 +42,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 using namespace qv::wallet;
 using shots::MemoryKv;
 using shots::MemoryVault;
@@ -350,9 +352,11 @@ QV_UISHOT(wallet_manage_sync, 1000, 720)
 QV_UISHOT(wallet_manage_nodes, 1000, 720)
 {
     return managePage(ctx, QStringLiteral("nodes"), [](WalletHost *host) {
-        host->data()->customRpcManager().add(
+        const Status added = host->data()->customRpcManager().add(
             CustomRPCModel{QStringLiteral("My node"), QStringLiteral("http://127.0.0.1:8545"), QStringLiteral("31337"),
                            QStringLiteral("evm")});
+        if (!added.ok())
+            std::fprintf(stderr, "uishots: no custom node: %s\n", qPrintable(added.error()));
         return new NodePage(host, QStringLiteral("31337"), QStringLiteral("evm"));
     });
 }
