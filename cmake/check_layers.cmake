@@ -76,8 +76,7 @@ endforeach()
 # between two folders of one group is not counted, any other cycle fails.
 set(_known_cycles
   "^app/wallet/pages/"
-  "^app/wallet/services/(config|hive|network)$"
-  "^app/web3/(browser|provider)$")
+  "^app/wallet/services/(config|hive|network)$")
 foreach(_group IN LISTS _known_cycles)
   set(_kept "")
   foreach(e IN LISTS _edges)

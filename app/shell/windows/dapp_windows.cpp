@@ -17,7 +17,7 @@
 #include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/web3/browser/browser_controller.h"
 #include "app/web3/browser/browser_page.h"
-#include "app/web3/browser/wallet_browser.h"
+#include "app/web3/wallet_browser/wallet_browser.h"
 #include "app/web3/dapp/dapp_api.h"
 #include "app/web3/provider/web3_sheets_view.h"
 #include "app/webview/custom_in_app_web_view.h"

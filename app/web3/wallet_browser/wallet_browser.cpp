@@ -1,4 +1,4 @@
-#include "app/web3/browser/wallet_browser.h"
+#include "app/web3/wallet_browser/wallet_browser.h"
 
 #include "app/web3/provider/evm_address_wallet.h"
 #include "app/web3/provider/web3_provider.h"
