@@ -10,6 +10,7 @@
 #include "app/chat/bubbles/message_bubble.h"
 #include "app/chat/bubbles/text_body.h"
 #include "app/core/l10n/app_strings.h"
+#include "app/core/window_hooks.h"
 #include "app/core/models/red_packet_meta.h"
 #include "app/media/media_cache.h"
 #include "app/media/media_url_helper.h"
@@ -18,9 +19,11 @@
 #include "app/ui/app_label.h"
 #include "app/ui/theme_look.h"
 #include "app/webview/dapp_launcher.h"
+#include "platform/host_window.h"
 #include "testutil/test_main.h"
 
 #include <QBuffer>
+#include <QScopeGuard>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -93,6 +96,9 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<AppImageCache> m_images;
     std::unique_ptr<MediaCache> m_media;
+    WindowContext m_window{QStringLiteral("0"), WindowKind::Main, {}};
+    QWidget *m_page = nullptr; // the window's page, parent of the bubbles
+    BubbleServices m_services;
     RecordingLauncher m_launcher;
     QList<QUrl> m_desktop; // what was handed to the desktop
 
@@ -105,14 +111,20 @@ private slots:
         m_images->setOffline(true);
         m_images->loadNow();
         m_media = std::make_unique<MediaCache>(m_dir.filePath(QStringLiteral("media")));
-        BubbleServices &services = BubbleServices::current();
-        services.images = m_images.get();
-        services.media = m_media.get();
-        services.launcher = &m_launcher;
-        services.openExternal = [this](const QUrl &url) {
+        // Every bubble of these tests lives in one window, whose services are
+        // the fakes.
+        m_services.images = m_images.get();
+        m_services.media = m_media.get();
+        m_services.launcher = &m_launcher;
+        m_services.openExternal = [this](const QUrl &url) {
             m_desktop << url;
             return true;
         };
+        setHooks(m_window, m_services);
+        m_page = new QWidget;
+        m_window.window()->setPage(m_page);
+        m_window.window()->resize(800, 600);
+        m_window.window()->show();
     }
 
     void init()
@@ -181,7 +193,7 @@ private slots:
         QFETCH(QString, content);
         QFETCH(QString, line);
         QCOMPARE(BubbleMetrics::redPacketAmountLine(RedPacketMeta::tryParse(content)), line);
-        MessageBubble bubble(message(MessageType::RedPacket, content), kMe, std::nullopt);
+        MessageBubble bubble(message(MessageType::RedPacket, content), kMe, std::nullopt, m_page);
         auto *card = bubble.findChild<CardBody *>();
         QVERIFY(card);
         QCOMPARE(card->lines().value(1), line);
@@ -222,7 +234,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(QString, content);
         QFETCH(MessageBubble::Body, body);
-        MessageBubble bubble(message(type, content), kMe, std::nullopt);
+        MessageBubble bubble(message(type, content), kMe, std::nullopt, m_page);
         QCOMPARE(bubble.body(), body);
         const bool hasAvatar = bubble.findChild<QWidget *>(QStringLiteral("msg-avatar-20002")) != nullptr;
         QCOMPARE(hasAvatar, body != MessageBubble::Body::None && body != MessageBubble::Body::Notice);
@@ -233,16 +245,16 @@ private slots:
     void nickLine()
     {
         ChatMessage m = message(0, QStringLiteral("hi"));
-        MessageBubble without(m, kMe, std::nullopt);
+        MessageBubble without(m, kMe, std::nullopt, m_page);
         QVERIFY(!without.findChild<QWidget *>(QStringLiteral("msg-nick")));
         m.nickName = QStringLiteral("Alice");
-        MessageBubble with(m, kMe, std::nullopt);
+        MessageBubble with(m, kMe, std::nullopt, m_page);
         auto *nick = with.findChild<AppLabel *>(QStringLiteral("msg-nick"));
         QVERIFY(nick);
         QCOMPARE(nick->plainText(), QStringLiteral("Alice"));
         // Outgoing messages carry no name line, and the own avatar.
         m.isOutgoing = true;
-        MessageBubble mine(m, kMe, std::nullopt);
+        MessageBubble mine(m, kMe, std::nullopt, m_page);
         QVERIFY(!mine.findChild<QWidget *>(QStringLiteral("msg-nick")));
         QVERIFY(mine.findChild<QWidget *>(QStringLiteral("msg-avatar-me")));
     }
@@ -289,7 +301,7 @@ private slots:
         QFETCH(QString, overlay);
         QFETCH(QString, label);
         const QString content = type == 13 ? albumOf(3) : type == 5 ? R"({"fileName":"a.pdf","fileMd5":"ab"})" : "a.jpg";
-        MessageBubble bubble(message(type, content, true), kMe, std::nullopt);
+        MessageBubble bubble(message(type, content, true), kMe, std::nullopt, m_page);
         QVERIFY(!bubble.findChild<QWidget *>(overlay));
         bubble.setUploadState(progress < 0 ? std::nullopt : std::optional<int>(progress), failed);
         QWidget *shown = bubble.findChild<QWidget *>(overlay);
@@ -309,7 +321,7 @@ private slots:
 
     void pictureTaps()
     {
-        MessageBubble bubble(message(MessageType::Image, QStringLiteral("a.jpg"), true), kMe, std::nullopt);
+        MessageBubble bubble(message(MessageType::Image, QStringLiteral("a.jpg"), true), kMe, std::nullopt, m_page);
         bubble.resize(600, 300);
         bubble.show();
         QSignalSpy open(&bubble, &MessageBubble::openImage);
@@ -337,11 +349,14 @@ private slots:
     {
         VoicePlayerManager voice([] { return std::make_unique<SilentVoicePlayer>(); },
                                  m_dir.filePath(QStringLiteral("voice")));
-        BubbleServices::current().voice = &voice;
+        BubbleServices withVoice = m_services;
+        withVoice.voice = &voice;
+        setHooks(m_window, withVoice);
+        const auto restore = qScopeGuard([this] { setHooks(m_window, m_services); });
         MessageBubble bubble(message(MessageType::Voice, QStringLiteral("12000_clip.amr"), false, QStringLiteral("v1")),
-                             kMe, std::nullopt);
+                             kMe, std::nullopt, m_page);
         MessageBubble other(message(MessageType::Voice, QStringLiteral("3000_b.amr"), false, QStringLiteral("v2")),
-                            kMe, std::nullopt);
+                            kMe, std::nullopt, m_page);
         bubble.resize(600, 200);
         bubble.show();
         auto *body = bubble.findChild<VoiceBody *>();
@@ -351,7 +366,6 @@ private slots:
         QTRY_VERIFY(body->isFailed());
         QCOMPARE(body->label(), AppStrings::s(QStringLiteral("bubble.loadFailed")));
         QVERIFY(!other.findChild<VoiceBody *>()->isFailed());
-        BubbleServices::current().voice = nullptr;
     }
 
     // A picture takes its box from the pixels it loaded: the thumbnail, else the full
@@ -376,7 +390,7 @@ private slots:
             QVERIFY(m_images->seed(MediaUrlHelper::imageDownloadUrl(name, kMe, true), png(400, 100)));
         if (full)
             QVERIFY(m_images->seed(MediaUrlHelper::imageDownloadUrl(name, kMe), png(50, 80)));
-        MessageBubble bubble(message(MessageType::Image, name), kMe, QStringLiteral("tok"));
+        MessageBubble bubble(message(MessageType::Image, name), kMe, QStringLiteral("tok"), m_page);
         auto *body = bubble.findChild<PictureBody *>();
         QCOMPARE(body->boxSize(), QSize(200, 200));
         QTRY_COMPARE(body->boxSize(), box);
@@ -387,10 +401,10 @@ private slots:
 
     void rightClickAsksForTheMenu()
     {
-        MessageBubble bubble(message(0, QStringLiteral("some words to select")), kMe, std::nullopt);
+        MessageBubble bubble(message(0, QStringLiteral("some words to select")), kMe, std::nullopt, m_page);
         bubble.resize(600, 200);
         bubble.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&bubble));
+        QVERIFY(QTest::qWaitForWindowExposed(bubble.window()));
         QSignalSpy menu(&bubble, &MessageBubble::menuRequested);
         auto *text = bubble.findChild<TextBody *>();
         QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(5, 5));
@@ -407,7 +421,7 @@ private slots:
 
     void avatarSignals()
     {
-        MessageBubble bubble(message(0, QStringLiteral("hi")), kMe, std::nullopt);
+        MessageBubble bubble(message(0, QStringLiteral("hi")), kMe, std::nullopt, m_page);
         bubble.resize(600, 200);
         bubble.show();
         QWidget *avatar = bubble.findChild<QWidget *>(QStringLiteral("msg-avatar-20002"));
@@ -430,7 +444,7 @@ private slots:
         m.quoteFp = QStringLiteral("q1");
         m.quoteContent = QStringLiteral("original");
         m.quoteSenderNick = QStringLiteral("");
-        MessageBubble bubble(m, kMe, std::nullopt);
+        MessageBubble bubble(m, kMe, std::nullopt, m_page);
         auto *quote = bubble.findChild<QuoteBlock *>(QStringLiteral("message-quote"));
         QVERIFY(quote);
         QVERIFY(quote->text().startsWith(AppStrings::s(QStringLiteral("common.unknownUser")) + AppStrings::s(QStringLiteral("common.colon"))));
@@ -445,7 +459,8 @@ private slots:
 
     void linksOpenOnlyWebAddresses()
     {
-        MessageBubble bubble(message(0, QStringLiteral("see https://example.com/x and more words")), kMe, std::nullopt);
+        MessageBubble bubble(message(0, QStringLiteral("see https://example.com/x and more words")), kMe, std::nullopt,
+                             m_page);
         bubble.resize(600, 200);
         bubble.show();
         auto *text = bubble.findChild<TextBody *>();
@@ -512,12 +527,12 @@ private slots:
         };
         const QString script = place(QStringLiteral("aa11"), QStringLiteral("sh"));
         const QString pdf = place(QStringLiteral("bb22"), QStringLiteral("pdf"));
-        QWidget context;
+        QWidget context(m_page);
         FileMeta hostile{QStringLiteral("run.sh"), QStringLiteral("aa11"), 20, std::nullopt};
         auto hostileTask = BubbleFileOpen::open(&context, hostile, kMe);
         // It is not opened: the person is told so and offered its folder.
         QWidget *show = nullptr;
-        QTRY_VERIFY((show = context.findChild<QWidget *>(QStringLiteral("file-show-in-folder"))));
+        QTRY_VERIFY((show = context.window()->findChild<QWidget *>(QStringLiteral("file-show-in-folder"))));
         QVERIFY(m_desktop.isEmpty());
         QTest::mouseClick(show, Qt::LeftButton);
         QCoro::waitFor(hostileTask);
@@ -533,7 +548,7 @@ private slots:
     void videoFilesGoToThePlayer()
     {
         MessageBubble bubble(message(MessageType::File, R"({"fileName":"Trip.MKV","fileMd5":"cc33","fileLength":9})"),
-                             kMe, std::nullopt);
+                             kMe, std::nullopt, m_page);
         bubble.resize(600, 200);
         bubble.show();
         QSignalSpy video(&bubble, &MessageBubble::openVideo);
@@ -563,7 +578,7 @@ private slots:
         QFETCH(int, items);
         QFETCH(QSize, size);
         QCOMPARE(AlbumMetrics::stackSize(items), size);
-        MessageBubble bubble(message(MessageType::ImageAlbum, albumOf(items)), kMe, std::nullopt);
+        MessageBubble bubble(message(MessageType::ImageAlbum, albumOf(items)), kMe, std::nullopt, m_page);
         QCOMPARE(bubble.findChild<AlbumBody *>()->size(), size);
     }
 
@@ -598,7 +613,7 @@ private slots:
         const BodyInputs in{m, kMe, std::nullopt, std::nullopt, false};
         const QString count = AppStrings::f(QStringLiteral("chat.imageAlbumCount"), {{QStringLiteral("n"), QStringLiteral("4")}});
         for (int step = 1; step <= 4; ++step) {
-            AlbumBody body(in);
+            AlbumBody body(in, m_page);
             QCOMPARE(body.frontIndex(), step - 1);
             body.dragBy(50);
             QCOMPARE(body.dragAngle(), AlbumMetrics::dragAngle(50));
@@ -608,7 +623,7 @@ private slots:
             QCOMPARE(body.frontIndex(), step % 4);
         }
         QVERIFY(!AlbumStateStore::instance().hasFrontEntry(m.fingerprint));
-        AlbumBody again(in);
+        AlbumBody again(in, m_page);
         QCOMPARE(again.badgeText(), count);
         // A short drag snaps back and keeps the front.
         again.dragBy(30);
@@ -629,7 +644,7 @@ private slots:
         const ChatMessage m = message(MessageType::ImageAlbum, albumOf(3), false, QStringLiteral("album-anim"));
         const BodyInputs in{m, kMe, std::nullopt, std::nullopt, false};
         {
-            auto *body = new AlbumBody(in);
+            auto *body = new AlbumBody(in, m_page);
             body->show();
             body->dragBy(60);
             body->endDrag(0);
@@ -640,7 +655,7 @@ private slots:
         QTest::qWait(500);
         QVERIFY(!AlbumStateStore::instance().hasFrontEntry(m.fingerprint));
 
-        AlbumBody body(in);
+        AlbumBody body(in, m_page);
         body.show();
         body.dragBy(-60);
         body.endDrag(0);
@@ -662,7 +677,7 @@ private slots:
     void albumOnePictureIgnoresDrags()
     {
         const ChatMessage m = message(MessageType::ImageAlbum, albumOf(1), false, QStringLiteral("album-1"));
-        AlbumBody body(BodyInputs{m, kMe, std::nullopt, std::nullopt, false});
+        AlbumBody body(BodyInputs{m, kMe, std::nullopt, std::nullopt, false}, m_page);
         body.dragBy(80);
         body.endDrag(0);
         QCOMPARE(body.dragOffset(), 0.0);
@@ -675,14 +690,14 @@ private slots:
     {
         const ChatMessage m = message(MessageType::ImageAlbum, albumOf(5), true, QStringLiteral("album-5"));
         {
-            MessageBubble bubble(m, kMe, std::nullopt);
+            MessageBubble bubble(m, kMe, std::nullopt, m_page);
             bubble.resize(600, 400);
             bubble.show();
             auto *album = bubble.findChild<AlbumBody *>();
             QTest::mouseClick(album, Qt::LeftButton, {}, QPoint(20, 40));
             QVERIFY(album->isExpanded());
         }
-        MessageBubble bubble(m, kMe, std::nullopt);
+        MessageBubble bubble(m, kMe, std::nullopt, m_page);
         bubble.resize(600, 400);
         bubble.show();
         auto *album = bubble.findChild<AlbumBody *>();
@@ -702,7 +717,7 @@ private slots:
     void albumUploadBlocksGestures()
     {
         const ChatMessage m = message(MessageType::ImageAlbum, albumOf(3), true, QStringLiteral("album-up"));
-        AlbumBody body(BodyInputs{m, kMe, std::nullopt, 30, false});
+        AlbumBody body(BodyInputs{m, kMe, std::nullopt, 30, false}, m_page);
         body.dragBy(60);
         body.endDrag(0);
         body.expand();
@@ -711,7 +726,7 @@ private slots:
         QVERIFY(body.findChild<QWidget *>(QStringLiteral("image-upload-progress")));
         // In the grid, cells cannot be opened while uploading.
         AlbumStateStore::instance().setExpanded(m.fingerprint, true);
-        MessageBubble bubble(m, kMe, std::nullopt);
+        MessageBubble bubble(m, kMe, std::nullopt, m_page);
         bubble.setUploadState(30, false);
         bubble.resize(600, 400);
         bubble.show();

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -16,6 +17,7 @@
 class AppLabel;
 class AppSpinner;
 class QVariantAnimation;
+class VoicePlayerManager;
 struct VideoOpenRequest;
 
 // What every body gets from its bubble.
@@ -223,12 +225,16 @@ public:
 
 protected:
     void paintContent(QPainter &p) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    VoicePlayerManager &voicePlayer() const;
     void follow();
     void onTap();
 
     BodyInputs m_in;
+    QPointer<VoicePlayerManager> m_followed;
+    QMetaObject::Connection m_following;
     QString m_fileName;
     int m_seconds = 0;
     AppSpinner *m_spinner;

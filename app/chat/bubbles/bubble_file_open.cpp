@@ -41,11 +41,11 @@ QCoro::Task<void> open(QPointer<QWidget> context, FileMeta meta, QString myUid)
     const QString url = MediaUrlHelper::bigFileDownloadUrl(meta.fileMd5, myUid);
     const QString ext = MediaCache::safeExtension(BubbleMetrics::extensionOf(meta.fileName));
     const QString kind = QStringLiteral("files");
-    auto download = BubbleServices::current().mediaCache().ensure(url, ext, kind);
+    auto download = BubbleServices::of(context).mediaCache().ensure(url, ext, kind);
     const MediaFileResult result = co_await download;
     if (!context)
         co_return;
-    const BubbleServices &services = BubbleServices::current();
+    const BubbleServices &services = BubbleServices::of(context);
     if (!result.ok()) {
         qv::log::warning(qv::log::chat(), u"", QStringLiteral("file download failed: ") + result.error);
         const QUrl address(url);
@@ -73,7 +73,7 @@ QCoro::Task<void> open(QPointer<QWidget> context, FileMeta meta, QString myUid)
     if (!context || !show || !*show)
         co_return;
     const QString folder = QFileInfo(result.path).absolutePath();
-    if (!BubbleServices::current().openWithDesktop(QUrl::fromLocalFile(folder)))
+    if (!BubbleServices::of(context).openWithDesktop(QUrl::fromLocalFile(folder)))
         AppSnackBar::show(context, AppStrings::f(QStringLiteral("chat.folderCannotOpen"), {{QStringLiteral("path"), folder}}));
 }
 

@@ -121,8 +121,8 @@ void BubblePicture::tryUrl(int index, quint64 generation)
         finish({}, generation);
         return;
     }
-    BubbleServices::current().imageCache().fetchImage(m_urls.at(index), m_headers, this,
-                                                      [this, index, generation](QImage image) {
+    AppImageCache &images = BubbleServices::of(qobject_cast<QWidget *>(parent())).imageCache();
+    images.fetchImage(m_urls.at(index), m_headers, this, [this, index, generation](QImage image) {
         if (generation != m_generation)
             return;
         if (image.isNull())

@@ -58,6 +58,7 @@ class BubblePicture : public QObject
 public:
     enum class State { Loading, Loaded, Failed };
 
+    // Fetches through the image cache of the window its parent widget is in.
     explicit BubblePicture(QObject *parent = nullptr);
     void load(const QString &localPath, QStringList urls, QVariantMap headers);
 

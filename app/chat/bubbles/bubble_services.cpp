@@ -1,5 +1,7 @@
 #include "app/chat/bubbles/bubble_services.h"
 
+#include "app/core/window_hooks.h"
+
 #include "app/media/media_cache.h"
 #include "app/media/voice_player_manager.h"
 #include "app/ui/app_image_cache.h"
@@ -7,10 +9,9 @@
 
 #include <QDesktopServices>
 
-BubbleServices &BubbleServices::current()
+const BubbleServices &BubbleServices::of(const QWidget *context)
 {
-    static BubbleServices services;
-    return services;
+    return hooksOf<BubbleServices>(context);
 }
 
 VoicePlayerManager &BubbleServices::voicePlayer() const

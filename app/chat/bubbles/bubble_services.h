@@ -1,9 +1,10 @@
 #pragma once
 
-// What message bubbles use of the process: the voice player, the media and
+// What message bubbles use of their window: the voice player, the media and
 // image caches, the DApp launcher for links and the desktop's handler for
-// files and addresses. Each defaults to the process's own; tests and shots
-// put their fakes in current().
+// files and addresses. A window's hooks (app/core/window_hooks.h); each member
+// left unset is the process's own (the launcher: the window's), so a window
+// that sets none gets those. Tests and shots set theirs on their window.
 //
 // Main thread.
 
@@ -26,7 +27,9 @@ struct BubbleServices
     // Hands a file or an address to the desktop; false when nothing took it.
     std::function<bool(const QUrl &)> openExternal;
 
-    static BubbleServices &current();
+    // The services of the window that holds `context`; all unset outside a
+    // window or when the window set none.
+    static const BubbleServices &of(const QWidget *context);
 
     VoicePlayerManager &voicePlayer() const;
     MediaCache &mediaCache() const;

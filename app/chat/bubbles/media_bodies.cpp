@@ -129,8 +129,26 @@ VoiceBody::VoiceBody(const BodyInputs &inputs, QWidget *parent)
     });
     setTappable(true);
     connect(this, &PaintedBody::tapped, this, &VoiceBody::onTap);
-    connect(&BubbleServices::current().voicePlayer(), &VoicePlayerManager::changed, this, &VoiceBody::follow);
     ThemeLook::follow(this, [this] { updateGeometry(); refresh(); });
+    follow();
+}
+
+VoicePlayerManager &VoiceBody::voicePlayer() const
+{
+    return BubbleServices::of(this).voicePlayer();
+}
+
+void VoiceBody::showEvent(QShowEvent *event)
+{
+    PaintedBody::showEvent(event);
+    // The player is its window's: follow it once the body is in one (and
+    // again when it moved to another window).
+    VoicePlayerManager *player = &voicePlayer();
+    if (player == m_followed)
+        return;
+    disconnect(m_following);
+    m_followed = player;
+    m_following = connect(player, &VoicePlayerManager::changed, this, &VoiceBody::follow);
     follow();
 }
 
@@ -142,26 +160,26 @@ QSize VoiceBody::sizeHint() const
 
 bool VoiceBody::isPlaying() const
 {
-    const VoicePlayerManager &voice = BubbleServices::current().voicePlayer();
+    const VoicePlayerManager &voice = voicePlayer();
     return voice.currentKey() == m_in.message.fingerprint && voice.playing();
 }
 
 bool VoiceBody::isLoading() const
 {
-    const VoicePlayerManager &voice = BubbleServices::current().voicePlayer();
+    const VoicePlayerManager &voice = voicePlayer();
     return voice.currentKey() == m_in.message.fingerprint && voice.loading();
 }
 
 bool VoiceBody::isFailed() const
 {
-    return BubbleServices::current().voicePlayer().failedKey() == m_in.message.fingerprint;
+    return voicePlayer().failedKey() == m_in.message.fingerprint;
 }
 
 QString VoiceBody::label() const
 {
     if (isFailed())
         return AppStrings::s(QStringLiteral("bubble.loadFailed"));
-    return BubbleMetrics::voiceLabel(isPlaying(), BubbleServices::current().voicePlayer().positionMs(), m_seconds);
+    return BubbleMetrics::voiceLabel(isPlaying(), voicePlayer().positionMs(), m_seconds);
 }
 
 void VoiceBody::follow()
@@ -185,7 +203,7 @@ void VoiceBody::onTap()
 {
     if (m_fileName.isEmpty())
         return;
-    auto task = BubbleServices::current().voicePlayer().toggle(
+    auto task = voicePlayer().toggle(
         m_fileName, m_in.message.fingerprint, m_in.message.localPath.value_or(QString()),
         MediaUrlHelper::voiceDownloadUrl(m_fileName, m_in.myUid));
     QCoro::connect(std::move(task), this, [] {});

@@ -302,5 +302,5 @@ void TextBody::openLink(const QString &url)
     // Only web addresses leave the chat.
     if (!DappLauncher::acceptedUrl(url))
         return;
-    BubbleServices::current().dappLauncher(this).openUntrustedWeb(this, url);
+    BubbleServices::of(this).dappLauncher(this).openUntrustedWeb(this, url);
 }
