@@ -6,6 +6,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_image_cache.h"
+#include "app/ui/page_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/user_avatar.h"
 #include "platform/texture_registry.h"
@@ -18,15 +19,6 @@
 
 namespace {
 
-constexpr QRgb kPageBg = 0xFF111418;
-constexpr QRgb kRed = 0xFFFA5151;
-constexpr QRgb kGreen = 0xFF07C160;
-constexpr QRgb kNeutral = 0x33FFFFFF;
-constexpr QRgb kActive = 0xE6FFFFFF;
-constexpr QRgb kText = 0xFFFFFFFF;
-constexpr QRgb kTextDim = 0xB3FFFFFF;
-constexpr QRgb kNotice = 0xFFFFC53D;
-constexpr QRgb kVideoScrim = 0x73000000;
 
 QString s(const char *key)
 {
@@ -74,13 +66,13 @@ void drawContain(QPainter &p, const QRectF &box, const QImage &image)
 class ControlButton : public QPushButton
 {
 public:
-    ControlButton(const QString &icon, QRgb colour, QWidget *parent) : QPushButton(parent), m_icon(icon), m_colour(colour)
+    ControlButton(const QString &icon, QRgb (*colour)(), QWidget *parent) : QPushButton(parent), m_icon(icon), m_colour(colour)
     {
         setCursor(Qt::PointingHandCursor);
         setFixedSize(76, 92);
         setFocusPolicy(Qt::NoFocus);
     }
-    void setLook(const QString &icon, QRgb colour)
+    void setLook(const QString &icon, QRgb (*colour)())
     {
         m_icon = icon;
         m_colour = colour;
@@ -94,7 +86,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const qreal d = 56;
         const QRectF circle((width() - d) / 2, 2, d, d);
-        QColor fill = QColor::fromRgba(m_colour);
+        QColor fill = QColor::fromRgba(m_colour());
         if (!isEnabled())
             fill.setAlphaF(fill.alphaF() * 0.4);
         else if (isDown())
@@ -102,19 +94,18 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawEllipse(circle);
-        const bool light = m_colour == kActive;
-        QColor iconColour = light ? QColor(0xFF1C1C1E) : QColor(Qt::white);
+        QColor iconColour = QColor::fromRgba(m_colour == &CallTone::active ? CallTone::onActive() : CallTone::onFill());
         if (!isEnabled())
             iconColour.setAlphaF(0.5);
         AppIcons::paintNamed(p, circle.adjusted(14, 14, -14, -14), m_icon, iconColour);
-        p.setPen(QColor::fromRgba(isEnabled() ? kText : kTextDim));
+        p.setPen(QColor::fromRgba(isEnabled() ? CallTone::text() : CallTone::textDim()));
         p.setFont(ThemeLook::font(12));
         p.drawText(QRectF(0, d + 8, width(), height() - d - 8), Qt::AlignHCenter | Qt::AlignTop, text());
     }
 
 private:
     QString m_icon;
-    QRgb m_colour;
+    QRgb (*m_colour)();
 };
 
 // The row of controls; over a video it sits on a dark band, so that the
@@ -139,7 +130,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(kVideoScrim));
+        p.setBrush(QColor::fromRgba(CallTone::videoScrim()));
         p.drawRoundedRect(QRectF(rect()), 20, 20);
     }
 
@@ -166,21 +157,21 @@ CallWindowPage::CallWindowPage(CallWindowModel &model, TextureRegistry *textures
     m_localView = new RtcVideoView(this);
     m_localView->setObjectName(QStringLiteral("call-local-video"));
     m_localView->setMirrored(true);
-    m_localView->setBackground(QColor(0xFF000000));
+    m_localView->setBackground(QColor::fromRgba(CallTone::videoBg()));
 
     m_controls = new ControlDock(this);
     auto *row = new QHBoxLayout(m_controls);
     row->setContentsMargins(10, 8, 10, 4);
     row->setSpacing(18);
-    m_cancel = makeButton(QStringLiteral("call-cancel"), QStringLiteral("call_end"), kRed);
-    m_reject = makeButton(QStringLiteral("call-reject"), QStringLiteral("call_end"), kRed);
+    m_cancel = makeButton(QStringLiteral("call-cancel"), QStringLiteral("call_end"), &CallTone::red);
+    m_reject = makeButton(QStringLiteral("call-reject"), QStringLiteral("call_end"), &CallTone::red);
     m_answer = makeButton(QStringLiteral("call-answer"), args.isVideo() ? QStringLiteral("videocam") : QStringLiteral("call"),
-                          kGreen);
-    m_switch = makeButton(QStringLiteral("call-switch-line"), QStringLiteral("swap_horiz"), kNeutral);
-    m_camera = makeButton(QStringLiteral("call-camera"), QStringLiteral("videocam"), kNeutral);
-    m_mute = makeButton(QStringLiteral("call-mute"), QStringLiteral("mic"), kNeutral);
-    m_hangup = makeButton(QStringLiteral("call-hangup"), QStringLiteral("call_end"), kRed);
-    m_close = makeButton(QStringLiteral("call-window-close"), QStringLiteral("close"), kNeutral);
+                          &CallTone::green);
+    m_switch = makeButton(QStringLiteral("call-switch-line"), QStringLiteral("swap_horiz"), &CallTone::neutral);
+    m_camera = makeButton(QStringLiteral("call-camera"), QStringLiteral("videocam"), &CallTone::neutral);
+    m_mute = makeButton(QStringLiteral("call-mute"), QStringLiteral("mic"), &CallTone::neutral);
+    m_hangup = makeButton(QStringLiteral("call-hangup"), QStringLiteral("call_end"), &CallTone::red);
+    m_close = makeButton(QStringLiteral("call-window-close"), QStringLiteral("close"), &CallTone::neutral);
     for (QPushButton *b : {m_cancel, m_reject, m_answer, m_switch, m_camera, m_mute, m_hangup, m_close})
         row->addWidget(b);
     QPointer<CallWindowModel> m(&model);
@@ -216,7 +207,7 @@ CallWindowPage::CallWindowPage(CallWindowModel &model, TextureRegistry *textures
 
 CallWindowPage::~CallWindowPage() = default;
 
-QPushButton *CallWindowPage::makeButton(const QString &name, const QString &icon, QRgb colour)
+QPushButton *CallWindowPage::makeButton(const QString &name, const QString &icon, QRgb (*colour)())
 {
     auto *b = new ControlButton(icon, colour, m_controls);
     b->setObjectName(name);
@@ -274,10 +265,10 @@ void CallWindowPage::refresh()
     m_camera->setText(s("call.video"));
     static_cast<ControlButton *>(m_camera)
         ->setLook(m_model.state().cameraOff ? QStringLiteral("videocam_off") : QStringLiteral("videocam"),
-                  m_model.state().cameraOff ? kNeutral : kActive);
+                  m_model.state().cameraOff ? &CallTone::neutral : &CallTone::active);
     m_mute->setText(m_model.state().muted ? s("call.muted") : s("call.mute"));
     static_cast<ControlButton *>(m_mute)
-        ->setLook(m_model.state().muted ? QStringLiteral("mic_off") : QStringLiteral("mic"), m_model.state().muted ? kActive : kNeutral);
+        ->setLook(m_model.state().muted ? QStringLiteral("mic_off") : QStringLiteral("mic"), m_model.state().muted ? &CallTone::active : &CallTone::neutral);
     m_hangup->setText(s("call.hangup"));
     m_close->setText(s("common.close"));
 
@@ -329,14 +320,14 @@ void CallWindowPage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), QColor::fromRgba(kPageBg));
+    p.fillRect(rect(), QColor::fromRgba(CallTone::page()));
     if (showsVideo())
         paintVideo(p);
     else
         paintVoice(p);
     if (!m_model.state().notice.isEmpty()) {
         p.setFont(ThemeLook::font(13));
-        p.setPen(QColor::fromRgba(kNotice));
+        p.setPen(QColor::fromRgba(CallTone::notice()));
         const QRectF box(24, m_controls->geometry().top() - 56, width() - 48, 40);
         p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, m_model.state().notice);
     }
@@ -349,9 +340,9 @@ void CallWindowPage::paintBadge(QPainter &p, const QPointF &centre)
     const qreal w = QFontMetricsF(font).horizontalAdvance(label) + 20;
     const QRectF pill(centre.x() - w / 2, centre.y() - 11, w, 22);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 40));
+    p.setBrush(QColor::fromRgba(CallTone::badge()));
     p.drawRoundedRect(pill, 11, 11);
-    p.setPen(QColor::fromRgba(kText));
+    p.setPen(QColor::fromRgba(CallTone::text()));
     p.setFont(font);
     p.drawText(pill, Qt::AlignCenter, label);
 }
@@ -361,7 +352,7 @@ void CallWindowPage::paintWaveform(QPainter &p, const QRectF &box)
     const QList<double> &levels = m_model.state().audioLevels;
     const int n = CallWindowModel::kMaxLevels;
     const qreal step = box.width() / n;
-    QPen pen(QColor::fromRgba(kActive), 3, Qt::SolidLine, Qt::RoundCap);
+    QPen pen(QColor::fromRgba(CallTone::active()), 3, Qt::SolidLine, Qt::RoundCap);
     p.setPen(pen);
     for (int i = 0; i < n; ++i) {
         double level = 0.08;
@@ -382,11 +373,11 @@ void CallWindowPage::paintVoice(QPainter &p)
 {
     if (!m_backdrop.isNull()) {
         drawCover(p, rect(), m_backdrop, 1.15);
-        p.fillRect(rect(), QColor(0, 0, 0, 120));
+        p.fillRect(rect(), QColor::fromRgba(CallTone::backdropVeil()));
     }
     const CallWindowArgs &args = m_model.args();
     qreal y = m_avatar->geometry().bottom() + 18;
-    p.setPen(QColor::fromRgba(kText));
+    p.setPen(QColor::fromRgba(CallTone::text()));
     p.setFont(ThemeLook::font(20, 600));
     p.drawText(QRectF(16, y, width() - 32, 30), Qt::AlignHCenter | Qt::AlignVCenter, args.peerName);
     y += 38;
@@ -394,7 +385,7 @@ void CallWindowPage::paintVoice(QPainter &p)
         p.setFont(ThemeLook::font(16, 500));
         p.drawText(QRectF(16, y, width() - 32, 24), Qt::AlignCenter, timerText(m_model.state().seconds));
         y += 28;
-        p.setPen(QColor::fromRgba(kTextDim));
+        p.setPen(QColor::fromRgba(CallTone::textDim()));
         p.setFont(ThemeLook::font(13));
         p.drawText(QRectF(16, y, width() - 32, 20), Qt::AlignCenter, args.isVideo() ? s("call.inVideo") : s("call.inVoice"));
         y += 34;
@@ -406,14 +397,14 @@ void CallWindowPage::paintVoice(QPainter &p)
         else if (m_model.state().lkReconnecting)
             line = s("call.reconnecting");
         if (!line.isEmpty()) {
-            p.setPen(QColor::fromRgba(kTextDim));
+            p.setPen(QColor::fromRgba(CallTone::textDim()));
             p.setFont(ThemeLook::font(12));
             p.drawText(QRectF(16, y, width() - 32, 20), Qt::AlignCenter, line);
         }
         y += 24;
         paintWaveform(p, QRectF(width() / 2.0 - 110, y, 220, 48));
     } else {
-        p.setPen(QColor::fromRgba(kTextDim));
+        p.setPen(QColor::fromRgba(CallTone::textDim()));
         p.setFont(ThemeLook::font(14));
         p.drawText(QRectF(16, y, width() - 32, 40), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, statusText());
     }
@@ -426,18 +417,20 @@ void CallWindowPage::paintVideo(QPainter &p)
         if (m_remoteBackdrop.isNull() && !frame.isNull())
             m_remoteBackdrop = blurred(frame, 32);
         drawCover(p, rect(), m_remoteBackdrop);
-        p.fillRect(rect(), QColor(0, 0, 0, 60));
+        p.fillRect(rect(), QColor::fromRgba(CallTone::videoVeil()));
         drawContain(p, rect(), frame);
     } else if (m_model.state().isLiveKit() && !m_remoteView->hasPicture()) {
-        p.setPen(QColor::fromRgba(kTextDim));
+        p.setPen(QColor::fromRgba(CallTone::textDim()));
         p.setFont(ThemeLook::font(14));
         p.drawText(rect(), Qt::AlignCenter, s("call.waitVideo"));
     }
     QLinearGradient shade(0, 0, 0, 96);
-    shade.setColorAt(0, QColor(0, 0, 0, 150));
-    shade.setColorAt(1, QColor(0, 0, 0, 0));
+    QColor top = QColor::fromRgba(CallTone::topShade());
+    shade.setColorAt(0, top);
+    top.setAlpha(0);
+    shade.setColorAt(1, top);
     p.fillRect(QRectF(0, 0, width(), 96), shade);
-    p.setPen(QColor::fromRgba(kText));
+    p.setPen(QColor::fromRgba(CallTone::text()));
     p.setFont(ThemeLook::font(16, 500));
     p.drawText(QRectF(0, 14, width(), 24), Qt::AlignCenter, timerText(m_model.state().seconds));
     paintBadge(p, QPointF(width() / 2.0, 52));
@@ -447,7 +440,7 @@ void CallWindowPage::paintVideo(QPainter &p)
     else if (m_model.state().lkReconnecting)
         line = s("call.reconnecting");
     if (!line.isEmpty()) {
-        p.setPen(QColor::fromRgba(kText));
+        p.setPen(QColor::fromRgba(CallTone::text()));
         p.setFont(ThemeLook::font(12));
         p.drawText(QRectF(0, 70, width(), 20), Qt::AlignCenter, line);
     }

@@ -48,7 +48,7 @@ private:
     void paintBadge(QPainter &p, const QPointF &centre);
     void paintWaveform(QPainter &p, const QRectF &box);
     QRectF localPreviewRect() const;
-    QPushButton *makeButton(const QString &name, const QString &icon, QRgb colour);
+    QPushButton *makeButton(const QString &name, const QString &icon, QRgb (*colour)());
 
     CallWindowModel &m_model;
     QPointer<TextureRegistry> m_textures;

@@ -9,7 +9,7 @@
 #include "app/web3/center/dapp_center_port.h"
 #include "app/web3/center/dapp_payment_sheet.h"
 #include "app/web3/center/dapp_search_page.h"
-#include "app/web3/center/dapp_theme.h"
+#include "app/ui/dapp_theme.h"
 
 #include <QBuffer>
 #include <QCoroTimer>

@@ -1,6 +1,7 @@
 #include "app/live/common/live_icon_button.h"
 
 #include "app/ui/app_icons.h"
+#include "app/ui/page_tones.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -34,7 +35,7 @@ void LiveIconButton::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor fill = m_fill ? ThemeLook::color(m_fill) : QColor(Qt::transparent);
     if (m_hovered && isEnabled())
-        fill = fill.alpha() ? fill.lighter(115) : QColor(128, 128, 128, 40);
+        fill = fill.alpha() ? fill.lighter(115) : QColor::fromRgba(RoomTone::hoverTint());
     if (fill.alpha()) {
         QPainterPath path;
         const qreal r = m_radius < 0 ? box.height() / 2 : m_radius;

@@ -4,6 +4,7 @@
 #include "app/live/common/live_icon_button.h"
 #include "app/live/common/vr_breathing_dot.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/page_tones.h"
 #include "app/ui/theme_look.h"
 
 #include <QBoxLayout>
@@ -105,7 +106,7 @@ MinimizedMeetingPill::MinimizedMeetingPill(MeetingRoomHostController *host, QWid
     m_hangup = new LiveIconButton(QStringLiteral("call_end"), 34, this);
     m_hangup->setObjectName(QStringLiteral("pill-hangup"));
     m_hangup->setToolTip(AppStrings::s(QStringLiteral("call.hangup")));
-    m_hangup->setColors(fixedColor(0xFFEF4444), fixedColor(0xFFFFFFFF));
+    m_hangup->setColors(&RoomTone::hangup, &RoomTone::onStage);
     row->addWidget(m_hangup, 0, Qt::AlignVCenter);
     connect(m_hangup, &QAbstractButton::clicked, this, [this]() { runHangup(); });
 
@@ -135,7 +136,7 @@ void MinimizedMeetingPill::paintEvent(QPaintEvent *)
         QPainterPath shadow;
         const QRectF s = box.adjusted(-i, -i + 1, i, i + 1);
         shadow.addRoundedRect(s, s.height() / 2, s.height() / 2);
-        p.fillPath(shadow, QColor(0, 0, 0, 14));
+        p.fillPath(shadow, QColor::fromRgba(RoomTone::shadow()));
     }
     QPainterPath capsule;
     capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);

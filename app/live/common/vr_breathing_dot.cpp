@@ -1,5 +1,6 @@
 #include "app/live/common/vr_breathing_dot.h"
 
+#include "app/ui/page_tones.h"
 #include "app/ui/theme_look.h"
 
 #include <QPainter>
@@ -45,7 +46,7 @@ void VrBreathingDot::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const qreal scale = 0.8 + 0.2 * m_phase;
     const qreal d = m_diameter * scale;
-    QColor color = QColor::fromRgba(kLiveGreen);
+    QColor color = QColor::fromRgba(RoomTone::liveGreen());
     color.setAlphaF(0.55 + 0.45 * m_phase);
     p.setPen(Qt::NoPen);
     p.setBrush(color);

@@ -18,8 +18,6 @@ public:
     // 0..1 of the current breath (1: full size and opacity).
     qreal phase() const { return m_phase; }
 
-    static constexpr QRgb kLiveGreen = 0xFF22C55E;
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;

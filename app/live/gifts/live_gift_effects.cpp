@@ -4,6 +4,7 @@
 #include "app/live/common/live_avatar.h"
 #include "app/media/media_cache.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/page_tones.h"
 #include "app/ui/theme_look.h"
 #include "platform/log.h"
 
@@ -268,19 +269,19 @@ void LiveGiftEffectOverlay::paintCentre(QPainter &p, const DesktopGiftEvent &e)
     const qreal fade = 1 - exit;
     p.save();
     p.setOpacity(fade);
-    p.fillRect(rect(), QColor(0, 0, 0, 90));
+    p.fillRect(rect(), QColor::fromRgba(RoomTone::effectScrim()));
     const QPointF c = QRectF(rect()).center();
     const qreal glow = 130 * (1 + 0.15 * std::sin(6 * M_PI * t));
     QRadialGradient g(c, glow);
-    g.setColorAt(0, QColor(255, 200, 80, 200));
-    g.setColorAt(1, QColor(255, 120, 40, 0));
+    g.setColorAt(0, QColor::fromRgba(RoomTone::giftGlow()));
+    g.setColorAt(1, QColor::fromRgba(RoomTone::giftGlowEnd()));
     p.setPen(Qt::NoPen);
     p.setBrush(g);
     p.drawEllipse(c, glow, glow);
     for (int i = 0; i < 5; ++i) {
         const qreal angle = 2 * M_PI * i / 5;
         const qreal r = 40 + 90 * enter;
-        p.setBrush(QColor(255, 236, 160));
+        p.setBrush(QColor::fromRgba(RoomTone::giftSpark()));
         p.drawEllipse(c + QPointF(std::cos(angle) * r, std::sin(angle) * r), 3, 3);
     }
     // The gift's picture (128, contain), else a 96 px gift icon, rising and growing.
@@ -288,7 +289,7 @@ void LiveGiftEffectOverlay::paintCentre(QPainter &p, const DesktopGiftEvent &e)
     const qreal size = (cover.isNull() ? 96 : 128) * (0.2 + 0.8 * enter);
     const QRectF icon(c.x() - size / 2, c.y() - size / 2 + (1 - enter) * 120, size, size);
     if (cover.isNull())
-        AppIcons::paintNamed(p, icon, QStringLiteral("card_giftcard"), QColor(0xFF, 0xB0, 0x20));
+        AppIcons::paintNamed(p, icon, QStringLiteral("card_giftcard"), QColor::fromRgba(RoomTone::gold()));
     else
         LivePicture::paint(p, icon, cover, 0, true);
     if (isFullScreen(e)) {
@@ -297,7 +298,7 @@ void LiveGiftEffectOverlay::paintCentre(QPainter &p, const DesktopGiftEvent &e)
         if (e.count > 1)
             caption += QStringLiteral(" x") + QString::number(e.count);
         p.setFont(ThemeLook::font(16, 700));
-        p.setPen(Qt::white);
+        p.setPen(QColor::fromRgba(RoomTone::onStage()));
         p.drawText(QRectF(0, icon.bottom() + 16, width(), 28), Qt::AlignHCenter, caption);
     }
     p.restore();
@@ -313,22 +314,22 @@ void LiveGiftEffectOverlay::paintBanner(QPainter &p, const DesktopGiftEvent &e)
     QPainterPath pill;
     pill.addRoundedRect(box, 28, 28);
     QLinearGradient fill(box.topLeft(), box.topRight());
-    fill.setColorAt(0, QColor(0xEC, 0x48, 0x99, 230));
-    fill.setColorAt(1, QColor(0x8B, 0x5C, 0xF6, 200));
+    fill.setColorAt(0, QColor::fromRgba(RoomTone::giftBannerStart()));
+    fill.setColorAt(1, QColor::fromRgba(RoomTone::giftBannerEnd()));
     p.fillPath(pill, fill);
-    p.setPen(QPen(QColor(255, 255, 255, 90), 1));
+    p.setPen(QPen(QColor::fromRgba(RoomTone::giftBannerEdge()), 1));
     p.drawPath(pill);
     const QRectF avatar(box.left() + 10, box.top() + 10, 36, 36);
     const QImage face = m_pictures->image(senderAvatarUrl(e));
     if (face.isNull()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, 60));
+        p.setBrush(QColor::fromRgba(RoomTone::giftAvatar()));
         p.drawEllipse(avatar);
-        AppIcons::paintNamed(p, avatar.adjusted(7, 7, -7, -7), QStringLiteral("person"), Qt::white);
+        AppIcons::paintNamed(p, avatar.adjusted(7, 7, -7, -7), QStringLiteral("person"), QColor::fromRgba(RoomTone::onStage()));
     } else {
         LivePicture::paint(p, avatar, face, -1);
     }
-    p.setPen(Qt::white);
+    p.setPen(QColor::fromRgba(RoomTone::onStage()));
     p.setFont(ThemeLook::font(13, 600));
     p.drawText(QRectF(avatar.right() + 8, box.top() + 8, 150, 20), Qt::AlignLeft | Qt::AlignVCenter,
                p.fontMetrics().elidedText(e.senderLabel(), Qt::ElideRight, 150));
@@ -338,14 +339,14 @@ void LiveGiftEffectOverlay::paintBanner(QPainter &p, const DesktopGiftEvent &e)
             : AppStrings::f(QStringLiteral("live.giftSentTo"),
                             {{QStringLiteral("name"), e.receiverNickname}, {QStringLiteral("gift"), e.giftLabel()}});
     p.setFont(ThemeLook::font(11));
-    p.setPen(QColor(255, 255, 255, 190));
+    p.setPen(QColor::fromRgba(RoomTone::giftSubtitle()));
     p.drawText(QRectF(avatar.right() + 8, box.top() + 28, 150, 18), Qt::AlignLeft | Qt::AlignVCenter,
                p.fontMetrics().elidedText(subtitle, Qt::ElideRight, 150));
     // The gift's picture (40), else a 30 px gift icon.
     const QImage cover = m_pictures->image(coverUrl(e));
     if (cover.isNull())
         AppIcons::paintNamed(p, QRectF(box.right() - 84, box.top() + 13, 30, 30), QStringLiteral("card_giftcard"),
-                             QColor(0xFF, 0xD5, 0x6A));
+                             QColor::fromRgba(RoomTone::giftBannerIcon()));
     else
         LivePicture::paint(p, QRectF(box.right() - 89, box.top() + 8, 40, 40), cover, 0, true);
     if (e.count > 1) {
@@ -354,7 +355,7 @@ void LiveGiftEffectOverlay::paintBanner(QPainter &p, const DesktopGiftEvent &e)
         p.translate(box.right() - 30, box.center().y());
         p.scale(scale, scale);
         p.setFont(ThemeLook::font(16, 800));
-        p.setPen(QColor(0xFF, 0xB0, 0x20));
+        p.setPen(QColor::fromRgba(RoomTone::gold()));
         p.drawText(QRectF(-28, -12, 56, 24), Qt::AlignCenter, QStringLiteral("x") + QString::number(e.count));
         p.restore();
     }

@@ -1,6 +1,7 @@
 #include "app/live/gifts/live_gift_video.h"
 
 #include "app/media/media_cache.h"
+#include "app/ui/page_tones.h"
 #include "platform/log.h"
 
 #include <QAudioOutput>
@@ -176,7 +177,7 @@ void DesktopGiftVideoPlay::paint(QPainter &p, const QRectF &area) const
 {
     if (!m_backend)
         return;
-    p.fillRect(area, QColor(0, 0, 0, 89));
+    p.fillRect(area, QColor::fromRgba(RoomTone::giftVideoScrim()));
     if (m_frame.isNull())
         return;
     QSizeF size = m_frame.size();

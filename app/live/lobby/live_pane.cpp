@@ -13,6 +13,7 @@
 #include "app/ui/app_label.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
+#include "app/ui/page_tones.h"
 #include "app/ui/theme_look.h"
 
 #include <QBoxLayout>
@@ -98,7 +99,7 @@ protected:
         p.setPen(QPen(ThemeLook::color(&AppTheme::cardBorder), 1));
         p.drawPath(card);
         const bool video = m_meeting.isVideoLive();
-        const QColor accent = video ? QColor(0xEC, 0x48, 0x99) : QColor(0x8B, 0x5C, 0xF6);
+        const QColor accent = QColor::fromRgba(video ? RoomTone::pink() : RoomTone::violet());
         // Cover.
         QPainterPath cover;
         const QRectF coverRect(box.left(), box.top(), box.width(), box.height() * 0.42);
@@ -112,10 +113,10 @@ protected:
         const QRectF typeBadge(coverRect.left() + 10, coverRect.top() + 10, p.fontMetrics().horizontalAdvance(type) + 30, 22);
         QPainterPath tb;
         tb.addRoundedRect(typeBadge, 11, 11);
-        p.fillPath(tb, QColor(0, 0, 0, 70));
+        p.fillPath(tb, QColor::fromRgba(RoomTone::coverBadge()));
         AppIcons::paintNamed(p, QRectF(typeBadge.left() + 6, typeBadge.top() + 4, 14, 14),
-                             video ? QStringLiteral("videocam") : QStringLiteral("mic"), Qt::white);
-        p.setPen(Qt::white);
+                             video ? QStringLiteral("videocam") : QStringLiteral("mic"), QColor::fromRgba(RoomTone::onStage()));
+        p.setPen(QColor::fromRgba(RoomTone::onStage()));
         p.drawText(typeBadge.adjusted(24, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, type);
         const MeetingSummary::Status status = m_meeting.computedStatus();
         const QString statusText = livePaneText(status == MeetingSummary::Ongoing  ? "live.ongoing"
@@ -125,23 +126,23 @@ protected:
         const QRectF statusBadge(coverRect.right() - sw - (m_own && underMouse() ? 44 : 10), coverRect.top() + 10, sw, 22);
         QPainterPath sb;
         sb.addRoundedRect(statusBadge, 11, 11);
-        p.fillPath(sb, QColor(0, 0, 0, 90));
+        p.fillPath(sb, QColor::fromRgba(RoomTone::coverStatus()));
         if (status == MeetingSummary::Ongoing) {
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor::fromRgba(VrBreathingDot::kLiveGreen));
+            p.setBrush(QColor::fromRgba(RoomTone::liveGreen()));
             p.drawEllipse(QPointF(statusBadge.left() + 12, statusBadge.center().y()), 3.5, 3.5);
         } else {
             AppIcons::paintNamed(p, QRectF(statusBadge.left() + 6, statusBadge.top() + 4, 14, 14),
                                  status == MeetingSummary::Ended ? QStringLiteral("history") : QStringLiteral("schedule"),
-                                 Qt::white);
+                                 QColor::fromRgba(RoomTone::onStage()));
         }
-        p.setPen(Qt::white);
+        p.setPen(QColor::fromRgba(RoomTone::onStage()));
         p.drawText(statusBadge.adjusted(22, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, statusText);
         if (m_own && underMouse()) {
             QPainterPath del;
             del.addEllipse(deleteRect());
-            p.fillPath(del, QColor(0, 0, 0, 110));
-            AppIcons::paintNamed(p, deleteRect().adjusted(5, 5, -5, -5), QStringLiteral("close"), Qt::white);
+            p.fillPath(del, QColor::fromRgba(RoomTone::coverDelete()));
+            AppIcons::paintNamed(p, deleteRect().adjusted(5, 5, -5, -5), QStringLiteral("close"), QColor::fromRgba(RoomTone::onStage()));
         }
         // Texts.
         qreal y = coverRect.bottom() + 10;

@@ -24,7 +24,7 @@
 #include <QRadialGradient>
 #include <QVariantAnimation>
 
-namespace P = VoiceRoomPalette;
+namespace P = RoomTone;
 
 namespace {
 
@@ -65,14 +65,14 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 16, 16);
-        p.fillPath(path, QColor(0x05, 0x05, 0x08));
+        p.fillPath(path, QColor::fromRgba(P::stage()));
         if (live) {
             QLinearGradient g(rect().topLeft(), rect().bottomRight());
-            g.setColorAt(0, QColor::fromRgba(P::pink));
-            g.setColorAt(1, QColor::fromRgba(P::cyan));
+            g.setColorAt(0, QColor::fromRgba(P::pink()));
+            g.setColorAt(1, QColor::fromRgba(P::cyan()));
             p.setPen(QPen(QBrush(g), 1.2));
         } else {
-            p.setPen(QPen(QColor::fromRgba(0x1FFFFFFF), 1));
+            p.setPen(QPen(QColor::fromRgba(P::stageEdge()), 1));
         }
         p.drawPath(path);
     }
@@ -119,12 +119,12 @@ protected:
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 14, 14);
         p.setClipPath(path);
-        p.fillPath(path, QColor(0x05, 0x05, 0x08));
+        p.fillPath(path, QColor::fromRgba(P::stage()));
         if (!m_backdrop.isNull())
             p.drawImage(rect(), m_backdrop);
-        p.fillPath(path, QColor(0, 0, 0, 140));
+        p.fillPath(path, QColor::fromRgba(P::stageVeil()));
         const QRectF ring(width() / 2.0 - 16, height() / 2.0 - 30, 32, 32);
-        p.setPen(QPen(QColor::fromRgba(P::text), 3, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(QColor::fromRgba(P::text()), 3, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(ring.adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
         p.setFont(ThemeLook::font(13, 500));
         p.drawText(QRectF(0, ring.bottom() + 12, width(), 22), Qt::AlignHCenter | Qt::AlignTop, videoLiveRoomPageText("videoLive.buffering"));
@@ -150,9 +150,9 @@ public:
         info.size = 26;
         info.circle = true;
         m_avatar = new UserAvatar(info, this);
-        m_name = label(QString(), 12, 600, P::text, this);
+        m_name = label(QString(), 12, 600, P::text(), this);
         m_name->setObjectName(QStringLiteral("video-live-host-name"));
-        m_count = label(QString(), 11, 400, P::muted, this);
+        m_count = label(QString(), 11, 400, P::muted(), this);
         row->addWidget(m_avatar);
         row->addWidget(m_name);
         row->addWidget(m_count);
@@ -177,8 +177,8 @@ protected:
         QPainterPath path;
         const qreal r = std::min(22.0, height() / 2.0);
         path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
-        p.fillPath(path, QColor(0x18, 0x18, 0x22, 190));
-        p.setPen(QPen(QColor(255, 255, 255, 46), 1));
+        p.fillPath(path, QColor::fromRgba(P::glassPanel()));
+        p.setPen(QPen(QColor::fromRgba(P::glassEdge()), 1));
         p.drawPath(path);
     }
 
@@ -216,14 +216,14 @@ VideoLiveRoomPage::VideoLiveRoomPage(MeetingSummary meeting, QString userId, QSt
     auto *connecting = new QWidget(this);
     auto *connectingColumn = new QVBoxLayout(connecting);
     connectingColumn->addStretch(1);
-    connectingColumn->addWidget(label(videoLiveRoomPageText("videoLive.connecting"), 13, 400, P::muted, connecting), 0, Qt::AlignHCenter);
+    connectingColumn->addWidget(label(videoLiveRoomPageText("videoLive.connecting"), 13, 400, P::muted(), connecting), 0, Qt::AlignHCenter);
     connectingColumn->addStretch(1);
     m_states->addWidget(connecting);
     auto *failed = new QWidget(this);
     auto *failedColumn = new QVBoxLayout(failed);
     failedColumn->setContentsMargins(24, 24, 24, 24);
     failedColumn->addStretch(1);
-    m_error = label(QString(), 13, 400, 0xB3FFFFFF, failed);
+    m_error = label(QString(), 13, 400, P::textSoft(), failed);
     m_error->setObjectName(QStringLiteral("video-live-error"));
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
@@ -238,14 +238,14 @@ VideoLiveRoomPage::VideoLiveRoomPage(MeetingSummary meeting, QString userId, QSt
     m_states->addWidget(buildVideoBody());
     column->addWidget(m_states, 1);
 
-    m_ended = new ThemeFill(fixedColor(P::overlay), this);
+    m_ended = new ThemeFill(&P::overlay, this);
     m_ended->setObjectName(QStringLiteral("video-live-ended"));
     auto *endedColumn = new QVBoxLayout(m_ended);
     endedColumn->addStretch(1);
-    m_endedTitle = label(QString(), 16, 600, P::text, m_ended);
+    m_endedTitle = label(QString(), 16, 600, P::text(), m_ended);
     endedColumn->addWidget(m_endedTitle, 0, Qt::AlignHCenter);
     endedColumn->addSpacing(8);
-    m_endedHint = label(QString(), 12, 400, P::muted, m_ended);
+    m_endedHint = label(QString(), 12, 400, P::muted(), m_ended);
     endedColumn->addWidget(m_endedHint, 0, Qt::AlignHCenter);
     endedColumn->addSpacing(24);
     auto *back = new RoomPillButton(videoLiveRoomPageText("common.back"), QString(), m_ended);
@@ -297,7 +297,7 @@ QWidget *VideoLiveRoomPage::buildHeader()
         b->setObjectName(QString::fromLatin1(name));
         b->setCornerRadius(10);
         b->setIconSize(18);
-        b->setColors({}, fixedColor(P::text));
+        b->setColors({}, fixedColor(P::text()));
         b->setToolTip(tip);
         return b;
     };
@@ -314,24 +314,25 @@ QWidget *VideoLiveRoomPage::buildHeader()
     titles->setSpacing(0);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    m_title = label(videoLiveRoomPageText("videoLive.title"), 15, 600, P::text, header);
-    m_liveBadge = label(QStringLiteral("● LIVE"), 10, 700, P::red, header);
+    m_title = label(videoLiveRoomPageText("videoLive.title"), 15, 600, P::text(), header);
+    m_liveBadge = label(QStringLiteral("● LIVE"), 10, 700, P::red(), header);
     m_liveBadge->setObjectName(QStringLiteral("video-live-badge"));
-    m_liveBadge->setStyleSheet(QStringLiteral("padding:1px 6px;border:1px solid #FA5151;border-radius:6px;"
-                                              "background:rgba(250,81,81,0.15);"));
+    m_liveBadge->setStyleSheet(QStringLiteral("padding:1px 6px;border:1px solid %1;border-radius:6px;background:%2;")
+                                   .arg(QColor::fromRgba(P::red()).name(QColor::HexArgb),
+                                        QColor::fromRgba(P::redSoft()).name(QColor::HexArgb)));
     titleRow->addWidget(m_title);
     titleRow->addWidget(m_liveBadge);
     titleRow->addStretch(1);
     titles->addLayout(titleRow);
     auto *subtitles = new QHBoxLayout;
     subtitles->setSpacing(10);
-    m_meetingNumber = label(videoLiveRoomPageText("live.meetingId") + u' ' + m_model->meeting().id, 11, 400, P::muted,
+    m_meetingNumber = label(videoLiveRoomPageText("live.meetingId") + u' ' + m_model->meeting().id, 11, 400, P::muted(),
                             header);
     m_meetingNumber->setObjectName(QStringLiteral("video-live-meeting-number"));
     m_meetingNumber->setTextFormat(Qt::PlainText);
     m_meetingNumber->setTextInteractionFlags(Qt::TextSelectableByMouse);
     subtitles->addWidget(m_meetingNumber);
-    m_schedule = label(QString(), 11, 400, P::muted, header);
+    m_schedule = label(QString(), 11, 400, P::muted(), header);
     m_schedule->setObjectName(QStringLiteral("video-live-schedule"));
     subtitles->addWidget(m_schedule);
     subtitles->addStretch(1);
@@ -356,7 +357,7 @@ QWidget *VideoLiveRoomPage::buildHeader()
     row->addWidget(gifts);
     row->addWidget(audience);
     auto *hangup = iconButton("call_end", "video-live-hangup", videoLiveRoomPageText("call.hangup"));
-    hangup->setColors(fixedColor(0x1FFA5151), fixedColor(P::red));
+    hangup->setColors(&P::redTint, &P::red);
     connect(hangup, &QAbstractButton::clicked, this, [this]() { m_model->leave(); });
     row->addWidget(hangup);
     return header;
@@ -371,15 +372,15 @@ QWidget *VideoLiveRoomPage::buildVideoBody()
     m_stage->setObjectName(QStringLiteral("video-live-stage"));
     m_stage->installEventFilter(this);
     m_video = new RtcVideoView(m_stage);
-    m_video->setBackground(QColor(0x05, 0x05, 0x08));
-    m_noVideo = label(QString(), 14, 500, P::muted, m_stage);
+    m_video->setBackground(QColor::fromRgba(P::stage()));
+    m_noVideo = label(QString(), 14, 500, P::muted(), m_stage);
     m_noVideo->setAlignment(Qt::AlignCenter);
-    m_placeholder = new ThemeFill(fixedColor(0xFF12121A), 16, m_stage);
+    m_placeholder = new ThemeFill(&P::videoPlaceholder, 16, m_stage);
     m_placeholder->setObjectName(QStringLiteral("video-live-placeholder"));
     auto *placeholderColumn = new QVBoxLayout(m_placeholder);
     placeholderColumn->addStretch(1);
-    m_placeholderText = label(QString(), 15, 600, P::text, m_placeholder);
-    m_placeholderHint = label(videoLiveRoomPageText("videoLive.waitingHint"), 12, 400, P::muted, m_placeholder);
+    m_placeholderText = label(QString(), 15, 600, P::text(), m_placeholder);
+    m_placeholderHint = label(videoLiveRoomPageText("videoLive.waitingHint"), 12, 400, P::muted(), m_placeholder);
     placeholderColumn->addWidget(m_placeholderText, 0, Qt::AlignHCenter);
     placeholderColumn->addSpacing(6);
     placeholderColumn->addWidget(m_placeholderHint, 0, Qt::AlignHCenter);
@@ -400,9 +401,10 @@ QWidget *VideoLiveRoomPage::buildVideoBody()
     m_strip = new RoomChatStrip(Qt::Vertical, m_body);
     m_strip->onExpand = [this]() { setChatCollapsed(false); };
     m_overlay = new LiveGiftEffectOverlay(m_gifts, {}, m_body);
-    m_pill = label(QString(), 12, 500, P::text, m_body);
+    m_pill = label(QString(), 12, 500, P::text(), m_body);
     m_pill->setObjectName(QStringLiteral("video-live-reconnect"));
-    m_pill->setStyleSheet(QStringLiteral("background:rgba(0,0,0,0.7);border-radius:14px;padding:6px 14px;"));
+    m_pill->setStyleSheet(QStringLiteral("background:%1;border-radius:14px;padding:6px 14px;")
+                              .arg(QColor::fromRgba(P::pill()).name(QColor::HexArgb)));
     return m_body;
 }
 
@@ -449,10 +451,10 @@ void VideoLiveRoomPage::sendChat()
 void VideoLiveRoomPage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgba(P::page));
+    p.fillRect(rect(), QColor::fromRgba(P::page()));
     QRadialGradient g(QPointF(width() * 0.5, height() * 0.3), std::max(width(), height()) * 0.7);
-    g.setColorAt(0, QColor(0x2A, 0x1A, 0x3A));
-    g.setColorAt(1, QColor::fromRgba(P::page));
+    g.setColorAt(0, QColor::fromRgba(P::glow()));
+    g.setColorAt(1, QColor::fromRgba(P::page()));
     p.fillRect(rect(), g);
 }
 
@@ -512,7 +514,7 @@ void VideoLiveRoomPage::refresh()
     m_schedule->setVisible(scheduled);
     if (scheduled) {
         m_schedule->setText(meetingScheduleLabel(m.meeting()));
-        setColor(m_schedule, m.meeting().isOngoing() ? P::muted : P::gold);
+        setColor(m_schedule, m.meeting().isOngoing() ? P::muted() : P::gold());
     }
     m_egress->setVisible(m.isHost());
     m_egress->setText(videoLiveRoomPageText(m.isLive() ? "videoLive.stop" : "videoLive.start"));

@@ -11,7 +11,7 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
-namespace P = VoiceRoomPalette;
+namespace P = RoomTone;
 
 QColor roomColor(QRgb rgba, qreal alpha)
 {
@@ -78,12 +78,12 @@ void RoomHeaderGhostButton::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (m_hover->value() > 0) {
         p.setOpacity(m_hover->value());
-        p.setPen(QPen(roomColor(P::hairline), 1));
-        p.setBrush(roomColor(P::surface));
+        p.setPen(QPen(roomColor(P::hairline()), 1));
+        p.setBrush(roomColor(P::surface()));
         p.drawEllipse(box);
         p.setOpacity(1);
     }
-    const QColor fg = roomColor(isEnabled() ? P::text : P::muted);
+    const QColor fg = roomColor(isEnabled() ? P::text() : P::muted());
     AppIcons::paintNamed(p, QRectF((width() - m_iconSize) / 2.0, (height() - m_iconSize) / 2.0, m_iconSize, m_iconSize),
                          m_icon, fg);
 }
@@ -110,7 +110,7 @@ void RoomHeaderGhostButton::changeEvent(QEvent *event)
 // --- chat send button -------------------------------------------------------------------------
 
 RoomChatSendButton::RoomChatSendButton(QWidget *parent)
-    : QAbstractButton(parent), m_hover(new RoomHover(this)), m_spinner(new AppSpinner(16, 2, fixedColor(P::text), this))
+    : QAbstractButton(parent), m_hover(new RoomHover(this)), m_spinner(new AppSpinner(16, 2, fixedColor(P::text()), this))
 {
     setObjectName(QStringLiteral("voice-room-chat-send"));
     setFixedSize(36, 36);
@@ -136,15 +136,15 @@ void RoomChatSendButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = roomColor(P::surface);
+    QColor fill = roomColor(P::surface());
     if (isEnabled())
-        fill = m_hover->blend(fill, roomColor(0xFFFFFFFF, 0.08));
+        fill = m_hover->blend(fill, roomColor(P::onStage(), 0.08));
     else
         fill.setAlphaF(0.55);
-    p.setPen(QPen(roomColor(P::hairline), 1));
+    p.setPen(QPen(roomColor(P::hairline()), 1));
     p.setBrush(fill);
     p.drawEllipse(box);
-    const QColor fg = roomColor(isEnabled() ? P::text : P::muted);
+    const QColor fg = roomColor(isEnabled() ? P::text() : P::muted());
     const QRectF icon(10, 10, 16, 16);
     if (!m_sending) // the spinner turns in its place while sending
         AppIcons::paintNamed(p, icon, QStringLiteral("send"), fg);
@@ -211,11 +211,11 @@ void RoomHostBadge::paint(QPainter &painter, QPointF topLeft, bool compact)
     QPainterPath path;
     const qreal radius = compact ? 4 : box.height() / 2;
     path.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    painter.fillPath(path, roomColor(P::gold, 0.14));
-    painter.setPen(QPen(roomColor(P::gold, 0.35), 1));
+    painter.fillPath(path, roomColor(P::gold(), 0.14));
+    painter.setPen(QPen(roomColor(P::gold(), 0.35), 1));
     painter.drawPath(path);
     painter.setFont(ThemeLook::font(compact ? 9 : 11, 600));
-    painter.setPen(roomColor(P::gold));
+    painter.setPen(roomColor(P::gold()));
     painter.drawText(box, Qt::AlignCenter, AppStrings::s(QStringLiteral("live.hostBadge")));
     painter.restore();
 }
@@ -277,10 +277,10 @@ void RoomIndeterminateBar::paintEvent(QPaintEvent *)
     const QRectF track(rect());
     QPainterPath trackPath;
     trackPath.addRoundedRect(track, track.height() / 2, track.height() / 2);
-    p.fillPath(trackPath, roomColor(P::surface));
+    p.fillPath(trackPath, roomColor(P::surface()));
     const qreal bar = track.width() * 0.38;
     QPainterPath barPath;
     barPath.addRoundedRect(QRectF(barLeft(m_t, track.width()), 0, bar, track.height()), track.height() / 2,
                            track.height() / 2);
-    p.fillPath(barPath, roomColor(P::text));
+    p.fillPath(barPath, roomColor(P::text()));
 }

@@ -39,19 +39,19 @@ std::optional<VoiceRoomLayout::Banner> VoiceRoomLayout::statusBanner(const Banne
     using S = VoiceRoomConnectionState;
     switch (in.state) {
     case S::Disconnected:
-        return Banner{AppStrings::s(QStringLiteral("live.banner.disconnected")), VoiceRoomPalette::red, false};
+        return Banner{AppStrings::s(QStringLiteral("live.banner.disconnected")), RoomTone::red(), false};
     case S::Connecting:
-        return Banner{AppStrings::s(QStringLiteral("live.banner.connecting")), VoiceRoomPalette::pink, true};
+        return Banner{AppStrings::s(QStringLiteral("live.banner.connecting")), RoomTone::pink(), true};
     case S::Reconnecting:
-        return Banner{AppStrings::s(QStringLiteral("live.banner.reconnecting")), VoiceRoomPalette::gold, true};
+        return Banner{AppStrings::s(QStringLiteral("live.banner.reconnecting")), RoomTone::gold(), true};
     case S::Connected:
         break;
     }
     if (!in.onSeat && in.live && in.remoteAudioTracks == 0)
-        return Banner{AppStrings::s(QStringLiteral("live.banner.buffering")), VoiceRoomPalette::pink, true};
+        return Banner{AppStrings::s(QStringLiteral("live.banner.buffering")), RoomTone::pink(), true};
     if (!in.isHost && !in.live)
-        return in.liveEnded ? Banner{AppStrings::s(QStringLiteral("live.banner.ended")), VoiceRoomPalette::muted, false}
-                            : Banner{AppStrings::s(QStringLiteral("live.banner.waitingAudio")), VoiceRoomPalette::muted, false};
+        return in.liveEnded ? Banner{AppStrings::s(QStringLiteral("live.banner.ended")), RoomTone::muted(), false}
+                            : Banner{AppStrings::s(QStringLiteral("live.banner.waitingAudio")), RoomTone::muted(), false};
     return std::nullopt;
 }
 

@@ -23,7 +23,7 @@
 #include <QStackedWidget>
 #include <QVariantAnimation>
 
-namespace P = VoiceRoomPalette;
+namespace P = RoomTone;
 
 namespace {
 
@@ -43,7 +43,7 @@ QLabel *voiceRoomPageLabel(const QString &text, qreal size, int weight, QRgb col
     return l;
 }
 
-// A panel strip of the screen (#E616161F), optionally with a hairline border and radius.
+// A panel strip of the screen (the bar tone), optionally with a hairline border and radius.
 // A blurring strip shows what lies behind it blurred (the header: blur 16).
 class BarPanel : public QWidget
 {
@@ -66,9 +66,9 @@ protected:
             p.drawImage(rect(), backdrop());
             p.restore();
         }
-        p.fillPath(path, QColor::fromRgba(P::bar));
+        p.fillPath(path, QColor::fromRgba(P::bar()));
         if (m_border) {
-            p.setPen(QPen(QColor::fromRgba(P::hairline), 1));
+            p.setPen(QPen(QColor::fromRgba(P::hairline()), 1));
             p.drawPath(path);
         }
     }
@@ -98,7 +98,7 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor::fromRgba(P::overlay)); }
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor::fromRgba(P::overlay())); }
 };
 
 } // namespace
@@ -124,7 +124,7 @@ VoiceRoomPage::VoiceRoomPage(MeetingSummary meeting, QString userId, QString nic
     enteringColumn->addStretch(1);
     enteringColumn->addWidget(new RoomIndeterminateBar(entering), 0, Qt::AlignHCenter);
     enteringColumn->addSpacing(12);
-    enteringColumn->addWidget(voiceRoomPageLabel(AppStrings::s(QStringLiteral("live.entering")), 12, 400, P::muted, entering), 0,
+    enteringColumn->addWidget(voiceRoomPageLabel(AppStrings::s(QStringLiteral("live.entering")), 12, 400, P::muted(), entering), 0,
                               Qt::AlignHCenter);
     enteringColumn->addStretch(1);
     m_states->addWidget(entering);
@@ -132,7 +132,7 @@ VoiceRoomPage::VoiceRoomPage(MeetingSummary meeting, QString userId, QString nic
     auto *failedColumn = new QVBoxLayout(failed);
     failedColumn->setContentsMargins(24, 24, 24, 24);
     failedColumn->addStretch(1);
-    m_error = voiceRoomPageLabel(QString(), 13, 400, 0xB3FFFFFF, failed);
+    m_error = voiceRoomPageLabel(QString(), 13, 400, P::textSoft(), failed);
     m_error->setObjectName(QStringLiteral("voice-room-error"));
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
@@ -150,10 +150,10 @@ VoiceRoomPage::VoiceRoomPage(MeetingSummary meeting, QString userId, QString nic
     m_ended = new EndedOverlay(this);
     auto *endedColumn = new QVBoxLayout(m_ended);
     endedColumn->addStretch(1);
-    endedColumn->addWidget(voiceRoomPageLabel(AppStrings::s(QStringLiteral("live.endedSnack")), 16, 600, P::text, m_ended), 0,
+    endedColumn->addWidget(voiceRoomPageLabel(AppStrings::s(QStringLiteral("live.endedSnack")), 16, 600, P::text(), m_ended), 0,
                            Qt::AlignHCenter);
     endedColumn->addSpacing(8);
-    endedColumn->addWidget(voiceRoomPageLabel(AppStrings::s(QStringLiteral("live.scheduleEndedHint")), 12, 400, P::muted, m_ended), 0,
+    endedColumn->addWidget(voiceRoomPageLabel(AppStrings::s(QStringLiteral("live.scheduleEndedHint")), 12, 400, P::muted(), m_ended), 0,
                            Qt::AlignHCenter);
     endedColumn->addSpacing(24);
     m_endedBack = new RoomPillButton(AppStrings::s(QStringLiteral("common.back")), QString(), m_ended);
@@ -214,8 +214,8 @@ QWidget *VoiceRoomPage::buildHeader()
     row->addWidget(minimize);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
-    m_title = voiceRoomPageLabel(QString(), 15, 600, P::text, header);
-    m_subtitle = voiceRoomPageLabel(QString(), 11, 400, 0x8CFFFFFF, header);
+    m_title = voiceRoomPageLabel(QString(), 15, 600, P::text(), header);
+    m_subtitle = voiceRoomPageLabel(QString(), 11, 400, P::subtitle(), header);
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
     row->addLayout(titles, 1);
@@ -246,7 +246,7 @@ QWidget *VoiceRoomPage::buildRoom()
     }
     m_chipList[1]->onClick = [this]() { showListeners(); };
     chips->addSpacing(8);
-    m_connected = voiceRoomPageLabel(QString(), 11, 400, P::muted, m_chips);
+    m_connected = voiceRoomPageLabel(QString(), 11, 400, P::muted(), m_chips);
     chips->addWidget(m_connected);
     chips->addStretch(1);
     column->addWidget(m_chips);
@@ -273,7 +273,7 @@ QWidget *VoiceRoomPage::buildRoom()
     m_stripH->onExpand = m_stripV->onExpand = [this]() { setChatCollapsed(false); };
     m_overlay = new LiveGiftEffectOverlay(m_gifts, [this](const QString &id) { return m_model->session().resolveCatalogGift(id); },
                                           m_main);
-    m_banner = voiceRoomPageLabel(QString(), 11, 500, P::muted, m_main);
+    m_banner = voiceRoomPageLabel(QString(), 11, 500, P::muted(), m_main);
     m_banner->setObjectName(QStringLiteral("voice-room-banner"));
     m_banner->setAlignment(Qt::AlignCenter);
     m_banner->setAutoFillBackground(true);
@@ -321,7 +321,7 @@ QWidget *VoiceRoomPage::buildBottomBar()
     divider->setFixedSize(1, 28);
     divider->setAutoFillBackground(true);
     QPalette pal = divider->palette();
-    pal.setColor(QPalette::Window, QColor::fromRgba(0x0FFFFFFF));
+    pal.setColor(QPalette::Window, QColor::fromRgba(P::divider()));
     divider->setPalette(pal);
     row->addSpacing(6);
     row->addWidget(divider, 0, Qt::AlignTop | Qt::AlignHCenter);
@@ -432,29 +432,29 @@ void VoiceRoomPage::refresh()
 
     // Chips.
     const QString scheduleIcon = QStringLiteral("schedule");
-    m_chipList[0]->set(scheduleIcon, meetingScheduleLabel(meeting), meeting.isUpcoming() ? P::gold : P::muted);
+    m_chipList[0]->set(scheduleIcon, meetingScheduleLabel(meeting), meeting.isUpcoming() ? P::gold() : P::muted());
     m_chipList[1]->set(QStringLiteral("headset"),
                        AppStrings::f(QStringLiteral("live.audienceCount"),
                                      {{QStringLiteral("n"), QString::number(snap ? snap->listenerCount : 0)}}),
-                       P::muted);
+                       P::muted());
     if (live)
-        m_chipList[2]->set({}, AppStrings::s(QStringLiteral("live.liveNow")), P::red, true);
+        m_chipList[2]->set({}, AppStrings::s(QStringLiteral("live.liveNow")), P::red(), true);
     else
         m_chipList[2]->set(QStringLiteral("radio"),
                            AppStrings::s(m.liveEnded() ? QStringLiteral("live.liveEnded") : QStringLiteral("live.notLive")),
-                           P::muted);
+                           P::muted());
     const qint64 coins = snap ? snap->totalGiftCoins : 0;
     m_chipList[3]->setVisible(coins > 0);
     m_chipList[3]->set(QStringLiteral("card_giftcard"),
                        AppStrings::f(QStringLiteral("live.giftFlow"), {{QStringLiteral("n"), QString::number(coins)}}),
-                       P::gold);
+                       P::gold());
     const int pending = snap ? int(snap->pendingRequests.size()) : 0;
     m_chipList[4]->setVisible(host && pending > 0);
     m_chipList[4]->set(QStringLiteral("pan_tool"),
                        AppStrings::f(QStringLiteral("live.pendingCount"), {{QStringLiteral("n"), QString::number(pending)}}),
-                       P::pink);
+                       P::pink());
     m_chipList[5]->setVisible(snap && snap->chatMuted);
-    m_chipList[5]->set(QStringLiteral("speaker_notes_off"), AppStrings::s(QStringLiteral("live.mutedNow")), P::red);
+    m_chipList[5]->set(QStringLiteral("speaker_notes_off"), AppStrings::s(QStringLiteral("live.mutedNow")), P::red());
     m_connected->setText(AppStrings::s(m.rtc().isConnected() ? QStringLiteral("live.connected")
                                                              : QStringLiteral("live.notConnected")));
 
@@ -470,11 +470,11 @@ void VoiceRoomPage::refresh()
             const QString name = r.nickname.value_or(QString()).isEmpty() ? r.userId : *r.nickname;
             auto *avatar = new LiveAvatar(32, m_requests);
             avatar->setObjectName(QStringLiteral("voice-room-request-avatar"));
-            avatar->setFallbackColors(fixedColor(P::surface), fixedColor(P::muted));
+            avatar->setFallbackColors(fixedColor(P::surface()), fixedColor(P::muted()));
             avatar->set({}, r.userId, {}); // a person icon while the picture is missing
             m_requestRow->addWidget(avatar);
             m_requestRow->addSpacing(8);
-            auto *label = voiceRoomPageLabel(name, 12, 500, P::text, m_requests);
+            auto *label = voiceRoomPageLabel(name, 12, 500, P::text(), m_requests);
             label->setTextFormat(Qt::PlainText);
             m_requestRow->addWidget(label);
             m_requestRow->addSpacing(8);
@@ -505,7 +505,7 @@ void VoiceRoomPage::refresh()
     // Banner.
     std::optional<VoiceRoomLayout::Banner> banner;
     if (!m.loading() && !m.error() && m.mediaUnavailable())
-        banner = VoiceRoomLayout::Banner{AppStrings::s(QStringLiteral("live.mediaUnavailable")), P::muted, false};
+        banner = VoiceRoomLayout::Banner{AppStrings::s(QStringLiteral("live.mediaUnavailable")), P::muted(), false};
     else if (!m.loading() && !m.error())
         banner = VoiceRoomLayout::statusBanner({m.rtc().connectionState(), m.onSeat(), host, live, m.liveEnded(),
                                                 m.rtc().remoteAudioTrackCount()});
@@ -514,7 +514,7 @@ void VoiceRoomPage::refresh()
         m_banner->setText(banner->text);
         QPalette pal = m_banner->palette();
         pal.setColor(QPalette::WindowText, QColor::fromRgba(banner->color));
-        pal.setColor(QPalette::Window, QColor::fromRgba(P::panel));
+        pal.setColor(QPalette::Window, QColor::fromRgba(P::panel()));
         m_banner->setPalette(pal);
     }
 
@@ -545,7 +545,7 @@ void VoiceRoomPage::refresh()
 
 void VoiceRoomPage::paintEvent(QPaintEvent *)
 {
-    QPainter(this).fillRect(rect(), QColor::fromRgba(P::page));
+    QPainter(this).fillRect(rect(), QColor::fromRgba(P::page()));
 }
 
 QCoro::Task<void> VoiceRoomPage::confirmExit()

@@ -17,7 +17,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 
-namespace P = VoiceRoomPalette;
+namespace P = RoomTone;
 
 namespace {
 
@@ -39,6 +39,12 @@ void voiceRoomWidgetsSetTextColor(QWidget *w, QRgb color)
 QString esc(const QString &s)
 {
     return s.toHtmlEscaped();
+}
+
+// A colour for the chat's HTML (#AARRGGBB).
+QString cssColor(QRgb color)
+{
+    return QColor::fromRgba(color).name(QColor::HexArgb);
 }
 
 } // namespace
@@ -77,23 +83,23 @@ void RoomPillButton::paintEvent(QPaintEvent *)
     QPainterPath path;
     path.addRoundedRect(box, box.height() / 2, box.height() / 2);
     QColor fill;
-    QColor fg = roomColor(P::text);
+    QColor fg = roomColor(P::text());
     bool border = true;
     if (m_danger) {
-        fill = isEnabled() ? m_hover->blend(roomColor(P::red), roomColor(0xFFFFFFFF, 0.16)) : roomColor(P::red, 0.45);
-        fg = Qt::white;
+        fill = isEnabled() ? m_hover->blend(roomColor(P::red()), roomColor(P::onStage(), 0.16)) : roomColor(P::red(), 0.45);
+        fg = roomColor(P::onStage());
         border = false;
     } else if (m_ghost) {
-        fill = roomColor(P::surface, m_hover->value());
-        fg = roomColor(P::muted);
+        fill = roomColor(P::surface(), m_hover->value());
+        fg = roomColor(P::muted());
     } else {
-        fill = isEnabled() ? m_hover->blend(roomColor(P::surface), roomColor(0xFFFFFFFF, 0.08)) : roomColor(P::surface);
+        fill = isEnabled() ? m_hover->blend(roomColor(P::surface()), roomColor(P::onStage(), 0.08)) : roomColor(P::surface());
         if (!isEnabled())
-            fg = roomColor(P::muted);
+            fg = roomColor(P::muted());
     }
     p.fillPath(path, fill);
     if (border) {
-        p.setPen(QPen(roomColor(P::hairline), 1));
+        p.setPen(QPen(roomColor(P::hairline()), 1));
         p.drawPath(path);
     }
     const int iconSize = m_compact ? 15 : 16;
@@ -168,26 +174,26 @@ void RoomControlButton::paintEvent(QPaintEvent *)
     QPainterPath path;
     path.addRoundedRect(box, 22, 22);
     QColor fill;
-    QColor icon = roomColor(P::text);
+    QColor icon = roomColor(P::text());
     QColor border(Qt::transparent);
     switch (m_tone) {
     case Tone::Hangup:
-        fill = !isEnabled() ? roomColor(P::red, 0.45) : m_hover->blend(roomColor(P::red), roomColor(0xFFFFFFFF, 0.16));
-        icon = Qt::white;
+        fill = !isEnabled() ? roomColor(P::red(), 0.45) : m_hover->blend(roomColor(P::red()), roomColor(P::onStage(), 0.16));
+        icon = roomColor(P::onStage());
         break;
     case Tone::Muted:
-        fill = roomColor(P::red, 0.16 + 0.12 * (isEnabled() ? m_hover->value() : 0));
-        icon = roomColor(P::red);
-        border = roomColor(P::red, 0.35);
+        fill = roomColor(P::red(), 0.16 + 0.12 * (isEnabled() ? m_hover->value() : 0));
+        icon = roomColor(P::red());
+        border = roomColor(P::red(), 0.35);
         break;
     case Tone::Idle:
-        fill = isEnabled() ? m_hover->blend(roomColor(P::surface), roomColor(0xFFFFFFFF, 0.08)) : roomColor(P::surface);
-        icon = isEnabled() ? roomColor(P::text) : roomColor(P::muted);
-        border = roomColor(P::hairline);
+        fill = isEnabled() ? m_hover->blend(roomColor(P::surface()), roomColor(P::onStage(), 0.08)) : roomColor(P::surface());
+        icon = isEnabled() ? roomColor(P::text()) : roomColor(P::muted());
+        border = roomColor(P::hairline());
         break;
     }
     if (isDown() && isEnabled())
-        fill = over(fill, QColor(0, 0, 0, 36));
+        fill = over(fill, roomColor(P::pressShade()));
     p.fillPath(path, fill);
     if (border.alpha()) {
         p.setPen(QPen(border, 1));
@@ -195,7 +201,7 @@ void RoomControlButton::paintEvent(QPaintEvent *)
     }
     AppIcons::paintNamed(p, QRectF(box.center().x() - 10, box.center().y() - 10, 20, 20), m_icon, icon);
     p.setFont(font());
-    p.setPen(roomColor(P::muted));
+    p.setPen(roomColor(P::muted()));
     p.drawText(QRectF(0, 50, width(), height() - 50), Qt::AlignHCenter | Qt::AlignTop, text());
 }
 
@@ -254,8 +260,8 @@ void RoomChip::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    p.fillPath(path, roomColor(0xFFFFFFFF, 0.08));
-    p.setPen(QPen(roomColor(P::hairline), 1));
+    p.fillPath(path, roomColor(P::onStage(), 0.08));
+    p.setPen(QPen(roomColor(P::hairline()), 1));
     p.drawPath(path);
     const QColor fg = roomColor(m_color);
     if (m_breathing) {
@@ -389,23 +395,23 @@ void SeatGridView::paintEvent(QPaintEvent *)
         QPainterPath card;
         card.addRoundedRect(r.adjusted(0.6, 0.6, -0.6, -0.6), 14, 14);
         if (!seat) {
-            QPen dash(roomColor(0xFFFFFFFF, 0.10), 1.2);
+            QPen dash(roomColor(P::onStage(), 0.10), 1.2);
             dash.setDashPattern({5 / 1.2, 4 / 1.2});
             p.setPen(dash);
             p.setBrush(Qt::NoBrush);
             p.drawPath(card);
             const qreal icon = 0.24 * s;
             AppIcons::paintNamed(p, QRectF(r.center().x() - icon / 2, r.center().y() - icon / 2 - 8, icon, icon),
-                                 QStringLiteral("event_seat"), roomColor(0xFFFFFFFF, 0.30));
+                                 QStringLiteral("event_seat"), roomColor(P::onStage(), 0.30));
             p.setFont(ThemeLook::font(11));
-            p.setPen(roomColor(P::muted));
+            p.setPen(roomColor(P::muted()));
             p.drawText(QRectF(r.left(), r.center().y() + icon / 2 - 4, r.width(), 18), Qt::AlignHCenter,
                        AppStrings::s(i == 0 ? QStringLiteral("live.hostSeat") : QStringLiteral("live.emptySeat")));
             continue;
         }
         const bool speaking = !seat->isMuted && m_speaking.contains(seat->userId);
-        p.fillPath(card, speaking ? roomColor(P::cyan, 0.12) : roomColor(P::surface));
-        p.setPen(speaking ? QPen(roomColor(P::cyan), 2) : QPen(roomColor(P::hairline), 1));
+        p.fillPath(card, speaking ? roomColor(P::cyan(), 0.12) : roomColor(P::surface()));
+        p.setPen(speaking ? QPen(roomColor(P::cyan()), 2) : QPen(roomColor(P::hairline()), 1));
         p.drawPath(card);
         const QString label = seat->nickname.value_or(QString()).isEmpty() ? seat->userId : *seat->nickname;
         const qreal a = 0.42 * s;
@@ -414,19 +420,19 @@ void SeatGridView::paintEvent(QPaintEvent *)
         if (picture.isNull()) {
             QPainterPath ap;
             ap.addRoundedRect(avatar, 10, 10);
-            p.fillPath(ap, roomColor(P::panel));
+            p.fillPath(ap, roomColor(P::panel()));
             p.setFont(ThemeLook::font(0.18 * s, 600));
-            p.setPen(roomColor(P::text));
+            p.setPen(roomColor(P::text()));
             p.drawText(avatar, Qt::AlignCenter, label.left(1).toUpper());
         } else {
             LivePicture::paint(p, avatar, picture, 10);
         }
         const QRectF line(r.left() + 8, r.bottom() - 7 - 18, r.width() - 16, 18);
         const QString micIcon = seat->isMuted ? QStringLiteral("mic_off") : QStringLiteral("mic");
-        const QColor micColor = seat->isMuted ? roomColor(P::red) : speaking ? roomColor(P::speakingMic) : roomColor(P::muted);
+        const QColor micColor = seat->isMuted ? roomColor(P::red()) : speaking ? roomColor(P::speakingMic()) : roomColor(P::muted());
         AppIcons::paintNamed(p, QRectF(line.right() - 13, line.center().y() - 6.5, 13, 13), micIcon, micColor);
         p.setFont(ThemeLook::font(11, 500));
-        p.setPen(roomColor(P::text));
+        p.setPen(roomColor(P::text()));
         p.drawText(line.adjusted(0, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft,
                    p.fontMetrics().elidedText(label, Qt::ElideRight, int(line.width() - 16)));
         if (seat->isHost())
@@ -448,9 +454,9 @@ RoomChatPanel::RoomChatPanel(QWidget *parent) : QWidget(parent)
     header->setContentsMargins(14, 12, 14, 8);
     auto *title = new QLabel(AppStrings::s(QStringLiteral("live.chatWall")), this);
     title->setFont(ThemeLook::font(13, 600));
-    voiceRoomWidgetsSetTextColor(title, P::text);
+    voiceRoomWidgetsSetTextColor(title, P::text());
     m_count = new QLabel(QStringLiteral("0"), this);
-    voiceRoomWidgetsSetTextColor(m_count, P::muted);
+    voiceRoomWidgetsSetTextColor(m_count, P::muted());
     auto *collapse = new RoomHeaderGhostButton(QStringLiteral("unfold_less"), QStringLiteral("live.collapseChat"), 28, 16,
                                                this);
     collapse->setObjectName(QStringLiteral("voice-room-chat-collapse"));
@@ -470,7 +476,7 @@ RoomChatPanel::RoomChatPanel(QWidget *parent) : QWidget(parent)
     m_list->setOpenLinks(false);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setAttribute(Qt::WA_TranslucentBackground);
-    voiceRoomWidgetsSetTextColor(m_list, P::text);
+    voiceRoomWidgetsSetTextColor(m_list, P::text());
     QScrollBar *bar = m_list->verticalScrollBar();
     // The reader's own scrolling decides whether the list follows its end; a
     // range that grows (more text laid out, a resize) keeps a follower at the end.
@@ -495,9 +501,9 @@ RoomChatPanel::RoomChatPanel(QWidget *parent) : QWidget(parent)
     {
         QPalette pal = m_input->palette();
         pal.setColor(QPalette::Base, QColor(Qt::transparent));
-        pal.setColor(QPalette::Text, roomColor(P::text));
-        pal.setColor(QPalette::PlaceholderText, roomColor(P::muted));
-        pal.setColor(QPalette::Disabled, QPalette::Text, roomColor(P::muted));
+        pal.setColor(QPalette::Text, roomColor(P::text()));
+        pal.setColor(QPalette::PlaceholderText, roomColor(P::muted()));
+        pal.setColor(QPalette::Disabled, QPalette::Text, roomColor(P::muted()));
         m_input->setPalette(pal);
     }
     connect(m_input, &QLineEdit::returnPressed, this, [this]() {
@@ -520,25 +526,26 @@ void RoomChatPanel::setMessages(const QList<VoiceRoomMessage> &messages, const Q
     m_count->setText(QString::number(messages.size()));
     QString html;
     if (messages.isEmpty())
-        html = QStringLiteral("<p align=center style='color:#9C9CAD'>%1</p>").arg(esc(AppStrings::s(QStringLiteral("live.sayHi"))));
+        html = QStringLiteral("<p align=center style='color:%1'>%2</p>")
+                   .arg(cssColor(P::chatHint()), esc(AppStrings::s(QStringLiteral("live.sayHi"))));
     for (const VoiceRoomMessage &m : messages) {
         const bool gift = m.type == QLatin1String("gift")
                           || (m.type == QLatin1String("system")
                               && m.content.contains(QStringLiteral("送出"))); // untranslated: the server's gift notice
         if (gift) {
-            html += QStringLiteral("<table width=100% cellpadding=6 style='background:#29200A;margin:3px 0'><tr><td "
-                                   "style='color:#FFB020'>🎁 %1</td></tr></table>")
-                        .arg(esc(m.content));
+            html += QStringLiteral("<table width=100% cellpadding=6 style='background:%1;margin:3px 0'><tr><td "
+                                   "style='color:%2'>🎁 %3</td></tr></table>")
+                        .arg(cssColor(P::chatGiftBg()), cssColor(P::gold()), esc(m.content));
         } else if (m.type == QLatin1String("system")) {
-            html += QStringLiteral("<p align=center style='color:#73FFFFFF;font-size:11px;margin:3px 0'>%1</p>")
-                        .arg(esc(m.content));
+            html += QStringLiteral("<p align=center style='color:%1;font-size:11px;margin:3px 0'>%2</p>")
+                        .arg(cssColor(P::faint()), esc(m.content));
         } else {
             const bool own = m.userId == ownId;
             const QString name = m.nickname.isEmpty() ? m.userId : m.nickname;
             html += QStringLiteral("<table width=100% cellpadding=8 style='background:%1;margin:3px 0'><tr><td>"
                                    "<span style='color:%2;font-weight:600'>%3</span>%4</td></tr></table>")
-                        .arg(own ? QStringLiteral("#4A1D36") : QStringLiteral("#24242C"),
-                             own ? QStringLiteral("#F5F5FA") : QStringLiteral("#9C9CAD"),
+                        .arg(cssColor(own ? P::chatOwnBg() : P::chatOtherBg()),
+                             cssColor(own ? P::chatOwnName() : P::chatOtherName()),
                              esc(name + AppStrings::s(QStringLiteral("common.colon"))), esc(m.content));
         }
     }
@@ -580,15 +587,15 @@ void RoomChatPanel::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    p.fillPath(path, roomColor(P::panel, 0.88));
-    p.setPen(QPen(roomColor(P::hairline), 1));
+    p.fillPath(path, roomColor(P::panel(), 0.88));
+    p.setPen(QPen(roomColor(P::hairline()), 1));
     p.drawPath(path);
     // The input field's rounded fill.
     const QRectF field = QRectF(m_input->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath fieldPath;
     fieldPath.addRoundedRect(field, field.height() / 2, field.height() / 2);
-    p.fillPath(fieldPath, roomColor(P::surface));
-    p.setPen(QPen(roomColor(P::hairline), 1));
+    p.fillPath(fieldPath, roomColor(P::surface()));
+    p.setPen(QPen(roomColor(P::hairline()), 1));
     p.drawPath(fieldPath);
 }
 
@@ -604,20 +611,20 @@ void RoomChatStrip::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    p.fillPath(path, roomColor(P::panel, 0.88));
-    p.setPen(QPen(roomColor(P::hairline), 1));
+    p.fillPath(path, roomColor(P::panel(), 0.88));
+    p.setPen(QPen(roomColor(P::hairline()), 1));
     p.drawPath(path);
     if (m_orientation == Qt::Vertical) {
-        AppIcons::paintNamed(p, QRectF(width() / 2.0 - 9, 14, 18, 18), QStringLiteral("chat_bubble_outline"), roomColor(P::text));
-        AppIcons::paintNamed(p, QRectF(width() / 2.0 - 8, 40, 16, 16), QStringLiteral("unfold_more"), roomColor(P::muted));
+        AppIcons::paintNamed(p, QRectF(width() / 2.0 - 9, 14, 18, 18), QStringLiteral("chat_bubble_outline"), roomColor(P::text()));
+        AppIcons::paintNamed(p, QRectF(width() / 2.0 - 8, 40, 16, 16), QStringLiteral("unfold_more"), roomColor(P::muted()));
         return;
     }
-    AppIcons::paintNamed(p, QRectF(14, height() / 2.0 - 9, 18, 18), QStringLiteral("chat_bubble_outline"), roomColor(P::text));
+    AppIcons::paintNamed(p, QRectF(14, height() / 2.0 - 9, 18, 18), QStringLiteral("chat_bubble_outline"), roomColor(P::text()));
     p.setFont(ThemeLook::font(12, 600));
-    p.setPen(roomColor(P::text));
+    p.setPen(roomColor(P::text()));
     p.drawText(QRectF(40, 0, 200, height()), Qt::AlignVCenter | Qt::AlignLeft,
                QString::number(m_count) + QStringLiteral("  ") + AppStrings::s(QStringLiteral("live.chatWall")));
-    AppIcons::paintNamed(p, QRectF(width() - 32, height() / 2.0 - 9, 18, 18), QStringLiteral("unfold_more"), roomColor(P::muted));
+    AppIcons::paintNamed(p, QRectF(width() - 32, height() / 2.0 - 9, 18, 18), QStringLiteral("unfold_more"), roomColor(P::muted()));
 }
 
 void RoomChatStrip::mouseReleaseEvent(QMouseEvent *event)

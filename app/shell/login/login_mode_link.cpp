@@ -48,10 +48,10 @@ void LoginModeLink::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     if (hovered()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 10));
+        p.setBrush(QColor::fromRgba(LoginTone::hoverFill()));
         p.drawRoundedRect(QRectF(rect()), 8, 8);
     }
     p.setFont(ThemeLook::font(13, 600, 0.4));
-    p.setPen(QColor::fromRgba(LoginLook::textMuted));
+    p.setPen(QColor::fromRgba(LoginTone::textMuted()));
     p.drawText(QRectF(rect()), Qt::AlignCenter, label());
 }

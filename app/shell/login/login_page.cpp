@@ -262,7 +262,7 @@ void LoginPage::toast(const QString &text, bool)
 void LoginPage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgba(LoginLook::pageBackground));
+    p.fillRect(rect(), QColor::fromRgba(LoginTone::pageBackground()));
 }
 
 void LoginPage::resizeEvent(QResizeEvent *event)

@@ -36,12 +36,12 @@ constexpr uint kIconError = 0xE238;
 
 using LoginLook::text;
 
-QWidget *filled(QRgb colour)
+QWidget *filled(QRgb (*colour)())
 {
     class Fill : public QWidget
     {
     public:
-        explicit Fill(QRgb c)
+        explicit Fill(QRgb (*c)())
             : m_colour(c)
         {
         }
@@ -50,11 +50,11 @@ QWidget *filled(QRgb colour)
         void paintEvent(QPaintEvent *) override
         {
             QPainter p(this);
-            p.fillRect(rect(), QColor::fromRgba(m_colour));
+            p.fillRect(rect(), QColor::fromRgba(m_colour()));
         }
 
     private:
-        QRgb m_colour;
+        QRgb (*m_colour)();
     };
     return new Fill(colour);
 }
@@ -100,11 +100,11 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         if (hovered()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, 10));
+            p.setBrush(QColor::fromRgba(LoginTone::hoverFill()));
             p.drawRoundedRect(QRectF(rect()), 8, 8);
         }
         p.setFont(ThemeLook::font(14, 600));
-        p.setPen(QColor::fromRgba(LoginLook::accent));
+        p.setPen(QColor::fromRgba(LoginTone::accent()));
         p.drawText(QRectF(rect()), Qt::AlignCenter, AppStrings::s(m_key));
     }
 
@@ -140,7 +140,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = QColor::fromRgba(hovered() ? LoginLook::textStrong : LoginLook::textMuted);
+        const QColor colour = QColor::fromRgba(hovered() ? LoginTone::textStrong() : LoginTone::textMuted());
         const qreal mid = height() / 2.0;
         AppIcons::paint(p, QRectF(0, mid - 7.5, 15, 15), kIconInvite, colour);
         const QFont font = ThemeLook::font(13, 500);
@@ -160,7 +160,7 @@ class InviteStatusLine : public QWidget
 public:
     uint icon = 0;
     QString text;
-    QRgb colour = LoginLook::textMuted;
+    QRgb (*colour)() = &LoginTone::textMuted;
 
     InviteStatusLine()
     {
@@ -174,7 +174,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor c = QColor::fromRgba(colour);
+        const QColor c = QColor::fromRgba(colour());
         AppIcons::paint(p, QRectF(0, (height() - 14) / 2.0, 14, 14), icon, c);
         p.setFont(ThemeLook::font(12));
         p.setPen(c);
@@ -184,7 +184,7 @@ protected:
 
 AppLabel *fieldLabel(const QString &key)
 {
-    return AppLabel::key(key, text(13, 600, LoginLook::textStrong));
+    return AppLabel::key(key, text(13, 600, &LoginTone::textStrong));
 }
 
 } // namespace
@@ -219,10 +219,10 @@ void LoginPage::build()
     wide->setContentsMargins(0, 0, 0, 0);
     wide->setSpacing(0);
     wide->addWidget(buildIdentityPane(), 5);
-    QWidget *divider = filled(LoginLook::border);
+    QWidget *divider = filled(&LoginTone::border);
     divider->setFixedWidth(1);
     wide->addWidget(divider);
-    QWidget *right = filled(LoginLook::surface);
+    QWidget *right = filled(&LoginTone::surface);
     auto *rightBox = new QVBoxLayout(right);
     rightBox->setContentsMargins(0, 0, 0, 0);
     auto *rightContent = new QWidget;
@@ -300,14 +300,14 @@ QWidget *LoginPage::buildIdentityPane()
     box->addStretch(1);
     box->addWidget(new AppMark(56));
     box->addSpacing(28);
-    box->addWidget(AppLabel::plain(QStringLiteral("Qv.Vuru"), text(40, 600, LoginLook::textStrong, 0, -0.8)));
+    box->addWidget(AppLabel::plain(QStringLiteral("Qv.Vuru"), text(40, 600, &LoginTone::textStrong, 0, -0.8)));
     box->addSpacing(14);
-    auto *pitch = AppLabel::key(QStringLiteral("login.identityQvlife"), text(15, 400, LoginLook::textMuted, 1.5));
+    auto *pitch = AppLabel::key(QStringLiteral("login.identityQvlife"), text(15, 400, &LoginTone::textMuted, 1.5));
     pitch->setWordWrap(true);
     box->addWidget(pitch);
     box->addStretch(1);
     box->addWidget(AppLabel::key(QStringLiteral("settings.copyright"),
-                                 TextLook{12, 400, fixedColor(LoginLook::textMuted)}));
+                                 TextLook{12, 400, &LoginTone::textMuted}));
     outer->addWidget(column, 1);
     return pane;
 }
@@ -320,10 +320,10 @@ QWidget *LoginPage::buildNarrowHeader()
     box->setSpacing(0);
     box->addWidget(new AppMark(48), 0, Qt::AlignHCenter);
     box->addSpacing(16);
-    box->addWidget(AppLabel::plain(QStringLiteral("Qv.Vuru"), text(26, 700, LoginLook::textStrong, 0, -0.4)), 0,
+    box->addWidget(AppLabel::plain(QStringLiteral("Qv.Vuru"), text(26, 700, &LoginTone::textStrong, 0, -0.4)), 0,
                    Qt::AlignHCenter);
     box->addSpacing(6);
-    box->addWidget(AppLabel::key(QStringLiteral("login.tagline"), text(13, 400, LoginLook::textMuted, 1.4)), 0,
+    box->addWidget(AppLabel::key(QStringLiteral("login.tagline"), text(13, 400, &LoginTone::textMuted, 1.4)), 0,
                    Qt::AlignHCenter);
     return header;
 }
@@ -336,12 +336,12 @@ QWidget *LoginPage::buildConfigStatus()
     auto *box = new QVBoxLayout(status);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    m_configRing = new AppSpinner(22, 2.2, fixedColor(LoginLook::textMuted));
+    m_configRing = new AppSpinner(22, 2.2, &LoginTone::textMuted);
     box->addWidget(m_configRing, 0, Qt::AlignHCenter);
-    m_configIcon = new AppIconView(kIconConfigFailed, 36, fixedColor(LoginLook::textMuted));
+    m_configIcon = new AppIconView(kIconConfigFailed, 36, &LoginTone::textMuted);
     box->addWidget(m_configIcon, 0, Qt::AlignHCenter);
     box->addSpacing(16);
-    m_configText = new AppLabel(text(14, 400, LoginLook::textStrong, 1.5), [this] {
+    m_configText = new AppLabel(text(14, 400, &LoginTone::textStrong, 1.5), [this] {
         return AppStrings::s(m_configFailed ? QStringLiteral("login.configFailed") : QStringLiteral("login.configLoading"));
     });
     m_configText->setAlignment(Qt::AlignCenter);
@@ -366,9 +366,9 @@ QWidget *LoginPage::buildForm()
     auto *box = new QVBoxLayout(form);
     box->setContentsMargins(8, 8, 8, 0);
     box->setSpacing(0);
-    box->addWidget(AppLabel::key(QStringLiteral("login.welcome"), text(12, 500, LoginLook::textMuted, 0, 0.2)));
+    box->addWidget(AppLabel::key(QStringLiteral("login.welcome"), text(12, 500, &LoginTone::textMuted, 0, 0.2)));
     box->addSpacing(6);
-    m_providerTitle = new AppLabel(text(20, 600, LoginLook::textStrong, 1.3, -0.2), [this] {
+    m_providerTitle = new AppLabel(text(20, 600, &LoginTone::textStrong, 1.3, -0.2), [this] {
         return AppStrings::s(m_provider == kProviderQuorvex ? QStringLiteral("login.subtitleQuorvex")
                                                            : QStringLiteral("login.subtitleHalvento"));
     });
@@ -435,8 +435,8 @@ QWidget *LoginPage::buildForm()
     auto *footer = new QHBoxLayout;
     footer->setSpacing(6);
     footer->addStretch(1);
-    footer->addWidget(new AppIconView(kIconInfo, 13, fixedColor(LoginLook::textMuted)));
-    footer->addWidget(AppLabel::key(QStringLiteral("login.subtitle"), text(12, 400, LoginLook::textMuted, 1.4)));
+    footer->addWidget(new AppIconView(kIconInfo, 13, &LoginTone::textMuted));
+    footer->addWidget(AppLabel::key(QStringLiteral("login.subtitle"), text(12, 400, &LoginTone::textMuted, 1.4)));
     footer->addStretch(1);
     box->addLayout(footer);
 
@@ -533,17 +533,17 @@ void LoginPage::sync()
     case LoginRules::InviteHint::Checking:
         status->icon = kIconChecking;
         status->text = AppStrings::s(QStringLiteral("login.inviteChecking"));
-        status->colour = LoginLook::textMuted;
+        status->colour = &LoginTone::textMuted;
         break;
     case LoginRules::InviteHint::Ready:
         status->icon = kIconReady;
         status->text = AppStrings::s(referral ? QStringLiteral("login.referralReady") : QStringLiteral("login.inviteReady"));
-        status->colour = LoginLook::success;
+        status->colour = &LoginTone::success;
         break;
     case LoginRules::InviteHint::Invalid:
         status->icon = kIconError;
         status->text = AppStrings::s(QStringLiteral("login.inviteInvalidFormat"));
-        status->colour = LoginLook::danger;
+        status->colour = &LoginTone::danger;
         break;
     }
     status->update();

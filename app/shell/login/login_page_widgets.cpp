@@ -22,9 +22,9 @@ QColor withAlpha(QRgb rgb, qreal opacity)
     return c;
 }
 
-TextLook text(qreal size, int weight, QRgb color, qreal lineHeight, qreal letterSpacing)
+TextLook text(qreal size, int weight, ColorRef color, qreal lineHeight, qreal letterSpacing)
 {
-    return TextLook{size, weight, fixedColor(color), lineHeight, letterSpacing};
+    return TextLook{size, weight, std::move(color), lineHeight, letterSpacing};
 }
 
 qreal easeOutCubic(qreal t)
@@ -58,9 +58,9 @@ void AppMark::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const qreal radius = 0.22 * m_size;
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgb(0x07C160));
+    p.setBrush(QColor::fromRgba(LoginTone::brand()));
     p.drawRoundedRect(QRectF(rect()), radius, radius);
-    p.setPen(Qt::white);
+    p.setPen(QColor::fromRgba(LoginTone::onBrand()));
     p.setFont(pageFont(m_size * 0.34, 600));
     p.drawText(QRectF(rect()), Qt::AlignCenter, QStringLiteral("Qv"));
 }
@@ -75,9 +75,9 @@ LoginField::LoginField(uint icon, QString hint, QWidget *parent)
     m_edit->setFont(pageFont(14, 400));
     QPalette palette = m_edit->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, QColor::fromRgba(LoginLook::textStrong));
-    palette.setColor(QPalette::PlaceholderText, QColor::fromRgba(LoginLook::textMuted));
-    palette.setColor(QPalette::Highlight, QColor::fromRgba(LoginLook::accent));
+    palette.setColor(QPalette::Text, QColor::fromRgba(LoginTone::textStrong()));
+    palette.setColor(QPalette::PlaceholderText, QColor::fromRgba(LoginTone::textMuted()));
+    palette.setColor(QPalette::Highlight, QColor::fromRgba(LoginTone::accent()));
     m_edit->setPalette(palette);
     m_edit->installEventFilter(this);
     setFocusProxy(m_edit);
@@ -135,18 +135,18 @@ void LoginField::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = boxRect();
-    QRgb outline = LoginLook::border;
+    QRgb outline = LoginTone::border();
     if (!m_error.isEmpty())
-        outline = LoginLook::danger;
+        outline = LoginTone::danger();
     else if (m_edit->hasFocus())
-        outline = LoginLook::textStrong;
+        outline = LoginTone::textStrong();
     p.setPen(QPen(QColor::fromRgba(outline), 1));
-    p.setBrush(QColor::fromRgba(LoginLook::fieldFill));
+    p.setBrush(QColor::fromRgba(LoginTone::fieldFill()));
     p.drawRoundedRect(box, 8, 8);
-    AppIcons::paint(p, QRectF(12, box.center().y() - 9, 18, 18), m_icon, QColor::fromRgba(LoginLook::textMuted));
+    AppIcons::paint(p, QRectF(12, box.center().y() - 9, 18, 18), m_icon, QColor::fromRgba(LoginTone::textMuted()));
     if (!m_error.isEmpty()) {
         p.setFont(pageFont(12, 400));
-        p.setPen(QColor::fromRgba(LoginLook::danger));
+        p.setPen(QColor::fromRgba(LoginTone::danger()));
         p.drawText(QRectF(12, 42 + 6, width() - 12, height() - 48), Qt::AlignLeft | Qt::AlignTop, m_error);
     }
 }
@@ -196,7 +196,7 @@ void LoginPressable::mouseReleaseEvent(QMouseEvent *event)
 
 SendCodeButton::SendCodeButton(QWidget *parent)
     : LoginPressable(parent)
-    , m_ring(new AppSpinner(16, 2, fixedColor(LoginLook::textStrong), this))
+    , m_ring(new AppSpinner(16, 2, &LoginTone::textStrong, this))
 {
     setObjectName(QStringLiteral("login-send-code"));
     setFixedSize(120, 42);
@@ -231,19 +231,19 @@ void SendCodeButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor::fromRgba(LoginLook::border), 1));
-    p.setBrush(!busy() && hovered() ? QColor::fromRgba(LoginLook::fieldFill) : QColor(Qt::transparent));
+    p.setPen(QPen(QColor::fromRgba(LoginTone::border()), 1));
+    p.setBrush(!busy() && hovered() ? QColor::fromRgba(LoginTone::fieldFill()) : QColor(Qt::transparent));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     if (m_sending)
         return;
     p.setFont(pageFont(13, 500));
-    p.setPen(QColor::fromRgba(busy() ? LoginLook::textMuted : LoginLook::textStrong));
+    p.setPen(QColor::fromRgba(busy() ? LoginTone::textMuted() : LoginTone::textStrong()));
     p.drawText(QRectF(rect()), Qt::AlignCenter, label());
 }
 
 SubmitButton::SubmitButton(QWidget *parent)
     : LoginPressable(parent)
-    , m_ring(new AppSpinner(16, 2, fixedColor(0xFFFFFFFF), this))
+    , m_ring(new AppSpinner(16, 2, &LoginTone::onButton, this))
 {
     setObjectName(QStringLiteral("login-submit"));
     setFixedHeight(42);
@@ -263,7 +263,7 @@ void SubmitButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = QColor::fromRgba(LoginLook::button);
+    QColor fill = QColor::fromRgba(LoginTone::button());
     if (hovered() && !loading()) {
         const QColor white(Qt::white);
         fill = QColor::fromRgbF(fill.redF() + (white.redF() - fill.redF()) * 0.08,
@@ -280,7 +280,7 @@ void SubmitButton::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(box, 8, 8);
-    p.setPen(Qt::white);
+    p.setPen(QColor::fromRgba(LoginTone::onButton()));
     const QFont font = pageFont(14, 600);
     p.setFont(font);
     const QString label = AppStrings::s(loading() ? QStringLiteral("login.verifying") : QStringLiteral("login.submit"));
@@ -338,11 +338,11 @@ void LoginErrorBanner::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(LoginLook::withAlpha(LoginLook::danger, 0.35), 1));
-    p.setBrush(QColor::fromRgba(LoginLook::dangerSoft));
+    p.setPen(QPen(LoginLook::withAlpha(LoginTone::danger(), 0.35), 1));
+    p.setBrush(QColor::fromRgba(LoginTone::dangerSoft()));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    AppIcons::paint(p, QRectF(12, 10, 16, 16), 0xE238, QColor::fromRgba(LoginLook::danger));
+    AppIcons::paint(p, QRectF(12, 10, 16, 16), 0xE238, QColor::fromRgba(LoginTone::danger()));
     p.setFont(pageFont(12, 400));
-    p.setPen(QColor::fromRgba(LoginLook::danger));
+    p.setPen(QColor::fromRgba(LoginTone::danger()));
     p.drawText(textRect(width()), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, m_text);
 }

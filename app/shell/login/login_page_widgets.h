@@ -1,12 +1,12 @@
 #pragma once
 
-// The pieces of the login page: its own light colours (the page looks the same
-// whatever the theme), the app mark, a busy ring, the input field, the
+// The pieces of the login page (its colours are the login tones of the kit): the app mark, a busy ring, the input field, the
 // send-code and submit buttons and the error banner.
 //
 // Main thread.
 
 #include "app/ui/app_spinner.h"
+#include "app/ui/page_tones.h"
 #include "app/ui/theme_look.h"
 
 #include <QLineEdit>
@@ -19,23 +19,8 @@ class QTimer;
 class QVariantAnimation;
 
 namespace LoginLook {
-constexpr QRgb pageBackground = 0xFFF7F8FA;
-constexpr QRgb surface = 0xFFFFFFFF;
-constexpr QRgb raised = 0xFFFFFFFF;
-constexpr QRgb fieldFill = 0xFFF5F5F5;
-constexpr QRgb segmentTrack = 0xFFF0F1F3;
-constexpr QRgb border = 0xFFE6E7EB;
-constexpr QRgb accent = 0xFF2F7FEA;
-constexpr QRgb button = 0xFF1C2024;
-constexpr QRgb success = 0xFF0F9A73;
-constexpr QRgb textStrong = 0xFF111111;
-constexpr QRgb textMuted = 0xFF676767; // darker than the design's #999999: 4.5:1 on the page and fields
-constexpr QRgb danger = 0xFFDC2626;
-constexpr QRgb dangerSoft = 0x14DC2626;
-constexpr QRgb halventoSelected = 0xFF047857;
-
 QColor withAlpha(QRgb rgb, qreal opacity);
-TextLook text(qreal size, int weight, QRgb color, qreal lineHeight = 0, qreal letterSpacing = 0);
+TextLook text(qreal size, int weight, ColorRef color, qreal lineHeight = 0, qreal letterSpacing = 0);
 // The splash's cubic curve (0.215, 0.61, 0.355, 1.0) at `t`.
 qreal easeOutCubic(qreal t);
 } // namespace LoginLook

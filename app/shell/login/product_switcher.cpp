@@ -16,14 +16,14 @@ struct Option
     const QString &provider;
     const char *label;
     const char *caption;
-    QRgb selected;
+    QRgb (*selected)();
 };
 
 const Option &option(int index)
 {
     static const Option options[] = {
-        {kProviderHalvento, "login.providerHalvento", "login.captionQvlife", LoginLook::halventoSelected},
-        {kProviderQuorvex, "login.providerQuorvex", "login.captionQuorvex", LoginLook::accent},
+        {kProviderHalvento, "login.providerHalvento", "login.captionQvlife", &LoginTone::halventoSelected},
+        {kProviderQuorvex, "login.providerQuorvex", "login.captionQuorvex", &LoginTone::accent},
     };
     return options[index];
 }
@@ -116,13 +116,13 @@ void ProductSwitcher::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor::fromRgba(LoginLook::border), 1));
-    p.setBrush(QColor::fromRgba(LoginLook::segmentTrack));
+    p.setPen(QPen(QColor::fromRgba(LoginTone::border()), 1));
+    p.setBrush(QColor::fromRgba(LoginTone::segmentTrack()));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 
     QRectF segment = optionRect(0);
     segment.translate(m_position * segment.width(), 0);
-    p.setBrush(QColor::fromRgba(LoginLook::raised));
+    p.setBrush(QColor::fromRgba(LoginTone::raised()));
     p.drawRoundedRect(segment.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 
     for (int i = 0; i < 2; ++i) {
@@ -131,7 +131,7 @@ void ProductSwitcher::paintEvent(QPaintEvent *)
         const bool selected = o.provider == m_provider;
         if (m_hovered == i && !selected) {
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, 10));
+            p.setBrush(QColor::fromRgba(LoginTone::hoverFill()));
             p.drawRoundedRect(box, 8, 8);
         }
         const QFont labelFont = ThemeLook::font(16, 600, -0.2);
@@ -141,12 +141,12 @@ void ProductSwitcher::paintEvent(QPaintEvent *)
         const qreal top = box.center().y() - (labelHeight + 4 + captionHeight) / 2;
         const QRectF text = box.adjusted(12, 0, -12, 0);
         p.setFont(labelFont);
-        p.setPen(selected ? QColor::fromRgba(o.selected) : QColor::fromRgba(LoginLook::textMuted));
+        p.setPen(selected ? QColor::fromRgba(o.selected()) : QColor::fromRgba(LoginTone::textMuted()));
         const QString label = QFontMetricsF(labelFont).elidedText(AppStrings::s(QString::fromLatin1(o.label)),
                                                                   Qt::ElideRight, text.width());
         p.drawText(QRectF(text.left(), top, text.width(), labelHeight), Qt::AlignCenter, label);
         p.setFont(captionFont);
-        p.setPen(selected ? LoginLook::withAlpha(o.selected, 0.78) : QColor::fromRgba(LoginLook::textMuted));
+        p.setPen(selected ? LoginLook::withAlpha(o.selected(), 0.78) : QColor::fromRgba(LoginTone::textMuted()));
         const QString caption = QFontMetricsF(captionFont).elidedText(AppStrings::s(QString::fromLatin1(o.caption)),
                                                                       Qt::ElideRight, text.width());
         p.drawText(QRectF(text.left(), top + labelHeight + 4, text.width(), captionHeight), Qt::AlignCenter, caption);

@@ -46,13 +46,13 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         if (hovered()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, 10));
+            p.setBrush(QColor::fromRgba(LoginTone::hoverFill()));
             p.drawRoundedRect(QRectF(rect()), 8, 8);
         }
         const QFont font = ThemeLook::font(14, 600);
         const qreal textWidth = QFontMetricsF(font).horizontalAdvance(label());
         const qreal left = (width() - (18 + 6 + textWidth)) / 2;
-        const QColor color = QColor::fromRgba(LoginLook::textStrong);
+        const QColor color = QColor::fromRgba(LoginTone::textStrong());
         AppIcons::paint(p, QRectF(left, (height() - 18) / 2.0, 18, 18), kIconRefresh, color);
         p.setFont(font);
         p.setPen(color);
@@ -122,12 +122,12 @@ void QrCodeSquare::paintEvent(QPaintEvent *)
                     path.addRoundedRect(QRectF(x * module, y * module, module, module), radius, radius);
             }
         }
-        p.fillPath(path, QColor::fromRgba(LoginLook::textStrong));
+        p.fillPath(path, QColor::fromRgba(LoginTone::textStrong()));
         p.restore();
     }
     if (m_tick)
         AppIcons::paint(p, QRectF((kSquare - 56) / 2.0, (kSquare - 56) / 2.0, 56, 56), kIconTick,
-                        QColor::fromRgba(LoginLook::success));
+                        QColor::fromRgba(LoginTone::success()));
 }
 
 bool QrLoginCard::showsCode(const QString &state, bool hasPayload)
@@ -179,9 +179,9 @@ QrLoginCard::QrLoginCard(SessionPort *session, std::function<void()> onRetry, QW
     , m_session(session)
     , m_onRetry(std::move(onRetry))
     , m_square(new QrCodeSquare)
-    , m_ring(new AppSpinner(26, 2.4, fixedColor(LoginLook::textStrong), m_square))
+    , m_ring(new AppSpinner(26, 2.4, &LoginTone::textStrong, m_square))
     , m_retry(new RetryButton(m_square))
-    , m_status(new AppLabel(LoginLook::text(13, 400, LoginLook::textMuted, 1.5), [this] { return m_statusText; }))
+    , m_status(new AppLabel(LoginLook::text(13, 400, &LoginTone::textMuted, 1.5), [this] { return m_statusText; }))
 {
     setObjectName(QStringLiteral("qr-login-card"));
     setMaximumWidth(420);
@@ -190,7 +190,7 @@ QrLoginCard::QrLoginCard(SessionPort *session, std::function<void()> onRetry, QW
     column->setSpacing(0);
     column->addWidget(m_square, 0, Qt::AlignHCenter);
     column->addSpacing(28);
-    auto *title = AppLabel::key(QStringLiteral("md.qrTitle"), LoginLook::text(22, 600, LoginLook::textStrong, 1.25, -0.3));
+    auto *title = AppLabel::key(QStringLiteral("md.qrTitle"), LoginLook::text(22, 600, &LoginTone::textStrong, 1.25, -0.3));
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     column->addWidget(title);
@@ -204,7 +204,7 @@ QrLoginCard::QrLoginCard(SessionPort *session, std::function<void()> onRetry, QW
     for (const char *step : {"md.qrStep1", "md.qrStep2", "md.qrStep3"}) {
         const QString key = QString::fromLatin1(step);
         const QString number = QString::number(key.right(1).toInt()) + QStringLiteral(". ");
-        auto *line = new AppLabel(LoginLook::text(13, 400, LoginLook::textMuted, 1.45),
+        auto *line = new AppLabel(LoginLook::text(13, 400, &LoginTone::textMuted, 1.45),
                                   [key, number] { return number + AppStrings::s(key); });
         line->setAlignment(Qt::AlignCenter);
         line->setWordWrap(true);
@@ -241,7 +241,7 @@ void QrLoginCard::refresh()
     m_statusText = statusText(state, m_session ? m_session->qrScannedNickname() : std::nullopt,
                               m_session ? m_session->lastError() : std::nullopt);
     TextLook look = m_status->textLook();
-    look.color = fixedColor(state == u"error" ? LoginLook::danger : LoginLook::textMuted);
+    look.color = state == u"error" ? ColorRef(&LoginTone::danger) : ColorRef(&LoginTone::textMuted);
     m_status->setTextLook(look);
     m_status->setVisible(!m_statusText.isEmpty());
     m_status->refresh();

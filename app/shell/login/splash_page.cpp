@@ -13,11 +13,6 @@
 
 namespace {
 
-constexpr QRgb kBrand = 0xFF07C160;
-constexpr QRgb kName = 0xFF1A1A1A;
-constexpr QRgb kMuted = 0xFF8A8A8A;
-constexpr QRgb kFooter = 0xFFB2B2B2;
-constexpr QRgb kTrack = 0xFFE5E5E5;
 
 qreal lineHeight(qreal size, qreal factor)
 {
@@ -72,9 +67,9 @@ QRectF SplashProgress::segmentRect(qreal width) const
 void SplashProgress::paint(QPainter &p, const QRectF &bar) const
 {
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(kTrack));
+    p.setBrush(QColor::fromRgba(LoginTone::border()));
     p.drawRoundedRect(bar, 1, 1);
-    p.setBrush(QColor::fromRgba(kBrand));
+    p.setBrush(QColor::fromRgba(LoginTone::brand()));
     p.drawRoundedRect(segmentRect(bar.width()).translated(bar.topLeft()), 1, 1);
 }
 
@@ -173,7 +168,7 @@ void SplashPage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), Qt::white);
+    p.fillRect(rect(), QColor::fromRgba(LoginTone::surface()));
 
     const qreal eased = introValue();
     const qreal nameHeight = lineHeight(18, 1.2);
@@ -188,18 +183,18 @@ void SplashPage::paintEvent(QPaintEvent *)
     p.setOpacity(eased);
     const QRectF mark((w - 56) / 2, y, 56, 56);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(kBrand));
+    p.setBrush(QColor::fromRgba(LoginTone::brand()));
     p.drawRoundedRect(mark, 8, 8);
-    p.setPen(Qt::white);
+    p.setPen(QColor::fromRgba(LoginTone::onBrand()));
     p.setFont(ThemeLook::font(18, 500));
     p.drawText(mark, Qt::AlignCenter, QStringLiteral("Qv"));
     y += 56 + 16;
 
-    p.setPen(QColor::fromRgba(kName));
+    p.setPen(QColor::fromRgba(LoginTone::textStrong()));
     p.setFont(ThemeLook::font(18, 400));
     p.drawText(QRectF(0, y, w, nameHeight), Qt::AlignCenter, QStringLiteral("Qv.Vuru"));
     y += nameHeight + 6;
-    p.setPen(QColor::fromRgba(kMuted));
+    p.setPen(QColor::fromRgba(LoginTone::textMuted()));
     p.setFont(ThemeLook::font(13, 400));
     p.drawText(QRectF(0, y, w, taglineHeight), Qt::AlignCenter, AppStrings::s(QStringLiteral("login.tagline")));
     y += taglineHeight + 28;
@@ -208,7 +203,7 @@ void SplashPage::paintEvent(QPaintEvent *)
     y += 2 + 12;
 
     p.setFont(ThemeLook::font(12, 400));
-    p.setPen(QColor::fromRgba(kMuted));
+    p.setPen(QColor::fromRgba(LoginTone::textMuted()));
     const QRectF statusBox(0, y, w, statusHeight);
     if (m_statusFade < 1 && !m_previousStatus.isEmpty()) {
         p.setOpacity(eased * (1 - m_statusFade));
@@ -218,7 +213,7 @@ void SplashPage::paintEvent(QPaintEvent *)
     p.drawText(statusBox, Qt::AlignCenter, m_status);
 
     p.setOpacity(eased);
-    p.setPen(QColor::fromRgba(kFooter));
+    p.setPen(QColor::fromRgba(LoginTone::textMuted()));
     const QString footer = AppStrings::s(QStringLiteral("settings.copyright")) + QStringLiteral("  ·  ") +
                            SettingsPage::version();
     p.drawText(QRectF(0, height() - 28 - footerHeight, w, footerHeight), Qt::AlignCenter, footer);

@@ -1,3 +1,4 @@
+#include "app/ui/page_tones.h"
 #include "app/web3/browser/browser_chrome.h"
 
 #include "app/core/l10n/app_strings.h"
@@ -83,9 +84,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box((width() - 25) / 2.0, (height() - 25) / 2.0, 25, 25);
-        p.setPen(QPen(QColor(0x99, 0x99, 0x99), 1));
+        p.setPen(QPen(QColor::fromRgba(BrowserTone::tabCountFrame()), 1));
         p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        p.setPen(Qt::black);
+        p.setPen(QColor::fromRgba(BrowserTone::tabCount()));
         p.setFont(ThemeLook::font(14));
         p.drawText(box, Qt::AlignCenter, QString::number(m_controller->webViewTabs().size()));
     }
@@ -162,8 +163,8 @@ void BrowserToolBar::refresh()
 void BrowserToolBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    p.fillRect(QRect(0, 0, width(), 1), QColor(0xEE, 0xEE, 0xEE));
+    p.fillRect(rect(), QColor::fromRgba(BrowserTone::page()));
+    p.fillRect(QRect(0, 0, width(), 1), QColor::fromRgba(BrowserTone::toolbarLine()));
 }
 
 // --- menu sheet --------------------------------------------------------------
@@ -195,10 +196,10 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box((width() - 40) / 2.0, 0, 40, 40);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xF5, 0xF6, 0xFA));
+        p.setBrush(QColor::fromRgba(BrowserTone::tileFill()));
         p.drawRoundedRect(box, 12, 12);
-        AppIcons::paintNamed(p, box.adjusted(9, 9, -9, -9), m_icon, QColor(0x33, 0x33, 0x33));
-        p.setPen(QColor(0x66, 0x66, 0x66));
+        AppIcons::paintNamed(p, box.adjusted(9, 9, -9, -9), m_icon, QColor::fromRgba(BrowserTone::tileIcon()));
+        p.setPen(QColor::fromRgba(BrowserTone::tileText()));
         p.setFont(ThemeLook::font(12));
         p.drawText(QRectF(0, 48, width(), height() - 48), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_label);
     }
@@ -226,7 +227,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 16), 16, 16);
-        p.fillPath(path, Qt::white);
+        p.fillPath(path, QColor::fromRgba(BrowserTone::page()));
     }
 };
 
@@ -247,7 +248,7 @@ void showBrowserMenuSheet(QWidget *context, BrowserController *controller)
     auto *header = new QHBoxLayout;
     auto *favicon = new QLabel(sheet);
     favicon->setFixedSize(36, 36);
-    favicon->setPixmap(AppIcons::pixmap(0xE4F0, 36, QColor(0x99, 0x99, 0x99)));
+    favicon->setPixmap(AppIcons::pixmap(0xE4F0, 36, QColor::fromRgba(BrowserTone::favicon())));
     header->addWidget(favicon);
     header->addSpacing(10);
     auto *titles = new QVBoxLayout;
@@ -256,11 +257,12 @@ void showBrowserMenuSheet(QWidget *context, BrowserController *controller)
     auto *titleLabel = new QLabel(title, sheet);
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setFont(ThemeLook::font(15, 700));
+    titleLabel->setStyleSheet(QStringLiteral("color:%1").arg(QColor::fromRgba(BrowserTone::title()).name()));
     auto *provider = new QLabel(
         controller->text(QStringLiteral("service_provided_by")).replace(QStringLiteral("{provider}"), host), sheet);
     provider->setTextFormat(Qt::PlainText);
     provider->setFont(ThemeLook::font(12));
-    provider->setStyleSheet(QStringLiteral("color:#A2AABC"));
+    provider->setStyleSheet(QStringLiteral("color:%1").arg(QColor::fromRgba(BrowserTone::muted()).name()));
     titles->addWidget(titleLabel);
     titles->addSpacing(4);
     titles->addWidget(provider);

@@ -1,3 +1,4 @@
+#include "app/ui/page_tones.h"
 #include "app/web3/browser/browser_page.h"
 
 #include "app/ui/app_icons.h"
@@ -20,7 +21,6 @@ namespace qv::web3 {
 namespace {
 
 constexpr int kAppBarHeight = 56;
-const QColor kAccent(0x18, 0x65, 0xFF);
 
 QRectF capsuleRect()
 {
@@ -55,7 +55,7 @@ bool BrowserWidget::isLight(const QColor &color)
 }
 
 BrowserWidget::BrowserWidget(BrowserController *controller, QWidget *parent)
-    : QWidget(parent), m_controller(controller), m_barColor(kAccent)
+    : QWidget(parent), m_controller(controller), m_barColor(QColor::fromRgba(BrowserTone::progress()))
 {
     setObjectName(QStringLiteral("browserWidget"));
     m_tabArea = new QWidget(this);
@@ -69,7 +69,7 @@ void BrowserWidget::updateState()
 {
     WebViewTab *current = m_controller->currentTab();
     const auto color = current ? current->data().bodyQColor() : std::nullopt;
-    m_barColor = color ? *color : kAccent;
+    m_barColor = color ? *color : QColor::fromRgba(BrowserTone::progress());
     m_barColor.setAlpha(255);
     // Every tab's view stays a child of the tab area; only the current one shows.
     for (WebViewTab *tab : m_controller->webViewTabs()) {
@@ -106,17 +106,17 @@ void BrowserWidget::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), Qt::white);
+    p.fillRect(rect(), QColor::fromRgba(BrowserTone::page()));
     p.fillRect(QRect(0, 0, width(), kAppBarHeight), m_barColor);
     const QColor fg = isLight(m_barColor) ? Qt::black : Qt::white;
     // The capsule with close and hide.
     const QRectF capsule = capsuleRect();
-    p.setPen(QPen(QColor(255, 255, 255, 0x3D), 0.5));
-    p.setBrush(QColor(0, 0, 0, 0x42));
+    p.setPen(QPen(QColor::fromRgba(BrowserTone::capsuleLine()), 0.5));
+    p.setBrush(QColor::fromRgba(BrowserTone::capsule()));
     p.drawRoundedRect(capsule, 16, 16);
-    AppIcons::paintNamed(p, closeButtonRect(), QStringLiteral("close"), Qt::white);
-    p.fillRect(QRectF(capsule.center().x() - 0.5, capsule.center().y() - 9.5, 1, 19), QColor(255, 255, 255, 0x3D));
-    AppIcons::paintNamed(p, hideButtonRect(), QStringLiteral("remove"), Qt::white);
+    AppIcons::paintNamed(p, closeButtonRect(), QStringLiteral("close"), QColor::fromRgba(BrowserTone::onCapsule()));
+    p.fillRect(QRectF(capsule.center().x() - 0.5, capsule.center().y() - 9.5, 1, 19), QColor::fromRgba(BrowserTone::capsuleLine()));
+    AppIcons::paintNamed(p, hideButtonRect(), QStringLiteral("remove"), QColor::fromRgba(BrowserTone::onCapsule()));
     // The title.
     WebViewTab *current = m_controller->currentTab();
     const QString title = current ? current->title() : QString();

@@ -1,3 +1,4 @@
+#include "app/ui/page_tones.h"
 #include "app/web3/browser/web_view_tab_view.h"
 
 #include "app/ui/app_icons.h"
@@ -28,8 +29,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), QColor(0xE6, 0xEC, 0xF5));
-        p.fillRect(QRectF(0, 0, width() * m_tab->progress(), height()), QColor(0x18, 0x65, 0xFF));
+        p.fillRect(rect(), QColor::fromRgba(BrowserTone::progressTrack()));
+        p.fillRect(QRectF(0, 0, width() * m_tab->progress(), height()), QColor::fromRgba(BrowserTone::progress()));
     }
 
 private:
@@ -81,11 +82,11 @@ void WebViewTabView::buildWebView()
 void WebViewTabView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
+    p.fillRect(rect(), QColor::fromRgba(BrowserTone::page()));
     if (m_tab->loadState() != WebViewTab::LoadState::idle)
         return;
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor grey(0x99, 0x99, 0x99);
+    const QColor grey = QColor::fromRgba(BrowserTone::placeholder());
     const QFont big = ThemeLook::font(16);
     const QFont small = ThemeLook::font(12);
     const int iconSize = 64;

@@ -7,7 +7,7 @@
 #include "app/web3/center/dapp_auth_sheet.h"
 #include "app/web3/center/dapp_center_port.h"
 #include "app/web3/center/dapp_center_widgets.h"
-#include "app/web3/center/dapp_theme.h"
+#include "app/ui/dapp_theme.h"
 #include "app/web3/center/dapp_visual_kit.h"
 #include "app/web3/dapp/dapp_network_icon.h"
 

@@ -6,7 +6,7 @@
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/theme_look.h"
 #include "app/web3/center/dapp_center_widgets.h"
-#include "app/web3/center/dapp_theme.h"
+#include "app/ui/dapp_theme.h"
 #include "app/web3/center/dapp_visual_kit.h"
 #include "app/web3/dapp/dapp_network_icon.h"
 
@@ -241,9 +241,8 @@ DappAuthSheet::DappAuthSheet(const DappInfo &dapp, const QStringList &scopes, QW
     auto *allow =
         new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("dapp.agreeAuth")); }, this);
     allow->setObjectName(QStringLiteral("dappAuthAllow"));
-    // The accent, a little deeper: the white label reads 4.5:1 on it.
-    allow->setBackground([] { return QRgb(0xFFE0274B); });
-    allow->setForeground([] { return QRgb(0xFFFFFFFF); });
+    allow->setBackground(&DappTheme::consentFill);
+    allow->setForeground(&DappTheme::onFill);
     actions->addWidget(deny);
     actions->addWidget(allow);
     outer->addLayout(actions);

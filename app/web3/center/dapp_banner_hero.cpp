@@ -3,7 +3,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_image_cache.h"
 #include "app/ui/theme_look.h"
-#include "app/web3/center/dapp_theme.h"
+#include "app/ui/dapp_theme.h"
 #include "app/web3/center/dapp_visual_kit.h"
 
 #include <QMouseEvent>
@@ -163,10 +163,10 @@ void DappBannerHero::paintEvent(QPaintEvent *)
     const QRectF tagRect(r.right() - 11 - fm.horizontalAdvance(tag) - 16, r.top() + 11, fm.horizontalAdvance(tag) + 16,
                          fm.height() + 8);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 97));
+    p.setBrush(DappTheme::color(DappTheme::heroTag()));
     p.drawRoundedRect(tagRect, 9, 9);
     p.setFont(tagFont);
-    p.setPen(Qt::white);
+    p.setPen(DappTheme::color(DappTheme::onFill()));
     p.drawText(tagRect, Qt::AlignCenter, tag);
     if (n < 2)
         return;
@@ -178,7 +178,7 @@ void DappBannerHero::paintEvent(QPaintEvent *)
     qreal x = r.center().x() - total / 2 + 2.5;
     for (int i = 0; i < n; ++i) {
         const qreal w = i == current ? 18 : 6;
-        p.setBrush(i == current ? QColor(Qt::white) : QColor(255, 255, 255, 153));
+        p.setBrush(DappTheme::color(i == current ? DappTheme::onFill() : DappTheme::heroDot()));
         p.drawRoundedRect(QRectF(x, r.bottom() - 12 - 4, w, 4), 2, 2);
         x += w + 5;
     }

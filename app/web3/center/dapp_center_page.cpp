@@ -10,7 +10,7 @@
 #include "app/web3/center/dapp_center_port.h"
 #include "app/web3/center/dapp_center_widgets.h"
 #include "app/web3/center/dapp_search_page.h"
-#include "app/web3/center/dapp_theme.h"
+#include "app/ui/dapp_theme.h"
 #include "app/web3/center/dapp_visual_kit.h"
 
 #include <QHBoxLayout>

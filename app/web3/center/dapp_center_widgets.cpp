@@ -2,7 +2,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/theme_look.h"
-#include "app/web3/center/dapp_theme.h"
+#include "app/ui/dapp_theme.h"
 #include "app/web3/center/dapp_visual_kit.h"
 #include "app/web3/dapp/dapp_network_icon.h"
 

@@ -5,7 +5,7 @@
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/theme_look.h"
 #include "app/web3/center/dapp_center_widgets.h"
-#include "app/web3/center/dapp_theme.h"
+#include "app/ui/dapp_theme.h"
 #include "app/web3/center/dapp_visual_kit.h"
 
 #include <QAbstractButton>
@@ -102,7 +102,9 @@ protected:
         p.setBrush(isEnabled() ? green() : green(32));
         p.drawRoundedRect(rect(), 8, 8);
         p.setFont(ThemeLook::font(15, 700));
-        p.setPen(isEnabled() ? QColor(Qt::white) : QColor(255, 255, 255, 219));
+        p.setPen(DappTheme::color(DappTheme::onFill()));
+        if (!isEnabled())
+            p.setOpacity(219 / 255.0);
         p.drawText(rect(), Qt::AlignCenter, AppStrings::s(QStringLiteral("dapp.confirmPay")));
     }
 };
@@ -214,7 +216,7 @@ DappPaymentSheet::DappPaymentSheet(QString amount, QString currency, QString dap
     m_slots->setObjectName(QStringLiteral("dappPinDots"));
     col->addWidget(m_slots);
     // The error red, paler on the dark sheet (4.5:1 on it).
-    m_errorLine = dappPlainLabel(QString(), 12, 500, [] { return AppTheme::isDark() ? QRgb(0xFFF87171) : DappTheme::kErrorRed; }, upper);
+    m_errorLine = dappPlainLabel(QString(), 12, 500, &DappTheme::error, upper);
     m_errorLine->setObjectName(QStringLiteral("dappPinError"));
     m_errorLine->setContentsMargins(0, 8, 0, 0);
     col->addWidget(m_errorLine);

@@ -5,7 +5,7 @@
 #include "app/ui/theme_look.h"
 #include "app/web3/center/dapp_center_port.h"
 #include "app/web3/center/dapp_center_widgets.h"
-#include "app/web3/center/dapp_theme.h"
+#include "app/ui/dapp_theme.h"
 #include "app/web3/center/dapp_visual_kit.h"
 #include "app/web3/dapp/dapp_network_icon.h"
 
@@ -53,7 +53,7 @@ protected:
         p.setBrush(dappSearchPageColor(m_selected ? DappTheme::kAccent : DappTheme::surfaceAlt()));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 15, 15);
         p.setFont(ThemeLook::font(12.5, 500));
-        p.setPen(m_selected ? QColor(Qt::white) : dappSearchPageColor(DappTheme::textSecondary()));
+        p.setPen(m_selected ? DappTheme::color(DappTheme::onFill()) : dappSearchPageColor(DappTheme::textSecondary()));
         p.drawText(rect(), Qt::AlignCenter, m_text);
     }
 

@@ -4,7 +4,7 @@
 #include "app/ui/app_popup.h"
 #include "app/ui/app_spinner.h"
 #include "app/ui/theme_look.h"
-#include "app/web3/center/dapp_theme.h"
+#include "app/ui/dapp_theme.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -199,12 +199,12 @@ void GradientButton::sync()
 QRgb GradientButton::currentFill() const
 {
     if (!isActive())
-        return 0xFF1E1E2A;
+        return DappTheme::buttonIdle();
     if (isDown())
-        return 0xFF5B21B6;
+        return DappTheme::buttonPressed();
     if (m_hovered)
-        return 0xFF6D28D9;
-    return 0xFF7C3AED;
+        return DappTheme::buttonHover();
+    return DappTheme::buttonFill();
 }
 
 QSize GradientButton::sizeHint() const
@@ -244,12 +244,12 @@ void GradientButton::paintEvent(QPaintEvent *)
     qreal x = (width() - total) / 2.0;
     const qreal cy = height() / 2.0;
     if (m_loading) {
-        AppSpinner::paintRing(p, QRectF(x + 1, cy - 8, 16, 16), m_spin - 180, Qt::white, 2);
+        AppSpinner::paintRing(p, QRectF(x + 1, cy - 8, 16, 16), m_spin - 180, DappTheme::color(DappTheme::onFill()), 2);
     } else if (!m_icon.isEmpty()) {
-        DappPaint::glyph(p, QRectF(x, cy - 9, 18, 18), m_icon, 0xFFFFFFFF);
+        DappPaint::glyph(p, QRectF(x, cy - 9, 18, 18), m_icon, DappTheme::onFill());
     }
     x += leadW;
     p.setFont(font);
-    p.setPen(Qt::white);
+    p.setPen(DappTheme::color(DappTheme::onFill()));
     p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text);
 }

@@ -2,7 +2,8 @@
 
 // The colour tokens of the DApp pages, one palette per brightness (the dark
 // one is the design's), read when painting: DappTheme::panel() follows the
-// look in force. The accent of buttons, pull-to-refresh and progress is
+// look in force. `onFill` is the white of labels on the accent, the consent
+// and the gradient buttons; `heroTag` and `heroDot` sit on a banner's picture. The accent of buttons, pull-to-refresh and progress is
 // RGB (254, 44, 85).
 
 #include <QColor>
@@ -12,7 +13,8 @@ struct DappPalette
 {
     QRgb bg, panel, barBg, surfaceSoft, surfaceAlt, hoverBg, noteBg, divider, textPrimary, textSecondary, textMuted,
         placeholderFg, iconFallbackBg, iconFallbackFg, skeleton, skeletonHighlight, progressTrack, heroStart, brandSoft,
-        success, successSoft, mutedSoft;
+        success, successSoft, mutedSoft, error, consentFill, onFill, buttonFill, buttonHover, buttonPressed,
+        buttonIdle, heroTag, heroDot;
 
     static const DappPalette &dark();
     static const DappPalette &light();
@@ -44,6 +46,15 @@ inline QRgb brandSoft() { return current().brandSoft; }
 inline QRgb success() { return current().success; }
 inline QRgb successSoft() { return current().successSoft; }
 inline QRgb mutedSoft() { return current().mutedSoft; }
+inline QRgb error() { return current().error; }
+inline QRgb consentFill() { return current().consentFill; }
+inline QRgb onFill() { return current().onFill; }
+inline QRgb buttonFill() { return current().buttonFill; }
+inline QRgb buttonHover() { return current().buttonHover; }
+inline QRgb buttonPressed() { return current().buttonPressed; }
+inline QRgb buttonIdle() { return current().buttonIdle; }
+inline QRgb heroTag() { return current().heroTag; }
+inline QRgb heroDot() { return current().heroDot; }
 
 constexpr QRgb kAccent = 0xFFFE2C55;
 constexpr QRgb kPayGreen = 0xFF07C160;
