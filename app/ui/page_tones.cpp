@@ -21,7 +21,7 @@ const LoginTones &LoginTones::light()
         0xFF0B7F5F, // success: darker than the design's #0F9A73, 4.5:1 as a status line
         0xFF111111, // textStrong
         0xFF676767, // textMuted: darker than the design's #999999, 4.5:1 on the page and fields
-        0xFFDC2626, // danger
+        0xFFD02020, // danger: darker than the design's #DC2626, 4.5:1 in the error banner
         0xFF047857, // halventoSelected
     };
     return tones;
@@ -106,7 +106,7 @@ const RoomTones &RoomTones::light()
         0xFFB0B0C0, // muted: brighter than the design's #9C9CAD, small texts stay readable
         0xB3FFFFFF, // textSoft
         0x8CFFFFFF, // subtitle
-        0x73FFFFFF, // faint
+        0x75FFFFFF, // faint
         0xFFFFFFFF, // onStage
         0x24000000, // pressShade
         0x28808080, // hoverTint

@@ -3,6 +3,7 @@
 // all", the menu sheet's entries, the back action; and only the current tab's
 // page runs (hidden tabs are paused).
 
+#include "app/ui/page_tones.h"
 #include "app/web3/browser/browser_chrome.h"
 #include "app/web3/browser/browser_controller.h"
 #include "app/web3/browser/browser_page.h"
@@ -93,8 +94,9 @@ private slots:
         QTest::addColumn<QColor>("body");
         QTest::addColumn<QColor>("bar");
         QTest::addColumn<bool>("light");
-        QTest::newRow("no tab") << 0 << QColor() << QColor(0x1865FF) << false;
-        QTest::newRow("page without colour") << 1 << QColor() << QColor(0x1865FF) << false;
+        const QColor accent = QColor::fromRgba(BrowserTone::progress());
+        QTest::newRow("no tab") << 0 << QColor() << accent << false;
+        QTest::newRow("page without colour") << 1 << QColor() << accent << false;
         QTest::newRow("white page") << 1 << QColor(Qt::white) << QColor(Qt::white) << true;
         QTest::newRow("dark page") << 1 << QColor(0x202020) << QColor(0x202020) << false;
         QTest::newRow("translucent yellow") << 1 << QColor(255, 220, 0, 128) << QColor(255, 220, 0) << true;
