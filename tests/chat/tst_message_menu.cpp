@@ -221,6 +221,29 @@ private slots:
         QCOMPARE(h->favorites->items().first().conversationName, QStringLiteral("Bob"));
     }
 
+    // Marking a group message as shared asks the server with the message's
+    // fingerprint and tells its answer; a failed request says so.
+    void groupShareMark()
+    {
+        QWidget page;
+        page.resize(600, 400);
+        page.show();
+        MessageMenu menu(s(), &page);
+        Conversation group;
+        group.dataId = QStringLiteral("g-mine");
+        group.alarmType = AlarmType::Group;
+        menu.setConversation(group, QStringLiteral("Team"));
+        const ChatMessage m = message(MessageType::Image, true, 1000, QStringLiteral("g-mine"));
+        h->rest->onEnvelope(1016, 24, 28, FakeRestServer::envelopeReply(true, "1"));
+        h->wait(menu.run(QStringLiteral("groupShare"), m));
+        QCOMPARE(snackText(&page), QStringLiteral("Added to group shared"));
+        const QString asked = h->rest->envelopes(1016, 24, 28).value(0).newData;
+        QVERIFY2(asked.contains(QLatin1String("\"gid\":\"g-mine\"")) && asked.contains(QLatin1String("fp-1")), qPrintable(asked));
+        h->rest->onEnvelope(1016, 24, 28, FakeRestServer::envelopeReply(false, "down"));
+        h->wait(menu.run(QStringLiteral("groupShare"), m));
+        QCOMPARE(snackText(&page), QStringLiteral("Network error. Please try again."));
+    }
+
     // The delete dialog offers "Delete for everyone" only where the rules
     // allow it; "Delete for me" removes the stored row only.
     void deleteDialog()

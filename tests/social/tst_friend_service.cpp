@@ -1,9 +1,11 @@
 #include "app/social/profile/friend_service.h"
+#include "app/social/profile/moment_settings_service.h"
 #include "fake_profile_session.h"
 #include "fakes/fake_rest_server.h"
 #include "testutil/test_main.h"
 
 #include <QCoroTask>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace tst_friend_service {
@@ -25,7 +27,8 @@ Json request(const QString &uid, qint64 time)
 // The friend service over the REST fake and a scripted session, without
 // widgets: the requests' watermark, answers and add requests as IM commands,
 // the remark's and the deletion's bodies and outcomes, a signed-out user
-// who sends nothing, and the moments hiding switches with a friend.
+// who sends nothing, the moments hiding switches with a friend; and the
+// user's own moments settings.
 class TstFriendService : public QObject
 {
     Q_OBJECT
@@ -39,6 +42,9 @@ private Q_SLOTS:
     void signedOutSendsNothing();
     void momentsRelation_data();
     void momentsRelation();
+    void settingValue_data();
+    void settingValue();
+    void momentSettingsSaveAndRollBack();
 
 private:
     std::unique_ptr<FakeRestServer> m_rest;
@@ -181,6 +187,64 @@ void TstFriendService::momentsRelation()
 }
 
 QV_TEST_MAIN(TstFriendService)
+
+void TstFriendService::settingValue_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<int>("visibility");
+    QTest::addColumn<int>("days");
+    QTest::newRow("integers") << R"({"defaultVisibility":1,"visibleDays":180})" << 1 << 180;
+    QTest::newRow("texts") << R"({"defaultVisibility":"1","visibleDays":" 30 "})" << 1 << 30;
+    QTest::newRow("unreadable") << R"({"defaultVisibility":"x","visibleDays":2.5})" << 0 << 0;
+    QTest::newRow("missing") << R"({})" << 0 << 0;
+}
+
+void TstFriendService::settingValue()
+{
+    QFETCH(QString, json);
+    QFETCH(int, visibility);
+    QFETCH(int, days);
+    const Json settings = *qv::json::parse(json);
+    QCOMPARE(MomentSettingsService::settingValue(settings, "defaultVisibility"), visibility);
+    QCOMPARE(MomentSettingsService::settingValue(settings, "visibleDays"), days);
+}
+
+void TstFriendService::momentSettingsSaveAndRollBack()
+{
+    MomentSettingsService settings(*m_session);
+    QSignalSpy changed(&settings, &MomentSettingsService::changed);
+    m_rest->onEnvelope(1020, 3, 1, ok(Json{{"defaultVisibility", "1"}, {"visibleDays", 7}}));
+    QVERIFY(settings.loading());
+    QCoro::waitFor(settings.load());
+    QVERIFY(!settings.loading());
+    QCOMPARE(settings.defaultVisibility(), 1);
+    QCOMPARE(settings.visibleDays(), 7);
+    // Refused: shown at once, then the earlier values and the service's message.
+    m_rest->onEnvelope(1020, 3, 2, FakeRestServer::envelopeReply(false, "closed for today"));
+    changed.clear();
+    QCoro::Task<std::optional<QString>> saving = settings.save(1, 30);
+    QVERIFY(settings.saving());
+    QCOMPARE(settings.visibleDays(), 30);
+    // A second save while one runs sends nothing.
+    QCOMPARE(QCoro::waitFor(settings.save(0, 0)), std::nullopt);
+    QCOMPARE(QCoro::waitFor(std::move(saving)), std::optional<QString>(QStringLiteral("closed for today")));
+    QCOMPARE(m_rest->envelopes(1020, 3, 2).size(), 1);
+    QCOMPARE(m_rest->envelopes(1020, 3, 2).last().newData, QStringLiteral(R"({"defaultVisibility":1,"visibleDays":30})"));
+    QCOMPARE(settings.visibleDays(), 7);
+    QVERIFY(!settings.saving());
+    QCOMPARE(changed.size(), 2);
+    // Saved: kept.
+    m_rest->onEnvelope(1020, 3, 2, ok(Json::object()));
+    QCOMPARE(QCoro::waitFor(settings.save(0, 180)), std::nullopt);
+    QCOMPARE(settings.defaultVisibility(), 0);
+    QCOMPARE(settings.visibleDays(), 180);
+    // A failed read ends the loading with the values left at 0.
+    m_rest->onEnvelope(1020, 3, 1, FakeRestServer::envelopeReply(false, "down"));
+    MomentSettingsService unread(*m_session);
+    QCoro::waitFor(unread.load());
+    QVERIFY(!unread.loading());
+    QCOMPARE(unread.visibleDays(), 0);
+}
 
 } // namespace tst_friend_service
 

@@ -3,6 +3,7 @@
 #include "app/im/rest/rest_endpoints.h"
 #include "app/social/groups/group_session.h"
 #include "app/social/groups/group_share_rules.h"
+#include "app/social/groups/group_share_service.h"
 #include "app/social/groups/group_share_views.h"
 #include "app/social/groups/group_shared_media_page.h"
 #include "app/ui/app_button.h"
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void noticeLengthCountsCodePoints();
     void pagesByThirtyTwo();
     void pagingFailures();
+    void removalAnswers();
     void menuAndRemoval();
     void openRules_data();
     void openRules();
@@ -290,54 +292,99 @@ void TstGroupShare::pagesByThirtyTwo()
     for (int i = 0; i < 32; ++i)
         first.push_back(item(100 - i, 1, QStringLiteral("p%1.jpg").arg(i).toStdString()));
     m_rest->onEnvelope(1016, 25, 22, page(first));
-    openPage(false);
-    QTRY_VERIFY(m_page->tab(0).loaded);
-    QCOMPARE(m_page->tab(0).items.size(), 32);
-    QVERIFY(m_page->tab(0).hasMore);
+    GroupShareService service(*m_session, QStringLiteral("g1"));
+    service.ensureLoaded(0);
+    QTRY_VERIFY(service.tab(0).loaded);
+    QCOMPARE(service.tab(0).items.size(), 32);
+    QVERIFY(service.tab(0).hasMore);
     const Json asked = m_rest->envelopes(1016, 25, 22).first().newDataJson().value();
     QCOMPARE(qv::json::dump(asked), std::string(R"({"gid":"g1","msg_type":1,"before_id":0,"count":32})"));
+    // Loaded once: asking again sends nothing.
+    service.ensureLoaded(0);
     // The next page asks before the last item and may be empty: paging ends.
     m_rest->onEnvelope(1016, 25, 22, page(Json::array()));
-    m_page->loadMore(0);
+    service.loadMore(0);
     QTRY_COMPARE(m_rest->envelopes(1016, 25, 22).size(), 2);
     QCOMPARE(qv::json::integer(m_rest->envelopes(1016, 25, 22).last().newDataJson().value(), {"before_id"}), 69);
-    QTRY_VERIFY(!m_page->tab(0).hasMore);
-    m_page->loadMore(0);
+    QTRY_VERIFY(!service.tab(0).hasMore);
+    service.loadMore(0);
     QTest::qWait(50);
     QCOMPARE(m_rest->envelopes(1016, 25, 22).size(), 2);
-    // Other tabs load when first shown.
-    m_page->selectTab(2);
+    // Each tab asks for its own type.
+    service.ensureLoaded(2);
     QTRY_COMPARE(m_rest->envelopes(1016, 25, 22).size(), 3);
     QCOMPARE(qv::json::integer(m_rest->envelopes(1016, 25, 22).last().newDataJson().value(), {"msg_type"}), 5);
 }
 
 void TstGroupShare::pagingFailures()
 {
+    // The page: a failed first load shows the retry button, which loads again.
     m_rest->onEnvelope(1016, 25, 22, FakeRestServer::envelopeReply(false, "down"));
     openPage(false);
-    QTRY_VERIFY(m_page->part(QStringLiteral("share-retry-0")));
+    QAbstractButton *retry = nullptr;
+    QTRY_VERIFY((retry = qobject_cast<QAbstractButton *>(m_page->part(QStringLiteral("share-retry-0")))) != nullptr);
     QCOMPARE(GroupShareRules::phaseOf(m_page->tab(0)), GroupShareTabPhase::error);
     Json full = Json::array();
     for (int i = 0; i < 32; ++i)
         full.push_back(item(100 - i, 1, "p.jpg"));
     m_rest->onEnvelope(1016, 25, 22, page(full));
-    m_page->retry(0);
+    retry->click();
     QTRY_COMPARE(m_page->tab(0).items.size(), 32);
     // A failed further page is reported (not silently ended) and tried again later.
     m_rest->onEnvelope(1016, 25, 22, FakeRestServer::envelopeReply(false, "down"));
-    m_page->loadMore(0);
+    m_page->service().loadMore(0);
     QTRY_COMPARE(snack(), QStringLiteral("Failed to load. Please try again."));
     QCOMPARE(m_page->tab(0).items.size(), 32);
     QVERIFY(m_page->tab(0).hasMore);
     QCOMPARE(GroupShareRules::phaseOf(m_page->tab(0)), GroupShareTabPhase::content);
-    // Signed out: no request, the error phase.
-    cleanup();
-    init();
+    // The service alone: a failed further page is signalled, a failed first page is not (its phase shows it).
+    GroupShareService service(*m_session, QStringLiteral("g1"));
+    QSignalSpy failed(&service, &GroupShareService::pageFailed);
+    service.ensureLoaded(1);
+    QTRY_VERIFY(service.tab(1).loaded);
+    QVERIFY(service.tab(1).failed);
+    QCOMPARE(failed.size(), 0);
+    // Signed out or without a group: no request, the error phase.
+    const int asked = int(m_rest->envelopes(1016, 25, 22).size());
     m_session->signedIn = false;
-    openPage(false);
-    QTRY_VERIFY(m_page->tab(0).loaded);
-    QVERIFY(m_page->tab(0).failed);
-    QVERIFY(m_rest->envelopes(1016, 25, 22).isEmpty());
+    GroupShareService signedOut(*m_session, QStringLiteral("g1"));
+    signedOut.ensureLoaded(0);
+    m_session->signedIn = true;
+    GroupShareService noGroup(*m_session, QString());
+    noGroup.ensureLoaded(0);
+    QVERIFY(signedOut.tab(0).loaded && signedOut.tab(0).failed);
+    QVERIFY(noGroup.tab(0).loaded && noGroup.tab(0).failed);
+    QTest::qWait(50);
+    QCOMPARE(m_rest->envelopes(1016, 25, 22).size(), asked);
+}
+
+void TstGroupShare::removalAnswers()
+{
+    m_rest->onEnvelope(1016, 25, 22, page(Json::array({fileItem(9, "a.pdf"), fileItem(8, "b.pdf")})));
+    GroupShareService service(*m_session, QStringLiteral("g1"));
+    service.ensureLoaded(2);
+    QTRY_COMPARE(service.tab(2).items.size(), 2);
+    const auto removal = [&service](const char *fp) {
+        return QCoro::waitFor(service.remove(QString::fromLatin1(fp)));
+    };
+    using Removal = GroupShareService::Removal;
+    // Refusals keep the item.
+    m_rest->onEnvelope(1016, 24, 29, FakeRestServer::envelopeReply(true, "2"));
+    QCOMPARE(removal("fp9"), Removal::ownerOnly);
+    m_rest->onEnvelope(1016, 24, 29, FakeRestServer::envelopeReply(true, "0"));
+    QCOMPARE(removal("fp9"), Removal::refused);
+    m_rest->onEnvelope(1016, 24, 29, FakeRestServer::envelopeReply(false, "down"));
+    QCOMPARE(removal("fp9"), Removal::networkError);
+    QCOMPARE(service.tab(2).items.size(), 2);
+    // "1": the tab drops it.
+    m_rest->onEnvelope(1016, 24, 29, FakeRestServer::envelopeReply(true, "1"));
+    QSignalSpy changed(&service, &GroupShareService::tabChanged);
+    QCOMPARE(removal("fp9"), Removal::removed);
+    QCOMPARE(m_rest->envelopes(1016, 24, 29).last().newData, QStringLiteral(R"({"gid":"g1","source_fp":"fp9"})"));
+    QCOMPARE(service.tab(2).items.size(), 1);
+    QCOMPARE(service.tab(2).items[0].locateFp(), QStringLiteral("fp8"));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().first().toInt(), 2);
 }
 
 void TstGroupShare::menuAndRemoval()

@@ -1,4 +1,5 @@
 #include "app/im/rest/rest_client.h"
+#include "app/social/moments/moment_publisher.h"
 #include "app/social/moments/moments_controller.h"
 #include "app/social/moments/moments_session.h"
 #include "fakes/fake_rest_server.h"
@@ -6,7 +7,10 @@
 #include "testutil/test_main.h"
 
 #include <QCoroTask>
+#include <QFileInfo>
+#include <QImage>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace tst_moments_controller {
@@ -63,7 +67,8 @@ FakeRestServer::Reply ok(const Json &value)
 } // namespace
 
 // MomentsController over the REST fake with a scaled poll: start and sign-out,
-// the poll, paging without duplicates, and every optimistic rollback.
+// the poll, paging without duplicates, and every optimistic rollback; and the
+// publisher of a new post.
 class TstMomentsController : public QObject
 {
     Q_OBJECT
@@ -82,6 +87,8 @@ private Q_SLOTS:
     void deleteCommentRollsBack();
     void markReadZeroesEvenOnFailure();
     void lateRepliesAfterSignOutAreDropped();
+    void publisherUploadsInOrderThenLists();
+    void publisherStopsAtTheFirstFailure();
 
 private:
     static constexpr int kPollMs = 60;
@@ -390,6 +397,57 @@ void TstMomentsController::lateRepliesAfterSignOutAreDropped()
 }
 
 QV_TEST_GUILESS_MAIN(TstMomentsController)
+
+void TstMomentsController::publisherUploadsInOrderThenLists()
+{
+    std::unique_ptr<MomentsController> c = startedWith({QStringLiteral("old")});
+    QVERIFY(c);
+    QTemporaryDir dir;
+    QStringList three;
+    for (const char *name : {"a.png", "b.png", "c.png"}) {
+        three.append(dir.filePath(QString::fromLatin1(name)));
+        QImage picture(4, 3, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QVERIFY(picture.save(three.last(), "PNG"));
+    }
+    m_rest->onEnvelope(1020, 1, 3, ok(Json{{"postId", "d1"}}));
+    m_rest->onEnvelope(1020, 1, 4, ok(post("d1")));
+    MomentPublisher publisher(*c);
+    QSignalSpy progress(&publisher, &MomentPublisher::progress);
+    const std::optional<QString> failure =
+        wait(publisher.publish({QStringLiteral("three"), 2, {QStringLiteral("u7"), QStringLiteral("u8")}, three, {}}));
+    QCOMPARE(failure, std::nullopt);
+    QCOMPARE(progress.size(), 5);
+    QCOMPARE(m_rest->envelopes(1020, 1, 3).first().newData,
+             QStringLiteral(R"({"content":"three","visibilityType":2,"audienceUids":["u7","u8"]})"));
+    const QList<FakeRestServer::Upload> uploads = m_rest->uploads();
+    QCOMPARE(uploads.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(uploads[i].field("post_id"), QStringLiteral("d1"));
+        QCOMPARE(QString::fromUtf8(uploads[i].file()->fileName), QFileInfo(three[i]).fileName());
+    }
+    QCOMPARE(count(1, 4), 1);
+    QCOMPARE(c->posts().size(), 2);
+    QCOMPARE(c->posts().first()->postId, QStringLiteral("d1"));
+}
+
+void TstMomentsController::publisherStopsAtTheFirstFailure()
+{
+    std::unique_ptr<MomentsController> c = startedWith({QStringLiteral("old")});
+    QVERIFY(c);
+    MomentPublisher publisher(*c);
+    // A draft without a post id: nothing uploaded or published.
+    m_rest->onEnvelope(1020, 1, 3, ok(Json::object()));
+    QVERIFY(wait(publisher.publish({QStringLiteral("x"), 0, {}, {QStringLiteral("/nowhere/a.png")}, {}})).has_value());
+    // A refused publish: the service's message, nothing listed.
+    m_rest->onEnvelope(1020, 1, 3, ok(Json{{"postId", "d2"}}));
+    m_rest->onEnvelope(1020, 1, 4, FakeRestServer::envelopeReply(false, "too many posts"));
+    QCOMPARE(wait(publisher.publish({QStringLiteral("x"), 0, {}, {}, {}})),
+             std::optional<QString>(QStringLiteral("too many posts")));
+    QVERIFY(m_rest->uploads().isEmpty());
+    QCOMPARE(count(1, 4), 1);
+    QCOMPARE(c->posts().size(), 1);
+}
 
 } // namespace tst_moments_controller
 

@@ -268,14 +268,9 @@ void TstMomentsPages::publishInOrderWithTexts()
     QCOMPARE(page.statusHistory(), QStringList({QStringLiteral("创建草稿…"), QStringLiteral("上传图片 1/3…"),
                                                 QStringLiteral("上传图片 2/3…"), QStringLiteral("上传图片 3/3…"),
                                                 QStringLiteral("发布中…")}));
+    // The text goes trimmed.
     QCOMPARE(m_rest->envelopes(1020, 1, 3).first().newData,
              QStringLiteral(R"({"content":"three","visibilityType":1,"audienceUids":[]})"));
-    const QList<FakeRestServer::Upload> uploads = m_rest->uploads();
-    QCOMPARE(uploads.size(), 3);
-    for (int i = 0; i < 3; ++i) {
-        QCOMPARE(uploads[i].field("post_id"), QStringLiteral("d1"));
-        QCOMPARE(QString::fromUtf8(uploads[i].file()->fileName), QFileInfo(three[i]).fileName());
-    }
     QCOMPARE(c->posts().first()->postId, QStringLiteral("d1"));
 }
 

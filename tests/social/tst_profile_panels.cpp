@@ -53,8 +53,8 @@ Json request(const QString &uid, qint64 time, const QString &greeting = {})
 } // namespace
 
 // The profile screens over the REST fake and a scripted session: the remark
-// editor's body, refusal and double save; the own profile's settings reading,
-// rows and rollback; the friend profile's relations and delete flow; the
+// editor's body, refusal and double save; the own profile's settings rows,
+// their reading and the rollback's message; the friend profile's relations and delete flow; the
 // request list's watermark and accept / decline; the add-friend search and
 // request.
 class TstProfilePanels : public QObject
@@ -65,8 +65,6 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void remarkEditorSavesTrimmedAndKeepsDialogOnRefusal();
-    void settingValue_data();
-    void settingValue();
     void settingsRowsAndRollback();
     void ownProfileWithoutUser();
     void thumbFitCount_data();
@@ -157,27 +155,6 @@ void TstProfilePanels::remarkEditorSavesTrimmedAndKeepsDialogOnRefusal()
     QPointer<ProfileChromeDialogFrame> frame = ProfileWidgets::frameOf(dialog);
     dialog->saveButton()->click();
     QTRY_VERIFY(!frame || frame->isClosed());
-}
-
-void TstProfilePanels::settingValue_data()
-{
-    QTest::addColumn<QString>("json");
-    QTest::addColumn<int>("visibility");
-    QTest::addColumn<int>("days");
-    QTest::newRow("integers") << R"({"defaultVisibility":1,"visibleDays":180})" << 1 << 180;
-    QTest::newRow("texts") << R"({"defaultVisibility":"1","visibleDays":" 30 "})" << 1 << 30;
-    QTest::newRow("unreadable") << R"({"defaultVisibility":"x","visibleDays":2.5})" << 0 << 0;
-    QTest::newRow("missing") << R"({})" << 0 << 0;
-}
-
-void TstProfilePanels::settingValue()
-{
-    QFETCH(QString, json);
-    QFETCH(int, visibility);
-    QFETCH(int, days);
-    const Json settings = *qv::json::parse(json);
-    QCOMPARE(MyProfilePanel::settingValue(settings, "defaultVisibility"), visibility);
-    QCOMPARE(MyProfilePanel::settingValue(settings, "visibleDays"), days);
 }
 
 void TstProfilePanels::settingsRowsAndRollback()

@@ -1,6 +1,7 @@
 #include "app/chat/chat_page/chat_session_ops.h"
 
 #include "app/core/db/chat_database.h"
+#include "app/im/api/group_share_api.h"
 #include "app/im/session/session_controller.h"
 
 #include <QPointer>
@@ -32,6 +33,16 @@ QCoro::Task<std::optional<QList<ChatMessage>>> loadAroundWindow(SessionControlle
         co_return std::nullopt;
     std::optional<QList<ChatMessage>> list = rows.value();
     co_return list;
+}
+
+QCoro::Task<std::optional<QString>> markGroupShare(SessionController *session, QString gid, QString sourceFp)
+{
+    if (!session)
+        co_return std::nullopt;
+    GroupShareApi api(session->restClient());
+    auto mark = api.mark(gid, sourceFp);
+    const GroupShareApi::TextResult result = co_await mark;
+    co_return result ? result.value() : std::nullopt;
 }
 
 } // namespace ChatSessionOps

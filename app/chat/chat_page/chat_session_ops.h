@@ -1,7 +1,8 @@
 #pragma once
 
-// What the chat page reads around the window's SessionController: the window
-// of messages around one message, and a conversation's chat type.
+// What the chat page has the window's SessionController do: read the window
+// of messages around one message, tell a conversation's chat type, and mark a
+// group message as shared.
 //
 // Main thread.
 
@@ -26,5 +27,10 @@ QCoro::Task<std::optional<QList<ChatMessage>>> loadAroundWindow(SessionControlle
 
 // The chat type of a conversation's messages: 2 for a group, else 0.
 int chatTypeOf(const Conversation &conversation);
+
+// Marks the message with fingerprint `sourceFp` as one of the group's shared
+// materials: the server's answer ("1" added, "2" owner only, ...), none when
+// it could not be asked or did not answer.
+QCoro::Task<std::optional<QString>> markGroupShare(SessionController *session, QString gid, QString sourceFp);
 
 } // namespace ChatSessionOps

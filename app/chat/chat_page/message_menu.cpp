@@ -7,7 +7,6 @@
 #include "app/chat/chat_page/message_menu_rules.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/group_share_item.h"
-#include "app/im/api/group_share_api.h"
 #include "app/im/session/session_controller.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_popup.h"
@@ -202,13 +201,9 @@ QCoro::Task<void> MessageMenu::addToGroupShare(ChatMessage message)
     const std::optional<QString> fp = groupShareFingerprint(message.fingerprint, message.parentFp);
     if (!fp || !m_session)
         co_return;
-    GroupShareApi api(m_session->restClient());
-    const QString gid = m_conversation.dataId;
-    const QString sourceFp = *fp;
-    auto mark = api.mark(gid, sourceFp);
-    const GroupShareApi::TextResult result = co_await mark;
+    auto mark = ChatSessionOps::markGroupShare(m_session, m_conversation.dataId, *fp);
+    const std::optional<QString> code = co_await mark;
     if (!guard)
         co_return;
-    const std::optional<QString> code = result ? result.value() : std::nullopt;
     say(AppStrings::s(MessageMenuRules::groupShareResultKey(code)));
 }

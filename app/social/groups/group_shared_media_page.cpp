@@ -2,11 +2,9 @@
 
 #include "app/core/async/signal_wait.h"
 #include "app/core/l10n/app_strings.h"
-#include "app/im/api/group_share_api.h"
 #include "app/media/file_open_rules.h"
 #include "app/media/media_url_helper.h"
 #include "app/social/groups/group_rules.h"
-#include "app/social/groups/group_session.h"
 #include "app/social/groups/group_share_views.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_confirm_dialog.h"
@@ -16,7 +14,6 @@
 #include "app/ui/empty_state.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/theme_look.h"
-#include "platform/log.h"
 
 #include <QCoroSignal>
 #include <QFile>
@@ -33,7 +30,6 @@ using GroupShareRules::Tab;
 
 namespace {
 
-constexpr QStringView kTag = u"[群共享] ";
 constexpr uint kIconRemove = 0xF0601;
 
 const char *titleKeyOf(int index)
@@ -88,12 +84,13 @@ protected:
 
 GroupSharedMediaPage::GroupSharedMediaPage(GroupSession &session, GroupShareRequest request, GroupShareOpener opener,
                                            QWidget *parent)
-    : QWidget(parent), m_session(&session), m_request(std::move(request)), m_opener(std::move(opener))
+    : QWidget(parent), m_request(std::move(request)), m_opener(std::move(opener)),
+      m_service(new GroupShareService(session, m_request.gid, this))
 {
     setObjectName(QStringLiteral("group-share-page"));
-    const QList<int> types = GroupShareRules::tabTypes();
-    for (int i = 0; i < kTabs; ++i)
-        m_tabs[size_t(i)].msgType = types[i];
+    connect(m_service, &GroupShareService::tabChanged, this, &GroupSharedMediaPage::rebuildTab);
+    connect(m_service, &GroupShareService::pageFailed, this,
+            [this] { say(AppStrings::s(QStringLiteral("share.loadFailed"))); });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -122,8 +119,8 @@ GroupSharedMediaPage::GroupSharedMediaPage(GroupSession &session, GroupShareRequ
     });
     QPointer<GroupSharedMediaPage> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self && !self->m_tabs[0].loaded && !self->m_tabs[0].items.size())
-            self->ensureTabLoaded(0);
+        if (self && !self->tab(0).loaded && !self->tab(0).items.size())
+            self->m_service->ensureLoaded(0);
     });
 }
 
@@ -146,11 +143,7 @@ QStringList GroupSharedMediaPage::menuKeys() const
 
 void GroupSharedMediaPage::setTabForShots(int index, const QList<GroupShareItem> &items)
 {
-    Tab &t = m_tabs[size_t(index)];
-    t.items = items;
-    t.loaded = true;
-    t.hasMore = false;
-    rebuildTab(index);
+    m_service->setTabForShots(index, items);
 }
 
 // --- notice and tabs -----------------------------------------------------------------
@@ -225,61 +218,7 @@ void GroupSharedMediaPage::selectTab(int index)
     for (int i = 0; i < kTabs; ++i)
         if (auto *b = m_tabBar->findChild<QAbstractButton *>(QStringLiteral("share-tab-%1").arg(i)))
             b->setChecked(i == index);
-    ensureTabLoaded(index);
-}
-
-// --- loading -------------------------------------------------------------------------
-
-void GroupSharedMediaPage::ensureTabLoaded(int index)
-{
-    const Tab &t = m_tabs[size_t(index)];
-    if (!t.loaded && !t.loading)
-        loadMore(index);
-}
-
-QCoro::Task<void> GroupSharedMediaPage::loadMore(int index)
-{
-    QPointer<GroupSharedMediaPage> self(this);
-    Tab &t = m_tabs[size_t(index)];
-    if (t.loading || !t.hasMore)
-        co_return;
-    const QString uid = m_session ? m_session->myUid() : QString();
-    if (m_request.gid.isEmpty() || uid.isEmpty() || !m_session) {
-        qv::log::debugLine(qv::log::social(), kTag, QStringLiteral("gid/uid 为空，无法查询"));
-        t.loaded = true;
-        t.failed = true;
-        t.loading = false;
-        rebuildTab(index);
-        co_return;
-    }
-    t.loading = true;
-    t.failed = false;
-    const qint64 before = GroupShareRules::beforeIdOf(t);
-    qv::log::debugLine(qv::log::social(), kTag, QStringLiteral("开始拉取 type=%1 gid=%2 cursor=%3").arg(t.msgType).arg(m_request.gid).arg(before));
-    GroupShareApi api(m_session->restClient());
-    const std::optional<QList<GroupShareItem>> page = co_await api.query(m_request.gid, t.msgType, before);
-    if (!self)
-        co_return;
-    Tab &tab = m_tabs[size_t(index)];
-    const bool report = GroupShareRules::takePage(tab, page);
-    qv::log::debugLine(qv::log::social(), kTag, QStringLiteral("拉取结束 type=%1 n=%2 err=%3")
-                                 .arg(tab.msgType)
-                                 .arg(tab.items.size())
-                                 .arg(tab.failed ? QStringLiteral("true") : QStringLiteral("false")));
-    if (report)
-        say(AppStrings::s(QStringLiteral("share.loadFailed")));
-    rebuildTab(index);
-}
-
-void GroupSharedMediaPage::retry(int index)
-{
-    Tab &t = m_tabs[size_t(index)];
-    t.hasMore = true;
-    t.loaded = false;
-    t.failed = false;
-    t.loading = false;
-    loadMore(index);
-    rebuildTab(index);
+    m_service->ensureLoaded(index);
 }
 
 // --- tab content ---------------------------------------------------------------------
@@ -304,7 +243,7 @@ void GroupSharedMediaPage::rebuildTab(int index)
 
 QWidget *GroupSharedMediaPage::buildContent(int index)
 {
-    const Tab &t = m_tabs[size_t(index)];
+    const Tab &t = tab(index);
     QPointer<GroupSharedMediaPage> self(this);
     switch (GroupShareRules::phaseOf(t)) {
     case GroupShareTabPhase::loading:
@@ -321,7 +260,7 @@ QWidget *GroupSharedMediaPage::buildContent(int index)
         retry->setObjectName(QStringLiteral("share-retry-%1").arg(index));
         connect(retry, &AppButton::clicked, this, [self, index] {
             if (self)
-                self->retry(index);
+                self->m_service->retry(index);
         });
         column->addWidget(retry, 0, Qt::AlignHCenter);
         column->addStretch(1);
@@ -341,8 +280,8 @@ QWidget *GroupSharedMediaPage::buildContent(int index)
     case GroupShareTabPhase::content:
         break;
     }
-    const QString uid = m_session ? m_session->myUid() : QString();
-    const QString token = m_session ? m_session->myToken() : QString();
+    const QString uid = m_service->myUid();
+    const QString token = m_service->myToken();
     GroupShareViews::ItemActions actions;
     actions.open = [self, index](int i) {
         if (self)
@@ -402,7 +341,7 @@ QWidget *GroupSharedMediaPage::buildContent(int index)
     QScrollBar *bar = area->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, [self, index, bar](int value) {
         if (self && bar->maximum() - value < 80)
-            self->loadMore(index);
+            self->m_service->loadMore(index);
     });
     return area;
 }
@@ -416,10 +355,10 @@ QCoro::Task<void> GroupSharedMediaPage::showItemMenu(int tabIndex, int itemIndex
     if (m_request.isOwner)
         items.append({QStringLiteral("remove"), AppStrings::s(QStringLiteral("share.remove")), 0, true});
     const std::optional<QString> chosen = co_await showAppPopupMenu(this, globalPosition, items);
-    if (!self || !chosen || itemIndex >= m_tabs[size_t(tabIndex)].items.size())
+    if (!self || !chosen || itemIndex >= tab(tabIndex).items.size())
         co_return;
     if (*chosen == QLatin1String("goto"))
-        gotoMessage(m_tabs[size_t(tabIndex)].items[itemIndex]);
+        gotoMessage(tab(tabIndex).items[itemIndex]);
     else if (*chosen == QLatin1String("remove"))
         co_await remove(tabIndex, itemIndex);
 }
@@ -440,9 +379,9 @@ void GroupSharedMediaPage::gotoMessage(const GroupShareItem &item)
 QCoro::Task<void> GroupSharedMediaPage::remove(int tabIndex, int itemIndex)
 {
     QPointer<GroupSharedMediaPage> self(this);
-    if (itemIndex < 0 || itemIndex >= m_tabs[size_t(tabIndex)].items.size() || !m_session)
+    if (itemIndex < 0 || itemIndex >= tab(tabIndex).items.size())
         co_return;
-    const QString fp = m_tabs[size_t(tabIndex)].items[itemIndex].locateFp();
+    const QString fp = tab(tabIndex).items[itemIndex].locateFp();
     AppConfirmOptions options;
     options.tone = AppConfirmTone::Danger;
     options.icon = kIconRemove;
@@ -450,41 +389,37 @@ QCoro::Task<void> GroupSharedMediaPage::remove(int tabIndex, int itemIndex)
     const QString title = AppStrings::s(QStringLiteral("share.remove"));
     const QString message = AppStrings::s(QStringLiteral("share.removeHint"));
     const std::optional<bool> confirmed = co_await showAppConfirmDialog(this, title, message, options);
-    if (!self || !confirmed.value_or(false) || !m_session)
+    if (!self || !confirmed.value_or(false))
         co_return;
-    GroupShareApi api(m_session->restClient());
-    const GroupShareApi::TextResult reply = co_await api.remove(m_request.gid, fp);
+    const GroupShareService::Removal removal = co_await m_service->remove(fp);
     if (!self)
         co_return;
-    const std::optional<QString> text = reply.ok() ? *reply : std::nullopt;
-    if (!text) {
-        say(AppStrings::s(QStringLiteral("common.networkError")));
-    } else if (*text == QLatin1String("1")) {
-        QList<GroupShareItem> &items = m_tabs[size_t(tabIndex)].items;
-        for (qsizetype i = 0; i < items.size(); ++i)
-            if (items[i].locateFp() == fp) {
-                items.removeAt(i);
-                break;
-            }
-        rebuildTab(tabIndex);
+    switch (removal) {
+    case GroupShareService::Removal::removed:
         say(AppStrings::s(QStringLiteral("share.removed")));
-    } else if (*text == QLatin1String("2")) {
+        break;
+    case GroupShareService::Removal::ownerOnly:
         say(AppStrings::s(QStringLiteral("chat.ownerOnly")));
-    } else {
+        break;
+    case GroupShareService::Removal::refused:
         say(AppStrings::s(QStringLiteral("common.operationFailed")));
+        break;
+    case GroupShareService::Removal::networkError:
+        say(AppStrings::s(QStringLiteral("common.networkError")));
+        break;
     }
 }
 
 QCoro::Task<void> GroupSharedMediaPage::openItem(int tabIndex, int itemIndex)
 {
-    const QList<GroupShareItem> &items = m_tabs[size_t(tabIndex)].items;
+    const QList<GroupShareItem> &items = tab(tabIndex).items;
     if (itemIndex < 0 || itemIndex >= items.size())
         co_return;
     const GroupShareItem item = items[itemIndex];
-    const QString uid = m_session ? m_session->myUid() : QString();
+    const QString uid = m_service->myUid();
     if (item.isImage()) {
         QList<ChatMessage> images;
-        for (const GroupShareItem &photo : m_tabs[0].items)
+        for (const GroupShareItem &photo : tab(0).items)
             images.append(photo.toChatMessage(m_request.gid));
         // The photo's position among the loaded photos (it is always in the photo tab).
         int at = tabIndex == 0 ? itemIndex : -1;
@@ -520,7 +455,7 @@ QCoro::Task<void> GroupSharedMediaPage::openFile(GroupShareItem item)
         say(AppStrings::s(QStringLiteral("share.invalidFile")));
         co_return;
     }
-    const QString uid = m_session ? m_session->myUid() : QString();
+    const QString uid = m_service->myUid();
     const QString url = MediaUrlHelper::bigFileDownloadUrl(item.fileMd5, uid);
     const QString ext = GroupShareRules::extensionOf(item.fileName);
     if (GroupShareRules::isVideoName(item.fileName)) {

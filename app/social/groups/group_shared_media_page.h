@@ -17,6 +17,7 @@
 #include "app/social/groups/group_info_panel.h"
 #include "app/social/groups/group_share_opener.h"
 #include "app/social/groups/group_share_rules.h"
+#include "app/social/groups/group_share_service.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -38,16 +39,14 @@ public:
     GroupSharedMediaPage(GroupSession &session, GroupShareRequest request, GroupShareOpener opener,
                          QWidget *parent = nullptr);
 
-    const GroupShareRules::Tab &tab(int index) const { return m_tabs[size_t(index)]; }
+    GroupShareService &service() { return *m_service; }
+    const GroupShareRules::Tab &tab(int index) const { return m_service->tab(index); }
     int currentTab() const { return m_current; }
     bool noticeExpanded() const { return m_noticeExpanded; }
     // The widget named `key` in the page (tiles, rows, buttons).
     QWidget *part(const QString &key) const;
 
     void selectTab(int index);
-    void ensureTabLoaded(int index);
-    QCoro::Task<void> loadMore(int index);
-    void retry(int index);
     void toggleNotice();
     QCoro::Task<void> openItem(int tabIndex, int itemIndex);
     void gotoMessage(const GroupShareItem &item);
@@ -73,10 +72,9 @@ private:
     void say(const QString &text);
     QCoro::Task<void> openFile(GroupShareItem item);
 
-    QPointer<GroupSession> m_session;
     GroupShareRequest m_request;
     GroupShareOpener m_opener;
-    std::array<GroupShareRules::Tab, kTabs> m_tabs;
+    GroupShareService *m_service;
     int m_current = 0;
     bool m_noticeExpanded = false;
     QWidget *m_notice = nullptr;

@@ -3,6 +3,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/social/moments/compose_moment_widgets.h"
 #include "app/social/moments/moment_file_dialog.h"
+#include "app/social/moments/moment_publisher.h"
 #include "app/social/moments/moments_controller.h"
 #include "app/social/moments/moments_session.h"
 #include "app/ui/app_button.h"
@@ -499,54 +500,22 @@ QCoro::Task<void> ComposeMomentPage::publish()
     m_statusHistory.clear();
     m_error.reset();
     setBusy(true);
-    setStatus(AppStrings::s(QStringLiteral("moments.creatingDraft")));
     QPointer<ComposeMomentPage> guard(this);
     QPointer<MomentsController> controller = m_controller;
-    MomentsApi &api = m_controller->api();
     QStringList audience(m_audience.cbegin(), m_audience.cend());
     audience.sort();
-    const QStringList images = m_images;
-    const std::optional<MomentLocalVideo> video = m_video;
-
-    std::optional<QString> failure;
-    const MomentsResult<QString> draft = co_await api.createDraft(content, m_visibility, audience);
+    auto *publisher = new MomentPublisher(*m_controller, this);
+    connect(publisher, &MomentPublisher::progress, this, &ComposeMomentPage::setStatus);
+    MomentDraftInput input{content, m_visibility, audience, m_images, m_video};
+    auto publishing = publisher->publish(std::move(input));
+    const std::optional<QString> failure = co_await publishing;
     if (!guard || !controller)
         co_return;
-    if (!draft)
-        failure = draft.error().message;
-    else if (draft->isEmpty())
-        failure = AppStrings::s(QStringLiteral("moments.draftFailed"));
-    if (!failure && video) {
-        setStatus(AppStrings::s(QStringLiteral("moments.uploadingVideo")));
-        const MomentsResult<MomentsDone> up = co_await controller->api().uploadMomentVideo(
-            video->durationMs, video->height, *draft, video->posterPath, video->path, video->width);
-        if (!guard || !controller)
-            co_return;
-        if (!up)
-            failure = up.error().message;
-    }
-    for (int i = 0; !failure && !video && i < images.size(); ++i) {
-        setStatus(AppStrings::f(QStringLiteral("moments.uploading"),
-                                {{QStringLiteral("i"), QString::number(i + 1)},
-                                 {QStringLiteral("n"), QString::number(images.size())}}));
-        const MomentsResult<MomentsDone> up = co_await controller->api().uploadMedia(*draft, images[i]);
-        if (!guard || !controller)
-            co_return;
-        if (!up)
-            failure = up.error().message;
-    }
+    publisher->deleteLater();
     if (!failure) {
-        setStatus(AppStrings::s(QStringLiteral("moments.publishing")));
-        const MomentsResult<MomentPost> post = co_await controller->api().publish(*draft);
-        if (!guard || !controller)
-            co_return;
-        if (post) {
-            controller->prependPost(std::make_shared<MomentPost>(*post));
-            m_busy = false;
-            emit closed();
-            co_return;
-        }
-        failure = post.error().message;
+        m_busy = false;
+        emit closed();
+        co_return;
     }
     m_status.clear();
     m_error = failure;

@@ -52,6 +52,7 @@ public:
     const QStringList &momentThumbs() const { return m_momentThumbs; }
     bool thumbsLoaded() const { return m_thumbsLoaded; }
     ProfileSession *session() const { return m_session; }
+    FriendService &friends() const { return *m_friends; }
 
     // Both loads, without waiting for either.
     void start();

@@ -1,7 +1,7 @@
 #include "app/social/profile/friend_profile_detail.h"
 
 #include "app/core/l10n/app_strings.h"
-#include "app/social/moments/moments_api.h"
+#include "app/social/profile/friend_service.h"
 #include "app/social/profile/friend_profile_actions.h"
 #include "app/social/profile/friend_profile_parts.h"
 #include "app/social/profile/profile_session.h"
@@ -245,12 +245,10 @@ void FriendProfileDetail::rebuild()
         empty->setObjectName(QStringLiteral("friend-moments-empty"));
         stripRow->addWidget(empty);
     } else {
-        ProfileSession *session = a->session();
         const QStringList thumbs = a->momentThumbs().mid(0, 4);
         for (const QString &thumb : thumbs) {
-            const QString url = MomentsApi::mediaUrl(thumb);
-            auto *image = new CachedNetImage(url, 52, 52, ImageFit::Cover,
-                                             session ? session->momentsApi().headersFor(url) : QVariantMap(), 4);
+            const QString url = FriendService::momentImageUrl(thumb);
+            auto *image = new CachedNetImage(url, 52, 52, ImageFit::Cover, a->friends().momentImageHeaders(url), 4);
             image->setFixedSize(52, 52);
             image->setAttribute(Qt::WA_TransparentForMouseEvents);
             stripRow->addWidget(image);

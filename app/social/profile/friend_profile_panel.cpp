@@ -1,9 +1,9 @@
 #include "app/social/profile/friend_profile_panel.h"
 
 #include "app/core/l10n/app_strings.h"
-#include "app/social/moments/moments_api.h"
 #include "app/social/profile/friend_profile_actions.h"
 #include "app/social/profile/friend_profile_parts.h"
+#include "app/social/profile/friend_service.h"
 #include "app/social/profile/profile_session.h"
 #include "app/social/profile/profile_widgets.h"
 #include "app/ui/app_label.h"
@@ -108,12 +108,9 @@ void FriendMomentsThumbStrip::rebuild()
     } else {
         const QStringList &thumbs = m_actions.momentThumbs();
         m_tiles = std::min<int>(fit, int(thumbs.size()));
-        ProfileSession *session = m_actions.session();
-        const QVariantMap headers = session ? session->momentsApi().imageHeaders() : QVariantMap();
         for (int i = 0; i < m_tiles; ++i) {
-            const QString url = MomentsApi::mediaUrl(thumbs[i]);
-            auto *image = new CachedNetImage(url, 40, 40, ImageFit::Cover,
-                                             session ? session->momentsApi().headersFor(url) : headers, 4);
+            const QString url = FriendService::momentImageUrl(thumbs[i]);
+            auto *image = new CachedNetImage(url, 40, 40, ImageFit::Cover, m_actions.friends().momentImageHeaders(url), 4);
             image->setFixedSize(40, 40);
             row->addWidget(image);
         }

@@ -77,6 +77,16 @@ QCoro::Task<void> FriendService::refreshRoster()
         co_await session->refreshRosterAndOffline();
 }
 
+QString FriendService::momentImageUrl(const QString &path)
+{
+    return MomentsApi::mediaUrl(path);
+}
+
+QVariantMap FriendService::momentImageHeaders(const QString &url) const
+{
+    return m_session ? m_session->momentsApi().headersFor(url) : QVariantMap();
+}
+
 QCoro::Task<std::optional<QStringList>> FriendService::momentThumbs(QString friendUid)
 {
     if (!m_session)

@@ -20,6 +20,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
@@ -66,6 +67,10 @@ public:
 
     // The thumbnails of the friend's newest moments (two at most); none when they cannot be read.
     QCoro::Task<std::optional<QStringList>> momentThumbs(QString friendUid);
+    // The address of such a thumbnail and the headers to fetch it with (the
+    // token only to the IM web base's host).
+    static QString momentImageUrl(const QString &path);
+    QVariantMap momentImageHeaders(const QString &url) const;
     // The hiding switches with the friend (both off when the friend is not listed); none when unread.
     QCoro::Task<std::optional<Relation>> relation(QString friendUid);
     QCoro::Task<MomentsResult<MomentsDone>> setRelation(QString friendUid, Relation relation);

@@ -1,7 +1,7 @@
 #include "app/social/profile/my_profile_panel.h"
 
 #include "app/core/l10n/app_strings.h"
-#include "app/social/moments/moments_api.h"
+#include "app/social/profile/moment_settings_service.h"
 #include "app/social/profile/avatar_crop_dialog.h"
 #include "app/social/profile/my_profile_widgets.h"
 #include "app/core/window_hooks.h"
@@ -69,33 +69,40 @@ const QList<MyProfilePanel::SettingOption> &MyProfilePanel::settingOptions()
     return options;
 }
 
-int MyProfilePanel::settingValue(const Json &settings, const char *key)
-{
-    const Json *v = qv::json::find(settings, {key});
-    if (!v)
-        return 0;
-    if (v->is_number_integer())
-        return v->get<int>();
-    if (v->is_string()) {
-        bool ok = false;
-        const int parsed = qv::json::qstr(v->get<std::string>()).trimmed().toInt(&ok);
-        return ok ? parsed : 0;
-    }
-    return 0;
-}
-
-MyProfilePanel::MyProfilePanel(ProfileSession &session, QWidget *parent) : QWidget(parent), m_session(&session)
+MyProfilePanel::MyProfilePanel(ProfileSession &session, QWidget *parent)
+    : QWidget(parent), m_session(&session), m_settingsService(new MomentSettingsService(session, this))
 {
     setObjectName(QStringLiteral("my-profile-panel"));
     build();
     connect(&session, &ProfileSession::changed, this, &MyProfilePanel::refresh);
+    connect(m_settingsService, &MomentSettingsService::changed, this, &MyProfilePanel::refresh);
     refresh();
-    loadSettings();
+    m_settingsService->load();
+}
+
+int MyProfilePanel::defaultVisibility() const
+{
+    return m_settingsService->defaultVisibility();
+}
+
+int MyProfilePanel::visibleDays() const
+{
+    return m_settingsService->visibleDays();
+}
+
+bool MyProfilePanel::settingsLoading() const
+{
+    return m_settingsService->loading();
+}
+
+bool MyProfilePanel::settingsSaving() const
+{
+    return m_settingsService->saving();
 }
 
 bool MyProfilePanel::isSelected(const SettingOption &option) const
 {
-    return option.visibility ? m_defaultVisibility == option.value : m_visibleDays == option.value;
+    return option.visibility ? defaultVisibility() == option.value : visibleDays() == option.value;
 }
 
 QString MyProfilePanel::displayName() const
@@ -205,34 +212,14 @@ void MyProfilePanel::refresh()
     m_nicknameRow->setValue(user ? user->nickname : QString());
     const QString signature = user ? user->whatsUp.value_or(QString()) : QString();
     m_signatureRow->setValue(signature.isEmpty() ? myProfilePanelText("common.notSet") : signature);
-    m_settings->setCurrentIndex(m_settingsLoading ? 0 : 1);
+    m_settings->setCurrentIndex(settingsLoading() ? 0 : 1);
     for (int i = 0; i < m_options.size(); ++i)
         m_options[i]->setSelected(isSelected(settingOptions()[i]));
 }
 
 void MyProfilePanel::setSettingsFixture(int visibility, int days, bool loading)
 {
-    m_fixture = true;
-    m_defaultVisibility = visibility;
-    m_visibleDays = days;
-    m_settingsLoading = loading;
-    refresh();
-}
-
-QCoro::Task<void> MyProfilePanel::loadSettings()
-{
-    if (!m_session)
-        co_return;
-    QPointer<MyProfilePanel> guard(this);
-    const MomentsResult<Json> settings = co_await m_session->momentsApi().settings();
-    if (!guard || m_fixture)
-        co_return;
-    if (settings.ok()) {
-        m_defaultVisibility = settingValue(*settings, "defaultVisibility");
-        m_visibleDays = settingValue(*settings, "visibleDays");
-    }
-    m_settingsLoading = false;
-    refresh();
+    m_settingsService->setFixture(visibility, days, loading);
 }
 
 QCoro::Task<void> MyProfilePanel::chooseOption(int index)
@@ -240,34 +227,19 @@ QCoro::Task<void> MyProfilePanel::chooseOption(int index)
     if (index < 0 || index >= settingOptions().size())
         co_return;
     const SettingOption &option = settingOptions()[index];
-    const int visibility = option.visibility ? option.value : m_defaultVisibility;
-    const int days = option.visibility ? m_visibleDays : option.value;
+    const int visibility = option.visibility ? option.value : defaultVisibility();
+    const int days = option.visibility ? visibleDays() : option.value;
     QCoro::Task<void> saved = saveSettings(visibility, days);
     co_await saved;
 }
 
 QCoro::Task<void> MyProfilePanel::saveSettings(int visibility, int days)
 {
-    if (m_settingsSaving || !m_session)
-        co_return;
-    const int oldVisibility = m_defaultVisibility;
-    const int oldDays = m_visibleDays;
-    m_defaultVisibility = visibility;
-    m_visibleDays = days;
-    m_settingsSaving = true;
-    refresh();
     QPointer<MyProfilePanel> guard(this);
-    const MomentsResult<Json> saved = co_await m_session->momentsApi().updateSettings(visibility, days);
-    if (!guard)
-        co_return;
-    if (!saved.ok()) {
-        m_defaultVisibility = oldVisibility;
-        m_visibleDays = oldDays;
+    const std::optional<QString> failure = co_await m_settingsService->save(visibility, days);
+    if (guard && failure)
         AppSnackBar::show(this, AppStrings::f(QStringLiteral("moments.settingsSaveFailed"),
-                                              {{QStringLiteral("error"), saved.error().message}}));
-    }
-    m_settingsSaving = false;
-    refresh();
+                                              {{QStringLiteral("error"), *failure}}));
 }
 
 QCoro::Task<void> MyProfilePanel::editNickname()

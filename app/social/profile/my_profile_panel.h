@@ -8,8 +8,6 @@
 //
 // Main thread.
 
-#include "app/core/json/json.h"
-
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -27,6 +25,7 @@ class ProfileSession;
 class QStackedWidget;
 class UserAvatar;
 class AvatarBadge;
+class MomentSettingsService;
 class SettingsOptionRow;
 
 class MyProfilePanel : public QWidget
@@ -41,15 +40,14 @@ public:
         int value;
     };
     static const QList<SettingOption> &settingOptions();
-    // A settings value: an integer, or a text read as one, else 0.
-    static int settingValue(const Json &settings, const char *key);
 
     explicit MyProfilePanel(ProfileSession &session, QWidget *parent = nullptr);
 
-    int defaultVisibility() const { return m_defaultVisibility; }
-    int visibleDays() const { return m_visibleDays; }
-    bool settingsLoading() const { return m_settingsLoading; }
-    bool settingsSaving() const { return m_settingsSaving; }
+    MomentSettingsService &settings() { return *m_settingsService; }
+    int defaultVisibility() const;
+    int visibleDays() const;
+    bool settingsLoading() const;
+    bool settingsSaving() const;
     bool avatarUploading() const { return m_avatarUploading; }
     // Whether the row of `option` shows as selected.
     bool isSelected(const SettingOption &option) const;
@@ -59,7 +57,6 @@ public:
     // Tools (uishots): shows these settings as read; the service's answer is ignored.
     void setSettingsFixture(int visibility, int days, bool loading = false);
 
-    QCoro::Task<void> loadSettings();
     // The click of a setting row: saves (visibility, days).
     QCoro::Task<void> saveSettings(int visibility, int days);
     QCoro::Task<void> chooseOption(int index);
@@ -74,12 +71,8 @@ private:
     QCoro::Task<void> editText(bool nickname);
 
     QPointer<ProfileSession> m_session;
-    int m_defaultVisibility = 0;
-    int m_visibleDays = 0;
-    bool m_settingsLoading = true;
-    bool m_settingsSaving = false;
+    MomentSettingsService *m_settingsService;
     bool m_avatarUploading = false;
-    bool m_fixture = false;
 
     AvatarBadge *m_avatar = nullptr;
     ChromeText *m_name = nullptr;
