@@ -190,6 +190,8 @@ void TstDappFlow::web3PageConnectsSignsAndSends()
 // The DApp window's tabs: a second tab from the grid's "+", the grid lists
 // both, one closed from its card, the other shown; the last tab's X closes
 // the window, and opening the DApp again shows its page, not an empty window.
+// A connection lasts for the window: its other tabs connect without a sheet,
+// the reopened window asks again.
 void TstDappFlow::browserTabs()
 {
     Person &ann = *m_ann;
@@ -200,6 +202,12 @@ void TstDappFlow::browserTabs()
     QV_FLOW(ann.clickByName(QStringLiteral("tabsNewTab")));
     QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("webviewTabsView"))));
     QV_FLOW(ann.pageWait(QStringLiteral("return document.title === 'Token Swap';"), {}, 60000));
+    // The page's origin stays connected for as long as the window is open: a
+    // new tab on it connects without asking again.
+    QV_FLOW(ann.pageClick(QStringLiteral("#connect")));
+    QV_FLOW(pageAnswer(ann, QStringLiteral("connected"), 15000));
+    QVERIFY2(pageOut(ann).contains(kAccount), qPrintable(pageOut(ann)));
+    QVERIFY(!ann.sees(Target::byName(QStringLiteral("dappConnectSheet"))));
     QV_FLOW(ann.clickByName(QStringLiteral("browserTabCount")));
     QV_FLOW(ann.waitForName(QStringLiteral("webviewTabsView")));
     QTRY_COMPARE(ann.count(item), 2);
@@ -217,6 +225,21 @@ void TstDappFlow::browserTabs()
     QV_FLOW(openFromSearch(ann, QStringLiteral("Token"), QStringLiteral("Token Swap")));
     QV_FLOW(ann.pageWait(QStringLiteral("return document.title === 'Token Swap' && !!document.getElementById('connect');"),
                          {}, 60000));
+    // Connections end with the window: the reopened page holds no address
+    // until the user connects it again.
+    const FlowStep accounts = ann.pageWait(
+        QStringLiteral("if (window.__flowAccounts === undefined) { window.__flowAccounts = null;"
+                       " window.ethereum.request({method: 'eth_accounts'}).then("
+                       "function (a) { window.__flowAccounts = 'accounts ' + a.length; },"
+                       " function (e) { window.__flowAccounts = 'failed ' + e.code; }); }"
+                       " return window.__flowAccounts;"),
+        {}, 15000);
+    QV_FLOW(accounts);
+    QCOMPARE(accounts.result.value(QStringLiteral("value")).toString(), QStringLiteral("accounts 0"));
+    QV_FLOW(ann.pageClick(QStringLiteral("#connect")));
+    QV_FLOW(ann.waitForName(QStringLiteral("dappConnectSheet")));
+    QV_FLOW(ann.clickByName(QStringLiteral("web3SheetConfirm"), QStringLiteral("dappConnectSheet")));
+    QV_FLOW(pageAnswer(ann, QStringLiteral("connected")));
 }
 
 // Signed in again with a Quorvex account, the DApp center lists every DApp.
