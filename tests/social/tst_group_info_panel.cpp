@@ -1,6 +1,8 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/social/groups/admin_switch_dialog.h"
+#include "app/social/groups/group_admin_actions.h"
 #include "app/social/groups/group_info_panel.h"
+#include "app/social/groups/group_member_edits.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_snack_bar.h"
@@ -160,7 +162,7 @@ GroupInfoPanel *TstGroupInfoPanel::openPanel(const QString &owner, bool myIsAdmi
     args.groupName = QStringLiteral("Caller's name");
     args.onSendMessage = [] {};
     m_panel = new GroupInfoPanel(*m_session, args, m_window.get());
-    m_panel->adminSearchDebounceMs = 20;
+    m_panel->admin().adminSearchDebounceMs = 20;
     m_panel->setGeometry(0, 0, 420, 900);
     m_panel->show();
     // Loaded and laid out: the invite cell follows the first member page.
@@ -282,7 +284,7 @@ void TstGroupInfoPanel::pagesMembersByTwenty()
     QTRY_VERIFY(!m_panel->part(QStringLiteral("group-more-members")));
     QCOMPARE(qv::json::integer(m_rest->envelopes(1016, 25, 9).last().newDataJson().value(), {"offset"}), 40);
     // A reload after an action starts again with the first page.
-    m_panel->editMyNickname();
+    m_panel->edits().editMyNickname();
     answerPrompt(QStringLiteral("Boss"));
     QTRY_COMPARE(count(24, 9), 1);
     QTRY_COMPARE(m_panel->members().size(), 20);
@@ -397,7 +399,7 @@ void TstGroupInfoPanel::refusedRemovalKeepsThePanel()
     cleanup();
     init();
     openPanel(QStringLiteral("boss"), true);
-    m_panel->removeMember(m_panel->members()[1]);
+    m_panel->edits().removeMember(m_panel->members()[1]);
     QTRY_COMPARE(snack(), QStringLiteral("Admins cannot remove the owner or other admins"));
     QCOMPARE(count(24, 23), 0);
 }
@@ -406,7 +408,7 @@ void TstGroupInfoPanel::ownerCannotLeave()
 {
     openPanel(QStringLiteral("u1"));
     QVERIFY(!m_panel->part(QStringLiteral("group-row-leave")));
-    m_panel->exitGroup();
+    m_panel->edits().exitGroup();
     QTRY_COMPARE(snack(), QStringLiteral("You are the owner. Use Dismiss group instead."));
     QTest::qWait(50);
     QVERIFY(!m_window->findChild<AppConfirmDialog *>());
@@ -442,14 +444,14 @@ void TstGroupInfoPanel::switchesRollBackOnFailure()
     openPanel(QStringLiteral("u1"));
     m_rest->onEnvelope(1016, 24, 31, ok("2"));
     m_rest->onEnvelope(1016, 24, 27, FakeRestServer::envelopeReply(false, "boom"));
-    QVERIFY(!m_panel->muteAll());
-    m_panel->toggleMuteAll(true);
-    QVERIFY(m_panel->muteAll()); // at once
+    QVERIFY(!m_panel->admin().muteAll());
+    m_panel->admin().toggleMuteAll(true);
+    QVERIFY(m_panel->admin().muteAll()); // at once
     QTRY_COMPARE(snack(), QStringLiteral("Could not save. Try again."));
-    QVERIFY(!m_panel->muteAll());
-    m_panel->toggleNoAddFriend(true);
+    QVERIFY(!m_panel->admin().muteAll());
+    m_panel->admin().toggleNoAddFriend(true);
     QTRY_COMPARE(count(24, 27), 1);
-    QTRY_VERIFY(!m_panel->noAddFriend());
+    QTRY_VERIFY(!m_panel->admin().noAddFriend());
     // The local mute never reaches the server.
     click(QStringLiteral("group-row-mute-switch"));
     QTRY_VERIFY(m_session->mutes.value(QStringLiteral("9:g1")));
@@ -459,7 +461,7 @@ void TstGroupInfoPanel::switchesRollBackOnFailure()
 void TstGroupInfoPanel::sameAutoClearPeriodSendsNothing()
 {
     openPanel(QStringLiteral("u1"));
-    QCOMPARE(m_panel->retentionDays(), 7);
+    QCOMPARE(m_panel->admin().retentionDays(), 7);
     click(QStringLiteral("group-row-auto-clear"));
     click(QStringLiteral("group-auto-clear-7"));
     QTest::qWait(50);
@@ -486,7 +488,7 @@ void TstGroupInfoPanel::inviteOffersFriendsNotLoaded()
     // Every friend among the loaded rows: nothing to pick.
     m_session->roster = {friendOf(QStringLiteral("m2"), QStringLiteral("M2"))};
     openPanel(QStringLiteral("u1"));
-    m_panel->inviteMembers();
+    m_panel->edits().inviteMembers();
     QTRY_COMPARE(snack(), QStringLiteral("All friends are already in the group"));
     QVERIFY(!m_window->findChild<QWidget *>(QStringLiteral("group-invite-dialog")));
 }

@@ -1,8 +1,6 @@
-// The administration of the group info panel: all-member mute (owner and
-// admins), and for the owner the adding-friend restriction, the admins, the
-// auto-clear period, the transfer of ownership and the dismissal.
-#include "app/social/groups/group_info_panel.h"
+#include "app/social/groups/group_admin_actions.h"
 
+#include "app/social/groups/group_info_panel.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/social/groups/admin_switch_dialog.h"
 #include "app/social/groups/group_dialogs.h"
@@ -26,148 +24,159 @@ QCoro::Task<std::optional<QString>> setAdminOf(QPointer<GroupService> service, G
 
 } // namespace
 
-QCoro::Task<void> GroupInfoPanel::toggleMuteAll(bool value)
+GroupAdminActions::GroupAdminActions(GroupInfoPanel &panel) : QObject(&panel), m_panel(panel)
 {
-    QPointer<GroupInfoPanel> self(this);
-    if (!roles().manager || m_busy)
+}
+
+void GroupAdminActions::apply(const std::optional<GroupInfo> &info)
+{
+    m_muteAll = info && info->muteAll;
+    m_noAddFriend = info && info->noAddFriend;
+    m_retentionDays = info ? info->msgRetentionDays : 0;
+}
+
+QCoro::Task<void> GroupAdminActions::toggleMuteAll(bool value)
+{
+    QPointer<GroupAdminActions> self(this);
+    if (!m_panel.roles().manager || m_panel.m_busy)
         co_return;
     m_muteAll = value;
-    scheduleRebuild();
-    const GroupService::Reply reply = co_await m_service->setMuteAll(value);
+    m_panel.scheduleRebuild();
+    const GroupService::Reply reply = co_await m_panel.m_service->setMuteAll(value);
     if (!self)
         co_return;
     if (!GroupService::isDone(reply)) {
         m_muteAll = !value;
-        scheduleRebuild();
-        say(AppStrings::s(QStringLiteral("group.setFailed")));
+        m_panel.scheduleRebuild();
+        m_panel.say(AppStrings::s(QStringLiteral("group.setFailed")));
         co_return;
     }
-    say(AppStrings::s(value ? QStringLiteral("group.muteAllOn") : QStringLiteral("group.muteAllOff")));
+    m_panel.say(AppStrings::s(value ? QStringLiteral("group.muteAllOn") : QStringLiteral("group.muteAllOff")));
 }
 
-QCoro::Task<void> GroupInfoPanel::toggleNoAddFriend(bool value)
+QCoro::Task<void> GroupAdminActions::toggleNoAddFriend(bool value)
 {
-    QPointer<GroupInfoPanel> self(this);
-    if (!roles().owner || m_busy)
+    QPointer<GroupAdminActions> self(this);
+    if (!m_panel.roles().owner || m_panel.m_busy)
         co_return;
     m_noAddFriend = value;
-    scheduleRebuild();
-    const GroupService::Reply reply = co_await m_service->setNoAddFriend(value);
+    m_panel.scheduleRebuild();
+    const GroupService::Reply reply = co_await m_panel.m_service->setNoAddFriend(value);
     if (!self)
         co_return;
     if (!GroupService::isDone(reply)) {
         m_noAddFriend = !value;
-        scheduleRebuild();
-        say(AppStrings::s(QStringLiteral("group.setFailed")));
+        m_panel.scheduleRebuild();
+        m_panel.say(AppStrings::s(QStringLiteral("group.setFailed")));
     }
 }
 
-QCoro::Task<void> GroupInfoPanel::manageAdmins()
+QCoro::Task<void> GroupAdminActions::manageAdmins()
 {
-    QPointer<GroupInfoPanel> self(this);
-    if (!roles().owner || m_busy)
+    QPointer<GroupAdminActions> self(this);
+    if (!m_panel.roles().owner || m_panel.m_busy)
         co_return;
-    const QList<GroupMemberInfo> candidates = co_await m_service->otherMembers();
+    const QList<GroupMemberInfo> candidates = co_await m_panel.m_service->otherMembers();
     if (!self)
         co_return;
     if (candidates.isEmpty()) {
-        say(AppStrings::s(QStringLiteral("group.noOtherMembers")));
+        m_panel.say(AppStrings::s(QStringLiteral("group.noOtherMembers")));
         co_return;
     }
     // The dialog's requests go through the service while it lives; afterwards they answer nothing.
-    QPointer<GroupService> service = m_service;
+    QPointer<GroupService> service = m_panel.m_service;
     AdminSwitchDialog::Search search = [service](QString q) { return searchOthers(service, q); };
     AdminSwitchDialog::SetAdmin setAdmin = [service](GroupMemberInfo m, bool value) {
         return setAdminOf(service, m, value);
     };
     const std::optional<bool> changed =
-        co_await showAdminSwitchDialog(this, candidates, myToken(), search, setAdmin, adminSearchDebounceMs);
-    if (!self || !changed.value_or(false) || !shown())
+        co_await showAdminSwitchDialog(&m_panel, candidates, m_panel.myToken(), search, setAdmin, adminSearchDebounceMs);
+    if (!self || !changed.value_or(false) || !m_panel.shown())
         co_return;
-    say(AppStrings::s(QStringLiteral("group.adminSet")));
-    co_await load();
+    m_panel.say(AppStrings::s(QStringLiteral("group.adminSet")));
+    co_await m_panel.load();
 }
 
-QCoro::Task<void> GroupInfoPanel::pickAutoClear()
+QCoro::Task<void> GroupAdminActions::pickAutoClear()
 {
-    QPointer<GroupInfoPanel> self(this);
-    if (!roles().owner || m_busy)
+    QPointer<GroupAdminActions> self(this);
+    if (!m_panel.roles().owner || m_panel.m_busy)
         co_return;
-    const std::optional<int> picked = co_await pickAutoClearPeriod(this);
+    const std::optional<int> picked = co_await pickAutoClearPeriod(&m_panel);
     if (!self || !picked || *picked == m_retentionDays)
         co_return;
-    const GroupService::Reply reply = co_await m_service->setRetentionDays(*picked);
+    const GroupService::Reply reply = co_await m_panel.m_service->setRetentionDays(*picked);
     if (!self)
         co_return;
     if (!GroupService::isDone(reply)) {
-        say(AppStrings::s(QStringLiteral("group.setFailed")));
+        m_panel.say(AppStrings::s(QStringLiteral("group.setFailed")));
         co_return;
     }
     m_retentionDays = *picked;
-    scheduleRebuild();
-    say(AppStrings::s(QStringLiteral("group.autoClearSet")));
+    m_panel.scheduleRebuild();
+    m_panel.say(AppStrings::s(QStringLiteral("group.autoClearSet")));
 }
 
-QCoro::Task<void> GroupInfoPanel::transferOwner()
+QCoro::Task<void> GroupAdminActions::transferOwner()
 {
-    QPointer<GroupInfoPanel> self(this);
-    if (!roles().owner || m_busy)
+    QPointer<GroupAdminActions> self(this);
+    if (!m_panel.roles().owner || m_panel.m_busy)
         co_return;
-    const QList<GroupMemberInfo> candidates = co_await m_service->otherMembers();
+    const QList<GroupMemberInfo> candidates = co_await m_panel.m_service->otherMembers();
     if (!self)
         co_return;
     if (candidates.isEmpty()) {
-        say(AppStrings::s(QStringLiteral("group.noOtherMembers")));
+        m_panel.say(AppStrings::s(QStringLiteral("group.noOtherMembers")));
         co_return;
     }
-    const std::optional<GroupMemberInfo> picked = co_await pickNewOwner(this, candidates, myToken());
-    if (!self || !picked || m_busy || !shown())
+    const std::optional<GroupMemberInfo> picked = co_await pickNewOwner(&m_panel, candidates, m_panel.myToken());
+    if (!self || !picked || m_panel.m_busy || !m_panel.shown())
         co_return;
     const QString name = GroupRules::displayName(*picked);
     const QString question = GroupRules::withName(QStringLiteral("group.transferConfirm"), name);
     const QString title = AppStrings::s(QStringLiteral("group.transfer"));
-    const bool confirmed = co_await confirm(question, title, false);
-    if (!self || !confirmed || m_busy || !shown())
+    const bool confirmed = co_await m_panel.confirm(question, title, false);
+    if (!self || !confirmed || m_panel.m_busy || !m_panel.shown())
         co_return;
-    m_busy = true;
-    scheduleRebuild();
-    const GroupService::Reply reply = co_await m_service->transferOwner(*picked);
+    m_panel.m_busy = true;
+    m_panel.scheduleRebuild();
+    const GroupService::Reply reply = co_await m_panel.m_service->transferOwner(*picked);
     if (!self)
         co_return;
-    if (handleResult(reply,
+    if (m_panel.handleResult(reply,
                      GroupRules::withName(QStringLiteral("group.transferred"), name),
                      AppStrings::s(QStringLiteral("group.onlyOwnerTransfer")),
                      AppStrings::s(QStringLiteral("group.alreadyLeft"))))
-        co_await load();
+        co_await m_panel.load();
     if (!self)
         co_return;
-    m_busy = false;
-    scheduleRebuild();
+    m_panel.m_busy = false;
+    m_panel.scheduleRebuild();
 }
 
-QCoro::Task<void> GroupInfoPanel::dismissGroup()
+QCoro::Task<void> GroupAdminActions::dismissGroup()
 {
-    QPointer<GroupInfoPanel> self(this);
-    if (!roles().owner || m_busy)
+    QPointer<GroupAdminActions> self(this);
+    if (!m_panel.roles().owner || m_panel.m_busy)
         co_return;
     const QString question = AppStrings::s(QStringLiteral("group.dismissConfirm"));
     const QString title = AppStrings::s(QStringLiteral("group.dismiss"));
-    const bool confirmed = co_await confirm(question, title, true);
-    if (!self || !confirmed || m_busy || !shown())
+    const bool confirmed = co_await m_panel.confirm(question, title, true);
+    if (!self || !confirmed || m_panel.m_busy || !m_panel.shown())
         co_return;
-    m_busy = true;
-    scheduleRebuild();
-    const GroupService::Reply reply = co_await m_service->dismiss();
+    m_panel.m_busy = true;
+    m_panel.scheduleRebuild();
+    const GroupService::Reply reply = co_await m_panel.m_service->dismiss();
     if (!self)
         co_return;
-    if (handleResult(reply, AppStrings::s(QStringLiteral("group.dismissed")),
+    if (m_panel.handleResult(reply, AppStrings::s(QStringLiteral("group.dismissed")),
                      AppStrings::s(QStringLiteral("group.onlyOwnerDismiss")))) {
-        co_await m_service->refreshRoster();
-        if (self && self->shown())
-            self->popIfPresentedAsDialog();
+        co_await m_panel.m_service->refreshRoster();
+        if (self && self->m_panel.shown())
+            self->m_panel.popIfPresentedAsDialog();
     }
     if (!self)
         co_return;
-    m_busy = false;
-    scheduleRebuild();
+    m_panel.m_busy = false;
+    m_panel.scheduleRebuild();
 }

@@ -1,6 +1,8 @@
 #include "app/social/groups/group_info_panel.h"
 
 #include "app/core/async/signal_wait.h"
+#include "app/social/groups/group_admin_actions.h"
+#include "app/social/groups/group_member_edits.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/social/groups/group_members_block.h"
 #include "app/social/groups/group_panel_parts.h"
@@ -23,7 +25,8 @@
 using namespace GroupPanelParts;
 
 GroupInfoPanel::GroupInfoPanel(GroupSession &session, Args args, QWidget *parent)
-    : QWidget(parent), m_args(std::move(args)), m_service(new GroupService(session, m_args.gid, this))
+    : QWidget(parent), m_args(std::move(args)), m_service(new GroupService(session, m_args.gid, this)),
+      m_admin(new GroupAdminActions(*this)), m_edits(new GroupMemberEdits(*this))
 {
     setObjectName(QStringLiteral("group-detail-") + m_args.gid);
     auto *column = new QVBoxLayout(this);
@@ -140,9 +143,7 @@ void GroupInfoPanel::applyDetails(const std::optional<GroupInfo> &info)
 {
     m_info = info;
     m_loading = false;
-    m_muteAll = info && info->muteAll;
-    m_noAddFriend = info && info->noAddFriend;
-    m_retentionDays = info ? info->msgRetentionDays : 0;
+    m_admin->apply(info);
     scheduleRebuild();
 }
 
@@ -275,23 +276,29 @@ QWidget *GroupInfoPanel::buildContent()
     input.names = m_shownNames;
     GroupMembersBlock::Callbacks callbacks;
     QPointer<GroupInfoPanel> self(this);
-    callbacks.invite = [self] { if (self) self->inviteMembers(); };
+    callbacks.invite = [self] { if (self) self->m_edits->inviteMembers(); };
     callbacks.toggleEditMode = [self] { if (self) self->setEditMode(!self->m_editMode); };
-    callbacks.remove = [self](const GroupMemberInfo &m) { if (self) self->removeMember(m); };
+    callbacks.remove = [self](const GroupMemberInfo &m) { if (self) self->m_edits->removeMember(m); };
     callbacks.loadMore = [self] { if (self) self->loadMore(); };
     column->addWidget(new GroupMembersBlock(input, callbacks));
 
     // Settings.
     column->addWidget(hairline());
     column->addWidget(sectionLabel(QStringLiteral("group.settings")));
-    auto tap = [self](auto method) -> std::function<void()> {
+    auto editTap = [self](auto method) -> std::function<void()> {
         return [self, method] {
             if (self)
-                (self.data()->*method)();
+                (self->m_edits->*method)();
+        };
+    };
+    auto adminTap = [self](auto method) -> std::function<void()> {
+        return [self, method] {
+            if (self)
+                (self->m_admin->*method)();
         };
     };
     column->addWidget(infoRow(QStringLiteral("group-row-name"), AppStrings::s(QStringLiteral("group.name")), name,
-                              idle ? tap(&GroupInfoPanel::editGroupName) : nullptr));
+                              idle ? editTap(&GroupMemberEdits::editGroupName) : nullptr));
     QString notice;
     if (m_loading)
         notice = AppStrings::s(QStringLiteral("group.loading"));
@@ -300,19 +307,19 @@ QWidget *GroupInfoPanel::buildContent()
     else
         notice = AppStrings::s(QStringLiteral("common.notSet"));
     column->addWidget(infoRow(QStringLiteral("group-row-notice"), AppStrings::s(QStringLiteral("group.notice")), notice,
-                              idle && r.manager ? tap(&GroupInfoPanel::editGroupNotice) : nullptr));
+                              idle && r.manager ? editTap(&GroupMemberEdits::editGroupNotice) : nullptr));
     const QString alias = m_info ? m_info->nicknameInGroup.value_or(QString()) : QString();
     column->addWidget(infoRow(QStringLiteral("group-row-alias"), AppStrings::s(QStringLiteral("group.myAlias")),
                               alias.isEmpty() ? AppStrings::s(QStringLiteral("common.notSet")) : alias,
-                              idle ? tap(&GroupInfoPanel::editMyNickname) : nullptr));
+                              idle ? editTap(&GroupMemberEdits::editMyNickname) : nullptr));
     column->addWidget(switchRow(QStringLiteral("group-row-mute"), AppStrings::s(QStringLiteral("group.mute")), m_muted,
                                 [self](bool v) { if (self) self->toggleMuted(v); }));
     column->addWidget(infoRow(QStringLiteral("group-info-share"), AppStrings::s(QStringLiteral("group.share")), {},
                               [self] { if (self) self->openGroupShare(); }));
     if (r.owner)
         column->addWidget(switchRow(QStringLiteral("group-row-no-add-friend"),
-                                    AppStrings::s(QStringLiteral("group.noAddFriend")), m_noAddFriend,
-                                    idle ? AppSwitch::OnChanged([self](bool v) { if (self) self->toggleNoAddFriend(v); })
+                                    AppStrings::s(QStringLiteral("group.noAddFriend")), m_admin->noAddFriend(),
+                                    idle ? AppSwitch::OnChanged([self](bool v) { if (self) self->m_admin->toggleNoAddFriend(v); })
                                          : AppSwitch::OnChanged()));
 
     // Administration.
@@ -320,26 +327,26 @@ QWidget *GroupInfoPanel::buildContent()
         column->addWidget(hairline());
         column->addWidget(sectionLabel(QStringLiteral("group.manage")));
         column->addWidget(switchRow(QStringLiteral("group-row-mute-all"), AppStrings::s(QStringLiteral("group.muteAll")),
-                                    m_muteAll,
-                                    idle ? AppSwitch::OnChanged([self](bool v) { if (self) self->toggleMuteAll(v); })
+                                    m_admin->muteAll(),
+                                    idle ? AppSwitch::OnChanged([self](bool v) { if (self) self->m_admin->toggleMuteAll(v); })
                                          : AppSwitch::OnChanged()));
         if (r.owner) {
             column->addWidget(infoRow(QStringLiteral("group-row-admins"), AppStrings::s(QStringLiteral("group.admins")),
-                                      {}, idle ? tap(&GroupInfoPanel::manageAdmins) : nullptr));
+                                      {}, idle ? adminTap(&GroupAdminActions::manageAdmins) : nullptr));
             column->addWidget(infoRow(QStringLiteral("group-row-auto-clear"),
                                       AppStrings::s(QStringLiteral("group.autoClear")),
-                                      GroupRules::autoClearLabel(m_retentionDays),
-                                      idle ? tap(&GroupInfoPanel::pickAutoClear) : nullptr));
+                                      GroupRules::autoClearLabel(m_admin->retentionDays()),
+                                      idle ? adminTap(&GroupAdminActions::pickAutoClear) : nullptr));
             column->addWidget(infoRow(QStringLiteral("group-row-transfer"),
                                       AppStrings::s(QStringLiteral("group.transfer")), {},
-                                      idle ? tap(&GroupInfoPanel::transferOwner) : nullptr));
+                                      idle ? adminTap(&GroupAdminActions::transferOwner) : nullptr));
             column->addWidget(dangerRow(QStringLiteral("group-row-dismiss"), AppStrings::s(QStringLiteral("group.dismiss")),
-                                        idle ? tap(&GroupInfoPanel::dismissGroup) : nullptr));
+                                        idle ? adminTap(&GroupAdminActions::dismissGroup) : nullptr));
         }
     }
     if (!r.owner)
         column->addWidget(dangerRow(QStringLiteral("group-row-leave"), AppStrings::s(QStringLiteral("group.leave")),
-                                    idle ? tap(&GroupInfoPanel::exitGroup) : nullptr));
+                                    idle ? editTap(&GroupMemberEdits::exitGroup) : nullptr));
     column->addStretch(1);
     return content;
 }

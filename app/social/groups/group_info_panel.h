@@ -32,6 +32,8 @@
 #include <functional>
 #include <optional>
 
+class GroupAdminActions;
+class GroupMemberEdits;
 class GroupService;
 class GroupSession;
 class QScrollArea;
@@ -81,12 +83,13 @@ public:
     bool editMode() const { return m_editMode; }
     bool busy() const { return m_busy; }
     bool muted() const { return m_muted; }
-    bool muteAll() const { return m_muteAll; }
-    bool noAddFriend() const { return m_noAddFriend; }
-    int retentionDays() const { return m_retentionDays; }
     GroupRules::Roles roles() const;
     QString myNicknameInGroup() const;
     GroupService &service() const { return *m_service; }
+    // The administration rows and the settings they show.
+    GroupAdminActions &admin() const { return *m_admin; }
+    // Invitations, removals, leaving and the name, announcement and alias edits.
+    GroupMemberEdits &edits() const { return *m_edits; }
     // The widget named `key` in the panel's content (rows, switches, cells).
     QWidget *part(const QString &key) const;
 
@@ -104,28 +107,9 @@ public:
     QCoro::Task<void> toggleMuted(bool value);
     void openGroupShare();
 
-    // --- membership and profile edits ---------------------------------------------------
-    QCoro::Task<void> inviteMembers();
-    QCoro::Task<void> removeMember(GroupMemberInfo member);
-    QCoro::Task<void> exitGroup();
-    QCoro::Task<void> editMyNickname();
-    QCoro::Task<void> editGroupName();
-    QCoro::Task<void> editGroupNotice();
-
-    // --- administration -----------------------------------------------------------------
-    QCoro::Task<void> toggleMuteAll(bool value);
-    QCoro::Task<void> toggleNoAddFriend(bool value);
-    QCoro::Task<void> manageAdmins();
-    QCoro::Task<void> pickAutoClear();
-    QCoro::Task<void> transferOwner();
-    QCoro::Task<void> dismissGroup();
-
     // The feedback of a management reply, shown as a snack bar; true for "1".
     bool handleResult(const std::optional<QString> &result, const QString &successText,
                       const QString &notOwnerTip = {}, const QString &notMemberTip = {});
-
-    // Debounce of the admin dialog's search (tests shorten it).
-    int adminSearchDebounceMs = GroupRules::kAdminSearchDebounceMs;
 
 signals:
     // After every change of what the panel shows.
@@ -134,6 +118,9 @@ signals:
     void closeRequested();
 
 private:
+    friend class GroupAdminActions;
+    friend class GroupMemberEdits;
+
     void rebuild();
     void scheduleRebuild();
     QWidget *buildContent();
@@ -147,6 +134,8 @@ private:
 
     Args m_args;
     GroupService *m_service;
+    GroupAdminActions *m_admin;
+    GroupMemberEdits *m_edits;
     std::optional<GroupInfo> m_info;
     QList<GroupMemberInfo> m_members;
     int m_total = -1;
@@ -156,9 +145,6 @@ private:
     bool m_editMode = false;
     bool m_busy = false;
     bool m_muted = false;
-    bool m_muteAll = false;
-    bool m_noAddFriend = false;
-    int m_retentionDays = 0;
     int m_loadGeneration = 0;
     // The names the member grid shows, by uid (see memberNames()).
     QHash<QString, QString> m_shownNames;
