@@ -12,3 +12,4 @@ qv_add_test(tst_companion_device_service SOURCES tst_companion_device_service.cp
 qv_add_test(tst_call_record_service SOURCES tst_call_record_service.cpp session_harness.h
             LIBS qv_session qv_fakes KEYRING)
 qv_add_test(tst_session_records SOURCES tst_session_records.cpp session_harness.h LIBS qv_session qv_fakes KEYRING)
+qv_add_test(tst_im_link_service SOURCES tst_im_link_service.cpp session_harness.h LIBS qv_session qv_fakes KEYRING)

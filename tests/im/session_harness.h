@@ -25,6 +25,7 @@
 #include "app/im/session/call_record_service.h"
 #include "app/im/session/companion_device_service.h"
 #include "app/im/session/email_sign_in_service.h"
+#include "app/im/session/im_link_service.h"
 #include "app/im/session/im_token_service.h"
 #include "app/im/session/session_controller.h"
 #include "app/im/account/auth_provider_gate.h"

@@ -186,66 +186,6 @@ private slots:
 
     // --- IM login failures ----------------------------------------------------------------
 
-    void imHttpLoginErrors_data()
-    {
-        QTest::addColumn<QByteArray>("replyBody");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("refused with a text") << QByteArray(R"({"success":false,"returnValue":"账号不存在"})")
-                                             << QStringLiteral("账号不存在");
-        QTest::newRow("refused without a value") << QByteArray(R"({"success":false})")
-                                                 << AppStrings::s(QStringLiteral("session.imHttpLoginFailed"));
-        QTest::newRow("empty success") << QByteArray(R"({"success":true})") << AppStrings::s(QStringLiteral("session.imHttpEmpty"));
-        // Return values that are JSON text (moc cannot read raw strings with backslashes).
-        const auto text = [](const Json &rv) {
-            return QByteArray::fromStdString(qv::json::dump(Json{{"success", true}, {"returnValue", qv::json::dump(rv)}}));
-        };
-        QTest::newRow("pc login unavailable")
-            << text(Json{{"authed_code", -21}})
-            << QStringLiteral("Computer login is temporarily unavailable. Try again later");
-        QTest::newRow("other authed code") << text(Json{{"authed_code", 7}}) << AppStrings::f(QStringLiteral("session.imAuthFailed"), {{QStringLiteral("code"), QStringLiteral("7")}});
-        QTest::newRow("empty uid") << text(Json{{"authed_info", {{"user_uid", ""}, {"token", "t"}}}})
-                                   << AppStrings::s(QStringLiteral("session.imNoUserId"));
-        QTest::newRow("authed info as text") << text(Json{{"authed_info", R"({"user_uid":""})"}})
-                                             << AppStrings::s(QStringLiteral("session.imNoUserId"));
-    }
-    void imHttpLoginErrors()
-    {
-        QFETCH(QByteArray, replyBody);
-        QFETCH(QString, error);
-        h->rest->onEnvelope(1017, -1, -1, FakeRestServer::Reply{200, replyBody});
-        SessionController &s = h->mainSession();
-        QVERIFY(!h->wait(s.loginImHttpThenTcp(QStringLiteral("jwt"), QStringLiteral("a@b.c"))));
-        QCOMPARE(s.lastError(), std::optional<QString>(error));
-        QVERIFY(!s.imOnline());
-        QCOMPARE(h->im->countOfType(0), 0);
-    }
-
-    void tcpLoginRefused()
-    {
-        h->im->loginReply = FakeImServer::LoginReply::Refuse;
-        h->im->refuseCode = 1101;
-        h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), QStringLiteral("im-token")));
-        SessionController &s = h->mainSession();
-        QVERIFY(!h->wait(s.loginImHttpThenTcp(QStringLiteral("jwt"), QStringLiteral("a@b.c"))));
-        QCOMPARE(s.lastError(), std::optional<QString>(AppStrings::f(QStringLiteral("session.imTcpLoginFailed"), {{QStringLiteral("code"), QStringLiteral("1101")}})));
-        QVERIFY(!s.imOnline());
-        QVERIFY(!s.tokens().timer().isActive());
-    }
-
-    // A restore whose TCP login is refused with 1101 signs out locally.
-    void restoreRefused1101SignsOut()
-    {
-        h->seedSavedUser(savedUser(QStringLiteral("u1"), QStringLiteral("im-old")));
-        h->seedRefreshToken(QStringLiteral("im-refresh-1"), QStringLiteral("u1"));
-        h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), QStringLiteral("im-new")));
-        h->im->loginReply = FakeImServer::LoginReply::Refuse;
-        SessionController &s = h->mainSession();
-        h->wait(s.bootstrap());
-        QVERIFY(!s.user());
-        QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("Your login has expired. Please log in again")));
-        QVERIFY(!h->prefs->contains(SavedUserStore::kPreferenceKey));
-    }
-
     // --- sign-out and reconnection --------------------------------------------------------
 
     void logoutClearsAndKeeps()
@@ -316,39 +256,6 @@ private slots:
         QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("why")));
         QVERIFY(h->rest->envelopes(-2, -1, -1).isEmpty());
         QVERIFY(h->logLines.contains(QStringLiteral("[多端] 本机会话已失效，回到登录页：why")));
-    }
-
-    void reconnectGuardedAgainstOverlap()
-    {
-        signIn(QStringLiteral("im-token"));
-        SessionController &s = h->mainSession();
-        auto first = s.reconnect();
-        QVERIFY(s.reconnecting());
-        QVERIFY(!h->wait(s.reconnect())); // at once, while the first runs
-        QVERIFY(h->wait(std::move(first)));
-        QVERIFY(!s.reconnecting());
-        QVERIFY(s.imOnline());
-        QCOMPARE(h->rest->envelopes(1017, -1, -1).size(), 2);
-    }
-
-    void reconnectWithoutLocalLogin()
-    {
-        SessionController &s = h->mainSession();
-        h->wait(s.bootstrap());
-        QVERIFY(!h->wait(s.reconnect()));
-        QCOMPARE(s.lastError(), std::optional<QString>(AppStrings::s(QStringLiteral("session.noLocalLogin"))));
-        QVERIFY(!s.reconnecting());
-    }
-
-    void reconnectFailureText()
-    {
-        signIn(QStringLiteral("im-token"));
-        SessionController &s = h->mainSession();
-        h->rest->onEnvelope(1017, -1, -1, FakeRestServer::Reply{500, "down"});
-        QVERIFY(!h->wait(s.reconnect()));
-        QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("HTTP 500: down")));
-        QVERIFY(!s.reconnecting());
-        QVERIFY(h->logLines.contains(QStringLiteral("reconnect IM failed: HTTP 500: down")));
     }
 
     // --- badge --------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // its renewal, the packets the phone mirrors to this computer, the history
 // roaming of a companion login and its kick-out reasons.
 #include "app/im/session/companion_device_service.h"
+#include "app/im/session/im_link_service.h"
 
 #include "app/im/account/auth_provider_gate.h"
 
@@ -369,7 +370,7 @@ QCoro::Task<bool> CompanionDeviceService::completeQrLogin(Json pollReply, QStrin
         qv::log::line(qv::log::im(), kTag, QStringLiteral("扫码登录：provider=%1 hasExternalToken=%2")
                                 .arg(provider.value_or(QString()),
                                      provider && !token.isEmpty() ? QStringLiteral("true") : QStringLiteral("false")));
-        const bool ok = co_await m_session.enterImWithAuthed(authed);
+        const bool ok = co_await m_session.link().enterWithAuthed(authed);
         if (!guard)
             co_return false;
         m_session.endSignIn();

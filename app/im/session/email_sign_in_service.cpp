@@ -2,6 +2,7 @@
 // tokens' validity before an IM login.
 #include "app/im/session/email_sign_in_service.h"
 
+#include "app/im/session/im_link_service.h"
 #include "app/im/session/session_controller.h"
 
 #include "app/core/l10n/app_strings.h"
@@ -139,7 +140,7 @@ QCoro::Task<bool> EmailSignInService::loginWithEmailCode(QString code, QString e
         co_await gate()->applyLoginSuccess(access, provider, keptRefresh);
         if (!guard)
             co_return false;
-        ok = co_await m_session.loginImHttpThenTcp(access, email);
+        ok = co_await m_session.link().loginHttpThenTcp(access, email);
         if (!guard)
             co_return false;
         if (ok)

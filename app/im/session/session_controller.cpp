@@ -9,6 +9,7 @@
 #include "app/im/session/call_record_service.h"
 #include "app/im/session/companion_device_service.h"
 #include "app/im/session/email_sign_in_service.h"
+#include "app/im/session/im_link_service.h"
 #include "app/im/session/im_token_service.h"
 #include "platform/log.h"
 
@@ -20,14 +21,6 @@
 namespace {
 
 const QString kSavedLoginEmail = QStringLiteral("saved_login_email");
-QString connectFailedText()
-{
-    return AppStrings::s(QStringLiteral("session.connectFailed"));
-}
-QString noLocalLoginText()
-{
-    return AppStrings::s(QStringLiteral("session.noLocalLogin"));
-}
 
 bool hasText(const std::optional<QString> &s)
 {
@@ -56,6 +49,7 @@ SessionController::SessionController(SessionEnvironment env, QObject *parent)
     connect(&m_rosterTimer, &QTimer::timeout, this, [this]() { refreshRosterProfiles(); });
     m_emailSignIn = std::make_unique<EmailSignInService>(*this);
     m_tokens = std::make_unique<ImTokenService>(*this);
+    m_link = std::make_unique<ImLinkService>(*this);
     m_callRecords = std::make_unique<CallRecordService>(*this);
     m_companion = std::make_unique<CompanionDeviceService>(*this);
 }
@@ -63,6 +57,21 @@ SessionController::SessionController(SessionEnvironment env, QObject *parent)
 SessionController::~SessionController()
 {
     unwireImHandlers();
+}
+
+bool SessionController::imOnline() const
+{
+    return m_link->online();
+}
+
+bool SessionController::reconnecting() const
+{
+    return m_link->reconnecting();
+}
+
+QCoro::Task<bool> SessionController::reconnect()
+{
+    return m_link->reconnect();
 }
 
 qint64 SessionController::nowMs() const
@@ -218,7 +227,7 @@ QCoro::Task<void> SessionController::bootstrap()
                 co_return;
             if (autoLogin) {
                 const QString current = m_env.gate->currentAuthToken().value_or(QString());
-                const bool ok = co_await loginImHttpThenTcp(current, *m_savedLoginEmail);
+                const bool ok = co_await m_link->loginHttpThenTcp(current, *m_savedLoginEmail);
                 if (!guard)
                     co_return;
                 if (!ok)
@@ -231,8 +240,8 @@ QCoro::Task<void> SessionController::bootstrap()
             co_return;
     }
 
-    if (!autoLogin && !m_imOnline && m_user) {
-        const bool restored = co_await restoreImWithRefreshToken();
+    if (!autoLogin && !m_link->online() && m_user) {
+        const bool restored = co_await m_link->restoreWithRefreshToken();
         if (!guard)
             co_return;
         if (restored)
@@ -274,27 +283,7 @@ void SessionController::wireImHandlers()
             guard->beginReceiveBurst();
     };
     im->onMessageBurstEnd = [guard]() { return !guard || guard->endReceiveBurst(); };
-    im->onLinkClose = [guard](int) {
-        if (!guard)
-            return;
-        guard->m_imOnline = false;
-        guard->notifyListeners(Link);
-    };
-    im->onKickOut = [guard](const QString &text) {
-        if (!guard)
-            return;
-        guard->m_imOnline = false;
-        guard->m_lastError = AppStrings::f(QStringLiteral("session.kickedOut"), {{QStringLiteral("reason"), text}});
-        guard->notifyListeners(Link | SignIn);
-    };
-    im->onKickOutInfo = [guard](int code, const QString &reason) {
-        if (guard)
-            guard->m_companion->onKickOutInfo(code, reason);
-    };
-    im->onReloginFailed = [guard](int code) {
-        if (guard)
-            guard->m_companion->onReloginFailed(code);
-    };
+    m_link->wire();
     connect(im, &ImClient::packetAcknowledged, this, &SessionController::onPacketAcknowledged, Qt::UniqueConnection);
     connect(im, &ImClient::packetsLost, this, &SessionController::onPacketsLost, Qt::UniqueConnection);
 }
@@ -307,10 +296,6 @@ void SessionController::unwireImHandlers()
         im->onMessage = nullptr;
         im->onMessageBurstBegin = nullptr;
         im->onMessageBurstEnd = nullptr;
-        im->onLinkClose = nullptr;
-        im->onKickOut = nullptr;
-        im->onKickOutInfo = nullptr;
-        im->onReloginFailed = nullptr;
     }
     if (ImClient *im = m_env.im) {
         disconnect(im, &ImClient::packetAcknowledged, this, nullptr);
@@ -346,7 +331,7 @@ QCoro::Task<void> SessionController::logout(bool remote)
     if (u && remote) {
         Json body = Json::object();
         body["uid"] = qv::json::utf8(u->userUid);
-        body["deviceInfo"] = qv::json::utf8(kDeviceInfo);
+        body["deviceInfo"] = qv::json::utf8(ImLinkService::kDeviceInfo);
         body["osType"] = "2";
         const RestResponse reply = co_await m_rest->post(-2, -1, -1, body);
         if (!guard)
@@ -356,15 +341,13 @@ QCoro::Task<void> SessionController::logout(bool remote)
     }
 
     m_emailSignIn->clearPendingHalventoLogin();
-    if (m_env.im)
-        m_env.im->logout();
+    m_link->close();
     stopRosterTimer();
     m_tokens->stopTimer();
     co_await m_tokens->clear();
     if (!guard)
         co_return;
 
-    m_imOnline = false;
     m_user.reset();
     m_rest->token.reset();
     m_friends.clear();
@@ -420,74 +403,4 @@ QCoro::Task<void> SessionController::forceLocalLogout(QString reason)
         co_return;
     m_lastError = reason;
     notifyListeners();
-}
-
-QCoro::Task<bool> SessionController::reconnect()
-{
-    if (m_reconnecting)
-        co_return false;
-    QPointer<SessionController> guard(this);
-
-    if (m_companion->isDelegatedCredential() && m_user) {
-        m_reconnecting = true;
-        m_lastError.reset();
-        notifyListeners(Link | SignIn);
-        if (m_env.im)
-            m_env.im->logout();
-        const bool ok = co_await restoreImWithRefreshToken();
-        if (!guard)
-            co_return false;
-        if (!ok && !m_lastError)
-            m_lastError = connectFailedText();
-        m_reconnecting = false;
-        notifyListeners();
-        co_return ok;
-    }
-
-    if (!hasText(m_savedLoginEmail)) {
-        m_lastError = noLocalLoginText();
-        notifyListeners(Link | SignIn);
-        co_return false;
-    }
-
-    m_reconnecting = true;
-    m_lastError.reset();
-    notifyListeners(Link | SignIn);
-    bool ok = false;
-    try {
-        const bool valid = co_await m_emailSignIn->ensureJwtValid();
-        if (!guard)
-            co_return false;
-        if (!valid) {
-            m_reconnecting = false;
-            notifyListeners();
-            co_return false;
-        }
-        if (m_env.im)
-            m_env.im->logout();
-        const std::optional<QString> token = m_env.gate->currentAuthToken();
-        if (!hasText(token)) {
-            m_lastError = noLocalLoginText();
-            m_reconnecting = false;
-            notifyListeners();
-            co_return false;
-        }
-        ok = co_await loginImHttpThenTcp(*token, *m_savedLoginEmail);
-        if (!guard)
-            co_return false;
-        if (!ok) {
-            qv::log::line(qv::log::im(), u"", QStringLiteral("reconnect IM failed: %1").arg(m_lastError.value_or(QString())));
-            if (!m_lastError)
-                m_lastError = connectFailedText();
-        }
-    } catch (const std::exception &e) {
-        if (!guard)
-            co_return false;
-        qv::log::line(qv::log::im(), u"", QStringLiteral("reconnect error: %1").arg(QString::fromUtf8(e.what())));
-        m_lastError = connectFailedText();
-        ok = false;
-    }
-    m_reconnecting = false;
-    notifyListeners();
-    co_return ok;
 }

@@ -52,6 +52,7 @@
 class CallRecordService;
 class CompanionDeviceService;
 class EmailSignInService;
+class ImLinkService;
 class ImTokenService;
 class WindowContext;
 
@@ -74,8 +75,8 @@ public:
     const std::optional<UserEntity> &user() const { return m_user; }
     bool booting() const { return m_booting; }
     bool signingIn() const { return m_signingIn; }
-    bool reconnecting() const { return m_reconnecting; }
-    bool imOnline() const { return m_imOnline; }
+    bool reconnecting() const;
+    bool imOnline() const;
     const std::optional<QString> &lastError() const { return m_lastError; }
     const QList<Conversation> &conversations() const { return m_conversations; }
     const QList<FriendEntity> &friends() const { return m_friends; }
@@ -115,7 +116,7 @@ public:
     QCoro::Task<void> logout(bool remote = true);
     // Local sign-out that leaves `reason` as the error shown afterwards.
     QCoro::Task<void> forceLocalLogout(QString reason);
-    // Drops and re-creates the IM login; false at once while one runs.
+    // Drops and re-creates the IM login (ImLinkService::reconnect).
     QCoro::Task<bool> reconnect();
 
     // What a change notification is about; each has its own signal, so a
@@ -134,17 +135,17 @@ public:
     void notifyListeners(unsigned what = Everything);
 
     // --- steps shared by the session's units -----------------------------------------
-    QCoro::Task<bool> loginImHttpThenTcp(QString token, QString email);
-    QCoro::Task<bool> enterImWithAuthed(Json info);
+    // The user of an IM login taken in (session_user.cpp): the refresh token of
+    // `authed` and the saved user kept, the chat database, drafts and the
+    // user's stores switched to them. False when the controller went away.
+    QCoro::Task<bool> adoptSignedInUser(UserEntity user, Json authed);
     QCoro::Task<void> persistLocalUser();
     QCoro::Task<bool> reloadTokenFromMainWindow(std::optional<QString> rejectedToken);
-
-    // The IM login again with the IM token renewed from the refresh token
-    // alone (session_im_restore.cpp).
-    QCoro::Task<bool> restoreImWithRefreshToken();
     // The user's IM token (and IM login id when given) renewed: the REST
     // client and the IM link take it.
     void adoptImToken(std::optional<QString> loginId, const QString &token);
+    // The favorites and mute stores follow the user `uid`.
+    void switchUserStores(const QString &uid);
 
     // Conversations, drafts, mutes, roster, groups and profile
     // (session_conversations.cpp). Keys of drafts, mutes and mention marks
@@ -244,10 +245,11 @@ public:
     QCoro::Task<bool> deleteMessageForAll(ChatMessage message);
     QCoro::Task<void> deleteMessageLocal(ChatMessage message);
 
-    // The window's call records and companion-device mode, made with the
-    // controller and living as long as it.
+    // The window's session services, made with the controller and living as
+    // long as it.
     EmailSignInService &emailSignIn() { return *m_emailSignIn; }
     ImTokenService &tokens() { return *m_tokens; }
+    ImLinkService &link() { return *m_link; }
     CallRecordService &callRecords() { return *m_callRecords; }
     CompanionDeviceService &companion() { return *m_companion; }
 
@@ -290,10 +292,6 @@ public:
 
     const QTimer &rosterTimer() const { return m_rosterTimer; }
 
-    // The device texts of the IM login and the server sign-out.
-    static inline const QString kDeviceInfo = QStringLiteral("Quorvex Desktop");
-    static inline const QString kClientVersion = QStringLiteral("1.0.0-desktop");
-
 Q_SIGNALS:
     // Any change (each of the signals below comes with it).
     void changed();
@@ -323,7 +321,6 @@ private:
     struct ReceiveBurst;
     void beginReceiveBurst();
     bool endReceiveBurst();
-    void switchUserStores(const QString &uid);
 
     // Receiving and sending helpers.
     QCoro::Task<void> handleChatMessage(QString fingerPrint, QString from, QString content, bool isGroup);
@@ -384,10 +381,8 @@ private:
 
     std::optional<UserEntity> m_user;
     std::optional<QString> m_lastError;
-    bool m_imOnline = false;
     bool m_booting = true;
     bool m_signingIn = false;
-    bool m_reconnecting = false;
     std::optional<QString> m_savedLoginEmail;
     QList<Conversation> m_conversations;
     // While a batch runs: the position of each conversation in m_conversations.
@@ -414,6 +409,7 @@ private:
     // Made last, over the state above, in this order; gone first.
     std::unique_ptr<EmailSignInService> m_emailSignIn;
     std::unique_ptr<ImTokenService> m_tokens;
+    std::unique_ptr<ImLinkService> m_link;
     std::unique_ptr<CallRecordService> m_callRecords;
     std::unique_ptr<CompanionDeviceService> m_companion;
 };

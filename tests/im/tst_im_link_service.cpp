@@ -1,0 +1,176 @@
+#include "im/session_harness.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/im/session/im_link_service.h"
+#include "testutil/test_main.h"
+
+#include <QtTest>
+
+namespace tst_im_link_service {
+
+class TestImLinkService : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<SessionHarness> h;
+
+    // A product-provider user who signed in earlier: e-mail, JWT, saved user
+    // with an IM token valid for 30 days.
+    void seedSignedIn()
+    {
+        h->prefs->setString(QStringLiteral("saved_login_email"), QStringLiteral("user@example.org"));
+        h->seedProvider(QStringLiteral("quorvex"), h->jwt(3600), QStringLiteral("q-refresh"));
+        h->seedSavedUser(savedUser(QStringLiteral("u1"), h->jwt(30 * 86400)));
+    }
+
+    // Signs in through the IM HTTP and TCP login with `imToken`.
+    void signIn(const QString &imToken)
+    {
+        seedSignedIn();
+        h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), imToken));
+        h->wait(h->mainSession().bootstrap());
+        QVERIFY(h->mainSession().imOnline());
+    }
+
+    static UserEntity savedUser(const QString &uid, const QString &token)
+    {
+        UserEntity u;
+        u.userUid = uid;
+        u.token = token;
+        u.nickname = QStringLiteral("Saved");
+        return u;
+    }
+
+private slots:
+    // Before the first data table, whose texts come from the string tables.
+    void initTestCase() { AppStrings::setLanguage(QStringLiteral("en")); }
+    void init()
+    {
+        AppStrings::setLanguage(QStringLiteral("en"));
+        h = std::make_unique<SessionHarness>();
+        QVERIFY(h->start());
+    }
+    void cleanup() { h.reset(); }
+
+    // --- the IM login -------------------------------------------------------------------
+    void imHttpLoginErrors_data()
+    {
+        QTest::addColumn<QByteArray>("replyBody");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("refused with a text") << QByteArray(R"({"success":false,"returnValue":"账号不存在"})")
+                                             << QStringLiteral("账号不存在");
+        QTest::newRow("refused without a value") << QByteArray(R"({"success":false})")
+                                                 << AppStrings::s(QStringLiteral("session.imHttpLoginFailed"));
+        QTest::newRow("empty success") << QByteArray(R"({"success":true})") << AppStrings::s(QStringLiteral("session.imHttpEmpty"));
+        // Return values that are JSON text (moc cannot read raw strings with backslashes).
+        const auto text = [](const Json &rv) {
+            return QByteArray::fromStdString(qv::json::dump(Json{{"success", true}, {"returnValue", qv::json::dump(rv)}}));
+        };
+        QTest::newRow("pc login unavailable")
+            << text(Json{{"authed_code", -21}})
+            << QStringLiteral("Computer login is temporarily unavailable. Try again later");
+        QTest::newRow("other authed code") << text(Json{{"authed_code", 7}}) << AppStrings::f(QStringLiteral("session.imAuthFailed"), {{QStringLiteral("code"), QStringLiteral("7")}});
+        QTest::newRow("empty uid") << text(Json{{"authed_info", {{"user_uid", ""}, {"token", "t"}}}})
+                                   << AppStrings::s(QStringLiteral("session.imNoUserId"));
+        QTest::newRow("authed info as text") << text(Json{{"authed_info", R"({"user_uid":""})"}})
+                                             << AppStrings::s(QStringLiteral("session.imNoUserId"));
+    }
+    void imHttpLoginErrors()
+    {
+        QFETCH(QByteArray, replyBody);
+        QFETCH(QString, error);
+        h->rest->onEnvelope(1017, -1, -1, FakeRestServer::Reply{200, replyBody});
+        SessionController &s = h->mainSession();
+        QVERIFY(!h->wait(s.link().loginHttpThenTcp(QStringLiteral("jwt"), QStringLiteral("a@b.c"))));
+        QCOMPARE(s.lastError(), std::optional<QString>(error));
+        QVERIFY(!s.imOnline());
+        QCOMPARE(h->im->countOfType(0), 0);
+    }
+
+    void tcpLoginRefused()
+    {
+        h->im->loginReply = FakeImServer::LoginReply::Refuse;
+        h->im->refuseCode = 1101;
+        h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), QStringLiteral("im-token")));
+        SessionController &s = h->mainSession();
+        QVERIFY(!h->wait(s.link().loginHttpThenTcp(QStringLiteral("jwt"), QStringLiteral("a@b.c"))));
+        QCOMPARE(s.lastError(), std::optional<QString>(AppStrings::f(QStringLiteral("session.imTcpLoginFailed"), {{QStringLiteral("code"), QStringLiteral("1101")}})));
+        QVERIFY(!s.imOnline());
+        QVERIFY(!s.tokens().timer().isActive());
+    }
+
+    // A restore whose TCP login is refused with 1101 signs out locally.
+    void restoreRefused1101SignsOut()
+    {
+        h->seedSavedUser(savedUser(QStringLiteral("u1"), QStringLiteral("im-old")));
+        h->seedRefreshToken(QStringLiteral("im-refresh-1"), QStringLiteral("u1"));
+        h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), QStringLiteral("im-new")));
+        h->im->loginReply = FakeImServer::LoginReply::Refuse;
+        SessionController &s = h->mainSession();
+        h->wait(s.bootstrap());
+        QVERIFY(!s.user());
+        QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("Your login has expired. Please log in again")));
+        QVERIFY(!h->prefs->contains(SavedUserStore::kPreferenceKey));
+    }
+
+    // --- what the IM client reports ------------------------------------------------------
+
+    // A kick-out takes the link offline with its reason; the wiring ends
+    // with the session.
+    void kickOutTakesLinkOffline()
+    {
+        signIn(QStringLiteral("im-token"));
+        SessionController &s = h->mainSession();
+        QSignalSpy state(&s.link(), &ImLinkService::stateChanged);
+        QSignalSpy link(&s, &SessionController::linkChanged);
+        QVERIFY(ImClient::instance().onKickOut);
+        ImClient::instance().onKickOut(QStringLiteral("another device"));
+        QVERIFY(!s.imOnline());
+        QCOMPARE(s.lastError(), std::optional<QString>(AppStrings::f(QStringLiteral("session.kickedOut"), {{QStringLiteral("reason"), QStringLiteral("another device")}})));
+        QCOMPARE(state.size(), 1);
+        QCOMPARE(link.size(), 1);
+        h->session.reset();
+        QVERIFY(!ImClient::instance().onKickOut && !ImClient::instance().onLinkClose);
+    }
+
+    // --- reconnection -------------------------------------------------------------------
+
+    void reconnectGuardedAgainstOverlap()
+    {
+        signIn(QStringLiteral("im-token"));
+        SessionController &s = h->mainSession();
+        auto first = s.reconnect();
+        QVERIFY(s.reconnecting());
+        QVERIFY(!h->wait(s.reconnect())); // at once, while the first runs
+        QVERIFY(h->wait(std::move(first)));
+        QVERIFY(!s.reconnecting());
+        QVERIFY(s.imOnline());
+        QCOMPARE(h->rest->envelopes(1017, -1, -1).size(), 2);
+    }
+
+    void reconnectWithoutLocalLogin()
+    {
+        SessionController &s = h->mainSession();
+        h->wait(s.bootstrap());
+        QVERIFY(!h->wait(s.reconnect()));
+        QCOMPARE(s.lastError(), std::optional<QString>(AppStrings::s(QStringLiteral("session.noLocalLogin"))));
+        QVERIFY(!s.reconnecting());
+    }
+
+    void reconnectFailureText()
+    {
+        signIn(QStringLiteral("im-token"));
+        SessionController &s = h->mainSession();
+        h->rest->onEnvelope(1017, -1, -1, FakeRestServer::Reply{500, "down"});
+        QVERIFY(!h->wait(s.reconnect()));
+        QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("HTTP 500: down")));
+        QVERIFY(!s.reconnecting());
+        QVERIFY(h->logLines.contains(QStringLiteral("reconnect IM failed: HTTP 500: down")));
+    }
+};
+
+QV_TEST_MAIN(TestImLinkService)
+
+} // namespace tst_im_link_service
+
+#include "tst_im_link_service.moc"
