@@ -1,6 +1,7 @@
 #pragma once
 
-// A rounded card (fill, optional 1-px border) painted behind its layout, and
+// A rounded card (fill, optional 1-px border or a border of a two-colour
+// gradient from the top left to the bottom right) painted behind its layout, and
 // a plain-text label in a given colour, the pieces the wallet-style pages are
 // built from. The colours are the caller's (from the mobile tones).
 //
@@ -18,6 +19,11 @@ class AppCard : public QWidget
 public:
     AppCard(QColor fill, qreal radius, QColor border = QColor(), QWidget *parent = nullptr);
     void setBorder(QColor border);
+    // A `width` border of a gradient from `from` (top left) to `to` (bottom
+    // right) in place of the plain one; the fill's radius is less the width.
+    void setGradientBorder(QColor from, QColor to, qreal width);
+    // `child` in a layout of its own, `padding` around it.
+    void setContent(QWidget *child, const QMargins &padding);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -26,6 +32,9 @@ private:
     QColor m_fill;
     qreal m_radius;
     QColor m_border;
+    QColor m_gradientFrom;
+    QColor m_gradientTo;
+    qreal m_gradientWidth = 0;
 };
 
 // A label showing `text` as plain text in `color`, at `size` / `weight`.

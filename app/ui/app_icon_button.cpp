@@ -2,6 +2,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_spinner.h"
 
 #include <QPainter>
 
@@ -26,17 +27,53 @@ void AppIconButton::setIcon(const QString &icon)
     update();
 }
 
+void AppIconButton::setIconSize(int size)
+{
+    m_iconSize = size;
+    update();
+}
+
 void AppIconButton::setColor(ColorRef color)
 {
     m_color = std::move(color);
     update();
 }
 
-void AppIconButton::setHoverFill(ColorRef color, qreal radius)
+void AppIconButton::setActiveColor(ColorRef color)
+{
+    m_activeColor = std::move(color);
+    update();
+}
+
+void AppIconButton::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    update();
+}
+
+void AppIconButton::setFill(ColorRef color, qreal radius)
+{
+    m_fill = std::move(color);
+    m_fillRadius = radius;
+    update();
+}
+
+void AppIconButton::setHoverFill(ColorRef color, qreal radius, qreal inset)
 {
     m_hover = std::move(color);
     m_hoverRadius = radius;
+    m_hoverInset = inset;
     setAttribute(Qt::WA_Hover, bool(m_hover));
+    update();
+}
+
+void AppIconButton::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
     update();
 }
 
@@ -47,16 +84,40 @@ void AppIconButton::setToolTipKey(const QString &key)
     setAccessibleName(toolTip());
 }
 
+namespace {
+
+void fillBox(QPainter &p, const QRectF &box, const QColor &color, qreal radius)
+{
+    if (!color.alpha())
+        return;
+    const qreal r = radius < 0 ? std::min(box.width(), box.height()) / 2 : radius;
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(box, r, r);
+}
+
+} // namespace
+
 void AppIconButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (m_hover && underMouse()) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(ThemeLook::color(m_hover));
-        p.drawRoundedRect(QRectF(rect()), m_hoverRadius, m_hoverRadius);
+    const QRectF box(rect());
+    if (m_hover && isEnabled() && (underMouse() || hasFocus()))
+        fillBox(p, box.adjusted(m_hoverInset, m_hoverInset, -m_hoverInset, -m_hoverInset), ThemeLook::color(m_hover),
+                m_hoverRadius);
+    else if (m_fill)
+        fillBox(p, box, ThemeLook::color(m_fill), m_fillRadius);
+    if (m_busy) {
+        const qreal side = m_iconSize - 2;
+        AppSpinner::paintRing(p, QRectF((width() - side) / 2.0, (height() - side) / 2.0, side, side), 0,
+                              ThemeLook::color(&AppTheme::textSecondary), 2);
+        return;
     }
+    QColor color = ThemeLook::color(m_active && m_activeColor ? m_activeColor : m_color);
+    if (!isEnabled())
+        color.setAlphaF(color.alphaF() * 0.4);
     const QRectF icon(QPointF(width() / 2.0 - m_iconSize / 2.0, height() / 2.0 - m_iconSize / 2.0),
                       QSizeF(m_iconSize, m_iconSize));
-    AppIcons::paintNamed(p, icon, m_icon, ThemeLook::color(m_color));
+    AppIcons::paintNamed(p, icon, m_icon, color);
 }

@@ -1,5 +1,6 @@
 #include "app/webview/custom_in_app_web_view.h"
 
+#include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_snack_bar.h"
@@ -19,34 +20,15 @@ namespace qv::webview {
 namespace {
 
 // The app bar's back arrow.
-class BackButton : public QAbstractButton
+AppIconButton *backButton(QWidget *parent)
 {
-public:
-    explicit BackButton(QWidget *parent) : QAbstractButton(parent)
-    {
-        setObjectName(QStringLiteral("inAppWebBack"));
-        setFixedSize(40, 40);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        ThemeLook::follow(this, [this] { update(); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (underMouse() || hasFocus()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(ThemeLook::color(AppTheme::listRowHover()));
-            p.drawEllipse(rect().adjusted(2, 2, -2, -2));
-        }
-        AppIcons::paintNamed(p, QRectF(10, 10, 20, 20), QStringLiteral("arrow_back"),
-                             ThemeLook::color(AppTheme::textPrimary()));
-    }
-    void enterEvent(QEnterEvent *) override { update(); }
-    void leaveEvent(QEvent *) override { update(); }
-};
+    auto *button = new AppIconButton(QStringLiteral("arrow_back"), 20, QSize(40, 40), parent);
+    button->setObjectName(QStringLiteral("inAppWebBack"));
+    button->setColor(&AppTheme::textPrimary);
+    button->setHoverFill(&AppTheme::listRowHover, -1, 2);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
 
 // The 2-pixel load progress line under the app bar.
 class ProgressLine : public QWidget
@@ -89,8 +71,8 @@ CustomInAppWebView::CustomInAppWebView(QString title, QUrl url, Texts texts, std
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(4, 4, 12, 4);
     row->setSpacing(4);
-    auto *backButton = new BackButton(bar);
-    row->addWidget(backButton);
+    auto *backControl = backButton(bar);
+    row->addWidget(backControl);
     const QString shown = m_title;
     auto *titleLabel = new AppLabel(TextLook{17, 600}, [shown] { return shown; }, bar);
     titleLabel->setObjectName(QStringLiteral("inAppWebTitle"));
@@ -111,7 +93,7 @@ CustomInAppWebView::CustomInAppWebView(QString title, QUrl url, Texts texts, std
     m_view->setObjectName(QStringLiteral("inAppWebView"));
     column->addWidget(m_view, 1);
 
-    connect(backButton, &QAbstractButton::clicked, this, [this] {
+    connect(backControl, &QAbstractButton::clicked, this, [this] {
         if (m_back)
             m_back();
     });

@@ -153,7 +153,7 @@ private slots:
         QTest::qWait(50); // the refused page is gone
 
         MinimizedMeetingPill pill(&rooms, &window);
-        pill.findChild<LiveIconButton *>(QStringLiteral("pill-hangup"))->click();
+        pill.findChild<AppIconButton *>(QStringLiteral("pill-hangup"))->click();
         QTRY_VERIFY(!rooms.roomPage());
         QTRY_VERIFY(!page);
         QTRY_VERIFY(service.server().sockets(first).isEmpty()); // left the room

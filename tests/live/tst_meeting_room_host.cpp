@@ -76,7 +76,7 @@ private slots:
         QTest::mouseClick(&pill, Qt::LeftButton, {}, QPoint(20, pill.height() / 2));
         QVERIFY(!host.minimized());
         host.minimize();
-        auto *hangup = pill.findChild<LiveIconButton *>(QStringLiteral("pill-hangup"));
+        auto *hangup = pill.findChild<AppIconButton *>(QStringLiteral("pill-hangup"));
         QVERIFY(hangup);
         hangup->click();
         hangup->click();

@@ -1,5 +1,7 @@
 // The kit's shared controls: the search field's clear button and busy ring,
-// the spinner's part-done arc, and the toast over an area.
+// the icon button's fills and icon colours, the spinner's part-done arc, and
+// the toast over an area.
+#include "app/ui/app_icon_button.h"
 #include "app/ui/app_search_field.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/app_spinner.h"
@@ -45,6 +47,35 @@ private slots:
         QVERIFY(ring && ring->isVisible());
         field.setBusy(false);
         QVERIFY(!ring->isVisible());
+    }
+
+    // The resting fill is round; the icon takes the active colour while active,
+    // fades while disabled and gives way to a ring while busy.
+    void iconButtonPaintsFillAndIconStates()
+    {
+        AppIconButton button(QStringLiteral("close"), 20, QSize(40, 40));
+        button.setColor(fixedColor(0xFF000000));
+        button.setActiveColor(fixedColor(0xFFFF0000));
+        button.setFill(fixedColor(0xFF0000FF));
+        const auto shot = [&button] {
+            QImage image(40, 40, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        QImage image = shot();
+        QCOMPARE(image.pixel(20, 3), 0xFF0000FFu);   // the fill, inside the circle
+        QCOMPARE(qAlpha(image.pixel(1, 1)), 0);       // outside it
+        QCOMPARE(image.pixel(20, 20), 0xFF000000u);  // the icon's cross
+        button.setActive(true);
+        QCOMPARE(shot().pixel(20, 20), 0xFFFF0000u);
+        button.setActive(false);
+        button.setEnabled(false);
+        const QRgb faded = shot().pixel(20, 20);
+        QVERIFY(qBlue(faded) > 100 && qBlue(faded) < 255); // the fill shows through
+        button.setEnabled(true);
+        button.setBusy(true);
+        QCOMPARE(shot().pixel(20, 20), 0xFF0000FFu); // a ring, no cross
     }
 
     // A quarter done is the arc from the top to the right, clockwise.

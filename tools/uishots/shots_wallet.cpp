@@ -5,6 +5,7 @@
 #include "tools/uishots/uishot.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/app_card.h"
 #include "app/ui/app_image_cache.h"
 #include "app/ui/app_loading_overlay.h"
 #include "app/ui/app_navigator.h"
@@ -30,7 +31,6 @@
 #include "app/wallet/pages/widgets/network_icon_view.h"
 #include "app/wallet/pages/widgets/search_field.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
-#include "app/wallet/pages/widgets/wallet_cards.h"
 #include "app/wallet/pages/widgets/wallet_labels.h"
 #include "app/wallet/services/browser/wallet_browser.h"
 #include "app/wallet/services/config/connectivity.h"
@@ -280,9 +280,13 @@ QV_UISHOT(wallet_widget_gallery, 430, 860)
     texts->addWidget(new QLabel(shortenWalletAddress(QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266"))));
     box->addLayout(texts);
     auto *cardLabel = new QLabel(QStringLiteral("GradientBorderCard"));
-    box->addWidget(new GradientBorderCard(cardLabel, MobileTone::color(&MobileTone::surface), QColor(0x7C3AED), QColor(0xF59E0B)));
-    box->addWidget(new GlassContainer(new QLabel(QStringLiteral("GlassContainer")), MobileTone::color(&MobileTone::page),
-                                      MobileTone::color(&MobileTone::divider)));
+    auto *gradientCard = new AppCard(MobileTone::color(&MobileTone::surface), 14);
+    gradientCard->setGradientBorder(QColor(0x7C3AED), QColor(0xF59E0B), 1.2);
+    gradientCard->setContent(cardLabel, QMargins(25, 25, 25, 25));
+    box->addWidget(gradientCard);
+    auto *glass = new AppCard(MobileTone::color(&MobileTone::page), 14, MobileTone::color(&MobileTone::divider));
+    glass->setContent(new QLabel(QStringLiteral("GlassContainer")), QMargins(12, 12, 12, 8));
+    box->addWidget(glass);
     box->addStretch(1);
     box->addWidget(nextBottomButton(QString(), [] {}));
     box->addWidget(nextBottomButton());

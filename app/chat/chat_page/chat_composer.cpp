@@ -13,6 +13,7 @@
 #include "app/im/session/session_controller.h"
 #include "app/im/lists/at_mention.h"
 #include "app/ui/app_button.h"
+#include "app/ui/app_icon_button.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_popup.h"
 #include "app/ui/app_snack_bar.h"
@@ -105,7 +106,7 @@ ChatComposer::ChatComposer(SessionController &session, QWidget *parent)
     tools->setContentsMargins(4, 0, 8, 4);
     tools->setSpacing(0);
     const auto addTool = [&](const QString &name, const QString &icon, const QString &key) {
-        auto *button = new ComposerIconButton(icon, key, 22, m_frame);
+        auto *button = composerIconButton(icon, key, 22, m_frame);
         button->setObjectName(name);
         tools->addWidget(button);
         return button;

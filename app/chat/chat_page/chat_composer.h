@@ -31,7 +31,7 @@
 class AppPopupSurface;
 class AtMemberPanel;
 class ComposerFrame;
-class ComposerIconButton;
+class AppIconButton;
 class ComposerTextEdit;
 class EmojiPanel;
 class QMimeData;
@@ -174,7 +174,7 @@ private:
     ComposerFrame *m_frame;
     ComposerTextEdit *m_field;
     QWidget *m_bar;
-    ComposerIconButton *m_emojiButton = nullptr;
+    AppIconButton *m_emojiButton = nullptr;
     VoiceRecordBar *m_voiceBar;
     QPointer<QWidget> m_panelHost;
     AtMemberPanel *m_mentionPanel = nullptr;

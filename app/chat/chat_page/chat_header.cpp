@@ -66,7 +66,7 @@ ChatHeader::ChatHeader(QWidget *parent) : QWidget(parent)
     row->addStretch(1);
 
     const auto add = [&](const QString &name, const QString &icon, const QString &key, void (ChatHeader::*signal)()) {
-        auto *button = new ComposerIconButton(icon, key, 20, this);
+        auto *button = composerIconButton(icon, key, 20, this);
         button->setObjectName(name);
         connect(button, &QAbstractButton::clicked, this, signal);
         row->addWidget(button);

@@ -2,6 +2,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
+#include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_spinner.h"
@@ -134,58 +135,14 @@ void ComposerTextEdit::insertFromMimeData(const QMimeData *source)
         QPlainTextEdit::insertFromMimeData(source);
 }
 
-// --- ComposerIconButton -------------------------------------------------------------
+// --- composerIconButton ------------------------------------------------------------
 
-ComposerIconButton::ComposerIconButton(const QString &iconName, const QString &labelKey, int iconSize,
-                                       QWidget *parent)
-    : QAbstractButton(parent), m_icon(iconName), m_size(iconSize)
+AppIconButton *composerIconButton(const QString &iconName, const QString &labelKey, int iconSize, QWidget *parent)
 {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
-    ThemeLook::follow(this, [this, labelKey] {
-        setToolTip(AppStrings::s(labelKey));
-        update();
-    });
-    setToolTip(AppStrings::s(labelKey));
-}
-
-void ComposerIconButton::setActive(bool active)
-{
-    if (m_active == active)
-        return;
-    m_active = active;
-    update();
-}
-
-QSize ComposerIconButton::sizeHint() const
-{
-    return {m_size + 10, m_size + 10};
-}
-
-void ComposerIconButton::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (m_hover) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(ThemeLook::color(AppTheme::listRowHover()));
-        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-    }
-    const QRectF box((width() - m_size) / 2.0, (height() - m_size) / 2.0, m_size, m_size);
-    const QColor color = ThemeLook::color(m_active ? AppTheme::accent() : AppTheme::textSecondary());
-    AppIcons::paintNamed(p, box, m_icon, color);
-}
-
-void ComposerIconButton::enterEvent(QEnterEvent *)
-{
-    m_hover = true;
-    update();
-}
-
-void ComposerIconButton::leaveEvent(QEvent *)
-{
-    m_hover = false;
-    update();
+    auto *button = new AppIconButton(iconName, iconSize, QSize(iconSize + 10, iconSize + 10), parent);
+    button->setToolTipKey(labelKey);
+    button->setHoverFill(&AppTheme::listRowHover, -1, 1);
+    return button;
 }
 
 // --- ComposerFrame ------------------------------------------------------------------

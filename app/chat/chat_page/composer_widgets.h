@@ -4,6 +4,7 @@
 // tool row, the "@" member panel and the voice recording bar.
 
 #include "app/chat/chat_page/composer_mentions.h"
+#include "app/ui/app_icon_button.h"
 #include "app/ui/theme_look.h"
 
 #include <QAbstractButton>
@@ -55,27 +56,10 @@ private:
     bool m_limiting = false;
 };
 
-// A 22-px icon button of the tool row (its label as tooltip); `active` paints
-// it in the accent colour.
-class ComposerIconButton : public QAbstractButton
-{
-    Q_OBJECT
-public:
-    ComposerIconButton(const QString &iconName, const QString &labelKey, int iconSize, QWidget *parent = nullptr);
-    void setActive(bool active);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    QString m_icon;
-    int m_size;
-    bool m_active = false;
-    bool m_hover = false;
-};
+// A 22-px icon button of the tool row (its label as tooltip); active
+// (setActive) paints it in the accent colour.
+AppIconButton *composerIconButton(const QString &iconName, const QString &labelKey, int iconSize,
+                                  QWidget *parent = nullptr);
 
 // The bordered box around the field and the tool row: radius 8 on
 // composerBg; 1.4 px accent while the field has focus, else 1 px chatDivider

@@ -3,6 +3,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/media/media_cache.h"
 #include "app/ui/app_button.h"
+#include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_spinner.h"
 #include "app/ui/theme_look.h"
@@ -89,34 +90,13 @@ private:
 
 namespace {
 
-class IconButton : public QAbstractButton
+// A white icon with 8 px around it.
+AppIconButton *iconButton(const QString &icon, int size)
 {
-public:
-    IconButton(QString icon, int size, QWidget *parent = nullptr)
-        : QAbstractButton(parent)
-        , m_icon(std::move(icon))
-        , m_size(size)
-    {
-        setFixedSize(size + 16, size + 16);
-        setCursor(Qt::PointingHandCursor);
-    }
-    void setIconName(const QString &icon)
-    {
-        m_icon = icon;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        AppIcons::paintNamed(p, QRectF(8, 8, m_size, m_size), m_icon, Qt::white);
-    }
-
-private:
-    QString m_icon;
-    int m_size;
-};
+    auto *button = new AppIconButton(icon, size, QSize(size + 16, size + 16));
+    button->setColor(fixedColor(0xFFFFFFFF));
+    return button;
+}
 
 // A Material icon by name at a fixed size.
 class NamedIcon : public QWidget
@@ -251,7 +231,7 @@ DesktopVideoPlayerPage::DesktopVideoPlayerPage(QString url, QString title, QStri
     auto *topRow = new QHBoxLayout(m_top);
     topRow->setContentsMargins(80, 36, 8, 8);
     topRow->setSpacing(4);
-    auto *back = new IconButton(QStringLiteral("arrow_back"), 24);
+    auto *back = iconButton(QStringLiteral("arrow_back"), 24);
     back->setObjectName(QStringLiteral("video-back"));
     connect(back, &QAbstractButton::clicked, this, &FullWindowPage::closePage);
     topRow->addWidget(back);
@@ -277,13 +257,14 @@ DesktopVideoPlayerPage::DesktopVideoPlayerPage(QString url, QString title, QStri
     column->addWidget(m_seek);
     auto *row = new QHBoxLayout;
     row->setSpacing(0);
-    m_play = new IconButton(QStringLiteral("play_arrow"), 24);
+    m_play = iconButton(QStringLiteral("play_arrow"), 24);
     m_play->setObjectName(QStringLiteral("video-play"));
     connect(m_play, &QAbstractButton::clicked, this, [this]() { m_session->togglePlay(); });
     row->addWidget(m_play);
-    auto *volumeIcon = new IconButton(QStringLiteral("volume_up"), 20);
-    volumeIcon->setEnabled(false);
-    row->addWidget(volumeIcon);
+    // The volume mark beside the slider is not a control: full white, 8 px around it.
+    row->addSpacing(8);
+    row->addWidget(new NamedIcon(QStringLiteral("volume_up"), 20, Qt::white));
+    row->addSpacing(8);
     m_volume = new VideoSlider(5);
     m_volume->setFixedWidth(90);
     m_volume->setObjectName(QStringLiteral("video-volume"));
@@ -299,7 +280,7 @@ DesktopVideoPlayerPage::DesktopVideoPlayerPage(QString url, QString title, QStri
     m_speed->setToolTip(AppStrings::s(QStringLiteral("video.speed")));
     connect(m_speed, &QAbstractButton::clicked, this, &DesktopVideoPlayerPage::chooseSpeed);
     row->addWidget(m_speed);
-    m_full = new IconButton(QStringLiteral("fullscreen"), 24);
+    m_full = iconButton(QStringLiteral("fullscreen"), 24);
     m_full->setObjectName(QStringLiteral("video-fullscreen"));
     connect(m_full, &QAbstractButton::clicked, this, [this]() { m_session->toggleFullscreen(); });
     row->addWidget(m_full);
@@ -372,8 +353,8 @@ void DesktopVideoPlayerPage::sync()
     m_seek->setValue(s.seekValue());
     m_volume->setValue(s.volume() / 100.0);
     m_time->setText(s.timeText());
-    static_cast<IconButton *>(m_play)->setIconName(s.playing() ? QStringLiteral("pause") : QStringLiteral("play_arrow"));
-    static_cast<IconButton *>(m_full)->setIconName(s.fullscreen() ? QStringLiteral("fullscreen_exit")
+    static_cast<AppIconButton *>(m_play)->setIcon(s.playing() ? QStringLiteral("pause") : QStringLiteral("play_arrow"));
+    static_cast<AppIconButton *>(m_full)->setIcon(s.fullscreen() ? QStringLiteral("fullscreen_exit")
                                                                    : QStringLiteral("fullscreen"));
     m_speed->setText(VideoPlayerSession::rateText(s.rate()));
     m_speed->updateGeometry();

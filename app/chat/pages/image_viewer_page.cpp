@@ -4,6 +4,7 @@
 #include "app/chat/pages/chat_qr_scan.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
+#include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_spinner.h"
 #include "app/ui/theme_look.h"
@@ -29,45 +30,16 @@ const QColor kSpinner(0x06, 0xB6, 0xD4);
 
 // An icon button of the viewer: a Material icon by name, optionally on a
 // round black-at-54 % background.
-class ViewerIconButton : public QAbstractButton
+AppIconButton *viewerIconButton(const QString &icon, int iconSize, int side, bool round, const QString &tipKey,
+                                QWidget *parent = nullptr)
 {
-public:
-    ViewerIconButton(QString icon, int iconSize, int side, bool round, QString tipKey, QWidget *parent = nullptr)
-        : QAbstractButton(parent)
-        , m_icon(std::move(icon))
-        , m_iconSize(iconSize)
-        , m_round(round)
-    {
-        setFixedSize(side, side);
-        setCursor(Qt::PointingHandCursor);
-        setToolTip(AppStrings::s(tipKey));
-    }
-    void setIcon(const QString &icon, const QString &tipKey)
-    {
-        m_icon = icon;
-        setToolTip(AppStrings::s(tipKey));
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (m_round) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, 138));
-            p.drawEllipse(rect());
-        }
-        const QRectF box((width() - m_iconSize) / 2.0, (height() - m_iconSize) / 2.0, m_iconSize, m_iconSize);
-        AppIcons::paintNamed(p, box, m_icon, QColor(255, 255, 255, 179));
-    }
-
-private:
-    QString m_icon;
-    int m_iconSize;
-    bool m_round;
-};
+    auto *button = new AppIconButton(icon, iconSize, QSize(side, side), parent);
+    button->setColor(fixedColor(0xB3FFFFFF));
+    if (round)
+        button->setFill(fixedColor(0x8A000000));
+    button->setToolTipKey(tipKey);
+    return button;
+}
 
 class ImageViewerPagePill : public QWidget
 {
@@ -120,8 +92,8 @@ ImageViewerPage::ImageViewerPage(QList<ChatMessage> messages, int initialIndex, 
 {
     setObjectName(QStringLiteral("image-viewer"));
     setMouseTracking(true);
-    m_prev = new ViewerIconButton(QStringLiteral("chevron_left"), 34, 48, true, QStringLiteral("viewer.prev"), this);
-    m_next = new ViewerIconButton(QStringLiteral("chevron_right"), 34, 48, true, QStringLiteral("viewer.next"), this);
+    m_prev = viewerIconButton(QStringLiteral("chevron_left"), 34, 48, true, QStringLiteral("viewer.prev"), this);
+    m_next = viewerIconButton(QStringLiteral("chevron_right"), 34, 48, true, QStringLiteral("viewer.next"), this);
     m_prev->setObjectName(QStringLiteral("image-viewer-prev"));
     m_next->setObjectName(QStringLiteral("image-viewer-next"));
     connect(m_prev, &QAbstractButton::clicked, this, [this]() { page(-1); });
@@ -132,7 +104,7 @@ ImageViewerPage::ImageViewerPage(QList<ChatMessage> messages, int initialIndex, 
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(0);
     auto add = [&](const char *icon, const char *tip, auto slot) {
-        auto *b = new ViewerIconButton(QString::fromLatin1(icon), 20, 36, false, QString::fromLatin1(tip));
+        auto *b = viewerIconButton(QString::fromLatin1(icon), 20, 36, false, QString::fromLatin1(tip));
         connect(b, &QAbstractButton::clicked, this, slot);
         row->addWidget(b);
         return b;
@@ -298,11 +270,9 @@ void ImageViewerPage::layoutChrome()
     m_next->setVisible(m_paging.hasNext());
     m_prev->move(12, (height() - m_prev->height()) / 2);
     m_next->move(width() - 12 - m_next->width(), (height() - m_next->height()) / 2);
-    auto *fit = static_cast<ViewerIconButton *>(m_fitButton);
-    if (m_actualSize)
-        fit->setIcon(QStringLiteral("fit_screen"), QStringLiteral("viewer.fit"));
-    else
-        fit->setIcon(QStringLiteral("fullscreen"), QStringLiteral("viewer.actual"));
+    auto *fit = static_cast<AppIconButton *>(m_fitButton);
+    fit->setIcon(m_actualSize ? QStringLiteral("fit_screen") : QStringLiteral("fullscreen"));
+    fit->setToolTipKey(m_actualSize ? QStringLiteral("viewer.fit") : QStringLiteral("viewer.actual"));
     m_toolbar->adjustSize();
     m_toolbar->move((width() - m_toolbar->width()) / 2, height() - 20 - m_toolbar->height());
     const bool failed = !m_loading && !pictureShown();

@@ -1,38 +1,12 @@
 #pragma once
 
-// A round (or rounded-square) button of the room pages showing one Material
-// icon by name, with an optional fill; hover lightens it. Used by the pill,
-// the room controls and the sheets.
+// The round (or rounded-square) icon buttons of the room pages: the kit's
+// icon button with the rooms' look, an optional fill that lightens while
+// hovered (a faint grey without a fill). Used by the pill and the room
+// controls.
 
-#include "app/ui/theme_look.h"
+#include "app/ui/app_icon_button.h"
 
-#include <QAbstractButton>
-
-class LiveIconButton : public QAbstractButton
-{
-    Q_OBJECT
-public:
-    LiveIconButton(const QString &iconName, int diameter, QWidget *parent = nullptr);
-
-    void setIconName(const QString &name);
-    const QString &iconName() const { return m_icon; }
-    void setColors(ColorRef fill, ColorRef foreground);
-    void setIconSize(int size) { m_iconSize = size; update(); }
-    void setCornerRadius(qreal radius) { m_radius = radius; update(); }
-
-    QSize sizeHint() const override { return {m_diameter, m_diameter}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    QString m_icon;
-    int m_diameter;
-    int m_iconSize;
-    qreal m_radius = -1; // -1: a circle
-    ColorRef m_fill;
-    ColorRef m_foreground = &AppTheme::textPrimary;
-    bool m_hovered = false;
-};
+// `diameter` square, the icon at five ninths of it; `radius` < 0: a circle.
+AppIconButton *liveIconButton(const QString &iconName, int diameter, ColorRef fill, ColorRef foreground,
+                              QWidget *parent = nullptr, qreal radius = -1);

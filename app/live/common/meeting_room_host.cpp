@@ -103,10 +103,9 @@ MinimizedMeetingPill::MinimizedMeetingPill(MeetingRoomHostController *host, QWid
     statusRow->addStretch(1);
     column->addLayout(statusRow);
     row->addLayout(column, 1);
-    m_hangup = new LiveIconButton(QStringLiteral("call_end"), 34, this);
+    m_hangup = liveIconButton(QStringLiteral("call_end"), 34, &RoomTone::hangup, &RoomTone::onStage, this);
     m_hangup->setObjectName(QStringLiteral("pill-hangup"));
     m_hangup->setToolTip(AppStrings::s(QStringLiteral("call.hangup")));
-    m_hangup->setColors(&RoomTone::hangup, &RoomTone::onStage);
     row->addWidget(m_hangup, 0, Qt::AlignVCenter);
     connect(m_hangup, &QAbstractButton::clicked, this, [this]() { runHangup(); });
 

@@ -76,5 +76,5 @@ private:
     QPointer<MeetingRoomHostController> m_host;
     class QLabel *m_title = nullptr;
     class QLabel *m_status = nullptr;
-    class LiveIconButton *m_hangup = nullptr;
+    class AppIconButton *m_hangup = nullptr;
 };

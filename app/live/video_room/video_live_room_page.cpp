@@ -11,6 +11,7 @@
 #include "app/live/voice_room/voice_room_sheets.h"
 #include "app/live/voice_room/voice_room_widgets.h"
 #include "app/ui/app_snack_bar.h"
+#include "app/ui/app_spinner.h"
 #include "app/ui/theme_fill.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/user_avatar.h"
@@ -124,8 +125,8 @@ protected:
             p.drawImage(rect(), m_backdrop);
         p.fillPath(path, QColor::fromRgba(P::stageVeil()));
         const QRectF ring(width() / 2.0 - 16, height() / 2.0 - 30, 32, 32);
-        p.setPen(QPen(QColor::fromRgba(P::text()), 3, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(ring.adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
+        AppSpinner::paintRing(p, ring.adjusted(0.5, 0.5, -0.5, -0.5), m_angle, QColor::fromRgba(P::text()), 3);
+        p.setPen(QColor::fromRgba(P::text()));
         p.setFont(ThemeLook::font(13, 500));
         p.drawText(QRectF(0, ring.bottom() + 12, width(), 22), Qt::AlignHCenter | Qt::AlignTop, videoLiveRoomPageText("videoLive.buffering"));
     }
@@ -293,11 +294,9 @@ QWidget *VideoLiveRoomPage::buildHeader()
     row->setContentsMargins(80, 36, 12, 8);
     row->setSpacing(8);
     const auto iconButton = [&](const char *icon, const char *name, const QString &tip) {
-        auto *b = new LiveIconButton(QString::fromLatin1(icon), 38, header);
+        auto *b = liveIconButton(QString::fromLatin1(icon), 38, {}, &P::text, header, 10);
         b->setObjectName(QString::fromLatin1(name));
-        b->setCornerRadius(10);
         b->setIconSize(18);
-        b->setColors({}, fixedColor(P::text()));
         b->setToolTip(tip);
         return b;
     };
@@ -357,7 +356,9 @@ QWidget *VideoLiveRoomPage::buildHeader()
     row->addWidget(gifts);
     row->addWidget(audience);
     auto *hangup = iconButton("call_end", "video-live-hangup", videoLiveRoomPageText("call.hangup"));
-    hangup->setColors(&P::redTint, &P::red);
+    hangup->setColor(&P::red);
+    hangup->setFill(&P::redTint, 10);
+    hangup->setHoverFill([] { return QColor::fromRgba(P::redTint()).lighter(115).rgba(); }, 10);
     connect(hangup, &QAbstractButton::clicked, this, [this]() { m_model->leave(); });
     row->addWidget(hangup);
     return header;
@@ -522,10 +523,10 @@ void VideoLiveRoomPage::refresh()
                                            : m.isLive() ? QStringLiteral("stop") : QStringLiteral("play_arrow"));
     m_egress->setDanger(m.isLive());
     m_egress->setEnabled(!m.togglingLive() && !ended);
-    m_mic->setIconName(m.micOn() ? QStringLiteral("mic") : QStringLiteral("mic_off"));
+    m_mic->setIcon(m.micOn() ? QStringLiteral("mic") : QStringLiteral("mic_off"));
     m_mic->setToolTip(videoLiveRoomPageText(m.micOn() ? "videoLive.micOff" : "videoLive.micOn"));
     m_mic->setEnabled(m.room() != nullptr);
-    m_camera->setIconName(m.cameraOn() ? QStringLiteral("videocam") : QStringLiteral("videocam_off"));
+    m_camera->setIcon(m.cameraOn() ? QStringLiteral("videocam") : QStringLiteral("videocam_off"));
     m_camera->setToolTip(videoLiveRoomPageText(m.cameraOn() ? "videoLive.cameraOff" : "videoLive.cameraOn"));
     m_camera->setEnabled(m.room() != nullptr && m.isHost());
 

@@ -22,7 +22,7 @@
 class LiveGiftEffectController;
 class LiveGiftEffectOverlay;
 class LiveFadeStack;
-class LiveIconButton;
+class AppIconButton;
 class MeetingRoomHostController;
 class QLabel;
 class QVariantAnimation;
@@ -75,8 +75,8 @@ private:
     QLabel *m_schedule = nullptr;
     QLabel *m_meetingNumber = nullptr; // what others type to join
     RoomPillButton *m_egress = nullptr;
-    LiveIconButton *m_mic = nullptr;
-    LiveIconButton *m_camera = nullptr;
+    AppIconButton *m_mic = nullptr;
+    AppIconButton *m_camera = nullptr;
     LiveFadeStack *m_states = nullptr;
     QLabel *m_error = nullptr;
     QWidget *m_body = nullptr;

@@ -2,42 +2,24 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/social/moments/moments_controller.h"
-#include "app/ui/app_icons.h"
+#include "app/ui/app_icon_button.h"
 #include "app/ui/app_snack_bar.h"
-#include "app/ui/app_spinner.h"
 #include "app/ui/theme_look.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QPainter>
 
 namespace {
 
 // The send control of the comment input: an icon, or a ring while sending.
-class SendControl : public QAbstractButton
+AppIconButton *sendControl(QWidget *parent)
 {
-public:
-    explicit SendControl(QWidget *parent) : QAbstractButton(parent)
-    {
-        setObjectName(QStringLiteral("moment-comment-send"));
-        setFixedSize(32, 32);
-        setCursor(Qt::PointingHandCursor);
-        setToolTip(AppStrings::s(QStringLiteral("common.send")));
-    }
-    bool busy = false;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (busy) {
-            AppSpinner::paintRing(p, QRectF(8, 8, 16, 16), 0, ThemeLook::color(&AppTheme::textSecondary), 2);
-            return;
-        }
-        AppIcons::paintNamed(p, QRectF(7, 7, 18, 18), QStringLiteral("send"), ThemeLook::color(&AppTheme::momentLink));
-    }
-};
+    auto *button = new AppIconButton(QStringLiteral("send"), 18, QSize(32, 32), parent);
+    button->setObjectName(QStringLiteral("moment-comment-send"));
+    button->setColor(&AppTheme::momentLink);
+    button->setToolTipKey(QStringLiteral("common.send"));
+    return button;
+}
 
 QString replyPlaceholder(const std::optional<MomentComment> &replyTo)
 {
@@ -54,7 +36,7 @@ MomentCommentBox::MomentCommentBox(MomentsController *controller, QWidget *host,
     m_input->setObjectName(QStringLiteral("moment-comment-input"));
     m_input->setFont(ThemeLook::font(13));
     m_input->hide();
-    m_send = new SendControl(host);
+    m_send = sendControl(host);
     m_send->hide();
     connect(m_input, &QLineEdit::returnPressed, this, [this] { send(); });
     connect(m_send, &QAbstractButton::clicked, this, [this] { send(); });
@@ -121,8 +103,7 @@ void MomentCommentBox::startReply(const MomentPostPtr &post, const MomentComment
 void MomentCommentBox::setBusy(bool busy)
 {
     m_sending = busy;
-    static_cast<SendControl *>(m_send)->busy = busy;
-    m_send->update();
+    m_send->setBusy(busy);
 }
 
 QCoro::Task<void> MomentCommentBox::send()

@@ -16,8 +16,8 @@
 
 #include <qcoro/qcorotask.h>
 
+class AppIconButton;
 class MomentsController;
-class QAbstractButton;
 class QLineEdit;
 class QWidget;
 
@@ -57,7 +57,7 @@ private:
     QPointer<MomentsController> m_controller;
     QWidget *m_context;
     QLineEdit *m_input;
-    QAbstractButton *m_send;
+    AppIconButton *m_send;
     MomentPostPtr m_post;
     std::optional<MomentComment> m_replyTo;
     bool m_sending = false;

@@ -2,6 +2,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_confirm_dialog.h"
+#include "app/ui/app_icon_button.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"
 #include "app/web3/center/dapp_auth_sheet.h"
@@ -171,7 +172,7 @@ DappAuthPage::DappAuthPage(DappCenterPort &port, QList<DappAuthorization> initia
     auto *title = dappLabel(QStringLiteral("dapp.authManage"), 16, 600, &DappTheme::textPrimary);
     auto *bar = new DappAppBar(title, this);
     connect(bar, &DappAppBar::back, this, &DappAuthPage::close);
-    m_refresh = new DappIconButton(QStringLiteral("refresh"), 20, bar);
+    m_refresh = dappIconButton(QStringLiteral("refresh"), 20, bar);
     m_refresh->setObjectName(QStringLiteral("dappAuthRefresh"));
     m_refresh->setToolTip(AppStrings::s(QStringLiteral("common.refresh")));
     connect(m_refresh, &QAbstractButton::clicked, this, [this] { QCoro::connect(reload(), this, [] {}); });

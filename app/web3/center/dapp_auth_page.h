@@ -19,7 +19,7 @@
 #include <optional>
 
 class DappCenterPort;
-class DappIconButton;
+class AppIconButton;
 class QScrollArea;
 
 namespace DappTimeText {
@@ -68,6 +68,6 @@ private:
     bool m_changed = false;
     bool m_closed = false;
     int m_generation = 0;
-    DappIconButton *m_refresh;
+    AppIconButton *m_refresh;
     QScrollArea *m_body;
 };

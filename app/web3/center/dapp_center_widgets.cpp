@@ -1,6 +1,7 @@
 #include "app/web3/center/dapp_center_widgets.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/app_icon_button.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/dapp_theme.h"
 #include "app/web3/center/dapp_visual_kit.h"
@@ -413,39 +414,12 @@ void DappFeaturedCard::mouseReleaseEvent(QMouseEvent *event)
 
 // --- app bar -------------------------------------------------------------------------
 
-DappIconButton::DappIconButton(QString glyph, int size, QWidget *parent)
-    : QAbstractButton(parent), m_glyph(std::move(glyph)), m_size(size)
+AppIconButton *dappIconButton(const QString &glyph, int size, QWidget *parent)
 {
-    setCursor(Qt::PointingHandCursor);
-    setFixedSize(36, 36);
-}
-
-void DappIconButton::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void DappIconButton::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void DappIconButton::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (m_hovered && isEnabled()) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(dappCenterWidgetsColor(DappTheme::hoverBg()));
-        p.drawEllipse(rect());
-    }
-    p.setOpacity(isEnabled() ? 1.0 : 0.4);
-    DappPaint::glyph(p, QRectF((width() - m_size) / 2.0, (height() - m_size) / 2.0, m_size, m_size), m_glyph,
-                     DappTheme::textPrimary());
+    auto *button = new AppIconButton(glyph, size, QSize(36, 36), parent);
+    button->setColor(&DappTheme::textPrimary);
+    button->setHoverFill(&DappTheme::hoverBg, -1);
+    return button;
 }
 
 DappAppBar::DappAppBar(QWidget *title, QWidget *parent) : QWidget(parent)
@@ -454,7 +428,7 @@ DappAppBar::DappAppBar(QWidget *title, QWidget *parent) : QWidget(parent)
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(8, 10, 12, 10);
     m_row->setSpacing(8);
-    auto *back = new DappIconButton(QStringLiteral("arrow_back"), 22, this);
+    auto *back = dappIconButton(QStringLiteral("arrow_back"), 22, this);
     back->setObjectName(QStringLiteral("dappBack"));
     back->setToolTip(AppStrings::s(QStringLiteral("common.back")));
     connect(back, &QAbstractButton::clicked, this, &DappAppBar::back);

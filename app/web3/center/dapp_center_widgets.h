@@ -7,6 +7,7 @@
 // Main thread.
 
 #include "app/core/models/dapp_info.h"
+#include "app/ui/app_icon_button.h"
 #include "app/ui/app_label.h"
 
 #include <QAbstractButton>
@@ -173,24 +174,9 @@ private:
     class QHBoxLayout *m_row;
 };
 
-// A round icon button of the DApp pages (back, refresh, clear).
-class DappIconButton : public QAbstractButton
-{
-    Q_OBJECT
-public:
-    DappIconButton(QString glyph, int size, QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {36, 36}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    QString m_glyph;
-    int m_size;
-    bool m_hovered = false;
-};
+// A round icon button of the DApp pages (back, refresh, clear): 36 x 36,
+// the glyph in the primary text colour, the hover colour under it.
+AppIconButton *dappIconButton(const QString &glyph, int size, QWidget *parent = nullptr);
 
 // A pill: fully rounded, padding 8 / 4, text 11.5 on a DappTheme colour.
 class DappPill : public QWidget

@@ -2,6 +2,8 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/im/account/halvento_surface_policy.h"
+#include "app/ui/app_icon_button.h"
+#include "app/ui/app_search_field.h"
 #include "app/ui/theme_look.h"
 #include "app/web3/center/dapp_center_port.h"
 #include "app/web3/center/dapp_center_widgets.h"
@@ -120,40 +122,6 @@ private:
     bool m_hovered = false;
 };
 
-class SearchField : public QWidget
-{
-public:
-    SearchField(QLineEdit *edit, QWidget *parent) : QWidget(parent), m_edit(edit)
-    {
-        setFixedHeight(40);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(36, 0, 8, 0);
-        row->addWidget(edit, 1);
-        m_clear = new DappIconButton(QStringLiteral("close"), 16, this);
-        m_clear->setObjectName(QStringLiteral("dappSearchClear"));
-        m_clear->setFixedSize(28, 28);
-        row->addWidget(m_clear);
-        m_clear->setVisible(false);
-        ThemeLook::follow(this, [this] { update(); });
-    }
-    DappIconButton *clear() const { return m_clear; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(dappSearchPageColor(m_edit->hasFocus() ? DappTheme::kAccent : DappTheme::divider()), 1));
-        p.setBrush(dappSearchPageColor(DappTheme::surfaceAlt()));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-        DappPaint::glyph(p, QRectF(12, 10, 20, 20), QStringLiteral("search"), DappTheme::textMuted());
-    }
-
-private:
-    QLineEdit *m_edit;
-    DappIconButton *m_clear;
-};
-
 } // namespace
 
 DappSearchPage::DappSearchPage(DappCenterPort &port, QList<DappCategory> categories,
@@ -165,38 +133,42 @@ DappSearchPage::DappSearchPage(DappCenterPort &port, QList<DappCategory> categor
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    m_field = new QLineEdit;
-    m_field->setObjectName(QStringLiteral("dappSearchField"));
-    m_field->setFrame(false);
-    m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    auto *fieldBox = new SearchField(m_field, nullptr);
-    auto *bar = new DappAppBar(fieldBox, this);
+    AppSearchLook look;
+    look.radius = 20;
+    look.fill = &DappTheme::surfaceAlt;
+    look.border = &DappTheme::divider;
+    look.focusBorder = fixedColor(DappTheme::kAccent);
+    look.iconLeft = 12;
+    look.icon = &DappTheme::textMuted;
+    look.textLeft = 36;
+    look.textRight = 8 + 28;
+    look.fontSize = 14;
+    look.text = &DappTheme::textPrimary;
+    look.hint = &DappTheme::textMuted;
+    auto *field = new AppSearchField(look);
+    field->setObjectName(QStringLiteral("dappSearchField"));
+    field->setFixedHeight(40);
+    field->setHint([] { return AppStrings::s(QStringLiteral("dapp.searchHint")); });
+    auto *clear = dappIconButton(QStringLiteral("close"), 16);
+    clear->setObjectName(QStringLiteral("dappSearchClear"));
+    clear->setFixedSize(28, 28);
+    field->setClearButton(clear, 8);
+    m_field = field;
+    auto *bar = new DappAppBar(field, this);
     connect(bar, &DappAppBar::back, this, &DappSearchPage::back);
     col->addWidget(bar);
-    auto applyFieldLook = [this] {
-        m_field->setFont(ThemeLook::font(14));
-        m_field->setPlaceholderText(AppStrings::s(QStringLiteral("dapp.searchHint")));
-        QPalette pal = m_field->palette();
-        pal.setColor(QPalette::Base, Qt::transparent);
-        pal.setColor(QPalette::Text, dappSearchPageColor(DappTheme::textPrimary()));
-        pal.setColor(QPalette::PlaceholderText, dappSearchPageColor(DappTheme::textMuted()));
-        m_field->setPalette(pal);
-    };
-    applyFieldLook();
-    ThemeLook::follow(this, applyFieldLook);
     connect(m_field, &QLineEdit::returnPressed, this,
             [this] {
                 const QString text = m_field->text();
                 QCoro::connect(search(text), this, [] {});
             });
-    connect(m_field, &QLineEdit::textChanged, this, [this, fieldBox](const QString &text) {
-        fieldBox->clear()->setVisible(!text.isEmpty());
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (text.trimmed().isEmpty() && !m_keyword.isEmpty()) {
             const QString none;
             QCoro::connect(search(none), this, [] {});
         }
     });
-    connect(fieldBox->clear(), &QAbstractButton::clicked, this, [this] {
+    connect(clear, &QAbstractButton::clicked, this, [this] {
         m_field->clear();
         const QString none;
         QCoro::connect(search(none), this, [] {});

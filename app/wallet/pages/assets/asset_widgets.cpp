@@ -1,6 +1,7 @@
 #include "app/wallet/pages/assets/asset_widgets.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
@@ -11,46 +12,22 @@
 
 namespace qv::wallet {
 
-AssetIconButton::AssetIconButton(QString icon, int box, int iconSize, std::function<QColor()> color, QWidget *parent)
-    : QAbstractButton(parent), m_icon(std::move(icon)), m_box(box), m_iconSize(iconSize), m_color(std::move(color))
+AppIconButton *assetIconButton(const QString &icon, int box, int iconSize, std::function<QColor()> color,
+                               QWidget *parent)
 {
-    setFixedSize(box, box);
-    setCursor(Qt::PointingHandCursor);
-    ThemeLook::follow(this, [this] { update(); });
-}
-
-void AssetIconButton::setIconName(const QString &icon)
-{
-    m_icon = icon;
-    update();
-}
-
-void AssetIconButton::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor color = m_color ? m_color() : MobileTone::color(&MobileTone::text);
-    if (m_hovered) {
-        QColor hover = color;
-        hover.setAlphaF(0.10);
-        p.setPen(Qt::NoPen);
-        p.setBrush(hover);
-        p.drawEllipse(rect());
-    }
-    const int offset = (m_box - m_iconSize) / 2;
-    p.drawPixmap(offset, offset, AppIcons::namedPixmap(m_icon, m_iconSize, color, devicePixelRatioF()));
-}
-
-void AssetIconButton::enterEvent(QEnterEvent *)
-{
-    m_hovered = true;
-    update();
-}
-
-void AssetIconButton::leaveEvent(QEvent *)
-{
-    m_hovered = false;
-    update();
+    const auto ink = [color = std::move(color)] {
+        return color ? color() : MobileTone::color(&MobileTone::text);
+    };
+    auto *button = new AppIconButton(icon, iconSize, QSize(box, box), parent);
+    button->setColor([ink] { return ink().rgba(); });
+    button->setHoverFill(
+        [ink] {
+            QColor hover = ink();
+            hover.setAlphaF(0.10);
+            return hover.rgba();
+        },
+        -1);
+    return button;
 }
 
 AssetActionChip::AssetActionChip(QString icon, QString labelKey, QWidget *parent)

@@ -1,8 +1,9 @@
 #pragma once
 
-// Small painted pieces of the asset views: a round icon button with a
-// tooltip, the dashboard's action chip and node indicator, and a row of
+// Small painted pieces of the asset views: a round icon button (the kit's), the dashboard's action chip and node indicator, and a row of
 // widgets that wraps to the next line when it runs out of width.
+
+#include "app/ui/app_icon_button.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -16,28 +17,10 @@ class QVariantAnimation;
 
 namespace qv::wallet {
 
-// A Material icon button (size x size box, icon inside) on a hover circle;
-// `color` returns the icon colour when painting.
-class AssetIconButton : public QAbstractButton
-{
-    Q_OBJECT
-public:
-    AssetIconButton(QString icon, int box, int iconSize, std::function<QColor()> color, QWidget *parent = nullptr);
-    void setIconName(const QString &icon);
-    QSize sizeHint() const override { return {m_box, m_box}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    QString m_icon;
-    int m_box;
-    int m_iconSize;
-    std::function<QColor()> m_color;
-    bool m_hovered = false;
-};
+// A Material icon button (size x size box, icon inside) on a hover circle of
+// the icon colour at 10 %; `color` returns the icon colour when painting.
+AppIconButton *assetIconButton(const QString &icon, int box, int iconSize, std::function<QColor()> color,
+                               QWidget *parent = nullptr);
 
 // An action chip of the dashboard: icon and label on a rounded fill whose
 // hover colour fades in 160 ms.

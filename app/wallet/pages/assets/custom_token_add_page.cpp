@@ -93,9 +93,9 @@ CustomTokenAddPage::CustomTokenAddPage(WalletHost *host, AccountAddressData acco
     addressRow->addWidget(m_address);
     body->addLayout(addressRow);
     // The clear and scan buttons sit at the field's right end.
-    auto *clear = new AssetIconButton(QStringLiteral("cancel"), 24, 18, [] { return MobileTone::color(&MobileTone::icon); }, m_address);
+    auto *clear = assetIconButton(QStringLiteral("cancel"), 24, 18, [] { return MobileTone::color(&MobileTone::icon); }, m_address);
     clear->setObjectName(QStringLiteral("custom-token-clear"));
-    auto *scanButton = new AssetIconButton(QStringLiteral("qr_code_scanner"), 24, 20, [] { return MobileTone::color(&MobileTone::text); },
+    auto *scanButton = assetIconButton(QStringLiteral("qr_code_scanner"), 24, 20, [] { return MobileTone::color(&MobileTone::text); },
                                            m_address);
     scanButton->setObjectName(QStringLiteral("custom-token-scan"));
     m_clear = clear;

@@ -3,6 +3,7 @@
 #include "app/core/json/json.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/im/account/halvento_auth_api.h"
+#include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_search_field.h"
@@ -15,7 +16,6 @@
 #include "app/wallet/pages/assets/assets_actions.h"
 #include "app/wallet/pages/home/my_assets/my_assets_controller.h"
 #include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/widgets/wallet_cards.h"
 #include "app/wallet/pages/widgets/wallet_labels.h"
 #include "app/wallet/services/blockchain/node_utils.h"
 #include "app/wallet/services/config/wallet_actions_config.h"
@@ -118,7 +118,7 @@ QWidget *DesktopAssetsDashboard::buildHeader()
     row->addWidget(m_node);
     row->addStretch(1);
     const auto iconButton = [header](const char *icon, const char *tooltipKey, const char *name) {
-        auto *button = new AssetIconButton(QString::fromLatin1(icon), 32, 20, [] { return primaryText(); }, header);
+        auto *button = assetIconButton(QString::fromLatin1(icon), 32, 20, [] { return primaryText(); }, header);
         button->setObjectName(QString::fromLatin1(name));
         const QString key = QString::fromLatin1(tooltipKey);
         button->setToolTip(AppStrings::s(key));
@@ -160,11 +160,11 @@ QWidget *DesktopAssetsDashboard::buildOverview()
     m_name->setObjectName(QStringLiteral("dashboard-account"));
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     nameRow->addWidget(m_name, 1);
-    m_eye = new AssetIconButton(QStringLiteral("visibility"), 28, 18,
+    m_eye = assetIconButton(QStringLiteral("visibility"), 28, 18,
                                 [] { return ThemeLook::color(AppTheme::textSecondary()); }, content);
     m_eye->setObjectName(QStringLiteral("dashboard-eye"));
     nameRow->addWidget(m_eye);
-    auto *detail = new AssetIconButton(QStringLiteral("more_horiz"), 28, 18,
+    auto *detail = assetIconButton(QStringLiteral("more_horiz"), 28, 18,
                                        [] { return ThemeLook::color(AppTheme::textSecondary()); }, content);
     detail->setObjectName(QStringLiteral("dashboard-wallet-detail"));
     detail->setToolTip(AppStrings::s(QStringLiteral("assets.walletDetail")));
@@ -238,8 +238,9 @@ QWidget *DesktopAssetsDashboard::buildOverview()
     });
     connect(historyChip, &QAbstractButton::clicked, this, [this] { AssetsActions::history(this, std::nullopt); });
 
-    auto *card = new GradientBorderCard(content, ThemeLook::color(AppTheme::cardBg()), QColor(0x7C3AED),
-                                        QColor(0x2980FE));
+    auto *card = new AppCard(ThemeLook::color(AppTheme::cardBg()), 14);
+    card->setGradientBorder(QColor(0x7C3AED), QColor(0x2980FE), 1.2);
+    card->setContent(content, QMargins(25, 25, 25, 25));
     card->setObjectName(QStringLiteral("dashboard-overview"));
     return card;
 }
@@ -267,7 +268,7 @@ QWidget *DesktopAssetsDashboard::buildTable()
     m_search->setFixedSize(220, 36);
     m_search->setClearButtonEnabled(true);
     header->addWidget(m_search);
-    auto *manage = new AssetIconButton(QStringLiteral("tune"), 36, 20, [] { return primaryText(); }, content);
+    auto *manage = assetIconButton(QStringLiteral("tune"), 36, 20, [] { return primaryText(); }, content);
     manage->setObjectName(QStringLiteral("dashboard-manage-tokens"));
     manage->setToolTip(AppStrings::s(QStringLiteral("assets.manageTokens")));
     header->addWidget(manage);
@@ -335,8 +336,8 @@ QWidget *DesktopAssetsDashboard::buildTable()
         emptyPal.setColor(QPalette::WindowText, ThemeLook::color(AppTheme::textSecondary()));
         m_empty->setPalette(emptyPal);
     });
-    auto *glass = new GlassContainer(content, ThemeLook::color(AppTheme::cardBg()),
-                                     ThemeLook::color(AppTheme::cardBorder()));
+    auto *glass = new AppCard(ThemeLook::color(AppTheme::cardBg()), 14, ThemeLook::color(AppTheme::cardBorder()));
+    glass->setContent(content, QMargins(12, 12, 12, 8));
     glass->setObjectName(QStringLiteral("dashboard-table"));
     return glass;
 }
@@ -400,7 +401,7 @@ void DesktopAssetsDashboard::refresh()
         }(assets);
     }
     m_name->setText(account && !account->name.isEmpty() ? account->name : AppStrings::s(QStringLiteral("assets.title")));
-    m_eye->setIconName(hidden ? QStringLiteral("visibility_off") : QStringLiteral("visibility"));
+    m_eye->setIcon(hidden ? QStringLiteral("visibility_off") : QStringLiteral("visibility"));
     m_eye->setToolTip(AppStrings::s(hidden ? QStringLiteral("assets.showBalance") : QStringLiteral("assets.hideBalance")));
     m_total->setText(hidden ? AssetRules::kTotalMask : AssetRules::totalText(assets ? assets->totalValue() : 0.0));
     const bool hasAddress = account && !account->address.isEmpty();

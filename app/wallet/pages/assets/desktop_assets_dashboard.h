@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class AppIconButton;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -26,7 +27,6 @@ class QStackedWidget;
 namespace qv::wallet {
 
 class AssetActionChip;
-class AssetIconButton;
 class AssetListModel;
 class MyAssetsController;
 class NodeDot;
@@ -83,7 +83,7 @@ private:
     QWidget *m_overview = nullptr;
     QWidget *m_tablePane = nullptr;
     QLabel *m_name = nullptr;
-    AssetIconButton *m_eye = nullptr;
+    AppIconButton *m_eye = nullptr;
     QLabel *m_total = nullptr;
     QWidget *m_addressChip = nullptr;
     QLabel *m_address = nullptr;

@@ -223,7 +223,7 @@ QWidget *MyAssetsPage::buildBar()
     row->setContentsMargins(12, 8, 12, 4);
     row->setSpacing(4);
     const auto button = [bar](const char *icon, const char *name) {
-        auto *b = new AssetIconButton(QString::fromLatin1(icon), 36, 22, [] { return kTitle(); }, bar);
+        auto *b = assetIconButton(QString::fromLatin1(icon), 36, 22, [] { return kTitle(); }, bar);
         b->setObjectName(QString::fromLatin1(name));
         return b;
     };
@@ -276,14 +276,14 @@ QWidget *MyAssetsPage::buildHeader()
     box->setSpacing(0);
     auto *accountRow = new QHBoxLayout;
     accountRow->setSpacing(6);
-    auto *eye = new AssetIconButton(QStringLiteral("visibility"), 24, 18, [] { return MobileTone::color(&MobileTone::textSecondary); }, header);
+    auto *eye = assetIconButton(QStringLiteral("visibility"), 24, 18, [] { return MobileTone::color(&MobileTone::textSecondary); }, header);
     eye->setObjectName(QStringLiteral("assets-hide-toggle"));
     m_eye = eye;
     accountRow->addWidget(eye);
     m_name = fixedLabel(15, 600, kTitle(), header);
     m_name->setObjectName(QStringLiteral("assets-account-name"));
     accountRow->addWidget(m_name);
-    auto *copy = new AssetIconButton(QStringLiteral("content_copy"), 24, 16, [] { return MobileTone::color(&MobileTone::textSecondary); }, header);
+    auto *copy = assetIconButton(QStringLiteral("content_copy"), 24, 16, [] { return MobileTone::color(&MobileTone::textSecondary); }, header);
     copy->setObjectName(QStringLiteral("assets-copy"));
     accountRow->addWidget(copy);
     m_backup = fixedLabel(12, 400, MobileTone::color(&MobileTone::warning), header);
@@ -292,7 +292,7 @@ QWidget *MyAssetsPage::buildHeader()
     m_backup->setStyleSheet(QStringLiteral("QLabel{border:0.5px solid #F97D03;border-radius:4px;padding:1px 4px;}"));
     accountRow->addWidget(m_backup);
     accountRow->addStretch(1);
-    auto *more = new AssetIconButton(QStringLiteral("more_horiz"), 24, 20, [] { return MobileTone::color(&MobileTone::textSecondary); }, header);
+    auto *more = assetIconButton(QStringLiteral("more_horiz"), 24, 20, [] { return MobileTone::color(&MobileTone::textSecondary); }, header);
     more->setObjectName(QStringLiteral("assets-more"));
     accountRow->addWidget(more);
     box->addLayout(accountRow);
@@ -358,9 +358,9 @@ QWidget *MyAssetsPage::buildTabs()
     row->addWidget(plainLabel(QStringLiteral("DeFi"), 16, 400, MobileTone::color(&MobileTone::hint), tabs, false));
     row->addWidget(plainLabel(QStringLiteral("NFT"), 16, 400, MobileTone::color(&MobileTone::hint), tabs, false));
     row->addStretch(1);
-    auto *search = new AssetIconButton(QStringLiteral("search"), 32, 22, [] { return kTitle(); }, tabs);
+    auto *search = assetIconButton(QStringLiteral("search"), 32, 22, [] { return kTitle(); }, tabs);
     search->setObjectName(QStringLiteral("assets-search"));
-    auto *manage = new AssetIconButton(QStringLiteral("add_circle_outline"), 32, 22, [] { return kTitle(); }, tabs);
+    auto *manage = assetIconButton(QStringLiteral("add_circle_outline"), 32, 22, [] { return kTitle(); }, tabs);
     manage->setObjectName(QStringLiteral("assets-token-manager"));
     row->addWidget(search);
     row->addWidget(manage);
@@ -372,7 +372,7 @@ QWidget *MyAssetsPage::buildTabs()
     m_search = new SearchField(wt(u"search_assets"), searchBar);
     m_search->setContentsMargins(0, -8, 0, -12);
     searchRow->addWidget(m_search, 1);
-    auto *closeSearchButton = new AssetIconButton(QStringLiteral("close"), 32, 20, [] { return kTitle(); }, searchBar);
+    auto *closeSearchButton = assetIconButton(QStringLiteral("close"), 32, 20, [] { return kTitle(); }, searchBar);
     closeSearchButton->setObjectName(QStringLiteral("assets-search-close"));
     searchRow->addWidget(closeSearchButton);
     m_tabHeader->addWidget(searchBar);
@@ -477,7 +477,7 @@ void MyAssetsPage::refresh()
     }
     const std::optional<AccountAddressData> account = assets ? assets->currentAccount() : std::nullopt;
     const bool hidden = assets && assets->assetsHidden();
-    static_cast<AssetIconButton *>(m_eye)->setIconName(hidden ? QStringLiteral("visibility_off")
+    static_cast<AppIconButton *>(m_eye)->setIcon(hidden ? QStringLiteral("visibility_off")
                                                                : QStringLiteral("visibility"));
     m_name->setText(account ? account->name : QString());
     m_backup->setVisible(account && !account->isBackup);

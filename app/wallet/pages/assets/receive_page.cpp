@@ -77,7 +77,7 @@ private:
 
 QAbstractButton *copyButton(QWidget *parent, const char *name)
 {
-    auto *button = new AssetIconButton(QStringLiteral("content_copy"), 32, 20, [] { return MobileTone::color(&MobileTone::text); }, parent);
+    auto *button = assetIconButton(QStringLiteral("content_copy"), 32, 20, [] { return MobileTone::color(&MobileTone::text); }, parent);
     button->setObjectName(QString::fromLatin1(name));
     return button;
 }

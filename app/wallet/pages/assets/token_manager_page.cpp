@@ -228,7 +228,7 @@ void TokenManagerPage::rebuild()
     const auto addRows = [this](const QList<FindTokenByChainAndBalanceResult> &rows, bool custom) {
         for (const FindTokenByChainAndBalanceResult &row : rows) {
             const bool on = row.hasBalance == 1;
-            auto *toggle = new AssetIconButton(on ? QStringLiteral("remove_circle_outline")
+            auto *toggle = assetIconButton(on ? QStringLiteral("remove_circle_outline")
                                                   : QStringLiteral("add_circle_outline"),
                                                24, 24, [on] { return on ? QColor(0xFF3B30) : QColor(0x2980FE); });
             toggle->setObjectName(on ? QStringLiteral("token-remove") : QStringLiteral("token-add"));

@@ -1,5 +1,6 @@
 #include "app/wallet/pages/widgets/common_app_bar.h"
 
+#include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
@@ -15,27 +16,15 @@ namespace qv::wallet {
 
 namespace {
 
-class BackButton : public QAbstractButton
+// The back arrow, 18 px in a 52 x 56 box, in the colour that reads on the
+// bar's background.
+AppIconButton *makeBackButton(const CommonAppBar *bar, QWidget *parent)
 {
-public:
-    BackButton(const CommonAppBar *bar, QWidget *parent) : QAbstractButton(parent), m_bar(bar)
-    {
-        setFixedSize(52, 56);
-        setCursor(Qt::PointingHandCursor);
-        setObjectName(QStringLiteral("wallet-app-bar-back"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        AppIcons::paintNamed(p, QRectF(17, 19, 18, 18), QStringLiteral("arrow_back_ios"), m_bar->backIconColor());
-    }
-
-private:
-    const CommonAppBar *m_bar;
-};
+    auto *button = new AppIconButton(QStringLiteral("arrow_back_ios"), 18, QSize(52, 56), parent);
+    button->setColor([bar] { return bar->backIconColor().rgba(); });
+    button->setObjectName(QStringLiteral("wallet-app-bar-back"));
+    return button;
+}
 
 } // namespace
 
@@ -51,7 +40,7 @@ CommonAppBar::CommonAppBar(QString title, std::function<void()> onBack, QColor b
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 8, 0);
     row->setSpacing(0);
-    m_back = new BackButton(this, this);
+    m_back = makeBackButton(this, this);
     row->addWidget(m_back);
     row->addStretch(1);
     for (QWidget *a : actions)

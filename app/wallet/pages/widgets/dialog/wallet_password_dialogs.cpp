@@ -1,5 +1,6 @@
 #include "app/wallet/pages/widgets/dialog/wallet_password_dialogs.h"
 
+#include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_navigator.h"
 #include "app/ui/mobile_tones.h"
@@ -36,27 +37,14 @@ QLabel *plainLabel(const QString &text, qreal size, int weight, QColor color, QW
     return label;
 }
 
-class CloseIcon : public QAbstractButton
+// The close icon, 8 px around it.
+AppIconButton *closeIcon(int size, QWidget *parent)
 {
-public:
-    CloseIcon(int size, QWidget *parent) : QAbstractButton(parent), m_size(size)
-    {
-        setFixedSize(size + 16, size + 16);
-        setCursor(Qt::PointingHandCursor);
-        setObjectName(QStringLiteral("wallet-close"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        AppIcons::paintNamed(p, QRectF(8, 8, m_size, m_size), QStringLiteral("close"), QColor(0x222222));
-    }
-
-private:
-    int m_size;
-};
+    auto *button = new AppIconButton(QStringLiteral("close"), size, QSize(size + 16, size + 16), parent);
+    button->setColor(&MobileTone::text);
+    button->setObjectName(QStringLiteral("wallet-close"));
+    return button;
+}
 
 } // namespace
 
@@ -72,7 +60,7 @@ SetWalletPasswordDialogPage::SetWalletPasswordDialogPage(QString title, QString 
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     auto *bar = new CommonAppBar(QString(), [this] { cancel(); }, MobileTone::color(&MobileTone::surface));
-    auto *close = new CloseIcon(22, bar);
+    auto *close = closeIcon(22, bar);
     close->move(12, 9);
     bar->setBackVisible(false);
     connect(close, &QAbstractButton::clicked, this, [this] { cancel(); });
@@ -167,7 +155,7 @@ InputPasswordDialog::InputPasswordDialog(Verifier verifier, QWidget *parent)
     auto *title = plainLabel(wt(u"wallet_password"), 17, 600, MobileTone::color(&MobileTone::text), this);
     title->setAlignment(Qt::AlignCenter);
     header->addWidget(title, 1);
-    auto *close = new CloseIcon(22, this);
+    auto *close = closeIcon(22, this);
     header->addWidget(close);
     connect(close, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
     box->addLayout(header);

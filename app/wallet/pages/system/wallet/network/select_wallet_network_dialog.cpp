@@ -1,6 +1,6 @@
 #include "app/wallet/pages/system/wallet/network/select_wallet_network_dialog.h"
 
-#include "app/wallet/services/data/wallet_books.h"
+#include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
@@ -10,6 +10,7 @@
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/data/wallet_books.h"
 #include "app/wallet/services/events/wallet_events.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "app/wallet/storage/db/app_database.h"
@@ -37,28 +38,13 @@ QLabel *label(const QString &text, qreal size, int weight, QColor color, QWidget
     return l;
 }
 
-class IconButton : public QAbstractButton
+// An icon with 8 px around it.
+AppIconButton *iconButton(const QString &icon, int size, ColorRef color, QWidget *parent)
 {
-public:
-    IconButton(QString icon, int size, QColor color, QWidget *parent)
-        : QAbstractButton(parent), m_icon(std::move(icon)), m_size(size), m_color(color)
-    {
-        setFixedSize(size + 16, size + 16);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.drawPixmap(8, 8, AppIcons::namedPixmap(m_icon, m_size, m_color));
-    }
-
-private:
-    QString m_icon;
-    int m_size;
-    QColor m_color;
-};
+    auto *button = new AppIconButton(icon, size, QSize(size + 16, size + 16), parent);
+    button->setColor(std::move(color));
+    return button;
+}
 
 // One network: icon, name (black bold) over symbol (grey), an arrow.
 class NetworkRow : public QAbstractButton
@@ -114,7 +100,7 @@ SelectWalletNetworkDialog::SelectWalletNetworkDialog(WalletHost *host, QWidget *
     bar->setContentsMargins(20, 12, 8, 4);
     bar->addWidget(label(wt(u"select_wallet_network"), 18, 600, MobileTone::color(&MobileTone::text)));
     bar->addStretch(1);
-    auto *close = new IconButton(QStringLiteral("close"), 22, MobileTone::color(&MobileTone::text), this);
+    auto *close = iconButton(QStringLiteral("close"), 22, &MobileTone::text, this);
     close->setObjectName(QStringLiteral("network-dialog-close"));
     connect(close, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
     bar->addWidget(close);
@@ -143,7 +129,7 @@ SelectWalletNetworkDialog::SelectWalletNetworkDialog(WalletHost *host, QWidget *
     m_search->setPalette(fp);
     m_search->setMinimumHeight(40);
     inner->addWidget(m_search, 1);
-    m_clear = new IconButton(QStringLiteral("cancel"), 18, MobileTone::color(&MobileTone::icon), searchInner);
+    m_clear = iconButton(QStringLiteral("cancel"), 18, &MobileTone::icon, searchInner);
     m_clear->setObjectName(QStringLiteral("network-search-clear"));
     m_clear->setVisible(false);
     inner->addWidget(m_clear);
