@@ -393,12 +393,12 @@ private slots:
             f.write("#!AMR\n0123456789");
         }
         composer->nowMs = [&clock] { return clock; };
-        composer->levelIntervalMs = 10;
-        composer->recorder.start = []() -> QCoro::Task<VoiceRecorderChannel::Failure> { co_return std::nullopt; };
-        composer->recorder.level = []() -> QCoro::Task<VoiceRecorderChannel::Reply<double>> {
+        composer->voice().levelIntervalMs = 10;
+        composer->voice().recorder.start = []() -> QCoro::Task<VoiceRecorderChannel::Failure> { co_return std::nullopt; };
+        composer->voice().recorder.level = []() -> QCoro::Task<VoiceRecorderChannel::Reply<double>> {
             co_return VoiceRecorderChannel::Reply<double>{0.5, std::nullopt};
         };
-        composer->recorder.stop = [&stops, amr]() -> QCoro::Task<VoiceRecorderChannel::Reply<VoiceRecordResult>> {
+        composer->voice().recorder.stop = [&stops, amr]() -> QCoro::Task<VoiceRecorderChannel::Reply<VoiceRecordResult>> {
             ++stops;
             co_return VoiceRecorderChannel::Reply<VoiceRecordResult>{{amr, QStringLiteral("rec.amr"), 60000},
                                                                      std::nullopt};
@@ -406,16 +406,16 @@ private slots:
         QList<ChatMessage> appended;
         connect(composer, &ChatComposer::messageAppended, this, [&](const ChatMessage &m) { appended << m; });
 
-        composer->startVoiceRecord();
-        QTRY_VERIFY(composer->recording());
+        composer->voice().start();
+        QTRY_VERIFY(composer->voice().recording());
         QVERIFY(composer->voiceBar()->isVisible());
         clock += 59'999;
         QTest::qWait(80);
-        QVERIFY(composer->recording());
+        QVERIFY(composer->voice().recording());
         QCOMPARE(composer->voiceBar()->elapsedText(), QStringLiteral("00:59"));
         QCOMPARE(stops, 0);
         clock += 1;
-        QTRY_VERIFY(!composer->recording());
+        QTRY_VERIFY(!composer->voice().recording());
         QCOMPARE(stops, 1);
         QTRY_COMPARE(appended.size(), 1);
         QCOMPARE(appended.first().msgType, int(MessageType::Voice));

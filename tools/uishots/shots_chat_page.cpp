@@ -120,7 +120,7 @@ ChatPage *chatPage(ShotContext &ctx, bool group)
     ChatFixture *f = fixture(ctx, holder);
     auto *page = new ChatPage(&ctx.window(), *f->session, group ? f->groupChat : f->friendChat);
     holder->setParent(page);
-    page->composer()->recorder = {};
+    page->composer()->voice().recorder = {};
     return page;
 }
 
@@ -202,9 +202,9 @@ QV_UISHOT(chat_voice_record_bar, 900, 720)
     ChatComposer *composer = page->composer();
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
     composer->nowMs = [start] { return start + 17'000; };
-    composer->recorder.start = []() -> QCoro::Task<VoiceRecorderChannel::Failure> { co_return std::nullopt; };
+    composer->voice().recorder.start = []() -> QCoro::Task<VoiceRecorderChannel::Failure> { co_return std::nullopt; };
     QTimer::singleShot(0, page, [composer] {
-        composer->startVoiceRecord();
+        composer->voice().start();
         composer->voiceBar()->setElapsedMs(17'000);
         composer->voiceBar()->setLevel(0.6);
     });

@@ -285,7 +285,7 @@ QV_UISHOT(home_shell_chat_open, 1180, 760)
         if (!alive || !c)
             return nullptr;
         auto *page = new ChatPage(args.window, *chats, *c);
-        page->composer()->recorder = {};
+        page->composer()->voice().recorder = {};
         return page;
     };
     setHooks(ctx.window(), std::move(hooks));

@@ -60,28 +60,16 @@ QCoro::Task<QList<PickedFile>> systemPicker(QPointer<QWidget> parent, bool image
 
 } // namespace
 
-VoiceRecorderHooks VoiceRecorderHooks::channel()
-{
-    VoiceRecorderHooks hooks;
-    hooks.start = [] { return VoiceRecorderChannel::start(); };
-    hooks.level = [] { return VoiceRecorderChannel::level(); };
-    hooks.stop = [] { return VoiceRecorderChannel::stop(); };
-    hooks.cancel = [] { return VoiceRecorderChannel::cancel(); };
-    return hooks;
-}
-
 ChatComposer::ChatComposer(SessionController &session, QWidget *parent)
     : QWidget(parent), m_session(&session), m_panelHost(parent)
 {
     setObjectName(QStringLiteral("chat-composer"));
     tempFolder = QDir::tempPath();
-    recorder = VoiceRecorderHooks::channel();
     pickFiles = [this](bool images) { return systemPicker(this, images); };
     editImage = [](QByteArray bytes) { return ComposerFiles::encodeJpeg(std::move(bytes)); };
 
     m_draftTimer.setSingleShot(true);
     connect(&m_draftTimer, &QTimer::timeout, this, [this] { flushDraft(); });
-    connect(&m_levelTimer, &QTimer::timeout, this, [this] { levelTick(); });
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -112,7 +100,7 @@ ChatComposer::ChatComposer(SessionController &session, QWidget *parent)
         return button;
     };
     connect(addTool(QStringLiteral("composer-voice"), QStringLiteral("mic_none"), QStringLiteral("chat.voice")),
-            &QAbstractButton::clicked, this, [this] { startVoiceRecord(); });
+            &QAbstractButton::clicked, this, [this] { m_voice->start(); });
     m_emojiButton = addTool(QStringLiteral("composer-emoji"), QStringLiteral("mood"), QStringLiteral("chat.emoji"));
     connect(m_emojiButton, &QAbstractButton::clicked, this, [this] { toggleEmoji(); });
     connect(addTool(QStringLiteral("composer-image"), QStringLiteral("image"), QStringLiteral("chat.image")),
@@ -153,7 +141,17 @@ ChatComposer::ChatComposer(SessionController &session, QWidget *parent)
 
     m_voiceBar = new VoiceRecordBar(this);
     m_voiceBar->hide();
-    connect(m_voiceBar->cancelButton(), &QAbstractButton::clicked, this, [this] { cancelVoiceRecord(); });
+    m_voice = new ComposerVoice(*m_voiceBar, [this] { return now(); }, this);
+    connect(m_voice, &ComposerVoice::started, this, [this] {
+        closeEmoji();
+        if (m_mentionOpen)
+            closeAtPanel();
+        m_bar->hide();
+    });
+    connect(m_voice, &ComposerVoice::ended, m_bar, &QWidget::show);
+    connect(m_voice, &ComposerVoice::failed, this, &ChatComposer::say);
+    connect(m_voice, &ComposerVoice::limitReached, this, [this] { stopVoiceRecordAndSend(); });
+    connect(m_voiceBar->cancelButton(), &QAbstractButton::clicked, this, [this] { m_voice->cancel(); });
     connect(m_voiceBar->sendButton(), &QAbstractButton::clicked, this, [this] { stopVoiceRecordAndSend(); });
     column->addWidget(m_voiceBar);
     ThemeLook::follow(this, [this] { update(); });
@@ -162,7 +160,6 @@ ChatComposer::ChatComposer(SessionController &session, QWidget *parent)
 ChatComposer::~ChatComposer()
 {
     m_draftTimer.stop();
-    m_levelTimer.stop();
 }
 
 QWidget *ChatComposer::toolButton(const QString &name) const
@@ -257,8 +254,8 @@ void ChatComposer::flushDraft()
 
 void ChatComposer::dispose()
 {
-    if (m_recording)
-        cancelVoiceRecord();
+    if (m_voice->recording())
+        m_voice->cancel();
     flushDraft();
 }
 
@@ -840,81 +837,14 @@ QCoro::Task<void> ChatComposer::pickAndSendFavorite()
 
 // --- voice ---------------------------------------------------------------------------
 
-QCoro::Task<void> ChatComposer::startVoiceRecord()
-{
-    QPointer<ChatComposer> guard(this);
-    if (m_recording || !recorder.start)
-        co_return;
-    m_recording = true; // held while the recorder starts, so a second click does nothing
-    auto starting = recorder.start();
-    const VoiceRecorderChannel::Failure failure = co_await starting;
-    if (!guard)
-        co_return;
-    if (failure) {
-        m_recording = false;
-        const QString message = failure->errorMessage();
-        say(message.isEmpty() ? AppStrings::s(QStringLiteral("chat.recordStartFailed")) : message);
-        co_return;
-    }
-    m_recordStartMs = now();
-    m_recordLevel = 0;
-    m_stopping = false;
-    closeEmoji();
-    if (m_mentionOpen)
-        closeAtPanel();
-    m_voiceBar->setElapsedMs(0);
-    m_voiceBar->setLevel(0);
-    m_bar->hide();
-    m_voiceBar->show();
-    m_levelTimer.start(levelIntervalMs);
-}
-
-QCoro::Task<void> ChatComposer::levelTick()
-{
-    QPointer<ChatComposer> guard(this);
-    if (!m_recording || m_stopping || m_levelBusy)
-        co_return;
-    m_levelBusy = true;
-    auto reading = recorder.level();
-    const VoiceRecorderChannel::Reply<double> level = co_await reading;
-    if (!guard)
-        co_return;
-    m_levelBusy = false;
-    if (!m_recording || m_stopping)
-        co_return;
-    if (level.ok())
-        m_recordLevel = level.value;
-    const qint64 elapsed = now() - m_recordStartMs;
-    m_voiceBar->setLevel(m_recordLevel);
-    m_voiceBar->setElapsedMs(elapsed);
-    if (elapsed / 1000 >= kVoiceLimitSeconds)
-        stopVoiceRecordAndSend();
-}
-
 QCoro::Task<void> ChatComposer::stopVoiceRecordAndSend()
 {
     QPointer<ChatComposer> guard(this);
-    if (!m_recording || m_stopping)
+    auto stopping = m_voice->stop();
+    const std::optional<VoiceRecordResult> recorded = co_await stopping;
+    if (!guard || !recorded || !m_session)
         co_return;
-    m_stopping = true;
-    m_levelTimer.stop();
-    auto stopping = recorder.stop();
-    const VoiceRecorderChannel::Reply<VoiceRecordResult> result = co_await stopping;
-    if (!guard)
-        co_return;
-    m_recording = false;
-    m_stopping = false;
-    m_voiceBar->hide();
-    m_bar->show();
-    if (!result.ok()) {
-        const QString message = result.failure->errorMessage();
-        say(message.isEmpty() ? AppStrings::s(QStringLiteral("chat.recordFailed")) : message);
-        co_return;
-    }
-    if (!m_session)
-        co_return;
-    const VoiceRecordResult recorded = result.value;
-    auto sending = m_session->sendVoice(recorded.fileName, recorded.path);
+    auto sending = m_session->sendVoice(recorded->fileName, recorded->path);
     const std::optional<ChatMessage> message = co_await sending;
     if (!guard)
         co_return;
@@ -922,20 +852,4 @@ QCoro::Task<void> ChatComposer::stopVoiceRecordAndSend()
         emit messageAppended(*message);
     else
         sayLastErrorOr(QStringLiteral("chat.voiceSendFailed"));
-}
-
-QCoro::Task<void> ChatComposer::cancelVoiceRecord()
-{
-    QPointer<ChatComposer> guard(this);
-    if (!m_recording)
-        co_return;
-    m_levelTimer.stop();
-    m_recording = false;
-    m_stopping = false;
-    m_voiceBar->hide();
-    m_bar->show();
-    if (recorder.cancel) {
-        auto cancelling = recorder.cancel();
-        co_await cancelling;
-    }
 }

@@ -14,7 +14,7 @@
 
 #include "app/chat/chat_page/composer_mentions.h"
 #include "app/media/clipboard_image_paste.h"
-#include "app/media/voice_recorder_channel.h"
+#include "app/chat/chat_page/composer_voice.h"
 #include "app/core/models/chat_message.h"
 #include "app/core/models/conversation.h"
 
@@ -46,24 +46,11 @@ struct PickedFile
     std::optional<QByteArray> bytes;
 };
 
-// The host's voice recorder as the composer uses it (tests give a fake).
-struct VoiceRecorderHooks
-{
-    std::function<QCoro::Task<VoiceRecorderChannel::Failure>()> start;
-    std::function<QCoro::Task<VoiceRecorderChannel::Reply<double>>()> level;
-    std::function<QCoro::Task<VoiceRecorderChannel::Reply<VoiceRecordResult>>()> stop;
-    std::function<QCoro::Task<VoiceRecorderChannel::Failure>()> cancel;
-
-    // The recorder channel of the main window.
-    static VoiceRecorderHooks channel();
-};
-
 class ChatComposer : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int kMaxPickedImages = 99;
-    static constexpr int kVoiceLimitSeconds = 60;
 
     explicit ChatComposer(SessionController &session, QWidget *parent = nullptr);
     ~ChatComposer() override;
@@ -98,9 +85,8 @@ public:
     QCoro::Task<void> pickAndSend(bool image);
     QCoro::Task<void> sendPickedImages(QList<PickedFile> files);
     QCoro::Task<void> pickAndSendFavorite();
-    QCoro::Task<void> startVoiceRecord();
+    // Stops the recording and sends it.
     QCoro::Task<void> stopVoiceRecordAndSend();
-    QCoro::Task<void> cancelVoiceRecord();
 
     // --- state (read by the page and tests) -----------------------------------------
     ComposerTextEdit *field() const { return m_field; }
@@ -112,20 +98,19 @@ public:
     bool membersLoading() const { return !m_mentionMembers.has_value(); }
     QList<AtMemberRow> filteredMembers() const;
     const QList<AtBlock> &atBlocks() const { return m_atBlocks; }
-    bool recording() const { return m_recording; }
     bool draftPending() const { return m_draftTimer.isActive(); }
     AtMemberPanel *mentionPanel() const { return m_mentionPanel; }
     VoiceRecordBar *voiceBar() const { return m_voiceBar; }
+    // The voice recording (its recorder and level interval are what tests replace).
+    ComposerVoice &voice() const { return *m_voice; }
     QWidget *toolButton(const QString &name) const;
 
     // --- what tests and shots replace -------------------------------------------------
     int draftDelayMs = 400;
-    int levelIntervalMs = 150;
     // Where picked and pasted pictures are written before sending.
     QString tempFolder;
     // Milliseconds since the epoch (the session's clock unless set).
     std::function<qint64()> nowMs;
-    VoiceRecorderHooks recorder;
     // The platform file picker: pictures only (several) or any one file.
     std::function<QCoro::Task<QList<PickedFile>>(bool images)> pickFiles;
     // The image editor: JPEG bytes, or none when cancelled.
@@ -159,7 +144,6 @@ private:
     QCoro::Task<void> editAndSendImage(QByteArray bytes);
     QCoro::Task<void> pasteImage(ClipboardImagePayload payload);
     QCoro::Task<void> sendPickedBytes(QByteArray bytes, QString path, QString name, bool isImage);
-    QCoro::Task<void> levelTick();
     void say(const QString &text);
     void sayLastErrorOr(const QString &key);
     QString myUid() const;
@@ -191,11 +175,5 @@ private:
     QList<AtBlock> m_atBlocks;
     QTimer m_draftTimer;
     bool m_restoringDraft = false;
-
-    bool m_recording = false;
-    bool m_stopping = false;
-    bool m_levelBusy = false;
-    qint64 m_recordStartMs = 0;
-    double m_recordLevel = 0;
-    QTimer m_levelTimer;
+    ComposerVoice *m_voice;
 };
