@@ -74,9 +74,7 @@ endforeach()
 # folders no folder left includes; what remains lies on a cycle. The groups
 # below are cycles the tree still has, each to be broken up; an include
 # between two folders of one group is not counted, any other cycle fails.
-set(_known_cycles
-  "^app/wallet/pages/"
-  "^app/wallet/services/(config|hive|network)$")
+set(_known_cycles)
 foreach(_group IN LISTS _known_cycles)
   set(_kept "")
   foreach(e IN LISTS _edges)

@@ -8,11 +8,11 @@
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/assets/asset_rules.h"
 #include "app/wallet/pages/assets/my_assets_page.h"
-#include "app/wallet/pages/home/my_assets/my_assets_controller.h"
-#include "app/wallet/pages/host/wallet_host.h"
+#include "app/wallet/pages/base/wallet_host.h"
 #include "app/wallet/pages/widgets/search_field.h"
 #include "app/wallet/services/config/connectivity.h"
 #include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/home/my_assets_controller.h"
 #include "app/wallet/storage/db/app_database.h"
 #include "tests/wallet/memory_secret_stores.h"
 

@@ -2,7 +2,7 @@
 #include "flows/flow_world.h"
 #include "testutil/test_main.h"
 
-#include "app/wallet/pages/manage/qr/qr_frame_reader.h"
+#include "app/wallet/pages/qr/qr_frame_reader.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -8,11 +8,11 @@
 #include "app/ui/app_label.h"
 #include "app/ui/app_navigator.h"
 #include "app/wallet/pages/assets/my_assets_page.h"
+#include "app/wallet/pages/base/wallet_host.h"
+#include "app/wallet/pages/base/wallet_routes.h"
+#include "app/wallet/pages/create/wallet_create_import_page.h"
 #include "app/wallet/pages/host/dapp_web3_gate.h"
-#include "app/wallet/pages/host/wallet_home_routes.h"
-#include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
-#include "app/wallet/pages/system/welcome/wallet_create_import_page.h"
 #include "app/wallet/services/browser/wallet_browser.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/network/halvento_strandnet_request.h"
@@ -222,7 +222,7 @@ private slots:
 
         AppNavigator *nav = w.app->navigator();
         w.button("dappWeb3GateWallet")->click();
-        QCOMPARE(nav->topName(), QString::fromLatin1(WalletHomeRoutes::kHomeMain));
+        QCOMPARE(nav->topName(), QString::fromLatin1(WalletRoutes::kHomeMain));
         auto *home = qobject_cast<MyAssetsPage *>(nav->topWidget());
         QVERIFY(home);
         QVERIFY(home->showsWelcome());
@@ -236,7 +236,7 @@ private slots:
         QTest::qWait(30);
         QVERIFY(w.browser.opened.isEmpty()); // not while the flow is on screen
 
-        nav->popUntil(QString::fromLatin1(WalletHomeRoutes::kHomeMain));
+        nav->popUntil(QString::fromLatin1(WalletRoutes::kHomeMain));
         QTRY_COMPARE(w.browser.opened, QStringList{kHome + QStringLiteral("|Swap|skip")});
         QCOMPARE(nav->routeCount(), 1);
         QCOMPARE(nav->topWidget(), w.gate);

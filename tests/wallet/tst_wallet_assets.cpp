@@ -12,15 +12,16 @@
 #include "app/wallet/pages/assets/asset_widgets.h"
 #include "app/wallet/pages/assets/desktop_assets_dashboard.h"
 #include "app/wallet/pages/assets/my_assets_page.h"
-#include "app/wallet/pages/assets/qr_scan.h"
 #include "app/wallet/pages/assets/receive_page.h"
-#include "app/wallet/pages/assets/token_selection_dialog.h"
+#include "app/wallet/pages/base/wallet_routes.h"
+#include "app/wallet/pages/qr/qr_scan.h"
+#include "app/wallet/pages/tokens/token_selection_dialog.h"
 #include "app/wallet/pages/widgets/search_field.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/blockchain/node_utils.h"
-#include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/config/wallet_actions_config.h"
 #include "app/wallet/services/hive/risk_manager.h"
+#include "app/wallet/services/network/config_service.h"
 #include "testutil/test_main.h"
 #include "wallet_assets_world.h"
 
@@ -86,12 +87,10 @@ private slots:
     void initTestCase()
     {
         ThemeLook::setAnimationsEnabled(false);
-        DesktopAssetsDashboard::fetchCapabilities = [] { return capabilities(QByteArray("{}")); };
     }
 
     void cleanup()
     {
-        DesktopAssetsDashboard::fetchCapabilities = [] { return capabilities(QByteArray("{}")); };
         WalletActionsConfig::instance().applyFromJson(Json::object());
     }
 
@@ -182,7 +181,7 @@ private slots:
         world.addBalance(QStringLiteral("native"), QStringLiteral("ETH"), QStringLiteral("2.5"), 2000.0);
         world.addBalance(kUsdt, QStringLiteral("usdt"), QStringLiteral("100"), 1.0);
         world.addBalance(kOther, QStringLiteral("ABC"), QStringLiteral("7"), std::nullopt);
-        DesktopAssetsDashboard::fetchCapabilities = [] {
+        world.host->fetchCapabilities = [] {
             return capabilities(QByteArray(R"({"walletActions":{"swap":{"enabled":true,"url":"https://swap.example/x"},)"
                                            R"("buy":{"enabled":true,"url":"swap.example/no-scheme"}}})"));
         };
@@ -353,9 +352,9 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), kMe);
 
         // A still-image scanner reads the same picture.
-        QrScanner::install(QrScanner::stillImage(savedImage));
-        QCOMPARE(await(QrScanner::scan(nullptr)), std::optional<QString>(kMe));
-        QrScanner::install({});
+        world.host->routes().scanQrCode = QrScanner::stillImage(savedImage);
+        QCOMPARE(await(QrScanner::scan(nullptr, world.host.get())), std::optional<QString>(kMe));
+        world.host->routes().scanQrCode = standardWalletRoutes().scanQrCode;
     }
 };
 

@@ -2,10 +2,10 @@
 // clock, balances from the node with the cache fallback, pending rows
 // confirmed from receipts, and deep links.
 
-#include "app/wallet/pages/home/home_controller.h"
-#include "app/wallet/pages/home/my_assets/my_assets_controller.h"
 #include "app/wallet/services/blockchain/node_utils.h"
 #include "app/wallet/services/events/wallet_events.h"
+#include "app/wallet/services/home/home_controller.h"
+#include "app/wallet/services/home/my_assets_controller.h"
 #include "app/wallet/storage/kv/kv_file_store.h"
 #include "fakes/fake_evm_node.h"
 #include "platform/app_links.h"

@@ -3,12 +3,12 @@
 // address form.
 
 #include "app/ui/app_navigator.h"
+#include "app/wallet/pages/base/wallet_host.h"
+#include "app/wallet/pages/base/wallet_navigation.h"
 #include "app/wallet/pages/host/wallet_gate.h"
-#include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
 #include "app/wallet/pages/host/wallet_nav_pop_observer.h"
 #include "app/wallet/pages/host/wallet_phone_stage.h"
-#include "app/wallet/pages/host/wallet_routes.h"
 #include "app/wallet/pages/widgets/wallet_labels.h"
 #include "app/wallet/services/network/halvento_strandnet_request.h"
 #include "app/wallet/services/wallet_container.h"

@@ -126,17 +126,22 @@ private slots:
             asked.append(r);
             return new QWidget(parent);
         };
+        // The stored logo, read as the pages read it.
+        const TokenLogoLookup logoOf = [&db](const QString &type, const QString &chain, const QString &address) {
+            const auto row = db->oneTokenByChainAddress(type, chain, address);
+            return row && row.value() ? row.value()->coinLogo : QString();
+        };
         QWidget parent;
         auto *builtIn = qobject_cast<AssetImageView *>(buildAddressBalanceTokenIcon(
-            db.get(), factory, QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("native"), {}, 24, &parent));
+            logoOf, factory, QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("native"), {}, 24, &parent));
         QVERIFY(builtIn);
         QCOMPARE(builtIn->asset().path, QStringLiteral("assets/icons/chain/bsc.png"));
         QCOMPARE(builtIn->size(), QSize(24, 24));
         QVERIFY(asked.isEmpty());
 
-        QVERIFY(buildAddressBalanceTokenIcon(db.get(), factory, QStringLiteral("evm"), QStringLiteral("56"),
+        QVERIFY(buildAddressBalanceTokenIcon(logoOf, factory, QStringLiteral("evm"), QStringLiteral("56"),
                                              QStringLiteral("0xToken"), QStringLiteral("fb"), 32, &parent));
-        QVERIFY(buildAddressBalanceTokenIcon(db.get(), factory, QStringLiteral("evm"), QStringLiteral("97"),
+        QVERIFY(buildAddressBalanceTokenIcon(logoOf, factory, QStringLiteral("evm"), QStringLiteral("97"),
                                              QStringLiteral("native"), {}, 32, &parent));
         QCOMPARE(asked.size(), 2);
         QCOMPARE(asked[0].logoUrl, QStringLiteral("https://logo.example/t.png"));

@@ -2,14 +2,14 @@
 // its variants, "Don't show again", the favourite mark and the address's
 // middle label.
 
-#include "app/wallet/pages/host/wallet_routes.h"
-#include "app/wallet/pages/manage/qr/qr_frame_reader.h"
-#include "app/wallet/pages/manage/qr/qr_scan_page.h"
-#include "app/wallet/pages/manage/qr/qr_scan_source.h"
-#include "app/wallet/pages/manage/risk/dapp_check_dialog.h"
-#include "app/wallet/pages/manage/risk/wallet_risk_check.h"
-#include "app/wallet/services/config/config_service.h"
+#include "app/wallet/pages/base/wallet_navigation.h"
+#include "app/wallet/pages/qr/qr_frame_reader.h"
+#include "app/wallet/pages/qr/qr_scan_page.h"
+#include "app/wallet/pages/qr/qr_scan_source.h"
+#include "app/wallet/pages/risk/dapp_check_dialog.h"
+#include "app/wallet/pages/risk/wallet_risk_check.h"
 #include "app/wallet/services/hive/risk_manager.h"
+#include "app/wallet/services/network/config_service.h"
 #include "testutil/test_main.h"
 #include "wallet_pages_fixture.h"
 

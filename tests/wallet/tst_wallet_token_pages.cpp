@@ -5,10 +5,11 @@
 // confirm outcomes.
 
 #include "app/ui/theme_look.h"
-#include "app/wallet/pages/assets/custom_token_add_page.h"
-#include "app/wallet/pages/assets/qr_scan.h"
-#include "app/wallet/pages/assets/token_manager_page.h"
-#include "app/wallet/pages/host/wallet_routes.h"
+#include "app/wallet/pages/base/wallet_navigation.h"
+#include "app/wallet/pages/base/wallet_routes.h"
+#include "app/wallet/pages/qr/qr_scan.h"
+#include "app/wallet/pages/tokens/custom_token_add_page.h"
+#include "app/wallet/pages/tokens/token_manager_page.h"
 #include "app/wallet/pages/widgets/dialog/common_tip_dialog.h"
 #include "app/wallet/pages/widgets/search_field.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
@@ -188,12 +189,12 @@ private slots:
         QVERIFY(page.symbolField()->text().isEmpty());
 
         // A scanned contract is looked up at once.
-        QrScanner::install([](QWidget *) -> QCoro::Task<std::optional<QString>> { co_return kKnown; });
+        world.host->routes().scanQrCode = [](QWidget *) -> QCoro::Task<std::optional<QString>> { co_return kKnown; };
         const int before = page.lookups();
         await(page.scan());
         QCOMPARE(page.lookups(), before + 1);
         QVERIFY(page.tokenInfoReady());
-        QrScanner::install({});
+        world.host->routes().scanQrCode = standardWalletRoutes().scanQrCode;
     }
 
     void customTokenConfirm()

@@ -4,11 +4,11 @@
 // pending record, the one-send-at-a-time guard, and the page's controls.
 
 #include "app/core/l10n/app_strings.h"
-#include "app/wallet/pages/system/wallet/transfer/transfer_controller.h"
-#include "app/wallet/pages/system/wallet/transfer/transfer_page.h"
+#include "app/wallet/pages/transfer/transfer_page.h"
 #include "app/wallet/services/data/wallet_manager.h"
 #include "app/wallet/services/history/pending_transfers.h"
 #include "app/wallet/services/l10n/app_localizations.h"
+#include "app/wallet/services/transfer/transfer_controller.h"
 #include "app/wallet/storage/keys/core_private_key.h"
 #include "fakes/fake_evm_node.h"
 #include "testutil/test_main.h"

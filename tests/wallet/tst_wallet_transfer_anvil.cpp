@@ -5,14 +5,14 @@
 // transfer as succeeded. Skipped when anvil is not installed.
 
 #include "anvil_node.h"
-#include "app/wallet/pages/home/my_assets/my_assets_controller.h"
-#include "app/wallet/pages/home/transaction/transaction_controller.h"
-#include "app/wallet/pages/home/transaction/transaction_info.h"
-#include "app/wallet/pages/system/wallet/transfer/transfer_controller.h"
+#include "app/wallet/pages/history/transaction_controller.h"
+#include "app/wallet/pages/history/transaction_info.h"
 #include "app/wallet/services/blockchain/eth_client.h"
 #include "app/wallet/services/blockchain/node_utils.h"
 #include "app/wallet/services/data/wallet_manager.h"
+#include "app/wallet/services/home/my_assets_controller.h"
 #include "app/wallet/services/l10n/app_localizations.h"
+#include "app/wallet/services/transfer/transfer_controller.h"
 #include "app/wallet/storage/keys/core_private_key.h"
 #include "testutil/test_main.h"
 #include "wallet_core_fixture.h"

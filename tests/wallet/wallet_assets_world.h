@@ -6,11 +6,11 @@
 // wallet app (navigator, toasts, loading overlay) around `home`.
 
 #include "app/ui/app_navigator.h"
-#include "app/wallet/pages/home/my_assets/my_assets_controller.h"
-#include "app/wallet/pages/host/wallet_host.h"
+#include "app/wallet/pages/base/wallet_host.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
 #include "app/wallet/services/config/connectivity.h"
 #include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/home/my_assets_controller.h"
 #include "app/wallet/services/network/halvento_strandnet_request.h"
 #include "app/wallet/services/wallet_container.h"
 #include "app/wallet/storage/db/app_database.h"
@@ -58,6 +58,8 @@ struct AssetsWorld
         deps.vaultSecrets = &vault;
         deps.connectivity = connectivity.get();
         host = std::make_unique<WalletHost>(std::move(deps));
+        // No capabilities service here: the dashboard reads an empty answer.
+        host->fetchCapabilities = []() -> QCoro::Task<std::optional<QByteArray>> { co_return QByteArray("{}"); };
         if (!await(host->bootstrap().ensureInitialized(false)))
             return false;
         if (network) {

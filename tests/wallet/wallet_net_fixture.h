@@ -3,9 +3,9 @@
 // One window's wallet network stack on temporary folders, for tests against
 // the fake backend and chain-data service.
 
-#include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/config/connectivity.h"
 #include "app/wallet/services/hive/box_engine.h"
+#include "app/wallet/services/network/config_service.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "app/wallet/storage/kv/storage_impl.h"
 #include "app/wallet/storage/kv/wallet_folders.h"

@@ -4,7 +4,7 @@
 // (offline, a local EVM network 31337 "ETH"), for tests of wallet pages.
 
 #include "app/ui/app_navigator.h"
-#include "app/wallet/pages/host/wallet_host.h"
+#include "app/wallet/pages/base/wallet_host.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
 #include "app/wallet/services/config/connectivity.h"
 #include "app/wallet/services/data/data_service.h"

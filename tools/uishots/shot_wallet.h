@@ -3,7 +3,7 @@
 // The wallet of the wallet shots: secret stores in memory and a wallet host
 // on fixture folders, offline.
 
-#include "app/wallet/pages/host/wallet_host.h"
+#include "app/wallet/pages/base/wallet_host.h"
 #include "app/wallet/services/config/connectivity.h"
 #include "tests/wallet/memory_secret_stores.h"
 

@@ -8,18 +8,18 @@
 
 #include "app/ui/app_image_cache.h"
 #include "app/ui/app_navigator.h"
-#include "app/wallet/pages/assets/custom_token_add_page.h"
 #include "app/wallet/pages/assets/desktop_assets_dashboard.h"
 #include "app/wallet/pages/assets/my_assets_page.h"
 #include "app/wallet/pages/assets/receive_page.h"
-#include "app/wallet/pages/assets/token_manager_page.h"
-#include "app/wallet/pages/assets/token_selection_dialog.h"
-#include "app/wallet/pages/home/my_assets/my_assets_controller.h"
-#include "app/wallet/pages/host/wallet_host.h"
+#include "app/wallet/pages/base/wallet_host.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
+#include "app/wallet/pages/tokens/custom_token_add_page.h"
+#include "app/wallet/pages/tokens/token_manager_page.h"
+#include "app/wallet/pages/tokens/token_selection_dialog.h"
 #include "app/wallet/pages/widgets/search_field.h"
 #include "app/wallet/services/config/connectivity.h"
 #include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/home/my_assets_controller.h"
 #include "app/wallet/storage/db/app_database.h"
 #include "app/wallet/storage/kv/kv_secret_store.h"
 #include "app/wallet/storage/vault/vault_secret_store.h"
@@ -45,10 +45,6 @@ const QString kAccount = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92
 WalletHost *assetsHost(ShotContext &ctx, QObject *owner, const QString &name, int tokens, bool hidden = false)
 {
     AppImageCache::manager().setOffline(true);
-    DesktopAssetsDashboard::fetchCapabilities = []() -> QCoro::Task<std::optional<QByteArray>> {
-        co_return QByteArray(R"({"walletActions":{"swap":{"enabled":true,"url":"https://swap.example/"},)"
-                             R"("buy":{"enabled":true,"url":"https://buy.example/"}}})");
-    };
     auto *w = new ShotWallet;
     w->setParent(owner);
     const QString base = ctx.fixturesDir + QStringLiteral("/wallet-assets-") + name;
@@ -61,6 +57,10 @@ WalletHost *assetsHost(ShotContext &ctx, QObject *owner, const QString &name, in
     deps.vaultSecrets = &w->vault;
     deps.connectivity = w->offline.get();
     w->host = std::make_unique<WalletHost>(std::move(deps));
+    w->host->fetchCapabilities = []() -> QCoro::Task<std::optional<QByteArray>> {
+        co_return QByteArray(R"({"walletActions":{"swap":{"enabled":true,"url":"https://swap.example/"},)"
+                             R"("buy":{"enabled":true,"url":"https://buy.example/"}}})");
+    };
     const Status started = QCoro::waitFor(w->host->bootstrap().ensureInitialized(false));
     if (!started || !w->host->data()) {
         qWarning("wallet assets shot: %s", qPrintable(started.error()));

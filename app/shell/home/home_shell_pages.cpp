@@ -12,8 +12,8 @@
 
 #ifdef QV_HAVE_WALLET_PAGES
 #include "app/shell/windows/dapp_windows.h"
+#include "app/wallet/pages/base/wallet_host.h"
 #include "app/wallet/pages/host/wallet_assets_page.h"
-#include "app/wallet/pages/host/wallet_host.h"
 #endif
 #ifdef QV_HAVE_FAVORITES_PAGE
 #include "app/chat/favorites/favorites_page.h"
@@ -31,10 +31,10 @@
 #ifdef QV_HAVE_CHAT_PAGE
 #include "app/chat/chat_media_files.h"
 #include "app/chat/chat_page/chat_page.h"
-#include "app/media/media_cache.h"
 #include "app/chat/pages/desktop_video_player_page.h"
 #include "app/chat/pages/image_viewer_page.h"
 #include "app/im/session/session_controller.h"
+#include "app/media/media_cache.h"
 #ifdef QV_HAVE_CALLS
 #include "app/call/call_feature.h"
 #endif
@@ -44,10 +44,10 @@
 #include "app/im/session/session_controller.h"
 #include "app/shell/windows/dapp_windows.h"
 #include "app/shell/windows/desktop_windows.h"
-#include "app/web3/window/dapp_window_launcher.h"
 #include "app/web3/center/dapp_center_page.h"
 #include "app/web3/center/dapp_center_port.h"
 #include "app/web3/dapp/dapp_api.h"
+#include "app/web3/window/dapp_window_launcher.h"
 #endif
 
 #include <QPointer>

@@ -10,11 +10,11 @@
 // The host binds the partner-token hooks (auth()) and installs the dialogs
 // (setDialogs()) before or after start(). Main thread.
 
-#include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/data/chain_data_service.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/dialogs/wallet_dialogs.h"
 #include "app/wallet/services/hive/box_engine.h"
+#include "app/wallet/services/network/config_service.h"
 #include "app/wallet/services/network/halvento_wallet_auth.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "app/wallet/storage/kv/wallet_folders.h"

@@ -1,14 +1,14 @@
 #include "app/web3/provider/evm_address_wallet.h"
 
+#include "app/wallet/services/chain/evm_signer.h"
+#include "app/wallet/services/data/chain_data_service.h"
+#include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/network/config_service.h"
+#include "app/wallet/storage/keys/eth_address.h"
 #include "app/web3/provider/dapp_tx_result.h"
 #include "app/web3/provider/provider_rpc_error.h"
 #include "app/web3/provider/typed_data.h"
 #include "app/web3/provider/web3_sheets.h"
-#include "app/wallet/services/chain/evm_signer.h"
-#include "app/wallet/services/config/config_service.h"
-#include "app/wallet/services/data/chain_data_service.h"
-#include "app/wallet/services/data/data_service.h"
-#include "app/wallet/storage/keys/eth_address.h"
 #include "platform/log.h"
 
 #include <QCoroSignal>

@@ -1,16 +1,16 @@
 #include "app/web3/provider/web3_dialog_manager.h"
 
-#include "app/wallet/services/l10n/wallet_localizations_delegate.h"
-#include "app/web3/provider/dapp_tx_result.h"
 #include "app/wallet/services/blockchain/evm_service.h"
 #include "app/wallet/services/blockchain/json_rpc.h"
 #include "app/wallet/services/blockchain/node_utils.h"
-#include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/data/server_data_manager.h"
+#include "app/wallet/services/l10n/wallet_localizations_delegate.h"
+#include "app/wallet/services/network/config_service.h"
 #include "app/wallet/storage/db/app_database.h"
 #include "app/wallet/storage/keys/crypto_hash.h"
 #include "app/wallet/storage/keys/eth_address.h"
+#include "app/web3/provider/dapp_tx_result.h"
 #include "platform/log.h"
 
 #include <QCoroTask>

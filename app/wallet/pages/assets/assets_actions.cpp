@@ -1,64 +1,20 @@
 #include "app/wallet/pages/assets/assets_actions.h"
 
 #include "app/core/window_hooks.h"
-#include "app/wallet/pages/assets/qr_scan.h"
 #include "app/wallet/pages/assets/receive_page.h"
-#include "app/wallet/pages/assets/token_manager_page.h"
-#include "app/wallet/pages/assets/token_selection_dialog.h"
-#include "app/wallet/pages/home/home_controller.h"
-#include "app/wallet/pages/home/my_assets/my_assets_controller.h"
-#include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/host/wallet_routes.h"
-#include "app/wallet/pages/manage/manage_routes.h"
-#include "app/wallet/pages/system/wallet/pickers/wallet_pickers.h"
-#include "app/wallet/pages/system/wallet/transfer/transfer_routes.h"
-#include "app/wallet/pages/system/wallet_flows.h"
+#include "app/wallet/pages/base/wallet_host.h"
+#include "app/wallet/pages/base/wallet_navigation.h"
+#include "app/wallet/pages/base/wallet_routes.h"
+#include "app/wallet/pages/create/wallet_flows.h"
+#include "app/wallet/pages/wallets/wallet_pickers.h"
 #include "app/wallet/services/browser/wallet_browser.h"
 #include "app/wallet/services/config/wallet_actions_config.h"
 #include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/home/home_controller.h"
+#include "app/wallet/services/home/my_assets_controller.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 
 #include <QPointer>
-
-namespace qv::wallet {
-
-void installWalletAssetsHooks()
-{
-    // The management pages are shown without a completion: the account and
-    // the node are read again at once (the controller also follows the
-    // account's change events).
-    if (!WalletAssetsHooks::openWalletDetail) {
-        WalletAssetsHooks::openWalletDetail = [](QWidget *context, AccountAddressData account,
-                                                 std::optional<NetworkData>,
-                                                 std::optional<AddressBalanceData>) -> QCoro::Task<void> {
-            showWalletDetailPage(context, WalletHost::of(context), account);
-            co_return;
-        };
-    }
-    if (!WalletAssetsHooks::openNodePage) {
-        WalletAssetsHooks::openNodePage = [](QWidget *context, QString chainId,
-                                             QString chainType) -> QCoro::Task<void> {
-            showNodePage(context, WalletHost::of(context), chainId, chainType);
-            co_return;
-        };
-    }
-    if (!WalletAssetsHooks::openTransfer)
-        WalletAssetsHooks::openTransfer = TransferRoutes::openTransfer;
-    if (!WalletAssetsHooks::openHistory)
-        WalletAssetsHooks::openHistory = TransferRoutes::openHistory;
-    // The transfer page's token picker and receive page are these.
-    if (!WalletTransferHooks::selectToken)
-        WalletTransferHooks::selectToken = TokenSelectionDialog::show;
-    if (!WalletTransferHooks::openReceive) {
-        WalletTransferHooks::openReceive = [](QWidget *context, AccountAddressData account, NetworkData network) {
-            pushWalletPage(context, new ReceivePage(WalletHost::of(context), std::move(network), std::move(account)));
-        };
-    }
-    if (!QrScanner::isInstalled())
-        QrScanner::install([](QWidget *context) { return scanQrCode(context); });
-}
-
-} // namespace qv::wallet
 
 namespace qv::wallet::AssetsActions {
 
@@ -85,10 +41,14 @@ QCoro::Task<void> send(QWidget *context, WalletHost *host, QString to)
     if (!assets)
         co_return;
     const QList<AddressBalanceData> rows = assets->assets();
-    const std::optional<AddressBalanceData> chosen = co_await TokenSelectionDialog::show(context, rows);
-    if (!chosen || !ctx || !guard || !WalletAssetsHooks::openTransfer)
+    const auto selectToken = walletRoutes(context, host).selectToken;
+    if (!selectToken)
         co_return;
-    const QVariant result = co_await WalletAssetsHooks::openTransfer(ctx, rows, *chosen, to);
+    const std::optional<AddressBalanceData> chosen = co_await selectToken(context, rows);
+    const auto openTransfer = walletRoutes(ctx, guard).openTransfer;
+    if (!chosen || !ctx || !guard || !openTransfer)
+        co_return;
+    const QVariant result = co_await openTransfer(ctx, rows, *chosen, to);
     if (!guard || result.isNull())
         co_return;
     if (MyAssetsController *again = assetsOf(guard))
@@ -140,9 +100,10 @@ QCoro::Task<void> manageTokens(QWidget *context, WalletHost *host)
 {
     QPointer<WalletHost> guard(host);
     const std::optional<AccountAddressData> account = accountOf(host);
-    if (!account)
+    const auto openTokenManager = walletRoutes(context, host).openTokenManager;
+    if (!account || !openTokenManager)
         co_return;
-    co_await TokenManagerPage::show(context, *account);
+    co_await openTokenManager(context, *account);
     if (MyAssetsController *assets = assetsOf(guard))
         co_await assets->updateCurrentAccount();
 }
@@ -152,9 +113,10 @@ QCoro::Task<void> nodePage(QWidget *context, WalletHost *host)
     QPointer<WalletHost> guard(host);
     MyAssetsController *assets = assetsOf(host);
     const std::optional<NetworkData> network = assets ? assets->currentNetwork() : std::nullopt;
-    if (!network || !WalletAssetsHooks::openNodePage)
+    const auto openNodePage = walletRoutes(context, host).openNodePage;
+    if (!network || !openNodePage)
         co_return;
-    co_await WalletAssetsHooks::openNodePage(context, network->chainid, network->chainType);
+    co_await openNodePage(context, network->chainid, network->chainType);
     if (MyAssetsController *again = assetsOf(guard))
         co_await again->testNodeSpeed();
 }
@@ -162,19 +124,19 @@ QCoro::Task<void> nodePage(QWidget *context, WalletHost *host)
 QCoro::Task<void> walletDetail(QWidget *context, WalletHost *host)
 {
     QPointer<WalletHost> guard(host);
-    MyAssetsController *assets = assetsOf(host);
     const std::optional<AccountAddressData> account = accountOf(host);
-    if (!account || !WalletAssetsHooks::openWalletDetail)
+    const auto openWalletDetail = walletRoutes(context, host).openWalletDetail;
+    if (!account || !openWalletDetail)
         co_return;
-    co_await WalletAssetsHooks::openWalletDetail(context, *account, assets->currentNetwork(), assets->nativeAsset());
+    co_await openWalletDetail(context, *account);
     if (MyAssetsController *again = assetsOf(guard))
         co_await again->updateCurrentAccount();
 }
 
 void history(QWidget *context, std::optional<AddressBalanceData> asset)
 {
-    if (WalletAssetsHooks::openHistory)
-        WalletAssetsHooks::openHistory(context, std::move(asset));
+    if (const auto openHistory = walletRoutes(context).openHistory)
+        openHistory(context, std::move(asset));
 }
 
 void copyAddress(WalletHost *host, const QString &toast)

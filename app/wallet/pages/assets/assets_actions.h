@@ -1,10 +1,10 @@
 #pragma once
 
 // What the asset views (desktop dashboard, assets page) do on their buttons,
-// shared by both, and the ways out into pages that other parts of the wallet
-// screens build (transfer, history, wallet details, node choice), and the
-// way out of the wallet into DApp windows, which the shell sets on each
-// window (WalletDappHooks). An unset hook makes the button do nothing.
+// shared by both. Pages of other wallet flows (transfer, history, wallet
+// details, node choice) open through the window's WalletRoutes; DApp windows
+// through WalletDappHooks, which the shell sets on each window. An unset
+// route or hook makes the button do nothing.
 //
 // Every handler stops silently when a precondition is missing (no account,
 // no network row, a dialog closed without a choice). Main thread.
@@ -27,24 +27,6 @@ namespace qv::wallet {
 class WalletHost;
 struct WalletActionConfig;
 
-struct WalletAssetsHooks
-{
-    // The transfer page for `asset` with the asset list and a recipient
-    // (may be empty); completes with the page's result (non-null after a send).
-    static inline std::function<QCoro::Task<QVariant>(QWidget *context, QList<AddressBalanceData> assets,
-                                                      AddressBalanceData asset, QString to)>
-        openTransfer;
-    // The transaction history of one asset, or of the account (none).
-    static inline std::function<void(QWidget *context, std::optional<AddressBalanceData> asset)> openHistory;
-    // The wallet details of the account; completes when the page is closed.
-    static inline std::function<QCoro::Task<void>(QWidget *context, AccountAddressData account,
-                                                  std::optional<NetworkData> network,
-                                                  std::optional<AddressBalanceData> nativeAsset)>
-        openWalletDetail;
-    // The node page of a chain; completes when the page is closed.
-    static inline std::function<QCoro::Task<void>(QWidget *context, QString chainId, QString chainType)> openNodePage;
-};
-
 // What the asset views open of other features, set on the window's context.
 struct WalletDappHooks
 {
@@ -52,12 +34,6 @@ struct WalletDappHooks
     // "desktop-swap" / "desktop-buy", the chip's label as its name).
     std::function<void(QWidget *context, QString id, QString name, QString url)> openWalletDapp;
 };
-
-// Points the unset hooks at the pages that serve them: wallet details and
-// nodes (management pages), transfer and history, the camera QR scanner; and
-// the transfer page's token picker and receive page at these. The wallet host
-// calls it once.
-void installWalletAssetsHooks();
 
 namespace AssetsActions {
 

@@ -2,7 +2,6 @@
 
 #include "app/core/json/json.h"
 #include "app/core/l10n/app_strings.h"
-#include "app/im/account/halvento_auth_api.h"
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
@@ -14,11 +13,11 @@
 #include "app/wallet/pages/assets/asset_rules.h"
 #include "app/wallet/pages/assets/asset_widgets.h"
 #include "app/wallet/pages/assets/assets_actions.h"
-#include "app/wallet/pages/home/my_assets/my_assets_controller.h"
-#include "app/wallet/pages/host/wallet_host.h"
+#include "app/wallet/pages/base/wallet_host.h"
 #include "app/wallet/pages/widgets/wallet_labels.h"
 #include "app/wallet/services/blockchain/node_utils.h"
 #include "app/wallet/services/config/wallet_actions_config.h"
+#include "app/wallet/services/home/my_assets_controller.h"
 #include "platform/log.h"
 
 #include <QDebug>
@@ -56,14 +55,6 @@ void spawn(QWidget *page, F &&make)
         if (guard)
             co_await run();
     }(page, std::forward<F>(make));
-}
-
-QCoro::Task<std::optional<QByteArray>> fetchCapabilitiesFromService()
-{
-    const std::optional<Json> answer = co_await HalventoAuthApi::fetchAuthCapabilities();
-    if (!answer)
-        co_return std::nullopt;
-    co_return QByteArray::fromStdString(answer->dump());
 }
 
 } // namespace
@@ -345,22 +336,11 @@ QWidget *DesktopAssetsDashboard::buildTable()
 QCoro::Task<void> DesktopAssetsDashboard::loadWalletActions()
 {
     QPointer<DesktopAssetsDashboard> self(this);
-    const auto fetch = fetchCapabilities ? fetchCapabilities : fetchCapabilitiesFromService;
-    const std::optional<QByteArray> text = co_await fetch();
-    if (!self || !text)
+    QPointer<MyAssetsController> assets = m_assets;
+    if (!assets || !m_host)
         co_return;
-    try {
-        const Json answer = Json::parse(text->toStdString());
-        const auto actions = answer.is_object() ? answer.find("walletActions") : answer.end();
-        WalletActionsConfig::instance().applyFromJson(answer.is_object() && actions != answer.end() ? *actions
-                                                                                                   : Json());
-    } catch (const std::exception &e) {
-        qv::log::warning(qv::log::wallet(), u"【DesktopAssets】", QStringLiteral("加载兑换/购买配置失败: ") + QString::fromUtf8(e.what()));
-        co_return;
-    }
-    if (m_assets)
-        co_await m_assets->loadIsShowSwap();
-    if (!self)
+    const bool loaded = co_await assets->loadWalletActions(m_host->capabilitiesFetch());
+    if (!self || !loaded)
         co_return;
     m_actionsLoaded = true;
     refresh();

@@ -39,10 +39,6 @@ class DesktopAssetsDashboard : public QWidget
 public:
     explicit DesktopAssetsDashboard(WalletHost *host, QWidget *parent = nullptr);
 
-    // The capabilities answer of the partner account service as JSON text, or
-    // none; tests and screenshots replace it (default: the service).
-    static inline std::function<QCoro::Task<std::optional<QByteArray>>()> fetchCapabilities;
-
     // The current query (the search text, trimmed) and the rows shown.
     QString query() const { return m_query; }
     QList<AddressBalanceData> shownRows() const;

@@ -9,17 +9,17 @@
 #include "app/wallet/pages/assets/asset_rules.h"
 #include "app/wallet/pages/assets/asset_widgets.h"
 #include "app/wallet/pages/assets/assets_actions.h"
-#include "app/wallet/pages/assets/qr_scan.h"
-#include "app/wallet/pages/home/my_assets/my_assets_controller.h"
-#include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/system/welcome/wallet_create_import_page.h"
+#include "app/wallet/pages/base/wallet_host.h"
+#include "app/wallet/pages/create/wallet_create_import_page.h"
+#include "app/wallet/pages/qr/qr_scan.h"
 #include "app/wallet/pages/widgets/search_field.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/blockchain/node_utils.h"
-#include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/config/wallet_actions_config.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/hive/risk_manager.h"
+#include "app/wallet/services/home/my_assets_controller.h"
+#include "app/wallet/services/network/config_service.h"
 #include "app/wallet/services/risk/risk_tips.h"
 #include "app/wallet/storage/keys/eth_address.h"
 
@@ -248,7 +248,7 @@ QWidget *MyAssetsPage::buildBar()
     connect(scan, &QAbstractButton::clicked, this, [this] {
         myAssetsPageSpawn(this, [this]() -> QCoro::Task<void> {
             QPointer<MyAssetsPage> self(this);
-            const std::optional<QString> text = co_await QrScanner::scan(this);
+            const std::optional<QString> text = co_await QrScanner::scan(this, m_host);
             if (!self || !text || !m_assets || !m_assets->currentAccount())
                 co_return;
             if (!validateAddress(*text, m_assets->currentAccount()->chainType))

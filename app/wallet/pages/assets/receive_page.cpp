@@ -6,7 +6,7 @@
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/assets/asset_widgets.h"
 #include "app/wallet/pages/assets/wallet_qr_view.h"
-#include "app/wallet/pages/host/wallet_host.h"
+#include "app/wallet/pages/base/wallet_host.h"
 #include "app/wallet/pages/widgets/common_app_bar.h"
 #include "app/wallet/pages/widgets/network_icon_view.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"

@@ -7,8 +7,8 @@
 #include "app/ui/app_navigator.h"
 #include "app/ui/app_spinner.h"
 #include "app/ui/theme_look.h"
-#include "app/wallet/pages/host/wallet_home_routes.h"
-#include "app/wallet/pages/host/wallet_host.h"
+#include "app/wallet/pages/base/wallet_host.h"
+#include "app/wallet/pages/base/wallet_routes.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
 #include "app/wallet/services/browser/wallet_browser.h"
 #include "app/wallet/services/data/data_service.h"
@@ -171,7 +171,7 @@ void DappWeb3Gate::openWhenFlowReturned()
 {
     AppNavigator *nav = m_host ? m_host->navigator() : nullptr;
     const bool returned = !nav || nav->routeCount() <= 1
-                          || nav->topName() == QString::fromLatin1(WalletHomeRoutes::kHomeMain);
+                          || nav->topName() == QString::fromLatin1(WalletRoutes::kHomeMain);
     if (!returned) {
         if (!m_waitingForFlow) {
             m_waitingForFlow = true;

@@ -1,8 +1,8 @@
 #include "app/wallet/pages/host/wallet_assets_page.h"
 
 #include "app/im/account/auth_provider_gate.h"
+#include "app/wallet/pages/base/wallet_host.h"
 #include "app/wallet/pages/host/wallet_gate.h"
-#include "app/wallet/pages/host/wallet_host.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
 #include "platform/secure_storage.h"
 #include "platform/window_context.h"

@@ -7,8 +7,8 @@
 #include "app/ui/app_spinner.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
-#include "app/wallet/pages/host/wallet_home_routes.h"
-#include "app/wallet/pages/host/wallet_host.h"
+#include "app/wallet/pages/base/wallet_host.h"
+#include "app/wallet/pages/base/wallet_routes.h"
 #include "app/wallet/services/data/data_service.h"
 
 #include <QHBoxLayout>
@@ -170,8 +170,8 @@ void WalletGate::showContent()
         m_stack->removeWidget(m_content);
         m_content->deleteLater();
     }
-    m_content = created ? WalletHomeRoutes::desktopAssetsDashboard(*m_host)
-                        : WalletHomeRoutes::desktopWalletOnboarding(*m_host);
+    const WalletRoutes &routes = m_host->routes();
+    m_content = created ? routes.assetsDashboard(*m_host) : routes.onboarding(*m_host);
     m_stack->addWidget(m_content);
     m_stack->setCurrentWidget(m_content);
     setState(wanted);

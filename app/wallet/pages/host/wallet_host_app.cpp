@@ -3,8 +3,8 @@
 #include "app/ui/app_loading_overlay.h"
 #include "app/ui/app_navigator.h"
 #include "app/ui/theme_look.h"
-#include "app/wallet/pages/host/wallet_home_routes.h"
-#include "app/wallet/pages/host/wallet_host.h"
+#include "app/wallet/pages/base/wallet_host.h"
+#include "app/wallet/pages/base/wallet_routes.h"
 #include "app/wallet/pages/host/wallet_host_layers.h"
 #include "app/wallet/pages/host/wallet_nav_pop_observer.h"
 #include "app/wallet/pages/host/wallet_phone_stage.h"
@@ -21,6 +21,7 @@ WalletHostApp::WalletHostApp(WalletHost *host, QWidget *home, Options options, Q
     : QWidget(parent), m_host(host), m_options(options)
 {
     setObjectName(QStringLiteral("wallet-host-app"));
+    setProperty(WalletHost::kHostProperty, QVariant::fromValue<QObject *>(host));
     m_navigator = new AppNavigator(this);
     m_navigator->setObjectName(QStringLiteral("wallet-navigator"));
     if (options.phoneStage) {
@@ -82,9 +83,9 @@ void WalletHostApp::pushHomeMain()
 {
     if (!m_host)
         return;
-    QWidget *page = m_options.desktopDashboard ? WalletHomeRoutes::desktopAssetsDashboard(*m_host)
-                                               : WalletHomeRoutes::myAssetsPage(*m_host);
-    m_navigator->pushRoute(page, AppNavigator::RouteKind::Page, QString::fromLatin1(WalletHomeRoutes::kHomeMain));
+    const WalletRoutes &routes = m_host->routes();
+    QWidget *page = m_options.desktopDashboard ? routes.assetsDashboard(*m_host) : routes.assetsPage(*m_host);
+    m_navigator->pushRoute(page, AppNavigator::RouteKind::Page, QString::fromLatin1(WalletRoutes::kHomeMain));
 }
 
 void WalletHostApp::resizeEvent(QResizeEvent *)

@@ -1,117 +1,78 @@
-#include "app/wallet/pages/host/wallet_routes.h"
+#include "app/wallet/pages/base/wallet_routes.h"
 
-#include "app/ui/app_navigator.h"
-#include "app/ui/app_sheet_layer.h"
-#include "app/wallet/pages/home/home_controller.h"
-#include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/services/network/await_latch.h"
+#include "app/wallet/pages/assets/desktop_assets_dashboard.h"
+#include "app/wallet/pages/assets/my_assets_page.h"
+#include "app/wallet/pages/assets/receive_page.h"
+#include "app/wallet/pages/base/wallet_host.h"
+#include "app/wallet/pages/base/wallet_navigation.h"
+#include "app/wallet/pages/create/desktop_wallet_onboarding.h"
+#include "app/wallet/pages/history/transaction_history_page.h"
+#include "app/wallet/pages/networks/custom_network_pages.h"
+#include "app/wallet/pages/networks/node_page.h"
+#include "app/wallet/pages/qr/qr_scan_page.h"
+#include "app/wallet/pages/risk/wallet_risk_check.h"
+#include "app/wallet/pages/tokens/token_manager_page.h"
+#include "app/wallet/pages/tokens/token_selection_dialog.h"
+#include "app/wallet/pages/transfer/transfer_page.h"
+#include "app/wallet/pages/wallets/wallet_detail_page.h"
 
 #include <QPointer>
-
-#include <memory>
 
 namespace qv::wallet {
 
 namespace {
 
-// Pushes `widget` on `nav` and gives the result its route is finished with.
-QCoro::Task<QVariant> pushRoute(AppNavigator *nav, QWidget *widget, AppNavigator::RouteKind kind,
-                                QString name = {})
+QCoro::Task<QVariant> openTransfer(QWidget *context, QList<AddressBalanceData> tokens, AddressBalanceData token,
+                                   QString toAddress)
 {
-    struct Slot
-    {
-        QVariant value;
-        AwaitLatch latch;
-    };
-    auto slot = std::make_shared<Slot>();
-    nav->pushRoute(widget, kind, name, [slot](const QVariant &v) {
-        slot->value = v;
-        slot->latch.open();
-    });
-    AwaitLatch latch = slot->latch;
-    co_await latch;
-    co_return slot->value;
+    WalletHost *host = WalletHost::of(context);
+    auto *page = new TransferPage(TransferPage::depsFor(host), std::move(tokens), std::move(token), toAddress);
+    page->open();
+    co_return co_await pushWalletPage(context, page);
+}
+
+void openHistory(QWidget *context, std::optional<AddressBalanceData> asset)
+{
+    WalletHost *host = WalletHost::of(context);
+    auto *page = new TransactionHistoryPage(TransactionHistoryPage::depsFor(host), std::move(asset));
+    [](QPointer<QWidget> ctx, TransactionHistoryPage *p) -> QCoro::Task<void> {
+        co_await pushWalletPage(ctx.data(), p);
+    }(context, page);
 }
 
 } // namespace
 
-AppNavigator *walletNavigatorFor(const QWidget *context, const WalletHost *host)
+WalletRoutes standardWalletRoutes()
 {
-    if (AppNavigator *nav = AppNavigator::of(context))
-        return nav;
-    if (!host && context)
-        host = WalletHost::of(context);
-    return host ? host->navigator() : nullptr;
-}
+    WalletRoutes routes;
+    routes.assetsDashboard = [](WalletHost &host) -> QWidget * { return new DesktopAssetsDashboard(&host); };
+    routes.onboarding = [](WalletHost &host) -> QWidget * { return new DesktopWalletOnboarding(&host); };
+    routes.assetsPage = [](WalletHost &host) -> QWidget * { return new MyAssetsPage(&host); };
 
-QCoro::Task<QVariant> pushWalletPage(QWidget *context, QWidget *page, QString routeName)
-{
-    QPointer<AppNavigator> nav = walletNavigatorFor(context);
-    if (!nav) {
-        delete page;
-        co_return QVariant();
-    }
-    co_return co_await pushRoute(nav, page, AppNavigator::RouteKind::Page, routeName);
-}
+    routes.openTransfer = openTransfer;
+    routes.openHistory = openHistory;
+    routes.selectToken = TokenSelectionDialog::show;
+    routes.openTokenManager = TokenManagerPage::show;
+    routes.openReceive = [](QWidget *context, AccountAddressData account, NetworkData network) {
+        pushWalletPage(context, new ReceivePage(WalletHost::of(context), std::move(network), std::move(account)));
+    };
 
-QCoro::Task<QVariant> showWalletBottomSheet(QWidget *context, QWidget *sheet, WalletSheetOptions options)
-{
-    QPointer<AppNavigator> nav = walletNavigatorFor(context);
-    if (!nav) {
-        delete sheet;
-        co_return QVariant();
-    }
-    auto *layer = new AppSheetLayer(AppSheetLayer::Mode::Sheet, sheet);
-    layer->dismissible = options.dismissible;
-    layer->barrier = options.barrier;
-    layer->panelColor = options.background;
-    layer->maxHeight = options.maxHeight;
-    co_return co_await pushRoute(nav, layer, AppNavigator::RouteKind::Popup);
-}
+    // The management pages are shown without a completion: the account and
+    // the node are read again at once (the assets controller also follows
+    // the account's change events).
+    routes.openWalletDetail = [](QWidget *context, AccountAddressData account) -> QCoro::Task<void> {
+        WalletDetailPage::show(context, WalletHost::of(context), account);
+        co_return;
+    };
+    routes.openNodePage = [](QWidget *context, QString chainId, QString chainType) -> QCoro::Task<void> {
+        NodePage::show(context, WalletHost::of(context), chainId, chainType);
+        co_return;
+    };
+    routes.addCustomNetwork = [](QWidget *context) { return EvmCustomNetworkPage::show(context, nullptr); };
 
-QCoro::Task<QVariant> showGlassBottomSheet(QWidget *context, QWidget *child, double heightFactor)
-{
-    QPointer<AppNavigator> nav = walletNavigatorFor(context);
-    if (!nav) {
-        delete child;
-        co_return QVariant();
-    }
-    auto *layer = new AppSheetLayer(AppSheetLayer::Mode::Glass, child);
-    layer->heightFactor = heightFactor;
-    layer->setBackdrop(blurredBackdrop(nav->grab()));
-    co_return co_await pushRoute(nav, layer, AppNavigator::RouteKind::Popup);
-}
-
-QCoro::Task<QVariant> showWalletDialog(QWidget *context, QWidget *dialog, WalletDialogOptions options)
-{
-    QPointer<AppNavigator> nav = walletNavigatorFor(context);
-    if (!nav) {
-        delete dialog;
-        co_return QVariant();
-    }
-    auto *layer = new AppSheetLayer(options.fill ? AppSheetLayer::Mode::Fill : AppSheetLayer::Mode::Dialog,
-                                       dialog);
-    layer->dismissible = options.dismissible;
-    layer->barrier = options.fill ? 0 : options.barrier;
-    layer->sideMargin = options.sideMargin;
-    co_return co_await pushRoute(nav, layer, AppNavigator::RouteKind::Popup);
-}
-
-bool closeWalletRoute(QWidget *inside, const QVariant &result)
-{
-    return AppNavigator::closeRouteOf(inside, result);
-}
-
-void pageUntil(QWidget *context, QString name, WalletHost *host)
-{
-    if (!name.startsWith(u'/'))
-        name.prepend(u'/');
-    if (!host && context)
-        host = WalletHost::of(context);
-    if (host && host->homeController() && host->homeController()->currentIndex() != 0)
-        host->homeController()->onBottomNavigationBarChange(0);
-    if (AppNavigator *nav = walletNavigatorFor(context, host))
-        nav->popUntil(name);
+    routes.scanQrCode = [](QWidget *context) { return QRScanPage::show(context); };
+    routes.checkAddressRisk = checkWalletAddressRisk;
+    return routes;
 }
 
 } // namespace qv::wallet

@@ -1,7 +1,6 @@
 #include "app/wallet/pages/widgets/asset_image_view.h"
 
 #include "app/ui/app_theme_colors.h"
-#include "app/wallet/storage/db/app_database.h"
 
 #include <QPainter>
 
@@ -19,7 +18,7 @@ void AssetImageView::paintEvent(QPaintEvent *)
     p.drawPixmap(0, 0, m_asset.pixmap(m_size, m_color, devicePixelRatioF()));
 }
 
-QWidget *buildAddressBalanceTokenIcon(AppDatabase *db, const NetworkIconViewFactory &networkIcon,
+QWidget *buildAddressBalanceTokenIcon(const TokenLogoLookup &logoOf, const NetworkIconViewFactory &networkIcon,
                                       const QString &chainType, const QString &chainid, const QString &tokenAddress,
                                       const QVariant &fallback, int size, QWidget *parent)
 {
@@ -30,11 +29,7 @@ QWidget *buildAddressBalanceTokenIcon(AppDatabase *db, const NetworkIconViewFact
         empty->setFixedSize(size, size);
         return empty;
     }
-    QString logo;
-    if (db) {
-        if (const auto token = db->oneTokenByChainAddress(chainType, chainid, tokenAddress); token && token.value())
-            logo = token.value()->coinLogo;
-    }
+    const QString logo = logoOf ? logoOf(chainType, chainid, tokenAddress) : QString();
     return networkIcon(NetworkIconRequest{size, logo, chainType, chainid, tokenAddress, fallback}, parent);
 }
 

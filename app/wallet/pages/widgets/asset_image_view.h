@@ -13,7 +13,6 @@
 
 namespace qv::wallet {
 
-class AppDatabase;
 
 // One asset at a fixed square size (AssetGenImage's image widget).
 class AssetImageView : public QWidget
@@ -47,10 +46,15 @@ struct NetworkIconRequest
 // Makes the wallet screens' network icon view (a logo from an address with a fallback).
 using NetworkIconViewFactory = std::function<QWidget *(const NetworkIconRequest &, QWidget *parent)>;
 
+// The stored coin logo of a chain's token (AccountBook::token); empty: none.
+using TokenLogoLookup = std::function<QString(const QString &chainType, const QString &chainid,
+                                              const QString &tokenAddress)>;
+
 // The built-in picture at `size` when there is one; else the network icon
-// view for the stored token's coin logo (`db` may be null: no logo). Without
-// a factory, an empty square of `size`.
-[[nodiscard]] QWidget *buildAddressBalanceTokenIcon(AppDatabase *db, const NetworkIconViewFactory &networkIcon,
+// view for the stored token's coin logo (`logoOf` may be unset: no logo).
+// Without a factory, an empty square of `size`.
+[[nodiscard]] QWidget *buildAddressBalanceTokenIcon(const TokenLogoLookup &logoOf,
+                                                    const NetworkIconViewFactory &networkIcon,
                                                     const QString &chainType, const QString &chainid,
                                                     const QString &tokenAddress, const QVariant &fallback, int size,
                                                     QWidget *parent = nullptr);

@@ -4,7 +4,7 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
-#include "app/wallet/pages/host/wallet_routes.h"
+#include "app/wallet/pages/base/wallet_navigation.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

@@ -2,10 +2,10 @@
 
 #include "app/wallet/services/blockchain/rpc_http_service.h"
 #include "app/wallet/services/blockchain/rpc_websocket_service.h"
-#include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/hive/custom_rpc_manager.h"
-#include "platform/log.h"
+#include "app/wallet/services/network/config_service.h"
 #include "app/wallet/storage/db/wallet_rows.h"
+#include "platform/log.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>

@@ -5,12 +5,12 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/wallet/services/blockchain/eth_client.h"
-#include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/data/wallet_manager.h"
-#include "platform/log.h"
+#include "app/wallet/services/network/config_service.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "app/wallet/storage/db/app_database.h"
+#include "platform/log.h"
 
 #include <QDateTime>
 #include <QPointer>

@@ -1,22 +1,22 @@
 #include "app/wallet/services/data/data_service.h"
 
-#include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/data/api_impl.h"
+#include "app/wallet/services/data/wallet_db_open.h"
 #include "app/wallet/services/events/event_bus.h"
 #include "app/wallet/services/events/wallet_events.h"
 #include "app/wallet/services/hive/activity_manager.h"
 #include "app/wallet/services/hive/custom_rpc_manager.h"
-#include "app/wallet/services/records/option_lits_manager.h"
 #include "app/wallet/services/hive/track_event_manager.h"
 #include "app/wallet/services/network/await_latch.h"
+#include "app/wallet/services/network/config_service.h"
 #include "app/wallet/services/network/wallet_stats_service.h"
-#include "platform/log.h"
+#include "app/wallet/services/records/option_lits_manager.h"
 #include "app/wallet/services/utils/wallet_kit.h"
-#include "app/wallet/services/data/wallet_db_open.h"
 #include "app/wallet/storage/keys/hex_codec.h"
 #include "app/wallet/storage/kv/storage_impl.h"
 #include "app/wallet/storage/kv/wallet_folders.h"
 #include "app/wallet/storage/vault/secure_storage_impl.h"
+#include "platform/log.h"
 
 #include <QPointer>
 

@@ -1,8 +1,12 @@
 #include "app/wallet/services/data/wallet_books.h"
 
 #include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/data/wallet_secret_cleanup.h"
+#include "app/wallet/storage/vault/secure_storage_impl.h"
 #include "platform/log.h"
 #include "app/wallet/storage/db/app_database.h"
+
+#include <QPointer>
 
 namespace qv::wallet {
 
@@ -133,6 +137,26 @@ bool AccountBook::setTokenListed(const QString &chainType, const QString &chainI
                                  bool listed)
 {
     return bool(m_db.updateTokenShowStatus(listed ? 1 : 0, chainType, chainId, tokenAddress));
+}
+
+QCoro::Task<std::optional<QString>> AccountBook::privateKeyHex(AccountAddressData account,
+                                                             WalletPasswordPrompt *prompt, DoToast *toast)
+{
+    co_return co_await m_data.secureStorage().getPrivateKeyHex(&m_db, account.address, account.chainType,
+                                                               account.chainid, prompt, toast);
+}
+
+QCoro::Task<bool> AccountBook::deleteAccount(AccountAddressData account, WalletPasswordPrompt *prompt)
+{
+    QPointer<DataService> data(&m_data);
+    std::optional<QString> key = co_await data->secureStorage().getAppDataDecryptKey(prompt);
+    if (!key || !data)
+        co_return false;
+    key->fill(u'0');
+    if (!data->deleteAccount(account))
+        co_return false;
+    co_await removeUnusedSecrets(&data->database(), &data->secureStorage(), account);
+    co_return true;
 }
 
 } // namespace qv::wallet

@@ -15,12 +15,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <QCoroTask>
+
 #include <optional>
 
 namespace qv::wallet {
 
 class AppDatabase;
 class DataService;
+class DoToast;
+class WalletPasswordPrompt;
 
 class NetworkBook
 {
@@ -72,6 +76,15 @@ public:
     bool removeFromHome(const AccountAddressData &account, const QString &tokenAddress);
     // Lists or unlists a token of a chain.
     bool setTokenListed(const QString &chainType, const QString &chainId, const QString &tokenAddress, bool listed);
+
+    // The account's private key in hex, after the vault's password prompt;
+    // none when refused or missing (`toast` tells why).
+    QCoro::Task<std::optional<QString>> privateKeyHex(AccountAddressData account, WalletPasswordPrompt *prompt,
+                                                      DoToast *toast);
+    // Deletes the account after the password prompt; its key and phrase
+    // leave the vault when no other account uses them. False when refused or
+    // the row could not be deleted.
+    QCoro::Task<bool> deleteAccount(AccountAddressData account, WalletPasswordPrompt *prompt);
 
 private:
     DataService &m_data;

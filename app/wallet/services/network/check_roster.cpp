@@ -1,7 +1,7 @@
 #include "app/wallet/services/network/check_roster.h"
 
-#include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/hive/risk_manager.h"
+#include "app/wallet/services/network/config_service.h"
 
 namespace qv::wallet {
 

@@ -1,7 +1,7 @@
 #include "app/wallet/services/network/request.h"
 
-#include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/network/await_latch.h"
+#include "app/wallet/services/network/config_service.h"
 #include "platform/log.h"
 
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
 #include "app/wallet/services/network/system_app_service.h"
 
-#include "app/wallet/services/config/config_service.h"
+#include "app/wallet/services/network/config_service.h"
 #include "platform/log.h"
 
 namespace qv::wallet {

@@ -1,9 +1,9 @@
 #include "app/wallet/services/network/system_auth_service.h"
 
-#include "app/wallet/services/config/config_service.h"
+#include "app/wallet/services/network/config_service.h"
 #include "app/wallet/services/network/device_login_signer.h"
-#include "platform/log.h"
 #include "app/wallet/storage/kv/storage_impl.h"
+#include "platform/log.h"
 
 namespace qv::wallet {
 

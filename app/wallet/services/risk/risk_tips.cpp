@@ -1,10 +1,10 @@
 #include "app/wallet/services/risk/risk_tips.h"
 
 #include "app/core/l10n/app_strings.h"
-#include "app/wallet/services/config/config_service.h"
 #include "app/wallet/services/dialogs/wallet_dialogs.h"
 #include "app/wallet/services/hive/risk_manager.h"
 #include "app/wallet/services/network/check_roster.h"
+#include "app/wallet/services/network/config_service.h"
 #include "app/wallet/services/risk/dapp_favorite.h"
 #include "app/wallet/storage/db/app_database.h"
 

@@ -3,7 +3,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
-#include "app/wallet/pages/host/wallet_routes.h"
+#include "app/wallet/pages/base/wallet_navigation.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
 

@@ -1,12 +1,13 @@
 #include "app/wallet/pages/widgets/dialog/wallet_password_dialogs.h"
 
+#include "app/ui/app_card.h"
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_navigator.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
-#include "app/wallet/pages/host/wallet_host.h"
-#include "app/wallet/pages/host/wallet_routes.h"
+#include "app/wallet/pages/base/wallet_host.h"
+#include "app/wallet/pages/base/wallet_navigation.h"
 #include "app/wallet/pages/widgets/common_app_bar.h"
 #include "app/wallet/pages/widgets/dialog/password_field.h"
 #include "app/wallet/pages/widgets/dialog/password_rules.h"
@@ -24,18 +25,6 @@
 namespace qv::wallet {
 
 namespace {
-
-QLabel *plainLabel(const QString &text, qreal size, int weight, QColor color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(ThemeLook::font(size, weight));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    label->setWordWrap(true);
-    return label;
-}
 
 // The close icon, 8 px around it.
 AppIconButton *closeIcon(int size, QWidget *parent)

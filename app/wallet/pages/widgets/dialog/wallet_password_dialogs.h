@@ -10,7 +10,7 @@
 //   keeps the sheet open. No limit on attempts.
 // - WalletPasswordPromptUi: both, as the vault's password prompt.
 
-#include "app/wallet/pages/host/wallet_host.h"
+#include "app/wallet/pages/base/wallet_host.h"
 #include "app/wallet/storage/vault/secure_storage_impl.h"
 
 #include <QPointer>

@@ -1,0 +1,499 @@
+#include "app/wallet/pages/create/backup_flow.h"
+
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_navigator.h"
+#include "app/ui/mobile_tones.h"
+#include "app/ui/theme_look.h"
+#include "app/wallet/pages/base/wallet_host.h"
+#include "app/wallet/pages/base/wallet_navigation.h"
+#include "app/wallet/pages/base/wallet_routes.h"
+#include "app/wallet/pages/create/confirm_mnemonic_page.h"
+#include "app/wallet/pages/widgets/common_app_bar.h"
+#include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_page_frame.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
+#include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/data/wallet_manager.h"
+#include "app/wallet/services/utils/wallet_kit.h"
+#include "app/wallet/services/wallet_container.h"
+#include "app/wallet/storage/keys/bip39.h"
+#include "app/wallet/storage/keys/core_mnemonic.h"
+#include "app/wallet/storage/vault/secure_storage_impl.h"
+
+#include <QAbstractButton>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace qv::wallet {
+
+namespace {
+
+QRgb kBrandBlue() { return MobileTone::accent(); }
+
+QCoro::Task<bool> storeNewWallet(QPointer<WalletHost> host, NetworkData network, QStringList words, bool backedUp)
+{
+    QString phrase = words.join(u' ');
+    Result<CoreMnemonic> mnemonic = CoreMnemonic::importWords(phrase.toStdString());
+    if (!mnemonic || !host || !host->data())
+        co_return false;
+    auto manager = std::make_unique<WalletManager>(*host->data(), host->chainData());
+    // A wallet made here is recorded as created in the application, whether
+    // its backup was verified or skipped.
+    co_return co_await manager->createFirstWalletFromMnemonicForChain(
+        network.chainType, network.chainid, backedUp, std::move(mnemonic).value(), WalletType::appCreateMnemonic);
+}
+
+// A clickable row that paints nothing of its own but a rounded card.
+class TapCard : public QAbstractButton
+{
+public:
+    TapCard(QColor fill, QColor border, qreal radius, QWidget *parent)
+        : QAbstractButton(parent), m_fill(fill), m_border(border), m_radius(radius)
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(m_border.isValid() ? QPen(m_border, 1) : Qt::NoPen);
+        p.setBrush(m_fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+    }
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(300, 48); }
+
+private:
+    QColor m_fill;
+    QColor m_border;
+    qreal m_radius;
+};
+
+void passClicksThrough(QWidget *w)
+{
+    for (QWidget *child : w->findChildren<QWidget *>())
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+} // namespace
+
+BackupFlow BackupFlow::create(WalletHost *host, const NetworkData &network)
+{
+    QPointer<WalletHost> h(host);
+    BackupFlow flow;
+    flow.isConfirm = true;
+    flow.getMnemonic = [](QWidget *) -> QCoro::Task<std::optional<QStringList>> {
+        Result<SecureBytes> phrase = bip39::generateMnemonic();
+        if (!phrase)
+            co_return std::nullopt;
+        const std::string_view text = textOf(phrase.value());
+        co_return QString::fromUtf8(text.data(), qsizetype(text.size())).split(u' ');
+    };
+    flow.onConfirm = [h, network](QWidget *context, QStringList words) -> QCoro::Task<bool> {
+        QPointer<QWidget> ctx(context);
+        if (!ctx)
+            co_return false;
+        co_return co_await storeNewWallet(h, network, words, true);
+    };
+    flow.onLater = [h, network](QWidget *context, QStringList words) -> QCoro::Task<bool> {
+        QPointer<QWidget> ctx(context);
+        if (!ctx)
+            co_return false;
+        co_return co_await storeNewWallet(h, network, words, false);
+    };
+    return flow;
+}
+
+BackupFlow BackupFlow::backupAccount(WalletHost *host, const AccountAddressData &account, bool isConfirm, QString title)
+{
+    QPointer<WalletHost> h(host);
+    BackupFlow flow;
+    flow.isConfirm = isConfirm;
+    flow.title = std::move(title);
+    flow.getMnemonic = [h, account](QWidget *) -> QCoro::Task<std::optional<QStringList>> {
+        QPointer<WalletHost> hostGuard = h;
+        const AccountAddressData row = account;
+        if (!hostGuard || !hostGuard->data() || !hostGuard->container())
+            co_return std::nullopt;
+        DataService *data = hostGuard->data();
+        const std::optional<QString> appKey =
+            co_await data->secureStorage().getAppDataDecryptKey(hostGuard->container()->dialogs().prompt);
+        if (!appKey || !hostGuard || !hostGuard->data())
+            co_return std::nullopt;
+        Result<CoreMnemonic> mnemonic = co_await hostGuard->data()->secureStorage().readWalletMnemonic(row.walletId, *appKey);
+        if (!mnemonic)
+            co_return std::nullopt;
+        const std::string_view text = mnemonic.value().words();
+        co_return QString::fromUtf8(text.data(), qsizetype(text.size())).split(u' ');
+    };
+    flow.onConfirm = [h, account](QWidget *, QStringList) -> QCoro::Task<bool> {
+        QPointer<WalletHost> hostGuard = h;
+        const AccountAddressData row = account;
+        if (!hostGuard || !hostGuard->data())
+            co_return false;
+        WalletManager manager(*hostGuard->data(), hostGuard->chainData());
+        co_return manager.backupStatusUpdate(row);
+    };
+    return flow;
+}
+
+CreateWalletGuidePage::CreateWalletGuidePage(WalletHost *host, NetworkData network, QWidget *parent)
+    : QWidget(parent), m_host(host), m_network(std::move(network))
+{
+    setObjectName(QStringLiteral("create-wallet-guide"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *frame = new WalletPageFrame(wt(u"create_wallet"), MobileTone::color(&MobileTone::fill), this);
+    layout->addWidget(frame);
+    QVBoxLayout *body = frame->body();
+    auto *tip = new AppCard(MobileTone::color(&MobileTone::accentSoft), 12);
+    auto *tipRow = new QHBoxLayout(tip);
+    tipRow->setContentsMargins(16, 16, 16, 16);
+    tipRow->setSpacing(12);
+    tipRow->addWidget(new AppIconView(QStringLiteral("shield"), 52, QColor(kBrandBlue()), tip));
+    tipRow->addWidget(plainLabel(wt(u"backup_tip_content"), 13, 400, MobileTone::color(&MobileTone::text), tip), 1);
+    body->addWidget(tip);
+    body->addSpacing(20);
+    body->addWidget(plainLabel(wt(u"security_points_title"), 16, 600, MobileTone::color(&MobileTone::text)));
+    body->addSpacing(12);
+    const char16_t *guides[] = {u"security_guide_1", u"security_guide_2", u"security_guide_3", u"security_guide_4"};
+    const char *icons[] = {"verified_user", "campaign", "download", "system_update"};
+    for (int i = 0; i < 4; ++i) {
+        auto *row = new AppCard(MobileTone::color(&MobileTone::surface), 12, MobileTone::color(&MobileTone::divider));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(12, 12, 12, 12);
+        line->setSpacing(12);
+        auto *square = new AppCard(MobileTone::color(&MobileTone::accentSoft), 8);
+        square->setFixedSize(36, 36);
+        auto *sq = new QHBoxLayout(square);
+        sq->setContentsMargins(8, 8, 8, 8);
+        sq->addWidget(new AppIconView(QString::fromLatin1(icons[i]), 20, QColor(kBrandBlue()), square));
+        line->addWidget(square);
+        line->addWidget(plainLabel(wt(guides[i]), 14, 400, MobileTone::color(&MobileTone::text)), 1);
+        body->addWidget(row);
+        body->addSpacing(10);
+    }
+    body->addStretch(1);
+    auto *button = new WalletPillButton(wt(u"understood"), QColor(kBrandBlue()), MobileTone::color(&MobileTone::onAccent), 8, 48);
+    button->setObjectName(QStringLiteral("create-guide-understood"));
+    m_button = button;
+    auto *bottom = new QWidget;
+    auto *bottomRow = new QHBoxLayout(bottom);
+    bottomRow->setContentsMargins(20, 8, 20, 16);
+    bottomRow->addWidget(button);
+    frame->addBottom(bottom);
+    connect(button, &QAbstractButton::clicked, this, [this] {
+        pushWalletPage(this, new BackupMnemonicGuidePage(BackupFlow::create(m_host, m_network)));
+    });
+}
+
+BackupMnemonicGuidePage::BackupMnemonicGuidePage(BackupFlow flow, QWidget *parent)
+    : QWidget(parent), m_flow(std::move(flow))
+{
+    setObjectName(QStringLiteral("backup-mnemonic-guide"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *frame = new WalletPageFrame(m_flow.title.isEmpty() ? wt(u"backup_mnemonic") : m_flow.title,
+                                      MobileTone::color(&MobileTone::fill), this);
+    layout->addWidget(frame);
+    QVBoxLayout *body = frame->body();
+    body->addWidget(plainLabel(wt(u"export_private_key_guide"), 14, 500, MobileTone::color(&MobileTone::text)));
+    body->addSpacing(16);
+    const char16_t *checks[] = {u"export_mnemonic_security_check_1", u"export_mnemonic_security_check_2",
+                                u"export_mnemonic_security_check_3"};
+    for (int i = 0; i < 3; ++i) {
+        auto *row = new TapCard(MobileTone::color(&MobileTone::surface), MobileTone::color(&MobileTone::divider), 12, frame->bodyWidget());
+        row->setObjectName(QStringLiteral("backup-check-%1").arg(i + 1));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(14, 14, 14, 14);
+        line->setSpacing(10);
+        auto *tick = new AppIconView(QStringLiteral("check_circle"), 20, MobileTone::color(&MobileTone::hint), row);
+        tick->setObjectName(QStringLiteral("tick"));
+        line->addWidget(tick);
+        line->addWidget(plainLabel(wt(checks[i]), 14, 400, MobileTone::color(&MobileTone::text), row), 1);
+        passClicksThrough(row);
+        connect(row, &QAbstractButton::clicked, this, [this, i] { toggle(i); });
+        m_rows[i] = row;
+        body->addWidget(row);
+        body->addSpacing(10);
+    }
+    body->addStretch(1);
+    m_next = nextBottomButton(QString(), {});
+    frame->addBottom(m_next);
+    sync();
+}
+
+void BackupMnemonicGuidePage::toggle(int statement)
+{
+    if (statement < 0 || statement > 2)
+        return;
+    m_checked[statement] = !m_checked[statement];
+    sync();
+}
+
+void BackupMnemonicGuidePage::sync()
+{
+    for (int i = 0; i < 3; ++i)
+        if (auto *tick = m_rows[i]->findChild<AppIconView *>(QStringLiteral("tick")))
+            tick->setIcon(QStringLiteral("check_circle"), m_checked[i] ? QColor(kBrandBlue()) : MobileTone::color(&MobileTone::hint));
+    if (allChecked())
+        m_next->setAction([this] {
+            [](QPointer<BackupMnemonicGuidePage> self) -> QCoro::Task<void> {
+                if (self)
+                    co_await self->onNextPressed();
+            }(this);
+        });
+    else
+        m_next->setAction({});
+}
+
+QCoro::Task<void> BackupMnemonicGuidePage::onNextPressed()
+{
+    QPointer<BackupMnemonicGuidePage> self(this);
+    if (!m_flow.getMnemonic)
+        co_return;
+    const MnemonicSource source = m_flow.getMnemonic;
+    const std::optional<QStringList> words = co_await source(this);
+    if (!words || !self)
+        co_return;
+    pushWalletPage(this, new BackupMnemonicPage(*words, m_flow));
+}
+
+namespace {
+
+// The phrase grid: 3 columns of numbered words; a cover hides it until tapped.
+class PhraseCard : public QWidget
+{
+public:
+    PhraseCard(const QStringList &words, const BackupMnemonicPage *page, QWidget *parent)
+        : QWidget(parent), m_words(words), m_page(page)
+    {
+        setObjectName(QStringLiteral("phrase-card"));
+        setCursor(Qt::PointingHandCursor);
+        const int rows = int((words.size() + 2) / 3);
+        setFixedHeight(rows * 44 + (rows - 1) * 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const int cellW = (width() - 16) / 3;
+        for (int i = 0; i < m_words.size(); ++i) {
+            const QRect cell((i % 3) * (cellW + 8), (i / 3) * 52, cellW, 44);
+            p.setPen(Qt::NoPen);
+            p.setBrush(MobileTone::color(&MobileTone::fillMuted));
+            p.drawRoundedRect(cell, 6, 6);
+            p.setPen(MobileTone::color(&MobileTone::hint));
+            p.setFont(ThemeLook::font(12));
+            p.drawText(QRect(cell.left() + 8, cell.top(), 18, cell.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       QString::number(i + 1));
+            p.setPen(MobileTone::color(&MobileTone::text));
+            p.setFont(ThemeLook::font(14, 600));
+            const QRect text(cell.left() + 26, cell.top(), cell.width() - 34, cell.height());
+            p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                       p.fontMetrics().elidedText(m_words[i], Qt::ElideRight, text.width()));
+        }
+        if (m_page->revealed())
+            return;
+        const QRect cover = rect().adjusted(24, 0, -24, 0);
+        p.setPen(Qt::NoPen);
+        p.setBrush(MobileTone::color(&MobileTone::fillMuted));
+        p.drawRoundedRect(rect(), 8, 8);
+        const int top = height() / 2 - 40;
+        p.drawPixmap(width() / 2 - 14, top, AppIcons::namedPixmap(QStringLiteral("visibility_off"), 28, MobileTone::color(&MobileTone::textSecondary)));
+        p.setPen(MobileTone::color(&MobileTone::text));
+        p.setFont(ThemeLook::font(14, 500));
+        p.drawText(QRect(cover.left(), top + 34, cover.width(), 22), Qt::AlignCenter, wt(u"click_to_view_mnemonic"));
+        p.setPen(MobileTone::color(&MobileTone::hint));
+        p.setFont(ThemeLook::font(12));
+        p.drawText(QRect(cover.left(), top + 58, cover.width(), 20), Qt::AlignCenter, wt(u"ensure_no_one_around"));
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        const_cast<BackupMnemonicPage *>(m_page)->toggleRevealed();
+    }
+
+private:
+    QStringList m_words;
+    const BackupMnemonicPage *m_page;
+};
+
+} // namespace
+
+BackupMnemonicPage::BackupMnemonicPage(QStringList words, BackupFlow flow, QWidget *parent)
+    : QWidget(parent), m_words(std::move(words)), m_flow(std::move(flow))
+{
+    setObjectName(QStringLiteral("backup-mnemonic"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *frame = new WalletPageFrame(wt(u"backup_mnemonic"), MobileTone::color(&MobileTone::surface), this);
+    layout->addWidget(frame);
+    QVBoxLayout *body = frame->body();
+    auto *warning = new AppCard(MobileTone::color(&MobileTone::warnSoft), 10);
+    auto *warnBox = new QVBoxLayout(warning);
+    warnBox->setContentsMargins(12, 10, 12, 10);
+    auto *hint = plainLabel(QString(), 13, 400, MobileTone::color(&MobileTone::textSecondary), warning);
+    hint->setTextFormat(Qt::RichText);
+    hint->setText(QStringLiteral("<span style=\"color:%4\">%1</span> <span style=\"color:%5\">%2</span> "
+                                 "<span style=\"color:%4\">%3</span>")
+                      .arg(wt(u"backup_hint_1").toHtmlEscaped(), wt(u"backup_hint_2").toHtmlEscaped(),
+                           wt(u"backup_hint_3").toHtmlEscaped(), MobileTone::color(&MobileTone::textSecondary).name(),
+                           MobileTone::color(&MobileTone::danger).name()));
+    warnBox->addWidget(hint);
+    body->addWidget(warning);
+    body->addSpacing(16);
+    m_grid = new PhraseCard(m_words, this, frame->bodyWidget());
+    body->addWidget(m_grid);
+    body->addSpacing(8);
+    auto *copyButton = new WalletPillButton(wt(u"copy_mnemonic"), Qt::transparent, QColor(kBrandBlue()), 8, 40);
+    copyButton->setObjectName(QStringLiteral("copy-mnemonic"));
+    connect(copyButton, &QAbstractButton::clicked, this, &BackupMnemonicPage::copy);
+    body->addWidget(copyButton);
+    body->addSpacing(8);
+    body->addWidget(plainLabel(wt(u"remember"), 15, 600, MobileTone::color(&MobileTone::text)));
+    for (const char16_t *key : {u"remember_1", u"remember_2", u"remember_3", u"remember_4"}) {
+        body->addSpacing(6);
+        body->addWidget(plainLabel(QStringLiteral("\u00B7 ") + wt(key), 13, 400, MobileTone::color(&MobileTone::textSecondary)));
+    }
+    body->addStretch(1);
+    if (m_flow.isConfirm) {
+        auto *verify = nextBottomButton(wt(u"backup_complete_verify"), [this] { onVerifyPressed(); });
+        verify->setObjectName(QStringLiteral("backup-verify"));
+        auto *later = textBottomButton(wt(u"backup_later"), [this] {
+            [](QPointer<BackupMnemonicPage> self) -> QCoro::Task<void> {
+                if (self)
+                    co_await self->onBackupLaterPressed();
+            }(this);
+        });
+        later->setObjectName(QStringLiteral("backup-later"));
+        m_verify = verify;
+        m_later = later;
+        frame->addBottom(verify);
+        frame->addBottom(later);
+    }
+}
+
+void BackupMnemonicPage::toggleRevealed()
+{
+    m_revealed = !m_revealed;
+    m_grid->update();
+}
+
+void BackupMnemonicPage::copy()
+{
+    copySecretToClipboard(m_words.join(u' '));
+    if (WalletHost *host = WalletHost::of(this))
+        if (WalletKit *kit = host->kit())
+            kit->toast().baseToast(wt(u"mnemonic_copied"));
+}
+
+void BackupMnemonicPage::onVerifyPressed()
+{
+    pushWalletPage(this, new ConfirmMnemonicPage(m_words, m_flow.onConfirm));
+}
+
+QCoro::Task<void> BackupMnemonicPage::onBackupLaterPressed()
+{
+    QPointer<BackupMnemonicPage> self(this);
+    const bool skip = co_await BackupTipDialog::show(this);
+    if (!skip || !self)
+        co_return;
+    std::optional<bool> outcome;
+    if (m_flow.onLater) {
+        const BackupCallback later = m_flow.onLater;
+        outcome = co_await later(this, m_words);
+        if (!self)
+            co_return;
+    }
+    if (!outcome || *outcome)
+        pageUntil(this, QString::fromLatin1(WalletRoutes::kHomeMain));
+}
+
+namespace {
+
+class TipCardDialog : public QWidget
+{
+public:
+    TipCardDialog(QString icon, QString title, QString text, QWidget *parent = nullptr) : QWidget(parent)
+    {
+        auto *box = new QVBoxLayout(this);
+        box->setContentsMargins(20, 24, 20, 16);
+        box->setSpacing(0);
+        box->addWidget(new AppIconView(icon, 72, QColor(kBrandBlue()), this), 0, Qt::AlignHCenter);
+        box->addSpacing(12);
+        auto *t = plainLabel(title, 18, 600, MobileTone::color(&MobileTone::text), this);
+        t->setAlignment(Qt::AlignCenter);
+        box->addWidget(t);
+        box->addSpacing(8);
+        auto *c = plainLabel(text, 14, 400, MobileTone::color(&MobileTone::textSecondary), this);
+        c->setAlignment(Qt::AlignCenter);
+        box->addWidget(c);
+        box->addSpacing(20);
+    }
+    QVBoxLayout *box() const { return static_cast<QVBoxLayout *>(layout()); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }
+    QSize sizeHint() const override { return {320, heightForWidth(320)}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(MobileTone::color(&MobileTone::surface));
+        p.drawRoundedRect(rect(), 16, 16);
+    }
+};
+
+} // namespace
+
+QCoro::Task<bool> BackupTipDialog::show(QWidget *context)
+{
+    auto *dialog = new TipCardDialog(QStringLiteral("warning_amber"), wt(u"backup_tip_title"), wt(u"backup_tip_content"));
+    dialog->setObjectName(QStringLiteral("backup-tip-dialog"));
+    auto *now = new WalletPillButton(wt(u"backup_now_btn"), QColor(kBrandBlue()), MobileTone::color(&MobileTone::onAccent), 8, 46, dialog);
+    now->setObjectName(QStringLiteral("backup-now"));
+    auto *skip = new WalletPillButton(wt(u"confirm_skip"), Qt::transparent, QColor(0x999999), 8, 44, dialog);
+    skip->setObjectName(QStringLiteral("confirm-skip"));
+    dialog->box()->addWidget(now);
+    dialog->box()->addSpacing(4);
+    dialog->box()->addWidget(skip);
+    QObject::connect(now, &QAbstractButton::clicked, dialog, [dialog] { closeWalletRoute(dialog); });
+    QObject::connect(skip, &QAbstractButton::clicked, dialog, [dialog] { closeWalletRoute(dialog, true); });
+    WalletDialogOptions options;
+    options.barrier = 0x99000000;
+    const QVariant answer = co_await showWalletDialog(context, dialog, options);
+    co_return answer.typeId() == QMetaType::Bool && answer.toBool();
+}
+
+void BackupSuccessDialog::show(QWidget *context, std::function<void()> onConfirm)
+{
+    auto *dialog =
+        new TipCardDialog(QStringLiteral("task_alt"), wt(u"backup_success_title"), wt(u"backup_success_content"));
+    dialog->setObjectName(QStringLiteral("backup-success-dialog"));
+    auto *complete = new WalletPillButton(wt(u"complete"), QColor(kBrandBlue()), MobileTone::color(&MobileTone::onAccent), 8, 46, dialog);
+    complete->setObjectName(QStringLiteral("backup-complete"));
+    dialog->box()->addWidget(complete);
+    QObject::connect(complete, &QAbstractButton::clicked, dialog, [onConfirm] {
+        if (onConfirm)
+            onConfirm();
+    });
+    WalletDialogOptions options;
+    options.barrier = 0x99000000;
+    options.dismissible = false;
+    [](QWidget *ctx, QWidget *d, WalletDialogOptions o) -> QCoro::Task<void> {
+        co_await showWalletDialog(ctx, d, o);
+    }(context, dialog, options);
+}
+
+} // namespace qv::wallet

@@ -1,0 +1,172 @@
+#include "app/wallet/pages/create/confirm_mnemonic_page.h"
+
+#include "app/ui/app_card.h"
+#include "app/ui/app_snack_bar.h"
+#include "app/ui/mobile_tones.h"
+#include "app/ui/theme_look.h"
+#include "app/wallet/pages/base/wallet_navigation.h"
+#include "app/wallet/pages/base/wallet_routes.h"
+#include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_page_frame.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
+#include "app/wallet/services/l10n/app_localizations.h"
+#include "app/wallet/storage/keys/bip39.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qv::wallet {
+
+namespace {
+
+class OptionButton : public QAbstractButton
+{
+public:
+    OptionButton(QString word, bool picked, QWidget *parent) : QAbstractButton(parent), m_word(std::move(word)), m_picked(picked)
+    {
+        // Painted below; the text is what assistive tools read.
+        setText(m_word);
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(14 + 24);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(4.5, 0.5, -4.5, -0.5);
+        p.setPen(QPen(m_picked ? MobileTone::color(&MobileTone::accentText) : QColor(0xEEEEEE), 1));
+        p.setBrush(m_picked ? MobileTone::color(&MobileTone::accent) : MobileTone::color(&MobileTone::surface));
+        p.drawRoundedRect(box, 12, 12);
+        p.setPen(m_picked ? MobileTone::color(&MobileTone::onAccent) : MobileTone::color(&MobileTone::text));
+        p.setFont(ThemeLook::font(14, 600));
+        p.drawText(box, Qt::AlignCenter, m_word);
+    }
+
+private:
+    QString m_word;
+    bool m_picked;
+};
+
+} // namespace
+
+ConfirmMnemonicPage::ConfirmMnemonicPage(QStringList words, BackupCallback onConfirm, QWidget *parent)
+    : QWidget(parent), m_words(std::move(words)), m_onConfirm(std::move(onConfirm))
+{
+    setObjectName(QStringLiteral("confirm-mnemonic"));
+    for (std::string_view w : bip39::englishWords())
+        m_allWords.append(QString::fromLatin1(w.data(), qsizetype(w.size())));
+    m_random = MnemonicQuiz::randomFrom();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *frame = new WalletPageFrame(wt(u"backup_wallet"), MobileTone::color(&MobileTone::fill), this);
+    layout->addWidget(frame);
+    QVBoxLayout *body = frame->body();
+    body->setContentsMargins(20, 20, 20, 24);
+    body->addWidget(plainLabel(wt(u"confirm_mnemonic"), 20, 600, MobileTone::color(&MobileTone::text)));
+    body->addSpacing(8);
+    body->addWidget(plainLabel(wt(u"confirm_mnemonic_hint"), 13, 400, MobileTone::color(&MobileTone::hint)));
+    body->addSpacing(32);
+    m_questions = new QWidget(frame->bodyWidget());
+    new QVBoxLayout(m_questions);
+    m_questions->layout()->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(m_questions);
+    body->addStretch(1);
+    m_confirm = nextBottomButton(wt(u"confirm_button"), {});
+    m_confirm->setObjectName(QStringLiteral("quiz-confirm"));
+    frame->addBottom(m_confirm);
+    regenerate();
+}
+
+void ConfirmMnemonicPage::setRandom(MnemonicQuiz::Random random)
+{
+    m_random = std::move(random);
+    regenerate();
+}
+
+void ConfirmMnemonicPage::regenerate()
+{
+    m_items = MnemonicQuiz::generate(m_words, m_allWords, m_random);
+    rebuild();
+    emit quizRegenerated();
+}
+
+void ConfirmMnemonicPage::rebuild()
+{
+    auto *box = static_cast<QVBoxLayout *>(m_questions->layout());
+    while (QLayoutItem *item = box->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    for (int q = 0; q < m_items.size(); ++q) {
+        const MnemonicVerificationItem &item = m_items[q];
+        auto *card = new QWidget(m_questions);
+        auto *column = new QVBoxLayout(card);
+        column->setContentsMargins(0, 0, 0, 16);
+        column->setSpacing(8);
+        column->addWidget(plainLabel(walletStrings()->mnemonicNumber(item.position), 14, 600, MobileTone::color(&MobileTone::text), card));
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(-4, 0, -4, 0);
+        row->setSpacing(0);
+        for (int o = 0; o < item.options.size(); ++o) {
+            const QString word = item.options[o];
+            auto *option = new OptionButton(word, item.selectedWord == word, card);
+            option->setObjectName(QStringLiteral("quiz-%1-%2").arg(q).arg(o));
+            connect(option, &QAbstractButton::clicked, this, [this, q, word] { pick(q, word); });
+            row->addWidget(option, 1);
+        }
+        column->addLayout(row);
+        box->addWidget(card);
+    }
+    if (isAllCorrect())
+        m_confirm->setAction([this] {
+            [](QPointer<ConfirmMnemonicPage> self) -> QCoro::Task<void> {
+                if (self)
+                    co_await self->onConfirmPressed();
+            }(this);
+        });
+    else
+        m_confirm->setAction({});
+}
+
+void ConfirmMnemonicPage::pick(int question, const QString &word)
+{
+    if (question < 0 || question >= m_items.size())
+        return;
+    m_items[question].selectedWord = word;
+    rebuild();
+    if (!MnemonicQuiz::hasWrongSelection(m_items))
+        return;
+    QPointer<ConfirmMnemonicPage> self(this);
+    QTimer::singleShot(wrongPickDelay, this, [self] {
+        if (!self)
+            return;
+        self->regenerate();
+        AppSnackBar::show(self, wt(u"select_error_random"), 1000);
+    });
+}
+
+QCoro::Task<void> ConfirmMnemonicPage::onConfirmPressed()
+{
+    if (!isAllCorrect() || !m_onConfirm)
+        co_return;
+    QPointer<ConfirmMnemonicPage> self(this);
+    const BackupCallback confirm = m_onConfirm;
+    const bool ok = co_await confirm(this, m_words);
+    if (!ok || !self)
+        co_return;
+    QPointer<QWidget> page(this);
+    BackupSuccessDialog::show(this, [page] {
+        if (page)
+            pageUntil(page, QString::fromLatin1(WalletRoutes::kHomeMain));
+    });
+}
+
+} // namespace qv::wallet

@@ -1,0 +1,244 @@
+#include "app/wallet/pages/create/desktop_wallet_onboarding.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/app_confirm_dialog.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_label.h"
+#include "app/ui/mobile_tones.h"
+#include "app/ui/theme_look.h"
+#include "app/ui/window_chrome.h"
+#include "app/wallet/pages/base/wallet_host.h"
+#include "app/wallet/pages/create/wallet_flows.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
+
+#include <QAbstractButton>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace qv::wallet {
+
+namespace {
+
+// A hoverable choice: glyph (28, amber), title (15 / 500), subtitle (12).
+class ChoiceCard : public QAbstractButton
+{
+public:
+    ChoiceCard(QString glyph, QString titleKey, QString subtitleKey, QWidget *parent)
+        : QAbstractButton(parent), m_glyph(std::move(glyph)), m_titleKey(std::move(titleKey)),
+          m_subtitleKey(std::move(subtitleKey))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setMinimumHeight(150);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        ThemeLook::follow(this, [this] { update(); });
+    }
+
+    bool hovered() const { return m_hovered; }
+    // Wide enough for the subtitle on a line or two: laid out centred, the
+    // card would otherwise get a bare button's width and cut its subtitle off.
+    QSize sizeHint() const override { return {280, 150}; }
+    QSize minimumSizeHint() const override { return {220, 150}; }
+
+protected:
+    void enterEvent(QEnterEvent *) override
+    {
+        m_hovered = true;
+        update();
+    }
+    void leaveEvent(QEvent *) override
+    {
+        m_hovered = false;
+        update();
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor fill = ThemeLook::color(m_hovered ? AppTheme::listRowHover() : AppTheme::cardBg());
+        const QColor border = m_hovered ? QColor(0x7C3AED) : ThemeLook::color(AppTheme::cardBorder());
+        p.setPen(QPen(border, 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        const QRect inner = rect().adjusted(24, 24, -24, -24);
+        p.drawPixmap(inner.topLeft(), AppIcons::namedPixmap(m_glyph, 28, MobileTone::color(&MobileTone::warning)));
+        p.setPen(ThemeLook::color(AppTheme::textPrimary()));
+        p.setFont(ThemeLook::font(15, 500));
+        const QRect title(inner.left(), inner.top() + 28 + 16, inner.width(), 22);
+        p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, wt(m_titleKey));
+        p.setPen(ThemeLook::color(AppTheme::textSecondary()));
+        p.setFont(ThemeLook::font(12));
+        p.drawText(QRect(inner.left(), title.bottom() + 8, inner.width(), inner.bottom() - title.bottom() - 8),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, wt(m_subtitleKey));
+    }
+
+private:
+    QString m_glyph;
+    QString m_titleKey;
+    QString m_subtitleKey;
+    bool m_hovered = false;
+};
+
+// The terms row: a tick box, "assets.agreePrefix" and the orange link.
+class TermsBox : public QAbstractButton
+{
+public:
+    explicit TermsBox(const DesktopWalletOnboarding *page, QWidget *parent) : QAbstractButton(parent), m_page(page)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(20, 20);
+        setObjectName(QStringLiteral("onboarding-terms-box"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool on = m_page->agreed();
+        p.drawPixmap(2, 2, AppIcons::namedPixmap(on ? QStringLiteral("check_box") : QStringLiteral("check_box_outline_blank"), 16,
+                                      on ? ThemeLook::color(AppTheme::accent())
+                                         : ThemeLook::color(AppTheme::textSecondary())));
+    }
+
+private:
+    const DesktopWalletOnboarding *m_page;
+};
+
+class LinkLabel : public QAbstractButton
+{
+public:
+    explicit LinkLabel(QWidget *parent) : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setObjectName(QStringLiteral("onboarding-terms-link"));
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(ThemeLook::font(12));
+        return {fm.horizontalAdvance(wt(u"terms_of_service")) + 2, 20};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QFont f = ThemeLook::font(12);
+        f.setUnderline(true);
+        p.setFont(f);
+        p.setPen(MobileTone::color(&MobileTone::warning));
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, wt(u"terms_of_service"));
+    }
+};
+
+} // namespace
+
+DesktopWalletOnboarding::DesktopWalletOnboarding(WalletHost *host, QWidget *parent) : QWidget(parent), m_host(host)
+{
+    setObjectName(QStringLiteral("desktop-wallet-onboarding"));
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    auto *header = new QWidget;
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(24, 36, 24, 8);
+    headerRow->addWidget(AppLabel::key(QStringLiteral("assets.title"), TextLook{16, 600}));
+    headerRow->addStretch(1);
+    page->addWidget(WindowChrome::dragArea(header));
+    page->addStretch(1);
+
+    auto *center = new QWidget(this);
+    center->setMaximumWidth(720);
+    auto *box = new QVBoxLayout(center);
+    box->setContentsMargins(24, 24, 24, 24);
+    box->setSpacing(0);
+    auto *title = AppLabel::key(QStringLiteral("assets.emptyTitle"), TextLook{22, 600});
+    title->setAlignment(Qt::AlignCenter);
+    box->addWidget(title);
+    box->addSpacing(8);
+    auto *subtitle = AppLabel::key(QStringLiteral("assets.emptySubtitle"), TextLook{12, 400, &AppTheme::textSecondary});
+    subtitle->setAlignment(Qt::AlignCenter);
+    subtitle->setWordWrap(true);
+    box->addWidget(subtitle);
+    box->addSpacing(32);
+    auto *cards = new QHBoxLayout;
+    cards->setSpacing(16);
+    auto *importCard = new ChoiceCard(QStringLiteral("download"), QStringLiteral("import_wallet"),
+                                      QStringLiteral("import_wallet_subtitle"), center);
+    importCard->setObjectName(QStringLiteral("onboarding-import"));
+    auto *createCard = new ChoiceCard(QStringLiteral("add_circle_outline"), QStringLiteral("create_wallet"),
+                                      QStringLiteral("create_wallet_subtitle"), center);
+    createCard->setObjectName(QStringLiteral("onboarding-create"));
+    m_importCard = importCard;
+    m_createCard = createCard;
+    cards->addWidget(importCard, 1);
+    cards->addWidget(createCard, 1);
+    box->addLayout(cards);
+    box->addSpacing(24);
+    auto *terms = new QHBoxLayout;
+    terms->setSpacing(4);
+    terms->addStretch(1);
+    m_termsBox = new TermsBox(this, center);
+    terms->addWidget(m_termsBox);
+    terms->addWidget(AppLabel::key(QStringLiteral("assets.agreePrefix"), TextLook{12, 400, &AppTheme::textSecondary}));
+    auto *link = new LinkLabel(center);
+    terms->addWidget(link);
+    terms->addStretch(1);
+    box->addLayout(terms);
+    page->addWidget(center, 0, Qt::AlignHCenter);
+    page->addStretch(2);
+
+    connect(m_termsBox, &QAbstractButton::clicked, this, [this] { setAgreed(!m_agreed); });
+    connect(link, &QAbstractButton::clicked, this, &DesktopWalletOnboarding::openTerms);
+    connect(importCard, &QAbstractButton::clicked, this, [this] {
+        [](QPointer<DesktopWalletOnboarding> self) -> QCoro::Task<void> {
+            if (self)
+                co_await self->go(QStringLiteral("import"));
+        }(this);
+    });
+    connect(createCard, &QAbstractButton::clicked, this, [this] {
+        [](QPointer<DesktopWalletOnboarding> self) -> QCoro::Task<void> {
+            if (self)
+                co_await self->go(QStringLiteral("create"));
+        }(this);
+    });
+}
+
+void DesktopWalletOnboarding::setAgreed(bool agreed)
+{
+    m_agreed = agreed;
+    m_termsBox->update();
+}
+
+QCoro::Task<void> DesktopWalletOnboarding::go(QString type)
+{
+    QPointer<DesktopWalletOnboarding> self(this);
+    if (!m_agreed) {
+        AppConfirmOptions options;
+        options.cancelLabel = AppStrings::s(QStringLiteral("common.cancel"));
+        options.confirmLabel = AppStrings::s(QStringLiteral("common.confirm"));
+        options.dialogKey = QStringLiteral("onboarding-terms-dialog");
+        const std::optional<bool> answer =
+            co_await showAppConfirmDialog(this, AppStrings::s(QStringLiteral("assets.agreeTermsPrompt")),
+                                          AppStrings::s(QStringLiteral("assets.agreePrefix")), options);
+        if (!self || !answer || !*answer)
+            co_return;
+        setAgreed(true);
+    }
+    co_await WalletFlows::chooseNetworkAndStart(this, type);
+}
+
+void DesktopWalletOnboarding::openTerms()
+{
+    WalletFlows::openTermsPage(this);
+}
+
+void DesktopWalletOnboarding::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ThemeLook::color(AppTheme::chatBg()));
+}
+
+} // namespace qv::wallet

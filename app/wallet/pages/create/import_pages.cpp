@@ -1,0 +1,406 @@
+#include "app/wallet/pages/create/import_pages.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_navigator.h"
+#include "app/ui/mobile_tones.h"
+#include "app/ui/theme_look.h"
+#include "app/wallet/pages/base/wallet_host.h"
+#include "app/wallet/pages/base/wallet_navigation.h"
+#include "app/wallet/pages/create/import_rules.h"
+#include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_page_frame.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
+#include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/data/wallet_books.h"
+#include "app/wallet/services/data/wallet_manager.h"
+#include "app/wallet/services/l10n/app_localizations.h"
+#include "app/wallet/services/utils/wallet_kit.h"
+#include "app/wallet/storage/keys/core_mnemonic.h"
+#include "app/wallet/storage/keys/core_private_key.h"
+#include "app/wallet/storage/keys/hex_codec.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace qv::wallet {
+
+namespace {
+
+QRgb kImportPagesBrandBlue() { return MobileTone::accent(); }
+
+class EntryCard : public QAbstractButton
+{
+public:
+    EntryCard(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 16, 16, 16);
+        row->setSpacing(12);
+        auto *square = new AppCard(MobileTone::color(&MobileTone::accentSoft), 10, QColor(), this);
+        square->setFixedSize(44, 44);
+        auto *sq = new QHBoxLayout(square);
+        sq->setContentsMargins(11, 11, 11, 11);
+        sq->addWidget(new AppIconView(icon, 22, QColor(kImportPagesBrandBlue()), square));
+        row->addWidget(square);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        texts->addWidget(plainLabel(title, 15, 600, MobileTone::color(&MobileTone::text), this));
+        texts->addWidget(plainLabel(subtitle, 12, 400, MobileTone::color(&MobileTone::hint), this));
+        row->addLayout(texts, 1);
+        for (QWidget *w : findChildren<QWidget *>())
+            w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0xEEEEEE), 1));
+        p.setBrush(isDown() ? MobileTone::color(&MobileTone::page) : MobileTone::color(&MobileTone::surface));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    }
+};
+
+QPlainTextEdit *fourLineField(QWidget *parent)
+{
+    auto *field = new QPlainTextEdit(parent);
+    field->setFrameShape(QFrame::NoFrame);
+    field->setFont(ThemeLook::font(15));
+    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const QFontMetrics fm(field->font());
+    field->setFixedHeight(fm.lineSpacing() * 4 + 12);
+    QPalette pal = field->palette();
+    pal.setColor(QPalette::Base, MobileTone::color(&MobileTone::surface));
+    pal.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
+    field->setPalette(pal);
+    return field;
+}
+
+QLineEdit *makeNameField(const QString &text, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setFrame(false);
+    field->setFont(ThemeLook::font(15));
+    field->setMaxLength(ImportRules::kMaxNameLength);
+    field->setText(text.left(ImportRules::kMaxNameLength));
+    QPalette pal = field->palette();
+    pal.setColor(QPalette::Base, MobileTone::color(&MobileTone::surface));
+    pal.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
+    field->setPalette(pal);
+    field->setMinimumHeight(36);
+    return field;
+}
+
+WalletPillButton *makeImportButton(QWidget *parent)
+{
+    auto *b = new WalletPillButton(wt(u"import_wallet"), QColor(kImportPagesBrandBlue()), MobileTone::color(&MobileTone::onAccent), 8, 48, parent);
+    b->setDisabledBackground(MobileTone::color(&MobileTone::border));
+    b->setObjectName(QStringLiteral("import-wallet-button"));
+    return b;
+}
+
+QWidget *bottomOf(QWidget *button)
+{
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(20, 8, 20, 16);
+    row->addWidget(button);
+    return box;
+}
+
+// The two import pages' shared form: the hint, the secret's four-line field
+// in its card, the wallet name in its card and the import button at the bottom.
+struct ImportForm
+{
+    QPlainTextEdit *secret;
+    ImportFieldCard *secretCard;
+    QLineEdit *name;
+    ImportFieldCard *nameCard;
+    WalletPillButton *button;
+};
+
+ImportForm buildImportForm(QWidget *page, QStringView title, QStringView hint, QStringView secretLabel,
+                           const char *secretKey, const QString &defaultName)
+{
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *frame = new WalletPageFrame(wt(title), MobileTone::color(&MobileTone::fill), page);
+    layout->addWidget(frame);
+    QVBoxLayout *body = frame->body();
+    body->addWidget(plainLabel(wt(hint), 13, 400, MobileTone::color(&MobileTone::hint)));
+    body->addSpacing(12);
+    ImportForm form{};
+    form.secret = fourLineField(frame->bodyWidget());
+    form.secret->setObjectName(QLatin1String(secretKey));
+    form.secretCard = new ImportFieldCard(wt(secretLabel), form.secret, frame->bodyWidget());
+    body->addWidget(form.secretCard);
+    body->addSpacing(16);
+    form.name = makeNameField(defaultName, frame->bodyWidget());
+    form.name->setObjectName(QStringLiteral("import-name"));
+    form.nameCard = new ImportFieldCard(wt(u"wallet_name"), form.name, frame->bodyWidget());
+    body->addWidget(form.nameCard);
+    body->addStretch(1);
+    form.button = makeImportButton(page);
+    frame->addBottom(bottomOf(form.button));
+    return form;
+}
+
+void popToFirst(QWidget *page)
+{
+    if (AppNavigator *nav = walletNavigatorFor(page))
+        while (nav->pop()) {
+        }
+}
+
+} // namespace
+
+ImportMethodPage::ImportMethodPage(WalletHost *host, NetworkData network, QWidget *parent)
+    : QWidget(parent), m_host(host), m_network(std::move(network))
+{
+    setObjectName(QStringLiteral("import-method"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *frame = new WalletPageFrame(wt(u"import_method"), MobileTone::color(&MobileTone::fill), this);
+    layout->addWidget(frame);
+    auto *mnemonic = new EntryCard(QStringLiteral("notes"), wt(u"mnemonic"), wt(u"mnemonic_import_hint"),
+                                   frame->bodyWidget());
+    mnemonic->setObjectName(QStringLiteral("import-mnemonic-entry"));
+    auto *key = new EntryCard(QStringLiteral("key"), wt(u"private_key"), wt(u"private_key_import_hint"),
+                              frame->bodyWidget());
+    key->setObjectName(QStringLiteral("import-key-entry"));
+    frame->body()->addWidget(mnemonic);
+    frame->body()->addSpacing(12);
+    frame->body()->addWidget(key);
+    frame->body()->addStretch(1);
+    m_mnemonic = mnemonic;
+    m_key = key;
+    connect(mnemonic, &QAbstractButton::clicked, this, &ImportMethodPage::openMnemonic);
+    connect(key, &QAbstractButton::clicked, this, &ImportMethodPage::openPrivateKey);
+}
+
+qint64 ImportMethodPage::accountCount() const
+{
+    DataService *data = m_host ? m_host->data() : nullptr;
+    if (!data)
+        return 0;
+    return AccountBook(*data).accountCountOn(m_network.chainType, m_network.chainid);
+}
+
+void ImportMethodPage::openMnemonic()
+{
+    const qint64 count = accountCount();
+    pushWalletPage(this, new MnemonicImportPage(m_host, m_network,
+                                                ImportRules::defaultPhraseName(m_network.symbol, count)));
+}
+
+void ImportMethodPage::openPrivateKey()
+{
+    const qint64 count = accountCount();
+    pushWalletPage(this,
+                   new PrikeyImportPage(m_host, m_network, ImportRules::defaultKeyName(m_network.symbol, count)));
+}
+
+ImportFieldCard::ImportFieldCard(const QString &label, QWidget *child, QWidget *parent) : QWidget(parent)
+{
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(16, 12, 16, 12);
+    box->setSpacing(8);
+    auto *top = new QHBoxLayout;
+    top->addWidget(plainLabel(label, 14, 600, MobileTone::color(&MobileTone::text), this, false));
+    top->addStretch(1);
+    m_trailing = plainLabel(QString(), 12, 400, MobileTone::color(&MobileTone::hint), this, false);
+    m_trailing->setObjectName(QStringLiteral("import-trailing"));
+    top->addWidget(m_trailing);
+    box->addLayout(top);
+    box->addWidget(child);
+}
+
+void ImportFieldCard::setTrailing(const QString &text, QColor color, QColor border)
+{
+    m_trailing->setText(text);
+    QPalette pal = m_trailing->palette();
+    pal.setColor(QPalette::WindowText, color);
+    m_trailing->setPalette(pal);
+    m_border = border;
+    update();
+}
+
+QString ImportFieldCard::trailingText() const
+{
+    return m_trailing->text();
+}
+
+void ImportFieldCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(m_border, 1));
+    p.setBrush(MobileTone::color(&MobileTone::surface));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+}
+
+MnemonicImportPage::MnemonicImportPage(WalletHost *host, NetworkData network, QString defaultName, QWidget *parent)
+    : QWidget(parent), m_host(host), m_network(std::move(network))
+{
+    setObjectName(QStringLiteral("mnemonic-import"));
+    const ImportForm form =
+        buildImportForm(this, u"import_mnemonic", u"mnemonic_space_hint", u"mnemonic", "import-phrase", defaultName);
+    m_phrase = form.secret;
+    m_phraseCard = form.secretCard;
+    m_name = form.name;
+    m_nameCard = form.nameCard;
+    m_button = form.button;
+    connect(m_phrase, &QPlainTextEdit::textChanged, this, &MnemonicImportPage::onPhraseEdited);
+    connect(m_name, &QLineEdit::textChanged, this, &MnemonicImportPage::sync);
+    connect(m_button, &QAbstractButton::clicked, this, [this] {
+        [](QPointer<MnemonicImportPage> self) -> QCoro::Task<void> {
+            if (self)
+                co_await self->importWallet();
+        }(this);
+    });
+    sync();
+}
+
+void MnemonicImportPage::onPhraseEdited()
+{
+    const QString text = m_phrase->toPlainText();
+    if (text == m_accepted)
+        return;
+    if (!ImportRules::acceptsPhraseEdit(text)) {
+        // The refused edit leaves the field as it was.
+        const QSignalBlocker block(m_phrase);
+        QTextCursor cursor = m_phrase->textCursor();
+        const int position = std::min(int(m_accepted.size()), cursor.position());
+        m_phrase->setPlainText(m_accepted);
+        cursor = m_phrase->textCursor();
+        cursor.setPosition(position);
+        m_phrase->setTextCursor(cursor);
+        return;
+    }
+    m_accepted = text;
+    sync();
+}
+
+bool MnemonicImportPage::canImport() const
+{
+    return ImportRules::phraseInputsValid(m_phrase->toPlainText(), m_name->text());
+}
+
+QWidget *MnemonicImportPage::importButton() const
+{
+    return m_button;
+}
+
+void MnemonicImportPage::sync()
+{
+    const QString text = m_phrase->toPlainText();
+    if (const std::optional<QString> error = ImportRules::mnemonicError(text))
+        m_phraseCard->setTrailing(wt(*error), MobileTone::color(&MobileTone::danger), MobileTone::color(&MobileTone::danger));
+    else if (ImportRules::checksumFails(text))
+        m_phraseCard->setTrailing(AppStrings::s(QStringLiteral("walletImport.phraseChecksum")), MobileTone::color(&MobileTone::danger),
+                                  MobileTone::color(&MobileTone::danger));
+    else
+        m_phraseCard->setTrailing(walletStrings()->wordCountTemplate(ImportRules::wordCount(text)), MobileTone::color(&MobileTone::hint),
+                                  QColor(0xEEEEEE));
+    m_nameCard->setTrailing(QStringLiteral("%1/%2").arg(m_name->text().size()).arg(ImportRules::kMaxNameLength),
+                            MobileTone::color(&MobileTone::hint), QColor(0xEEEEEE));
+    m_button->setEnabled(canImport());
+}
+
+QCoro::Task<void> MnemonicImportPage::importWallet()
+{
+    if (!canImport())
+        co_return;
+    QPointer<MnemonicImportPage> self(this);
+    QPointer<WalletHost> host = m_host;
+    setFocus();
+    const QString phrase = m_phrase->toPlainText().trimmed();
+    Result<CoreMnemonic> mnemonic = CoreMnemonic::importWords(phrase.toStdString());
+    if (!mnemonic || !host || !host->data()) {
+        if (host && host->kit())
+            host->kit()->toast().baseToast(AppStrings::s(QStringLiteral("wallet.importFailed")));
+        co_return;
+    }
+    auto manager = std::make_unique<WalletManager>(*host->data(), host->chainData());
+    const bool created = co_await manager->createFirstWalletFromMnemonicForChain(
+        m_network.chainType, m_network.chainid, true, std::move(mnemonic).value(), WalletType::importMnemonic,
+        m_name->text().trimmed());
+    if (created && self)
+        popToFirst(this);
+}
+
+PrikeyImportPage::PrikeyImportPage(WalletHost *host, NetworkData network, QString defaultName, QWidget *parent)
+    : QWidget(parent), m_host(host), m_network(std::move(network))
+{
+    setObjectName(QStringLiteral("prikey-import"));
+    const ImportForm form = buildImportForm(this, u"import_private_key", u"import_private_key_hint", u"private_key",
+                                            "import-key", defaultName);
+    m_key = form.secret;
+    m_keyCard = form.secretCard;
+    m_name = form.name;
+    m_nameCard = form.nameCard;
+    m_button = form.button;
+    connect(m_key, &QPlainTextEdit::textChanged, this, &PrikeyImportPage::sync);
+    connect(m_name, &QLineEdit::textChanged, this, &PrikeyImportPage::sync);
+    connect(m_button, &QAbstractButton::clicked, this, [this] {
+        [](QPointer<PrikeyImportPage> self) -> QCoro::Task<void> {
+            if (self)
+                co_await self->importWallet();
+        }(this);
+    });
+    sync();
+}
+
+bool PrikeyImportPage::canImport() const
+{
+    return ImportRules::keyInputsValid(m_key->toPlainText(), m_name->text());
+}
+
+void PrikeyImportPage::sync()
+{
+    m_keyCard->setTrailing(walletStrings()->characterCountTemplate(int(m_key->toPlainText().size())), MobileTone::color(&MobileTone::hint),
+                           QColor(0xEEEEEE));
+    m_nameCard->setTrailing(QStringLiteral("%1/%2").arg(m_name->text().size()).arg(ImportRules::kMaxNameLength),
+                            MobileTone::color(&MobileTone::hint), QColor(0xEEEEEE));
+    m_button->setEnabled(canImport());
+}
+
+QCoro::Task<void> PrikeyImportPage::importWallet()
+{
+    if (!canImport())
+        co_return;
+    QPointer<PrikeyImportPage> self(this);
+    QPointer<WalletHost> host = m_host;
+    setFocus();
+    QString text = m_key->toPlainText().trimmed();
+    if (text.startsWith(QLatin1String("0x")))
+        text = text.mid(2);
+    std::optional<Bytes> bytes = hex::decode(text);
+    Result<CorePrivateKey> key = bytes ? CorePrivateKey::importPrivateKey(ByteView(bytes->data(), bytes->size()))
+                                       : Result<CorePrivateKey>(fail(QStringLiteral("bad key")));
+    if (bytes)
+        std::fill(bytes->begin(), bytes->end(), 0);
+    if (!key || !host || !host->data()) {
+        if (host && host->kit())
+            host->kit()->toast().baseToast(AppStrings::s(QStringLiteral("wallet.importFailed")));
+        co_return;
+    }
+    auto manager = std::make_unique<WalletManager>(*host->data(), host->chainData());
+    const bool created = co_await manager->importPrivateKeyCreateWallet(m_name->text().trimmed(), m_network.chainType,
+                                                                        m_network.chainid, std::move(key).value());
+    if (created && self)
+        popToFirst(this);
+}
+
+} // namespace qv::wallet

@@ -1,0 +1,258 @@
+#include "app/wallet/pages/create/wallet_create_import_page.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/mobile_tones.h"
+#include "app/ui/theme_look.h"
+#include "app/wallet/pages/base/wallet_host.h"
+#include "app/wallet/pages/base/wallet_navigation.h"
+#include "app/wallet/pages/create/wallet_flows.h"
+#include "app/wallet/pages/widgets/dialog/common_tip_dialog.h"
+#include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
+#include "app/wallet/services/network/config_service.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qv::wallet {
+
+namespace {
+
+class Card : public QAbstractButton
+{
+public:
+    Card(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent) : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 16, 16, 16);
+        row->setSpacing(12);
+        row->addWidget(new AppIconView(icon, 36, MobileTone::color(&MobileTone::accentText), this));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        texts->addWidget(plainLabel(title, 15, 500, MobileTone::color(&MobileTone::text), this));
+        texts->addWidget(plainLabel(subtitle, 12, 400, MobileTone::color(&MobileTone::hint), this));
+        row->addLayout(texts, 1);
+        row->addWidget(new AppIconView(QStringLiteral("chevron_right"), 20, MobileTone::color(&MobileTone::icon), this));
+        for (QWidget *w : findChildren<QWidget *>())
+            w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    // The subtitle wraps: the card grows with its lines.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(MobileTone::color(&MobileTone::page));
+        p.drawRoundedRect(rect(), 8, 8);
+    }
+};
+
+class TermsCheckBox : public QAbstractButton
+{
+public:
+    explicit TermsCheckBox(const WalletCreateImportPage *page, QWidget *parent) : QAbstractButton(parent), m_page(page)
+    {
+        setFixedSize(18, 18);
+        setCursor(Qt::PointingHandCursor);
+        setObjectName(QStringLiteral("welcome-terms-box"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const bool on = m_page->isSelected();
+        p.drawPixmap(1, 1, AppIcons::namedPixmap(on ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"), 16,
+                                      on ? QColor(0x2980FE) : QColor(0x999999)));
+    }
+
+private:
+    const WalletCreateImportPage *m_page;
+};
+
+} // namespace
+
+WalletCreateImportPage::WalletCreateImportPage(WalletHost *host, QWidget *parent) : QWidget(parent), m_host(host)
+{
+    setObjectName(QStringLiteral("wallet-create-import"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, MobileTone::color(&MobileTone::fillMuted));
+    setPalette(pal);
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget;
+    content->setAutoFillBackground(true);
+    content->setPalette(pal);
+    auto *box = new QVBoxLayout(content);
+    box->setContentsMargins(16, 16, 16, 16);
+    box->setSpacing(12);
+    auto *banner = new AppCard(MobileTone::color(&MobileTone::accent), 12);
+    banner->setFixedHeight(120);
+    auto *bannerRow = new QHBoxLayout(banner);
+    bannerRow->addStretch(1);
+    bannerRow->addWidget(new AppIconView(QStringLiteral("account_balance_wallet"), 64, MobileTone::color(&MobileTone::onAccent), banner));
+    bannerRow->addStretch(1);
+    box->addWidget(banner);
+    auto *import = new Card(QStringLiteral("download"), wt(u"import_wallet"), wt(u"import_wallet_subtitle"), content);
+    import->setObjectName(QStringLiteral("welcome-import"));
+    auto *create = new Card(QStringLiteral("add_circle_outline"), wt(u"create_wallet"), wt(u"create_wallet_subtitle"),
+                            content);
+    create->setObjectName(QStringLiteral("welcome-create"));
+    m_import = import;
+    m_create = create;
+    // A button's height is fixed by default; the cards take the height their
+    // wrapped subtitles need.
+    for (QWidget *card : {static_cast<QWidget *>(import), static_cast<QWidget *>(create)}) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        card->setSizePolicy(policy);
+    }
+    box->addWidget(import);
+    box->addWidget(create);
+    auto *line = new QFrame(content);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QString());
+    box->addWidget(line);
+    auto *terms = new QHBoxLayout;
+    terms->setSpacing(4);
+    m_box = new TermsCheckBox(this, content);
+    terms->addWidget(m_box);
+    auto *agree = plainLabel(AppStrings::s(QStringLiteral("walletPages.termsAgree")), 12, 400, MobileTone::color(&MobileTone::textSecondary), content, false);
+    agree->setObjectName(QStringLiteral("welcome-terms-text"));
+    agree->setCursor(Qt::PointingHandCursor);
+    agree->installEventFilter(this);
+    m_agree = agree;
+    terms->addWidget(agree);
+    auto *link = new WalletPillButton(wt(u"terms_of_service"), Qt::transparent, QColor(0xFF8A00), 0, 20, content);
+    link->setTextSize(12, 400);
+    link->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    link->setObjectName(QStringLiteral("welcome-terms-link"));
+    connect(link, &QAbstractButton::clicked, this, &WalletCreateImportPage::goToTerms);
+    terms->addWidget(link);
+    terms->addStretch(1);
+    box->addLayout(terms);
+    auto *tips = new AppCard(MobileTone::color(&MobileTone::page), 10);
+    auto *tipsBox = new QVBoxLayout(tips);
+    tipsBox->setContentsMargins(12, 12, 12, 12);
+    for (const char16_t *key : {u"security_notice_1", u"security_notice_2", u"security_notice_3"})
+        tipsBox->addWidget(plainLabel(wt(key), 12, 400, MobileTone::color(&MobileTone::textSecondary), tips));
+    box->addWidget(tips);
+    box->addStretch(1);
+    scroll->setWidget(content);
+    page->addWidget(scroll, 1);
+    auto *footer = plainLabel(versionText(), 12, 400, MobileTone::color(&MobileTone::hint), this, false);
+    footer->setObjectName(QStringLiteral("welcome-version"));
+    footer->setAlignment(Qt::AlignCenter);
+    footer->setContentsMargins(0, 8, 0, 12);
+    page->addWidget(footer);
+
+    connect(m_box, &QAbstractButton::clicked, this, [this] { setSelected(!m_selected); });
+    connect(import, &QAbstractButton::clicked, this, [this] {
+        [](QPointer<WalletCreateImportPage> self) -> QCoro::Task<void> {
+            if (self)
+                co_await self->handleClick(QStringLiteral("import"));
+        }(this);
+    });
+    connect(create, &QAbstractButton::clicked, this, [this] {
+        [](QPointer<WalletCreateImportPage> self) -> QCoro::Task<void> {
+            if (self)
+                co_await self->handleClick(QStringLiteral("create"));
+        }(this);
+    });
+}
+
+bool WalletCreateImportPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // The text beside the box flips it too.
+    if (watched == m_agree && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        setSelected(!m_selected);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString WalletCreateImportPage::versionText() const
+{
+    QString version;
+    QString build;
+    if (m_host && m_host->config()) {
+        version = m_host->config()->packageInfo().version;
+        build = m_host->config()->packageInfo().buildNumber;
+    }
+    return wt(u"version") + QStringLiteral(" v") + version + u'.' + build;
+}
+
+void WalletCreateImportPage::setSelected(bool selected)
+{
+    m_selected = selected;
+    m_box->update();
+}
+
+QCoro::Task<void> WalletCreateImportPage::handleClick(QString type)
+{
+    QPointer<WalletCreateImportPage> self(this);
+    if (!m_selected) {
+        const bool agreed = co_await CommonTipDialog::show(this, AppStrings::s(QStringLiteral("walletPages.termsTip")));
+        if (!agreed || !self)
+            co_return;
+        setSelected(true);
+    }
+    co_await WalletFlows::chooseNetworkAndStart(this, type);
+}
+
+void WalletCreateImportPage::goToTerms()
+{
+    WalletFlows::openTerms(this);
+}
+
+StatementDialog::StatementDialog(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("statement-dialog"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
+    setPalette(pal);
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(20, 20, 20, 16);
+    box->addWidget(plainLabel(AppStrings::s(QStringLiteral("walletPages.statementTitle")), 17, 700, MobileTone::color(&MobileTone::text), this));
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *text = new QWidget;
+    auto *column = new QVBoxLayout(text);
+    for (const QString &p : paragraphs())
+        column->addWidget(plainLabel(p, 13, 400, MobileTone::color(&MobileTone::textSecondary), text));
+    scroll->setWidget(text);
+    box->addWidget(scroll, 1);
+    auto *ok = new WalletPillButton(AppStrings::s(QStringLiteral("walletPages.acknowledged")), MobileTone::color(&MobileTone::accent), MobileTone::color(&MobileTone::onAccent), 8, 46, this);
+    connect(ok, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this, false); });
+    box->addWidget(ok);
+}
+
+QStringList StatementDialog::paragraphs()
+{
+    QStringList out;
+    for (int i = 1; i <= 5; ++i)
+        out.append(AppStrings::s(QStringLiteral("walletPages.statement%1").arg(i)));
+    return out;
+}
+
+} // namespace qv::wallet

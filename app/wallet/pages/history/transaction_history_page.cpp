@@ -1,0 +1,586 @@
+#include "app/wallet/pages/history/transaction_history_page.h"
+
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/mobile_tones.h"
+#include "app/ui/theme_look.h"
+#include "app/wallet/pages/base/wallet_host.h"
+#include "app/wallet/pages/base/wallet_navigation.h"
+#include "app/wallet/pages/base/wallet_routes.h"
+#include "app/wallet/pages/history/transaction_detail_page.h"
+#include "app/wallet/pages/history/transaction_info.h"
+#include "app/wallet/pages/widgets/common_app_bar.h"
+#include "app/wallet/pages/widgets/network_icon_view.h"
+#include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
+#include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/data/wallet_books.h"
+#include "app/wallet/services/home/my_assets_controller.h"
+#include "app/wallet/services/risk/risk_tips.h"
+#include "app/wallet/services/utils/text_utils.h"
+#include "app/wallet/services/utils/wallet_kit.h"
+#include "app/wallet/services/wallet_container.h"
+#include "app/wallet/storage/kv/number_format.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qv::wallet {
+
+namespace {
+
+QRgb kTransactionHistoryPageTitle() { return MobileTone::text(); }
+QRgb kTransactionHistoryPageGrey() { return MobileTone::hint(); }
+QRgb kRed() { return MobileTone::danger(); }
+QRgb kGreen() { return MobileTone::success(); }
+QRgb kAmber() { return MobileTone::warning(); }
+
+class Tappable : public QWidget
+{
+public:
+    Tappable(std::function<void()> onTap, QWidget *parent) : QWidget(parent), m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (rect().contains(event->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+// One history item, painted: mark, title and amount, status or time with the
+// counterpart address and its copy icon, and the risk label.
+class TransactionRow : public QWidget
+{
+public:
+    TransactionRow(Transaction t, TransactionUIType shown, std::optional<bool> isTransferOut, bool showSymbol,
+                   TransactionUIType own, std::optional<RiskTextInfo> risk, std::function<void()> onOpen,
+                   std::function<void(QString)> onCopy, QWidget *parent)
+        : QWidget(parent)
+        , m_t(std::move(t))
+        , m_shown(shown)
+        , m_risk(std::move(risk))
+        , m_onOpen(std::move(onOpen))
+        , m_onCopy(std::move(onCopy))
+    {
+        setObjectName(QStringLiteral("transaction-row"));
+        setCursor(Qt::PointingHandCursor);
+        m_title = TransactionInfoExtension::typeNameForTab(shown, isTransferOut);
+        m_amount = TransactionInfoExtension::priceForTab(m_t, own, isTransferOut);
+        const QString symbol = TransactionInfoExtension::uiSymbol(m_t, own);
+        if (showSymbol && !symbol.isEmpty())
+            m_symbol = symbol;
+        m_counterpart = shown == TransactionUIType::receive ? m_t.fromAddress : m_t.toAddress;
+        setFixedHeight(m_risk ? 86 : 68);
+        setAccessibleName(m_title + u' ' + m_amount);
+    }
+
+    QString title() const { return m_title; }
+    QString amount() const { return m_amount; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        // Mark.
+        p.setPen(Qt::NoPen);
+        p.setBrush(MobileTone::color(&MobileTone::fillMuted));
+        p.drawEllipse(QRectF(16, 14, 36, 36));
+        p.drawPixmap(QRectF(25, 23, 18, 18), AppIcons::namedPixmap(TransactionTypeMark::iconOf(m_shown), 18, QColor(kTransactionHistoryPageTitle())),
+                     QRectF());
+        const qreal left = 64;
+        const qreal right = width() - 16;
+        // Amount and symbol at the right of the first line.
+        const QColor amountColor = m_shown == TransactionUIType::transfer  ? QColor(kRed())
+                                   : m_shown == TransactionUIType::receive ? QColor(kGreen())
+                                                                           : QColor(kTransactionHistoryPageTitle());
+        const QFont amountFont = ThemeLook::font(15, 600);
+        const QFont symbolFont = ThemeLook::font(13, 500);
+        const qreal symbolWidth = m_symbol.isEmpty() ? 0 : QFontMetricsF(symbolFont).horizontalAdvance(m_symbol) + 4;
+        const qreal amountWidth = QFontMetricsF(amountFont).horizontalAdvance(m_amount);
+        if (!m_symbol.isEmpty()) {
+            p.setFont(symbolFont);
+            p.setPen(QColor(kTransactionHistoryPageTitle()));
+            p.drawText(QRectF(right - symbolWidth + 4, 12, symbolWidth, 22), Qt::AlignLeft | Qt::AlignVCenter, m_symbol);
+        }
+        p.setFont(amountFont);
+        p.setPen(amountColor);
+        p.drawText(QRectF(right - symbolWidth - amountWidth, 12, amountWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                   m_amount);
+        // Title.
+        const QFont titleFont = ThemeLook::font(15, 500);
+        p.setFont(titleFont);
+        p.setPen(QColor(kTransactionHistoryPageTitle()));
+        const qreal titleWidth = right - symbolWidth - amountWidth - 8 - left;
+        p.drawText(QRectF(left, 12, titleWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(titleFont).elidedText(m_title, Qt::ElideRight, titleWidth));
+        // Status or time, then the counterpart.
+        QString status;
+        QColor statusColor(kTransactionHistoryPageGrey());
+        if (m_t.status == -1) {
+            status = wt(u"confirming");
+            statusColor = QColor(kAmber());
+        } else if (m_t.status == -2) {
+            status = wt(u"transfer_failed_status");
+            statusColor = QColor(kRed());
+        } else {
+            status = TransactionInfoExtension::time(m_t);
+        }
+        const QFont small = ThemeLook::font(12, 400);
+        p.setFont(small);
+        p.setPen(statusColor);
+        const qreal statusWidth = QFontMetricsF(small).horizontalAdvance(status);
+        p.drawText(QRectF(left, 38, statusWidth + 2, 18), Qt::AlignLeft | Qt::AlignVCenter, status);
+        const QString shortAddress = middleEllipsis(m_counterpart, 13, 6);
+        const qreal addressLeft = left + statusWidth + 10;
+        const qreal addressWidth = QFontMetricsF(small).horizontalAdvance(shortAddress);
+        p.setPen(QColor(kTransactionHistoryPageGrey()));
+        p.drawText(QRectF(addressLeft, 38, addressWidth + 2, 18), Qt::AlignLeft | Qt::AlignVCenter, shortAddress);
+        m_copyArea = QRectF(addressLeft, 36, addressWidth + 20, 22);
+        p.drawPixmap(QRectF(addressLeft + addressWidth + 4, 41, 12, 12),
+                     AppIcons::namedPixmap(QStringLiteral("content_copy"), 12, QColor(kTransactionHistoryPageGrey())), QRectF());
+        if (m_risk) {
+            const QFont riskFont = ThemeLook::font(11, 500);
+            const qreal w = QFontMetricsF(riskFont).horizontalAdvance(m_risk->text) + 12;
+            p.setPen(Qt::NoPen);
+            p.setBrush(m_risk->color);
+            p.drawRoundedRect(QRectF(left, 62, w, 18), 4, 4);
+            p.setFont(riskFont);
+            p.setPen(m_risk->textColor);
+            p.drawText(QRectF(left, 62, w, 18), Qt::AlignCenter, m_risk->text);
+        }
+        // Divider, indented 64.
+        p.setPen(QPen(QColor(0xEEEEEE), 0.5));
+        p.drawLine(QPointF(64, height() - 0.5), QPointF(width(), height() - 0.5));
+    }
+
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        const QPointF at = event->position();
+        if (!rect().contains(at.toPoint()))
+            return;
+        if (m_copyArea.contains(at)) {
+            if (m_onCopy)
+                m_onCopy(m_counterpart);
+            return;
+        }
+        if (m_onOpen)
+            m_onOpen();
+    }
+
+private:
+    Transaction m_t;
+    TransactionUIType m_shown;
+    std::optional<RiskTextInfo> m_risk;
+    std::function<void()> m_onOpen;
+    std::function<void(QString)> m_onCopy;
+    QString m_title;
+    QString m_amount;
+    QString m_symbol;
+    QString m_counterpart;
+    QRectF m_copyArea;
+};
+
+// The empty-state picture: a tinted square with a white card of five bars.
+class EmptyPicture : public QWidget
+{
+public:
+    explicit EmptyPicture(QWidget *parent) : QWidget(parent) { setFixedSize(72, 72); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(MobileTone::color(&MobileTone::warnSoft));
+        p.drawRoundedRect(QRectF(8, 8, 56, 56), 14, 14);
+        const QRectF card(21, 18, 30, 36);
+        p.setPen(QPen(QColor(0xEEEEEE), 1));
+        p.setBrush(MobileTone::color(&MobileTone::surface));
+        p.drawRoundedRect(card, 5, 5);
+        p.setPen(Qt::NoPen);
+        const qreal widths[] = {18, 14, 18, 10, 16};
+        const QRgb tints[] = {0xFFFCD535, 0xFFE0E0E0, 0xFFE0E0E0, 0xFFFCD535, 0xFFE0E0E0};
+        for (int i = 0; i < 5; ++i) {
+            p.setBrush(QColor(tints[i]));
+            p.drawRoundedRect(QRectF(card.left() + 6, card.top() + 9 + i * 5, widths[i], 2), 1, 1);
+        }
+    }
+};
+
+// The tab bar's label: the selected one dark and semi-bold over a yellow bar.
+class TabLabel : public QWidget
+{
+public:
+    TabLabel(QString text, std::function<void()> onTap, QWidget *parent)
+        : QWidget(parent), m_text(std::move(text)), m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(44);
+        setMinimumWidth(QFontMetrics(ThemeLook::font(15, 600)).horizontalAdvance(m_text) + 28);
+    }
+    void setSelected(bool selected)
+    {
+        m_selected = selected;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setFont(ThemeLook::font(15, m_selected ? 600 : 400));
+        p.setPen(m_selected ? QColor(kTransactionHistoryPageTitle()) : QColor(kTransactionHistoryPageGrey()));
+        p.drawText(rect().adjusted(0, 0, 0, -4), Qt::AlignCenter, m_text);
+        if (m_selected) {
+            const qreal w = QFontMetricsF(p.font()).horizontalAdvance(m_text);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0xFCD535));
+            p.drawRoundedRect(QRectF((width() - w) / 2, height() - 4, w, 3), 1.5, 1.5);
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (rect().contains(event->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+
+private:
+    QString m_text;
+    std::function<void()> m_onTap;
+    bool m_selected = false;
+};
+
+std::optional<bool> transferOutOf(TransactionController::Tab tab)
+{
+    if (tab == TransactionController::Tab::transfer)
+        return true;
+    if (tab == TransactionController::Tab::receive)
+        return false;
+    return std::nullopt;
+}
+
+} // namespace
+
+TransactionHistoryPage::Deps TransactionHistoryPage::depsFor(WalletHost *host)
+{
+    Deps deps;
+    if (!host || !host->container())
+        return deps;
+    WalletContainer *container = host->container();
+    deps.controller.data = container->dataService();
+    deps.controller.kit = &container->kit();
+    deps.config = container->config();
+    QPointer<WalletHost> h(host);
+    deps.controller.browser = [h]() -> WalletBrowser * {
+        return h && h->browserFactory ? h->browserFactory(*h) : nullptr;
+    };
+    deps.assets = [h]() -> QList<AddressBalanceData> {
+        return h && h->assetsController() ? h->assetsController()->assets() : QList<AddressBalanceData>();
+    };
+    return deps;
+}
+
+TransactionHistoryPage::TransactionHistoryPage(Deps deps, std::optional<AddressBalanceData> asset, QWidget *parent)
+    : QWidget(parent), m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("transaction-history-page"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
+    setPalette(pal);
+    if (asset && m_deps.controller.data) {
+        auto row = AccountBook(*m_deps.controller.data).token(asset->chainType, asset->chainid, asset->tokenAddress);
+        if (row)
+            m_tokenRow = row.value();
+    }
+    m_controller = new TransactionController(m_deps.controller, asset, this);
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    // Desktop lists have no pull gesture: the bar's refresh does what a pull does.
+    auto *reload = new Tappable([this] {
+        m_controller->pullToRefresh(m_controller->tabs().at(currentTab()));
+    }, this);
+    reload->setObjectName(QStringLiteral("transaction-refresh"));
+    reload->setFixedSize(44, 44);
+    auto *rl = new QHBoxLayout(reload);
+    rl->setContentsMargins(12, 12, 12, 12);
+    rl->addWidget(new AppIconView(QStringLiteral("refresh"), 20, QColor(kTransactionHistoryPageTitle()), reload));
+    page->addWidget(new CommonAppBar(m_controller->pageTitle(), {}, MobileTone::color(&MobileTone::surface), {reload}));
+    if (asset)
+        page->addWidget(buildCoinPanel(*asset));
+
+    auto *tabBar = new QWidget(this);
+    tabBar->setObjectName(QStringLiteral("transaction-tabs"));
+    auto *tabRow = new QHBoxLayout(tabBar);
+    tabRow->setContentsMargins(8, 0, 8, 0);
+    tabRow->setSpacing(0);
+    m_stack = new QStackedWidget(this);
+    const QList<TransactionController::Tab> tabs = m_controller->tabs();
+    for (int i = 0; i < tabs.size(); ++i) {
+        auto *label = new TabLabel(TransactionController::tabLabel(tabs[i]), [this, i] { setCurrentTab(i); }, tabBar);
+        m_tabButtons.append(label);
+        tabRow->addWidget(label);
+        auto *scroll = new QScrollArea(m_stack);
+        scroll->setObjectName(QStringLiteral("transaction-list-%1").arg(int(tabs[i])));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *content = new QWidget;
+        content->setAutoFillBackground(true);
+        content->setPalette(pal);
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        scroll->setWidget(content);
+        m_stack->addWidget(scroll);
+        m_scrolls.append(scroll);
+        m_columns.append(column);
+        m_shown.append(0);
+        const TransactionController::Tab tab = tabs[i];
+        connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, tab] { maybeLoadMore(tab); });
+    }
+    tabRow->addStretch(1);
+    page->addWidget(tabBar);
+    page->addWidget(m_stack, 1);
+
+    if (asset) {
+        auto *bar = new QWidget(this);
+        bar->setObjectName(QStringLiteral("transaction-actions"));
+        auto *row = new QHBoxLayout(bar);
+        row->setContentsMargins(16, 10, 16, 10);
+        row->setSpacing(12);
+        auto *receive = new WalletPillButton(wt(u"receive"), MobileTone::color(&MobileTone::fillMuted), QColor(kTransactionHistoryPageTitle()), 8, 44, bar);
+        receive->setObjectName(QStringLiteral("transaction-receive"));
+        connect(receive, &QAbstractButton::clicked, this, [this] { openReceive(); });
+        auto *send = new WalletPillButton(wt(u"send"), QColor(0xFCD535), QColor(kTransactionHistoryPageTitle()), 8, 44, bar);
+        send->setObjectName(QStringLiteral("transaction-send"));
+        connect(send, &QAbstractButton::clicked, this, [this] { openSend(); });
+        row->addWidget(receive, 1);
+        row->addWidget(send, 1);
+        page->addWidget(bar);
+    }
+
+    connect(m_controller, &TransactionController::listChanged, this,
+            [this](TransactionController::Tab tab) { rebuildList(tab); });
+    m_controller->onInit();
+    for (TransactionController::Tab tab : tabs)
+        rebuildList(tab);
+    setCurrentTab(0);
+}
+
+TransactionHistoryPage::~TransactionHistoryPage() = default;
+
+QWidget *TransactionHistoryPage::buildCoinPanel(const AddressBalanceData &asset)
+{
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("transaction-coin-panel"));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(16, 4, 16, 20);
+    column->setSpacing(0);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(8);
+    head->addWidget(new NetworkIconView(asset.chainid, asset.chainType, asset.tokenAddress, asset.symbol, 24,
+                                        m_tokenRow ? m_tokenRow->coinLogo : QString(), panel));
+    head->addWidget(plainLabel(asset.symbol, 16, 600, QColor(kTransactionHistoryPageTitle()), panel, false));
+    if (asset.tokenAddress != u"native") {
+        const QString address = asset.tokenAddress;
+        WalletKit *kit = m_deps.controller.kit;
+        auto *chip = new Tappable([kit, address] {
+            if (kit)
+                kit->copyHandler().copy(address, wt(u"address_copied"));
+        }, panel);
+        chip->setObjectName(QStringLiteral("transaction-contract-chip"));
+        auto *cl = new QHBoxLayout(chip);
+        cl->setContentsMargins(8, 3, 8, 3);
+        cl->setSpacing(4);
+        cl->addWidget(plainLabel(middleEllipsis(address, 13, 6), 12, 400, MobileTone::color(&MobileTone::textSecondary), chip, false));
+        cl->addWidget(new AppIconView(QStringLiteral("content_copy"), 12, MobileTone::color(&MobileTone::textSecondary), chip));
+        chip->setAutoFillBackground(true);
+        QPalette cp = chip->palette();
+        cp.setColor(QPalette::Window, MobileTone::color(&MobileTone::fillMuted));
+        chip->setPalette(cp);
+        head->addWidget(chip);
+    }
+    head->addStretch(1);
+    column->addLayout(head);
+    column->addSpacing(16);
+    const QString balance = asset.balance.isEmpty() ? QStringLiteral("0.0") : asset.balance;
+    auto *amount = plainLabel(formatBalanceFinal(balance, 2), 32, 700, QColor(kTransactionHistoryPageTitle()), panel, false);
+    amount->setObjectName(QStringLiteral("transaction-coin-balance"));
+    column->addWidget(amount);
+    column->addSpacing(4);
+    bool ok = false;
+    double value = balance.toDouble(&ok);
+    if (!ok)
+        value = 0;
+    const double usd = value * asset.usdPrice.value_or(0.0);
+    column->addWidget(plainLabel(QStringLiteral("≈ $") + getNumFormat(QString::number(usd, 'f', 8)).value_or(QStringLiteral("0")),
+                                  14, 400, QColor(kTransactionHistoryPageGrey()), panel, false));
+    return panel;
+}
+
+int TransactionHistoryPage::currentTab() const
+{
+    return m_stack->currentIndex();
+}
+
+void TransactionHistoryPage::setCurrentTab(int index)
+{
+    if (index < 0 || index >= m_tabButtons.size())
+        return;
+    m_stack->setCurrentIndex(index);
+    for (int i = 0; i < m_tabButtons.size(); ++i)
+        static_cast<TabLabel *>(m_tabButtons[i])->setSelected(i == index);
+    const TransactionController::Tab tab = m_controller->tabs().at(index);
+    QTimer::singleShot(0, this, [this, tab] { maybeLoadMore(tab); });
+}
+
+int TransactionHistoryPage::shownRows(TransactionController::Tab tab) const
+{
+    const int index = m_controller->tabs().indexOf(tab);
+    return index < 0 ? 0 : m_shown[index];
+}
+
+QWidget *TransactionHistoryPage::footer(bool empty)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(30, empty ? 56 : 30, 30, 30);
+    column->setSpacing(12);
+    if (empty)
+        column->addWidget(new EmptyPicture(box), 0, Qt::AlignHCenter);
+    auto *link = new Tappable([this] {
+        [](QPointer<TransactionController> c) -> QCoro::Task<void> {
+            if (c)
+                co_await c->goDapp();
+        }(m_controller);
+    }, box);
+    link->setObjectName(QStringLiteral("transaction-explorer-link"));
+    auto *row = new QHBoxLayout(link);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(plainLabel(wt(u"no_transaction_found"), 14, 400, QColor(kTransactionHistoryPageGrey()), link, false));
+    row->addWidget(plainLabel(wt(u"view_explorer"), 14, 600, QColor(kTransactionHistoryPageTitle()), link, false));
+    column->addWidget(link, 0, Qt::AlignHCenter);
+    return box;
+}
+
+void TransactionHistoryPage::rebuildList(TransactionController::Tab tab)
+{
+    const int index = m_controller->tabs().indexOf(tab);
+    if (index < 0)
+        return;
+    QVBoxLayout *column = m_columns[index];
+    while (QLayoutItem *item = column->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const TransactionController::PagedList &list = m_controller->list(tab);
+    const QString account = m_controller->currentAddress();
+    const std::optional<bool> out = transferOutOf(tab);
+    std::optional<RiskTips> risks;
+    if (m_deps.config) {
+        RiskTipsDeps rd;
+        rd.config = m_deps.config;
+        risks.emplace(rd);
+    }
+    for (const Transaction &t : list.rows) {
+        const TransactionUIType own = TransactionInfoExtension::transactionUIType(t, account);
+        const TransactionUIType shown = tab == TransactionController::Tab::transfer  ? TransactionUIType::transfer
+                                        : tab == TransactionController::Tab::receive ? TransactionUIType::receive
+                                                                                     : own;
+        std::optional<RiskTextInfo> risk;
+        if (risks)
+            risk = risks->riskLabel({t.toAddress, t.fromAddress});
+        WalletKit *kit = m_deps.controller.kit;
+        auto *row = new TransactionRow(
+            t, shown, out, !m_controller->token(), own, risk, [this, t, shown] { showDetail(t, shown); },
+            [kit](QString address) {
+                if (kit)
+                    kit->copyHandler().copy(address, wt(u"address_copied_toast"));
+            },
+            nullptr);
+        column->addWidget(row);
+    }
+    m_shown[index] = list.rows.size();
+    if (list.ended)
+        column->addWidget(footer(list.rows.isEmpty()));
+    column->addStretch(1);
+    // A list that does not fill its view asks for its next page (the shown tab only).
+    if (!list.ended)
+        QTimer::singleShot(0, this, [this, tab] { maybeLoadMore(tab); });
+}
+
+void TransactionHistoryPage::maybeLoadMore(TransactionController::Tab tab)
+{
+    const int index = m_controller->tabs().indexOf(tab);
+    if (index < 0 || m_controller->list(tab).ended)
+        return;
+    if (index != m_stack->currentIndex() || !m_scrolls[index]->isVisible())
+        return;
+    QScrollBar *bar = m_scrolls[index]->verticalScrollBar();
+    if (bar->value() >= bar->maximum() - 80)
+        m_controller->loadNextPage(tab);
+}
+
+void TransactionHistoryPage::showDetail(const Transaction &transaction, TransactionUIType shown)
+{
+    TransactionDetailPage::Deps deps;
+    deps.kit = m_deps.controller.kit;
+    deps.config = m_deps.config;
+    deps.browser = m_deps.controller.browser;
+    deps.account = m_controller->currentAddress();
+    auto *page = new TransactionDetailPage(deps, transaction, shown, m_controller->networkRow());
+    [](QPointer<TransactionHistoryPage> self, TransactionDetailPage *p) -> QCoro::Task<void> {
+        co_await pushWalletPage(self.data(), p);
+    }(this, page);
+}
+
+void TransactionHistoryPage::openReceive()
+{
+    std::optional<AccountAddressData> account = m_controller->account();
+    DataService *data = m_deps.controller.data;
+    if (!account && data)
+        account = data->currentAccount();
+    if (!account || !data || !walletRoutes(this).openReceive)
+        return;
+    if (const std::optional<NetworkData> network = NetworkBook(*data).network(account->chainType, account->chainid))
+        walletRoutes(this).openReceive(this, *account, *network);
+}
+
+void TransactionHistoryPage::openSend()
+{
+    const std::optional<AddressBalanceData> &asset = m_controller->token();
+    if (!asset)
+        return;
+    QList<AddressBalanceData> tokens = m_deps.assets ? m_deps.assets() : QList<AddressBalanceData>();
+    if (tokens.isEmpty())
+        tokens = {*asset};
+    [](QPointer<TransactionHistoryPage> self, QList<AddressBalanceData> t, AddressBalanceData a) -> QCoro::Task<void> {
+        const auto open = walletRoutes(self.data()).openTransfer;
+        if (self && open)
+            co_await open(self.data(), t, a, QString());
+    }(this, tokens, *asset);
+}
+
+} // namespace qv::wallet

@@ -1,0 +1,304 @@
+#include "app/wallet/pages/tokens/custom_token_add_page.h"
+
+#include "app/ui/app_card.h"
+#include "app/ui/mobile_tones.h"
+#include "app/ui/theme_look.h"
+#include "app/wallet/pages/assets/asset_widgets.h"
+#include "app/wallet/pages/base/wallet_host.h"
+#include "app/wallet/pages/base/wallet_navigation.h"
+#include "app/wallet/pages/qr/qr_scan.h"
+#include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_page_frame.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
+#include "app/wallet/services/blockchain/erc20_provider.h"
+#include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/data/wallet_books.h"
+#include "app/wallet/services/data/wallet_manager.h"
+#include "app/wallet/services/dialogs/wallet_dialogs.h"
+#include "app/wallet/services/network/halvento_strandnet_request.h"
+#include "app/wallet/services/utils/wallet_kit.h"
+#include "app/wallet/services/wallet_container.h"
+#include "app/wallet/storage/keys/eth_address.h"
+
+#include <QCoroTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace qv::wallet {
+
+namespace {
+
+QLineEdit *field(const QString &hint, bool enabled, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setPlaceholderText(hint);
+    edit->setReadOnly(!enabled);
+    edit->setMinimumHeight(48);
+    edit->setFont(ThemeLook::font(14));
+    // Colours of the theme in force; the text and the hint through the palette
+    // (a style sheet colour would make the hint a faint copy of the text).
+    edit->setStyleSheet(QStringLiteral("QLineEdit{background:%1;border:1px solid %2;border-radius:8px;padding:0 12px;}")
+                            .arg(MobileTone::color(&MobileTone::surface).name(), MobileTone::color(&MobileTone::divider).name()));
+    QPalette pal = edit->palette();
+    pal.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
+    pal.setColor(QPalette::PlaceholderText, MobileTone::color(&MobileTone::hint));
+    edit->setPalette(pal);
+    return edit;
+}
+
+// Shows the overlay while it lives (nothing without one, or once its window
+// has gone).
+struct OverlayScope
+{
+    explicit OverlayScope(LoadingDialog *dialog) : scope(dialog, LoadingDialog::Style::indicator) {}
+    Q_DISABLE_COPY(OverlayScope)
+    LoadingScope scope;
+};
+
+LoadingDialog *overlayOf(WalletHost *host)
+{
+    return host && host->data() && host->data()->dialogs() ? host->data()->dialogs()->loading : nullptr;
+}
+
+void toast(WalletHost *host, const QString &text)
+{
+    if (host && host->kit())
+        host->kit()->toast().baseToast(text);
+}
+
+} // namespace
+
+CustomTokenAddPage::CustomTokenAddPage(WalletHost *host, AccountAddressData account, QWidget *parent)
+    : QWidget(parent), m_host(host), m_account(std::move(account))
+{
+    setObjectName(QStringLiteral("custom-token-page"));
+    auto *frame = new WalletPageFrame(wt(u"add_token"), MobileTone::color(&MobileTone::fill), this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+    QVBoxLayout *body = frame->body();
+    const auto label = [frame](const QString &text) {
+        auto *l = plainLabel(text, 14, 500, MobileTone::color(&MobileTone::text), frame->bodyWidget());
+        l->setContentsMargins(0, 12, 0, 8);
+        return l;
+    };
+    body->addWidget(label(wt(u"contract_address")));
+    auto *addressRow = new QHBoxLayout;
+    m_address = field(wt(u"enter_contract_address"), true, frame->bodyWidget());
+    m_address->setObjectName(QStringLiteral("custom-token-address"));
+    m_address->setTextMargins(0, 0, 64, 0);
+    addressRow->addWidget(m_address);
+    body->addLayout(addressRow);
+    // The clear and scan buttons sit at the field's right end.
+    auto *clear = assetIconButton(QStringLiteral("cancel"), 24, 18, [] { return MobileTone::color(&MobileTone::icon); }, m_address);
+    clear->setObjectName(QStringLiteral("custom-token-clear"));
+    auto *scanButton = assetIconButton(QStringLiteral("qr_code_scanner"), 24, 20, [] { return MobileTone::color(&MobileTone::text); },
+                                           m_address);
+    scanButton->setObjectName(QStringLiteral("custom-token-scan"));
+    m_clear = clear;
+    m_scan = scanButton;
+    m_address->installEventFilter(this);
+    connect(m_address, &QLineEdit::textChanged, this, &CustomTokenAddPage::placeFieldButtons);
+    placeFieldButtons();
+    body->addWidget(label(wt(u"token_symbol")));
+    m_symbol = field(wt(u"token_symbol"), false, frame->bodyWidget());
+    m_symbol->setObjectName(QStringLiteral("custom-token-symbol"));
+    body->addWidget(m_symbol);
+    body->addWidget(label(wt(u"token_decimals")));
+    m_decimals = field(wt(u"token_decimals_hint"), false, frame->bodyWidget());
+    m_decimals->setObjectName(QStringLiteral("custom-token-decimals"));
+    body->addWidget(m_decimals);
+    body->addStretch(1);
+    m_confirm = nextBottomButton(wt(u"confirm_button"));
+    m_confirm->setObjectName(QStringLiteral("custom-token-confirm"));
+    frame->addBottom(m_confirm);
+
+    m_debounce.setSingleShot(true);
+    connect(&m_debounce, &QTimer::timeout, this, [this] {
+        [](QPointer<CustomTokenAddPage> self) -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            OverlayScope overlay(overlayOf(self->m_host));
+            co_await self->updateButtonState();
+            // The overlay goes on the next turn of the event loop.
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        }(this);
+    });
+    const auto restart = [this] { m_debounce.start(lookupDelay); };
+    connect(m_address, &QLineEdit::textChanged, this, restart);
+    connect(m_address, &QLineEdit::selectionChanged, this, restart);
+    connect(clear, &QAbstractButton::clicked, this, &CustomTokenAddPage::clearFields);
+    connect(scanButton, &QAbstractButton::clicked, this, [this] {
+        [](QPointer<CustomTokenAddPage> self) -> QCoro::Task<void> {
+            if (self)
+                co_await self->scan();
+        }(this);
+    });
+    setReady(false);
+}
+
+void CustomTokenAddPage::placeFieldButtons()
+{
+    const int y = (m_address->height() - 24) / 2;
+    m_scan->move(m_address->width() - 12 - 24, y);
+    m_clear->move(m_address->width() - 12 - 24 - 4 - 24, y);
+    m_clear->setVisible(!m_address->text().isEmpty());
+}
+
+bool CustomTokenAddPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_address && event->type() == QEvent::Resize)
+        placeFieldButtons();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CustomTokenAddPage::setReady(bool ready)
+{
+    m_ready = ready;
+    if (ready) {
+        m_confirm->setAction([this] {
+            [](QPointer<CustomTokenAddPage> self) -> QCoro::Task<void> {
+                if (self)
+                    co_await self->onConfirmPressed();
+            }(this);
+        });
+    } else {
+        m_confirm->setAction({});
+    }
+}
+
+void CustomTokenAddPage::clearFields()
+{
+    ++m_generation;
+    m_address->clear();
+    m_symbol->clear();
+    m_decimals->clear();
+    setReady(false);
+}
+
+QCoro::Task<void> CustomTokenAddPage::scan()
+{
+    QPointer<CustomTokenAddPage> self(this);
+    const std::optional<QString> text = co_await QrScanner::scan(this, m_host);
+    if (!self || !text)
+        co_return;
+    m_address->setText(*text);
+    co_await updateButtonState();
+}
+
+QCoro::Task<void> CustomTokenAddPage::updateButtonState()
+{
+    QPointer<CustomTokenAddPage> self(this);
+    const int generation = ++m_generation;
+    ++m_lookups;
+    ++m_running;
+    struct Running
+    {
+        QPointer<CustomTokenAddPage> page;
+        ~Running()
+        {
+            if (page)
+                --page->m_running;
+        }
+    } running{self};
+    const QString address = m_address->text();
+    m_symbol->clear();
+    m_decimals->clear();
+    setReady(false);
+    if (address.isEmpty() || !validateAddress(address, m_account.chainType))
+        co_return;
+    WalletHost *host = m_host;
+    if (!host || !host->data() || !host->config() || !host->container())
+        co_return;
+    const std::optional<NetworkData> network = NetworkBook(*host->data()).network(m_account.chainType, m_account.chainid);
+    if (!network)
+        co_return;
+    const NetworkData net = *network;
+    const std::optional<Address20> parsed = parseEthAddress(address);
+    const QString contract = parsed ? toChecksumAddress(*parsed) : address;
+
+    WalletChainService service(*host->config(), host->container()->auth());
+    const std::optional<ChainTokenData> info =
+        co_await service.getChainTokenInfo(contract, m_account.chainid, m_account.chainType);
+    if (!self || generation != m_generation)
+        co_return;
+    if (info && !info->symbol.isEmpty() && info->decimals > 0) {
+        m_symbol->setText(info->symbol);
+        m_decimals->setText(QString::number(info->decimals));
+        setReady(true);
+        co_return;
+    }
+    if (!m_host || !m_host->data())
+        co_return;
+    Erc20Provider erc20 = Erc20Provider::fromNetwork(net, &m_host->data()->customRpcManager(), contract);
+    const std::optional<QString> symbol = co_await erc20.symbol();
+    if (!self || generation != m_generation)
+        co_return;
+    const std::optional<BigInt> decimals = co_await erc20.decimals();
+    if (!self || generation != m_generation)
+        co_return;
+    if (!symbol && !decimals)
+        toast(m_host, wt(u"token_info_not_found"));
+    m_symbol->setText(symbol.value_or(QString()));
+    m_decimals->setText(decimals ? QString::fromStdString(decimals->str()) : QString());
+    setReady(symbol.has_value() && decimals.has_value());
+}
+
+QCoro::Task<void> CustomTokenAddPage::onConfirmPressed()
+{
+    QPointer<CustomTokenAddPage> self(this);
+    QPointer<WalletHost> host = m_host;
+    if (!host || !host->data())
+        co_return;
+    OverlayScope overlay(overlayOf(host));
+    if (!m_ready)
+        co_return;
+    const QString address = m_address->text();
+    AccountBook book(*host->data());
+    const auto existing = book.token(m_account.chainType, m_account.chainid, address);
+    if (!existing) {
+        toast(host, wt(u"add_token_failed"));
+        co_return;
+    }
+    WalletManager manager(*host->data(), host->chainData());
+    if (existing.value()) {
+        const TokenData &row = *existing.value();
+        const bool listed = row.showStatus == 1;
+        if (!listed) {
+            if (!book.setTokenListed(m_account.chainType, m_account.chainid, address, true)) {
+                toast(host, wt(u"add_token_failed"));
+                co_return;
+            }
+            manager.newTokenAccountBalance(m_account, row);
+        }
+        toast(host, wt(listed ? u"token_exists" : u"add_token_success"));
+        if (self)
+            closeWalletRoute(self, true);
+        co_return;
+    }
+    bool ok = false;
+    const qint64 decimals = m_decimals->text().toLongLong(&ok);
+    bool added = false;
+    if (ok)
+        added = co_await manager.newAddToken(m_account, m_account.chainType, m_account.chainid, decimals,
+                                             m_symbol->text(), address);
+    if (!host)
+        co_return;
+    if (!added) {
+        toast(host, wt(u"add_token_failed"));
+        co_return;
+    }
+    toast(host, wt(u"add_token_success"));
+    if (self)
+        closeWalletRoute(self, true);
+}
+
+QCoro::Task<bool> CustomTokenAddPage::show(QWidget *context, AccountAddressData account)
+{
+    const QVariant result = co_await pushWalletPage(context, new CustomTokenAddPage(WalletHost::of(context), account));
+    co_return result.toBool();
+}
+
+} // namespace qv::wallet

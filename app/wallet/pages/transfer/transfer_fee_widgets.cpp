@@ -1,0 +1,357 @@
+#include "app/wallet/pages/transfer/transfer_fee_widgets.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/mobile_tones.h"
+#include "app/ui/theme_look.h"
+#include "app/wallet/pages/base/wallet_navigation.h"
+#include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
+#include "app/wallet/services/l10n/app_localizations.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qv::wallet {
+
+namespace {
+
+QRgb kAccent() { return MobileTone::accent(); }
+QRgb kTransferFeeWidgetsTitle() { return MobileTone::text(); }
+QRgb kTransferFeeWidgetsGrey() { return MobileTone::hint(); }
+QRgb kBorder() { return MobileTone::divider(); }
+
+// A small icon that runs `onTap` when pressed.
+class TapIcon : public AppIconView
+{
+public:
+    TapIcon(const QString &name, int size, QColor color, std::function<void()> onTap, QWidget *parent)
+        : AppIconView(name, size, color, parent), m_onTap(std::move(onTap))
+    {
+        setFixedSize(size, size);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (rect().contains(event->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+void drawText(QPainter &p, const QRectF &box, const QString &text, qreal size, int weight, QColor color,
+              Qt::Alignment align)
+{
+    p.setFont(ThemeLook::font(size, weight));
+    p.setPen(color);
+    p.drawText(box, int(align | Qt::TextSingleLine), text);
+}
+
+} // namespace
+
+// --- TransferFeeContent -----------------------------------------------------------------------
+
+TransferFeeContent::TransferFeeContent(NetworkFeeOptionSpeed option, bool selected, bool compact, QWidget *parent)
+    : QAbstractButton(parent), m_option(std::move(option)), m_selected(selected), m_compact(compact)
+{
+    setCursor(Qt::PointingHandCursor);
+    setObjectName(compact ? QStringLiteral("transfer-fee-card") : QStringLiteral("network-fee-option"));
+    syncText();
+}
+
+void TransferFeeContent::setOption(const NetworkFeeOptionSpeed &option)
+{
+    m_option = option;
+    syncText();
+    update();
+}
+
+void TransferFeeContent::syncText()
+{
+    // Painted: the tier and its fee are what assistive tools read.
+    const std::shared_ptr<const AppLocalizations> l10n = walletStrings();
+    setText(TransferRules::feeTitle(m_option.type, l10n.get()) + u' ' + estimatedCoinText());
+}
+
+void TransferFeeContent::setSelected(bool selected)
+{
+    m_selected = selected;
+    update();
+}
+
+QSize TransferFeeContent::sizeHint() const
+{
+    return m_compact ? QSize(320, 60) : QSize(320, 100);
+}
+
+QString TransferFeeContent::estimatedCoinText() const
+{
+    return TransferRules::coinText(m_option.option.gas.estimatedFeeWei(), m_compact ? 3 : 4) + u' '
+           + m_option.option.symbol.value_or(QString());
+}
+
+QString TransferFeeContent::estimatedUsdText() const
+{
+    return TransferRules::usdText(m_option.option.estimatedFeeUsd(), m_compact ? 1 : 2);
+}
+
+QString TransferFeeContent::maxCoinText() const
+{
+    return TransferRules::coinText(m_option.option.gas.maxFeeWei(), 4) + u' ' + m_option.option.symbol.value_or(QString());
+}
+
+QString TransferFeeContent::maxUsdText() const
+{
+    return TransferRules::usdText(m_option.option.maxFeeUsd(), 2);
+}
+
+void TransferFeeContent::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+    const std::shared_ptr<const AppLocalizations> l10n = walletStrings();
+    const QString title = TransferRules::feeTitle(m_option.type, l10n.get());
+    const QString icon = TransferRules::feeIcon(m_option.type);
+    if (m_compact) {
+        p.setPen(QPen(QColor(kBorder()), 1));
+        p.setBrush(MobileTone::color(&MobileTone::surface));
+        p.drawRoundedRect(r, 12, 12);
+
+        p.drawPixmap(QRectF(14, (height() - 22) / 2.0, 22, 22), AppIcons::namedPixmap(icon, 22, QColor(kAccent())),
+                     QRectF());
+        drawText(p, QRectF(44, 0, width() / 2.0, height()), title, 15, 500, QColor(kTransferFeeWidgetsTitle()),
+                 Qt::AlignLeft | Qt::AlignVCenter);
+        const QString usd = estimatedUsdText();
+        const qreal right = width() - 36;
+        if (usd.isEmpty()) {
+            drawText(p, QRectF(0, 0, right, height()), estimatedCoinText(), 14, 600, QColor(kTransferFeeWidgetsTitle()),
+                     Qt::AlignRight | Qt::AlignVCenter);
+        } else {
+            drawText(p, QRectF(0, 10, right, 20), estimatedCoinText(), 14, 600, QColor(kTransferFeeWidgetsTitle()),
+                     Qt::AlignRight | Qt::AlignVCenter);
+            drawText(p, QRectF(0, 30, right, 18), usd, 12, 400, QColor(kTransferFeeWidgetsGrey()), Qt::AlignRight | Qt::AlignVCenter);
+        }
+        p.drawPixmap(QRectF(width() - 30, (height() - 20) / 2.0, 20, 20),
+                     AppIcons::namedPixmap(QStringLiteral("chevron_right"), 20, MobileTone::color(&MobileTone::icon)), QRectF());
+        return;
+    }
+    p.setPen(QPen(m_selected ? QColor(kAccent()) : MobileTone::color(&MobileTone::icon), m_selected ? 1.5 : 1.0));
+    p.setBrush(m_selected ? MobileTone::color(&MobileTone::accentSoft) : MobileTone::color(&MobileTone::surface));
+    p.drawRoundedRect(r, 12, 12);
+    p.drawPixmap(QRectF(14, 14, 20, 20), AppIcons::namedPixmap(icon, 20, QColor(kAccent())), QRectF());
+    drawText(p, QRectF(42, 12, width() - 90, 24), title, 15, 600, QColor(kTransferFeeWidgetsTitle()), Qt::AlignLeft | Qt::AlignVCenter);
+    auto line = [&](qreal y, const QString &label, const QString &usd, const QString &coin) {
+        drawText(p, QRectF(14, y, 120, 20), label, 12, 400, QColor(kTransferFeeWidgetsGrey()), Qt::AlignLeft | Qt::AlignVCenter);
+        const QString value = usd.isEmpty() ? coin : usd + QStringLiteral("  ") + coin;
+        drawText(p, QRectF(0, y, width() - 48, 20), value, 12, 500, QColor(kTransferFeeWidgetsTitle()), Qt::AlignRight | Qt::AlignVCenter);
+    };
+    line(44, wt(u"estimated_fee"), estimatedUsdText(), estimatedCoinText());
+    line(68, wt(u"max_fee"), maxUsdText(), maxCoinText());
+    const QString mark = m_selected ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked");
+    p.drawPixmap(QRectF(width() - 36, 13, 22, 22),
+                 AppIcons::namedPixmap(mark, 22, m_selected ? QColor(kAccent()) : MobileTone::color(&MobileTone::icon)), QRectF());
+}
+
+// --- TransferFeeSection -----------------------------------------------------------------------
+
+TransferFeeSection::TransferFeeSection(std::function<void()> onTap, std::function<void()> onExplanationOpened,
+                                       std::function<void()> onExplanationClosed, QWidget *parent)
+    : QWidget(parent)
+    , m_onTap(std::move(onTap))
+    , m_onOpened(std::move(onExplanationOpened))
+    , m_onClosed(std::move(onExplanationClosed))
+{
+    setObjectName(QStringLiteral("transfer-fee-section"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(4);
+    header->addWidget(plainLabel(wt(u"network_fee"), 15, 600, QColor(kTransferFeeWidgetsTitle()), this, false));
+    auto *info = new TapIcon(QStringLiteral("info"), 16, QColor(kTransferFeeWidgetsGrey()), [this] { toggleExplanation(); }, this);
+    info->setObjectName(QStringLiteral("transfer-fee-info"));
+    header->addWidget(info);
+    header->addStretch(1);
+    m_countdown = plainLabel(QString(), 12, 400, QColor(kTransferFeeWidgetsGrey()), this, false);
+    m_countdown->setObjectName(QStringLiteral("transfer-fee-countdown"));
+    header->addWidget(m_countdown);
+    column->addLayout(header);
+
+    m_content = new QVBoxLayout;
+    m_content->setSpacing(0);
+    auto *calculating = new AppCard(MobileTone::color(&MobileTone::surface), 12, QColor(kBorder()), this);
+    calculating->setObjectName(QStringLiteral("transfer-fee-calculating"));
+    calculating->setMinimumHeight(60);
+    auto *cl = new QHBoxLayout(calculating);
+    cl->setContentsMargins(14, 0, 14, 0);
+    cl->addWidget(plainLabel(wt(u"loading_gas_fee"), 14, 400, QColor(kTransferFeeWidgetsGrey()), calculating, false));
+    m_calculating = calculating;
+    m_content->addWidget(calculating);
+    column->addLayout(m_content);
+
+    m_explanation = new AppCard(MobileTone::color(&MobileTone::accentSoft), 12, QColor(), this);
+    m_explanation->setObjectName(QStringLiteral("transfer-fee-explanation"));
+    auto *el = new QHBoxLayout(m_explanation);
+    el->setContentsMargins(12, 10, 10, 10);
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(6);
+    lines->addWidget(plainLabel(wt(u"estimated_fee") + QStringLiteral(": ") + wt(u"estimated_fee_desc"), 12, 400,
+                                 MobileTone::color(&MobileTone::textSecondary), m_explanation));
+    lines->addWidget(plainLabel(wt(u"max_fee") + QStringLiteral(": ") + wt(u"max_fee_desc"), 12, 400,
+                                 MobileTone::color(&MobileTone::textSecondary), m_explanation));
+    el->addLayout(lines, 1);
+    auto *close = new TapIcon(QStringLiteral("close"), 16, QColor(kTransferFeeWidgetsGrey()), [this] {
+        if (m_explanation->isVisible())
+            toggleExplanation();
+    }, m_explanation);
+    el->addWidget(close, 0, Qt::AlignTop);
+    m_explanation->hide();
+    column->addWidget(m_explanation);
+}
+
+bool TransferFeeSection::explanationShown() const
+{
+    return !m_explanation->isHidden();
+}
+
+void TransferFeeSection::toggleExplanation()
+{
+    const bool show = m_explanation->isHidden();
+    m_explanation->setVisible(show);
+    if (show && m_onOpened)
+        m_onOpened();
+    if (!show && m_onClosed)
+        m_onClosed();
+}
+
+QString TransferFeeSection::countdownText() const
+{
+    return m_countdown->text();
+}
+
+void TransferFeeSection::setFee(const std::optional<NetworkFeeOptionSpeed> &selectedFee, const QString &countdownText)
+{
+    m_countdown->setText(countdownText);
+    m_calculating->setVisible(!selectedFee);
+    if (!selectedFee) {
+        if (m_card)
+            m_card->hide();
+        return;
+    }
+    if (!m_card) {
+        m_card = new TransferFeeContent(*selectedFee, true, true, this);
+        connect(m_card, &QAbstractButton::clicked, this, [this] {
+            if (m_onTap)
+                m_onTap();
+        });
+        m_content->addWidget(m_card);
+    }
+    m_card->setOption(*selectedFee);
+    m_card->show();
+}
+
+// --- NetworkFeeDialog -------------------------------------------------------------------------
+
+NetworkFeeDialog::NetworkFeeDialog(std::optional<NetworkFeeOptionSpeed> selected, NetworkFeeOptions options,
+                                   QWidget *parent)
+    : QWidget(parent), m_current(std::move(selected)), m_options(std::move(options))
+{
+    setObjectName(QStringLiteral("network-fee-dialog"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 10, 16, 16);
+    column->setSpacing(12);
+    auto *handle = new AppCard(MobileTone::color(&MobileTone::border), 2, QColor(), this);
+    handle->setFixedSize(36, 4);
+    column->addWidget(handle, 0, Qt::AlignHCenter);
+    auto *title = plainLabel(wt(u"network_fee_options"), 17, 600, QColor(kTransferFeeWidgetsTitle()), this, false);
+    title->setAlignment(Qt::AlignHCenter);
+    column->addWidget(title);
+    auto *list = new QVBoxLayout;
+    list->setSpacing(10);
+    for (int i = 0; i < int(m_options.size()); ++i) {
+        auto *card = new TransferFeeContent(m_options[i], false, false, this);
+        connect(card, &QAbstractButton::clicked, this, [this, i] { choose(i); });
+        m_cards.append(card);
+        list->addWidget(card);
+    }
+    column->addLayout(list);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    auto *cancel = new WalletPillButton(AppStrings::s(QStringLiteral("walletTransfer.cancel")), MobileTone::color(&MobileTone::surface),
+                                        QColor(kTransferFeeWidgetsTitle()), 8, 48, this);
+    cancel->setBorder(MobileTone::color(&MobileTone::border));
+    cancel->setObjectName(QStringLiteral("network-fee-cancel"));
+    connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
+    auto *confirm = new WalletPillButton(AppStrings::s(QStringLiteral("walletTransfer.confirm")), QColor(kAccent()),
+                                         Qt::white, 8, 48, this);
+    confirm->setDisabledBackground(MobileTone::color(&MobileTone::border));
+    confirm->setObjectName(QStringLiteral("network-fee-confirm"));
+    connect(confirm, &QAbstractButton::clicked, this, [this] {
+        if (!m_current)
+            return;
+        for (int i = 0; i < int(m_options.size()); ++i)
+            if (m_options[i].type == m_current->type)
+                closeWalletRoute(this, i);
+    });
+    m_confirm = confirm;
+    buttons->addWidget(cancel, 1);
+    buttons->addWidget(confirm, 1);
+    column->addLayout(buttons);
+    refresh();
+}
+
+void NetworkFeeDialog::choose(int index)
+{
+    if (index < 0 || index >= int(m_options.size()))
+        return;
+    m_current = m_options[index];
+    refresh();
+}
+
+void NetworkFeeDialog::refresh()
+{
+    for (TransferFeeContent *card : m_cards)
+        card->setSelected(m_current && card->option().type == m_current->type);
+    m_confirm->setEnabled(bool(m_current));
+}
+
+void NetworkFeeDialog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(MobileTone::color(&MobileTone::fill));
+    QPainterPath path;
+    const QRectF r(rect());
+    path.addRoundedRect(r.adjusted(0, 0, 0, 20), 20, 20);
+    p.drawPath(path);
+}
+
+QCoro::Task<std::optional<NetworkFeeOptionSpeed>> NetworkFeeDialog::show(QWidget *context,
+                                                                         std::optional<NetworkFeeOptionSpeed> selected,
+                                                                         NetworkFeeOptions options)
+{
+    auto *sheet = new NetworkFeeDialog(std::move(selected), options);
+    WalletSheetOptions sheetOptions;
+    if (context && context->window())
+        sheetOptions.maxHeight = int(context->window()->height() * 0.72);
+    const QVariant result = co_await showWalletBottomSheet(context, sheet, sheetOptions);
+    bool ok = false;
+    const int index = result.toInt(&ok);
+    if (!result.isValid() || !ok || index < 0 || index >= int(options.size()))
+        co_return std::nullopt;
+    co_return options[index];
+}
+
+} // namespace qv::wallet

@@ -1,0 +1,418 @@
+#include "app/wallet/pages/transfer/transfer_page.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_navigator.h"
+#include "app/ui/mobile_tones.h"
+#include "app/ui/theme_look.h"
+#include "app/wallet/pages/base/wallet_host.h"
+#include "app/wallet/pages/base/wallet_navigation.h"
+#include "app/wallet/pages/base/wallet_routes.h"
+#include "app/wallet/pages/qr/qr_scan_page.h"
+#include "app/wallet/pages/risk/wallet_risk_check.h"
+#include "app/wallet/pages/transfer/transfer_fee_widgets.h"
+#include "app/wallet/pages/wallets/wallet_pickers.h"
+#include "app/wallet/pages/widgets/dialog/common_tip_dialog.h"
+#include "app/wallet/pages/widgets/network_icon_view.h"
+#include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_page_frame.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
+#include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/data/wallet_books.h"
+#include "app/wallet/services/wallet_container.h"
+#include "app/wallet/storage/keys/eth_address.h"
+#include "app/wallet/storage/kv/number_format.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QValidator>
+#include <QVBoxLayout>
+
+namespace qv::wallet {
+
+namespace {
+
+QRgb kTransferPageTitle() { return MobileTone::text(); }
+QRgb kTransferPageGrey() { return MobileTone::hint(); }
+QRgb kTransferPageAccent() { return MobileTone::accentText(); } // an ink: texts and icons
+QRgb kError() { return MobileTone::danger(); }
+
+// The amount field admits what the rules admit, typed or pasted.
+class AmountValidator : public QValidator
+{
+public:
+    AmountValidator(const TransferController *controller, QObject *parent)
+        : QValidator(parent), m_controller(controller)
+    {
+    }
+    State validate(QString &input, int &) const override
+    {
+        const int decimals = int(m_controller->selectedToken().decimals);
+        return TransferRules::acceptsAmountText(input, decimals) ? Acceptable : Invalid;
+    }
+
+private:
+    const TransferController *m_controller;
+};
+
+// A widget that runs `onTap` when clicked.
+class TransferPageTappable : public QWidget
+{
+public:
+    TransferPageTappable(std::function<void()> onTap, QWidget *parent) : QWidget(parent), m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (rect().contains(event->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+void setPaletteColors(QWidget *w)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Base, MobileTone::color(&MobileTone::surface));
+    pal.setColor(QPalette::Text, QColor(kTransferPageTitle()));
+    pal.setColor(QPalette::PlaceholderText, MobileTone::color(&MobileTone::hint));
+    w->setPalette(pal);
+}
+
+// The plain token list used when no token picker is installed.
+class TokenListSheet : public QWidget
+{
+public:
+    explicit TokenListSheet(const QList<AddressBalanceData> &tokens)
+    {
+        setObjectName(QStringLiteral("transfer-token-list"));
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
+        setPalette(pal);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(16, 16, 16, 16);
+        column->setSpacing(4);
+        column->addWidget(plainLabel(wt(u"select_token"), 17, 600, QColor(kTransferPageTitle()), this, false), 0,
+                          Qt::AlignHCenter);
+        for (int i = 0; i < tokens.size(); ++i) {
+            const AddressBalanceData &t = tokens[i];
+            auto *row = new TransferPageTappable([this, i] { closeWalletRoute(this, i); }, this);
+            row->setMinimumHeight(52);
+            auto *line = new QHBoxLayout(row);
+            line->setContentsMargins(4, 6, 4, 6);
+            line->setSpacing(10);
+            line->addWidget(new NetworkIconView(t.chainid, t.chainType, t.tokenAddress, t.symbol, 32, {}, row));
+            line->addWidget(plainLabel(t.symbol, 15, 600, QColor(kTransferPageTitle()), row, false), 1);
+            line->addWidget(plainLabel(formatBalanceFinal(t.balance, 5), 14, 500, QColor(kTransferPageTitle()), row, false));
+            column->addWidget(row);
+        }
+    }
+};
+
+} // namespace
+
+TransferController::Deps TransferPage::depsFor(WalletHost *host)
+{
+    TransferController::Deps deps;
+    if (!host || !host->container())
+        return deps;
+    WalletContainer *container = host->container();
+    deps.data = container->dataService();
+    deps.kit = &container->kit();
+    deps.config = container->config();
+    deps.loading = container->dialogs().loading;
+    return deps;
+}
+
+TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceData> tokens, AddressBalanceData token,
+                           QString toAddress, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("transfer-page"));
+    if (!deps.confirmWarning) {
+        QPointer<TransferPage> self(this);
+        deps.confirmWarning = [self](QString text) -> QCoro::Task<bool> {
+            if (!self)
+                co_return false;
+            co_return co_await CommonTipDialog::show(self.data(), std::move(text), wt(u"tips"));
+        };
+    }
+    if (!deps.checkAddressRisk) {
+        QPointer<TransferPage> self(this);
+        deps.checkAddressRisk = [self](QString address) -> QCoro::Task<bool> {
+            if (!self)
+                co_return false;
+            co_return co_await checkWalletAddressRisk(self.data(), WalletHost::of(self), address);
+        };
+    }
+    m_controller = new TransferController(std::move(deps), std::move(tokens), std::move(token), toAddress, this);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *frame = new WalletPageFrame(wt(u"transfer"), MobileTone::color(&MobileTone::fill), this);
+    outer->addWidget(frame);
+    QVBoxLayout *body = frame->body();
+    body->setSpacing(16);
+
+    // Network card.
+    m_networkCard = new AppCard(MobileTone::color(&MobileTone::surface), 12, QColor(), this);
+    m_networkCard->setObjectName(QStringLiteral("transfer-network-card"));
+    auto *nl = new QHBoxLayout(m_networkCard);
+    nl->setContentsMargins(16, 12, 16, 12);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addWidget(plainLabel(wt(u"network_name"), 12, 400, QColor(kTransferPageGrey()), m_networkCard, false));
+    m_networkName = plainLabel(QString(), 15, 600, QColor(kTransferPageTitle()), m_networkCard, false);
+    names->addWidget(m_networkName);
+    nl->addLayout(names, 1);
+    m_networkSymbol = plainLabel(QString(), 14, 500, MobileTone::color(&MobileTone::textSecondary), m_networkCard, false);
+    nl->addWidget(m_networkSymbol);
+    body->addWidget(m_networkCard);
+
+    // Recipient.
+    auto *recipientBlock = new QVBoxLayout;
+    recipientBlock->setSpacing(8);
+    auto *rh = new QHBoxLayout;
+    rh->addWidget(plainLabel(wt(u"recipient_address"), 15, 600, QColor(kTransferPageTitle()), this, false));
+    rh->addStretch(1);
+    auto *pick = new TransferPageTappable([this] { selectWallet(); }, this);
+    pick->setObjectName(QStringLiteral("transfer-select-wallet"));
+    auto *pl = new QHBoxLayout(pick);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->setSpacing(4);
+    pl->addWidget(plainLabel(wt(u"select_wallet"), 13, 500, QColor(kTransferPageAccent()), pick, false));
+    pl->addWidget(new AppIconView(QStringLiteral("account_balance_wallet"), 16, QColor(kTransferPageAccent()), pick));
+    rh->addWidget(pick);
+    recipientBlock->addLayout(rh);
+    auto *recipientCard = new AppCard(MobileTone::color(&MobileTone::surface), 12, MobileTone::color(&MobileTone::divider), this);
+    auto *rl = new QHBoxLayout(recipientCard);
+    rl->setContentsMargins(10, 6, 8, 6);
+    m_recipient = new QPlainTextEdit(recipientCard);
+    m_recipient->setObjectName(QStringLiteral("transfer-recipient"));
+    m_recipient->setFrameShape(QFrame::NoFrame);
+    m_recipient->setFont(ThemeLook::font(14));
+    m_recipient->setPlaceholderText(wt(u"enter_address_hint"));
+    m_recipient->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_recipient->setFixedHeight(QFontMetrics(m_recipient->font()).lineSpacing() * 2 + 14);
+    m_recipient->setPlainText(m_controller->recipient());
+    setPaletteColors(m_recipient);
+    rl->addWidget(m_recipient, 1);
+    auto *scan = new TransferPageTappable([this] { scanQrCode(); }, recipientCard);
+    scan->setObjectName(QStringLiteral("transfer-scan"));
+    scan->setFixedSize(36, 36);
+    auto *sl = new QHBoxLayout(scan);
+    sl->setContentsMargins(8, 8, 8, 8);
+    sl->addWidget(new AppIconView(QStringLiteral("qr_code_scanner"), 20, MobileTone::color(&MobileTone::textSecondary), scan));
+    rl->addWidget(scan, 0, Qt::AlignVCenter);
+    recipientBlock->addWidget(recipientCard);
+    m_recipientHint = plainLabel(QString(), 13, 500, QColor(kError()), this);
+    m_recipientHint->setObjectName(QStringLiteral("transfer-recipient-hint"));
+    recipientBlock->addWidget(m_recipientHint);
+    body->addLayout(recipientBlock);
+    connect(m_recipient, &QPlainTextEdit::textChanged, this,
+            [this] { m_controller->setRecipient(m_recipient->toPlainText()); });
+
+    // Amount.
+    auto *amountBlock = new QVBoxLayout;
+    amountBlock->setSpacing(8);
+    auto *ah = new QHBoxLayout;
+    ah->addWidget(plainLabel(wt(u"transfer_amount"), 15, 600, QColor(kTransferPageTitle()), this, false));
+    ah->addStretch(1);
+    m_chip = new TransferPageTappable([this] { selectCurrency(); }, this);
+    m_chip->setObjectName(QStringLiteral("transfer-token-chip"));
+    auto *cl = new QHBoxLayout(m_chip);
+    cl->setContentsMargins(8, 4, 8, 4);
+    cl->setSpacing(6);
+    m_chipSymbol = plainLabel(QString(), 14, 600, QColor(kTransferPageTitle()), m_chip, false);
+    cl->addWidget(m_chipSymbol);
+    cl->addWidget(new AppIconView(QStringLiteral("expand_more"), 16, QColor(kTransferPageGrey()), m_chip));
+    ah->addWidget(m_chip);
+    amountBlock->addLayout(ah);
+    auto *amountCard = new AppCard(MobileTone::color(&MobileTone::surface), 12, MobileTone::color(&MobileTone::divider), this);
+    auto *al = new QHBoxLayout(amountCard);
+    al->setContentsMargins(12, 8, 8, 8);
+    m_amount = new QLineEdit(amountCard);
+    m_amount->setObjectName(QStringLiteral("transfer-amount"));
+    m_amount->setFrame(false);
+    m_amount->setFont(ThemeLook::font(20, 600));
+    m_amount->setPlaceholderText(QStringLiteral("0"));
+    m_amount->setValidator(new AmountValidator(m_controller, m_amount));
+    m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    setPaletteColors(m_amount);
+    al->addWidget(m_amount, 1);
+    auto *all = new WalletPillButton(wt(u"all"), MobileTone::color(&MobileTone::accentSoft), QColor(kTransferPageAccent()), 8, 32, amountCard);
+    all->setObjectName(QStringLiteral("transfer-all"));
+    all->setTextSize(13, 600);
+    connect(all, &QAbstractButton::clicked, this, [this] { fillAll(); });
+    al->addWidget(all);
+    amountBlock->addWidget(amountCard);
+    m_balance = plainLabel(QString(), 12, 400, QColor(kTransferPageGrey()), this, false);
+    m_balance->setObjectName(QStringLiteral("transfer-balance"));
+    amountBlock->addWidget(m_balance);
+    body->addLayout(amountBlock);
+    connect(m_amount, &QLineEdit::textChanged, this, [this](const QString &text) { m_controller->setAmount(text); });
+
+    m_hint = plainLabel(QString(), 13, 500, QColor(kError()), this);
+    m_hint->setObjectName(QStringLiteral("transfer-hint"));
+    body->addWidget(m_hint);
+
+    m_fee = new TransferFeeSection([this] { selectNetworkFee(); }, [] {}, [] {}, this);
+    body->addWidget(m_fee);
+    body->addStretch(1);
+
+    m_confirm = nextBottomButton(AppStrings::s(QStringLiteral("walletTransfer.confirm")), {}, this);
+    m_confirm->setObjectName(QStringLiteral("transfer-confirm"));
+    frame->addBottom(m_confirm);
+
+    connect(m_controller, &TransferController::changed, this, &TransferPage::refresh);
+    refresh();
+}
+
+TransferPage::~TransferPage() = default;
+
+void TransferPage::open()
+{
+    m_controller->open();
+}
+
+void TransferPage::refresh()
+{
+    const TransferController &c = *m_controller;
+    const std::optional<NetworkData> &network = c.network();
+    m_networkCard->setVisible(bool(network));
+    if (network) {
+        m_networkName->setText(network->name);
+        m_networkSymbol->setText(network->symbol);
+    }
+    const AddressBalanceData &token = c.selectedToken();
+    m_chipSymbol->setText(token.symbol);
+    if (!m_chipIcon || m_chipToken != token.tokenAddress) {
+        delete m_chipIcon;
+        m_chipIcon = new NetworkIconView(token.chainid, token.chainType, token.tokenAddress, token.symbol, 20, {},
+                                         m_chip);
+        static_cast<QHBoxLayout *>(m_chip->layout())->insertWidget(0, m_chipIcon);
+        m_chipToken = token.tokenAddress;
+    }
+    m_balance->setText(wt(u"wallet_balance") + QStringLiteral("  ") + formatBalanceFinal(token.balance, 5) + u' '
+                       + token.symbol);
+    if (m_amount->text() != c.amount())
+        m_amount->setText(c.amount());
+    const QString recipientHint = c.recipientHintText();
+    m_recipientHint->setText(recipientHint);
+    m_recipientHint->setVisible(!recipientHint.isEmpty());
+    const QString hint = c.hintText();
+    m_hint->setText(hint);
+    m_hint->setVisible(!hint.isEmpty());
+    m_fee->setFee(c.selectedFee(), c.countdownText());
+    if (c.canConfirm())
+        m_confirm->setAction([this] { confirmTransfer(); });
+    else
+        m_confirm->setAction({});
+}
+
+void TransferPage::fillAll()
+{
+    m_amount->setText(m_controller->maxAmount());
+}
+
+void TransferPage::selectNetworkFee()
+{
+    if (!m_controller->feeOptions())
+        return;
+    [](QPointer<TransferPage> self) -> QCoro::Task<void> {
+        TransferController *c = self->m_controller;
+        c->setFeeDialogOpen(true);
+        const std::optional<NetworkFeeOptionSpeed> chosen =
+            co_await NetworkFeeDialog::show(self, c->selectedFee(), *c->feeOptions());
+        if (!self)
+            co_return;
+        self->m_controller->setFeeDialogOpen(false);
+        if (chosen)
+            self->m_controller->selectFee(*chosen);
+        self->setFocus();
+    }(this);
+}
+
+void TransferPage::selectCurrency()
+{
+    setFocus();
+    [](QPointer<TransferPage> self) -> QCoro::Task<void> {
+        const QList<AddressBalanceData> tokens = self->m_controller->tokens();
+        std::optional<AddressBalanceData> chosen;
+        if (const auto selectToken = walletRoutes(self).selectToken) {
+            chosen = co_await selectToken(self, tokens);
+        } else {
+            const QVariant index = co_await showWalletBottomSheet(self, new TokenListSheet(tokens));
+            bool ok = false;
+            const int i = index.toInt(&ok);
+            if (index.isValid() && ok && i >= 0 && i < tokens.size())
+                chosen = tokens[i];
+        }
+        if (!self || !chosen)
+            co_return;
+        self->m_controller->chooseToken(*chosen);
+        self->setFocus();
+    }(this);
+}
+
+void TransferPage::selectWallet()
+{
+    setFocus();
+    [](QPointer<TransferPage> self) -> QCoro::Task<void> {
+        TransferController *c = self->m_controller;
+        // The accounts of the chain the page was opened for.
+        QList<AccountAddressData> accounts;
+        if (DataService *data = c->dataService())
+            accounts = AccountBook(*data).accountsOn(c->selectedToken().chainType, c->selectedToken().chainid);
+        const std::optional<AccountAddressData> chosen =
+            co_await WalletSelectionDialog::show(self, c->account(), accounts);
+        if (!self || !chosen)
+            co_return;
+        self->m_recipient->setPlainText(chosen->address);
+    }(this);
+}
+
+void TransferPage::scanQrCode()
+{
+    setFocus();
+    [](QPointer<TransferPage> self) -> QCoro::Task<void> {
+        const std::optional<QString> text = co_await QRScanPage::show(self);
+        if (!self || !text)
+            co_return;
+        if (validateAddress(*text, self->m_controller->selectedToken().chainType))
+            self->m_recipient->setPlainText(*text);
+    }(this);
+}
+
+void TransferPage::confirmTransfer()
+{
+    setFocus();
+    [](QPointer<TransferPage> self) -> QCoro::Task<void> {
+        const std::optional<QString> hash = co_await self->m_controller->confirm();
+        if (!self)
+            co_return;
+        self->setFocus();
+        if (!hash)
+            co_return;
+        WalletHost *host = WalletHost::of(self);
+        QPointer<AppNavigator> navigator = walletNavigatorFor(self, host);
+        closeWalletRoute(self, true);
+        if (host)
+            pageUntil(nullptr, QString::fromLatin1(WalletRoutes::kHomeMain), host);
+        else if (navigator)
+            navigator->popUntil(QString::fromLatin1(WalletRoutes::kHomeMain));
+    }(this);
+}
+
+} // namespace qv::wallet

@@ -1,0 +1,583 @@
+#include "app/wallet/pages/wallets/create_wallet_child_page.h"
+
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/mobile_tones.h"
+#include "app/ui/theme_look.h"
+#include "app/wallet/pages/base/wallet_host.h"
+#include "app/wallet/pages/base/wallet_navigation.h"
+#include "app/wallet/pages/widgets/manage_util.h"
+#include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_labels.h"
+#include "app/wallet/pages/widgets/wallet_page_frame.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
+#include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/utils/text_utils.h"
+#include "app/wallet/services/utils/wallet_kit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace qv::wallet {
+
+namespace {
+
+class Tap : public QWidget
+{
+public:
+    Tap(std::function<void()> onTap, QWidget *parent) : QWidget(parent), m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+    QColor fill;
+    QColor border;
+    qreal radius = 12;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!fill.isValid())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(border.isValid() ? QPen(border, 1.5) : Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+QHBoxLayout *sheetButtons(QWidget *owner, WalletPillButton **confirm, std::function<void()> onConfirm)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto *cancel = new WalletPillButton(mt("cancel"), MobileTone::color(&MobileTone::surface), MobileTone::color(&MobileTone::text), 12, 48, owner);
+    cancel->setObjectName(QStringLiteral("sheet-cancel"));
+    cancel->setBorder(MobileTone::color(&MobileTone::divider));
+    QObject::connect(cancel, &QAbstractButton::clicked, owner, [owner] { closeWalletRoute(owner); });
+    auto *ok = new WalletPillButton(mt("confirm_button"), MobileTone::color(&MobileTone::accent), MobileTone::color(&MobileTone::onAccent), 8, 48, owner);
+    ok->setObjectName(QStringLiteral("sheet-confirm"));
+    ok->setDisabledBackground(MobileTone::color(&MobileTone::border));
+    QObject::connect(ok, &QAbstractButton::clicked, owner, std::move(onConfirm));
+    row->addWidget(cancel, 1);
+    row->addWidget(ok, 1);
+    *confirm = ok;
+    return row;
+}
+
+void paintWhite(QWidget *w)
+{
+    QPainter p(w);
+    p.fillRect(w->rect(), MobileTone::color(&MobileTone::surface));
+}
+
+QString previewAddress(const SubWalletPreviewInfo &preview)
+{
+    const Result<QString> address = preview.account.address();
+    return address ? address.value() : QString();
+}
+
+} // namespace
+
+// --- controller ---
+
+WalletChildController::WalletChildController(WalletHost *host, AccountAddressData account)
+    : m_host(host), m_account(std::move(account))
+{
+    if (m_host && m_host->data())
+        m_manager = std::make_unique<WalletManager>(*m_host->data(), m_host->chainData());
+}
+
+void WalletChildController::loadData()
+{
+    if (m_manager)
+        m_list = m_manager->subWalletList(m_account.chainType, m_account.chainid, m_account.walletId);
+}
+
+std::optional<WalletDataInfo> WalletChildController::getLastSubWallet()
+{
+    if (!m_manager)
+        return std::nullopt;
+    return m_manager->getLastSubWallet(m_account.chainType, m_account.chainid, m_account.walletId);
+}
+
+QCoro::Task<bool> WalletChildController::checkWalletPWD()
+{
+    if (!m_manager)
+        co_return false;
+    co_return co_await m_manager->checkWalletPWD(m_account.chainType, m_account.chainid, m_account.walletId);
+}
+
+QCoro::Task<std::optional<SubWalletPreviewInfo>> WalletChildController::previewSingleChildWallet(qint64 index)
+{
+    if (!m_manager)
+        co_return std::nullopt;
+    co_return co_await m_manager->previewSubWallet(m_account.chainType, m_account.chainid, index, m_account.walletId);
+}
+
+// --- list page ---
+
+void CreateWalletxChildPage::show(QWidget *context, WalletHost *host, const AccountAddressData &account)
+{
+    pushWalletPage(context, new CreateWalletxChildPage(host ? host : WalletHost::of(context), account),
+                   QStringLiteral("/sub_wallets"));
+}
+
+CreateWalletxChildPage::CreateWalletxChildPage(WalletHost *host, AccountAddressData account, QWidget *parent)
+    : QWidget(parent), m_host(host), m_account(std::move(account))
+{
+    setObjectName(QStringLiteral("sub-wallet-page"));
+    auto *frame = new WalletPageFrame(wt(QStringLiteral("sub_wallet")), MobileTone::color(&MobileTone::fill), this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+    m_listWidget = new QWidget(frame);
+    m_listBox = new QVBoxLayout(m_listWidget);
+    m_listBox->setContentsMargins(0, 0, 0, 0);
+    m_listBox->setSpacing(10);
+    frame->body()->addWidget(m_listWidget);
+    frame->body()->addStretch(1);
+    auto *add = nextBottomButton(wt(QStringLiteral("add_sub_wallet")), [this] { handleAddChild(); });
+    add->setObjectName(QStringLiteral("sub-wallet-add"));
+    frame->addBottom(add);
+    m_controller = std::make_unique<WalletChildController>(m_host, m_account);
+    reload();
+}
+
+CreateWalletxChildPage::~CreateWalletxChildPage() = default;
+
+void CreateWalletxChildPage::reload()
+{
+    m_controller->loadData();
+    rebuild();
+}
+
+void CreateWalletxChildPage::rebuild()
+{
+    while (QLayoutItem *item = m_listBox->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->hide(), w->deleteLater();
+        delete item;
+    }
+    QPointer<WalletHost> host = m_host;
+    for (const WalletDataInfo &info : m_controller->list()) {
+        auto *card = new AppCard(MobileTone::color(&MobileTone::surface), 12, QColor(), m_listWidget);
+        card->setObjectName(QStringLiteral("sub-wallet-row"));
+        auto *cb = new QVBoxLayout(card);
+        cb->setContentsMargins(16, 14, 16, 14);
+        cb->setSpacing(6);
+        cb->addWidget(plainLabel(info.name, 14, 600, MobileTone::color(&MobileTone::text), card, false));
+        auto *line = new QHBoxLayout;
+        line->setSpacing(6);
+        const QString address = info.address.value_or(QString());
+        line->addWidget(plainLabel(middleEllipsis(address, 20, 8), 13, 400, MobileTone::color(&MobileTone::textSecondary), card, false));
+        auto *copy = new Tap(
+            [host, address] {
+                if (host && host->kit())
+                    host->kit()->copyHandler().copy(address, wt(QStringLiteral("address_copied")));
+            },
+            card);
+        copy->setFixedSize(20, 20);
+        auto *copyIcon = new AppIconView(QStringLiteral("content_copy"), 14, MobileTone::color(&MobileTone::hint), copy);
+        copyIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        copyIcon->move(3, 3);
+        line->addWidget(copy);
+        line->addStretch(1);
+        cb->addLayout(line);
+        cb->addWidget(plainLabel(info.path + u'/' + QString::number(info.index), 12, 400, MobileTone::color(&MobileTone::hint), card));
+        m_listBox->addWidget(card);
+    }
+}
+
+QCoro::Task<void> CreateWalletxChildPage::handleAddChild()
+{
+    QPointer<CreateWalletxChildPage> self(this);
+    const std::optional<WalletAddChildMethod> method = co_await AddChildWalletDialog::show(this);
+    if (!self || !method)
+        co_return;
+    if (*method == WalletAddChildMethod::one)
+        co_await createOneChild();
+    else
+        co_await createBatch();
+}
+
+QCoro::Task<bool> CreateWalletxChildPage::createOneChild()
+{
+    QPointer<CreateWalletxChildPage> self(this);
+    if (!co_await m_controller->checkWalletPWD() || !self)
+        co_return false;
+    const std::optional<WalletDataInfo> suggestion = m_controller->getLastSubWallet();
+    if (!suggestion) {
+        manageToast(this, wt(QStringLiteral("network_not_exist")), m_host);
+        co_return false;
+    }
+    const std::optional<SubWalletPreviewInfo> chosen =
+        co_await AddOneChildWalletDialog::show(this, m_controller.get(), *suggestion);
+    if (!self || !chosen)
+        co_return false;
+    const bool saved = co_await m_controller->manager()->saveSingleWalletAddress(
+        chosen->account, m_account.chainType, m_account.chainid, chosen->name, m_account.walletId);
+    if (saved && self)
+        self->reload();
+    co_return saved;
+}
+
+QCoro::Task<bool> CreateWalletxChildPage::createBatch()
+{
+    QPointer<CreateWalletxChildPage> self(this);
+    const std::optional<int> count = co_await AddBatchWalletDialog::show(this);
+    if (!self || !count || !m_host || !m_host->data())
+        co_return false;
+    // Every batch asks the password again: a manager of its own.
+    WalletManager manager(*m_host->data(), m_host->chainData());
+    const bool created =
+        co_await manager.createSubWalletFromMnemonic(m_account.chainType, m_account.chainid, *count, m_account.walletId);
+    if (created && self)
+        self->reload();
+    co_return created;
+}
+
+// --- method choice ---
+
+AddChildWalletDialog::AddChildWalletDialog(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("add-child-method"));
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(20, 20, 20, 20);
+    box->setSpacing(14);
+    box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("select_add_method")), 16, 16, 600, this));
+    const struct
+    {
+        WalletAddChildMethod method;
+        const char16_t *key;
+        const char *icon;
+        const char *name;
+    } options[] = {{WalletAddChildMethod::one, u"add_single_wallet", "person_add", "add-child-one"},
+                   {WalletAddChildMethod::batch, u"add_batch_wallet", "group_add", "add-child-batch"}};
+    for (const auto &o : options) {
+        auto *card = new Tap([this, m = o.method] { select(m); }, this);
+        card->setObjectName(QString::fromLatin1(o.name));
+        card->setFixedHeight(64);
+        auto *r = new QHBoxLayout(card);
+        r->setContentsMargins(16, 0, 16, 0);
+        r->setSpacing(12);
+        auto *icon = new AppIconView(QString::fromLatin1(o.icon), 24, MobileTone::color(&MobileTone::accentText), card);
+        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        r->addWidget(icon);
+        auto *label = plainLabel(wt(o.key), 15, 500, MobileTone::color(&MobileTone::text), card, false);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        r->addWidget(label, 1);
+        m_cards.append(card);
+        box->addWidget(card);
+    }
+    WalletPillButton *ok = nullptr;
+    box->addLayout(sheetButtons(this, &ok, [this] { confirm(); }));
+    select(m_method);
+}
+
+void AddChildWalletDialog::select(WalletAddChildMethod method)
+{
+    m_method = method;
+    for (int i = 0; i < m_cards.size(); ++i) {
+        auto *card = static_cast<Tap *>(m_cards.at(i));
+        const bool on = i == int(method);
+        card->fill = on ? MobileTone::color(&MobileTone::accentSoft) : MobileTone::color(&MobileTone::page);
+        card->border = on ? MobileTone::color(&MobileTone::accent) : QColor();
+        card->update();
+    }
+}
+
+void AddChildWalletDialog::confirm()
+{
+    closeWalletRoute(this, int(m_method));
+}
+
+QCoro::Task<std::optional<WalletAddChildMethod>> AddChildWalletDialog::show(QWidget *context)
+{
+    WalletSheetOptions options;
+    options.background = MobileTone::surface();
+    const QVariant result = co_await showWalletBottomSheet(context, new AddChildWalletDialog, options);
+    if (result.typeId() != QMetaType::Int)
+        co_return std::nullopt;
+    co_return WalletAddChildMethod(result.toInt());
+}
+
+void AddChildWalletDialog::paintEvent(QPaintEvent *)
+{
+    paintWhite(this);
+}
+
+// --- one sub-wallet ---
+
+AddOneChildWalletDialog::AddOneChildWalletDialog(WalletChildController *controller, WalletDataInfo suggestion,
+                                                 QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_suggestion(std::move(suggestion))
+{
+    setObjectName(QStringLiteral("add-one-child"));
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(20, 20, 20, 20);
+    box->setSpacing(10);
+    box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("add_sub_wallet")), 16, 16, 600, this));
+    box->addSpacing(6);
+    box->addWidget(plainLabel(wt(QStringLiteral("wallet_name_label")), 14, 500, MobileTone::color(&MobileTone::text), this));
+    m_name = manageTextField(wt(QStringLiteral("enter_wallet_name")), 44, this);
+    m_name->setObjectName(QStringLiteral("add-one-child-name"));
+    m_name->setText(m_suggestion.name);
+    box->addWidget(m_name);
+    box->addSpacing(6);
+    box->addWidget(plainLabel(wt(QStringLiteral("wallet_path")), 14, 500, MobileTone::color(&MobileTone::text), this));
+    auto *pathRow = new AppCard(MobileTone::color(&MobileTone::fill), 8, QColor(), this);
+    auto *pr = new QHBoxLayout(pathRow);
+    pr->setContentsMargins(12, 0, 0, 0);
+    pr->setSpacing(0);
+    pr->addWidget(plainLabel(m_suggestion.path + u'/', 15, 400, MobileTone::color(&MobileTone::textSecondary), pathRow, false));
+    m_index = manageTextField(QString(), 44, pathRow);
+    m_index->setObjectName(QStringLiteral("add-one-child-index"));
+    m_index->setTextMargins(0, 0, 12, 0);
+    m_index->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_index));
+    m_index->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_index->setText(QString::number(m_suggestion.index));
+    pr->addWidget(m_index, 1);
+    box->addWidget(pathRow);
+    box->addSpacing(6);
+    auto *addressBox = new AppCard(MobileTone::color(&MobileTone::fillMuted), 8, QColor(), this);
+    addressBox->setMinimumHeight(48);
+    auto *ar = new QHBoxLayout(addressBox);
+    ar->setContentsMargins(12, 8, 12, 8);
+    m_address = plainLabel(QStringLiteral("-"), 13, 400, MobileTone::color(&MobileTone::textSecondary), addressBox);
+    m_address->setObjectName(QStringLiteral("add-one-child-address"));
+    ar->addWidget(m_address, 1);
+    auto *copy = new Tap(
+        [this] {
+            if (!m_preview)
+                return;
+            if (WalletHost *host = WalletHost::of(this); host && host->kit())
+                host->kit()->copyHandler().copy(previewAddress(*m_preview), wt(QStringLiteral("address_copied")));
+        },
+        addressBox);
+    copy->setFixedSize(20, 20);
+    auto *copyIcon = new AppIconView(QStringLiteral("content_copy"), 14, MobileTone::color(&MobileTone::hint), copy);
+    copyIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    copyIcon->move(3, 3);
+    m_copy = copy;
+    ar->addWidget(copy);
+    box->addWidget(addressBox);
+    box->addStretch(1);
+    box->addLayout(sheetButtons(this, &m_confirm, [this] { confirm(); }));
+
+    m_debounce.setSingleShot(true);
+    m_debounce.setInterval(500);
+    connect(&m_debounce, &QTimer::timeout, this, &AddOneChildWalletDialog::handleIndexChangeAndUpdateAddress);
+    connect(m_name, &QLineEdit::textChanged, this, &AddOneChildWalletDialog::sync);
+    connect(m_index, &QLineEdit::textChanged, this, [this] {
+        sync();
+        m_debounce.start();
+    });
+    connect(m_index, &QLineEdit::returnPressed, this, [this] {
+        m_debounce.stop();
+        handleIndexChangeAndUpdateAddress();
+        m_index->clearFocus();
+    });
+    m_index->installEventFilter(this);
+    // The opening preview does not set the loading flag.
+    updateAddress(m_suggestion.index);
+    sync();
+}
+
+AddOneChildWalletDialog::~AddOneChildWalletDialog()
+{
+    m_closed = true;
+    m_debounce.stop();
+}
+
+bool AddOneChildWalletDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_index && event->type() == QEvent::FocusOut) {
+        m_debounce.stop();
+        handleIndexChangeAndUpdateAddress();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+qint64 AddOneChildWalletDialog::currentInputIndex() const
+{
+    bool ok = false;
+    const qint64 value = m_index->text().trimmed().toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+QString AddOneChildWalletDialog::shownAddress() const
+{
+    return m_address->text();
+}
+
+bool AddOneChildWalletDialog::hasDisabled() const
+{
+    const bool previewMatches = m_preview && qint64(m_preview->account.index()) == currentInputIndex();
+    return m_name->text().trimmed().isEmpty() || !previewMatches || shownAddress().trimmed().isEmpty() ||
+           shownAddress() == u"-" || m_loading;
+}
+
+void AddOneChildWalletDialog::handleIndexChangeAndUpdateAddress()
+{
+    if (m_preview && qint64(m_preview->account.index()) == currentInputIndex()) {
+        sync();
+        return;
+    }
+    if (m_loading)
+        return;
+    m_loading = true;
+    sync();
+    updateAddress(currentInputIndex());
+}
+
+QCoro::Task<void> AddOneChildWalletDialog::updateAddress(qint64 index)
+{
+    ++m_previewsStarted;
+    QPointer<AddOneChildWalletDialog> self(this);
+    std::optional<SubWalletPreviewInfo> preview;
+    if (m_controller)
+        preview = co_await m_controller->previewSingleChildWallet(index);
+    if (!self || m_closed)
+        co_return;
+    if (preview)
+        m_preview = std::move(preview);
+    m_loading = false;
+    sync();
+}
+
+void AddOneChildWalletDialog::sync()
+{
+    const bool show = m_preview && qint64(m_preview->account.index()) == currentInputIndex();
+    if (m_loading)
+        m_address->setText(wt(QStringLiteral("generating_address")));
+    else
+        m_address->setText(show ? previewAddress(*m_preview) : QStringLiteral("-"));
+    m_copy->setVisible(show && !m_loading);
+    m_confirm->setEnabled(!hasDisabled());
+}
+
+void AddOneChildWalletDialog::confirm()
+{
+    if (hasDisabled())
+        return;
+    SubWalletPreviewInfo chosen{m_name->text().trimmed(), m_preview->account};
+    m_closed = true;
+    closeWalletRoute(this, QVariant::fromValue(std::make_shared<SubWalletPreviewInfo>(std::move(chosen))));
+}
+
+QCoro::Task<std::optional<SubWalletPreviewInfo>> AddOneChildWalletDialog::show(QWidget *context,
+                                                                                WalletChildController *controller,
+                                                                                WalletDataInfo suggestion)
+{
+    auto *sheet = new AddOneChildWalletDialog(controller, std::move(suggestion));
+    const QVariant result = co_await showGlassBottomSheet(context, sheet, 0.6);
+    if (!result.canConvert<std::shared_ptr<SubWalletPreviewInfo>>())
+        co_return std::nullopt;
+    const auto chosen = result.value<std::shared_ptr<SubWalletPreviewInfo>>();
+    if (!chosen)
+        co_return std::nullopt;
+    co_return *chosen;
+}
+
+// --- batch ---
+
+AddBatchWalletDialog::Validated AddBatchWalletDialog::validate(const QString &text)
+{
+    QString digits;
+    for (const QChar c : text.trimmed()) {
+        if (c.isDigit() && c.unicode() < 128)
+            digits.append(c);
+    }
+    Validated v;
+    if (digits.isEmpty())
+        return v;
+    bool ok = false;
+    int count = digits.toInt(&ok);
+    if (!ok)
+        count = digits.size() > 2 ? kMaxCount + 1 : 0;
+    if (count < 1) {
+        v.newText = QString();
+        return v;
+    }
+    if (count > kMaxCount) {
+        v.newText = QString::number(kMaxCount);
+        v.enabled = true;
+        v.count = kMaxCount;
+        return v;
+    }
+    v.enabled = true;
+    v.count = count;
+    return v;
+}
+
+AddBatchWalletDialog::AddBatchWalletDialog(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("add-batch-child"));
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(20, 20, 20, 20);
+    box->setSpacing(10);
+    box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("add_batch_wallet")), 16, 16, 600, this));
+    box->addSpacing(6);
+    box->addWidget(plainLabel(wt(QStringLiteral("wallet_count")), 14, 500, MobileTone::color(&MobileTone::text), this));
+    m_field = manageTextField(wt(QStringLiteral("enter_wallet_count_max_20")), 44, this);
+    m_field->setObjectName(QStringLiteral("add-batch-count"));
+    m_field->setInputMethodHints(Qt::ImhDigitsOnly);
+    box->addWidget(m_field);
+    box->addSpacing(10);
+    box->addLayout(sheetButtons(this, &m_confirm, [this] { confirm(); }));
+    connect(m_field, &QLineEdit::textEdited, this, &AddBatchWalletDialog::onEdited);
+    connect(m_field, &QLineEdit::textChanged, this, [this] {
+        if (!m_field->isModified())
+            onEdited();
+    });
+    m_confirm->setEnabled(false);
+}
+
+void AddBatchWalletDialog::onEdited()
+{
+    const Validated v = validate(m_field->text());
+    m_enabled = v.enabled;
+    m_count = v.count;
+    if (v.newText && *v.newText != m_field->text()) {
+        const QSignalBlocker block(m_field);
+        m_field->setText(*v.newText);
+        m_field->setCursorPosition(int(v.newText->size()));
+    }
+    m_confirm->setEnabled(m_enabled);
+}
+
+void AddBatchWalletDialog::confirm()
+{
+    if (m_enabled && m_count > 0)
+        closeWalletRoute(this, m_count);
+}
+
+QCoro::Task<std::optional<int>> AddBatchWalletDialog::show(QWidget *context)
+{
+    WalletSheetOptions options;
+    options.background = MobileTone::surface();
+    const QVariant result = co_await showWalletBottomSheet(context, new AddBatchWalletDialog, options);
+    if (result.typeId() != QMetaType::Int || result.toInt() < 1)
+        co_return std::nullopt;
+    co_return result.toInt();
+}
+
+void AddBatchWalletDialog::paintEvent(QPaintEvent *)
+{
+    paintWhite(this);
+}
+
+} // namespace qv::wallet

@@ -1,0 +1,253 @@
+#include "app/wallet/pages/wallets/export_prikey_pages.h"
+
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/mobile_tones.h"
+#include "app/ui/theme_look.h"
+#include "app/wallet/pages/base/wallet_navigation.h"
+#include "app/wallet/pages/widgets/common_app_bar.h"
+#include "app/wallet/pages/widgets/manage_util.h"
+#include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_page_frame.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace qv::wallet {
+
+namespace {
+
+QColor kPageBackground() { return MobileTone::color(&MobileTone::fill); }
+
+class ExportPrikeyPagesTappable : public QWidget
+{
+public:
+    ExportPrikeyPagesTappable(std::function<void()> action, QWidget *parent) : QWidget(parent), m_action(std::move(action))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+    QColor fill;
+    QColor rule;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_action)
+            m_action();
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        if (fill.isValid())
+            p.fillRect(rect(), fill);
+        if (rule.isValid())
+            p.fillRect(QRectF(16, 0, width() - 16, 0.5), rule);
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+} // namespace
+
+ExportPrikeyGuidePage::ExportPrikeyGuidePage(OnConfirm onConfirm, QWidget *parent)
+    : QWidget(parent), m_onConfirm(std::move(onConfirm))
+{
+    setObjectName(QStringLiteral("export-prikey-guide"));
+    auto *frame = new WalletPageFrame(wt(QStringLiteral("export_private_key")), kPageBackground(), this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+    QVBoxLayout *body = frame->body();
+    body->setContentsMargins(0, 0, 0, 20);
+    body->addSpacing(36);
+    body->addWidget(new AppIconView(QStringLiteral("key"), 40, MobileTone::color(&MobileTone::accentText), frame), 0, Qt::AlignHCenter);
+    body->addSpacing(16);
+    auto *guide = plainLabel(wt(QStringLiteral("export_private_key_guide")), 15, 500, MobileTone::color(&MobileTone::text), frame);
+    guide->setAlignment(Qt::AlignCenter);
+    guide->setContentsMargins(28, 0, 28, 0);
+    body->addWidget(guide);
+    body->addSpacing(28);
+    const char16_t *keys[3] = {u"export_private_key_security_check_1", u"export_private_key_security_check_2",
+                               u"export_private_key_security_check_3"};
+    for (int i = 0; i < 3; ++i) {
+        auto *row = new ExportPrikeyPagesTappable([this, i] { toggle(i); }, frame);
+        row->setObjectName(QStringLiteral("export-prikey-check-%1").arg(i + 1));
+        row->fill = MobileTone::color(&MobileTone::surface);
+        if (i > 0)
+            row->rule = MobileTone::color(&MobileTone::divider);
+        row->setMinimumHeight(56);
+        auto *r = new QHBoxLayout(row);
+        r->setContentsMargins(16, 14, 16, 14);
+        r->setSpacing(12);
+        auto *mark = new AppIconView(QString(), 22, QColor(), row);
+        m_marks[size_t(i)] = mark;
+        r->addWidget(mark, 0, Qt::AlignTop);
+        auto *text = plainLabel(wt(keys[i]), 14, 400, MobileTone::color(&MobileTone::text), row);
+        text->setAttribute(Qt::WA_TransparentForMouseEvents);
+        r->addWidget(text, 1);
+        body->addWidget(row);
+    }
+    body->addStretch(1);
+    m_next = nextBottomButton();
+    m_next->setObjectName(QStringLiteral("export-prikey-next"));
+    frame->addBottom(m_next);
+    sync();
+}
+
+void ExportPrikeyGuidePage::toggle(int row)
+{
+    m_checked.at(size_t(row)) = !m_checked.at(size_t(row));
+    sync();
+}
+
+void ExportPrikeyGuidePage::next()
+{
+    if (allChecked() && m_onConfirm)
+        m_onConfirm(this);
+}
+
+void ExportPrikeyGuidePage::sync()
+{
+    for (size_t i = 0; i < 3; ++i) {
+        static_cast<AppIconView *>(m_marks[i])
+            ->setIcon(m_checked[i] ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
+                      m_checked[i] ? QColor(0x2980FE) : QColor(0x999999));
+    }
+    if (allChecked())
+        m_next->setAction([this] { next(); });
+    else
+        m_next->setAction({});
+}
+
+void ExportPrikeyGuidePage::show(QWidget *context, OnConfirm onConfirm)
+{
+    pushWalletPage(context, new ExportPrikeyGuidePage(std::move(onConfirm)));
+}
+
+ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidget(parent), m_key(std::move(privateKey))
+{
+    setObjectName(QStringLiteral("export-prikey-page"));
+    auto *frame = new WalletPageFrame(wt(QStringLiteral("export_private_key")), kPageBackground(), this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+    QVBoxLayout *body = frame->body();
+    body->setContentsMargins(16, 12, 16, 32);
+
+    auto *warning = new AppCard(MobileTone::color(&MobileTone::warnSoft), 8, QColor(), frame);
+    auto *wr = new QHBoxLayout(warning);
+    wr->setContentsMargins(12, 12, 12, 12);
+    wr->setSpacing(8);
+    wr->addWidget(new AppIconView(QStringLiteral("error_outline"), 16, MobileTone::color(&MobileTone::warning), warning), 0, Qt::AlignTop);
+    auto *runs = new QLabel(warning);
+    runs->setTextFormat(Qt::RichText);
+    runs->setWordWrap(true);
+    runs->setFont(ThemeLook::font(13, 400));
+    runs->setText(QStringLiteral("<span style='color:%4'>%1</span><span style='color:%5'>%2</span>"
+                                 "<span style='color:%4'>%3</span>")
+                      .arg(wt(QStringLiteral("export_private_key_hint")).toHtmlEscaped(), wt(QStringLiteral("backup_hint_2")).toHtmlEscaped(),
+                           wt(QStringLiteral("backup_hint_3")).toHtmlEscaped(), MobileTone::color(&MobileTone::textSecondary).name(),
+                           MobileTone::color(&MobileTone::danger).name()));
+    wr->addWidget(runs, 1);
+    body->addWidget(warning);
+    body->addSpacing(16);
+
+    auto *card = new ExportPrikeyPagesTappable([this] { toggleShown(); }, frame);
+    card->setObjectName(QStringLiteral("export-prikey-card"));
+    m_card = card;
+    auto *cardBox = new QVBoxLayout(card);
+    cardBox->setContentsMargins(0, 0, 0, 0);
+    auto *inner = new AppCard(MobileTone::color(&MobileTone::fillMuted), 12, QColor(), card);
+    inner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    inner->setMinimumHeight(168);
+    auto *ib = new QVBoxLayout(inner);
+    ib->setContentsMargins(20, 28, 20, 28);
+    m_hidden = new QWidget(inner);
+    auto *hb = new QVBoxLayout(m_hidden);
+    hb->setContentsMargins(0, 0, 0, 0);
+    hb->setSpacing(0);
+    hb->addWidget(new AppIconView(QStringLiteral("visibility_off"), 28, MobileTone::color(&MobileTone::text), m_hidden), 0,
+                  Qt::AlignHCenter);
+    hb->addSpacing(10);
+    auto *tap = plainLabel(wt(QStringLiteral("click_to_view_private_key")), 15, 500, MobileTone::color(&MobileTone::text), m_hidden);
+    tap->setAlignment(Qt::AlignCenter);
+    hb->addWidget(tap);
+    hb->addSpacing(6);
+    auto *nobody = plainLabel(wt(QStringLiteral("ensure_no_one_around")), 13, 400, MobileTone::color(&MobileTone::hint), m_hidden);
+    nobody->setAlignment(Qt::AlignCenter);
+    hb->addWidget(nobody);
+    m_visible = new QWidget(inner);
+    auto *vb = new QVBoxLayout(m_visible);
+    vb->setContentsMargins(0, 0, 0, 0);
+    vb->setSpacing(12);
+    // A hex key has no word breaks: wrapped anywhere, selectable, centred.
+    m_keyLabel = new QTextEdit(m_visible);
+    m_keyLabel->setObjectName(QStringLiteral("export-prikey-key"));
+    m_keyLabel->setReadOnly(true);
+    m_keyLabel->setFrameShape(QFrame::NoFrame);
+    m_keyLabel->setWordWrapMode(QTextOption::WrapAnywhere);
+    m_keyLabel->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_keyLabel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_keyLabel->setFont(ThemeLook::font(15, 500));
+    m_keyLabel->viewport()->setAutoFillBackground(false);
+    QPalette keyPalette = m_keyLabel->palette();
+    keyPalette.setColor(QPalette::Base, Qt::transparent);
+    keyPalette.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
+    m_keyLabel->setPalette(keyPalette);
+    m_keyLabel->setFixedHeight(m_keyLabel->fontMetrics().lineSpacing() * 3 + 12);
+    vb->addWidget(m_keyLabel);
+    auto *hide = plainLabel(wt(QStringLiteral("tap_to_hide")), 13, 400, MobileTone::color(&MobileTone::hint), m_visible);
+    hide->setAlignment(Qt::AlignCenter);
+    vb->addWidget(hide);
+    ib->addStretch(1);
+    ib->addWidget(m_hidden);
+    ib->addWidget(m_visible);
+    ib->addStretch(1);
+    cardBox->addWidget(inner);
+    body->addWidget(card);
+    body->addSpacing(16);
+    auto *copy = new WalletPillButton(wt(QStringLiteral("copy_private_key")), Qt::transparent, MobileTone::color(&MobileTone::accent), 8, 40, frame);
+    copy->setObjectName(QStringLiteral("export-prikey-copy"));
+    connect(copy, &QAbstractButton::clicked, this, &ExportPrikeyPage::copyKey);
+    body->addWidget(copy, 0, Qt::AlignHCenter);
+    body->addStretch(1);
+    sync();
+}
+
+ExportPrikeyPage::~ExportPrikeyPage()
+{
+    // Overwrite the key's characters before the memory goes back.
+    m_key.fill(u'0');
+    m_keyLabel->clear();
+}
+
+void ExportPrikeyPage::toggleShown()
+{
+    m_shown = !m_shown;
+    sync();
+}
+
+void ExportPrikeyPage::copyKey()
+{
+    copySecretToClipboard(m_key);
+    manageToast(this, wt(QStringLiteral("private_key_copied")));
+}
+
+void ExportPrikeyPage::sync()
+{
+    m_hidden->setVisible(!m_shown);
+    m_visible->setVisible(m_shown);
+    m_keyLabel->setPlainText(m_shown ? m_key : QString());
+    m_keyLabel->setAlignment(Qt::AlignCenter);
+    auto *card = static_cast<ExportPrikeyPagesTappable *>(m_card);
+    card->fill = m_shown ? MobileTone::color(&MobileTone::page) : QColor();
+    card->update();
+}
+
+} // namespace qv::wallet

@@ -1,0 +1,574 @@
+#include "app/wallet/pages/wallets/wallet_pickers.h"
+
+#include "app/ui/app_card.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/mobile_tones.h"
+#include "app/ui/theme_look.h"
+#include "app/wallet/pages/base/wallet_host.h"
+#include "app/wallet/pages/base/wallet_navigation.h"
+#include "app/wallet/pages/create/backup_flow.h"
+#include "app/wallet/pages/create/select_wallet_network_dialog.h"
+#include "app/wallet/pages/create/wallet_flows.h"
+#include "app/wallet/pages/widgets/network_icon_view.h"
+#include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
+#include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/data/wallet_books.h"
+#include "app/wallet/services/utils/wallet_kit.h"
+#include "app/wallet/storage/kv/number_format.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaType>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace qv::wallet {
+
+namespace {
+
+class WalletPickersTap : public QAbstractButton
+{
+public:
+    WalletPickersTap(QColor fill, QColor border, qreal radius, QWidget *parent)
+        : QAbstractButton(parent), m_fill(fill), m_border(border), m_radius(radius)
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setBorder(QColor border, qreal width = 1)
+    {
+        m_border = border;
+        m_width = width;
+        update();
+    }
+    void setFill(QColor fill)
+    {
+        m_fill = fill;
+        update();
+    }
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(40, 40); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(m_border.isValid() ? QPen(m_border, m_width) : Qt::NoPen);
+        p.setBrush(m_fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+    }
+
+private:
+    QColor m_fill;
+    QColor m_border;
+    qreal m_radius;
+    qreal m_width = 1;
+};
+
+WalletPickersTap *iconButton(const QString &icon, int size, QColor color, QWidget *parent)
+{
+    auto *b = new WalletPickersTap(Qt::transparent, QColor(), 0, parent);
+    b->setFixedSize(size + 12, size + 12);
+    auto *row = new QHBoxLayout(b);
+    row->setContentsMargins(6, 6, 6, 6);
+    auto *view = new AppIconView(icon, size, color, b);
+    view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(view);
+    return b;
+}
+
+void clearLayout(QVBoxLayout *box, int keep = 0)
+{
+    while (box->count() > keep) {
+        QLayoutItem *item = box->takeAt(0);
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+}
+
+void copyAddress(QWidget *context, const QString &address)
+{
+    if (WalletHost *host = WalletHost::of(context))
+        if (WalletKit *kit = host->kit())
+            kit->copyHandler().copy(address, wt(u"address_copied_toast"));
+}
+
+} // namespace
+
+ChainWalletSelectionDialog::ChainWalletSelectionDialog(WalletHost *host, QWidget *parent)
+    : QWidget(parent), m_host(host)
+{
+    setObjectName(QStringLiteral("chain-wallet-selection"));
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    m_header = new QStackedWidget(this);
+    auto *titleRow = new QWidget;
+    auto *tr = new QHBoxLayout(titleRow);
+    tr->setContentsMargins(16, 12, 8, 8);
+    tr->addWidget(plainLabel(wt(u"wallet_list"), 17, 600, MobileTone::color(&MobileTone::text), titleRow, false));
+    tr->addStretch(1);
+    auto *searchIcon = iconButton(QStringLiteral("search"), 22, MobileTone::color(&MobileTone::text), titleRow);
+    searchIcon->setObjectName(QStringLiteral("wallet-list-search"));
+    auto *close = iconButton(QStringLiteral("close"), 22, MobileTone::color(&MobileTone::text), titleRow);
+    close->setObjectName(QStringLiteral("wallet-list-close"));
+    tr->addWidget(searchIcon);
+    tr->addWidget(close);
+    m_header->addWidget(titleRow);
+    auto *searchRow = new QWidget;
+    auto *sr = new QHBoxLayout(searchRow);
+    sr->setContentsMargins(16, 8, 8, 8);
+    m_search = new QLineEdit(searchRow);
+    m_search->setObjectName(QStringLiteral("wallet-list-search-field"));
+    m_search->setPlaceholderText(wt(u"enter_wallet_name"));
+    m_search->setFont(ThemeLook::font(14));
+    m_search->setMinimumHeight(36);
+    sr->addWidget(m_search, 1);
+    auto *cancel = new WalletPillButton(wt(u"cancel"), Qt::transparent, MobileTone::color(&MobileTone::accent), 8, 36, searchRow);
+    cancel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    sr->addWidget(cancel);
+    m_header->addWidget(searchRow);
+    m_header->setFixedHeight(56);
+    page->addWidget(m_header);
+
+    auto *columns = new QHBoxLayout;
+    columns->setSpacing(0);
+    auto *railHost = new QWidget(this);
+    railHost->setFixedWidth(66);
+    railHost->setAutoFillBackground(true);
+    QPalette rp = railHost->palette();
+    rp.setColor(QPalette::Window, MobileTone::color(&MobileTone::fill));
+    railHost->setPalette(rp);
+    m_rail = new QVBoxLayout(railHost);
+    m_rail->setContentsMargins(5, 8, 5, 8);
+    m_rail->setSpacing(6);
+    columns->addWidget(railHost);
+    auto *right = new QVBoxLayout;
+    right->setContentsMargins(12, 8, 12, 8);
+    auto *nameRow = new QHBoxLayout;
+    m_chainName = plainLabel(QString(), 14, 600, MobileTone::color(&MobileTone::text), this, false);
+    m_chainName->setObjectName(QStringLiteral("wallet-list-chain-name"));
+    nameRow->addWidget(m_chainName, 1);
+    auto *add = iconButton(QStringLiteral("add_circle_outline"), 20, MobileTone::color(&MobileTone::accentText), this);
+    add->setObjectName(QStringLiteral("wallet-list-add"));
+    nameRow->addWidget(add);
+    right->addLayout(nameRow);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *listHost = new QWidget;
+    m_list = new QVBoxLayout(listHost);
+    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setSpacing(10);
+    m_list->addStretch(1);
+    scroll->setWidget(listHost);
+    right->addWidget(scroll, 1);
+    columns->addLayout(right, 1);
+    page->addLayout(columns, 1);
+
+    connect(searchIcon, &QAbstractButton::clicked, this, [this] { setSearchMode(true); });
+    connect(cancel, &QAbstractButton::clicked, this, [this] { setSearchMode(false); });
+    connect(close, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
+    connect(m_search, &QLineEdit::textChanged, this, &ChainWalletSelectionDialog::updateFilteredWallets);
+    connect(add, &QAbstractButton::clicked, this, [this] {
+        [](QPointer<ChainWalletSelectionDialog> self) -> QCoro::Task<void> {
+            if (self)
+                co_await self->handleAddWallet(self->m_selected);
+        }(this);
+    });
+    loadData();
+}
+
+int ChainWalletSelectionDialog::initialChainIndex(const QList<NetworkData> &chains,
+                                                  const std::optional<AccountAddressData> &current)
+{
+    if (chains.isEmpty())
+        return -1;
+    if (current && !current->chainid.isEmpty() && !current->chainType.isEmpty()) {
+        for (int i = 0; i < chains.size(); ++i)
+            if (chains[i].chainid == current->chainid && chains[i].chainType == current->chainType)
+                return i;
+    }
+    return 0;
+}
+
+QList<AccountAddressWithBalance> ChainWalletSelectionDialog::mergeAccountWithBalance(
+    const QList<AccountAddressData> &accounts, const QList<AddressBalanceData> &balances)
+{
+    QList<AccountAddressWithBalance> out;
+    for (const AccountAddressData &account : accounts) {
+        AccountAddressWithBalance entry{account, QStringLiteral("0 ETH")};
+        for (const AddressBalanceData &b : balances) {
+            if (b.accountAddress == account.address) {
+                entry.balanceText = formatBalanceFinal(b.balance, 2) + u' ' + b.symbol;
+                break;
+            }
+        }
+        out.append(entry);
+    }
+    return out;
+}
+
+QList<AccountAddressWithBalance> ChainWalletSelectionDialog::filter(const QList<AccountAddressWithBalance> &all,
+                                                                    const QString &query)
+{
+    const QString q = query.trimmed().toLower();
+    if (q.isEmpty())
+        return all;
+    QList<AccountAddressWithBalance> out;
+    for (const AccountAddressWithBalance &e : all)
+        if (e.account.name.toLower().contains(q) || e.account.address.toLower().contains(q))
+            out.append(e);
+    return out;
+}
+
+QString ChainWalletSelectionDialog::shortAddress(const QString &address)
+{
+    return address.size() > 16 ? address.left(6) + QStringLiteral("...") + address.right(7) : address;
+}
+
+void ChainWalletSelectionDialog::loadData()
+{
+    DataService *data = m_host ? m_host->data() : nullptr;
+    if (!data)
+        return;
+    m_current = data->currentAccount();
+    m_chains = NetworkBook(*data).withAccounts();
+    rebuildRail();
+    const int initial = initialChainIndex(m_chains, m_current);
+    if (initial < 0) {
+        rebuildList();
+        return;
+    }
+    selectChain(m_chains[initial]);
+}
+
+void ChainWalletSelectionDialog::selectChain(const NetworkData &chain)
+{
+    m_selected = chain;
+    m_shown.clear();
+    {
+        const QSignalBlocker block(m_search);
+        m_search->clear();
+    }
+    m_chainName->setText(chain.name);
+    DataService *data = m_host ? m_host->data() : nullptr;
+    if (data) {
+        const AccountBook book(*data);
+        const QList<AccountAddressData> accounts = book.accountsOn(chain.chainType, chain.chainid);
+        if (!accounts.isEmpty()) {
+            QStringList addresses;
+            for (const AccountAddressData &a : accounts)
+                addresses.append(a.address);
+            m_all = mergeAccountWithBalance(accounts, book.coinBalances(chain.chainType, chain.chainid, addresses));
+            m_shown = m_all;
+            m_preselected = m_all.first().account;
+            if (m_current && !m_current->address.isEmpty())
+                for (const AccountAddressWithBalance &e : m_all)
+                    if (e.account.address == m_current->address) {
+                        m_preselected = e.account;
+                        break;
+                    }
+        } else {
+            m_all.clear();
+        }
+    }
+    rebuildRail();
+    rebuildList();
+}
+
+void ChainWalletSelectionDialog::setSearchMode(bool on)
+{
+    m_searchMode = on;
+    m_header->setCurrentIndex(on ? 1 : 0);
+    m_search->clear();
+    updateFilteredWallets();
+    if (on)
+        m_search->setFocus();
+}
+
+void ChainWalletSelectionDialog::updateFilteredWallets()
+{
+    m_shown = filter(m_all, m_search->text());
+    rebuildList();
+}
+
+void ChainWalletSelectionDialog::selectWallet(int shownIndex)
+{
+    if (shownIndex < 0 || shownIndex >= m_shown.size())
+        return;
+    const AccountAddressData &a = m_shown[shownIndex].account;
+    closeWalletRoute(this, QStringList{a.chainType, a.chainid, a.address});
+}
+
+void ChainWalletSelectionDialog::rebuildRail()
+{
+    clearLayout(m_rail);
+    for (const NetworkData &chain : m_chains) {
+        const bool selected = m_selected && m_selected->chainid == chain.chainid;
+        auto *tile = new WalletPickersTap(selected ? MobileTone::color(&MobileTone::surface) : QColor(Qt::transparent), QColor(), 10, this);
+        tile->setFixedSize(56, 56);
+        tile->setObjectName(QStringLiteral("chain-tile-") + chain.chainid);
+        auto *row = new QHBoxLayout(tile);
+        row->setContentsMargins(12, 12, 12, 12);
+        auto *icon = new NetworkIconView(chain.chainid, chain.chainType, QString(), chain.name, 32, chain.chainLogo, tile);
+        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(icon);
+        const NetworkData copy = chain;
+        connect(tile, &QAbstractButton::clicked, this, [this, copy] { selectChain(copy); });
+        m_rail->addWidget(tile, 0, Qt::AlignHCenter);
+    }
+    auto *add = new WalletPickersTap(Qt::transparent, MobileTone::color(&MobileTone::divider), 10, this);
+    add->setObjectName(QStringLiteral("chain-tile-add"));
+    add->setFixedSize(56, 56);
+    auto *row = new QHBoxLayout(add);
+    row->setContentsMargins(16, 16, 16, 16);
+    auto *plus = new AppIconView(QStringLiteral("add"), 24, MobileTone::color(&MobileTone::hint), add);
+    plus->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(plus);
+    connect(add, &QAbstractButton::clicked, this, [this] {
+        [](QPointer<ChainWalletSelectionDialog> self) -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            const std::optional<NetworkData> network = co_await SelectWalletNetworkDialog::show(self);
+            if (self && network)
+                co_await self->handleAddWallet(network);
+        }(this);
+    });
+    m_rail->addWidget(add, 0, Qt::AlignHCenter);
+    m_rail->addStretch(1);
+}
+
+void ChainWalletSelectionDialog::rebuildList()
+{
+    clearLayout(m_list);
+    if (m_shown.isEmpty()) {
+        auto *empty = plainLabel(wt(u"no_wallets"), 14, 400, MobileTone::color(&MobileTone::hint), this);
+        empty->setObjectName(QStringLiteral("wallet-list-empty"));
+        empty->setAlignment(Qt::AlignCenter);
+        m_list->addWidget(empty);
+        m_list->addStretch(1);
+        return;
+    }
+    for (int i = 0; i < m_shown.size(); ++i) {
+        const AccountAddressWithBalance &entry = m_shown[i];
+        const bool selected = m_preselected && entry.account.address == m_preselected->address && m_current
+                              && entry.account.chainid == m_current->chainid;
+        auto *card = new WalletPickersTap(MobileTone::color(&MobileTone::page), selected ? MobileTone::color(&MobileTone::accentDeep) : QColor(), 12, this);
+        card->setObjectName(QStringLiteral("wallet-entry-%1").arg(i));
+        card->setProperty("drawnSelected", selected);
+        if (selected)
+            card->setBorder(MobileTone::color(&MobileTone::accentDeep), 0.5);
+        auto *box = new QVBoxLayout(card);
+        box->setContentsMargins(14, 12, 14, 12);
+        box->setSpacing(4);
+        auto *top = new QHBoxLayout;
+        top->addWidget(plainLabel(entry.account.name, 15, 600, MobileTone::color(&MobileTone::text), card, false), 1);
+        if (!entry.account.isBackup) {
+            auto *badge = new WalletPillButton(wt(u"backup_now_btn"), MobileTone::color(&MobileTone::warnSoft), MobileTone::color(&MobileTone::warning), 8, 22, card);
+            badge->setTextSize(11, 500);
+            badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            badge->setObjectName(QStringLiteral("backup-badge"));
+            const AccountAddressData account = entry.account;
+            connect(badge, &QAbstractButton::clicked, this, [this, account] {
+                if (account.type != 0)
+                    return;
+                pushWalletPage(this, new BackupMnemonicGuidePage(BackupFlow::backupAccount(m_host, account)));
+            });
+            top->addWidget(badge);
+        }
+        if (selected)
+            top->addWidget(new AppIconView(QStringLiteral("check_circle"), 18, MobileTone::color(&MobileTone::accentText), card));
+        box->addLayout(top);
+        box->addWidget(plainLabel(entry.balanceText, 13, 500, MobileTone::color(&MobileTone::text), card, false));
+        auto *addrRow = new QHBoxLayout;
+        addrRow->addWidget(plainLabel(shortAddress(entry.account.address), 12, 400, MobileTone::color(&MobileTone::hint), card, false), 1);
+        auto *copy = iconButton(QStringLiteral("content_copy"), 14, MobileTone::color(&MobileTone::hint), card);
+        const QString address = entry.account.address;
+        connect(copy, &QAbstractButton::clicked, this, [this, address] { copyAddress(this, address); });
+        addrRow->addWidget(copy);
+        box->addLayout(addrRow);
+        connect(card, &QAbstractButton::clicked, this, [this, i] { selectWallet(i); });
+        m_list->addWidget(card);
+    }
+    m_list->addStretch(1);
+}
+
+QCoro::Task<void> ChainWalletSelectionDialog::handleAddWallet(std::optional<NetworkData> network)
+{
+    if (!network)
+        co_return;
+    QPointer<ChainWalletSelectionDialog> self(this);
+    const std::optional<WalletAddMethod> method = co_await AddWalletDialog::show(this);
+    if (!method || !self)
+        co_return;
+    WalletFlows::startOnNetwork(this, *method == WalletAddMethod::create ? QStringLiteral("create")
+                                                                          : QStringLiteral("import"),
+                                *network);
+}
+
+QCoro::Task<std::optional<AccountAddressData>> ChainWalletSelectionDialog::show(QWidget *context)
+{
+    QPointer<WalletHost> host = WalletHost::of(context);
+    if (!host)
+        co_return std::nullopt;
+    auto *sheet = new ChainWalletSelectionDialog(host);
+    const QVariant chosen = co_await showGlassBottomSheet(context, sheet, 0.8);
+    const QStringList key = chosen.toStringList();
+    if (!host || !host->data() || key.size() != 3)
+        co_return std::nullopt;
+    co_return AccountBook(*host->data()).account(key[0], key[1], key[2]);
+}
+
+WalletSelectionDialog::WalletSelectionDialog(std::optional<AccountAddressData> current,
+                                             QList<AccountAddressData> wallets, QWidget *parent)
+    : QWidget(parent), m_wallets(std::move(wallets))
+{
+    setObjectName(QStringLiteral("wallet-selection"));
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(16, 12, 16, 16);
+    auto *header = new QHBoxLayout;
+    header->addWidget(plainLabel(wt(u"select_wallet"), 17, 600, MobileTone::color(&MobileTone::text), this, false), 1);
+    auto *close = iconButton(QStringLiteral("close"), 22, MobileTone::color(&MobileTone::text), this);
+    connect(close, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
+    header->addWidget(close);
+    box->addLayout(header);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *listHost = new QWidget;
+    auto *list = new QVBoxLayout(listHost);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(8);
+    for (int i = 0; i < m_wallets.size(); ++i) {
+        const AccountAddressData &w = m_wallets[i];
+        auto *row = new WalletPickersTap(MobileTone::color(&MobileTone::page), QColor(), 12, listHost);
+        row->setObjectName(QStringLiteral("wallet-row-%1").arg(i));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(14, 10, 10, 10);
+        auto *texts = new QVBoxLayout;
+        auto *top = new QHBoxLayout;
+        top->addWidget(plainLabel(w.name, 15, 600, MobileTone::color(&MobileTone::text), row, false));
+        if (current && current->address == w.address) {
+            auto *chip = new WalletPillButton(wt(u"current_wallet"), MobileTone::color(&MobileTone::accentDeep), MobileTone::color(&MobileTone::onAccent), 6, 20, row);
+            chip->setTextSize(11, 500);
+            chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            chip->setAttribute(Qt::WA_TransparentForMouseEvents);
+            chip->setObjectName(QStringLiteral("current-chip"));
+            top->addWidget(chip);
+        }
+        top->addStretch(1);
+        texts->addLayout(top);
+        texts->addWidget(plainLabel(shortAddress(w.address), 12, 400, MobileTone::color(&MobileTone::hint), row, false));
+        line->addLayout(texts, 1);
+        auto *copy = iconButton(QStringLiteral("content_copy"), 16, MobileTone::color(&MobileTone::hint), row);
+        const QString address = w.address;
+        connect(copy, &QAbstractButton::clicked, this, [this, address] { copyAddress(this, address); });
+        line->addWidget(copy);
+        connect(row, &QAbstractButton::clicked, this, [this, i] { closeWalletRoute(this, i); });
+        list->addWidget(row);
+    }
+    list->addStretch(1);
+    scroll->setWidget(listHost);
+    box->addWidget(scroll, 1);
+    setMinimumHeight(400);
+}
+
+QString WalletSelectionDialog::shortAddress(const QString &address)
+{
+    return address.size() > 20 ? address.left(9) + QStringLiteral("...") + address.right(8) : address;
+}
+
+QCoro::Task<std::optional<AccountAddressData>>
+WalletSelectionDialog::show(QWidget *context, std::optional<AccountAddressData> current, QList<AccountAddressData> wallets)
+{
+    const QList<AccountAddressData> copy = wallets;
+    WalletSheetOptions options;
+    options.background = MobileTone::surface();
+    options.maxHeight = 400;
+    const QVariant chosen = co_await showWalletBottomSheet(context, new WalletSelectionDialog(current, wallets), options);
+    if (chosen.typeId() != QMetaType::Int || chosen.toInt() < 0 || chosen.toInt() >= copy.size())
+        co_return std::nullopt;
+    co_return copy[chosen.toInt()];
+}
+
+AddWalletDialog::AddWalletDialog(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("add-wallet-dialog"));
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(20, 16, 20, 16);
+    box->setSpacing(12);
+    auto *title = plainLabel(wt(u"select_add_method"), 17, 600, MobileTone::color(&MobileTone::text), this, false);
+    title->setAlignment(Qt::AlignCenter);
+    box->addWidget(title);
+    const std::pair<WalletAddMethod, const char16_t *> options[] = {
+        {WalletAddMethod::create, u"create_wallet_option"}, {WalletAddMethod::import, u"import_wallet_option"}};
+    for (const auto &[method, key] : options) {
+        auto *card = new WalletPickersTap(MobileTone::color(&MobileTone::surface), MobileTone::color(&MobileTone::divider), 12, this);
+        card->setObjectName(method == WalletAddMethod::create ? QStringLiteral("add-create")
+                                                              : QStringLiteral("add-import"));
+        card->setFixedHeight(60);
+        auto *row = new QHBoxLayout(card);
+        row->setContentsMargins(16, 0, 16, 0);
+        auto *icon = new AppIconView(method == WalletAddMethod::create ? QStringLiteral("add_circle_outline")
+                                                                          : QStringLiteral("download"),
+                                        22, QColor(0x2980FE), card);
+        row->addWidget(icon);
+        row->addWidget(plainLabel(wt(key), 15, 500, MobileTone::color(&MobileTone::text), card, false), 1);
+        auto *tick = new AppIconView(QStringLiteral("check_circle"), 20, MobileTone::color(&MobileTone::accentText), card);
+        tick->setObjectName(QStringLiteral("tick"));
+        row->addWidget(tick);
+        for (QWidget *w : card->findChildren<QWidget *>())
+            w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        const WalletAddMethod m = method;
+        connect(card, &QAbstractButton::clicked, this, [this, m] { select(m); });
+        m_cards.append(card);
+        box->addWidget(card);
+    }
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    auto *cancel = new WalletPillButton(wt(u"cancel"), MobileTone::color(&MobileTone::divider), MobileTone::color(&MobileTone::textSecondary), 8, 44, this);
+    auto *confirm = new WalletPillButton(wt(u"confirm_button"), MobileTone::color(&MobileTone::accent), MobileTone::color(&MobileTone::onAccent), 8, 44, this);
+    cancel->setObjectName(QStringLiteral("add-cancel"));
+    confirm->setObjectName(QStringLiteral("add-confirm"));
+    connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
+    connect(confirm, &QAbstractButton::clicked, this, &AddWalletDialog::confirm);
+    buttons->addWidget(cancel, 1);
+    buttons->addWidget(confirm, 1);
+    box->addLayout(buttons);
+    select(WalletAddMethod::create);
+}
+
+void AddWalletDialog::select(WalletAddMethod method)
+{
+    m_selected = method;
+    for (int i = 0; i < m_cards.size(); ++i) {
+        const bool on = (i == 0) == (method == WalletAddMethod::create);
+        static_cast<WalletPickersTap *>(m_cards[i])->setBorder(on ? MobileTone::color(&MobileTone::accent) : MobileTone::color(&MobileTone::divider));
+        if (auto *tick = m_cards[i]->findChild<AppIconView *>(QStringLiteral("tick")))
+            tick->setVisible(on);
+    }
+}
+
+void AddWalletDialog::confirm()
+{
+    closeWalletRoute(this, int(m_selected));
+}
+
+QCoro::Task<std::optional<WalletAddMethod>> AddWalletDialog::show(QWidget *context)
+{
+    WalletSheetOptions options;
+    options.background = MobileTone::surface();
+    const QVariant chosen = co_await showWalletBottomSheet(context, new AddWalletDialog, options);
+    if (chosen.typeId() != QMetaType::Int)
+        co_return std::nullopt;
+    co_return WalletAddMethod(chosen.toInt());
+}
+
+} // namespace qv::wallet

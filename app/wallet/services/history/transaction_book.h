@@ -1,0 +1,52 @@
+#pragma once
+
+// What the transaction history reads and brings up to date for one account:
+// its stored transfers page by page (newest first), its network row, and a
+// refresh from the back end's list and from the chain's contract calls. A
+// light view over the data service, made where it is needed; a failed read
+// is logged and reads as nothing.
+//
+// Main thread (the database is read synchronously there).
+
+#include "app/wallet/storage/db/wallet_rows.h"
+#include "app/wallet/storage/keys/wallet_result.h"
+
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace qv::wallet {
+
+class DataService;
+class EventBus;
+
+class TransactionBook
+{
+public:
+    // Which transfers of the account a page holds.
+    enum class Kind { all, sent, received, other };
+
+    explicit TransactionBook(DataService &data);
+
+    // The network row of the account's chain (the read's failure as the error).
+    Result<std::optional<NetworkData>> network(const AccountAddressData &account) const;
+
+    // One page of `kind`: `limit` rows from `offset`, of the asset `symbol`
+    // (`isNative`: the chain's coin) or, for `other`, every contract call.
+    QList<Transaction> page(Kind kind, const AccountAddressData &account, const QString &symbol, bool isNative,
+                            qint64 limit, qint64 offset) const;
+
+    // The back end's list of the account's transfers, stored.
+    QCoro::Task<void> fetchFromBackend(AccountAddressData account);
+    // The account's contract-call transfers read from the chain and stored;
+    // true when any was added.
+    QCoro::Task<bool> backfillContractCalls(AccountAddressData account, EventBus *bus);
+
+private:
+    DataService &m_data;
+};
+
+} // namespace qv::wallet
