@@ -1,6 +1,8 @@
 #include "app/call/call_window_model.h"
 
 #include "app/call/call_controller.h"
+#include "app/call/call_livekit_watch.h"
+#include "app/call/call_window_switch.h"
 #include "app/call/livekit_call.h"
 #include "app/core/json/json.h"
 #include "app/core/l10n/app_strings.h"
@@ -61,6 +63,8 @@ CallWindowModel::CallWindowModel(CallWindowArgs args, Deps deps, QObject *parent
       m_link(m_args.callId, m_clock)
 {
     m_lk = std::make_unique<LiveKitCall>(m_deps.rooms);
+    m_switch = std::make_unique<CallLineSwitch>(*this);
+    m_lkWatch = std::make_unique<CallLiveKitWatch>(*this);
     m_state.ui = m_args.isCaller ? CallUi::Outgoing : CallUi::Incoming;
 }
 
@@ -105,11 +109,11 @@ void CallWindowModel::start()
             self->onChannelCall(call);
     });
     sayHello();
-    m_lk->onReconnecting = [this] { onLkReconnecting(); };
-    m_lk->onReconnected = [this] { onLkReconnected(); };
-    m_lk->onDisconnected = [this] { onLkDisconnected(); };
-    m_lk->onRemoteLeft = [this] { onLkRemoteLeft(); };
-    connect(m_lk.get(), &LiveKitCall::changed, this, &CallWindowModel::onLkChanged);
+    m_lk->onReconnecting = [this] { m_lkWatch->onReconnecting(); };
+    m_lk->onReconnected = [this] { m_lkWatch->onReconnected(); };
+    m_lk->onDisconnected = [this] { m_lkWatch->onDisconnected(); };
+    m_lk->onRemoteLeft = [this] { m_lkWatch->onRemoteLeft(); };
+    connect(m_lk.get(), &LiveKitCall::changed, this, [this] { m_lkWatch->onChanged(); });
 
     m_av.ensureHandler();
     m_avSubscriptions.append(connect(&m_av, &LumivorAv::event, this, &CallWindowModel::onAvEvent));
@@ -168,7 +172,7 @@ void CallWindowModel::onChannelCall(const MethodCall &call)
         const QStringList caps = stringList(args.value(QStringLiteral("caps")));
         if (!caps.isEmpty())
             m_args.peerCaps = caps;
-        onPeerMode(args.value(QStringLiteral("mode")).toString());
+        m_switch->onPeerMode(args.value(QStringLiteral("mode")).toString());
     }
 }
 
@@ -218,7 +222,7 @@ void CallWindowModel::onAvEvent(const LavEvent &event)
     case 7:
     case 8:
         if (m_state.switching && m_state.switchTarget == CallMediaMode::kLumivorAv)
-            completeSwitchToLumivorAv();
+            m_switch->completeSwitchToLumivorAv();
         else if (m_state.ui == CallUi::Talking)
             startLumivorAvTracks();
         else
@@ -227,21 +231,21 @@ void CallWindowModel::onAvEvent(const LavEvent &event)
     case 10:
     case 11:
         if (m_state.switching)
-            revertToOriginalMode(true);
+            m_switch->revertToOriginalMode(true);
         else
             endLocally(callWindowModelText("call.peerRejected"));
         break;
     case 4:
     case 5:
         if (m_state.switching)
-            revertToOriginalMode(true);
+            m_switch->revertToOriginalMode(true);
         else
             endLocally(callWindowModelText("call.peerCancelled"));
         break;
     case 15:
     case 18:
         if (m_state.switching) {
-            revertToOriginalMode(true);
+            m_switch->revertToOriginalMode(true);
         } else {
             // The duration lets the main window keep the call's record should the peer's never come.
             m_link.send(QStringLiteral("peerEnded"), {{QStringLiteral("durationSec"), m_state.seconds}});
@@ -513,6 +517,11 @@ QCoro::Task<void> CallWindowModel::dismissEndedWindow()
         qv::log::line(qv::log::call(), kCallWindowModelTag, QStringLiteral("ended 关窗失败"));
 }
 
+QCoro::Task<void> CallWindowModel::switchLine()
+{
+    co_await m_switch->switchLine();
+}
+
 QCoro::Task<void> CallWindowModel::hangup()
 {
     QVariantMap args;
@@ -623,66 +632,4 @@ QCoro::Task<void> CallWindowModel::toggleCamera()
         co_await m_lk->setCameraEnabled(!m_state.cameraOff);
     else
         co_await m_av.setCameraOff(m_state.cameraOff);
-}
-
-// --- LiveKit supervision --------------------------------------------------------------------
-
-void CallWindowModel::onLkReconnecting()
-{
-    if (!m_state.isLiveKit() || m_state.switching || m_state.ui != CallUi::Talking)
-        return;
-    m_dropTimer.reset();
-    m_state.lkReconnecting = true;
-    emit changed();
-}
-
-void CallWindowModel::onLkReconnected()
-{
-    m_dropTimer.reset();
-    m_state.lkReconnecting = false;
-    emit changed();
-}
-
-void CallWindowModel::onLkDisconnected()
-{
-    if (!m_state.isLiveKit() || m_state.switching || m_state.ui == CallUi::Ended)
-        return;
-    if (m_state.ui == CallUi::Talking) {
-        m_state.lkReconnecting = true;
-        emit changed();
-        m_dropTimer = m_clock.start(lkDropGraceMs, this, [this] {
-            if (alive() && m_state.ui == CallUi::Talking && m_state.isLiveKit() && !m_state.switching && m_state.lkReconnecting)
-                reportMediaFailed(callWindowModelText("call.lkDropped"));
-        });
-        return;
-    }
-    reportMediaFailed(callWindowModelText("call.lkDropped"));
-}
-
-void CallWindowModel::onLkRemoteLeft()
-{
-    if (!m_state.isLiveKit() || m_state.switching || m_state.ui != CallUi::Talking)
-        return;
-    m_peerLeftTimer = m_clock.start(peerLeftGraceMs, this, [this] {
-        if (alive() && m_state.ui == CallUi::Talking && m_state.isLiveKit() && !m_state.switching && !m_lk->hasRemoteParticipant())
-            reportMediaFailed(callWindowModelText("call.peerDropped"));
-    });
-}
-
-void CallWindowModel::onLkChanged()
-{
-    if (!alive())
-        return;
-    if (m_lk->hasRemoteParticipant())
-        m_peerLeftTimer.reset();
-    const bool hasVideo = !m_lk->remoteVideoTrack().isEmpty();
-    if (hasVideo != m_lkHadRemoteVideo) {
-        m_lkHadRemoteVideo = hasVideo;
-        qv::log::line(qv::log::call(), kCallWindowModelTag, QStringLiteral("LiveKit 远端视频轨: %1 ui=%2 mode=%3 isVideo=%4")
-                                .arg(hasVideo ? QStringLiteral("已就绪(应渲染)") : QStringLiteral("消失"))
-                                .arg(int(m_state.ui))
-                                .arg(m_state.mode)
-                                .arg(m_args.isVideo() ? "true" : "false"));
-    }
-    emit changed();
 }

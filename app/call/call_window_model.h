@@ -27,6 +27,8 @@
 #include <memory>
 #include <optional>
 
+class CallLineSwitch;
+class CallLiveKitWatch;
 class LiveKitCall;
 
 // The window arguments the call controller opens a call window with.
@@ -146,6 +148,11 @@ signals:
     void changed();
 
 private:
+    // Line switching and fallback, and the LiveKit line's watch, drive this
+    // model's lines and state.
+    friend class CallLineSwitch;
+    friend class CallLiveKitWatch;
+
     bool alive() const { return !m_disposed; }
     void setUi(CallUi ui);
     void setNotice(const QString &key);
@@ -167,22 +174,6 @@ private:
     QCoro::Task<void> finishByUser(QString action, QVariantMap channelArgs);
     QCoro::Task<void> teardownMediaAfterHangup(QString action);
 
-    // Line switching and fallback.
-    QCoro::Task<void> onPeerMode(QString mode);
-    QCoro::Task<void> applyPeerPickedLiveKit();
-    QCoro::Task<void> performSwitch(QString target);
-    QCoro::Task<void> startLumivorAvMedia();
-    QCoro::Task<void> completeSwitchToLumivorAv();
-    QCoro::Task<void> revertToOriginalMode(bool tellPeer);
-    bool lavRequesterIsMe() const;
-    void sendSwitchMode(const QString &mode);
-
-    void onLkReconnecting();
-    void onLkReconnected();
-    void onLkDisconnected();
-    void onLkRemoteLeft();
-    void onLkChanged();
-
     int avType() const { return m_args.isVideo() ? LumivorAv::kVideo : LumivorAv::kVoice; }
     QString ownUid() const { return m_deps.user ? m_deps.user->uid : QString(); }
 
@@ -191,6 +182,8 @@ private:
     CallClock &m_clock;
     LumivorAv &m_av;
     std::unique_ptr<LiveKitCall> m_lk;
+    std::unique_ptr<CallLineSwitch> m_switch;
+    std::unique_ptr<CallLiveKitWatch> m_lkWatch;
     CallWindowLink m_link;
     bool m_disposed = false;
     bool m_ending = false;
