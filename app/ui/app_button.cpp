@@ -4,33 +4,73 @@
 
 #include <QPainter>
 
+namespace {
+
+AppButton::Style kindStyle(AppButton::Kind kind)
+{
+    AppButton::Style style;
+    if (kind == AppButton::Kind::Filled) {
+        style.fill = &AppTheme::filledButtonBg;
+        style.foreground = fixedColor(0xFFFFFFFF);
+    } else {
+        style.foreground = &AppTheme::textButtonFg;
+    }
+    return style;
+}
+
+} // namespace
+
 AppButton::AppButton(Kind kind, AppLabel::TextSource label, QWidget *parent)
+    : AppButton(kindStyle(kind), std::move(label), parent)
+{
+}
+
+AppButton::AppButton(Style style, AppLabel::TextSource label, QWidget *parent)
     : QAbstractButton(parent)
-    , m_kind(kind)
+    , m_style(std::move(style))
     , m_label(std::move(label))
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    m_foreground = kind == Kind::Filled ? fixedColor(0xFFFFFFFF) : ColorRef(&AppTheme::textButtonFg);
-    m_background = &AppTheme::filledButtonBg;
     // The widget's font is the label's (tools that read the widget see what is painted).
-    setFont(ThemeLook::font(m_textSize, m_weight));
-    ThemeLook::follow(this, [this] {
-        setFont(ThemeLook::font(m_textSize, m_weight));
-        updateGeometry();
-        update();
-    });
+    setFont(ThemeLook::font(m_style.textSize, m_style.weight));
+    ThemeLook::follow(this, [this] { restyle(); });
+}
+
+void AppButton::restyle()
+{
+    setFont(ThemeLook::font(m_style.textSize, m_style.weight));
+    updateGeometry();
+    update();
+}
+
+void AppButton::setStyle(Style style)
+{
+    m_style = std::move(style);
+    restyle();
 }
 
 void AppButton::setForeground(ColorRef color)
 {
-    m_foreground = std::move(color);
+    m_style.foreground = std::move(color);
     update();
 }
 
 void AppButton::setBackground(ColorRef color)
 {
-    m_background = std::move(color);
+    m_style.fill = std::move(color);
+    update();
+}
+
+void AppButton::setDisabledBackground(ColorRef color)
+{
+    m_style.disabledFill = std::move(color);
+    update();
+}
+
+void AppButton::setBorder(ColorRef color)
+{
+    m_style.border = std::move(color);
     update();
 }
 
@@ -44,18 +84,14 @@ void AppButton::setIcon(uint codePoint, int size)
 
 void AppButton::setTextWeight(int weight)
 {
-    m_weight = weight;
-    setFont(ThemeLook::font(m_textSize, m_weight));
-    updateGeometry();
-    update();
+    m_style.weight = weight;
+    restyle();
 }
 
 void AppButton::setTextSize(qreal size)
 {
-    m_textSize = size;
-    setFont(ThemeLook::font(m_textSize, m_weight));
-    updateGeometry();
-    update();
+    m_style.textSize = size;
+    restyle();
 }
 
 void AppButton::setMinimumExtent(QSize size)
@@ -70,6 +106,13 @@ void AppButton::setHorizontalPadding(int padding)
     updateGeometry();
 }
 
+void AppButton::setLabel(AppLabel::TextSource label)
+{
+    m_label = std::move(label);
+    updateGeometry();
+    update();
+}
+
 void AppButton::setBusy(bool busy)
 {
     m_busy = busy;
@@ -82,13 +125,20 @@ QString AppButton::labelText() const
     return m_label ? m_label() : QString();
 }
 
+QRect AppButton::boxRect() const
+{
+    return rect().marginsRemoved(m_style.margins);
+}
+
 QSize AppButton::sizeHint() const
 {
-    const QFontMetrics fm(ThemeLook::font(m_textSize, m_weight));
+    const QFontMetrics fm(ThemeLook::font(m_style.textSize, m_style.weight));
     int w = fm.horizontalAdvance(labelText()) + 2 * m_padding;
     if (m_icon || m_busy)
         w += m_iconSize + 8;
-    return {std::max(w, m_minimum.width()), std::max(fm.height() + 16, m_minimum.height())};
+    const QMargins &m = m_style.margins;
+    return {std::max(w, m_minimum.width()) + m.left() + m.right(),
+            std::max(fm.height() + 16, m_minimum.height()) + m.top() + m.bottom()};
 }
 
 void AppButton::enterEvent(QEnterEvent *event)
@@ -109,25 +159,32 @@ void AppButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled())
-        p.setOpacity(m_kind == Kind::Filled ? 0.45 : 0.6);
-    const QColor fg = ThemeLook::color(m_foreground);
-    const QRectF box = rect();
-    if (m_kind == Kind::Filled) {
-        p.setPen(Qt::NoPen);
-        QColor bg = ThemeLook::color(m_background);
-        if (m_hovered && isEnabled())
+    const bool filled = bool(m_style.fill);
+    const bool enabled = isEnabled();
+    if (!enabled && !m_style.disabledFill)
+        p.setOpacity(filled ? 0.45 : 0.6);
+    const QColor fg = ThemeLook::color(m_style.foreground);
+    const QRectF box = boxRect();
+    const qreal radius = std::min(m_style.radius, std::min(box.width(), box.height()) / 2);
+    const QRectF outline = m_style.border ? box.adjusted(0.5, 0.5, -0.5, -0.5) : box;
+    p.setPen(m_style.border ? QPen(ThemeLook::color(m_style.border), 1) : QPen(Qt::NoPen));
+    if (filled || !enabled) {
+        QColor bg = !enabled && m_style.disabledFill ? ThemeLook::color(m_style.disabledFill)
+                    : filled                         ? ThemeLook::color(m_style.fill)
+                                                     : QColor(Qt::transparent);
+        if (enabled && isDown())
+            bg = bg.darker(108);
+        else if (enabled && m_hovered)
             bg = bg.lighter(108);
         p.setBrush(bg);
-        p.drawRoundedRect(box, 8, 8);
-    } else if ((m_hovered || isDown()) && isEnabled()) {
+        p.drawRoundedRect(outline, radius, radius);
+    } else {
         QColor wash = fg;
-        wash.setAlphaF(0.08);
-        p.setPen(Qt::NoPen);
+        wash.setAlphaF((m_hovered || isDown()) ? (isDown() ? 0.12 : 0.08) : 0.0);
         p.setBrush(wash);
-        p.drawRoundedRect(box, 8, 8);
+        p.drawRoundedRect(outline, radius, radius);
     }
-    const QFont font = ThemeLook::font(m_textSize, m_weight);
+    const QFont font = ThemeLook::font(m_style.textSize, m_style.weight);
     const QFontMetrics fm(font);
     const QString text = labelText();
     const int textWidth = fm.horizontalAdvance(text);
@@ -149,5 +206,5 @@ void AppButton::paintEvent(QPaintEvent *)
     }
     p.setFont(font);
     p.setPen(fg);
-    p.drawText(QRectF(x, 0, textWidth + 1, box.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+    p.drawText(QRectF(x, box.top(), textWidth + 1, box.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
 }

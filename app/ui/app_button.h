@@ -3,10 +3,18 @@
 // The kit's buttons: a text button (no background) and a filled button
 // (rounded, radius 8), each at least 72 x 36 with 16 of horizontal spacing,
 // an optional leading icon, and an optional busy ring in place of the icon.
+//
+// A feature gives a button its own look as data (AppButton::Style): the fill,
+// label colour, border, radius, text size and weight, the fill while disabled
+// and the margins between the widget's edges and the painted box, every colour
+// a theme token. Hovered, a fill lightens (a text button gets a wash of its
+// label colour); pressed, it darkens. Disabled, it is drawn faded unless the
+// style names a disabled fill.
 
 #include "app/ui/app_label.h"
 
 #include <QAbstractButton>
+#include <QMargins>
 
 class AppButton : public QAbstractButton
 {
@@ -14,22 +22,42 @@ class AppButton : public QAbstractButton
 public:
     enum class Kind { Text, Filled };
 
-    AppButton(Kind kind, AppLabel::TextSource label, QWidget *parent = nullptr);
+    struct Style
+    {
+        ColorRef fill;         // none: a text button
+        ColorRef foreground;   // the label and icon
+        ColorRef disabledFill; // none: the button fades while disabled
+        ColorRef border;       // none: no border (1 px)
+        qreal radius = 8;
+        qreal textSize = 14;
+        int weight = 500;
+        QMargins margins;      // around the painted box, inside the widget
+    };
 
+    AppButton(Kind kind, AppLabel::TextSource label, QWidget *parent = nullptr);
+    AppButton(Style style, AppLabel::TextSource label, QWidget *parent = nullptr);
+
+    const Style &style() const { return m_style; }
+    void setStyle(Style style);
     // Text colour (text buttons: textButtonFg unless set; filled: white).
     void setForeground(ColorRef color);
     // Background of a filled button (filledButtonBg unless set).
     void setBackground(ColorRef color);
+    void setDisabledBackground(ColorRef color);
+    void setBorder(ColorRef color);
     void setIcon(uint codePoint, int size = 16);
     void setTextWeight(int weight);
     void setTextSize(qreal size);
     void setMinimumExtent(QSize size);
     void setHorizontalPadding(int padding);
+    void setLabel(AppLabel::TextSource label);
     // Shows a 16 px ring in place of the icon (and usually disabled).
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
 
     QString labelText() const;
+    // The box the button paints (the widget less the style's margins).
+    QRect boxRect() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -39,14 +67,12 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    Kind m_kind;
+    void restyle();
+
+    Style m_style;
     AppLabel::TextSource m_label;
-    ColorRef m_foreground;
-    ColorRef m_background;
     uint m_icon = 0;
     int m_iconSize = 16;
-    int m_weight = 500;
-    qreal m_textSize = 14;
     QSize m_minimum{72, 36};
     int m_padding = 16;
     bool m_busy = false;

@@ -1,6 +1,7 @@
 // The kit's shared controls: the search field's clear button and busy ring,
-// the icon button's fills and icon colours, the spinner's part-done arc, and
+// the icon button's fills and icon colours, a styled button's box and fills, the spinner's part-done arc, and
 // the toast over an area.
+#include "app/ui/app_button.h"
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_search_field.h"
 #include "app/ui/app_snack_bar.h"
@@ -76,6 +77,37 @@ private slots:
         button.setEnabled(true);
         button.setBusy(true);
         QCOMPARE(shot().pixel(20, 20), 0xFF0000FFu); // a ring, no cross
+    }
+
+    // A styled button paints its box inside its margins, with its border; while
+    // disabled it takes the style's disabled fill whole, or fades without one.
+    void styledButtonPaintsItsBoxAndDisabledFill()
+    {
+        AppButton::Style style;
+        style.fill = fixedColor(0xFF0000FF);
+        style.foreground = fixedColor(0xFFFFFFFF);
+        style.border = fixedColor(0xFF00FF00);
+        style.radius = 4;
+        style.margins = QMargins(10, 6, 10, 8);
+        AppButton button(style, [] { return QString(); });
+        button.resize(120, 50);
+        const auto shot = [&button] {
+            QImage image(120, 50, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        QCOMPARE(button.boxRect(), QRect(10, 6, 100, 36));
+        QCOMPARE(button.sizeHint().height(), std::max(QFontMetrics(button.font()).height() + 16, 36) + 14);
+        QImage image = shot();
+        QCOMPARE(qAlpha(image.pixel(5, 25)), 0);     // the margin stays clear
+        QCOMPARE(image.pixel(60, 25), 0xFF0000FFu);  // the fill
+        QCOMPARE(image.pixel(10, 25), 0xFF00FF00u);  // the border
+        button.setEnabled(false);
+        const int faded = qAlpha(shot().pixel(60, 25)); // 45 %
+        QVERIFY(faded > 105 && faded < 125);
+        button.setDisabledBackground(fixedColor(0xFFCCCCCC));
+        QCOMPARE(shot().pixel(60, 25), 0xFFCCCCCCu);
     }
 
     // A quarter done is the arc from the top to the right, clockwise.

@@ -277,7 +277,7 @@ private slots:
         auto *button = nextBottomButton();
         QVERIFY(!button->isEnabled());
         QVERIFY(!button->labelText().isEmpty());
-        button->setAction([] {});
+        setBottomAction(button, [] {});
         QVERIFY(button->isEnabled());
         delete button;
     }

@@ -290,7 +290,7 @@ QV_UISHOT(wallet_widget_gallery, 430, 860)
     box->addStretch(1);
     box->addWidget(nextBottomButton(QString(), [] {}));
     box->addWidget(nextBottomButton());
-    box->addWidget(deleteBottomButton(QStringLiteral("Delete"), QColor(0xFF3B30), [] {}));
+    box->addWidget(deleteBottomButton(QStringLiteral("Delete"), &MobileTone::danger, [] {}));
     box->addWidget(textBottomButton(QStringLiteral("Text bottom button"), [] {}));
     return page;
 }

@@ -181,7 +181,7 @@ ReceivePage::ReceivePage(WalletHost *host, NetworkData network, AccountAddressDa
     scroll->setWidget(body);
     page->addWidget(scroll, 1);
 
-    auto *share = new WalletPillButton(wt(u"save_and_share_address"), MobileTone::color(&MobileTone::accent), MobileTone::color(&MobileTone::onAccent), 8, 48);
+    auto *share = walletPillButton(wt(u"save_and_share_address"), &MobileTone::accent, &MobileTone::onAccent, 8, 48);
     share->setObjectName(QStringLiteral("receive-share"));
     auto *bottom = new QWidget(this);
     bottom->setAutoFillBackground(true);

@@ -180,7 +180,7 @@ CreateWalletGuidePage::CreateWalletGuidePage(WalletHost *host, NetworkData netwo
         body->addSpacing(10);
     }
     body->addStretch(1);
-    auto *button = new WalletPillButton(wt(u"understood"), QColor(kBrandBlue()), MobileTone::color(&MobileTone::onAccent), 8, 48);
+    auto *button = walletPillButton(wt(u"understood"), kBrandBlue, &MobileTone::onAccent, 8, 48);
     button->setObjectName(QStringLiteral("create-guide-understood"));
     m_button = button;
     auto *bottom = new QWidget;
@@ -243,14 +243,14 @@ void BackupMnemonicGuidePage::sync()
         if (auto *tick = m_rows[i]->findChild<AppIconView *>(QStringLiteral("tick")))
             tick->setIcon(QStringLiteral("check_circle"), m_checked[i] ? QColor(kBrandBlue()) : MobileTone::color(&MobileTone::hint));
     if (allChecked())
-        m_next->setAction([this] {
+        setBottomAction(m_next, [this] {
             [](QPointer<BackupMnemonicGuidePage> self) -> QCoro::Task<void> {
                 if (self)
                     co_await self->onNextPressed();
             }(this);
         });
     else
-        m_next->setAction({});
+        setBottomAction(m_next, {});
 }
 
 QCoro::Task<void> BackupMnemonicGuidePage::onNextPressed()
@@ -354,7 +354,7 @@ BackupMnemonicPage::BackupMnemonicPage(QStringList words, BackupFlow flow, QWidg
     m_grid = new PhraseCard(m_words, this, frame->bodyWidget());
     body->addWidget(m_grid);
     body->addSpacing(8);
-    auto *copyButton = new WalletPillButton(wt(u"copy_mnemonic"), Qt::transparent, QColor(kBrandBlue()), 8, 40);
+    auto *copyButton = walletPillButton(wt(u"copy_mnemonic"), {}, kBrandBlue, 8, 40);
     copyButton->setObjectName(QStringLiteral("copy-mnemonic"));
     connect(copyButton, &QAbstractButton::clicked, this, &BackupMnemonicPage::copy);
     body->addWidget(copyButton);
@@ -461,9 +461,9 @@ QCoro::Task<bool> BackupTipDialog::show(QWidget *context)
 {
     auto *dialog = new TipCardDialog(QStringLiteral("warning_amber"), wt(u"backup_tip_title"), wt(u"backup_tip_content"));
     dialog->setObjectName(QStringLiteral("backup-tip-dialog"));
-    auto *now = new WalletPillButton(wt(u"backup_now_btn"), QColor(kBrandBlue()), MobileTone::color(&MobileTone::onAccent), 8, 46, dialog);
+    auto *now = walletPillButton(wt(u"backup_now_btn"), kBrandBlue, &MobileTone::onAccent, 8, 46, dialog);
     now->setObjectName(QStringLiteral("backup-now"));
-    auto *skip = new WalletPillButton(wt(u"confirm_skip"), Qt::transparent, QColor(0x999999), 8, 44, dialog);
+    auto *skip = walletPillButton(wt(u"confirm_skip"), {}, &MobileTone::hint, 8, 44, dialog);
     skip->setObjectName(QStringLiteral("confirm-skip"));
     dialog->box()->addWidget(now);
     dialog->box()->addSpacing(4);
@@ -481,7 +481,7 @@ void BackupSuccessDialog::show(QWidget *context, std::function<void()> onConfirm
     auto *dialog =
         new TipCardDialog(QStringLiteral("task_alt"), wt(u"backup_success_title"), wt(u"backup_success_content"));
     dialog->setObjectName(QStringLiteral("backup-success-dialog"));
-    auto *complete = new WalletPillButton(wt(u"complete"), QColor(kBrandBlue()), MobileTone::color(&MobileTone::onAccent), 8, 46, dialog);
+    auto *complete = walletPillButton(wt(u"complete"), kBrandBlue, &MobileTone::onAccent, 8, 46, dialog);
     complete->setObjectName(QStringLiteral("backup-complete"));
     dialog->box()->addWidget(complete);
     QObject::connect(complete, &QAbstractButton::clicked, dialog, [onConfirm] {

@@ -18,11 +18,11 @@
 #include <functional>
 #include <optional>
 
+class AppButton;
 class QAbstractButton;
 
 namespace qv::wallet {
 
-class WalletBottomButton;
 class WalletHost;
 
 // Runs when the phrase is confirmed (quiz passed) or the backup is skipped;
@@ -68,7 +68,7 @@ public:
 
     bool allChecked() const { return m_checked[0] && m_checked[1] && m_checked[2]; }
     void toggle(int statement);
-    WalletBottomButton *nextButton() const { return m_next; }
+    AppButton *nextButton() const { return m_next; }
     QCoro::Task<void> onNextPressed();
 
 private:
@@ -77,7 +77,7 @@ private:
     BackupFlow m_flow;
     std::array<bool, 3> m_checked{false, false, false};
     std::array<QWidget *, 3> m_rows{};
-    WalletBottomButton *m_next;
+    AppButton *m_next;
 };
 
 class BackupMnemonicPage : public QWidget

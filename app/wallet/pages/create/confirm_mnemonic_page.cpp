@@ -126,14 +126,14 @@ void ConfirmMnemonicPage::rebuild()
         box->addWidget(card);
     }
     if (isAllCorrect())
-        m_confirm->setAction([this] {
+        setBottomAction(m_confirm, [this] {
             [](QPointer<ConfirmMnemonicPage> self) -> QCoro::Task<void> {
                 if (self)
                     co_await self->onConfirmPressed();
             }(this);
         });
     else
-        m_confirm->setAction({});
+        setBottomAction(m_confirm, {});
 }
 
 void ConfirmMnemonicPage::pick(int question, const QString &word)

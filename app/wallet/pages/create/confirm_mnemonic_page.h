@@ -24,7 +24,7 @@ public:
     const QList<MnemonicVerificationItem> &questions() const { return m_items; }
     bool isAllCorrect() const { return MnemonicQuiz::isAllCorrect(m_items); }
     void pick(int question, const QString &word);
-    WalletBottomButton *confirmButton() const { return m_confirm; }
+    AppButton *confirmButton() const { return m_confirm; }
     QCoro::Task<void> onConfirmPressed();
 
     std::chrono::milliseconds wrongPickDelay{500};
@@ -42,7 +42,7 @@ private:
     MnemonicQuiz::Random m_random;
     QList<MnemonicVerificationItem> m_items;
     QWidget *m_questions;
-    WalletBottomButton *m_confirm;
+    AppButton *m_confirm;
 };
 
 } // namespace qv::wallet

@@ -102,10 +102,10 @@ QLineEdit *makeNameField(const QString &text, QWidget *parent)
     return field;
 }
 
-WalletPillButton *makeImportButton(QWidget *parent)
+AppButton *makeImportButton(QWidget *parent)
 {
-    auto *b = new WalletPillButton(wt(u"import_wallet"), QColor(kImportPagesBrandBlue()), MobileTone::color(&MobileTone::onAccent), 8, 48, parent);
-    b->setDisabledBackground(MobileTone::color(&MobileTone::border));
+    auto *b = walletPillButton(wt(u"import_wallet"), kImportPagesBrandBlue, &MobileTone::onAccent, 8, 48, parent);
+    b->setDisabledBackground(&MobileTone::border);
     b->setObjectName(QStringLiteral("import-wallet-button"));
     return b;
 }
@@ -127,7 +127,7 @@ struct ImportForm
     ImportFieldCard *secretCard;
     QLineEdit *name;
     ImportFieldCard *nameCard;
-    WalletPillButton *button;
+    AppButton *button;
 };
 
 ImportForm buildImportForm(QWidget *page, QStringView title, QStringView hint, QStringView secretLabel,

@@ -12,6 +12,7 @@
 
 #include <QCoroTask>
 
+class AppButton;
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
@@ -22,7 +23,6 @@ class AppCard;
 namespace qv::wallet {
 
 class WalletHost;
-class WalletPillButton;
 
 class ImportMethodPage : public QWidget
 {
@@ -84,7 +84,7 @@ private:
     QLineEdit *m_name;
     ImportFieldCard *m_phraseCard;
     ImportFieldCard *m_nameCard;
-    WalletPillButton *m_button;
+    AppButton *m_button;
     QString m_accepted;
 };
 
@@ -109,7 +109,7 @@ private:
     QLineEdit *m_name;
     ImportFieldCard *m_keyCard;
     ImportFieldCard *m_nameCard;
-    WalletPillButton *m_button;
+    AppButton *m_button;
 };
 
 } // namespace qv::wallet

@@ -140,8 +140,9 @@ WalletCreateImportPage::WalletCreateImportPage(WalletHost *host, QWidget *parent
     agree->installEventFilter(this);
     m_agree = agree;
     terms->addWidget(agree);
-    auto *link = new WalletPillButton(wt(u"terms_of_service"), Qt::transparent, QColor(0xFF8A00), 0, 20, content);
-    link->setTextSize(12, 400);
+    auto *link = walletPillButton(wt(u"terms_of_service"), {}, &MobileTone::warning, 0, 20, content);
+    link->setTextSize(12);
+    link->setTextWeight(400);
     link->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     link->setObjectName(QStringLiteral("welcome-terms-link"));
     connect(link, &QAbstractButton::clicked, this, &WalletCreateImportPage::goToTerms);
@@ -242,7 +243,7 @@ StatementDialog::StatementDialog(QWidget *parent) : QWidget(parent)
         column->addWidget(plainLabel(p, 13, 400, MobileTone::color(&MobileTone::textSecondary), text));
     scroll->setWidget(text);
     box->addWidget(scroll, 1);
-    auto *ok = new WalletPillButton(AppStrings::s(QStringLiteral("walletPages.acknowledged")), MobileTone::color(&MobileTone::accent), MobileTone::color(&MobileTone::onAccent), 8, 46, this);
+    auto *ok = walletPillButton(AppStrings::s(QStringLiteral("walletPages.acknowledged")), &MobileTone::accent, &MobileTone::onAccent, 8, 46, this);
     connect(ok, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this, false); });
     box->addWidget(ok);
 }

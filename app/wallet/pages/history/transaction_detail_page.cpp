@@ -196,9 +196,10 @@ TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction,
         auto *box = new QWidget(this);
         auto *bl = new QHBoxLayout(box);
         bl->setContentsMargins(16, 8, 16, 12);
-        auto *button = new WalletPillButton(wt(u"view_explorer"), QColor(0xFCD535), QColor(kTransactionDetailPageTitle()), 8, 48, box);
+        auto *button = walletPillButton(wt(u"view_explorer"), fixedColor(0xFFFCD535), [] { return MobileTones::light().text; }, 8, 48, box);
         button->setObjectName(QStringLiteral("transaction-detail-explorer"));
-        button->setTextSize(16, 600);
+        button->setTextSize(16);
+        button->setTextWeight(600);
         connect(button, &QAbstractButton::clicked, this, [this] { openExplorer(); });
         bl->addWidget(button);
         frame->addBottom(box);

@@ -369,10 +369,10 @@ TransactionHistoryPage::TransactionHistoryPage(Deps deps, std::optional<AddressB
         auto *row = new QHBoxLayout(bar);
         row->setContentsMargins(16, 10, 16, 10);
         row->setSpacing(12);
-        auto *receive = new WalletPillButton(wt(u"receive"), MobileTone::color(&MobileTone::fillMuted), QColor(kTransactionHistoryPageTitle()), 8, 44, bar);
+        auto *receive = walletPillButton(wt(u"receive"), &MobileTone::fillMuted, kTransactionHistoryPageTitle, 8, 44, bar);
         receive->setObjectName(QStringLiteral("transaction-receive"));
         connect(receive, &QAbstractButton::clicked, this, [this] { openReceive(); });
-        auto *send = new WalletPillButton(wt(u"send"), QColor(0xFCD535), QColor(kTransactionHistoryPageTitle()), 8, 44, bar);
+        auto *send = walletPillButton(wt(u"send"), fixedColor(0xFFFCD535), [] { return MobileTones::light().text; }, 8, 44, bar);
         send->setObjectName(QStringLiteral("transaction-send"));
         connect(send, &QAbstractButton::clicked, this, [this] { openSend(); });
         row->addWidget(receive, 1);

@@ -228,7 +228,7 @@ EvmCustomNetworkPage::EvmCustomNetworkPage(WalletHost *host, std::optional<Netwo
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     if (m_isEdit) {
-        auto *del = deleteBottomButton(mt("delete"), MobileTone::color(&MobileTone::danger), [this] { remove(); }, buttons);
+        auto *del = deleteBottomButton(mt("delete"), &MobileTone::danger, [this] { remove(); }, buttons);
         del->setObjectName(QStringLiteral("custom-network-delete"));
         row->addWidget(del, 1);
     }
@@ -240,9 +240,9 @@ EvmCustomNetworkPage::EvmCustomNetworkPage(WalletHost *host, std::optional<Netwo
     const auto sync = [this, save] {
         m_data = m_form->data();
         if (canSave())
-            save->setAction([this] { this->save(); });
+            setBottomAction(save, [this] { this->save(); });
         else
-            save->setAction({});
+            setBottomAction(save, {});
     };
     connect(m_form, &CustomNetworkForm::changed, this, sync);
     sync();
@@ -386,13 +386,13 @@ EvmCustomNetworkDialog::EvmCustomNetworkDialog(WalletHost *host, AddChainProposa
     box->addWidget(switchRow);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    auto *cancel = new WalletPillButton(mt("cancel"), MobileTone::color(&MobileTone::surface), MobileTone::color(&MobileTone::text), 12, 48, this);
+    auto *cancel = walletPillButton(mt("cancel"), &MobileTone::surface, &MobileTone::text, 12, 48, this);
     cancel->setObjectName(QStringLiteral("custom-network-dialog-cancel"));
-    cancel->setBorder(MobileTone::color(&MobileTone::divider));
+    cancel->setBorder(&MobileTone::divider);
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this, false); });
-    auto *ok = new WalletPillButton(mt("confirm_button"), MobileTone::color(&MobileTone::accent), MobileTone::color(&MobileTone::onAccent), 8, 48, this);
+    auto *ok = walletPillButton(mt("confirm_button"), &MobileTone::accent, &MobileTone::onAccent, 8, 48, this);
     ok->setObjectName(QStringLiteral("custom-network-dialog-confirm"));
-    ok->setDisabledBackground(MobileTone::color(&MobileTone::border));
+    ok->setDisabledBackground(&MobileTone::border);
     ok->setEnabled(requiredFilled());
     connect(ok, &QAbstractButton::clicked, this, [this] { confirm(); });
     row->addWidget(cancel, 1);

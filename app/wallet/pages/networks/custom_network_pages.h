@@ -16,12 +16,12 @@
 #include <functional>
 #include <optional>
 
+class AppButton;
 class QLineEdit;
 
 namespace qv::wallet {
 
 class WalletHost;
-class WalletPillButton;
 
 struct NetworkFormData
 {

@@ -254,9 +254,10 @@ NodePage::NodePage(WalletHost *host, QString chainId, QString chainType, QWidget
         for (QWidget *row : findChildren<QWidget *>(QRegularExpression(QStringLiteral("^node-row-"))))
             row->update();
     });
-    auto *more = new WalletPillButton(mt("more"), Qt::transparent, QColor(0x222222), 8, 32);
+    auto *more = walletPillButton(mt("more"), {}, &MobileTone::text, 8, 32);
     more->setObjectName(QStringLiteral("node-page-more"));
-    more->setTextSize(14, 500);
+    more->setTextSize(14);
+    more->setTextWeight(500);
     more->setMinimumWidth(56);
     connect(more, &QAbstractButton::clicked, this, [this] { openMore(); });
     auto *frame = new WalletPageFrame(wt(QStringLiteral("node_management")), MobileTone::color(&MobileTone::fill), this);
@@ -556,7 +557,7 @@ NodeManagerPage::NodeManagerPage(WalletHost *host, QWidget *parent) : QWidget(pa
         cb->setContentsMargins(0, 0, 0, 0);
         cb->setSpacing(0);
         for (int i = 0; i < m_networks.size(); ++i) {
-            auto *row = new WalletPillButton(QString(), Qt::transparent, Qt::black, 0, 56, card);
+            auto *row = walletPillButton(QString(), {}, &MobileTone::text, 0, 56, card);
             row->setObjectName(QStringLiteral("node-network-%1").arg(m_networks.at(i).chainid));
             auto *r = new QHBoxLayout(row);
             r->setContentsMargins(16, 0, 12, 0);
@@ -624,13 +625,13 @@ AddNodeDialog::AddNodeDialog(OnConfirm onConfirm, QWidget *parent) : QWidget(par
     box->addWidget(m_url);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    auto *cancel = new WalletPillButton(mt("cancel"), MobileTone::color(&MobileTone::surface), MobileTone::color(&MobileTone::text), 12, 48, this);
-    cancel->setBorder(MobileTone::color(&MobileTone::divider));
+    auto *cancel = walletPillButton(mt("cancel"), &MobileTone::surface, &MobileTone::text, 12, 48, this);
+    cancel->setBorder(&MobileTone::divider);
     cancel->setObjectName(QStringLiteral("add-node-cancel"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
-    m_confirm = new WalletPillButton(mt("confirm_button"), MobileTone::color(&MobileTone::accent), MobileTone::color(&MobileTone::onAccent), 8, 48, this);
+    m_confirm = walletPillButton(mt("confirm_button"), &MobileTone::accent, &MobileTone::onAccent, 8, 48, this);
     m_confirm->setObjectName(QStringLiteral("add-node-confirm"));
-    m_confirm->setDisabledBackground(MobileTone::color(&MobileTone::border));
+    m_confirm->setDisabledBackground(&MobileTone::border);
     connect(m_confirm, &QAbstractButton::clicked, this, [this] { confirm(); });
     row->addWidget(cancel, 1);
     row->addWidget(m_confirm, 1);

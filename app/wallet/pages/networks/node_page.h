@@ -18,13 +18,13 @@
 #include <chrono>
 #include <optional>
 
+class AppButton;
 class QLineEdit;
 class QVBoxLayout;
 
 namespace qv::wallet {
 
 class WalletHost;
-class WalletPillButton;
 
 struct EnhancedRpcInfo
 {
@@ -124,7 +124,7 @@ private:
     OnConfirm m_onConfirm;
     QLineEdit *m_name;
     QLineEdit *m_url;
-    WalletPillButton *m_confirm;
+    AppButton *m_confirm;
 };
 
 } // namespace qv::wallet

@@ -197,9 +197,10 @@ DappCheckDialog::DappCheckDialog(std::optional<DappInfoData> dapp, CheckAddressI
     box->addSpacing(12);
 
     if (isForbidden()) {
-        auto *ok = new WalletPillButton(mt("acknowledged"), MobileTone::color(&MobileTone::accentDeep), MobileTone::color(&MobileTone::onAccent), 42, 44, this);
+        auto *ok = walletPillButton(mt("acknowledged"), &MobileTone::accentDeep, &MobileTone::onAccent, 42, 44, this);
         ok->setObjectName(QStringLiteral("dapp-check-acknowledged"));
-        ok->setTextSize(15, 500);
+        ok->setTextSize(15);
+        ok->setTextWeight(500);
         ok->setMinimumWidth(ok->fontMetrics().horizontalAdvance(ok->labelText()) + 88);
         connect(ok, &QAbstractButton::clicked, this, [this] { cancel(); });
         box->addWidget(ok, 0, Qt::AlignHCenter);
@@ -207,7 +208,7 @@ DappCheckDialog::DappCheckDialog(std::optional<DappInfoData> dapp, CheckAddressI
         auto *buttons = new QHBoxLayout;
         buttons->setContentsMargins(0, 0, 0, 0);
         buttons->setSpacing(0);
-        auto *cancelButton = deleteBottomButton(mt("cancel"), MobileTone::color(&MobileTone::text), [this] { cancel(); }, this);
+        auto *cancelButton = deleteBottomButton(mt("cancel"), &MobileTone::text, [this] { cancel(); }, this);
         cancelButton->setObjectName(QStringLiteral("dapp-check-cancel"));
         auto *enter = nextBottomButton(wt(u"confirm_enter"), [this] { confirm(); }, this);
         enter->setObjectName(QStringLiteral("dapp-check-enter"));

@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class AppButton;
 class QLabel;
 
 class AppIconView;
@@ -20,7 +21,6 @@ namespace qv::wallet {
 
 class AppDatabase;
 class RiskManager;
-class WalletBottomButton;
 
 class DappCheckDialog : public QWidget
 {

@@ -23,7 +23,7 @@ QCoro::Task<bool> RiskTipPrompt::show(QString text, QString title, std::optional
         footerWidget = new QWidget;
         auto *row = new QHBoxLayout(footerWidget);
         row->setContentsMargins(0, 0, 0, 0);
-        auto *button = new WalletPillButton(footer->buttonText, MobileTone::color(&MobileTone::accentDeep), MobileTone::color(&MobileTone::onAccent), 42, 44, footerWidget);
+        auto *button = walletPillButton(footer->buttonText, &MobileTone::accentDeep, &MobileTone::onAccent, 42, 44, footerWidget);
         button->setObjectName(QStringLiteral("risk-tip-footer"));
         button->setMinimumWidth(160);
         QObject::connect(button, &QAbstractButton::clicked, button, [button] { closeWalletRoute(button, false); });

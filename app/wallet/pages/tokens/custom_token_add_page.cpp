@@ -158,14 +158,14 @@ void CustomTokenAddPage::setReady(bool ready)
 {
     m_ready = ready;
     if (ready) {
-        m_confirm->setAction([this] {
+        setBottomAction(m_confirm, [this] {
             [](QPointer<CustomTokenAddPage> self) -> QCoro::Task<void> {
                 if (self)
                     co_await self->onConfirmPressed();
             }(this);
         });
     } else {
-        m_confirm->setAction({});
+        setBottomAction(m_confirm, {});
     }
 }
 

@@ -16,11 +16,11 @@
 
 #include <chrono>
 
+class AppButton;
 class QLineEdit;
 
 namespace qv::wallet {
 
-class WalletBottomButton;
 class WalletHost;
 
 class CustomTokenAddPage : public QWidget
@@ -32,7 +32,7 @@ public:
     QLineEdit *addressField() const { return m_address; }
     QLineEdit *symbolField() const { return m_symbol; }
     QLineEdit *decimalsField() const { return m_decimals; }
-    WalletBottomButton *confirmButton() const { return m_confirm; }
+    AppButton *confirmButton() const { return m_confirm; }
     bool tokenInfoReady() const { return m_ready; }
     // Lookups started so far (tests).
     int lookups() const { return m_lookups; }
@@ -64,7 +64,7 @@ private:
     QLineEdit *m_address;
     QLineEdit *m_symbol;
     QLineEdit *m_decimals;
-    WalletBottomButton *m_confirm;
+    AppButton *m_confirm;
     QWidget *m_clear = nullptr;
     QWidget *m_scan = nullptr;
     QTimer m_debounce;

@@ -288,14 +288,14 @@ NetworkFeeDialog::NetworkFeeDialog(std::optional<NetworkFeeOptionSpeed> selected
     column->addLayout(list);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    auto *cancel = new WalletPillButton(AppStrings::s(QStringLiteral("walletTransfer.cancel")), MobileTone::color(&MobileTone::surface),
-                                        QColor(kTransferFeeWidgetsTitle()), 8, 48, this);
-    cancel->setBorder(MobileTone::color(&MobileTone::border));
+    auto *cancel = walletPillButton(AppStrings::s(QStringLiteral("walletTransfer.cancel")), &MobileTone::surface,
+                                        kTransferFeeWidgetsTitle, 8, 48, this);
+    cancel->setBorder(&MobileTone::border);
     cancel->setObjectName(QStringLiteral("network-fee-cancel"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
-    auto *confirm = new WalletPillButton(AppStrings::s(QStringLiteral("walletTransfer.confirm")), QColor(kAccent()),
-                                         Qt::white, 8, 48, this);
-    confirm->setDisabledBackground(MobileTone::color(&MobileTone::border));
+    auto *confirm = walletPillButton(AppStrings::s(QStringLiteral("walletTransfer.confirm")), kAccent,
+                                         fixedColor(0xFFFFFFFF), 8, 48, this);
+    confirm->setDisabledBackground(&MobileTone::border);
     confirm->setObjectName(QStringLiteral("network-fee-confirm"));
     connect(confirm, &QAbstractButton::clicked, this, [this] {
         if (!m_current)

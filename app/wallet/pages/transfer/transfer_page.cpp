@@ -251,9 +251,10 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     setPaletteColors(m_amount);
     al->addWidget(m_amount, 1);
-    auto *all = new WalletPillButton(wt(u"all"), MobileTone::color(&MobileTone::accentSoft), QColor(kTransferPageAccent()), 8, 32, amountCard);
+    auto *all = walletPillButton(wt(u"all"), &MobileTone::accentSoft, kTransferPageAccent, 8, 32, amountCard);
     all->setObjectName(QStringLiteral("transfer-all"));
-    all->setTextSize(13, 600);
+    all->setTextSize(13);
+    all->setTextWeight(600);
     connect(all, &QAbstractButton::clicked, this, [this] { fillAll(); });
     al->addWidget(all);
     amountBlock->addWidget(amountCard);
@@ -316,9 +317,9 @@ void TransferPage::refresh()
     m_hint->setVisible(!hint.isEmpty());
     m_fee->setFee(c.selectedFee(), c.countdownText());
     if (c.canConfirm())
-        m_confirm->setAction([this] { confirmTransfer(); });
+        setBottomAction(m_confirm, [this] { confirmTransfer(); });
     else
-        m_confirm->setAction({});
+        setBottomAction(m_confirm, {});
 }
 
 void TransferPage::fillAll()

@@ -9,6 +9,7 @@
 
 #include <QWidget>
 
+class AppButton;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -19,7 +20,6 @@ namespace qv::wallet {
 
 class NetworkIconView;
 class TransferFeeSection;
-class WalletBottomButton;
 class WalletHost;
 
 class TransferPage : public QWidget
@@ -62,7 +62,7 @@ private:
     QLabel *m_balance;
     QLabel *m_hint;
     TransferFeeSection *m_fee;
-    WalletBottomButton *m_confirm;
+    AppButton *m_confirm;
 };
 
 } // namespace qv::wallet

@@ -59,17 +59,17 @@ private:
     std::function<void()> m_onTap;
 };
 
-QHBoxLayout *sheetButtons(QWidget *owner, WalletPillButton **confirm, std::function<void()> onConfirm)
+QHBoxLayout *sheetButtons(QWidget *owner, AppButton **confirm, std::function<void()> onConfirm)
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    auto *cancel = new WalletPillButton(mt("cancel"), MobileTone::color(&MobileTone::surface), MobileTone::color(&MobileTone::text), 12, 48, owner);
+    auto *cancel = walletPillButton(mt("cancel"), &MobileTone::surface, &MobileTone::text, 12, 48, owner);
     cancel->setObjectName(QStringLiteral("sheet-cancel"));
-    cancel->setBorder(MobileTone::color(&MobileTone::divider));
+    cancel->setBorder(&MobileTone::divider);
     QObject::connect(cancel, &QAbstractButton::clicked, owner, [owner] { closeWalletRoute(owner); });
-    auto *ok = new WalletPillButton(mt("confirm_button"), MobileTone::color(&MobileTone::accent), MobileTone::color(&MobileTone::onAccent), 8, 48, owner);
+    auto *ok = walletPillButton(mt("confirm_button"), &MobileTone::accent, &MobileTone::onAccent, 8, 48, owner);
     ok->setObjectName(QStringLiteral("sheet-confirm"));
-    ok->setDisabledBackground(MobileTone::color(&MobileTone::border));
+    ok->setDisabledBackground(&MobileTone::border);
     QObject::connect(ok, &QAbstractButton::clicked, owner, std::move(onConfirm));
     row->addWidget(cancel, 1);
     row->addWidget(ok, 1);
@@ -282,7 +282,7 @@ AddChildWalletDialog::AddChildWalletDialog(QWidget *parent) : QWidget(parent)
         m_cards.append(card);
         box->addWidget(card);
     }
-    WalletPillButton *ok = nullptr;
+    AppButton *ok = nullptr;
     box->addLayout(sheetButtons(this, &ok, [this] { confirm(); }));
     select(m_method);
 }

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class AppButton;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
@@ -27,7 +28,6 @@ class QVBoxLayout;
 namespace qv::wallet {
 
 class WalletHost;
-class WalletPillButton;
 
 enum class WalletAddChildMethod { one, batch };
 
@@ -138,7 +138,7 @@ private:
     QLineEdit *m_index;
     QLabel *m_address;
     QWidget *m_copy;
-    WalletPillButton *m_confirm;
+    AppButton *m_confirm;
 };
 
 class AddBatchWalletDialog : public QWidget
@@ -170,7 +170,7 @@ private:
     void onEdited();
 
     QLineEdit *m_field;
-    WalletPillButton *m_confirm;
+    AppButton *m_confirm;
     bool m_enabled = false;
     int m_count = 0;
 };

@@ -120,9 +120,9 @@ void ExportPrikeyGuidePage::sync()
                       m_checked[i] ? QColor(0x2980FE) : QColor(0x999999));
     }
     if (allChecked())
-        m_next->setAction([this] { next(); });
+        setBottomAction(m_next, [this] { next(); });
     else
-        m_next->setAction({});
+        setBottomAction(m_next, {});
 }
 
 void ExportPrikeyGuidePage::show(QWidget *context, OnConfirm onConfirm)
@@ -212,7 +212,7 @@ ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidge
     cardBox->addWidget(inner);
     body->addWidget(card);
     body->addSpacing(16);
-    auto *copy = new WalletPillButton(wt(QStringLiteral("copy_private_key")), Qt::transparent, MobileTone::color(&MobileTone::accent), 8, 40, frame);
+    auto *copy = walletPillButton(wt(QStringLiteral("copy_private_key")), {}, &MobileTone::accent, 8, 40, frame);
     copy->setObjectName(QStringLiteral("export-prikey-copy"));
     connect(copy, &QAbstractButton::clicked, this, &ExportPrikeyPage::copyKey);
     body->addWidget(copy, 0, Qt::AlignHCenter);

@@ -12,11 +12,11 @@
 #include <array>
 #include <functional>
 
+class AppButton;
 class QTextEdit;
 
 namespace qv::wallet {
 
-class WalletBottomButton;
 
 class ExportPrikeyGuidePage : public QWidget
 {
@@ -33,7 +33,7 @@ public:
     void toggle(int row);
     // Next: calls back only while all three are ticked.
     void next();
-    WalletBottomButton *nextButton() const { return m_next; }
+    AppButton *nextButton() const { return m_next; }
 
     // Pushes the guide on the navigator of `context`.
     static void show(QWidget *context, OnConfirm onConfirm);
@@ -44,7 +44,7 @@ private:
     OnConfirm m_onConfirm;
     std::array<bool, 3> m_checked{false, false, false};
     std::array<QWidget *, 3> m_marks{};
-    WalletBottomButton *m_next;
+    AppButton *m_next;
 };
 
 class ExportPrikeyPage : public QWidget

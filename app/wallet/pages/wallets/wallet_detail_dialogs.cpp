@@ -36,12 +36,12 @@ EditNameWalletDialog::EditNameWalletDialog(const QString &currentName, const QSt
     box->addWidget(m_field);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    auto *cancel = new WalletPillButton(mt("cancel"), MobileTone::color(&MobileTone::divider), MobileTone::color(&MobileTone::textSecondary), 8, 46, this);
+    auto *cancel = walletPillButton(mt("cancel"), &MobileTone::divider, &MobileTone::textSecondary, 8, 46, this);
     cancel->setObjectName(QStringLiteral("edit-wallet-name-cancel"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
-    m_confirm = new WalletPillButton(mt("confirm_button"), MobileTone::color(&MobileTone::accent), MobileTone::color(&MobileTone::onAccent), 8, 46, this);
+    m_confirm = walletPillButton(mt("confirm_button"), &MobileTone::accent, &MobileTone::onAccent, 8, 46, this);
     m_confirm->setObjectName(QStringLiteral("edit-wallet-name-confirm"));
-    m_confirm->setDisabledBackground(MobileTone::color(&MobileTone::border));
+    m_confirm->setDisabledBackground(&MobileTone::border);
     connect(m_confirm, &QAbstractButton::clicked, this, &EditNameWalletDialog::confirm);
     row->addWidget(cancel, 1);
     row->addWidget(m_confirm, 1);
@@ -97,10 +97,10 @@ WarningDialog::WarningDialog(const QString &content, const QString &title, QWidg
     box->addSpacing(8);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    auto *cancel = new WalletPillButton(mt("cancel"), MobileTone::color(&MobileTone::divider), MobileTone::color(&MobileTone::hint), 42, 44, this);
+    auto *cancel = walletPillButton(mt("cancel"), &MobileTone::divider, &MobileTone::hint, 42, 44, this);
     cancel->setObjectName(QStringLiteral("warning-dialog-cancel"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
-    auto *confirm = new WalletPillButton(wt(QStringLiteral("confirm_delete")), MobileTone::color(&MobileTone::accentDeep), MobileTone::color(&MobileTone::onAccent), 42, 44, this);
+    auto *confirm = walletPillButton(wt(QStringLiteral("confirm_delete")), &MobileTone::accentDeep, &MobileTone::onAccent, 42, 44, this);
     confirm->setObjectName(QStringLiteral("warning-dialog-confirm"));
     connect(confirm, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this, true); });
     row->addWidget(cancel, 1);

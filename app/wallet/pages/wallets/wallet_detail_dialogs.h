@@ -13,11 +13,11 @@
 
 #include <optional>
 
+class AppButton;
 class QLineEdit;
 
 namespace qv::wallet {
 
-class WalletPillButton;
 
 class EditNameWalletDialog : public QWidget
 {
@@ -39,7 +39,7 @@ protected:
 
 private:
     QLineEdit *m_field;
-    WalletPillButton *m_confirm;
+    AppButton *m_confirm;
 };
 
 class WarningDialog : public QWidget

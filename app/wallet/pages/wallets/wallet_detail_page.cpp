@@ -166,7 +166,7 @@ void WalletDetailPage::buildIdentity()
     balance->setObjectName(QStringLiteral("wallet-detail-balance"));
     balance->setAlignment(Qt::AlignCenter);
     ib->addWidget(balance);
-    auto *edit = new WalletPillButton(wt(QStringLiteral("edit_wallet_name")), Qt::transparent, MobileTone::color(&MobileTone::accentText), 8, 36, identity);
+    auto *edit = walletPillButton(wt(QStringLiteral("edit_wallet_name")), {}, &MobileTone::accentText, 8, 36, identity);
     edit->setObjectName(QStringLiteral("wallet-detail-edit-name"));
     connect(edit, &QAbstractButton::clicked, this, [this] { rename(); });
     ib->addWidget(edit, 0, Qt::AlignHCenter);

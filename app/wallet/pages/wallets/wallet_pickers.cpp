@@ -130,7 +130,7 @@ ChainWalletSelectionDialog::ChainWalletSelectionDialog(WalletHost *host, QWidget
     m_search->setFont(ThemeLook::font(14));
     m_search->setMinimumHeight(36);
     sr->addWidget(m_search, 1);
-    auto *cancel = new WalletPillButton(wt(u"cancel"), Qt::transparent, MobileTone::color(&MobileTone::accent), 8, 36, searchRow);
+    auto *cancel = walletPillButton(wt(u"cancel"), {}, &MobileTone::accent, 8, 36, searchRow);
     cancel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     sr->addWidget(cancel);
     m_header->addWidget(searchRow);
@@ -371,8 +371,9 @@ void ChainWalletSelectionDialog::rebuildList()
         auto *top = new QHBoxLayout;
         top->addWidget(plainLabel(entry.account.name, 15, 600, MobileTone::color(&MobileTone::text), card, false), 1);
         if (!entry.account.isBackup) {
-            auto *badge = new WalletPillButton(wt(u"backup_now_btn"), MobileTone::color(&MobileTone::warnSoft), MobileTone::color(&MobileTone::warning), 8, 22, card);
-            badge->setTextSize(11, 500);
+            auto *badge = walletPillButton(wt(u"backup_now_btn"), &MobileTone::warnSoft, &MobileTone::warning, 8, 22, card);
+            badge->setTextSize(11);
+            badge->setTextWeight(500);
             badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             badge->setObjectName(QStringLiteral("backup-badge"));
             const AccountAddressData account = entry.account;
@@ -456,8 +457,9 @@ WalletSelectionDialog::WalletSelectionDialog(std::optional<AccountAddressData> c
         auto *top = new QHBoxLayout;
         top->addWidget(plainLabel(w.name, 15, 600, MobileTone::color(&MobileTone::text), row, false));
         if (current && current->address == w.address) {
-            auto *chip = new WalletPillButton(wt(u"current_wallet"), MobileTone::color(&MobileTone::accentDeep), MobileTone::color(&MobileTone::onAccent), 6, 20, row);
-            chip->setTextSize(11, 500);
+            auto *chip = walletPillButton(wt(u"current_wallet"), &MobileTone::accentDeep, &MobileTone::onAccent, 6, 20, row);
+            chip->setTextSize(11);
+            chip->setTextWeight(500);
             chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             chip->setAttribute(Qt::WA_TransparentForMouseEvents);
             chip->setObjectName(QStringLiteral("current-chip"));
@@ -533,8 +535,8 @@ AddWalletDialog::AddWalletDialog(QWidget *parent) : QWidget(parent)
     }
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    auto *cancel = new WalletPillButton(wt(u"cancel"), MobileTone::color(&MobileTone::divider), MobileTone::color(&MobileTone::textSecondary), 8, 44, this);
-    auto *confirm = new WalletPillButton(wt(u"confirm_button"), MobileTone::color(&MobileTone::accent), MobileTone::color(&MobileTone::onAccent), 8, 44, this);
+    auto *cancel = walletPillButton(wt(u"cancel"), &MobileTone::divider, &MobileTone::textSecondary, 8, 44, this);
+    auto *confirm = walletPillButton(wt(u"confirm_button"), &MobileTone::accent, &MobileTone::onAccent, 8, 44, this);
     cancel->setObjectName(QStringLiteral("add-cancel"));
     confirm->setObjectName(QStringLiteral("add-confirm"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });

@@ -52,9 +52,9 @@ CommonTipDialog::CommonTipDialog(QString content, QString title, QWidget *footer
     } else {
         auto *row = new QHBoxLayout;
         row->setSpacing(16);
-        auto *cancel = new WalletPillButton(wt(u"cancel"), MobileTone::color(&MobileTone::divider), MobileTone::color(&MobileTone::hint), 42, 44, this);
+        auto *cancel = walletPillButton(wt(u"cancel"), &MobileTone::divider, &MobileTone::hint, 42, 44, this);
         cancel->setObjectName(QStringLiteral("tip-cancel"));
-        auto *confirm = new WalletPillButton(wt(u"confirm_button"), MobileTone::color(&MobileTone::accentDeep), MobileTone::color(&MobileTone::onAccent), 42, 44, this);
+        auto *confirm = walletPillButton(wt(u"confirm_button"), &MobileTone::accentDeep, &MobileTone::onAccent, 42, 44, this);
         confirm->setObjectName(QStringLiteral("tip-confirm"));
         row->addWidget(cancel, 1);
         row->addWidget(confirm, 1);

@@ -100,9 +100,9 @@ void SetWalletPasswordDialogPage::evaluate()
     const QString again = m_confirm->text();
     m_mismatch->setVisible(PasswordRules::showsMismatch(pw, again));
     if (PasswordRules::canConfirm(pw, again))
-        m_button->setAction([this] { confirmPassword(); });
+        setBottomAction(m_button, [this] { confirmPassword(); });
     else
-        m_button->setAction({});
+        setBottomAction(m_button, {});
 }
 
 void SetWalletPasswordDialogPage::confirmPassword()
@@ -158,8 +158,8 @@ InputPasswordDialog::InputPasswordDialog(Verifier verifier, QWidget *parent)
     m_error->setWordWrap(false);
     m_error->setFixedHeight(28);
     box->addWidget(m_error);
-    auto *button = new WalletPillButton(wt(u"confirm_button"), MobileTone::color(&MobileTone::accent), MobileTone::color(&MobileTone::onAccent), 8, 48, this);
-    button->setDisabledBackground(MobileTone::color(&MobileTone::accentSoft));
+    auto *button = walletPillButton(wt(u"confirm_button"), &MobileTone::accent, &MobileTone::onAccent, 8, 48, this);
+    button->setDisabledBackground(&MobileTone::accentSoft);
     button->setObjectName(QStringLiteral("input-password-confirm"));
     m_button = button;
     box->addWidget(button);

@@ -21,13 +21,13 @@
 #include <functional>
 #include <optional>
 
+class AppButton;
 class QLabel;
 
 namespace qv::wallet {
 
 class CommonAppBar;
 class PasswordField;
-class WalletBottomButton;
 
 class SetWalletPasswordDialogPage : public QWidget
 {
@@ -37,7 +37,7 @@ public:
 
     PasswordField *passwordField() const { return m_password; }
     PasswordField *confirmField() const { return m_confirm; }
-    WalletBottomButton *confirmButton() const { return m_button; }
+    AppButton *confirmButton() const { return m_button; }
     bool mismatchShown() const;
 
     // Closes the route with the password (nothing when the button is disabled).
@@ -50,7 +50,7 @@ private:
     PasswordField *m_password;
     PasswordField *m_confirm;
     QLabel *m_mismatch;
-    WalletBottomButton *m_button;
+    AppButton *m_button;
 };
 
 namespace SetWalletPasswordDialog {
