@@ -191,7 +191,8 @@ QCoro::Task<LavReply> LumivorAv::shutdown()
 
 QCoro::Task<LavVideoReply> LumivorAv::startVideo()
 {
-    const std::optional<MethodResult> result = co_await invoke(QStringLiteral("startVideo"), {});
+    const QVariant noArguments;
+    const std::optional<MethodResult> result = co_await invoke(QStringLiteral("startVideo"), noArguments);
     if (!result)
         co_return LavVideoReply{-1, -1, LavError{QStringLiteral("timeout"), QStringLiteral("startVideo timed out")}};
     if (result->kind() == MethodResult::Kind::Error)

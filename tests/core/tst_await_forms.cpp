@@ -8,7 +8,9 @@
 // - an awaited conditional, `co_await (c ? a() : b())`: the chosen task is
 //   destroyed twice (the program crashed saving a nickname);
 // - a lambda made inside the awaited expression, `co_await run([p] {...})`:
-//   its captures are destroyed twice (a worker's result was freed twice).
+//   its captures are destroyed twice (a worker's result was freed twice);
+// - a braced temporary among the arguments, `co_await f(id, {a, b})` or
+//   `co_await f(Rows{...})`: the heap was corrupted publishing a moment.
 // Each becomes a named local first (`auto task = ...; co_await task;`), with
 // named arguments wherever the callee keeps a reference to one.
 
@@ -123,7 +125,8 @@ QString operandAt(const QString &s, qsizetype i)
     return s.mid(start, j - start);
 }
 
-// What is wrong with an awaited operand: "conditional", "lambda", or nothing.
+// What is wrong with an awaited operand: "conditional", "lambda", "braced",
+// or nothing.
 QString faultOf(const QString &operand)
 {
     if (operand.startsWith(QLatin1Char('(')) && groupEnd(operand, 0) == operand.size()) {
@@ -152,6 +155,16 @@ QString faultOf(const QString &operand)
             && (operand[after] == QLatin1Char('(') || operand[after] == QLatin1Char('{')
                 || operand.mid(after, 7) == QLatin1String("mutable") || operand.mid(after, 2) == QLatin1String("->")))
             return QStringLiteral("lambda");
+    }
+    int depth = 0;
+    for (qsizetype k = 0; k < operand.size(); ++k) {
+        const QChar c = operand[k];
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        else if (c == QLatin1Char('{') && depth > 0)
+            return QStringLiteral("braced"); // an argument built in braces (lambdas were caught above)
     }
     return {};
 }
@@ -202,6 +215,11 @@ private Q_SLOTS:
         row("in a comment", "co_await x->load(); // co_await (a ? b : c)", "");
         row("in a string", "co_await say(QStringLiteral(\"(a ? b : c) [p] {\"));", "");
         row("member chain", "co_await m_session->controller().discard();", "");
+        row("braced argument", "co_await m_friends->setRelation(uid, {mine, theirs});", "braced");
+        row("empty braced argument", "co_await invoke(QStringLiteral(\"x\"), {}, timeout);", "braced");
+        row("typed braced argument", "co_await qCoro(&gate, &Gate::opened, std::chrono::milliseconds{-1});", "braced");
+        row("named braced argument", "const Relation r{mine, theirs}; co_await setRelation(uid, r);", "");
+        row("braced result", "co_return Reply{co_await f(x), 1};", "");
     }
 
     void recognisesTheForms()

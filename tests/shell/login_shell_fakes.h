@@ -122,8 +122,10 @@ public:
     QCoro::Task<bool> reconnect() override
     {
         ++reconnects;
-        if (holdReconnect)
-            co_await qCoro(&gate, &FakeLoginGate::opened, std::chrono::milliseconds{-1});
+        if (holdReconnect) {
+            const std::chrono::milliseconds noLimit(-1);
+            co_await qCoro(&gate, &FakeLoginGate::opened, noLimit);
+        }
         co_return reconnectOk;
     }
     QCoro::Task<void> logout() override

@@ -55,8 +55,10 @@ public:
     QCoro::Task<void> clearAllLocalChatHistory() override
     {
         ++clears;
-        if (holdClear)
-            co_await qCoro(&gate, &Gate::opened, std::chrono::milliseconds{-1});
+        if (holdClear) {
+            const std::chrono::milliseconds noLimit(-1);
+            co_await qCoro(&gate, &Gate::opened, noLimit);
+        }
         if (failClear)
             throw std::runtime_error("disk full");
     }

@@ -115,7 +115,7 @@ void TstMomentsApi::requestBytes_data()
     row("unlike", 2, 2, R"({"postId":"p1"})",
         [](MomentsApi &a) -> QCoro::Task<void> { co_await a.like(QStringLiteral("p1"), false); });
     row("comment", 2, 3, R"({"postId":"p1","content":"nice","replyToCommentId":""})",
-        [](MomentsApi &a) -> QCoro::Task<void> { co_await a.comment(QStringLiteral("p1"), QStringLiteral("nice"), {}); });
+        [](MomentsApi &a) -> QCoro::Task<void> { const QString noReply; co_await a.comment(QStringLiteral("p1"), QStringLiteral("nice"), noReply); });
     row("deleteComment", 2, 4, R"({"postId":"p1","commentId":"c9"})",
         [](MomentsApi &a) -> QCoro::Task<void> { co_await a.deleteComment(QStringLiteral("p1"), QStringLiteral("c9")); });
     row("settings", 3, 1, "{}", [](MomentsApi &a) -> QCoro::Task<void> { co_await a.settings(); });

@@ -203,7 +203,8 @@ private slots:
         auto run = [&nav](QWidget *footer, std::function<void(CommonTipDialog *)> act) -> std::optional<bool> {
             std::optional<bool> answer;
             [](AppNavigator *n, QWidget *f, std::optional<bool> *out) -> QCoro::Task<void> {
-                *out = co_await CommonTipDialog::show(n, QStringLiteral("Sure?"), {}, f);
+                const QString noTitle;
+                *out = co_await CommonTipDialog::show(n, QStringLiteral("Sure?"), noTitle, f);
             }(&nav, footer, &answer);
             auto *dialog = qobject_cast<CommonTipDialog *>(
                 nav.topWidget()->findChild<CommonTipDialog *>());

@@ -93,7 +93,8 @@ QCoro::Task<void> closeSelfWindow(WindowContext &window, std::chrono::millisecon
     const QString id = window.id();
     const QString channel = chromeChannel();
     const QString close = QStringLiteral("close");
-    const std::optional<MethodResult> answer = co_await invokeWithin(window.engine(), channel, close, {}, timeout);
+    const QVariant noArguments;
+    const std::optional<MethodResult> answer = co_await invokeWithin(window.engine(), channel, close, noArguments, timeout);
     if (answer && answer->isSuccess())
         co_return; // the host closes the window
     if (answer && answer->kind() != MethodResult::Kind::MissingChannel) {

@@ -115,7 +115,8 @@ QCoro::Task<void> FriendProfileActions::updateRelation(bool mine, bool value)
     }
     const bool newMine = mine ? value : *m_hideMyFromTarget;
     const bool newTheirs = mine ? *m_hideTargetFromMe : value;
-    const MomentsResult<MomentsDone> done = co_await m_friends->setRelation(m_friend.userUid, {newMine, newTheirs});
+    const FriendService::Relation relation{newMine, newTheirs};
+    const MomentsResult<MomentsDone> done = co_await m_friends->setRelation(m_friend.userUid, relation);
     if (!guard)
         co_return;
     if (done.ok()) {
