@@ -12,6 +12,7 @@
 #include "app/im/account/auth_provider_gate.h"
 #include "app/im/session/companion_device_service.h"
 #include "app/im/session/saved_user_store.h"
+#include "app/im/session/roster_service.h"
 #include "app/im/session/session_controller.h"
 #include "platform/log.h"
 #include "platform/secure_storage.h"
@@ -70,7 +71,7 @@ World &world()
         g.gId = QStringLiteral("g1");
         g.gName = QStringLiteral("Group");
         g.ownerUid = QStringLiteral("p1");
-        s.setRoster({f}, {g});
+        s.roster().setRoster({f}, {g});
         return made;
     }();
     return *w;

@@ -4,6 +4,7 @@
 #include "app/im/session/call_record_service.h"
 #include "app/im/session/session_controller.h"
 #include "platform/window_manager.h"
+#include "app/im/session/roster_service.h"
 
 SessionCallPort::SessionCallPort(SessionController &session, ImClient &im) : m_session(&session), m_im(im) {}
 
@@ -31,7 +32,7 @@ std::optional<QString> SessionCallPort::friendName(const QString &uid) const
 {
     if (!m_session)
         return std::nullopt;
-    for (const FriendEntity &f : m_session->friends())
+    for (const FriendEntity &f : m_session->roster().friends())
         if (f.userUid == uid)
             return f.displayName();
     return std::nullopt;

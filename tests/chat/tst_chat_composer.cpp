@@ -79,10 +79,10 @@ private:
     void signIn()
     {
         QVERIFY(h->restoreSignedInUser());
-        s().createdPauseMs = 0;
-        s().uploadOverlayMinMs = 0;
-        s().outgoingImageFolder = h->dir.filePath(QStringLiteral("sent"));
-        QDir().mkpath(s().outgoingImageFolder);
+        s().messages().createdPauseMs = 0;
+        s().messages().uploadOverlayMinMs = 0;
+        s().messages().outgoingImageFolder = h->dir.filePath(QStringLiteral("sent"));
+        QDir().mkpath(s().messages().outgoingImageFolder);
     }
 
     // The composer of `c`, shown in a window (the session's active conversation).

@@ -226,7 +226,7 @@ private slots:
 
         h->rest->onEnvelope(1016, 25, 7, FakeRestServer::envelopeReply(true, Json::array()));
         h->clockMs += 60'000;
-        h->wait(s().refreshRosterProfiles());
+        h->wait(s().roster().refreshProfiles());
         QTRY_VERIFY(!page->composer()->isVisible());
         QVERIFY(notice->isVisible());
         QCOMPARE(page->bodyState(), QStringLiteral("list"));
@@ -335,7 +335,7 @@ private slots:
         FriendEntity bob;
         bob.userUid = QStringLiteral("u2");
         bob.nickname = QStringLiteral("Bob");
-        s().setRoster({bob}, {});
+        s().roster().setRoster({bob}, {});
         const Conversation c = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));
         page = std::make_unique<ChatPage>(nullptr, s(), c);
         std::optional<FriendEntity> opened;

@@ -36,7 +36,7 @@ private slots:
         GroupEntity team;
         team.gId = QStringLiteral("g1");
         team.gName = QStringLiteral("Team");
-        controller->setRoster({alice}, {team});
+        controller->roster().setRoster({alice}, {team});
         controller->notifyListeners();
         QVERIFY(changed.count() >= 1);
         QCOMPARE(session.friends(), QList<FriendEntity>{alice});

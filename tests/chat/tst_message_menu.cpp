@@ -290,7 +290,7 @@ private slots:
         team.gId = QStringLiteral("g7");
         team.gName = QStringLiteral("Team");
         team.ownerUid = QStringLiteral("u9");
-        s().setRoster({}, {team});
+        s().roster().setRoster({}, {team});
         s().setActiveConversation(bob.dataId, ChatType::Single);
 
         QWidget page;

@@ -27,6 +27,8 @@
 #include "app/im/session/email_sign_in_service.h"
 #include "app/im/session/im_link_service.h"
 #include "app/im/session/im_token_service.h"
+#include "app/im/session/message_service.h"
+#include "app/im/session/roster_service.h"
 #include "app/im/session/session_controller.h"
 #include "app/im/account/auth_provider_gate.h"
 #include "fakes/fake_account_services.h"

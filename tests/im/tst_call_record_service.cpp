@@ -44,7 +44,7 @@ private slots:
         FriendEntity ann;
         ann.userUid = QStringLiteral("u2");
         ann.nickname = QStringLiteral("Ann");
-        s().setRoster({ann}, {});
+        s().roster().setRoster({ann}, {});
     }
     void cleanup() { h.reset(); }
 

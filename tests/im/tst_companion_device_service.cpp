@@ -407,7 +407,7 @@ private slots:
         GroupEntity g;
         g.gId = QStringLiteral("g1");
         g.gName = QStringLiteral("Team");
-        s().setRoster({}, {g});
+        s().roster().setRoster({}, {g});
 
         // The user's own group message sent on the phone: stored as outgoing in its group.
         const QString own = syncBody(QStringLiteral("s1"), 44, QStringLiteral("out"), QStringLiteral("u1"),

@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(h->database->currentUid(), std::optional<QString>(QStringLiteral("u1")));
         QCOMPARE(h->favorites->currentUid(), QStringLiteral("u1"));
         QVERIFY(s.tokens().timer().isActive());
-        QVERIFY(s.rosterTimer().isActive());
+        QVERIFY(s.roster().timer().isActive());
         // The refresh token and the IM token are in secure storage, not in the file or the log.
         QCOMPARE(h->storedRefreshToken().token, QStringLiteral("im-refresh-1"));
         QCOMPARE(h->storedRefreshToken().uid, QStringLiteral("u1"));
@@ -202,7 +202,7 @@ private slots:
         h->wait(s.logout());
         QVERIFY(!s.user());
         QVERIFY(!s.imOnline());
-        QVERIFY(s.conversations().isEmpty() && s.friends().isEmpty() && s.groups().isEmpty());
+        QVERIFY(s.conversations().isEmpty() && s.roster().friends().isEmpty() && s.roster().groups().isEmpty());
         QVERIFY(s.drafts().isEmpty());
         QCOMPARE(h->database->currentUid(), std::optional<QString>(QStringLiteral("guest")));
         QCOMPARE(h->favorites->currentUid(), QStringLiteral("guest"));
@@ -214,7 +214,7 @@ private slots:
         QVERIFY(!h->prefs->contains(ImRefreshTokenStore::kUidKey));
         QVERIFY(!h->gate->currentProvider());
         QCOMPARE(h->secret(QStringLiteral("quorvex_jwt_token")).status, SecureStorage::Status::NotFound);
-        QVERIFY(!s.tokens().timer().isActive() && !s.rosterTimer().isActive());
+        QVERIFY(!s.tokens().timer().isActive() && !s.roster().timer().isActive());
         // Kept: the e-mail of the last sign-in, the draft preference of the user.
         QCOMPARE(s.savedLoginEmail(), std::optional<QString>(QStringLiteral("user@example.org")));
         QVERIFY(h->prefs->contains(QStringLiteral("chat_draft:u1:4:p1")));

@@ -11,22 +11,7 @@ namespace tst_session_conversations {
 
 namespace {
 
-Json friendJson(const QString &uid, const QString &nick, const QString &avatar = {}, const QString &remark = {})
-{
-    Json f = Json::object();
-    f["user_uid"] = qv::json::utf8(uid);
-    f["nickname"] = qv::json::utf8(nick);
-    if (!avatar.isEmpty())
-        f["userAvatarFileName"] = qv::json::utf8(avatar);
-    if (!remark.isEmpty())
-        f["remark"] = qv::json::utf8(remark);
-    return f;
-}
 
-Json groupJson(const QString &id, const QString &name)
-{
-    return Json{{"g_id", qv::json::utf8(id)}, {"g_name", qv::json::utf8(name)}};
-}
 
 FriendEntity friendOf(const QString &uid, const QString &nick, const QString &remark = {})
 {
@@ -103,7 +88,7 @@ private slots:
         GroupEntity g;
         g.gId = QStringLiteral("g1");
         g.gName = QStringLiteral("Team");
-        s().setRoster({}, {g});
+        s().roster().setRoster({}, {g});
         for (int i = 0; i < 205; ++i)
             storeMessage(QStringLiteral("old-%1").arg(i), ChatType::Group, QStringLiteral("g1"), h->clockMs - 100'000 + i);
         const Json mention = Json::array({"u1"});
@@ -113,7 +98,7 @@ private slots:
         QCOMPARE(conversation(AlarmType::Group, QStringLiteral("g1"))->unread, 3);
         QVERIFY(s().isAtMe(AlarmType::Group, QStringLiteral("g1")));
 
-        QSignalSpy changed(&s(), &SessionController::changed);
+        QSignalSpy changed(&s(), &SessionController::partsChanged);
         const QList<ChatMessage> page = h->wait(s().openConversation(*conversation(AlarmType::Group, QStringLiteral("g1"))));
         QCOMPARE(page.size(), 200);
         QCOMPARE(conversation(AlarmType::Group, QStringLiteral("g1"))->unread, 0);
@@ -189,7 +174,7 @@ private slots:
 
     void draftsNotifyOnlyOnChange()
     {
-        QSignalSpy changed(&s(), &SessionController::changed);
+        QSignalSpy changed(&s(), &SessionController::partsChanged);
         h->wait(s().saveDraft(AlarmType::Single, QStringLiteral("u2"), QString()));
         QCOMPARE(changed.count(), 0);
         h->wait(s().saveDraft(AlarmType::Single, QStringLiteral("u2"), QStringLiteral(" same ")));
@@ -216,185 +201,6 @@ private slots:
         QCOMPARE(h->prefs->getString(QStringLiteral("chat_draft:guest:4:u2")), QStringLiteral("anon"));
         s().reloadDrafts();
         QVERIFY(s().drafts().isEmpty());
-    }
-
-    // --- roster -------------------------------------------------------------------
-
-    void rosterRefreshSyncsTitlesAndKeepsListsOnFailure()
-    {
-        h->wait(s().ensureFriendConversation(friendOf(QStringLiteral("u2"), QStringLiteral("old"))));
-        answerFriends(Json::array({friendJson(QStringLiteral("u2"), QStringLiteral("Bob"), {}, QStringLiteral("Bobby"))}));
-        answerGroups(Json::array({groupJson(QStringLiteral("g1"), QStringLiteral("Team"))}));
-        h->wait(s().refreshRosterAndOffline());
-        QCOMPARE(s().friends().size(), 1);
-        QCOMPARE(s().groups().size(), 1);
-        QCOMPARE(conversation(AlarmType::Single, QStringLiteral("u2"))->title, QStringLiteral("Bobby"));
-        QCOMPARE(storedConversations().first().title, QStringLiteral("Bobby"));
-
-        // Failed or empty replies leave the previous lists.
-        h->rest->onEnvelope(1008, 2, 7, FakeRestServer::envelopeReply(false, "busy"));
-        h->rest->onEnvelope(1016, 25, 7, FakeRestServer::envelopeReply(true, ""));
-        h->clockMs += 60'000;
-        h->wait(s().refreshRosterProfiles());
-        QCOMPARE(s().friends().size(), 1);
-        QCOMPARE(s().groups().size(), 1);
-    }
-
-    void rosterProfilesAreThrottledWithin12Seconds()
-    {
-        answerFriends(Json::array({friendJson(QStringLiteral("u2"), QStringLiteral("Bob"))}));
-        h->wait(s().refreshRosterAndOffline());
-        const int loads = friendLoads();
-        h->clockMs += 5'000;
-        h->wait(s().refreshRosterProfiles());
-        QCOMPARE(friendLoads(), loads);
-        h->clockMs += 40'000; // the next timer tick
-        h->wait(s().refreshRosterProfiles());
-        QCOMPARE(friendLoads(), loads + 1);
-        h->clockMs += 45'000;
-        h->wait(s().refreshRosterProfiles());
-        QCOMPARE(friendLoads(), loads + 2);
-        QVERIFY(s().rosterTimer().isActive());
-        QCOMPARE(s().rosterTimer().interval(), 45'000);
-    }
-
-    void changedAvatarEvictsBothCachedUrls()
-    {
-        answerFriends(Json::array({friendJson(QStringLiteral("u2"), QStringLiteral("Bob"), QStringLiteral("a1.jpg")),
-                                   friendJson(QStringLiteral("u3"), QStringLiteral("Cy"), QStringLiteral("c.jpg"))}));
-        h->wait(s().refreshRosterAndOffline());
-        h->evictedImages.clear();
-        answerFriends(Json::array({friendJson(QStringLiteral("u2"), QStringLiteral("Bob"), QStringLiteral("a2.jpg")),
-                                   friendJson(QStringLiteral("u3"), QStringLiteral("Cy"), QStringLiteral("c.jpg"))}));
-        h->clockMs += 60'000;
-        h->wait(s().refreshRosterProfiles());
-        QCOMPARE(h->evictedImages,
-                 QStringList({MediaUrlHelper::avatarUrl(QStringLiteral("u2")),
-                              MediaUrlHelper::avatarUrl(QStringLiteral("u2"), QStringLiteral("a1.jpg"))}));
-    }
-
-    // --- groups -------------------------------------------------------------------
-
-    // A group that drops out of the roster while its chat is listed was left
-    // (or the user removed, or the group dismissed): its chat is read-only
-    // and a send to it goes nowhere; back in the roster, it is writable again.
-    void groupGoneFromRosterIsReadOnly()
-    {
-        AppStrings::setLanguage(QStringLiteral("en"));
-        answerGroups(Json::array({groupJson(QStringLiteral("g1"), QStringLiteral("Team")),
-                                  groupJson(QStringLiteral("g2"), QStringLiteral("Other"))}));
-        h->wait(s().refreshRosterAndOffline());
-        GroupEntity team;
-        team.gId = QStringLiteral("g1");
-        team.gName = QStringLiteral("Team");
-        h->wait(s().ensureGroupConversation(team));
-        QVERIFY(!s().hasLeftGroup(QStringLiteral("g1")));
-
-        answerGroups(Json::array({groupJson(QStringLiteral("g2"), QStringLiteral("Other"))}));
-        h->wait(s().refreshRosterAndOffline());
-        QVERIFY(s().hasLeftGroup(QStringLiteral("g1")));
-        QVERIFY(!s().hasLeftGroup(QStringLiteral("g2")));
-        QVERIFY(conversation(AlarmType::Group, QStringLiteral("g1"))); // the history stays
-
-        s().setActiveConversation(QStringLiteral("g1"), ChatType::Group);
-        const int sent = h->im->countOfType(2);
-        QVERIFY(!h->wait(s().sendText(QStringLiteral("anyone?"))));
-        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("chat.groupLeft")));
-        QCOMPARE(h->im->countOfType(2), sent);
-        const auto rows = h->wait(h->database->loadMessages(ChatType::Group, 10, QStringLiteral("g1")));
-        QVERIFY(rows && rows->isEmpty());
-
-        answerGroups(Json::array({groupJson(QStringLiteral("g1"), QStringLiteral("Team"))}));
-        h->wait(s().refreshRosterAndOffline());
-        QVERIFY(!s().hasLeftGroup(QStringLiteral("g1")));
-        QVERIFY(h->wait(s().sendText(QStringLiteral("back"))));
-    }
-
-    void createGroupSendsMembersAndOpensItsConversation()
-    {
-        h->rest->onEnvelope(1016, 24, 7, FakeRestServer::envelopeReply(true, "0"));
-        QVERIFY(!h->wait(s().createGroup({friendOf(QStringLiteral("u2"), QStringLiteral("Bob"))})));
-        QCOMPARE(s().lastError(), std::optional<QString>(AppStrings::s(QStringLiteral("session.createGroupFailed"))));
-
-        h->rest->onEnvelope(1016, 24, 7,
-                            FakeRestServer::envelopeReply(true, qv::json::dump(groupJson(QStringLiteral("g5"), QStringLiteral("New")))));
-        const auto made = h->wait(s().createGroup({friendOf(QStringLiteral("u2"), QStringLiteral("Bob"), QStringLiteral("B."))}));
-        QVERIFY(made);
-        QCOMPARE(made->dataId, QStringLiteral("g5"));
-        QCOMPARE(s().groups().last().gId, QStringLiteral("g5"));
-        const auto sent = h->rest->envelopes(1016, 24, 7).last().newDataJson();
-        const auto members = qv::json::parse(qv::json::text(*sent, {"members"}));
-        QCOMPARE(int(members->size()), 2);
-        QCOMPARE(qv::json::text((*members)[0], {"nickname"}), QStringLiteral("B."));
-        QVERIFY((*members)[0]["g_id"].is_null());
-        QCOMPARE(qv::json::text((*members)[1], {"user_uid"}), QStringLiteral("u1"));
-
-        QSignalSpy changed(&s(), &SessionController::changed);
-        s().rememberMyGroupAdmin(QStringLiteral("g5"), false);
-        QCOMPARE(changed.count(), 0);
-        s().rememberMyGroupAdmin(QStringLiteral("g5"), true);
-        QCOMPARE(changed.count(), 1);
-        QVERIFY(s().groups().last().myIsAdmin);
-    }
-
-    // --- profile ------------------------------------------------------------------
-
-    void profileTexts_data()
-    {
-        QTest::addColumn<bool>("nickname");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("reply");
-        QTest::addColumn<bool>("sent");
-        QTest::addColumn<bool>("ok");
-        QTest::newRow("nickname 20") << true << QString(20, QLatin1Char('n')) << "1" << true << true;
-        QTest::newRow("nickname 21") << true << QString(21, QLatin1Char('n')) << "1" << false << false;
-        QTest::newRow("nickname blank") << true << QStringLiteral("   ") << "1" << false << false;
-        QTest::newRow("nickname refused") << true << QStringLiteral("Ann") << "0" << true << false;
-        QTest::newRow("signature 50") << false << QString(50, QLatin1Char('w')) << "1" << true << true;
-        QTest::newRow("signature 51") << false << QString(51, QLatin1Char('w')) << "1" << false << false;
-        QTest::newRow("signature blank") << false << QStringLiteral("\t ") << "1" << false << false;
-    }
-    void profileTexts()
-    {
-        QFETCH(bool, nickname);
-        QFETCH(QString, text);
-        QFETCH(QString, reply);
-        QFETCH(bool, sent);
-        QFETCH(bool, ok);
-        const int action = nickname ? 8 : 22;
-        h->rest->onEnvelope(1008, 1, action, FakeRestServer::envelopeReply(true, qv::json::utf8(reply)));
-        const bool result = nickname ? h->wait(s().updateNickname(QStringLiteral(" ") + text))
-                                     : h->wait(s().updateWhatsUp(text + QStringLiteral(" ")));
-        QCOMPARE(result, ok);
-        QCOMPARE(h->rest->envelopes(1008, 1, action).size(), sent ? 1 : 0);
-        const UserEntity &u = *s().user();
-        if (ok)
-            QCOMPARE(nickname ? u.nickname : u.whatsUp.value_or(QString()), text);
-        else
-            QCOMPARE(u.nickname, QStringLiteral("Nick"));
-    }
-
-    void renameSendsTheKnownSexOnly()
-    {
-        h->rest->onEnvelope(1008, 1, 8, FakeRestServer::envelopeReply(true, "1"));
-        QVERIFY(h->wait(s().updateNickname(QStringLiteral("Ann"))));
-        const auto unknown = h->rest->envelopes(1008, 1, 8).last().newDataJson();
-        QVERIFY(!unknown->contains("sex"));
-        QCOMPARE(qv::json::text(*unknown, {"uid"}), QStringLiteral("u1"));
-        // The new name is kept for the next start.
-        QCOMPARE(h->wait(SavedUserStore(*h->prefs, h->secrets.get()).load(true))->nickname, QStringLiteral("Ann"));
-    }
-
-    void newAvatarUploadsAndEvictsTheOldPicture()
-    {
-        h->rest->onUpload(QStringLiteral("UserAvatarUploader"), FakeRestServer::Reply{200, "1"});
-        const QByteArray jpeg("\xff\xd8jpeg-bytes");
-        QVERIFY(h->wait(s().updateAvatarFromJpeg(jpeg)));
-        const QString expected = QStringLiteral("u1_") + QString::fromLatin1(QCryptographicHash::hash(jpeg, QCryptographicHash::Md5).toHex())
-                                 + QStringLiteral(".jpg");
-        QCOMPARE(s().user()->userAvatarFileName, std::optional<QString>(expected));
-        QVERIFY(h->evictedImages.contains(MediaUrlHelper::avatarUrl(QStringLiteral("u1"))));
-        QVERIFY(!h->wait(s().updateAvatarFromJpeg(QByteArray())));
     }
 
     // --- clearing ---------------------------------------------------------------------

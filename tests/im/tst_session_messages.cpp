@@ -29,17 +29,6 @@ QString revokeBody(const QString &uid, const QString &fp)
     return qv::json::dumpText(Json{{"uid", qv::json::utf8(uid)}, {"nickName", "n"}, {"fpForMessage", qv::json::utf8(fp)}});
 }
 
-QByteArray pngBytes()
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return out;
-}
-
 } // namespace
 
 class TestSessionMessages : public QObject
@@ -53,10 +42,10 @@ private:
     void signIn()
     {
         QVERIFY(h->restoreSignedInUser());
-        s().createdPauseMs = 0;
-        s().uploadOverlayMinMs = 0;
-        s().outgoingImageFolder = h->dir.filePath(QStringLiteral("sent"));
-        QDir().mkpath(s().outgoingImageFolder);
+        s().messages().createdPauseMs = 0;
+        s().messages().uploadOverlayMinMs = 0;
+        s().messages().outgoingImageFolder = h->dir.filePath(QStringLiteral("sent"));
+        QDir().mkpath(s().messages().outgoingImageFolder);
     }
 
     std::optional<ChatMessage> stored(const QString &fp)
@@ -159,7 +148,7 @@ private slots:
         QFETCH(int, typeu);
         QFETCH(bool, storedExpected);
         const QString secret = QStringLiteral("secret-words");
-        QSignalSpy requests(&s(), &SessionController::friendRequestsChanged);
+        QSignalSpy requests(&s().roster(), &RosterService::friendRequestsChanged);
         receive(QStringLiteral("fp-d"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("g1"), 0, secret),
                 typeu);
         QCOMPARE(stored(QStringLiteral("fp-d")).has_value(), storedExpected);
@@ -195,7 +184,7 @@ private slots:
         // the upload ones.
         QSignalSpy messages(h->session.get(), &SessionController::messagesChanged);
         QSignalSpy list(h->session.get(), &SessionController::conversationsChanged);
-        QSignalSpy uploads(h->session.get(), &SessionController::uploadsChanged);
+        QSignalSpy uploads(&s().messages(), &MessageService::uploadsChanged);
         receive(QStringLiteral("fp-dup"), QStringLiteral("u2"), content, 3);
         QCOMPARE(messages.size(), 1);
         QCOMPARE(list.size(), 1);
@@ -215,12 +204,12 @@ private slots:
         bob["remark"] = "Bobby";
         h->rest->onEnvelope(1008, 2, 7, FakeRestServer::envelopeReply(true, Json::array({bob})));
         h->wait(s().refreshRosterAndOffline());
-        QCOMPARE(s().friends().size(), 1);
+        QCOMPARE(s().roster().friends().size(), 1);
 
         receive(QStringLiteral("n-1"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 0,
                                                                   QStringLiteral("x")), 3);
         QCOMPARE(stored(QStringLiteral("n-1"))->nickName, std::optional<QString>(QStringLiteral("Bob")));
-        QCOMPARE(s().friends().first().nickname, QStringLiteral("Bob"));
+        QCOMPARE(s().roster().friends().first().nickname, QStringLiteral("Bob"));
 
         const Json named{{"nickName", "Robert"}};
         receive(QStringLiteral("n-2"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 0,
@@ -371,262 +360,6 @@ private slots:
         h->wait(s().loadOffline(QStringLiteral("u1")));
     }
 
-    // --- sending --------------------------------------------------------------------
-
-    void textLimits_data()
-    {
-        QTest::addColumn<int>("length");
-        QTest::addColumn<bool>("sent");
-        QTest::newRow("2000") << 2000 << true;
-        QTest::newRow("2001") << 2001 << false;
-    }
-    void textLimits()
-    {
-        QFETCH(int, length);
-        QFETCH(bool, sent);
-        s().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
-        const auto m = h->wait(s().sendText(QString(length, QLatin1Char('a'))));
-        QCOMPARE(m.has_value(), sent);
-        if (sent)
-            QVERIFY(stored(m->fingerprint));
-        else
-            QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.textTooLong")));
-        QVERIFY(!h->wait(s().sendText(QStringLiteral("   "))));
-    }
-
-    // A message the server takes is acknowledged and stays sent; one it
-    // refuses (never acknowledged) is marked failed once the link gives it up.
-    void unacknowledgedSendMarkedFailed_data()
-    {
-        QTest::addColumn<bool>("acknowledged");
-        QTest::addColumn<int>("chatType");
-        QTest::newRow("taken, friend") << true << int(ChatType::Single);
-        QTest::newRow("refused, friend") << false << int(ChatType::Single);
-        QTest::newRow("refused, group") << false << int(ChatType::Group);
-    }
-    void unacknowledgedSendMarkedFailed()
-    {
-        QFETCH(bool, acknowledged);
-        QFETCH(int, chatType);
-        h->im->acknowledgeData = acknowledged;
-        s().setActiveConversation(chatType == ChatType::Group ? QStringLiteral("g1") : QStringLiteral("u2"), chatType);
-        const auto m = h->wait(s().sendText(QStringLiteral("hello")));
-        QVERIFY(m);
-        QVERIFY(!s().uploadFailedOf(m->fingerprint));
-        if (acknowledged) {
-            QTest::qWait(QoS4SendDaemon::instance().checkPeriod * 4);
-            QVERIFY(!s().uploadFailedOf(m->fingerprint));
-            return;
-        }
-        QTRY_VERIFY(s().uploadFailedOf(m->fingerprint));
-        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("chat.sendNotDelivered")));
-        QVERIFY(stored(m->fingerprint)); // kept, marked failed, not lost
-        // The mark outlives the program: a new session on the same files
-        // (a restart) shows the message failed, and a later message is not.
-        h->session.reset();
-        ImClient::instance().logout();
-        QVERIFY(h->restoreSignedInUser());
-        QVERIFY(s().uploadFailedOf(m->fingerprint));
-        h->im->acknowledgeData = true;
-        s().setActiveConversation(chatType == ChatType::Group ? QStringLiteral("g1") : QStringLiteral("u2"), chatType);
-        const auto next = h->wait(s().sendText(QStringLiteral("again")));
-        QVERIFY(next);
-        QTest::qWait(QoS4SendDaemon::instance().checkPeriod * 4);
-        QVERIFY(!s().uploadFailedOf(next->fingerprint));
-        // Signing out forgets the marks with the user's chats.
-        h->wait(s().logout(false));
-        QVERIFY(!s().uploadFailedOf(m->fingerprint));
-    }
-
-    void offlineSendStoresNothing()
-    {
-        s().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
-        ImClient::instance().logout();
-        QVERIFY(!h->wait(s().sendText(QStringLiteral("hi"))));
-        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.imOffline")));
-        const auto rows = h->wait(h->database->loadMessages(ChatType::Single, 10, QStringLiteral("u2")));
-        QVERIFY(rows->isEmpty());
-    }
-
-    void fileSizeLimits()
-    {
-        s().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
-        QVERIFY(!h->wait(s().sendImageOrFile(QByteArray(), QStringLiteral("f"), QString(), false)));
-        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.fileSizeInvalid")));
-        QVERIFY(!h->wait(s().sendImageOrFile(QByteArray(26'214'401, 'x'), QStringLiteral("f"), QString(), false)));
-        const auto m = h->wait(s().sendImageOrFile(QByteArray(26'214'400, 'x'), QStringLiteral("f"), QString(), false));
-        QVERIFY(m);
-        QVERIFY(!s().uploadProgressOf(m->fingerprint));
-    }
-
-    void album120Progress()
-    {
-        s().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
-        QStringList paths;
-        const QByteArray png = pngBytes();
-        for (int i = 0; i < 120; ++i) {
-            const QString path = h->dir.filePath(QStringLiteral("p%1.png").arg(i));
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(png);
-            paths.append(path);
-        }
-        QString fp;
-        QList<int> seen;
-        QSignalSpy listChanges(h->session.get(), &SessionController::conversationsChanged);
-        connect(h->session.get(), &SessionController::uploadsChanged, this, [&] {
-            if (fp.isEmpty())
-                return;
-            const auto p = s().uploadProgressOf(fp);
-            if (p && (seen.isEmpty() || seen.last() != *p))
-                seen.append(*p);
-        });
-        const auto m = h->wait(s().sendImageAlbum(paths, [&](const ChatMessage &created) { fp = created.fingerprint; }));
-        QVERIFY(m);
-        QCOMPARE(ImageAlbum::tryParse(m->content)->items.size(), 99);
-        QCOMPARE(h->rest->uploads().size(), 99);
-        QCOMPARE(seen.last(), 100);
-        for (int i = 1; i < seen.size(); ++i) {
-            QVERIFY(seen[i] > seen[i - 1]);
-            QVERIFY(seen[i] == 100 || (seen[i] <= 99 && seen[i] - seen[i - 1] >= 2));
-        }
-        // The progress ticks reach the upload listeners only: the list moves
-        // for the message itself, not for each tick.
-        QVERIFY(seen.size() > 10);
-        QVERIFY(listChanges.size() < 5);
-        // The picked files stay as they were.
-        QFile first(paths.first());
-        QVERIFY(first.open(QIODevice::ReadOnly));
-        QCOMPARE(first.readAll(), png);
-
-        QVERIFY(!h->wait(s().sendImageAlbum(paths.mid(0, 1))));
-        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.albumTooFew")));
-    }
-
-    void imageRetryWithLostFile()
-    {
-        s().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
-        const QString picked = h->dir.filePath(QStringLiteral("pick.png"));
-        const QByteArray png = pngBytes();
-        QFile f(picked);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(png);
-        f.close();
-        h->rest->onUpload(QStringLiteral("MsgImageUploader"), FakeRestServer::Reply{500, "down"});
-        QVERIFY(!h->wait(s().sendImageOrFile(png, QStringLiteral("pick.png"), picked, true)));
-        QFile again(picked);
-        QVERIFY(again.open(QIODevice::ReadOnly));
-        QCOMPARE(again.readAll(), png);
-        const auto rows = h->wait(h->database->loadMessages(ChatType::Single, 10, QStringLiteral("u2")));
-        QCOMPARE(rows->size(), 1);
-        ChatMessage failed = rows->first();
-        QVERIFY(s().uploadFailedOf(failed.fingerprint));
-        QVERIFY(failed.localPath && *failed.localPath != picked);
-        QFile::remove(*failed.localPath);
-        QVERIFY(!h->wait(s().retryOutgoingSend(failed)));
-        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.fileLost")));
-        QVERIFY(s().uploadFailedOf(failed.fingerprint));
-    }
-
-    // The upload worked but the link would not take the message: it stays
-    // stored and marked failed, ready for a retry.
-    void mediaSendNotWrittenMarkedFailed()
-    {
-        s().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
-        ImClient::instance().logout();
-        QVERIFY(!h->wait(s().sendImageOrFile(QByteArray(10, 'x'), QStringLiteral("f.bin"), QString(), false)));
-        QCOMPARE(h->rest->uploads().size(), 1);
-        const auto rows = h->wait(h->database->loadMessages(ChatType::Single, 10, QStringLiteral("u2")));
-        QCOMPARE(rows->size(), 1);
-        QVERIFY(s().uploadFailedOf(rows->first().fingerprint));
-        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.imOffline")));
-    }
-
-    void forwardRefusedByType_data()
-    {
-        QTest::addColumn<int>("msgType");
-        for (int t : {2, 9, 10, 90, 91, 92})
-            QTest::newRow(qPrintable(QString::number(t))) << t;
-    }
-    void forwardRefusedByType()
-    {
-        QFETCH(int, msgType);
-        ChatMessage m;
-        m.fingerprint = QStringLiteral("x");
-        m.msgType = msgType;
-        Conversation target;
-        target.dataId = QStringLiteral("u3");
-        QVERIFY(!h->wait(s().forwardMessage(m, target)));
-        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.forwardUnsupported")));
-        QCOMPARE(h->im->countOfType(2), 0);
-    }
-
-    // A forwarded picture names the same server file: sent as it is, not uploaded again.
-    void forwardImageWithoutUpload()
-    {
-        ChatMessage image = storedOutgoing(QStringLiteral("img"), 1000);
-        image.msgType = MessageType::Image;
-        image.content = QStringLiteral("abc.jpg");
-        Conversation target;
-        target.alarmType = AlarmType::Group;
-        target.dataId = QStringLiteral("g7");
-        target.title = QStringLiteral("Seven");
-        const auto copy = h->wait(s().forwardMessage(image, target));
-        QVERIFY(copy);
-        QCOMPARE(copy->chatType, int(ChatType::Group));
-        QCOMPARE(copy->parentFp, std::optional<QString>(copy->fingerprint));
-        QVERIFY(h->rest->uploads().isEmpty());
-        QTRY_COMPARE(h->im->countOfType(2), 1);
-        const Json sent = h->im->packetsOfType(2).first();
-        const auto body = qv::json::parseObject(qv::json::qstr(sent.value("dataContent", std::string())));
-        QCOMPARE(qv::json::text(*body, {"m"}), QStringLiteral("abc.jpg"));
-        QCOMPARE(qv::json::integer(*body, {"ty"}), 1);
-        QVERIFY(stored(copy->fingerprint));
-        QCOMPARE(h->session->conversations().first().title, QStringLiteral("Seven"));
-    }
-
-    void revokeWindow_data()
-    {
-        QTest::addColumn<qint64>("ageMs");
-        QTest::addColumn<bool>("ok");
-        QTest::newRow("119 s") << qint64(119'000) << true;
-        QTest::newRow("120 s") << qint64(120'000) << false;
-    }
-    void revokeWindow()
-    {
-        QFETCH(qint64, ageMs);
-        QFETCH(bool, ok);
-        const ChatMessage m = storedOutgoing(QStringLiteral("r1"), ageMs);
-        QCOMPARE(h->wait(s().revokeMessage(m)), ok);
-        const auto after = stored(QStringLiteral("r1"));
-        QVERIFY(after);
-        QCOMPARE(after->msgType, ok ? int(MessageType::RevokeNotice) : int(MessageType::Text));
-        if (ok)
-            QVERIFY(after->content.contains(QStringLiteral("\"originalContent\":\"hello\"")));
-        else
-            QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.revokeTooOld")));
-    }
-
-    void revokeGroupRights()
-    {
-        GroupEntity g;
-        g.gId = QStringLiteral("g1");
-        g.gName = QStringLiteral("G");
-        g.ownerUid = QStringLiteral("u9");
-        s().setRoster({}, {g});
-        const ChatMessage other = storedOutgoing(QStringLiteral("gm"), 600'000, ChatType::Group, QStringLiteral("m1"),
-                                                 QStringLiteral("g1"));
-        QVERIFY(!h->wait(s().revokeMessage(other)));
-        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.revokeOwnOnly")));
-        QVERIFY(!h->wait(s().deleteMessageForAll(other)));
-        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.deleteOwnOnly")));
-        g.myIsAdmin = true;
-        s().setRoster({}, {g});
-        QVERIFY(h->wait(s().revokeMessage(other)));
-        const auto notice = stored(QStringLiteral("gm"));
-        QCOMPARE(notice->msgType, int(MessageType::RevokeNotice));
-        QVERIFY(notice->content.contains(QStringLiteral("\"beUid\":\"m1\",\"beNickName\":\"n-m1\"")));
-    }
 };
 
 QV_TEST_MAIN(TestSessionMessages)

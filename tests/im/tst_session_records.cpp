@@ -154,23 +154,23 @@ private slots:
         h->rest->onEnvelope(1008, 2, 7, FakeRestServer::envelopeReply(true, Json::array({Json{{"user_uid", "u2"}}})));
         h->rest->onEnvelope(1016, 25, 7, FakeRestServer::envelopeReply(true, Json::array({Json{{"g_id", "g1"}}})));
         h->clockMs += 60'000;
-        h->wait(s().refreshRosterProfiles());
-        QCOMPARE(s().friends().size(), 1);
-        QCOMPARE(s().groups().size(), 1);
+        h->wait(s().roster().refreshProfiles());
+        QCOMPARE(s().roster().friends().size(), 1);
+        QCOMPARE(s().roster().groups().size(), 1);
 
         h->rest->onEnvelope(1008, 2, 7, FakeRestServer::envelopeReply(true, ""));
         h->rest->onEnvelope(1016, 25, 7, FakeRestServer::envelopeReply(false, "busy"));
         h->clockMs += 60'000;
-        h->wait(s().refreshRosterProfiles());
-        QCOMPARE(s().friends().size(), 1);
-        QCOMPARE(s().groups().size(), 1);
+        h->wait(s().roster().refreshProfiles());
+        QCOMPARE(s().roster().friends().size(), 1);
+        QCOMPARE(s().roster().groups().size(), 1);
 
         h->rest->onEnvelope(1008, 2, 7, FakeRestServer::envelopeReply(true, "[]"));
         h->rest->onEnvelope(1016, 25, 7, FakeRestServer::envelopeReply(true, Json::array()));
         h->clockMs += 60'000;
-        h->wait(s().refreshRosterProfiles());
-        QVERIFY(s().friends().isEmpty());
-        QVERIFY(s().groups().isEmpty());
+        h->wait(s().roster().refreshProfiles());
+        QVERIFY(s().roster().friends().isEmpty());
+        QVERIFY(s().roster().groups().isEmpty());
     }
 
     // The voice message goes to the chat that was open when it was sent, also
@@ -186,7 +186,7 @@ private slots:
         file.close();
         s().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
         std::optional<ChatMessage> sent;
-        auto send = [&]() -> QCoro::Task<void> { sent = co_await s().sendVoice(QStringLiteral("2000_v.amr"), path); };
+        auto send = [&]() -> QCoro::Task<void> { sent = co_await s().messages().sendVoice(QStringLiteral("2000_v.amr"), path); };
         auto running = send();
         QTRY_COMPARE(h->rest->uploads().size(), 1);
         s().setActiveConversation(QStringLiteral("g1"), ChatType::Group);

@@ -85,12 +85,12 @@ void TstDevserverEndToEnd::signsInSeesSeededChatsAndGetsAnswers()
 
     // Seeded friends and group, and the two conversations waiting for a new user.
     QStringList friends;
-    for (const FriendEntity &f : s.friends())
+    for (const FriendEntity &f : s.roster().friends())
         friends.append(f.nickname);
     friends.sort();
     QCOMPARE(friends, (QStringList{QStringLiteral("Alice"), QStringLiteral("Bob"), QStringLiteral("Echo")}));
-    QCOMPARE(s.groups().size(), 1);
-    QCOMPARE(s.groups().first().gId, kGroup);
+    QCOMPARE(s.roster().groups().size(), 1);
+    QCOMPARE(s.roster().groups().first().gId, kGroup);
     QStringList conversations;
     for (const Conversation &c : s.conversations())
         conversations.append(c.dataId);
@@ -98,13 +98,13 @@ void TstDevserverEndToEnd::signsInSeesSeededChatsAndGetsAnswers()
     QCOMPARE(conversations, (QStringList{kEcho, kGroup}));
 
     // A message to Echo gets its answer.
-    const auto echo = std::find_if(s.friends().cbegin(), s.friends().cend(),
+    const auto echo = std::find_if(s.roster().friends().cbegin(), s.roster().friends().cend(),
                                    [](const FriendEntity &f) { return f.userUid == kEcho; });
-    QVERIFY(echo != s.friends().cend());
+    QVERIFY(echo != s.roster().friends().cend());
     const Conversation chat = h.wait(s.ensureFriendConversation(*echo));
     h.wait(s.openConversation(chat));
     const QString text = QStringLiteral("hello from ") + email;
-    QVERIFY(h.wait(s.sendText(text, {})));
+    QVERIFY(h.wait(s.messages().sendText(text, {})));
     QTRY_VERIFY_WITH_TIMEOUT(lastMessageFrom(h, ChatType::Single, kEcho, kEcho).value_or(ChatMessage()).content
                                  == QStringLiteral("Echo: ") + text,
                              10000);
@@ -114,9 +114,9 @@ void TstDevserverEndToEnd::signsInSeesSeededChatsAndGetsAnswers()
     QVERIFY(echoRow->lastContent.contains(QStringLiteral("Echo: ") + text));
 
     // And in the group, where Echo is a member too.
-    const Conversation group = h.wait(s.ensureGroupConversation(s.groups().first()));
+    const Conversation group = h.wait(s.ensureGroupConversation(s.roster().groups().first()));
     h.wait(s.openConversation(group));
-    QVERIFY(h.wait(s.sendText(QStringLiteral("hi all"), {})));
+    QVERIFY(h.wait(s.messages().sendText(QStringLiteral("hi all"), {})));
     QTRY_VERIFY_WITH_TIMEOUT(lastMessageFrom(h, ChatType::Group, kGroup, kEcho).value_or(ChatMessage()).content
                                  == QStringLiteral("Echo: hi all"),
                              10000);

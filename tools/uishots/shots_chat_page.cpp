@@ -14,6 +14,7 @@
 #include "app/im/account/auth_provider_gate.h"
 #include "app/im/session/session_controller.h"
 #include "platform/window_context.h"
+#include "app/im/session/roster_service.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -75,7 +76,7 @@ ChatFixture *fixture(ShotContext &ctx, QObject *owner)
     team.gId = QStringLiteral("g-team");
     team.gName = QStringLiteral("Project Team 项目组");
     team.ownerUid = kShotsChatPageMe;
-    f->session->setRoster({anna}, {team});
+    f->session->roster().setRoster({anna}, {team});
     f->friendChat = QCoro::waitFor(f->session->ensureFriendConversation(anna));
     f->groupChat = QCoro::waitFor(f->session->ensureGroupConversation(team));
 

@@ -17,6 +17,7 @@
 #include "app/shell/login/splash_page.h"
 #include "platform/window_context.h"
 #include "tests/chat/fake_chats_port.h"
+#include "app/im/session/roster_service.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -247,7 +248,7 @@ SessionController *openChatSession(ShotContext &ctx, QObject *owner)
     FriendEntity anna;
     anna.userUid = kAnna;
     anna.nickname = QStringLiteral("Anna");
-    f->session->setRoster({anna}, {});
+    f->session->roster().setRoster({anna}, {});
     QCoro::waitFor(f->session->ensureFriendConversation(anna));
 
     const QList<ChatMessage> rows{

@@ -17,6 +17,8 @@
 #include "app/ui/app_label.h"
 #include "app/ui/app_popup.h"
 #include "app/ui/app_snack_bar.h"
+#include "app/im/session/message_service.h"
+#include "app/im/session/roster_service.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -312,7 +314,7 @@ QCoro::Task<void> ChatComposer::loadMembers(int generation)
     if (!m_session)
         co_return;
     const QString gid = m_conversation.dataId;
-    auto load = m_session->loadGroupMembers(gid);
+    auto load = m_session->roster().loadGroupMembers(gid);
     const QList<GroupMemberInfo> members = co_await load;
     if (!guard || !m_mentionOpen || generation != m_mentionGeneration || gid != m_conversation.dataId)
         co_return;
@@ -532,7 +534,7 @@ QCoro::Task<void> ChatComposer::send()
     const QString body = text();
     const Conversation conversation = m_conversation;
     const QStringList atUids = isGroup() ? ComposerMentions::collectAtUids(m_atBlocks, body) : QStringList();
-    auto sending = m_session->sendText(body, atUids);
+    auto sending = m_session->messages().sendText(body, atUids);
     const std::optional<ChatMessage> message = co_await sending;
     if (!guard)
         co_return;
@@ -666,7 +668,7 @@ QCoro::Task<void> ChatComposer::sendPickedBytes(QByteArray bytes, QString path, 
         if (guard)
             emit guard->outgoingUpserted(message);
     };
-    auto sending = m_session->sendImageOrFile(bytes, name, path, isImage, onCreated);
+    auto sending = m_session->messages().sendImageOrFile(bytes, name, path, isImage, onCreated);
     const std::optional<ChatMessage> message = co_await sending;
     if (!guard)
         co_return;
@@ -737,7 +739,7 @@ QCoro::Task<void> ChatComposer::sendPickedImages(QList<PickedFile> files)
             if (guard)
                 emit guard->outgoingUpserted(message);
         };
-        auto sending = m_session->sendImageAlbum(paths, onCreated);
+        auto sending = m_session->messages().sendImageAlbum(paths, onCreated);
         const std::optional<ChatMessage> album = co_await sending;
         if (!guard)
             co_return;
@@ -825,7 +827,7 @@ QCoro::Task<void> ChatComposer::pickAndSendFavorite()
     }
     const ChatMessage message = ChatFavoritesStore::toForwardMessage(item);
     const Conversation target = m_conversation;
-    auto forwarding = m_session->forwardMessage(message, target);
+    auto forwarding = m_session->messages().forwardMessage(message, target);
     const std::optional<ChatMessage> sent = co_await forwarding;
     if (!guard)
         co_return;
@@ -844,7 +846,7 @@ QCoro::Task<void> ChatComposer::stopVoiceRecordAndSend()
     const std::optional<VoiceRecordResult> recorded = co_await stopping;
     if (!guard || !recorded || !m_session)
         co_return;
-    auto sending = m_session->sendVoice(recorded->fileName, recorded->path);
+    auto sending = m_session->messages().sendVoice(recorded->fileName, recorded->path);
     const std::optional<ChatMessage> message = co_await sending;
     if (!guard)
         co_return;

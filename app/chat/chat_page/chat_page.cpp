@@ -20,6 +20,8 @@
 #include "app/ui/empty_state.h"
 #include "platform/window_context.h"
 #include "app/ui/theme_look.h"
+#include "app/im/session/message_service.h"
+#include "app/im/session/roster_service.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -188,8 +190,8 @@ ChatPage::ChatPage(WindowContext *window, SessionController &session, Conversati
     connect(m_list, &ChatMessageList::openImage, this, &ChatPage::openImage);
     connect(m_list, &ChatMessageList::openAlbumImage, this, &ChatPage::openAlbumImage);
     connect(m_list, &ChatMessageList::retryRequested, this, [this](const ChatMessage &message) {
-        if (m_session && m_session->uploadFailedOf(message.fingerprint))
-            m_session->retryOutgoingSend(message);
+        if (m_session && m_session->messages().uploadFailedOf(message.fingerprint))
+            m_session->messages().retryOutgoingSend(message);
     });
     connect(m_list, &ChatMessageList::quoteTapped, this, [this](const ChatMessage &message) {
         if (message.hasQuote())
@@ -216,7 +218,7 @@ ChatPage::ChatPage(WindowContext *window, SessionController &session, Conversati
         if (!onOpenGroupShare || !m_session)
             return;
         bool owner = false;
-        for (const GroupEntity &group : m_session->groups())
+        for (const GroupEntity &group : m_session->roster().groups())
             if (group.gId == m_conversation.dataId) {
                 owner = !myUid().isEmpty() && group.ownerUid == myUid();
                 break;
@@ -240,7 +242,7 @@ ChatPage::ChatPage(WindowContext *window, SessionController &session, Conversati
     });
 
     // Upload ticks touch only the bubbles' upload marks.
-    connect(m_session, &SessionController::uploadsChanged, this, &ChatPage::refreshUploadStates);
+    connect(&m_session->messages(), &MessageService::uploadsChanged, this, &ChatPage::refreshUploadStates);
     connect(m_session, &SessionController::partsChanged, this, [this](unsigned what) {
         if (what & ~unsigned(SessionController::Uploads))
             onSessionChanged();
@@ -396,7 +398,7 @@ QHash<QString, QString> ChatPage::friendNames() const
 {
     QHash<QString, QString> names;
     if (m_session)
-        for (const FriendEntity &f : m_session->friends()) {
+        for (const FriendEntity &f : m_session->roster().friends()) {
             const QString name = f.displayName();
             if (!name.isEmpty())
                 names.insert(f.userUid, name);
@@ -452,8 +454,8 @@ void ChatPage::refreshUploadStates()
         if (!message.isOutgoing)
             continue;
         if (ChatMessageRow *row = m_list->rowFor(message.fingerprint))
-            row->bubble()->setUploadState(m_session->uploadProgressOf(message.fingerprint),
-                                          m_session->uploadFailedOf(message.fingerprint));
+            row->bubble()->setUploadState(m_session->messages().uploadProgressOf(message.fingerprint),
+                                          m_session->messages().uploadFailedOf(message.fingerprint));
     }
 }
 
@@ -471,7 +473,7 @@ bool ChatPage::conversationExists() const
 
 bool ChatPage::readOnly() const
 {
-    return m_session && m_conversation.alarmType == AlarmType::Group && m_session->hasLeftGroup(m_conversation.dataId);
+    return m_session && m_conversation.alarmType == AlarmType::Group && m_session->roster().hasLeftGroup(m_conversation.dataId);
 }
 
 QString ChatPage::bodyState() const
@@ -603,7 +605,7 @@ std::optional<FriendEntity> ChatPage::friendOf(const QString &uid) const
 {
     if (!m_session || uid.isEmpty())
         return std::nullopt;
-    for (const FriendEntity &f : m_session->friends())
+    for (const FriendEntity &f : m_session->roster().friends())
         if (f.userUid == uid)
             return f;
     return std::nullopt;

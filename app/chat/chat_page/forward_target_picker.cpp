@@ -9,6 +9,7 @@
 #include "app/ui/app_search_field.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/user_avatar.h"
+#include "app/im/session/roster_service.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -140,8 +141,8 @@ void ForwardTargetList::rebuild()
     m_items.clear();
     if (m_session) {
         const SessionController &s = *m_session;
-        m_items = buildForwardTargets(s.conversations(), m_current.alarmType, m_current.dataId, s.friends(),
-                                      s.groups(), m_search->text());
+        m_items = buildForwardTargets(s.conversations(), m_current.alarmType, m_current.dataId, s.roster().friends(),
+                                      s.roster().groups(), m_search->text());
     }
     if (m_items.isEmpty()) {
         const QString key = m_search->text().isEmpty() ? QStringLiteral("fwd.empty") : QStringLiteral("fwd.noMatch");

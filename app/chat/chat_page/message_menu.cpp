@@ -11,6 +11,8 @@
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_popup.h"
 #include "app/ui/app_snack_bar.h"
+#include "app/im/session/message_service.h"
+#include "app/im/session/roster_service.h"
 
 #include <QClipboard>
 #include <QFontMetrics>
@@ -50,7 +52,7 @@ QStringList MessageMenu::entryKeys(const ChatMessage &message) const
 {
     if (!m_session)
         return {};
-    return MessageMenuRules::entryKeys(message, m_session->groups(), myUid(), nowMs());
+    return MessageMenuRules::entryKeys(message, m_session->roster().groups(), myUid(), nowMs());
 }
 
 void MessageMenu::say(const QString &text) const
@@ -92,7 +94,7 @@ QCoro::Task<void> MessageMenu::run(QString key, ChatMessage message)
         QGuiApplication::clipboard()->setText(message.content);
         say(AppStrings::s(QStringLiteral("common.copied")));
     } else if (key == QLatin1String("revoke")) {
-        auto revoke = m_session->revokeMessage(message);
+        auto revoke = m_session->messages().revokeMessage(message);
         const bool ok = co_await revoke;
         if (!guard)
             co_return;
@@ -127,7 +129,7 @@ QCoro::Task<void> MessageMenu::confirmDelete(ChatMessage message)
     QPointer<MessageMenu> guard(this);
     if (!m_page || !m_session)
         co_return;
-    const bool forAll = MessageMenuRules::canDeleteForAll(message, m_session->groups(), myUid());
+    const bool forAll = MessageMenuRules::canDeleteForAll(message, m_session->roster().groups(), myUid());
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(24, 0, 24, 8);
@@ -153,12 +155,12 @@ QCoro::Task<void> MessageMenu::confirmDelete(ChatMessage message)
     if (!guard || !m_session || !answer)
         co_return;
     if (*answer == kDeleteForEveryone) {
-        auto remove = m_session->deleteMessageForAll(message);
+        auto remove = m_session->messages().deleteMessageForAll(message);
         const bool ok = co_await remove;
         if (guard && !ok)
             say(lastErrorOr(QStringLiteral("chat.deleteFailed")));
     } else if (*answer == kDeleteForMe) {
-        auto remove = m_session->deleteMessageLocal(message);
+        auto remove = m_session->messages().deleteMessageLocal(message);
         co_await remove;
     }
 }
@@ -184,7 +186,7 @@ QCoro::Task<void> MessageMenu::forward(ChatMessage message)
     const std::optional<bool> confirmed = co_await ask;
     if (!guard || !m_session || !confirmed || !*confirmed)
         co_return;
-    auto send = m_session->forwardMessage(message, to);
+    auto send = m_session->messages().forwardMessage(message, to);
     const std::optional<ChatMessage> sent = co_await send;
     if (!guard || !m_session)
         co_return;

@@ -3,6 +3,7 @@
 #include "app/im/api/friend_req_unread_store.h"
 #include "app/im/api/roster_api.h"
 #include "app/im/session/session_controller.h"
+#include "app/im/session/roster_service.h"
 
 SessionContactsSession::SessionContactsSession(SessionController &controller, QObject *parent)
     : ContactsSession(parent)
@@ -12,7 +13,7 @@ SessionContactsSession::SessionContactsSession(SessionController &controller, QO
         if (what & (SessionController::Roster | SessionController::SignIn))
             Q_EMIT changed();
     });
-    connect(&controller, &SessionController::friendRequestsChanged, this, &ContactsSession::requestsChanged);
+    connect(&controller.roster(), &RosterService::friendRequestsChanged, this, &ContactsSession::requestsChanged);
 }
 
 QString SessionContactsSession::userUid() const
@@ -27,17 +28,17 @@ QString SessionContactsSession::token() const
 
 QList<FriendEntity> SessionContactsSession::friends() const
 {
-    return m_controller.friends();
+    return m_controller.roster().friends();
 }
 
 QList<GroupEntity> SessionContactsSession::groups() const
 {
-    return m_controller.groups();
+    return m_controller.roster().groups();
 }
 
 QCoro::Task<void> SessionContactsSession::refreshRosterProfiles()
 {
-    return m_controller.refreshRosterProfiles();
+    return m_controller.roster().refreshProfiles();
 }
 
 QCoro::Task<void> SessionContactsSession::refreshRosterAndOffline()

@@ -2,6 +2,7 @@
 
 #include "app/core/db/chat_database.h"
 #include "app/im/session/session_controller.h"
+#include "app/im/session/roster_service.h"
 
 SessionChatsPort::SessionChatsPort(SessionController &session)
     : m_session(&session)
@@ -56,7 +57,7 @@ std::optional<QString> SessionChatsPort::lastError() const
 
 QList<FriendEntity> SessionChatsPort::friends() const
 {
-    return m_session ? m_session->friends() : QList<FriendEntity>();
+    return m_session ? m_session->roster().friends() : QList<FriendEntity>();
 }
 
 QString SessionChatsPort::myUid() const
@@ -104,7 +105,7 @@ QCoro::Task<std::optional<Conversation>> SessionChatsPort::createGroup(QList<Fri
     QPointer<SessionController> session = m_session;
     if (!session)
         co_return std::nullopt;
-    std::optional<Conversation> group = co_await session->createGroup(members);
+    std::optional<Conversation> group = co_await session->roster().createGroup(members);
     co_return group;
 }
 

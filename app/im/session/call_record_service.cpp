@@ -1,4 +1,6 @@
 #include "app/im/session/call_record_service.h"
+#include "app/im/session/message_service.h"
+#include "app/im/session/roster_service.h"
 
 #include "app/core/db/chat_database.h"
 #include "app/core/models/chat_message.h"
@@ -41,7 +43,7 @@ QCoro::Task<bool> CallRecordService::hasRecentVoipRecord(ChatDatabase *database,
 
 QString CallRecordService::peerNick(const QString &peer) const
 {
-    for (const FriendEntity &f : m_session.friends())
+    for (const FriendEntity &f : m_session.roster().friends())
         if (f.userUid == peer)
             return f.displayName();
     return peer;
@@ -65,7 +67,7 @@ QCoro::Task<void> CallRecordService::persist(VoipRecordMeta meta, bool outgoing,
     const QString content = qv::json::dumpText(body);
     const QString fingerprint = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (send) {
-        const int code = m_session.sendOutgoing(content, fingerprint, false, MessageType::VoipRecord, peer);
+        const int code = m_session.messages().sendOutgoing(content, fingerprint, false, MessageType::VoipRecord, peer);
         if (code != ImCode::Accepted)
             qv::log::line(qv::log::im(), u"IM ", QStringLiteral("sendVoipRecordMessage IM 失败 code=%1，本地仍保留记录").arg(code));
     }

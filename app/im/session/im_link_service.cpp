@@ -6,6 +6,7 @@
 #include "app/im/session/companion_device_service.h"
 #include "app/im/session/email_sign_in_service.h"
 #include "app/im/session/im_token_service.h"
+#include "app/im/session/roster_service.h"
 #include "app/im/session/session_controller.h"
 #include "platform/app_config.h"
 #include "platform/log.h"
@@ -229,7 +230,7 @@ QCoro::Task<int> ImLinkService::open()
     co_await m_session.refreshRosterAndOffline();
     if (!guard)
         co_return -1;
-    m_session.startRosterTimer();
+    m_session.roster().startTimer();
     m_session.tokens().startTimer();
     m_session.companion().startDelegatedCredentialTimer();
     co_return 0;

@@ -11,6 +11,8 @@
 #include "app/im/session/email_sign_in_service.h"
 #include "app/im/session/im_link_service.h"
 #include "app/im/session/im_token_service.h"
+#include "app/im/session/message_service.h"
+#include "app/im/session/roster_service.h"
 #include "platform/log.h"
 
 #include <QDateTime>
@@ -45,13 +47,13 @@ SessionController::SessionController(SessionEnvironment env, QObject *parent)
       m_savedUser(m_env.prefs, m_env.secrets)
 {
     Q_ASSERT(m_env.gate);
-    m_rosterTimer.setSingleShot(false);
-    connect(&m_rosterTimer, &QTimer::timeout, this, [this]() { refreshRosterProfiles(); });
     m_emailSignIn = std::make_unique<EmailSignInService>(*this);
     m_tokens = std::make_unique<ImTokenService>(*this);
     m_link = std::make_unique<ImLinkService>(*this);
-    m_callRecords = std::make_unique<CallRecordService>(*this);
+    m_roster = std::make_unique<RosterService>(*this);
+    m_messages = std::make_unique<MessageService>(*this);
     m_companion = std::make_unique<CompanionDeviceService>(*this);
+    m_callRecords = std::make_unique<CallRecordService>(*this);
 }
 
 SessionController::~SessionController()
@@ -100,10 +102,10 @@ void SessionController::rememberLoginEmail(const QString &email)
     m_env.prefs.setString(kSavedLoginEmail, email);
 }
 
-void SessionController::noteMessagesChanged()
+void SessionController::noteMessagesChanged(unsigned also)
 {
     ++m_revision;
-    notifyListeners(Messages | Conversations);
+    notifyListeners(Messages | Conversations | also);
 }
 
 void SessionController::notifyListeners(unsigned what)
@@ -115,13 +117,12 @@ void SessionController::notifyListeners(unsigned what)
     if (what & Conversations)
         Q_EMIT conversationsChanged();
     if (what & Roster)
-        Q_EMIT rosterChanged();
+        Q_EMIT m_roster->changed();
     if (what & Messages)
         Q_EMIT messagesChanged();
     if (what & Uploads)
-        Q_EMIT uploadsChanged();
+        Q_EMIT m_messages->uploadsChanged();
     Q_EMIT partsChanged(what);
-    Q_EMIT changed();
     if (m_env.setBadge)
         m_env.setBadge(chatUnreadTotal());
 }
@@ -202,7 +203,7 @@ QCoro::Task<void> SessionController::bootstrap()
             co_return;
         if (!switched)
             qv::log::line(qv::log::im(), u"", QStringLiteral("chat database switch failed: %1").arg(switched.error()));
-        co_await reloadFailedSends();
+        co_await m_messages->reloadFailedSends();
         if (!guard)
             co_return;
     }
@@ -284,8 +285,7 @@ void SessionController::wireImHandlers()
     };
     im->onMessageBurstEnd = [guard]() { return !guard || guard->endReceiveBurst(); };
     m_link->wire();
-    connect(im, &ImClient::packetAcknowledged, this, &SessionController::onPacketAcknowledged, Qt::UniqueConnection);
-    connect(im, &ImClient::packetsLost, this, &SessionController::onPacketsLost, Qt::UniqueConnection);
+    m_messages->wire();
 }
 
 void SessionController::unwireImHandlers()
@@ -296,10 +296,6 @@ void SessionController::unwireImHandlers()
         im->onMessage = nullptr;
         im->onMessageBurstBegin = nullptr;
         im->onMessageBurstEnd = nullptr;
-    }
-    if (ImClient *im = m_env.im) {
-        disconnect(im, &ImClient::packetAcknowledged, this, nullptr);
-        disconnect(im, &ImClient::packetsLost, this, nullptr);
     }
 }
 
@@ -342,7 +338,7 @@ QCoro::Task<void> SessionController::logout(bool remote)
 
     m_emailSignIn->clearPendingHalventoLogin();
     m_link->close();
-    stopRosterTimer();
+    m_roster->stopTimer();
     m_tokens->stopTimer();
     co_await m_tokens->clear();
     if (!guard)
@@ -350,12 +346,8 @@ QCoro::Task<void> SessionController::logout(bool remote)
 
     m_user.reset();
     m_rest->token.reset();
-    m_friends.clear();
-    m_groups.clear();
-    m_leftGroups.clear();
-    m_unknownGroupLookups.clear();
-    m_awaitingAck.clear();
-    m_uploadFailed.clear();
+    m_roster->clear();
+    m_messages->clear();
     m_conversations.clear();
     m_drafts.clear();
     m_atMeKeys.clear();

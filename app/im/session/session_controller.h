@@ -1,22 +1,29 @@
 #pragma once
 
-// The messenger's state holder and the only owner of the IM login; one per
-// window, kept by the window's context and read by its pages, which listen to
-// changed(). The main window opens the chat database and the IM link; a
-// secondary window only restores the signed-in user (restoreForSubWindow).
+// The messenger's session of one window: the signed-in user, start-up,
+// sign-out and the conversation list (with drafts, mutes and mention marks),
+// over the window's session services, which it makes in dependency order and
+// owns (gone in reverse):
+//   EmailSignInService      e-mail code sign-in, the provider tokens' validity
+//   ImTokenService          the IM token and its refresh
+//   ImLinkService           the IM login, its restore, reconnection, link reports
+//   RosterService           friends, groups, group creation, the user's profile
+//   MessageService          sending, uploads, revoke and delete, acknowledgements
+//   CompanionDeviceService  QR login and companion-device mode
+//   CallRecordService       call records
+// Each change has its own signal: the controller's signInChanged(),
+// linkChanged(), conversationsChanged() and messagesChanged(), the roster's
+// RosterService::changed() and the uploads' MessageService::uploadsChanged();
+// partsChanged() comes once per notification with the mask of what changed,
+// for listeners of several kinds. Pages listen to what they show.
 //
-// E-mail sign-in (EmailSignInService), the IM token (ImTokenService), call
-// records (CallRecordService) and companion-device mode
-// (CompanionDeviceService) are services of their own that the controller
-// makes and owns, in that order. The controller itself is split by concern over several files:
-//   session_controller.cpp      state, start-up, sign-out, reconnect, IM callbacks
-//   session_im_login.cpp        IM HTTP login then TCP login, the saved user
-//   session_im_restore.cpp      the IM login restored with a renewed IM token
-//   session_conversations.cpp   conversations, drafts, mutes, roster
+// The main window opens the chat database and the IM link; a secondary window
+// only restores the signed-in user (restoreForSubWindow). The controller's own
+// part is split by concern:
+//   session_controller.cpp      state, start-up, sign-out, IM callbacks, notifications
+//   session_user.cpp            the signed-in user taken in, saved, its IM token renewed
+//   session_conversations.cpp   conversations, drafts, mutes, titles from the roster
 //   session_receive.cpp         received IM messages, offline messages, conversation touch
-//   session_send.cpp            text, voice and forwarded messages, the send result texts
-//   session_uploads.cpp         image, file and album messages, their uploads, retry
-//   session_revoke.cpp          revoke, delete for everybody, local delete
 //   session_window.cpp          the controller of a window, over that window's objects
 //
 // Main thread only. Every asynchronous step re-checks that the controller
@@ -54,6 +61,8 @@ class CompanionDeviceService;
 class EmailSignInService;
 class ImLinkService;
 class ImTokenService;
+class MessageService;
+class RosterService;
 class WindowContext;
 
 class SessionController : public QObject
@@ -79,16 +88,12 @@ public:
     bool imOnline() const;
     const std::optional<QString> &lastError() const { return m_lastError; }
     const QList<Conversation> &conversations() const { return m_conversations; }
-    const QList<FriendEntity> &friends() const { return m_friends; }
-    const QList<GroupEntity> &groups() const { return m_groups; }
     const std::optional<QString> &activeConversationId() const { return m_activeConversationId; }
     std::optional<int> activeChatType() const { return m_activeChatType; }
     int revision() const { return m_revision; }
     const std::optional<QString> &savedLoginEmail() const { return m_savedLoginEmail; }
     const QMap<QString, QString> &drafts() const { return m_drafts; }
     const QSet<QString> &atMeKeys() const { return m_atMeKeys; }
-    const QHash<QString, int> &uploadProgress() const { return m_uploadProgress; }
-    const QSet<QString> &uploadFailed() const { return m_uploadFailed; }
 
     RestClient &restClient() { return *m_rest; }
     const SessionEnvironment &environment() const { return m_env; }
@@ -130,8 +135,9 @@ public:
         Uploads = 32,           // upload progress and failed marks
         Everything = 63,
     };
-    // Emits the signal of each change in `what`, then changed(), then sets
-    // the badge to the unread total.
+    // Emits the signal of each change in `what` (the roster's and the
+    // uploads' on their services), then partsChanged(), then sets the badge
+    // to the unread total.
     void notifyListeners(unsigned what = Everything);
 
     // --- steps shared by the session's units -----------------------------------------
@@ -146,6 +152,9 @@ public:
     void adoptImToken(std::optional<QString> loginId, const QString &token);
     // The favorites and mute stores follow the user `uid`.
     void switchUserStores(const QString &uid);
+    // The signed-in user's record changed (a profile edit); kept in memory
+    // (persistLocalUser() saves it).
+    void replaceUser(UserEntity user);
 
     // Conversations, drafts, mutes, roster, groups and profile
     // (session_conversations.cpp). Keys of drafts, mutes and mention marks
@@ -176,38 +185,16 @@ public:
     // history from the server) and the conversation list from the database.
     // After every IM login and when a page changed the roster.
     QCoro::Task<void> refreshRosterAndOffline();
-    // Friends and groups only; does nothing within 12 s of the last roster
-    // load (the roster timer calls it every 45 s).
-    QCoro::Task<void> refreshRosterProfiles();
-    // A group of the user and `members`; its conversation, or none with
-    // lastError() set.
-    QCoro::Task<std::optional<Conversation>> createGroup(QList<FriendEntity> members);
-    // The group panel reports whether the user administers the group.
-    void rememberMyGroupAdmin(const QString &groupId, bool isAdmin);
-    // The user is no longer a member of the group: a roster load no longer
-    // held it while its conversation was listed (left, removed or dismissed).
-    // Its chat is read-only; sends to it are refused without a request.
-    bool hasLeftGroup(const QString &groupId) const { return m_leftGroups.contains(groupId); }
-    // The first 200 members of the group (empty on failure).
-    QCoro::Task<QList<GroupMemberInfo>> loadGroupMembers(QString groupId);
-    // Profile changes; false for every refusal (no user, a name of more than
-    // 20 or a signature of more than 50 characters, blank text, a refused
-    // request). Blank or too long texts send nothing.
-    QCoro::Task<bool> updateNickname(QString name);
-    QCoro::Task<bool> updateWhatsUp(QString text);
-    QCoro::Task<bool> updateAvatarFromJpeg(QByteArray jpeg);
+    // Conversation titles follow the roster's names (stored as they change).
+    QCoro::Task<void> syncConversationTitlesFromRoster();
     // Wipes the local conversations, messages, drafts and recent searches of
     // the user; mutes and favorites stay.
     QCoro::Task<void> clearAllLocalChatHistory();
     void reloadDrafts();
-    void startRosterTimer();
-    void stopRosterTimer();
-    std::optional<qint64> lastRosterRefreshMs() const { return m_lastRosterRefresh; }
 
-    // The conversation the chat page shows (none: no page open) and the
-    // in-memory roster; the conversation and roster operations set them.
+    // The conversation the chat page shows (none: no page open); the
+    // conversation operations set it.
     void setActiveConversation(std::optional<QString> id, std::optional<int> chatType);
-    void setRoster(QList<FriendEntity> friends, QList<GroupEntity> groups);
 
     // Received messages (session_receive.cpp). A chat message is stored
     // before the first wait, so it is committed when the call returns.
@@ -226,42 +213,16 @@ public:
     void endConversationBatch();
     void applyIncomingFriendNick(const QString &uid, const std::optional<QString> &nickname);
 
-    // Sending (session_send.cpp, session_uploads.cpp). Results are none (or
-    // false) with lastError() set when refused or failed.
-    using CreatedCallback = std::function<void(const ChatMessage &message)>;
-    QCoro::Task<std::optional<ChatMessage>> sendText(QString text, QStringList mentioned = {});
-    QCoro::Task<std::optional<ChatMessage>> sendVoice(QString fileName, QString localPath);
-    QCoro::Task<std::optional<ChatMessage>> sendImageOrFile(QByteArray bytes, QString fileName, QString localPath,
-                                                            bool isImage, CreatedCallback onCreated = {});
-    QCoro::Task<std::optional<ChatMessage>> sendImageAlbum(QStringList paths, CreatedCallback onCreated = {});
-    QCoro::Task<bool> retryOutgoingSend(ChatMessage message);
-    std::optional<int> uploadProgressOf(const QString &fingerprint) const;
-    bool uploadFailedOf(const QString &fingerprint) const;
-    QCoro::Task<std::optional<ChatMessage>> forwardMessage(ChatMessage message, Conversation target);
-    static QString imSendFailText(int code);
-
-    // Revoke and delete (session_revoke.cpp).
-    QCoro::Task<bool> revokeMessage(ChatMessage message);
-    QCoro::Task<bool> deleteMessageForAll(ChatMessage message);
-    QCoro::Task<void> deleteMessageLocal(ChatMessage message);
-
     // The window's session services, made with the controller and living as
     // long as it.
     EmailSignInService &emailSignIn() { return *m_emailSignIn; }
     ImTokenService &tokens() { return *m_tokens; }
     ImLinkService &link() { return *m_link; }
-    CallRecordService &callRecords() { return *m_callRecords; }
+    RosterService &roster() { return *m_roster; }
+    const RosterService &roster() const { return *m_roster; }
+    MessageService &messages() { return *m_messages; }
     CompanionDeviceService &companion() { return *m_companion; }
-
-    // Upload pacing (tests shorten them).
-    int createdPauseMs = 32;
-    int uploadOverlayMinMs = 360;
-    // Where sent pictures are kept (empty: the application's own folder).
-    QString outgoingImageFolder;
-
-    // A friend request to or from the user was made or answered: the roster
-    // is read again, then friendRequestsChanged().
-    QCoro::Task<void> onFriendCommand(qint64 typeu);
+    CallRecordService &callRecords() { return *m_callRecords; }
 
     // --- steps the session's services share ------------------------------------------
     qint64 nowMs() const;
@@ -273,9 +234,6 @@ public:
     // Marks the conversation of `key` (ChatMuteStore::keyOf) as holding an
     // unread mention of the user.
     void markAtMe(const QString &key) { m_atMeKeys.insert(key); }
-    // Sends one IM packet of the user; the link's result code.
-    int sendOutgoing(const QString &content, const QString &fingerprint, bool isGroup, int msgType,
-                     const QString &toId, const std::optional<QStringList> &at = std::nullopt);
     // A sign-in starts (signingIn(), no error) and ends (with `error` shown
     // when given; otherwise the error stays).
     void beginSignIn();
@@ -284,29 +242,21 @@ public:
     void setLastError(std::optional<QString> error) { m_lastError = std::move(error); }
     // The e-mail of a sign-in, offered again on the login page.
     void rememberLoginEmail(const QString &email);
-    // Stored messages changed: revision() moves on and listeners are told.
-    void noteMessagesChanged();
-
-    // --- intervals (tests scale them) --------------------------------------------------
-    int rosterRefreshIntervalMs = 45'000;
-
-    const QTimer &rosterTimer() const { return m_rosterTimer; }
+    // Stored messages changed: revision() moves on and listeners are told
+    // (of the messages, the conversations and the changes in `also`).
+    void noteMessagesChanged(unsigned also = 0);
+    // The conversation's last-message text from its newest stored message.
+    QCoro::Task<void> refreshConversationPreview(QString id, bool isGroup);
 
 Q_SIGNALS:
-    // Any change (each of the signals below comes with it).
-    void changed();
     // Once per notification, with the changes it is about (a listener of
-    // several kinds tests the mask instead of taking each signal).
+    // several kinds tests the mask instead of taking each signal; each of
+    // the signals below comes with it).
     void partsChanged(unsigned what);
     void signInChanged();
     void linkChanged();
     void conversationsChanged();
-    void rosterChanged();
     void messagesChanged();
-    void uploadsChanged();
-    // A friend request to or from the user was made, accepted or declined
-    // (the roster is already read again when this comes).
-    void friendRequestsChanged();
 
 private:
     // Start-up of both windows: the saved login e-mail, the auth gate and the
@@ -314,8 +264,6 @@ private:
     QCoro::Task<bool> restoreSavedUser();
     void wireImHandlers();
     void unwireImHandlers();
-    void onPacketAcknowledged(const QString &fingerprint);
-    void onPacketsLost(const QStringList &fingerprints);
     // The messages of one read from the IM link are stored in one
     // transaction, committed before the link acknowledges them.
     struct ReceiveBurst;
@@ -326,54 +274,14 @@ private:
     QCoro::Task<void> handleChatMessage(QString fingerPrint, QString from, QString content, bool isGroup);
     QCoro::Task<void> storeOfflineRecord(Json record);
     QCoro::Task<void> notifyIncoming(ChatMessage message, bool isGroup, QString peer, QString title, bool isActive);
-    std::optional<QString> rosterName(bool isGroup, const QString &id) const;
-    const GroupEntity *groupById(const QString &id) const;
-    // A message of a group the roster does not list yet (the user was just
-    // added to it): the group list is read again, at most once per group in
-    // the roster's throttle period, so the chat gets the group's name.
-    QCoro::Task<void> learnUnknownGroup(QString groupId);
-    bool hasGroupRights(const ChatMessage &message) const;
-    bool canSendHere() const;
-    ChatMessage newOutgoing(int msgType, QString content, std::optional<QString> localPath) const;
-    QCoro::Task<std::optional<ChatMessage>> storeAndUpload(ChatMessage message, QByteArray data,
-                                                           CreatedCallback onCreated);
-    QCoro::Task<bool> uploadAndSendImage(QByteArray jpeg, ChatMessage message);
-    QCoro::Task<bool> uploadAndSendFile(QByteArray data, ChatMessage message);
-    QCoro::Task<bool> uploadAndSendAlbum(ChatMessage message);
-    void setUploadProgress(const QString &fingerprint, int progress);
-    // Clears an earlier failure, shows 0 % and returns the upload's progress
-    // callback, which shows the bytes sent as a percentage.
-    RestClient::Progress startUploadProgress(const QString &fingerprint);
-    void clearUploadState(const QString &fingerprint);
-    void markUploadFailed(const QString &fingerprint, const QString &text);
-    // Keeps a message's failed mark in the chat database, or drops it.
-    void storeSendFailed(const QString &fingerprint, bool failed);
-    // The failed marks of the signed-in user's database (after a switch).
-    QCoro::Task<void> reloadFailedSends();
-    QCoro::Task<void> holdUploadOverlay(qint64 startMs);
-    // After the upload: progress 100, the message sent, the overlay held its
-    // minimum time, the upload state cleared. False when the link refused it.
-    QCoro::Task<bool> sendUploaded(ChatMessage message, QString content, int msgType, qint64 startMs);
-    QCoro::Task<void> refreshConversationPreview(QString id, bool isGroup);
-    void refuse(const QString &text);
 
-    // Roster and profile helpers (session_conversations.cpp).
+    // Conversation helpers (session_conversations.cpp).
     QString draftPrefsKey(const QString &key) const;
-    // The roster list the service returns for `uid` (an empty list when it has
-    // none); none when the reply is unsuccessful or its return value empty, or
-    // the controller went away meanwhile.
-    QCoro::Task<std::optional<QList<Json>>> fetchRosterList(int processorId, int jobDispatchId, int actionId,
-                                                            QString uid);
-    QCoro::Task<void> loadFriends(QString uid);
-    QCoro::Task<void> loadGroups(QString uid);
-    QCoro::Task<void> syncConversationTitlesFromRoster();
     // Writes the conversation to the database when there is one; false when
     // the controller went away while it was written.
     QCoro::Task<bool> storeConversation(Conversation conversation);
     // A new empty conversation at the top of the list, stored and announced.
     QCoro::Task<Conversation> addConversation(int alarmType, QString dataId, QString title);
-    void evictAvatarCache(const QString &uid, const QString &oldAvatar);
-    QCoro::Task<bool> updateProfileText(QString text, int maxLength, int actionId, QString field, QString logPrefix);
 
     SessionEnvironment m_env;
     std::unique_ptr<RestClient> m_rest;
@@ -388,28 +296,17 @@ private:
     // While a batch runs: the position of each conversation in m_conversations.
     std::optional<QHash<QPair<int, QString>, qsizetype>> m_conversationIndex;
     std::unique_ptr<ReceiveBurst> m_receiveBurst;
-    QList<FriendEntity> m_friends;
-    QList<GroupEntity> m_groups;
-    QTimer m_rosterTimer;
-    std::optional<qint64> m_lastRosterRefresh;
     std::optional<QString> m_activeConversationId;
     std::optional<int> m_activeChatType;
     QMap<QString, QString> m_drafts;
     QSet<QString> m_atMeKeys;
-    QHash<QString, int> m_uploadProgress;
-    QSet<QString> m_uploadFailed;
-    // Groups the user no longer belongs to (see hasLeftGroup()).
-    QSet<QString> m_leftGroups;
-    // Fingerprints of sent messages the server has not acknowledged yet; a
-    // message the link gives up on is marked failed.
-    QSet<QString> m_awaitingAck;
-    // When each unknown group was last looked up (see learnUnknownGroup()).
-    QHash<QString, qint64> m_unknownGroupLookups;
     int m_revision = 0;
     // Made last, over the state above, in this order; gone first.
     std::unique_ptr<EmailSignInService> m_emailSignIn;
     std::unique_ptr<ImTokenService> m_tokens;
     std::unique_ptr<ImLinkService> m_link;
-    std::unique_ptr<CallRecordService> m_callRecords;
+    std::unique_ptr<RosterService> m_roster;
+    std::unique_ptr<MessageService> m_messages;
     std::unique_ptr<CompanionDeviceService> m_companion;
+    std::unique_ptr<CallRecordService> m_callRecords;
 };

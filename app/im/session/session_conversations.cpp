@@ -1,20 +1,20 @@
-// Conversations, drafts, mutes, the roster (friends and groups with their
-// periodic refresh), group creation and the user's own profile.
+// Conversations, drafts, mutes, the conversation titles the roster gives, and
+// the roster read again with the offline messages after an IM login.
 #include "app/im/session/session_controller.h"
 
+#include "app/media/emoji_text.h"
+
 #include "app/im/session/companion_device_service.h"
+#include "app/im/session/roster_service.h"
 
 #include "app/core/l10n/app_strings.h"
 #include "app/im/account/auth_provider_gate.h"
 
-#include "app/media/media_url_helper.h"
 #include "app/core/db/chat_database.h"
 #include "app/core/db/chat_mute_store.h"
-#include "app/im/api/group_api.h"
 #include "app/im/im_client.h"
 #include "app/im/lists/conversation_order.h"
 #include "app/im/lists/roster_display.h"
-#include "app/im/session/avatar_encode.h"
 #include "platform/log.h"
 
 #include <QPointer>
@@ -25,13 +25,6 @@ namespace {
 
 const QString kDraftPrefix = QStringLiteral("chat_draft:");
 const QString kRecentSearches = QStringLiteral("chat_search_recent");
-QString createGroupFailedText()
-{
-    return AppStrings::s(QStringLiteral("session.createGroupFailed"));
-}
-constexpr qint64 kRosterThrottleMs = 12'000;
-constexpr int kMaxNicknameLength = 20;
-constexpr int kMaxWhatsUpLength = 50;
 constexpr int kMessagePage = 200;
 
 int chatTypeOf(int alarmType)
@@ -55,36 +48,6 @@ Conversation emptyConversation(int alarmType, const QString &dataId, const QStri
     c.unread = 0;
     c.alwaysTop = false;
     return c;
-}
-
-// The reply's list of objects; none for an unsuccessful reply or an empty
-// return value (the previous lists stay).
-std::optional<QList<Json>> rosterList(const RestResponse &reply)
-{
-    if (!reply.success || reply.returnValue.is_null())
-        return std::nullopt;
-    Json list = reply.returnValue;
-    if (list.is_string()) {
-        const QString text = qv::json::qstr(list.get<std::string>());
-        if (text.trimmed().isEmpty())
-            return std::nullopt;
-        std::optional<Json> decoded = qv::json::parse(text);
-        if (!decoded)
-            return std::nullopt;
-        list = std::move(*decoded);
-    }
-    if (!list.is_array())
-        return std::nullopt;
-    QList<Json> out;
-    for (const Json &item : list)
-        if (item.is_object())
-            out.append(item);
-    return out;
-}
-
-bool returnedOne(const RestResponse &reply)
-{
-    return reply.success && reply.returnValueAsString().value_or(QString()).trimmed() == QStringLiteral("1");
 }
 
 } // namespace
@@ -217,7 +180,7 @@ QCoro::Task<void> SessionController::togglePinConversation(Conversation conversa
 
 QString SessionController::displayTitleOf(const Conversation &conversation) const
 {
-    return RosterDisplay::conversationTitle(conversation, m_friends, m_groups);
+    return RosterDisplay::conversationTitle(conversation, m_roster->friends(), m_roster->groups());
 }
 
 bool SessionController::isAtMe(int alarmType, const QString &dataId) const
@@ -296,12 +259,8 @@ QCoro::Task<void> SessionController::refreshRosterAndOffline()
         co_return;
     QPointer<SessionController> guard(this);
     const QString uid = m_user->userUid;
-    m_lastRosterRefresh = nowMs();
-    co_await loadFriends(uid);
-    if (!guard)
-        co_return;
-    co_await loadGroups(uid);
-    if (!guard)
+    const bool alive = co_await m_roster->reload(uid);
+    if (!guard || !alive)
         co_return;
     if (m_env.im && m_env.im->pcMode())
         co_await m_companion->roamFromServer(uid);
@@ -323,143 +282,16 @@ QCoro::Task<void> SessionController::refreshRosterAndOffline()
     notifyListeners();
 }
 
-QCoro::Task<void> SessionController::learnUnknownGroup(QString groupId)
-{
-    if (!m_user || m_user->userUid.isEmpty())
-        co_return;
-    const qint64 at = nowMs();
-    const auto last = m_unknownGroupLookups.constFind(groupId);
-    if (last != m_unknownGroupLookups.cend() && at - *last < kRosterThrottleMs)
-        co_return;
-    m_unknownGroupLookups.insert(groupId, at);
-    QPointer<SessionController> guard(this);
-    const QString uid = m_user->userUid;
-    co_await loadGroups(uid);
-    if (!guard)
-        co_return;
-    co_await syncConversationTitlesFromRoster();
-    if (!guard)
-        co_return;
-    notifyListeners(Roster | Conversations);
-}
-
-QCoro::Task<void> SessionController::refreshRosterProfiles()
-{
-    if (!m_user)
-        co_return;
-    const qint64 at = nowMs();
-    if (m_lastRosterRefresh && at - *m_lastRosterRefresh < kRosterThrottleMs)
-        co_return;
-    QPointer<SessionController> guard(this);
-    const QString uid = m_user->userUid;
-    m_lastRosterRefresh = at;
-    co_await loadFriends(uid);
-    if (!guard)
-        co_return;
-    co_await loadGroups(uid);
-    if (!guard)
-        co_return;
-    co_await syncConversationTitlesFromRoster();
-    if (!guard)
-        co_return;
-    notifyListeners(Roster | Conversations);
-}
-
-void SessionController::startRosterTimer()
-{
-    m_rosterTimer.stop();
-    m_rosterTimer.start(rosterRefreshIntervalMs);
-}
-
-void SessionController::stopRosterTimer()
-{
-    m_rosterTimer.stop();
-    m_lastRosterRefresh.reset();
-}
-
-QCoro::Task<std::optional<QList<Json>>> SessionController::fetchRosterList(int processorId, int jobDispatchId,
-                                                                            int actionId, QString uid)
-{
-    QPointer<SessionController> guard(this);
-    const Json body = qv::json::utf8(uid);
-    const RestResponse reply = co_await m_rest->post(processorId, jobDispatchId, actionId, body);
-    if (!guard)
-        co_return std::nullopt;
-    // A successful empty list ("[]") is an answer: the user has none.
-    co_return rosterList(reply);
-}
-
-QCoro::Task<void> SessionController::loadFriends(QString uid)
-{
-    const std::optional<QList<Json>> list = co_await fetchRosterList(1008, 2, 7, uid);
-    if (!list)
-        co_return;
-    QHash<QString, QString> previous;
-    for (const FriendEntity &f : std::as_const(m_friends))
-        previous.insert(f.userUid, f.userAvatarFileName.value_or(QString()));
-    QList<FriendEntity> decoded;
-    for (const Json &item : *list)
-        decoded.append(FriendEntity::fromJson(item));
-    m_friends = decoded;
-    for (const FriendEntity &f : std::as_const(decoded)) {
-        const QString avatar = f.userAvatarFileName.value_or(QString());
-        const auto known = previous.constFind(f.userUid);
-        if (known == previous.cend() || *known != avatar)
-            evictAvatarCache(f.userUid, known == previous.cend() ? QString() : *known);
-    }
-}
-
-QCoro::Task<void> SessionController::loadGroups(QString uid)
-{
-    // The groups the user was in or had a chat with when the request left: one
-    // the answer no longer holds was left (or the user was removed, or it was
-    // dismissed). A chat of a group joined after the request left is not judged.
-    QSet<QString> known;
-    for (const GroupEntity &g : std::as_const(m_groups))
-        known.insert(g.gId);
-    for (const Conversation &c : std::as_const(m_conversations))
-        if (c.alarmType == AlarmType::Group)
-            known.insert(c.dataId);
-    const std::optional<QList<Json>> list = co_await fetchRosterList(1016, 25, 7, uid);
-    if (!list)
-        co_return;
-    QList<GroupEntity> decoded;
-    QSet<QString> present;
-    for (const Json &item : *list) {
-        decoded.append(GroupEntity::fromJson(item));
-        present.insert(decoded.constLast().gId);
-    }
-    m_groups = decoded;
-    for (const QString &gid : std::as_const(known))
-        if (!present.contains(gid))
-            m_leftGroups.insert(gid);
-    for (const QString &gid : std::as_const(present))
-        m_leftGroups.remove(gid);
-}
-
-void SessionController::evictAvatarCache(const QString &uid, const QString &oldAvatar)
-{
-    if (!m_env.evictCachedImage)
-        return;
-    try {
-        m_env.evictCachedImage(MediaUrlHelper::avatarUrl(uid));
-        if (!oldAvatar.isEmpty())
-            m_env.evictCachedImage(MediaUrlHelper::avatarUrl(uid, oldAvatar));
-    } catch (const std::exception &) {
-        // A picture that cannot be dropped is fetched again when it goes stale.
-    }
-}
-
 QCoro::Task<void> SessionController::syncConversationTitlesFromRoster()
 {
     QHash<QString, QString> friendNames;
-    for (const FriendEntity &f : std::as_const(m_friends)) {
+    for (const FriendEntity &f : std::as_const(m_roster->friends())) {
         const QString name = f.remark && !f.remark->isEmpty() ? *f.remark : f.nickname;
         if (!name.isEmpty())
             friendNames.insert(f.userUid, name);
     }
     QHash<QString, QString> groupNames;
-    for (const GroupEntity &g : std::as_const(m_groups))
+    for (const GroupEntity &g : std::as_const(m_roster->groups()))
         if (!g.gName.isEmpty())
             groupNames.insert(g.gId, g.gName);
     const QList<Conversation> snapshot = m_conversations;
@@ -476,143 +308,6 @@ QCoro::Task<void> SessionController::syncConversationTitlesFromRoster()
         const bool alive = co_await storeConversation(renamed);
         if (!alive)
             co_return;
-    }
-}
-
-// --- groups ---------------------------------------------------------------------------
-
-QCoro::Task<std::optional<Conversation>> SessionController::createGroup(QList<FriendEntity> members)
-{
-    if (!m_user || members.isEmpty())
-        co_return std::nullopt;
-    QPointer<SessionController> guard(this);
-    const UserEntity me = *m_user;
-    QList<NewGroupMember> records;
-    for (const FriendEntity &f : std::as_const(members))
-        records.append({f.userUid, f.displayName(), f.userAvatarFileName});
-    records.append({me.userUid, me.nickname, me.userAvatarFileName});
-    GroupApi api(*m_rest);
-    const QString ownerNickname = me.nickname;
-    const QString ownerUid = me.userUid;
-    const std::optional<GroupEntity> group = co_await api.createGroup(records, ownerNickname, ownerUid);
-    if (!guard)
-        co_return std::nullopt;
-    if (!group || group->gId.isEmpty()) {
-        m_lastError = createGroupFailedText();
-        notifyListeners();
-        co_return std::nullopt;
-    }
-    m_groups.append(*group);
-    const GroupEntity made = *group;
-    Conversation conversation = co_await ensureGroupConversation(made);
-    if (!guard)
-        co_return std::nullopt;
-    notifyListeners(Roster | Conversations);
-    co_return conversation;
-}
-
-void SessionController::rememberMyGroupAdmin(const QString &groupId, bool isAdmin)
-{
-    for (GroupEntity &g : m_groups) {
-        if (g.gId != groupId)
-            continue;
-        if (g.myIsAdmin == isAdmin)
-            return;
-        GroupEntity updated;
-        updated.gId = g.gId;
-        updated.gName = g.gName;
-        updated.ownerUid = g.ownerUid;
-        updated.myIsAdmin = isAdmin;
-        g = updated;
-        notifyListeners(Roster);
-        return;
-    }
-}
-
-QCoro::Task<QList<GroupMemberInfo>> SessionController::loadGroupMembers(QString groupId)
-{
-    GroupApi api(*m_rest);
-    const GroupMemberPage page = co_await api.queryGroupMembers(groupId, 200, 0);
-    co_return page.members;
-}
-
-// --- profile --------------------------------------------------------------------------
-
-QCoro::Task<bool> SessionController::updateProfileText(QString text, int maxLength, int actionId, QString field,
-                                                       QString logPrefix)
-{
-    if (!m_user)
-        co_return false;
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || trimmed.size() > maxLength)
-        co_return false;
-    QPointer<SessionController> guard(this);
-    const bool nickname = field == QStringLiteral("nickName");
-    try {
-        Json body = Json::object();
-        if (nickname) {
-            body["nickName"] = qv::json::utf8(trimmed);
-            // The user's sex goes back unchanged; when it is unknown it is
-            // left out rather than set to a guess.
-            if (m_user->userSex && !m_user->userSex->isEmpty())
-                body["sex"] = qv::json::utf8(*m_user->userSex);
-            body["uid"] = qv::json::utf8(m_user->userUid);
-        } else {
-            body["uid"] = qv::json::utf8(m_user->userUid);
-            body["whats_up"] = qv::json::utf8(trimmed);
-        }
-        const RestResponse reply = co_await m_rest->post(1008, 1, actionId, body);
-        if (!guard)
-            co_return false;
-        if (!returnedOne(reply) || !m_user)
-            co_return false;
-        m_user = nickname ? m_user->copyWith(std::nullopt, trimmed)
-                          : m_user->copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, trimmed);
-        co_await persistLocalUser();
-        if (!guard)
-            co_return false;
-        notifyListeners(SignIn);
-        co_return true;
-    } catch (const std::exception &e) {
-        qv::log::line(qv::log::im(), u"", logPrefix + QString::fromUtf8(e.what()));
-        co_return false;
-    }
-}
-
-QCoro::Task<bool> SessionController::updateNickname(QString name)
-{
-    co_return co_await updateProfileText(name, kMaxNicknameLength, 8, QStringLiteral("nickName"),
-                                         QStringLiteral("updateNickname: "));
-}
-
-QCoro::Task<bool> SessionController::updateWhatsUp(QString text)
-{
-    co_return co_await updateProfileText(text, kMaxWhatsUpLength, 22, QStringLiteral("whats_up"),
-                                         QStringLiteral("updateWhatsUp: "));
-}
-
-QCoro::Task<bool> SessionController::updateAvatarFromJpeg(QByteArray jpeg)
-{
-    if (!m_user || jpeg.isEmpty())
-        co_return false;
-    QPointer<SessionController> guard(this);
-    const QString uid = m_user->userUid;
-    const QString fileName = AvatarEncode::fileName(uid, jpeg);
-    try {
-        const bool uploaded = co_await m_rest->uploadAvatar(jpeg, fileName, uid);
-        if (!guard || !uploaded || !m_user)
-            co_return false;
-        const QString oldAvatar = m_user->userAvatarFileName.value_or(QString());
-        m_user = m_user->copyWith(std::nullopt, std::nullopt, std::nullopt, fileName);
-        co_await persistLocalUser();
-        if (!guard)
-            co_return false;
-        evictAvatarCache(uid, oldAvatar);
-        notifyListeners(SignIn);
-        co_return true;
-    } catch (const std::exception &e) {
-        qv::log::line(qv::log::im(), u"", QStringLiteral("updateAvatarFromJpeg: ") + QString::fromUtf8(e.what()));
-        co_return false;
     }
 }
 
@@ -650,4 +345,28 @@ QCoro::Task<void> SessionController::clearAllLocalChatHistory()
         }
     }
     notifyListeners(Conversations | Messages);
+}
+
+QCoro::Task<void> SessionController::refreshConversationPreview(QString id, bool isGroup)
+{
+    const int alarmType = isGroup ? AlarmType::Group : AlarmType::Single;
+    auto it = std::find_if(m_conversations.begin(), m_conversations.end(),
+                           [&](const Conversation &c) { return c.alarmType == alarmType && c.dataId == id; });
+    if (it == m_conversations.end() || !m_env.database)
+        co_return;
+    QPointer<SessionController> guard(this);
+    const int chatType = isGroup ? ChatType::Group : ChatType::Single;
+    auto loading = m_env.database->loadMessages(chatType, 1, id);
+    const auto newest = co_await loading;
+    if (!guard)
+        co_return;
+    it = std::find_if(m_conversations.begin(), m_conversations.end(),
+                      [&](const Conversation &c) { return c.alarmType == alarmType && c.dataId == id; });
+    if (it == m_conversations.end())
+        co_return;
+    const std::optional<QString> me = m_user ? std::optional<QString>(m_user->userUid) : std::nullopt;
+    it->lastContent = newest && !newest->isEmpty() ? EmojiText::replace(ChatMessage::previewFor(newest->last(), me))
+                                                   : QString();
+    const Conversation updated = *it;
+    co_await m_env.database->upsertConversation(updated);
 }

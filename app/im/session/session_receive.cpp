@@ -12,6 +12,7 @@
 #include "app/im/session/companion_device_service.h"
 
 #include "app/im/session/call_record_service.h"
+#include "app/im/session/roster_service.h"
 
 #include "app/core/models/epoch_clamp.h"
 
@@ -133,12 +134,6 @@ void SessionController::setActiveConversation(std::optional<QString> id, std::op
     m_activeChatType = chatType;
 }
 
-void SessionController::setRoster(QList<FriendEntity> friends, QList<GroupEntity> groups)
-{
-    m_friends = std::move(friends);
-    m_groups = std::move(groups);
-}
-
 QCoro::Task<void> SessionController::onImMessage(QString fingerPrint, QString from, QString content, qint64 typeu)
 {
     if (!m_user)
@@ -171,28 +166,11 @@ QCoro::Task<void> SessionController::onImMessage(QString fingerPrint, QString fr
     }
     if (typeu == RosterApi::kTypeuAddFriend || typeu == RosterApi::kTypeuAgreeFriend
         || typeu == RosterApi::kTypeuRejectFriend) {
-        QCoro::Task<void> handled = onFriendCommand(typeu);
+        QCoro::Task<void> handled = m_roster->onFriendCommand(typeu);
         co_await handled;
         co_return;
     }
     qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("ignore typeu=%1 fp=%2").arg(typeu).arg(fingerPrint));
-}
-
-// A friend request to the user, or the answer to one of theirs: the roster is
-// read again at once (not at the next poll), so the requester sees the new
-// friend as soon as it is accepted. The message's body is not trusted: only
-// the server's roster and request list count.
-QCoro::Task<void> SessionController::onFriendCommand(qint64 typeu)
-{
-    QPointer<SessionController> guard(this);
-    if (typeu != RosterApi::kTypeuAddFriend) {
-        m_lastRosterRefresh.reset();
-        QCoro::Task<void> refreshed = refreshRosterProfiles();
-        co_await refreshed;
-        if (!guard)
-            co_return;
-    }
-    emit friendRequestsChanged();
 }
 
 QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QString from, QString content,
@@ -276,9 +254,9 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
     // as the server's offline records do; the chat page draws the sender's
     // name and avatar from it.
     if (!isGroup && !isOutgoing && nickName.value_or(QString()).isEmpty()) {
-        const auto friendIt = std::find_if(m_friends.cbegin(), m_friends.cend(),
+        const auto friendIt = std::find_if(m_roster->friends().cbegin(), m_roster->friends().cend(),
                                            [&](const FriendEntity &f) { return f.userUid == sender; });
-        if (friendIt != m_friends.cend() && !friendIt->nickname.isEmpty())
+        if (friendIt != m_roster->friends().cend() && !friendIt->nickname.isEmpty())
             message.nickName = friendIt->nickname;
     }
     message.parentFp = qv::json::optText(body, {"parentFp"});
@@ -310,13 +288,13 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
     QString title;
     bool unknownGroup = false;
     if (isGroup) {
-        const GroupEntity *group = groupById(peer);
+        const GroupEntity *group = m_roster->groupById(peer);
         title = group ? group->gName : peer;
         unknownGroup = !group;
     } else {
-        const auto friendIt = std::find_if(m_friends.cbegin(), m_friends.cend(),
+        const auto friendIt = std::find_if(m_roster->friends().cbegin(), m_roster->friends().cend(),
                                            [&](const FriendEntity &f) { return f.userUid == peer; });
-        title = friendIt != m_friends.cend() ? friendIt->displayName() : nickName.value_or(peer);
+        title = friendIt != m_roster->friends().cend() ? friendIt->displayName() : nickName.value_or(peer);
     }
     const bool isActive = m_activeConversationId && *m_activeConversationId == peer;
     const QString preview = ChatMessage::previewFor(message, me);
@@ -332,7 +310,7 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
         applyIncomingFriendNick(peer, nickName);
     notifyListeners(Messages | Conversations | Roster);
     if (unknownGroup)
-        learnUnknownGroup(peer);
+        m_roster->learnUnknownGroup(peer);
     if (!isOutgoing && !duplicate
         && !isConversationMuted(isGroup ? AlarmType::Group : AlarmType::Single, peer))
         co_await notifyIncoming(message, isGroup, peer, title, isActive);
@@ -348,7 +326,7 @@ QCoro::Task<void> SessionController::notifyIncoming(ChatMessage message, bool is
     QString icon;
     if (m_env.notificationIcon) {
         const std::optional<QString> avatarUid = isGroup ? message.fromUid : peer;
-        const QString avatar = RosterDisplay::avatarFileName(m_friends, m_user, avatarUid).value_or(QString());
+        const QString avatar = RosterDisplay::avatarFileName(m_roster->friends(), m_user, avatarUid).value_or(QString());
         QVariantMap headers;
         if (!m_user->token.isEmpty())
             headers.insert(QStringLiteral("Authorization"), m_user->token);
@@ -378,31 +356,10 @@ bool SessionController::mayTakeBack(const ChatMessage &stored, const QString &re
         return false;
     // The client knows the owner of every group and whether the user is an
     // administrator; other members' administrator rights are not known here.
-    const GroupEntity *group = groupById(peer);
+    const GroupEntity *group = m_roster->groupById(peer);
     if (!group)
         return false;
     return (group->ownerUid && *group->ownerUid == revoker) || (group->myIsAdmin && m_user && revoker == m_user->userUid);
-}
-
-const GroupEntity *SessionController::groupById(const QString &id) const
-{
-    for (const GroupEntity &g : m_groups)
-        if (g.gId == id)
-            return &g;
-    return nullptr;
-}
-
-std::optional<QString> SessionController::rosterName(bool isGroup, const QString &id) const
-{
-    if (isGroup) {
-        if (const GroupEntity *g = groupById(id))
-            return g->gName;
-        return std::nullopt;
-    }
-    for (const FriendEntity &f : m_friends)
-        if (f.userUid == id)
-            return f.displayName();
-    return std::nullopt;
 }
 
 void SessionController::beginConversationBatch()
@@ -441,7 +398,7 @@ QCoro::Task<void> SessionController::touchConversation(bool bump, bool isGroup, 
             beginConversationBatch();
     }
     const std::optional<QString> stored = at >= 0 ? std::optional<QString>(m_conversations[at].title) : std::nullopt;
-    const QString title = ConversationTitle::resolve(stored, titleHint, id, rosterName(isGroup, id));
+    const QString title = ConversationTitle::resolve(stored, titleHint, id, m_roster->nameOf(isGroup, id));
     Conversation updated;
     if (at < 0) {
         updated.alarmType = alarmType;
@@ -491,11 +448,10 @@ void SessionController::applyIncomingFriendNick(const QString &uid, const std::o
 {
     if (!nickname || nickname->isEmpty())
         return;
-    auto it = std::find_if(m_friends.begin(), m_friends.end(), [&](const FriendEntity &f) { return f.userUid == uid; });
-    if (it == m_friends.end() || it->nickname == *nickname)
+    const std::optional<QString> renamed = m_roster->renameFriend(uid, nickname);
+    if (!renamed)
         return;
-    *it = it->copyWith(*nickname);
-    const QString title = it->displayName();
+    const QString title = *renamed;
     for (Conversation &c : m_conversations)
         if (c.alarmType == AlarmType::Single && c.dataId == uid)
             c.title = title;

@@ -5,6 +5,7 @@
 #include "app/core/db/chat_database.h"
 #include "app/im/im_client.h"
 #include "app/im/session/im_token_service.h"
+#include "app/im/session/message_service.h"
 
 #include <QPointer>
 
@@ -23,13 +24,18 @@ QCoro::Task<bool> SessionController::adoptSignedInUser(UserEntity user, Json aut
         co_await db->switchUser(user.userUid);
         if (!guard)
             co_return false;
-        co_await reloadFailedSends();
+        co_await m_messages->reloadFailedSends();
         if (!guard)
             co_return false;
     }
     reloadDrafts();
     switchUserStores(user.userUid);
     co_return true;
+}
+
+void SessionController::replaceUser(UserEntity user)
+{
+    m_user = std::move(user);
 }
 
 QCoro::Task<void> SessionController::persistLocalUser()

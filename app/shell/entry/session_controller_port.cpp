@@ -9,6 +9,7 @@
 #include "platform/window_context.h"
 #ifdef QV_HAVE_CALLS
 #include "app/call/call_feature.h"
+#include "app/im/session/roster_service.h"
 #endif
 
 #include <stdexcept>
@@ -256,7 +257,7 @@ QCoro::Task<void> SessionControllerPort::logout()
 void SessionControllerPort::refreshRosterProfiles()
 {
     if (m_session)
-        m_session->refreshRosterProfiles();
+        m_session->roster().refreshProfiles();
 }
 
 QCoro::Task<std::optional<Conversation>> SessionControllerPort::ensureFriendConversation(FriendEntity friendEntity)

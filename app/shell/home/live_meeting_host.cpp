@@ -7,6 +7,7 @@
 #include "platform/window_context.h"
 #ifdef QV_HAVE_WEB_RTC_ROOM
 #include "app/rtc/webrtc/web_rtc_room.h"
+#include "app/im/session/roster_service.h"
 #endif
 
 LiveMeetingHost::LiveMeetingHost(MeetingRoomHostController *controller) : m_controller(controller)
@@ -54,7 +55,7 @@ QWidget *LiveMeetingHost::livePane(WindowContext *window)
         QList<MeetingInvitee> out;
         if (!guard)
             return out;
-        for (const FriendEntity &f : guard->friends())
+        for (const FriendEntity &f : guard->roster().friends())
             out.append({f.userUid, f.displayName(), MediaUrlHelper::avatarUrl(f.userUid)});
         return out;
     };

@@ -1,6 +1,7 @@
 #include "app/social/groups/group_session.h"
 
 #include "app/im/session/session_controller.h"
+#include "app/im/session/roster_service.h"
 
 QString GroupSession::myUid() const
 {
@@ -31,7 +32,7 @@ std::optional<UserEntity> SessionGroupSession::user() const
 
 QList<FriendEntity> SessionGroupSession::friends() const
 {
-    return m_session.friends();
+    return m_session.roster().friends();
 }
 
 RestClient &SessionGroupSession::restClient()
@@ -51,7 +52,7 @@ QCoro::Task<void> SessionGroupSession::setConversationMuted(int alarmType, QStri
 
 void SessionGroupSession::rememberMyGroupAdmin(const QString &groupId, bool isAdmin)
 {
-    m_session.rememberMyGroupAdmin(groupId, isAdmin);
+    m_session.roster().rememberMyGroupAdmin(groupId, isAdmin);
 }
 
 QCoro::Task<void> SessionGroupSession::refreshRosterAndOffline()

@@ -1,6 +1,7 @@
 #include "app/social/moments/moments_session.h"
 
 #include "app/im/session/session_controller.h"
+#include "app/im/session/roster_service.h"
 
 SessionMomentsSession::SessionMomentsSession(SessionController &session, QObject *parent)
     : MomentsSession(parent), m_session(session)
@@ -18,7 +19,7 @@ std::optional<UserEntity> SessionMomentsSession::user() const
 
 QList<FriendEntity> SessionMomentsSession::friends() const
 {
-    return m_session.friends();
+    return m_session.roster().friends();
 }
 
 RestClient &SessionMomentsSession::restClient()

@@ -3,6 +3,7 @@
 #include "app/im/api/friend_req_unread_store.h"
 #include "app/im/api/roster_api.h"
 #include "app/im/session/session_controller.h"
+#include "app/im/session/roster_service.h"
 
 QString ProfileSession::myUid() const
 {
@@ -36,7 +37,7 @@ std::optional<UserEntity> SessionProfileSession::user() const
 
 QList<FriendEntity> SessionProfileSession::friends() const
 {
-    return m_session.friends();
+    return m_session.roster().friends();
 }
 
 RestClient &SessionProfileSession::restClient()
@@ -66,17 +67,17 @@ QCoro::Task<void> SessionProfileSession::refreshRosterAndOffline()
 
 QCoro::Task<bool> SessionProfileSession::updateNickname(QString text)
 {
-    return m_session.updateNickname(std::move(text));
+    return m_session.roster().updateNickname(std::move(text));
 }
 
 QCoro::Task<bool> SessionProfileSession::updateWhatsUp(QString text)
 {
-    return m_session.updateWhatsUp(std::move(text));
+    return m_session.roster().updateWhatsUp(std::move(text));
 }
 
 QCoro::Task<bool> SessionProfileSession::updateAvatarFromJpeg(QByteArray jpeg)
 {
-    return m_session.updateAvatarFromJpeg(std::move(jpeg));
+    return m_session.roster().updateAvatarFromJpeg(std::move(jpeg));
 }
 
 QCoro::Task<void> SessionProfileSession::logout()

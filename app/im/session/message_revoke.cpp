@@ -1,9 +1,12 @@
 // Revoking a message (type-91 notice), deleting it for everybody (type-92
 // command) and deleting the local copy only.
+#include "app/im/session/message_service.h"
+
+#include "app/im/session/roster_service.h"
 #include "app/im/session/session_controller.h"
+#include "app/im/session/session_environment.h"
 
 #include "app/core/l10n/app_strings.h"
-#include "app/media/emoji_text.h"
 #include "app/core/db/chat_database.h"
 #include "app/im/im_codes.h"
 
@@ -14,26 +17,26 @@ namespace {
 constexpr qint64 kRevokeWindowMs = 2 * 60 * 1000;
 } // namespace
 
-bool SessionController::hasGroupRights(const ChatMessage &message) const
+bool MessageService::hasGroupRights(const ChatMessage &message) const
 {
-    if (message.chatType != ChatType::Group || !m_user)
+    if (message.chatType != ChatType::Group || !m_session.user())
         return false;
-    const GroupEntity *group = groupById(message.toId);
-    return group && ((group->ownerUid && *group->ownerUid == m_user->userUid) || group->myIsAdmin);
+    const GroupEntity *group = m_session.roster().groupById(message.toId);
+    return group && ((group->ownerUid && *group->ownerUid == m_session.user()->userUid) || group->myIsAdmin);
 }
 
-QCoro::Task<bool> SessionController::revokeMessage(ChatMessage message)
+QCoro::Task<bool> MessageService::revokeMessage(ChatMessage message)
 {
-    if (!m_user)
+    if (!m_session.user())
         co_return false;
-    QPointer<SessionController> guard(this);
+    QPointer<MessageService> guard(this);
     const bool rights = hasGroupRights(message);
     if (!rights) {
         if (!message.isOutgoing) {
             refuse(AppStrings::s(QStringLiteral("session.revokeOwnOnly")));
             co_return false;
         }
-        const qint64 ageMs = nowMs() - message.time.toMSecsSinceEpoch();
+        const qint64 ageMs = m_session.nowMs() - message.time.toMSecsSinceEpoch();
         if (ageMs / 60000 >= kRevokeWindowMs / 60000) {
             refuse(AppStrings::s(QStringLiteral("session.revokeTooOld")));
             co_return false;
@@ -41,12 +44,12 @@ QCoro::Task<bool> SessionController::revokeMessage(ChatMessage message)
     }
     const bool group = message.chatType == ChatType::Group;
     Json body = Json::object();
-    body["uid"] = qv::json::utf8(m_user->userUid);
-    body["nickName"] = qv::json::utf8(m_user->nickname);
+    body["uid"] = qv::json::utf8(m_session.user()->userUid);
+    body["nickName"] = qv::json::utf8(m_session.user()->nickname);
     const QString target = group && message.parentFp && !message.parentFp->isEmpty() ? *message.parentFp
                                                                                       : message.fingerprint;
     body["fpForMessage"] = qv::json::utf8(target);
-    if (rights && !message.isOutgoing && message.fromUid != m_user->userUid) {
+    if (rights && !message.isOutgoing && message.fromUid != m_session.user()->userUid) {
         body["beUid"] = qv::json::utf8(message.fromUid);
         if (message.nickName)
             body["beNickName"] = qv::json::utf8(*message.nickName);
@@ -71,35 +74,34 @@ QCoro::Task<bool> SessionController::revokeMessage(ChatMessage message)
     notice.quoteContent.reset();
     notice.quoteStatus = 0;
     notice.quoteType = 0;
-    if (m_env.database) {
-        co_await m_env.database->deleteMessageByFingerprint(message.fingerprint);
+    if (env().database) {
+        co_await env().database->deleteMessageByFingerprint(message.fingerprint);
         if (!guard)
             co_return false;
-        co_await m_env.database->insertMessage(notice);
+        co_await env().database->insertMessage(notice);
         if (!guard)
             co_return false;
     }
-    co_await refreshConversationPreview(message.toId, group);
+    co_await m_session.refreshConversationPreview(message.toId, group);
     if (!guard)
         co_return false;
-    ++m_revision;
-    notifyListeners(Messages | Conversations);
+    m_session.noteMessagesChanged();
     co_return true;
 }
 
-QCoro::Task<bool> SessionController::deleteMessageForAll(ChatMessage message)
+QCoro::Task<bool> MessageService::deleteMessageForAll(ChatMessage message)
 {
-    if (!m_user)
+    if (!m_session.user())
         co_return false;
-    QPointer<SessionController> guard(this);
+    QPointer<MessageService> guard(this);
     if (!hasGroupRights(message) && !message.isOutgoing) {
         refuse(AppStrings::s(QStringLiteral("session.deleteOwnOnly")));
         co_return false;
     }
     const bool group = message.chatType == ChatType::Group;
     Json body = Json::object();
-    body["uid"] = qv::json::utf8(m_user->userUid);
-    body["nickName"] = qv::json::utf8(m_user->nickname);
+    body["uid"] = qv::json::utf8(m_session.user()->userUid);
+    body["nickName"] = qv::json::utf8(m_session.user()->nickname);
     body["fpForMessage"] = qv::json::utf8(group && message.parentFp && !message.parentFp->isEmpty()
                                               ? *message.parentFp
                                               : message.fingerprint);
@@ -110,54 +112,28 @@ QCoro::Task<bool> SessionController::deleteMessageForAll(ChatMessage message)
             AppStrings::f(QStringLiteral("session.deleteFailed"), {{QStringLiteral("code"), QString::number(code)}}));
         co_return false;
     }
-    if (m_env.database) {
-        co_await m_env.database->deleteMessageByFingerprint(message.fingerprint);
+    if (env().database) {
+        co_await env().database->deleteMessageByFingerprint(message.fingerprint);
         if (!guard)
             co_return false;
     }
-    co_await refreshConversationPreview(message.toId, group);
+    co_await m_session.refreshConversationPreview(message.toId, group);
     if (!guard)
         co_return false;
-    ++m_revision;
-    notifyListeners(Messages | Conversations);
+    m_session.noteMessagesChanged();
     co_return true;
 }
 
-QCoro::Task<void> SessionController::deleteMessageLocal(ChatMessage message)
+QCoro::Task<void> MessageService::deleteMessageLocal(ChatMessage message)
 {
-    QPointer<SessionController> guard(this);
-    if (m_env.database) {
-        co_await m_env.database->deleteMessageByFingerprint(message.fingerprint);
+    QPointer<MessageService> guard(this);
+    if (env().database) {
+        co_await env().database->deleteMessageByFingerprint(message.fingerprint);
         if (!guard)
             co_return;
     }
-    co_await refreshConversationPreview(message.toId, message.chatType == ChatType::Group);
+    co_await m_session.refreshConversationPreview(message.toId, message.chatType == ChatType::Group);
     if (!guard)
         co_return;
-    ++m_revision;
-    notifyListeners(Messages | Conversations);
-}
-
-QCoro::Task<void> SessionController::refreshConversationPreview(QString id, bool isGroup)
-{
-    const int alarmType = isGroup ? AlarmType::Group : AlarmType::Single;
-    auto it = std::find_if(m_conversations.begin(), m_conversations.end(),
-                           [&](const Conversation &c) { return c.alarmType == alarmType && c.dataId == id; });
-    if (it == m_conversations.end() || !m_env.database)
-        co_return;
-    QPointer<SessionController> guard(this);
-    const int chatType = isGroup ? ChatType::Group : ChatType::Single;
-    auto loading = m_env.database->loadMessages(chatType, 1, id);
-    const auto newest = co_await loading;
-    if (!guard)
-        co_return;
-    it = std::find_if(m_conversations.begin(), m_conversations.end(),
-                      [&](const Conversation &c) { return c.alarmType == alarmType && c.dataId == id; });
-    if (it == m_conversations.end())
-        co_return;
-    const std::optional<QString> me = m_user ? std::optional<QString>(m_user->userUid) : std::nullopt;
-    it->lastContent = newest && !newest->isEmpty() ? EmojiText::replace(ChatMessage::previewFor(newest->last(), me))
-                                                   : QString();
-    const Conversation updated = *it;
-    co_await m_env.database->upsertConversation(updated);
+    m_session.noteMessagesChanged();
 }

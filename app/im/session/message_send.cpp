@@ -1,7 +1,11 @@
 // Text, voice and forwarded messages to a conversation. A message is stored
 // only after the transport accepted it; a send the transport could not write
 // (any code but 0) stores nothing and leaves its reason in lastError().
+#include "app/im/session/message_service.h"
+
+#include "app/im/session/roster_service.h"
 #include "app/im/session/session_controller.h"
+#include "app/im/session/session_environment.h"
 
 #include "app/core/db/chat_database.h"
 #include "app/core/l10n/app_strings.h"
@@ -21,7 +25,35 @@ constexpr int kMaxTextLength = 2000;
 
 } // namespace
 
-QString SessionController::imSendFailText(int code)
+MessageService::MessageService(SessionController &session, QObject *parent)
+    : QObject(parent),
+      m_session(session)
+{
+}
+
+MessageService::~MessageService() = default;
+
+const SessionEnvironment &MessageService::env() const
+{
+    return m_session.environment();
+}
+
+void MessageService::wire()
+{
+    ImClient *im = env().im;
+    if (!im)
+        return;
+    connect(im, &ImClient::packetAcknowledged, this, &MessageService::onPacketAcknowledged, Qt::UniqueConnection);
+    connect(im, &ImClient::packetsLost, this, &MessageService::onPacketsLost, Qt::UniqueConnection);
+}
+
+void MessageService::clear()
+{
+    m_awaitingAck.clear();
+    m_uploadFailed.clear();
+}
+
+QString MessageService::imSendFailText(int code)
 {
     if (code == ImCode::Offline)
         return AppStrings::s(QStringLiteral("session.imOffline"));
@@ -30,68 +62,68 @@ QString SessionController::imSendFailText(int code)
     return AppStrings::f(QStringLiteral("session.sendFailed"), {{QStringLiteral("code"), QString::number(code)}});
 }
 
-std::optional<int> SessionController::uploadProgressOf(const QString &fingerprint) const
+std::optional<int> MessageService::uploadProgressOf(const QString &fingerprint) const
 {
     const auto it = m_uploadProgress.constFind(fingerprint);
     return it == m_uploadProgress.cend() ? std::nullopt : std::optional<int>(*it);
 }
 
-bool SessionController::uploadFailedOf(const QString &fingerprint) const
+bool MessageService::uploadFailedOf(const QString &fingerprint) const
 {
     return m_uploadFailed.contains(fingerprint);
 }
 
-void SessionController::refuse(const QString &text)
+void MessageService::refuse(const QString &text)
 {
-    m_lastError = text;
-    notifyListeners();
+    m_session.setLastError(text);
+    m_session.notifyListeners();
 }
 
-bool SessionController::canSendHere() const
+bool MessageService::canSendHere() const
 {
-    return m_user && m_activeConversationId && m_activeChatType;
+    return m_session.user() && m_session.activeConversationId() && m_session.activeChatType();
 }
 
-ChatMessage SessionController::newOutgoing(int msgType, QString content, std::optional<QString> localPath) const
+ChatMessage MessageService::newOutgoing(int msgType, QString content, std::optional<QString> localPath) const
 {
     ChatMessage m;
     m.fingerprint = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    m.fromUid = m_user->userUid;
-    m.toId = *m_activeConversationId;
-    m.chatType = *m_activeChatType == ChatType::Group ? ChatType::Group : ChatType::Single;
+    m.fromUid = m_session.user()->userUid;
+    m.toId = *m_session.activeConversationId();
+    m.chatType = *m_session.activeChatType() == ChatType::Group ? ChatType::Group : ChatType::Single;
     m.msgType = msgType;
     m.content = std::move(content);
-    m.nickName = m_user->nickname;
+    m.nickName = m_session.user()->nickname;
     if (m.chatType == ChatType::Group)
         m.parentFp = m.fingerprint;
-    m.time = localTimeAt(nowMs());
+    m.time = SessionController::localTimeAt(m_session.nowMs());
     m.isOutgoing = true;
     m.localPath = std::move(localPath);
     return m;
 }
 
-int SessionController::sendOutgoing(const QString &content, const QString &fingerprint, bool isGroup, int msgType,
+int MessageService::sendOutgoing(const QString &content, const QString &fingerprint, bool isGroup, int msgType,
                                     const QString &toId, const std::optional<QStringList> &at)
 {
-    if (!m_env.im || !m_user)
+    if (!env().im || !m_session.user())
         return ImCode::Offline;
-    if (isGroup && hasLeftGroup(toId))
+    if (isGroup && m_session.roster().hasLeftGroup(toId))
         return ImCode::LeftGroup; // the server would drop it
     const int code = isGroup
-                         ? m_env.im->sendGroupMessage(content, m_user->userUid, toId, m_user->nickname, at, fingerprint,
+                         ? env().im->sendGroupMessage(content, m_session.user()->userUid, toId, m_session.user()->nickname, at, fingerprint,
                                                       msgType)
-                         : m_env.im->sendFriendMessage(content, m_user->userUid, toId, fingerprint, msgType);
+                         : env().im->sendFriendMessage(content, m_session.user()->userUid, toId, fingerprint, msgType);
     if (code == ImCode::Accepted)
         m_awaitingAck.insert(fingerprint);
     return code;
 }
 
-void SessionController::onPacketAcknowledged(const QString &fingerprint)
+void MessageService::onPacketAcknowledged(const QString &fingerprint)
 {
     m_awaitingAck.remove(fingerprint);
 }
 
-void SessionController::onPacketsLost(const QStringList &fingerprints)
+void MessageService::onPacketsLost(const QStringList &fingerprints)
 {
     // The server never took these: a message shown as sent would be lost
     // without a word, so it is marked failed instead.
@@ -100,7 +132,7 @@ void SessionController::onPacketsLost(const QStringList &fingerprints)
             markUploadFailed(fp, AppStrings::s(QStringLiteral("chat.sendNotDelivered")));
 }
 
-QCoro::Task<std::optional<ChatMessage>> SessionController::sendText(QString text, QStringList mentioned)
+QCoro::Task<std::optional<ChatMessage>> MessageService::sendText(QString text, QStringList mentioned)
 {
     if (!canSendHere())
         co_return std::nullopt;
@@ -110,7 +142,7 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::sendText(QString text
         refuse(AppStrings::s(QStringLiteral("session.textTooLong")));
         co_return std::nullopt;
     }
-    QPointer<SessionController> guard(this);
+    QPointer<MessageService> guard(this);
     ChatMessage message = newOutgoing(MessageType::Text, text, std::nullopt);
     const bool group = message.chatType == ChatType::Group;
     const int code = sendOutgoing(text, message.fingerprint, group, MessageType::Text, message.toId,
@@ -119,69 +151,67 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::sendText(QString text
         refuse(imSendFailText(code));
         co_return std::nullopt;
     }
-    if (m_env.database) {
-        const auto stored = co_await m_env.database->insertMessage(message);
+    if (env().database) {
+        const auto stored = co_await env().database->insertMessage(message);
         if (!guard)
             co_return std::nullopt;
         if (!stored)
             qv::log::line(qv::log::im(), kSessionSendTag, QStringLiteral("sent message not stored: ") + stored.error());
     }
     QString title = message.toId;
-    for (const Conversation &c : m_conversations)
+    for (const Conversation &c : m_session.conversations())
         if (c.dataId == message.toId && c.alarmType == Conversation::alarmTypeForChatType(message.chatType))
             title = c.title;
-    const QString preview = ChatMessage::previewFor(message, m_user->userUid);
-    co_await touchConversation(false, group, message.toId, preview, message.time, title);
+    const QString preview = ChatMessage::previewFor(message, m_session.user()->userUid);
+    co_await m_session.touchConversation(false, group, message.toId, preview, message.time, title);
     if (!guard)
         co_return std::nullopt;
-    ++m_revision;
-    notifyListeners(Messages | Conversations);
+    m_session.noteMessagesChanged();
     co_return message;
 }
 
-QCoro::Task<std::optional<ChatMessage>> SessionController::sendVoice(QString fileName, QString localPath)
+QCoro::Task<std::optional<ChatMessage>> MessageService::sendVoice(QString fileName, QString localPath)
 {
     if (!canSendHere())
         co_return std::nullopt;
-    QPointer<SessionController> guard(this);
+    QPointer<MessageService> guard(this);
     // The conversation is the one open when the user sent, not whichever is
     // open when the upload ends.
     ChatMessage message = newOutgoing(MessageType::Voice, fileName, localPath);
     QByteArray bytes;
     if (QFile file(localPath); file.open(QIODevice::ReadOnly))
         bytes = file.readAll();
-    const QString token = m_user->token;
-    const QString uid = m_user->userUid;
+    const QString token = m_session.user()->token;
+    const QString uid = m_session.user()->userUid;
     const bool uploaded = co_await VoiceApi::uploadVoice(bytes, fileName, token, uid);
-    if (!guard || !m_user || m_user->userUid != uid)
+    if (!guard || !m_session.user() || m_session.user()->userUid != uid)
         co_return std::nullopt;
     if (!uploaded) {
         refuse(AppStrings::s(QStringLiteral("session.voiceUploadFailed")));
         co_return std::nullopt;
     }
-    message.time = localTimeAt(nowMs());
+    message.time = SessionController::localTimeAt(m_session.nowMs());
     const bool group = message.chatType == ChatType::Group;
     const int code = sendOutgoing(fileName, message.fingerprint, group, MessageType::Voice, message.toId);
     if (code != ImCode::Accepted) {
         refuse(imSendFailText(code));
         co_return std::nullopt;
     }
-    if (m_env.database) {
-        co_await m_env.database->insertMessage(message);
+    if (env().database) {
+        co_await env().database->insertMessage(message);
         if (!guard)
             co_return std::nullopt;
     }
     const QString preview = ChatMessage::previewFor(message, uid);
     const QString noTitle;
-    co_await touchConversation(false, group, message.toId, preview, message.time, noTitle);
+    co_await m_session.touchConversation(false, group, message.toId, preview, message.time, noTitle);
     if (!guard)
         co_return std::nullopt;
-    ++m_revision;
-    notifyListeners(Messages | Conversations);
+    m_session.noteMessagesChanged();
     co_return message;
 }
 
-QCoro::Task<std::optional<ChatMessage>> SessionController::forwardMessage(ChatMessage message, Conversation target)
+QCoro::Task<std::optional<ChatMessage>> MessageService::forwardMessage(ChatMessage message, Conversation target)
 {
     if (!MessageType::forwardable(message.msgType)) {
         refuse(AppStrings::s(QStringLiteral("session.forwardUnsupported")));
@@ -191,9 +221,9 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::forwardMessage(ChatMe
         refuse(AppStrings::s(QStringLiteral("session.textTooLong")));
         co_return std::nullopt;
     }
-    if (!m_user)
+    if (!m_session.user())
         co_return std::nullopt;
-    QPointer<SessionController> guard(this);
+    QPointer<MessageService> guard(this);
     const bool group = target.alarmType == AlarmType::Group;
     const QString fingerprint = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const int code = sendOutgoing(message.content, fingerprint, group, message.msgType, target.dataId);
@@ -205,28 +235,29 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::forwardMessage(ChatMe
     }
     ChatMessage copy;
     copy.fingerprint = fingerprint;
-    copy.fromUid = m_user->userUid;
+    copy.fromUid = m_session.user()->userUid;
     copy.toId = target.dataId;
     copy.chatType = group ? ChatType::Group : ChatType::Single;
     copy.msgType = message.msgType;
     copy.content = message.content;
-    copy.nickName = m_user->nickname;
+    copy.nickName = m_session.user()->nickname;
     if (group)
         copy.parentFp = fingerprint;
-    copy.time = localTimeAt(nowMs());
+    copy.time = SessionController::localTimeAt(m_session.nowMs());
     copy.isOutgoing = true;
     copy.localPath = message.localPath;
-    if (m_env.database) {
-        co_await m_env.database->insertMessage(copy);
+    if (env().database) {
+        co_await env().database->insertMessage(copy);
         if (!guard)
             co_return std::nullopt;
     }
-    const QString preview = ChatMessage::previewFor(copy, m_user->userUid);
-    co_await touchConversation(false, group, target.dataId, preview, copy.time, target.title);
+    const QString preview = ChatMessage::previewFor(copy, m_session.user()->userUid);
+    co_await m_session.touchConversation(false, group, target.dataId, preview, copy.time, target.title);
     if (!guard)
         co_return std::nullopt;
-    if (m_activeConversationId && *m_activeConversationId == target.dataId)
-        ++m_revision;
-    notifyListeners(Messages | Conversations);
+    if (m_session.activeConversationId() && *m_session.activeConversationId() == target.dataId)
+        m_session.noteMessagesChanged();
+    else
+        m_session.notifyListeners(SessionController::Messages | SessionController::Conversations);
     co_return copy;
 }

@@ -2,7 +2,10 @@
 // their progress, then sent; a failure leaves the stored message marked failed
 // for retryOutgoingSend. Pictures the user picked are never written over: the
 // JPEG that is sent goes to a new file in the outgoing-pictures folder.
+#include "app/im/session/message_service.h"
+
 #include "app/im/session/session_controller.h"
+#include "app/im/session/session_environment.h"
 
 #include "app/core/l10n/app_strings.h"
 #include "app/media/chat_image_encode.h"
@@ -64,22 +67,22 @@ QCoro::Task<void> sleepMs(int ms)
 
 } // namespace
 
-void SessionController::setUploadProgress(const QString &fingerprint, int progress)
+void MessageService::setUploadProgress(const QString &fingerprint, int progress)
 {
     const int p = std::clamp(progress, 0, 100);
     const auto it = m_uploadProgress.constFind(fingerprint);
     if (it != m_uploadProgress.cend() && (*it == p || (p < 100 && std::abs(*it - p) < 2)))
         return;
     m_uploadProgress.insert(fingerprint, p);
-    notifyListeners(Uploads);
+    m_session.notifyListeners(SessionController::Uploads);
 }
 
-RestClient::Progress SessionController::startUploadProgress(const QString &fingerprint)
+RestClient::Progress MessageService::startUploadProgress(const QString &fingerprint)
 {
     if (m_uploadFailed.remove(fingerprint))
         storeSendFailed(fingerprint, false);
     setUploadProgress(fingerprint, 0);
-    QPointer<SessionController> guard(this);
+    QPointer<MessageService> guard(this);
     return [guard, fingerprint](qint64 sent, qint64 total) {
         if (guard)
             guard->setUploadProgress(fingerprint,
@@ -87,7 +90,7 @@ RestClient::Progress SessionController::startUploadProgress(const QString &finge
     };
 }
 
-void SessionController::clearUploadState(const QString &fingerprint)
+void MessageService::clearUploadState(const QString &fingerprint)
 {
     bool removed = m_uploadProgress.remove(fingerprint) > 0;
     if (!removed) {
@@ -96,28 +99,28 @@ void SessionController::clearUploadState(const QString &fingerprint)
             storeSendFailed(fingerprint, false);
     }
     if (removed)
-        notifyListeners(Uploads);
+        m_session.notifyListeners(SessionController::Uploads);
 }
 
-void SessionController::markUploadFailed(const QString &fingerprint, const QString &text)
+void MessageService::markUploadFailed(const QString &fingerprint, const QString &text)
 {
     m_uploadFailed.insert(fingerprint);
     storeSendFailed(fingerprint, true);
-    m_lastError = text;
-    notifyListeners();
+    m_session.setLastError(text);
+    m_session.notifyListeners();
 }
 
-void SessionController::storeSendFailed(const QString &fingerprint, bool failed)
+void MessageService::storeSendFailed(const QString &fingerprint, bool failed)
 {
     // The chat database's writes finish before they return.
-    if (ChatDatabase *db = m_env.database)
+    if (ChatDatabase *db = env().database)
         db->setSendFailed(fingerprint, failed);
 }
 
-QCoro::Task<void> SessionController::reloadFailedSends()
+QCoro::Task<void> MessageService::reloadFailedSends()
 {
-    QPointer<SessionController> guard(this);
-    ChatDatabase *db = m_env.database;
+    QPointer<MessageService> guard(this);
+    ChatDatabase *db = env().database;
     if (!db)
         co_return;
     const DbResult<QSet<QString>> stored = co_await db->failedSends();
@@ -126,14 +129,14 @@ QCoro::Task<void> SessionController::reloadFailedSends()
     m_uploadFailed = stored ? stored.value() : QSet<QString>();
 }
 
-QCoro::Task<void> SessionController::holdUploadOverlay(qint64 startMs)
+QCoro::Task<void> MessageService::holdUploadOverlay(qint64 startMs)
 {
-    const qint64 left = startMs + uploadOverlayMinMs - nowMs();
+    const qint64 left = startMs + uploadOverlayMinMs - m_session.nowMs();
     if (left > 0)
         co_await sleepMs(int(left));
 }
 
-QCoro::Task<std::optional<ChatMessage>> SessionController::sendImageOrFile(QByteArray bytes, QString fileName,
+QCoro::Task<std::optional<ChatMessage>> MessageService::sendImageOrFile(QByteArray bytes, QString fileName,
                                                                            QString localPath, bool isImage,
                                                                            CreatedCallback onCreated)
 {
@@ -163,28 +166,28 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::sendImageOrFile(QByte
     co_return co_await storeAndUpload(std::move(message), bytes, std::move(onCreated));
 }
 
-QCoro::Task<std::optional<ChatMessage>> SessionController::storeAndUpload(ChatMessage message, QByteArray data,
+QCoro::Task<std::optional<ChatMessage>> MessageService::storeAndUpload(ChatMessage message, QByteArray data,
                                                                           CreatedCallback onCreated)
 {
-    QPointer<SessionController> guard(this);
+    QPointer<MessageService> guard(this);
     const bool group = message.chatType == ChatType::Group;
-    if (m_env.database) {
-        const auto stored = co_await m_env.database->insertMessage(message);
+    if (env().database) {
+        const auto stored = co_await env().database->insertMessage(message);
         if (!guard)
             co_return std::nullopt;
         if (!stored)
             qv::log::line(qv::log::im(), kSessionUploadsTag, QStringLiteral("outgoing message not stored: ") + stored.error());
     }
-    const QString preview = ChatMessage::previewFor(message, m_user->userUid);
+    const QString preview = ChatMessage::previewFor(message, m_session.user()->userUid);
     const QString noTitle;
-    co_await touchConversation(false, group, message.toId, preview, message.time, noTitle);
+    co_await m_session.touchConversation(false, group, message.toId, preview, message.time, noTitle);
     if (!guard)
         co_return std::nullopt;
     setUploadProgress(message.fingerprint, 0);
     if (onCreated)
         onCreated(message);
     co_await sleepMs(createdPauseMs);
-    if (!guard || !m_user)
+    if (!guard || !m_session.user())
         co_return std::nullopt;
     bool sent = false;
     if (message.msgType == MessageType::Image)
@@ -195,21 +198,20 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::storeAndUpload(ChatMe
         sent = co_await uploadAndSendAlbum(message);
     if (!guard || !sent)
         co_return std::nullopt;
-    m_lastError.reset();
-    ++m_revision;
-    notifyListeners(Messages | Conversations | Uploads | Link);
+    m_session.setLastError(std::nullopt);
+    m_session.noteMessagesChanged(SessionController::Uploads | SessionController::Link);
     co_return message;
 }
 
-QCoro::Task<bool> SessionController::uploadAndSendImage(QByteArray jpeg, ChatMessage message)
+QCoro::Task<bool> MessageService::uploadAndSendImage(QByteArray jpeg, ChatMessage message)
 {
-    QPointer<SessionController> guard(this);
+    QPointer<MessageService> guard(this);
     const QString fp = message.fingerprint;
-    const qint64 start = nowMs();
+    const qint64 start = m_session.nowMs();
     const RestClient::Progress progress = startUploadProgress(fp);
     const QString name = message.content;
     const QString uid = message.fromUid;
-    const std::optional<QString> uploaded = co_await m_rest->uploadImage(jpeg, name, progress, uid);
+    const std::optional<QString> uploaded = co_await m_session.restClient().uploadImage(jpeg, name, progress, uid);
     if (!guard)
         co_return false;
     if (!uploaded) {
@@ -221,17 +223,17 @@ QCoro::Task<bool> SessionController::uploadAndSendImage(QByteArray jpeg, ChatMes
     co_return sent;
 }
 
-QCoro::Task<bool> SessionController::uploadAndSendFile(QByteArray data, ChatMessage message)
+QCoro::Task<bool> MessageService::uploadAndSendFile(QByteArray data, ChatMessage message)
 {
-    QPointer<SessionController> guard(this);
+    QPointer<MessageService> guard(this);
     const QString fp = message.fingerprint;
     const FileMeta meta = FileMeta::tryParse(message.content);
     const QString md5 = meta.fileMd5.isEmpty() ? md5Hex(data) : meta.fileMd5;
     const QString name = meta.fileName.isEmpty() ? QStringLiteral("file") : meta.fileName;
-    const qint64 start = nowMs();
+    const qint64 start = m_session.nowMs();
     const RestClient::Progress progress = startUploadProgress(fp);
     const QString uid = message.fromUid;
-    const bool uploaded = co_await m_rest->uploadBigFile(data, md5, name, progress, uid);
+    const bool uploaded = co_await m_session.restClient().uploadBigFile(data, md5, name, progress, uid);
     if (!guard)
         co_return false;
     if (!uploaded) {
@@ -248,7 +250,7 @@ QCoro::Task<bool> SessionController::uploadAndSendFile(QByteArray data, ChatMess
     co_return sent;
 }
 
-QCoro::Task<std::optional<ChatMessage>> SessionController::sendImageAlbum(QStringList paths, CreatedCallback onCreated)
+QCoro::Task<std::optional<ChatMessage>> MessageService::sendImageAlbum(QStringList paths, CreatedCallback onCreated)
 {
     if (!canSendHere())
         co_return std::nullopt;
@@ -287,9 +289,9 @@ QCoro::Task<std::optional<ChatMessage>> SessionController::sendImageAlbum(QStrin
     co_return co_await storeAndUpload(std::move(message), noData, std::move(onCreated));
 }
 
-QCoro::Task<bool> SessionController::uploadAndSendAlbum(ChatMessage message)
+QCoro::Task<bool> MessageService::uploadAndSendAlbum(ChatMessage message)
 {
-    QPointer<SessionController> guard(this);
+    QPointer<MessageService> guard(this);
     const QString fp = message.fingerprint;
     const std::optional<ImageAlbum> album = ImageAlbum::tryParse(message.content);
     QStringList paths;
@@ -301,7 +303,7 @@ QCoro::Task<bool> SessionController::uploadAndSendAlbum(ChatMessage message)
         markUploadFailed(fp, albumLostText());
         co_return false;
     }
-    const qint64 start = nowMs();
+    const qint64 start = m_session.nowMs();
     if (m_uploadFailed.remove(fp))
         storeSendFailed(fp, false);
     const int n = int(album->items.size());
@@ -319,7 +321,7 @@ QCoro::Task<bool> SessionController::uploadAndSendAlbum(ChatMessage message)
             guard->setUploadProgress(fp, std::clamp(int(std::lround((i + part) / n * 100)), 0, 99));
         };
         const QString name = album->items[i].name;
-        const std::optional<QString> uploaded = co_await m_rest->uploadImage(*bytes, name, progress, uid);
+        const std::optional<QString> uploaded = co_await m_session.restClient().uploadImage(*bytes, name, progress, uid);
         if (!guard)
             co_return false;
         if (!uploaded) {
@@ -333,9 +335,9 @@ QCoro::Task<bool> SessionController::uploadAndSendAlbum(ChatMessage message)
     co_return sent;
 }
 
-QCoro::Task<bool> SessionController::sendUploaded(ChatMessage message, QString content, int msgType, qint64 startMs)
+QCoro::Task<bool> MessageService::sendUploaded(ChatMessage message, QString content, int msgType, qint64 startMs)
 {
-    QPointer<SessionController> guard(this);
+    QPointer<MessageService> guard(this);
     const QString fp = message.fingerprint;
     setUploadProgress(fp, 100);
     const int code = sendOutgoing(content, fp, message.chatType == ChatType::Group, msgType, message.toId);
@@ -347,13 +349,13 @@ QCoro::Task<bool> SessionController::sendUploaded(ChatMessage message, QString c
     if (!guard)
         co_return false;
     clearUploadState(fp);
-    m_lastError.reset();
+    m_session.setLastError(std::nullopt);
     co_return true;
 }
 
-QCoro::Task<bool> SessionController::retryOutgoingSend(ChatMessage message)
+QCoro::Task<bool> MessageService::retryOutgoingSend(ChatMessage message)
 {
-    if (!m_user || !message.isOutgoing)
+    if (!m_session.user() || !message.isOutgoing)
         co_return false;
     if (message.msgType == MessageType::ImageAlbum)
         co_return co_await uploadAndSendAlbum(std::move(message));

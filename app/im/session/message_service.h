@@ -1,0 +1,114 @@
+#pragma once
+
+// The messages the user sends from one window's session: text, voice,
+// forwarded messages, pictures, files and albums with their uploads (progress,
+// failed marks kept in the chat database, retry), revoking and deleting them,
+// and the server's acknowledgements of what was sent. Owned by the window's
+// SessionController after the IM link; main thread only.
+//
+//   message_send.cpp      text, voice and forwarded messages, the send result texts
+//   message_uploads.cpp   image, file and album messages, their uploads, retry
+//   message_revoke.cpp    revoke, delete for everybody, local delete
+
+#include "app/core/models/chat_message.h"
+#include "app/core/models/conversation.h"
+#include "app/im/rest/rest_client.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class SessionController;
+struct SessionEnvironment;
+
+class MessageService : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MessageService(SessionController &session, QObject *parent = nullptr);
+    ~MessageService() override;
+    Q_DISABLE_COPY(MessageService)
+
+    // Sending to the open conversation. Results are none (or false) with the
+    // session's lastError() set when refused or failed.
+    using CreatedCallback = std::function<void(const ChatMessage &message)>;
+    QCoro::Task<std::optional<ChatMessage>> sendText(QString text, QStringList mentioned = {});
+    QCoro::Task<std::optional<ChatMessage>> sendVoice(QString fileName, QString localPath);
+    QCoro::Task<std::optional<ChatMessage>> sendImageOrFile(QByteArray bytes, QString fileName, QString localPath,
+                                                            bool isImage, CreatedCallback onCreated = {});
+    QCoro::Task<std::optional<ChatMessage>> sendImageAlbum(QStringList paths, CreatedCallback onCreated = {});
+    QCoro::Task<bool> retryOutgoingSend(ChatMessage message);
+    QCoro::Task<std::optional<ChatMessage>> forwardMessage(ChatMessage message, Conversation target);
+    static QString imSendFailText(int code);
+
+    // Revoke and delete.
+    QCoro::Task<bool> revokeMessage(ChatMessage message);
+    QCoro::Task<bool> deleteMessageForAll(ChatMessage message);
+    QCoro::Task<void> deleteMessageLocal(ChatMessage message);
+
+    // Upload state of outgoing messages, by fingerprint.
+    const QHash<QString, int> &uploadProgress() const { return m_uploadProgress; }
+    const QSet<QString> &uploadFailed() const { return m_uploadFailed; }
+    std::optional<int> uploadProgressOf(const QString &fingerprint) const;
+    bool uploadFailedOf(const QString &fingerprint) const;
+
+    // Sends one IM packet of the user; the link's result code. An accepted
+    // packet the server never acknowledges marks its message failed.
+    int sendOutgoing(const QString &content, const QString &fingerprint, bool isGroup, int msgType,
+                     const QString &toId, const std::optional<QStringList> &at = std::nullopt);
+    // The IM client's acknowledgements come here from now on (main window).
+    void wire();
+    // The failed marks of the signed-in user's database (after a switch).
+    QCoro::Task<void> reloadFailedSends();
+    // Sign-out: nothing awaits an acknowledgement, nothing is marked failed.
+    void clear();
+
+    // Upload pacing (tests shorten them).
+    int createdPauseMs = 32;
+    int uploadOverlayMinMs = 360;
+    // Where sent pictures are kept (empty: the application's own folder).
+    QString outgoingImageFolder;
+
+Q_SIGNALS:
+    // Upload progress or failed marks changed.
+    void uploadsChanged();
+
+private:
+    void onPacketAcknowledged(const QString &fingerprint);
+    void onPacketsLost(const QStringList &fingerprints);
+    bool hasGroupRights(const ChatMessage &message) const;
+    bool canSendHere() const;
+    ChatMessage newOutgoing(int msgType, QString content, std::optional<QString> localPath) const;
+    QCoro::Task<std::optional<ChatMessage>> storeAndUpload(ChatMessage message, QByteArray data,
+                                                           CreatedCallback onCreated);
+    QCoro::Task<bool> uploadAndSendImage(QByteArray jpeg, ChatMessage message);
+    QCoro::Task<bool> uploadAndSendFile(QByteArray data, ChatMessage message);
+    QCoro::Task<bool> uploadAndSendAlbum(ChatMessage message);
+    void setUploadProgress(const QString &fingerprint, int progress);
+    // Clears an earlier failure, shows 0 % and returns the upload's progress
+    // callback, which shows the bytes sent as a percentage.
+    RestClient::Progress startUploadProgress(const QString &fingerprint);
+    void clearUploadState(const QString &fingerprint);
+    void markUploadFailed(const QString &fingerprint, const QString &text);
+    // Keeps a message's failed mark in the chat database, or drops it.
+    void storeSendFailed(const QString &fingerprint, bool failed);
+    QCoro::Task<void> holdUploadOverlay(qint64 startMs);
+    // After the upload: progress 100, the message sent, the overlay held its
+    // minimum time, the upload state cleared. False when the link refused it.
+    QCoro::Task<bool> sendUploaded(ChatMessage message, QString content, int msgType, qint64 startMs);
+    void refuse(const QString &text);
+    const SessionEnvironment &env() const;
+
+    SessionController &m_session;
+    QHash<QString, int> m_uploadProgress;
+    QSet<QString> m_uploadFailed;
+    // Fingerprints of sent messages the server has not acknowledged yet; a
+    // message the link gives up on is marked failed.
+    QSet<QString> m_awaitingAck;
+};

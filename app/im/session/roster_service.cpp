@@ -1,0 +1,408 @@
+#include "app/im/session/roster_service.h"
+
+#include "app/core/l10n/app_strings.h"
+#include "app/im/api/group_api.h"
+#include "app/im/api/roster_api.h"
+#include "app/im/session/avatar_encode.h"
+#include "app/im/session/session_controller.h"
+#include "app/im/session/session_environment.h"
+#include "app/media/media_url_helper.h"
+#include "platform/log.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+#include <exception>
+
+namespace {
+
+QString createGroupFailedText()
+{
+    return AppStrings::s(QStringLiteral("session.createGroupFailed"));
+}
+constexpr qint64 kRosterThrottleMs = 12'000;
+constexpr int kMaxNicknameLength = 20;
+constexpr int kMaxWhatsUpLength = 50;
+
+// The reply's list of objects; none for an unsuccessful reply or an empty
+// return value (the previous lists stay).
+std::optional<QList<Json>> rosterList(const RestResponse &reply)
+{
+    if (!reply.success || reply.returnValue.is_null())
+        return std::nullopt;
+    Json list = reply.returnValue;
+    if (list.is_string()) {
+        const QString text = qv::json::qstr(list.get<std::string>());
+        if (text.trimmed().isEmpty())
+            return std::nullopt;
+        std::optional<Json> decoded = qv::json::parse(text);
+        if (!decoded)
+            return std::nullopt;
+        list = std::move(*decoded);
+    }
+    if (!list.is_array())
+        return std::nullopt;
+    QList<Json> out;
+    for (const Json &item : list)
+        if (item.is_object())
+            out.append(item);
+    return out;
+}
+
+bool returnedOne(const RestResponse &reply)
+{
+    return reply.success && reply.returnValueAsString().value_or(QString()).trimmed() == QStringLiteral("1");
+}
+
+} // namespace
+
+RosterService::RosterService(SessionController &session, QObject *parent)
+    : QObject(parent),
+      m_session(session)
+{
+    m_timer.setSingleShot(false);
+    connect(&m_timer, &QTimer::timeout, this, [this]() { refreshProfiles(); });
+}
+
+const SessionEnvironment &RosterService::env() const
+{
+    return m_session.environment();
+}
+
+const GroupEntity *RosterService::groupById(const QString &id) const
+{
+    for (const GroupEntity &g : m_groups)
+        if (g.gId == id)
+            return &g;
+    return nullptr;
+}
+
+std::optional<QString> RosterService::nameOf(bool isGroup, const QString &id) const
+{
+    if (isGroup) {
+        if (const GroupEntity *g = groupById(id))
+            return g->gName;
+        return std::nullopt;
+    }
+    for (const FriendEntity &f : m_friends)
+        if (f.userUid == id)
+            return f.displayName();
+    return std::nullopt;
+}
+
+void RosterService::setRoster(QList<FriendEntity> friends, QList<GroupEntity> groups)
+{
+    m_friends = std::move(friends);
+    m_groups = std::move(groups);
+}
+
+void RosterService::clear()
+{
+    stopTimer();
+    m_friends.clear();
+    m_groups.clear();
+    m_leftGroups.clear();
+    m_unknownGroupLookups.clear();
+}
+
+QCoro::Task<bool> RosterService::reload(QString uid)
+{
+    QPointer<RosterService> guard(this);
+    m_lastRefresh = m_session.nowMs();
+    co_await loadFriends(uid);
+    if (!guard)
+        co_return false;
+    co_await loadGroups(uid);
+    co_return bool(guard);
+}
+
+std::optional<QString> RosterService::renameFriend(const QString &uid, const std::optional<QString> &nickname)
+{
+    if (!nickname || nickname->isEmpty())
+        return std::nullopt;
+    auto it = std::find_if(m_friends.begin(), m_friends.end(), [&](const FriendEntity &f) { return f.userUid == uid; });
+    if (it == m_friends.end() || it->nickname == *nickname)
+        return std::nullopt;
+    *it = it->copyWith(*nickname);
+    return it->displayName();
+}
+
+// A friend request to the user, or the answer to one of theirs: the roster is
+// read again at once (not at the next poll), so the requester sees the new
+// friend as soon as it is accepted. The message's body is not trusted: only
+// the server's roster and request list count.
+QCoro::Task<void> RosterService::onFriendCommand(qint64 typeu)
+{
+    QPointer<RosterService> guard(this);
+    if (typeu != RosterApi::kTypeuAddFriend) {
+        m_lastRefresh.reset();
+        QCoro::Task<void> refreshed = refreshProfiles();
+        co_await refreshed;
+        if (!guard)
+            co_return;
+    }
+    Q_EMIT friendRequestsChanged();
+}
+
+QCoro::Task<void> RosterService::learnUnknownGroup(QString groupId)
+{
+    if (!m_session.user() || m_session.user()->userUid.isEmpty())
+        co_return;
+    const qint64 at = m_session.nowMs();
+    const auto last = m_unknownGroupLookups.constFind(groupId);
+    if (last != m_unknownGroupLookups.cend() && at - *last < kRosterThrottleMs)
+        co_return;
+    m_unknownGroupLookups.insert(groupId, at);
+    QPointer<RosterService> guard(this);
+    const QString uid = m_session.user()->userUid;
+    co_await loadGroups(uid);
+    if (!guard)
+        co_return;
+    co_await m_session.syncConversationTitlesFromRoster();
+    if (!guard)
+        co_return;
+    m_session.notifyListeners(SessionController::Roster | SessionController::Conversations);
+}
+
+QCoro::Task<void> RosterService::refreshProfiles()
+{
+    if (!m_session.user())
+        co_return;
+    const qint64 at = m_session.nowMs();
+    if (m_lastRefresh && at - *m_lastRefresh < kRosterThrottleMs)
+        co_return;
+    QPointer<RosterService> guard(this);
+    const QString uid = m_session.user()->userUid;
+    const bool alive = co_await reload(uid);
+    if (!alive)
+        co_return;
+    co_await m_session.syncConversationTitlesFromRoster();
+    if (!guard)
+        co_return;
+    m_session.notifyListeners(SessionController::Roster | SessionController::Conversations);
+}
+
+void RosterService::startTimer()
+{
+    m_timer.stop();
+    m_timer.start(refreshIntervalMs);
+}
+
+void RosterService::stopTimer()
+{
+    m_timer.stop();
+    m_lastRefresh.reset();
+}
+
+QCoro::Task<std::optional<QList<Json>>> RosterService::fetchList(int processorId, int jobDispatchId, int actionId,
+                                                                QString uid)
+{
+    QPointer<RosterService> guard(this);
+    const Json body = qv::json::utf8(uid);
+    const RestResponse reply = co_await m_session.restClient().post(processorId, jobDispatchId, actionId, body);
+    if (!guard)
+        co_return std::nullopt;
+    // A successful empty list ("[]") is an answer: the user has none.
+    co_return rosterList(reply);
+}
+
+QCoro::Task<void> RosterService::loadFriends(QString uid)
+{
+    const std::optional<QList<Json>> list = co_await fetchList(1008, 2, 7, uid);
+    if (!list)
+        co_return;
+    QHash<QString, QString> previous;
+    for (const FriendEntity &f : std::as_const(m_friends))
+        previous.insert(f.userUid, f.userAvatarFileName.value_or(QString()));
+    QList<FriendEntity> decoded;
+    for (const Json &item : *list)
+        decoded.append(FriendEntity::fromJson(item));
+    m_friends = decoded;
+    for (const FriendEntity &f : std::as_const(decoded)) {
+        const QString avatar = f.userAvatarFileName.value_or(QString());
+        const auto known = previous.constFind(f.userUid);
+        if (known == previous.cend() || *known != avatar)
+            evictAvatarCache(f.userUid, known == previous.cend() ? QString() : *known);
+    }
+}
+
+QCoro::Task<void> RosterService::loadGroups(QString uid)
+{
+    // The groups the user was in or had a chat with when the request left: one
+    // the answer no longer holds was left (or the user was removed, or it was
+    // dismissed). A chat of a group joined after the request left is not judged.
+    QSet<QString> known;
+    for (const GroupEntity &g : std::as_const(m_groups))
+        known.insert(g.gId);
+    for (const Conversation &c : std::as_const(m_session.conversations()))
+        if (c.alarmType == AlarmType::Group)
+            known.insert(c.dataId);
+    const std::optional<QList<Json>> list = co_await fetchList(1016, 25, 7, uid);
+    if (!list)
+        co_return;
+    QList<GroupEntity> decoded;
+    QSet<QString> present;
+    for (const Json &item : *list) {
+        decoded.append(GroupEntity::fromJson(item));
+        present.insert(decoded.constLast().gId);
+    }
+    m_groups = decoded;
+    for (const QString &gid : std::as_const(known))
+        if (!present.contains(gid))
+            m_leftGroups.insert(gid);
+    for (const QString &gid : std::as_const(present))
+        m_leftGroups.remove(gid);
+}
+
+void RosterService::evictAvatarCache(const QString &uid, const QString &oldAvatar)
+{
+    if (!env().evictCachedImage)
+        return;
+    try {
+        env().evictCachedImage(MediaUrlHelper::avatarUrl(uid));
+        if (!oldAvatar.isEmpty())
+            env().evictCachedImage(MediaUrlHelper::avatarUrl(uid, oldAvatar));
+    } catch (const std::exception &) {
+        // A picture that cannot be dropped is fetched again when it goes stale.
+    }
+}
+
+// --- groups ---------------------------------------------------------------------------
+
+QCoro::Task<std::optional<Conversation>> RosterService::createGroup(QList<FriendEntity> members)
+{
+    if (!m_session.user() || members.isEmpty())
+        co_return std::nullopt;
+    QPointer<RosterService> guard(this);
+    const UserEntity me = *m_session.user();
+    QList<NewGroupMember> records;
+    for (const FriendEntity &f : std::as_const(members))
+        records.append({f.userUid, f.displayName(), f.userAvatarFileName});
+    records.append({me.userUid, me.nickname, me.userAvatarFileName});
+    GroupApi api(m_session.restClient());
+    const QString ownerNickname = me.nickname;
+    const QString ownerUid = me.userUid;
+    const std::optional<GroupEntity> group = co_await api.createGroup(records, ownerNickname, ownerUid);
+    if (!guard)
+        co_return std::nullopt;
+    if (!group || group->gId.isEmpty()) {
+        m_session.setLastError(createGroupFailedText());
+        m_session.notifyListeners();
+        co_return std::nullopt;
+    }
+    m_groups.append(*group);
+    const GroupEntity made = *group;
+    Conversation conversation = co_await m_session.ensureGroupConversation(made);
+    if (!guard)
+        co_return std::nullopt;
+    m_session.notifyListeners(SessionController::Roster | SessionController::Conversations);
+    co_return conversation;
+}
+
+void RosterService::rememberMyGroupAdmin(const QString &groupId, bool isAdmin)
+{
+    for (GroupEntity &g : m_groups) {
+        if (g.gId != groupId)
+            continue;
+        if (g.myIsAdmin == isAdmin)
+            return;
+        GroupEntity updated;
+        updated.gId = g.gId;
+        updated.gName = g.gName;
+        updated.ownerUid = g.ownerUid;
+        updated.myIsAdmin = isAdmin;
+        g = updated;
+        m_session.notifyListeners(SessionController::Roster);
+        return;
+    }
+}
+
+QCoro::Task<QList<GroupMemberInfo>> RosterService::loadGroupMembers(QString groupId)
+{
+    GroupApi api(m_session.restClient());
+    const GroupMemberPage page = co_await api.queryGroupMembers(groupId, 200, 0);
+    co_return page.members;
+}
+
+// --- profile --------------------------------------------------------------------------
+
+QCoro::Task<bool> RosterService::updateProfileText(QString text, int maxLength, int actionId, QString field,
+                                                       QString logPrefix)
+{
+    if (!m_session.user())
+        co_return false;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.size() > maxLength)
+        co_return false;
+    QPointer<RosterService> guard(this);
+    const bool nickname = field == QStringLiteral("nickName");
+    try {
+        Json body = Json::object();
+        if (nickname) {
+            body["nickName"] = qv::json::utf8(trimmed);
+            // The user's sex goes back unchanged; when it is unknown it is
+            // left out rather than set to a guess.
+            if (m_session.user()->userSex && !m_session.user()->userSex->isEmpty())
+                body["sex"] = qv::json::utf8(*m_session.user()->userSex);
+            body["uid"] = qv::json::utf8(m_session.user()->userUid);
+        } else {
+            body["uid"] = qv::json::utf8(m_session.user()->userUid);
+            body["whats_up"] = qv::json::utf8(trimmed);
+        }
+        const RestResponse reply = co_await m_session.restClient().post(1008, 1, actionId, body);
+        if (!guard)
+            co_return false;
+        if (!returnedOne(reply) || !m_session.user())
+            co_return false;
+        m_session.replaceUser(nickname ? m_session.user()->copyWith(std::nullopt, trimmed)
+                                       : m_session.user()->copyWith(std::nullopt, std::nullopt, std::nullopt,
+                                                                    std::nullopt, trimmed));
+        co_await m_session.persistLocalUser();
+        if (!guard)
+            co_return false;
+        m_session.notifyListeners(SessionController::SignIn);
+        co_return true;
+    } catch (const std::exception &e) {
+        qv::log::line(qv::log::im(), u"", logPrefix + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> RosterService::updateNickname(QString name)
+{
+    co_return co_await updateProfileText(name, kMaxNicknameLength, 8, QStringLiteral("nickName"),
+                                         QStringLiteral("updateNickname: "));
+}
+
+QCoro::Task<bool> RosterService::updateWhatsUp(QString text)
+{
+    co_return co_await updateProfileText(text, kMaxWhatsUpLength, 22, QStringLiteral("whats_up"),
+                                         QStringLiteral("updateWhatsUp: "));
+}
+
+QCoro::Task<bool> RosterService::updateAvatarFromJpeg(QByteArray jpeg)
+{
+    if (!m_session.user() || jpeg.isEmpty())
+        co_return false;
+    QPointer<RosterService> guard(this);
+    const QString uid = m_session.user()->userUid;
+    const QString fileName = AvatarEncode::fileName(uid, jpeg);
+    try {
+        const bool uploaded = co_await m_session.restClient().uploadAvatar(jpeg, fileName, uid);
+        if (!guard || !uploaded || !m_session.user())
+            co_return false;
+        const QString oldAvatar = m_session.user()->userAvatarFileName.value_or(QString());
+        m_session.replaceUser(m_session.user()->copyWith(std::nullopt, std::nullopt, std::nullopt, fileName));
+        co_await m_session.persistLocalUser();
+        if (!guard)
+            co_return false;
+        evictAvatarCache(uid, oldAvatar);
+        m_session.notifyListeners(SessionController::SignIn);
+        co_return true;
+    } catch (const std::exception &e) {
+        qv::log::line(qv::log::im(), u"", QStringLiteral("updateAvatarFromJpeg: ") + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+}
+

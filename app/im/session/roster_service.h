@@ -1,0 +1,117 @@
+#pragma once
+
+// The roster of one window's session: the user's friends and groups with
+// their periodic refresh, the groups the user left, group creation and
+// members, friend requests coming in, and the user's own profile (nickname,
+// signature, avatar). Owned by the window's SessionController after the IM
+// link; main thread only.
+
+#include "app/core/json/json.h"
+#include "app/core/models/conversation.h"
+#include "app/core/models/friend_entity.h"
+#include "app/core/models/group_entity.h"
+#include "app/im/api/api_records.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+#include <optional>
+
+class SessionController;
+struct SessionEnvironment;
+
+class RosterService : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RosterService(SessionController &session, QObject *parent = nullptr);
+    Q_DISABLE_COPY(RosterService)
+
+    const QList<FriendEntity> &friends() const { return m_friends; }
+    const QList<GroupEntity> &groups() const { return m_groups; }
+    // The group of the roster with id `id`, or null.
+    const GroupEntity *groupById(const QString &id) const;
+    // The group's name or the friend's display name, when the roster has them.
+    std::optional<QString> nameOf(bool isGroup, const QString &id) const;
+    // The user is no longer a member of the group: a roster load no longer
+    // held it while its conversation was listed (left, removed or dismissed).
+    // Its chat is read-only; sends to it are refused without a request.
+    bool hasLeftGroup(const QString &groupId) const { return m_leftGroups.contains(groupId); }
+    // The in-memory roster (tests and fixtures).
+    void setRoster(QList<FriendEntity> friends, QList<GroupEntity> groups);
+
+    // Friends, then groups of `uid` read again; the time of the load is kept.
+    // False when the service went away meanwhile.
+    QCoro::Task<bool> reload(QString uid);
+    // Friends and groups only; does nothing within 12 s of the last roster
+    // load (the roster timer calls it every 45 s).
+    QCoro::Task<void> refreshProfiles();
+    // A message of a group the roster does not list yet (the user was just
+    // added to it): the group list is read again, at most once per group in
+    // the roster's throttle period, so the chat gets the group's name.
+    QCoro::Task<void> learnUnknownGroup(QString groupId);
+    // A friend request to or from the user was made or answered: the roster
+    // is read again, then friendRequestsChanged().
+    QCoro::Task<void> onFriendCommand(qint64 typeu);
+    // A friend's nickname seen on a received message; the friend's new
+    // display name when it changed.
+    std::optional<QString> renameFriend(const QString &uid, const std::optional<QString> &nickname);
+
+    // A group of the user and `members`; its conversation, or none with the
+    // session's lastError() set.
+    QCoro::Task<std::optional<Conversation>> createGroup(QList<FriendEntity> members);
+    // The group panel reports whether the user administers the group.
+    void rememberMyGroupAdmin(const QString &groupId, bool isAdmin);
+    // The first 200 members of the group (empty on failure).
+    QCoro::Task<QList<GroupMemberInfo>> loadGroupMembers(QString groupId);
+
+    // Profile changes; false for every refusal (no user, a name of more than
+    // 20 or a signature of more than 50 characters, blank text, a refused
+    // request). Blank or too long texts send nothing.
+    QCoro::Task<bool> updateNickname(QString name);
+    QCoro::Task<bool> updateWhatsUp(QString text);
+    QCoro::Task<bool> updateAvatarFromJpeg(QByteArray jpeg);
+
+    void startTimer();
+    void stopTimer();
+    std::optional<qint64> lastRefreshMs() const { return m_lastRefresh; }
+    const QTimer &timer() const { return m_timer; }
+    // Sign-out: no friends, groups or lookups are kept.
+    void clear();
+
+    // The timer's period (tests scale it).
+    int refreshIntervalMs = 45'000;
+
+Q_SIGNALS:
+    // Friends, groups or left groups changed.
+    void changed();
+    // A friend request to or from the user was made, accepted or declined
+    // (the roster is already read again when this comes).
+    void friendRequestsChanged();
+
+private:
+    // The roster list the service returns for `uid` (an empty list when it has
+    // none); none when the reply is unsuccessful or its return value empty, or
+    // the service went away meanwhile.
+    QCoro::Task<std::optional<QList<Json>>> fetchList(int processorId, int jobDispatchId, int actionId, QString uid);
+    QCoro::Task<void> loadFriends(QString uid);
+    QCoro::Task<void> loadGroups(QString uid);
+    void evictAvatarCache(const QString &uid, const QString &oldAvatar);
+    QCoro::Task<bool> updateProfileText(QString text, int maxLength, int actionId, QString field, QString logPrefix);
+    const SessionEnvironment &env() const;
+
+    SessionController &m_session;
+    QList<FriendEntity> m_friends;
+    QList<GroupEntity> m_groups;
+    // Groups the user no longer belongs to (see hasLeftGroup()).
+    QSet<QString> m_leftGroups;
+    // When each unknown group was last looked up (see learnUnknownGroup()).
+    QHash<QString, qint64> m_unknownGroupLookups;
+    QTimer m_timer;
+    std::optional<qint64> m_lastRefresh;
+};
