@@ -3,8 +3,9 @@
 // The colour tokens of the DApp pages, one palette per brightness (the dark
 // one is the design's), read when painting: DappTheme::panel() follows the
 // look in force. `onFill` is the white of labels on the accent, the consent
-// and the gradient buttons; `heroTag` and `heroDot` sit on a banner's picture. The accent of buttons, pull-to-refresh and progress is
-// RGB (254, 44, 85).
+// and the gradient buttons; `heroTag` and `heroDot` sit on a banner's
+// picture; `barrier` is behind the sheets, `cardShadow` under a card. The
+// accent of buttons, pull-to-refresh and progress is RGB (254, 44, 85).
 
 #include <QColor>
 #include <QRgb>
@@ -14,7 +15,7 @@ struct DappPalette
     QRgb bg, panel, barBg, surfaceSoft, surfaceAlt, hoverBg, noteBg, divider, textPrimary, textSecondary, textMuted,
         placeholderFg, iconFallbackBg, iconFallbackFg, skeleton, skeletonHighlight, progressTrack, heroStart, brandSoft,
         success, successSoft, mutedSoft, error, consentFill, onFill, buttonFill, buttonHover, buttonPressed,
-        buttonIdle, heroTag, heroDot;
+        buttonIdle, heroTag, heroDot, barrier, cardShadow;
 
     static const DappPalette &dark();
     static const DappPalette &light();
@@ -55,6 +56,8 @@ inline QRgb buttonPressed() { return current().buttonPressed; }
 inline QRgb buttonIdle() { return current().buttonIdle; }
 inline QRgb heroTag() { return current().heroTag; }
 inline QRgb heroDot() { return current().heroDot; }
+inline QRgb barrier() { return current().barrier; }
+inline QRgb cardShadow() { return current().cardShadow; }
 
 constexpr QRgb kAccent = 0xFFFE2C55;
 constexpr QRgb kPayGreen = 0xFF07C160;

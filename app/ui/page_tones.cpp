@@ -163,6 +163,41 @@ const RoomTones &RoomTones::current()
     return AppTheme::isDark() ? dark() : light();
 }
 
+const RoomSheetTones &RoomSheetTones::light()
+{
+    static const RoomSheetTones tones{
+        0xFF9A6700, // gold
+        0xFFD02020, // danger: deeper than #D92D2D, 4.5:1 on the light dialogs
+        0xFFF5B301, // rank1
+        0xFFC3CAD5, // rank2
+        0xFFE0A072, // rank3
+        0xFF2B1D05, // onRank
+        0xFFFFFFFF, // onAccent
+        0xB3000000, // barrier: black at 70 %
+    };
+    return tones;
+}
+
+const RoomSheetTones &RoomSheetTones::dark()
+{
+    static const RoomSheetTones tones{
+        0xFFFFB020, // gold
+        0xFFFA5151, // danger
+        0xFFF5B301, // rank1
+        0xFFC3CAD5, // rank2
+        0xFFE0A072, // rank3
+        0xFF2B1D05, // onRank
+        0xFF101014, // onAccent: the dark theme's accent is light, a white label would not read on it
+        0xB3000000, // barrier
+    };
+    return tones;
+}
+
+const RoomSheetTones &RoomSheetTones::current()
+{
+    return AppTheme::isDark() ? dark() : light();
+}
+
 const BrowserTones &BrowserTones::light()
 {
     static const BrowserTones tones{
@@ -182,6 +217,8 @@ const BrowserTones &BrowserTones::light()
         0x42000000, // capsule
         0x3DFFFFFF, // capsuleLine
         0xFFFFFFFF, // onCapsule
+        0xFFC8CDD6, // errorIcon
+        0x66000000, // scrim
     };
     return tones;
 }
@@ -205,6 +242,8 @@ const BrowserTones &BrowserTones::dark()
         0x42000000, // capsule
         0x3DFFFFFF, // capsuleLine
         0xFFFFFFFF, // onCapsule
+        0xFF4A4A50, // errorIcon
+        0x66000000, // scrim
     };
     return tones;
 }

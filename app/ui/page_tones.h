@@ -127,6 +127,26 @@ struct RoomTones
     static const RoomTones &current();
 };
 
+// The room sheets (gift sheet, audience panel, seat dialog) follow the theme:
+// their neutral colours are palette tokens; these are the accents the design
+// names, one value per brightness so that their texts read on light and dark
+// dialogs.
+struct RoomSheetTones
+{
+    QRgb gold; // premium gifts, the receivers' ranking, the host tag
+    QRgb danger; // danger entries (removing a speaker)
+    QRgb rank1; // the fills of the rank badges 1, 2 and 3
+    QRgb rank2;
+    QRgb rank3;
+    QRgb onRank; // the number on a rank badge
+    QRgb onAccent; // a selected chip's label on the accent
+    QRgb barrier; // behind a room sheet
+
+    static const RoomSheetTones &light();
+    static const RoomSheetTones &dark();
+    static const RoomSheetTones &current();
+};
+
 struct BrowserTones
 {
     QRgb page; // the page behind a web view, the tool bar
@@ -145,6 +165,8 @@ struct BrowserTones
     QRgb capsule; // the close-and-hide capsule over the app bar
     QRgb capsuleLine;
     QRgb onCapsule; // its icons
+    QRgb errorIcon; // the picture of a page that did not load
+    QRgb scrim; // behind the menu sheet and the request sheets
 
     static const BrowserTones &light();
     static const BrowserTones &dark();
@@ -252,6 +274,17 @@ QV_PAGE_TONE(RoomTones, giftSubtitle)
 QV_PAGE_TONE(RoomTones, giftBannerIcon)
 } // namespace RoomTone
 
+namespace RoomSheetTone {
+QV_PAGE_TONE(RoomSheetTones, gold)
+QV_PAGE_TONE(RoomSheetTones, danger)
+QV_PAGE_TONE(RoomSheetTones, rank1)
+QV_PAGE_TONE(RoomSheetTones, rank2)
+QV_PAGE_TONE(RoomSheetTones, rank3)
+QV_PAGE_TONE(RoomSheetTones, onRank)
+QV_PAGE_TONE(RoomSheetTones, onAccent)
+QV_PAGE_TONE(RoomSheetTones, barrier)
+} // namespace RoomSheetTone
+
 namespace BrowserTone {
 QV_PAGE_TONE(BrowserTones, page)
 QV_PAGE_TONE(BrowserTones, toolbarLine)
@@ -269,6 +302,8 @@ QV_PAGE_TONE(BrowserTones, progress)
 QV_PAGE_TONE(BrowserTones, capsule)
 QV_PAGE_TONE(BrowserTones, capsuleLine)
 QV_PAGE_TONE(BrowserTones, onCapsule)
+QV_PAGE_TONE(BrowserTones, errorIcon)
+QV_PAGE_TONE(BrowserTones, scrim)
 } // namespace BrowserTone
 
 #undef QV_PAGE_TONE

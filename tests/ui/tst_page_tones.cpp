@@ -1,7 +1,8 @@
 // The colour tables of the pages with a look of their own (login, call window,
-// rooms, DApp browser chrome, DApp pages): each text role reads 4.5:1 on the
+// rooms and their sheets, DApp browser chrome, DApp pages): each text role reads 4.5:1 on the
 // fills it is drawn on, in both themes, and the tables follow the theme.
 
+#include "app/core/theme/app_theme.h"
 #include "app/ui/dapp_theme.h"
 #include "app/ui/page_tones.h"
 #include "app/ui/theme_look.h"
@@ -81,6 +82,13 @@ private slots:
         row("room own chat name", &RoomTone::chatOwnName, &RoomTone::chatOwnBg, roomPage);
         row("room chat name", &RoomTone::chatOtherName, &RoomTone::chatOtherBg, roomPage);
         row("room gift line", &RoomTone::gold, &RoomTone::chatGiftBg, roomPage);
+        const Role dialog = &AppTheme::dialogCardBg;
+        row("room sheet gold", &RoomSheetTone::gold, dialog, dialog);
+        row("room sheet danger", &RoomSheetTone::danger, dialog, dialog);
+        row("room sheet chip on accent", &RoomSheetTone::onAccent, &AppTheme::accent, dialog);
+        row("rank 1 number", &RoomSheetTone::onRank, &RoomSheetTone::rank1, dialog);
+        row("rank 2 number", &RoomSheetTone::onRank, &RoomSheetTone::rank2, dialog);
+        row("rank 3 number", &RoomSheetTone::onRank, &RoomSheetTone::rank3, dialog);
         row("browser title", &BrowserTone::title, browserPage, browserPage);
         row("browser provider", &BrowserTone::muted, browserPage, browserPage);
         row("browser tile label", &BrowserTone::tileText, browserPage, browserPage);

@@ -6,6 +6,8 @@
 #include "app/web3/browser/browser_page.h"
 #include "app/web3/browser/provider_set.h"
 #include "app/web3/browser/web_view_tab.h"
+#include "app/wallet/services/blockchain/evm_service.h"
+#include "app/wallet/services/blockchain/rpc_service.h"
 #include "app/web3/provider/web3_dialog_manager.h"
 #include "app/web3/provider/web3_sheets_view.h"
 #include "app/webview/custom_in_app_web_view.h"
@@ -142,6 +144,31 @@ qv::wallet::AccountAddressData shotAccount()
     return account;
 }
 
+// A node with a legacy fee market: 12 gwei, 21 000 gas for a plain transfer.
+class ShotFeeNode : public qv::wallet::RpcService
+{
+public:
+    QCoro::Task<qv::wallet::Result<qv::wallet::RpcReply>> doRequest(Json request, std::optional<qv::wallet::Millis>) override
+    {
+        const std::string method = request.value("method", "");
+        Json reply = {{"jsonrpc", "2.0"}, {"id", request.value("id", Json(1))}};
+        if (method == "eth_feeHistory")
+            reply["result"] = Json::object();
+        else if (method == "eth_gasPrice")
+            reply["result"] = "0x2cb417800";
+        else if (method == "eth_estimateGas")
+            reply["result"] = "0x5208";
+        else if (method == "eth_getCode")
+            reply["result"] = "0x";
+        else
+            reply["error"] = {{"code", -32601}, {"message", "method not found"}};
+        qv::wallet::RpcReply answer;
+        answer.body = reply;
+        answer.raw = QByteArray::fromStdString(reply.dump());
+        co_return answer;
+    }
+};
+
 const PageRequester kShotRequester{QStringLiteral("https://app.uniswap.example"), {}};
 
 } // namespace
@@ -204,6 +231,29 @@ QV_UISHOT(web3_sign_sheet, 420, 760)
                            QStringLiteral("personal_sign")};
     QCoro::connect(sheetsOver(ctx, window)->sign(shotAccount(), request, kShotRequester, {}), window,
                    [](std::optional<QString>) {});
+    return window;
+}
+
+// An eth_sendTransaction of 0.25 ETH: the amount, the fee with its tiers.
+QV_UISHOT(web3_transaction_sheet, 420, 760)
+{
+    QWidget *window = loadedBrowser(ctx, QSize(420, 760));
+    Web3SheetsView *sheets = sheetsOver(ctx, window);
+    sheets->network->decimals = 18;
+    sheets->network->chainType = QStringLiteral("evm");
+    sheets->makeService = [](const qv::wallet::NetworkData &network) {
+        return std::make_unique<qv::wallet::EvmService>(network.chainid, std::make_shared<ShotFeeNode>());
+    };
+    Json params = Json::object();
+    params["from"] = shotAccount().address.toStdString();
+    params["to"] = "0x70997970C51812dc3A010C7d01b50e0d17dc79C8";
+    params["value"] = "0x3782dace9d90000";
+    QCoro::connect(sheets->transaction(shotAccount(), params, kShotRequester, nullptr), window,
+                   [](std::optional<QString>) {});
+    QElapsedTimer clock;
+    clock.start();
+    while (!window->findChild<QWidget *>(QStringLiteral("web3FeeTier_standard")) && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return window;
 }
 

@@ -2,7 +2,6 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/live/room/live_room_interaction.h"
-#include "app/live/common/live_sheet_look.h"
 #include "app/live/meeting/meeting_api.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
@@ -10,6 +9,7 @@
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/app_spinner.h"
 #include "app/ui/cached_net_image.h"
+#include "app/ui/page_tones.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/profile_chrome_widgets.h"
 
@@ -55,7 +55,7 @@ protected:
         pill.addRoundedRect(box, box.height() / 2, box.height() / 2);
         p.fillPath(pill, ThemeLook::color(isChecked() ? AppTheme::accent() : AppTheme::searchFieldBg()));
         p.setFont(ThemeLook::font(13, isChecked() ? 600 : 500));
-        p.setPen(isChecked() ? QColor(Qt::white) : ThemeLook::color(AppTheme::textPrimary()));
+        p.setPen(QColor::fromRgba(isChecked() ? RoomSheetTone::onAccent() : AppTheme::textPrimary()));
         p.drawText(rect(), Qt::AlignCenter, text());
     }
 };
@@ -84,7 +84,7 @@ LiveGiftTile::LiveGiftTile(const DesktopCatalogGift &gift, QWidget *parent) : QA
     // No picture, or one that failed: the gift icon.
     m_cover->setFallbackPainter([](QPainter &p, const QRectF &box, CachedNetImage::State) {
         AppIcons::paintNamed(p, QRectF(box.center().x() - 16, box.center().y() - 16, 32, 32),
-                             QStringLiteral("card_giftcard"), ThemeLook::color(LiveSheetLook::gold()));
+                             QStringLiteral("card_giftcard"), QColor::fromRgba(RoomSheetTone::gold()));
     });
     column->addWidget(m_cover, 0, Qt::AlignHCenter);
     // One line with an ellipsis.
@@ -96,7 +96,7 @@ LiveGiftTile::LiveGiftTile(const DesktopCatalogGift &gift, QWidget *parent) : QA
     auto *priceRow = new QHBoxLayout;
     priceRow->setSpacing(3);
     priceRow->addStretch(1);
-    const ColorRef priceColor = gift.isPremium ? LiveSheetLook::gold() : ColorRef(&AppTheme::textSecondary);
+    const ColorRef priceColor = gift.isPremium ? ColorRef(&RoomSheetTone::gold) : ColorRef(&AppTheme::textSecondary);
     // The coin's place; the tile draws it (by name: the code point table has no coin).
     auto *coinIcon = new QWidget(this);
     coinIcon->setFixedSize(12, 12);
@@ -119,14 +119,14 @@ void LiveGiftTile::paintEvent(QPaintEvent *)
     card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     p.fillPath(card, ThemeLook::color(m_hovered ? AppTheme::listRowHover() : AppTheme::searchFieldBg()));
     if (m_gift.isPremium) {
-        QColor edge = ThemeLook::color(LiveSheetLook::gold());
+        QColor edge = QColor::fromRgba(RoomSheetTone::gold());
         edge.setAlphaF(0.55);
         p.setPen(QPen(edge, 1));
         p.drawPath(card);
     }
     // The coin beside the price.
     if (QWidget *coin = findChild<QWidget *>(QStringLiteral("gift-coin"))) {
-        const ColorRef color = m_gift.isPremium ? LiveSheetLook::gold() : ColorRef(&AppTheme::textSecondary);
+        const ColorRef color = m_gift.isPremium ? ColorRef(&RoomSheetTone::gold) : ColorRef(&AppTheme::textSecondary);
         AppIcons::paintNamed(p, QRectF(coin->geometry()), QStringLiteral("monetization_on"), ThemeLook::color(color));
     }
 }

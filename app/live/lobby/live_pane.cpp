@@ -204,7 +204,7 @@ protected:
         if (isChecked())
             p.fillPath(path, ThemeLook::color(&AppTheme::accent));
         p.setFont(ThemeLook::font(13, 600));
-        p.setPen(isChecked() ? QColor(Qt::white) : ThemeLook::color(&AppTheme::textSecondary));
+        p.setPen(QColor::fromRgba(isChecked() ? RoomSheetTone::onAccent() : AppTheme::textSecondary()));
         p.drawText(rect(), Qt::AlignCenter, text());
     }
 };

@@ -2,10 +2,10 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/live/common/live_avatar.h"
-#include "app/live/common/live_sheet_look.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
+#include "app/ui/page_tones.h"
 #include "app/ui/profile_chrome_widgets.h"
 
 #include <QHBoxLayout>
@@ -26,6 +26,22 @@ QString formatLiveRankCoins(qint64 coins)
 }
 
 namespace {
+
+// The fill and number of the rank badges 1, 2 and 3.
+ColorRef liveRankFill(int rank)
+{
+    switch (rank) {
+    case 1: return &RoomSheetTone::rank1;
+    case 2: return &RoomSheetTone::rank2;
+    case 3: return &RoomSheetTone::rank3;
+    default: return &AppTheme::searchFieldBg;
+    }
+}
+
+ColorRef liveRankText(int rank)
+{
+    return rank >= 1 && rank <= 3 ? ColorRef(&RoomSheetTone::onRank) : ColorRef(&AppTheme::textSecondary);
+}
 
 QColor liveAudienceAlpha(const ColorRef &color, qreal alpha)
 {
@@ -123,10 +139,10 @@ void LiveRankBadge::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(ThemeLook::color(LiveSheetLook::rankFill(m_rank)));
+    p.setBrush(ThemeLook::color(liveRankFill(m_rank)));
     p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     p.setFont(ThemeLook::font(12, 700));
-    p.setPen(ThemeLook::color(LiveSheetLook::rankText(m_rank)));
+    p.setPen(ThemeLook::color(liveRankText(m_rank)));
     p.drawText(rect(), Qt::AlignCenter, QString::number(m_rank));
 }
 
@@ -188,7 +204,7 @@ LiveAudienceRow::LiveAudienceRow(const Data &data, QWidget *trailing, QWidget *p
         nameRow->addWidget(me, 0, Qt::AlignVCenter);
     }
     if (data.isHost) {
-        auto *host = new LiveAudienceTag(QStringLiteral("live.hostBadge"), LiveSheetLook::gold(), this);
+        auto *host = new LiveAudienceTag(QStringLiteral("live.hostBadge"), &RoomSheetTone::gold, this);
         host->setObjectName(QStringLiteral("audience-tag-host"));
         nameRow->addWidget(host, 0, Qt::AlignVCenter);
     }
@@ -209,7 +225,7 @@ void LiveAudienceRow::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
     card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    const ColorRef tint = LiveSheetLook::rankFill(m_data.rank);
+    const ColorRef tint = liveRankFill(m_data.rank);
     p.fillPath(card, liveAudienceAlpha(tint, 0.12));
     p.setPen(QPen(liveAudienceAlpha(tint, 0.45), 1));
     p.drawPath(card);
@@ -283,7 +299,7 @@ LiveAudiencePanel::LiveAudiencePanel(const QString &selfUserId, const QList<Gift
                                  }));
     m_pages->addWidget(buildList(Received, QStringLiteral("live.rankEmptyReceived"), rankingRows(received),
                                  [received](int index, QWidget *parent) -> QWidget * {
-                                     return new LiveCoinChip(received[index].coins, LiveSheetLook::gold(),
+                                     return new LiveCoinChip(received[index].coins, &RoomSheetTone::gold,
                                                              QStringLiteral("card_giftcard"), parent);
                                  }));
     setCurrentTab(Online);

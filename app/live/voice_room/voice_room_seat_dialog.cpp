@@ -1,9 +1,9 @@
 #include "app/live/voice_room/voice_room_seat_dialog.h"
 
 #include "app/core/l10n/app_strings.h"
-#include "app/live/common/live_sheet_look.h"
 #include "app/live/voice_room/voice_room_controls.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/page_tones.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 
 #include <QAbstractButton>
@@ -76,7 +76,7 @@ ProfileChromeDialogFrame *openSeatManageDialog(QWidget *page, const VoiceRoomSea
                                      seat.isMuted ? QStringLiteral("live.unmute") : QStringLiteral("live.mute"),
                                      &AppTheme::textPrimary, body);
     mute->setObjectName(QStringLiteral("seat-manage-mute"));
-    auto *kick = new SeatDialogEntry(QStringLiteral("logout"), QStringLiteral("live.kick"), LiveSheetLook::danger(), body);
+    auto *kick = new SeatDialogEntry(QStringLiteral("logout"), QStringLiteral("live.kick"), &RoomSheetTone::danger, body);
     kick->setObjectName(QStringLiteral("seat-manage-kick"));
     column->addWidget(mute);
     column->addWidget(kick);

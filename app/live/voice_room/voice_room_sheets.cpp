@@ -4,24 +4,19 @@
 #include "app/live/voice_room/live_audience_panel.h"
 #include "app/live/gifts/live_gift_sheet.h"
 #include "app/live/room/live_room_interaction.h"
+#include "app/ui/page_tones.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/profile_chrome_widgets.h"
 
 #include <QBoxLayout>
 #include <QPointer>
 
-namespace {
-
-constexpr QRgb kSheetBarrier = 0xB3000000; // black at 70 %
-
-} // namespace
-
 ProfileChromeDialogFrame *openVoiceRoomSheetFrame(QWidget *page, const QString &title, QWidget *body, int maxHeight,
                                                   QList<QWidget *> headerActions)
 {
     const int width = std::clamp(int(page->window()->width() * 0.82), 320, 560);
     ProfileChromeDialogFrame *frame =
-        ProfileChromeDialogFrame::open(page, title, body, width, maxHeight, {}, kSheetBarrier);
+        ProfileChromeDialogFrame::open(page, title, body, width, maxHeight, {}, RoomSheetTone::barrier());
     // The header actions sit between the title and the close button.
     if (auto *row = qobject_cast<QBoxLayout *>(frame->titleBar()->layout())) {
         for (QWidget *action : headerActions) {

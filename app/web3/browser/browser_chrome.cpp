@@ -235,7 +235,7 @@ protected:
 
 void showBrowserMenuSheet(QWidget *context, BrowserController *controller)
 {
-    auto *overlay = new AppOverlay(context, 0x66000000);
+    auto *overlay = new AppOverlay(context, BrowserTone::scrim());
     auto *sheet = new MenuSheet(overlay);
     overlay->setContent(sheet);
     auto *column = new QVBoxLayout(sheet);

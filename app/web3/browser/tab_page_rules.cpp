@@ -1,5 +1,8 @@
 #include "app/web3/browser/tab_page_rules.h"
 
+#include "app/ui/page_tones.h"
+
+#include <QColor>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -67,14 +70,16 @@ QString errorPageHtml(const QString &heading, const QString &description, const 
                "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
                "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
                "<title>%1</title><style>"
-               "html,body{margin:0;background:#fff;font-family:sans-serif}"
+               "html,body{margin:0;background:%5;font-family:sans-serif}"
                ".box{height:70vh;padding:0 30px;display:flex;flex-direction:column;align-items:center;"
                "justify-content:center;text-align:center}"
-               "h1{margin:-30px 0 0;font-size:14px;color:#1a1a1a;font-weight:normal}"
-               "#errorDesc{margin-top:2px;font-size:12px;color:#999999}"
+               "h1{margin:-30px 0 0;font-size:14px;color:%6;font-weight:normal}"
+               "#errorDesc{margin-top:2px;font-size:12px;color:%7}"
                "</style></head><body><div class=\"box\">%2<h1>%3</h1><div id=\"errorDesc\">%4</div></div>"
                "</body></html>")
-        .arg(kLoadErrorTitle.toString(), image, heading.toHtmlEscaped(), description.toHtmlEscaped());
+        .arg(kLoadErrorTitle.toString(), image, heading.toHtmlEscaped(), description.toHtmlEscaped(),
+             QColor::fromRgba(BrowserTone::page()).name(), QColor::fromRgba(BrowserTone::title()).name(),
+             QColor::fromRgba(BrowserTone::placeholder()).name());
 }
 
 QString backgroundColorScript()

@@ -32,7 +32,7 @@ std::optional<QString> consoleLogLine(int level, const QString &host, const QStr
 // A CSS rgb()/rgba() colour; none when it does not parse or its alpha is below 100.
 std::optional<QColor> parseColor(const QString &text);
 
-// The error page for a failed load of `host`.
+// The error page for a failed load of `host`, in the browser's colours of the theme in force.
 QString errorPageHtml(const QString &heading, const QString &description, const QByteArray &png);
 
 // The scripts evaluated after a load: the page's background colour, and its

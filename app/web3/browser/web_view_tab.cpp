@@ -1,6 +1,7 @@
 #include "app/web3/browser/web_view_tab.h"
 
 #include "app/ui/app_icons.h"
+#include "app/ui/page_tones.h"
 #include "app/wallet/services/l10n/wallet_localizations_delegate.h"
 #include "app/web3/browser/provider_set.h"
 #include "app/web3/browser/tab_page_rules.h"
@@ -310,7 +311,7 @@ void WebViewTab::onReceivedError(const QUrl &url, int code, const QString &reaso
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    AppIcons::pixmap(0xE4F0, 167, QColor(0xC8, 0xCD, 0xD6)).save(&buffer, "PNG");
+    AppIcons::pixmap(0xE4F0, 167, QColor::fromRgba(BrowserTone::errorIcon())).save(&buffer, "PNG");
     const QString host = QUrl(m_data.url).host();
     const QString heading = text(QStringLiteral("webpage_cannot_open"));
     QString description = text(QStringLiteral("webpage_load_failed_host"));

@@ -258,7 +258,7 @@ DappAuthSheet *DappAuthSheet::open(QWidget *context, const DappInfo &dapp, const
 {
     auto *sheet = new DappAuthSheet(dapp, scopes);
     ProfileChromeDialogFrame *frame = ProfileChromeDialogFrame::open(context, AppStrings::s(QStringLiteral("dapp.authTitle")), sheet,
-                                                            440, 0, {}, 0x75000000); // black at 46 %
+                                                            440, 0, {}, DappTheme::barrier());
     frame->setColors(&DappTheme::panel, &DappTheme::textPrimary);
     sheet->m_frame = frame;
     auto answered = std::make_shared<bool>(false);

@@ -369,7 +369,7 @@ void DappAuthSideButton::paintEvent(QPaintEvent *)
     p.setBrush(dappCenterWidgetsColor(DappTheme::kAccent));
     p.drawRoundedRect(b, 8, 8);
     p.setFont(font);
-    p.setPen(Qt::white);
+    p.setPen(DappTheme::color(DappTheme::onFill()));
     p.drawText(b, Qt::AlignCenter, text);
 }
 

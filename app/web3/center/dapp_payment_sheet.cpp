@@ -412,7 +412,7 @@ DappPaymentSheet *DappPaymentSheet::open(QWidget *context, const QString &amount
     if (!refusal.isEmpty())
         sheet->showRefusal(refusal);
     ProfileChromeDialogFrame *frame = ProfileChromeDialogFrame::open(context, AppStrings::s(QStringLiteral("dapp.payTitle")), sheet,
-                                                            400, 0, {}, 0x75000000); // black at 46 %
+                                                            400, 0, {}, DappTheme::barrier());
     frame->setColors(&DappTheme::panel, &DappTheme::textPrimary);
     sheet->m_frame = frame;
     auto answered = std::make_shared<bool>(false);

@@ -61,7 +61,7 @@ void DappPaint::fallbackIcon(QPainter &p, const QRectF &box, qreal radius)
 
 void DappPaint::softShadow(QPainter &p, const QRectF &card, qreal radius)
 {
-    paintCardShadow(p, card, radius, QColor(0, 0, 0, 10), 12, 4);
+    paintCardShadow(p, card, radius, DappTheme::color(DappTheme::cardShadow()), 12, 4);
 }
 
 // --- skeleton ----------------------------------------------------------------------

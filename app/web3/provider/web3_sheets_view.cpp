@@ -5,6 +5,7 @@
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_overlay.h"
 #include "app/ui/mobile_tones.h"
+#include "app/ui/page_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/services/l10n/wallet_localizations_delegate.h"
 #include "app/web3/provider/dapp_tx_result.h"
@@ -128,7 +129,7 @@ private:
 // The sheet takes the keyboard focus (Escape reaches it).
 AppOverlay *openSheet(QWidget *context, QWidget *content, SheetCloser *closer, bool dismissible)
 {
-    auto *overlay = new AppOverlay(context, 0x66000000);
+    auto *overlay = new AppOverlay(context, BrowserTone::scrim());
     overlay->setObjectName(QStringLiteral("web3SheetOverlay"));
     auto *panel = new SheetPanel(overlay);
     auto *column = new QVBoxLayout(panel);
@@ -482,6 +483,8 @@ Web3DialogManager::Deps Web3SheetsView::managerDeps() const
     deps.text = text ? text : [w](const QString &key, const QString &fallback) { return walletText(w, key, fallback); };
     if (network)
         deps.network = network;
+    if (makeService)
+        deps.makeService = makeService;
     return deps;
 }
 

@@ -11,8 +11,9 @@
 #include <QWidget>
 
 namespace qv::wallet {
+class EvmService;
 class WalletContainer;
-}
+} // namespace qv::wallet
 
 namespace qv::web3 {
 
@@ -43,6 +44,9 @@ public:
     // in the wallet. Screenshots without a wallet give theirs here.
     std::function<QString(const QString &, const QString &)> text;
     std::optional<wallet::NetworkData> network;
+    // The chain's answers (fee estimates); unset: the network's node.
+    // Screenshots give a node of their own here.
+    std::function<std::unique_ptr<wallet::EvmService>(const wallet::NetworkData &)> makeService;
 
 private:
     std::function<QWidget *()> m_context;
