@@ -4,12 +4,15 @@
 // their content.
 
 #include "app/ui/app_overlay.h"
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/widgets/dialog/password_field.h"
 #include "app/wallet/pages/widgets/dialog/wallet_password_dialogs.h"
 #include "app/web3/provider/web3_sheets_view.h"
 #include "testutil/test_main.h"
 #include "wallet/wallet_pages_fixture.h"
+
+#include <cmath>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,6 +40,25 @@ QCoro::Task<std::optional<QString>> signBehindPassword(QPointer<QWidget> navigat
 {
     const std::optional<QString> key = co_await qv::wallet::InputPasswordDialog::show(navigator, acceptSecret);
     co_return key ? std::optional<QString>(kSignature) : std::nullopt;
+}
+
+double luminanceOf(QColor c)
+{
+    const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+
+// The strongest contrast any pixel of `picture` makes with `ground`.
+double strongestContrast(const QImage &picture, QColor ground)
+{
+    const double g = luminanceOf(ground);
+    double best = 1.0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const double l = luminanceOf(picture.pixelColor(x, y));
+            best = std::max(best, (std::max(l, g) + 0.05) / (std::min(l, g) + 0.05));
+        }
+    return best;
 }
 
 template <class T>
@@ -128,6 +150,29 @@ private slots:
         QCOMPARE(result, expectSigned ? std::optional<QString>(kSignature) : std::nullopt);
         QTRY_COMPARE(sheetsLeft(), 0);
         QTRY_VERIFY(!passwordSheet());
+    }
+
+    // The password sheet's close mark is drawn in the theme's ink: on the
+    // dark sheet it was near-black and could not be found.
+    void passwordSheetCloseShowsInBothThemes_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void passwordSheetCloseShowsInBothThemes()
+    {
+        QFETCH(bool, dark);
+        ThemeLook::instance().apply(dark ? ThemeMode::Dark : ThemeMode::Light, 1.0, QStringLiteral("en"));
+        auto task = qv::wallet::InputPasswordDialog::show(m_f->nav(), acceptSecret);
+        QTRY_VERIFY(passwordSheet());
+        auto *close = visibleChild<QAbstractButton>(passwordSheet(), QStringLiteral("wallet-close"));
+        QVERIFY(close);
+        const double contrast = strongestContrast(close->grab().toImage(), MobileTone::color(&MobileTone::surface));
+        ThemeLook::instance().apply(ThemeMode::Light, 1.0, QStringLiteral("en"));
+        QVERIFY2(contrast >= 3.0, qPrintable(QString::number(contrast)));
+        QTest::mouseClick(close, Qt::LeftButton);
+        QCOMPARE(qv::test::await(std::move(task)), std::nullopt);
     }
 
     // Escape on the signing sheet itself ends the request at once.

@@ -112,7 +112,7 @@ QSize TitleWithLeftLine::sizeHint() const
 void TitleWithLeftLine::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(QRect(0, (height() - m_barHeight) / 2, 4, m_barHeight), Qt::black);
+    p.fillRect(QRect(0, (height() - m_barHeight) / 2, 4, m_barHeight), MobileTone::color(&MobileTone::text));
     p.setPen(MobileTone::color(&MobileTone::text));
     p.setFont(ThemeLook::font(m_fontSize, m_weight));
     p.drawText(rect().adjusted(12, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_title);
