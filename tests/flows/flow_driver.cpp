@@ -588,6 +588,15 @@ FlowStep wait(const QJsonObject &command)
     const bool gone = command.value(QStringLiteral("gone")).toBool();
     const bool met = waitUntil([&] { return findSpots(t).isEmpty() == gone; },
                                command.value(QStringLiteral("timeout")).toInt(kWaitMs));
+    if (met && !gone) {
+        // Where a person sees it: the first match's point in its window.
+        const QList<Spot> spots = findSpots(t);
+        if (spots.isEmpty())
+            return {};
+        const Spot &spot = spots.first();
+        const QPoint at = spot.widget->mapTo(spot.widget->window(), spot.point);
+        return FlowStep{true, {}, {{QStringLiteral("x"), at.x()}, {QStringLiteral("y"), at.y()}}};
+    }
     if (met)
         return {};
     if (gone)
@@ -999,6 +1008,14 @@ QStringList Person::readTexts(const QString &within)
     for (const QJsonValue &v : step.result.value(QStringLiteral("texts")).toArray())
         out << v.toString();
     return out;
+}
+
+QPoint Person::placeOf(const Target &target)
+{
+    const FlowStep step = run(withTarget(QStringLiteral("wait"), target, 0));
+    if (!step.ok || !step.result.contains(QStringLiteral("y")))
+        return {-1, -1};
+    return {step.result.value(QStringLiteral("x")).toInt(), step.result.value(QStringLiteral("y")).toInt()};
 }
 
 bool Person::sees(const Target &target)

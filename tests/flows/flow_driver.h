@@ -112,6 +112,9 @@ public:
     QStringList readTexts(const QString &within = {});
     // Whether the target is on screen now.
     bool sees(const Target &target);
+    // Where the target shows now, in its window ({-1, -1} when it does not):
+    // what is above or below what, as a person reads a list.
+    QPoint placeOf(const Target &target);
     // How many such targets are on screen now.
     int count(const Target &target);
     // A named widget as seen: {"enabled", "checked" (switches, buttons and widgets with a checked property),

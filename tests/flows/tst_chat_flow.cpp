@@ -59,8 +59,12 @@ void TstChatFlow::textWithEmojiBothWays()
     QV_FLOW(openChatFromContacts(ann, QStringLiteral("ben")));
     QV_FLOW(ann.clickByName(QStringLiteral("chat-composer-field")));
     QV_FLOW(ann.typeText(QStringLiteral("hello Ben 👋")));
+    // One more from the emoji panel; sending closes the panel.
+    QV_FLOW(ann.clickByName(QStringLiteral("composer-emoji")));
+    QV_FLOW(ann.clickAt(Target::byName(QStringLiteral("emojiGrid")), QPoint(20, 20)));
     QV_FLOW(ann.pressKey(QStringLiteral("Return")));
     QV_FLOW(ann.waitForVisible(inMessages(QStringLiteral("hello Ben"))));
+    QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("composer-emoji-surface"))));
 
     QV_FLOW(openRail(ben, "nav.chats"));
     QV_FLOW(ben.clickByText(QStringLiteral("ann"), QStringLiteral("chatsList")));
@@ -163,14 +167,23 @@ void TstChatFlow::recallAMessage()
     QV_FLOW(ann.clickByName(QStringLiteral("chat-composer-field")));
     QV_FLOW(ann.typeText(QStringLiteral("oops, wrong chat")));
     QV_FLOW(ann.pressKey(QStringLiteral("Return")));
+    QV_FLOW(ann.typeText(QStringLiteral("and this one stays")));
+    QV_FLOW(ann.pressKey(QStringLiteral("Return")));
     QV_FLOW(ben.waitForVisible(inMessages(QStringLiteral("oops, wrong chat"))));
+    QV_FLOW(ben.waitForVisible(inMessages(QStringLiteral("and this one stays"))));
     QV_FLOW(chooseFromMenu(ann, inMessages(QStringLiteral("oops, wrong chat")), ui("chat.revoke")));
     QV_FLOW(ann.waitGone(inMessages(QStringLiteral("oops, wrong chat"))));
     QV_FLOW(ben.waitGone(inMessages(QStringLiteral("oops, wrong chat"))));
-    // Both see the notice in its place.
+    // Both see the notice in its place: above the message sent after it.
     Target notice = Target::byName(QStringLiteral("message-notice"), QStringLiteral("chat-message-list"));
     QV_FLOW(ann.waitForVisible(notice));
+    notice.text = ui("revoke.opRevoked").replace(QStringLiteral("{op}"), QStringLiteral("\"ann\""));
     QV_FLOW(ben.waitForVisible(notice));
+    const int noticeAt = ben.placeOf(notice).y();
+    const int laterAt = ben.placeOf(inMessages(QStringLiteral("and this one stays"))).y();
+    QVERIFY2(noticeAt >= 0 && noticeAt < laterAt, qPrintable(QStringLiteral("notice at %1, later message at %2")
+                                                                 .arg(noticeAt)
+                                                                 .arg(laterAt)));
 }
 
 QV_TEST_MAIN(TstChatFlow)

@@ -95,8 +95,11 @@ void TstMomentsFlow::likeAndCommentReachTheAuthorsOpenFeed()
 {
     Person &ann = *m_people.first;
     Person &ben = *m_people.second;
+    // Ben knows Ann by a remark: his feed names her by it.
+    QV_FLOW(setRemark(ben, QStringLiteral("ann"), QStringLiteral("Annie")));
     QV_FLOW(openRail(ben, "nav.moments"));
     QV_FLOW(ben.waitForVisible(Target::byText(kPost, QStringLiteral("moments-feed")), 30000));
+    QV_FLOW(ben.waitForVisible(Target{QStringLiteral("moment-author"), QStringLiteral("Annie"), {}, false, kPost}));
     QV_FLOW(ben.click(Target::area(QStringLiteral("moment-like"), kPost)));
     // The like shows at once on ben's side (the heart now offers to unlike).
     QV_FLOW(ben.waitForVisible(Target{QStringLiteral("moment-like"), ui("moments.unlike"), {}, false, kPost}));
@@ -112,6 +115,10 @@ void TstMomentsFlow::likeAndCommentReachTheAuthorsOpenFeed()
     QV_FLOW(ann.waitForVisible(Target{QStringLiteral("moment-likes"), QStringLiteral("ben"), {}, false, kPost}, 30000));
     QV_FLOW(ann.waitForVisible(Target{QStringLiteral("moment-comment-row"), row, {}, false, kPost}, 30000));
     QV_FLOW(ann.waitForVisible(Target{QStringLiteral("moments-notifications"), QStringLiteral("2")}, 30000));
+    // The main window's rail counts them too.
+    const QString railEntry = QStringLiteral("nav-rail-entry-3");
+    QTRY_COMPARE_WITH_TIMEOUT(ann.stateOf(railEntry).value(QStringLiteral("badge")).toString(), QStringLiteral("2"),
+                              10000);
 
     // The bell lists both and its count goes.
     QV_FLOW(ann.clickByName(QStringLiteral("moments-notifications")));
@@ -122,6 +129,8 @@ void TstMomentsFlow::likeAndCommentReachTheAuthorsOpenFeed()
         Target{{}, ui("moments.commentedYourPost"), QStringLiteral("moments-notifications-dialog"), true}));
     QV_FLOW(ann.waitForVisible(Target::byText(kComment, QStringLiteral("moments-notifications-dialog"))));
     QV_FLOW(ann.waitGone(Target{QStringLiteral("moments-notifications"), QStringLiteral("2")}));
+    // Read in the moments window, gone from the rail at once (not at its next poll).
+    QCOMPARE(ann.stateOf(railEntry).value(QStringLiteral("badge")).toString(), QString());
     QV_FLOW(ann.clickByName(QStringLiteral("dialog-frame-close")));
     QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("moments-notifications-dialog"))));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM moment_notifications WHERE target_uid = ?1 AND read = 0"),

@@ -296,11 +296,15 @@ private slots:
         receive(QStringLiteral("c2"), QStringLiteral("u3"), body(QStringLiteral("u3"), QStringLiteral("u1"), 91,
                                                                  revokeBody(QStringLiteral("u3"), QStringLiteral("m1"))), 3);
         QVERIFY(stored(QStringLiteral("m1")));
-        // Its sender can; the notice is stored, the command never.
+        // Its sender can; the notice is stored in the message's place (its
+        // time, not the arrival's), the command never.
+        const QDateTime sentAt = stored(QStringLiteral("m1"))->time;
+        h->clockMs += 60'000;
         receive(QStringLiteral("c3"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 91,
                                                                  revokeBody(QStringLiteral("u2"), QStringLiteral("m1"))), 3);
         QVERIFY(!stored(QStringLiteral("m1")));
         QVERIFY(stored(QStringLiteral("c3")));
+        QCOMPARE(stored(QStringLiteral("c3"))->time, sentAt);
         receive(QStringLiteral("c4"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 92,
                                                                  revokeBody(QStringLiteral("u2"), QStringLiteral("c3"))), 3);
         QVERIFY(!stored(QStringLiteral("c3")));

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void deletePostRollsBackToItsPlace();
     void deleteCommentRollsBack();
     void markReadZeroesEvenOnFailure();
+    void markReadInOneWindowClearsTheOthers();
     void lateRepliesAfterSignOutAreDropped();
     void publisherUploadsInOrderThenLists();
     void publisherStopsAtTheFirstFailure();
@@ -379,6 +380,30 @@ void TstMomentsController::markReadZeroesEvenOnFailure()
     QCOMPARE(c->unreadCount(), 0);
     QCOMPARE(changed.size(), 1);
     QVERIFY(m_log.join(u'\n').contains(QStringLiteral("【朋友圈】markRead 失败: later")));
+}
+
+// The bell is read in the moments window; the main window's controller (the
+// rail's badge) drops its count at once, not at its next poll. Another
+// user's controller keeps its count.
+void TstMomentsController::markReadInOneWindowClearsTheOthers()
+{
+    m_session->signIn();
+    FakeSession otherUser;
+    otherUser.signIn(QStringLiteral("u7"));
+    const int longPoll = 60'000;
+    MomentsController mainWindow(*m_session, longPoll);
+    MomentsController momentsWindow(*m_session, longPoll);
+    MomentsController stranger(otherUser, longPoll);
+    QTRY_COMPARE(mainWindow.unreadCount(), 3);
+    QTRY_COMPARE(momentsWindow.unreadCount(), 3);
+    QTRY_COMPARE(stranger.unreadCount(), 3);
+    m_rest->onEnvelope(1020, 4, 2, ok(Json::object()));
+    QSignalSpy changed(&mainWindow, &MomentsController::changed);
+    wait(momentsWindow.markNotificationsRead());
+    QCOMPARE(momentsWindow.unreadCount(), 0);
+    QCOMPARE(mainWindow.unreadCount(), 0);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(stranger.unreadCount(), 3);
 }
 
 void TstMomentsController::lateRepliesAfterSignOutAreDropped()

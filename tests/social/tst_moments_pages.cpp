@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QCoroTask>
 #include <QGuiApplication>
+#include <QScrollBar>
 #include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void failedFurtherPageWaitsForTheUser();
     void postTextSelectsAndCopies();
     void shortFeedKeepsThePageColourBelow();
+    void coverReachesTheRightEdge();
 
 private:
     std::unique_ptr<MomentsController> startedController(const Json &firstPage);
@@ -478,6 +480,23 @@ void TstMomentsPages::shortFeedKeepsThePageColourBelow()
     const QImage shot = view.viewport()->grab().toImage();
     AppTheme::setCurrent(AppPalette::light());
     QCOMPARE(shot.pixelColor(10, shot.height() - 5), QColor::fromRgba(AppPalette::dark().momentBg));
+}
+
+// The scroll bar lies over the rows: the cover (and each row) spans the
+// whole width of the feed, not the width left of the bar.
+void TstMomentsPages::coverReachesTheRightEdge()
+{
+    std::unique_ptr<MomentsController> c = startedController(Json{{"items", Json::array({post(QStringLiteral("s1"))})},
+                                                                   {"nextCursor", ""}});
+    QVERIFY(c);
+    MomentFeedView view(*c, true);
+    view.setPosts(c->posts());
+    view.resize(420, 900);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(view.verticalScrollBar()->isVisible());
+    QCOMPARE(view.viewport()->geometry(), view.rect());
+    QCOMPARE(view.visualRect(view.model()->index(0, 0)).width(), view.width());
 }
 
 QV_TEST_MAIN(TstMomentsPages)

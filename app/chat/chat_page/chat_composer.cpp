@@ -552,6 +552,7 @@ QCoro::Task<void> ChatComposer::send()
     m_restoringDraft = false;
     if (m_mentionOpen)
         closeAtPanel();
+    closeEmoji(); // the message is gone: the panel goes with it
     emit messageAppended(*message);
     m_field->setFocus();
 }

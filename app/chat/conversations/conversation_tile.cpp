@@ -118,8 +118,13 @@ void paint(QPainter &p, const QRect &rect, const ConversationTileData &tile, qre
         }
     }
 
-    const QColor titleColor = tile.selected ? QColor(Qt::white) : conversationTileRgba(AppTheme::textPrimary());
-    QColor secondary = tile.selected ? QColor(255, 255, 255, qRound(255 * 0.82)) : conversationTileRgba(AppTheme::textPreview());
+    const QColor onSelected = conversationTileRgba(AppTheme::selectedRowText());
+    const QColor titleColor = tile.selected ? onSelected : conversationTileRgba(AppTheme::textPrimary());
+    QColor secondary = conversationTileRgba(AppTheme::textPreview());
+    if (tile.selected) {
+        secondary = onSelected;
+        secondary.setAlphaF(0.82);
+    }
 
     // Avatar.
     const QRectF avatarBox(rect.left() + kPadding, rect.top() + (rect.height() - kAvatar) / 2.0, kAvatar, kAvatar);
@@ -189,7 +194,9 @@ void paint(QPainter &p, const QRect &rect, const ConversationTileData &tile, qre
     qreal x = left;
     const qreal previewWidth = end - left;
     if (!preview.prefix.isEmpty()) {
-        const QColor prefixColor = (tile.selected && !preview.draft) ? QColor(Qt::white) : conversationTileRgba(kBadgeRed);
+        // Red reads on the plain rows only; on the green of the selected row
+        // the prefix takes the row's ink (a draft included).
+        const QColor prefixColor = tile.selected ? onSelected : conversationTileRgba(kBadgeRed);
         x += drawLine(p, preview.prefix, x, y2, line2, previewWidth, previewFont, prefixColor);
     }
     drawLine(p, preview.text, x, y2, line2, end - x, previewFont, secondary);

@@ -50,6 +50,7 @@ const AppPalette kLight{
     .surface = 0xFFFFFFFF,
     .filledButtonBg = 0xFF23863C, // darker than the design's #34C759: white labels read 4.5:1 on it
     .textButtonFg = 0xFF0062CC, // darker than the design's #007AFF: 4.5:1 on white and the page grey
+    .selectedRowText = 0xFFFFFFFF, // the only ink that reads 4.5:1 on the brand green
     .cardRadius = 8,
     .dialogRadius = 8,
 };
@@ -102,6 +103,7 @@ const AppPalette kDark{
     .surface = 0xFF1C1C1C,
     .filledButtonBg = 0xFF146C43,
     .textButtonFg = 0xFF3A93FF, // lighter than the design's #0A84FF: 4.5:1 on dialogs and cards
+    .selectedRowText = 0xFFFFFFFF, // the only ink that reads 4.5:1 on the brand green
     .cardRadius = 12,
     .dialogRadius = 12,
 };

@@ -57,6 +57,7 @@ struct AppPalette
     QRgb surface; // dialogs and popup menus
     QRgb filledButtonBg; // filled buttons
     QRgb textButtonFg; // text buttons
+    QRgb selectedRowText; // every text of the selected (brand green) conversation row, its prefixes too
     qreal cardRadius; // card corner radius
     qreal dialogRadius; // dialog corner radius
 

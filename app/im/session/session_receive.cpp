@@ -208,6 +208,7 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
         if (!guard || duplicate)
             co_return;
     }
+    std::optional<QDateTime> noticeTime;
     if (msgType == MessageType::RevokeCommand || msgType == MessageType::RevokeNotice) {
         const std::optional<QString> target = RevokedMeta::tryParse(text).fpForMessage;
         if (msgType == MessageType::RevokeCommand && (!target || target->isEmpty()))
@@ -226,6 +227,8 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
                 co_return;
             }
             if (allowed) {
+                // The notice stands where the message stood, not at the end of the chat.
+                noticeTime = stored.value()->time;
                 const auto removed = co_await db->deleteMessageByFingerprint(*target);
                 if (!guard)
                     co_return;
@@ -260,7 +263,8 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
             message.nickName = friendIt->nickname;
     }
     message.parentFp = qv::json::optText(body, {"parentFp"});
-    message.time = localTimeAt(nowMs());
+    const QDateTime arrivedAt = localTimeAt(nowMs());
+    message.time = noticeTime && noticeTime->isValid() ? *noticeTime : arrivedAt;
     message.isOutgoing = isOutgoing;
     sessionReceiveReadQuote(message, body);
 
@@ -298,7 +302,7 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
     }
     const bool isActive = m_activeConversationId && *m_activeConversationId == peer;
     const QString preview = ChatMessage::previewFor(message, me);
-    co_await touchConversation(!isOutgoing && !isActive && !duplicate, isGroup, peer, preview, message.time, title);
+    co_await touchConversation(!isOutgoing && !isActive && !duplicate, isGroup, peer, preview, arrivedAt, title);
     if (!guard)
         co_return;
     if (!batch->commit())
@@ -531,6 +535,7 @@ QCoro::Task<void> SessionController::storeOfflineRecord(Json record)
         if (at.contains(me) || at.contains(QStringLiteral("0")))
             m_atMeKeys.insert(muteKey(AlarmType::Group, peer));
     }
+    std::optional<QDateTime> noticeTime;
     if (msgType == MessageType::RevokeCommand || msgType == MessageType::RevokeNotice) {
         const std::optional<QString> target = RevokedMeta::tryParse(content).fpForMessage;
         if (target && !target->isEmpty()) {
@@ -538,6 +543,7 @@ QCoro::Task<void> SessionController::storeOfflineRecord(Json record)
             if (!guard)
                 co_return;
             if (stored && stored.value() && mayTakeBack(*stored.value(), sender, peer, isGroup ? ChatType::Group : ChatType::Single)) {
+                noticeTime = stored.value()->time;
                 co_await db->deleteMessageByFingerprint(*target);
                 if (!guard)
                     co_return;
@@ -558,7 +564,8 @@ QCoro::Task<void> SessionController::storeOfflineRecord(Json record)
     message.parentFp = qv::json::optText(record, {"parent_fp"});
     bool timeOk = false;
     const qint64 ms = qv::json::text(record, {"history_time2"}).trimmed().toLongLong(&timeOk);
-    message.time = localTimeAt(timeOk ? ms : nowMs());
+    const QDateTime sentAt = localTimeAt(timeOk ? ms : nowMs());
+    message.time = noticeTime && noticeTime->isValid() ? *noticeTime : sentAt;
     message.isOutgoing = isOutgoing;
     sessionReceiveReadQuote(message, record);
 
@@ -572,5 +579,5 @@ QCoro::Task<void> SessionController::storeOfflineRecord(Json record)
     const bool duplicate = !inserted.value();
     const QString title = isGroup ? qv::json::optText(record, {"group_name"}).value_or(peer) : nickName.value_or(peer);
     const QString preview = ChatMessage::previewFor(message, me);
-    co_await touchConversation(!isOutgoing && !duplicate, isGroup, peer, preview, message.time, title);
+    co_await touchConversation(!isOutgoing && !duplicate, isGroup, peer, preview, sentAt, title);
 }

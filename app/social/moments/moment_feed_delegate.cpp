@@ -135,12 +135,12 @@ void MomentFeedDelegate::paintTile(QPainter &p, QPoint origin, const MomentPost 
     p.translate(origin);
     p.setRenderHint(QPainter::Antialiasing);
     const bool hovered = m_view.hoveredPost() == &post;
-    paintAvatar(p, l.avatar, post.authorUid, post.authorNickname, false);
+    paintAvatar(p, l.avatar, post.authorUid, l.authorName, false);
 
     p.setFont(MomentTileLayout::nameFont());
     p.setPen(token(&AppTheme::momentLink));
     p.drawText(l.name, Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(post.authorNickname, Qt::ElideRight, l.name.width()));
+               p.fontMetrics().elidedText(l.authorName, Qt::ElideRight, l.name.width()));
     if (!l.more.isEmpty())
         AppIcons::paintNamed(p, QRectF(l.more.center() - QPointF(9, 9), QSizeF(18, 18)), QStringLiteral("more_horiz"),
                              token(&AppTheme::textSecondary));

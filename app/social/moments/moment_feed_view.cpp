@@ -48,6 +48,7 @@ MomentFeedView::MomentFeedView(MomentsController &controller, bool withHeader, Q
     verticalScrollBar()->setSingleStep(24);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    overlayScrollBar();
     setSelectionMode(QAbstractItemView::NoSelection);
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
@@ -78,8 +79,17 @@ MomentFeedView::MomentFeedView(MomentsController &controller, bool withHeader, Q
         viewport()->setPalette(pal);
         m_layouts.clear();
         m_comments->restyle();
+        overlayScrollBar();
         m_model->postsChanged();
     });
+}
+
+void MomentFeedView::overlayScrollBar()
+{
+    // The rows run under the thin scroll bar, as on the phone: the cover
+    // reaches the window's right edge instead of stopping at the bar.
+    setViewportMargins(0, 0, -verticalScrollBar()->sizeHint().width(), 0);
+    verticalScrollBar()->parentWidget()->raise();
 }
 
 MomentFeedView::~MomentFeedView() = default;
@@ -158,11 +168,13 @@ int MomentFeedView::footerHeight() const
 
 QString MomentFeedView::signatureOf(const MomentPost &post)
 {
-    QString s = QString::number(post.content.size()) + QLatin1Char('|') + QString::number(post.media.size());
+    QString s = QString::number(post.content.size()) + QLatin1Char('|') + QString::number(post.media.size())
+                + QLatin1Char('|') + post.authorNickname;
     for (const MomentLikeItem &like : post.likes)
         s += QLatin1Char('l') + like.userUid + QLatin1Char('/') + like.nickname;
     for (const MomentComment &c : post.comments)
-        s += QLatin1Char('c') + c.commentId + QLatin1Char('/') + QString::number(c.content.size());
+        s += QLatin1Char('c') + c.commentId + QLatin1Char('/') + QString::number(c.content.size()) + QLatin1Char('/')
+             + c.nickname + QLatin1Char('/') + c.replyToNickname;
     return s;
 }
 
@@ -171,13 +183,15 @@ const MomentTileLayout &MomentFeedView::layoutOf(const MomentPostPtr &post)
     const int width = tileWidth();
     const bool composing = m_comments->post() == post;
     Cached &cached = m_layouts[post.get()];
-    const QString signature = signatureOf(*post);
+    // Names as the user knows them: a remark given since changes the tile.
+    const MomentPost shown = m_controller ? m_controller->withShownNames(*post) : *post;
+    const QString signature = signatureOf(shown);
     if (cached.width != width || cached.composing != composing || cached.signature != signature
         || cached.layout.width == 0) {
         cached.width = width;
         cached.composing = composing;
         cached.signature = signature;
-        cached.layout = MomentTileLayout::compute(*post, myUid(), width, composing);
+        cached.layout = MomentTileLayout::compute(shown, myUid(), width, composing);
     }
     return cached.layout;
 }
@@ -546,7 +560,7 @@ QVariantList MomentFeedView::hitAreas() const
             const MomentTileLayout &l = self->layoutOf(post);
             const QPoint origin(rowRect.left() + tileLeft(), rowRect.top());
             const QString item = post->content.isEmpty() ? post->postId : post->content;
-            add("moment-author", post->authorNickname, item, l.name.translated(origin));
+            add("moment-author", l.authorName, item, l.name.translated(origin));
             add("moment-more", AppStrings::s(QStringLiteral("common.more")), item, l.more.translated(origin));
             add("moment-text", post->content, item, l.content.translated(origin));
             for (const QRect &media : l.media)

@@ -140,6 +140,7 @@ private:
         MomentTileLayout layout;
     };
     void placeInput();
+    void overlayScrollBar();
     void updateHover(QPoint viewportPoint);
     void checkNearEnd();
     // The post under a viewport point and the point in its tile's coordinates.

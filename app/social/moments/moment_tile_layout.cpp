@@ -137,6 +137,7 @@ MomentTileLayout MomentTileLayout::compute(const MomentPost &post, const QString
     using namespace MomentTileGeometry;
     MomentTileLayout l;
     l.width = width;
+    l.authorName = post.authorNickname;
     const int left = 16 + 40 + 12;
     const int columnWidth = std::max(60, width - left - 16);
     l.avatar = QRect(16, 12, 40, 40);

@@ -60,6 +60,7 @@ struct MomentTileLayout
     int height = 0;
     QRect avatar;
     QRect name;
+    QString authorName; // as the user knows the author (a friend's remark)
     QRect more; // empty unless it is the user's own post
     QRect content;
     std::shared_ptr<QTextLayout> contentLayout;

@@ -6,6 +6,8 @@
 #include "platform/log.h"
 #include "platform/window_context.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace {
@@ -39,6 +41,23 @@ void applyLike(MomentPost &post, bool liked, const QString &uid, const QString &
     }
 }
 
+// The live controllers of the process (one per window): notifications read
+// in one window are read in every window of the same user.
+QList<MomentsController *> &liveControllers()
+{
+    static QList<MomentsController *> controllers;
+    return controllers;
+}
+
+// The remarks the user gave their friends, by user: read from the roster of
+// the window that holds one (the main window) and shared with the other
+// windows of the user, whose sessions hold no roster.
+QHash<QString, QHash<QString, QString>> &sharedRemarks()
+{
+    static QHash<QString, QHash<QString, QString>> remarks;
+    return remarks;
+}
+
 // Owns the window's session adapter next to its controller.
 struct WindowMoments
 {
@@ -67,11 +86,13 @@ MomentsController::MomentsController(MomentsSession &session, int pollIntervalMs
     m_poll.setInterval(pollIntervalMs);
     connect(&m_poll, &QTimer::timeout, this, [this] { refreshUnreadCount(); });
     connect(&session, &MomentsSession::changed, this, &MomentsController::onSessionChanged);
+    liveControllers().append(this);
     onSessionChanged();
 }
 
 MomentsController::~MomentsController()
 {
+    liveControllers().removeOne(this);
     m_disposed = true;
 }
 
@@ -102,6 +123,27 @@ QString MomentsController::myUid() const
     return user ? user->userUid : QString();
 }
 
+MomentPost MomentsController::withShownNames(const MomentPost &post) const
+{
+    const QHash<QString, QString> remarks = sharedRemarks().value(myUid());
+    if (remarks.isEmpty())
+        return post;
+    const auto named = [&remarks](const QString &uid, const QString &nickname) { return remarks.value(uid, nickname); };
+    MomentPost shown = post;
+    shown.authorNickname = named(post.authorUid, post.authorNickname);
+    for (MomentLikeItem &like : shown.likes)
+        like.nickname = named(like.userUid, like.nickname);
+    QHash<QString, QString> commenters;
+    for (const MomentComment &c : post.comments)
+        commenters.insert(c.commentId, c.userUid);
+    for (MomentComment &c : shown.comments) {
+        c.nickname = named(c.userUid, c.nickname);
+        if (c.isReply() && commenters.contains(c.replyToCommentId))
+            c.replyToNickname = named(commenters.value(c.replyToCommentId), c.replyToNickname);
+    }
+    return shown;
+}
+
 void MomentsController::emitChanged()
 {
     if (!m_disposed)
@@ -117,9 +159,26 @@ void MomentsController::onSessionChanged()
 {
     if (m_disposed)
         return;
-    if (myUid().isEmpty()) {
+    const QString me = myUid();
+    if (me.isEmpty()) {
         clear();
         return;
+    }
+    const QList<FriendEntity> friends = m_session ? m_session->friends() : QList<FriendEntity>();
+    if (!friends.isEmpty()) {
+        QHash<QString, QString> remarks;
+        for (const FriendEntity &f : friends)
+            if (f.remark && !f.remark->isEmpty())
+                remarks.insert(f.userUid, *f.remark);
+        if (remarks != sharedRemarks().value(me)) {
+            sharedRemarks().insert(me, remarks);
+            // Every feed of the user names people anew.
+            for (MomentsController *c : QList<MomentsController *>(liveControllers()))
+                if (c != this && c->m_started && c->myUid() == me)
+                    c->emitChanged();
+            if (m_started)
+                emitChanged();
+        }
     }
     if (m_started)
         return;
@@ -459,6 +518,23 @@ QCoro::Task<void> MomentsController::markNotificationsRead()
     ++m_readMarks;
     if (!done)
         logFailure("markRead", done.error());
+    if (m_unreadCount != 0) {
+        m_unreadCount = 0;
+        emitChanged();
+    }
+    // The other windows of this user (the main window's rail badge) follow at
+    // once instead of at their next poll.
+    const QString uid = myUid();
+    if (uid.isEmpty())
+        co_return;
+    for (MomentsController *other : QList<MomentsController *>(liveControllers()))
+        if (other != this && other->m_started && other->myUid() == uid)
+            other->readElsewhere();
+}
+
+void MomentsController::readElsewhere()
+{
+    ++m_readMarks; // a count asked for before this is out of date
     if (m_unreadCount != 0) {
         m_unreadCount = 0;
         emitChanged();

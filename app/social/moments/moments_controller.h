@@ -23,6 +23,7 @@
 #include "app/social/moments/moments_api.h"
 #include "app/social/moments/moments_session.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -69,6 +70,11 @@ public:
     void setPollIntervalMs(int ms) { m_poll.setInterval(ms); }
     // The signed-in user's uid, "" when signed out.
     QString myUid() const;
+    // The post with its people named as the user knows them: a friend by the
+    // remark the user gave them, anyone else by the name the service sent.
+    // The remarks come from the roster of whichever window of the user holds
+    // one (a moments window's session has none of its own).
+    MomentPost withShownNames(const MomentPost &post) const;
 
     // --- feed ---------------------------------------------------------------------
     // Reloads the first page (not while one loads).
@@ -100,7 +106,8 @@ public:
     // posts from `cursor` ("" for the first).
     QCoro::Task<MomentsResult<MomentProfileHeader>> profileHeaderOf(QString uid);
     QCoro::Task<MomentsResult<MomentPage<MomentPost>>> postsOf(QString uid, QString cursor);
-    // Marks all read on the service; the count is 0 afterwards even when that failed.
+    // Marks all read on the service; the count is 0 afterwards even when that
+    // failed, here and in the other windows' controllers of the same user.
     QCoro::Task<void> markNotificationsRead();
     // Stops the poll and leaves the session; no more changed() after it.
     void dispose();
@@ -119,6 +126,8 @@ private:
     void clear();
     void emitChanged();
     void logFailure(const char *what, const MomentsError &error) const;
+    // Another window of the same user marked the notifications read.
+    void readElsewhere();
 
     QPointer<MomentsSession> m_session;
     std::unique_ptr<MomentsApi> m_api;
