@@ -263,6 +263,17 @@ std::vector<TextProbe> probe(QWidget *top)
         if (!w->isVisible() || w->isWindow() != (w == top) || !w->isEnabled())
             continue;
         probeWidget(c, w);
+        // Painted rows list the lines they drew (a red prefix on a coloured
+        // row is judged on its own, not hidden in the row's whole text).
+        const QVariant painted = w->property("paintedTexts");
+        if (painted.typeId() == QMetaType::QVariantList)
+            for (const QVariant &v : painted.toList()) {
+                const QVariantMap m = v.toMap();
+                QFont font = w->font();
+                font.setPixelSize(std::max(1, qRound(m.value(QStringLiteral("pixelSize")).toDouble())));
+                c.add(w, QStringLiteral("painted"), m.value(QStringLiteral("text")).toString(),
+                      m.value(QStringLiteral("rect")).toRect(), font, false);
+            }
     }
     for (QWidget *w : std::as_const(passThrough))
         w->setAttribute(Qt::WA_TransparentForMouseEvents, true);

@@ -42,6 +42,8 @@ struct TextProbe
 
 // The texts shown by `top` and its visible children. Disabled widgets are left
 // out (inactive controls may be dim), so are texts covered by another widget.
+// A widget that paints lines of text itself lists them in its "paintedTexts"
+// property (maps of "text", "rect" in its coordinates and "pixelSize").
 std::vector<TextProbe> probe(QWidget *top);
 
 // The contrast of each probe's glyphs against its background on `image` (a

@@ -72,6 +72,8 @@ void fillConversations(FakeChatsPort &port)
         conv(QStringLiteral("u-eli"), QStringLiteral("Eli"), QString(), 60 * 24 * 400, 0),
     };
     port.drafts.insert(FakeChatsPort::keyOf(AlarmType::Single, QStringLiteral("u-ben")), QStringLiteral("I'll send it later"));
+    // The selected row holds a draft too: its prefix must read on the green.
+    port.drafts.insert(FakeChatsPort::keyOf(AlarmType::Single, QStringLiteral("u-anna")), QStringLiteral("Almost there"));
     port.atMe.insert(FakeChatsPort::keyOf(AlarmType::Group, QStringLiteral("g-family")));
     port.muted.insert(FakeChatsPort::keyOf(AlarmType::Single, QStringLiteral("u-chen")));
 }

@@ -28,6 +28,8 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QVariantList>
+#include <QVariantMap>
 
 namespace {
 
@@ -219,14 +221,26 @@ public:
     {
         if (index.row() >= m_model->rowCount())
             return;
+        QList<ConversationTile::PaintedText> texts;
         ConversationTile::paint(*p, option.rect, m_model->tileAt(index.row()), m_hover->amount(index.row()),
-                                QDateTime::currentDateTime(), m_avatars);
+                                QDateTime::currentDateTime(), m_avatars, &texts);
+        // What the rows painted, for the screenshots tool's legibility check
+        // (the viewport's "paintedTexts": {text, rect, pixelSize}).
+        for (const ConversationTile::PaintedText &t : std::as_const(texts))
+            m_painted.append(QVariantMap{{QStringLiteral("text"), t.text},
+                                         {QStringLiteral("rect"), t.rect.toAlignedRect()},
+                                         {QStringLiteral("pixelSize"), t.pixelSize}});
+        if (auto *view = qobject_cast<QAbstractItemView *>(parent()))
+            view->viewport()->setProperty("paintedTexts", m_painted);
     }
+    // A new paint of the viewport starts a new list.
+    void beginPaint() { m_painted.clear(); }
 
 private:
     ConversationListModel *m_model;
     ListAvatarPainter *m_avatars;
     TileHover *m_hover;
+    mutable QVariantList m_painted;
 };
 
 } // namespace
@@ -341,6 +355,9 @@ void ChatsPane::paintEvent(QPaintEvent *)
 
 bool ChatsPane::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_list->viewport() && event->type() == QEvent::Paint)
+        if (auto *tiles = dynamic_cast<TileDelegate *>(m_list->itemDelegate()))
+            tiles->beginPaint();
     if (watched == m_list->viewport()
         && (event->type() == QEvent::MouseMove || event->type() == QEvent::Leave || event->type() == QEvent::Wheel)) {
         const QPoint at = event->type() == QEvent::MouseMove

@@ -27,7 +27,7 @@ QColor conversationTileRgba(QRgb value)
 
 // Draws `text` from `x` on the line box `top`..`top + height`, elided to `width`.
 qreal drawLine(QPainter &p, const QString &text, qreal x, qreal top, qreal height, qreal width, const QFont &font,
-               const QColor &color)
+               const QColor &color, QList<PaintedText> *texts)
 {
     if (width <= 0)
         return 0;
@@ -38,7 +38,11 @@ qreal drawLine(QPainter &p, const QString &text, qreal x, qreal top, qreal heigh
     oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QString shown = metrics.elidedText(oneLine, Qt::ElideRight, width);
     p.drawText(QRectF(x, top, width, height), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
-    return std::min(width, metrics.horizontalAdvance(shown));
+    const qreal drawn = std::min(width, metrics.horizontalAdvance(shown));
+    if (texts)
+        texts->append({shown, QRectF(x, top, drawn, height), font.pixelSize() > 0 ? qreal(font.pixelSize())
+                                                                                   : font.pointSizeF() * 96.0 / 72.0});
+    return drawn;
 }
 } // namespace
 
@@ -89,7 +93,7 @@ Badges badgesOf(const Conversation &conversation, bool muted)
 }
 
 void paint(QPainter &p, const QRect &rect, const ConversationTileData &tile, qreal hover, const QDateTime &now,
-           ListAvatarPainter *avatars)
+           ListAvatarPainter *avatars, QList<PaintedText> *texts)
 {
     const Conversation &c = tile.conversation;
     p.save();
@@ -158,7 +162,7 @@ void paint(QPainter &p, const QRect &rect, const ConversationTileData &tile, qre
         p.setPen(secondary);
         p.drawText(QRectF(right - timeWidth, top, timeWidth + 1, line1), Qt::AlignRight | Qt::AlignVCenter, time);
     }
-    drawLine(p, tile.title, left, top, line1, width - (timeWidth > 0 ? timeWidth + 8 : 0), titleFont, titleColor);
+    drawLine(p, tile.title, left, top, line1, width - (timeWidth > 0 ? timeWidth + 8 : 0), titleFont, titleColor, texts);
 
     // Badges, from the right end.
     const qreal y2 = top + line1 + 4;
@@ -197,9 +201,9 @@ void paint(QPainter &p, const QRect &rect, const ConversationTileData &tile, qre
         // Red reads on the plain rows only; on the green of the selected row
         // the prefix takes the row's ink (a draft included).
         const QColor prefixColor = tile.selected ? onSelected : conversationTileRgba(kBadgeRed);
-        x += drawLine(p, preview.prefix, x, y2, line2, previewWidth, previewFont, prefixColor);
+        x += drawLine(p, preview.prefix, x, y2, line2, previewWidth, previewFont, prefixColor, texts);
     }
-    drawLine(p, preview.text, x, y2, line2, end - x, previewFont, secondary);
+    drawLine(p, preview.text, x, y2, line2, end - x, previewFont, secondary, texts);
     p.restore();
 }
 

@@ -10,6 +10,8 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QList>
+#include <QRectF>
 #include <QRect>
 #include <QString>
 
@@ -59,9 +61,18 @@ struct Badges
 };
 Badges badgesOf(const Conversation &conversation, bool muted);
 
+// A line of text as painted: what it shows and where (for the legibility
+// check of the screenshots tool, which measures each on the rendering).
+struct PaintedText
+{
+    QString text;
+    QRectF rect;
+    qreal pixelSize = 0;
+};
+
 // Paints the row into `rect`; `hover` (0..1) is how far the hover background
-// has faded in.
+// has faded in. `texts`, when given, gets the lines of text painted.
 void paint(QPainter &painter, const QRect &rect, const ConversationTileData &tile, qreal hover,
-           const QDateTime &now, ListAvatarPainter *avatars);
+           const QDateTime &now, ListAvatarPainter *avatars, QList<PaintedText> *texts = nullptr);
 
 } // namespace ConversationTile
