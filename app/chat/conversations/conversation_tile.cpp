@@ -124,11 +124,9 @@ void paint(QPainter &p, const QRect &rect, const ConversationTileData &tile, qre
 
     const QColor onSelected = conversationTileRgba(AppTheme::selectedRowText());
     const QColor titleColor = tile.selected ? onSelected : conversationTileRgba(AppTheme::textPrimary());
-    QColor secondary = conversationTileRgba(AppTheme::textPreview());
-    if (tile.selected) {
-        secondary = onSelected;
-        secondary.setAlphaF(0.82);
-    }
+    // White at 82 % reads only 3.7:1 on the green: the selected row's time and
+    // preview take its full ink.
+    const QColor secondary = tile.selected ? onSelected : conversationTileRgba(AppTheme::textPreview());
 
     // Avatar.
     const QRectF avatarBox(rect.left() + kPadding, rect.top() + (rect.height() - kAvatar) / 2.0, kAvatar, kAvatar);
@@ -200,7 +198,7 @@ void paint(QPainter &p, const QRect &rect, const ConversationTileData &tile, qre
     if (!preview.prefix.isEmpty()) {
         // Red reads on the plain rows only; on the green of the selected row
         // the prefix takes the row's ink (a draft included).
-        const QColor prefixColor = tile.selected ? onSelected : conversationTileRgba(kBadgeRed);
+        const QColor prefixColor = tile.selected ? onSelected : conversationTileRgba(AppTheme::alertText());
         x += drawLine(p, preview.prefix, x, y2, line2, previewWidth, previewFont, prefixColor, texts);
     }
     drawLine(p, preview.text, x, y2, line2, end - x, previewFont, secondary, texts);

@@ -51,6 +51,7 @@ const AppPalette kLight{
     .filledButtonBg = 0xFF23863C, // darker than the design's #34C759: white labels read 4.5:1 on it
     .textButtonFg = 0xFF0062CC, // darker than the design's #007AFF: 4.5:1 on white and the page grey
     .selectedRowText = 0xFFFFFFFF, // the only ink that reads 4.5:1 on the brand green
+    .alertText = 0xFFB71C1C, // deeper than the badge red: 4.5:1 on the list pane, its hover and pinned rows
     .cardRadius = 8,
     .dialogRadius = 8,
 };
@@ -104,6 +105,7 @@ const AppPalette kDark{
     .filledButtonBg = 0xFF146C43,
     .textButtonFg = 0xFF3A93FF, // lighter than the design's #0A84FF: 4.5:1 on dialogs and cards
     .selectedRowText = 0xFFFFFFFF, // the only ink that reads 4.5:1 on the brand green
+    .alertText = 0xFFFA5151,
     .cardRadius = 12,
     .dialogRadius = 12,
 };

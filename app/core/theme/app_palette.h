@@ -58,6 +58,7 @@ struct AppPalette
     QRgb filledButtonBg; // filled buttons
     QRgb textButtonFg; // text buttons
     QRgb selectedRowText; // every text of the selected (brand green) conversation row, its prefixes too
+    QRgb alertText; // red texts on list panes (a conversation's draft and mention prefixes)
     qreal cardRadius; // card corner radius
     qreal dialogRadius; // dialog corner radius
 

@@ -29,6 +29,7 @@ inline QRgb accent() { return current().accent; }
 inline QRgb accentBright() { return current().accentBright; }
 inline QRgb chatBubbleOut() { return current().chatBubbleOut; }
 inline QRgb selectedRowText() { return current().selectedRowText; }
+inline QRgb alertText() { return current().alertText; }
 inline QRgb chatBubbleIn() { return current().chatBubbleIn; }
 inline QRgb chatBg() { return current().chatBg; }
 inline QRgb chatDivider() { return current().chatDivider; }
