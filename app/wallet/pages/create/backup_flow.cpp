@@ -354,7 +354,7 @@ BackupMnemonicPage::BackupMnemonicPage(QStringList words, BackupFlow flow, QWidg
     m_grid = new PhraseCard(m_words, this, frame->bodyWidget());
     body->addWidget(m_grid);
     body->addSpacing(8);
-    auto *copyButton = walletPillButton(wt(u"copy_mnemonic"), {}, kBrandBlue, 8, 40);
+    auto *copyButton = walletPillButton(wt(u"copy_mnemonic"), {}, &MobileTone::accentText, 8, 40);
     copyButton->setObjectName(QStringLiteral("copy-mnemonic"));
     connect(copyButton, &QAbstractButton::clicked, this, &BackupMnemonicPage::copy);
     body->addWidget(copyButton);

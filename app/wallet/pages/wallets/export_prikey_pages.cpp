@@ -212,7 +212,7 @@ ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidge
     cardBox->addWidget(inner);
     body->addWidget(card);
     body->addSpacing(16);
-    auto *copy = walletPillButton(wt(QStringLiteral("copy_private_key")), {}, &MobileTone::accent, 8, 40, frame);
+    auto *copy = walletPillButton(wt(QStringLiteral("copy_private_key")), {}, &MobileTone::accentText, 8, 40, frame);
     copy->setObjectName(QStringLiteral("export-prikey-copy"));
     connect(copy, &QAbstractButton::clicked, this, &ExportPrikeyPage::copyKey);
     body->addWidget(copy, 0, Qt::AlignHCenter);
