@@ -279,4 +279,64 @@ struct SessionHarness
                 return true;
         return false;
     }
+
+    // --- messages, the chat database and the roster ----------------------------------
+    // Sending without the pauses meant for the eye (the created pause, the
+    // upload overlay's shortest showing); sent pictures go to dir/sent.
+    void quickMessages()
+    {
+        MessageService &messages = mainSession().messages();
+        messages.createdPauseMs = 0;
+        messages.uploadOverlayMinMs = 0;
+        messages.outgoingImageFolder = dir.filePath(QStringLiteral("sent"));
+        QDir().mkpath(messages.outgoingImageFolder);
+    }
+
+    std::optional<ChatMessage> stored(const QString &fp)
+    {
+        const auto r = wait(database->messageByFingerprint(fp));
+        return r ? r.value() : std::nullopt;
+    }
+    // A message stored `ageMs` before the clock; outgoing when "u1" sent it.
+    ChatMessage storedOutgoing(const QString &fp, qint64 ageMs, int chatType = ChatType::Single,
+                               const QString &from = QStringLiteral("u1"), const QString &to = QStringLiteral("u2"))
+    {
+        ChatMessage m;
+        m.fingerprint = fp;
+        m.fromUid = from;
+        m.toId = to;
+        m.chatType = chatType;
+        m.content = QStringLiteral("hello");
+        m.nickName = QStringLiteral("n-") + from;
+        m.time = QDateTime::fromMSecsSinceEpoch(clockMs - ageMs);
+        m.isOutgoing = from == QStringLiteral("u1");
+        wait(database->insertMessage(m));
+        return m;
+    }
+    QList<Conversation> storedConversations()
+    {
+        const auto r = wait(database->loadConversations());
+        return r ? r.value() : QList<Conversation>();
+    }
+    // The main session's conversation with this peer or group, null when it has none.
+    const Conversation *conversation(int alarmType, const QString &id) const
+    {
+        for (const Conversation &c : session->conversations())
+            if (c.alarmType == alarmType && c.dataId == id)
+                return &c;
+        return nullptr;
+    }
+    // Answers the friend list (1008-2-7) and the group list (1016-25-7).
+    void answerFriends(const Json &list) { rest->onEnvelope(1008, 2, 7, FakeRestServer::envelopeReply(true, list)); }
+    void answerGroups(const Json &list) { rest->onEnvelope(1016, 25, 7, FakeRestServer::envelopeReply(true, list)); }
+    int friendLoads() const { return int(rest->envelopes(1008, 2, 7).size()); }
+    static FriendEntity friendOf(const QString &uid, const QString &nick, const QString &remark = {})
+    {
+        FriendEntity f;
+        f.userUid = uid;
+        f.nickname = nick;
+        if (!remark.isEmpty())
+            f.remark = remark;
+        return f;
+    }
 };

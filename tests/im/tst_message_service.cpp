@@ -37,32 +37,9 @@ private:
     void signIn()
     {
         QVERIFY(h->restoreSignedInUser());
-        ms().createdPauseMs = 0;
-        ms().uploadOverlayMinMs = 0;
-        ms().outgoingImageFolder = h->dir.filePath(QStringLiteral("sent"));
-        QDir().mkpath(ms().outgoingImageFolder);
+        h->quickMessages();
     }
 
-    std::optional<ChatMessage> stored(const QString &fp)
-    {
-        const auto r = h->wait(h->database->messageByFingerprint(fp));
-        return r ? r.value() : std::nullopt;
-    }
-    ChatMessage storedOutgoing(const QString &fp, qint64 ageMs, int chatType = ChatType::Single,
-                               const QString &from = QStringLiteral("u1"), const QString &to = QStringLiteral("u2"))
-    {
-        ChatMessage m;
-        m.fingerprint = fp;
-        m.fromUid = from;
-        m.toId = to;
-        m.chatType = chatType;
-        m.content = QStringLiteral("hello");
-        m.nickName = QStringLiteral("n-") + from;
-        m.time = QDateTime::fromMSecsSinceEpoch(h->clockMs - ageMs);
-        m.isOutgoing = from == QStringLiteral("u1");
-        h->wait(h->database->insertMessage(m));
-        return m;
-    }
 
 private slots:
     void init()
@@ -91,7 +68,7 @@ private slots:
         const auto m = h->wait(ms().sendText(QString(length, QLatin1Char('a'))));
         QCOMPARE(m.has_value(), sent);
         if (sent)
-            QVERIFY(stored(m->fingerprint));
+            QVERIFY(h->stored(m->fingerprint));
         else
             QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.textTooLong")));
         QVERIFY(!h->wait(ms().sendText(QStringLiteral("   "))));
@@ -123,7 +100,7 @@ private slots:
         }
         QTRY_VERIFY(ms().uploadFailedOf(m->fingerprint));
         QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("chat.sendNotDelivered")));
-        QVERIFY(stored(m->fingerprint)); // kept, marked failed, not lost
+        QVERIFY(h->stored(m->fingerprint)); // kept, marked failed, not lost
         // The mark outlives the program: a new session on the same files
         // (a restart) shows the message failed, and a later message is not.
         h->session.reset();
@@ -267,7 +244,7 @@ private slots:
     // A forwarded picture names the same server file: sent as it is, not uploaded again.
     void forwardImageWithoutUpload()
     {
-        ChatMessage image = storedOutgoing(QStringLiteral("img"), 1000);
+        ChatMessage image = h->storedOutgoing(QStringLiteral("img"), 1000);
         image.msgType = MessageType::Image;
         image.content = QStringLiteral("abc.jpg");
         Conversation target;
@@ -284,7 +261,7 @@ private slots:
         const auto body = qv::json::parseObject(qv::json::qstr(sent.value("dataContent", std::string())));
         QCOMPARE(qv::json::text(*body, {"m"}), QStringLiteral("abc.jpg"));
         QCOMPARE(qv::json::integer(*body, {"ty"}), 1);
-        QVERIFY(stored(copy->fingerprint));
+        QVERIFY(h->stored(copy->fingerprint));
         QCOMPARE(h->session->conversations().first().title, QStringLiteral("Seven"));
     }
 
@@ -299,9 +276,9 @@ private slots:
     {
         QFETCH(qint64, ageMs);
         QFETCH(bool, ok);
-        const ChatMessage m = storedOutgoing(QStringLiteral("r1"), ageMs);
+        const ChatMessage m = h->storedOutgoing(QStringLiteral("r1"), ageMs);
         QCOMPARE(h->wait(ms().revokeMessage(m)), ok);
-        const auto after = stored(QStringLiteral("r1"));
+        const auto after = h->stored(QStringLiteral("r1"));
         QVERIFY(after);
         QCOMPARE(after->msgType, ok ? int(MessageType::RevokeNotice) : int(MessageType::Text));
         if (ok)
@@ -317,7 +294,7 @@ private slots:
         g.gName = QStringLiteral("G");
         g.ownerUid = QStringLiteral("u9");
         s().roster().setRoster({}, {g});
-        const ChatMessage other = storedOutgoing(QStringLiteral("gm"), 600'000, ChatType::Group, QStringLiteral("m1"),
+        const ChatMessage other = h->storedOutgoing(QStringLiteral("gm"), 600'000, ChatType::Group, QStringLiteral("m1"),
                                                  QStringLiteral("g1"));
         QVERIFY(!h->wait(ms().revokeMessage(other)));
         QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.revokeOwnOnly")));
@@ -326,7 +303,7 @@ private slots:
         g.myIsAdmin = true;
         s().roster().setRoster({}, {g});
         QVERIFY(h->wait(ms().revokeMessage(other)));
-        const auto notice = stored(QStringLiteral("gm"));
+        const auto notice = h->stored(QStringLiteral("gm"));
         QCOMPARE(notice->msgType, int(MessageType::RevokeNotice));
         QVERIFY(notice->content.contains(QStringLiteral("\"beUid\":\"m1\",\"beNickName\":\"n-m1\"")));
     }

@@ -28,16 +28,6 @@ Json groupJson(const QString &id, const QString &name)
     return Json{{"g_id", qv::json::utf8(id)}, {"g_name", qv::json::utf8(name)}};
 }
 
-FriendEntity friendOf(const QString &uid, const QString &nick, const QString &remark = {})
-{
-    FriendEntity f;
-    f.userUid = uid;
-    f.nickname = nick;
-    if (!remark.isEmpty())
-        f.remark = remark;
-    return f;
-}
-
 } // namespace
 
 class TestRosterService : public QObject
@@ -53,38 +43,6 @@ private:
         QVERIFY(h->restoreSignedInUser());
     }
 
-    void answerFriends(const Json &list) { h->rest->onEnvelope(1008, 2, 7, FakeRestServer::envelopeReply(true, list)); }
-    void answerGroups(const Json &list) { h->rest->onEnvelope(1016, 25, 7, FakeRestServer::envelopeReply(true, list)); }
-    int friendLoads() const { return int(h->rest->envelopes(1008, 2, 7).size()); }
-
-    const Conversation *conversation(int alarmType, const QString &id) const
-    {
-        for (const Conversation &c : h->session->conversations())
-            if (c.alarmType == alarmType && c.dataId == id)
-                return &c;
-        return nullptr;
-    }
-    QList<Conversation> storedConversations()
-    {
-        const auto r = h->wait(h->database->loadConversations());
-        return r ? r.value() : QList<Conversation>();
-    }
-    void storeMessage(const QString &fp, int chatType, const QString &peer, qint64 ms)
-    {
-        ChatMessage m;
-        m.fingerprint = fp;
-        m.fromUid = peer;
-        m.toId = chatType == ChatType::Group ? peer : QStringLiteral("u1");
-        m.chatType = chatType;
-        m.content = QStringLiteral("hello");
-        m.time = QDateTime::fromMSecsSinceEpoch(ms);
-        QVERIFY(h->wait(h->database->insertMessage(m)));
-    }
-    QString groupBody(const QString &from, const QString &group, const Json &at)
-    {
-        return qv::json::dumpText(Json{{"f", qv::json::utf8(from)}, {"t", qv::json::utf8(group)}, {"ty", 0},
-                                       {"m", "hi"}, {"at", at}});
-    }
 
 private slots:
     void init()
@@ -100,14 +58,14 @@ private slots:
 
     void rosterRefreshSyncsTitlesAndKeepsListsOnFailure()
     {
-        h->wait(s().ensureFriendConversation(friendOf(QStringLiteral("u2"), QStringLiteral("old"))));
-        answerFriends(Json::array({friendJson(QStringLiteral("u2"), QStringLiteral("Bob"), {}, QStringLiteral("Bobby"))}));
-        answerGroups(Json::array({groupJson(QStringLiteral("g1"), QStringLiteral("Team"))}));
+        h->wait(s().ensureFriendConversation(SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("old"))));
+        h->answerFriends(Json::array({friendJson(QStringLiteral("u2"), QStringLiteral("Bob"), {}, QStringLiteral("Bobby"))}));
+        h->answerGroups(Json::array({groupJson(QStringLiteral("g1"), QStringLiteral("Team"))}));
         h->wait(s().refreshRosterAndOffline());
         QCOMPARE(s().roster().friends().size(), 1);
         QCOMPARE(s().roster().groups().size(), 1);
-        QCOMPARE(conversation(AlarmType::Single, QStringLiteral("u2"))->title, QStringLiteral("Bobby"));
-        QCOMPARE(storedConversations().first().title, QStringLiteral("Bobby"));
+        QCOMPARE(h->conversation(AlarmType::Single, QStringLiteral("u2"))->title, QStringLiteral("Bobby"));
+        QCOMPARE(h->storedConversations().first().title, QStringLiteral("Bobby"));
 
         // Failed or empty replies leave the previous lists.
         h->rest->onEnvelope(1008, 2, 7, FakeRestServer::envelopeReply(false, "busy"));
@@ -120,29 +78,29 @@ private slots:
 
     void rosterProfilesAreThrottledWithin12Seconds()
     {
-        answerFriends(Json::array({friendJson(QStringLiteral("u2"), QStringLiteral("Bob"))}));
+        h->answerFriends(Json::array({friendJson(QStringLiteral("u2"), QStringLiteral("Bob"))}));
         h->wait(s().refreshRosterAndOffline());
-        const int loads = friendLoads();
+        const int loads = h->friendLoads();
         h->clockMs += 5'000;
         h->wait(s().roster().refreshProfiles());
-        QCOMPARE(friendLoads(), loads);
+        QCOMPARE(h->friendLoads(), loads);
         h->clockMs += 40'000; // the next timer tick
         h->wait(s().roster().refreshProfiles());
-        QCOMPARE(friendLoads(), loads + 1);
+        QCOMPARE(h->friendLoads(), loads + 1);
         h->clockMs += 45'000;
         h->wait(s().roster().refreshProfiles());
-        QCOMPARE(friendLoads(), loads + 2);
+        QCOMPARE(h->friendLoads(), loads + 2);
         QVERIFY(s().roster().timer().isActive());
         QCOMPARE(s().roster().timer().interval(), 45'000);
     }
 
     void changedAvatarEvictsBothCachedUrls()
     {
-        answerFriends(Json::array({friendJson(QStringLiteral("u2"), QStringLiteral("Bob"), QStringLiteral("a1.jpg")),
+        h->answerFriends(Json::array({friendJson(QStringLiteral("u2"), QStringLiteral("Bob"), QStringLiteral("a1.jpg")),
                                    friendJson(QStringLiteral("u3"), QStringLiteral("Cy"), QStringLiteral("c.jpg"))}));
         h->wait(s().refreshRosterAndOffline());
         h->evictedImages.clear();
-        answerFriends(Json::array({friendJson(QStringLiteral("u2"), QStringLiteral("Bob"), QStringLiteral("a2.jpg")),
+        h->answerFriends(Json::array({friendJson(QStringLiteral("u2"), QStringLiteral("Bob"), QStringLiteral("a2.jpg")),
                                    friendJson(QStringLiteral("u3"), QStringLiteral("Cy"), QStringLiteral("c.jpg"))}));
         h->clockMs += 60'000;
         h->wait(s().roster().refreshProfiles());
@@ -159,7 +117,7 @@ private slots:
     void groupGoneFromRosterIsReadOnly()
     {
         AppStrings::setLanguage(QStringLiteral("en"));
-        answerGroups(Json::array({groupJson(QStringLiteral("g1"), QStringLiteral("Team")),
+        h->answerGroups(Json::array({groupJson(QStringLiteral("g1"), QStringLiteral("Team")),
                                   groupJson(QStringLiteral("g2"), QStringLiteral("Other"))}));
         h->wait(s().refreshRosterAndOffline());
         GroupEntity team;
@@ -168,11 +126,11 @@ private slots:
         h->wait(s().ensureGroupConversation(team));
         QVERIFY(!s().roster().hasLeftGroup(QStringLiteral("g1")));
 
-        answerGroups(Json::array({groupJson(QStringLiteral("g2"), QStringLiteral("Other"))}));
+        h->answerGroups(Json::array({groupJson(QStringLiteral("g2"), QStringLiteral("Other"))}));
         h->wait(s().refreshRosterAndOffline());
         QVERIFY(s().roster().hasLeftGroup(QStringLiteral("g1")));
         QVERIFY(!s().roster().hasLeftGroup(QStringLiteral("g2")));
-        QVERIFY(conversation(AlarmType::Group, QStringLiteral("g1"))); // the history stays
+        QVERIFY(h->conversation(AlarmType::Group, QStringLiteral("g1"))); // the history stays
 
         s().setActiveConversation(QStringLiteral("g1"), ChatType::Group);
         const int sent = h->im->countOfType(2);
@@ -182,7 +140,7 @@ private slots:
         const auto rows = h->wait(h->database->loadMessages(ChatType::Group, 10, QStringLiteral("g1")));
         QVERIFY(rows && rows->isEmpty());
 
-        answerGroups(Json::array({groupJson(QStringLiteral("g1"), QStringLiteral("Team"))}));
+        h->answerGroups(Json::array({groupJson(QStringLiteral("g1"), QStringLiteral("Team"))}));
         h->wait(s().refreshRosterAndOffline());
         QVERIFY(!s().roster().hasLeftGroup(QStringLiteral("g1")));
         QVERIFY(h->wait(s().messages().sendText(QStringLiteral("back"))));
@@ -191,12 +149,12 @@ private slots:
     void createGroupSendsMembersAndOpensItsConversation()
     {
         h->rest->onEnvelope(1016, 24, 7, FakeRestServer::envelopeReply(true, "0"));
-        QVERIFY(!h->wait(s().roster().createGroup({friendOf(QStringLiteral("u2"), QStringLiteral("Bob"))})));
+        QVERIFY(!h->wait(s().roster().createGroup({SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("Bob"))})));
         QCOMPARE(s().lastError(), std::optional<QString>(AppStrings::s(QStringLiteral("session.createGroupFailed"))));
 
         h->rest->onEnvelope(1016, 24, 7,
                             FakeRestServer::envelopeReply(true, qv::json::dump(groupJson(QStringLiteral("g5"), QStringLiteral("New")))));
-        const auto made = h->wait(s().roster().createGroup({friendOf(QStringLiteral("u2"), QStringLiteral("Bob"), QStringLiteral("B."))}));
+        const auto made = h->wait(s().roster().createGroup({SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("Bob"), QStringLiteral("B."))}));
         QVERIFY(made);
         QCOMPARE(made->dataId, QStringLiteral("g5"));
         QCOMPARE(s().roster().groups().last().gId, QStringLiteral("g5"));

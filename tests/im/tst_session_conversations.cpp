@@ -9,22 +9,6 @@
 
 namespace tst_session_conversations {
 
-namespace {
-
-
-
-FriendEntity friendOf(const QString &uid, const QString &nick, const QString &remark = {})
-{
-    FriendEntity f;
-    f.userUid = uid;
-    f.nickname = nick;
-    if (!remark.isEmpty())
-        f.remark = remark;
-    return f;
-}
-
-} // namespace
-
 class TestSessionConversations : public QObject
 {
     Q_OBJECT
@@ -38,22 +22,6 @@ private:
         QVERIFY(h->restoreSignedInUser());
     }
 
-    void answerFriends(const Json &list) { h->rest->onEnvelope(1008, 2, 7, FakeRestServer::envelopeReply(true, list)); }
-    void answerGroups(const Json &list) { h->rest->onEnvelope(1016, 25, 7, FakeRestServer::envelopeReply(true, list)); }
-    int friendLoads() const { return int(h->rest->envelopes(1008, 2, 7).size()); }
-
-    const Conversation *conversation(int alarmType, const QString &id) const
-    {
-        for (const Conversation &c : h->session->conversations())
-            if (c.alarmType == alarmType && c.dataId == id)
-                return &c;
-        return nullptr;
-    }
-    QList<Conversation> storedConversations()
-    {
-        const auto r = h->wait(h->database->loadConversations());
-        return r ? r.value() : QList<Conversation>();
-    }
     void storeMessage(const QString &fp, int chatType, const QString &peer, qint64 ms)
     {
         ChatMessage m;
@@ -95,37 +63,37 @@ private slots:
         for (int i = 0; i < 3; ++i)
             h->wait(s().onImMessage(QStringLiteral("at-%1").arg(i), QStringLiteral("u2"),
                                     groupBody(QStringLiteral("u2"), QStringLiteral("g1"), mention), 45));
-        QCOMPARE(conversation(AlarmType::Group, QStringLiteral("g1"))->unread, 3);
+        QCOMPARE(h->conversation(AlarmType::Group, QStringLiteral("g1"))->unread, 3);
         QVERIFY(s().isAtMe(AlarmType::Group, QStringLiteral("g1")));
 
         QSignalSpy changed(&s(), &SessionController::partsChanged);
-        const QList<ChatMessage> page = h->wait(s().openConversation(*conversation(AlarmType::Group, QStringLiteral("g1"))));
+        const QList<ChatMessage> page = h->wait(s().openConversation(*h->conversation(AlarmType::Group, QStringLiteral("g1"))));
         QCOMPARE(page.size(), 200);
-        QCOMPARE(conversation(AlarmType::Group, QStringLiteral("g1"))->unread, 0);
+        QCOMPARE(h->conversation(AlarmType::Group, QStringLiteral("g1"))->unread, 0);
         QVERIFY(!s().isAtMe(AlarmType::Group, QStringLiteral("g1")));
         QCOMPARE(s().activeConversationId(), std::optional<QString>(QStringLiteral("g1")));
         QCOMPARE(s().activeChatType(), std::optional<int>(ChatType::Group));
         QVERIFY(changed.count() >= 1);
-        for (const Conversation &c : storedConversations())
+        for (const Conversation &c : h->storedConversations())
             if (c.dataId == QStringLiteral("g1"))
                 QCOMPARE(c.unread, 0);
     }
 
     void ensureFriendConversationCreatesOrRenames()
     {
-        const Conversation created = h->wait(s().ensureFriendConversation(friendOf(QStringLiteral("u2"), QStringLiteral("Bob"))));
+        const Conversation created = h->wait(s().ensureFriendConversation(SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("Bob"))));
         QCOMPARE(created.title, QStringLiteral("Bob"));
         QCOMPARE(created.updatedAt.toMSecsSinceEpoch(), 0);
         QCOMPARE(created.lastContent, QString());
         QCOMPARE(s().conversations().first().dataId, QStringLiteral("u2"));
-        QCOMPARE(storedConversations().size(), 1);
+        QCOMPARE(h->storedConversations().size(), 1);
 
         // The same friend, now with a remark: the existing one is renamed.
         const Conversation renamed = h->wait(s().ensureFriendConversation(
-            friendOf(QStringLiteral("u2"), QStringLiteral("Bob"), QStringLiteral("Bobby"))));
+            SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("Bob"), QStringLiteral("Bobby"))));
         QCOMPARE(renamed.title, QStringLiteral("Bobby"));
         QCOMPARE(s().conversations().size(), 1);
-        QCOMPARE(storedConversations().first().title, QStringLiteral("Bobby"));
+        QCOMPARE(h->storedConversations().first().title, QStringLiteral("Bobby"));
 
         GroupEntity g;
         g.gId = QStringLiteral("g7");
@@ -139,7 +107,7 @@ private slots:
 
     void deletingTheOpenConversationForgetsItsMessagesAndDraft()
     {
-        const Conversation c = h->wait(s().ensureFriendConversation(friendOf(QStringLiteral("u2"), QStringLiteral("Bob"))));
+        const Conversation c = h->wait(s().ensureFriendConversation(SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("Bob"))));
         storeMessage(QStringLiteral("m1"), ChatType::Single, QStringLiteral("u2"), h->clockMs);
         h->wait(s().saveDraft(AlarmType::Single, QStringLiteral("u2"), QStringLiteral("half a thought")));
         QVERIFY(h->prefs->contains(QStringLiteral("chat_draft:u1:4:u2")));
@@ -151,7 +119,7 @@ private slots:
         QVERIFY(!s().activeChatType());
         QCOMPARE(s().revision(), revision + 1);
         QVERIFY(s().conversations().isEmpty());
-        QVERIFY(storedConversations().isEmpty());
+        QVERIFY(h->storedConversations().isEmpty());
         QVERIFY(!h->wait(h->database->messageByFingerprint(QStringLiteral("m1"))).value());
         QVERIFY(!h->prefs->contains(QStringLiteral("chat_draft:u1:4:u2")));
         QVERIFY(!s().draftFor(AlarmType::Single, QStringLiteral("u2")));
@@ -159,12 +127,12 @@ private slots:
 
     void pinningMovesTheConversationFirst()
     {
-        h->wait(s().ensureFriendConversation(friendOf(QStringLiteral("u2"), QStringLiteral("B"))));
-        const Conversation newest = h->wait(s().ensureFriendConversation(friendOf(QStringLiteral("u3"), QStringLiteral("C"))));
+        h->wait(s().ensureFriendConversation(SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("B"))));
+        const Conversation newest = h->wait(s().ensureFriendConversation(SessionHarness::friendOf(QStringLiteral("u3"), QStringLiteral("C"))));
         h->wait(s().touchConversation(false, false, QStringLiteral("u3"), QStringLiteral("x"),
                                       QDateTime::fromMSecsSinceEpoch(h->clockMs), QStringLiteral("C")));
         QCOMPARE(s().conversations().first().dataId, QStringLiteral("u3"));
-        h->wait(s().togglePinConversation(*conversation(AlarmType::Single, QStringLiteral("u2"))));
+        h->wait(s().togglePinConversation(*h->conversation(AlarmType::Single, QStringLiteral("u2"))));
         QCOMPARE(s().conversations().first().dataId, QStringLiteral("u2"));
         QVERIFY(s().conversations().first().alwaysTop);
         Q_UNUSED(newest);
@@ -207,7 +175,7 @@ private slots:
 
     void clearingHistoryKeepsMutesAndFavorites()
     {
-        const Conversation c = h->wait(s().ensureFriendConversation(friendOf(QStringLiteral("u2"), QStringLiteral("Bob"))));
+        const Conversation c = h->wait(s().ensureFriendConversation(SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("Bob"))));
         storeMessage(QStringLiteral("m1"), ChatType::Single, QStringLiteral("u2"), h->clockMs);
         h->wait(s().saveDraft(AlarmType::Single, QStringLiteral("u2"), QStringLiteral("draft")));
         h->prefs->setString(QStringLiteral("chat_draft:u1:9:g1"), QStringLiteral("other"));
@@ -225,7 +193,7 @@ private slots:
         QVERIFY(s().conversations().isEmpty());
         QVERIFY(s().drafts().isEmpty());
         QVERIFY(!s().activeConversationId());
-        QVERIFY(storedConversations().isEmpty());
+        QVERIFY(h->storedConversations().isEmpty());
         QVERIFY(!h->wait(h->database->messageByFingerprint(QStringLiteral("m1"))).value());
         QVERIFY(!h->prefs->contains(QStringLiteral("chat_draft:u1:4:u2")));
         QVERIFY(!h->prefs->contains(QStringLiteral("chat_draft:u1:9:g1")));

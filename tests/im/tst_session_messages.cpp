@@ -42,17 +42,9 @@ private:
     void signIn()
     {
         QVERIFY(h->restoreSignedInUser());
-        s().messages().createdPauseMs = 0;
-        s().messages().uploadOverlayMinMs = 0;
-        s().messages().outgoingImageFolder = h->dir.filePath(QStringLiteral("sent"));
-        QDir().mkpath(s().messages().outgoingImageFolder);
+        h->quickMessages();
     }
 
-    std::optional<ChatMessage> stored(const QString &fp)
-    {
-        const auto r = h->wait(h->database->messageByFingerprint(fp));
-        return r ? r.value() : std::nullopt;
-    }
     int unreadOf(int alarmType, const QString &id) const
     {
         for (const Conversation &c : h->session->conversations())
@@ -63,21 +55,6 @@ private:
     void receive(const QString &fp, const QString &from, const QString &content, int typeu)
     {
         h->wait(s().onImMessage(fp, from, content, typeu));
-    }
-    ChatMessage storedOutgoing(const QString &fp, qint64 ageMs, int chatType = ChatType::Single,
-                               const QString &from = QStringLiteral("u1"), const QString &to = QStringLiteral("u2"))
-    {
-        ChatMessage m;
-        m.fingerprint = fp;
-        m.fromUid = from;
-        m.toId = to;
-        m.chatType = chatType;
-        m.content = QStringLiteral("hello");
-        m.nickName = QStringLiteral("n-") + from;
-        m.time = QDateTime::fromMSecsSinceEpoch(h->clockMs - ageMs);
-        m.isOutgoing = from == QStringLiteral("u1");
-        h->wait(h->database->insertMessage(m));
-        return m;
     }
 
 private slots:
@@ -151,7 +128,7 @@ private slots:
         QSignalSpy requests(&s().roster(), &RosterService::friendRequestsChanged);
         receive(QStringLiteral("fp-d"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("g1"), 0, secret),
                 typeu);
-        QCOMPARE(stored(QStringLiteral("fp-d")).has_value(), storedExpected);
+        QCOMPARE(h->stored(QStringLiteral("fp-d")).has_value(), storedExpected);
         // A friend command is not a message: it tells the pages to read the
         // requests (and the roster) again.
         const bool friendCommand = typeu == 5 || typeu == 8;
@@ -168,11 +145,11 @@ private slots:
     {
         receive(QStringLiteral("fp-f"), QStringLiteral("u2"), body(QStringLiteral("u3"), QStringLiteral("u1"), 0,
                                                                    QStringLiteral("x")), 3);
-        QVERIFY(!stored(QStringLiteral("fp-f")));
+        QVERIFY(!h->stored(QStringLiteral("fp-f")));
         // The server may relay the user's own message from another device.
         receive(QStringLiteral("fp-own"), QStringLiteral("0"), body(QStringLiteral("u1"), QStringLiteral("u2"), 0,
                                                                     QStringLiteral("x")), 3);
-        const auto own = stored(QStringLiteral("fp-own"));
+        const auto own = h->stored(QStringLiteral("fp-own"));
         QVERIFY(own && own->isOutgoing && own->toId == QStringLiteral("u2"));
         QCOMPARE(unreadOf(AlarmType::Single, QStringLiteral("u2")), 0);
     }
@@ -208,17 +185,17 @@ private slots:
 
         receive(QStringLiteral("n-1"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 0,
                                                                   QStringLiteral("x")), 3);
-        QCOMPARE(stored(QStringLiteral("n-1"))->nickName, std::optional<QString>(QStringLiteral("Bob")));
+        QCOMPARE(h->stored(QStringLiteral("n-1"))->nickName, std::optional<QString>(QStringLiteral("Bob")));
         QCOMPARE(s().roster().friends().first().nickname, QStringLiteral("Bob"));
 
         const Json named{{"nickName", "Robert"}};
         receive(QStringLiteral("n-2"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 0,
                                                                   QStringLiteral("x"), named), 3);
-        QCOMPARE(stored(QStringLiteral("n-2"))->nickName, std::optional<QString>(QStringLiteral("Robert")));
+        QCOMPARE(h->stored(QStringLiteral("n-2"))->nickName, std::optional<QString>(QStringLiteral("Robert")));
 
         receive(QStringLiteral("n-3"), QStringLiteral("u3"), body(QStringLiteral("u3"), QStringLiteral("u1"), 0,
                                                                   QStringLiteral("x")), 3);
-        QVERIFY(stored(QStringLiteral("n-3"))->nickName.value_or(QString()).isEmpty());
+        QVERIFY(h->stored(QStringLiteral("n-3"))->nickName.value_or(QString()).isEmpty());
     }
 
     void groupMentions()
@@ -289,26 +266,26 @@ private slots:
     {
         receive(QStringLiteral("m1"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 0,
                                                                  QStringLiteral("x")), 3);
-        QVERIFY(stored(QStringLiteral("m1")));
+        QVERIFY(h->stored(QStringLiteral("m1")));
         // Another peer cannot take it back, by delete or by revoke notice.
         receive(QStringLiteral("c1"), QStringLiteral("u3"), body(QStringLiteral("u3"), QStringLiteral("u1"), 92,
                                                                  revokeBody(QStringLiteral("u3"), QStringLiteral("m1"))), 3);
         receive(QStringLiteral("c2"), QStringLiteral("u3"), body(QStringLiteral("u3"), QStringLiteral("u1"), 91,
                                                                  revokeBody(QStringLiteral("u3"), QStringLiteral("m1"))), 3);
-        QVERIFY(stored(QStringLiteral("m1")));
+        QVERIFY(h->stored(QStringLiteral("m1")));
         // Its sender can; the notice is stored in the message's place (its
         // time, not the arrival's), the command never.
-        const QDateTime sentAt = stored(QStringLiteral("m1"))->time;
+        const QDateTime sentAt = h->stored(QStringLiteral("m1"))->time;
         h->clockMs += 60'000;
         receive(QStringLiteral("c3"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 91,
                                                                  revokeBody(QStringLiteral("u2"), QStringLiteral("m1"))), 3);
-        QVERIFY(!stored(QStringLiteral("m1")));
-        QVERIFY(stored(QStringLiteral("c3")));
-        QCOMPARE(stored(QStringLiteral("c3"))->time, sentAt);
+        QVERIFY(!h->stored(QStringLiteral("m1")));
+        QVERIFY(h->stored(QStringLiteral("c3")));
+        QCOMPARE(h->stored(QStringLiteral("c3"))->time, sentAt);
         receive(QStringLiteral("c4"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 92,
                                                                  revokeBody(QStringLiteral("u2"), QStringLiteral("c3"))), 3);
-        QVERIFY(!stored(QStringLiteral("c3")));
-        QVERIFY(!stored(QStringLiteral("c4")));
+        QVERIFY(!h->stored(QStringLiteral("c3")));
+        QVERIFY(!h->stored(QStringLiteral("c4")));
     }
 
     void callRecordDedupe_data()
@@ -326,8 +303,8 @@ private slots:
         receive(QStringLiteral("v1"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 9, rec), 3);
         h->clockMs += gapMs;
         receive(QStringLiteral("v2"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 9, rec), 3);
-        QVERIFY(stored(QStringLiteral("v1")));
-        QCOMPARE(stored(QStringLiteral("v2")).has_value(), secondStored);
+        QVERIFY(h->stored(QStringLiteral("v1")));
+        QCOMPARE(h->stored(QStringLiteral("v2")).has_value(), secondStored);
         // The call controller's local record follows the same rule.
         h->wait(s().callRecords().recordVoipLocally(VoipRecordMeta::tryParse(rec), QStringLiteral("u2")));
         const auto recent = h->wait(h->database->loadMessages(ChatType::Single, 30, QStringLiteral("u2")));
@@ -355,8 +332,8 @@ private slots:
                             {"user_uid", "u2"}, {"friend_user_uid", "u1"}});
         h->rest->onEnvelope(1008, 4, 8, FakeRestServer::envelopeReply(true, qv::json::dump(list)));
         h->wait(s().loadOffline(QStringLiteral("u1")));
-        QVERIFY(!stored(QStringLiteral("o1")));
-        QCOMPARE(stored(QStringLiteral("o2"))->time, QDateTime::fromMSecsSinceEpoch(h->clockMs));
+        QVERIFY(!h->stored(QStringLiteral("o1")));
+        QCOMPARE(h->stored(QStringLiteral("o2"))->time, QDateTime::fromMSecsSinceEpoch(h->clockMs));
         QCOMPARE(unreadOf(AlarmType::Group, QStringLiteral("g1")), 1);
         QVERIFY(s().atMeKeys().contains(QStringLiteral("9:g1")));
         // A reply that is not a list stores nothing and still finishes.
