@@ -1,6 +1,7 @@
 #include "app/media/media_cache.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/core/net/http_reply.h"
 #include "app/media/media_url_helper.h"
 #include "platform/log.h"
 
@@ -236,7 +237,7 @@ void MediaCache::download(std::shared_ptr<Pending> pending, QString key, QString
     });
 
     auto writeError = std::make_shared<QString>();
-    auto isOk = [reply]() { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200; };
+    auto isOk = [reply]() { return qv::http::statusOf(reply) == 200; };
     connect(reply, &QNetworkReply::readyRead, this, [reply, file, writeError, isOk]() {
         if (!isOk() || !writeError->isEmpty())
             return;
@@ -249,7 +250,7 @@ void MediaCache::download(std::shared_ptr<Pending> pending, QString key, QString
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, file, writeError, isOk, fail, pending, key, target, tmpPath, generation]() {
                 reply->deleteLater();
-                const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                const int status = qv::http::statusOf(reply);
                 if (!writeError->isEmpty()) {
                     file->close();
                     fail(*writeError);

@@ -188,7 +188,7 @@ QCoro::Task<VoicePlayerManager::Fetched> VoicePlayerManager::fetch(QString fileN
     co_await qv::http::finished(raw);
     if (!self)
         co_return Fetched{};
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = qv::http::statusOf(raw);
     if (status == 0 && reply->error() != QNetworkReply::NoError)
         co_return Fetched{
             {}, AppStrings::f(QStringLiteral("media.voiceFailed"), {{QStringLiteral("error"), reply->errorString()}})};
