@@ -15,6 +15,20 @@
 
 namespace {
 constexpr qint64 kRevokeWindowMs = 2 * 60 * 1000;
+
+// Who takes the message back and which one: in a group the message's parent
+// when it has one, else the message itself.
+Json takeBackBody(const UserEntity &user, const ChatMessage &message)
+{
+    const bool group = message.chatType == ChatType::Group;
+    Json body = Json::object();
+    body["uid"] = qv::json::utf8(user.userUid);
+    body["nickName"] = qv::json::utf8(user.nickname);
+    body["fpForMessage"] = qv::json::utf8(group && message.parentFp && !message.parentFp->isEmpty()
+                                              ? *message.parentFp
+                                              : message.fingerprint);
+    return body;
+}
 } // namespace
 
 bool MessageService::hasGroupRights(const ChatMessage &message) const
@@ -43,12 +57,7 @@ QCoro::Task<bool> MessageService::revokeMessage(ChatMessage message)
         }
     }
     const bool group = message.chatType == ChatType::Group;
-    Json body = Json::object();
-    body["uid"] = qv::json::utf8(m_session.user()->userUid);
-    body["nickName"] = qv::json::utf8(m_session.user()->nickname);
-    const QString target = group && message.parentFp && !message.parentFp->isEmpty() ? *message.parentFp
-                                                                                      : message.fingerprint;
-    body["fpForMessage"] = qv::json::utf8(target);
+    Json body = takeBackBody(*m_session.user(), message);
     if (rights && !message.isOutgoing && message.fromUid != m_session.user()->userUid) {
         body["beUid"] = qv::json::utf8(message.fromUid);
         if (message.nickName)
@@ -99,12 +108,7 @@ QCoro::Task<bool> MessageService::deleteMessageForAll(ChatMessage message)
         co_return false;
     }
     const bool group = message.chatType == ChatType::Group;
-    Json body = Json::object();
-    body["uid"] = qv::json::utf8(m_session.user()->userUid);
-    body["nickName"] = qv::json::utf8(m_session.user()->nickname);
-    body["fpForMessage"] = qv::json::utf8(group && message.parentFp && !message.parentFp->isEmpty()
-                                              ? *message.parentFp
-                                              : message.fingerprint);
+    const Json body = takeBackBody(*m_session.user(), message);
     const int code = sendOutgoing(qv::json::dumpText(body), QUuid::createUuid().toString(QUuid::WithoutBraces), group,
                                   MessageType::RevokeCommand, message.toId);
     if (code != ImCode::Accepted) {
