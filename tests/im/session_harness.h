@@ -237,6 +237,35 @@ struct SessionHarness
         wait(earlier.applyLoginSuccess(access, provider, refresh));
         wait(gate->hydrate());
     }
+    // A user an earlier run saved ("Saved", with this IM token).
+    static UserEntity savedUser(const QString &uid, const QString &token)
+    {
+        UserEntity u;
+        u.userUid = uid;
+        u.token = token;
+        u.nickname = QStringLiteral("Saved");
+        return u;
+    }
+    // A product-provider user who signed in earlier: e-mail, a provider JWT
+    // with `jwtSecondsLeft`, saved user "u1" with an IM token valid for 30
+    // days. Returns the provider JWT.
+    QString seedSignedIn(qint64 jwtSecondsLeft = 3600)
+    {
+        prefs->setString(QStringLiteral("saved_login_email"), QStringLiteral("user@example.org"));
+        const QString providerJwt = jwt(jwtSecondsLeft);
+        seedProvider(QStringLiteral("quorvex"), providerJwt, QStringLiteral("q-refresh"));
+        seedSavedUser(savedUser(QStringLiteral("u1"), jwt(30 * 86400)));
+        return providerJwt;
+    }
+    // seedSignedIn(), then the IM HTTP and TCP login with `imToken`. True when
+    // the IM link came up.
+    bool signIn(const QString &imToken)
+    {
+        seedSignedIn();
+        answerImHttpLogin(authedInfo(QStringLiteral("u1"), imToken));
+        wait(mainSession().bootstrap());
+        return mainSession().imOnline();
+    }
     // An earlier run's sign-in: user "u1" ("Me") saved with a 30-day IM token,
     // the provider signed in, the IM login answered; the main session's
     // bootstrap restores it. True when the IM link came up.

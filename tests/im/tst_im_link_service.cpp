@@ -14,33 +14,6 @@ class TestImLinkService : public QObject
 private:
     std::unique_ptr<SessionHarness> h;
 
-    // A product-provider user who signed in earlier: e-mail, JWT, saved user
-    // with an IM token valid for 30 days.
-    void seedSignedIn()
-    {
-        h->prefs->setString(QStringLiteral("saved_login_email"), QStringLiteral("user@example.org"));
-        h->seedProvider(QStringLiteral("quorvex"), h->jwt(3600), QStringLiteral("q-refresh"));
-        h->seedSavedUser(savedUser(QStringLiteral("u1"), h->jwt(30 * 86400)));
-    }
-
-    // Signs in through the IM HTTP and TCP login with `imToken`.
-    void signIn(const QString &imToken)
-    {
-        seedSignedIn();
-        h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), imToken));
-        h->wait(h->mainSession().bootstrap());
-        QVERIFY(h->mainSession().imOnline());
-    }
-
-    static UserEntity savedUser(const QString &uid, const QString &token)
-    {
-        UserEntity u;
-        u.userUid = uid;
-        u.token = token;
-        u.nickname = QStringLiteral("Saved");
-        return u;
-    }
-
 private slots:
     // Before the first data table, whose texts come from the string tables.
     void initTestCase() { AppStrings::setLanguage(QStringLiteral("en")); }
@@ -102,7 +75,7 @@ private slots:
     // A restore whose TCP login is refused with 1101 signs out locally.
     void restoreRefused1101SignsOut()
     {
-        h->seedSavedUser(savedUser(QStringLiteral("u1"), QStringLiteral("im-old")));
+        h->seedSavedUser(h->savedUser(QStringLiteral("u1"), QStringLiteral("im-old")));
         h->seedRefreshToken(QStringLiteral("im-refresh-1"), QStringLiteral("u1"));
         h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), QStringLiteral("im-new")));
         h->im->loginReply = FakeImServer::LoginReply::Refuse;
@@ -119,7 +92,7 @@ private slots:
     // with the session.
     void kickOutTakesLinkOffline()
     {
-        signIn(QStringLiteral("im-token"));
+        QVERIFY(h->signIn(QStringLiteral("im-token")));
         SessionController &s = h->mainSession();
         QSignalSpy state(&s.link(), &ImLinkService::stateChanged);
         QSignalSpy link(&s, &SessionController::linkChanged);
@@ -137,7 +110,7 @@ private slots:
 
     void reconnectGuardedAgainstOverlap()
     {
-        signIn(QStringLiteral("im-token"));
+        QVERIFY(h->signIn(QStringLiteral("im-token")));
         SessionController &s = h->mainSession();
         auto first = s.reconnect();
         QVERIFY(s.reconnecting());
@@ -159,7 +132,7 @@ private slots:
 
     void reconnectFailureText()
     {
-        signIn(QStringLiteral("im-token"));
+        QVERIFY(h->signIn(QStringLiteral("im-token")));
         SessionController &s = h->mainSession();
         h->rest->onEnvelope(1017, -1, -1, FakeRestServer::Reply{500, "down"});
         QVERIFY(!h->wait(s.reconnect()));

@@ -10,15 +10,6 @@ namespace tst_session_controller {
 
 namespace {
 
-UserEntity savedUser(const QString &uid, const QString &token)
-{
-    UserEntity u;
-    u.userUid = uid;
-    u.token = token;
-    u.nickname = QStringLiteral("Saved");
-    return u;
-}
-
 Conversation conversation(int alarmType, const QString &id, int unread)
 {
     Conversation c;
@@ -37,26 +28,6 @@ class TestSessionController : public QObject
     Q_OBJECT
 private:
     std::unique_ptr<SessionHarness> h;
-    QString m_providerJwt;
-
-    // A product-provider user who signed in earlier: e-mail, JWT with `jwtSecondsLeft`,
-    // saved user with an IM token valid for 30 days.
-    void seedSignedIn(qint64 jwtSecondsLeft = 3600)
-    {
-        h->prefs->setString(QStringLiteral("saved_login_email"), QStringLiteral("user@example.org"));
-        m_providerJwt = h->jwt(jwtSecondsLeft);
-        h->seedProvider(QStringLiteral("quorvex"), m_providerJwt, QStringLiteral("q-refresh"));
-        h->seedSavedUser(savedUser(QStringLiteral("u1"), h->jwt(30 * 86400)));
-    }
-
-    // Signs in through the IM HTTP and TCP login with `imToken`.
-    void signIn(const QString &imToken)
-    {
-        seedSignedIn();
-        h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), imToken));
-        h->wait(h->mainSession().bootstrap());
-        QVERIFY(h->mainSession().imOnline());
-    }
 
 private slots:
     void init()
@@ -87,7 +58,7 @@ private slots:
     // login then TCP login, no provider refresh; the newData text in key order.
     void bootstrapAutoLogin()
     {
-        seedSignedIn(3600);
+        const QString providerJwt = h->seedSignedIn(3600);
         const QString imToken = h->jwt(30 * 86400, QStringLiteral("im"));
         h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), imToken));
         SessionController &s = h->mainSession();
@@ -104,7 +75,7 @@ private slots:
                  QStringLiteral(R"({"appKey":"0123456789abcdef0123456789abcdef","loginName":"user@example.org",)"
                                 R"("loginPsw":"%1","loginType":"0","clientVersion":"1.0.0-desktop",)"
                                 R"("deviceInfo":"Quorvex Desktop","slot":"pc","installId":"%2"})")
-                     .arg(m_providerJwt, h->gate->deviceId()));
+                     .arg(providerJwt, h->gate->deviceId()));
         QVERIFY(h->gate->deviceId().startsWith(QStringLiteral("desktop-")));
         const auto tcpLogins = h->im->packetsOfType(0);
         QCOMPARE(tcpLogins.size(), 1);
@@ -119,14 +90,14 @@ private slots:
         QVERIFY(h->prefs->getString(SavedUserStore::kPreferenceKey).contains(QStringLiteral("\"u1\"")));
         QVERIFY(!h->leaked(imToken));
         QVERIFY(!h->leaked(QStringLiteral("im-refresh-1")));
-        QVERIFY(!h->leaked(m_providerJwt));
+        QVERIFY(!h->leaked(providerJwt));
     }
 
     // A delegated credential never signs in over HTTP at start-up; the IM
     // refresh token brings the login back.
     void bootstrapDelegatedUsesRefreshToken()
     {
-        seedSignedIn();
+        h->seedSignedIn();
         h->prefs->setBool(QStringLiteral("pc_delegated_credential"), true);
         h->seedRefreshToken(QStringLiteral("im-refresh-1"), QStringLiteral("u1"));
         h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), QStringLiteral("im-new")));
@@ -146,7 +117,7 @@ private slots:
     // No provider token: the saved user comes back through the refresh token alone.
     void bootstrapRestoresFromRefreshToken()
     {
-        h->seedSavedUser(savedUser(QStringLiteral("u1"), QStringLiteral("im-old")));
+        h->seedSavedUser(h->savedUser(QStringLiteral("u1"), QStringLiteral("im-old")));
         h->seedRefreshToken(QStringLiteral("im-refresh-1"), QStringLiteral("u1"));
         h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), QStringLiteral("im-new")));
         SessionController &s = h->mainSession();
@@ -172,7 +143,7 @@ private slots:
     // A token an older version left in the preference file moves to secure storage.
     void legacyTokenMovedOutOfPreferences()
     {
-        UserEntity u = savedUser(QStringLiteral("u1"), QStringLiteral("legacy-token"));
+        UserEntity u = h->savedUser(QStringLiteral("u1"), QStringLiteral("legacy-token"));
         h->prefs->setString(SavedUserStore::kPreferenceKey, qv::json::dumpText(u.toJson()));
         h->prefs->setString(ImRefreshTokenStore::kTokenKey, QStringLiteral("legacy-refresh"));
         SessionController &s = h->mainSession();
@@ -194,7 +165,7 @@ private slots:
         QVERIFY(h->wait(h->database->switchUser(QStringLiteral("u1"))));
         QVERIFY(h->wait(h->database->upsertConversation(conversation(4, QStringLiteral("p1"), 2))));
         h->prefs->setString(QStringLiteral("chat_draft:u1:4:p1"), QStringLiteral("draft"));
-        signIn(QStringLiteral("im-token"));
+        QVERIFY(h->signIn(QStringLiteral("im-token")));
         SessionController &s = h->mainSession();
         QCOMPARE(s.conversations().size(), 1);
         QCOMPARE(s.drafts().value(QStringLiteral("4:p1")), QStringLiteral("draft"));
@@ -229,7 +200,7 @@ private slots:
     {
         const QString logoutPath = QStringLiteral("/api/auth/v1/logout");
         h->seedProvider(QStringLiteral("halvento"), QStringLiteral("h-access"), QStringLiteral("h-refresh"));
-        h->seedSavedUser(savedUser(QStringLiteral("u1"), QStringLiteral("im")));
+        h->seedSavedUser(h->savedUser(QStringLiteral("u1"), QStringLiteral("im")));
         SessionController &s = h->mainSession();
         h->wait(s.bootstrap());
         h->wait(s.logout(false));
@@ -238,7 +209,7 @@ private slots:
         QVERIFY(!h->gate->currentProvider());
 
         h->seedProvider(QStringLiteral("halvento"), QStringLiteral("h-access"), QStringLiteral("h-refresh"));
-        h->seedSavedUser(savedUser(QStringLiteral("u1"), QStringLiteral("im")));
+        h->seedSavedUser(h->savedUser(QStringLiteral("u1"), QStringLiteral("im")));
         h->wait(s.bootstrap());
         h->wait(s.logout());
         QCOMPARE(h->accountRequests(logoutPath), 1);
@@ -250,7 +221,7 @@ private slots:
         SessionController &s = h->mainSession();
         h->wait(s.forceLocalLogout(QStringLiteral("why"))); // nobody signed in: nothing happens
         QVERIFY(!s.lastError());
-        signIn(QStringLiteral("im-token"));
+        QVERIFY(h->signIn(QStringLiteral("im-token")));
         h->wait(s.forceLocalLogout(QStringLiteral("why")));
         QVERIFY(!s.user());
         QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("why")));
@@ -266,7 +237,7 @@ private slots:
         QVERIFY(h->wait(h->database->switchUser(QStringLiteral("u1"))));
         QVERIFY(h->wait(h->database->upsertConversation(conversation(4, QStringLiteral("p1"), 5))));
         QVERIFY(h->wait(h->database->upsertConversation(conversation(9, QStringLiteral("g1"), 3))));
-        signIn(QStringLiteral("im-token"));
+        QVERIFY(h->signIn(QStringLiteral("im-token")));
         SessionController &s = h->mainSession();
         QCOMPARE(h->badges.last(), 8);
         QVERIFY(h->mutes->setMuted(4, QStringLiteral("p1"), true));
@@ -298,7 +269,7 @@ private slots:
 
     void subWindowPicksUpMainWindowToken()
     {
-        h->seedSavedUser(savedUser(QStringLiteral("u1"), QStringLiteral("im-old")));
+        h->seedSavedUser(h->savedUser(QStringLiteral("u1"), QStringLiteral("im-old")));
         std::unique_ptr<SessionController> sub = h->subWindowSession();
         h->wait(sub->restoreForSubWindow());
         QVERIFY(!sub->booting());
@@ -317,13 +288,13 @@ private slots:
         QVERIFY(!r.success);
         QCOMPARE(usedTokens, QStringList{QStringLiteral("im-old")});
         // The main window saved a new token: the refused request is repeated with it.
-        h->seedSavedUser(savedUser(QStringLiteral("u1"), QStringLiteral("im-new")));
+        h->seedSavedUser(h->savedUser(QStringLiteral("u1"), QStringLiteral("im-new")));
         r = h->wait(sub->restClient().post(1008, 5, 7, Json::object()));
         QVERIFY(r.success);
         QCOMPARE(usedTokens.mid(1), (QStringList{QStringLiteral("im-old"), QStringLiteral("im-new")}));
         QCOMPARE(sub->user()->token, QStringLiteral("im-new"));
         // A saved user of another uid is not taken.
-        h->seedSavedUser(savedUser(QStringLiteral("u2"), QStringLiteral("im-other")));
+        h->seedSavedUser(h->savedUser(QStringLiteral("u2"), QStringLiteral("im-other")));
         QVERIFY(!h->wait(sub->reloadTokenFromMainWindow(QStringLiteral("im-new"))));
     }
 };
