@@ -4,10 +4,10 @@
 #include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/browser/explorer_links.h"
 #include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/data/wallet_books.h"
 #include "app/wallet/services/history/contract_call_transfers.h"
 #include "app/wallet/services/history/transaction_book.h"
 #include "app/wallet/services/utils/wallet_kit.h"
-#include "platform/log.h"
 
 #include <QPointer>
 
@@ -24,13 +24,8 @@ void TransactionController::onInit()
 {
     if (m_deps.data)
         m_account = m_deps.data->currentAccount();
-    if (m_account && m_deps.data) {
-        auto row = TransactionBook(*m_deps.data).network(*m_account);
-        if (row)
-            m_network = row.value();
-        else
-            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get network fail. e:") + row.error());
-    }
+    if (m_account && m_deps.data)
+        m_network = NetworkBook(*m_deps.data).network(m_account->chainType, m_account->chainid);
     for (Tab tab : {Tab::other, Tab::receive, Tab::transfer, Tab::all})
         refresh(tab);
     [](QPointer<TransactionController> self) -> QCoro::Task<void> {
@@ -41,11 +36,8 @@ void TransactionController::onInit()
 
 std::optional<NetworkData> TransactionController::networkRow()
 {
-    if (!m_network && m_account && m_deps.data) {
-        auto row = TransactionBook(*m_deps.data).network(*m_account);
-        if (row)
-            m_network = row.value();
-    }
+    if (!m_network && m_account && m_deps.data)
+        m_network = NetworkBook(*m_deps.data).network(m_account->chainType, m_account->chainid);
     return m_network;
 }
 

@@ -28,8 +28,7 @@ NetworkBook::NetworkBook(DataService &data) : m_db(data.database()) {}
 
 std::optional<NetworkData> NetworkBook::network(const QString &chainType, const QString &chainId) const
 {
-    auto row = m_db.oneNetWorkByChain(chainType, chainId);
-    return row ? std::move(row).value() : std::nullopt;
+    return valueOr(m_db.oneNetWorkByChain(chainType, chainId), "oneNetWorkByChain");
 }
 
 QList<NetworkData> NetworkBook::all() const

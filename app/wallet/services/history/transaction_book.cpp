@@ -4,16 +4,12 @@
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/history/contract_call_transfers.h"
 #include "app/wallet/storage/db/app_database.h"
+#include "app/wallet/storage/keys/wallet_result.h"
 #include "platform/log.h"
 
 namespace qv::wallet {
 
 TransactionBook::TransactionBook(DataService &data) : m_data(data) {}
-
-Result<std::optional<NetworkData>> TransactionBook::network(const AccountAddressData &account) const
-{
-    return m_data.database().oneNetWorkByChain(account.chainType, account.chainid);
-}
 
 QList<Transaction> TransactionBook::page(Kind kind, const AccountAddressData &account, const QString &symbol,
                                          bool isNative, qint64 limit, qint64 offset) const

@@ -1,15 +1,14 @@
 #pragma once
 
 // What the transaction history reads and brings up to date for one account:
-// its stored transfers page by page (newest first), its network row, and a
-// refresh from the back end's list and from the chain's contract calls. A
-// light view over the data service, made where it is needed; a failed read
-// is logged and reads as nothing.
+// its stored transfers page by page (newest first), and a refresh from the
+// back end's list and from the chain's contract calls (its network row is
+// NetworkBook's). A light view over the data service, made where it is
+// needed; a failed read is logged and reads as nothing.
 //
 // Main thread (the database is read synchronously there).
 
 #include "app/wallet/storage/db/wallet_rows.h"
-#include "app/wallet/storage/keys/wallet_result.h"
 
 #include <QList>
 #include <QString>
@@ -30,9 +29,6 @@ public:
     enum class Kind { all, sent, received, other };
 
     explicit TransactionBook(DataService &data);
-
-    // The network row of the account's chain (the read's failure as the error).
-    Result<std::optional<NetworkData>> network(const AccountAddressData &account) const;
 
     // One page of `kind`: `limit` rows from `offset`, of the asset `symbol`
     // (`isNative`: the chain's coin) or, for `other`, every contract call.
