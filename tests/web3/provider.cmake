@@ -18,7 +18,8 @@ endif()
 qv_add_test(tst_dapp_ethers SOURCES tst_dapp_ethers.cpp LIBS qv_web3 qv_fakes qv_devserver_lib LABELS webengine
             ENV "QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu;QV_ETHERS_JS=${PROJECT_SOURCE_DIR}/third_party/ethers/ethers.umd.min.js;QV_ANVIL=${PROJECT_SOURCE_DIR}/third_party/anvil/anvil;QV_DAPP_PAGE=${CMAKE_CURRENT_SOURCE_DIR}/ethers_dapp.html")
 # The request sheets over a wallet window: stacking, the keyboard, sizes.
-qv_add_test(tst_request_sheets SOURCES tst_request_sheets.cpp LIBS qv_web3 qv_wallet_pages qv_fakes)
+qv_add_test(tst_request_sheets SOURCES tst_request_sheets.cpp ${PROJECT_SOURCE_DIR}/tools/uishots/legibility.cpp
+            LIBS qv_web3 qv_wallet_pages qv_fakes)
 # Typed-data digests against ethers.js 6's vectors and refusals, and the
 # inputs that once were hashed wrongly (tests/web3/data).
 qv_add_test(tst_typed_data SOURCES tst_typed_data.cpp LIBS qv_web3 ENV "QV_WEB3_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")

@@ -10,9 +10,8 @@
 #include "app/wallet/pages/widgets/dialog/wallet_password_dialogs.h"
 #include "app/web3/provider/web3_sheets_view.h"
 #include "testutil/test_main.h"
+#include "tools/uishots/legibility.h"
 #include "wallet/wallet_pages_fixture.h"
-
-#include <cmath>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -42,22 +41,13 @@ QCoro::Task<std::optional<QString>> signBehindPassword(QPointer<QWidget> navigat
     co_return key ? std::optional<QString>(kSignature) : std::nullopt;
 }
 
-double luminanceOf(QColor c)
-{
-    const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
-}
-
 // The strongest contrast any pixel of `picture` makes with `ground`.
 double strongestContrast(const QImage &picture, QColor ground)
 {
-    const double g = luminanceOf(ground);
     double best = 1.0;
     for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            const double l = luminanceOf(picture.pixelColor(x, y));
-            best = std::max(best, (std::max(l, g) + 0.05) / (std::min(l, g) + 0.05));
-        }
+        for (int x = 0; x < picture.width(); ++x)
+            best = std::max(best, legibility::contrastRatio(picture.pixel(x, y), ground.rgb()));
     return best;
 }
 
