@@ -73,9 +73,9 @@ std::optional<NodeSpeedResult> speed(std::optional<qint64> ms)
     return result;
 }
 
-QCoro::Task<std::optional<QByteArray>> capabilities(QByteArray text)
+QCoro::Task<std::optional<Json>> capabilities(QByteArray text)
 {
-    co_return text;
+    co_return qv::json::parse(text);
 }
 
 } // namespace

@@ -59,7 +59,7 @@ struct AssetsWorld
         deps.connectivity = connectivity.get();
         host = std::make_unique<WalletHost>(std::move(deps));
         // No capabilities service here: the dashboard reads an empty answer.
-        host->fetchCapabilities = []() -> QCoro::Task<std::optional<QByteArray>> { co_return QByteArray("{}"); };
+        host->fetchCapabilities = []() -> QCoro::Task<std::optional<Json>> { co_return Json::object(); };
         if (!await(host->bootstrap().ensureInitialized(false)))
             return false;
         if (network) {

@@ -57,9 +57,9 @@ WalletHost *assetsHost(ShotContext &ctx, QObject *owner, const QString &name, in
     deps.vaultSecrets = &w->vault;
     deps.connectivity = w->offline.get();
     w->host = std::make_unique<WalletHost>(std::move(deps));
-    w->host->fetchCapabilities = []() -> QCoro::Task<std::optional<QByteArray>> {
-        co_return QByteArray(R"({"walletActions":{"swap":{"enabled":true,"url":"https://swap.example/"},)"
-                             R"("buy":{"enabled":true,"url":"https://buy.example/"}}})");
+    w->host->fetchCapabilities = []() -> QCoro::Task<std::optional<Json>> {
+        co_return qv::json::parse(QByteArray(R"({"walletActions":{"swap":{"enabled":true,"url":"https://swap.example/"},)"
+                                             R"("buy":{"enabled":true,"url":"https://buy.example/"}}})"));
     };
     const Status started = QCoro::waitFor(w->host->bootstrap().ensureInitialized(false));
     if (!started || !w->host->data()) {

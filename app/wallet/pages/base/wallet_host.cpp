@@ -1,6 +1,5 @@
 #include "app/wallet/pages/base/wallet_host.h"
 
-#include "app/core/json/json.h"
 #include "app/im/account/halvento_auth_api.h"
 #include "app/ui/app_navigator.h"
 #include "app/wallet/pages/base/wallet_routes.h"
@@ -99,16 +98,11 @@ void WalletHost::registerControllers()
     emit controllersRegistered();
 }
 
-std::function<QCoro::Task<std::optional<QByteArray>>()> WalletHost::capabilitiesFetch() const
+std::function<QCoro::Task<std::optional<Json>>()> WalletHost::capabilitiesFetch() const
 {
     if (fetchCapabilities)
         return fetchCapabilities;
-    return []() -> QCoro::Task<std::optional<QByteArray>> {
-        const std::optional<Json> answer = co_await HalventoAuthApi::fetchAuthCapabilities();
-        if (!answer)
-            co_return std::nullopt;
-        co_return QByteArray::fromStdString(answer->dump());
-    };
+    return HalventoAuthApi::fetchAuthCapabilities;
 }
 
 const WalletRoutes &walletRoutes(const QWidget *context, const WalletHost *host)

@@ -9,10 +9,10 @@
 // One per window (the window context keeps it); pages find it with of().
 // Main thread.
 
+#include "app/core/json/json.h"
 #include "app/ui/app_navigator.h"
 #include "app/wallet/pages/base/web3_wallet_bootstrap.h"
 
-#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 
@@ -89,10 +89,10 @@ public:
     const WalletRoutes &routes() const { return *m_routes; }
 
     // Where the dashboard reads the account service's capabilities (its
-    // Swap/Buy addresses) as JSON text; unset: from the service itself
+    // Swap/Buy addresses); unset: from the service itself
     // (capabilitiesFetch()).
-    std::function<QCoro::Task<std::optional<QByteArray>>()> fetchCapabilities;
-    std::function<QCoro::Task<std::optional<QByteArray>>()> capabilitiesFetch() const;
+    std::function<QCoro::Task<std::optional<Json>>()> fetchCapabilities;
+    std::function<QCoro::Task<std::optional<Json>>()> capabilitiesFetch() const;
 
     // Where the QR scanner page takes its pictures from (unset: the default
     // camera); tests and shots give a still picture.

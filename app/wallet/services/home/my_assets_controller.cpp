@@ -463,18 +463,11 @@ QCoro::Task<bool> MyAssetsController::loadWalletActions(CapabilitiesFetch fetch)
     QPointer<MyAssetsController> self(this);
     if (!fetch)
         co_return false;
-    const std::optional<QByteArray> text = co_await fetch();
-    if (!self || !text)
+    const std::optional<Json> answer = co_await fetch();
+    if (!self || !answer)
         co_return false;
-    try {
-        const Json answer = Json::parse(text->toStdString());
-        const auto actions = answer.is_object() ? answer.find("walletActions") : answer.end();
-        WalletActionsConfig::instance().applyFromJson(answer.is_object() && actions != answer.end() ? *actions
-                                                                                                   : Json());
-    } catch (const std::exception &e) {
-        qv::log::warning(qv::log::wallet(), u"【DesktopAssets】", QStringLiteral("加载兑换/购买配置失败: ") + QString::fromUtf8(e.what()));
-        co_return false;
-    }
+    const Json *actions = qv::json::find(*answer, {"walletActions"});
+    WalletActionsConfig::instance().applyFromJson(actions ? *actions : Json());
     co_await loadIsShowSwap();
     co_return bool(self);
 }

@@ -17,7 +17,6 @@
 #include "app/wallet/services/events/event_manager.h"
 #include "app/wallet/storage/db/wallet_rows.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -79,8 +78,8 @@ public:
     QCoro::Task<void> reloadData();
     QCoro::Task<void> updateCurrentAccount();
     QCoro::Task<void> loadIsShowSwap();
-    // The account service's capabilities as JSON text; none when unreachable.
-    using CapabilitiesFetch = std::function<QCoro::Task<std::optional<QByteArray>>()>;
+    // The account service's capabilities; none when unreachable.
+    using CapabilitiesFetch = std::function<QCoro::Task<std::optional<Json>>()>;
     // Reads the capabilities (`fetch`), takes their "walletActions" into
     // WalletActionsConfig, then loadIsShowSwap(); false when none were read.
     QCoro::Task<bool> loadWalletActions(CapabilitiesFetch fetch);
