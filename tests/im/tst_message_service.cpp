@@ -287,6 +287,20 @@ private slots:
             QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.revokeTooOld")));
     }
 
+    // Deleting for everybody sends the take-back command, then drops the
+    // local copy as a local delete does.
+    void deleteForAllSendsCommandAndDropsCopy()
+    {
+        const ChatMessage own = h->storedOutgoing(QStringLiteral("d1"), 600'000);
+        QVERIFY(h->wait(ms().deleteMessageForAll(own)));
+        QVERIFY(!h->stored(QStringLiteral("d1")));
+        QTRY_COMPARE(h->im->countOfType(2), 1);
+        const Json sent = h->im->packetsOfType(2).first();
+        const auto body = qv::json::parseObject(qv::json::qstr(sent.value("dataContent", std::string())));
+        QCOMPARE(qv::json::integer(*body, {"ty"}), int(MessageType::RevokeCommand));
+        QVERIFY(qv::json::text(*body, {"m"}).contains(QStringLiteral("\"fpForMessage\":\"d1\"")));
+    }
+
     void revokeGroupRights()
     {
         GroupEntity g;

@@ -116,16 +116,9 @@ QCoro::Task<bool> MessageService::deleteMessageForAll(ChatMessage message)
             AppStrings::f(QStringLiteral("session.deleteFailed"), {{QStringLiteral("code"), QString::number(code)}}));
         co_return false;
     }
-    if (env().database) {
-        co_await env().database->deleteMessageByFingerprint(message.fingerprint);
-        if (!guard)
-            co_return false;
-    }
-    co_await m_session.refreshConversationPreview(message.toId, group);
-    if (!guard)
-        co_return false;
-    m_session.noteMessagesChanged();
-    co_return true;
+    // Gone for everybody: the local copy goes as a local delete would take it.
+    co_await deleteMessageLocal(message);
+    co_return bool(guard);
 }
 
 QCoro::Task<void> MessageService::deleteMessageLocal(ChatMessage message)
