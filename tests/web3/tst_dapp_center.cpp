@@ -306,6 +306,31 @@ private slots:
         QCOMPARE(page.bodyState(), QStringLiteral("empty"));
     }
 
+    // The clear mark empties the field and lists the chosen category again,
+    // with one search.
+    void clearMarkSearchesOnce()
+    {
+        FakeDappCenterPort port;
+        port.catalogue = {dapp("a1", 3), dapp("b2", 3)};
+        port.categories = {DappCategory{3, QStringLiteral("C3")}};
+        DappSearchPage page(port, port.categories, {});
+        page.show();
+        page.onCategoryTap(3);
+        QTest::keyClicks(page.field(), QStringLiteral("a1"));
+        QTest::keyClick(page.field(), Qt::Key_Return);
+        QTRY_COMPARE(page.keyword(), QStringLiteral("a1"));
+        QTRY_VERIFY(!page.loading());
+        const int before = int(port.searches.size());
+
+        auto *clear = page.findChild<QAbstractButton *>(QStringLiteral("dappSearchClear"));
+        QVERIFY(clear && clear->isVisible());
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QVERIFY(page.field()->text().isEmpty());
+        QTRY_VERIFY(!page.loading());
+        QCOMPARE(port.searches.mid(before), QStringList{QStringLiteral("#3")});
+        QCOMPARE(page.bodyState(), QStringLiteral("results"));
+    }
+
     void searchDropsLateAnswer()
     {
         FakeDappCenterPort port;

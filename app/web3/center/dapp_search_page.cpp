@@ -162,16 +162,13 @@ DappSearchPage::DappSearchPage(DappCenterPort &port, QList<DappCategory> categor
                 const QString text = m_field->text();
                 QCoro::connect(search(text), this, [] {});
             });
+    // Emptied (by hand or by the clear mark, which the field handles): the
+    // search without a keyword.
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (text.trimmed().isEmpty() && !m_keyword.isEmpty()) {
             const QString none;
             QCoro::connect(search(none), this, [] {});
         }
-    });
-    connect(clear, &QAbstractButton::clicked, this, [this] {
-        m_field->clear();
-        const QString none;
-        QCoro::connect(search(none), this, [] {});
     });
 
     m_categoryBar = new QWidget(this);
