@@ -138,20 +138,13 @@ QCoro::Task<void> GroupAdminActions::transferOwner()
     const bool confirmed = co_await m_panel.confirm(question, title, false);
     if (!self || !confirmed || m_panel.m_busy || !m_panel.shown())
         co_return;
-    m_panel.m_busy = true;
-    m_panel.scheduleRebuild();
-    const GroupService::Reply reply = co_await m_panel.m_service->transferOwner(*picked);
-    if (!self)
-        co_return;
-    if (m_panel.handleResult(reply,
-                     GroupRules::withName(QStringLiteral("group.transferred"), name),
-                     AppStrings::s(QStringLiteral("group.onlyOwnerTransfer")),
-                     AppStrings::s(QStringLiteral("group.alreadyLeft"))))
-        co_await m_panel.load();
-    if (!self)
-        co_return;
-    m_panel.m_busy = false;
-    m_panel.scheduleRebuild();
+    GroupService *service = m_panel.m_service;
+    auto managing = m_panel.manage([service, owner = *picked] { return service->transferOwner(owner); },
+                                   GroupInfoPanel::AfterSuccess::reload,
+                                   GroupRules::withName(QStringLiteral("group.transferred"), name),
+                                   AppStrings::s(QStringLiteral("group.onlyOwnerTransfer")),
+                                   AppStrings::s(QStringLiteral("group.alreadyLeft")));
+    co_await managing;
 }
 
 QCoro::Task<void> GroupAdminActions::dismissGroup()
@@ -164,19 +157,9 @@ QCoro::Task<void> GroupAdminActions::dismissGroup()
     const bool confirmed = co_await m_panel.confirm(question, title, true);
     if (!self || !confirmed || m_panel.m_busy || !m_panel.shown())
         co_return;
-    m_panel.m_busy = true;
-    m_panel.scheduleRebuild();
-    const GroupService::Reply reply = co_await m_panel.m_service->dismiss();
-    if (!self)
-        co_return;
-    if (m_panel.handleResult(reply, AppStrings::s(QStringLiteral("group.dismissed")),
-                     AppStrings::s(QStringLiteral("group.onlyOwnerDismiss")))) {
-        co_await m_panel.m_service->refreshRoster();
-        if (self && self->m_panel.shown())
-            self->m_panel.popIfPresentedAsDialog();
-    }
-    if (!self)
-        co_return;
-    m_panel.m_busy = false;
-    m_panel.scheduleRebuild();
+    GroupService *service = m_panel.m_service;
+    auto managing = m_panel.manage([service] { return service->dismiss(); }, GroupInfoPanel::AfterSuccess::leave,
+                                   AppStrings::s(QStringLiteral("group.dismissed")),
+                                   AppStrings::s(QStringLiteral("group.onlyOwnerDismiss")));
+    co_await managing;
 }

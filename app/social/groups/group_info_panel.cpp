@@ -126,6 +126,32 @@ bool GroupInfoPanel::handleResult(const std::optional<QString> &result, const QS
     return feedback.ok;
 }
 
+QCoro::Task<void> GroupInfoPanel::manage(std::function<QCoro::Task<std::optional<QString>>()> request,
+                                         AfterSuccess after, QString successText, QString notOwnerTip,
+                                         QString notMemberTip)
+{
+    QPointer<GroupInfoPanel> self(this);
+    m_busy = true;
+    scheduleRebuild();
+    auto requesting = request();
+    const std::optional<QString> reply = co_await requesting;
+    if (!self)
+        co_return;
+    if (handleResult(reply, successText, notOwnerTip, notMemberTip)) {
+        if (after == AfterSuccess::reload) {
+            co_await load();
+        } else {
+            co_await m_service->refreshRoster();
+            if (self && shown())
+                popIfPresentedAsDialog();
+        }
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    scheduleRebuild();
+}
+
 // --- loading -----------------------------------------------------------------------------
 
 QCoro::Task<void> GroupInfoPanel::load()

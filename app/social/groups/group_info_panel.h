@@ -121,6 +121,15 @@ private:
     friend class GroupAdminActions;
     friend class GroupMemberEdits;
 
+    // What a successful management request leads to: the panel reloads, or
+    // (leaving, dismissing) the roster is read again and a presented dialog
+    // closes.
+    enum class AfterSuccess { reload, leave };
+    // One management request with the panel busy meanwhile: `request` is
+    // sent, the reply's feedback shown (handleResult) and after "1" `after`
+    // done; then the panel is idle again.
+    QCoro::Task<void> manage(std::function<QCoro::Task<std::optional<QString>>()> request, AfterSuccess after,
+                             QString successText, QString notOwnerTip = {}, QString notMemberTip = {});
     void rebuild();
     void scheduleRebuild();
     QWidget *buildContent();

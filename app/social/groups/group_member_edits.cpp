@@ -22,18 +22,11 @@ QCoro::Task<void> GroupMemberEdits::inviteMembers()
     const std::optional<QList<FriendEntity>> chosen = co_await pickFriendsToInvite(&m_panel, candidates, m_panel.myToken());
     if (!self || !chosen || chosen->isEmpty() || m_panel.m_busy || !m_panel.shown())
         co_return;
-    m_panel.m_busy = true;
-    m_panel.scheduleRebuild();
-    const GroupService::Reply reply = co_await m_panel.m_service->invite(*chosen);
-    if (!self)
-        co_return;
-    const bool ok = m_panel.handleResult(reply, GroupRules::withCount(QStringLiteral("group.invited"), int(chosen->size())));
-    if (ok)
-        co_await m_panel.load();
-    if (!self)
-        co_return;
-    m_panel.m_busy = false;
-    m_panel.scheduleRebuild();
+    GroupService *service = m_panel.m_service;
+    auto managing = m_panel.manage([service, friends = *chosen] { return service->invite(friends); },
+                                   GroupInfoPanel::AfterSuccess::reload,
+                                   GroupRules::withCount(QStringLiteral("group.invited"), int(chosen->size())));
+    co_await managing;
 }
 
 QCoro::Task<void> GroupMemberEdits::removeMember(GroupMemberInfo member)
@@ -58,17 +51,11 @@ QCoro::Task<void> GroupMemberEdits::removeMember(GroupMemberInfo member)
     const bool confirmed = co_await m_panel.confirm(question, title, true);
     if (!self || !confirmed || m_panel.m_busy || !m_panel.shown())
         co_return;
-    m_panel.m_busy = true;
-    m_panel.scheduleRebuild();
-    const GroupService::Reply reply = co_await m_panel.m_service->remove(member);
-    if (!self)
-        co_return;
-    if (m_panel.handleResult(reply, GroupRules::withName(QStringLiteral("group.removed"), name)))
-        co_await m_panel.load();
-    if (!self)
-        co_return;
-    m_panel.m_busy = false;
-    m_panel.scheduleRebuild();
+    GroupService *service = m_panel.m_service;
+    auto managing = m_panel.manage([service, member] { return service->remove(member); },
+                                   GroupInfoPanel::AfterSuccess::reload,
+                                   GroupRules::withName(QStringLiteral("group.removed"), name));
+    co_await managing;
 }
 
 QCoro::Task<void> GroupMemberEdits::exitGroup()
@@ -85,20 +72,10 @@ QCoro::Task<void> GroupMemberEdits::exitGroup()
     const bool confirmed = co_await m_panel.confirm(question, title, true);
     if (!self || !confirmed || m_panel.m_busy || !m_panel.shown())
         co_return;
-    m_panel.m_busy = true;
-    m_panel.scheduleRebuild();
-    const GroupService::Reply reply = co_await m_panel.m_service->leave();
-    if (!self)
-        co_return;
-    if (m_panel.handleResult(reply, AppStrings::s(QStringLiteral("group.left")))) {
-        co_await m_panel.m_service->refreshRoster();
-        if (self && self->m_panel.shown())
-            self->m_panel.popIfPresentedAsDialog();
-    }
-    if (!self)
-        co_return;
-    m_panel.m_busy = false;
-    m_panel.scheduleRebuild();
+    GroupService *service = m_panel.m_service;
+    auto managing = m_panel.manage([service] { return service->leave(); }, GroupInfoPanel::AfterSuccess::leave,
+                                   AppStrings::s(QStringLiteral("group.left")));
+    co_await managing;
 }
 
 QCoro::Task<void> GroupMemberEdits::editMyNickname()
@@ -112,17 +89,11 @@ QCoro::Task<void> GroupMemberEdits::editMyNickname()
     const std::optional<QString> text = co_await promptGroupText(&m_panel, title, hint, current, GroupRules::kNameMaxLength);
     if (!self || !text || text->isEmpty() || m_panel.m_busy)
         co_return;
-    m_panel.m_busy = true;
-    m_panel.scheduleRebuild();
-    const GroupService::Reply reply = co_await m_panel.m_service->setMyAlias(*text);
-    if (!self)
-        co_return;
-    if (m_panel.handleResult(reply, AppStrings::s(QStringLiteral("group.aliasUpdated"))))
-        co_await m_panel.load();
-    if (!self)
-        co_return;
-    m_panel.m_busy = false;
-    m_panel.scheduleRebuild();
+    GroupService *service = m_panel.m_service;
+    auto managing = m_panel.manage([service, alias = *text] { return service->setMyAlias(alias); },
+                                   GroupInfoPanel::AfterSuccess::reload,
+                                   AppStrings::s(QStringLiteral("group.aliasUpdated")));
+    co_await managing;
 }
 
 QCoro::Task<void> GroupMemberEdits::editGroupName()
@@ -140,17 +111,11 @@ QCoro::Task<void> GroupMemberEdits::editGroupName()
     const std::optional<QString> text = co_await promptGroupText(&m_panel, title, hint, current, GroupRules::kNameMaxLength);
     if (!self || !text || text->isEmpty() || m_panel.m_busy)
         co_return;
-    m_panel.m_busy = true;
-    m_panel.scheduleRebuild();
-    const GroupService::Reply reply = co_await m_panel.m_service->rename(*text);
-    if (!self)
-        co_return;
-    if (m_panel.handleResult(reply, AppStrings::s(QStringLiteral("group.renamed"))))
-        co_await m_panel.load();
-    if (!self)
-        co_return;
-    m_panel.m_busy = false;
-    m_panel.scheduleRebuild();
+    GroupService *service = m_panel.m_service;
+    auto managing = m_panel.manage([service, name = *text] { return service->rename(name); },
+                                   GroupInfoPanel::AfterSuccess::reload,
+                                   AppStrings::s(QStringLiteral("group.renamed")));
+    co_await managing;
 }
 
 QCoro::Task<void> GroupMemberEdits::editGroupNotice()
@@ -166,16 +131,10 @@ QCoro::Task<void> GroupMemberEdits::editGroupNotice()
     // An empty announcement is sent: it clears the announcement.
     if (!self || !text || m_panel.m_busy)
         co_return;
-    m_panel.m_busy = true;
-    m_panel.scheduleRebuild();
-    const GroupService::Reply reply = co_await m_panel.m_service->setNotice(*text);
-    if (!self)
-        co_return;
-    if (m_panel.handleResult(reply, AppStrings::s(QStringLiteral("group.noticeUpdated")),
-                     AppStrings::s(QStringLiteral("group.onlyOwnerNotice"))))
-        co_await m_panel.load();
-    if (!self)
-        co_return;
-    m_panel.m_busy = false;
-    m_panel.scheduleRebuild();
+    GroupService *service = m_panel.m_service;
+    auto managing = m_panel.manage([service, notice = *text] { return service->setNotice(notice); },
+                                   GroupInfoPanel::AfterSuccess::reload,
+                                   AppStrings::s(QStringLiteral("group.noticeUpdated")),
+                                   AppStrings::s(QStringLiteral("group.onlyOwnerNotice")));
+    co_await managing;
 }
