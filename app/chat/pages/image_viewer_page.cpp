@@ -7,6 +7,7 @@
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_spinner.h"
+#include "app/ui/theme_fill.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/window_chrome.h"
 
@@ -16,7 +17,6 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent>
@@ -40,22 +40,6 @@ AppIconButton *viewerIconButton(const QString &icon, int iconSize, int side, boo
     button->setToolTipKey(tipKey);
     return button;
 }
-
-class ImageViewerPagePill : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
-        p.fillPath(path, QColor(0, 0, 0, 138));
-    }
-};
 
 class Divider : public QWidget
 {
@@ -99,7 +83,7 @@ ImageViewerPage::ImageViewerPage(QList<ChatMessage> messages, int initialIndex, 
     connect(m_prev, &QAbstractButton::clicked, this, [this]() { page(-1); });
     connect(m_next, &QAbstractButton::clicked, this, [this]() { page(1); });
 
-    m_toolbar = new ImageViewerPagePill(this);
+    m_toolbar = new ThemeFill(fixedColor(0x8A000000), 8, this);
     auto *row = new QHBoxLayout(m_toolbar);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(0);

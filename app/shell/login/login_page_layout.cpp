@@ -4,6 +4,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
+#include "app/ui/theme_fill.h"
 #include "app/ui/window_chrome.h"
 #include "app/shell/login/login_mode_link.h"
 #include "app/shell/login/login_page.h"
@@ -35,29 +36,6 @@ constexpr uint kIconReady = 0xE15A;
 constexpr uint kIconError = 0xE238;
 
 using LoginLook::text;
-
-QWidget *filled(QRgb (*colour)())
-{
-    class Fill : public QWidget
-    {
-    public:
-        explicit Fill(QRgb (*c)())
-            : m_colour(c)
-        {
-        }
-
-    protected:
-        void paintEvent(QPaintEvent *) override
-        {
-            QPainter p(this);
-            p.fillRect(rect(), QColor::fromRgba(m_colour()));
-        }
-
-    private:
-        QRgb (*m_colour)();
-    };
-    return new Fill(colour);
-}
 
 QScrollArea *scroller(QWidget *content)
 {
@@ -219,10 +197,10 @@ void LoginPage::build()
     wide->setContentsMargins(0, 0, 0, 0);
     wide->setSpacing(0);
     wide->addWidget(buildIdentityPane(), 5);
-    QWidget *divider = filled(&LoginTone::border);
+    QWidget *divider = new ThemeFill(&LoginTone::border);
     divider->setFixedWidth(1);
     wide->addWidget(divider);
-    QWidget *right = filled(&LoginTone::surface);
+    QWidget *right = new ThemeFill(&LoginTone::surface);
     auto *rightBox = new QVBoxLayout(right);
     rightBox->setContentsMargins(0, 0, 0, 0);
     auto *rightContent = new QWidget;
