@@ -208,19 +208,16 @@ QWidget *ContactsPage::buildHeader()
     clear->setObjectName(QStringLiteral("contacts-search-clear"));
     search->setClearButton(clear);
     m_clear = clear;
-    auto *box = search;
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_query = text.trimmed();
         m_clear->setVisible(!m_query.isEmpty());
         rebuild();
     });
-    header->addWidget(box, 1);
+    header->addWidget(search, 1);
 
     auto *add = new AppIconButton(QStringLiteral("person_add"), 22, QSize(36, 36), inner);
     add->setObjectName(QStringLiteral("contacts-add"));
-    add->setCursor(Qt::PointingHandCursor);
-    add->setToolTip(AppStrings::s(QStringLiteral("contacts.addFriend")));
-    ThemeLook::follow(add, [add] { add->setToolTip(AppStrings::s(QStringLiteral("contacts.addFriend"))); });
+    add->setToolTipKey(QStringLiteral("contacts.addFriend"));
     connect(add, &QAbstractButton::clicked, this, [this] {
         if (m_profiles)
             m_profiles->showAddFriendDialog(this);

@@ -165,7 +165,7 @@ ChatSearchPanel::ChatSearchPanel(ChatsPort &port, std::optional<Conversation> sc
     recentHead->addStretch(1);
     auto *clearAll = new AppIconButton(QStringLiteral("delete_outline"), 18, QSize(26, 26), m_recentPage);
     clearAll->setObjectName(QStringLiteral("chatSearchClearRecent"));
-    followLook(clearAll, [clearAll] { clearAll->setToolTip(AppStrings::s(QStringLiteral("chat.searchClearRecent"))); });
+    clearAll->setToolTipKey(QStringLiteral("chat.searchClearRecent"));
     recentHead->addWidget(clearAll);
     recentColumn->addLayout(recentHead);
     m_recentRows = new QVBoxLayout;
