@@ -1,7 +1,8 @@
 #pragma once
 
-// The pieces of the login page (its colours are the login tones of the kit): the app mark, a busy ring, the input field, the
-// send-code and submit buttons and the error banner.
+// The pieces of the login page (its colours are the kit's login tones): the
+// app mark, the input field, the send-code and submit buttons and the error
+// banner.
 //
 // Main thread.
 

@@ -52,7 +52,6 @@ private:
 // A field with its label (12, weight 600) above it.
 QWidget *labelledField(const QString &label, QWidget *field, QWidget *parent = nullptr);
 
-// A turning ring of `size` (still when animations are off).
 // A placeholder box (skeleton colour) of a fixed size and radius.
 class SkeletonBox : public QWidget
 {
