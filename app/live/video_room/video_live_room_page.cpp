@@ -293,8 +293,9 @@ QWidget *VideoLiveRoomPage::buildHeader()
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(80, 36, 12, 8);
     row->setSpacing(8);
-    const auto iconButton = [&](const char *icon, const char *name, const QString &tip) {
-        auto *b = liveIconButton(QString::fromLatin1(icon), 38, {}, &P::text, header, 10);
+    const auto iconButton = [&](const char *icon, const char *name, const QString &tip, ColorRef fill = {},
+                                ColorRef foreground = &P::text) {
+        auto *b = liveIconButton(QString::fromLatin1(icon), 38, std::move(fill), std::move(foreground), header, 10);
         b->setObjectName(QString::fromLatin1(name));
         b->setIconSize(18);
         b->setToolTip(tip);
@@ -355,10 +356,7 @@ QWidget *VideoLiveRoomPage::buildHeader()
     connect(audience, &QAbstractButton::clicked, this, &VideoLiveRoomPage::showAudiencePanel);
     row->addWidget(gifts);
     row->addWidget(audience);
-    auto *hangup = iconButton("call_end", "video-live-hangup", videoLiveRoomPageText("call.hangup"));
-    hangup->setColor(&P::red);
-    hangup->setFill(&P::redTint, 10);
-    hangup->setHoverFill([] { return QColor::fromRgba(P::redTint()).lighter(115).rgba(); }, 10);
+    auto *hangup = iconButton("call_end", "video-live-hangup", videoLiveRoomPageText("call.hangup"), &P::redTint, &P::red);
     connect(hangup, &QAbstractButton::clicked, this, [this]() { m_model->leave(); });
     row->addWidget(hangup);
     return header;
