@@ -7,6 +7,7 @@
 #include "app/ui/page_tones.h"
 #include "app/ui/theme_look.h"
 #include "testutil/test_main.h"
+#include "tools/uishots/legibility.h"
 
 #include <QColor>
 #include <QTest>
@@ -18,15 +19,6 @@ namespace tst_page_tones {
 
 namespace {
 
-double luminance(QRgb c)
-{
-    const auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
-
 // `top` drawn over the opaque `base`.
 QRgb over(QRgb base, QRgb top)
 {
@@ -35,13 +27,9 @@ QRgb over(QRgb base, QRgb top)
     return qRgb(mix(qRed(base), qRed(top)), mix(qGreen(base), qGreen(top)), mix(qBlue(base), qBlue(top)));
 }
 
-double contrast(QRgb a, QRgb b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 using Role = std::function<QRgb()>;
+using legibility::contrastRatio;
+using legibility::luminance;
 
 } // namespace
 
@@ -108,7 +96,7 @@ private slots:
         for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
             ThemeLook::instance().apply(mode, 1.0, QStringLiteral("en"));
             const QRgb background = over(behind(), fill());
-            const double ratio = contrast(over(background, ink()), background);
+            const double ratio = contrastRatio(over(background, ink()), background);
             if (ratio < 4.5)
                 QFAIL(qPrintable(QStringLiteral("%1:1 in the %2 theme")
                                      .arg(ratio, 0, 'f', 2)

@@ -233,12 +233,6 @@ const std::array<double, 256> &linearTable()
     return table;
 }
 
-double luminance(QRgb c)
-{
-    const auto &t = linearTable();
-    return 0.2126 * t[size_t(qRed(c))] + 0.7152 * t[size_t(qGreen(c))] + 0.0722 * t[size_t(qBlue(c))];
-}
-
 double ratioOfLuminances(double a, double b)
 {
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
@@ -344,6 +338,12 @@ void measure(std::vector<TextProbe> &probes, const QImage &rendered)
         }
         probe.measured = true;
     }
+}
+
+double luminance(QRgb c)
+{
+    const auto &t = linearTable();
+    return 0.2126 * t[size_t(qRed(c))] + 0.7152 * t[size_t(qGreen(c))] + 0.0722 * t[size_t(qBlue(c))];
 }
 
 double contrastRatio(QRgb a, QRgb b)

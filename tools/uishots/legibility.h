@@ -50,6 +50,8 @@ std::vector<TextProbe> probe(QWidget *top);
 // rendering of the same top-level widget at device pixel ratio 1).
 void measure(std::vector<TextProbe> &probes, const QImage &image);
 
+// The relative luminance of a colour (0 .. 1, its alpha ignored).
+double luminance(QRgb c);
 // The WCAG contrast ratio of two colours (1 .. 21).
 double contrastRatio(QRgb a, QRgb b);
 // Whether `text` holds Chinese characters or full-width punctuation.
