@@ -38,14 +38,6 @@ QLabel *label(const QString &text, qreal size, int weight, QColor color, QWidget
     return l;
 }
 
-// An icon with 8 px around it.
-AppIconButton *iconButton(const QString &icon, int size, ColorRef color, QWidget *parent)
-{
-    auto *button = new AppIconButton(icon, size, QSize(size + 16, size + 16), parent);
-    button->setColor(std::move(color));
-    return button;
-}
-
 // One network: icon, name (black bold) over symbol (grey), an arrow.
 class NetworkRow : public QAbstractButton
 {
@@ -100,7 +92,7 @@ SelectWalletNetworkDialog::SelectWalletNetworkDialog(WalletHost *host, QWidget *
     bar->setContentsMargins(20, 12, 8, 4);
     bar->addWidget(label(wt(u"select_wallet_network"), 18, 600, MobileTone::color(&MobileTone::text)));
     bar->addStretch(1);
-    auto *close = iconButton(QStringLiteral("close"), 22, &MobileTone::text, this);
+    auto *close = walletIconButton(QStringLiteral("close"), 22, &MobileTone::text, this);
     close->setObjectName(QStringLiteral("network-dialog-close"));
     connect(close, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
     bar->addWidget(close);
@@ -129,7 +121,7 @@ SelectWalletNetworkDialog::SelectWalletNetworkDialog(WalletHost *host, QWidget *
     m_search->setPalette(fp);
     m_search->setMinimumHeight(40);
     inner->addWidget(m_search, 1);
-    m_clear = iconButton(QStringLiteral("cancel"), 18, &MobileTone::icon, searchInner);
+    m_clear = walletIconButton(QStringLiteral("cancel"), 18, &MobileTone::icon, searchInner);
     m_clear->setObjectName(QStringLiteral("network-search-clear"));
     m_clear->setVisible(false);
     inner->addWidget(m_clear);

@@ -105,4 +105,11 @@ AppButton *walletPillButton(const QString &label, ColorRef background, ColorRef 
     return button;
 }
 
+AppIconButton *walletIconButton(const QString &icon, int size, ColorRef color, QWidget *parent)
+{
+    auto *button = new AppIconButton(icon, size, QSize(size + 16, size + 16), parent);
+    button->setColor(std::move(color));
+    return button;
+}
+
 } // namespace qv::wallet

@@ -12,8 +12,11 @@
 // - walletPillButton: a rounded button of a dialog or card, `height` high,
 //   full width unless the page fixes it, 15 / 600 unless set; no background
 //   makes it a text button.
+// - walletIconButton: an icon of `size` with 8 px around it (the sheets'
+//   close and clear marks).
 
 #include "app/ui/app_button.h"
+#include "app/ui/app_icon_button.h"
 
 #include <QString>
 
@@ -32,5 +35,7 @@ void setBottomAction(AppButton *button, std::function<void()> action);
 
 AppButton *walletPillButton(const QString &label, ColorRef background, ColorRef foreground, qreal radius, int height,
                             QWidget *parent = nullptr);
+
+AppIconButton *walletIconButton(const QString &icon, int size, ColorRef color, QWidget *parent = nullptr);
 
 } // namespace qv::wallet

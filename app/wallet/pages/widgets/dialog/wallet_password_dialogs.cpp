@@ -26,11 +26,10 @@ namespace qv::wallet {
 
 namespace {
 
-// The close icon, 8 px around it.
-AppIconButton *closeIcon(int size, QWidget *parent)
+// The close mark of the sheets.
+AppIconButton *closeIcon(QWidget *parent)
 {
-    auto *button = new AppIconButton(QStringLiteral("close"), size, QSize(size + 16, size + 16), parent);
-    button->setColor(&MobileTone::text);
+    auto *button = walletIconButton(QStringLiteral("close"), 22, &MobileTone::text, parent);
     button->setObjectName(QStringLiteral("wallet-close"));
     return button;
 }
@@ -49,7 +48,7 @@ SetWalletPasswordDialogPage::SetWalletPasswordDialogPage(QString title, QString 
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     auto *bar = new CommonAppBar(QString(), [this] { cancel(); }, MobileTone::color(&MobileTone::surface));
-    auto *close = closeIcon(22, bar);
+    auto *close = closeIcon(bar);
     close->move(12, 9);
     bar->setBackVisible(false);
     connect(close, &QAbstractButton::clicked, this, [this] { cancel(); });
@@ -144,7 +143,7 @@ InputPasswordDialog::InputPasswordDialog(Verifier verifier, QWidget *parent)
     auto *title = plainLabel(wt(u"wallet_password"), 17, 600, MobileTone::color(&MobileTone::text), this);
     title->setAlignment(Qt::AlignCenter);
     header->addWidget(title, 1);
-    auto *close = closeIcon(22, this);
+    auto *close = closeIcon(this);
     header->addWidget(close);
     connect(close, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
     box->addLayout(header);
