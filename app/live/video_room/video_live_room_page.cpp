@@ -95,24 +95,17 @@ QImage blurred(const QImage &picture, int radius)
 class BufferingVeil : public QWidget
 {
 public:
-    explicit BufferingVeil(QWidget *parent) : QWidget(parent)
-    {
-        m_spin.setInterval(80);
-        QObject::connect(&m_spin, &QTimer::timeout, this, [this]() {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-    }
+    explicit BufferingVeil(QWidget *parent) : QWidget(parent), m_ring(new AppSpinner(31, 3, &P::text, this)) {}
     // What lies under the veil, read each time the veil appears.
     std::function<QImage()> backdrop;
 
 protected:
-    void showEvent(QShowEvent *) override
+    void showEvent(QShowEvent *) override { m_backdrop = backdrop ? blurred(backdrop(), 8) : QImage(); }
+    void resizeEvent(QResizeEvent *) override
     {
-        m_backdrop = backdrop ? blurred(backdrop(), 8) : QImage();
-        m_spin.start();
+        const QRectF ring = ringBox().adjusted(0.5, 0.5, -0.5, -0.5);
+        m_ring->move(qRound(ring.left()), qRound(ring.top()));
     }
-    void hideEvent(QHideEvent *) override { m_spin.stop(); }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -124,17 +117,17 @@ protected:
         if (!m_backdrop.isNull())
             p.drawImage(rect(), m_backdrop);
         p.fillPath(path, QColor::fromRgba(P::stageVeil()));
-        const QRectF ring(width() / 2.0 - 16, height() / 2.0 - 30, 32, 32);
-        AppSpinner::paintRing(p, ring.adjusted(0.5, 0.5, -0.5, -0.5), m_angle, QColor::fromRgba(P::text()), 3);
         p.setPen(QColor::fromRgba(P::text()));
         p.setFont(ThemeLook::font(13, 500));
-        p.drawText(QRectF(0, ring.bottom() + 12, width(), 22), Qt::AlignHCenter | Qt::AlignTop, videoLiveRoomPageText("videoLive.buffering"));
+        p.drawText(QRectF(0, ringBox().bottom() + 12, width(), 22), Qt::AlignHCenter | Qt::AlignTop, videoLiveRoomPageText("videoLive.buffering"));
     }
 
 private:
+    // Where the turning ring sits, the text below it.
+    QRectF ringBox() const { return QRectF(width() / 2.0 - 16, height() / 2.0 - 30, 32, 32); }
+
     QImage m_backdrop;
-    QTimer m_spin;
-    int m_angle = 0;
+    AppSpinner *m_ring;
 };
 
 // The frosted pill in the stage's lower left corner: the host's avatar, name
