@@ -92,7 +92,7 @@ private:
         host = std::make_unique<QWidget>();
         host->resize(720, 600);
         composer = new ChatComposer(s(), host.get());
-        composer->tempFolder = h->dir.path();
+        composer->attachments().tempFolder = h->dir.path();
         composer->setGeometry(0, 400, 720, 200);
         composer->setConversation(c);
         host->show();
@@ -249,31 +249,31 @@ private slots:
                                    Json{{"user_uid", "u3"}, {"nickname", "Bob"}}}));
         open(conversation(AlarmType::Group, "g1", "Team"));
         QTest::keyClicks(composer->field(), QStringLiteral("hi @"));
-        QVERIFY(composer->mentionOpen());
-        QTRY_VERIFY(!composer->membersLoading());
+        QVERIFY(composer->panels().mentionOpen());
+        QTRY_VERIFY(!composer->panels().membersLoading());
         QStringList uids;
-        for (const AtMemberRow &row : composer->filteredMembers())
+        for (const AtMemberRow &row : composer->panels().filteredMembers())
             uids << row.uid;
         QCOMPARE(uids, (QStringList{"0", "u2", "u3"}));
 
         QTest::keyClick(composer->field(), Qt::Key_Up);
-        QCOMPARE(composer->mentionHighlight(), 2);
+        QCOMPARE(composer->panels().mentionHighlight(), 2);
         QTest::keyClick(composer->field(), Qt::Key_Return);
-        QVERIFY(!composer->mentionOpen());
+        QVERIFY(!composer->panels().mentionOpen());
         QCOMPARE(composer->text(), QStringLiteral("hi @Bob "));
 
         QTest::keyClicks(composer->field(), QStringLiteral("@ali"));
-        QCOMPARE(composer->mentionQuery(), QStringLiteral("ali"));
-        QTRY_VERIFY(!composer->membersLoading());
+        QCOMPARE(composer->panels().mentionQuery(), QStringLiteral("ali"));
+        QTRY_VERIFY(!composer->panels().membersLoading());
         QTest::keyClick(composer->field(), Qt::Key_Enter);
         QCOMPARE(composer->text(), QStringLiteral("hi @Bob @Alice "));
 
         QTest::keyClicks(composer->field(), QStringLiteral("@zz"));
-        QVERIFY(composer->filteredMembers().isEmpty());
+        QVERIFY(composer->panels().filteredMembers().isEmpty());
         QTest::keyClick(composer->field(), Qt::Key_Return); // swallowed: nothing sent
-        QVERIFY(composer->mentionOpen());
+        QVERIFY(composer->panels().mentionOpen());
         QTest::keyClick(composer->field(), Qt::Key_Escape);
-        QVERIFY(!composer->mentionOpen());
+        QVERIFY(!composer->panels().mentionOpen());
         QCOMPARE(h->im->countOfType(2), 0);
 
         // Bob's mention is edited away before sending.
@@ -285,14 +285,14 @@ private slots:
         QVERIFY(body);
         QCOMPARE(qv::json::text(*body, {"m"}), QStringLiteral("hi @Bo @Alice @zz"));
         QCOMPARE(QString::fromStdString(qv::json::dump((*body)["at"])), QStringLiteral(R"(["u2"])"));
-        QVERIFY(composer->atBlocks().isEmpty());
+        QVERIFY(composer->panels().atBlocks().isEmpty());
     }
 
     void noMentionPanelInFriendChat()
     {
         open(conversation(AlarmType::Single, "u2", "Bob"));
         QTest::keyClicks(composer->field(), QStringLiteral("@"));
-        QVERIFY(!composer->mentionOpen());
+        QVERIFY(!composer->panels().mentionOpen());
     }
 
     // Enter sends (the chat packet reaches the IM server), Shift+Enter is a
@@ -351,10 +351,10 @@ private slots:
     void manyPickedImagesKeep99()
     {
         open(conversation(AlarmType::Single, "u2", "Bob"));
-        composer->pickFiles = [](bool) { return pickedImages(120); };
+        composer->attachments().pickFiles = [](bool) { return pickedImages(120); };
         QList<ChatMessage> upserted;
         connect(composer, &ChatComposer::outgoingUpserted, this, [&](const ChatMessage &m) { upserted << m; });
-        composer->pickAndSend(true);
+        composer->attachments().pickAndSend(true);
         QWidget *dialog = nullptr;
         QTRY_VERIFY((dialog = host->findChild<QWidget *>(QStringLiteral("image-merge-dialog"))));
         QCOMPARE(snackText(), QStringLiteral("Kept the first 99"));
@@ -370,8 +370,8 @@ private slots:
     void twoImagesTwoSends()
     {
         open(conversation(AlarmType::Single, "u2", "Bob"));
-        composer->pickFiles = [](bool) { return pickedImages(2); };
-        composer->pickAndSend(true);
+        composer->attachments().pickFiles = [](bool) { return pickedImages(2); };
+        composer->attachments().pickAndSend(true);
         QTRY_COMPARE(h->im->countOfType(2), 2);
         QVERIFY(!host->findChild<QWidget *>(QStringLiteral("image-merge-dialog")));
         for (const Json &packet : h->im->packetsOfType(2)) {

@@ -351,7 +351,7 @@ private slots:
         if (keys.contains(QStringLiteral("mention"))) {
             page->runAvatarMenu(m, QStringLiteral("mention"));
             QCOMPARE(page->composer()->text(), QStringLiteral("@Sender "));
-            QCOMPARE(page->composer()->atBlocks().first().uid, sender);
+            QCOMPARE(page->composer()->panels().atBlocks().first().uid, sender);
         }
         if (keys.contains(QStringLiteral("profile"))) {
             page->runAvatarMenu(m, QStringLiteral("profile"));

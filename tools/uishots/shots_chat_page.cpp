@@ -149,7 +149,7 @@ QV_UISHOT(chat_page_mention_panel, 900, 720)
 QV_UISHOT(chat_page_emoji_panel, 900, 720)
 {
     ChatPage *page = chatPage(ctx, false);
-    QTimer::singleShot(0, page, [page] { page->composer()->toggleEmoji(); });
+    QTimer::singleShot(0, page, [page] { page->composer()->panels().toggleEmoji(); });
     return page;
 }
 
@@ -185,7 +185,7 @@ QV_UISHOT(chat_image_merge_dialog, 900, 720)
         QList<PickedFile> files;
         for (int i = 0; i < 3; ++i)
             files.append({QStringLiteral("p%1.png").arg(i), QString(), QByteArray("x")});
-        page->composer()->sendPickedImages(files);
+        page->composer()->attachments().sendPickedImages(files);
     });
     return page;
 }
@@ -193,7 +193,7 @@ QV_UISHOT(chat_image_merge_dialog, 900, 720)
 QV_UISHOT(chat_favorites_dialog, 900, 720)
 {
     ChatPage *page = chatPage(ctx, false);
-    QTimer::singleShot(50, page, [page] { page->composer()->pickAndSendFavorite(); });
+    QTimer::singleShot(50, page, [page] { page->composer()->attachments().pickAndSendFavorite(); });
     return page;
 }
 

@@ -114,7 +114,7 @@ ChatPage::ChatPage(WindowContext *window, SessionController &session, Conversati
     column->addWidget(m_body, 1);
 
     m_composer = new ChatComposer(session, this);
-    m_composer->setPanelHost(this);
+    m_composer->panels().setHost(this);
     m_composer->setConversation(m_conversation);
     column->addWidget(m_composer);
     m_readOnlyNotice = AppLabel::key(QStringLiteral("chat.groupLeft"), TextLook{13, 400, &AppTheme::textSecondary}, this);
@@ -140,7 +140,7 @@ ChatPage::ChatPage(WindowContext *window, SessionController &session, Conversati
         ChatPageMedia::openImages(this, images, index, myUid(), token().value_or(QString()));
     };
     onOpenVideo = [this](const VideoOpenRequest &request) { ChatPageMedia::openVideo(this, request); };
-    m_composer->editImage = [this](QByteArray bytes) { return ChatPageMedia::editImage(this, std::move(bytes)); };
+    m_composer->attachments().editImage = [this](QByteArray bytes) { return ChatPageMedia::editImage(this, std::move(bytes)); };
     m_menu->scanQr = [this](const ChatMessage &message) {
         ChatPageMedia::scanQr(this, token().value_or(QString()), myUid(), message);
     };
@@ -504,8 +504,8 @@ void ChatPage::refreshChrome()
     const bool writable = state != QLatin1String("deleted") && !readOnly();
     if (!writable && m_composer->isVisible()) {
         m_composer->dispose(); // a recording ends, the draft is kept
-        if (m_composer->emojiOpen())
-            m_composer->toggleEmoji();
+        if (m_composer->panels().emojiOpen())
+            m_composer->panels().toggleEmoji();
     }
     m_composer->setVisible(writable);
     m_readOnlyNotice->setVisible(state != QLatin1String("deleted") && readOnly());
@@ -544,7 +544,7 @@ void ChatPage::paintEvent(QPaintEvent *)
 void ChatPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_composer->placePanels();
+    m_composer->panels().place();
 }
 
 bool ChatPage::eventFilter(QObject *watched, QEvent *event)
@@ -552,7 +552,7 @@ bool ChatPage::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonPress) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && (widget == this || isAncestorOf(widget)))
-            m_composer->pointerPressed(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+            m_composer->panels().pointerPressed(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
     }
     return QWidget::eventFilter(watched, event);
 }

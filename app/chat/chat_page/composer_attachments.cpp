@@ -1,0 +1,379 @@
+#include "app/chat/chat_page/composer_attachments.h"
+
+#include "app/chat/chat_composer_files.h"
+#include "app/chat/chat_media_files.h"
+#include "app/chat/chat_page/chat_dialog.h"
+#include "app/core/async/signal_wait.h"
+#include "app/core/db/chat_favorites_store.h"
+#include "app/core/l10n/app_strings.h"
+#include "app/im/session/message_service.h"
+#include "app/im/session/session_controller.h"
+#include "app/ui/app_folders.h"
+#include "app/ui/app_label.h"
+#include "app/ui/app_snack_bar.h"
+#include "app/ui/theme_look.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+// The system's open dialog, without a nested event loop: the page may go away
+// while it is open.
+QCoro::Task<QList<PickedFile>> systemPicker(QPointer<QWidget> parent, bool images)
+{
+    QPointer<QFileDialog> dialog = new QFileDialog(parent ? parent->window() : nullptr, QString(),
+                                                   images ? AppFolders::pictures() : AppFolders::documents());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(images ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (images)
+        dialog->setNameFilter(AppFolders::imageFilter());
+    auto chosen = std::make_shared<QStringList>();
+    QObject::connect(dialog.data(), &QDialog::finished, dialog.data(), [dialog, chosen](int code) {
+        if (code == QDialog::Accepted && dialog)
+            *chosen = dialog->selectedFiles();
+    });
+    dialog->open();
+    auto finished = qv::signalOrGone(dialog.data(), &QDialog::finished);
+    co_await finished;
+    QList<PickedFile> files;
+    for (const QString &path : std::as_const(*chosen))
+        files.append({QFileInfo(path).fileName(), path, std::nullopt});
+    co_return files;
+}
+
+} // namespace
+
+void showSessionError(QWidget *where, SessionController *session, const QString &fallbackKey)
+{
+    if (session && session->lastError() && !session->lastError()->isEmpty())
+        AppSnackBar::show(where, *session->lastError());
+    else if (!fallbackKey.isEmpty())
+        AppSnackBar::show(where, AppStrings::s(fallbackKey));
+}
+
+ComposerAttachments::ComposerAttachments(SessionController &session, QWidget &owner, std::function<qint64()> clock,
+                                         std::function<Conversation()> target)
+    : QObject(&owner), m_session(&session), m_owner(owner), m_clock(std::move(clock)), m_target(std::move(target))
+{
+    tempFolder = QDir::tempPath();
+    QPointer<QWidget> parent(&owner);
+    pickFiles = [parent](bool images) { return systemPicker(parent, images); };
+    editImage = [](QByteArray bytes) { return ComposerFiles::encodeJpeg(std::move(bytes)); };
+}
+
+void ComposerAttachments::say(const QString &text)
+{
+    if (!text.isEmpty())
+        AppSnackBar::show(&m_owner, text);
+}
+
+void ComposerAttachments::sayLastErrorOr(const QString &key)
+{
+    showSessionError(&m_owner, m_session, key);
+}
+
+// --- paste ---------------------------------------------------------------------------
+
+QCoro::Task<void> ComposerAttachments::pasteImage(ClipboardImagePayload payload)
+{
+    QPointer<ComposerAttachments> guard(this);
+    std::optional<QByteArray> bytes = payload.bytes;
+    if (!bytes && payload.path) {
+        auto read = ComposerFiles::read(*payload.path);
+        bytes = co_await read;
+        if (!guard)
+            co_return;
+        if (!bytes) {
+            say(AppStrings::f(QStringLiteral("chat.pasteImageFailed"), {{QStringLiteral("error"), *payload.path}}));
+            co_return;
+        }
+    }
+    if (!bytes)
+        co_return;
+    auto step = editAndSendImage(*bytes);
+    co_await step;
+}
+
+QCoro::Task<void> ComposerAttachments::editAndSendImage(QByteArray bytes)
+{
+    QPointer<ComposerAttachments> guard(this);
+    auto edit = editImage(bytes);
+    const std::optional<QByteArray> jpeg = co_await edit;
+    if (!guard || !jpeg)
+        co_return;
+    auto write = ComposerFiles::stage(*jpeg, tempFolder, ComposerFiles::pastedImageName(m_clock()));
+    const std::optional<QString> path = co_await write;
+    if (!guard)
+        co_return;
+    if (!path) {
+        sayLastErrorOr(QStringLiteral("chat.sendFailed"));
+        co_return;
+    }
+    auto step = sendPickedBytes(*jpeg, *path, QStringLiteral("paste.jpg"), true);
+    co_await step;
+}
+
+// --- picking -------------------------------------------------------------------------
+
+QCoro::Task<void> ComposerAttachments::pickAndSend(bool image)
+{
+    QPointer<ComposerAttachments> guard(this);
+    if (!pickFiles)
+        co_return;
+    auto pick = pickFiles(image);
+    const QList<PickedFile> files = co_await pick;
+    if (!guard || files.isEmpty())
+        co_return;
+    if (image && files.size() > 1) {
+        auto step = sendPickedImages(files);
+        co_await step;
+        co_return;
+    }
+    const PickedFile file = files.first();
+    std::optional<QByteArray> bytes = file.bytes;
+    if (!bytes) {
+        auto read = ComposerFiles::read(file.path);
+        bytes = co_await read;
+        if (!guard)
+            co_return;
+    }
+    if (!bytes) {
+        sayLastErrorOr(QStringLiteral("chat.sendFailed"));
+        co_return;
+    }
+    if (image && isChatImageFileName(file.name)) {
+        auto step = editAndSendImage(*bytes);
+        co_await step;
+        co_return;
+    }
+    auto write = ComposerFiles::stage(*bytes, tempFolder, ComposerFiles::fileName(m_clock(), file.name));
+    const std::optional<QString> path = co_await write;
+    if (!guard)
+        co_return;
+    if (!path) {
+        sayLastErrorOr(QStringLiteral("chat.sendFailed"));
+        co_return;
+    }
+    auto step = sendPickedBytes(*bytes, *path, file.name, false);
+    co_await step;
+}
+
+QCoro::Task<void> ComposerAttachments::sendPickedBytes(QByteArray bytes, QString path, QString name, bool isImage)
+{
+    QPointer<ComposerAttachments> guard(this);
+    if (!m_session)
+        co_return;
+    auto created = std::make_shared<bool>(false);
+    auto onCreated = [guard, created](const ChatMessage &message) {
+        *created = true;
+        if (guard)
+            emit guard->outgoingUpserted(message);
+    };
+    auto sending = m_session->messages().sendImageOrFile(bytes, name, path, isImage, onCreated);
+    const std::optional<ChatMessage> message = co_await sending;
+    if (!guard)
+        co_return;
+    if (message)
+        emit outgoingUpserted(*message);
+    if (!*created)
+        sayLastErrorOr(QStringLiteral("chat.sendFailed"));
+}
+
+QCoro::Task<std::optional<bool>> ComposerAttachments::askMerge()
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 0, 24, 8);
+    auto *box = new QCheckBox(AppStrings::s(QStringLiteral("chat.imageMerge")), body);
+    box->setObjectName(QStringLiteral("image-merge-check"));
+    box->setFont(ThemeLook::font(14));
+    box->setChecked(true);
+    column->addWidget(box);
+    QPointer<ChatDialog> dialog =
+        ChatDialog::open(&m_owner, AppStrings::s(QStringLiteral("chat.imageMergeTitle")), body, 360);
+    dialog->setObjectName(QStringLiteral("image-merge-dialog"));
+    dialog->addAction(QStringLiteral("image-merge-cancel"), [] { return AppStrings::s(QStringLiteral("common.cancel")); },
+                      -1);
+    dialog->addAction(QStringLiteral("image-merge-send"), [] { return AppStrings::s(QStringLiteral("common.send")); },
+                      1);
+    auto checked = std::make_shared<bool>(true);
+    connect(box, &QCheckBox::toggled, dialog, [checked](bool on) { *checked = on; });
+    const std::optional<int> answer = co_await ChatDialog::result(dialog);
+    if (!answer || *answer != 1)
+        co_return std::nullopt;
+    co_return *checked;
+}
+
+QCoro::Task<void> ComposerAttachments::sendPickedImages(QList<PickedFile> files)
+{
+    QPointer<ComposerAttachments> guard(this);
+    if (files.size() > kMaxPickedImages) {
+        files = files.mid(0, kMaxPickedImages);
+        say(AppStrings::f(QStringLiteral("chat.imageKeptFirst"),
+                          {{QStringLiteral("n"), QString::number(kMaxPickedImages)}}));
+    }
+    bool merge = false;
+    if (files.size() >= 3) {
+        auto asking = askMerge();
+        const std::optional<bool> answer = co_await asking;
+        if (!guard || !answer)
+            co_return;
+        merge = *answer;
+    }
+    if (merge) {
+        auto step = sendAlbum(files);
+        co_await step;
+        co_return;
+    }
+    for (const PickedFile &file : files) {
+        std::optional<QByteArray> bytes = file.bytes;
+        if (!bytes) {
+            auto read = ComposerFiles::read(file.path);
+            bytes = co_await read;
+            if (!guard)
+                co_return;
+        }
+        if (!bytes)
+            continue;
+        QString path = file.path;
+        if (path.isEmpty()) {
+            const QString name = ComposerFiles::imageName(m_clock(), file.name);
+            auto write = ComposerFiles::stage(*bytes, tempFolder, name);
+            const std::optional<QString> staged = co_await write;
+            if (!guard)
+                co_return;
+            path = staged.value_or(QDir(tempFolder).filePath(name));
+        }
+        auto step = sendPickedBytes(*bytes, path, safeBaseName(file.name, QFileInfo(path).fileName()), true);
+        co_await step;
+        if (!guard)
+            co_return;
+    }
+}
+
+QCoro::Task<void> ComposerAttachments::sendAlbum(QList<PickedFile> files)
+{
+    QPointer<ComposerAttachments> guard(this);
+    QStringList paths;
+    const qint64 stamp = m_clock();
+    for (int i = 0; i < files.size(); ++i) {
+        std::optional<QByteArray> bytes = files[i].bytes;
+        if (!bytes) {
+            auto read = ComposerFiles::read(files[i].path);
+            bytes = co_await read;
+            if (!guard)
+                co_return;
+        }
+        if (!bytes)
+            continue;
+        auto write = ComposerFiles::stage(*bytes, tempFolder, ComposerFiles::albumImageName(stamp, i));
+        const std::optional<QString> path = co_await write;
+        if (!guard)
+            co_return;
+        if (path)
+            paths.append(*path);
+    }
+    if (!m_session)
+        co_return;
+    auto created = std::make_shared<bool>(false);
+    auto onCreated = [guard, created](const ChatMessage &message) {
+        *created = true;
+        if (guard)
+            emit guard->outgoingUpserted(message);
+    };
+    auto sending = m_session->messages().sendImageAlbum(paths, onCreated);
+    const std::optional<ChatMessage> album = co_await sending;
+    if (!guard)
+        co_return;
+    if (album)
+        emit outgoingUpserted(*album);
+    else if (!*created)
+        sayLastErrorOr(QStringLiteral("chat.sendFailed"));
+}
+
+// --- favorites -----------------------------------------------------------------------
+
+QCoro::Task<void> ComposerAttachments::pickAndSendFavorite()
+{
+    QPointer<ComposerAttachments> guard(this);
+    if (!m_session)
+        co_return;
+    ChatFavoritesStore *store = m_session->environment().favorites;
+    const QList<ChatFavoriteItem> items = store ? store->items() : QList<ChatFavoriteItem>();
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(8, 0, 8, 0);
+    QListWidget *list = nullptr;
+    if (items.isEmpty()) {
+        auto *empty = AppLabel::key(QStringLiteral("chat.noFavorites"), TextLook{13, 400, &AppTheme::textSecondary},
+                                    body);
+        empty->setAlignment(Qt::AlignCenter);
+        column->addWidget(empty, 1);
+    } else {
+        list = new QListWidget(body);
+        list->setObjectName(QStringLiteral("favorite-list"));
+        list->setFrameShape(QFrame::NoFrame);
+        list->setSpacing(0);
+        const std::optional<QString> me =
+            m_session->user() ? m_session->user()->userUid : QString();
+        for (const ChatFavoriteItem &item : items) {
+            const QString preview = ChatMessage::previewFor(ChatFavoritesStore::toForwardMessage(item), me);
+            const QString where = item.conversationName.isEmpty() ? item.conversationId : item.conversationName;
+            auto *row = new QListWidgetItem(preview.left(120) + QLatin1Char('\n') + where, list);
+            row->setFont(ThemeLook::font(13));
+        }
+        column->addWidget(list, 1);
+    }
+    QPointer<ChatDialog> dialog =
+        ChatDialog::open(&m_owner, AppStrings::s(QStringLiteral("favorites.title")), body, 420, 480);
+    dialog->setObjectName(QStringLiteral("favorite-dialog"));
+    dialog->addAction(QStringLiteral("favorite-cancel"), [] { return AppStrings::s(QStringLiteral("common.cancel")); },
+                      -1);
+    if (list)
+        connect(list, &QListWidget::itemClicked, dialog, [dialog, list](QListWidgetItem *item) {
+            if (dialog)
+                dialog->finish(list->row(item));
+        });
+    const std::optional<int> picked = co_await ChatDialog::result(dialog);
+    if (!guard || !picked || *picked < 0 || *picked >= items.size() || !m_session)
+        co_return;
+    const ChatFavoriteItem item = items[*picked];
+    if (!ChatFavoritesStore::isForwardable(item)) {
+        say(AppStrings::s(QStringLiteral("chat.favoriteUnsupportedForward")));
+        co_return;
+    }
+    const ChatMessage message = ChatFavoritesStore::toForwardMessage(item);
+    const Conversation target = m_target();
+    auto forwarding = m_session->messages().forwardMessage(message, target);
+    const std::optional<ChatMessage> sent = co_await forwarding;
+    if (!guard)
+        co_return;
+    if (sent)
+        emit messageAppended(*sent);
+    else
+        sayLastErrorOr(QStringLiteral("chat.sendFailed"));
+}
+
+// --- voice ---------------------------------------------------------------------------
+
+QCoro::Task<void> ComposerAttachments::sendVoice(VoiceRecordResult recorded)
+{
+    QPointer<ComposerAttachments> guard(this);
+    if (!m_session)
+        co_return;
+    auto sending = m_session->messages().sendVoice(recorded.fileName, recorded.path);
+    const std::optional<ChatMessage> message = co_await sending;
+    if (!guard)
+        co_return;
+    if (message)
+        emit messageAppended(*message);
+    else
+        sayLastErrorOr(QStringLiteral("chat.voiceSendFailed"));
+}
