@@ -4,6 +4,8 @@
 #include "app/ui/app_image_cache.h"
 #include "app/ui/app_loading_overlay.h"
 #include "app/ui/app_navigator.h"
+#include "app/ui/mobile_tones.h"
+#include "app/ui/theme_look.h"
 #include "app/wallet/pages/base/wallet_navigation.h"
 #include "app/wallet/pages/host/wallet_host_layers.h"
 #include "app/wallet/pages/widgets/dialog/common_tip_dialog.h"
@@ -14,11 +16,14 @@
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_labels.h"
 #include "testutil/test_main.h"
+#include "tools/uishots/legibility.h"
 
 #include <QAbstractButton>
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QTest>
@@ -271,6 +276,36 @@ private slots:
         QVERIFY(twelve.middle.isEmpty() && twelve.tail.isEmpty());
         const auto thirteen = HighlightedAddress::runsOf(QStringLiteral("0x12345678901"));
         QCOMPARE(thirteen.middle, QStringLiteral("5"));
+    }
+
+    // The plain middle of an address reads on the wallet's cards in both
+    // themes (drawn near-black, it vanished on the dark receive card).
+    void highlightedAddressMiddleIsLegible_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void highlightedAddressMiddleIsLegible()
+    {
+        QFETCH(bool, dark);
+        ThemeLook::instance().apply(dark ? ThemeMode::Dark : ThemeMode::Light, 1.0, QStringLiteral("en"));
+        HighlightedAddress address(QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266"), Qt::AlignLeft, 16);
+        address.resize(300, address.heightForWidth(300));
+        const QColor card = MobileTone::color(&MobileTone::surface);
+        QImage image(address.size(), QImage::Format_RGB32);
+        image.fill(card);
+        {
+            QPainter p(&image);
+            address.render(&p, {}, {}, QWidget::DrawChildren);
+        }
+        // The first line past its six yellow characters holds only the middle.
+        const QImage middle = image.copy(100, 0, 150, image.height() / 2);
+        double best = 1.0;
+        for (int y = 0; y < middle.height(); ++y)
+            for (int x = 0; x < middle.width(); ++x)
+                best = std::max(best, legibility::contrastRatio(middle.pixel(x, y), card.rgb()));
+        QVERIFY2(best >= 4.5, qPrintable(QString::number(best)));
     }
 
     void nextButtonWithoutActionIsDisabled()

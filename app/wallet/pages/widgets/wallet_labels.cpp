@@ -66,9 +66,11 @@ QString HighlightedAddress::html() const
     const QString align = m_alignment & Qt::AlignHCenter ? QStringLiteral("center")
                           : m_alignment & Qt::AlignRight ? QStringLiteral("right")
                                                           : QStringLiteral("left");
+    // The middle takes the theme's text ink: a fixed near-black could not be read on the dark cards.
     return QStringLiteral("<div style=\"line-height:145%;\" align=\"%1\"><span style=\"color:#F0B90B\">%2</span>"
-                          "<span style=\"color:#1E2329\">%3</span><span style=\"color:#F0B90B\">%4</span></div>")
-        .arg(align, r.head.toHtmlEscaped(), r.middle.toHtmlEscaped(), r.tail.toHtmlEscaped());
+                          "<span style=\"color:%5\">%3</span><span style=\"color:#F0B90B\">%4</span></div>")
+        .arg(align, r.head.toHtmlEscaped(), r.middle.toHtmlEscaped(), r.tail.toHtmlEscaped(),
+             MobileTone::color(&MobileTone::text).name());
 }
 
 int HighlightedAddress::heightForWidth(int width) const
