@@ -52,7 +52,7 @@ bool fill(AppDatabase &db)
         row.createdAt = row.updatedAt = t;
         tokens.append(TokenCompanion::fromRow(row));
     }
-    if (const Status s = db.batchInsertUpdateTokenDatas(tokens); !s) {
+    if (const Status s = db.tokens().batchInsertUpdateTokenDatas(tokens); !s) {
         std::fprintf(stderr, "tokens: %s\n", qPrintable(s.error().left(300)));
         return false;
     }
@@ -96,7 +96,7 @@ bool fill(AppDatabase &db)
         t.createdAt = t.updatedAt = t.timestamp;
         history.append(TransactionsCompanion::fromRow(t));
     }
-    const Status s = db.batchInsertUpdateTransactionsDatas(history);
+    const Status s = db.transactions().batchInsertUpdateTransactionsDatas(history);
     if (!s)
         std::fprintf(stderr, "history: %s\n", qPrintable(s.error().left(300)));
     return bool(s);
@@ -124,12 +124,12 @@ Timings measure(AppDatabase &db)
     int round = 0;
     Timings t;
     t.tokenList = timeMs([&] {
-        const auto rows = db.findTokenByChainAndBalance(accountAddress(round++ % kAccounts), kEvm, kChain);
+        const auto rows = db.tokens().findTokenByChainAndBalance(accountAddress(round++ % kAccounts), kEvm, kChain);
         return rows && rows.value().size() == kTokens;
     });
     round = 0;
     t.historyPage = timeMs([&] {
-        const auto rows = db.findTransactionByChainAddress(kEvm, kChain, accountAddress(round % kAccounts),
+        const auto rows = db.transactions().findTransactionByChainAddress(kEvm, kChain, accountAddress(round % kAccounts),
                                                            QStringLiteral("USDT"), true, 20, (round % 50) * 20);
         ++round;
         return rows && rows.value().size() == 20;

@@ -56,7 +56,7 @@ private:
     ServerDataManager manager() { return ServerDataManager(m_core->db(), &m_core->kit.eventBus()); }
     QList<Transaction> history()
     {
-        return m_core->db().findTransactionByChainAddress(kEvm, QStringLiteral("56"), QStringLiteral("0xme"),
+        return m_core->db().transactions().findTransactionByChainAddress(kEvm, QStringLiteral("56"), QStringLiteral("0xme"),
                                                           std::nullopt, true, 100, 0).value();
     }
 
@@ -104,31 +104,31 @@ private slots:
         QCOMPARE(m_service.countTo(FakeChainData::kChainListPath), 1);
         QVERIFY(chains().loaded());
         // The token lists of the stored chains follow without being awaited.
-        QTRY_VERIFY(m_core->db().findTokenByChain(kEvm, QStringLiteral("56")).value().size() == 2);
+        QTRY_VERIFY(m_core->db().tokens().findTokenByChain(kEvm, QStringLiteral("56")).value().size() == 2);
 
-        const NetworkData bsc = m_core->db().oneNetWorkByChain(kEvm, QStringLiteral("56")).value().value();
+        const NetworkData bsc = m_core->db().networks().oneNetWorkByChain(kEvm, QStringLiteral("56")).value().value();
         QCOMPARE(bsc.name, QStringLiteral("BSC"));
         QCOMPARE(bsc.rpcUrl, QStringLiteral("https://bsc-dataseed.bnbchain.org/")); // a stored chain keeps its node
         const Json rpcs = Json::array({Json{{"uri", "https:" "//bsc.node.example"},
                                             {"name", "main"},
                                             {"key", "main_rpc_https:" "//bsc.node.example"}}});
         QCOMPARE(bsc.serverRpcs, std::optional<QString>(qv::json::dumpText(rpcs)));
-        const NetworkData custom = m_core->db().oneNetWorkByChain(kEvm, QStringLiteral("777")).value().value();
+        const NetworkData custom = m_core->db().networks().oneNetWorkByChain(kEvm, QStringLiteral("777")).value().value();
         QCOMPARE(custom.rpcUrl, QStringLiteral("https://c.example"));
         QCOMPARE(custom.source, std::optional<qint64>(2));
         QCOMPARE(custom.decimals, qint64(18));
         QCOMPARE(custom.usdPrice, std::optional<double>()); // "abc" does not read
         QCOMPARE(custom.showStatus, std::optional<qint64>(1));
         // A chain of an unknown family is skipped; the others are stored.
-        QVERIFY(!m_core->db().oneNetWorkByChain(QStringLiteral("cosmos"), QStringLiteral("9")).value());
+        QVERIFY(!m_core->db().networks().oneNetWorkByChain(QStringLiteral("cosmos"), QStringLiteral("9")).value());
 
-        const TokenData usdt = m_core->db().oneTokenByChainAddress(kEvm, QStringLiteral("56"), kToken).value().value();
+        const TokenData usdt = m_core->db().tokens().oneTokenByChainAddress(kEvm, QStringLiteral("56"), kToken).value().value();
         QCOMPARE(usdt.symbol, QStringLiteral("USDT"));
         QCOMPARE(usdt.coinLogo, QStringLiteral("https://logo.example/usdt.png"));
         QCOMPARE(usdt.isMain, std::optional<bool>(true));
         QCOMPARE(usdt.usdPrice, std::optional<double>(1.5));
         QCOMPARE(usdt.source, std::optional<qint64>(0));
-        const TokenData other = m_core->db().oneTokenByChainAddress(kEvm, QStringLiteral("56"), QStringLiteral("0xother")).value().value();
+        const TokenData other = m_core->db().tokens().oneTokenByChainAddress(kEvm, QStringLiteral("56"), QStringLiteral("0xother")).value().value();
         QCOMPARE(other.isMain, std::optional<bool>(false));
         QCOMPARE(other.usdPrice, std::optional<double>());
         QTRY_VERIFY(events >= 2); // the chain list and the token list of chain 56
@@ -264,15 +264,15 @@ private slots:
         BalanceInfo native{QStringLiteral("1000"), QStringLiteral("BNB"), QStringLiteral("native"), std::nullopt};
         BalanceInfo noRow{QStringLiteral("7"), QStringLiteral("X"), QStringLiteral("0xnorow"), QStringLiteral("2")};
         QVERIFY(manager().updateBalanceDatas(QStringLiteral("0xme"), {native, noRow}, kEvm, QStringLiteral("56")));
-        AddressBalanceData stored = m_core->db().findBalanceByChainAddress(kEvm, QStringLiteral("56"), QStringLiteral("0xme")).value().constFirst();
+        AddressBalanceData stored = m_core->db().balances().findBalanceByChainAddress(kEvm, QStringLiteral("56"), QStringLiteral("0xme")).value().constFirst();
         QCOMPARE(stored.balance, QStringLiteral("1000"));
         QCOMPARE(stored.symbol, QStringLiteral("BNB"));
         QCOMPARE(stored.usdPrice, std::optional<double>(300.0)); // a null price keeps the stored one
         native.price = QStringLiteral("310.5");
         QVERIFY(manager().updateBalanceDatas(QStringLiteral("0xme"), {native}, kEvm, QStringLiteral("56")));
-        stored = m_core->db().findBalanceByChainAddress(kEvm, QStringLiteral("56"), QStringLiteral("0xme")).value().constFirst();
+        stored = m_core->db().balances().findBalanceByChainAddress(kEvm, QStringLiteral("56"), QStringLiteral("0xme")).value().constFirst();
         QCOMPARE(stored.usdPrice, std::optional<double>(310.5));
-        QCOMPARE(m_core->db().findBalanceByChainAddress(kEvm, QStringLiteral("56"), QStringLiteral("0xme")).value().size(), 1);
+        QCOMPARE(m_core->db().balances().findBalanceByChainAddress(kEvm, QStringLiteral("56"), QStringLiteral("0xme")).value().size(), 1);
 
         // No account: false and no event.
         QVERIFY(!manager().updateBalanceDatas(QStringLiteral("0xnobody"), {native}, kEvm, QStringLiteral("56")));
@@ -307,7 +307,7 @@ private slots:
         await(chains().fetchAssetsForNewAccount(QStringLiteral("0xme"), kEvm, QStringLiteral("56")));
         const QList<FakeHttpResponder::Request> asked = m_service.requestsTo(FakeChainData::kBalancePath);
         QCOMPARE(asked.size(), 2);
-        const AddressBalanceData stored = m_core->db().findBalanceByChainAddress(kEvm, QStringLiteral("56"), QStringLiteral("0xme")).value().constFirst();
+        const AddressBalanceData stored = m_core->db().balances().findBalanceByChainAddress(kEvm, QStringLiteral("56"), QStringLiteral("0xme")).value().constFirst();
         QCOMPARE(stored.balance, QStringLiteral("42"));
     }
 

@@ -162,7 +162,7 @@ private slots:
             .set(&NetworkData::decimals, qint64(18))
             .set(&NetworkData::createdAt, qint64(1))
             .set(&NetworkData::updatedAt, qint64(1));
-        QVERIFY(m_db->batchInsertUpdateNetworkDatas({net}, true));
+        QVERIFY(m_db->networks().batchInsertUpdateNetworkDatas({net}, true));
         addToken(QStringLiteral("native"), 18, QStringLiteral("TST"));
         addToken(kTokenA, 6, QStringLiteral("AAA"));
         addToken(kTokenB.toUpper().replace(QLatin1String("0X"), QLatin1String("0x")), 18, QStringLiteral("BBB"));
@@ -311,7 +311,7 @@ private slots:
         AccountAddressData elsewhere = account();
         elsewhere.chainid = QStringLiteral("778");
         QVERIFY(!await(b.backfill(elsewhere))); // no calls on that chain
-        QVERIFY(m_db->deleteNetWorkByChain(kChain).value() == 1);
+        QVERIFY(m_db->networks().deleteNetWorkByChain(kChain).value() == 1);
         QVERIFY(!await(b.backfill(account())));
         QVERIFY(m_node->calls().isEmpty());
         QVERIFY(!b.isChecked(ContractCallTransfers::checkKey(kEvm, kChain, hashOf('e'))));

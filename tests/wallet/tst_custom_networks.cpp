@@ -34,7 +34,7 @@ private:
 
     ChainDataService &chains() { return *m_core->chainData; }
     AppDatabase &db() { return m_core->db(); }
-    std::optional<NetworkData> network(const QString &id) { return db().oneNetWorkByChain(kEvm, id).value(); }
+    std::optional<NetworkData> network(const QString &id) { return db().networks().oneNetWorkByChain(kEvm, id).value(); }
 
     Result<bool> add(const QString &chainId, const QList<RpcInfo> &rpcs, bool switchTo = false,
                      const QString &name = QStringLiteral("My Chain"), const QString &symbol = QStringLiteral("MYC"),
@@ -156,9 +156,9 @@ private slots:
 
         makeCurrent(QStringLiteral("56"));
         m_node->chainId = QStringLiteral("778");
-        QVERIFY(!db().oneAccountByAddress(kEvm, QStringLiteral("778"), kMe).value());
+        QVERIFY(!db().accounts().oneAccountByAddress(kEvm, QStringLiteral("778"), kMe).value());
         QCOMPARE(add(QStringLiteral("778"), {rpc(m_node->url())}, true).value(), true);
-        const auto there = db().oneAccountByAddress(kEvm, QStringLiteral("778"), kMe).value();
+        const auto there = db().accounts().oneAccountByAddress(kEvm, QStringLiteral("778"), kMe).value();
         QVERIFY(there);
         QCOMPARE(there->accountId, QStringLiteral("acc-1"));
         QCOMPARE(m_core->data->currentAccount()->chainid, QStringLiteral("778"));
@@ -167,7 +167,7 @@ private slots:
         m_node->chainId = QStringLiteral("779");
         QCOMPARE(add(QStringLiteral("779"), {rpc(m_node->url())}, false).value(), true);
         QCOMPARE(m_core->data->currentAccount()->chainid, QStringLiteral("778"));
-        QVERIFY(!db().oneAccountByAddress(kEvm, QStringLiteral("779"), kMe).value());
+        QVERIFY(!db().accounts().oneAccountByAddress(kEvm, QStringLiteral("779"), kMe).value());
     }
 
     void deleteNetworks()
@@ -219,14 +219,14 @@ private slots:
         QCOMPARE(m_core->data->currentAccount()->chainid, QStringLiteral("56"));
 
         // The account gets its rows on the chain, then moves there.
-        QVERIFY(!db().oneAccountByAddress(kEvm, QStringLiteral("1"), kMe).value());
+        QVERIFY(!db().accounts().oneAccountByAddress(kEvm, QStringLiteral("1"), kMe).value());
         QCOMPARE(await(chains().switchEVMNetwork(QStringLiteral("1"))).value(), true);
-        QVERIFY(db().oneAccountByAddress(kEvm, QStringLiteral("1"), kMe).value());
+        QVERIFY(db().accounts().oneAccountByAddress(kEvm, QStringLiteral("1"), kMe).value());
         QCOMPARE(m_core->data->currentAccount()->chainid, QStringLiteral("1"));
-        const qint64 rows = db().findAccountByChain(kEvm, QStringLiteral("1")).value().size();
+        const qint64 rows = db().accounts().findAccountByChain(kEvm, QStringLiteral("1")).value().size();
         QCOMPARE(await(chains().switchEVMNetwork(QStringLiteral("56"))).value(), true);
         QCOMPARE(await(chains().switchEVMNetwork(QStringLiteral("1"))).value(), true);
-        QCOMPARE(db().findAccountByChain(kEvm, QStringLiteral("1")).value().size(), rows); // no second copy
+        QCOMPARE(db().accounts().findAccountByChain(kEvm, QStringLiteral("1")).value().size(), rows); // no second copy
     }
 };
 

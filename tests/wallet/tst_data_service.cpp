@@ -190,7 +190,7 @@ private slots:
         QCOMPARE(m_core->data->currentAccount()->address, QStringLiteral("0xf2"));
         QCOMPARE(storedAddress(m_core->storage()), QStringLiteral("0xf2"));
         QVERIFY(m_core->data->walletCreated());
-        QVERIFY(!m_core->db().oneAccountByAddress(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xf1")).value());
+        QVERIFY(!m_core->db().accounts().oneAccountByAddress(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xf1")).value());
     }
 
     void renameAndHide()

@@ -394,20 +394,20 @@ private slots:
         addDapp(dappRow(QStringLiteral("https://d.example/a")));
         // A row of the host: its flag is set, nothing inserted.
         QVERIFY(DappFavorite::persist(m_db.get(), true, std::nullopt, QStringLiteral(" https://d.example/new ")));
-        QList<DappInfoData> rows = m_db->findAllDapps().value();
+        QList<DappInfoData> rows = m_db->dapps().findAllDapps().value();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].isFavorite, std::optional<bool>(true));
 
         // Unfavouriting a URL without rows changes nothing.
         QVERIFY(DappFavorite::persist(m_db.get(), false, std::nullopt, QStringLiteral("https://e.example/")));
-        QCOMPARE(m_db->findAllDapps().value().size(), 1);
+        QCOMPARE(m_db->dapps().findAllDapps().value().size(), 1);
 
         // Favouriting one: a new row named after the DApp, else its host.
         DappInfoData shown = dappRow(QStringLiteral("https://e.example/"), QStringLiteral("games"));
         shown.name = QStringLiteral("  ");
         shown.logo = QStringLiteral("https://e.example/logo.png");
         QVERIFY(DappFavorite::persist(m_db.get(), true, shown, QStringLiteral("https://e.example/")));
-        const auto added = m_db->findDappByUrl(QStringLiteral("https://e.example/")).value();
+        const auto added = m_db->dapps().findDappByUrl(QStringLiteral("https://e.example/")).value();
         QVERIFY(added);
         QCOMPARE(added->name, QStringLiteral("e.example"));
         QCOMPARE(added->category.value(), QStringLiteral("games"));

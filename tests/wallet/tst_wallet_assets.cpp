@@ -223,7 +223,7 @@ private slots:
         QCOMPARE(dashboard->tableHeight(), 360);
 
         // A wallet without rows shows the chain coin's placeholder row at 0.
-        QVERIFY(world.db().deleteBalanceByChainAddress(kEvm, kChain, kMe));
+        QVERIFY(world.db().balances().deleteBalanceByChainAddress(kEvm, kChain, kMe));
         await(world.assets()->getAssets(false));
         QCOMPARE(symbols(dashboard->shownRows()), QStringList{"ETH"});
         QCOMPARE(dashboard->totalText(), QStringLiteral("$0"));
@@ -318,7 +318,7 @@ private slots:
         AssetsWorld world;
         QVERIFY(world.start());
         world.open([](WalletHost *) { return new QWidget; });
-        const NetworkData network = *world.db().oneNetWorkByChain(kEvm, kChain).value();
+        const NetworkData network = *world.db().networks().oneNetWorkByChain(kEvm, kChain).value();
         ReceivePage page(world.host.get(), network, world.account);
         page.resize(430, 800);
         int saved = 0;

@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(schemaOf(*db), kGoldenSchema);
         QCOMPARE(db->connection().userVersion(), 3);
         QCOMPARE(db->dbConnect().value(), qint64(kGoldenSchema.size()));
-        const auto networks = db->allNetWork().value();
+        const auto networks = db->networks().allNetWork().value();
         QCOMPARE(networks.size(), 3);
         QCOMPARE(networks[0].chainid, QStringLiteral("56"));
         QCOMPARE(networks[2].name, QStringLiteral("VELK Chain"));
@@ -299,13 +299,13 @@ private slots:
         QVERIFY(db);
         QCOMPARE(db->connection().userVersion(), 3);
         QCOMPARE(schemaOf(*db).size(), kGoldenSchema.size());
-        QCOMPARE(db->findAllDapps().value().size(), 0);
-        const qint64 history = db->findTransactionByChainFrom(QStringLiteral("evm"), QStringLiteral("56"),
+        QCOMPARE(db->dapps().findAllDapps().value().size(), 0);
+        const qint64 history = db->transactions().findTransactionByChainFrom(QStringLiteral("evm"), QStringLiteral("56"),
                                                               QStringLiteral("a"), std::nullopt, 10, 0)
                                    .value()
                                    .size();
         QCOMPARE(history, version == 3 ? 1 : 0); // the step from 2 to 3 recreates the history
-        const NetworkData bnb = *db->oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("56")).value();
+        const NetworkData bnb = *db->networks().oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("56")).value();
         QCOMPARE(bnb.rpcUrl, QStringLiteral("https://mine/"));
         QCOMPARE(bnb.decimals, qint64(8));
         QCOMPARE(bnb.showStatus, std::optional<qint64>(0));
@@ -324,7 +324,7 @@ private slots:
         w.chainid = QStringLiteral("56");
         w.chainType = QStringLiteral("evm");
         w.createdAt = w.updatedAt = 1;
-        QVERIFY(db->insertFirstWalletFromMnemonicForChain(WalletCompanion::fromRow(w),
+        QVERIFY(db->accounts().insertFirstWalletFromMnemonicForChain(WalletCompanion::fromRow(w),
                                                           account("a1", "0xAbC1", "56", "w1", 0)));
         QVERIFY(db->insertOne(account("a2", "0xdef2", "56", "w1", 3)));
         QVERIFY(db->insertOne(account("a3", "0x3333", "1", "", 0)));
@@ -336,32 +336,32 @@ private slots:
         QVERIFY(!db->insertOne(partial));
         QVERIFY(db->batchInsert(QList<AccountAddressCompanion>{}));
 
-        QCOMPARE(db->countWalletAccount().value(), qint64(3));
-        QCOMPARE(db->findAccountCountByChain(QStringLiteral("evm"), QStringLiteral("56")).value(), qint64(2));
-        QCOMPARE(db->oneAccountByAddress(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xabc1"))
+        QCOMPARE(db->accounts().countWalletAccount().value(), qint64(3));
+        QCOMPARE(db->accounts().findAccountCountByChain(QStringLiteral("evm"), QStringLiteral("56")).value(), qint64(2));
+        QCOMPARE(db->accounts().oneAccountByAddress(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xabc1"))
                      .value()
                      ->accountId,
                  QStringLiteral("a1")); // address case does not matter
-        QCOMPARE(db->findAccountAddressByAddress(QStringLiteral("0XABC1")).value().size(), 1);
-        QCOMPARE(db->oneAccountMaxWalletIndex(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("w1"))
+        QCOMPARE(db->accounts().findAccountAddressByAddress(QStringLiteral("0XABC1")).value().size(), 1);
+        QCOMPARE(db->accounts().oneAccountMaxWalletIndex(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("w1"))
                      .value()
                      ->accountId,
                  QStringLiteral("a2"));
-        QCOMPARE(db->oneAccountLatest().value()->accountId, QStringLiteral("a3"));
+        QCOMPARE(db->accounts().oneAccountLatest().value()->accountId, QStringLiteral("a3"));
         // Latest of the chain, else latest of any chain.
-        QCOMPARE(db->oneAccountChainIdLatest(QStringLiteral("56"), QStringLiteral("evm")).value()->accountId,
+        QCOMPARE(db->accounts().oneAccountChainIdLatest(QStringLiteral("56"), QStringLiteral("evm")).value()->accountId,
                  QStringLiteral("a2"));
-        QCOMPARE(db->oneAccountChainIdLatest(QStringLiteral("137"), QStringLiteral("evm")).value()->accountId,
+        QCOMPARE(db->accounts().oneAccountChainIdLatest(QStringLiteral("137"), QStringLiteral("evm")).value()->accountId,
                  QStringLiteral("a3"));
-        QCOMPARE(db->findChainByAccountExists().value().size(), 2);
-        QCOMPARE(db->updateAccountNameByID(QStringLiteral("Main"), 1).value(), qint64(1));
-        QCOMPARE(db->updateAccountBackupStatusByChain(QStringLiteral("w1"), QStringLiteral("evm"),
+        QCOMPARE(db->networks().findChainByAccountExists().value().size(), 2);
+        QCOMPARE(db->accounts().updateAccountNameByID(QStringLiteral("Main"), 1).value(), qint64(1));
+        QCOMPARE(db->accounts().updateAccountBackupStatusByChain(QStringLiteral("w1"), QStringLiteral("evm"),
                                                       QStringLiteral("56"))
                      .value(),
                  qint64(2));
-        QCOMPARE(db->updateAccountAssetHiddenByID(true, 1).value(), qint64(1));
+        QCOMPARE(db->accounts().updateAccountAssetHiddenByID(true, 1).value(), qint64(1));
         const AccountAddressData first =
-            *db->oneAccountByAccountID(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("a1")).value();
+            *db->accounts().oneAccountByAccountID(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("a1")).value();
         QCOMPARE(first.name, QStringLiteral("Main"));
         QVERIFY(first.isBackup);
         QCOMPARE(first.assetHidden, std::optional<bool>(true));
@@ -377,19 +377,19 @@ private slots:
         QCOMPARE(QString::fromStdString(first.toJson().begin().key()), QStringLiteral("id"));
 
         // The wallet row goes with its last account on the chain.
-        QVERIFY(db->deleteAccount(first));
-        QVERIFY(db->oneWalletByChain(QStringLiteral("w1"), QStringLiteral("evm"), QStringLiteral("56")).value());
+        QVERIFY(db->accounts().deleteAccount(first));
+        QVERIFY(db->accounts().oneWalletByChain(QStringLiteral("w1"), QStringLiteral("evm"), QStringLiteral("56")).value());
         const AccountAddressData second =
-            *db->oneAccountByAccountID(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("a2")).value();
-        QVERIFY(db->deleteAccount(second));
-        QVERIFY(!db->oneWalletByChain(QStringLiteral("w1"), QStringLiteral("evm"), QStringLiteral("56")).value());
+            *db->accounts().oneAccountByAccountID(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("a2")).value();
+        QVERIFY(db->accounts().deleteAccount(second));
+        QVERIFY(!db->accounts().oneWalletByChain(QStringLiteral("w1"), QStringLiteral("evm"), QStringLiteral("56")).value());
     }
 
     void tokenAndBalanceQueries()
     {
         auto db = openNew();
         QVERIFY(db);
-        QVERIFY(db->batchInsertUpdateTokenDatas({token("native", "BNB", 10), token("0xToKeN", "USDT", 5),
+        QVERIFY(db->tokens().batchInsertUpdateTokenDatas({token("native", "BNB", 10), token("0xToKeN", "USDT", 5),
                                                  token("0xhidden", "HID", 1, 0)}));
         AddressBalanceData b;
         b.uniqKey = QStringLiteral("evm_56_0xacc_native");
@@ -404,7 +404,7 @@ private slots:
         b.uniqKey = QStringLiteral("EVM_56_0XACC_NATIVE"); // same key in other case
         QVERIFY(!db->insertOne(AddressBalanceCompanion::fromRow(b)));
 
-        const auto listed = db->findTokenByChainAndBalance(QStringLiteral("0xacc"), QStringLiteral("evm"),
+        const auto listed = db->tokens().findTokenByChainAndBalance(QStringLiteral("0xacc"), QStringLiteral("evm"),
                                                            QStringLiteral("56"))
                                 .value();
         QCOMPARE(listed.size(), 2); // the hidden token is not listed
@@ -412,20 +412,20 @@ private slots:
         QCOMPARE(listed[0].hasBalance, qint64(1));
         QCOMPARE(listed[1].hasBalance, qint64(0));
 
-        QCOMPARE(db->findBalanceByChainCoin(QStringLiteral("evm"), QStringLiteral("56"),
+        QCOMPARE(db->balances().findBalanceByChainCoin(QStringLiteral("evm"), QStringLiteral("56"),
                                             {QStringLiteral("0xother"), QStringLiteral("0xACC")})
                      .value()
                      .size(),
                  1);
-        QVERIFY(db->findBalanceByChainCoin(QStringLiteral("evm"), QStringLiteral("56"), {}).value().isEmpty());
-        QCOMPARE(db->oneTokenByChainAddress(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xtoken"))
+        QVERIFY(db->balances().findBalanceByChainCoin(QStringLiteral("evm"), QStringLiteral("56"), {}).value().isEmpty());
+        QCOMPARE(db->tokens().oneTokenByChainAddress(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xtoken"))
                      .value()
                      ->symbol,
                  QStringLiteral("USDT"));
-        QCOMPARE(db->updateTokenShowStatus(0, QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xTOKEN"))
+        QCOMPARE(db->tokens().updateTokenShowStatus(0, QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xTOKEN"))
                      .value(),
                  qint64(1));
-        QCOMPARE(db->deleteBalanceByChainAndToken(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xacc"),
+        QCOMPARE(db->balances().deleteBalanceByChainAndToken(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xacc"),
                                                   QStringLiteral("NATIVE"))
                      .value(),
                  qint64(1));
@@ -435,51 +435,51 @@ private slots:
     {
         auto db = openNew();
         QVERIFY(db);
-        QVERIFY(db->batchInsertUpdateTransactionsDatas(
+        QVERIFY(db->transactions().batchInsertUpdateTransactionsDatas(
             {tx(QStringLiteral("k1"), "0xMe", "0xYou", "native", "BNB", 10),
              tx(QStringLiteral("k2"), "0xYou", "0xme", "erc20", "USDT", 20),
              tx(QStringLiteral("k3"), "0xme", "0xDapp", "approve", "USDT", 30),
              tx(std::nullopt, "0xme", "0xYou", "erc20", "usdt", 40, -1),
              tx(std::nullopt, "0xme", "0xYou", "erc20", "usdt", 50, -1)}));
-        const auto all = db->findTransactionByChainAddress(QStringLiteral("evm"), QStringLiteral("56"),
+        const auto all = db->transactions().findTransactionByChainAddress(QStringLiteral("evm"), QStringLiteral("56"),
                                                            QStringLiteral("0xME"), std::nullopt, false, 10, 0)
                              .value();
         QCOMPARE(all.size(), 5);
         QCOMPARE(all.first().timestamp, qint64(50)); // newest first
-        QCOMPARE(db->findTransactionByChainAddress(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xme"),
+        QCOMPARE(db->transactions().findTransactionByChainAddress(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xme"),
                                                    QStringLiteral("USDT"), false, 10, 0)
                      .value()
                      .size(),
                  2); // symbol is case-sensitive
-        QCOMPARE(db->findTransactionByChainAddress(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xme"),
+        QCOMPARE(db->transactions().findTransactionByChainAddress(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xme"),
                                                    QStringLiteral("USDT"), true, 10, 0)
                      .value()
                      .size(),
                  2); // the approve call is USDT already
-        QCOMPARE(db->findTransactionByChainAddress(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xme"),
+        QCOMPARE(db->transactions().findTransactionByChainAddress(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xme"),
                                                    QStringLiteral("BNB"), true, 10, 0)
                      .value()
                      .size(),
                  2); // BNB plus the contract call
-        QCOMPARE(db->findTransactionByChainFrom(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xme"),
+        QCOMPARE(db->transactions().findTransactionByChainFrom(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xme"),
                                                 QString(), 2, 1)
                      .value()
                      .size(),
                  2); // page of 2 from offset 1 of three transfers
-        QCOMPARE(db->findTransactionByChainTo(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xme"),
+        QCOMPARE(db->transactions().findTransactionByChainTo(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xme"),
                                               std::nullopt, 10, 0)
                      .value()
                      .size(),
                  1);
-        QCOMPARE(db->findOtherTransaction(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xme"), 10, 0)
+        QCOMPARE(db->transactions().findOtherTransaction(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xme"), 10, 0)
                      .value()
                      .size(),
                  1);
-        QCOMPARE(db->findPendingTransaction(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xme"))
+        QCOMPARE(db->transactions().findPendingTransaction(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xme"))
                      .value()
                      .size(),
                  2); // integer -1 matches the text '-1'; null keys never conflict
-        QVERIFY(db->findTransactionByChainFrom(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xme"),
+        QVERIFY(db->transactions().findTransactionByChainFrom(QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xme"),
                                                std::nullopt, 10, 99)
                     .value()
                     .isEmpty());
@@ -502,27 +502,27 @@ private slots:
             .set(&NetworkData::decimals, qint64(9))
             .set(&NetworkData::createdAt, qint64(5))
             .set(&NetworkData::updatedAt, qint64(5));
-        const NetworkData before = *db->oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("56")).value();
-        QVERIFY(db->batchInsertUpdateNetworkDatas({net}));
-        NetworkData after = *db->oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("56")).value();
+        const NetworkData before = *db->networks().oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("56")).value();
+        QVERIFY(db->networks().batchInsertUpdateNetworkDatas({net}));
+        NetworkData after = *db->networks().oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("56")).value();
         QCOMPARE(after.rpcUrl, before.rpcUrl);
         QCOMPARE(after.decimals, before.decimals);
         QCOMPARE(after.createdAt, before.createdAt);
         QCOMPARE(after.name, QStringLiteral("BSC"));
         QCOMPARE(after.coinLogo, QStringLiteral("c"));
-        QVERIFY(db->batchInsertUpdateNetworkDatas({net}, true));
-        QCOMPARE(db->oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("56")).value()->rpcUrl,
+        QVERIFY(db->networks().batchInsertUpdateNetworkDatas({net}, true));
+        QCOMPARE(db->networks().oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("56")).value()->rpcUrl,
                  QStringLiteral("https://new/"));
 
         // Token: a hidden token stays hidden; an address in other case is the same token.
-        QVERIFY(db->batchInsertUpdateTokenDatas({token("0xAAA", "A", 1, 1)}));
-        QCOMPARE(db->updateTokenShowStatus(0, QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xaaa"))
+        QVERIFY(db->tokens().batchInsertUpdateTokenDatas({token("0xAAA", "A", 1, 1)}));
+        QCOMPARE(db->tokens().updateTokenShowStatus(0, QStringLiteral("evm"), QStringLiteral("56"), QStringLiteral("0xaaa"))
                      .value(),
                  qint64(1));
         TokenCompanion renamed = token("0xaaa", "A2", 7, 1);
         renamed.set(&TokenData::decimals, qint64(6));
-        QVERIFY(db->batchInsertUpdateTokenDatas({renamed}));
-        const auto tokens = db->findTokenByChain(QStringLiteral("evm"), QStringLiteral("56")).value();
+        QVERIFY(db->tokens().batchInsertUpdateTokenDatas({renamed}));
+        const auto tokens = db->tokens().findTokenByChain(QStringLiteral("evm"), QStringLiteral("56")).value();
         QCOMPARE(tokens.size(), 1);
         QCOMPARE(tokens[0].symbol, QStringLiteral("A2"));
         QCOMPARE(tokens[0].decimals, qint64(6));
@@ -535,15 +535,15 @@ private slots:
             .set(&DappInfoData::name, QStringLiteral("D"))
             .set(&DappInfoData::createdAt, qint64(1))
             .set(&DappInfoData::updatedAt, qint64(1));
-        QVERIFY(db->batchInsertUpdateDappDatas({dapp}));
-        QCOMPARE(db->updateDappSearchStatus(true, 9, QStringLiteral("HTTPS://D.EXAMPLE")).value(), qint64(1));
+        QVERIFY(db->dapps().batchInsertUpdateDappDatas({dapp}));
+        QCOMPARE(db->dapps().updateDappSearchStatus(true, 9, QStringLiteral("HTTPS://D.EXAMPLE")).value(), qint64(1));
         dapp.set(&DappInfoData::url, QStringLiteral("https://D.example")).set(&DappInfoData::name, QStringLiteral("D2"));
-        QVERIFY(db->batchInsertUpdateDappDatas({dapp}));
-        const auto dapps = db->findAllDapps().value();
+        QVERIFY(db->dapps().batchInsertUpdateDappDatas({dapp}));
+        const auto dapps = db->dapps().findAllDapps().value();
         QCOMPARE(dapps.size(), 1);
         QCOMPARE(dapps[0].url, QStringLiteral("https://D.example"));
         QCOMPARE(dapps[0].isSearched, std::optional<bool>(true));
-        QCOMPARE(db->updateDapp(true, QStringLiteral("https://d.EXAMPLE")).value(), qint64(1));
+        QCOMPARE(db->dapps().updateDapp(true, QStringLiteral("https://d.EXAMPLE")).value(), qint64(1));
 
         // Deleting a DApp removes its chains.
         QVERIFY(db->connection().exec("INSERT INTO dapp_chain (dapp_url) VALUES ('https://D.example')"));
@@ -551,10 +551,10 @@ private slots:
         QCOMPARE(db->select<DappChainData>("SELECT * FROM dapp_chain", {}).value().size(), 0);
 
         // Transaction: a pending record settles, keeping its hash and addresses.
-        QVERIFY(db->batchInsertUpdateTransactionsDatas({tx(QStringLiteral("K"), "0xa", "0xb", "native", "BNB", 1, -1)}));
+        QVERIFY(db->transactions().batchInsertUpdateTransactionsDatas({tx(QStringLiteral("K"), "0xa", "0xb", "native", "BNB", 1, -1)}));
         TransactionsCompanion settled = tx(QStringLiteral("k"), "0xc", "0xd", "erc20", "BNB", 2, 0);
         settled.set(&Transaction::hash, QStringLiteral("0xother"));
-        QVERIFY(db->batchInsertUpdateTransactionsDatas({settled}));
+        QVERIFY(db->transactions().batchInsertUpdateTransactionsDatas({settled}));
         const auto rows = db->select<Transaction>("SELECT * FROM transactions", {}).value();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].status, std::optional<qint64>(0));
@@ -582,7 +582,7 @@ private slots:
         {
             auto db = QCoro::waitFor(WalletDbOpener::initDB(file, true, &vault));
             QVERIFY(db);
-            QCOMPARE(db.value()->countWalletAccount().value(), qint64(1));
+            QCOMPARE(db.value()->accounts().countWalletAccount().value(), qint64(1));
         }
 
         // The stored key no longer fits: in a DApp window the start fails and nothing moves.
@@ -592,7 +592,7 @@ private slots:
         // In the main window the old file is moved aside, a new one made; the vault keeps its secrets.
         auto fresh = QCoro::waitFor(WalletDbOpener::initDB(file, true, &vault));
         QVERIFY2(fresh, qPrintable(fresh.error()));
-        QCOMPARE(fresh.value()->countWalletAccount().value(), qint64(0));
+        QCOMPARE(fresh.value()->accounts().countWalletAccount().value(), qint64(0));
         const QStringList aside = QDir(m_dir.path()).entryList({QStringLiteral("*.unreadable-*")}, QDir::Files);
         QVERIFY(!aside.isEmpty());
         QCOMPARE(secrets.items.value(QStringLiteral("mnemonic-id")), QStringLiteral("envelope"));
@@ -645,7 +645,7 @@ private slots:
         QVERIFY2(one && two, qPrintable(one.error() + two.error()));
         QCOMPARE(one.value().get(), two.value().get());
         QVERIFY(one.value()->insertOne(account("a1", "0x1", "56", "", 0)));
-        QCOMPARE(two.value()->countWalletAccount().value(), qint64(1));
+        QCOMPARE(two.value()->accounts().countWalletAccount().value(), qint64(1));
     }
 
     // The database key never lands in a plain file.

@@ -69,7 +69,7 @@ private:
             t.timestamp = 1700000000000 + m_serial;
             rows.append(TransactionsCompanion::fromRow(t));
         }
-        QVERIFY(m_core->db().batchInsertUpdateTransactionsDatas(rows).ok());
+        QVERIFY(m_core->db().transactions().batchInsertUpdateTransactionsDatas(rows).ok());
     }
 
     void setNetworkSource(qint64 source)

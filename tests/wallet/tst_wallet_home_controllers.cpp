@@ -90,7 +90,7 @@ private:
 
     std::optional<qint64> statusOf(const QString &hash)
     {
-        auto rows = m_core->db().findTransactionByChainFrom(kEvm, kChain, kMe, std::nullopt, 50, 0);
+        auto rows = m_core->db().transactions().findTransactionByChainFrom(kEvm, kChain, kMe, std::nullopt, 50, 0);
         if (!rows)
             return std::nullopt;
         for (const Transaction &t : rows.value())

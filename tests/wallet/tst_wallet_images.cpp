@@ -128,7 +128,7 @@ private slots:
         };
         // The stored logo, read as the pages read it.
         const TokenLogoLookup logoOf = [&db](const QString &type, const QString &chain, const QString &address) {
-            const auto row = db->oneTokenByChainAddress(type, chain, address);
+            const auto row = db->tokens().oneTokenByChainAddress(type, chain, address);
             return row && row.value() ? row.value()->coinLogo : QString();
         };
         QWidget parent;

@@ -81,11 +81,11 @@ struct Manage : qv::test::WalletPagesFixture
         if (!ok)
             qWarning("import failed");
         prompt.askedExisting = prompt.askedNew = 0;
-        return *db().oneAccountByAddress(QStringLiteral("evm"), chainId, kAddress0).value();
+        return *db().accounts().oneAccountByAddress(QStringLiteral("evm"), chainId, kAddress0).value();
     }
     QList<AccountAddressData> accounts(const QString &chainId)
     {
-        auto rows = db().findAccountByChain(QStringLiteral("evm"), chainId);
+        auto rows = db().accounts().findAccountByChain(QStringLiteral("evm"), chainId);
         return rows ? rows.value() : QList<AccountAddressData>();
     }
     AccountAddressData addRow(const QString &address, const QString &chainId, const QString &name, qint64 type = 1)
@@ -99,7 +99,7 @@ struct Manage : qv::test::WalletPagesFixture
         row.type = type;
         row.isBackup = true;
         (void)db().insertOne(AccountAddressCompanion::fromRow(row));
-        return *db().oneAccountByAddress(row.chainType, chainId, address).value();
+        return *db().accounts().oneAccountByAddress(row.chainType, chainId, address).value();
     }
     template <class T>
     T *waitTop()
@@ -530,7 +530,7 @@ private slots:
         closeWalletRoute(tip, true);
         QTRY_VERIFY(page->customNodes().size() == 2 && page->customNodes().at(0).selected);
         QVERIFY(!page->serverNodes().at(0).selected);
-        QCOMPARE(f.db().oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("777")).value()->rpcUrl,
+        QCOMPARE(f.db().networks().oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("777")).value()->rpcUrl,
                  node.url(QStringLiteral("/mine")));
     }
 
@@ -590,7 +590,7 @@ private slots:
         QVERIFY(await(form->save()));
         QTRY_VERIFY(saved.has_value());
         QVERIFY(*saved);
-        const NetworkData stored = *f.db().oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("137")).value();
+        const NetworkData stored = *f.db().networks().oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("137")).value();
         QCOMPARE(stored.symbol, QStringLiteral("ETH"));
         QCOMPARE(firstExplorerUrl(stored.browserUrl), QString());
         QVERIFY(stored.browserUrl.value_or(QString()).startsWith(u'['));
@@ -610,7 +610,7 @@ private slots:
         const auto current = f.data().currentAccount();
         QVERIFY(await(dialog->confirm()));
         delete dialog;
-        const NetworkData op = *f.db().oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("10")).value();
+        const NetworkData op = *f.db().networks().oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("10")).value();
         QCOMPARE(op.browserUrl.value_or(QString()), QStringLiteral("[]"));
         QVERIFY(op.serverRpcs->indexOf(QStringLiteral("/1")) < op.serverRpcs->indexOf(QStringLiteral("/2")));
         QVERIFY(op.serverRpcs->indexOf(QStringLiteral("/2")) < op.serverRpcs->indexOf(QStringLiteral("/3")));
@@ -641,7 +641,7 @@ private slots:
         const QString url = QStringLiteral("http://127.0.0.1:%1").arg(port);
         Manage f(QStringLiteral("ethernet"));
         // The fixture's local network is 31337 already: remove it first.
-        QVERIFY(f.db().deleteNetWorkByChain(QStringLiteral("31337")).ok());
+        QVERIFY(f.db().networks().deleteNetWorkByChain(QStringLiteral("31337")).ok());
         bool saved = false;
         for (int i = 0; i < 50 && !saved; ++i) {
             auto *page = new EvmCustomNetworkPage(f.host.get(), std::nullopt, false);
@@ -656,7 +656,7 @@ private slots:
         process.terminate();
         process.waitForFinished(5000);
         QVERIFY(saved);
-        QCOMPARE(f.db().oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("31337")).value()->rpcUrl, url);
+        QCOMPARE(f.db().networks().oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("31337")).value()->rpcUrl, url);
     }
 };
 

@@ -41,7 +41,7 @@ private:
     bool inVault(const QString &id) { return await(vault().containsEntry(id)); }
     QList<AccountAddressData> accounts(const QString &chainId = kBnb)
     {
-        return m_core->db().findAccountByChain(kEvm, chainId).value();
+        return m_core->db().accounts().findAccountByChain(kEvm, chainId).value();
     }
     bool create(const char *phrase, WalletType type = WalletType::appCreateMnemonic)
     {
@@ -82,10 +82,10 @@ private slots:
         // Secrets in the vault, balance row of the coin, overlay shown and hidden.
         QVERIFY(inVault(mnemonicOf(kPhraseA).walletId()));
         QVERIFY(inVault(second.privateKeyHash()));
-        QCOMPARE(m_core->db().findBalanceByChainAddress(kEvm, kBnb, second.address().value()).value().size(), 1);
+        QCOMPARE(m_core->db().balances().findBalanceByChainAddress(kEvm, kBnb, second.address().value()).value().size(), 1);
         QCOMPARE(m_core->loading.shown, 2);
         QCOMPARE(m_core->loading.visible, 0);
-        const auto wallet = m_core->db().oneWalletByChain(mnemonicOf(kPhraseB).walletId(), kEvm, kBnb).value();
+        const auto wallet = m_core->db().accounts().oneWalletByChain(mnemonicOf(kPhraseB).walletId(), kEvm, kBnb).value();
         QCOMPARE(wallet->walletType, qint64(1));
         QCOMPARE(wallet->accountIndex, qint64(1));
     }
@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(rows.constFirst().type, qint64(0));
         QCOMPARE(rows.constFirst().walletId, mnemonicOf(kPhraseA).walletId());
         QCOMPARE(rows.constFirst().name, QStringLiteral("imported"));
-        QVERIFY(m_core->db().oneWalletByChain(mnemonicOf(kPhraseA).walletId(), kEvm, kBnb).value());
+        QVERIFY(m_core->db().accounts().oneWalletByChain(mnemonicOf(kPhraseA).walletId(), kEvm, kBnb).value());
     }
 
     void subWallets()
@@ -202,8 +202,8 @@ private slots:
         QVERIFY(await(m_manager->importPrivateKeyCreateWallet(QStringLiteral("k"), kEvm, kBnb,
                                                                CorePrivateKey::fromHex(kKeyHex).value())));
         AccountAddressData account = m_core->data->currentAccount().value();
-        const QList<NetworkData> networks{m_core->db().oneNetWorkByChain(kEvm, QStringLiteral("1")).value().value(),
-                                          m_core->db().oneNetWorkByChain(kEvm, QStringLiteral("5216")).value().value()};
+        const QList<NetworkData> networks{m_core->db().networks().oneNetWorkByChain(kEvm, QStringLiteral("1")).value().value(),
+                                          m_core->db().networks().oneNetWorkByChain(kEvm, QStringLiteral("5216")).value().value()};
         QVERIFY(await(m_manager->walletMultiChainSync(account, networks)));
         for (const QString &chain : {QStringLiteral("1"), QStringLiteral("5216")}) {
             const QList<AccountAddressData> rows = accounts(chain);
@@ -211,7 +211,7 @@ private slots:
             QCOMPARE(rows.constFirst().accountId, account.accountId);
             QCOMPARE(rows.constFirst().type, qint64(1));
             QVERIFY(rows.constFirst().walletId.isEmpty());
-            QCOMPARE(m_core->db().findBalanceByChainAddress(kEvm, chain, account.address).value().size(), 1);
+            QCOMPARE(m_core->db().balances().findBalanceByChainAddress(kEvm, chain, account.address).value().size(), 1);
         }
 
         QVERIFY(m_manager->backupStatusUpdate(account)); // imported keys count as backed up
@@ -223,7 +223,7 @@ private slots:
 
         const QString token = QStringLiteral("0x00000000000000000000000000000000000000aa");
         QVERIFY(await(m_manager->newAddToken(fresh, kEvm, kBnb, 6, QStringLiteral("TKN"), token)));
-        QCOMPARE(m_core->db().oneTokenByChainAddress(kEvm, kBnb, token).value()->source, std::optional<qint64>(1));
+        QCOMPARE(m_core->db().tokens().oneTokenByChainAddress(kEvm, kBnb, token).value()->source, std::optional<qint64>(1));
         QVERIFY(!await(m_manager->newAddToken(fresh, kEvm, kBnb, 6, QStringLiteral("TKN"), token)));
         QCOMPARE(m_core->loading.visible, 0);
     }

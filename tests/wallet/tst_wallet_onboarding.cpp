@@ -89,7 +89,7 @@ struct Onboarding
     }
     QList<AccountAddressData> accounts()
     {
-        auto rows = db().findAccountByChain(network.chainType, network.chainid);
+        auto rows = db().accounts().findAccountByChain(network.chainType, network.chainid);
         return rows ? rows.value() : QList<AccountAddressData>();
     }
 };
@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(account.accountIndex, qint64(0));
         QVERIFY(account.isBackup);
         QVERIFY(!account.walletId.isEmpty());
-        auto wallet = o.db().oneWalletByChain(account.walletId, account.chainType, account.chainid);
+        auto wallet = o.db().accounts().oneWalletByChain(account.walletId, account.chainType, account.chainid);
         QVERIFY(wallet && wallet.value());
         QCOMPARE(wallet.value()->walletType, qint64(WalletType::appCreateMnemonic));
         QVERIFY(o.host->data()->walletCreated());

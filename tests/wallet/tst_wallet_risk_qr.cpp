@@ -229,7 +229,7 @@ private slots:
         DappCheckDialog sheet(dapp, verdict({}, {}), std::nullopt, stores);
         QCOMPARE(sheet.shownName(), QStringLiteral("Example Swap"));
         const auto stored = [&] {
-            auto rows = f.db().findAllDapps();
+            auto rows = f.db().dapps().findAllDapps();
             for (const DappInfoData &row : rows.value())
                 if (row.url == kDapp)
                     return row.isFavorite.value_or(false);

@@ -120,7 +120,7 @@ private slots:
         QVERIFY(page.customTokens().isEmpty());
         QVERIFY(!page.customTitleShown());
         QVERIFY(world.homeTokens().contains(kCustom.toLower()));
-        QCOMPARE(world.db().oneTokenByChainAddress(kEvm, kChain, kCustom).value()->showStatus, qint64(0));
+        QCOMPARE(world.db().tokens().oneTokenByChainAddress(kEvm, kChain, kCustom).value()->showStatus, qint64(0));
     }
 
     void customTokenLookup()
@@ -234,11 +234,11 @@ private slots:
             QCOMPARE(world.toaster.messages, QStringList{c.toast});
             QCOMPARE(await(std::move(pushed)), QVariant(true));
             QCOMPARE(world.homeTokens().contains(c.address.toLower()), c.onHome);
-            const auto stored = world.db().oneTokenByChainAddress(kEvm, kChain, c.address).value();
+            const auto stored = world.db().tokens().oneTokenByChainAddress(kEvm, kChain, c.address).value();
             QVERIFY(stored);
             QCOMPARE(stored->showStatus, qint64(1));
         }
-        const auto added = world.db().oneTokenByChainAddress(kEvm, kChain, kUnknown).value();
+        const auto added = world.db().tokens().oneTokenByChainAddress(kEvm, kChain, kUnknown).value();
         QCOMPARE(added->symbol, QStringLiteral("NEW"));
         QCOMPARE(added->decimals, qint64(8));
         QCOMPARE(added->source, qint64(1));

@@ -123,7 +123,7 @@ private:
 
     QList<Transaction> pendingRows()
     {
-        return m_core->db().findPendingTransaction(kEvm, kChain, kFrom).value();
+        return m_core->db().transactions().findPendingTransaction(kEvm, kChain, kFrom).value();
     }
 
 private slots:
@@ -562,12 +562,12 @@ private slots:
         QVERIFY(hash);
         QCOMPARE(m_node->callsOf(QStringLiteral("eth_getTransactionReceipt")).size(), 0);
         QCOMPARE(pendingRows().size(), 1);
-        const auto network = m_core->db().oneNetWorkByChain(kEvm, kChain).value();
+        const auto network = m_core->db().networks().oneNetWorkByChain(kEvm, kChain).value();
         QVERIFY(network);
         QCOMPARE(await(confirmPendingTransfers(m_core->db(), nullptr, *m_core->data->currentAccount(), *network)), 1);
         QVERIFY(pendingRows().isEmpty());
         const QList<Transaction> rows =
-            m_core->db().findTransactionByChainFrom(kEvm, kChain, kFrom, std::nullopt, 20, 0).value();
+            m_core->db().transactions().findTransactionByChainFrom(kEvm, kChain, kFrom, std::nullopt, 20, 0).value();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().uniqKey->toLower(), pendingKey(kTo, *hash, QString(), QStringLiteral("0.25")));
         QCOMPARE(rows.first().status, std::optional<qint64>(-2));

@@ -86,7 +86,7 @@ struct AssetsWorld
         account.createdAt = account.updatedAt = QDateTime::currentMSecsSinceEpoch();
         if (!db().insertOne(AccountAddressCompanion::fromRow(account)))
             return false;
-        account = *db().oneAccountByAddress(kEvm, kChain, kMe).value();
+        account = *db().accounts().oneAccountByAddress(kEvm, kChain, kMe).value();
         // The partner sign-in's token, for the chain-data service.
         const QString token = chainData.accessToken;
         host->container()->auth().bind([token] { return std::optional<QString>(token); },
@@ -145,7 +145,7 @@ struct AssetsWorld
     QStringList homeTokens()
     {
         QStringList out;
-        const QList<AddressBalanceData> rows = db().findBalanceByChainAddress(kEvm, kChain, kMe).value();
+        const QList<AddressBalanceData> rows = db().balances().findBalanceByChainAddress(kEvm, kChain, kMe).value();
         for (const AddressBalanceData &row : rows)
             out.append(row.tokenAddress.toLower());
         return out;

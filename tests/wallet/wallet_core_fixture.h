@@ -88,7 +88,7 @@ struct WalletCoreFixture : WalletNetFixture
         row.createdAt = row.updatedAt = QDateTime::currentMSecsSinceEpoch();
         if (!db().insertOne(AccountAddressCompanion::fromRow(row)))
             qWarning("insert account failed");
-        return *db().oneAccountByAddress(row.chainType, chainId, address).value();
+        return *db().accounts().oneAccountByAddress(row.chainType, chainId, address).value();
     }
 };
 

@@ -152,7 +152,7 @@ QWidget *popupOver(ShotContext &ctx, const QString &name,
 
 NetworkData localNetwork(WalletHost *host)
 {
-    auto n = host->data()->database().oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("31337"));
+    auto n = host->data()->database().networks().oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("31337"));
     return n && n.value() ? *n.value() : NetworkData{};
 }
 
@@ -439,7 +439,7 @@ QV_UISHOT(wallet_switcher, 1000, 720)
 QV_UISHOT(wallet_selection, 1000, 720)
 {
     return popupOver(ctx, QStringLiteral("selection"), [](WalletHost *host, AppNavigator *nav) {
-        auto rows = host->data()->database().findAccountByChain(QStringLiteral("evm"), QStringLiteral("31337"));
+        auto rows = host->data()->database().accounts().findAccountByChain(QStringLiteral("evm"), QStringLiteral("31337"));
         WalletSelectionDialog::show(nav, host->data()->currentAccount(), rows ? rows.value() : QList<AccountAddressData>());
     }, true);
 }

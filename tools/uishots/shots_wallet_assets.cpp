@@ -220,7 +220,7 @@ QV_UISHOT(wallet_receive, 1000, 860)
 {
     return appShot(ctx, QStringLiteral("receive"), 0, false, [](WalletHost *) { return new QWidget; },
                    [](WalletHost *h, WalletHostApp *app) {
-                       const auto network = h->data()->database().oneNetWorkByChain(QStringLiteral("evm"),
+                       const auto network = h->data()->database().networks().oneNetWorkByChain(QStringLiteral("evm"),
                                                                                     QStringLiteral("31337"));
                        auto *page = new ReceivePage(h, *network.value(), *h->data()->currentAccount());
                        page->toggleMore();

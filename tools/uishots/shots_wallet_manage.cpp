@@ -240,7 +240,7 @@ namespace {
 
 AccountAddressData fixtureAccount(WalletHost *host)
 {
-    auto row = host->data()->database().oneAccountByAddress(QStringLiteral("evm"), QStringLiteral("31337"), kAddress);
+    auto row = host->data()->database().accounts().oneAccountByAddress(QStringLiteral("evm"), QStringLiteral("31337"), kAddress);
     return row && row.value() ? *row.value() : AccountAddressData{};
 }
 

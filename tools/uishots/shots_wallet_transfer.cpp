@@ -137,7 +137,7 @@ WalletHost *shotsWalletTransferStartedHost(ShotContext &ctx, QObject *owner, con
         QList<TransactionsCompanion> rows;
         for (const Transaction &t : mixedRows())
             rows.append(TransactionsCompanion::fromRow(t));
-        (void)db.batchInsertUpdateTransactionsDatas(rows);
+        (void)db.transactions().batchInsertUpdateTransactionsDatas(rows);
     }
     data->initAccount();
     return w->host.get();
@@ -192,7 +192,7 @@ TransactionDetailPage *detailPage(WalletHost *host, const Transaction &t, Transa
     deps.kit = &host->container()->kit();
     deps.config = host->config();
     deps.account = kShotsWalletTransferMe;
-    auto network = host->data()->database().oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("31337"));
+    auto network = host->data()->database().networks().oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("31337"));
     return new TransactionDetailPage(deps, t, shown, network ? network.value() : std::nullopt);
 }
 

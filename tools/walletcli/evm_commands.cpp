@@ -388,7 +388,7 @@ QCoro::Task<int> historyCommand(EvmOptions o)
         co_return failWith(opened.error());
     co_await confirmPendingTransfers(s.data->database(), nullptr, s.account, s.network, &s.data->customRpcManager(),
                                      rpcUrlResolver(*s.config));
-    const Result<QList<Transaction>> rows = s.data->database().findTransactionByChainAddress(
+    const Result<QList<Transaction>> rows = s.data->database().transactions().findTransactionByChainAddress(
         s.account.chainType, s.account.chainid, s.account.address, std::nullopt, true, 200, 0);
     if (!rows)
         co_return failWith(rows.error());
@@ -457,7 +457,7 @@ QCoro::Task<int> nodeSetCommand(EvmOptions o)
     if (!opened)
         co_return failWith(opened.error());
     const QString id = toDecimalText(*chainId);
-    const auto network = s.data->database().oneNetWorkByChain(QStringLiteral("evm"), id);
+    const auto network = s.data->database().networks().oneNetWorkByChain(QStringLiteral("evm"), id);
     if (!network || !network.value())
         co_return failWith(QStringLiteral("no EVM network with chain id %1 in this wallet").arg(id));
     ChainDataService chains(*s.config, s.auth, s.data->database(), nullptr);

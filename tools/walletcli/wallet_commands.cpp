@@ -295,7 +295,7 @@ int import(Core &core, const Options &o)
         auto key = CorePrivateKey::fromHex(textOf(folded));
         if (!key)
             return failWith(QStringLiteral("the private key is not 64 hexadecimal digits of a valid key"));
-        const auto net = core.data->database().oneNetWorkByChain(QStringLiteral("evm"), o.chainId);
+        const auto net = core.data->database().networks().oneNetWorkByChain(QStringLiteral("evm"), o.chainId);
         const QString name = net && net.value() ? manager.walletName(*net.value()) : QStringLiteral("ETH-0");
         done = QCoro::waitFor(manager.importPrivateKeyCreateWallet(name, QStringLiteral("evm"), o.chainId, key.value()));
     }
@@ -308,11 +308,11 @@ int import(Core &core, const Options &o)
 QList<AccountAddressData> allAccounts(Core &core)
 {
     QList<AccountAddressData> out;
-    const auto networks = core.data->database().allNetWork();
+    const auto networks = core.data->database().networks().allNetWork();
     if (!networks)
         return out;
     for (const NetworkData &n : networks.value()) {
-        const auto rows = core.data->database().findAccountByChain(n.chainType, n.chainid);
+        const auto rows = core.data->database().accounts().findAccountByChain(n.chainType, n.chainid);
         if (rows)
             out += rows.value();
     }
@@ -341,11 +341,11 @@ QCoro::Task<std::optional<QHash<QString, BalanceInfo>>> serviceBalances(Core &co
     if (!tokens)
         co_return std::nullopt;
     WalletManager manager(*core.data);
-    const auto mainTokens = core.data->database().findTokenByisMain(a.chainType, a.chainid);
+    const auto mainTokens = core.data->database().tokens().findTokenByisMain(a.chainType, a.chainid);
     QStringList addresses;
     for (const TokenData &t : mainTokens ? mainTokens.value() : QList<TokenData>()) {
         addresses.append(t.address);
-        const auto have = core.data->database().findBalanceByChainAddress(a.chainType, a.chainid, a.address);
+        const auto have = core.data->database().balances().findBalanceByChainAddress(a.chainType, a.chainid, a.address);
         bool present = false;
         for (const AddressBalanceData &b : have ? have.value() : QList<AddressBalanceData>())
             present = present || b.tokenAddress.compare(t.address, Qt::CaseInsensitive) == 0;
@@ -371,7 +371,7 @@ QCoro::Task<std::optional<QHash<QString, BalanceInfo>>> serviceBalances(Core &co
 // The coin balance (wei) from the network's nodes; none when no node answered.
 QCoro::Task<std::optional<BigInt>> nodeBalance(Core &core, AccountAddressData a)
 {
-    const auto network = core.data->database().oneNetWorkByChain(a.chainType, a.chainid);
+    const auto network = core.data->database().networks().oneNetWorkByChain(a.chainType, a.chainid);
     if (!network || !network.value() || a.chainType != u"evm")
         co_return std::nullopt;
     EthClient client = EthClient::fromProvider(MultiRPCProvider::fromNetwork(
@@ -394,7 +394,7 @@ int balance(Core &core)
             BalanceInfo native;
             native.tokenAddress = QStringLiteral("native");
             native.balance = toDecimalText(*coin);
-            const auto have = core.data->database().findBalanceByChainAddress(a.chainType, a.chainid, a.address);
+            const auto have = core.data->database().balances().findBalanceByChainAddress(a.chainType, a.chainid, a.address);
             for (const AddressBalanceData &b : have ? have.value() : QList<AddressBalanceData>()) {
                 if (b.tokenAddress.compare(native.tokenAddress, Qt::CaseInsensitive) == 0)
                     native.symbol = b.symbol;
@@ -403,7 +403,7 @@ int balance(Core &core)
                                                                                 a.chainid);
         }
         Json balances = Json::array();
-        const auto rows = core.data->database().findBalanceByChainAddress(a.chainType, a.chainid, a.address);
+        const auto rows = core.data->database().balances().findBalanceByChainAddress(a.chainType, a.chainid, a.address);
         for (const AddressBalanceData &b : rows ? rows.value() : QList<AddressBalanceData>()) {
             const bool isCoin = b.tokenAddress.compare(QLatin1String("native"), Qt::CaseInsensitive) == 0;
             Json row{{"token", utf8(b.tokenAddress)}, {"symbol", utf8(b.symbol)}, {"balance", utf8(b.balance)},
@@ -473,7 +473,7 @@ int runWalletCommand(int argc, char **argv)
     if (Status started = core.start(writes); !started)
         return failWith(started.error());
     if (needsChain) {
-        const auto net = core.data->database().oneNetWorkByChain(QStringLiteral("evm"), o.chainId);
+        const auto net = core.data->database().networks().oneNetWorkByChain(QStringLiteral("evm"), o.chainId);
         if (!net || !net.value())
             return failWith(QStringLiteral("no network with chain id %1 in this wallet").arg(o.chainId));
     }

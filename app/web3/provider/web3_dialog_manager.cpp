@@ -121,7 +121,7 @@ void Web3DialogManager::loadData()
     if (m_deps.network) {
         m_network = m_deps.network;
     } else if (m_deps.data) {
-        const auto network = m_deps.data->database().oneNetWorkByChain(m_account.chainType, m_account.chainid);
+        const auto network = m_deps.data->database().networks().oneNetWorkByChain(m_account.chainType, m_account.chainid);
         if (network.ok())
             m_network = network.value();
     }
@@ -224,7 +224,7 @@ void Web3DialogManager::recognise(const SignTransactionData &tx)
 {
     std::optional<wallet::TokenData> token;
     if (m_deps.data) {
-        const auto row = m_deps.data->database().oneTokenByChainAddress(QStringLiteral("evm"), m_account.chainid, *tx.to);
+        const auto row = m_deps.data->database().tokens().oneTokenByChainAddress(QStringLiteral("evm"), m_account.chainid, *tx.to);
         if (row.ok())
             token = row.value();
     }

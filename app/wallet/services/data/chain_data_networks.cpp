@@ -85,7 +85,7 @@ QCoro::Task<Result<bool>> ChainDataService::addEVMCustomNetwork(QString browserU
         co_return false;
     }
     const QString id = toDecimalText(chainId);
-    auto stored = m_db.oneNetWorkByChain(kEvm, id);
+    auto stored = m_db.networks().oneNetWorkByChain(kEvm, id);
     if (!stored)
         co_return fail(stored.error());
     if (stored.value() && stored.value()->source.value_or(0) != 1) {
@@ -111,14 +111,14 @@ QCoro::Task<Result<bool>> ChainDataService::addEVMCustomNetwork(QString browserU
         .set(&NetworkData::source, qint64(1))
         .set(&NetworkData::createdAt, now)
         .set(&NetworkData::updatedAt, now);
-    if (!m_db.batchInsertUpdateNetworkDatas({row}, true))
+    if (!m_db.networks().batchInsertUpdateNetworkDatas({row}, true))
         co_return false;
     if (!switchTo || !m_accountData)
         co_return true;
     const std::optional<AccountAddressData> current = m_accountData->currentAccount();
     if (!current || current->chainType != kEvm)
         co_return true;
-    auto network = m_db.oneNetWorkByChain(kEvm, id);
+    auto network = m_db.networks().oneNetWorkByChain(kEvm, id);
     if (!network)
         co_return fail(network.error());
     if (!network.value())
@@ -138,14 +138,14 @@ QCoro::Task<Result<bool>> ChainDataService::deleteEVMCustomNetwork(QString chain
     if (!parsed)
         co_return fail(QStringLiteral("FormatException: not a chain id: ") + chainId);
     const QString id = toDecimalText(*parsed);
-    auto accounts = m_db.findAccountByChain(kEvm, id);
+    auto accounts = m_db.accounts().findAccountByChain(kEvm, id);
     if (!accounts)
         co_return fail(accounts.error());
     if (!accounts.value().isEmpty()) {
         chainDataNetworksToast(m_config, AppStrings::s(QStringLiteral("wallet.network.deleteNeedsEmpty")));
         co_return false;
     }
-    auto deleted = m_db.deleteNetWorkByChain(id);
+    auto deleted = m_db.networks().deleteNetWorkByChain(id);
     if (!deleted)
         co_return fail(deleted.error());
     co_return deleted.value() == 1;
@@ -155,17 +155,8 @@ QCoro::Task<bool> ChainDataService::updateNetworkRPC(QString chainId, QString ch
 {
     if (rpcUrl.isEmpty())
         co_return true;
-    qv::sqlite::Statement s = m_db.connection().prepare(
-        "UPDATE network SET rpc_url = ?1 WHERE chainid = ?2 AND chain_type = ?3");
-    bool done = s.isValid();
-    if (done) {
-        rowcodec::bindValue(s, 1, rpcUrl);
-        rowcodec::bindValue(s, 2, chainId);
-        rowcodec::bindValue(s, 3, chainType);
-        done = s.exec();
-    }
-    if (!done) {
-        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("updateNetworkRPC fail"), m_db.connection().lastError());
+    if (auto updated = m_db.networks().updateNetworkRpc(chainType, chainId, rpcUrl); !updated) {
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("updateNetworkRPC fail"), updated.error());
         co_return false;
     }
     co_return true;
@@ -178,14 +169,14 @@ QCoro::Task<Result<bool>> ChainDataService::switchEVMNetwork(QString chainId)
     std::optional<AccountAddressData> current = m_accountData->currentAccount();
     if (current && current->chainid == chainId && current->chainType == kEvm)
         co_return true;
-    auto network = m_db.oneNetWorkByChain(kEvm, chainId);
+    auto network = m_db.networks().oneNetWorkByChain(kEvm, chainId);
     if (!network)
         co_return fail(network.error());
     if (!network.value())
         co_return false;
     QPointer<ChainDataService> self(this);
     if (current && current->chainType == kEvm) {
-        auto there = m_db.oneAccountByAddress(kEvm, chainId, current->address);
+        auto there = m_db.accounts().oneAccountByAddress(kEvm, chainId, current->address);
         if (!there)
             co_return fail(there.error());
         if (!there.value()) {

@@ -153,7 +153,7 @@ QCoro::Task<void> ChainDataService::fetchAssetsForNewAccount(QString address, QS
     const std::optional<QList<ChainTokenData>> tokens = co_await list;
     if (!guard || !tokens || tokens->isEmpty())
         co_return;
-    const auto mainTokens = m_db.findTokenByisMain(chainType, chainId);
+    const auto mainTokens = m_db.tokens().findTokenByisMain(chainType, chainId);
     if (!mainTokens || mainTokens.value().isEmpty())
         co_return;
     QStringList addresses;

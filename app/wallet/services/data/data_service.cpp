@@ -136,7 +136,7 @@ void DataService::fireAccountChange()
 
 void DataService::checkWalletCreated()
 {
-    const Result<qint64> count = m_database->countWalletAccount();
+    const Result<qint64> count = m_database->accounts().countWalletAccount();
     if (!count)
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("countWalletAccount fail"), count.error());
     const bool created = count && count.value() > 0;
@@ -159,7 +159,7 @@ void DataService::restoreCurrentAccount()
     if (stored.status == StorageImpl::StoredAccount::Status::Found)
         m_currentAccount = AccountAddressData::fromJson(stored.value);
     if (!m_currentAccount)
-        m_currentAccount = valueOrNone(m_database->oneAccountLatest(), "oneAccountLatest fail");
+        m_currentAccount = valueOrNone(m_database->accounts().oneAccountLatest(), "oneAccountLatest fail");
     if (m_currentAccount) {
         const AccountAddressData account = *m_currentAccount;
         changeCurrentAccountInternal(account.address, account.chainType, account.chainid);
@@ -176,8 +176,8 @@ void DataService::changeCurrentAccountInternal(const QString &address, const QSt
     std::optional<AccountAddressData> account = givenAccount;
     std::optional<NetworkData> network = givenNetwork;
     if (!givenAccount) {
-        account = valueOrNone(m_database->oneAccountByAddress(chainType, chainId, address), "oneAccountByAddress fail");
-        network = valueOrNone(m_database->oneNetWorkByChain(chainType, chainId), "oneNetWorkByChain fail");
+        account = valueOrNone(m_database->accounts().oneAccountByAddress(chainType, chainId, address), "oneAccountByAddress fail");
+        network = valueOrNone(m_database->networks().oneNetWorkByChain(chainType, chainId), "oneNetWorkByChain fail");
     }
     if (!account || !network) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("failed to load account or network"));
@@ -193,9 +193,9 @@ void DataService::changeCurrentAccountInternal(const QString &address, const QSt
 std::optional<AccountAddressData> DataService::networkAccount(const QString &chainType, const QString &chainId,
                                                               const QString &address)
 {
-    if (auto own = valueOrNone(m_database->oneAccountByAddress(chainType, chainId, address), "oneAccountByAddress fail"))
+    if (auto own = valueOrNone(m_database->accounts().oneAccountByAddress(chainType, chainId, address), "oneAccountByAddress fail"))
         return own;
-    const auto all = m_database->findAccountByChain(chainType, chainId);
+    const auto all = m_database->accounts().findAccountByChain(chainType, chainId);
     if (!all) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("findAccountByChain fail"), all.error());
         return std::nullopt;
@@ -209,7 +209,7 @@ void DataService::changeCurrentAccount(const QString &address, const QString &ch
 {
     const std::optional<AccountAddressData> account = networkAccount(chainType, chainId, address);
     const std::optional<NetworkData> network =
-        valueOrNone(m_database->oneNetWorkByChain(chainType, chainId), "oneNetWorkByChain fail");
+        valueOrNone(m_database->networks().oneNetWorkByChain(chainType, chainId), "oneNetWorkByChain fail");
     if (!account || !network) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("invalid account or network: account=") + accountText(account)
                   + QStringLiteral(", network=") + networkText(network));
@@ -225,7 +225,7 @@ void DataService::changeCurrentAccount(const QString &address, const QString &ch
 
 bool DataService::deleteAccount(const AccountAddressData &account)
 {
-    if (Status deleted = m_database->deleteAccount(account); !deleted) {
+    if (Status deleted = m_database->accounts().deleteAccount(account); !deleted) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("delete account failed: ") + accountText(account));
         return false;
     }
@@ -246,7 +246,7 @@ void DataService::defaultSelectedAccount(const AccountAddressData &deleted)
     if (stored.status == StorageImpl::StoredAccount::Status::Found)
         m_currentAccount = AccountAddressData::fromJson(stored.value);
     if (!m_currentAccount)
-        m_currentAccount = valueOrNone(m_database->oneAccountChainIdLatest(deleted.chainid, deleted.chainType),
+        m_currentAccount = valueOrNone(m_database->accounts().oneAccountChainIdLatest(deleted.chainid, deleted.chainType),
                                        "oneAccountChainIdLatest fail");
     if (m_currentAccount) {
         const AccountAddressData next = *m_currentAccount;
@@ -264,11 +264,11 @@ bool DataService::isCurrentAccount(const std::optional<AccountAddressData> &acco
 std::optional<AccountAddressData> DataService::updateAccountName(const AccountAddressData &account,
                                                                  const QString &name)
 {
-    const Result<qint64> changed = m_database->updateAccountNameByID(name, account.id);
+    const Result<qint64> changed = m_database->accounts().updateAccountNameByID(name, account.id);
     if (!changed || changed.value() <= 0)
         return std::nullopt;
     const std::optional<AccountAddressData> reread = valueOrNone(
-        m_database->oneAccountByAddress(account.chainType, account.chainid, account.address), "oneAccountByAddress fail");
+        m_database->accounts().oneAccountByAddress(account.chainType, account.chainid, account.address), "oneAccountByAddress fail");
     if (reread && isCurrentAccount(reread))
         changeCurrentAccountInternal(reread->address, reread->chainType, reread->chainid);
     return reread;
@@ -276,7 +276,7 @@ std::optional<AccountAddressData> DataService::updateAccountName(const AccountAd
 
 void DataService::updateAccountAssetHiden(bool hidden, qint64 id)
 {
-    const Result<qint64> changed = m_database->updateAccountAssetHiddenByID(hidden, id);
+    const Result<qint64> changed = m_database->accounts().updateAccountAssetHiddenByID(hidden, id);
     if (!changed || changed.value() <= 0 || !m_currentAccount || m_currentAccount->id != id)
         return;
     const AccountAddressData current = *m_currentAccount;

@@ -185,7 +185,7 @@ bool ServerDataManager::saveChainDatas(const QList<ChainData> &chains)
     }
     if (rows.isEmpty())
         return true;
-    return bool(m_db.batchInsertUpdateNetworkDatas(rows, false));
+    return bool(m_db.networks().batchInsertUpdateNetworkDatas(rows, false));
 }
 
 bool ServerDataManager::saveTokenDatas(const QString &chainType, const QString &chainId,
@@ -198,7 +198,7 @@ bool ServerDataManager::saveTokenDatas(const QString &chainType, const QString &
     rows.reserve(tokens.size());
     for (const ChainTokenData &t : tokens)
         rows.append(tokenRow(chainType, chainId, t, now));
-    return bool(m_db.batchInsertUpdateTokenDatas(rows));
+    return bool(m_db.tokens().batchInsertUpdateTokenDatas(rows));
 }
 
 bool ServerDataManager::updateBalanceDatas(const QString &address, const QList<BalanceInfo> &balances,
@@ -206,14 +206,14 @@ bool ServerDataManager::updateBalanceDatas(const QString &address, const QList<B
 {
     if (balances.isEmpty())
         return true;
-    const auto account = m_db.oneAccountByAddress(chainType, chainId, address);
+    const auto account = m_db.accounts().oneAccountByAddress(chainType, chainId, address);
     if (!account || !account.value()) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("accountInfo is null. address: ") + address);
         return false;
     }
-    QList<AppDatabase::BalanceUpdate> updates;
+    QList<BalanceStore::BalanceUpdate> updates;
     for (const BalanceInfo &b : balances) {
-        AppDatabase::BalanceUpdate u;
+        BalanceStore::BalanceUpdate u;
         u.uniqKey = chainType + u'_' + chainId + u'_' + address + u'_' + b.tokenAddress;
         u.balance = b.balance;
         u.symbol = b.symbol;
@@ -224,7 +224,7 @@ bool ServerDataManager::updateBalanceDatas(const QString &address, const QList<B
         }
         updates.append(u);
     }
-    const Status written = m_db.updateAddressBalances(updates);
+    const Status written = m_db.balances().updateAddressBalances(updates);
     if (!written)
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("update balance datas fail"), written.error());
     if (m_bus)
@@ -237,8 +237,8 @@ bool ServerDataManager::saveTransactionDatas(const QString &chainType, const QSt
 {
     if (records.isEmpty())
         return true;
-    const auto network = m_db.oneNetWorkByChain(chainType, chainId);
-    const auto tokens = m_db.findTokenByChain(chainType, chainId);
+    const auto network = m_db.networks().oneNetWorkByChain(chainType, chainId);
+    const auto tokens = m_db.tokens().findTokenByChain(chainType, chainId);
     QHash<QString, TokenData> tokensByAddress;
     if (tokens) {
         for (const TokenData &t : tokens.value())
@@ -262,11 +262,11 @@ bool ServerDataManager::saveTransactionDatas(const QString &chainType, const QSt
             erc20Hashes.append(hash);
     }
     if (replaceLocalRecords && !hashes.isEmpty()) {
-        const Result<qint64> dropped = m_db.deleteTransactionDuplicates(chainType, chainId, hashes, keys, erc20Hashes);
+        const Result<qint64> dropped = m_db.transactions().deleteTransactionDuplicates(chainType, chainId, hashes, keys, erc20Hashes);
         if (!dropped)
             qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("drop local transaction duplicates fail. e:"), dropped.error());
     }
-    return bool(m_db.batchInsertUpdateTransactionsDatas(rows));
+    return bool(m_db.transactions().batchInsertUpdateTransactionsDatas(rows));
 }
 
 bool ServerDataManager::saveLocalDapps(const QList<DappModelX> &dapps)
@@ -277,7 +277,7 @@ bool ServerDataManager::saveLocalDapps(const QList<DappModelX> &dapps)
     QList<DappInfoCompanion> rows;
     for (const DappModelX &d : dapps)
         rows.append(dappRow(d, now));
-    return bool(m_db.batchInsertUpdateDappDatas(rows));
+    return bool(m_db.dapps().batchInsertUpdateDappDatas(rows));
 }
 
 } // namespace qv::wallet

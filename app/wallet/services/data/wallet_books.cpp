@@ -28,28 +28,28 @@ NetworkBook::NetworkBook(DataService &data) : m_db(data.database()) {}
 
 std::optional<NetworkData> NetworkBook::network(const QString &chainType, const QString &chainId) const
 {
-    return valueOr(m_db.oneNetWorkByChain(chainType, chainId), "oneNetWorkByChain");
+    return valueOr(m_db.networks().oneNetWorkByChain(chainType, chainId), "oneNetWorkByChain");
 }
 
 QList<NetworkData> NetworkBook::all() const
 {
-    return valueOr(m_db.allNetWork(), "allNetWork");
+    return valueOr(m_db.networks().allNetWork(), "allNetWork");
 }
 
 QList<NetworkData> NetworkBook::offered() const
 {
-    auto rows = m_db.findChainShowDatas();
+    auto rows = m_db.networks().findChainShowDatas();
     return rows ? std::move(rows).value() : QList<NetworkData>();
 }
 
 QList<NetworkData> NetworkBook::withAccounts() const
 {
-    return valueOr(m_db.findChainByAccountExists(), "findChainShowDatas");
+    return valueOr(m_db.networks().findChainByAccountExists(), "findChainShowDatas");
 }
 
 QList<NetworkData> NetworkBook::evm() const
 {
-    return valueOr(m_db.findNetWorkByChainType(), "findNetWorkByChainType");
+    return valueOr(m_db.networks().findNetWorkByChainType(), "findNetWorkByChainType");
 }
 
 bool NetworkBook::hasChainId(const QString &chainId) const
@@ -65,13 +65,13 @@ AccountBook::AccountBook(DataService &data) : m_data(data), m_db(data.database()
 std::optional<AccountAddressData> AccountBook::account(const QString &chainType, const QString &chainId,
                                                        const QString &address) const
 {
-    auto row = m_db.oneAccountByAddress(chainType, chainId, address);
+    auto row = m_db.accounts().oneAccountByAddress(chainType, chainId, address);
     return row ? std::move(row).value() : std::nullopt;
 }
 
 QList<AccountAddressData> AccountBook::accountsOn(const QString &chainType, const QString &chainId) const
 {
-    auto rows = m_db.findAccountByChain(chainType, chainId);
+    auto rows = m_db.accounts().findAccountByChain(chainType, chainId);
     if (!rows)
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("findAccountByChain fail. e:") + rows.error());
     return rows ? std::move(rows).value() : QList<AccountAddressData>();
@@ -79,14 +79,14 @@ QList<AccountAddressData> AccountBook::accountsOn(const QString &chainType, cons
 
 qint64 AccountBook::accountCountOn(const QString &chainType, const QString &chainId) const
 {
-    auto count = m_db.findAccountCountByChain(chainType, chainId);
+    auto count = m_db.accounts().findAccountCountByChain(chainType, chainId);
     return count ? count.value() : 0;
 }
 
 QSet<QString> AccountBook::chainsOf(const QString &address) const
 {
     QSet<QString> chains;
-    for (const AccountAddressData &row : valueOr(m_db.findAccountAddressByAddress(address), "findAccountAddressByAddress"))
+    for (const AccountAddressData &row : valueOr(m_db.accounts().findAccountAddressByAddress(address), "findAccountAddressByAddress"))
         chains.insert(row.chainid);
     return chains;
 }
@@ -94,7 +94,7 @@ QSet<QString> AccountBook::chainsOf(const QString &address) const
 QList<AddressBalanceData> AccountBook::coinBalances(const QString &chainType, const QString &chainId,
                                                    const QStringList &addresses) const
 {
-    auto rows = m_db.findBalanceByChainCoin(chainType, chainId, addresses);
+    auto rows = m_db.balances().findBalanceByChainCoin(chainType, chainId, addresses);
     return rows ? std::move(rows).value() : QList<AddressBalanceData>();
 }
 
@@ -104,7 +104,7 @@ AddressBalanceData AccountBook::coinBalance(const AccountAddressData &account) c
     balance.balance = QStringLiteral("0");
     if (const std::optional<NetworkData> network = NetworkBook(m_data).network(account.chainType, account.chainid))
         balance.symbol = network->symbol;
-    auto rows = m_db.findBalanceByChainAddress(account.chainType, account.chainid, account.address);
+    auto rows = m_db.balances().findBalanceByChainAddress(account.chainType, account.chainid, account.address);
     for (const AddressBalanceData &row : rows ? rows.value() : QList<AddressBalanceData>())
         if (row.tokenAddress.isEmpty() || row.tokenAddress == u"native")
             return row;
@@ -114,12 +114,12 @@ AddressBalanceData AccountBook::coinBalance(const AccountAddressData &account) c
 Result<std::optional<TokenData>> AccountBook::token(const QString &chainType, const QString &chainId,
                                                     const QString &tokenAddress) const
 {
-    return m_db.oneTokenByChainAddress(chainType, chainId, tokenAddress);
+    return m_db.tokens().oneTokenByChainAddress(chainType, chainId, tokenAddress);
 }
 
 std::optional<QList<FindTokenByChainAndBalanceResult>> AccountBook::tokensForHome(const AccountAddressData &account) const
 {
-    auto rows = m_db.findTokenByChainAndBalance(account.address, account.chainType, account.chainid);
+    auto rows = m_db.tokens().findTokenByChainAndBalance(account.address, account.chainType, account.chainid);
     if (!rows) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to load tokens"), rows.error());
         return std::nullopt;
@@ -129,13 +129,13 @@ std::optional<QList<FindTokenByChainAndBalanceResult>> AccountBook::tokensForHom
 
 bool AccountBook::removeFromHome(const AccountAddressData &account, const QString &tokenAddress)
 {
-    return bool(m_db.deleteBalanceByChainAndToken(account.chainType, account.chainid, account.address, tokenAddress));
+    return bool(m_db.balances().deleteBalanceByChainAndToken(account.chainType, account.chainid, account.address, tokenAddress));
 }
 
 bool AccountBook::setTokenListed(const QString &chainType, const QString &chainId, const QString &tokenAddress,
                                  bool listed)
 {
-    return bool(m_db.updateTokenShowStatus(listed ? 1 : 0, chainType, chainId, tokenAddress));
+    return bool(m_db.tokens().updateTokenShowStatus(listed ? 1 : 0, chainType, chainId, tokenAddress));
 }
 
 QCoro::Task<std::optional<QString>> AccountBook::privateKeyHex(AccountAddressData account,

@@ -90,7 +90,7 @@ void WalletManager::toastKey(const char *key)
 std::optional<WalletData> WalletManager::walletRow(const QString &walletId, const QString &chainType,
                                                    const QString &chainId)
 {
-    const auto row = db().oneWalletByChain(walletId, chainType, chainId);
+    const auto row = db().accounts().oneWalletByChain(walletId, chainType, chainId);
     if (!row) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("oneWalletByChain fail"), row.error());
         return std::nullopt;
@@ -100,7 +100,7 @@ std::optional<WalletData> WalletManager::walletRow(const QString &walletId, cons
 
 std::optional<NetworkData> WalletManager::network(const QString &chainType, const QString &chainId)
 {
-    const auto row = db().oneNetWorkByChain(chainType, chainId);
+    const auto row = db().networks().oneNetWorkByChain(chainType, chainId);
     if (!row || !row.value()) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("oneNetWorkByChain fail"), row ? QString() : row.error());
         return std::nullopt;
@@ -110,7 +110,7 @@ std::optional<NetworkData> WalletManager::network(const QString &chainType, cons
 
 qint64 WalletManager::walletCount(const QString &chainType, const QString &chainId)
 {
-    const Result<qint64> count = db().findAccountCountByChain(chainType, chainId);
+    const Result<qint64> count = db().accounts().findAccountCountByChain(chainType, chainId);
     return count ? count.value() : 0;
 }
 
@@ -140,9 +140,9 @@ void WalletManager::startAssetDownload(const QString &address, const QString &ch
 bool WalletManager::createAddressBalance(const QList<AccountAddressData> &accounts, const QString &chainType,
                                          const QString &chainId)
 {
-    const auto networkRow = db().oneNetWorkByChain(chainType, chainId);
+    const auto networkRow = db().networks().oneNetWorkByChain(chainType, chainId);
     const std::optional<NetworkData> net = networkRow ? networkRow.value() : std::nullopt;
-    const auto tokens = db().findTokenByisMain(chainType, chainId);
+    const auto tokens = db().tokens().findTokenByisMain(chainType, chainId);
     const QList<TokenData> mainTokens = tokens ? tokens.value() : QList<TokenData>();
     const qint64 coinDecimal = coinDecimals(chainType).value_or(18);
     QList<AddressBalanceCompanion> rows;
@@ -188,8 +188,8 @@ QCoro::Task<bool> WalletManager::createFirstWalletFromMnemonicForChain(QString c
                                                                        std::optional<QString> accountName)
 {
     const QString walletId = mnemonic.walletId();
-    const auto existingWallet = db().oneWalletByChain(walletId, chainType, chainId);
-    const auto existingAccounts = db().findWalletsByChain(walletId, chainType, chainId);
+    const auto existingWallet = db().accounts().oneWalletByChain(walletId, chainType, chainId);
+    const auto existingAccounts = db().accounts().findWalletsByChain(walletId, chainType, chainId);
     if ((existingWallet && existingWallet.value()) || (existingAccounts && !existingAccounts.value().isEmpty())) {
         toast(AppStrings::s(QStringLiteral("wallet.mnemonicExists")));
         co_return false;
@@ -250,10 +250,10 @@ QCoro::Task<std::optional<bool>> WalletManager::createFirstTask(QString chainTyp
     const WalletCompanion walletRowValue = WalletCompanion::fromRow(walletData);
 
     if (!address.isEmpty()) {
-        const auto imported = db().oneAccountByAddress(chainType, chainId, address);
+        const auto imported = db().accounts().oneAccountByAddress(chainType, chainId, address);
         if (imported && imported.value() && imported.value()->type == 1) {
             // The same key was imported earlier: it becomes this wallet's account.
-            const Result<qint64> attached = db().updateAccountWalletIdByChain(walletId, 0, address, chainId, chainType);
+            const Result<qint64> attached = db().accounts().updateAccountWalletIdByChain(walletId, 0, address, chainId, chainType);
             if (!attached)
                 qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("updateAccountWalletIdByChain fail"), attached.error());
             (void)db().insertOne(walletRowValue);
@@ -267,7 +267,7 @@ QCoro::Task<std::optional<bool>> WalletManager::createFirstTask(QString chainTyp
     const QString name = accountName ? *accountName : walletName(*net);
     const AccountAddressData row =
         derivedAccountRow(account.privateKeyHash(), name, address, 0, chainType, chainId, walletId, isBackup);
-    if (!db().insertFirstWalletFromMnemonicForChain(walletRowValue, AccountAddressCompanion::fromRow(row))) {
+    if (!db().accounts().insertFirstWalletFromMnemonicForChain(walletRowValue, AccountAddressCompanion::fromRow(row))) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("insert data fail"));
         co_return false;
     }
@@ -288,7 +288,7 @@ QCoro::Task<bool> WalletManager::importPrivateKeyCreateWallet(QString name, QStr
                                                               CorePrivateKey privateKey)
 {
     const WalletAccount account = WalletAccount::fromPrivateKey(privateKey, chainType);
-    const auto existing = db().oneAccountByAccountID(chainType, chainId, account.privateKeyHash());
+    const auto existing = db().accounts().oneAccountByAccountID(chainType, chainId, account.privateKeyHash());
     if (existing && existing.value()) {
         toastKey("wallet_exists");
         co_return false;
@@ -366,7 +366,7 @@ QList<WalletDataInfo> WalletManager::subWalletList(const QString &chainType, con
                                                    const QString &walletId)
 {
     QList<WalletDataInfo> out;
-    const auto rows = db().findWalletsByChain(walletId, chainType, chainId);
+    const auto rows = db().accounts().findWalletsByChain(walletId, chainType, chainId);
     if (!rows)
         return out;
     for (const AccountAddressData &a : rows.value())
@@ -380,7 +380,7 @@ std::optional<WalletDataInfo> WalletManager::getLastSubWallet(const QString &cha
     const std::optional<NetworkData> net = network(chainType, chainId);
     if (!net)
         return std::nullopt;
-    const auto highest = db().oneAccountMaxWalletIndex(chainType, chainId, walletId);
+    const auto highest = db().accounts().oneAccountMaxWalletIndex(chainType, chainId, walletId);
     const qint64 next = highest && highest.value() ? highest.value()->accountIndex + 1 : 1;
     return WalletDataInfo{QString::fromLatin1(kSubWalletPath), next, walletName(*net), std::nullopt};
 }
@@ -535,7 +535,7 @@ QCoro::Task<std::optional<bool>> WalletManager::subWalletTask(QString chainType,
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("readWalletMnemonic is null"));
         co_return false;
     }
-    const auto highest = db().oneAccountMaxWalletIndex(chainType, chainId, wallet.walletId);
+    const auto highest = db().accounts().oneAccountMaxWalletIndex(chainType, chainId, wallet.walletId);
     const qint64 start = highest && highest.value() ? highest.value()->accountIndex + 1 : 1;
     MultiChainWallet multi(std::move(mnemonic).value());
     Result<std::vector<WalletAccount>> derived =
@@ -547,7 +547,7 @@ QCoro::Task<std::optional<bool>> WalletManager::subWalletTask(QString chainType,
         co_return false;
     }
     const std::vector<WalletAccount> accounts = std::move(derived).value();
-    const auto networkRow = db().oneNetWorkByChain(chainType, chainId);
+    const auto networkRow = db().networks().oneNetWorkByChain(chainType, chainId);
     const QString symbol = networkRow && networkRow.value() ? networkRow.value()->symbol : QStringLiteral("ETH");
     qint64 n = walletCount(chainType, chainId);
     QList<AccountAddressData> rows;
@@ -623,8 +623,8 @@ bool WalletManager::backupStatusUpdate(const AccountAddressData &account)
     if (account.isBackup)
         return true;
     const Result<qint64> changed = account.walletId.isEmpty()
-                                       ? db().updateAccountBackupStatusByID(account.id)
-                                       : db().updateAccountBackupStatusByChain(account.walletId, account.chainType,
+                                       ? db().accounts().updateAccountBackupStatusByID(account.id)
+                                       : db().accounts().updateAccountBackupStatusByChain(account.walletId, account.chainType,
                                                                                account.chainid);
     if (!changed || changed.value() <= 0) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("update backup status fail"));
@@ -644,7 +644,7 @@ QCoro::Task<bool> WalletManager::newAddToken(AccountAddressData account, QString
     co_await frame;
     if (!guard || !m_data)
         co_return false;
-    const auto known = db().oneTokenByChainAddress(chainType, chainId, tokenAddress);
+    const auto known = db().tokens().oneTokenByChainAddress(chainType, chainId, tokenAddress);
     if (!known) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to add newAddToken"), known.error());
         co_return false;
@@ -666,7 +666,7 @@ QCoro::Task<bool> WalletManager::newAddToken(AccountAddressData account, QString
         .set(&TokenData::updatedAt, walletManagerNowMs());
     if (!db().insertOne(row))
         co_return false;
-    const auto stored = db().oneTokenByChainAddress(chainType, chainId, tokenAddress);
+    const auto stored = db().tokens().oneTokenByChainAddress(chainType, chainId, tokenAddress);
     if (!stored || !stored.value())
         co_return false;
     co_return newTokenAccountBalance(account, *stored.value());

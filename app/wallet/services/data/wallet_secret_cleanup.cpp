@@ -9,19 +9,19 @@ namespace qv::wallet {
 UnusedSecrets unusedSecretsAfterDelete(AppDatabase &db, const AccountAddressData &deleted)
 {
     UnusedSecrets unused{true, !deleted.walletId.isEmpty()};
-    const Result<QList<NetworkData>> networks = db.allNetWork();
+    const Result<QList<NetworkData>> networks = db.networks().allNetWork();
     if (!networks) {
         // Unsure what still uses them: keep both.
         return UnusedSecrets{};
     }
     for (const NetworkData &n : networks.value()) {
         if (unused.privateKey) {
-            const auto row = db.oneAccountByAccountID(n.chainType, n.chainid, deleted.accountId);
+            const auto row = db.accounts().oneAccountByAccountID(n.chainType, n.chainid, deleted.accountId);
             if (!row || row.value())
                 unused.privateKey = false;
         }
         if (unused.phrase) {
-            const auto rows = db.findWalletsByChain(deleted.walletId, n.chainType, n.chainid);
+            const auto rows = db.accounts().findWalletsByChain(deleted.walletId, n.chainType, n.chainid);
             if (!rows || !rows.value().isEmpty())
                 unused.phrase = false;
         }

@@ -91,7 +91,7 @@ QString ContractCallTransfers::checkKey(const QString &chainType, const QString 
 
 Result<QHash<QString, int>> ContractCallTransfers::tokenDecimals(const AccountAddressData &account)
 {
-    auto tokens = m_db.findTokenByChain(account.chainType, account.chainid);
+    auto tokens = m_db.tokens().findTokenByChain(account.chainType, account.chainid);
     if (!tokens)
         return fail(tokens.error());
     QHash<QString, int> out;
@@ -116,7 +116,7 @@ QCoro::Task<bool> ContractCallTransfers::backfill(AccountAddressData account)
 
 QCoro::Task<Result<bool>> ContractCallTransfers::run(AccountAddressData account)
 {
-    auto rows = m_db.findOtherTransaction(account.chainType, account.chainid, account.address, kCandidates, 0);
+    auto rows = m_db.transactions().findOtherTransaction(account.chainType, account.chainid, account.address, kCandidates, 0);
     if (!rows)
         co_return fail(rows.error());
     QList<Transaction> candidates;
@@ -131,22 +131,14 @@ QCoro::Task<Result<bool>> ContractCallTransfers::run(AccountAddressData account)
         co_return false;
 
     // Calls whose transfers are already stored.
-    std::vector<SqlValue> params{account.chainType, account.chainid};
-    std::string sql = "SELECT * FROM \"transactions\" WHERE \"chain_type\" = ?1 AND \"chainid\" = ?2 "
-                      "AND \"tx_type\" = 'erc20' AND lower(\"hash\") IN (";
-    for (const QString &h : hashes) {
-        params.push_back(h);
-        sql += (params.size() > 3 ? ", ?" : "?") + std::to_string(params.size());
-    }
-    sql += ")";
-    auto stored = m_db.select<Transaction>(sql.c_str(), params);
+    auto stored = m_db.transactions().findErc20ByHashes(account.chainType, account.chainid, hashes);
     if (!stored)
         co_return fail(stored.error());
     QSet<QString> backfilled;
     for (const Transaction &t : stored.value())
         backfilled.insert(t.hash.toLower());
 
-    auto network = m_db.oneNetWorkByChain(account.chainType, account.chainid);
+    auto network = m_db.networks().oneNetWorkByChain(account.chainType, account.chainid);
     if (!network)
         co_return fail(network.error());
     if (!network.value())

@@ -37,7 +37,7 @@ QCoro::Task<int> confirmPendingTransfers(AppDatabase &db, EventBus *bus, Account
                                          NetworkData network, const CustomRPCManager *custom, RpcUrlResolver resolve)
 {
     const Result<QList<Transaction>> pending =
-        db.findPendingTransaction(account.chainType, account.chainid, account.address);
+        db.transactions().findPendingTransaction(account.chainType, account.chainid, account.address);
     if (!pending) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get page trans data fail. e:") + pending.error());
         co_return 0;

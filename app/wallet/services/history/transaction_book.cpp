@@ -21,16 +21,16 @@ QList<Transaction> TransactionBook::page(Kind kind, const AccountAddressData &ac
     Result<QList<Transaction>> rows = fail(QStringLiteral("no query"));
     switch (kind) {
     case Kind::all:
-        rows = db.findTransactionByChainAddress(chainType, chainId, address, symbol, isNative, limit, offset);
+        rows = db.transactions().findTransactionByChainAddress(chainType, chainId, address, symbol, isNative, limit, offset);
         break;
     case Kind::sent:
-        rows = db.findTransactionByChainFrom(chainType, chainId, address, symbol, limit, offset);
+        rows = db.transactions().findTransactionByChainFrom(chainType, chainId, address, symbol, limit, offset);
         break;
     case Kind::received:
-        rows = db.findTransactionByChainTo(chainType, chainId, address, symbol, limit, offset);
+        rows = db.transactions().findTransactionByChainTo(chainType, chainId, address, symbol, limit, offset);
         break;
     case Kind::other:
-        rows = db.findOtherTransaction(chainType, chainId, address, limit, offset);
+        rows = db.transactions().findOtherTransaction(chainType, chainId, address, limit, offset);
         break;
     }
     if (!rows) {

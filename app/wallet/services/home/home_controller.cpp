@@ -164,13 +164,13 @@ void HomeController::recordDappVisit(const DappSearchEvent &event)
     if (event.url.isEmpty() || !m_deps.data)
         return;
     AppDatabase &db = m_deps.data->database();
-    auto found = db.findDappByUrl(event.url);
+    auto found = db.dapps().findDappByUrl(event.url);
     if (!found) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("findDappByUrl fail. e:") + found.error());
         return;
     }
     if (found.value()) {
-        if (auto updated = db.updateDappSearchStatus(true, nowMs(), found.value()->url); !updated)
+        if (auto updated = db.dapps().updateDappSearchStatus(true, nowMs(), found.value()->url); !updated)
             qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("updateDappSearchStatus fail. e:") + updated.error());
         return;
     }
@@ -233,7 +233,7 @@ WalletBrowserHooks HomeController::browserHooks()
         if (uri.port() >= 0)
             origin += u':' + QString::number(uri.port());
         if (data) {
-            if (auto updated = data->database().updateDapp(true, origin); !updated)
+            if (auto updated = data->database().dapps().updateDapp(true, origin); !updated)
                 qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("updateDapp fail. e:") + updated.error());
         }
         return true;

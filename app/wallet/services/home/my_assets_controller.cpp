@@ -131,7 +131,7 @@ std::optional<NetworkData> MyAssetsController::currentNetwork() const
 {
     if (!m_currentAccount || !m_deps.data)
         return std::nullopt;
-    auto network = m_deps.data->database().oneNetWorkByChain(m_currentAccount->chainType, m_currentAccount->chainid);
+    auto network = m_deps.data->database().networks().oneNetWorkByChain(m_currentAccount->chainType, m_currentAccount->chainid);
     return network ? network.value() : std::nullopt;
 }
 
@@ -226,7 +226,7 @@ void MyAssetsController::setAssets(QList<AddressBalanceData> rows)
 
 void MyAssetsController::replaceAssetsFor(const AccountAddressData &account)
 {
-    auto rows = m_deps.data->database().findBalanceByChainAddress(account.chainType, account.chainid, account.address);
+    auto rows = m_deps.data->database().balances().findBalanceByChainAddress(account.chainType, account.chainid, account.address);
     if (rows && isCurrent(account) && !rows.value().isEmpty())
         setAssets(rows.value());
 }
@@ -238,10 +238,10 @@ QCoro::Task<void> MyAssetsController::getAssets(bool isFetch)
     QPointer<MyAssetsController> self(this);
     const AccountAddressData account = *m_currentAccount;
     AppDatabase &db = m_deps.data->database();
-    auto stored = db.findBalanceByChainAddress(account.chainType, account.chainid, account.address);
+    auto stored = db.balances().findBalanceByChainAddress(account.chainType, account.chainid, account.address);
     QList<AddressBalanceData> rows = stored ? stored.value() : QList<AddressBalanceData>();
     const std::optional<NetworkData> network = [&]() -> std::optional<NetworkData> {
-        auto n = db.oneNetWorkByChain(account.chainType, account.chainid);
+        auto n = db.networks().oneNetWorkByChain(account.chainType, account.chainid);
         return n ? n.value() : std::nullopt;
     }();
     if (rows.isEmpty())
@@ -277,7 +277,7 @@ QCoro::Task<void> MyAssetsController::fetchAndSaveBalancesByRPC(AccountAddressDa
     if (tokenAddresses.isEmpty() || !data)
         co_return;
     AppDatabase &db = data->database();
-    auto networkRow = db.oneNetWorkByChain(account.chainType, account.chainid);
+    auto networkRow = db.networks().oneNetWorkByChain(account.chainType, account.chainid);
     if (!networkRow || !networkRow.value()) {
         if (!networkRow)
             qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to fetch balances by RPC: ") + networkRow.error());
@@ -304,7 +304,7 @@ QCoro::Task<void> MyAssetsController::fetchAndSaveBalancesByRPC(AccountAddressDa
             symbol = network.symbol;
             price = network.usdPrice;
         } else {
-            auto token = data->database().oneTokenByChainAddress(account.chainType, account.chainid, address);
+            auto token = data->database().tokens().oneTokenByChainAddress(account.chainType, account.chainid, address);
             if (!token || !token.value())
                 continue;
             Erc20Provider erc20 = Erc20Provider::fromProvider(provider, address);
@@ -370,14 +370,14 @@ QCoro::Task<void> MyAssetsController::checkBlockHistory(AccountAddressData accou
     if (!data)
         co_return;
     AppDatabase &db = data->database();
-    auto pending = db.findPendingTransaction(account.chainType, account.chainid, account.address);
+    auto pending = db.transactions().findPendingTransaction(account.chainType, account.chainid, account.address);
     if (!pending) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get page trans data fail. e:") + pending.error());
         co_return;
     }
     if (pending.value().isEmpty())
         co_return;
-    auto networkRow = db.oneNetWorkByChain(account.chainType, account.chainid);
+    auto networkRow = db.networks().oneNetWorkByChain(account.chainType, account.chainid);
     if (!networkRow || !networkRow.value())
         co_return;
     std::shared_ptr<MultiRPCProvider> provider =

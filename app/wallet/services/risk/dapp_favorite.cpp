@@ -57,7 +57,7 @@ std::optional<DappInfoData> mergeForPrompt(AppDatabase *db, const std::optional<
 {
     if (!db)
         return dapp;
-    auto rows = db->findAllDapps();
+    auto rows = db->dapps().findAllDapps();
     if (!rows)
         return dapp;
     std::optional<DappInfoData> stored = pickStored(rows.value(), dapp ? dapp->url : url);
@@ -75,7 +75,7 @@ Status persist(AppDatabase *db, bool isFavorite, const std::optional<DappInfoDat
         return fail(QStringLiteral("empty dapp url"));
     if (!db)
         return fail(QStringLiteral("AppDatabase not registered"));
-    auto rows = db->findAllDapps();
+    auto rows = db->dapps().findAllDapps();
     if (!rows)
         return fail(rows.error());
     const std::optional<QString> host = hostOf(target);
@@ -83,7 +83,7 @@ Status persist(AppDatabase *db, bool isFavorite, const std::optional<DappInfoDat
     for (const DappInfoData &row : rows.value()) {
         if (row.url != target && (!host || hostOf(row.url) != host))
             continue;
-        auto updated = db->updateDapp(isFavorite, row.url);
+        auto updated = db->dapps().updateDapp(isFavorite, row.url);
         if (!updated)
             return fail(updated.error());
         changed += updated.value();
@@ -103,7 +103,7 @@ Status persist(AppDatabase *db, bool isFavorite, const std::optional<DappInfoDat
         .set(&DappInfoData::createdAt, dapp && dapp->createdAt > 0 ? dapp->createdAt : now)
         .set(&DappInfoData::updatedAt, now)
         .set(&DappInfoData::isFavorite, true);
-    if (!db->batchInsertUpdateDappDatas({row}))
+    if (!db->dapps().batchInsertUpdateDappDatas({row}))
         return fail(QStringLiteral("insert dapp favorite failed"));
     return {};
 }

@@ -223,7 +223,7 @@ std::optional<DappInfoData> RiskTips::getDappInfo(const QString &url) const
 {
     if (!m_deps.db)
         return std::nullopt;
-    auto rows = m_deps.db->findAllDapps();
+    auto rows = m_deps.db->dapps().findAllDapps();
     if (!rows || rows.value().isEmpty())
         return std::nullopt;
     const QString host = hostOfUrl(url);

@@ -236,7 +236,7 @@ QCoro::Task<void> TransferController::loadNetworkData()
 {
     if (!m_deps.data)
         co_return;
-    auto row = m_deps.data->database().oneNetWorkByChain(m_selectedToken.chainType, m_selectedToken.chainid);
+    auto row = m_deps.data->database().networks().oneNetWorkByChain(m_selectedToken.chainType, m_selectedToken.chainid);
     if (!row) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to load network data: ") + row.error());
         co_return;

@@ -3,16 +3,10 @@
 #include "platform/log.h"
 #include "platform/app_config.h"
 
-#include <QDateTime>
 
 namespace qv::wallet {
 
 namespace {
-
-qint64 appDatabaseNowMs()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
 
 // The twelve indexes, in creation order.
 const char *const kIndexStatements[] = {
@@ -58,21 +52,7 @@ QString appDatabaseSetting(const char *key, const char *fallback)
     return config.text(k);
 }
 
-template <class Row>
-QString datasText(const QList<Companion<Row>> &rows)
-{
-    QStringList parts;
-    for (const auto &r : rows)
-        parts << r.debugText();
-    return u'[' + parts.join(QStringLiteral(", ")) + u']';
-}
-
 } // namespace
-
-void walletDbLogError(const QString &message)
-{
-    qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", message);
-}
 
 AppDatabase::~AppDatabase() = default;
 
@@ -178,7 +158,7 @@ Status AppDatabase::migrate()
 
 Result<qint64> AppDatabase::dbConnect()
 {
-    return selectCount("SELECT count(*) AS _c0 FROM sqlite_master", {});
+    return m_sql.selectCount("SELECT count(*) AS _c0 FROM sqlite_master", {});
 }
 
 Status AppDatabase::createIndex()
@@ -192,7 +172,7 @@ Status AppDatabase::createIndex()
 
 Status AppDatabase::defaultData()
 {
-    const qint64 now = appDatabaseNowMs();
+    const qint64 now = walletsql::nowMs();
     QList<NetworkCompanion> rows;
     for (const DefaultNetwork &n : kDefaultNetworks) {
         NetworkCompanion c;
@@ -212,183 +192,7 @@ Status AppDatabase::defaultData()
             c.set(&NetworkData::browserUrl, appDatabaseSetting(n.browserSetting, n.browserDefault));
         rows.append(c);
     }
-    return batchInsertUpdateNetworkDatas(rows, false);
-}
-
-// --- statement helpers -------------------------------------------------------------
-
-Status AppDatabase::run(const std::string &sql, const std::vector<SqlValue> &params)
-{
-    qv::sqlite::Statement s = m_db.prepare(sql);
-    if (!s.isValid())
-        return fail(error());
-    for (std::size_t i = 0; i < params.size(); ++i)
-        rowcodec::bindValue(s, int(i) + 1, params[i]);
-    if (!s.exec())
-        return fail(error());
-    return {};
-}
-
-Result<qint64> AppDatabase::selectCount(const char *sql, const std::vector<SqlValue> &params)
-{
-    qv::sqlite::Statement s = m_db.prepare(sql);
-    if (!s.isValid())
-        return fail(error());
-    for (std::size_t i = 0; i < params.size(); ++i)
-        rowcodec::bindValue(s, int(i) + 1, params[i]);
-    const auto step = s.step();
-    if (step == qv::sqlite::Statement::Step::Error)
-        return fail(error());
-    return step == qv::sqlite::Statement::Step::Row ? s.columnInt(0) : qint64(0);
-}
-
-Result<qint64> AppDatabase::change(const char *sql, const std::vector<SqlValue> &params)
-{
-    if (Status s = run(sql, params); !s)
-        return fail(s.error());
-    return qint64(m_db.changes());
-}
-
-template <class Row>
-Status AppDatabase::upsertRow(const Companion<Row> &row, const char *target,
-                              std::initializer_list<const char *> updateSet)
-{
-    const QStringList missing = row.missingRequired();
-    if (!missing.isEmpty())
-        return fail(QStringLiteral("missing required fields: ") + missing.join(QStringLiteral(", ")));
-    std::string columns;
-    std::string marks;
-    std::vector<SqlValue> params;
-    for (const auto &[name, v] : row.values()) {
-        if (!params.empty()) {
-            columns += ", ";
-            marks += ", ";
-        }
-        columns += std::string("\"") + name + "\"";
-        params.push_back(v);
-        marks += "?" + std::to_string(params.size());
-    }
-    std::string assignments;
-    for (const char *name : updateSet) {
-        if (!row.has(name))
-            continue;
-        assignments += std::string("\"") + name + "\" = excluded.\"" + name + "\", ";
-    }
-    params.push_back(appDatabaseNowMs());
-    assignments += "\"updated_at\" = ?" + std::to_string(params.size());
-    const std::string sql = std::string("INSERT INTO \"") + Row::kTable + "\" (" + columns + ") VALUES (" + marks
-                            + ") ON CONFLICT(" + target + ") DO UPDATE SET " + assignments;
-    return run(sql, params);
-}
-
-// --- multi-statement writes -------------------------------------------------------
-
-Status AppDatabase::insertFirstWalletFromMnemonicForChain(const WalletCompanion &wallet,
-                                                          const AccountAddressCompanion &account)
-{
-    qv::sqlite::Transaction tx(m_db);
-    Status done = tx.isActive() ? insertRow(wallet) : Status(fail(error()));
-    if (done)
-        done = insertRow(account);
-    if (done && !tx.commit())
-        done = fail(error());
-    if (!done)
-        walletDbLogError(QStringLiteral("insert wallet data fail. err:") + done.error());
-    return done;
-}
-
-Status AppDatabase::deleteAccount(const AccountAddressData &account)
-{
-    qv::sqlite::Transaction tx(m_db);
-    Status done = tx.isActive() ? Status() : Status(fail(error()));
-    const auto step = [&](const Result<qint64> &r) {
-        if (done && !r)
-            done = fail(r.error());
-    };
-    if (done)
-        step(deleteAccountByID(account.id));
-    if (done && !account.walletId.isEmpty())
-        step(deleteNotExistsWallet(account.walletId, account.chainType, account.chainid));
-    if (done)
-        step(deleteBalanceByChainAddress(account.chainType, account.chainid, account.address));
-    if (done && !tx.commit())
-        done = fail(error());
-    if (!done)
-        walletDbLogError(QStringLiteral("delete account fail. err:") + done.error() + QStringLiteral(" data:")
-                         + rowcodec::debugText(account, "AccountAddressData"));
-    return done;
-}
-
-namespace {
-
-template <class Row, class Upsert>
-Status upsertBatch(qv::sqlite::Database &db, const QList<Companion<Row>> &rows, Upsert &&upsert,
-                   const QString &errorLine)
-{
-    qv::sqlite::Transaction tx(db);
-    Status done = tx.isActive() ? Status() : Status(fail(db.lastError()));
-    for (const Companion<Row> &row : rows) {
-        if (!done)
-            break;
-        done = upsert(row);
-    }
-    if (done && !tx.commit())
-        done = fail(db.lastError());
-    if (!done)
-        walletDbLogError(errorLine + done.error() + QStringLiteral(" datas:") + datasText(rows));
-    return done;
-}
-
-} // namespace
-
-Status AppDatabase::batchInsertUpdateNetworkDatas(const QList<NetworkCompanion> &rows, bool isUpdateRpc)
-{
-    return upsertBatch(
-        m_db, rows,
-        [&](const NetworkCompanion &row) {
-            if (isUpdateRpc)
-                return upsertRow(row, "chain_type, chainid",
-                                 {"name", "symbol", "browser_url", "chain_logo", "coin_logo", "sort", "server_rpcs",
-                                  "source", "alias_name", "usd_price", "rpc_url"});
-            return upsertRow(row, "chain_type, chainid",
-                             {"name", "symbol", "browser_url", "chain_logo", "coin_logo", "sort", "server_rpcs",
-                              "source", "alias_name", "usd_price"});
-        },
-        QStringLiteral("batch insert network datas fail. err:"));
-}
-
-Status AppDatabase::batchInsertUpdateTokenDatas(const QList<TokenCompanion> &rows)
-{
-    return upsertBatch(
-        m_db, rows,
-        [&](const TokenCompanion &row) {
-            return upsertRow(row, "chain_type, chainid, address",
-                             {"name", "symbol", "decimals", "coin_logo", "sort", "is_main", "usd_price"});
-        },
-        QStringLiteral("batch insert token datas fail. err:"));
-}
-
-Status AppDatabase::batchInsertUpdateDappDatas(const QList<DappInfoCompanion> &rows)
-{
-    return upsertBatch(
-        m_db, rows,
-        [&](const DappInfoCompanion &row) {
-            return upsertRow(row, "url",
-                             {"url", "name", "category", "sort", "logo", "describe", "is_hot", "hot_sort",
-                              "is_favorite"});
-        },
-        QStringLiteral("batch insert dapps datas fail. err:"));
-}
-
-Status AppDatabase::batchInsertUpdateTransactionsDatas(const QList<TransactionsCompanion> &rows)
-{
-    return upsertBatch(
-        m_db, rows,
-        [&](const TransactionsCompanion &row) {
-            return upsertRow(row, "uniq_key",
-                             {"block_number", "amount", "symbol", "note", "status", "timestamp", "transaction_fee"});
-        },
-        QStringLiteral("batch insert transactions datas fail. err:"));
+    return m_networks.batchInsertUpdateNetworkDatas(rows, false);
 }
 
 } // namespace qv::wallet

@@ -354,7 +354,7 @@ QCoro::Task<std::optional<QString>> SecureStorageImpl::getPrivateKeyHex(AppDatab
 {
     if (!db)
         co_return std::nullopt;
-    const auto account = db->oneAccountByAddress(chainType, chainId, address);
+    const auto account = db->accounts().oneAccountByAddress(chainType, chainId, address);
     if (!account || !account.value())
         co_return std::nullopt;
     const QString accountId = account.value()->accountId;
