@@ -88,7 +88,7 @@ private:
     // The composer of `c`, shown in a window (the session's active conversation).
     void open(const Conversation &c)
     {
-        s().setActiveConversation(c.dataId, ChatSessionOps::chatTypeOf(c));
+        s().conversations().setActiveConversation(c.dataId, ChatSessionOps::chatTypeOf(c));
         host = std::make_unique<QWidget>();
         host->resize(720, 600);
         composer = new ChatComposer(s(), host.get());
@@ -225,14 +225,14 @@ private slots:
         QTest::qWait(200);
         QTest::keyClicks(composer->field(), QStringLiteral("y"));
         QTest::qWait(250); // 450 ms after the first key, 250 ms after the last
-        QCOMPARE(s().draftFor(bob.alarmType, bob.dataId), std::nullopt);
-        QTRY_COMPARE(s().draftFor(bob.alarmType, bob.dataId), std::optional<QString>("hey"));
+        QCOMPARE(s().conversations().draftFor(bob.alarmType, bob.dataId), std::nullopt);
+        QTRY_COMPARE(s().conversations().draftFor(bob.alarmType, bob.dataId), std::optional<QString>("hey"));
 
         QTest::keyClicks(composer->field(), QStringLiteral(" you"));
         const Conversation carol = conversation(AlarmType::Single, "u3", "Carol");
         composer->setConversation(carol);
         QVERIFY(!composer->draftPending());
-        QCOMPARE(s().draftFor(bob.alarmType, bob.dataId), std::optional<QString>("hey you"));
+        QCOMPARE(s().conversations().draftFor(bob.alarmType, bob.dataId), std::optional<QString>("hey you"));
 
         composer->setConversation(bob);
         composer->restoreDraft();
@@ -325,7 +325,7 @@ private slots:
         QCOMPARE(sentText(h->im->packetsOfType(2).first()), QStringLiteral("line 1\nline 2!"));
         QTRY_COMPARE(appended.size(), 1);
         QVERIFY(composer->text().isEmpty());
-        QCOMPARE(s().draftFor(AlarmType::Single, QStringLiteral("u2")), std::nullopt);
+        QCOMPARE(s().conversations().draftFor(AlarmType::Single, QStringLiteral("u2")), std::nullopt);
     }
 
     // The field holds at most 2000 UTF-16 units, the unit of the session's

@@ -66,7 +66,7 @@ private:
         FriendEntity f;
         f.userUid = uid;
         f.nickname = name;
-        return h->wait(s().ensureFriendConversation(f));
+        return h->wait(s().conversations().ensureFriendConversation(f));
     }
 
     // Stored messages with `peer`, one a minute, the newest a minute ago.
@@ -165,19 +165,19 @@ private slots:
         const Conversation bob = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));
         h->wait(s().onImMessage(QStringLiteral("in-1"), QStringLiteral("u2"),
                                 body(QStringLiteral("u2"), kMe, QStringLiteral("hello")), 3));
-        QCOMPARE(s().conversations().first().unread, 1);
+        QCOMPARE(s().conversations().list().first().unread, 1);
 
         page = std::make_unique<ChatPage>(nullptr, s(), bob);
         show(page);
         QTRY_VERIFY(!page->loading());
-        QCOMPARE(s().conversations().first().unread, 0);
+        QCOMPARE(s().conversations().list().first().unread, 0);
         QCOMPARE(page->bodyState(), QStringLiteral("list"));
         QCOMPARE(page->messages().size(), 1);
 
         h->wait(s().onImMessage(QStringLiteral("in-2"), QStringLiteral("u2"),
                                 body(QStringLiteral("u2"), kMe, QStringLiteral("again")), 3));
         QTRY_COMPARE(page->messages().size(), 2);
-        QCOMPARE(s().conversations().first().unread, 0);
+        QCOMPARE(s().conversations().list().first().unread, 0);
 
         ComposerTextEdit *field = page->composer()->field();
         field->setFocus();
@@ -207,7 +207,7 @@ private slots:
         GroupEntity team;
         team.gId = QStringLiteral("g1");
         team.gName = QStringLiteral("Team");
-        const Conversation chat = h->wait(s().ensureGroupConversation(team));
+        const Conversation chat = h->wait(s().conversations().ensureGroupConversation(team));
         page = std::make_unique<ChatPage>(nullptr, s(), chat);
         show(page);
         QTRY_VERIFY(!page->loading());
@@ -236,7 +236,7 @@ private slots:
     void draftRestored()
     {
         const Conversation bob = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));
-        h->wait(s().saveDraft(bob.alarmType, bob.dataId, QStringLiteral("unsent words")));
+        h->wait(s().conversations().saveDraft(bob.alarmType, bob.dataId, QStringLiteral("unsent words")));
         page = std::make_unique<ChatPage>(nullptr, s(), bob);
         show(page);
         QTRY_VERIFY(!page->loading());
@@ -280,13 +280,13 @@ private slots:
         const Conversation carol = friendConversation(QStringLiteral("u3"), QStringLiteral("Carol"));
         const QList<ChatMessage> bobs = seed(QStringLiteral("u2"), 3);
         seed(QStringLiteral("u3"), 2);
-        h->wait(s().saveDraft(bob.alarmType, bob.dataId, QStringLiteral("bob's draft")));
+        h->wait(s().conversations().saveDraft(bob.alarmType, bob.dataId, QStringLiteral("bob's draft")));
         page = std::make_unique<ChatPage>(nullptr, s(), bob);
         SessionController *session = &s();
         page->openConversation = [session, bobs](Conversation c) -> QCoro::Task<QList<ChatMessage>> {
             if (c.dataId == QLatin1String("u2"))
                 return late(bobs, 200);
-            return session->openConversation(c);
+            return session->conversations().openConversation(c);
         };
         show(page);
         QTest::qWait(20); // the first load is waiting
@@ -307,7 +307,7 @@ private slots:
         show(page);
         QTRY_VERIFY(!page->loading());
         QVERIFY(page->composer()->isVisible());
-        h->wait(s().deleteConversation(bob));
+        h->wait(s().conversations().deleteConversation(bob));
         QCOMPARE(page->bodyState(), QStringLiteral("deleted"));
         QVERIFY(!page->composer()->isVisible());
     }

@@ -291,7 +291,7 @@ private slots:
         team.gName = QStringLiteral("Team");
         team.ownerUid = QStringLiteral("u9");
         s().roster().setRoster({}, {team});
-        s().setActiveConversation(bob.dataId, ChatType::Single);
+        s().conversations().setActiveConversation(bob.dataId, ChatType::Single);
 
         QWidget page;
         page.resize(700, 700);

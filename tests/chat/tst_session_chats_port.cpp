@@ -95,21 +95,21 @@ private slots:
         FriendEntity pat;
         pat.userUid = QStringLiteral("p1");
         pat.nickname = QStringLiteral("Pat");
-        const Conversation c = h->wait(s.ensureFriendConversation(pat));
+        const Conversation c = h->wait(s.conversations().ensureFriendConversation(pat));
         QVERIFY(changed.size() >= 1);
         QCOMPARE(port.conversations().size(), 1);
-        QCOMPARE(port.displayTitleOf(c), s.displayTitleOf(c));
+        QCOMPARE(port.displayTitleOf(c), s.conversations().displayTitleOf(c));
 
-        h->wait(s.saveDraft(AlarmType::Single, QStringLiteral("p1"), QStringLiteral("later")));
+        h->wait(s.conversations().saveDraft(AlarmType::Single, QStringLiteral("p1"), QStringLiteral("later")));
         QCOMPARE(port.draftFor(AlarmType::Single, QStringLiteral("p1")), std::optional<QString>(QStringLiteral("later")));
-        h->wait(s.setConversationMuted(AlarmType::Single, QStringLiteral("p1"), true));
+        h->wait(s.conversations().setConversationMuted(AlarmType::Single, QStringLiteral("p1"), true));
         QVERIFY(port.isConversationMuted(AlarmType::Single, QStringLiteral("p1")));
         QVERIFY(!port.isAtMe(AlarmType::Single, QStringLiteral("p1")));
 
         h->wait(port.togglePinConversation(c));
-        QVERIFY(s.conversations().first().alwaysTop);
+        QVERIFY(s.conversations().list().first().alwaysTop);
         h->wait(port.deleteConversation(port.conversations().first()));
-        QVERIFY(s.conversations().isEmpty());
+        QVERIFY(s.conversations().list().isEmpty());
         QVERIFY(!port.draftFor(AlarmType::Single, QStringLiteral("p1")));
 
         // Stored messages or upload ticks alone do not redraw the list; its

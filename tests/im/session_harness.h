@@ -24,11 +24,13 @@
 #include "app/im/qos4_send_daemon.h"
 #include "app/im/session/call_record_service.h"
 #include "app/im/session/companion_device_service.h"
+#include "app/im/session/conversation_service.h"
 #include "app/im/session/email_sign_in_service.h"
 #include "app/im/session/im_link_service.h"
 #include "app/im/session/im_token_service.h"
 #include "app/im/session/message_service.h"
 #include "app/im/session/roster_service.h"
+#include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
 #include "app/im/account/auth_provider_gate.h"
 #include "fakes/fake_account_services.h"
@@ -350,7 +352,7 @@ struct SessionHarness
     // The main session's conversation with this peer or group, null when it has none.
     const Conversation *conversation(int alarmType, const QString &id) const
     {
-        for (const Conversation &c : session->conversations())
+        for (const Conversation &c : session->conversations().list())
             if (c.alarmType == alarmType && c.dataId == id)
                 return &c;
         return nullptr;

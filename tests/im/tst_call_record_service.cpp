@@ -28,7 +28,7 @@ private:
     }
     std::optional<Conversation> conversationWith(const QString &peer)
     {
-        for (const Conversation &c : s().conversations())
+        for (const Conversation &c : s().conversations().list())
             if (c.alarmType == AlarmType::Single && c.dataId == peer)
                 return c;
         return std::nullopt;
@@ -53,7 +53,7 @@ private slots:
     void sentRecordIsSentAndKept()
     {
         QSignalSpy stored(&records(), &CallRecordService::recordStored);
-        const int revision = s().revision();
+        const int revision = s().conversations().revision();
         h->im->clearReceived();
         h->wait(records().sendVoipRecordMessage(QStringLiteral("u2"), VoipRecordMeta{1, VoipRecordMeta::Ended, 42}));
 
@@ -76,7 +76,7 @@ private slots:
         QCOMPARE(c->unread, 0);
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first().first().toString(), QStringLiteral("u2"));
-        QVERIFY(s().revision() > revision);
+        QVERIFY(s().conversations().revision() > revision);
     }
 
     // A record seen only here (missed, rejected) is the peer's, named after

@@ -523,7 +523,7 @@ private slots:
         // A new incoming message raises the unread count and the preview.
         QVERIFY(h->wait(c().ingestRoamed(QStringLiteral("u1"), roamRecord("n1", 0, "u2", "u1", h->clockMs))));
         const auto conv = [&]() {
-            for (const Conversation &c : s().conversations())
+            for (const Conversation &c : s().conversations().list())
                 if (c.dataId == QStringLiteral("u2"))
                     return c;
             return Conversation();
@@ -543,7 +543,7 @@ private slots:
         Json mention = roamRecord("g-at", 2, "u2", "g9", h->clockMs);
         mention["be_at"] = "[\"u1\"]";
         QVERIFY(h->wait(c().ingestRoamed(QStringLiteral("u1"), mention)));
-        QVERIFY(s().isAtMe(AlarmType::Group, QStringLiteral("g9")));
+        QVERIFY(s().conversations().isAtMe(AlarmType::Group, QStringLiteral("g9")));
     }
 
     // --- kick-outs ----------------------------------------------------------------

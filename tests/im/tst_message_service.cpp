@@ -64,7 +64,7 @@ private slots:
     {
         QFETCH(int, length);
         QFETCH(bool, sent);
-        s().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
+        s().conversations().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
         const auto m = h->wait(ms().sendText(QString(length, QLatin1Char('a'))));
         QCOMPARE(m.has_value(), sent);
         if (sent)
@@ -89,7 +89,7 @@ private slots:
         QFETCH(bool, acknowledged);
         QFETCH(int, chatType);
         h->im->acknowledgeData = acknowledged;
-        s().setActiveConversation(chatType == ChatType::Group ? QStringLiteral("g1") : QStringLiteral("u2"), chatType);
+        s().conversations().setActiveConversation(chatType == ChatType::Group ? QStringLiteral("g1") : QStringLiteral("u2"), chatType);
         const auto m = h->wait(ms().sendText(QStringLiteral("hello")));
         QVERIFY(m);
         QVERIFY(!ms().uploadFailedOf(m->fingerprint));
@@ -108,7 +108,7 @@ private slots:
         QVERIFY(h->restoreSignedInUser());
         QVERIFY(ms().uploadFailedOf(m->fingerprint));
         h->im->acknowledgeData = true;
-        s().setActiveConversation(chatType == ChatType::Group ? QStringLiteral("g1") : QStringLiteral("u2"), chatType);
+        s().conversations().setActiveConversation(chatType == ChatType::Group ? QStringLiteral("g1") : QStringLiteral("u2"), chatType);
         const auto next = h->wait(ms().sendText(QStringLiteral("again")));
         QVERIFY(next);
         QTest::qWait(QoS4SendDaemon::instance().checkPeriod * 4);
@@ -120,7 +120,7 @@ private slots:
 
     void offlineSendStoresNothing()
     {
-        s().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
+        s().conversations().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
         ImClient::instance().logout();
         QVERIFY(!h->wait(ms().sendText(QStringLiteral("hi"))));
         QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.imOffline")));
@@ -130,7 +130,7 @@ private slots:
 
     void fileSizeLimits()
     {
-        s().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
+        s().conversations().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
         QVERIFY(!h->wait(ms().sendImageOrFile(QByteArray(), QStringLiteral("f"), QString(), false)));
         QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.fileSizeInvalid")));
         QVERIFY(!h->wait(ms().sendImageOrFile(QByteArray(26'214'401, 'x'), QStringLiteral("f"), QString(), false)));
@@ -141,7 +141,7 @@ private slots:
 
     void album120Progress()
     {
-        s().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
+        s().conversations().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
         QStringList paths;
         const QByteArray png = pngBytes();
         for (int i = 0; i < 120; ++i) {
@@ -153,7 +153,7 @@ private slots:
         }
         QString fp;
         QList<int> seen;
-        QSignalSpy listChanges(h->session.get(), &SessionController::conversationsChanged);
+        QSignalSpy listChanges(&h->session->conversations(), &ConversationService::conversationsChanged);
         connect(&ms(), &MessageService::uploadsChanged, this, [&] {
             if (fp.isEmpty())
                 return;
@@ -185,7 +185,7 @@ private slots:
 
     void imageRetryWithLostFile()
     {
-        s().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
+        s().conversations().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
         const QString picked = h->dir.filePath(QStringLiteral("pick.png"));
         const QByteArray png = pngBytes();
         QFile f(picked);
@@ -212,7 +212,7 @@ private slots:
     // stored and marked failed, ready for a retry.
     void mediaSendNotWrittenMarkedFailed()
     {
-        s().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
+        s().conversations().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
         ImClient::instance().logout();
         QVERIFY(!h->wait(ms().sendImageOrFile(QByteArray(10, 'x'), QStringLiteral("f.bin"), QString(), false)));
         QCOMPARE(h->rest->uploads().size(), 1);
@@ -262,7 +262,7 @@ private slots:
         QCOMPARE(qv::json::text(*body, {"m"}), QStringLiteral("abc.jpg"));
         QCOMPARE(qv::json::integer(*body, {"ty"}), 1);
         QVERIFY(h->stored(copy->fingerprint));
-        QCOMPARE(h->session->conversations().first().title, QStringLiteral("Seven"));
+        QCOMPARE(h->session->conversations().list().first().title, QStringLiteral("Seven"));
     }
 
     void revokeWindow_data()

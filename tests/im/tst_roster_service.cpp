@@ -58,7 +58,7 @@ private slots:
 
     void rosterRefreshSyncsTitlesAndKeepsListsOnFailure()
     {
-        h->wait(s().ensureFriendConversation(SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("old"))));
+        h->wait(s().conversations().ensureFriendConversation(SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("old"))));
         h->answerFriends(Json::array({friendJson(QStringLiteral("u2"), QStringLiteral("Bob"), {}, QStringLiteral("Bobby"))}));
         h->answerGroups(Json::array({groupJson(QStringLiteral("g1"), QStringLiteral("Team"))}));
         h->wait(s().refreshRosterAndOffline());
@@ -123,7 +123,7 @@ private slots:
         GroupEntity team;
         team.gId = QStringLiteral("g1");
         team.gName = QStringLiteral("Team");
-        h->wait(s().ensureGroupConversation(team));
+        h->wait(s().conversations().ensureGroupConversation(team));
         QVERIFY(!s().roster().hasLeftGroup(QStringLiteral("g1")));
 
         h->answerGroups(Json::array({groupJson(QStringLiteral("g2"), QStringLiteral("Other"))}));
@@ -132,7 +132,7 @@ private slots:
         QVERIFY(!s().roster().hasLeftGroup(QStringLiteral("g2")));
         QVERIFY(h->conversation(AlarmType::Group, QStringLiteral("g1"))); // the history stays
 
-        s().setActiveConversation(QStringLiteral("g1"), ChatType::Group);
+        s().conversations().setActiveConversation(QStringLiteral("g1"), ChatType::Group);
         const int sent = h->im->countOfType(2);
         QVERIFY(!h->wait(s().messages().sendText(QStringLiteral("anyone?"))));
         QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("chat.groupLeft")));

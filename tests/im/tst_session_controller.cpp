@@ -167,14 +167,14 @@ private slots:
         h->prefs->setString(QStringLiteral("chat_draft:u1:4:p1"), QStringLiteral("draft"));
         QVERIFY(h->signIn(QStringLiteral("im-token")));
         SessionController &s = h->mainSession();
-        QCOMPARE(s.conversations().size(), 1);
-        QCOMPARE(s.drafts().value(QStringLiteral("4:p1")), QStringLiteral("draft"));
+        QCOMPARE(s.conversations().list().size(), 1);
+        QCOMPARE(s.conversations().drafts().value(QStringLiteral("4:p1")), QStringLiteral("draft"));
 
         h->wait(s.logout());
         QVERIFY(!s.user());
         QVERIFY(!s.imOnline());
-        QVERIFY(s.conversations().isEmpty() && s.roster().friends().isEmpty() && s.roster().groups().isEmpty());
-        QVERIFY(s.drafts().isEmpty());
+        QVERIFY(s.conversations().list().isEmpty() && s.roster().friends().isEmpty() && s.roster().groups().isEmpty());
+        QVERIFY(s.conversations().drafts().isEmpty());
         QCOMPARE(h->database->currentUid(), std::optional<QString>(QStringLiteral("guest")));
         QCOMPARE(h->favorites->currentUid(), QStringLiteral("guest"));
         QCOMPARE(h->mutes->currentUid(), QStringLiteral("guest"));
@@ -242,8 +242,17 @@ private slots:
         QCOMPARE(h->badges.last(), 8);
         QVERIFY(h->mutes->setMuted(4, QStringLiteral("p1"), true));
         s.notifyListeners();
-        QCOMPARE(s.chatUnreadTotal(), 3);
+        QCOMPARE(s.conversations().unreadTotal(), 3);
         QCOMPARE(h->badges.last(), 3);
+
+        // Unmuting through the conversations tells the mute listeners once
+        // and moves the badge.
+        QSignalSpy mutes(&s.conversations(), &ConversationService::mutesChanged);
+        QSignalSpy drafts(&s.conversations(), &ConversationService::draftsChanged);
+        h->wait(s.conversations().setConversationMuted(4, QStringLiteral("p1"), false));
+        QCOMPARE(mutes.count(), 1);
+        QCOMPARE(drafts.count(), 0);
+        QCOMPARE(h->badges.last(), 8);
     }
 
     // --- windows -------------------------------------------------------------------------

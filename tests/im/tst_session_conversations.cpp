@@ -64,15 +64,15 @@ private slots:
             h->wait(s().onImMessage(QStringLiteral("at-%1").arg(i), QStringLiteral("u2"),
                                     groupBody(QStringLiteral("u2"), QStringLiteral("g1"), mention), 45));
         QCOMPARE(h->conversation(AlarmType::Group, QStringLiteral("g1"))->unread, 3);
-        QVERIFY(s().isAtMe(AlarmType::Group, QStringLiteral("g1")));
+        QVERIFY(s().conversations().isAtMe(AlarmType::Group, QStringLiteral("g1")));
 
         QSignalSpy changed(&s(), &SessionController::partsChanged);
-        const QList<ChatMessage> page = h->wait(s().openConversation(*h->conversation(AlarmType::Group, QStringLiteral("g1"))));
+        const QList<ChatMessage> page = h->wait(s().conversations().openConversation(*h->conversation(AlarmType::Group, QStringLiteral("g1"))));
         QCOMPARE(page.size(), 200);
         QCOMPARE(h->conversation(AlarmType::Group, QStringLiteral("g1"))->unread, 0);
-        QVERIFY(!s().isAtMe(AlarmType::Group, QStringLiteral("g1")));
-        QCOMPARE(s().activeConversationId(), std::optional<QString>(QStringLiteral("g1")));
-        QCOMPARE(s().activeChatType(), std::optional<int>(ChatType::Group));
+        QVERIFY(!s().conversations().isAtMe(AlarmType::Group, QStringLiteral("g1")));
+        QCOMPARE(s().conversations().activeConversationId(), std::optional<QString>(QStringLiteral("g1")));
+        QCOMPARE(s().conversations().activeChatType(), std::optional<int>(ChatType::Group));
         QVERIFY(changed.count() >= 1);
         for (const Conversation &c : h->storedConversations())
             if (c.dataId == QStringLiteral("g1"))
@@ -81,60 +81,60 @@ private slots:
 
     void ensureFriendConversationCreatesOrRenames()
     {
-        const Conversation created = h->wait(s().ensureFriendConversation(SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("Bob"))));
+        const Conversation created = h->wait(s().conversations().ensureFriendConversation(SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("Bob"))));
         QCOMPARE(created.title, QStringLiteral("Bob"));
         QCOMPARE(created.updatedAt.toMSecsSinceEpoch(), 0);
         QCOMPARE(created.lastContent, QString());
-        QCOMPARE(s().conversations().first().dataId, QStringLiteral("u2"));
+        QCOMPARE(s().conversations().list().first().dataId, QStringLiteral("u2"));
         QCOMPARE(h->storedConversations().size(), 1);
 
         // The same friend, now with a remark: the existing one is renamed.
-        const Conversation renamed = h->wait(s().ensureFriendConversation(
+        const Conversation renamed = h->wait(s().conversations().ensureFriendConversation(
             SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("Bob"), QStringLiteral("Bobby"))));
         QCOMPARE(renamed.title, QStringLiteral("Bobby"));
-        QCOMPARE(s().conversations().size(), 1);
+        QCOMPARE(s().conversations().list().size(), 1);
         QCOMPARE(h->storedConversations().first().title, QStringLiteral("Bobby"));
 
         GroupEntity g;
         g.gId = QStringLiteral("g7");
         g.gName = QStringLiteral("Seven");
-        const Conversation group = h->wait(s().ensureGroupConversation(g));
+        const Conversation group = h->wait(s().conversations().ensureGroupConversation(g));
         QCOMPARE(group.alarmType, int(AlarmType::Group));
         g.gName = QStringLiteral("Renamed");
-        QCOMPARE(h->wait(s().ensureGroupConversation(g)).title, QStringLiteral("Seven"));
-        QCOMPARE(s().conversations().size(), 2);
+        QCOMPARE(h->wait(s().conversations().ensureGroupConversation(g)).title, QStringLiteral("Seven"));
+        QCOMPARE(s().conversations().list().size(), 2);
     }
 
     void deletingTheOpenConversationForgetsItsMessagesAndDraft()
     {
-        const Conversation c = h->wait(s().ensureFriendConversation(SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("Bob"))));
+        const Conversation c = h->wait(s().conversations().ensureFriendConversation(SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("Bob"))));
         storeMessage(QStringLiteral("m1"), ChatType::Single, QStringLiteral("u2"), h->clockMs);
-        h->wait(s().saveDraft(AlarmType::Single, QStringLiteral("u2"), QStringLiteral("half a thought")));
+        h->wait(s().conversations().saveDraft(AlarmType::Single, QStringLiteral("u2"), QStringLiteral("half a thought")));
         QVERIFY(h->prefs->contains(QStringLiteral("chat_draft:u1:4:u2")));
-        h->wait(s().openConversation(c));
-        const int revision = s().revision();
+        h->wait(s().conversations().openConversation(c));
+        const int revision = s().conversations().revision();
 
-        h->wait(s().deleteConversation(c));
-        QVERIFY(!s().activeConversationId());
-        QVERIFY(!s().activeChatType());
-        QCOMPARE(s().revision(), revision + 1);
-        QVERIFY(s().conversations().isEmpty());
+        h->wait(s().conversations().deleteConversation(c));
+        QVERIFY(!s().conversations().activeConversationId());
+        QVERIFY(!s().conversations().activeChatType());
+        QCOMPARE(s().conversations().revision(), revision + 1);
+        QVERIFY(s().conversations().list().isEmpty());
         QVERIFY(h->storedConversations().isEmpty());
         QVERIFY(!h->wait(h->database->messageByFingerprint(QStringLiteral("m1"))).value());
         QVERIFY(!h->prefs->contains(QStringLiteral("chat_draft:u1:4:u2")));
-        QVERIFY(!s().draftFor(AlarmType::Single, QStringLiteral("u2")));
+        QVERIFY(!s().conversations().draftFor(AlarmType::Single, QStringLiteral("u2")));
     }
 
     void pinningMovesTheConversationFirst()
     {
-        h->wait(s().ensureFriendConversation(SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("B"))));
-        const Conversation newest = h->wait(s().ensureFriendConversation(SessionHarness::friendOf(QStringLiteral("u3"), QStringLiteral("C"))));
-        h->wait(s().touchConversation(false, false, QStringLiteral("u3"), QStringLiteral("x"),
+        h->wait(s().conversations().ensureFriendConversation(SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("B"))));
+        const Conversation newest = h->wait(s().conversations().ensureFriendConversation(SessionHarness::friendOf(QStringLiteral("u3"), QStringLiteral("C"))));
+        h->wait(s().conversations().touchConversation(false, false, QStringLiteral("u3"), QStringLiteral("x"),
                                       QDateTime::fromMSecsSinceEpoch(h->clockMs), QStringLiteral("C")));
-        QCOMPARE(s().conversations().first().dataId, QStringLiteral("u3"));
-        h->wait(s().togglePinConversation(*h->conversation(AlarmType::Single, QStringLiteral("u2"))));
-        QCOMPARE(s().conversations().first().dataId, QStringLiteral("u2"));
-        QVERIFY(s().conversations().first().alwaysTop);
+        QCOMPARE(s().conversations().list().first().dataId, QStringLiteral("u3"));
+        h->wait(s().conversations().togglePinConversation(*h->conversation(AlarmType::Single, QStringLiteral("u2"))));
+        QCOMPARE(s().conversations().list().first().dataId, QStringLiteral("u2"));
+        QVERIFY(s().conversations().list().first().alwaysTop);
         Q_UNUSED(newest);
     }
 
@@ -143,63 +143,68 @@ private slots:
     void draftsNotifyOnlyOnChange()
     {
         QSignalSpy changed(&s(), &SessionController::partsChanged);
-        h->wait(s().saveDraft(AlarmType::Single, QStringLiteral("u2"), QString()));
+        QSignalSpy drafts(&s().conversations(), &ConversationService::draftsChanged);
+        QSignalSpy mutes(&s().conversations(), &ConversationService::mutesChanged);
+        h->wait(s().conversations().saveDraft(AlarmType::Single, QStringLiteral("u2"), QString()));
         QCOMPARE(changed.count(), 0);
-        h->wait(s().saveDraft(AlarmType::Single, QStringLiteral("u2"), QStringLiteral(" same ")));
-        h->wait(s().saveDraft(AlarmType::Single, QStringLiteral("u2"), QStringLiteral(" same ")));
+        h->wait(s().conversations().saveDraft(AlarmType::Single, QStringLiteral("u2"), QStringLiteral(" same ")));
+        h->wait(s().conversations().saveDraft(AlarmType::Single, QStringLiteral("u2"), QStringLiteral(" same ")));
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(s().draftFor(AlarmType::Single, QStringLiteral("u2")), std::optional<QString>(QStringLiteral(" same ")));
+        QCOMPARE(drafts.count(), 1);
+        QCOMPARE(mutes.count(), 0);
+        QCOMPARE(s().conversations().draftFor(AlarmType::Single, QStringLiteral("u2")), std::optional<QString>(QStringLiteral(" same ")));
         QCOMPARE(h->prefs->getString(QStringLiteral("chat_draft:u1:4:u2")), QStringLiteral(" same "));
-        h->wait(s().saveDraft(AlarmType::Single, QStringLiteral("u2"), QString()));
+        h->wait(s().conversations().saveDraft(AlarmType::Single, QStringLiteral("u2"), QString()));
         QCOMPARE(changed.count(), 2);
+        QCOMPARE(drafts.count(), 2);
         QVERIFY(!h->prefs->contains(QStringLiteral("chat_draft:u1:4:u2")));
 
         // Another user's drafts are not loaded; a later start loads ours.
         h->prefs->setString(QStringLiteral("chat_draft:u9:4:u2"), QStringLiteral("theirs"));
         h->prefs->setString(QStringLiteral("chat_draft:u1:9:g1"), QStringLiteral("ours"));
-        s().reloadDrafts();
-        QCOMPARE(s().drafts().size(), 1);
-        QCOMPARE(s().draftFor(AlarmType::Group, QStringLiteral("g1")), std::optional<QString>(QStringLiteral("ours")));
+        s().conversations().reloadDrafts();
+        QCOMPARE(s().conversations().drafts().size(), 1);
+        QCOMPARE(s().conversations().draftFor(AlarmType::Group, QStringLiteral("g1")), std::optional<QString>(QStringLiteral("ours")));
     }
 
     void draftsWithoutUserAreGuestsAndNotLoaded()
     {
         h->wait(s().logout(false));
-        h->wait(s().saveDraft(AlarmType::Single, QStringLiteral("u2"), QStringLiteral("anon")));
+        h->wait(s().conversations().saveDraft(AlarmType::Single, QStringLiteral("u2"), QStringLiteral("anon")));
         QCOMPARE(h->prefs->getString(QStringLiteral("chat_draft:guest:4:u2")), QStringLiteral("anon"));
-        s().reloadDrafts();
-        QVERIFY(s().drafts().isEmpty());
+        s().conversations().reloadDrafts();
+        QVERIFY(s().conversations().drafts().isEmpty());
     }
 
     // --- clearing ---------------------------------------------------------------------
 
     void clearingHistoryKeepsMutesAndFavorites()
     {
-        const Conversation c = h->wait(s().ensureFriendConversation(SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("Bob"))));
+        const Conversation c = h->wait(s().conversations().ensureFriendConversation(SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("Bob"))));
         storeMessage(QStringLiteral("m1"), ChatType::Single, QStringLiteral("u2"), h->clockMs);
-        h->wait(s().saveDraft(AlarmType::Single, QStringLiteral("u2"), QStringLiteral("draft")));
+        h->wait(s().conversations().saveDraft(AlarmType::Single, QStringLiteral("u2"), QStringLiteral("draft")));
         h->prefs->setString(QStringLiteral("chat_draft:u1:9:g1"), QStringLiteral("other"));
         h->prefs->setString(QStringLiteral("chat_draft:u9:4:u2"), QStringLiteral("someone else's"));
         h->prefs->setStringList(QStringLiteral("chat_search_recent"), QStringList{QStringLiteral("q")});
-        h->wait(s().setConversationMuted(AlarmType::Single, QStringLiteral("u2"), true));
+        h->wait(s().conversations().setConversationMuted(AlarmType::Single, QStringLiteral("u2"), true));
         ChatMessage fav;
         fav.fingerprint = QStringLiteral("fav1");
         fav.fromUid = QStringLiteral("u2");
         fav.content = QStringLiteral("keep me");
         QVERIFY(h->favorites->addFromMessage(fav, QStringLiteral("u2"), QStringLiteral("Bob")));
-        h->wait(s().openConversation(c));
+        h->wait(s().conversations().openConversation(c));
 
-        h->wait(s().clearAllLocalChatHistory());
-        QVERIFY(s().conversations().isEmpty());
-        QVERIFY(s().drafts().isEmpty());
-        QVERIFY(!s().activeConversationId());
+        h->wait(s().conversations().clearAllLocalChatHistory());
+        QVERIFY(s().conversations().list().isEmpty());
+        QVERIFY(s().conversations().drafts().isEmpty());
+        QVERIFY(!s().conversations().activeConversationId());
         QVERIFY(h->storedConversations().isEmpty());
         QVERIFY(!h->wait(h->database->messageByFingerprint(QStringLiteral("m1"))).value());
         QVERIFY(!h->prefs->contains(QStringLiteral("chat_draft:u1:4:u2")));
         QVERIFY(!h->prefs->contains(QStringLiteral("chat_draft:u1:9:g1")));
         QVERIFY(h->prefs->contains(QStringLiteral("chat_draft:u9:4:u2")));
         QVERIFY(!h->prefs->contains(QStringLiteral("chat_search_recent")));
-        QVERIFY(s().isConversationMuted(AlarmType::Single, QStringLiteral("u2")));
+        QVERIFY(s().conversations().isConversationMuted(AlarmType::Single, QStringLiteral("u2")));
         QCOMPARE(h->favorites->items().size(), 1);
         QCOMPARE(h->mediaCacheClears, 1);
     }
@@ -209,7 +214,7 @@ private slots:
         h->wait(s().logout(false));
         h->prefs->setString(QStringLiteral("chat_draft:guest:4:u2"), QStringLiteral("anon"));
         h->prefs->setStringList(QStringLiteral("chat_search_recent"), QStringList{QStringLiteral("q")});
-        h->wait(s().clearAllLocalChatHistory());
+        h->wait(s().conversations().clearAllLocalChatHistory());
         QVERIFY(!h->prefs->contains(QStringLiteral("chat_draft:guest:4:u2")));
         QVERIFY(!h->prefs->contains(QStringLiteral("chat_search_recent")));
     }

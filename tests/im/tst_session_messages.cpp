@@ -47,7 +47,7 @@ private:
 
     int unreadOf(int alarmType, const QString &id) const
     {
-        for (const Conversation &c : h->session->conversations())
+        for (const Conversation &c : h->session->conversations().list())
             if (c.alarmType == alarmType && c.dataId == id)
                 return c.unread;
         return -1;
@@ -159,8 +159,8 @@ private slots:
         const QString content = body(QStringLiteral("u2"), QStringLiteral("u1"), 0, QStringLiteral("x"));
         // A received message tells the list and the message listeners, not
         // the upload ones.
-        QSignalSpy messages(h->session.get(), &SessionController::messagesChanged);
-        QSignalSpy list(h->session.get(), &SessionController::conversationsChanged);
+        QSignalSpy messages(&h->session->conversations(), &ConversationService::messagesChanged);
+        QSignalSpy list(&h->session->conversations(), &ConversationService::conversationsChanged);
         QSignalSpy uploads(&s().messages(), &MessageService::uploadsChanged);
         receive(QStringLiteral("fp-dup"), QStringLiteral("u2"), content, 3);
         QCOMPARE(messages.size(), 1);
@@ -203,12 +203,12 @@ private slots:
         const Json at{{"at", Json::array({"0"})}, {"nickName", "m1"}};
         receive(QStringLiteral("g-1"), QStringLiteral("m1"), body(QStringLiteral("m1"), QStringLiteral("g1"), 0,
                                                                   QStringLiteral("x"), at), 45);
-        QVERIFY(s().atMeKeys().contains(QStringLiteral("9:g1")));
+        QVERIFY(s().conversations().atMeKeys().contains(QStringLiteral("9:g1")));
         QCOMPARE(h->notifications.size(), 1);
         QCOMPARE(h->notifications.first().body, QStringLiteral("m1: x"));
         receive(QStringLiteral("g-2"), QStringLiteral("0"), body(QStringLiteral("u1"), QStringLiteral("g2"), 0,
                                                                  QStringLiteral("x"), at), 45);
-        QVERIFY(!s().atMeKeys().contains(QStringLiteral("9:g2")));
+        QVERIFY(!s().conversations().atMeKeys().contains(QStringLiteral("9:g2")));
         QCOMPARE(h->notifications.size(), 1); // no notification of the user's own copy
     }
 
@@ -220,7 +220,7 @@ private slots:
         h->rest->onEnvelope(1016, 25, 7, FakeRestServer::envelopeReply(
                                              true, Json::array({Json{{"g_id", "g9"}, {"g_name", "New crew"}}})));
         const auto title = [this] {
-            for (const Conversation &c : s().conversations())
+            for (const Conversation &c : s().conversations().list())
                 if (c.alarmType == AlarmType::Group && c.dataId == QStringLiteral("g9"))
                     return c.title;
             return QString();
@@ -246,12 +246,12 @@ private slots:
     // but not announced.
     void activeAndMuted()
     {
-        s().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
-        const int revision = s().revision();
+        s().conversations().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
+        const int revision = s().conversations().revision();
         receive(QStringLiteral("a1"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 0,
                                                                  QStringLiteral("x")), 3);
         QCOMPARE(unreadOf(AlarmType::Single, QStringLiteral("u2")), 0);
-        QCOMPARE(s().revision(), revision + 1);
+        QCOMPARE(s().conversations().revision(), revision + 1);
         QCOMPARE(h->notifications.size(), 1);
         QVERIFY(h->notifications.first().activeConversation);
         h->mutes->setMuted(AlarmType::Single, QStringLiteral("u3"), true);
@@ -259,7 +259,7 @@ private slots:
                                                                  QStringLiteral("x")), 3);
         QCOMPARE(unreadOf(AlarmType::Single, QStringLiteral("u3")), 1);
         QCOMPARE(h->notifications.size(), 1);
-        QCOMPARE(s().chatUnreadTotal(), 0);
+        QCOMPARE(s().conversations().unreadTotal(), 0);
     }
 
     void revokeAndDeleteRights()
@@ -335,7 +335,7 @@ private slots:
         QVERIFY(!h->stored(QStringLiteral("o1")));
         QCOMPARE(h->stored(QStringLiteral("o2"))->time, QDateTime::fromMSecsSinceEpoch(h->clockMs));
         QCOMPARE(unreadOf(AlarmType::Group, QStringLiteral("g1")), 1);
-        QVERIFY(s().atMeKeys().contains(QStringLiteral("9:g1")));
+        QVERIFY(s().conversations().atMeKeys().contains(QStringLiteral("9:g1")));
         // A reply that is not a list stores nothing and still finishes.
         h->rest->onEnvelope(1008, 4, 8, FakeRestServer::envelopeReply(true, Json{{"x", 1}}));
         h->wait(s().loadOffline(QStringLiteral("u1")));

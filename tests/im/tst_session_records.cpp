@@ -31,7 +31,7 @@ private:
     }
     bool listIsOrdered() const
     {
-        const QList<Conversation> &list = h->session->conversations();
+        const QList<Conversation> &list = h->session->conversations().list();
         return std::is_sorted(list.cbegin(), list.cend(), [](const Conversation &a, const Conversation &b) {
             return compareConversations(a, b) < 0;
         });
@@ -124,10 +124,10 @@ private slots:
             list.push_back(offline(QStringLiteral("b%1").arg(i), QStringLiteral("s%1").arg(i % 250),
                                    QString::number(1700000000000LL + (i * 7919) % 1000)));
         h->wait(s().ingestOfflineBatch(list));
-        QCOMPARE(s().conversations().size(), 250);
+        QCOMPARE(s().conversations().list().size(), 250);
         QVERIFY(listIsOrdered());
         int unread = 0;
-        for (const Conversation &c : s().conversations())
+        for (const Conversation &c : s().conversations().list())
             unread += c.unread;
         QCOMPARE(unread, 501);
     }
@@ -140,11 +140,11 @@ private slots:
         FriendEntity f;
         f.userUid = QStringLiteral("u3");
         f.nickname = QStringLiteral("Carol");
-        h->wait(s().ensureFriendConversation(f));
-        QCOMPARE(s().conversations().first().dataId, QStringLiteral("u3"));
+        h->wait(s().conversations().ensureFriendConversation(f));
+        QCOMPARE(s().conversations().list().first().dataId, QStringLiteral("u3"));
         h->wait(s().ingestOffline(offline(QStringLiteral("b"), QStringLiteral("u4"), QStringLiteral("1700000001000"))));
         QVERIFY(listIsOrdered());
-        QCOMPARE(s().conversations().last().dataId, QStringLiteral("u3"));
+        QCOMPARE(s().conversations().list().last().dataId, QStringLiteral("u3"));
     }
 
     // A successful empty list replaces the roster; a failure or an empty
@@ -184,12 +184,12 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("#!AMR\n");
         file.close();
-        s().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
+        s().conversations().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
         std::optional<ChatMessage> sent;
         auto send = [&]() -> QCoro::Task<void> { sent = co_await s().messages().sendVoice(QStringLiteral("2000_v.amr"), path); };
         auto running = send();
         QTRY_COMPARE(h->rest->uploads().size(), 1);
-        s().setActiveConversation(QStringLiteral("g1"), ChatType::Group);
+        s().conversations().setActiveConversation(QStringLiteral("g1"), ChatType::Group);
         QTRY_VERIFY_WITH_TIMEOUT(sent.has_value(), 10'000);
         QCOMPARE(sent->toId, QStringLiteral("u2"));
         QCOMPARE(sent->chatType, ChatType::Single);

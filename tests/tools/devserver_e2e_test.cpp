@@ -92,7 +92,7 @@ void TstDevserverEndToEnd::signsInSeesSeededChatsAndGetsAnswers()
     QCOMPARE(s.roster().groups().size(), 1);
     QCOMPARE(s.roster().groups().first().gId, kGroup);
     QStringList conversations;
-    for (const Conversation &c : s.conversations())
+    for (const Conversation &c : s.conversations().list())
         conversations.append(c.dataId);
     conversations.sort();
     QCOMPARE(conversations, (QStringList{kEcho, kGroup}));
@@ -101,21 +101,21 @@ void TstDevserverEndToEnd::signsInSeesSeededChatsAndGetsAnswers()
     const auto echo = std::find_if(s.roster().friends().cbegin(), s.roster().friends().cend(),
                                    [](const FriendEntity &f) { return f.userUid == kEcho; });
     QVERIFY(echo != s.roster().friends().cend());
-    const Conversation chat = h.wait(s.ensureFriendConversation(*echo));
-    h.wait(s.openConversation(chat));
+    const Conversation chat = h.wait(s.conversations().ensureFriendConversation(*echo));
+    h.wait(s.conversations().openConversation(chat));
     const QString text = QStringLiteral("hello from ") + email;
     QVERIFY(h.wait(s.messages().sendText(text, {})));
     QTRY_VERIFY_WITH_TIMEOUT(lastMessageFrom(h, ChatType::Single, kEcho, kEcho).value_or(ChatMessage()).content
                                  == QStringLiteral("Echo: ") + text,
                              10000);
-    const auto echoRow = std::find_if(s.conversations().cbegin(), s.conversations().cend(),
+    const auto echoRow = std::find_if(s.conversations().list().cbegin(), s.conversations().list().cend(),
                                       [](const Conversation &c) { return c.dataId == kEcho; });
-    QVERIFY(echoRow != s.conversations().cend());
+    QVERIFY(echoRow != s.conversations().list().cend());
     QVERIFY(echoRow->lastContent.contains(QStringLiteral("Echo: ") + text));
 
     // And in the group, where Echo is a member too.
-    const Conversation group = h.wait(s.ensureGroupConversation(s.roster().groups().first()));
-    h.wait(s.openConversation(group));
+    const Conversation group = h.wait(s.conversations().ensureGroupConversation(s.roster().groups().first()));
+    h.wait(s.conversations().openConversation(group));
     QVERIFY(h.wait(s.messages().sendText(QStringLiteral("hi all"), {})));
     QTRY_VERIFY_WITH_TIMEOUT(lastMessageFrom(h, ChatType::Group, kGroup, kEcho).value_or(ChatMessage()).content
                                  == QStringLiteral("Echo: hi all"),

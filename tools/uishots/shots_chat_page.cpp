@@ -12,6 +12,7 @@
 #include "app/core/db/chat_database.h"
 #include "app/core/models/image_album.h"
 #include "app/im/account/auth_provider_gate.h"
+#include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
 #include "platform/window_context.h"
 #include "app/im/session/roster_service.h"
@@ -77,8 +78,8 @@ ChatFixture *fixture(ShotContext &ctx, QObject *owner)
     team.gName = QStringLiteral("Project Team 项目组");
     team.ownerUid = kShotsChatPageMe;
     f->session->roster().setRoster({anna}, {team});
-    f->friendChat = QCoro::waitFor(f->session->ensureFriendConversation(anna));
-    f->groupChat = QCoro::waitFor(f->session->ensureGroupConversation(team));
+    f->friendChat = QCoro::waitFor(f->session->conversations().ensureFriendConversation(anna));
+    f->groupChat = QCoro::waitFor(f->session->conversations().ensureGroupConversation(team));
 
     const int single = ChatType::Single;
     const int group = ChatType::Group;

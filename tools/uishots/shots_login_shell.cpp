@@ -13,6 +13,7 @@
 #include "app/shell/login/login_page.h"
 #include "app/shell/session/session_port.h"
 #include "app/im/account/auth_provider_gate.h"
+#include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
 #include "app/shell/login/splash_page.h"
 #include "platform/window_context.h"
@@ -249,7 +250,7 @@ SessionController *openChatSession(ShotContext &ctx, QObject *owner)
     anna.userUid = kAnna;
     anna.nickname = QStringLiteral("Anna");
     f->session->roster().setRoster({anna}, {});
-    QCoro::waitFor(f->session->ensureFriendConversation(anna));
+    QCoro::waitFor(f->session->conversations().ensureFriendConversation(anna));
 
     const QList<ChatMessage> rows{
         message("m1", kAnna, MessageType::Text, QStringLiteral("Hi! Are we still on for tomorrow? 明天见？"), 60 * 26),

@@ -2,6 +2,7 @@
 
 #include "app/chat/chat_page/composer_widgets.h"
 #include "app/core/l10n/app_strings.h"
+#include "app/im/session/conversation_service.h"
 #include "app/im/session/message_service.h"
 #include "app/im/session/session_controller.h"
 #include "app/ui/app_button.h"
@@ -187,7 +188,7 @@ void ChatComposer::restoreDraft()
         return;
     m_restoringDraft = true;
     m_field->setPlainText(
-        m_session->draftFor(m_conversation.alarmType, m_conversation.dataId).value_or(QString()));
+        m_session->conversations().draftFor(m_conversation.alarmType, m_conversation.dataId).value_or(QString()));
     m_field->moveCursor(QTextCursor::End);
     m_restoringDraft = false;
 }
@@ -197,7 +198,7 @@ void ChatComposer::flushDraft()
     m_draftTimer.stop();
     if (!m_session || !m_hasConversation)
         return;
-    m_session->saveDraft(m_conversation.alarmType, m_conversation.dataId, text());
+    m_session->conversations().saveDraft(m_conversation.alarmType, m_conversation.dataId, text());
 }
 
 void ChatComposer::dispose()
@@ -284,7 +285,7 @@ QCoro::Task<void> ChatComposer::send()
         co_return; // another conversation is shown by now: its text stays
     m_panels->clearMentions();
     m_draftTimer.stop();
-    m_session->saveDraft(conversation.alarmType, conversation.dataId, QString());
+    m_session->conversations().saveDraft(conversation.alarmType, conversation.dataId, QString());
     m_restoringDraft = true;
     m_field->clear();
     m_restoringDraft = false;

@@ -13,6 +13,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/image_album.h"
 #include "app/im/lists/at_mention.h"
+#include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_popup.h"
@@ -280,7 +281,7 @@ std::optional<QString> ChatPage::token() const
 
 QString ChatPage::title() const
 {
-    return m_session ? m_session->displayTitleOf(m_conversation) : m_conversation.title;
+    return m_session ? m_session->conversations().displayTitleOf(m_conversation) : m_conversation.title;
 }
 
 void ChatPage::say(const QString &text)
@@ -295,7 +296,7 @@ QCoro::Task<QList<ChatMessage>> ChatPage::readNewest(Conversation conversation)
 {
     if (!m_session)
         co_return {};
-    auto open = m_session->openConversation(conversation);
+    auto open = m_session->conversations().openConversation(conversation);
     QList<ChatMessage> list = co_await open;
     co_return list;
 }
@@ -324,7 +325,7 @@ QCoro::Task<void> ChatPage::load()
         co_return;
     m_composer->restoreDraft();
     m_loading = false;
-    m_lastRevision = m_session->revision();
+    m_lastRevision = m_session->conversations().revision();
     showMessages(list);
     if (locate)
         scrollToHighlight(*locate);
@@ -338,15 +339,15 @@ void ChatPage::onSessionChanged()
         return;
     refreshChrome();
     refreshUploadStates();
-    if (m_loading || m_session->activeConversationId() != m_conversationId)
+    if (m_loading || m_session->conversations().activeConversationId() != m_conversationId)
         return;
-    if (m_session->revision() == m_lastRevision) {
+    if (m_session->conversations().revision() == m_lastRevision) {
         // Only names changed (the roster was read again): the rows again.
         if (friendNames() != m_shownNames)
             showMessages(m_messages);
         return;
     }
-    m_lastRevision = m_session->revision();
+    m_lastRevision = m_session->conversations().revision();
     reloadMessages();
 }
 
@@ -465,7 +466,7 @@ bool ChatPage::conversationExists() const
 {
     if (!m_session)
         return false;
-    for (const Conversation &c : m_session->conversations())
+    for (const Conversation &c : m_session->conversations().list())
         if (c.dataId == m_conversation.dataId && c.alarmType == m_conversation.alarmType)
             return true;
     return false;

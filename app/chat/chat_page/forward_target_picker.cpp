@@ -3,6 +3,7 @@
 #include "app/chat/chat_page/chat_dialog.h"
 #include "app/chat/chat_page/chat_session_ops.h"
 #include "app/core/l10n/app_strings.h"
+#include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
@@ -141,7 +142,7 @@ void ForwardTargetList::rebuild()
     m_items.clear();
     if (m_session) {
         const SessionController &s = *m_session;
-        m_items = buildForwardTargets(s.conversations(), m_current.alarmType, m_current.dataId, s.roster().friends(),
+        m_items = buildForwardTargets(s.conversations().list(), m_current.alarmType, m_current.dataId, s.roster().friends(),
                                       s.roster().groups(), m_search->text());
     }
     if (m_items.isEmpty()) {
@@ -165,7 +166,7 @@ void ForwardTargetList::rebuild()
             header->setContentsMargins(8, 8, 8, 4);
             m_list->addWidget(header);
         }
-        const QString title = m_session ? m_session->displayTitleOf(item.conversation)
+        const QString title = m_session ? m_session->conversations().displayTitleOf(item.conversation)
                                         : item.conversation.title;
         auto *row = new ForwardRow(item.conversation, title, token, m_listHost);
         row->setObjectName(QStringLiteral("fwd-row-%1").arg(i));

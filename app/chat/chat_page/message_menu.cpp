@@ -7,6 +7,7 @@
 #include "app/chat/chat_page/message_menu_rules.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/group_share_item.h"
+#include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_popup.h"
@@ -181,7 +182,7 @@ QCoro::Task<void> MessageMenu::forward(ChatMessage message)
     options.confirmLabel = AppStrings::s(QStringLiteral("fwd.send"));
     options.confirmKey = QStringLiteral("fwd-confirm-send");
     options.dialogKey = QStringLiteral("fwd-confirm");
-    const QString question = AppStrings::f(QStringLiteral("fwd.confirm"), {{QStringLiteral("name"), m_session->displayTitleOf(to)}});
+    const QString question = AppStrings::f(QStringLiteral("fwd.confirm"), {{QStringLiteral("name"), m_session->conversations().displayTitleOf(to)}});
     auto ask = showAppConfirmDialog(m_page, AppStrings::s(QStringLiteral("fwd.title")), question, options);
     const std::optional<bool> confirmed = co_await ask;
     if (!guard || !m_session || !confirmed || !*confirmed)
@@ -192,7 +193,7 @@ QCoro::Task<void> MessageMenu::forward(ChatMessage message)
         co_return;
     if (sent)
         say(AppStrings::f(QStringLiteral("chat.forwarded"),
-                          {{QStringLiteral("name"), m_session->displayTitleOf(to)}}));
+                          {{QStringLiteral("name"), m_session->conversations().displayTitleOf(to)}}));
     else
         say(lastErrorOr(QStringLiteral("chat.forwardFailed")));
 }

@@ -2,6 +2,7 @@
 
 #include "app/im/api/friend_req_unread_store.h"
 #include "app/im/api/roster_api.h"
+#include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
 #include "app/im/session/roster_service.h"
 
@@ -48,12 +49,12 @@ QCoro::Task<void> SessionContactsSession::refreshRosterAndOffline()
 
 QCoro::Task<Conversation> SessionContactsSession::ensureFriendConversation(FriendEntity friendEntity)
 {
-    return m_controller.ensureFriendConversation(std::move(friendEntity));
+    return m_controller.conversations().ensureFriendConversation(std::move(friendEntity));
 }
 
 QCoro::Task<Conversation> SessionContactsSession::ensureGroupConversation(GroupEntity group)
 {
-    return m_controller.ensureGroupConversation(std::move(group));
+    return m_controller.conversations().ensureGroupConversation(std::move(group));
 }
 
 QCoro::Task<std::optional<QList<FriendRequestEntity>>> SessionContactsSession::queryFriendRequests(QString uid)

@@ -1,6 +1,7 @@
 #include "app/chat/conversations/session_chats_port.h"
 
 #include "app/core/db/chat_database.h"
+#include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
 #include "app/im/session/roster_service.h"
 
@@ -17,27 +18,27 @@ SessionChatsPort::SessionChatsPort(SessionController &session)
 
 QList<Conversation> SessionChatsPort::conversations() const
 {
-    return m_session ? m_session->conversations() : QList<Conversation>();
+    return m_session ? m_session->conversations().list() : QList<Conversation>();
 }
 
 QString SessionChatsPort::displayTitleOf(const Conversation &conversation) const
 {
-    return m_session ? m_session->displayTitleOf(conversation) : conversation.title;
+    return m_session ? m_session->conversations().displayTitleOf(conversation) : conversation.title;
 }
 
 std::optional<QString> SessionChatsPort::draftFor(int alarmType, const QString &dataId) const
 {
-    return m_session ? m_session->draftFor(alarmType, dataId) : std::nullopt;
+    return m_session ? m_session->conversations().draftFor(alarmType, dataId) : std::nullopt;
 }
 
 bool SessionChatsPort::isAtMe(int alarmType, const QString &dataId) const
 {
-    return m_session && m_session->isAtMe(alarmType, dataId);
+    return m_session && m_session->conversations().isAtMe(alarmType, dataId);
 }
 
 bool SessionChatsPort::isConversationMuted(int alarmType, const QString &dataId) const
 {
-    return m_session && m_session->isConversationMuted(alarmType, dataId);
+    return m_session && m_session->conversations().isConversationMuted(alarmType, dataId);
 }
 
 bool SessionChatsPort::imOnline() const
@@ -74,14 +75,14 @@ QCoro::Task<void> SessionChatsPort::togglePinConversation(Conversation conversat
 {
     QPointer<SessionController> session = m_session;
     if (session)
-        co_await session->togglePinConversation(conversation);
+        co_await session->conversations().togglePinConversation(conversation);
 }
 
 QCoro::Task<void> SessionChatsPort::deleteConversation(Conversation conversation)
 {
     QPointer<SessionController> session = m_session;
     if (session)
-        co_await session->deleteConversation(conversation);
+        co_await session->conversations().deleteConversation(conversation);
 }
 
 QCoro::Task<void> SessionChatsPort::refreshRosterAndOffline()

@@ -5,6 +5,7 @@
 #include "app/core/db/chat_database.h"
 #include "app/core/models/chat_message.h"
 #include "app/im/im_codes.h"
+#include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
 #include "platform/log.h"
 
@@ -88,7 +89,7 @@ QCoro::Task<void> CallRecordService::persist(VoipRecordMeta meta, bool outgoing,
     }
     const QString preview = ChatMessage::previewFor(m, me.userUid);
     const QString noTitle;
-    co_await m_session.touchConversation(!outgoing, false, peer, preview, m.time, noTitle);
+    co_await m_session.conversations().touchConversation(!outgoing, false, peer, preview, m.time, noTitle);
     if (!guard)
         co_return;
     m_session.noteMessagesChanged();

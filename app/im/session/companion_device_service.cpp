@@ -14,6 +14,7 @@
 #include "app/im/im_client.h"
 #include "app/im/multidevice/multi_device_api.h"
 #include "app/im/multidevice/pc_credential_crypto.h"
+#include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
 #include "app/im/session/wire_string.h"
 #include "platform/log.h"
@@ -463,7 +464,7 @@ QCoro::Task<void> CompanionDeviceService::roamFromServer(QString uid)
         }
         if (const Json *list = qv::json::find(*reply, {"list"}); list && list->is_array()) {
             const Json records = *list;
-            m_session.beginConversationBatch();
+            m_session.conversations().beginConversationBatch();
             for (const Json &record : records) {
                 if (!record.is_object())
                     continue;
@@ -473,7 +474,7 @@ QCoro::Task<void> CompanionDeviceService::roamFromServer(QString uid)
                 if (stored)
                     ++added;
             }
-            m_session.endConversationBatch();
+            m_session.conversations().endConversationBatch();
         }
         const std::optional<qint64> next = numberOf(*reply, "next");
         if (qv::json::boolean(*reply, {"done"}) || !next) {
@@ -546,7 +547,7 @@ QCoro::Task<bool> CompanionDeviceService::ingestRoamed(QString uid, Json record)
                 for (const Json &item : *at) {
                     const QString who = qv::json::toText(item);
                     if (who == me || who == QStringLiteral("0")) {
-                        m_session.markAtMe(ChatMuteStore::keyOf(AlarmType::Group, peer));
+                        m_session.conversations().markAtMe(ChatMuteStore::keyOf(AlarmType::Group, peer));
                         break;
                     }
                 }
@@ -573,7 +574,7 @@ QCoro::Task<bool> CompanionDeviceService::ingestRoamed(QString uid, Json record)
         co_return false;
 
     const int alarmType = isGroup ? AlarmType::Group : AlarmType::Single;
-    for (const Conversation &c : m_session.conversations()) {
+    for (const Conversation &c : m_session.conversations().list()) {
         if (c.alarmType != alarmType || c.dataId != peer)
             continue;
         if (c.updatedAt.isValid() && c.updatedAt > message.time) {
@@ -586,7 +587,7 @@ QCoro::Task<bool> CompanionDeviceService::ingestRoamed(QString uid, Json record)
     }
     const QString preview = ChatMessage::previewFor(message, me);
     const QString title = isGroup ? peer : message.nickName.value_or(peer);
-    co_await m_session.touchConversation(!outgoing, isGroup, peer, preview, message.time, title);
+    co_await m_session.conversations().touchConversation(!outgoing, isGroup, peer, preview, message.time, title);
     co_return true;
 }
 

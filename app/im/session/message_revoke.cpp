@@ -3,6 +3,7 @@
 #include "app/im/session/message_service.h"
 
 #include "app/im/session/roster_service.h"
+#include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
 #include "app/im/session/session_environment.h"
 
@@ -91,7 +92,7 @@ QCoro::Task<bool> MessageService::revokeMessage(ChatMessage message)
         if (!guard)
             co_return false;
     }
-    co_await m_session.refreshConversationPreview(message.toId, group);
+    co_await m_session.conversations().refreshConversationPreview(message.toId, group);
     if (!guard)
         co_return false;
     m_session.noteMessagesChanged();
@@ -129,7 +130,7 @@ QCoro::Task<void> MessageService::deleteMessageLocal(ChatMessage message)
         if (!guard)
             co_return;
     }
-    co_await m_session.refreshConversationPreview(message.toId, message.chatType == ChatType::Group);
+    co_await m_session.conversations().refreshConversationPreview(message.toId, message.chatType == ChatType::Group);
     if (!guard)
         co_return;
     m_session.noteMessagesChanged();

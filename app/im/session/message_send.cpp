@@ -4,6 +4,7 @@
 #include "app/im/session/message_service.h"
 
 #include "app/im/session/roster_service.h"
+#include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
 #include "app/im/session/session_environment.h"
 
@@ -81,7 +82,7 @@ void MessageService::refuse(const QString &text)
 
 bool MessageService::canSendHere() const
 {
-    return m_session.user() && m_session.activeConversationId() && m_session.activeChatType();
+    return m_session.user() && m_session.conversations().activeConversationId() && m_session.conversations().activeChatType();
 }
 
 ChatMessage MessageService::newOutgoing(int msgType, QString content, std::optional<QString> localPath) const
@@ -89,8 +90,8 @@ ChatMessage MessageService::newOutgoing(int msgType, QString content, std::optio
     ChatMessage m;
     m.fingerprint = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m.fromUid = m_session.user()->userUid;
-    m.toId = *m_session.activeConversationId();
-    m.chatType = *m_session.activeChatType() == ChatType::Group ? ChatType::Group : ChatType::Single;
+    m.toId = *m_session.conversations().activeConversationId();
+    m.chatType = *m_session.conversations().activeChatType() == ChatType::Group ? ChatType::Group : ChatType::Single;
     m.msgType = msgType;
     m.content = std::move(content);
     m.nickName = m_session.user()->nickname;
@@ -159,11 +160,11 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::sendText(QString text, Q
             qv::log::line(qv::log::im(), kSessionSendTag, QStringLiteral("sent message not stored: ") + stored.error());
     }
     QString title = message.toId;
-    for (const Conversation &c : m_session.conversations())
+    for (const Conversation &c : m_session.conversations().list())
         if (c.dataId == message.toId && c.alarmType == Conversation::alarmTypeForChatType(message.chatType))
             title = c.title;
     const QString preview = ChatMessage::previewFor(message, m_session.user()->userUid);
-    co_await m_session.touchConversation(false, group, message.toId, preview, message.time, title);
+    co_await m_session.conversations().touchConversation(false, group, message.toId, preview, message.time, title);
     if (!guard)
         co_return std::nullopt;
     m_session.noteMessagesChanged();
@@ -204,7 +205,7 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::sendVoice(QString fileNa
     }
     const QString preview = ChatMessage::previewFor(message, uid);
     const QString noTitle;
-    co_await m_session.touchConversation(false, group, message.toId, preview, message.time, noTitle);
+    co_await m_session.conversations().touchConversation(false, group, message.toId, preview, message.time, noTitle);
     if (!guard)
         co_return std::nullopt;
     m_session.noteMessagesChanged();
@@ -252,10 +253,10 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::forwardMessage(ChatMessa
             co_return std::nullopt;
     }
     const QString preview = ChatMessage::previewFor(copy, m_session.user()->userUid);
-    co_await m_session.touchConversation(false, group, target.dataId, preview, copy.time, target.title);
+    co_await m_session.conversations().touchConversation(false, group, target.dataId, preview, copy.time, target.title);
     if (!guard)
         co_return std::nullopt;
-    if (m_session.activeConversationId() && *m_session.activeConversationId() == target.dataId)
+    if (m_session.conversations().activeConversationId() && *m_session.conversations().activeConversationId() == target.dataId)
         m_session.noteMessagesChanged();
     else
         m_session.notifyListeners(SessionController::Messages | SessionController::Conversations);

@@ -4,6 +4,7 @@
 // JPEG that is sent goes to a new file in the outgoing-pictures folder.
 #include "app/im/session/message_service.h"
 
+#include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
 #include "app/im/session/session_environment.h"
 
@@ -180,7 +181,7 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::storeAndUpload(ChatMessa
     }
     const QString preview = ChatMessage::previewFor(message, m_session.user()->userUid);
     const QString noTitle;
-    co_await m_session.touchConversation(false, group, message.toId, preview, message.time, noTitle);
+    co_await m_session.conversations().touchConversation(false, group, message.toId, preview, message.time, noTitle);
     if (!guard)
         co_return std::nullopt;
     setUploadProgress(message.fingerprint, 0);

@@ -4,6 +4,7 @@
 #include "app/im/api/group_api.h"
 #include "app/im/api/roster_api.h"
 #include "app/im/session/avatar_encode.h"
+#include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
 #include "app/im/session/session_environment.h"
 #include "app/media/media_url_helper.h"
@@ -159,7 +160,7 @@ QCoro::Task<void> RosterService::learnUnknownGroup(QString groupId)
     co_await loadGroups(uid);
     if (!guard)
         co_return;
-    co_await m_session.syncConversationTitlesFromRoster();
+    co_await m_session.conversations().syncConversationTitlesFromRoster();
     if (!guard)
         co_return;
     m_session.notifyListeners(SessionController::Roster | SessionController::Conversations);
@@ -177,7 +178,7 @@ QCoro::Task<void> RosterService::refreshProfiles()
     const bool alive = co_await reload(uid);
     if (!alive)
         co_return;
-    co_await m_session.syncConversationTitlesFromRoster();
+    co_await m_session.conversations().syncConversationTitlesFromRoster();
     if (!guard)
         co_return;
     m_session.notifyListeners(SessionController::Roster | SessionController::Conversations);
@@ -235,7 +236,7 @@ QCoro::Task<void> RosterService::loadGroups(QString uid)
     QSet<QString> known;
     for (const GroupEntity &g : std::as_const(m_groups))
         known.insert(g.gId);
-    for (const Conversation &c : std::as_const(m_session.conversations()))
+    for (const Conversation &c : std::as_const(m_session.conversations().list()))
         if (c.alarmType == AlarmType::Group)
             known.insert(c.dataId);
     const std::optional<QList<Json>> list = co_await fetchList(1016, 25, 7, uid);
@@ -293,7 +294,7 @@ QCoro::Task<std::optional<Conversation>> RosterService::createGroup(QList<Friend
     }
     m_groups.append(*group);
     const GroupEntity made = *group;
-    Conversation conversation = co_await m_session.ensureGroupConversation(made);
+    Conversation conversation = co_await m_session.conversations().ensureGroupConversation(made);
     if (!guard)
         co_return std::nullopt;
     m_session.notifyListeners(SessionController::Roster | SessionController::Conversations);

@@ -8,6 +8,7 @@
 #include "app/im/im_client.h"
 #include "app/im/session/call_record_service.h"
 #include "app/im/session/companion_device_service.h"
+#include "app/im/session/conversation_service.h"
 #include "app/im/session/email_sign_in_service.h"
 #include "app/im/session/im_link_service.h"
 #include "app/im/session/im_token_service.h"
@@ -51,6 +52,7 @@ SessionController::SessionController(SessionEnvironment env, QObject *parent)
     m_tokens = std::make_unique<ImTokenService>(*this);
     m_link = std::make_unique<ImLinkService>(*this);
     m_roster = std::make_unique<RosterService>(*this);
+    m_conversations = std::make_unique<ConversationService>(*this);
     m_messages = std::make_unique<MessageService>(*this);
     m_companion = std::make_unique<CompanionDeviceService>(*this);
     m_callRecords = std::make_unique<CallRecordService>(*this);
@@ -104,7 +106,7 @@ void SessionController::rememberLoginEmail(const QString &email)
 
 void SessionController::noteMessagesChanged(unsigned also)
 {
-    ++m_revision;
+    m_conversations->bumpRevision();
     notifyListeners(Messages | Conversations | also);
 }
 
@@ -115,25 +117,16 @@ void SessionController::notifyListeners(unsigned what)
     if (what & Link)
         Q_EMIT linkChanged();
     if (what & Conversations)
-        Q_EMIT conversationsChanged();
+        Q_EMIT m_conversations->conversationsChanged();
     if (what & Roster)
         Q_EMIT m_roster->changed();
     if (what & Messages)
-        Q_EMIT messagesChanged();
+        Q_EMIT m_conversations->messagesChanged();
     if (what & Uploads)
         Q_EMIT m_messages->uploadsChanged();
     Q_EMIT partsChanged(what);
     if (m_env.setBadge)
-        m_env.setBadge(chatUnreadTotal());
-}
-
-qint64 SessionController::chatUnreadTotal() const
-{
-    qint64 total = 0;
-    for (const Conversation &c : m_conversations)
-        if (!isConversationMuted(c.alarmType, c.dataId))
-            total += c.unread;
-    return total;
+        m_env.setBadge(m_conversations->unreadTotal());
 }
 
 std::optional<QString> SessionController::displayMail() const
@@ -207,13 +200,10 @@ QCoro::Task<void> SessionController::bootstrap()
         if (!guard)
             co_return;
     }
-    reloadDrafts();
-    if (ChatDatabase *db = m_env.database) {
-        const DbResult<QList<Conversation>> loaded = co_await db->loadConversations();
-        if (!guard)
-            co_return;
-        m_conversations = loaded ? loaded.value() : QList<Conversation>();
-    }
+    m_conversations->clear();
+    m_conversations->reloadDrafts();
+    if (!co_await m_conversations->reload() || !guard)
+        co_return;
 
     wireImHandlers();
     m_tokens->hookRestClient();
@@ -316,6 +306,30 @@ bool SessionController::endReceiveBurst()
     return committed;
 }
 
+QCoro::Task<void> SessionController::refreshRosterAndOffline()
+{
+    if (!m_user)
+        co_return;
+    QPointer<SessionController> guard(this);
+    const QString uid = m_user->userUid;
+    const bool alive = co_await m_roster->reload(uid);
+    if (!guard || !alive)
+        co_return;
+    if (m_env.im && m_env.im->pcMode())
+        co_await m_companion->roamFromServer(uid);
+    else
+        co_await loadOffline(uid);
+    if (!guard)
+        co_return;
+    if (!co_await m_conversations->reload() || !guard)
+        co_return;
+    co_await m_conversations->syncConversationTitlesFromRoster();
+    if (!guard)
+        co_return;
+    m_conversations->sort();
+    notifyListeners();
+}
+
 QCoro::Task<void> SessionController::logout(bool remote)
 {
     QPointer<SessionController> guard(this);
@@ -348,11 +362,7 @@ QCoro::Task<void> SessionController::logout(bool remote)
     m_rest->token.reset();
     m_roster->clear();
     m_messages->clear();
-    m_conversations.clear();
-    m_drafts.clear();
-    m_atMeKeys.clear();
-    m_activeConversationId.reset();
-    m_activeChatType.reset();
+    m_conversations->clear();
 
     if (ChatDatabase *db = m_env.database) {
         const QString guest = QStringLiteral("guest");

@@ -1,19 +1,20 @@
 #pragma once
 
 // The messenger's session of one window: the signed-in user, start-up,
-// sign-out and the conversation list (with drafts, mutes and mention marks),
-// over the window's session services, which it makes in dependency order and
-// owns (gone in reverse):
+// sign-out and received messages, over the window's session services, which
+// it makes in dependency order and owns (gone in reverse):
 //   EmailSignInService      e-mail code sign-in, the provider tokens' validity
 //   ImTokenService          the IM token and its refresh
 //   ImLinkService           the IM login, its restore, reconnection, link reports
 //   RosterService           friends, groups, group creation, the user's profile
+//   ConversationService     the conversation list, drafts, mutes, mention marks
 //   MessageService          sending, uploads, revoke and delete, acknowledgements
 //   CompanionDeviceService  QR login and companion-device mode
 //   CallRecordService       call records
-// Each change has its own signal: the controller's signInChanged(),
-// linkChanged(), conversationsChanged() and messagesChanged(), the roster's
-// RosterService::changed() and the uploads' MessageService::uploadsChanged();
+// Each change has its own signal: the controller's signInChanged() and
+// linkChanged(), the conversations' conversationsChanged(), draftsChanged(),
+// mutesChanged() and messagesChanged(), the roster's RosterService::changed()
+// and the uploads' MessageService::uploadsChanged();
 // partsChanged() comes once per notification with the mask of what changed,
 // for listeners of several kinds. Pages listen to what they show.
 //
@@ -22,8 +23,7 @@
 // part is split by concern:
 //   session_controller.cpp      state, start-up, sign-out, IM callbacks, notifications
 //   session_user.cpp            the signed-in user taken in, saved, its IM token renewed
-//   session_conversations.cpp   conversations, drafts, mutes, titles from the roster
-//   session_receive.cpp         received IM messages, offline messages, conversation touch
+//   session_receive.cpp         received IM messages, offline messages
 //   session_window.cpp          the controller of a window, over that window's objects
 //
 // Main thread only. Every asynchronous step re-checks that the controller
@@ -58,6 +58,7 @@
 
 class CallRecordService;
 class CompanionDeviceService;
+class ConversationService;
 class EmailSignInService;
 class ImLinkService;
 class ImTokenService;
@@ -87,13 +88,7 @@ public:
     bool reconnecting() const;
     bool imOnline() const;
     const std::optional<QString> &lastError() const { return m_lastError; }
-    const QList<Conversation> &conversations() const { return m_conversations; }
-    const std::optional<QString> &activeConversationId() const { return m_activeConversationId; }
-    std::optional<int> activeChatType() const { return m_activeChatType; }
-    int revision() const { return m_revision; }
     const std::optional<QString> &savedLoginEmail() const { return m_savedLoginEmail; }
-    const QMap<QString, QString> &drafts() const { return m_drafts; }
-    const QSet<QString> &atMeKeys() const { return m_atMeKeys; }
 
     RestClient &restClient() { return *m_rest; }
     const SessionEnvironment &environment() const { return m_env; }
@@ -104,8 +99,6 @@ public:
         m_env.evictCachedImage = std::move(evict);
     }
 
-    // Sum of the unread counts of the conversations that are not muted.
-    qint64 chatUnreadTotal() const;
     std::optional<QString> displayMail() const;
     std::optional<QString> quorvexJwt() const;
     bool isQvVizoSession() const;
@@ -156,45 +149,10 @@ public:
     // (persistLocalUser() saves it).
     void replaceUser(UserEntity user);
 
-    // Conversations, drafts, mutes, roster, groups and profile
-    // (session_conversations.cpp). Keys of drafts, mutes and mention marks
-    // are ChatMuteStore::keyOf(alarmType, dataId).
-    //
-    // Makes `conversation` the open one: its unread count and mention mark
-    // are cleared (memory and database); answers its 200 newest messages.
-    QCoro::Task<QList<ChatMessage>> openConversation(Conversation conversation);
-    // The friend's (alarm type 4) or group's (9) conversation, made at the
-    // front of the list (empty, dated at the epoch) when there is none.
-    QCoro::Task<Conversation> ensureFriendConversation(FriendEntity friendEntity);
-    QCoro::Task<Conversation> ensureGroupConversation(GroupEntity group);
-    // Removes the conversation, its messages, mention mark and draft.
-    QCoro::Task<void> deleteConversation(Conversation conversation);
-    QCoro::Task<void> togglePinConversation(Conversation conversation);
-    // Stores `text` (unchanged, not trimmed) as the draft; "" removes it.
-    // Notifies only when something changed.
-    QCoro::Task<void> saveDraft(int alarmType, QString dataId, QString text);
-    // The draft when there is a non-empty one.
-    std::optional<QString> draftFor(int alarmType, const QString &dataId) const;
-    // The conversation holds an unread mention of the user.
-    bool isAtMe(int alarmType, const QString &dataId) const;
-    bool isConversationMuted(int alarmType, const QString &dataId) const;
-    QCoro::Task<void> setConversationMuted(int alarmType, QString dataId, bool muted);
-    // The group's or friend's current name, else the stored title.
-    QString displayTitleOf(const Conversation &conversation) const;
     // Friends, groups, then the offline messages (or, in companion mode, the
     // history from the server) and the conversation list from the database.
     // After every IM login and when a page changed the roster.
     QCoro::Task<void> refreshRosterAndOffline();
-    // Conversation titles follow the roster's names (stored as they change).
-    QCoro::Task<void> syncConversationTitlesFromRoster();
-    // Wipes the local conversations, messages, drafts and recent searches of
-    // the user; mutes and favorites stay.
-    QCoro::Task<void> clearAllLocalChatHistory();
-    void reloadDrafts();
-
-    // The conversation the chat page shows (none: no page open); the
-    // conversation operations set it.
-    void setActiveConversation(std::optional<QString> id, std::optional<int> chatType);
 
     // Received messages (session_receive.cpp). A chat message is stored
     // before the first wait, so it is committed when the call returns.
@@ -204,14 +162,6 @@ public:
     // of them in one transaction.
     QCoro::Task<void> ingestOffline(Json record);
     QCoro::Task<void> ingestOfflineBatch(Json records);
-    QCoro::Task<void> touchConversation(bool bump, bool isGroup, QString id, QString preview, QDateTime time,
-                                        QString titleHint);
-    // Between these two, touchConversation finds conversations through an
-    // index and leaves the list unsorted; the end sorts it once (a batch of
-    // records from many senders costs no list scan per record).
-    void beginConversationBatch();
-    void endConversationBatch();
-    void applyIncomingFriendNick(const QString &uid, const std::optional<QString> &nickname);
 
     // The window's session services, made with the controller and living as
     // long as it.
@@ -220,6 +170,8 @@ public:
     ImLinkService &link() { return *m_link; }
     RosterService &roster() { return *m_roster; }
     const RosterService &roster() const { return *m_roster; }
+    ConversationService &conversations() { return *m_conversations; }
+    const ConversationService &conversations() const { return *m_conversations; }
     MessageService &messages() { return *m_messages; }
     CompanionDeviceService &companion() { return *m_companion; }
     CallRecordService &callRecords() { return *m_callRecords; }
@@ -231,9 +183,6 @@ public:
     static QDateTime localTimeAt(qint64 ms);
     // Whether `revoker` may recall or delete `stored` from the conversation `peer`.
     bool mayTakeBack(const ChatMessage &stored, const QString &revoker, const QString &peer, int chatType) const;
-    // Marks the conversation of `key` (ChatMuteStore::keyOf) as holding an
-    // unread mention of the user.
-    void markAtMe(const QString &key) { m_atMeKeys.insert(key); }
     // A sign-in starts (signingIn(), no error) and ends (with `error` shown
     // when given; otherwise the error stays).
     void beginSignIn();
@@ -245,8 +194,6 @@ public:
     // Stored messages changed: revision() moves on and listeners are told
     // (of the messages, the conversations and the changes in `also`).
     void noteMessagesChanged(unsigned also = 0);
-    // The conversation's last-message text from its newest stored message.
-    QCoro::Task<void> refreshConversationPreview(QString id, bool isGroup);
 
 Q_SIGNALS:
     // Once per notification, with the changes it is about (a listener of
@@ -255,8 +202,6 @@ Q_SIGNALS:
     void partsChanged(unsigned what);
     void signInChanged();
     void linkChanged();
-    void conversationsChanged();
-    void messagesChanged();
 
 private:
     // Start-up of both windows: the saved login e-mail, the auth gate and the
@@ -275,13 +220,6 @@ private:
     QCoro::Task<void> storeOfflineRecord(Json record);
     QCoro::Task<void> notifyIncoming(ChatMessage message, bool isGroup, QString peer, QString title, bool isActive);
 
-    // Conversation helpers (session_conversations.cpp).
-    QString draftPrefsKey(const QString &key) const;
-    // Writes the conversation to the database when there is one; false when
-    // the controller went away while it was written.
-    QCoro::Task<bool> storeConversation(Conversation conversation);
-    // A new empty conversation at the top of the list, stored and announced.
-    QCoro::Task<Conversation> addConversation(int alarmType, QString dataId, QString title);
 
     SessionEnvironment m_env;
     std::unique_ptr<RestClient> m_rest;
@@ -292,20 +230,13 @@ private:
     bool m_booting = true;
     bool m_signingIn = false;
     std::optional<QString> m_savedLoginEmail;
-    QList<Conversation> m_conversations;
-    // While a batch runs: the position of each conversation in m_conversations.
-    std::optional<QHash<QPair<int, QString>, qsizetype>> m_conversationIndex;
     std::unique_ptr<ReceiveBurst> m_receiveBurst;
-    std::optional<QString> m_activeConversationId;
-    std::optional<int> m_activeChatType;
-    QMap<QString, QString> m_drafts;
-    QSet<QString> m_atMeKeys;
-    int m_revision = 0;
     // Made last, over the state above, in this order; gone first.
     std::unique_ptr<EmailSignInService> m_emailSignIn;
     std::unique_ptr<ImTokenService> m_tokens;
     std::unique_ptr<ImLinkService> m_link;
     std::unique_ptr<RosterService> m_roster;
+    std::unique_ptr<ConversationService> m_conversations;
     std::unique_ptr<MessageService> m_messages;
     std::unique_ptr<CompanionDeviceService> m_companion;
     std::unique_ptr<CallRecordService> m_callRecords;

@@ -12,6 +12,7 @@
 #include "app/im/session/companion_device_service.h"
 
 #include "app/im/session/call_record_service.h"
+#include "app/im/session/conversation_service.h"
 #include "app/im/session/roster_service.h"
 
 #include "app/core/models/epoch_clamp.h"
@@ -128,12 +129,6 @@ QDateTime SessionController::localTimeAt(qint64 stamp)
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
 }
 
-void SessionController::setActiveConversation(std::optional<QString> id, std::optional<int> chatType)
-{
-    m_activeConversationId = std::move(id);
-    m_activeChatType = chatType;
-}
-
 QCoro::Task<void> SessionController::onImMessage(QString fingerPrint, QString from, QString content, qint64 typeu)
 {
     if (!m_user)
@@ -237,8 +232,8 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
             }
         }
         if (msgType == MessageType::RevokeCommand) {
-            if (m_activeConversationId && *m_activeConversationId == peer)
-                ++m_revision;
+            if (m_conversations->activeConversationId() == peer)
+                m_conversations->bumpRevision();
             notifyListeners(Messages | Conversations);
             co_return;
         }
@@ -286,7 +281,7 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
     if (isGroup && !isOutgoing) {
         const QStringList at = textList(qv::json::find(body, {"at"}));
         if (at.contains(me) || at.contains(QStringLiteral("0")))
-            m_atMeKeys.insert(muteKey(AlarmType::Group, peer));
+            m_conversations->markAtMe(muteKey(AlarmType::Group, peer));
     }
 
     QString title;
@@ -300,23 +295,23 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
                                            [&](const FriendEntity &f) { return f.userUid == peer; });
         title = friendIt != m_roster->friends().cend() ? friendIt->displayName() : nickName.value_or(peer);
     }
-    const bool isActive = m_activeConversationId && *m_activeConversationId == peer;
+    const bool isActive = m_conversations->activeConversationId() == peer;
     const QString preview = ChatMessage::previewFor(message, me);
-    co_await touchConversation(!isOutgoing && !isActive && !duplicate, isGroup, peer, preview, arrivedAt, title);
+    co_await m_conversations->touchConversation(!isOutgoing && !isActive && !duplicate, isGroup, peer, preview, arrivedAt, title);
     if (!guard)
         co_return;
     if (!batch->commit())
         qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("message fp=%1 not committed").arg(message.fingerprint));
     batch.reset();
     if (isActive)
-        ++m_revision;
+        m_conversations->bumpRevision();
     if (!isGroup && !isOutgoing)
-        applyIncomingFriendNick(peer, nickName);
+        m_conversations->applyIncomingFriendNick(peer, nickName);
     notifyListeners(Messages | Conversations | Roster);
     if (unknownGroup)
         m_roster->learnUnknownGroup(peer);
     if (!isOutgoing && !duplicate
-        && !isConversationMuted(isGroup ? AlarmType::Group : AlarmType::Single, peer))
+        && !m_conversations->isConversationMuted(isGroup ? AlarmType::Group : AlarmType::Single, peer))
         co_await notifyIncoming(message, isGroup, peer, title, isActive);
 }
 
@@ -342,7 +337,7 @@ QCoro::Task<void> SessionController::notifyIncoming(ChatMessage message, bool is
     const QString nick = message.nickName.value_or(QString());
     SessionEnvironment::MessageNotification n;
     n.activeConversation = isActive;
-    n.badge = chatUnreadTotal();
+    n.badge = m_conversations->unreadTotal();
     n.body = isGroup && !nick.isEmpty() ? nick + QStringLiteral(": ") + preview : preview;
     n.iconPath = icon;
     n.title = title;
@@ -364,101 +359,6 @@ bool SessionController::mayTakeBack(const ChatMessage &stored, const QString &re
     if (!group)
         return false;
     return (group->ownerUid && *group->ownerUid == revoker) || (group->myIsAdmin && m_user && revoker == m_user->userUid);
-}
-
-void SessionController::beginConversationBatch()
-{
-    QHash<QPair<int, QString>, qsizetype> index;
-    index.reserve(m_conversations.size());
-    for (qsizetype i = 0; i < m_conversations.size(); ++i)
-        index.insert({m_conversations[i].alarmType, m_conversations[i].dataId}, i);
-    m_conversationIndex = std::move(index);
-}
-
-void SessionController::endConversationBatch()
-{
-    if (!m_conversationIndex)
-        return;
-    m_conversationIndex.reset();
-    sortConversations(m_conversations);
-}
-
-QCoro::Task<void> SessionController::touchConversation(bool bump, bool isGroup, QString id, QString preview,
-                                                       QDateTime time, QString titleHint)
-{
-    const int alarmType = isGroup ? AlarmType::Group : AlarmType::Single;
-    const auto matches = [&](const Conversation &c) { return c.alarmType == alarmType && c.dataId == id; };
-    qsizetype at = -1;
-    if (m_conversationIndex) {
-        const qsizetype known = m_conversationIndex->value({alarmType, id}, -1);
-        if (known >= 0 && known < m_conversations.size() && matches(m_conversations[known]))
-            at = known;
-    }
-    if (at < 0) {
-        // Also when the list changed under a batch (the index is then rebuilt).
-        const auto it = std::find_if(m_conversations.cbegin(), m_conversations.cend(), matches);
-        at = it == m_conversations.cend() ? -1 : qsizetype(it - m_conversations.cbegin());
-        if (at >= 0 && m_conversationIndex)
-            beginConversationBatch();
-    }
-    const std::optional<QString> stored = at >= 0 ? std::optional<QString>(m_conversations[at].title) : std::nullopt;
-    const QString title = ConversationTitle::resolve(stored, titleHint, id, m_roster->nameOf(isGroup, id));
-    Conversation updated;
-    if (at < 0) {
-        updated.alarmType = alarmType;
-        updated.dataId = id;
-        updated.unread = bump ? 1 : 0;
-        updated.alwaysTop = false;
-    } else {
-        updated = m_conversations[at];
-        updated.unread += bump ? 1 : 0;
-    }
-    updated.title = title;
-    updated.lastContent = EmojiText::replace(preview);
-    updated.updatedAt = time;
-    if (m_conversationIndex) {
-        // In a batch: updated in place or added at the end; sorted when it ends.
-        if (at >= 0) {
-            m_conversations[at] = updated;
-        } else {
-            m_conversationIndex->insert({alarmType, id}, m_conversations.size());
-            m_conversations.append(updated);
-        }
-    } else {
-        // The entry moves to its place; a list that was out of order (an
-        // empty chat opened from the contacts sits at the top) is sorted.
-        if (at >= 0)
-            m_conversations.removeAt(at);
-        const auto place = std::lower_bound(m_conversations.begin(), m_conversations.end(), updated,
-                                            [](const Conversation &a, const Conversation &b) {
-                                                return compareConversations(a, b) < 0;
-                                            });
-        m_conversations.insert(place, updated);
-        if (!std::is_sorted(m_conversations.cbegin(), m_conversations.cend(),
-                            [](const Conversation &a, const Conversation &b) { return compareConversations(a, b) < 0; }))
-            sortConversations(m_conversations);
-    }
-    if (m_env.database) {
-        QPointer<SessionController> guard(this);
-        const auto saved = co_await m_env.database->upsertConversation(updated);
-        if (!guard)
-            co_return;
-        if (!saved)
-            qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("conversation not stored: ") + saved.error());
-    }
-}
-
-void SessionController::applyIncomingFriendNick(const QString &uid, const std::optional<QString> &nickname)
-{
-    if (!nickname || nickname->isEmpty())
-        return;
-    const std::optional<QString> renamed = m_roster->renameFriend(uid, nickname);
-    if (!renamed)
-        return;
-    const QString title = *renamed;
-    for (Conversation &c : m_conversations)
-        if (c.alarmType == AlarmType::Single && c.dataId == uid)
-            c.title = title;
 }
 
 QCoro::Task<void> SessionController::loadOffline(QString uid)
@@ -491,7 +391,7 @@ QCoro::Task<void> SessionController::ingestOfflineBatch(Json records)
     std::optional<ChatDatabase::Batch> batch;
     batch.emplace(*m_env.database);
     QPointer<SessionController> guard(this);
-    beginConversationBatch();
+    m_conversations->beginConversationBatch();
     for (const Json &record : records) {
         if (!record.is_object())
             continue;
@@ -499,7 +399,7 @@ QCoro::Task<void> SessionController::ingestOfflineBatch(Json records)
         if (!guard)
             co_return;
     }
-    endConversationBatch();
+    m_conversations->endConversationBatch();
     if (!batch->commit())
         qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("offline batch not committed"));
 }
@@ -533,7 +433,7 @@ QCoro::Task<void> SessionController::storeOfflineRecord(Json record)
     if (isGroup && !isOutgoing) {
         const QStringList at = offlineAtList(qv::json::find(record, {"at"}));
         if (at.contains(me) || at.contains(QStringLiteral("0")))
-            m_atMeKeys.insert(muteKey(AlarmType::Group, peer));
+            m_conversations->markAtMe(muteKey(AlarmType::Group, peer));
     }
     std::optional<QDateTime> noticeTime;
     if (msgType == MessageType::RevokeCommand || msgType == MessageType::RevokeNotice) {
@@ -579,5 +479,5 @@ QCoro::Task<void> SessionController::storeOfflineRecord(Json record)
     const bool duplicate = !inserted.value();
     const QString title = isGroup ? qv::json::optText(record, {"group_name"}).value_or(peer) : nickName.value_or(peer);
     const QString preview = ChatMessage::previewFor(message, me);
-    co_await touchConversation(!isOutgoing && !duplicate, isGroup, peer, preview, sentAt, title);
+    co_await m_conversations->touchConversation(!isOutgoing && !duplicate, isGroup, peer, preview, sentAt, title);
 }

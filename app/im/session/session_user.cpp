@@ -4,6 +4,7 @@
 
 #include "app/core/db/chat_database.h"
 #include "app/im/im_client.h"
+#include "app/im/session/conversation_service.h"
 #include "app/im/session/im_token_service.h"
 #include "app/im/session/message_service.h"
 
@@ -28,7 +29,7 @@ QCoro::Task<bool> SessionController::adoptSignedInUser(UserEntity user, Json aut
         if (!guard)
             co_return false;
     }
-    reloadDrafts();
+    m_conversations->reloadDrafts();
     switchUserStores(user.userUid);
     co_return true;
 }

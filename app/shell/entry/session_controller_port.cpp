@@ -3,6 +3,7 @@
 #include "app/im/account/halvento_auth_api.h"
 #include "app/im/session/companion_device_service.h"
 #include "app/im/session/email_sign_in_service.h"
+#include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
 #include "app/shell/home/moments_shell.h"
 #include "app/ui/app_image_cache.h"
@@ -83,7 +84,7 @@ QCoro::Task<void> SessionControllerPort::clearAllLocalChatHistory()
     QPointer<SessionController> session = m_session;
     if (!session)
         throw std::runtime_error("no session");
-    co_await session->clearAllLocalChatHistory();
+    co_await session->conversations().clearAllLocalChatHistory();
 }
 
 QCoro::Task<std::optional<HalventoProfile>> SessionControllerPort::fetchQvVizoProfile()
@@ -208,12 +209,12 @@ std::optional<UserEntity> SessionControllerPort::user() const
 
 QList<Conversation> SessionControllerPort::conversations() const
 {
-    return m_session ? m_session->conversations() : QList<Conversation>{};
+    return m_session ? m_session->conversations().list() : QList<Conversation>{};
 }
 
 bool SessionControllerPort::isConversationMuted(int alarmType, const QString &dataId) const
 {
-    return m_session && m_session->isConversationMuted(alarmType, dataId);
+    return m_session && m_session->conversations().isConversationMuted(alarmType, dataId);
 }
 
 bool SessionControllerPort::reconnecting() const
@@ -265,7 +266,7 @@ QCoro::Task<std::optional<Conversation>> SessionControllerPort::ensureFriendConv
     QPointer<SessionController> session = m_session;
     if (!session)
         co_return std::nullopt;
-    QCoro::Task<Conversation> task = session->ensureFriendConversation(friendEntity);
+    QCoro::Task<Conversation> task = session->conversations().ensureFriendConversation(friendEntity);
     Conversation conversation = co_await task;
     co_return conversation;
 }

@@ -1,5 +1,6 @@
 #include "app/social/groups/group_session.h"
 
+#include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
 #include "app/im/session/roster_service.h"
 
@@ -20,9 +21,10 @@ SessionGroupSession::SessionGroupSession(SessionController &session, QObject *pa
 {
     // The user, the roster and the mutes.
     connect(&session, &SessionController::partsChanged, this, [this](unsigned what) {
-        if (what & (SessionController::Roster | SessionController::SignIn | SessionController::Conversations))
+        if (what & (SessionController::Roster | SessionController::SignIn))
             Q_EMIT changed();
     });
+    connect(&session.conversations(), &ConversationService::mutesChanged, this, &GroupSession::changed);
 }
 
 std::optional<UserEntity> SessionGroupSession::user() const
@@ -42,12 +44,12 @@ RestClient &SessionGroupSession::restClient()
 
 bool SessionGroupSession::isConversationMuted(int alarmType, const QString &id) const
 {
-    return m_session.isConversationMuted(alarmType, id);
+    return m_session.conversations().isConversationMuted(alarmType, id);
 }
 
 QCoro::Task<void> SessionGroupSession::setConversationMuted(int alarmType, QString id, bool muted)
 {
-    co_await m_session.setConversationMuted(alarmType, std::move(id), muted);
+    co_await m_session.conversations().setConversationMuted(alarmType, std::move(id), muted);
 }
 
 void SessionGroupSession::rememberMyGroupAdmin(const QString &groupId, bool isAdmin)

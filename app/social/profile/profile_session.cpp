@@ -2,6 +2,7 @@
 
 #include "app/im/api/friend_req_unread_store.h"
 #include "app/im/api/roster_api.h"
+#include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
 #include "app/im/session/roster_service.h"
 
@@ -25,9 +26,10 @@ SessionProfileSession::SessionProfileSession(SessionController &session, Moments
 {
     // The user, the roster and the mutes.
     connect(&session, &SessionController::partsChanged, this, [this](unsigned what) {
-        if (what & (SessionController::Roster | SessionController::SignIn | SessionController::Conversations))
+        if (what & (SessionController::Roster | SessionController::SignIn))
             Q_EMIT changed();
     });
+    connect(&session.conversations(), &ConversationService::mutesChanged, this, &ProfileSession::changed);
 }
 
 std::optional<UserEntity> SessionProfileSession::user() const
@@ -52,12 +54,12 @@ std::optional<QString> SessionProfileSession::displayMail() const
 
 bool SessionProfileSession::isConversationMuted(int alarmType, const QString &id) const
 {
-    return m_session.isConversationMuted(alarmType, id);
+    return m_session.conversations().isConversationMuted(alarmType, id);
 }
 
 QCoro::Task<void> SessionProfileSession::setConversationMuted(int alarmType, QString id, bool muted)
 {
-    return m_session.setConversationMuted(alarmType, std::move(id), muted);
+    return m_session.conversations().setConversationMuted(alarmType, std::move(id), muted);
 }
 
 QCoro::Task<void> SessionProfileSession::refreshRosterAndOffline()
