@@ -184,6 +184,16 @@ void TstChatFlow::recallAMessage()
     QVERIFY2(noticeAt >= 0 && noticeAt < laterAt, qPrintable(QStringLiteral("notice at %1, later message at %2")
                                                                  .arg(noticeAt)
                                                                  .arg(laterAt)));
+
+    // A message after the recall takes the chat list's preview from the notice.
+    QV_FLOW(ann.clickByName(QStringLiteral("chat-composer-field")));
+    QV_FLOW(ann.typeText(QStringLiteral("after the recall")));
+    QV_FLOW(ann.pressKey(QStringLiteral("Return")));
+    QV_FLOW(ben.waitForVisible(inMessages(QStringLiteral("after the recall"))));
+    const Target preview{QStringLiteral("conversation-preview"), QStringLiteral("after the recall"),
+                         QStringLiteral("chatsList"), false, QStringLiteral("ann")};
+    QV_FLOW(ben.waitForVisible(preview));
+    QV_FLOW(ann.waitForVisible(Target{preview.name, preview.text, preview.within, false, QStringLiteral("ben")}));
 }
 
 QV_TEST_MAIN(TstChatFlow)

@@ -21,6 +21,7 @@ private Q_SLOTS:
     void likeAndCommentReachTheAuthorsOpenFeed();
     void changeCover();
     void deletePost();
+    void postForChosenFriends();
     void cleanupTestCase();
 
 private:
@@ -162,6 +163,43 @@ void TstMomentsFlow::deletePost()
     QTRY_COMPARE_WITH_TIMEOUT(
         count(QStringLiteral("SELECT count(*) FROM moment_posts WHERE author_uid = ?1"), {m_people.firstUid}), 0,
         10000);
+}
+
+// Ann keeps new posts to herself by default, and the composer starts there
+// (it showed "friends"). She then shares one post with Ben alone, picked from
+// her friends in the moments window, whose session holds no friend list of
+// its own (the list was empty).
+void TstMomentsFlow::postForChosenFriends()
+{
+    Person &ann = *m_people.first;
+    const QString text = QStringLiteral("Only for Ben");
+    QV_FLOW(ann.clickByName(QStringLiteral("shell-avatar")));
+    QV_FLOW(ann.waitForName(QStringLiteral("my-profile-panel")));
+    QV_FLOW(ann.clickByName(QStringLiteral("setting-moments.defaultPrivate")));
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("SELECT default_visibility FROM moment_profiles WHERE uid = ?1"),
+                                    {m_people.firstUid}),
+                              1, 10000);
+    QV_FLOW(ann.clickByName(QStringLiteral("dialog-frame-close")));
+    QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("my-profile-panel"))));
+
+    QV_FLOW(openRail(ann, "nav.moments"));
+    QV_FLOW(ann.clickByName(QStringLiteral("moments-compose")));
+    QV_FLOW(ann.waitForVisible(Target::byText(ui("moments.visPrivate"), QStringLiteral("compose-visibility"))));
+    QV_FLOW(ann.clickByName(QStringLiteral("compose-visibility")));
+    Target partial = Target::byText(ui("moments.visPartial"));
+    partial.partial = true;
+    QV_FLOW(ann.click(partial));
+    QV_FLOW(ann.clickByName(QStringLiteral("audience-") + m_people.secondUid));
+    QV_FLOW(ann.clickByName(QStringLiteral("compose-editor")));
+    QV_FLOW(ann.typeText(text));
+    QV_FLOW(ann.clickByName(QStringLiteral("compose-publish")));
+    QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("compose-moment")), 30000));
+    const auto rows = m_world->server().query(
+        QStringLiteral("SELECT visibility, audience FROM moment_posts WHERE author_uid = ?1 AND content = ?2"),
+        {m_people.firstUid, text});
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().value(0).toInt(), 2);
+    QVERIFY2(rows.first().value(1).toString().contains(m_people.secondUid), qPrintable(rows.first().value(1).toString()));
 }
 
 QV_TEST_MAIN(TstMomentsFlow)

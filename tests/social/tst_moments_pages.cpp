@@ -16,6 +16,7 @@
 #include "testutil/test_main.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCoroTask>
 #include <QGuiApplication>
@@ -48,7 +49,8 @@ public:
         u.token = QStringLiteral("tok");
         return u;
     }
-    QList<FriendEntity> friends() const override { return {}; }
+    QList<FriendEntity> friends() const override { return roster; }
+    QList<FriendEntity> roster;
     RestClient &restClient() override { return rest; }
 };
 
@@ -82,6 +84,7 @@ private Q_SLOTS:
     void composerKeepsNinePictures();
     void composerMutualExclusion();
     void publishInOrderWithTexts();
+    void composerStartsAtTheDefaultAndOffersTheUsersFriends();
     void draftWithoutPostIdKeepsTheInput();
     void escapeWhileBusyIsIgnored();
     void notificationsClearTheBadgeEvenWhenTheListFails();
@@ -251,6 +254,35 @@ void TstMomentsPages::composerMutualExclusion()
     QCoro::waitFor(page.pickVideo());
     QCOMPARE(page.error(), std::optional<QString>(AppStrings::s(QStringLiteral("moments.videoTooLong"))));
     QVERIFY(!page.busy());
+}
+
+// The composer starts at the user's default ("only me") unless a type was
+// chosen before the setting arrived; a window whose session holds no roster
+// (the moments window) offers the friends the user's main window read.
+void TstMomentsPages::composerStartsAtTheDefaultAndOffersTheUsersFriends()
+{
+    FakeSession mainWindow;
+    FriendEntity ben{QStringLiteral("u2"), QStringLiteral("ben"), QStringLiteral("Benny")};
+    FriendEntity cat{QStringLiteral("u3"), QStringLiteral("cat")};
+    mainWindow.roster = {ben, cat};
+    MomentsController mainController(mainWindow);
+    std::unique_ptr<MomentsController> c = startedController(Json{{"items", Json::array()}, {"nextCursor", ""}});
+    QVERIFY(c);
+    m_rest->onEnvelope(1020, 3, 1, ok(Json{{"defaultVisibility", "1"}, {"visibleDays", 0}}));
+    ComposeMomentPage page(*c);
+    QTRY_COMPARE(page.visibility(), 1);
+    page.setVisibility(2);
+    QStringList offered;
+    for (const QCheckBox *box : page.findChildren<QCheckBox *>())
+        offered.append(box->objectName() + QLatin1Char('=') + box->text());
+    QCOMPARE(offered, (QStringList{QStringLiteral("audience-u2=Benny"), QStringLiteral("audience-u3=cat")}));
+
+    m_rest->onEnvelope(1020, 3, 1, ok(Json{{"defaultVisibility", 1}, {"visibleDays", 0}}, 150));
+    ComposeMomentPage chosen(*c);
+    chosen.setVisibility(3);
+    QTRY_COMPARE(m_rest->envelopes(1020, 3, 1).size(), 2);
+    QTest::qWait(300);
+    QCOMPARE(chosen.visibility(), 3);
 }
 
 void TstMomentsPages::publishInOrderWithTexts()

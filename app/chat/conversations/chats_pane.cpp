@@ -243,6 +243,42 @@ private:
     mutable QVariantList m_painted;
 };
 
+// The conversation list. Its rows are painted; hitAreas() names what each row
+// on screen shows (title and preview line, in the view's coordinates) for the
+// flow tests, which read the screen as a person does.
+class ConversationListView : public QListView
+{
+    Q_OBJECT
+public:
+    explicit ConversationListView(ConversationListModel *model) : m_model(model) {}
+
+    Q_INVOKABLE QVariantList hitAreas() const
+    {
+        QVariantList out;
+        const QRect port = viewport()->rect();
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            const QRect rect = visualRect(m_model->index(row)).intersected(port);
+            if (rect.isEmpty())
+                continue;
+            const ConversationTileData &tile = m_model->tileAt(row);
+            const ConversationTile::Preview preview = ConversationTile::previewOf(tile);
+            const QRect inView = rect.translated(viewport()->pos());
+            const auto area = [&](const char *name, const QString &text) {
+                return QVariantMap{{QStringLiteral("name"), QString::fromLatin1(name)},
+                                   {QStringLiteral("text"), text},
+                                   {QStringLiteral("item"), tile.title},
+                                   {QStringLiteral("rect"), inView}};
+            };
+            out.append(area("conversation-title", tile.title));
+            out.append(area("conversation-preview", preview.prefix + preview.text));
+        }
+        return out;
+    }
+
+private:
+    ConversationListModel *m_model;
+};
+
 } // namespace
 
 ChatsPane::ChatsPane(ChatsPort &port, QWidget *parent)
@@ -282,7 +318,8 @@ ChatsPane::ChatsPane(ChatsPort &port, QWidget *parent)
     m_empty->setObjectName(QStringLiteral("chatsEmpty"));
     m_body->addWidget(m_empty);
 
-    m_list = new QListView;
+    m_model = new ConversationListModel(port, this);
+    m_list = new ConversationListView(m_model);
     m_list->setObjectName(QStringLiteral("chatsList"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(true);
@@ -294,7 +331,6 @@ ChatsPane::ChatsPane(ChatsPort &port, QWidget *parent)
     m_list->setAutoFillBackground(false);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->viewport()->installEventFilter(this);
-    m_model = new ConversationListModel(port, this);
     auto *avatars = new ListAvatarPainter(m_list->viewport());
     connect(avatars, &ListAvatarPainter::updated, m_list->viewport(), qOverload<>(&QWidget::update));
     m_list->setModel(m_model);
@@ -449,3 +485,5 @@ void ChatsPane::failed(const QString &fallbackKey)
     const std::optional<QString> error = m_port ? m_port->lastError() : std::nullopt;
     AppSnackBar::show(this, error && !error->isEmpty() ? *error : AppStrings::s(fallbackKey));
 }
+
+#include "chats_pane.moc"

@@ -83,6 +83,17 @@ protected:
     }
 };
 
+// A friend of the audience list: a click anywhere on the row ticks it, not
+// only on the box and the name.
+class AudienceRow : public QCheckBox
+{
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+};
+
 } // namespace
 
 ComposeMomentPage::ComposeMomentPage(MomentsController &controller, QWidget *parent)
@@ -248,10 +259,31 @@ ComposeMomentPage::ComposeMomentPage(MomentsController &controller, QWidget *par
         pal.setColor(QPalette::Base, Qt::transparent);
         m_editor->setPalette(pal);
     });
+    // The audience list follows the user's friends as the window learns them.
+    connect(&controller, &MomentsController::changed, this, [this] {
+        if (m_controller && (m_visibility == 2 || m_visibility == 3) && m_controller->friends() != m_audienceFriends)
+            rebuildAudience();
+    });
     sync();
+    loadDefaultVisibility();
 }
 
 ComposeMomentPage::~ComposeMomentPage() = default;
+
+QCoro::Task<void> ComposeMomentPage::loadDefaultVisibility()
+{
+    if (!m_controller)
+        co_return;
+    QPointer<ComposeMomentPage> guard(this);
+    const MomentsResult<Json> settings = co_await m_controller->api().settings();
+    // A type the user chose already stays; an unreadable setting leaves "friends".
+    if (!guard || m_visibilityChosen || !settings.ok())
+        co_return;
+    if (qv::json::integer(*settings, {"defaultVisibility"}) == 1) {
+        setVisibility(1);
+        m_visibilityChosen = false;
+    }
+}
 
 void ComposeMomentPage::resizeEvent(QResizeEvent *event)
 {
@@ -433,6 +465,7 @@ void ComposeMomentPage::setVisibility(int type)
     if (type < 0 || type > 3)
         return;
     m_visibility = type;
+    m_visibilityChosen = true;
     m_audience.clear();
     rebuildAudience();
     sync();
@@ -452,16 +485,22 @@ void ComposeMomentPage::rebuildAudience()
         delete item->widget();
         delete item;
     }
+    m_audienceFriends.clear();
     if (!m_controller || (m_visibility != 2 && m_visibility != 3))
         return;
-    for (const FriendEntity &f : m_controller->session().friends()) {
-        auto *box = new QCheckBox(f.displayName());
+    m_audienceFriends = m_controller->friends();
+    QSet<QString> listed;
+    for (const FriendEntity &f : std::as_const(m_audienceFriends)) {
+        listed.insert(f.userUid);
+        auto *box = new AudienceRow(f.displayName());
         box->setObjectName(QStringLiteral("audience-") + f.userUid);
         box->setFont(ThemeLook::font(13));
+        box->setChecked(m_audience.contains(f.userUid));
         const QString uid = f.userUid;
         connect(box, &QCheckBox::toggled, this, [this, uid](bool on) { setAudienceMember(uid, on); });
         m_audienceRows->addWidget(box);
     }
+    m_audience.intersect(listed); // friends gone from the list are no audience
 }
 
 void ComposeMomentPage::showVisibilityMenu()

@@ -10,6 +10,7 @@
 //
 // Main thread.
 
+#include "app/core/models/friend_entity.h"
 #include "app/social/moments/moment_video_probe.h"
 
 #include <QPointer>
@@ -91,12 +92,16 @@ private:
     void sync();
     void rebuildAudience();
     void showVisibilityMenu();
+    // The user's default ("only me" or friends) as the page opens, unless a type was chosen first.
+    QCoro::Task<void> loadDefaultVisibility();
 
     QPointer<MomentsController> m_controller;
     QStringList m_images;
     std::optional<MomentLocalVideo> m_video;
     int m_visibility = 0;
+    bool m_visibilityChosen = false;
     QSet<QString> m_audience;
+    QList<FriendEntity> m_audienceFriends; // as listed
     bool m_busy = false;
     QString m_status;
     QStringList m_statusHistory;

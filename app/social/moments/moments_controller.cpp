@@ -52,10 +52,20 @@ QList<MomentsController *> &liveControllers()
 // The remarks the user gave their friends, by user: read from the roster of
 // the window that holds one (the main window) and shared with the other
 // windows of the user, whose sessions hold no roster.
-QHash<QString, QHash<QString, QString>> &sharedRemarks()
+// The friends of each signed-in user as the last window with a roster read
+// them, with the remarks among them: a moments window's session has no roster
+// of its own, so its feed names people and its composer offers an audience
+// from the main window's.
+struct SharedRoster
 {
-    static QHash<QString, QHash<QString, QString>> remarks;
-    return remarks;
+    QList<FriendEntity> friends;
+    QHash<QString, QString> remarks;
+};
+
+QHash<QString, SharedRoster> &sharedRosters()
+{
+    static QHash<QString, SharedRoster> rosters;
+    return rosters;
 }
 
 // Owns the window's session adapter next to its controller.
@@ -123,9 +133,15 @@ QString MomentsController::myUid() const
     return user ? user->userUid : QString();
 }
 
+QList<FriendEntity> MomentsController::friends() const
+{
+    QList<FriendEntity> own = m_session ? m_session->friends() : QList<FriendEntity>();
+    return own.isEmpty() ? sharedRosters().value(myUid()).friends : own;
+}
+
 MomentPost MomentsController::withShownNames(const MomentPost &post) const
 {
-    const QHash<QString, QString> remarks = sharedRemarks().value(myUid());
+    const QHash<QString, QString> remarks = sharedRosters().value(myUid()).remarks;
     if (remarks.isEmpty())
         return post;
     const auto named = [&remarks](const QString &uid, const QString &nickname) { return remarks.value(uid, nickname); };
@@ -165,20 +181,18 @@ void MomentsController::onSessionChanged()
         return;
     }
     const QList<FriendEntity> friends = m_session ? m_session->friends() : QList<FriendEntity>();
-    if (!friends.isEmpty()) {
-        QHash<QString, QString> remarks;
+    if (!friends.isEmpty() && friends != sharedRosters().value(me).friends) {
+        SharedRoster roster{friends, {}};
         for (const FriendEntity &f : friends)
             if (f.remark && !f.remark->isEmpty())
-                remarks.insert(f.userUid, *f.remark);
-        if (remarks != sharedRemarks().value(me)) {
-            sharedRemarks().insert(me, remarks);
-            // Every feed of the user names people anew.
-            for (MomentsController *c : QList<MomentsController *>(liveControllers()))
-                if (c != this && c->m_started && c->myUid() == me)
-                    c->emitChanged();
-            if (m_started)
-                emitChanged();
-        }
+                roster.remarks.insert(f.userUid, *f.remark);
+        sharedRosters().insert(me, roster);
+        // Every feed of the user names people anew; composers offer the new list.
+        for (MomentsController *c : QList<MomentsController *>(liveControllers()))
+            if (c != this && c->m_started && c->myUid() == me)
+                c->emitChanged();
+        if (m_started)
+            emitChanged();
     }
     if (m_started)
         return;

@@ -75,6 +75,9 @@ public:
     // The remarks come from the roster of whichever window of the user holds
     // one (a moments window's session has none of its own).
     MomentPost withShownNames(const MomentPost &post) const;
+    // The user's friends, in the roster's order: the window's own roster, or
+    // the one another window of the user read (a moments window has none).
+    QList<FriendEntity> friends() const;
 
     // --- feed ---------------------------------------------------------------------
     // Reloads the first page (not while one loads).
