@@ -185,7 +185,11 @@ void TstChatFlow::recallAMessage()
                                                                  .arg(noticeAt)
                                                                  .arg(laterAt)));
 
-    // A message after the recall takes the chat list's preview from the notice.
+    // The chat list shows the chat's last line, the message sent after the recalled one, not the notice above it.
+    const Target stays{QStringLiteral("conversation-preview"), QStringLiteral("and this one stays"),
+                       QStringLiteral("chatsList"), false, QStringLiteral("ann")};
+    QV_FLOW(ben.waitForVisible(stays));
+    // A message after the recall takes the preview.
     QV_FLOW(ann.clickByName(QStringLiteral("chat-composer-field")));
     QV_FLOW(ann.typeText(QStringLiteral("after the recall")));
     QV_FLOW(ann.pressKey(QStringLiteral("Return")));

@@ -52,6 +52,13 @@ private:
                 return c.unread;
         return -1;
     }
+    QString lastContentOf(int alarmType, const QString &id) const
+    {
+        for (const Conversation &c : h->session->conversations().list())
+            if (c.alarmType == alarmType && c.dataId == id)
+                return c.lastContent;
+        return {};
+    }
     void receive(const QString &fp, const QString &from, const QString &content, int typeu)
     {
         h->wait(s().onImMessage(fp, from, content, typeu));
@@ -276,12 +283,17 @@ private slots:
         // Its sender can; the notice is stored in the message's place (its
         // time, not the arrival's), the command never.
         const QDateTime sentAt = h->stored(QStringLiteral("m1"))->time;
-        h->clockMs += 60'000;
+        h->clockMs += 30'000;
+        receive(QStringLiteral("m2"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 0,
+                                                                 QStringLiteral("later")), 3);
+        h->clockMs += 30'000;
         receive(QStringLiteral("c3"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 91,
                                                                  revokeBody(QStringLiteral("u2"), QStringLiteral("m1"))), 3);
         QVERIFY(!h->stored(QStringLiteral("m1")));
         QVERIFY(h->stored(QStringLiteral("c3")));
         QCOMPARE(h->stored(QStringLiteral("c3"))->time, sentAt);
+        // The list shows the chat's last line: the message after the recalled one, not the notice above it.
+        QCOMPARE(lastContentOf(AlarmType::Single, QStringLiteral("u2")), QStringLiteral("later"));
         receive(QStringLiteral("c4"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 92,
                                                                  revokeBody(QStringLiteral("u2"), QStringLiteral("c3"))), 3);
         QVERIFY(!h->stored(QStringLiteral("c3")));

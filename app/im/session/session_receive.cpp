@@ -120,6 +120,18 @@ bool isCallSignal(qint64 typeu)
     }
 }
 
+// The conversation list shows the chat's last line. A recall notice stands
+// where the recalled message stood, so a message sent after that one stays
+// the last line; the notice is it only when nothing came after.
+QCoro::Task<QString> lastLinePreview(ChatDatabase *db, ChatMessage notice, QString me)
+{
+    QCoro::Task<DbResult<QList<ChatMessage>>> loading = db->loadMessages(notice.chatType, 1, notice.toId);
+    const DbResult<QList<ChatMessage>> newest = co_await loading;
+    if (!newest || newest->isEmpty())
+        co_return ChatMessage::previewFor(notice, me);
+    co_return ChatMessage::previewFor(newest->last(), me);
+}
+
 } // namespace
 
 QDateTime SessionController::localTimeAt(qint64 stamp)
@@ -296,7 +308,12 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
         title = friendIt != m_roster->friends().cend() ? friendIt->displayName() : nickName.value_or(peer);
     }
     const bool isActive = m_conversations->activeConversationId() == peer;
-    const QString preview = ChatMessage::previewFor(message, me);
+    QString preview = ChatMessage::previewFor(message, me);
+    if (noticeTime) {
+        preview = co_await lastLinePreview(db, message, me);
+        if (!guard)
+            co_return;
+    }
     co_await m_conversations->touchConversation(!isOutgoing && !isActive && !duplicate, isGroup, peer, preview, arrivedAt, title);
     if (!guard)
         co_return;
@@ -478,6 +495,11 @@ QCoro::Task<void> SessionController::storeOfflineRecord(Json record)
     }
     const bool duplicate = !inserted.value();
     const QString title = isGroup ? qv::json::optText(record, {"group_name"}).value_or(peer) : nickName.value_or(peer);
-    const QString preview = ChatMessage::previewFor(message, me);
+    QString preview = ChatMessage::previewFor(message, me);
+    if (noticeTime) {
+        preview = co_await lastLinePreview(db, message, me);
+        if (!guard)
+            co_return;
+    }
     co_await m_conversations->touchConversation(!isOutgoing && !duplicate, isGroup, peer, preview, sentAt, title);
 }
