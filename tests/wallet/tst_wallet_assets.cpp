@@ -181,7 +181,7 @@ private slots:
         world.addBalance(QStringLiteral("native"), QStringLiteral("ETH"), QStringLiteral("2.5"), 2000.0);
         world.addBalance(kUsdt, QStringLiteral("usdt"), QStringLiteral("100"), 1.0);
         world.addBalance(kOther, QStringLiteral("ABC"), QStringLiteral("7"), std::nullopt);
-        world.host->fetchCapabilities = [] {
+        world.host->container()->auth().capabilitiesFetcher = [] {
             return capabilities(QByteArray(R"({"walletActions":{"swap":{"enabled":true,"url":"https://swap.example/x"},)"
                                            R"("buy":{"enabled":true,"url":"swap.example/no-scheme"}}})"));
         };

@@ -225,7 +225,7 @@ private slots:
         dapp.name = QStringLiteral("Example Swap");
         dapp.isFavorite = false;
         DappCheckDialog::Stores stores;
-        stores.db = &f.db();
+        stores.data = &f.data();
         DappCheckDialog sheet(dapp, verdict({}, {}), std::nullopt, stores);
         QCOMPARE(sheet.shownName(), QStringLiteral("Example Swap"));
         const auto stored = [&] {
@@ -242,7 +242,7 @@ private slots:
         QVERIFY(!sheet.isFavorite());
         QVERIFY(!stored());
 
-        // Storing fails (no database): the mark returns.
+        // Storing fails (no data service): the mark returns.
         DappCheckDialog lonely(dapp, verdict({}, {}), std::nullopt, {});
         lonely.toggleFavorite();
         QVERIFY(!lonely.isFavorite());

@@ -58,10 +58,12 @@ struct AssetsWorld
         deps.vaultSecrets = &vault;
         deps.connectivity = connectivity.get();
         host = std::make_unique<WalletHost>(std::move(deps));
-        // No capabilities service here: the dashboard reads an empty answer.
-        host->fetchCapabilities = []() -> QCoro::Task<std::optional<Json>> { co_return Json::object(); };
         if (!await(host->bootstrap().ensureInitialized(false)))
             return false;
+        // No capabilities service here: the dashboard reads an empty answer.
+        host->container()->auth().capabilitiesFetcher = []() -> QCoro::Task<std::optional<Json>> {
+            co_return Json::object();
+        };
         if (network) {
             NetworkData row;
             row.rpcUrl = rpcUrl.isEmpty() ? node.url(QStringLiteral("/a")) : rpcUrl;

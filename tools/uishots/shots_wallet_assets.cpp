@@ -20,6 +20,7 @@
 #include "app/wallet/services/config/connectivity.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/home/my_assets_controller.h"
+#include "app/wallet/services/wallet_container.h"
 #include "app/wallet/storage/db/app_database.h"
 #include "app/wallet/storage/kv/kv_secret_store.h"
 #include "app/wallet/storage/vault/vault_secret_store.h"
@@ -57,15 +58,15 @@ WalletHost *assetsHost(ShotContext &ctx, QObject *owner, const QString &name, in
     deps.vaultSecrets = &w->vault;
     deps.connectivity = w->offline.get();
     w->host = std::make_unique<WalletHost>(std::move(deps));
-    w->host->fetchCapabilities = []() -> QCoro::Task<std::optional<Json>> {
-        co_return qv::json::parse(QByteArray(R"({"walletActions":{"swap":{"enabled":true,"url":"https://swap.example/"},)"
-                                             R"("buy":{"enabled":true,"url":"https://buy.example/"}}})"));
-    };
     const Status started = QCoro::waitFor(w->host->bootstrap().ensureInitialized(false));
     if (!started || !w->host->data()) {
         qWarning("wallet assets shot: %s", qPrintable(started.error()));
         return w->host.get();
     }
+    w->host->container()->auth().capabilitiesFetcher = []() -> QCoro::Task<std::optional<Json>> {
+        co_return qv::json::parse(QByteArray(R"({"walletActions":{"swap":{"enabled":true,"url":"https://swap.example/"},)"
+                                             R"("buy":{"enabled":true,"url":"https://buy.example/"}}})"));
+    };
     AppDatabase &db = w->host->data()->database();
     NetworkData local = qv::test::localChainNetwork(QStringLiteral("http://127.0.0.1:9/"));
     local.sort = 100000;

@@ -1,6 +1,7 @@
 #include "app/wallet/services/wallet_container.h"
 
 #include "app/wallet/services/network/await_latch.h"
+#include "app/wallet/services/risk/risk_tips.h"
 
 namespace qv::wallet {
 
@@ -76,6 +77,15 @@ QCoro::Task<Status> WalletContainer::start(bool dappContainer)
     QCoro::Task<void> chainList = m_chainData->fetchChainList();
     Q_UNUSED(chainList) // runs on by itself
     co_return Status();
+}
+
+RiskTipsDeps WalletContainer::riskTipsDeps() const
+{
+    RiskTipsDeps deps;
+    deps.config = m_config.get();
+    deps.db = m_data ? &m_data->database() : nullptr;
+    deps.loading = m_dialogs.loading;
+    return deps;
 }
 
 } // namespace qv::wallet

@@ -28,6 +28,7 @@
 namespace qv::wallet {
 
 class KvSecretStore;
+struct RiskTipsDeps;
 class VaultSecretStore;
 
 class WalletContainer
@@ -53,6 +54,11 @@ public:
     const WalletFolders &folders() const { return m_folders; }
     void setDialogs(WalletDialogs dialogs) { m_dialogs = dialogs; }
     const WalletDialogs &dialogs() const { return m_dialogs; }
+
+    // What the risk checks use of this core: the configuration, the stored
+    // DApp rows and the loading overlay (none of them before the start); the
+    // prompts are the caller's.
+    RiskTipsDeps riskTipsDeps() const;
 
     // Null until started.
     ConfigService *config() const { return m_config.get(); }

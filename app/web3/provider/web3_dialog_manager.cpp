@@ -4,10 +4,10 @@
 #include "app/wallet/services/blockchain/json_rpc.h"
 #include "app/wallet/services/blockchain/node_utils.h"
 #include "app/wallet/services/data/data_service.h"
-#include "app/wallet/services/data/server_data_manager.h"
+#include "app/wallet/services/data/wallet_books.h"
+#include "app/wallet/services/history/transaction_book.h"
 #include "app/wallet/services/l10n/wallet_localizations_delegate.h"
 #include "app/wallet/services/network/config_service.h"
-#include "app/wallet/storage/db/app_database.h"
 #include "app/wallet/storage/keys/crypto_hash.h"
 #include "app/wallet/storage/keys/eth_address.h"
 #include "app/web3/provider/dapp_tx_result.h"
@@ -121,9 +121,7 @@ void Web3DialogManager::loadData()
     if (m_deps.network) {
         m_network = m_deps.network;
     } else if (m_deps.data) {
-        const auto network = m_deps.data->database().networks().oneNetWorkByChain(m_account.chainType, m_account.chainid);
-        if (network.ok())
-            m_network = network.value();
+        m_network = wallet::NetworkBook(*m_deps.data).network(m_account.chainType, m_account.chainid);
     }
     if (!m_network) {
         emit changed();
@@ -224,7 +222,7 @@ void Web3DialogManager::recognise(const SignTransactionData &tx)
 {
     std::optional<wallet::TokenData> token;
     if (m_deps.data) {
-        const auto row = m_deps.data->database().tokens().oneTokenByChainAddress(QStringLiteral("evm"), m_account.chainid, *tx.to);
+        const auto row = wallet::AccountBook(*m_deps.data).token(QStringLiteral("evm"), m_account.chainid, *tx.to);
         if (row.ok())
             token = row.value();
     }
@@ -333,8 +331,7 @@ void Web3DialogManager::submitTransaction(std::function<void(const QString &)> c
             record.blockTimestamp = QString::number(QDateTime::currentMSecsSinceEpoch());
             record.tokenAddress = account.address;
             record.status = QStringLiteral("pending");
-            wallet::ServerDataManager manager(data->database(), nullptr);
-            if (!manager.saveTransactionDatas(account.chainType, account.chainid, {record}))
+            if (!wallet::TransactionBook(*data).save(account, {record}))
                 qv::log::warning(qv::log::web3(), u"", QStringLiteral("saveTransaction data fail. e: write failed"));
         }
         if (result)

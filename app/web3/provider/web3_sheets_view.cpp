@@ -474,8 +474,8 @@ Web3DialogManager::Deps Web3SheetsView::managerDeps() const
             wallet::WalletPasswordPrompt *prompt = w->dialogs().prompt;
             wallet::DoToast *toast = &w->kit().toast();
             hooks.privateKeyHex = [data, prompt, toast](QString address, QString chainType, QString chainId) {
-                return data->secureStorage().getPrivateKeyHex(&data->database(), std::move(address), std::move(chainType),
-                                                              std::move(chainId), prompt, toast);
+                return data->privateKeyHex(std::move(address), std::move(chainType), std::move(chainId), prompt,
+                                           toast);
             };
             return hooks;
         };

@@ -2,8 +2,8 @@
 
 #include "app/web3/provider/evm_address_wallet.h"
 #include "app/web3/provider/web3_provider.h"
+#include "app/wallet/services/data/wallet_books.h"
 #include "app/wallet/services/events/wallet_events.h"
-#include "app/wallet/services/risk/dapp_favorite.h"
 #include "app/wallet/services/risk/risk_tips.h"
 #include "app/wallet/services/wallet_container.h"
 #include "platform/window_context.h"
@@ -28,13 +28,7 @@ WalletBrowserSession::WalletBrowserSession(PreferenceStore &preferences, Setup s
         callbacks.onCheckUrl = m_setup.checkUrl;
     } else {
         callbacks.onCheckUrl = [container](QUrl url) -> QCoro::Task<bool> {
-            wallet::RiskTipsDeps riskDeps;
-            if (container) {
-                riskDeps.config = container->config();
-                riskDeps.db = container->dataService() ? &container->dataService()->database() : nullptr;
-                riskDeps.loading = container->dialogs().loading;
-            }
-            wallet::RiskTips risk(riskDeps);
+            wallet::RiskTips risk(container ? container->riskTipsDeps() : wallet::RiskTipsDeps());
             co_return co_await risk.checkAddressRisk(url.toString());
         };
     }
@@ -42,7 +36,7 @@ WalletBrowserSession::WalletBrowserSession(PreferenceStore &preferences, Setup s
         if (!container || !container->dataService())
             co_return false;
         const QString origin = webview::pageOriginOf(record.uri());
-        const auto status = wallet::DappFavorite::persist(&container->dataService()->database(), true, std::nullopt, origin);
+        const auto status = wallet::DappBook(*container->dataService()).setFavorite(true, std::nullopt, origin);
         co_return status.ok();
     };
     callbacks.onToast = [container](QString message) {

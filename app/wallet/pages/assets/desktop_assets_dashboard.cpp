@@ -339,7 +339,7 @@ QCoro::Task<void> DesktopAssetsDashboard::loadWalletActions()
     QPointer<MyAssetsController> assets = m_assets;
     if (!assets || !m_host)
         co_return;
-    const bool loaded = co_await assets->loadWalletActions(m_host->capabilitiesFetch());
+    const bool loaded = co_await assets->loadWalletActions();
     if (!self || !loaded)
         co_return;
     m_actionsLoaded = true;

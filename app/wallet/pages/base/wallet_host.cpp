@@ -1,6 +1,5 @@
 #include "app/wallet/pages/base/wallet_host.h"
 
-#include "app/im/account/halvento_auth_api.h"
 #include "app/ui/app_navigator.h"
 #include "app/wallet/pages/base/wallet_routes.h"
 #include "app/wallet/services/home/home_controller.h"
@@ -96,13 +95,6 @@ void WalletHost::registerControllers()
         m_home->onInit();
     }
     emit controllersRegistered();
-}
-
-std::function<QCoro::Task<std::optional<Json>>()> WalletHost::capabilitiesFetch() const
-{
-    if (fetchCapabilities)
-        return fetchCapabilities;
-    return HalventoAuthApi::fetchAuthCapabilities;
 }
 
 const WalletRoutes &walletRoutes(const QWidget *context, const WalletHost *host)

@@ -88,12 +88,6 @@ public:
     WalletRoutes &routes() { return *m_routes; }
     const WalletRoutes &routes() const { return *m_routes; }
 
-    // Where the dashboard reads the account service's capabilities (its
-    // Swap/Buy addresses); unset: from the service itself
-    // (capabilitiesFetch()).
-    std::function<QCoro::Task<std::optional<Json>>()> fetchCapabilities;
-    std::function<QCoro::Task<std::optional<Json>>()> capabilitiesFetch() const;
-
     // Where the QR scanner page takes its pictures from (unset: the default
     // camera); tests and shots give a still picture.
     std::function<std::unique_ptr<QrScanSource>()> qrScanSource;

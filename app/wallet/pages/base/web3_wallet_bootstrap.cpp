@@ -92,11 +92,15 @@ QCoro::Task<Status> Web3WalletBootstrap::run(bool dappContainer)
 // The chain-data clients go with the session's own sign-in: the partner's
 // access token in a partner session, the Quorvex token otherwise (with the
 // partner's token alone, a Quorvex session never got its chain list). Only
-// the partner's token is renewed here; the session renews a Quorvex one.
+// the partner's token is renewed here; the session renews a Quorvex one. The
+// dashboard's Swap/Buy addresses come from the partner's account service.
 void Web3WalletBootstrap::bindPartnerTokens()
 {
+    HalventoWalletAuth &auth = m_container->auth();
+    if (!auth.capabilitiesFetcher)
+        auth.capabilitiesFetcher = HalventoAuthApi::fetchAuthCapabilities;
     QPointer<AuthProviderGate> gate = m_deps.authGate;
-    m_container->auth().bind(
+    auth.bind(
         [gate]() -> std::optional<QString> {
             return gate ? gate->currentAuthToken() : std::nullopt;
         },

@@ -15,8 +15,9 @@
 #include "app/wallet/pages/widgets/wallet_labels.h"
 #include "app/wallet/pages/widgets/wallet_page_frame.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
-#include "app/wallet/services/blockchain/eth_client.h"
+#include "app/wallet/services/blockchain/multi_rpc_provider.h"
 #include "app/wallet/services/data/chain_data_service.h"
+#include "app/wallet/services/data/custom_chain_lookups.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/data/wallet_books.h"
 #include "app/wallet/services/hive/custom_rpc_manager.h"
@@ -486,7 +487,7 @@ QCoro::Task<bool> NodePage::addNode(QString name, QString url)
         co_return finish(false);
     }
     const std::optional<BigInt> answered =
-        co_await EthClient::fromUrl(url, rpcUrlResolver(*m_host->config())).getChainid(chainIdTimeout);
+        co_await nodeChainId(*m_host->config(), url, chainIdTimeout);
     if (!self || !host || !host->data())
         co_return finish(false);
     if (!answered) {

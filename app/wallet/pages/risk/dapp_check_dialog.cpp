@@ -12,7 +12,7 @@
 #include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/hive/risk_manager.h"
 #include "app/wallet/services/l10n/app_localizations.h"
-#include "app/wallet/services/risk/dapp_favorite.h"
+#include "app/wallet/services/data/wallet_books.h"
 #include "app/wallet/services/risk/risk_dialogs.h"
 
 #include <QAbstractButton>
@@ -278,7 +278,7 @@ void DappCheckDialog::toggleFavorite()
     m_favorite = !old;
     syncMarks();
     const QString url = m_dapp ? m_dapp->url : QString();
-    const Status stored = DappFavorite::persist(m_stores.db, m_favorite, m_dapp, url);
+    const bool stored = m_stores.data && DappBook(*m_stores.data).setFavorite(m_favorite, m_dapp, url).ok();
     if (!stored) {
         m_favorite = old;
         syncMarks();

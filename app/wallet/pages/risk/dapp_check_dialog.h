@@ -19,7 +19,7 @@ class AppIconView;
 
 namespace qv::wallet {
 
-class AppDatabase;
+class DataService;
 class RiskManager;
 
 class DappCheckDialog : public QWidget
@@ -29,7 +29,7 @@ public:
     struct Stores
     {
         RiskManager *risks = nullptr; // null: "Don't show again" is not remembered
-        AppDatabase *db = nullptr;    // null: the favourite cannot be stored
+        DataService *data = nullptr;  // null: the favourite cannot be stored
     };
 
     DappCheckDialog(std::optional<DappInfoData> dapp, CheckAddressInfo checkInfo, std::optional<QString> tips,

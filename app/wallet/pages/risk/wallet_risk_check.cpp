@@ -5,7 +5,6 @@
 #include "app/wallet/pages/base/wallet_navigation.h"
 #include "app/wallet/pages/risk/dapp_check_dialog.h"
 #include "app/wallet/pages/risk/risk_tip_prompt.h"
-#include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/hive/risk_manager.h"
 #include "app/wallet/services/network/config_service.h"
 #include "app/wallet/services/risk/risk_tips.h"
@@ -33,8 +32,8 @@ public:
         DappCheckDialog::Stores stores;
         if (host && host->config() && host->config()->boxes())
             stores.risks = &RiskManager::getInstance(*host->config()->boxes());
-        if (host && host->data())
-            stores.db = &host->data()->database();
+        if (host)
+            stores.data = host->data();
         auto *sheet = new DappCheckDialog(std::move(dapp), std::move(verdict), std::move(tips), stores);
         WalletSheetOptions options;
         options.dismissible = false;
@@ -59,12 +58,7 @@ QCoro::Task<bool> checkWalletAddressRisk(QWidget *context, WalletHost *host, QSt
         host = WalletHost::of(context);
     RiskTipPrompt tip(context, host);
     DappCheckSheetUi sheet(context, host);
-    RiskTipsDeps deps;
-    if (host) {
-        deps.config = host->config();
-        deps.db = host->data() ? &host->data()->database() : nullptr;
-        deps.loading = host->container() ? host->container()->dialogs().loading : nullptr;
-    }
+    RiskTipsDeps deps = host && host->container() ? host->container()->riskTipsDeps() : RiskTipsDeps();
     deps.tip = &tip;
     deps.sheet = &sheet;
     RiskTips risk(deps);

@@ -10,12 +10,11 @@
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_page_frame.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
-#include "app/wallet/services/blockchain/erc20_provider.h"
+#include "app/wallet/services/data/custom_chain_lookups.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/data/wallet_books.h"
 #include "app/wallet/services/data/wallet_manager.h"
 #include "app/wallet/services/dialogs/wallet_dialogs.h"
-#include "app/wallet/services/network/halvento_strandnet_request.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "app/wallet/services/wallet_container.h"
 #include "app/wallet/storage/keys/eth_address.h"
@@ -215,35 +214,18 @@ QCoro::Task<void> CustomTokenAddPage::updateButtonState()
     const std::optional<NetworkData> network = NetworkBook(*host->data()).network(m_account.chainType, m_account.chainid);
     if (!network)
         co_return;
-    const NetworkData net = *network;
     const std::optional<Address20> parsed = parseEthAddress(address);
     const QString contract = parsed ? toChecksumAddress(*parsed) : address;
 
-    WalletChainService service(*host->config(), host->container()->auth());
-    const std::optional<ChainTokenData> info =
-        co_await service.getChainTokenInfo(contract, m_account.chainid, m_account.chainType);
+    const CustomTokenInfo info =
+        co_await lookUpCustomToken(*host->data(), host->container()->auth(), *network, contract);
     if (!self || generation != m_generation)
         co_return;
-    if (info && !info->symbol.isEmpty() && info->decimals > 0) {
-        m_symbol->setText(info->symbol);
-        m_decimals->setText(QString::number(info->decimals));
-        setReady(true);
-        co_return;
-    }
-    if (!m_host || !m_host->data())
-        co_return;
-    Erc20Provider erc20 = Erc20Provider::fromNetwork(net, &m_host->data()->customRpcManager(), contract);
-    const std::optional<QString> symbol = co_await erc20.symbol();
-    if (!self || generation != m_generation)
-        co_return;
-    const std::optional<BigInt> decimals = co_await erc20.decimals();
-    if (!self || generation != m_generation)
-        co_return;
-    if (!symbol && !decimals)
+    if (!info.symbol && !info.decimals)
         toast(m_host, wt(u"token_info_not_found"));
-    m_symbol->setText(symbol.value_or(QString()));
-    m_decimals->setText(decimals ? QString::fromStdString(decimals->str()) : QString());
-    setReady(symbol.has_value() && decimals.has_value());
+    m_symbol->setText(info.symbol.value_or(QString()));
+    m_decimals->setText(info.decimals.value_or(QString()));
+    setReady(info.symbol.has_value() && info.decimals.has_value());
 }
 
 QCoro::Task<void> CustomTokenAddPage::onConfirmPressed()

@@ -288,14 +288,19 @@ void DataService::trackEvent(const QString &event, const Json &params)
     m_trackEventManager->put(event, params);
 }
 
+QCoro::Task<std::optional<QString>> DataService::privateKeyHex(QString address, QString chainType, QString chainId,
+                                                               WalletPasswordPrompt *prompt, DoToast *toast)
+{
+    return m_secureStorage->getPrivateKeyHex(m_database.get(), std::move(address), std::move(chainType),
+                                             std::move(chainId), prompt, toast);
+}
+
 QCoro::Task<std::optional<CorePrivateKey>> DataService::privateKey(QString address, QString chainType,
                                                                    QString chainId)
 {
     WalletPasswordPrompt *prompt = m_dialogs ? m_dialogs->prompt : nullptr;
     DoToast *toast = m_kit ? &m_kit->toast() : nullptr;
-    AppDatabase *db = m_database.get();
-    QCoro::Task<std::optional<QString>> reading =
-        m_secureStorage->getPrivateKeyHex(db, address, chainType, chainId, prompt, toast);
+    QCoro::Task<std::optional<QString>> reading = privateKeyHex(address, chainType, chainId, prompt, toast);
     std::optional<QString> keyHex = co_await reading;
     if (!keyHex)
         co_return std::nullopt;

@@ -108,6 +108,11 @@ public:
     // Queues an analytics event (nothing where boxes are not in use).
     void trackEvent(const QString &event, const Json &params);
 
+    // The account's private key in hex, read from the vault behind the wallet
+    // password (`prompt`); none when refused or missing (`toast` tells why).
+    QCoro::Task<std::optional<QString>> privateKeyHex(QString address, QString chainType, QString chainId,
+                                                      WalletPasswordPrompt *prompt, DoToast *toast);
+
     // ECDSA over secp256k1 of the 32-byte `digest` itself with the account's
     // key (asked for behind the wallet password): r, s, v = 27 or 28. None
     // when the key is not available or the digest is not 32 bytes.

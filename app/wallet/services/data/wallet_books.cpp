@@ -2,6 +2,7 @@
 
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/data/wallet_secret_cleanup.h"
+#include "app/wallet/services/risk/dapp_favorite.h"
 #include "app/wallet/storage/vault/secure_storage_impl.h"
 #include "platform/log.h"
 #include "app/wallet/storage/db/app_database.h"
@@ -141,8 +142,7 @@ bool AccountBook::setTokenListed(const QString &chainType, const QString &chainI
 QCoro::Task<std::optional<QString>> AccountBook::privateKeyHex(AccountAddressData account,
                                                              WalletPasswordPrompt *prompt, DoToast *toast)
 {
-    co_return co_await m_data.secureStorage().getPrivateKeyHex(&m_db, account.address, account.chainType,
-                                                               account.chainid, prompt, toast);
+    co_return co_await m_data.privateKeyHex(account.address, account.chainType, account.chainid, prompt, toast);
 }
 
 QCoro::Task<bool> AccountBook::deleteAccount(AccountAddressData account, WalletPasswordPrompt *prompt)
@@ -156,6 +156,13 @@ QCoro::Task<bool> AccountBook::deleteAccount(AccountAddressData account, WalletP
         co_return false;
     co_await removeUnusedSecrets(&data->database(), &data->secureStorage(), account);
     co_return true;
+}
+
+DappBook::DappBook(DataService &data) : m_db(data.database()) {}
+
+Status DappBook::setFavorite(bool isFavorite, const std::optional<DappInfoData> &dapp, const QString &url)
+{
+    return DappFavorite::persist(&m_db, isFavorite, dapp, url);
 }
 
 } // namespace qv::wallet

@@ -1,9 +1,10 @@
 #pragma once
 
 // What the wallet pages read from and change in the wallet database, by name:
-// the networks (NetworkBook) and the accounts, tokens and balances
-// (AccountBook). Both are light views over the data service, made where they
-// are needed; a failed read is logged and reads as nothing.
+// the networks (NetworkBook), the accounts, tokens and balances (AccountBook)
+// and the DApps' favourite marks (DappBook). All are light views over the data
+// service, made where they are needed; a failed read is logged and reads as
+// nothing.
 //
 // Main thread (the database is read synchronously there).
 
@@ -88,6 +89,19 @@ public:
 
 private:
     DataService &m_data;
+    AppDatabase &m_db;
+};
+
+class DappBook
+{
+public:
+    explicit DappBook(DataService &data);
+
+    // Marks or unmarks the DApp of `url` (and of its host) as a favourite; a
+    // new favourite with no stored row gets one from `dapp`.
+    Status setFavorite(bool isFavorite, const std::optional<DappInfoData> &dapp, const QString &url);
+
+private:
     AppDatabase &m_db;
 };
 

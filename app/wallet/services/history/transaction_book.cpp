@@ -2,6 +2,7 @@
 
 #include "app/wallet/services/data/api_impl.h"
 #include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/data/server_data_manager.h"
 #include "app/wallet/services/history/contract_call_transfers.h"
 #include "app/wallet/storage/db/app_database.h"
 #include "app/wallet/storage/keys/wallet_result.h"
@@ -10,6 +11,11 @@
 namespace qv::wallet {
 
 TransactionBook::TransactionBook(DataService &data) : m_data(data) {}
+
+bool TransactionBook::save(const AccountAddressData &account, const QList<TransactionInfo> &records)
+{
+    return ServerDataManager(m_data.database(), nullptr).saveTransactionDatas(account.chainType, account.chainid, records);
+}
 
 QList<Transaction> TransactionBook::page(Kind kind, const AccountAddressData &account, const QString &symbol,
                                          bool isNative, qint64 limit, qint64 offset) const

@@ -8,6 +8,7 @@
 //
 // Main thread (the database is read synchronously there).
 
+#include "app/wallet/services/network/chain_data_records.h"
 #include "app/wallet/storage/db/wallet_rows.h"
 
 #include <QList>
@@ -34,6 +35,10 @@ public:
     // (`isNative`: the chain's coin) or, for `other`, every contract call.
     QList<Transaction> page(Kind kind, const AccountAddressData &account, const QString &symbol, bool isNative,
                             qint64 limit, qint64 offset) const;
+
+    // Stores records of the account's transfers (a stored row of the same key
+    // is updated); false when they could not be stored.
+    bool save(const AccountAddressData &account, const QList<TransactionInfo> &records);
 
     // The back end's list of the account's transfers, stored.
     QCoro::Task<void> fetchFromBackend(AccountAddressData account);

@@ -458,9 +458,10 @@ QCoro::Task<void> MyAssetsController::runNodeTest(bool force)
     }
 }
 
-QCoro::Task<bool> MyAssetsController::loadWalletActions(CapabilitiesFetch fetch)
+QCoro::Task<bool> MyAssetsController::loadWalletActions()
 {
     QPointer<MyAssetsController> self(this);
+    const HalventoWalletAuth::AsyncJson fetch = m_deps.auth ? m_deps.auth->capabilitiesFetcher : nullptr;
     if (!fetch)
         co_return false;
     const std::optional<Json> answer = co_await fetch();

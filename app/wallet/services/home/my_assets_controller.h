@@ -78,11 +78,10 @@ public:
     QCoro::Task<void> reloadData();
     QCoro::Task<void> updateCurrentAccount();
     QCoro::Task<void> loadIsShowSwap();
-    // The account service's capabilities; none when unreachable.
-    using CapabilitiesFetch = std::function<QCoro::Task<std::optional<Json>>()>;
-    // Reads the capabilities (`fetch`), takes their "walletActions" into
-    // WalletActionsConfig, then loadIsShowSwap(); false when none were read.
-    QCoro::Task<bool> loadWalletActions(CapabilitiesFetch fetch);
+    // Reads the account service's capabilities (the auth hooks' fetcher),
+    // takes their "walletActions" into WalletActionsConfig, then
+    // loadIsShowSwap(); false when none were read.
+    QCoro::Task<bool> loadWalletActions();
     // Tests the node again now (nothing while a test runs).
     QCoro::Task<void> testNodeSpeed();
     void assetsHideChange();

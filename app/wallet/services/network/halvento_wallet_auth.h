@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/json/json.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -16,6 +18,7 @@ class HalventoWalletAuth
 public:
     using Reader = std::function<std::optional<QString>()>;
     using AsyncToken = std::function<QCoro::Task<std::optional<QString>>()>;
+    using AsyncJson = std::function<QCoro::Task<std::optional<Json>>()>;
 
     // Renew when the access token expires within this time.
     static constexpr qint64 kRenewBeforeSeconds = 10 * 60;
@@ -26,6 +29,9 @@ public:
     AsyncToken accessTokenLoader;
     // Renews the partner tokens and returns the new access token.
     AsyncToken accessTokenRefresher;
+    // The account service's capabilities (the dashboard's Swap/Buy addresses);
+    // none when unreachable. Bound by the host once; bind() and unbind() leave it.
+    AsyncJson capabilitiesFetcher;
 
     // The reader's token; none when unbound, none or empty.
     std::optional<QString> currentAccessToken() const;

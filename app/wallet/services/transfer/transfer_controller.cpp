@@ -346,8 +346,8 @@ SubmitHooks TransferController::submitHooks()
     // app that has gone since).
     const WalletDialogs *dialogs = data ? data->dialogs() : nullptr;
     hooks.privateKeyHex = [data, dialogs, toast](QString address, QString chainType, QString chainId) {
-        return data->secureStorage().getPrivateKeyHex(&data->database(), std::move(address), std::move(chainType),
-                                                      std::move(chainId), dialogs ? dialogs->prompt : nullptr, toast);
+        return data->privateKeyHex(std::move(address), std::move(chainType), std::move(chainId),
+                                   dialogs ? dialogs->prompt : nullptr, toast);
     };
     hooks.trackEvent = [data](const QString &event, const Json &params) { data->trackEvent(event, params); };
     hooks.toast = toast;
