@@ -294,6 +294,12 @@ private slots:
         QCOMPARE(h->stored(QStringLiteral("c3"))->time, sentAt);
         // The list shows the chat's last line: the message after the recalled one, not the notice above it.
         QCOMPARE(lastContentOf(AlarmType::Single, QStringLiteral("u2")), QStringLiteral("later"));
+        // With nothing after the recalled message, the notice is the last line.
+        receive(QStringLiteral("c5"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 91,
+                                                                 revokeBody(QStringLiteral("u2"), QStringLiteral("m2"))), 3);
+        QVERIFY(h->stored(QStringLiteral("c5")));
+        QCOMPARE(lastContentOf(AlarmType::Single, QStringLiteral("u2")),
+                 ChatMessage::previewFor(*h->stored(QStringLiteral("c5")), QStringLiteral("u1")));
         receive(QStringLiteral("c4"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 92,
                                                                  revokeBody(QStringLiteral("u2"), QStringLiteral("c3"))), 3);
         QVERIFY(!h->stored(QStringLiteral("c3")));
