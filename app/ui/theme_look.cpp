@@ -1,6 +1,6 @@
 #include "app/ui/theme_look.h"
 
-#include "app/ui/thin_scroll_style.h"
+#include "app/ui/app_style.h"
 
 #include "app/core/l10n/app_strings.h"
 #include "app/core/theme/theme_controller.h"
@@ -141,9 +141,9 @@ void ThemeLook::apply(ThemeMode mode, double fontScale, const QString &language)
         AppStrings::setLanguage(language);
     installQtTranslations(language);
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        // The kit's thin scroll bars, over the platform's style for the rest.
-        if (!qobject_cast<ThinScrollStyle *>(QApplication::style()))
-            QApplication::setStyle(new ThinScrollStyle(QStyleFactory::create(QApplication::style()->name())));
+        // The kit's scroll bars and check marks, over the platform's style for the rest.
+        if (!qobject_cast<AppStyle *>(QApplication::style()))
+            QApplication::setStyle(new AppStyle(QStyleFactory::create(QApplication::style()->name())));
         QApplication::setPalette(qtPalette());
         QApplication::setFont(font(13));
         const auto widgets = QApplication::allWidgets();

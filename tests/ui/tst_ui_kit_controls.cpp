@@ -1,6 +1,6 @@
 // The kit's shared controls: the search field's clear button and busy ring,
 // the icon button's fills and icon colours, a styled button's box and fills, the spinner's part-done arc, and
-// the toast over an area.
+// the toast over an area, and the check boxes' marks in both themes.
 #include "app/ui/app_button.h"
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_search_field.h"
@@ -8,8 +8,11 @@
 #include "app/ui/app_spinner.h"
 #include "app/ui/theme_look.h"
 #include "testutil/test_main.h"
+#include "tools/uishots/legibility.h"
 
+#include <QCheckBox>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QImage>
 #include <QTest>
 
@@ -126,6 +129,38 @@ private slots:
         image.fill(Qt::transparent);
         spinner.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         QVERIFY(inked(20 - 13, 20 + 13)); // turning: three quarters of the ring
+    }
+
+    // The mark of a check box, checked or not, stands out from the surface
+    // it is drawn on (3:1, as for any control's outline) in both themes; the
+    // platform style's outline was all but invisible on the dark surfaces.
+    void checkBoxMarkReadsInBothThemes_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("checked");
+        for (const bool dark : {false, true})
+            for (const bool checked : {false, true})
+                QTest::addRow("%s %s", dark ? "dark" : "light", checked ? "checked" : "unchecked") << dark << checked;
+    }
+    void checkBoxMarkReadsInBothThemes()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, checked);
+        ThemeLook::instance().apply(dark ? ThemeMode::Dark : ThemeMode::Light, 1.0, QStringLiteral("en"));
+        QCheckBox box(QStringLiteral("x"));
+        box.setChecked(checked);
+        box.resize(box.sizeHint());
+        const QImage image = box.grab().toImage();
+        QStyleOptionButton option;
+        option.initFrom(&box);
+        const QRect mark = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+        const QRgb surface = box.palette().color(QPalette::Window).rgb();
+        double strongest = 1;
+        for (int y = mark.top(); y <= mark.bottom(); ++y)
+            for (int x = mark.left(); x <= mark.right(); ++x)
+                strongest = std::max(strongest, legibility::contrastRatio(image.pixel(x, y), surface));
+        ThemeLook::instance().apply(ThemeMode::Light, 1.0, QStringLiteral("en"));
+        QVERIFY2(strongest >= 3.0, qPrintable(QString::number(strongest)));
     }
 
     void toastReplacesTheOneShowingOnItsArea()

@@ -1,4 +1,4 @@
-#include "app/ui/thin_scroll_style.h"
+#include "app/ui/app_style.h"
 
 #include "app/core/theme/app_theme.h"
 
@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-ThinScrollStyle::ThinScrollStyle(QStyle *base) : QProxyStyle(base) {}
+AppStyle::AppStyle(QStyle *base) : QProxyStyle(base) {}
 
-int ThinScrollStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
+int AppStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
 {
     if (metric == PM_ScrollBarExtent)
         return kExtent;
@@ -18,7 +18,7 @@ int ThinScrollStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,
     return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
-QRect ThinScrollStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl sub,
+QRect AppStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl sub,
                                       const QWidget *widget) const
 {
     const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
@@ -55,7 +55,7 @@ QRect ThinScrollStyle::subControlRect(ComplexControl control, const QStyleOption
     }
 }
 
-void ThinScrollStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
                                          QPainter *painter, const QWidget *widget) const
 {
     const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
@@ -76,5 +76,46 @@ void ThinScrollStyle::drawComplexControl(ComplexControl control, const QStyleOpt
     painter->setBrush(color);
     const qreal radius = std::min(handle.width(), handle.height()) / 2.0;
     painter->drawRoundedRect(QRectF(handle), radius, radius);
+    painter->restore();
+}
+
+void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                             const QWidget *widget) const
+{
+    if (element != PE_IndicatorCheckBox) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    const bool checked = option->state & (State_On | State_NoChange);
+    const bool enabled = option->state & State_Enabled;
+    const QRectF box = QRectF(option->rect).adjusted(1, 1, -1, -1);
+    const qreal radius = std::min(box.width(), box.height()) / 5.0;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (!enabled)
+        painter->setOpacity(0.45);
+    if (checked) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor::fromRgba(AppTheme::accent()));
+        painter->drawRoundedRect(box, radius, radius);
+        QPen tick(Qt::white, std::max<qreal>(1.5, box.width() / 8.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter->setPen(tick);
+        painter->setBrush(Qt::NoBrush);
+        if (option->state & State_NoChange) {
+            painter->drawLine(QPointF(box.left() + box.width() * 0.28, box.center().y()),
+                              QPointF(box.right() - box.width() * 0.28, box.center().y()));
+        } else {
+            const QPointF points[] = {
+                {box.left() + box.width() * 0.25, box.top() + box.height() * 0.52},
+                {box.left() + box.width() * 0.43, box.top() + box.height() * 0.70},
+                {box.left() + box.width() * 0.76, box.top() + box.height() * 0.33},
+            };
+            painter->drawPolyline(points, 3);
+        }
+    } else {
+        painter->setPen(QPen(QColor::fromRgba(AppTheme::textSecondary()), 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
+    }
     painter->restore();
 }
