@@ -12,6 +12,7 @@
 #include "app/im/account/auth_provider_gate.h"
 #include "app/im/session/companion_device_service.h"
 #include "app/im/session/saved_user_store.h"
+#include "app/im/session/receive_service.h"
 #include "app/im/session/roster_service.h"
 #include "app/im/session/session_controller.h"
 #include "platform/log.h"
@@ -88,21 +89,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = qv::fuzz::text(data + 1, size - 1);
     switch (data[0] % 6) {
     case 0:
-        QCoro::waitFor(s.onImMessage(QStringLiteral("fz"), QStringLiteral("p1"), text, 3));
+        QCoro::waitFor(s.receive().onImMessage(QStringLiteral("fz"), QStringLiteral("p1"), text, 3));
         break;
     case 1:
-        QCoro::waitFor(s.onImMessage(QString(), QStringLiteral("p1"), text, 45));
+        QCoro::waitFor(s.receive().onImMessage(QString(), QStringLiteral("p1"), text, 45));
         break;
     case 2:
-        QCoro::waitFor(s.onImMessage(QStringLiteral("fz-sync"), QStringLiteral("0"), text, 52));
+        QCoro::waitFor(s.receive().onImMessage(QStringLiteral("fz-sync"), QStringLiteral("0"), text, 52));
         break;
     case 3:
         if (const std::optional<Json> record = qv::json::parse(text))
-            QCoro::waitFor(s.ingestOffline(*record));
+            QCoro::waitFor(s.receive().ingestOffline(*record));
         break;
     case 4:
         if (const std::optional<Json> records = qv::json::parse(text))
-            QCoro::waitFor(s.ingestOfflineBatch(*records));
+            QCoro::waitFor(s.receive().ingestOfflineBatch(*records));
         break;
     default:
         if (const std::optional<Json> record = qv::json::parse(text))

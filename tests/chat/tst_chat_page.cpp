@@ -163,7 +163,7 @@ private slots:
     void openReadReceiveSend()
     {
         const Conversation bob = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));
-        h->wait(s().onImMessage(QStringLiteral("in-1"), QStringLiteral("u2"),
+        h->wait(s().receive().onImMessage(QStringLiteral("in-1"), QStringLiteral("u2"),
                                 body(QStringLiteral("u2"), kMe, QStringLiteral("hello")), 3));
         QCOMPARE(s().conversations().list().first().unread, 1);
 
@@ -174,7 +174,7 @@ private slots:
         QCOMPARE(page->bodyState(), QStringLiteral("list"));
         QCOMPARE(page->messages().size(), 1);
 
-        h->wait(s().onImMessage(QStringLiteral("in-2"), QStringLiteral("u2"),
+        h->wait(s().receive().onImMessage(QStringLiteral("in-2"), QStringLiteral("u2"),
                                 body(QStringLiteral("u2"), kMe, QStringLiteral("again")), 3));
         QTRY_COMPARE(page->messages().size(), 2);
         QCOMPARE(s().conversations().list().first().unread, 0);

@@ -217,7 +217,7 @@ private slots:
 
         QVERIFY(s().user());
         QVERIFY(s().imOnline());
-        QVERIFY(!s().signingIn());
+        QVERIFY(!s().signIn().signingIn());
         QCOMPARE(h->gate->currentProvider(), std::optional<QString>(QStringLiteral("halvento")));
         QCOMPARE(h->gate->currentAuthToken(), std::optional<QString>(QStringLiteral("tok-h")));
         QVERIFY(c().isDelegatedCredential());
@@ -350,7 +350,7 @@ private slots:
         };
 
         // Another provider than the current one is dropped.
-        h->wait(s().onImMessage(QStringLiteral("r1"), QStringLiteral("0"),
+        h->wait(s().receive().onImMessage(QStringLiteral("r1"), QStringLiteral("0"),
                                 relay(credential(QStringLiteral("halvento"), QStringLiteral("h-tok"))), 55));
         QCOMPARE(h->gate->currentProvider(), std::optional<QString>(QStringLiteral("quorvex")));
         QVERIFY(h->gate->currentAuthToken() != std::optional<QString>(QStringLiteral("h-tok")));
@@ -358,11 +358,11 @@ private slots:
         QVERIFY(!c().isDelegatedCredential());
 
         // Not sent by the server or the user's own account: refused.
-        h->wait(s().onImMessage(QStringLiteral("r2"), QStringLiteral("u9"),
+        h->wait(s().receive().onImMessage(QStringLiteral("r2"), QStringLiteral("u9"),
                                 relay(credential(QStringLiteral("quorvex"), QStringLiteral("q-evil"))), 55));
         QVERIFY(h->gate->currentAuthToken() != std::optional<QString>(QStringLiteral("q-evil")));
 
-        h->wait(s().onImMessage(QStringLiteral("r3"), QStringLiteral("0"),
+        h->wait(s().receive().onImMessage(QStringLiteral("r3"), QStringLiteral("0"),
                                 relay(credential(QStringLiteral("quorvex"), QStringLiteral("q-new"))), 55));
         QCOMPARE(h->gate->currentAuthToken(), std::optional<QString>(QStringLiteral("q-new")));
         QVERIFY(c().isDelegatedCredential());
@@ -412,7 +412,7 @@ private slots:
         // The user's own group message sent on the phone: stored as outgoing in its group.
         const QString own = syncBody(QStringLiteral("s1"), 44, QStringLiteral("out"), QStringLiteral("u1"),
                                      QStringLiteral("0"), chatBody(QStringLiteral("u1"), QStringLiteral("g1"), QStringLiteral("mine")));
-        h->wait(s().onImMessage(QStringLiteral("x1"), QStringLiteral("0"), own, 52));
+        h->wait(s().receive().onImMessage(QStringLiteral("x1"), QStringLiteral("0"), own, 52));
         auto stored = h->wait(h->database->messageByFingerprint(QStringLiteral("s1")));
         QVERIFY(stored && stored.value());
         QVERIFY(stored.value()->isOutgoing);

@@ -42,7 +42,7 @@ private slots:
     {
         SessionController &s = h->mainSession();
         QVERIFY(h->wait(s.emailSignIn().loginWithEmailCode(kCode, QStringLiteral("a@b.c"), QStringLiteral("INV"), kQuorvex)));
-        QVERIFY(!s.signingIn());
+        QVERIFY(!s.signIn().signingIn());
         QVERIFY(s.imOnline());
         QVERIFY(!s.lastError());
         QCOMPARE(h->gate->currentProvider(), std::optional<QString>(kQuorvex));
@@ -50,7 +50,7 @@ private slots:
         QVERIFY(h->accounts->quorvexRefresh.contains(*h->gate->quorvexRefreshTokenOrNil()));
         QCOMPARE(lastLoginPsw(), *h->gate->quorvexJwtOrNil());
         QCOMPARE(h->rest->requests().first().json()->value("invite_code", ""), "INV");
-        QCOMPARE(s.savedLoginEmail(), std::optional<QString>(QStringLiteral("a@b.c")));
+        QCOMPARE(s.signIn().savedLoginEmail(), std::optional<QString>(QStringLiteral("a@b.c")));
         QCOMPARE(h->prefs->getString(QStringLiteral("saved_login_email")), QStringLiteral("a@b.c"));
         QVERIFY(!h->leaked(*h->gate->quorvexJwtOrNil()));
         QVERIFY(!h->leaked(*h->gate->quorvexRefreshTokenOrNil()));
@@ -76,7 +76,7 @@ private slots:
         SessionController &s = h->mainSession();
         const bool ok = h->wait(s.emailSignIn().loginWithEmailCode(kCode, QStringLiteral("a@b.c"), std::nullopt, kQuorvex));
         QCOMPARE(ok, error.isEmpty());
-        QVERIFY(!s.signingIn());
+        QVERIFY(!s.signIn().signingIn());
         if (ok) {
             QCOMPARE(h->gate->quorvexJwtOrNil(), std::optional<QString>(QStringLiteral("q1")));
             QVERIFY(!h->gate->quorvexRefreshTokenOrNil()); // stored empty
@@ -125,7 +125,7 @@ private slots:
         QVERIFY(!h->wait(s.emailSignIn().loginWithEmailCode(QStringLiteral("999999"), QStringLiteral("a@b.c"), std::nullopt,
                                                kHalvento)));
         QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("验证码错误")));
-        QVERIFY(!s.signingIn());
+        QVERIFY(!s.signIn().signingIn());
         QCOMPARE(imHttpLogins(), 0);
         QVERIFY(!h->gate->currentProvider());
     }
@@ -141,7 +141,7 @@ private slots:
 
         QVERIFY(!h->wait(s.emailSignIn().loginWithEmailCode(kCode, QStringLiteral("b@b.c"), QStringLiteral("NOPE"), kHalvento)));
         QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("Referral code not found")));
-        QVERIFY(!s.signingIn());
+        QVERIFY(!s.signIn().signingIn());
         QCOMPARE(partnerBinds(), 1);
         QCOMPARE(imHttpLogins(), 1);
         // The same e-mail again, with a good code: no new partner login.

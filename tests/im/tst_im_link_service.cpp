@@ -95,7 +95,7 @@ private slots:
         QVERIFY(h->signIn(QStringLiteral("im-token")));
         SessionController &s = h->mainSession();
         QSignalSpy state(&s.link(), &ImLinkService::stateChanged);
-        QSignalSpy link(&s, &SessionController::linkChanged);
+        QSignalSpy link(&s.link(), &ImLinkService::linkChanged);
         QVERIFY(ImClient::instance().onKickOut);
         ImClient::instance().onKickOut(QStringLiteral("another device"));
         QVERIFY(!s.imOnline());

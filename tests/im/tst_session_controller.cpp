@@ -43,9 +43,9 @@ private slots:
     void bootstrapWithoutSavedUser()
     {
         SessionController &s = h->mainSession();
-        QVERIFY(s.booting());
+        QVERIFY(s.signIn().booting());
         h->wait(s.bootstrap());
-        QVERIFY(!s.booting());
+        QVERIFY(!s.signIn().booting());
         QVERIFY(!s.user());
         QVERIFY(!s.imOnline());
         QCOMPARE(h->database->currentUid(), std::optional<QString>(QStringLiteral("guest")));
@@ -65,7 +65,7 @@ private slots:
         h->wait(s.bootstrap());
 
         QVERIFY2(s.imOnline(), qPrintable(s.lastError().value_or(QString())));
-        QVERIFY(!s.booting());
+        QVERIFY(!s.signIn().booting());
         QCOMPARE(s.user()->userUid, QStringLiteral("u1"));
         QCOMPARE(s.restClient().token, std::optional<QString>(imToken));
         QCOMPARE(h->accountRequests(QStringLiteral("/api/token/refresh")), 0);
@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(h->secret(QStringLiteral("quorvex_jwt_token")).status, SecureStorage::Status::NotFound);
         QVERIFY(!s.tokens().timer().isActive() && !s.roster().timer().isActive());
         // Kept: the e-mail of the last sign-in, the draft preference of the user.
-        QCOMPARE(s.savedLoginEmail(), std::optional<QString>(QStringLiteral("user@example.org")));
+        QCOMPARE(s.signIn().savedLoginEmail(), std::optional<QString>(QStringLiteral("user@example.org")));
         QVERIFY(h->prefs->contains(QStringLiteral("chat_draft:u1:4:p1")));
         // The server heard of it.
         const auto out = h->rest->envelopes(-2, -1, -1);
@@ -281,7 +281,7 @@ private slots:
         h->seedSavedUser(h->savedUser(QStringLiteral("u1"), QStringLiteral("im-old")));
         std::unique_ptr<SessionController> sub = h->subWindowSession();
         h->wait(sub->restoreForSubWindow());
-        QVERIFY(!sub->booting());
+        QVERIFY(!sub->signIn().booting());
         QCOMPARE(sub->restClient().token, std::optional<QString>(QStringLiteral("im-old")));
         QVERIFY(!h->database->isOpen());
         QCOMPARE(h->im->connectionCount(), 0);
@@ -304,7 +304,7 @@ private slots:
         QCOMPARE(sub->user()->token, QStringLiteral("im-new"));
         // A saved user of another uid is not taken.
         h->seedSavedUser(h->savedUser(QStringLiteral("u2"), QStringLiteral("im-other")));
-        QVERIFY(!h->wait(sub->reloadTokenFromMainWindow(QStringLiteral("im-new"))));
+        QVERIFY(!h->wait(sub->signIn().reloadTokenFromMainWindow(QStringLiteral("im-new"))));
     }
 };
 

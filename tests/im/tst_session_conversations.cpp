@@ -61,7 +61,7 @@ private slots:
             storeMessage(QStringLiteral("old-%1").arg(i), ChatType::Group, QStringLiteral("g1"), h->clockMs - 100'000 + i);
         const Json mention = Json::array({"u1"});
         for (int i = 0; i < 3; ++i)
-            h->wait(s().onImMessage(QStringLiteral("at-%1").arg(i), QStringLiteral("u2"),
+            h->wait(s().receive().onImMessage(QStringLiteral("at-%1").arg(i), QStringLiteral("u2"),
                                     groupBody(QStringLiteral("u2"), QStringLiteral("g1"), mention), 45));
         QCOMPARE(h->conversation(AlarmType::Group, QStringLiteral("g1"))->unread, 3);
         QVERIFY(s().conversations().isAtMe(AlarmType::Group, QStringLiteral("g1")));

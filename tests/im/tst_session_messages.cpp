@@ -61,7 +61,7 @@ private:
     }
     void receive(const QString &fp, const QString &from, const QString &content, int typeu)
     {
-        h->wait(s().onImMessage(fp, from, content, typeu));
+        h->wait(s().receive().onImMessage(fp, from, content, typeu));
     }
 
 private slots:
@@ -349,14 +349,14 @@ private slots:
         list.push_back(Json{{"chat_type", "0"}, {"msg_type", "92"}, {"msg_content", revokeBody("u2", "o1").toStdString()},
                             {"user_uid", "u2"}, {"friend_user_uid", "u1"}});
         h->rest->onEnvelope(1008, 4, 8, FakeRestServer::envelopeReply(true, qv::json::dump(list)));
-        h->wait(s().loadOffline(QStringLiteral("u1")));
+        h->wait(s().receive().loadOffline(QStringLiteral("u1")));
         QVERIFY(!h->stored(QStringLiteral("o1")));
         QCOMPARE(h->stored(QStringLiteral("o2"))->time, QDateTime::fromMSecsSinceEpoch(h->clockMs));
         QCOMPARE(unreadOf(AlarmType::Group, QStringLiteral("g1")), 1);
         QVERIFY(s().conversations().atMeKeys().contains(QStringLiteral("9:g1")));
         // A reply that is not a list stores nothing and still finishes.
         h->rest->onEnvelope(1008, 4, 8, FakeRestServer::envelopeReply(true, Json{{"x", 1}}));
-        h->wait(s().loadOffline(QStringLiteral("u1")));
+        h->wait(s().receive().loadOffline(QStringLiteral("u1")));
     }
 
 };

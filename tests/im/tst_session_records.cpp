@@ -78,7 +78,7 @@ private slots:
         if (road == u"offline") {
             Json record = offline(fp, QStringLiteral("u2"), QString());
             record["history_time2"] = time;
-            h->wait(s().ingestOffline(record));
+            h->wait(s().receive().ingestOffline(record));
         } else {
             const Json record{{"chat_type", 0}, {"src_uid", "u2"}, {"dest_uid", "u1"}, {"fingerprint", qv::json::utf8(fp)},
                               {"msg_type", 0}, {"msg_content", "r"}, {"msg_time2", time}};
@@ -118,12 +118,12 @@ private slots:
     // sender has one conversation and the list ends in order.
     void offlineBatchFromManySenders()
     {
-        h->wait(s().ingestOffline(offline(QStringLiteral("first"), QStringLiteral("s7"), QStringLiteral("1700000000000"))));
+        h->wait(s().receive().ingestOffline(offline(QStringLiteral("first"), QStringLiteral("s7"), QStringLiteral("1700000000000"))));
         Json list = Json::array();
         for (int i = 0; i < 500; ++i)
             list.push_back(offline(QStringLiteral("b%1").arg(i), QStringLiteral("s%1").arg(i % 250),
                                    QString::number(1700000000000LL + (i * 7919) % 1000)));
-        h->wait(s().ingestOfflineBatch(list));
+        h->wait(s().receive().ingestOfflineBatch(list));
         QCOMPARE(s().conversations().list().size(), 250);
         QVERIFY(listIsOrdered());
         int unread = 0;
@@ -136,13 +136,13 @@ private slots:
     // until the next update sorts it where its date puts it.
     void emptyChatFromContactsIsSortedByTheNextUpdate()
     {
-        h->wait(s().ingestOffline(offline(QStringLiteral("a"), QStringLiteral("u2"), QStringLiteral("1700000000000"))));
+        h->wait(s().receive().ingestOffline(offline(QStringLiteral("a"), QStringLiteral("u2"), QStringLiteral("1700000000000"))));
         FriendEntity f;
         f.userUid = QStringLiteral("u3");
         f.nickname = QStringLiteral("Carol");
         h->wait(s().conversations().ensureFriendConversation(f));
         QCOMPARE(s().conversations().list().first().dataId, QStringLiteral("u3"));
-        h->wait(s().ingestOffline(offline(QStringLiteral("b"), QStringLiteral("u4"), QStringLiteral("1700000001000"))));
+        h->wait(s().receive().ingestOffline(offline(QStringLiteral("b"), QStringLiteral("u4"), QStringLiteral("1700000001000"))));
         QVERIFY(listIsOrdered());
         QCOMPARE(s().conversations().list().last().dataId, QStringLiteral("u3"));
     }

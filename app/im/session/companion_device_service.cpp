@@ -16,6 +16,8 @@
 #include "app/im/multidevice/pc_credential_crypto.h"
 #include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
+#include "app/im/session/receive_service.h"
+#include "app/im/session/sign_in_state.h"
 #include "app/im/session/wire_string.h"
 #include "platform/log.h"
 #include "platform/secure_storage.h"
@@ -320,11 +322,11 @@ QCoro::Task<void> CompanionDeviceService::startQrLogin()
 QCoro::Task<bool> CompanionDeviceService::completeQrLogin(Json pollReply, QString privateKey)
 {
     QPointer<CompanionDeviceService> guard(this);
-    m_session.beginSignIn();
+    m_session.signIn().beginSignIn();
     try {
         const Json *result = qv::json::find(pollReply, {"result"});
         if (!result || !result->is_object()) {
-            m_session.endSignIn();
+            m_session.signIn().endSignIn();
             co_return false;
         }
         Json authed = Json::object();
@@ -374,13 +376,13 @@ QCoro::Task<bool> CompanionDeviceService::completeQrLogin(Json pollReply, QStrin
         const bool ok = co_await m_session.link().enterWithAuthed(authed);
         if (!guard)
             co_return false;
-        m_session.endSignIn();
+        m_session.signIn().endSignIn();
         co_return ok;
     } catch (const std::exception &e) {
         if (!guard)
             co_return false;
         qv::log::line(qv::log::im(), kTag, QStringLiteral("扫码登录失败: %1").arg(QString::fromUtf8(e.what())));
-        m_session.endSignIn(AppStrings::s(QStringLiteral("md.qrError")));
+        m_session.signIn().endSignIn(AppStrings::s(QStringLiteral("md.qrError")));
         co_return false;
     }
 }
@@ -412,7 +414,7 @@ QCoro::Task<void> CompanionDeviceService::onMultiDeviceSync(QString content)
         const QString dir = qv::json::text(*body, {"dir"});
         const QString me = m_session.user()->userUid;
         if (dir == QStringLiteral("in")) {
-            co_await m_session.onImMessage(ofp, of, d, ou);
+            co_await m_session.receive().onImMessage(ofp, of, d, ou);
             co_return;
         }
         if (dir != QStringLiteral("out"))
@@ -425,10 +427,10 @@ QCoro::Task<void> CompanionDeviceService::onMultiDeviceSync(QString content)
                 env().calls->handledOnOtherDevice(ot, int(ou));
             break;
         case 3:
-            co_await m_session.onImMessage(ofp, me, d, 3);
+            co_await m_session.receive().onImMessage(ofp, me, d, 3);
             break;
         case 44:
-            co_await m_session.onImMessage(ofp, me, d, 45);
+            co_await m_session.receive().onImMessage(ofp, me, d, 45);
             break;
         default:
             break;
@@ -529,7 +531,7 @@ QCoro::Task<bool> CompanionDeviceService::ingestRoamed(QString uid, Json record)
             const auto stored = co_await db->messageByFingerprint(named);
             if (!guard)
                 co_return false;
-            if (stored && stored.value() && m_session.mayTakeBack(*stored.value(), src, peer, chatType)) {
+            if (stored && stored.value() && m_session.receive().mayTakeBack(*stored.value(), src, peer, chatType)) {
                 co_await db->deleteMessageByFingerprint(named);
                 if (!guard)
                     co_return false;

@@ -4,6 +4,7 @@
 
 #include "app/im/session/im_link_service.h"
 #include "app/im/session/session_controller.h"
+#include "app/im/session/sign_in_state.h"
 
 #include "app/core/l10n/app_strings.h"
 #include "app/im/account/auth_provider_gate.h"
@@ -83,10 +84,10 @@ QCoro::Task<bool> EmailSignInService::loginWithEmailCode(QString code, QString e
                                                         std::optional<QString> referralCode, QString provider)
 {
     QPointer<EmailSignInService> guard(this);
-    m_session.beginSignIn();
+    m_session.signIn().beginSignIn();
 
     auto fail = [this](const QString &error) {
-        m_session.endSignIn(error);
+        m_session.signIn().endSignIn(error);
         return false;
     };
 
@@ -135,7 +136,7 @@ QCoro::Task<bool> EmailSignInService::loginWithEmailCode(QString code, QString e
                 co_return fail(AppStrings::s(QStringLiteral("session.loginNoToken")));
         }
 
-        m_session.rememberLoginEmail(email);
+        m_session.signIn().rememberLoginEmail(email);
         const std::optional<QString> keptRefresh = refresh;
         co_await gate()->applyLoginSuccess(access, provider, keptRefresh);
         if (!guard)
@@ -149,10 +150,10 @@ QCoro::Task<bool> EmailSignInService::loginWithEmailCode(QString code, QString e
         if (!guard)
             co_return false;
         qv::log::line(qv::log::im(), u"", QStringLiteral("loginWithEmailCode error %1").arg(QString::fromUtf8(e.what())));
-        m_session.setLastError(QString::fromUtf8(e.what()));
+        m_session.signIn().setLastError(QString::fromUtf8(e.what()));
         ok = false;
     }
-    m_session.endSignIn();
+    m_session.signIn().endSignIn();
     co_return ok;
 }
 
@@ -160,7 +161,7 @@ QCoro::Task<bool> EmailSignInService::sendEmailCode(QString email, QString provi
 {
     QPointer<EmailSignInService> guard(this);
     m_sendingCode = true;
-    m_session.setLastError(std::nullopt);
+    m_session.signIn().setLastError(std::nullopt);
     announceCodeState();
     bool ok = false;
     try {
@@ -172,7 +173,7 @@ QCoro::Task<bool> EmailSignInService::sendEmailCode(QString email, QString provi
                 m_codeCooldownSeconds = result.cooldown;
                 ok = true;
             } else {
-                m_session.setLastError(result.message.value_or(sendCodeFailedText()));
+                m_session.signIn().setLastError(result.message.value_or(sendCodeFailedText()));
             }
         } else {
             m_codeCooldownSeconds = 60;
@@ -182,12 +183,12 @@ QCoro::Task<bool> EmailSignInService::sendEmailCode(QString email, QString provi
             if (replyOk(reply))
                 ok = true;
             else
-                m_session.setLastError(replyMessage(reply, sendCodeFailedText()));
+                m_session.signIn().setLastError(replyMessage(reply, sendCodeFailedText()));
         }
     } catch (const std::exception &e) {
         if (!guard)
             co_return false;
-        m_session.setLastError(AppStrings::s(QStringLiteral("session.networkError")));
+        m_session.signIn().setLastError(AppStrings::s(QStringLiteral("session.networkError")));
         qv::log::line(qv::log::im(), u"", QStringLiteral("sendEmailCode: %1").arg(QString::fromUtf8(e.what())));
         ok = false;
     }
@@ -209,7 +210,7 @@ QCoro::Task<bool> EmailSignInService::ensureJwtValid()
         co_return true;
     const std::optional<QString> refresh = gate()->quorvexRefreshTokenOrNil();
     if (!sessionEmailSignInHasText(refresh)) {
-        m_session.setLastError(loginExpiredText());
+        m_session.signIn().setLastError(loginExpiredText());
         co_return false;
     }
     QPointer<EmailSignInService> guard(this);
@@ -218,7 +219,7 @@ QCoro::Task<bool> EmailSignInService::ensureJwtValid()
     if (!guard)
         co_return false;
     if (!replyOk(reply)) {
-        m_session.setLastError(replyMessage(reply, refreshFailedText()));
+        m_session.signIn().setLastError(replyMessage(reply, refreshFailedText()));
         co_return false;
     }
     const auto data = reply.find("data");
@@ -231,7 +232,7 @@ QCoro::Task<bool> EmailSignInService::ensureJwtValid()
         nextRefresh = qv::json::find(reply, {"refresh_token"});
     const QString newToken = token ? qv::json::toText(*token) : QString();
     if (newToken.isEmpty()) {
-        m_session.setLastError(AppStrings::s(QStringLiteral("session.refreshInvalid")));
+        m_session.signIn().setLastError(AppStrings::s(QStringLiteral("session.refreshInvalid")));
         co_return false;
     }
     const std::optional<QString> keptRefresh = nextRefresh ? qv::json::toOptText(*nextRefresh) : std::nullopt;
@@ -248,7 +249,7 @@ QCoro::Task<bool> EmailSignInService::ensureHalventoTokenValid()
         co_return true;
     const std::optional<QString> refresh = gate()->halventoRefreshTokenOrNil();
     if (!sessionEmailSignInHasText(refresh)) {
-        m_session.setLastError(loginExpiredText());
+        m_session.signIn().setLastError(loginExpiredText());
         co_return false;
     }
     QPointer<EmailSignInService> guard(this);
@@ -257,7 +258,7 @@ QCoro::Task<bool> EmailSignInService::ensureHalventoTokenValid()
     if (!guard)
         co_return false;
     if (!result.success || !sessionEmailSignInHasText(result.accessToken)) {
-        m_session.setLastError(result.message.value_or(refreshFailedText()));
+        m_session.signIn().setLastError(result.message.value_or(refreshFailedText()));
         co_return false;
     }
     const QString newAccess = *result.accessToken;

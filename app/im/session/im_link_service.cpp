@@ -8,6 +8,7 @@
 #include "app/im/session/im_token_service.h"
 #include "app/im/session/roster_service.h"
 #include "app/im/session/session_controller.h"
+#include "app/im/session/sign_in_state.h"
 #include "platform/app_config.h"
 #include "platform/log.h"
 
@@ -96,7 +97,7 @@ void ImLinkService::wire()
         if (!guard)
             return;
         guard->setOnline(false);
-        guard->m_session.setLastError(
+        guard->m_session.signIn().setLastError(
             AppStrings::f(QStringLiteral("session.kickedOut"), {{QStringLiteral("reason"), text}}));
         guard->m_session.notifyListeners(SessionController::Link | SessionController::SignIn);
     };
@@ -148,11 +149,11 @@ QCoro::Task<bool> ImLinkService::loginHttpThenTcp(QString token, QString email)
         co_return false;
     const std::optional<QString> returned = reply.returnValueAsString();
     if (!reply.success) {
-        m_session.setLastError(returned.value_or(AppStrings::s(QStringLiteral("session.imHttpLoginFailed"))));
+        m_session.signIn().setLastError(returned.value_or(AppStrings::s(QStringLiteral("session.imHttpLoginFailed"))));
         co_return false;
     }
     if (!returned) {
-        m_session.setLastError(AppStrings::s(QStringLiteral("session.imHttpEmpty")));
+        m_session.signIn().setLastError(AppStrings::s(QStringLiteral("session.imHttpEmpty")));
         co_return false;
     }
     const std::optional<Json> object = qv::json::parseObject(*returned);
@@ -164,7 +165,7 @@ QCoro::Task<bool> ImLinkService::loginHttpThenTcp(QString token, QString email)
         info = qv::json::parseObject(qv::json::toText(*authed));
     if (!info) {
         const QString code = object ? qv::json::text(*object, {"authed_code"}) : QString();
-        m_session.setLastError(code == QLatin1String("-21")
+        m_session.signIn().setLastError(code == QLatin1String("-21")
                                    ? AppStrings::s(QStringLiteral("md.pcLoginUnavailable"))
                                    : AppStrings::f(QStringLiteral("session.imAuthFailed"),
                                                    {{QStringLiteral("code"), code}}));
@@ -181,10 +182,10 @@ QCoro::Task<bool> ImLinkService::enterWithAuthed(Json info)
     QPointer<ImLinkService> guard(this);
     UserEntity user = UserEntity::fromJson(info);
     if (user.userUid.isEmpty()) {
-        m_session.setLastError(AppStrings::s(QStringLiteral("session.imNoUserId")));
+        m_session.signIn().setLastError(AppStrings::s(QStringLiteral("session.imNoUserId")));
         co_return false;
     }
-    const bool adopted = co_await m_session.adoptSignedInUser(std::move(user), std::move(info));
+    const bool adopted = co_await m_session.signIn().adoptSignedInUser(std::move(user), std::move(info));
     if (!guard || !adopted)
         co_return false;
     const int code = co_await open();
@@ -199,7 +200,7 @@ QCoro::Task<bool> ImLinkService::restoreWithRefreshToken()
     const bool refreshed = co_await m_session.tokens().refresh(true);
     if (!guard || !refreshed || !m_session.user())
         co_return false;
-    m_session.switchUserStores(m_session.user()->userUid);
+    m_session.signIn().switchUserStores(m_session.user()->userUid);
     const int code = co_await open();
     if (!guard)
         co_return false;
@@ -222,7 +223,7 @@ QCoro::Task<int> ImLinkService::open()
     if (!guard)
         co_return -1;
     if (code != 0) {
-        m_session.setLastError(tcpLoginFailedText(code));
+        m_session.signIn().setLastError(tcpLoginFailedText(code));
         setOnline(false);
         co_return code;
     }
@@ -251,7 +252,7 @@ QCoro::Task<bool> ImLinkService::reconnect()
 
     if (s.companion().isDelegatedCredential() && s.user()) {
         setReconnecting(true);
-        s.setLastError(std::nullopt);
+        s.signIn().setLastError(std::nullopt);
         s.notifyListeners(SessionController::Link | SessionController::SignIn);
         if (env().im)
             env().im->logout();
@@ -259,18 +260,18 @@ QCoro::Task<bool> ImLinkService::reconnect()
         if (!guard)
             co_return false;
         if (!ok && !s.lastError())
-            s.setLastError(connectFailedText());
+            s.signIn().setLastError(connectFailedText());
         co_return finish(ok);
     }
 
-    if (!nonEmpty(s.savedLoginEmail())) {
-        s.setLastError(noLocalLoginText());
+    if (!nonEmpty(s.signIn().savedLoginEmail())) {
+        s.signIn().setLastError(noLocalLoginText());
         s.notifyListeners(SessionController::Link | SessionController::SignIn);
         co_return false;
     }
 
     setReconnecting(true);
-    s.setLastError(std::nullopt);
+    s.signIn().setLastError(std::nullopt);
     s.notifyListeners(SessionController::Link | SessionController::SignIn);
     bool ok = false;
     try {
@@ -283,10 +284,10 @@ QCoro::Task<bool> ImLinkService::reconnect()
             env().im->logout();
         const std::optional<QString> token = env().gate->currentAuthToken();
         if (!nonEmpty(token)) {
-            s.setLastError(noLocalLoginText());
+            s.signIn().setLastError(noLocalLoginText());
             co_return finish(false);
         }
-        const QString email = *s.savedLoginEmail();
+        const QString email = *s.signIn().savedLoginEmail();
         ok = co_await loginHttpThenTcp(*token, email);
         if (!guard)
             co_return false;
@@ -294,13 +295,13 @@ QCoro::Task<bool> ImLinkService::reconnect()
             qv::log::line(qv::log::im(), u"",
                           QStringLiteral("reconnect IM failed: %1").arg(s.lastError().value_or(QString())));
             if (!s.lastError())
-                s.setLastError(connectFailedText());
+                s.signIn().setLastError(connectFailedText());
         }
     } catch (const std::exception &e) {
         if (!guard)
             co_return false;
         qv::log::line(qv::log::im(), u"", QStringLiteral("reconnect error: %1").arg(QString::fromUtf8(e.what())));
-        s.setLastError(connectFailedText());
+        s.signIn().setLastError(connectFailedText());
         ok = false;
     }
     co_return finish(ok);

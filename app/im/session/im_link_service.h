@@ -50,6 +50,9 @@ public:
 Q_SIGNALS:
     // online() or reconnecting() changed.
     void stateChanged();
+    // The link's state or the error shown with it changed (a session
+    // notification about the link).
+    void linkChanged();
 
 private:
     // The TCP login of the session's user, then the roster, the offline

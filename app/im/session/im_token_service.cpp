@@ -2,6 +2,7 @@
 
 #include "app/im/account/jwt_util.h"
 #include "app/im/session/session_controller.h"
+#include "app/im/session/sign_in_state.h"
 #include "platform/log.h"
 
 #include <QPointer>
@@ -176,11 +177,11 @@ QCoro::Task<bool> ImTokenService::run()
         co_return false;
 
     const std::optional<QString> loginId = qv::json::optText(*object, {"im_login_id"});
-    m_session.adoptImToken(loginId && !loginId->isEmpty() ? loginId : std::nullopt, token);
+    m_session.signIn().adoptImToken(loginId && !loginId->isEmpty() ? loginId : std::nullopt, token);
     m_lastFailure.reset();
     qv::log::line(qv::log::im(), u"", QStringLiteral("IM token 已刷新 uid=%1 tokenLen=%2").arg(uid).arg(token.size()));
     Q_EMIT tokenRefreshed();
-    co_await m_session.persistLocalUser();
+    co_await m_session.signIn().persistLocalUser();
     co_return true;
 }
 

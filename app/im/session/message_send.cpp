@@ -6,6 +6,7 @@
 #include "app/im/session/roster_service.h"
 #include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
+#include "app/im/session/sign_in_state.h"
 #include "app/im/session/session_environment.h"
 
 #include "app/core/db/chat_database.h"
@@ -76,7 +77,7 @@ bool MessageService::uploadFailedOf(const QString &fingerprint) const
 
 void MessageService::refuse(const QString &text)
 {
-    m_session.setLastError(text);
+    m_session.signIn().setLastError(text);
     m_session.notifyListeners();
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
+#include "app/im/session/sign_in_state.h"
 #include "app/im/session/session_environment.h"
 
 #include "app/core/l10n/app_strings.h"
@@ -107,7 +108,7 @@ void MessageService::markUploadFailed(const QString &fingerprint, const QString 
 {
     m_uploadFailed.insert(fingerprint);
     storeSendFailed(fingerprint, true);
-    m_session.setLastError(text);
+    m_session.signIn().setLastError(text);
     m_session.notifyListeners();
 }
 
@@ -199,7 +200,7 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::storeAndUpload(ChatMessa
         sent = co_await uploadAndSendAlbum(message);
     if (!guard || !sent)
         co_return std::nullopt;
-    m_session.setLastError(std::nullopt);
+    m_session.signIn().setLastError(std::nullopt);
     m_session.noteMessagesChanged(SessionController::Uploads | SessionController::Link);
     co_return message;
 }
@@ -350,7 +351,7 @@ QCoro::Task<bool> MessageService::sendUploaded(ChatMessage message, QString cont
     if (!guard)
         co_return false;
     clearUploadState(fp);
-    m_session.setLastError(std::nullopt);
+    m_session.signIn().setLastError(std::nullopt);
     co_return true;
 }
 

@@ -6,6 +6,7 @@
 #include "app/im/session/avatar_encode.h"
 #include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
+#include "app/im/session/sign_in_state.h"
 #include "app/im/session/session_environment.h"
 #include "app/media/media_url_helper.h"
 #include "platform/log.h"
@@ -288,7 +289,7 @@ QCoro::Task<std::optional<Conversation>> RosterService::createGroup(QList<Friend
     if (!guard)
         co_return std::nullopt;
     if (!group || group->gId.isEmpty()) {
-        m_session.setLastError(createGroupFailedText());
+        m_session.signIn().setLastError(createGroupFailedText());
         m_session.notifyListeners();
         co_return std::nullopt;
     }
@@ -356,10 +357,10 @@ QCoro::Task<bool> RosterService::updateProfileText(QString text, int maxLength, 
             co_return false;
         if (!returnedOne(reply) || !m_session.user())
             co_return false;
-        m_session.replaceUser(nickname ? m_session.user()->copyWith(std::nullopt, trimmed)
+        m_session.signIn().replaceUser(nickname ? m_session.user()->copyWith(std::nullopt, trimmed)
                                        : m_session.user()->copyWith(std::nullopt, std::nullopt, std::nullopt,
                                                                     std::nullopt, trimmed));
-        co_await m_session.persistLocalUser();
+        co_await m_session.signIn().persistLocalUser();
         if (!guard)
             co_return false;
         m_session.notifyListeners(SessionController::SignIn);
@@ -394,8 +395,8 @@ QCoro::Task<bool> RosterService::updateAvatarFromJpeg(QByteArray jpeg)
         if (!guard || !uploaded || !m_session.user())
             co_return false;
         const QString oldAvatar = m_session.user()->userAvatarFileName.value_or(QString());
-        m_session.replaceUser(m_session.user()->copyWith(std::nullopt, std::nullopt, std::nullopt, fileName));
-        co_await m_session.persistLocalUser();
+        m_session.signIn().replaceUser(m_session.user()->copyWith(std::nullopt, std::nullopt, std::nullopt, fileName));
+        co_await m_session.signIn().persistLocalUser();
         if (!guard)
             co_return false;
         evictAvatarCache(uid, oldAvatar);

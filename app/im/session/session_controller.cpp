@@ -1,6 +1,7 @@
 #include "app/im/session/session_controller.h"
 
 #include "app/core/db/chat_favorites_store.h"
+#include "app/core/models/epoch_clamp.h"
 #include "app/core/db/chat_database.h"
 #include "app/core/db/chat_mute_store.h"
 #include "app/core/l10n/app_strings.h"
@@ -13,7 +14,9 @@
 #include "app/im/session/im_link_service.h"
 #include "app/im/session/im_token_service.h"
 #include "app/im/session/message_service.h"
+#include "app/im/session/receive_service.h"
 #include "app/im/session/roster_service.h"
+#include "app/im/session/sign_in_state.h"
 #include "platform/log.h"
 
 #include <QDateTime>
@@ -23,8 +26,6 @@
 
 namespace {
 
-const QString kSavedLoginEmail = QStringLiteral("saved_login_email");
-
 bool hasText(const std::optional<QString> &s)
 {
     return s && !s->isEmpty();
@@ -32,35 +33,34 @@ bool hasText(const std::optional<QString> &s)
 
 } // namespace
 
-struct SessionController::ReceiveBurst
-{
-    explicit ReceiveBurst(ChatDatabase &db)
-        : batch(db)
-    {
-    }
-    ChatDatabase::Batch batch;
-};
-
 SessionController::SessionController(SessionEnvironment env, QObject *parent)
     : QObject(parent),
       m_env(std::move(env)),
-      m_rest(std::make_unique<RestClient>()),
-      m_savedUser(m_env.prefs, m_env.secrets)
+      m_rest(std::make_unique<RestClient>())
 {
     Q_ASSERT(m_env.gate);
+    m_signIn = std::make_unique<SignInState>(*this);
     m_emailSignIn = std::make_unique<EmailSignInService>(*this);
     m_tokens = std::make_unique<ImTokenService>(*this);
     m_link = std::make_unique<ImLinkService>(*this);
     m_roster = std::make_unique<RosterService>(*this);
     m_conversations = std::make_unique<ConversationService>(*this);
+    m_receive = std::make_unique<ReceiveService>(*this);
     m_messages = std::make_unique<MessageService>(*this);
     m_companion = std::make_unique<CompanionDeviceService>(*this);
     m_callRecords = std::make_unique<CallRecordService>(*this);
 }
 
-SessionController::~SessionController()
+SessionController::~SessionController() = default;
+
+const std::optional<UserEntity> &SessionController::user() const
 {
-    unwireImHandlers();
+    return m_signIn->user();
+}
+
+const std::optional<QString> &SessionController::lastError() const
+{
+    return m_signIn->lastError();
 }
 
 bool SessionController::imOnline() const
@@ -83,25 +83,11 @@ qint64 SessionController::nowMs() const
     return m_env.nowMs ? m_env.nowMs() : QDateTime::currentMSecsSinceEpoch();
 }
 
-void SessionController::beginSignIn()
+QDateTime SessionController::localTimeAt(qint64 stamp)
 {
-    m_signingIn = true;
-    m_lastError.reset();
-    notifyListeners(SignIn | Link);
-}
-
-void SessionController::endSignIn(std::optional<QString> error)
-{
-    if (error)
-        m_lastError = std::move(error);
-    m_signingIn = false;
-    notifyListeners();
-}
-
-void SessionController::rememberLoginEmail(const QString &email)
-{
-    m_savedLoginEmail = email;
-    m_env.prefs.setString(kSavedLoginEmail, email);
+    const qint64 ms = clampEpochMs(stamp);
+    const int offset = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
 }
 
 void SessionController::noteMessagesChanged(unsigned also)
@@ -113,9 +99,9 @@ void SessionController::noteMessagesChanged(unsigned also)
 void SessionController::notifyListeners(unsigned what)
 {
     if (what & SignIn)
-        Q_EMIT signInChanged();
+        Q_EMIT m_signIn->signInChanged();
     if (what & Link)
-        Q_EMIT linkChanged();
+        Q_EMIT m_link->linkChanged();
     if (what & Conversations)
         Q_EMIT m_conversations->conversationsChanged();
     if (what & Roster)
@@ -129,51 +115,10 @@ void SessionController::notifyListeners(unsigned what)
         m_env.setBadge(m_conversations->unreadTotal());
 }
 
-std::optional<QString> SessionController::displayMail() const
-{
-    const QString primary = m_user ? m_user->userMail.value_or(QString()) : QString();
-    return AuthProviderGate::displayableMail(primary, m_savedLoginEmail.value_or(QString()));
-}
-
-std::optional<QString> SessionController::quorvexJwt() const
-{
-    return m_env.gate->quorvexJwtOrNil();
-}
-
-bool SessionController::isQvVizoSession() const
-{
-    return m_env.gate->isHalventoSession();
-}
-
-void SessionController::switchUserStores(const QString &uid)
-{
-    if (m_env.favorites)
-        m_env.favorites->switchUser(uid);
-    if (m_env.mutes)
-        m_env.mutes->switchUser(uid);
-}
-
-QCoro::Task<bool> SessionController::restoreSavedUser()
-{
-    QPointer<SessionController> guard(this);
-    m_savedLoginEmail = m_env.prefs.contains(kSavedLoginEmail)
-                            ? std::optional<QString>(m_env.prefs.getString(kSavedLoginEmail))
-                            : std::nullopt;
-    co_await m_env.gate->hydrate();
-    if (!guard)
-        co_return false;
-    std::optional<UserEntity> saved = co_await m_savedUser.load();
-    if (!guard || !saved)
-        co_return false;
-    m_user = saved;
-    m_rest->token = saved->token;
-    co_return true;
-}
-
 QCoro::Task<void> SessionController::bootstrap()
 {
     QPointer<SessionController> guard(this);
-    m_booting = true;
+    m_signIn->setBooting(true);
     notifyListeners();
 
     if (ChatDatabase *db = m_env.database) {
@@ -183,14 +128,15 @@ QCoro::Task<void> SessionController::bootstrap()
         if (!opened)
             qv::log::line(qv::log::im(), u"", QStringLiteral("chat database init failed: %1").arg(opened.error()));
     }
-    const bool restoredUser = co_await restoreSavedUser();
+    const bool restoredUser = co_await m_signIn->restoreSavedUser();
     if (!guard)
         co_return;
     if (restoredUser)
         notifyListeners();
 
     if (ChatDatabase *db = m_env.database) {
-        const QString uid = m_user && !m_user->userUid.isEmpty() ? m_user->userUid : QStringLiteral("guest");
+        const std::optional<UserEntity> &u = m_signIn->user();
+        const QString uid = u && !u->userUid.isEmpty() ? u->userUid : QStringLiteral("guest");
         const DbStatus switched = co_await db->switchUser(uid);
         if (!guard)
             co_return;
@@ -211,18 +157,19 @@ QCoro::Task<void> SessionController::bootstrap()
     const std::optional<QString> token = m_env.gate->currentAuthToken();
     const bool delegated = m_companion->isDelegatedCredential();
     bool autoLogin = false;
-    if (!delegated && hasText(m_savedLoginEmail) && hasText(token)) {
+    const std::optional<QString> savedLoginEmail = m_signIn->savedLoginEmail();
+    if (!delegated && hasText(savedLoginEmail) && hasText(token)) {
         try {
             autoLogin = co_await m_emailSignIn->ensureJwtValid();
             if (!guard)
                 co_return;
             if (autoLogin) {
                 const QString current = m_env.gate->currentAuthToken().value_or(QString());
-                const bool ok = co_await m_link->loginHttpThenTcp(current, *m_savedLoginEmail);
+                const bool ok = co_await m_link->loginHttpThenTcp(current, *savedLoginEmail);
                 if (!guard)
                     co_return;
                 if (!ok)
-                    qv::log::line(qv::log::im(), u"", QStringLiteral("auto login IM failed: %1").arg(m_lastError.value_or(QString())));
+                    qv::log::line(qv::log::im(), u"", QStringLiteral("auto login IM failed: %1").arg(m_signIn->lastError().value_or(QString())));
             }
         } catch (const std::exception &e) {
             qv::log::line(qv::log::im(), u"", QStringLiteral("auto login failed: %1").arg(QString::fromUtf8(e.what())));
@@ -231,94 +178,56 @@ QCoro::Task<void> SessionController::bootstrap()
             co_return;
     }
 
-    if (!autoLogin && !m_link->online() && m_user) {
+    if (!autoLogin && !m_link->online() && m_signIn->user()) {
         const bool restored = co_await m_link->restoreWithRefreshToken();
         if (!guard)
             co_return;
         if (restored)
-            m_lastError.reset();
+            m_signIn->setLastError(std::nullopt);
     }
 
-    m_booting = false;
+    m_signIn->setBooting(false);
     notifyListeners();
 }
 
 QCoro::Task<void> SessionController::restoreForSubWindow()
 {
     QPointer<SessionController> guard(this);
-    m_booting = true;
-    co_await restoreSavedUser();
+    m_signIn->setBooting(true);
+    co_await m_signIn->restoreSavedUser();
     if (!guard)
         co_return;
     m_rest->onAuthFailure = [guard](std::optional<QString> usedToken) -> QCoro::Task<bool> {
         if (!guard)
             return []() -> QCoro::Task<bool> { co_return false; }();
-        return guard->reloadTokenFromMainWindow(std::move(usedToken));
+        return guard->m_signIn->reloadTokenFromMainWindow(std::move(usedToken));
     };
-    m_booting = false;
+    m_signIn->setBooting(false);
     notifyListeners();
 }
 
 void SessionController::wireImHandlers()
 {
-    ImClient *im = m_env.im;
-    if (!im)
+    if (!m_env.im)
         return;
-    QPointer<SessionController> guard(this);
-    im->onMessage = [guard](const QString &fp, const QString &from, const QString &content, qint64 typeu) {
-        if (guard)
-            guard->onImMessage(fp, from, content, typeu);
-    };
-    im->onMessageBurstBegin = [guard]() {
-        if (guard)
-            guard->beginReceiveBurst();
-    };
-    im->onMessageBurstEnd = [guard]() { return !guard || guard->endReceiveBurst(); };
+    m_receive->wire();
     m_link->wire();
     m_messages->wire();
 }
 
-void SessionController::unwireImHandlers()
-{
-    // The callbacks hold only a weak reference; clearing them keeps the IM
-    // client from calling into a later controller's place by accident.
-    if (ImClient *im = m_env.im; im && im->onMessage) {
-        im->onMessage = nullptr;
-        im->onMessageBurstBegin = nullptr;
-        im->onMessageBurstEnd = nullptr;
-    }
-}
-
-void SessionController::beginReceiveBurst()
-{
-    if (!m_receiveBurst && m_env.database && m_env.database->isOpen())
-        m_receiveBurst = std::make_unique<ReceiveBurst>(*m_env.database);
-}
-
-bool SessionController::endReceiveBurst()
-{
-    if (!m_receiveBurst)
-        return true;
-    const bool committed = m_receiveBurst->batch.commit();
-    m_receiveBurst.reset();
-    if (!committed)
-        qv::log::line(qv::log::im(), QStringLiteral("【IM收包】"), QStringLiteral("received messages not committed; left unacknowledged"));
-    return committed;
-}
-
 QCoro::Task<void> SessionController::refreshRosterAndOffline()
 {
-    if (!m_user)
+    if (!m_signIn->user())
         co_return;
     QPointer<SessionController> guard(this);
-    const QString uid = m_user->userUid;
+    const QString uid = m_signIn->user()->userUid;
     const bool alive = co_await m_roster->reload(uid);
     if (!guard || !alive)
         co_return;
     if (m_env.im && m_env.im->pcMode())
         co_await m_companion->roamFromServer(uid);
     else
-        co_await loadOffline(uid);
+        co_await m_receive->loadOffline(uid);
     if (!guard)
         co_return;
     if (!co_await m_conversations->reload() || !guard)
@@ -333,7 +242,7 @@ QCoro::Task<void> SessionController::refreshRosterAndOffline()
 QCoro::Task<void> SessionController::logout(bool remote)
 {
     QPointer<SessionController> guard(this);
-    const std::optional<UserEntity> u = m_user;
+    const std::optional<UserEntity> u = m_signIn->user();
     const bool delegated = m_companion->isDelegatedCredential();
     m_companion->stopQrLogin();
     m_companion->stopDelegatedCredentialTimer();
@@ -358,8 +267,7 @@ QCoro::Task<void> SessionController::logout(bool remote)
     if (!guard)
         co_return;
 
-    m_user.reset();
-    m_rest->token.reset();
+    m_signIn->clearUser();
     m_roster->clear();
     m_messages->clear();
     m_conversations->clear();
@@ -388,7 +296,7 @@ QCoro::Task<void> SessionController::logout(bool remote)
     if (!guard)
         co_return;
     m_companion->clearDelegatedFlag();
-    co_await m_savedUser.remove();
+    co_await m_signIn->forgetSavedUser();
     if (!guard)
         co_return;
     notifyListeners();
@@ -396,13 +304,13 @@ QCoro::Task<void> SessionController::logout(bool remote)
 
 QCoro::Task<void> SessionController::forceLocalLogout(QString reason)
 {
-    if (!m_user)
+    if (!m_signIn->user())
         co_return;
     QPointer<SessionController> guard(this);
     qv::log::line(qv::log::im(), u"[多端] ", QStringLiteral("本机会话已失效，回到登录页：%1").arg(reason));
     co_await logout(false);
     if (!guard)
         co_return;
-    m_lastError = reason;
+    m_signIn->setLastError(reason);
     notifyListeners();
 }

@@ -1,30 +1,29 @@
 #pragma once
 
-// The messenger's session of one window: the signed-in user, start-up,
-// sign-out and received messages, over the window's session services, which
-// it makes in dependency order and owns (gone in reverse):
+// The messenger's session of one window: start-up, sign-out and the IM
+// callbacks, over the window's session services, which it makes in dependency
+// order and owns (gone in reverse):
+//   SignInState             the signed-in user, booting, signing in, the error shown
 //   EmailSignInService      e-mail code sign-in, the provider tokens' validity
 //   ImTokenService          the IM token and its refresh
 //   ImLinkService           the IM login, its restore, reconnection, link reports
 //   RosterService           friends, groups, group creation, the user's profile
 //   ConversationService     the conversation list, drafts, mutes, mention marks
+//   ReceiveService          received and offline messages, their notifications
 //   MessageService          sending, uploads, revoke and delete, acknowledgements
 //   CompanionDeviceService  QR login and companion-device mode
 //   CallRecordService       call records
-// Each change has its own signal: the controller's signInChanged() and
-// linkChanged(), the conversations' conversationsChanged(), draftsChanged(),
-// mutesChanged() and messagesChanged(), the roster's RosterService::changed()
-// and the uploads' MessageService::uploadsChanged();
-// partsChanged() comes once per notification with the mask of what changed,
-// for listeners of several kinds. Pages listen to what they show.
+// The services reach each other through the controller. Each change has its
+// own signal on the service it belongs to: SignInState::signInChanged(),
+// ImLinkService::linkChanged(), ConversationService::conversationsChanged(),
+// draftsChanged(), mutesChanged() and messagesChanged(), RosterService::changed()
+// and MessageService::uploadsChanged(); the controller's partsChanged() comes
+// once per notification with the mask of what changed, for listeners of
+// several kinds. Pages listen to what they show.
 //
 // The main window opens the chat database and the IM link; a secondary window
-// only restores the signed-in user (restoreForSubWindow). The controller's own
-// part is split by concern:
-//   session_controller.cpp      state, start-up, sign-out, IM callbacks, notifications
-//   session_user.cpp            the signed-in user taken in, saved, its IM token renewed
-//   session_receive.cpp         received IM messages, offline messages
-//   session_window.cpp          the controller of a window, over that window's objects
+// only restores the signed-in user (restoreForSubWindow). session_window.cpp
+// makes the controller of a window over that window's objects.
 //
 // Main thread only. Every asynchronous step re-checks that the controller
 // still exists after each wait.
@@ -39,7 +38,6 @@
 #include "app/im/account/quorvex_auth_api.h"
 #include "app/im/api/api_records.h"
 #include "app/im/rest/rest_client.h"
-#include "app/im/session/saved_user_store.h"
 #include "app/im/session/session_environment.h"
 
 #include <QCoroTask>
@@ -63,7 +61,9 @@ class EmailSignInService;
 class ImLinkService;
 class ImTokenService;
 class MessageService;
+class ReceiveService;
 class RosterService;
+class SignInState;
 class WindowContext;
 
 class SessionController : public QObject
@@ -81,14 +81,11 @@ public:
     ~SessionController() override;
     Q_DISABLE_COPY(SessionController)
 
-    // --- state read by the pages ---------------------------------------------------
-    const std::optional<UserEntity> &user() const { return m_user; }
-    bool booting() const { return m_booting; }
-    bool signingIn() const { return m_signingIn; }
+    // --- state read by the pages (the sign-in state's and the link's) ----------------
+    const std::optional<UserEntity> &user() const;
+    const std::optional<QString> &lastError() const;
     bool reconnecting() const;
     bool imOnline() const;
-    const std::optional<QString> &lastError() const { return m_lastError; }
-    const std::optional<QString> &savedLoginEmail() const { return m_savedLoginEmail; }
 
     RestClient &restClient() { return *m_rest; }
     const SessionEnvironment &environment() const { return m_env; }
@@ -98,11 +95,6 @@ public:
     {
         m_env.evictCachedImage = std::move(evict);
     }
-
-    std::optional<QString> displayMail() const;
-    std::optional<QString> quorvexJwt() const;
-    bool isQvVizoSession() const;
-    bool walletFeaturesEnabled() const { return !isQvVizoSession(); }
 
     // --- start-up, sign-out, reconnection --------------------------------------------
     // Main window: database, saved user, drafts, conversations, IM callbacks and
@@ -116,6 +108,10 @@ public:
     QCoro::Task<void> forceLocalLogout(QString reason);
     // Drops and re-creates the IM login (ImLinkService::reconnect).
     QCoro::Task<bool> reconnect();
+    // Friends, groups, then the offline messages (or, in companion mode, the
+    // history from the server) and the conversation list from the database.
+    // After every IM login and when a page changed the roster.
+    QCoro::Task<void> refreshRosterAndOffline();
 
     // What a change notification is about; each has its own signal, so a
     // page repaints only on what it shows.
@@ -124,47 +120,22 @@ public:
         Link = 2,               // the IM link online or reconnecting, the error
         Conversations = 4,      // the list, unread counts, drafts, mutes, mention marks
         Roster = 8,             // friends, groups, left groups
-        Messages = 16,          // stored messages (revision())
+        Messages = 16,          // stored messages (ConversationService::revision())
         Uploads = 32,           // upload progress and failed marks
         Everything = 63,
     };
-    // Emits the signal of each change in `what` (the roster's and the
-    // uploads' on their services), then partsChanged(), then sets the badge
-    // to the unread total.
+    // Emits the signal of each change in `what` on the service it belongs
+    // to, then partsChanged(), then sets the badge to the unread total.
     void notifyListeners(unsigned what = Everything);
+    // Stored messages changed: the conversations' revision() moves on and
+    // listeners are told (of the messages, the conversations and the
+    // changes in `also`).
+    void noteMessagesChanged(unsigned also = 0);
 
-    // --- steps shared by the session's units -----------------------------------------
-    // The user of an IM login taken in (session_user.cpp): the refresh token of
-    // `authed` and the saved user kept, the chat database, drafts and the
-    // user's stores switched to them. False when the controller went away.
-    QCoro::Task<bool> adoptSignedInUser(UserEntity user, Json authed);
-    QCoro::Task<void> persistLocalUser();
-    QCoro::Task<bool> reloadTokenFromMainWindow(std::optional<QString> rejectedToken);
-    // The user's IM token (and IM login id when given) renewed: the REST
-    // client and the IM link take it.
-    void adoptImToken(std::optional<QString> loginId, const QString &token);
-    // The favorites and mute stores follow the user `uid`.
-    void switchUserStores(const QString &uid);
-    // The signed-in user's record changed (a profile edit); kept in memory
-    // (persistLocalUser() saves it).
-    void replaceUser(UserEntity user);
-
-    // Friends, groups, then the offline messages (or, in companion mode, the
-    // history from the server) and the conversation list from the database.
-    // After every IM login and when a page changed the roster.
-    QCoro::Task<void> refreshRosterAndOffline();
-
-    // Received messages (session_receive.cpp). A chat message is stored
-    // before the first wait, so it is committed when the call returns.
-    QCoro::Task<void> onImMessage(QString fingerPrint, QString from, QString content, qint64 typeu);
-    QCoro::Task<void> loadOffline(QString uid);
-    // Stores one offline or roamed record; ingestOfflineBatch stores a list
-    // of them in one transaction.
-    QCoro::Task<void> ingestOffline(Json record);
-    QCoro::Task<void> ingestOfflineBatch(Json records);
-
-    // The window's session services, made with the controller and living as
-    // long as it.
+    // The window's session services, made with the controller in this order
+    // and living as long as it.
+    SignInState &signIn() { return *m_signIn; }
+    const SignInState &signIn() const { return *m_signIn; }
     EmailSignInService &emailSignIn() { return *m_emailSignIn; }
     ImTokenService &tokens() { return *m_tokens; }
     ImLinkService &link() { return *m_link; }
@@ -172,71 +143,36 @@ public:
     const RosterService &roster() const { return *m_roster; }
     ConversationService &conversations() { return *m_conversations; }
     const ConversationService &conversations() const { return *m_conversations; }
+    ReceiveService &receive() { return *m_receive; }
     MessageService &messages() { return *m_messages; }
     CompanionDeviceService &companion() { return *m_companion; }
     CallRecordService &callRecords() { return *m_callRecords; }
 
-    // --- steps the session's services share ------------------------------------------
+    // --- what the session's services share ------------------------------------------
     qint64 nowMs() const;
     // Local time at `ms` with its UTC offset fixed: comparing and sorting such
     // times does not ask the system's time zone again.
     static QDateTime localTimeAt(qint64 ms);
-    // Whether `revoker` may recall or delete `stored` from the conversation `peer`.
-    bool mayTakeBack(const ChatMessage &stored, const QString &revoker, const QString &peer, int chatType) const;
-    // A sign-in starts (signingIn(), no error) and ends (with `error` shown
-    // when given; otherwise the error stays).
-    void beginSignIn();
-    void endSignIn(std::optional<QString> error = std::nullopt);
-    // The error shown next (listeners are told by the step's notification).
-    void setLastError(std::optional<QString> error) { m_lastError = std::move(error); }
-    // The e-mail of a sign-in, offered again on the login page.
-    void rememberLoginEmail(const QString &email);
-    // Stored messages changed: revision() moves on and listeners are told
-    // (of the messages, the conversations and the changes in `also`).
-    void noteMessagesChanged(unsigned also = 0);
 
 Q_SIGNALS:
     // Once per notification, with the changes it is about (a listener of
-    // several kinds tests the mask instead of taking each signal; each of
-    // the signals below comes with it).
+    // several kinds tests the mask instead of taking each signal; each
+    // service's own signal comes with it).
     void partsChanged(unsigned what);
-    void signInChanged();
-    void linkChanged();
 
 private:
-    // Start-up of both windows: the saved login e-mail, the auth gate and the
-    // saved user with its token; true when a saved user was applied.
-    QCoro::Task<bool> restoreSavedUser();
     void wireImHandlers();
-    void unwireImHandlers();
-    // The messages of one read from the IM link are stored in one
-    // transaction, committed before the link acknowledges them.
-    struct ReceiveBurst;
-    void beginReceiveBurst();
-    bool endReceiveBurst();
-
-    // Receiving and sending helpers.
-    QCoro::Task<void> handleChatMessage(QString fingerPrint, QString from, QString content, bool isGroup);
-    QCoro::Task<void> storeOfflineRecord(Json record);
-    QCoro::Task<void> notifyIncoming(ChatMessage message, bool isGroup, QString peer, QString title, bool isActive);
-
 
     SessionEnvironment m_env;
     std::unique_ptr<RestClient> m_rest;
-    SavedUserStore m_savedUser;
-
-    std::optional<UserEntity> m_user;
-    std::optional<QString> m_lastError;
-    bool m_booting = true;
-    bool m_signingIn = false;
-    std::optional<QString> m_savedLoginEmail;
-    std::unique_ptr<ReceiveBurst> m_receiveBurst;
-    // Made last, over the state above, in this order; gone first.
+    // Made after the environment, in this order; gone first.
+    std::unique_ptr<SignInState> m_signIn;
     std::unique_ptr<EmailSignInService> m_emailSignIn;
     std::unique_ptr<ImTokenService> m_tokens;
     std::unique_ptr<ImLinkService> m_link;
     std::unique_ptr<RosterService> m_roster;
     std::unique_ptr<ConversationService> m_conversations;
+    std::unique_ptr<ReceiveService> m_receive;
     std::unique_ptr<MessageService> m_messages;
     std::unique_ptr<CompanionDeviceService> m_companion;
     std::unique_ptr<CallRecordService> m_callRecords;

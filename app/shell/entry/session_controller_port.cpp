@@ -5,6 +5,7 @@
 #include "app/im/session/email_sign_in_service.h"
 #include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
+#include "app/im/session/sign_in_state.h"
 #include "app/shell/home/moments_shell.h"
 #include "app/ui/app_image_cache.h"
 #include "platform/window_context.h"
@@ -61,7 +62,7 @@ QCoro::Task<void> SessionControllerPort::restoreForSubWindow()
 
 bool SessionControllerPort::booting() const
 {
-    return m_session && m_session->booting();
+    return m_session && m_session->signIn().booting();
 }
 
 bool SessionControllerPort::signedIn() const
@@ -71,12 +72,12 @@ bool SessionControllerPort::signedIn() const
 
 bool SessionControllerPort::hasSavedLogin() const
 {
-    return m_session && (m_session->user().has_value() || m_session->savedLoginEmail().has_value());
+    return m_session && (m_session->user().has_value() || m_session->signIn().savedLoginEmail().has_value());
 }
 
 bool SessionControllerPort::isQvVizoSession() const
 {
-    return m_session && m_session->isQvVizoSession();
+    return m_session && m_session->signIn().isQvVizoSession();
 }
 
 QCoro::Task<void> SessionControllerPort::clearAllLocalChatHistory()
@@ -122,7 +123,7 @@ bool SessionControllerPort::sendingCode() const
 
 bool SessionControllerPort::signingIn() const
 {
-    return m_session && m_session->signingIn();
+    return m_session && m_session->signIn().signingIn();
 }
 
 int SessionControllerPort::codeCooldownSeconds() const
@@ -132,7 +133,7 @@ int SessionControllerPort::codeCooldownSeconds() const
 
 std::optional<QString> SessionControllerPort::savedLoginEmail() const
 {
-    return m_session ? m_session->savedLoginEmail() : std::nullopt;
+    return m_session ? m_session->signIn().savedLoginEmail() : std::nullopt;
 }
 
 QString SessionControllerPort::qrState() const

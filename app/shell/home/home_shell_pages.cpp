@@ -34,6 +34,7 @@
 #include "app/chat/pages/desktop_video_player_page.h"
 #include "app/chat/pages/image_viewer_page.h"
 #include "app/im/session/session_controller.h"
+#include "app/im/session/sign_in_state.h"
 #include "app/media/media_cache.h"
 #ifdef QV_HAVE_CALLS
 #include "app/call/call_feature.h"
@@ -226,7 +227,7 @@ QWidget *dappCenterPage(const HomeShell::PageArgs &args)
     WindowContext *window = args.window;
     QPointer<SessionController> session(&SessionController::instance(*window));
     DappApi &api = DappApi::instance(*window);
-    api.bindTokenProvider([session] { return session ? session->quorvexJwt() : std::nullopt; });
+    api.bindTokenProvider([session] { return session ? session->signIn().quorvexJwt() : std::nullopt; });
     api.bindImCredentialProvider(
         [session]() -> std::optional<QString> {
             return session && session->user() ? std::optional(session->user()->token) : std::nullopt;
@@ -235,7 +236,7 @@ QWidget *dappCenterPage(const HomeShell::PageArgs &args)
             return session && session->user() ? std::optional(session->user()->userUid) : std::nullopt;
         });
     DappApiCenterPort &port = window->ensure<DappApiCenterPort>([&api, session] {
-        return std::make_unique<DappApiCenterPort>(api, [session] { return !session || session->walletFeaturesEnabled(); });
+        return std::make_unique<DappApiCenterPort>(api, [session] { return !session || session->signIn().walletFeaturesEnabled(); });
     });
     if (DesktopWindows *windows = window->find<DesktopWindows>()) {
         QPointer<DesktopWindows> guard(windows);

@@ -4,6 +4,7 @@
 #include "app/core/models/dapp_info.h"
 #include "app/core/window_hooks.h"
 #include "app/im/session/session_controller.h"
+#include "app/im/session/sign_in_state.h"
 #include "app/shell/windows/desktop_windows.h"
 #include "app/shell/windows/sub_window_frame.h"
 #include "app/ui/app_navigator.h"
@@ -147,7 +148,7 @@ QWidget *webPage(WindowContext &window, const DappInfo &dapp, bool bridge)
     };
     QPointer<SessionController> session(&SessionController::instance(window));
     auto host = std::make_shared<WindowDappBridgeHost>(
-        nullptr, &DappApi::instance(window), [session] { return session && session->walletFeaturesEnabled(); });
+        nullptr, &DappApi::instance(window), [session] { return session && session->signIn().walletFeaturesEnabled(); });
     hooks.bridgeHost = host;
     auto *page = new DappWebViewPage(dapp, bridge, std::move(hooks));
     // The bridge's sheets and notices open over the page.
@@ -161,7 +162,7 @@ void bindDappApi(WindowContext &window)
 {
     QPointer<SessionController> session(&SessionController::instance(window));
     DappApi &api = DappApi::instance(window);
-    api.bindTokenProvider([session] { return session ? session->quorvexJwt() : std::nullopt; });
+    api.bindTokenProvider([session] { return session ? session->signIn().quorvexJwt() : std::nullopt; });
     api.bindImCredentialProvider(
         [session]() -> std::optional<QString> {
             return session && session->user() ? std::optional(session->user()->token) : std::nullopt;

@@ -4,6 +4,7 @@
 #include "app/im/api/roster_api.h"
 #include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
+#include "app/im/session/sign_in_state.h"
 #include "app/im/session/roster_service.h"
 
 QString ProfileSession::myUid() const
@@ -49,7 +50,7 @@ RestClient &SessionProfileSession::restClient()
 
 std::optional<QString> SessionProfileSession::displayMail() const
 {
-    return m_session.displayMail();
+    return m_session.signIn().displayMail();
 }
 
 bool SessionProfileSession::isConversationMuted(int alarmType, const QString &id) const

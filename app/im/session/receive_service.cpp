@@ -1,18 +1,13 @@
-// Received IM messages dispatched by typeu, offline messages, and the
-// conversation update shared with sending and roaming.
-//
-// A chat message is stored before the handler first waits on anything that
-// really suspends (the database answers at once), so by the time the
-// transport's receive call returns the row is written: in the transaction of
-// the link's read burst, which is committed before the transport acknowledges
-// the burst's packets (or on its own when no burst runs). Log lines carry the
-// type, sender and fingerprint, never content.
+#include "app/im/session/receive_service.h"
+
 #include "app/im/session/session_controller.h"
 
 #include "app/im/session/companion_device_service.h"
 
 #include "app/im/session/call_record_service.h"
 #include "app/im/session/conversation_service.h"
+#include "app/im/session/session_environment.h"
+#include "app/im/im_client.h"
 #include "app/im/session/roster_service.h"
 
 #include "app/core/models/epoch_clamp.h"
@@ -134,19 +129,80 @@ QCoro::Task<QString> lastLinePreview(ChatDatabase *db, ChatMessage notice, QStri
 
 } // namespace
 
-QDateTime SessionController::localTimeAt(qint64 stamp)
+struct ReceiveService::Burst
 {
-    const qint64 ms = clampEpochMs(stamp);
-    const int offset = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
+    explicit Burst(ChatDatabase &db)
+        : batch(db)
+    {
+    }
+    ChatDatabase::Batch batch;
+};
+
+ReceiveService::ReceiveService(SessionController &session, QObject *parent)
+    : QObject(parent),
+      m_session(session)
+{
 }
 
-QCoro::Task<void> SessionController::onImMessage(QString fingerPrint, QString from, QString content, qint64 typeu)
+ReceiveService::~ReceiveService()
 {
-    if (!m_user)
+    unwire();
+}
+
+const SessionEnvironment &ReceiveService::env() const
+{
+    return m_session.environment();
+}
+
+void ReceiveService::wire()
+{
+    ImClient *im = env().im;
+    if (!im)
+        return;
+    QPointer<ReceiveService> guard(this);
+    im->onMessage = [guard](const QString &fp, const QString &from, const QString &content, qint64 typeu) {
+        if (guard)
+            guard->onImMessage(fp, from, content, typeu);
+    };
+    im->onMessageBurstBegin = [guard]() {
+        if (guard)
+            guard->beginBurst();
+    };
+    im->onMessageBurstEnd = [guard]() { return !guard || guard->endBurst(); };
+}
+
+void ReceiveService::unwire()
+{
+    if (ImClient *im = env().im; im && im->onMessage) {
+        im->onMessage = nullptr;
+        im->onMessageBurstBegin = nullptr;
+        im->onMessageBurstEnd = nullptr;
+    }
+}
+
+void ReceiveService::beginBurst()
+{
+    if (!m_burst && env().database && env().database->isOpen())
+        m_burst = std::make_unique<Burst>(*env().database);
+}
+
+bool ReceiveService::endBurst()
+{
+    if (!m_burst)
+        return true;
+    const bool committed = m_burst->batch.commit();
+    m_burst.reset();
+    if (!committed)
+        qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("received messages not committed; left unacknowledged"));
+    return committed;
+}
+
+QCoro::Task<void> ReceiveService::onImMessage(QString fingerPrint, QString from, QString content, qint64 typeu)
+{
+    if (!m_session.user())
         co_return;
     qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("typeu=%1 from=%2 fp=%3").arg(typeu).arg(from, fingerPrint));
-    const QString me = m_user->userUid;
+    const QString me = m_session.user()->userUid;
     // Multi-device sync and the credential relay speak for the user's own
     // account: only the server or the user's own uid may send them.
     if (typeu == 52 || typeu == 55) {
@@ -157,14 +213,14 @@ QCoro::Task<void> SessionController::onImMessage(QString fingerPrint, QString fr
             co_return;
         }
         if (typeu == 52)
-            co_await m_companion->onMultiDeviceSync(content);
+            co_await m_session.companion().onMultiDeviceSync(content);
         else
-            co_await m_companion->onCredentialRelay(content);
+            co_await m_session.companion().onCredentialRelay(content);
         co_return;
     }
     if (isCallSignal(typeu)) {
-        if (m_env.calls)
-            m_env.calls->handleSignal(*this, content, from, int(typeu));
+        if (env().calls)
+            env().calls->handleSignal(m_session, content, from, int(typeu));
         co_return;
     }
     if (typeu == 3 || typeu == 45) {
@@ -173,25 +229,25 @@ QCoro::Task<void> SessionController::onImMessage(QString fingerPrint, QString fr
     }
     if (typeu == RosterApi::kTypeuAddFriend || typeu == RosterApi::kTypeuAgreeFriend
         || typeu == RosterApi::kTypeuRejectFriend) {
-        QCoro::Task<void> handled = m_roster->onFriendCommand(typeu);
+        QCoro::Task<void> handled = m_session.roster().onFriendCommand(typeu);
         co_await handled;
         co_return;
     }
     qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("ignore typeu=%1 fp=%2").arg(typeu).arg(fingerPrint));
 }
 
-QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QString from, QString content,
+QCoro::Task<void> ReceiveService::handleChatMessage(QString fingerPrint, QString from, QString content,
                                                        bool isGroup)
 {
-    QPointer<SessionController> guard(this);
-    ChatDatabase *db = m_env.database;
+    QPointer<ReceiveService> guard(this);
+    ChatDatabase *db = env().database;
     const std::optional<Json> decoded = qv::json::parseObject(content);
     if (!decoded || !db) {
         qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("IM body json 解析失败: body is not a JSON object (fp=%1)").arg(fingerPrint));
         co_return;
     }
     const Json &body = *decoded;
-    const QString me = m_user->userUid;
+    const QString me = m_session.user()->userUid;
     const QString sender = qv::json::optText(body, {"f"}).value_or(from);
     // The sender named in the body must be the packet's sender, or the
     // user's own uid relayed by the server (a copy from another device).
@@ -211,7 +267,7 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
 
     if (msgType == MessageType::VoipRecord) {
         const VoipRecordMeta meta = VoipRecordMeta::tryParse(text);
-        const bool duplicate = co_await CallRecordService::hasRecentVoipRecord(db, peer, meta, localTimeAt(nowMs()));
+        const bool duplicate = co_await CallRecordService::hasRecentVoipRecord(db, peer, meta, SessionController::localTimeAt(m_session.nowMs()));
         if (!guard || duplicate)
             co_return;
     }
@@ -244,9 +300,9 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
             }
         }
         if (msgType == MessageType::RevokeCommand) {
-            if (m_conversations->activeConversationId() == peer)
-                m_conversations->bumpRevision();
-            notifyListeners(Messages | Conversations);
+            if (m_session.conversations().activeConversationId() == peer)
+                m_session.conversations().bumpRevision();
+            m_session.notifyListeners(SessionController::Messages | SessionController::Conversations);
             co_return;
         }
     }
@@ -264,13 +320,13 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
     // as the server's offline records do; the chat page draws the sender's
     // name and avatar from it.
     if (!isGroup && !isOutgoing && nickName.value_or(QString()).isEmpty()) {
-        const auto friendIt = std::find_if(m_roster->friends().cbegin(), m_roster->friends().cend(),
+        const auto friendIt = std::find_if(m_session.roster().friends().cbegin(), m_session.roster().friends().cend(),
                                            [&](const FriendEntity &f) { return f.userUid == sender; });
-        if (friendIt != m_roster->friends().cend() && !friendIt->nickname.isEmpty())
+        if (friendIt != m_session.roster().friends().cend() && !friendIt->nickname.isEmpty())
             message.nickName = friendIt->nickname;
     }
     message.parentFp = qv::json::optText(body, {"parentFp"});
-    const QDateTime arrivedAt = localTimeAt(nowMs());
+    const QDateTime arrivedAt = SessionController::localTimeAt(m_session.nowMs());
     message.time = noticeTime && noticeTime->isValid() ? *noticeTime : arrivedAt;
     message.isOutgoing = isOutgoing;
     sessionReceiveReadQuote(message, body);
@@ -293,75 +349,75 @@ QCoro::Task<void> SessionController::handleChatMessage(QString fingerPrint, QStr
     if (isGroup && !isOutgoing) {
         const QStringList at = textList(qv::json::find(body, {"at"}));
         if (at.contains(me) || at.contains(QStringLiteral("0")))
-            m_conversations->markAtMe(muteKey(AlarmType::Group, peer));
+            m_session.conversations().markAtMe(muteKey(AlarmType::Group, peer));
     }
 
     QString title;
     bool unknownGroup = false;
     if (isGroup) {
-        const GroupEntity *group = m_roster->groupById(peer);
+        const GroupEntity *group = m_session.roster().groupById(peer);
         title = group ? group->gName : peer;
         unknownGroup = !group;
     } else {
-        const auto friendIt = std::find_if(m_roster->friends().cbegin(), m_roster->friends().cend(),
+        const auto friendIt = std::find_if(m_session.roster().friends().cbegin(), m_session.roster().friends().cend(),
                                            [&](const FriendEntity &f) { return f.userUid == peer; });
-        title = friendIt != m_roster->friends().cend() ? friendIt->displayName() : nickName.value_or(peer);
+        title = friendIt != m_session.roster().friends().cend() ? friendIt->displayName() : nickName.value_or(peer);
     }
-    const bool isActive = m_conversations->activeConversationId() == peer;
+    const bool isActive = m_session.conversations().activeConversationId() == peer;
     QString preview = ChatMessage::previewFor(message, me);
     if (noticeTime) {
         preview = co_await lastLinePreview(db, message, me);
         if (!guard)
             co_return;
     }
-    co_await m_conversations->touchConversation(!isOutgoing && !isActive && !duplicate, isGroup, peer, preview, arrivedAt, title);
+    co_await m_session.conversations().touchConversation(!isOutgoing && !isActive && !duplicate, isGroup, peer, preview, arrivedAt, title);
     if (!guard)
         co_return;
     if (!batch->commit())
         qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("message fp=%1 not committed").arg(message.fingerprint));
     batch.reset();
     if (isActive)
-        m_conversations->bumpRevision();
+        m_session.conversations().bumpRevision();
     if (!isGroup && !isOutgoing)
-        m_conversations->applyIncomingFriendNick(peer, nickName);
-    notifyListeners(Messages | Conversations | Roster);
+        m_session.conversations().applyIncomingFriendNick(peer, nickName);
+    m_session.notifyListeners(SessionController::Messages | SessionController::Conversations | SessionController::Roster);
     if (unknownGroup)
-        m_roster->learnUnknownGroup(peer);
+        m_session.roster().learnUnknownGroup(peer);
     if (!isOutgoing && !duplicate
-        && !m_conversations->isConversationMuted(isGroup ? AlarmType::Group : AlarmType::Single, peer))
+        && !m_session.conversations().isConversationMuted(isGroup ? AlarmType::Group : AlarmType::Single, peer))
         co_await notifyIncoming(message, isGroup, peer, title, isActive);
 }
 
-QCoro::Task<void> SessionController::notifyIncoming(ChatMessage message, bool isGroup, QString peer, QString title,
+QCoro::Task<void> ReceiveService::notifyIncoming(ChatMessage message, bool isGroup, QString peer, QString title,
                                                     bool isActive)
 {
-    if (!m_env.showNotification || !m_user)
+    if (!env().showNotification || !m_session.user())
         co_return;
-    QPointer<SessionController> guard(this);
-    const QString preview = ChatMessage::previewFor(message, m_user->userUid);
+    QPointer<ReceiveService> guard(this);
+    const QString preview = ChatMessage::previewFor(message, m_session.user()->userUid);
     QString icon;
-    if (m_env.notificationIcon) {
+    if (env().notificationIcon) {
         const std::optional<QString> avatarUid = isGroup ? message.fromUid : peer;
-        const QString avatar = RosterDisplay::avatarFileName(m_roster->friends(), m_user, avatarUid).value_or(QString());
+        const QString avatar = RosterDisplay::avatarFileName(m_session.roster().friends(), m_session.user(), avatarUid).value_or(QString());
         QVariantMap headers;
-        if (!m_user->token.isEmpty())
-            headers.insert(QStringLiteral("Authorization"), m_user->token);
+        if (!m_session.user()->token.isEmpty())
+            headers.insert(QStringLiteral("Authorization"), m_session.user()->token);
         const QString sender = message.fromUid;
-        icon = co_await m_env.notificationIcon(avatar, headers, isGroup, peer, sender);
+        icon = co_await env().notificationIcon(avatar, headers, isGroup, peer, sender);
         if (!guard)
             co_return;
     }
     const QString nick = message.nickName.value_or(QString());
     SessionEnvironment::MessageNotification n;
     n.activeConversation = isActive;
-    n.badge = m_conversations->unreadTotal();
+    n.badge = m_session.conversations().unreadTotal();
     n.body = isGroup && !nick.isEmpty() ? nick + QStringLiteral(": ") + preview : preview;
     n.iconPath = icon;
     n.title = title;
-    co_await m_env.showNotification(n);
+    co_await env().showNotification(n);
 }
 
-bool SessionController::mayTakeBack(const ChatMessage &stored, const QString &revoker, const QString &peer,
+bool ReceiveService::mayTakeBack(const ChatMessage &stored, const QString &revoker, const QString &peer,
                                     int chatType) const
 {
     if (stored.chatType != chatType || stored.toId != peer)
@@ -372,20 +428,20 @@ bool SessionController::mayTakeBack(const ChatMessage &stored, const QString &re
         return false;
     // The client knows the owner of every group and whether the user is an
     // administrator; other members' administrator rights are not known here.
-    const GroupEntity *group = m_roster->groupById(peer);
+    const GroupEntity *group = m_session.roster().groupById(peer);
     if (!group)
         return false;
-    return (group->ownerUid && *group->ownerUid == revoker) || (group->myIsAdmin && m_user && revoker == m_user->userUid);
+    return (group->ownerUid && *group->ownerUid == revoker) || (group->myIsAdmin && m_session.user() && revoker == m_session.user()->userUid);
 }
 
-QCoro::Task<void> SessionController::loadOffline(QString uid)
+QCoro::Task<void> ReceiveService::loadOffline(QString uid)
 {
-    QPointer<SessionController> guard(this);
+    QPointer<ReceiveService> guard(this);
     Json args = Json::object();
     args["user_uid"] = qv::json::utf8(uid);
     args["from_user_uid"] = nullptr;
     args["include_fp"] = "1";
-    const RestResponse reply = co_await m_rest->post(1008, 4, 8, args);
+    const RestResponse reply = co_await m_session.restClient().post(1008, 4, 8, args);
     if (!guard)
         co_return;
     const std::optional<QString> value = reply.returnValueAsString();
@@ -400,15 +456,15 @@ QCoro::Task<void> SessionController::loadOffline(QString uid)
     co_await ingestOfflineBatch(*list);
 }
 
-QCoro::Task<void> SessionController::ingestOfflineBatch(Json records)
+QCoro::Task<void> ReceiveService::ingestOfflineBatch(Json records)
 {
-    if (!records.is_array() || !m_env.database)
+    if (!records.is_array() || !env().database)
         co_return;
     // One transaction for the batch: one commit instead of two per record.
     std::optional<ChatDatabase::Batch> batch;
-    batch.emplace(*m_env.database);
-    QPointer<SessionController> guard(this);
-    m_conversations->beginConversationBatch();
+    batch.emplace(*env().database);
+    QPointer<ReceiveService> guard(this);
+    m_session.conversations().beginConversationBatch();
     for (const Json &record : records) {
         if (!record.is_object())
             continue;
@@ -416,25 +472,25 @@ QCoro::Task<void> SessionController::ingestOfflineBatch(Json records)
         if (!guard)
             co_return;
     }
-    m_conversations->endConversationBatch();
+    m_session.conversations().endConversationBatch();
     if (!batch->commit())
         qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("offline batch not committed"));
 }
 
-QCoro::Task<void> SessionController::ingestOffline(Json record)
+QCoro::Task<void> ReceiveService::ingestOffline(Json record)
 {
     if (!record.is_object())
         co_return;
     co_await storeOfflineRecord(std::move(record));
 }
 
-QCoro::Task<void> SessionController::storeOfflineRecord(Json record)
+QCoro::Task<void> ReceiveService::storeOfflineRecord(Json record)
 {
-    if (!m_user || !m_env.database)
+    if (!m_session.user() || !env().database)
         co_return;
-    QPointer<SessionController> guard(this);
-    ChatDatabase *db = m_env.database;
-    const QString me = m_user->userUid;
+    QPointer<ReceiveService> guard(this);
+    ChatDatabase *db = env().database;
+    const QString me = m_session.user()->userUid;
     const bool isGroup = decimalOf(record, "chat_type") == 2;
     const int msgType = decimalOf(record, "msg_type");
     const QString content = qv::json::text(record, {"msg_content"});
@@ -450,7 +506,7 @@ QCoro::Task<void> SessionController::storeOfflineRecord(Json record)
     if (isGroup && !isOutgoing) {
         const QStringList at = offlineAtList(qv::json::find(record, {"at"}));
         if (at.contains(me) || at.contains(QStringLiteral("0")))
-            m_conversations->markAtMe(muteKey(AlarmType::Group, peer));
+            m_session.conversations().markAtMe(muteKey(AlarmType::Group, peer));
     }
     std::optional<QDateTime> noticeTime;
     if (msgType == MessageType::RevokeCommand || msgType == MessageType::RevokeNotice) {
@@ -481,7 +537,7 @@ QCoro::Task<void> SessionController::storeOfflineRecord(Json record)
     message.parentFp = qv::json::optText(record, {"parent_fp"});
     bool timeOk = false;
     const qint64 ms = qv::json::text(record, {"history_time2"}).trimmed().toLongLong(&timeOk);
-    const QDateTime sentAt = localTimeAt(timeOk ? ms : nowMs());
+    const QDateTime sentAt = SessionController::localTimeAt(timeOk ? ms : m_session.nowMs());
     message.time = noticeTime && noticeTime->isValid() ? *noticeTime : sentAt;
     message.isOutgoing = isOutgoing;
     sessionReceiveReadQuote(message, record);
@@ -501,5 +557,5 @@ QCoro::Task<void> SessionController::storeOfflineRecord(Json record)
         if (!guard)
             co_return;
     }
-    co_await m_conversations->touchConversation(!isOutgoing && !duplicate, isGroup, peer, preview, sentAt, title);
+    co_await m_session.conversations().touchConversation(!isOutgoing && !duplicate, isGroup, peer, preview, sentAt, title);
 }

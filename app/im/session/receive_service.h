@@ -1,0 +1,67 @@
+#pragma once
+
+// What one window's session receives: IM messages dispatched by their typeu
+// (chat messages, revokes, the companion device's sync and credential relay,
+// call signals, friend commands), the offline messages after an IM login,
+// and the desktop notifications of new messages. Owned by the window's
+// SessionController after the conversations; main thread only.
+//
+// A chat message is stored before the handler first waits on anything that
+// really suspends (the database answers at once), so by the time the
+// transport's receive call returns the row is written: in the transaction of
+// the link's read burst, which is committed before the transport acknowledges
+// the burst's packets (or on its own when no burst runs). Log lines carry the
+// type, sender and fingerprint, never content.
+
+#include "app/core/json/json.h"
+#include "app/core/models/chat_message.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class SessionController;
+struct SessionEnvironment;
+
+class ReceiveService : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ReceiveService(SessionController &session, QObject *parent = nullptr);
+    ~ReceiveService() override;
+    Q_DISABLE_COPY(ReceiveService)
+
+    // Takes the IM client's message and read-burst callbacks (main window).
+    void wire();
+    // Leaves them; the callbacks hold only a weak reference, and clearing
+    // them keeps the IM client from calling into a later session by accident.
+    void unwire();
+
+    // One message from the IM link. A chat message is stored before the
+    // first wait, so it is committed when the call returns.
+    QCoro::Task<void> onImMessage(QString fingerPrint, QString from, QString content, qint64 typeu);
+    // The offline messages of `uid` read from the server and stored.
+    QCoro::Task<void> loadOffline(QString uid);
+    // Stores one offline or roamed record; ingestOfflineBatch stores a list
+    // of them in one transaction.
+    QCoro::Task<void> ingestOffline(Json record);
+    QCoro::Task<void> ingestOfflineBatch(Json records);
+    // Whether `revoker` may recall or delete `stored` from the conversation `peer`.
+    bool mayTakeBack(const ChatMessage &stored, const QString &revoker, const QString &peer, int chatType) const;
+
+private:
+    // The messages of one read from the IM link are stored in one
+    // transaction, committed before the link acknowledges them.
+    struct Burst;
+    void beginBurst();
+    bool endBurst();
+    QCoro::Task<void> handleChatMessage(QString fingerPrint, QString from, QString content, bool isGroup);
+    QCoro::Task<void> storeOfflineRecord(Json record);
+    QCoro::Task<void> notifyIncoming(ChatMessage message, bool isGroup, QString peer, QString title, bool isActive);
+    const SessionEnvironment &env() const;
+
+    SessionController &m_session;
+    std::unique_ptr<Burst> m_burst;
+};

@@ -1,0 +1,91 @@
+#pragma once
+
+// The signed-in user of one window's session and the state of signing in:
+// start-up (booting), a sign-in under way, the error shown next, the saved
+// login e-mail, and the saved user with its token (kept in secure storage,
+// read again by secondary windows). Owned by the window's SessionController,
+// made first; main thread only. Every asynchronous step re-checks that the
+// state still exists after each wait.
+
+#include "app/core/json/json.h"
+#include "app/core/models/user_entity.h"
+#include "app/im/session/saved_user_store.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class SessionController;
+struct SessionEnvironment;
+
+class SignInState : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SignInState(SessionController &session, QObject *parent = nullptr);
+    Q_DISABLE_COPY(SignInState)
+
+    const std::optional<UserEntity> &user() const { return m_user; }
+    bool booting() const { return m_booting; }
+    bool signingIn() const { return m_signingIn; }
+    const std::optional<QString> &lastError() const { return m_lastError; }
+    const std::optional<QString> &savedLoginEmail() const { return m_savedLoginEmail; }
+    // The user's e-mail, else the saved login e-mail, when one may be shown.
+    std::optional<QString> displayMail() const;
+    std::optional<QString> quorvexJwt() const;
+    bool isQvVizoSession() const;
+    bool walletFeaturesEnabled() const { return !isQvVizoSession(); }
+
+    // Start-up runs from setBooting(true) to setBooting(false) (listeners are
+    // told by the step's notification).
+    void setBooting(bool booting) { m_booting = booting; }
+    // A sign-in starts (signingIn(), no error) and ends (with `error` shown
+    // when given; otherwise the error stays).
+    void beginSignIn();
+    void endSignIn(std::optional<QString> error = std::nullopt);
+    // The error shown next (listeners are told by the step's notification).
+    void setLastError(std::optional<QString> error) { m_lastError = std::move(error); }
+    // The e-mail of a sign-in, offered again on the login page.
+    void rememberLoginEmail(const QString &email);
+
+    // Start-up of both windows: the saved login e-mail, the auth gate and the
+    // saved user with its token; true when a saved user was applied.
+    QCoro::Task<bool> restoreSavedUser();
+    // The user of an IM login taken in: the refresh token of `authed` and the
+    // saved user kept, the chat database, drafts and the user's stores
+    // switched to them. False when the session went away.
+    QCoro::Task<bool> adoptSignedInUser(UserEntity user, Json authed);
+    QCoro::Task<void> persistLocalUser();
+    // A secondary window's token was refused: the main window's newer token
+    // for the same user, when it saved one.
+    QCoro::Task<bool> reloadTokenFromMainWindow(std::optional<QString> rejectedToken);
+    // The user's IM token (and IM login id when given) renewed: the REST
+    // client and the IM link take it.
+    void adoptImToken(std::optional<QString> loginId, const QString &token);
+    // The favorites and mute stores follow the user `uid`.
+    void switchUserStores(const QString &uid);
+    // The signed-in user's record changed (a profile edit); kept in memory
+    // (persistLocalUser() saves it).
+    void replaceUser(UserEntity user);
+    // Sign-out: no user and no token in memory; forgetSavedUser() removes
+    // the saved one.
+    void clearUser();
+    QCoro::Task<void> forgetSavedUser();
+
+Q_SIGNALS:
+    // Booting, signing in, code sending and cooldown, the user or the error changed.
+    void signInChanged();
+
+private:
+    const SessionEnvironment &env() const;
+
+    SessionController &m_session;
+    SavedUserStore m_savedUser;
+    std::optional<UserEntity> m_user;
+    std::optional<QString> m_lastError;
+    bool m_booting = true;
+    bool m_signingIn = false;
+    std::optional<QString> m_savedLoginEmail;
+};
