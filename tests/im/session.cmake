@@ -1,11 +1,12 @@
-# SessionController against the fakes, with secure storage in the test keyring.
+# The session controller and its services against the fakes, with secure storage
+# in the test keyring.
 qv_add_test(tst_session_controller SOURCES tst_session_controller.cpp session_harness.h
             LIBS qv_session qv_fakes KEYRING)
 qv_add_test(tst_im_token_service SOURCES tst_im_token_service.cpp session_harness.h
             LIBS qv_session qv_fakes KEYRING)
 qv_add_test(tst_email_sign_in_service SOURCES tst_email_sign_in_service.cpp session_harness.h LIBS qv_session qv_fakes KEYRING)
-qv_add_test(tst_session_messages SOURCES tst_session_messages.cpp session_harness.h LIBS qv_session qv_fakes KEYRING)
-qv_add_test(tst_session_conversations SOURCES tst_session_conversations.cpp session_harness.h
+qv_add_test(tst_receive_service SOURCES tst_receive_service.cpp session_harness.h LIBS qv_session qv_fakes KEYRING)
+qv_add_test(tst_conversation_service SOURCES tst_conversation_service.cpp session_harness.h
             LIBS qv_session qv_fakes KEYRING)
 qv_add_test(tst_companion_device_service SOURCES tst_companion_device_service.cpp session_harness.h
             LIBS qv_session qv_fakes KEYRING)

@@ -41,8 +41,16 @@ private slots:
     void productLogin()
     {
         SessionController &s = h->mainSession();
+        // Sign-in listeners see the sign-in start and end.
+        QObject listener;
+        QList<bool> signingSeen;
+        connect(&s.signIn(), &SignInState::signInChanged, &listener,
+                [&] { signingSeen.append(s.signIn().signingIn()); });
         QVERIFY(h->wait(s.emailSignIn().loginWithEmailCode(kCode, QStringLiteral("a@b.c"), QStringLiteral("INV"), kQuorvex)));
         QVERIFY(!s.signIn().signingIn());
+        QVERIFY(signingSeen.size() >= 2);
+        QVERIFY(signingSeen.first());
+        QVERIFY(!signingSeen.last());
         QVERIFY(s.imOnline());
         QVERIFY(!s.lastError());
         QCOMPARE(h->gate->currentProvider(), std::optional<QString>(kQuorvex));

@@ -7,9 +7,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-namespace tst_session_conversations {
+namespace tst_conversation_service {
 
-class TestSessionConversations : public QObject
+class TestConversationService : public QObject
 {
     Q_OBJECT
 private:
@@ -220,8 +220,8 @@ private slots:
     }
 };
 
-QV_TEST_MAIN(TestSessionConversations)
+QV_TEST_MAIN(TestConversationService)
 
-} // namespace tst_session_conversations
+} // namespace tst_conversation_service
 
-#include "tst_session_conversations.moc"
+#include "tst_conversation_service.moc"

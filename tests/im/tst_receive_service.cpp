@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-namespace tst_session_messages {
+namespace tst_receive_service {
 
 namespace {
 
@@ -31,7 +31,7 @@ QString revokeBody(const QString &uid, const QString &fp)
 
 } // namespace
 
-class TestSessionMessages : public QObject
+class TestReceiveService : public QObject
 {
     Q_OBJECT
 private:
@@ -361,8 +361,8 @@ private slots:
 
 };
 
-QV_TEST_MAIN(TestSessionMessages)
+QV_TEST_MAIN(TestReceiveService)
 
-} // namespace tst_session_messages
+} // namespace tst_receive_service
 
-#include "tst_session_messages.moc"
+#include "tst_receive_service.moc"
