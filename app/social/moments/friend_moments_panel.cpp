@@ -122,7 +122,7 @@ FriendMomentsPanel::FriendMomentsPanel(MomentsController &controller, QString ui
     m_failed = new EmptyState(kMomentsIcon, [] { return AppStrings::s(QStringLiteral("moments.loadError")); }, options);
     m_failed->setObjectName(QStringLiteral("friend-moments-failed"));
     m_feed = new MomentFeedView(controller, true);
-    m_feed->onPostDeleted = [this](const MomentPostPtr &post) {
+    m_feed->actions().onPostDeleted = [this](const MomentPostPtr &post) {
         m_posts.removeAll(post);
         sync();
     };

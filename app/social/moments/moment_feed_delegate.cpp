@@ -134,7 +134,7 @@ void MomentFeedDelegate::paintTile(QPainter &p, QPoint origin, const MomentPost 
     p.save();
     p.translate(origin);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool hovered = m_view.hoveredPost() == &post;
+    const bool hovered = m_view.hover().post == &post;
     paintAvatar(p, l.avatar, post.authorUid, l.authorName, false);
 
     p.setFont(MomentTileLayout::nameFont());
@@ -214,7 +214,7 @@ void MomentFeedDelegate::paintTile(QPainter &p, QPoint origin, const MomentPost 
         for (const MomentTileLayout::CommentRow &row : l.comments) {
             p.setPen(token(&AppTheme::textPrimary));
             row.layout->draw(&p, row.text.topLeft());
-            if (hovered && m_view.hoveredComment() == row.index) {
+            if (hovered && m_view.hover().comment == row.index) {
                 const QRect actions = row.remove.isEmpty() ? row.reply : row.reply.united(row.remove);
                 roundedFill(p, actions.adjusted(-2, -1, 2, 1), 3, token(&AppTheme::momentActionBg));
                 p.setFont(MomentTileLayout::smallFont());

@@ -14,24 +14,10 @@
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"
 
-#include <QAbstractButton>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-
-namespace {
-
-void copyText(const QString &text)
-{
-    if (QClipboard *clipboard = QGuiApplication::clipboard(); clipboard && !text.isEmpty())
-        clipboard->setText(text);
-}
-
-} // namespace
 
 MomentFeedView::MomentFeedView(MomentsController &controller, bool withHeader, QWidget *parent)
     : QListView(parent), m_controller(&controller)
@@ -59,6 +45,7 @@ MomentFeedView::MomentFeedView(MomentsController &controller, bool withHeader, Q
     viewport()->setAutoFillBackground(true);
 
     m_comments = new MomentCommentBox(&controller, viewport(), this);
+    m_actions = new MomentFeedActions(*this, &controller, *m_comments, *m_images);
     connect(m_comments, &MomentCommentBox::changed, this, [this] {
         m_model->postsChanged();
         placeInput();
@@ -99,23 +86,15 @@ MomentsController *MomentFeedView::controller() const
     return m_controller;
 }
 
-QString MomentFeedView::myUid() const
-{
-    return m_controller ? m_controller->myUid() : QString();
-}
-
 void MomentFeedView::setPosts(const QList<MomentPostPtr> &posts)
 {
     if (m_comments->post() && !posts.contains(m_comments->post()))
         m_comments->close();
-    // Forget the layouts of posts that left.
-    QSet<const MomentPost *> present;
-    for (const MomentPostPtr &p : posts)
-        present.insert(p.get());
-    for (auto it = m_layouts.begin(); it != m_layouts.end();)
-        it = present.contains(it.key()) ? std::next(it) : m_layouts.erase(it);
-    if (m_selection.post() && !posts.contains(m_selection.post()))
-        clearSelection();
+    m_layouts.keepOnly(posts);
+    if (m_selection.post() && !posts.contains(m_selection.post())) {
+        m_selection.clear();
+        viewport()->update();
+    }
     m_model->setPosts(posts);
     placeInput();
 }
@@ -166,34 +145,12 @@ int MomentFeedView::footerHeight() const
     return 16;
 }
 
-QString MomentFeedView::signatureOf(const MomentPost &post)
-{
-    QString s = QString::number(post.content.size()) + QLatin1Char('|') + QString::number(post.media.size())
-                + QLatin1Char('|') + post.authorNickname;
-    for (const MomentLikeItem &like : post.likes)
-        s += QLatin1Char('l') + like.userUid + QLatin1Char('/') + like.nickname;
-    for (const MomentComment &c : post.comments)
-        s += QLatin1Char('c') + c.commentId + QLatin1Char('/') + QString::number(c.content.size()) + QLatin1Char('/')
-             + c.nickname + QLatin1Char('/') + c.replyToNickname;
-    return s;
-}
-
 const MomentTileLayout &MomentFeedView::layoutOf(const MomentPostPtr &post)
 {
-    const int width = tileWidth();
-    const bool composing = m_comments->post() == post;
-    Cached &cached = m_layouts[post.get()];
     // Names as the user knows them: a remark given since changes the tile.
     const MomentPost shown = m_controller ? m_controller->withShownNames(*post) : *post;
-    const QString signature = signatureOf(shown);
-    if (cached.width != width || cached.composing != composing || cached.signature != signature
-        || cached.layout.width == 0) {
-        cached.width = width;
-        cached.composing = composing;
-        cached.signature = signature;
-        cached.layout = MomentTileLayout::compute(shown, myUid(), width, composing);
-    }
-    return cached.layout;
+    return m_layouts.layoutOf(post.get(), shown, m_controller ? m_controller->myUid() : QString(), tileWidth(),
+                              m_comments->post() == post);
 }
 
 void MomentFeedView::resizeEvent(QResizeEvent *event)
@@ -256,52 +213,6 @@ void MomentFeedView::placeInput()
     m_comments->place(layoutOf(post).input.translated(rowRect.left() + tileLeft(), rowRect.top()));
 }
 
-QCoro::Task<void> MomentFeedView::confirmDeletePost(MomentPostPtr post)
-{
-    QPointer<MomentFeedView> guard(this);
-    AppConfirmOptions options;
-    options.confirmLabel = AppStrings::s(QStringLiteral("common.delete"));
-    options.tone = AppConfirmTone::Danger;
-    options.confirmKey = QStringLiteral("moment-delete-confirm");
-    const std::optional<bool> answer = co_await showAppConfirmDialog(
-        this, AppStrings::s(QStringLiteral("moments.deletePost")), AppStrings::s(QStringLiteral("moments.deleteConfirm")),
-        options);
-    if (!guard || answer != true || !m_controller)
-        co_return;
-    const bool removed = co_await m_controller->deletePost(post);
-    if (!guard)
-        co_return;
-    if (removed) {
-        if (onPostDeleted)
-            onPostDeleted(post);
-    } else {
-        AppSnackBar::show(this, AppStrings::s(QStringLiteral("moments.deleteFailed")));
-    }
-}
-
-void MomentFeedView::openMedia(const MomentPostPtr &post, int index)
-{
-    if (!post || index < 0 || index >= post->media.size())
-        return;
-    const MomentMedia &media = post->media[index];
-    if (post->media.size() == 1 && media.isVideo()) {
-        const QString url = MomentsApi::mediaUrl(media.url);
-        if (!m_controller)
-            return;
-        const QString ext = MomentTileGeometry::videoExtension(media);
-        const QVariantMap headers = m_controller->api().headersFor(url);
-        if (onOpenVideo)
-            onOpenVideo(url, ext, headers);
-        else
-            MomentVideoPlayer::play(this, url, ext, headers);
-        return;
-    }
-    QStringList urls;
-    for (const MomentMedia &m : post->media)
-        urls.append(MomentsApi::mediaUrl(m.isVideo() ? m.thumbUrl : m.url));
-    MomentMediaViewer::open(this, urls, index, *m_images);
-}
-
 void MomentFeedView::updateHover(QPoint point)
 {
     const MomentPost *post = nullptr;
@@ -339,10 +250,7 @@ void MomentFeedView::updateHover(QPoint point)
                                                             : Qt::ArrowCursor;
     if (viewport()->cursor().shape() != shape)
         viewport()->setCursor(shape);
-    if (post != m_hoverPost || comment != m_hoverComment) {
-        m_hoverPost = post;
-        m_hoverComment = comment;
-    }
+    m_hover = {post, comment};
     viewport()->update();
 }
 
@@ -365,8 +273,7 @@ void MomentFeedView::mouseMoveEvent(QMouseEvent *event)
 
 void MomentFeedView::leaveEvent(QEvent *event)
 {
-    m_hoverPost = nullptr;
-    m_hoverComment = -1;
+    m_hover = {};
     if (m_header.coverHovered) {
         m_header.coverHovered = false;
         m_model->headerChanged();
@@ -388,7 +295,7 @@ void MomentFeedView::mousePressEvent(QMouseEvent *event)
         m_selection.begin(post, MomentTextSelection::positionAt(*l, local));
         setFocus(Qt::MouseFocusReason);
     } else if (m_selection.post()) {
-        clearSelection();
+        m_selection.clear();
     }
     viewport()->update();
 }
@@ -401,7 +308,8 @@ void MomentFeedView::mouseReleaseEvent(QMouseEvent *event)
     if (m_selection.dragging()) {
         if (m_selection.finish())
             return; // a drag over the text selected part of it
-        clearSelection();
+        m_selection.clear();
+        viewport()->update();
     }
     if ((point - m_pressPoint).manhattanLength() < 8)
         clickAt(point);
@@ -410,7 +318,7 @@ void MomentFeedView::mouseReleaseEvent(QMouseEvent *event)
 void MomentFeedView::keyPressEvent(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::Copy) && m_selection.rangeIn(m_selection.post().get())) {
-        copyText(m_selection.text());
+        MomentFeedActions::copyText(m_selection.text());
         event->accept();
         return;
     }
@@ -426,15 +334,7 @@ void MomentFeedView::contextMenuEvent(QContextMenuEvent *event)
         return;
     // The selection when the menu is opened over it, else the whole text.
     const QString text = m_selection.rangeIn(post.get()) ? m_selection.text() : post->content;
-    AppPopupMenu *menu = AppPopupMenu::open(this, event->globalPos(),
-                                            {AppPopupItem{QStringLiteral("copy"), AppStrings::s(QStringLiteral("common.copy"))}});
-    if (!menu)
-        return;
-    QPointer<MomentFeedView> guard(this);
-    connect(menu, &AppPopupMenu::finished, this, [guard, text](bool chosen, const QString &key) {
-        if (guard && chosen && key == QLatin1String("copy"))
-            copyText(text);
-    });
+    m_actions->openCopyMenu(event->globalPos(), text);
 }
 
 MomentPostPtr MomentFeedView::postAt(QPoint viewportPoint, QPoint *local) const
@@ -445,12 +345,6 @@ MomentPostPtr MomentFeedView::postAt(QPoint viewportPoint, QPoint *local) const
     const QRect row = visualRect(index);
     *local = viewportPoint - QPoint(row.left() + tileLeft(), row.top());
     return m_model->postAt(index.row());
-}
-
-void MomentFeedView::clearSelection()
-{
-    m_selection.clear();
-    viewport()->update();
 }
 
 void MomentFeedView::clickAt(QPoint point)
@@ -475,46 +369,8 @@ void MomentFeedView::clickAt(QPoint point)
     const MomentPostPtr post = m_model->postAt(index.row());
     if (!post || !m_controller)
         return;
-    const MomentTileLayout &l = layoutOf(post);
-    const QPoint local = point - QPoint(row.left() + tileLeft(), row.top());
-    if (l.likeButton.contains(local)) {
-        m_controller->toggleLike(post);
-        return;
-    }
-    if (l.commentButton.contains(local)) {
-        m_comments->toggle(post);
-        return;
-    }
-    if (!l.more.isEmpty() && l.more.contains(local)) {
-        const QPoint global = viewport()->mapToGlobal(l.more.bottomLeft() + QPoint(row.left() + tileLeft(), row.top()));
-        AppPopupMenu *menu = AppPopupMenu::open(
-            this, global, {AppPopupItem{QStringLiteral("delete"), AppStrings::s(QStringLiteral("moments.deleteThis"))}});
-        if (menu) {
-            QPointer<MomentFeedView> guard(this);
-            connect(menu, &AppPopupMenu::finished, this, [guard, post](bool chosen, const QString &key) {
-                if (guard && chosen && key == QLatin1String("delete"))
-                    guard->confirmDeletePost(post);
-            });
-        }
-        return;
-    }
-    for (int i = 0; i < l.media.size(); ++i)
-        if (l.media[i].contains(local)) {
-            openMedia(post, i);
-            return;
-        }
-    for (const MomentTileLayout::CommentRow &c : l.comments) {
-        if (!c.rect.contains(local) || c.index >= post->comments.size())
-            continue;
-        if (!c.remove.isEmpty() && c.remove.contains(local)) {
-            m_controller->deleteComment(post, post->comments[c.index]);
-            return;
-        }
-        if (c.reply.contains(local)) {
-            m_comments->startReply(post, post->comments[c.index]);
-            return;
-        }
-    }
+    const QPoint origin(row.left() + tileLeft(), row.top());
+    m_actions->clickTile(post, layoutOf(post), point - origin, viewport()->mapToGlobal(origin));
 }
 
 QVariantList MomentFeedView::hitAreas() const

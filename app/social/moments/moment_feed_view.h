@@ -2,19 +2,21 @@
 
 // A moments list as a virtual list: MomentFeedModel rows painted by one
 // delegate from MomentTileLayout, so thousands of posts scroll smoothly. The
-// view carries every interaction of a tile: like, comment and reply (one
-// comment input at a time, placed over its tile), deleting one's own comments
-// and posts, opening pictures and videos; and of the header (cover click) and
-// footer (retry). Mutations go through the window's MomentsController.
+// view hit-tests every press on its rows, selects a post's text, places the
+// comment input (one at a time) over its tile and reports the header's cover
+// click and the footer's retry; what a press on a tile does (like, comment and
+// reply, deleting, opening pictures and videos) is its MomentFeedActions',
+// which act through the window's MomentsController.
 //
 // Main thread.
 
 #include "app/social/moments/moment_comment_box.h"
+#include "app/social/moments/moment_feed_actions.h"
 #include "app/social/moments/moment_feed_model.h"
+#include "app/social/moments/moment_layout_cache.h"
 #include "app/social/moments/moment_text_selection.h"
 #include "app/social/moments/moment_tile_layout.h"
 
-#include <QHash>
 #include <QListView>
 #include <QPointer>
 #include <QVariantMap>
@@ -36,6 +38,13 @@ struct MomentFeedHeader
     QString name;
     QString avatarUid;
     bool coverHovered = false;
+};
+
+// The tile point under the mouse: its post and comment row (-1: none).
+struct MomentFeedHover
+{
+    const MomentPost *post = nullptr;
+    int comment = -1;
 };
 
 struct MomentFeedFooter
@@ -72,10 +81,8 @@ public:
     const MomentFeedHeader &header() const { return m_header; }
     const MomentFeedFooter &footer() const { return m_footer; }
 
-    // Hooks: after the user deleted a post (friend panel); a video to play
-    // (absolute address, "mov" or "mp4", the headers to fetch it with).
-    std::function<void(const MomentPostPtr &post)> onPostDeleted;
-    std::function<void(const QString &url, const QString &ext, const QVariantMap &headers)> onOpenVideo;
+    // What a press on a tile does (its hooks: a post deleted, a video to play).
+    MomentFeedActions &actions() const { return *m_actions; }
 
     // --- layout and state (the delegate, tests) ---------------------------------------
     // The tile of `post` at the view's current width.
@@ -88,12 +95,9 @@ public:
     // The comment input (one at a time, placed over its post's tile).
     MomentCommentBox &commentBox() const { return *m_comments; }
     // The tile point under the mouse (hover actions).
-    const MomentPost *hoveredPost() const { return m_hoverPost; }
-    int hoveredComment() const { return m_hoverComment; }
+    const MomentFeedHover &hover() const { return m_hover; }
 
     // --- intents (clicks route here; tests call them directly) ------------------
-    QCoro::Task<void> confirmDeletePost(MomentPostPtr post);
-    void openMedia(const MomentPostPtr &post, int index);
     // A click at a viewport point, as a mouse release there would do.
     void clickAt(QPoint viewportPoint);
 
@@ -131,33 +135,22 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    friend class MomentFeedDelegate;
-    struct Cached
-    {
-        QString signature;
-        int width = 0;
-        bool composing = false;
-        MomentTileLayout layout;
-    };
     void placeInput();
     void overlayScrollBar();
     void updateHover(QPoint viewportPoint);
     void checkNearEnd();
     // The post under a viewport point and the point in its tile's coordinates.
     MomentPostPtr postAt(QPoint viewportPoint, QPoint *local) const;
-    void clearSelection();
-    QString myUid() const;
-    static QString signatureOf(const MomentPost &post);
 
     QPointer<MomentsController> m_controller;
     MomentFeedModel *m_model;
     MomentImages *m_images;
     MomentFeedHeader m_header;
     MomentFeedFooter m_footer;
-    QHash<const MomentPost *, Cached> m_layouts;
+    MomentLayoutCache m_layouts;
     MomentCommentBox *m_comments;
-    const MomentPost *m_hoverPost = nullptr;
-    int m_hoverComment = -1;
+    MomentFeedActions *m_actions;
+    MomentFeedHover m_hover;
     QPoint m_pressPoint;
     int m_pullDelta = 0;
     bool m_nearEndHeld = false;

@@ -245,7 +245,7 @@ MomentsPage::MomentsPage(MomentsController &controller, QWidget *parent)
         if (c)
             co_await c->loadMyHeader();
     });
-    m_feed->onOpenVideo = [this](const QString &url, const QString &ext, const QVariantMap &headers) {
+    m_feed->actions().onOpenVideo = [this](const QString &url, const QString &ext, const QVariantMap &headers) {
         if (onOpenVideo)
             onOpenVideo(url, ext, headers);
         else
