@@ -1,5 +1,6 @@
 #include "im/session_harness.h"
 
+#include "app/chat/chat_page/chat_avatar_menu.h"
 #include "app/chat/chat_page/chat_composer.h"
 #include "app/chat/chat_page/chat_header.h"
 #include "app/chat/chat_page/chat_message_list.h"
@@ -347,20 +348,20 @@ private slots:
         m.toId = group ? QStringLiteral("g1") : kMe;
         m.isOutgoing = outgoing;
         m.nickName = QStringLiteral(" Sender ");
-        QCOMPARE(page->avatarMenuKeys(m), keys);
+        QCOMPARE(page->avatars().keysFor(m), keys);
         if (keys.contains(QStringLiteral("mention"))) {
-            page->runAvatarMenu(m, QStringLiteral("mention"));
+            page->avatars().run(m, QStringLiteral("mention"));
             QCOMPARE(page->composer()->text(), QStringLiteral("@Sender "));
             QCOMPARE(page->composer()->panels().atBlocks().first().uid, sender);
         }
         if (keys.contains(QStringLiteral("profile"))) {
-            page->runAvatarMenu(m, QStringLiteral("profile"));
+            page->avatars().run(m, QStringLiteral("profile"));
             QVERIFY(opened);
             QCOMPARE(opened->userUid, QStringLiteral("u2"));
         }
         // Without a profile to open, no "View profile".
         page->onOpenFriendProfile = nullptr;
-        QVERIFY(!page->avatarMenuKeys(m).contains(QStringLiteral("profile")));
+        QVERIFY(!page->avatars().keysFor(m).contains(QStringLiteral("profile")));
     }
 
     // Actions with nothing behind them are not offered; each appears once

@@ -1,7 +1,9 @@
 #include "app/chat/chat_page/chat_page.h"
 
+#include "app/chat/chat_page/chat_avatar_menu.h"
 #include "app/chat/chat_page/chat_composer.h"
 #include "app/chat/chat_page/chat_header.h"
+#include "app/chat/chat_page/chat_image_sets.h"
 #include "app/chat/chat_page/chat_message_list.h"
 #include "app/chat/chat_page/chat_page_media.h"
 #include "app/chat/chat_page/chat_session_ops.h"
@@ -12,11 +14,9 @@
 #include "app/media/voice_player_manager.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/image_album.h"
-#include "app/im/lists/at_mention.h"
 #include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
 #include "app/ui/app_label.h"
-#include "app/ui/app_popup.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/empty_state.h"
 #include "platform/window_context.h"
@@ -70,13 +70,7 @@ protected:
     }
 };
 
-int indexOfFingerprint(const QList<ChatMessage> &messages, const QString &fingerprint)
-{
-    for (int i = 0; i < messages.size(); ++i)
-        if (messages[i].fingerprint == fingerprint || messages[i].parentFp == fingerprint)
-            return i;
-    return -1;
-}
+using ChatImageSets::indexOfFingerprint;
 
 } // namespace
 
@@ -135,6 +129,7 @@ ChatPage::ChatPage(WindowContext *window, SessionController &session, Conversati
     column->addWidget(m_error);
 
     m_menu = new MessageMenu(session, this);
+    m_avatars = new ChatAvatarMenu(session, *m_composer, onOpenFriendProfile, *this);
 
     openConversation = [this](Conversation c) { return readNewest(std::move(c)); };
     onOpenImages = [this](const QList<ChatMessage> &images, int index) {
@@ -159,35 +154,10 @@ ChatPage::ChatPage(WindowContext *window, SessionController &session, Conversati
     connect(m_list, &ChatMessageList::menuRequested, this,
             [this](const ChatMessage &message, QPoint at) { m_menu->show(message, at); });
     connect(m_list, &ChatMessageList::avatarTapped, this, [this](const ChatMessage &message) {
-        if (hasAvatarTap(message))
-            runAvatarMenu(message, QStringLiteral("profile"));
+        if (m_avatars->opensProfile(message))
+            m_avatars->run(message, QStringLiteral("profile"));
     });
-    connect(m_list, &ChatMessageList::avatarSecondaryTapped, this,
-            [this](const ChatMessage &message, QPoint at) -> QCoro::Task<void> {
-                QPointer<ChatPage> guard(this);
-                const QStringList keys = avatarMenuKeys(message);
-                if (keys.isEmpty())
-                    co_return;
-                QList<AppPopupItem> items;
-                for (const QString &key : keys) {
-                    QString label;
-                    if (key == QLatin1String("mention")) {
-                        const auto target = AtMentionTarget::fromMessage(
-                            message.fromUid, message.chatType == ChatType::Group, myUid(), message.nickName,
-                            message.isOutgoing);
-                        label = AppStrings::f(QStringLiteral("at.mentionUser"),
-                                              {{QStringLiteral("name"), target ? target->name : QString()}});
-                    } else {
-                        label = AppStrings::s(QStringLiteral("chat.viewProfile"));
-                    }
-                    items.append({key, label, 0, false});
-                }
-                const ChatMessage copy = message;
-                auto popup = showAppPopupMenu(this, at, items);
-                const std::optional<QString> chosen = co_await popup;
-                if (guard && chosen)
-                    guard->runAvatarMenu(copy, *chosen);
-            });
+    connect(m_list, &ChatMessageList::avatarSecondaryTapped, m_avatars, &ChatAvatarMenu::popup);
     connect(m_list, &ChatMessageList::openImage, this, &ChatPage::openImage);
     connect(m_list, &ChatMessageList::openAlbumImage, this, &ChatPage::openAlbumImage);
     connect(m_list, &ChatMessageList::retryRequested, this, [this](const ChatMessage &message) {
@@ -602,48 +572,6 @@ QCoro::Task<void> ChatPage::locateQuotedMessage(QString fingerprint)
 
 // --- avatars -------------------------------------------------------------------------------
 
-std::optional<FriendEntity> ChatPage::friendOf(const QString &uid) const
-{
-    if (!m_session || uid.isEmpty())
-        return std::nullopt;
-    for (const FriendEntity &f : m_session->roster().friends())
-        if (f.userUid == uid)
-            return f;
-    return std::nullopt;
-}
-
-bool ChatPage::hasAvatarTap(const ChatMessage &message) const
-{
-    return onOpenFriendProfile && !message.isOutgoing && friendOf(message.fromUid).has_value();
-}
-
-QStringList ChatPage::avatarMenuKeys(const ChatMessage &message) const
-{
-    const bool group = message.chatType == ChatType::Group;
-    const bool tap = hasAvatarTap(message);
-    if (message.isOutgoing || !(group || tap))
-        return {};
-    QStringList keys;
-    if (AtMentionTarget::fromMessage(message.fromUid, group, myUid(), message.nickName, message.isOutgoing))
-        keys << QStringLiteral("mention");
-    if (tap)
-        keys << QStringLiteral("profile");
-    return keys;
-}
-
-void ChatPage::runAvatarMenu(const ChatMessage &message, const QString &key)
-{
-    if (key == QLatin1String("mention")) {
-        const auto target = AtMentionTarget::fromMessage(message.fromUid, message.chatType == ChatType::Group, myUid(),
-                                                         message.nickName, message.isOutgoing);
-        if (target)
-            m_composer->insertAtMember({target->uid, target->name, std::nullopt});
-    } else if (key == QLatin1String("profile")) {
-        if (const auto f = friendOf(message.fromUid); f && onOpenFriendProfile)
-            onOpenFriendProfile(*f);
-    }
-}
-
 void ChatPage::openPeerProfile()
 {
     if (m_conversation.alarmType == AlarmType::Group) {
@@ -653,7 +581,7 @@ void ChatPage::openPeerProfile()
     }
     if (!onOpenFriendProfile)
         return;
-    if (const auto f = friendOf(m_conversation.dataId)) {
+    if (const auto f = m_avatars->friendOf(m_conversation.dataId)) {
         onOpenFriendProfile(*f);
         return;
     }
@@ -667,15 +595,8 @@ void ChatPage::openPeerProfile()
 
 void ChatPage::openImage(const ChatMessage &message)
 {
-    QList<ChatMessage> images;
     int start = -1;
-    for (const ChatMessage &m : std::as_const(m_messages)) {
-        if (m.msgType != MessageType::Image)
-            continue;
-        if (m.fingerprint == message.fingerprint)
-            start = int(images.size());
-        images.append(m);
-    }
+    const QList<ChatMessage> images = ChatImageSets::pictures(m_messages, message, &start);
     if (start < 0 || !onOpenImages)
         return;
     onOpenImages(images, start);
@@ -683,19 +604,11 @@ void ChatPage::openImage(const ChatMessage &message)
 
 void ChatPage::openAlbumImage(const ChatMessage &message, int index)
 {
-    const auto album = ImageAlbum::tryParse(message.content);
-    if (!album || album->items.isEmpty() || !onOpenImages)
+    if (!onOpenImages)
         return;
-    const QStringList paths = ImageAlbum::localPathsOf(message.localPath);
-    QList<ChatMessage> images;
-    for (int i = 0; i < album->items.size(); ++i) {
-        ChatMessage item = message;
-        item.fingerprint = message.fingerprint + QLatin1Char('#') + QString::number(i);
-        item.msgType = MessageType::Image;
-        item.content = album->items[i].name;
-        item.localPath = i < paths.size() ? std::optional<QString>(paths[i]) : std::nullopt;
-        images.append(item);
-    }
+    const QList<ChatMessage> images = ChatImageSets::ofAlbum(message);
+    if (images.isEmpty())
+        return;
     onOpenImages(images, std::clamp(index, 0, int(images.size()) - 1));
 }
 
@@ -704,7 +617,11 @@ void ChatPage::openQuoteReader(const ChatMessage &message)
     const bool revoked = message.quoteStatus == 1;
     if (!revoked) {
         if (const auto album = message.quotedAlbum()) {
-            openQuotedAlbum(message, *album);
+            if (!onOpenImages || album->items.isEmpty())
+                return;
+            const QString quoteFp = message.quoteFp.value_or(QString());
+            const int found = quoteFp.isEmpty() ? -1 : indexOfFingerprint(m_messages, quoteFp);
+            onOpenImages(ChatImageSets::ofQuotedAlbum(message, *album, found >= 0 ? &m_messages[found] : nullptr), 0);
             return;
         }
     }
@@ -727,31 +644,4 @@ void ChatPage::openQuoteReader(const ChatMessage &message)
         };
     }
     QuoteReader::open(this, text, onLocate);
-}
-
-void ChatPage::openQuotedAlbum(const ChatMessage &message, const ImageAlbum &album)
-{
-    if (!onOpenImages || album.items.isEmpty())
-        return;
-    const QString quoteFp = message.quoteFp.value_or(QString());
-    const int found = quoteFp.isEmpty() ? -1 : indexOfFingerprint(m_messages, quoteFp);
-    const ChatMessage *quoted = found >= 0 ? &m_messages[found] : nullptr;
-    const QStringList paths = ImageAlbum::localPathsOf(quoted ? quoted->localPath : std::nullopt);
-    QList<ChatMessage> images;
-    for (int i = 0; i < album.items.size(); ++i) {
-        ChatMessage item = message;
-        item.fingerprint = message.fingerprint + QStringLiteral("#quote#") + QString::number(i);
-        item.msgType = MessageType::Image;
-        item.content = album.items[i].name;
-        item.fromUid = message.quoteSenderUid.value_or(QString());
-        item.nickName = message.quoteSenderNick;
-        item.time = quoted ? quoted->time : message.time;
-        item.isOutgoing = quoted ? quoted->isOutgoing : message.isOutgoing;
-        item.localPath = i < paths.size() ? std::optional<QString>(paths[i]) : std::nullopt;
-        item.quoteFp.reset();
-        item.quoteContent.reset();
-        item.quoteStatus = 0;
-        images.append(item);
-    }
-    onOpenImages(images, 0);
 }

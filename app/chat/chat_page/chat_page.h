@@ -35,6 +35,7 @@
 #include <optional>
 
 class AppLabel;
+class ChatAvatarMenu;
 class ChatComposer;
 class ChatHeader;
 class ChatMessageList;
@@ -82,9 +83,6 @@ public:
     void openImage(const ChatMessage &message);
     void openAlbumImage(const ChatMessage &message, int index);
     void openPeerProfile();
-    // The avatar popup's entries for a message's sender: "mention", "profile".
-    QStringList avatarMenuKeys(const ChatMessage &message) const;
-    void runAvatarMenu(const ChatMessage &message, const QString &key);
 
     // --- state ----------------------------------------------------------------------
     const QList<ChatMessage> &messages() const { return m_messages; }
@@ -99,6 +97,8 @@ public:
     ChatHeader *header() const { return m_header; }
     ChatMessageList *list() const { return m_list; }
     MessageMenu *menu() const { return m_menu; }
+    // What the senders' avatars offer (a friend's profile, "@ name").
+    ChatAvatarMenu &avatars() const { return *m_avatars; }
 
     int highlightClearMs = 2500;
 
@@ -120,12 +120,9 @@ private:
     void hideUnavailableActions();
     void refreshUploadStates();
     bool conversationExists() const;
-    bool hasAvatarTap(const ChatMessage &message) const;
-    std::optional<FriendEntity> friendOf(const QString &uid) const;
     QString myUid() const;
     std::optional<QString> token() const;
     QString title() const;
-    void openQuotedAlbum(const ChatMessage &message, const ImageAlbum &album);
     void say(const QString &text);
 
     QPointer<WindowContext> m_windowContext;
@@ -150,4 +147,5 @@ private:
     AppLabel *m_readOnlyNotice;
     AppLabel *m_error;
     MessageMenu *m_menu;
+    ChatAvatarMenu *m_avatars;
 };
