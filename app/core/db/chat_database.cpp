@@ -28,70 +28,9 @@ namespace {
 
 using qv::sqlite::Statement;
 
-constexpr std::string_view kCreateConversations =
-    "CREATE TABLE conversations (\n"
-    "  alarm_type INTEGER NOT NULL,\n"
-    "  data_id TEXT NOT NULL,\n"
-    "  title TEXT,\n"
-    "  last_content TEXT,\n"
-    "  updated_at INTEGER,\n"
-    "  unread INTEGER DEFAULT 0,\n"
-    "  always_top INTEGER DEFAULT 0,\n"
-    "  PRIMARY KEY (alarm_type, data_id)\n"
-    ")";
-
-constexpr std::string_view kCreateMessages =
-    "CREATE TABLE messages (\n"
-    "  fingerprint TEXT PRIMARY KEY,\n"
-    "  from_uid TEXT,\n"
-    "  to_id TEXT,\n"
-    "  chat_type INTEGER,\n"
-    "  msg_type INTEGER,\n"
-    "  content TEXT,\n"
-    "  nick_name TEXT,\n"
-    "  parent_fp TEXT,\n"
-    "  time_ms INTEGER,\n"
-    "  is_outgoing INTEGER,\n"
-    "  local_path TEXT,\n"
-    "  quote_fp TEXT,\n"
-    "  quote_sender_uid TEXT,\n"
-    "  quote_sender_nick TEXT,\n"
-    "  quote_status INTEGER DEFAULT 0,\n"
-    "  quote_content TEXT,\n"
-    "  quote_type INTEGER DEFAULT 0\n"
-    ")";
-
-constexpr std::string_view kCreatePeerIndex =
-    "CREATE INDEX idx_messages_peer ON messages(to_id, chat_type, time_ms)";
-
-// Version 1 had no quote columns.
-// Read indexes of our own, created when missing at every open: the newest
-// page of a conversation through its sender column, the locate window and the
-// lookup by parent fingerprint.
-constexpr std::string_view kReadIndexes[] = {
-    "CREATE INDEX IF NOT EXISTS qv_messages_from_chat_time ON messages(from_uid, chat_type, time_ms)",
-    "CREATE INDEX IF NOT EXISTS qv_messages_parent_fp ON messages(parent_fp)",
-};
-
 // The candidates of a search narrowed by the search index (ChatSearchIndex::filterFor).
 constexpr std::string_view kSearchIndexed =
     " AND m.rowid IN (SELECT rowid FROM qv_messages_fts WHERE qv_messages_fts MATCH ?)";
-
-// Tables of our own beside the two of the chat schema, created when missing
-// at every open: the outgoing messages marked failed (the server refused or
-// never took them, or their upload failed), so the mark outlives the run.
-constexpr std::string_view kOwnTables[] = {
-    "CREATE TABLE IF NOT EXISTS qv_failed_sends (fingerprint TEXT PRIMARY KEY)",
-};
-
-constexpr std::string_view kUpgradeFrom1[] = {
-    "ALTER TABLE messages ADD COLUMN quote_fp TEXT",
-    "ALTER TABLE messages ADD COLUMN quote_sender_uid TEXT",
-    "ALTER TABLE messages ADD COLUMN quote_sender_nick TEXT",
-    "ALTER TABLE messages ADD COLUMN quote_status INTEGER DEFAULT 0",
-    "ALTER TABLE messages ADD COLUMN quote_content TEXT",
-    "ALTER TABLE messages ADD COLUMN quote_type INTEGER DEFAULT 0",
-};
 
 constexpr std::string_view kUpsertConversation =
     "INSERT OR REPLACE INTO conversations (alarm_type, data_id, title, last_content, updated_at, unread, always_top)"
@@ -330,47 +269,9 @@ ChatDatabase &ChatDatabase::instance()
     return db;
 }
 
-ChatDatabase::ChatDatabase(QString directory) : m_directory(std::move(directory)) {}
+ChatDatabase::ChatDatabase(QString directory) : m_file(std::move(directory)) {}
 
 ChatDatabase::~ChatDatabase() = default;
-
-QString ChatDatabase::directory() const
-{
-    if (!m_directory.isEmpty())
-        return m_directory;
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-}
-
-QString ChatDatabase::sanitizeUid(const QString &uid)
-{
-    static const QRegularExpression unsafe(QStringLiteral("[^0-9A-Za-z_-]"));
-    QString s = uid.trimmed();
-    if (s.isEmpty())
-        return QStringLiteral("guest");
-    s.replace(unsafe, QStringLiteral("_"));
-    return s;
-}
-
-QString ChatDatabase::fileNameFor(const QString &uid)
-{
-    return QStringLiteral("quorvex_desktop_chat_") + sanitizeUid(uid) + QStringLiteral(".db");
-}
-
-std::optional<QString> ChatDatabase::filePathFor(const QString &uid) const
-{
-    if (sanitizeUid(uid) == QLatin1String("guest"))
-        return std::nullopt;
-    const QString name = fileNameFor(uid);
-    // The sanitised name has no separators and no "..": check anyway that the
-    // file stays directly inside the folder.
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1String("..")))
-        return std::nullopt;
-    const QDir dir(directory());
-    const QString path = dir.absoluteFilePath(name);
-    if (QFileInfo(path).absolutePath() != dir.absolutePath())
-        return std::nullopt;
-    return path;
-}
 
 QCoro::Task<DbStatus> ChatDatabase::init()
 {
@@ -380,57 +281,20 @@ QCoro::Task<DbStatus> ChatDatabase::init()
 
 QCoro::Task<DbStatus> ChatDatabase::switchUser(QString uid)
 {
-    co_return switchUserNow(uid);
-}
-
-DbStatus ChatDatabase::switchUserNow(const QString &uid)
-{
     g_engineReady.store(true);
-    const QString sanitized = sanitizeUid(uid);
-    if (m_uid == sanitized && m_db.isOpen())
-        return DbStatus();
-
-    closeFile();
-    m_uid = sanitized;
-
-    if (sanitized == QLatin1String("guest")) {
-        if (!m_db.open(QStringLiteral(":memory:")))
-            return sqlError();
-        return openSchema();
-    }
-
-    const auto path = filePathFor(sanitized);
-    if (!path)
-        return DbStatus::failure(QStringLiteral("invalid chat database path"));
-    if (!QDir().mkpath(directory()))
-        return DbStatus::failure(QStringLiteral("cannot create folder ") + directory());
-    // Chat history is user data: the file is created private before SQLite
-    // opens it (its journals take the same mode).
-    if (!QFileInfo::exists(*path)) {
-        QFile file(*path);
-        if (!file.open(QIODevice::WriteOnly))
-            return DbStatus::failure(file.errorString());
-        file.close();
-    }
-    QFile::setPermissions(*path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!m_db.open(*path)) {
-        DbStatus status = sqlError();
-        closeFile();
-        return status;
-    }
-    return openSchema();
+    co_return m_file.switchUser(uid);
 }
 
 ChatDatabase::Batch::Batch(ChatDatabase &db)
     : m_owner(db)
 {
-    if (!db.m_db.isOpen())
+    if (!db.m_file.db().isOpen())
         return;
     if (db.m_openBatches > 0) {
-        m_savepoint = db.m_db.exec("SAVEPOINT batch");
+        m_savepoint = db.m_file.db().exec("SAVEPOINT batch");
         m_counted = m_savepoint;
     } else {
-        m_tx = std::make_unique<qv::sqlite::Transaction>(db.m_db);
+        m_tx = std::make_unique<qv::sqlite::Transaction>(db.m_file.db());
         m_counted = m_tx->isActive();
     }
     if (m_counted)
@@ -440,8 +304,8 @@ ChatDatabase::Batch::Batch(ChatDatabase &db)
 ChatDatabase::Batch::~Batch()
 {
     if (m_savepoint) {
-        m_owner.m_db.exec("ROLLBACK TO batch");
-        m_owner.m_db.exec("RELEASE batch");
+        m_owner.m_file.db().exec("ROLLBACK TO batch");
+        m_owner.m_file.db().exec("RELEASE batch");
     }
     m_tx.reset(); // rolled back unless committed
     if (m_counted)
@@ -452,91 +316,25 @@ bool ChatDatabase::Batch::commit()
 {
     if (m_savepoint) {
         m_savepoint = false;
-        return m_owner.m_db.exec("RELEASE batch");
+        return m_owner.m_file.db().exec("RELEASE batch");
     }
     return m_tx && m_tx->isActive() && m_tx->commit();
-}
-
-DbStatus ChatDatabase::ensureReadIndexes()
-{
-    for (auto sql : kReadIndexes)
-        if (!m_db.exec(sql))
-            return sqlError();
-    for (auto sql : kOwnTables)
-        if (!m_db.exec(sql))
-            return sqlError();
-    return m_searchIndex.open();
-}
-
-DbStatus ChatDatabase::openSchema()
-{
-    // Plans that never depend on bound values: otherwise binding the LIMIT
-    // of a kept statement makes SQLite prepare it again before each run.
-    sqlite3_db_config(m_db.handle(), SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
-    // Write-ahead log with NORMAL sync: a commit no longer waits for the disk
-    // twice, and a crash of the program still keeps every committed row.
-    m_db.exec("PRAGMA journal_mode=WAL");
-    m_db.exec("PRAGMA synchronous=NORMAL");
-    const int version = m_db.userVersion();
-    if (version >= SchemaVersion)
-        return ensureReadIndexes();
-    qv::sqlite::Transaction tx(m_db);
-    if (!tx.isActive())
-        return sqlError();
-    if (version == 0) {
-        for (auto sql : {kCreateConversations, kCreateMessages, kCreatePeerIndex}) {
-            if (!m_db.exec(sql))
-                return sqlError();
-        }
-    } else {
-        for (auto sql : kUpgradeFrom1) {
-            if (!m_db.exec(sql))
-                return sqlError();
-        }
-    }
-    if (!m_db.setUserVersion(SchemaVersion) || !tx.commit())
-        return sqlError();
-    return ensureReadIndexes();
-}
-
-DbStatus ChatDatabase::sqlError()
-{
-    return DbStatus::failure(m_db.lastError());
-}
-
-Statement &ChatDatabase::cachedStatement(std::string_view sql)
-{
-    auto it = m_statements.find(sql);
-    if (it == m_statements.end() || !it->second.isValid()) {
-        Statement st = m_db.prepare(sql);
-        if (!st.isValid())
-            return m_statements[std::string(sql)] = Statement();
-        it = m_statements.insert_or_assign(std::string(sql), std::move(st)).first;
-    }
-    return it->second;
-}
-
-void ChatDatabase::closeFile()
-{
-    m_searchIndex.close();
-    m_statements.clear();
-    m_db.close();
 }
 
 template <typename... Args>
 DbStatus ChatDatabase::run(std::string_view sql, const Args &...args)
 {
-    if (!m_db.isOpen())
+    if (!m_file.isOpen())
         return DbStatus::failure(notInitializedError());
     // Writes run often (every message and conversation update): their
     // statements are prepared once per open file.
-    Statement &st = cachedStatement(sql);
+    Statement &st = m_file.cachedStatement(sql);
     if (!st.isValid())
-        return sqlError();
+        return m_file.sqlError();
     st.reset();
     st.clearBindings();
     bindAll(st, args...);
-    const DbStatus status = st.exec() ? DbStatus() : sqlError();
+    const DbStatus status = st.exec() ? DbStatus() : m_file.sqlError();
     st.reset();
     return status;
 }
@@ -545,18 +343,18 @@ template <typename... Args>
 DbResult<QList<ChatMessage>> ChatDatabase::queryMessages(std::string_view sql, const Args &...args)
 {
     using Result = DbResult<QList<ChatMessage>>;
-    if (!m_db.isOpen())
+    if (!m_file.isOpen())
         return Result::failure(notInitializedError());
     // Reads run often too (each chat opened or scrolled): prepared once per
     // open file, and reset once their rows are taken.
-    Statement &st = cachedStatement(sql);
+    Statement &st = m_file.cachedStatement(sql);
     if (!st.isValid())
-        return Result::failure(m_db.lastError());
+        return Result::failure(m_file.db().lastError());
     st.reset();
     st.clearBindings();
     bindAll(st, args...);
     const MessageReader reader{ColumnIndex(st)};
-    Result rows = collectRows<ChatMessage>(m_db, st, [&](const Statement &row) { return reader.read(row); });
+    Result rows = collectRows<ChatMessage>(m_file.db(), st, [&](const Statement &row) { return reader.read(row); });
     st.reset();
     return rows;
 }
@@ -598,7 +396,7 @@ QCoro::Task<DbResult<bool>> ChatDatabase::insertMessageIfNew(ChatMessage m)
                                 m.quoteSenderUid, m.quoteSenderNick, m.quoteStatus, m.quoteContent, m.quoteType);
     if (!status)
         co_return DbResult<bool>::failure(status.error());
-    co_return m_db.changes() > 0;
+    co_return m_file.db().changes() > 0;
 }
 
 QCoro::Task<DbStatus> ChatDatabase::deleteMessageByFingerprint(QString fingerprint)
@@ -619,13 +417,13 @@ QCoro::Task<DbStatus> ChatDatabase::setSendFailed(QString fingerprint, bool fail
 QCoro::Task<DbResult<QSet<QString>>> ChatDatabase::failedSends()
 {
     using Result = DbResult<QSet<QString>>;
-    if (!m_db.isOpen())
+    if (!m_file.isOpen())
         co_return Result::failure(notInitializedError());
-    Statement &st = cachedStatement("SELECT fingerprint FROM qv_failed_sends");
+    Statement &st = m_file.cachedStatement("SELECT fingerprint FROM qv_failed_sends");
     if (!st.isValid())
-        co_return Result::failure(m_db.lastError());
+        co_return Result::failure(m_file.db().lastError());
     st.reset();
-    auto rows = collectRows<QString>(m_db, st, [](const Statement &row) { return row.columnText(0); });
+    auto rows = collectRows<QString>(m_file.db(), st, [](const Statement &row) { return row.columnText(0); });
     st.reset();
     if (!rows)
         co_return Result::failure(rows.error());
@@ -634,14 +432,14 @@ QCoro::Task<DbResult<QSet<QString>>> ChatDatabase::failedSends()
 
 QCoro::Task<DbResult<QList<Conversation>>> ChatDatabase::loadConversations()
 {
-    if (!m_db.isOpen())
+    if (!m_file.isOpen())
         co_return QList<Conversation>();
-    Statement &st = cachedStatement("SELECT * FROM conversations ORDER BY always_top DESC, updated_at DESC");
+    Statement &st = m_file.cachedStatement("SELECT * FROM conversations ORDER BY always_top DESC, updated_at DESC");
     if (!st.isValid())
-        co_return DbResult<QList<Conversation>>::failure(m_db.lastError());
+        co_return DbResult<QList<Conversation>>::failure(m_file.db().lastError());
     st.reset();
     ConversationReader reader{ColumnIndex(st)};
-    auto rows = collectRows<Conversation>(m_db, st, [&](const Statement &row) { return reader.read(row); });
+    auto rows = collectRows<Conversation>(m_file.db(), st, [&](const Statement &row) { return reader.read(row); });
     st.reset();
     co_return rows;
 }
@@ -754,18 +552,18 @@ QCoro::Task<DbStatus> ChatDatabase::clearUnread(int alarmType, QString dataId)
 
 QCoro::Task<DbStatus> ChatDatabase::clearAllLocalChat()
 {
-    if (!m_db.isOpen())
+    if (!m_file.isOpen())
         co_return DbStatus();
-    qv::sqlite::Transaction tx(m_db);
+    qv::sqlite::Transaction tx(m_file.db());
     if (!tx.isActive())
-        co_return sqlError();
+        co_return m_file.sqlError();
     // The index is emptied as a whole rather than row by row.
-    if (!m_db.exec("UPDATE qv_search_index SET next_rowid = -9223372036854775808")
-        || !m_db.exec("DELETE FROM messages") || !m_db.exec("INSERT INTO qv_messages_fts (qv_messages_fts) VALUES ('delete-all')")
-        || !m_db.exec("UPDATE qv_search_index SET next_rowid = 9223372036854775807")
-        || !m_db.exec("DELETE FROM conversations")
-        || !m_db.exec("DELETE FROM qv_failed_sends") || !tx.commit())
-        co_return sqlError();
+    if (!m_file.db().exec("UPDATE qv_search_index SET next_rowid = -9223372036854775808")
+        || !m_file.db().exec("DELETE FROM messages") || !m_file.db().exec("INSERT INTO qv_messages_fts (qv_messages_fts) VALUES ('delete-all')")
+        || !m_file.db().exec("UPDATE qv_search_index SET next_rowid = 9223372036854775807")
+        || !m_file.db().exec("DELETE FROM conversations")
+        || !m_file.db().exec("DELETE FROM qv_failed_sends") || !tx.commit())
+        co_return m_file.sqlError();
     co_return DbStatus();
 }
 
@@ -788,7 +586,7 @@ DbResult<QList<ChatSearchHit>> ChatDatabase::searchNow(const QString &keyword, s
                                                        const std::optional<QString> &peerId)
 {
     using Result = DbResult<QList<ChatSearchHit>>;
-    if (!m_db.isOpen())
+    if (!m_file.isOpen())
         return Result::failure(notInitializedError());
     const QString trimmed = keyword.trimmed();
     if (trimmed.isEmpty())
@@ -798,7 +596,7 @@ DbResult<QList<ChatSearchHit>> ChatDatabase::searchNow(const QString &keyword, s
     // The index narrows the rows; the LIKE below still decides, so the hits
     // are the same with or without it.
     const std::optional<QString> filter =
-        m_searchIndex.progress() ? std::nullopt : m_searchIndex.filterFor(trimmed, scoped);
+        m_file.searchIndex().progress() ? std::nullopt : m_file.searchIndex().filterFor(trimmed, scoped);
     const bool indexed = filter.has_value();
     std::string sql(kSearchHead);
     sql += kSearchCondition;
@@ -808,9 +606,9 @@ DbResult<QList<ChatSearchHit>> ChatDatabase::searchNow(const QString &keyword, s
         sql += kSearchScope;
     sql += kSearchTail;
 
-    Statement st = m_db.prepare(sql);
+    Statement st = m_file.db().prepare(sql);
     if (!st.isValid())
-        return Result::failure(m_db.lastError());
+        return Result::failure(m_file.db().lastError());
     const QString pattern = QLatin1Char('%') + escapeLike(trimmed) + QLatin1Char('%');
     int next = 1;
     st.bind(next++, pattern);
@@ -829,7 +627,7 @@ DbResult<QList<ChatSearchHit>> ChatDatabase::searchNow(const QString &keyword, s
     const int convAlarmType = columns["conv_alarm_type"_L1];
     const int convDataId = columns["conv_data_id"_L1];
     const int convTitle = columns["conv_title"_L1];
-    auto hits = collectRows<ChatSearchHit>(m_db, st, [&](const Statement &row) -> std::optional<ChatSearchHit> {
+    auto hits = collectRows<ChatSearchHit>(m_file.db(), st, [&](const Statement &row) -> std::optional<ChatSearchHit> {
         auto message = messages.read(row);
         if (!message)
             return std::nullopt;

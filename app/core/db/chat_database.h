@@ -7,7 +7,7 @@
 // Main thread. Every operation runs on the calling thread and returns a task
 // that has already finished; callers co_await it as if it ran elsewhere.
 
-#include "app/core/db/chat_search_index.h"
+#include "app/core/db/chat_db_file.h"
 #include "app/core/db/db_result.h"
 #include "app/core/models/chat_message.h"
 #include "app/core/models/chat_search_hit.h"
@@ -21,15 +21,13 @@
 #include <QSet>
 #include <QString>
 
-#include <map>
 #include <memory>
-#include <string>
 #include <optional>
 
 class ChatDatabase
 {
 public:
-    static constexpr int SchemaVersion = 2;
+    static constexpr int SchemaVersion = ChatDbFile::SchemaVersion;
     static constexpr int SearchLimit = 200;
     static constexpr int AroundLimit = 60;
 
@@ -46,19 +44,15 @@ public:
     ChatDatabase(const ChatDatabase &) = delete;
     ChatDatabase &operator=(const ChatDatabase &) = delete;
 
-    // Trimmed; empty becomes "guest"; every character outside 0-9, A-Z, a-z,
-    // "_" and "-" becomes "_". The result is safe as part of a file name.
-    static QString sanitizeUid(const QString &uid);
-    // "quorvex_desktop_chat_<sanitised uid>.db"
-    static QString fileNameFor(const QString &uid);
-    // The file of `uid` inside this database's folder; none for the guest or
-    // when the name would leave the folder.
-    std::optional<QString> filePathFor(const QString &uid) const;
-    QString directory() const;
+    // Where the files live and which one is open: see ChatDbFile.
+    static QString sanitizeUid(const QString &uid) { return ChatDbFile::sanitizeUid(uid); }
+    static QString fileNameFor(const QString &uid) { return ChatDbFile::fileNameFor(uid); }
+    std::optional<QString> filePathFor(const QString &uid) const { return m_file.filePathFor(uid); }
+    QString directory() const { return m_file.directory(); }
 
-    bool isOpen() const { return m_db.isOpen(); }
+    bool isOpen() const { return m_file.isOpen(); }
     // The sanitised uid of the last switch; none before the first one.
-    const std::optional<QString> &currentUid() const { return m_uid; }
+    const std::optional<QString> &currentUid() const { return m_file.currentUid(); }
 
     // Groups the writes made while it lives into one transaction (e.g. a
     // batch of offline messages); rolled back unless committed. A batch made
@@ -109,16 +103,12 @@ public:
                                                                std::optional<QString> peerId = {});
 
     // The message search index of the open file.
-    ChatSearchIndex &searchIndex() { return m_searchIndex; }
+    ChatSearchIndex &searchIndex() { return m_file.searchIndex(); }
 
     // "\" -> "\\", "%" -> "\%", "_" -> "\_", for LIKE ... ESCAPE '\'.
     static QString escapeLike(const QString &keyword);
 
 private:
-    DbStatus switchUserNow(const QString &uid);
-    DbStatus openSchema();
-    // Indexes of our own that keep the per-conversation reads off a full scan.
-    DbStatus ensureReadIndexes();
     // `args` bind to the statement's parameters in order.
     template <typename... Args>
     DbStatus run(std::string_view sql, const Args &...args);
@@ -127,17 +117,9 @@ private:
     DbResult<std::optional<ChatMessage>> firstMessage(std::string_view sql, const QString &arg);
     DbResult<QList<ChatSearchHit>> searchNow(const QString &keyword, std::optional<int> chatType,
                                              const std::optional<QString> &peerId);
-    DbStatus sqlError();
-    // The prepared statement of `sql`, kept while the file stays open.
-    qv::sqlite::Statement &cachedStatement(std::string_view sql);
-    void closeFile();
 
-    QString m_directory;
-    qv::sqlite::Database m_db;
-    std::optional<QString> m_uid;
-    std::map<std::string, qv::sqlite::Statement, std::less<>> m_statements;
+    ChatDbFile m_file;
     int m_openBatches = 0;
-    ChatSearchIndex m_searchIndex{m_db};
 };
 
 // Merges rows of several queries by fingerprint (a later row replaces an
