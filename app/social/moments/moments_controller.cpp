@@ -1,6 +1,7 @@
 #include "app/social/moments/moments_controller.h"
 
 #include "app/im/session/session_controller.h"
+#include "app/social/moments/moment_shared_roster.h"
 #include "app/social/moments/moments_session.h"
 #include "platform/app_config.h"
 #include "platform/log.h"
@@ -47,25 +48,6 @@ QList<MomentsController *> &liveControllers()
 {
     static QList<MomentsController *> controllers;
     return controllers;
-}
-
-// The remarks the user gave their friends, by user: read from the roster of
-// the window that holds one (the main window) and shared with the other
-// windows of the user, whose sessions hold no roster.
-// The friends of each signed-in user as the last window with a roster read
-// them, with the remarks among them: a moments window's session has no roster
-// of its own, so its feed names people and its composer offers an audience
-// from the main window's.
-struct SharedRoster
-{
-    QList<FriendEntity> friends;
-    QHash<QString, QString> remarks;
-};
-
-QHash<QString, SharedRoster> &sharedRosters()
-{
-    static QHash<QString, SharedRoster> rosters;
-    return rosters;
 }
 
 // Owns the window's session adapter next to its controller.
@@ -136,28 +118,12 @@ QString MomentsController::myUid() const
 QList<FriendEntity> MomentsController::friends() const
 {
     QList<FriendEntity> own = m_session ? m_session->friends() : QList<FriendEntity>();
-    return own.isEmpty() ? sharedRosters().value(myUid()).friends : own;
+    return own.isEmpty() ? MomentSharedRoster::friendsOf(myUid()) : own;
 }
 
 MomentPost MomentsController::withShownNames(const MomentPost &post) const
 {
-    const QHash<QString, QString> remarks = sharedRosters().value(myUid()).remarks;
-    if (remarks.isEmpty())
-        return post;
-    const auto named = [&remarks](const QString &uid, const QString &nickname) { return remarks.value(uid, nickname); };
-    MomentPost shown = post;
-    shown.authorNickname = named(post.authorUid, post.authorNickname);
-    for (MomentLikeItem &like : shown.likes)
-        like.nickname = named(like.userUid, like.nickname);
-    QHash<QString, QString> commenters;
-    for (const MomentComment &c : post.comments)
-        commenters.insert(c.commentId, c.userUid);
-    for (MomentComment &c : shown.comments) {
-        c.nickname = named(c.userUid, c.nickname);
-        if (c.isReply() && commenters.contains(c.replyToCommentId))
-            c.replyToNickname = named(commenters.value(c.replyToCommentId), c.replyToNickname);
-    }
-    return shown;
+    return MomentSharedRoster::shownNames(post, myUid());
 }
 
 void MomentsController::emitChanged()
@@ -181,12 +147,7 @@ void MomentsController::onSessionChanged()
         return;
     }
     const QList<FriendEntity> friends = m_session ? m_session->friends() : QList<FriendEntity>();
-    if (!friends.isEmpty() && friends != sharedRosters().value(me).friends) {
-        SharedRoster roster{friends, {}};
-        for (const FriendEntity &f : friends)
-            if (f.remark && !f.remark->isEmpty())
-                roster.remarks.insert(f.userUid, *f.remark);
-        sharedRosters().insert(me, roster);
+    if (!friends.isEmpty() && MomentSharedRoster::share(me, friends)) {
         // Every feed of the user names people anew; composers offer the new list.
         for (MomentsController *c : QList<MomentsController *>(liveControllers()))
             if (c != this && c->m_started && c->myUid() == me)

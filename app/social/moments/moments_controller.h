@@ -65,15 +65,9 @@ public:
     qint64 unreadCount() const { return m_unreadCount; }
     bool started() const { return m_started; }
     bool isPolling() const { return m_poll.isActive(); }
-    int pollIntervalMs() const { return m_poll.interval(); }
-    // Tools and tests shorten the poll.
-    void setPollIntervalMs(int ms) { m_poll.setInterval(ms); }
     // The signed-in user's uid, "" when signed out.
     QString myUid() const;
-    // The post with its people named as the user knows them: a friend by the
-    // remark the user gave them, anyone else by the name the service sent.
-    // The remarks come from the roster of whichever window of the user holds
-    // one (a moments window's session has none of its own).
+    // The post with its people named as the user knows them (MomentSharedRoster).
     MomentPost withShownNames(const MomentPost &post) const;
     // The user's friends, in the roster's order: the window's own roster, or
     // the one another window of the user read (a moments window has none).
