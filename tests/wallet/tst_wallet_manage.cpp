@@ -3,6 +3,7 @@
 // export, sub-wallets, network sync, nodes over fake nodes, custom networks.
 
 #include "app/ui/app_loading_overlay.h"
+#include "app/ui/theme_look.h"
 #include "app/wallet/pages/base/wallet_navigation.h"
 #include "app/wallet/pages/host/wallet_host_layers.h"
 #include "app/wallet/pages/networks/custom_network_pages.h"
@@ -31,10 +32,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 namespace tst_wallet_manage {
 
@@ -279,6 +282,40 @@ private slots:
         QVERIFY(keyPage->keyShown());
         f.nav()->pop();
         QCOMPARE(f.top<WalletDetailPage>(), page);
+    }
+
+    // Warnings made of runs read as sentences in both languages: the English
+    // runs are spaced ("risks.Do not", "Security reminder:Only" ran together),
+    // the Chinese ones, ending in full-width punctuation, are not.
+    void warningRuns_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("joined");
+        QTest::newRow("key en") << "key" << "en" << "risks. Do not take screenshots or save to photo album It is";
+        QTest::newRow("key zh") << "key" << "zh" << "风险。切勿截屏";
+        QTest::newRow("node en") << "node" << "en" << "Security reminder: Only add trusted nodes.";
+        QTest::newRow("node zh") << "node" << "zh" << "安全提醒：";
+    }
+    void warningRuns()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, language);
+        QFETCH(QString, joined);
+        ThemeLook::instance().apply(ThemeLook::instance().mode(), 1.0, language);
+        std::unique_ptr<QWidget> shown;
+        if (page == u"key")
+            shown = std::make_unique<ExportPrikeyPage>(QStringLiteral("key"));
+        else
+            shown = std::make_unique<AddNodeDialog>(AddNodeDialog::OnConfirm{});
+        QString warning;
+        for (QLabel *label : shown->findChildren<QLabel *>())
+            if (label->textFormat() == Qt::RichText)
+                warning += QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+        ThemeLook::instance().apply(ThemeLook::instance().mode(), 1.0, QStringLiteral("zh"));
+        QVERIFY2(warning.contains(joined), qPrintable(warning));
+        if (language == u"zh")
+            QVERIFY2(!warning.contains(joined + u' '), qPrintable(warning));
     }
 
     void batchField_data()

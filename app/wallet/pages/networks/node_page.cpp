@@ -610,13 +610,20 @@ AddNodeDialog::AddNodeDialog(OnConfirm onConfirm, QWidget *parent) : QWidget(par
     box->setSpacing(12);
     box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("add_custom_node")), 16, 16, 600, this));
     auto *warning = new QLabel(this);
-    warning->setTextFormat(Qt::PlainText);
     warning->setWordWrap(true);
     warning->setTextFormat(Qt::RichText);
     warning->setFont(ThemeLook::font(13, 400));
-    warning->setText(QStringLiteral("<span style='color:#FF8F1F;font-weight:600'>%1</span>"
-                                    "<span style='color:#666666'>%2</span>")
-                         .arg(wt(QStringLiteral("security_reminder")).toHtmlEscaped(), wt(QStringLiteral("add_trusted_node_warning")).toHtmlEscaped()));
+    // The lead-in and the warning in the theme's inks (fixed grey was faint on
+    // the dark sheet), a space between them unless the lead-in ends in
+    // full-width punctuation ("Security reminder:Only" ran together).
+    QString lead = wt(QStringLiteral("security_reminder"));
+    if (!lead.isEmpty() && lead.back().unicode() < 0x3000)
+        lead += u' ';
+    warning->setText(QStringLiteral("<span style='color:%3;font-weight:600'>%1</span>"
+                                    "<span style='color:%4'>%2</span>")
+                         .arg(lead.toHtmlEscaped(), wt(QStringLiteral("add_trusted_node_warning")).toHtmlEscaped(),
+                              MobileTone::color(&MobileTone::warning).name(),
+                              MobileTone::color(&MobileTone::textSecondary).name()));
     box->addWidget(warning);
     m_name = manageTextField(wt(QStringLiteral("enter_node_name")), 44, this);
     m_name->setObjectName(QStringLiteral("add-node-name"));

@@ -149,10 +149,17 @@ ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidge
     runs->setTextFormat(Qt::RichText);
     runs->setWordWrap(true);
     runs->setFont(ThemeLook::font(13, 400));
+    // The three runs follow each other as sentences: a run that does not end in
+    // full-width punctuation (the English texts) gets a space after it, so that
+    // "risks." and "Do not" do not run together.
+    const auto run = [](const QString &text, bool last) {
+        const bool closed = last || text.isEmpty() || text.back().unicode() >= 0x3000;
+        return (closed ? text : text + u' ').toHtmlEscaped();
+    };
     runs->setText(QStringLiteral("<span style='color:%4'>%1</span><span style='color:%5'>%2</span>"
                                  "<span style='color:%4'>%3</span>")
-                      .arg(wt(QStringLiteral("export_private_key_hint")).toHtmlEscaped(), wt(QStringLiteral("backup_hint_2")).toHtmlEscaped(),
-                           wt(QStringLiteral("backup_hint_3")).toHtmlEscaped(), MobileTone::color(&MobileTone::textSecondary).name(),
+                      .arg(run(wt(QStringLiteral("export_private_key_hint")), false), run(wt(QStringLiteral("backup_hint_2")), false),
+                           run(wt(QStringLiteral("backup_hint_3")), true), MobileTone::color(&MobileTone::textSecondary).name(),
                            MobileTone::color(&MobileTone::danger).name()));
     wr->addWidget(runs, 1);
     body->addWidget(warning);
