@@ -192,6 +192,8 @@ private slots:
     // The connect and signing sheets show all their rows and both buttons
     // without scrolling in a phone-sized window (typed data is JSON with few
     // blanks: its long runs are cut to the sheet's width, not widening it).
+    // A request longer than the window scrolls its rows; the buttons stay in
+    // sight under them.
     void sheetsFitTheirContent()
     {
         Web3SheetsView view([nav = QPointer<QWidget>(m_f->nav())]() -> QWidget * { return nav; },
@@ -200,7 +202,7 @@ private slots:
         account.address = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
         account.chainType = QStringLiteral("evm");
         account.chainid = m_f->network.chainid;
-        // `tall`: longer than the window, scrolled up and down only.
+        // `tall`: longer than the window, its rows scrolled up and down only.
         auto fits = [this](const char *what, bool tall = false) {
             AppOverlay *sheet = shownSheet();
             QVERIFY2(sheet, what);
@@ -214,9 +216,10 @@ private slots:
             auto *confirm = visibleChild<QAbstractButton>(sheet, QStringLiteral("web3SheetConfirm"));
             QVERIFY2(confirm, what);
             if (tall)
-                scroll->ensureWidgetVisible(confirm);
+                QVERIFY2(scroll->verticalScrollBar()->maximum() > 0, what);
             const QRect shown(confirm->mapTo(sheet, QPoint(0, 0)), confirm->size());
             QVERIFY2(sheet->rect().contains(shown), what);
+            QVERIFY2(!scroll->isAncestorOf(confirm), what);
         };
         auto connect = view.connect(account, PageRequester{QStringLiteral("http://127.0.0.1:5173"), {}});
         fits("connect");
@@ -237,7 +240,7 @@ private slots:
         request.data = QStringLiteral(
             R"({"types":{"EIP712Domain":[{"name":"name","type":"string"},{"name":"chainId","type":"uint256"}],)"
             R"("Mail":[{"name":"contents","type":"string"}]},"primaryType":"Mail","domain":{"name":"Ether Mail",)"
-            R"("chainId":"0x7a69"},"message":{"contents":"Hello, Bob!"}})");
+            R"("chainId":"0x7a69"},"message":{"contents":"%1"}})").arg(QStringLiteral("Hello, Bob! ").repeated(60));
         request.originalMethod = QStringLiteral("eth_signTypedData_v4");
         auto typed = view.sign(account, request, PageRequester{QStringLiteral("http://127.0.0.1:5173"), {}}, {});
         fits("typed data", true);

@@ -71,6 +71,41 @@ protected:
     }
 };
 
+// The scrolling part of a sheet: as tall as its content wants (the sheet is
+// sized from that), shrinking to what the window leaves, so that the buttons
+// under it stay in sight however long a message is.
+class FitScroll : public QScrollArea
+{
+public:
+    explicit FitScroll(QWidget *body, QWidget *parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidget(body);
+        // The panel's own colour shows through (the viewport would take the
+        // window's palette, dark in the dark theme).
+        viewport()->setAutoFillBackground(false);
+        body->setAutoFillBackground(false);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        QWidget *body = widget();
+        if (!body)
+            return 0;
+        return body->hasHeightForWidth() ? body->heightForWidth(width) : body->sizeHint().height();
+    }
+    QSize sizeHint() const override
+    {
+        QWidget *body = widget();
+        return body ? body->sizeHint() : QSize();
+    }
+    QSize minimumSizeHint() const override { return {0, std::min(sizeHint().height(), 60)}; }
+};
+
 // Keeps a sheet's panel sized to its content within the window: placed again
 // whenever the content's layout changes (rows arrive after the first build).
 class SheetPlacer : public QObject
@@ -79,8 +114,7 @@ public:
     SheetPlacer(AppOverlay *overlay, QWidget *panel, QWidget *content)
         : QObject(overlay), m_overlay(overlay), m_panel(panel), m_content(content)
     {
-        // The content's own layout, and its size hint as the scroll area's
-        // viewport hears of it.
+        // The content's own layout, and its size hint as the panel hears of it.
         content->installEventFilter(this);
         if (QWidget *viewport = content->parentWidget())
             viewport->installEventFilter(this);
@@ -134,15 +168,9 @@ AppOverlay *openSheet(QWidget *context, QWidget *content, SheetCloser *closer, b
     auto *panel = new SheetPanel(overlay);
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(15, 15, 15, 15);
-    auto *scroll = new QScrollArea(panel);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
-    // The panel's own colour shows through (the viewport would take the
-    // window's palette, dark in the dark theme).
-    scroll->viewport()->setAutoFillBackground(false);
+    // The content scrolls its own rows and keeps its buttons in sight.
     content->setAutoFillBackground(false);
-    column->addWidget(scroll);
+    column->addWidget(content);
     overlay->setContent(panel);
     auto *placer = new SheetPlacer(overlay, panel, content);
     QObject::connect(overlay, &AppOverlay::dismissed, closer, [closer, dismissible] {
@@ -330,8 +358,14 @@ Web3DialogWidget::Web3DialogWidget(Web3DialogManager *manager, const PageRequest
     setObjectName(QStringLiteral("web3Dialog"));
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    m_body = new QWidget(this);
-    v->addWidget(m_body);
+    v->setSpacing(0);
+    m_body = new QWidget;
+    m_scroll = new FitScroll(m_body, this);
+    v->addWidget(m_scroll, 1);
+    v->addSpacing(3);
+    v->addLayout(buttons(this, m_manager->text(QStringLiteral("cancel"), AppStrings::s(QStringLiteral("web3.sheetCancel"))),
+                         m_manager->text(QStringLiteral("confirm_button"), AppStrings::s(QStringLiteral("web3.sheetConfirm"))),
+                         [this] { emit cancelled(); }, [this] { emit confirmed(); }));
     connect(manager, &Web3DialogManager::changed, this, &Web3DialogWidget::rebuild);
     rebuild();
 }
@@ -419,10 +453,7 @@ void Web3DialogWidget::rebuild()
             v->addWidget(box);
         }
     }
-    v->addSpacing(3);
-    v->addLayout(buttons(m_body, m_manager->text(QStringLiteral("cancel"), AppStrings::s(QStringLiteral("web3.sheetCancel"))),
-                         m_manager->text(QStringLiteral("confirm_button"), AppStrings::s(QStringLiteral("web3.sheetConfirm"))), [this] { emit cancelled(); },
-                         [this] { emit confirmed(); }));
+    m_scroll->updateGeometry();
     updateGeometry();
 }
 
@@ -434,15 +465,20 @@ DappConnectWidget::DappConnectWidget(const QString &address, const PageRequester
     const auto walletKey = [&text](const QString &key) {
         return text(key, wallet::WalletLocalizationsDelegate::textInUiLanguage(key));
     };
+    auto *body = new QWidget;
+    auto *b = new QVBoxLayout(body);
+    b->setContentsMargins(0, 0, 0, 0);
+    b->addWidget(titleWithLeftLine(walletKey(QStringLiteral("dapp_connect_title")), body));
+    b->addSpacing(10);
+    b->addWidget(iconSection(requester, walletKey(QStringLiteral("dapp_connect_request")), body));
+    b->addWidget(detailRow(DetailItem{walletKey(QStringLiteral("wallet_address")), address, std::nullopt}, body));
+    auto *permission =
+        label(walletKey(QStringLiteral("dapp_connect_permission")), 12, MobileTone::color(&MobileTone::hint), 400, body);
+    b->addWidget(permission);
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(titleWithLeftLine(walletKey(QStringLiteral("dapp_connect_title")), this));
-    v->addSpacing(10);
-    v->addWidget(iconSection(requester, walletKey(QStringLiteral("dapp_connect_request")), this));
-    v->addWidget(detailRow(DetailItem{walletKey(QStringLiteral("wallet_address")), address, std::nullopt}, this));
-    auto *permission =
-        label(walletKey(QStringLiteral("dapp_connect_permission")), 12, MobileTone::color(&MobileTone::hint), 400, this);
-    v->addWidget(permission);
+    v->setSpacing(0);
+    v->addWidget(new FitScroll(body, this), 1);
     v->addSpacing(10);
     v->addLayout(buttons(this, text(QStringLiteral("cancel"), AppStrings::s(QStringLiteral("web3.sheetCancel"))),
                          text(QStringLiteral("confirm_button"), AppStrings::s(QStringLiteral("web3.sheetConfirm"))), [this] { emit cancelled(); },

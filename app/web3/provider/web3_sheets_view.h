@@ -70,6 +70,8 @@ private:
     PageRequester m_requester;
     bool m_moreOpen = false;
     QWidget *m_body = nullptr;
+    // The rows scroll here; the buttons stay under it.
+    QWidget *m_scroll = nullptr;
 };
 
 // The content of the connect sheet.
