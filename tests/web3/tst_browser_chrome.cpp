@@ -3,7 +3,9 @@
 // all", the menu sheet's entries, the back action; and only the current tab's
 // page runs (hidden tabs are paused).
 
+#include "app/core/l10n/app_strings.h"
 #include "app/ui/page_tones.h"
+#include "app/ui/theme_look.h"
 #include "app/web3/browser/browser_chrome.h"
 #include "app/web3/browser/browser_controller.h"
 #include "app/web3/browser/browser_page.h"
@@ -15,6 +17,7 @@
 #include "testutil/test_main.h"
 
 #include <QCoroTask>
+#include <QFontMetrics>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -204,6 +207,44 @@ private slots:
         std::sort(shown.begin(), shown.end());
         std::sort(keys.begin(), keys.end());
         QCOMPARE(shown, keys);
+    }
+
+    // Every menu label is shown whole in the phone-sized window: a label of two
+    // lines ("Open in browser") had its second line cut under the tile.
+    void menuLabelsFit_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("zh") << "zh";
+    }
+    void menuLabelsFit()
+    {
+        QFETCH(QString, language);
+        AppStrings::setLanguage(language);
+        FakeWebViewPorts ports;
+        Browser b(1);
+        b.tab(0)->data().quickApp = true;
+        b.controller->setShowRefresh(true);
+        QWidget context;
+        context.resize(390, 700);
+        context.show();
+        showBrowserMenuSheet(&context, b.controller.get());
+        const QFontMetrics metrics(ThemeLook::font(12));
+        int tiles = 0;
+        for (QWidget *tile : context.findChildren<QWidget *>()) {
+            if (!tile->objectName().startsWith(QLatin1String("browserMenu_")))
+                continue;
+            ++tiles;
+            const QString label = tile->accessibleName();
+            QVERIFY2(!label.isEmpty(), qPrintable(tile->objectName()));
+            const int needed =
+                metrics.boundingRect(QRect(0, 0, tile->width(), 1000), Qt::AlignHCenter | Qt::TextWordWrap, label).height();
+            QVERIFY2(needed <= tile->height() - 48, qPrintable(label));
+            const QRect shown(tile->mapTo(&context, QPoint(0, 0)), tile->size());
+            QVERIFY2(context.rect().contains(shown), qPrintable(label));
+        }
+        AppStrings::setLanguage(QStringLiteral("zh"));
+        QCOMPARE(tiles, 6);
     }
 
     // Back: the grid returns to the browser view; a tab without history

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -186,7 +187,14 @@ public:
         : QWidget(parent), m_label(label), m_icon(icon), m_action(std::move(action))
     {
         setCursor(Qt::PointingHandCursor);
-        setFixedSize(64, 76);
+        // Room for a label of two lines under the box ("Open in browser" wraps
+        // in English; a fixed 76 cut its second line).
+        const int twoLines = QFontMetrics(ThemeLook::font(12))
+                                 .boundingRect(QRect(0, 0, 64, 1000), Qt::AlignHCenter, QStringLiteral("A\nA"))
+                                 .height();
+        setFixedSize(64, 48 + twoLines);
+        // Painted: the label is what assistive tools read.
+        setAccessibleName(m_label);
     }
 
 protected:
