@@ -3,8 +3,11 @@
 #include "app/ui/theme_look.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTimer>
+
+#include <cmath>
 
 namespace {
 // The toast's padding and widest box.
@@ -50,17 +53,19 @@ void AppSnackBar::place()
 {
     QWidget *window = parentWidget();
     if (m_look == Look::Toast) {
-        const QFontMetrics fm(ThemeLook::font(14));
-        const QRect text =
-            fm.boundingRect(QRect(0, 0, kToastMaxWidth - 2 * kToastPadX, 1000), Qt::TextWordWrap, m_text);
-        const QSize box(text.width() + 2 * kToastPadX, text.height() + 2 * kToastPadY);
+        // Measured in fractions and rounded up: a box rounded down is a hair
+        // narrower than the text, which then wraps (or elides) where it did not.
+        const QFontMetricsF fm(ThemeLook::font(14));
+        const QRectF text =
+            fm.boundingRect(QRectF(0, 0, kToastMaxWidth - 2 * kToastPadX, 1000), Qt::TextWordWrap, m_text);
+        const QSize box(int(std::ceil(text.width())) + 2 * kToastPadX, int(std::ceil(text.height())) + 2 * kToastPadY);
         setGeometry((window->width() - box.width()) / 2, window->height() * 3 / 4 - box.height() / 2, box.width(),
                     box.height());
         return;
     }
-    const QFontMetrics fm(ThemeLook::font(13));
-    const int width = std::min(window->width() - 48, fm.horizontalAdvance(m_text) + 48);
-    const int height = fm.height() + 28;
+    const QFontMetricsF fm(ThemeLook::font(13));
+    const int width = std::min(window->width() - 48, int(std::ceil(fm.horizontalAdvance(m_text))) + 48);
+    const int height = int(std::ceil(fm.height())) + 28;
     setGeometry((window->width() - width) / 2, window->height() - height - 24, width, height);
 }
 

@@ -178,6 +178,34 @@ private slots:
         QVERIFY(qAbs(second->geometry().center().y() - 600) <= 1); // at three quarters of the area
         QCOMPARE(bar->parentWidget(), &window); // the snack bar sits on the window
     }
+
+    // A snack bar with room to spare shows its whole text, and a toast all
+    // its lines: a box measured in whole pixels was a fraction too narrow and
+    // "Seat requested; waiting for the host" was drawn as "…for the h…".
+    void snackBarAndToastShowTheirWholeText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("seat") << "Seat requested; waiting for the host";
+        QTest::newRow("meeting") << "Meeting not found. Check the meeting ID";
+        QTest::newRow("invite") << "已邀请 1 位好友加入会议";
+        QTest::newRow("long") << "Code sent. Check your inbox and enter the six digits within ten minutes";
+    }
+    void snackBarAndToastShowTheirWholeText()
+    {
+        QFETCH(QString, text);
+        QWidget window;
+        window.resize(1600, 900);
+        window.show();
+        auto *bar = AppSnackBar::show(&window, text);
+        QVERIFY(bar);
+        QCOMPARE(QFontMetrics(ThemeLook::font(13)).elidedText(text, Qt::ElideRight, bar->width() - 48), text);
+        auto *toast = AppSnackBar::toast(&window, text);
+        QVERIFY(toast);
+        const QRect room = toast->rect().adjusted(16, 10, -16, -10);
+        const QRect needed =
+            QFontMetrics(ThemeLook::font(14)).boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, text);
+        QVERIFY2(room.contains(needed), qPrintable(QStringLiteral("%1 in %2x%3").arg(text).arg(room.width()).arg(room.height())));
+    }
 };
 
 QV_TEST_MAIN(TestUiKitControls)
