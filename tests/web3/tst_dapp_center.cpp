@@ -243,6 +243,26 @@ private slots:
         QVERIFY(page.findChild<QWidget *>(QStringLiteral("dappListEmpty"))->isVisible());
     }
 
+    // The catalogue's count under its title: one service in the singular.
+    void countedSubtitle_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("one") << 1 << "1 service";
+        QTest::newRow("two") << 2 << "2 services";
+    }
+    void countedSubtitle()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, subtitle);
+        FakeDappCenterPort port;
+        for (int i = 0; i < count; ++i)
+            port.catalogue << dapp(QString::number(i + 1));
+        DappCenterHome home(port);
+        QCoro::waitFor(home.loadList(true));
+        QCOMPARE(home.subtitleText(), subtitle);
+    }
+
     // Opening: a window that opened reloads the authorizations 600 ms later;
     // a refused one does not. An ad for an unlisted DApp is fetched by id;
     // a URL ad with an empty label uses its internal name.
