@@ -2,6 +2,7 @@
 // modes, the provider probe, sending codes under the gate, signing in, and
 // the two layouts.
 #include "app/core/l10n/app_strings.h"
+#include "app/shell/login/login_email_form.h"
 #include "app/shell/login/login_mode_link.h"
 #include "app/shell/login/login_page.h"
 #include "app/shell/login/login_page_widgets.h"
@@ -30,9 +31,10 @@ QString snackText(QWidget *page)
 std::unique_ptr<LoginPage> startedPage(FakeLoginSession &session, bool qr = false)
 {
     auto page = std::make_unique<LoginPage>(&session, false);
-    page->codeJustSentMs = 20;
-    page->inviteCheckMs = 5;
-    page->countdownTimer().tickMs = 60'000; // stays put unless a test shortens it
+    LoginEmailForm *form = page->emailForm();
+    form->codeJustSentMs = 20;
+    form->inviteCheckMs = 5;
+    form->countdownTimer().tickMs = 60'000; // stays put unless a test shortens it
     page->resize(1000, 800);
     page->show();
     if (!QTest::qWaitFor([&] { return !page->configLoading(); }))
@@ -143,9 +145,10 @@ private slots:
         session.savedEmail = QStringLiteral("saved@x.io");
         auto page = startedPage(session, true);
         QVERIFY(page);
+        LoginEmailForm *form = page->emailForm();
         QVERIFY(page->qrMode());
         QCOMPARE(session.qrStarts, 1);
-        QCOMPARE(page->emailField()->text(), QStringLiteral("saved@x.io"));
+        QCOMPARE(form->emailField()->text(), QStringLiteral("saved@x.io"));
         QVERIFY(page->qrCard()->isVisible());
         QCOMPARE(page->modeLink()->label(), QStringLiteral("Use email instead"));
 
@@ -153,7 +156,7 @@ private slots:
         page->modeLink()->click();
         QVERIFY(!page->qrMode());
         QCOMPARE(session.qrStops, 1);
-        QVERIFY(page->form()->isVisible());
+        QVERIFY(page->emailForm()->isVisible());
         page->setQrMode(true);
         QCOMPARE(session.qrStarts, 2);
 
@@ -172,30 +175,31 @@ private slots:
         FakeLoginSession session;
         auto page = startedPage(session);
         QVERIFY(page);
-        QCOMPARE(page->provider(), QStringLiteral("halvento"));
-        QVERIFY(page->productSwitcher()->isVisible());
+        LoginEmailForm *form = page->emailForm();
+        QCOMPARE(form->provider(), QStringLiteral("halvento"));
+        QVERIFY(form->productSwitcher()->isVisible());
 
         // The user goes back to halvento; a later probe without it falls back.
-        page->switchProvider(QStringLiteral("quorvex"));
-        page->switchProvider(QStringLiteral("halvento"));
+        form->switchProvider(QStringLiteral("quorvex"));
+        form->switchProvider(QStringLiteral("halvento"));
         session.partnerAnswer = false;
         page->probeLoginEntries();
         QTRY_VERIFY(!page->configLoading());
-        QCOMPARE(page->provider(), QStringLiteral("quorvex"));
-        QVERIFY(!page->productSwitcher()->isVisible());
+        QCOMPARE(form->provider(), QStringLiteral("quorvex"));
+        QVERIFY(!form->productSwitcher()->isVisible());
 
         // Failure shows the status with a retry, which probes again.
         session.entry = LoginEntryConfig{true, false, false};
         page->probeLoginEntries();
         QTRY_VERIFY(page->configFailed());
-        QVERIFY(!page->form()->isVisible());
+        QVERIFY(!page->emailForm()->isVisible());
         QVERIFY(page->configStatus()->isVisible());
         auto *retry = page->findChild<LoginPressable *>(QStringLiteral("login-config-retry"));
         QVERIFY(retry && retry->isVisible());
         session.entry = LoginEntryConfig{true, true, false};
         const int before = session.entryFetches;
         retry->click();
-        QTRY_VERIFY(page->form()->isVisible());
+        QTRY_VERIFY(page->emailForm()->isVisible());
         QCOMPARE(session.entryFetches, before + 1);
     }
 
@@ -205,8 +209,9 @@ private slots:
         session.entry = LoginEntryConfig{true, true, false};
         auto page = startedPage(session);
         QVERIFY(page);
-        QCOMPARE(page->provider(), QStringLiteral("quorvex"));
-        QVERIFY(!page->productSwitcher()->isVisible());
+        LoginEmailForm *form = page->emailForm();
+        QCOMPARE(form->provider(), QStringLiteral("quorvex"));
+        QVERIFY(!form->productSwitcher()->isVisible());
     }
 
     void sendingCodesFollowsTheGate()
@@ -214,42 +219,43 @@ private slots:
         FakeLoginSession session;
         auto page = startedPage(session);
         QVERIFY(page);
-        SendCodeButton *button = page->sendCodeButton();
+        LoginEmailForm *form = page->emailForm();
+        SendCodeButton *button = form->sendCodeButton();
 
-        page->emailField()->edit()->setText(QStringLiteral("not-an-address"));
-        page->sendCode();
+        form->emailField()->edit()->setText(QStringLiteral("not-an-address"));
+        form->sendCode();
         QCOMPARE(snackText(page.get()), QStringLiteral("Please enter a valid email address"));
         QVERIFY(session.sentTo.isEmpty());
 
-        page->emailField()->edit()->setText(QStringLiteral(" a@x.io "));
-        page->sendCode();
+        form->emailField()->edit()->setText(QStringLiteral(" a@x.io "));
+        form->sendCode();
         QTRY_COMPARE(session.sentTo, QStringList{QStringLiteral("a@x.io")});
         QCOMPARE(session.sentProviders, QStringList{QStringLiteral("halvento")});
         QCOMPARE(snackText(page.get()), QStringLiteral("Code sent"));
-        QCOMPARE(page->countdown(), 60);
+        QCOMPARE(form->countdown(), 60);
         QCOMPARE(button->label(), QStringLiteral("Sent"));
         QTRY_COMPARE(button->label(), QStringLiteral("Resend in 60s"));
         QVERIFY(button->busy());
 
         // The same address again: refused without a request.
-        page->emailField()->edit()->setText(QStringLiteral("A@X.IO"));
-        page->sendCode();
+        form->emailField()->edit()->setText(QStringLiteral("A@X.IO"));
+        form->sendCode();
         QTest::qWait(20);
         QCOMPARE(session.sentTo.size(), 1);
 
         // Another address may get one while the countdown runs.
-        page->emailField()->edit()->setText(QStringLiteral("b@x.io"));
+        form->emailField()->edit()->setText(QStringLiteral("b@x.io"));
         QCOMPARE(button->label(), QStringLiteral("Get Code"));
-        page->sendCode();
+        form->sendCode();
         QTRY_COMPARE(session.sentTo.size(), 2);
 
         // A refused request shows the session's error.
         session.sendOk = false;
         session.error = QStringLiteral("Too many codes");
-        page->emailField()->edit()->setText(QStringLiteral("c@x.io"));
-        page->sendCode();
+        form->emailField()->edit()->setText(QStringLiteral("c@x.io"));
+        form->sendCode();
         QTRY_COMPARE(snackText(page.get()), QStringLiteral("Too many codes"));
-        QCOMPARE(page->countdown(), 60);
+        QCOMPARE(form->countdown(), 60);
     }
 
     void countdownEndsAndSwitchingProviderResets()
@@ -258,27 +264,28 @@ private slots:
         session.cooldown = 0;
         auto page = startedPage(session);
         QVERIFY(page);
-        page->emailField()->edit()->setText(QStringLiteral("a@x.io"));
-        page->sendCode();
-        QTRY_COMPARE(page->countdown(), 60);
+        LoginEmailForm *form = page->emailForm();
+        form->emailField()->edit()->setText(QStringLiteral("a@x.io"));
+        form->sendCode();
+        QTRY_COMPARE(form->countdown(), 60);
 
-        page->codeField()->edit()->setText(QStringLiteral("123"));
-        page->setInviteExpanded(true);
-        page->inviteField()->edit()->setText(QStringLiteral("abc"));
-        page->switchProvider(QStringLiteral("quorvex"));
-        QCOMPARE(page->countdown(), 0);
-        QVERIFY(page->sendGate().sentEmails().isEmpty());
-        QVERIFY(page->codeField()->text().isEmpty());
-        QVERIFY(page->inviteField()->text().isEmpty());
-        QVERIFY(!page->inviteExpanded());
-        QCOMPARE(int(page->inviteHint()), int(LoginRules::InviteHint::Idle));
+        form->codeField()->edit()->setText(QStringLiteral("123"));
+        form->setInviteExpanded(true);
+        form->inviteField()->edit()->setText(QStringLiteral("abc"));
+        form->switchProvider(QStringLiteral("quorvex"));
+        QCOMPARE(form->countdown(), 0);
+        QVERIFY(form->sendGate().sentEmails().isEmpty());
+        QVERIFY(form->codeField()->text().isEmpty());
+        QVERIFY(form->inviteField()->text().isEmpty());
+        QVERIFY(!form->inviteExpanded());
+        QCOMPARE(int(form->inviteHint()), int(LoginRules::InviteHint::Idle));
 
-        page->sendCode();
+        form->sendCode();
         QTRY_COMPARE(session.sentTo.size(), 2);
-        page->countdownTimer().tickMs = 1;
-        page->countdownTimer().start(2);
-        QTRY_COMPARE(page->countdown(), 0);
-        QCOMPARE(page->sendCodeButton()->label(), QStringLiteral("Get Code"));
+        form->countdownTimer().tickMs = 1;
+        form->countdownTimer().start(2);
+        QTRY_COMPARE(form->countdown(), 0);
+        QCOMPARE(form->sendCodeButton()->label(), QStringLiteral("Get Code"));
     }
 
     void signingIn_data()
@@ -306,14 +313,15 @@ private slots:
         FakeLoginSession session;
         auto page = startedPage(session);
         QVERIFY(page);
-        page->emailField()->edit()->setText(email);
-        page->codeField()->edit()->setText(code);
+        LoginEmailForm *form = page->emailForm();
+        form->emailField()->edit()->setText(email);
+        form->codeField()->edit()->setText(code);
         if (!invite.isEmpty()) {
-            page->setInviteExpanded(true);
-            page->inviteField()->edit()->setText(invite);
-            QTRY_VERIFY(page->inviteHint() != LoginRules::InviteHint::Checking);
+            form->setInviteExpanded(true);
+            form->inviteField()->edit()->setText(invite);
+            QTRY_VERIFY(form->inviteHint() != LoginRules::InviteHint::Checking);
         }
-        page->login();
+        form->login();
         QTest::qWait(10);
         QFETCH(bool, signs);
         QFETCH(QString, referral);
@@ -328,8 +336,8 @@ private slots:
             QCOMPARE(login.referral, referral == u"-" ? std::nullopt : std::optional<QString>(referral));
             QCOMPARE(login.provider, QStringLiteral("halvento"));
         }
-        QCOMPARE(page->emailField()->error(), emailError);
-        QCOMPARE(page->codeField()->error(), codeError);
+        QCOMPARE(form->emailField()->error(), emailError);
+        QCOMPARE(form->codeField()->error(), codeError);
         QCOMPARE(snackText(page.get()), snack);
     }
 
@@ -339,17 +347,18 @@ private slots:
         session.loginOk = false;
         auto page = startedPage(session);
         QVERIFY(page);
-        page->emailField()->edit()->setText(QStringLiteral("a@x.io"));
-        page->codeField()->edit()->setText(QStringLiteral("1"));
-        page->login();
+        LoginEmailForm *form = page->emailForm();
+        form->emailField()->edit()->setText(QStringLiteral("a@x.io"));
+        form->codeField()->edit()->setText(QStringLiteral("1"));
+        form->login();
         QTRY_COMPARE(snackText(page.get()), QStringLiteral("Sign in failed"));
-        QVERIFY(!page->errorBanner()->isVisible());
+        QVERIFY(!form->errorBanner()->isVisible());
 
         session.error = QStringLiteral("Code expired");
         session.notify();
-        QVERIFY(page->errorBanner()->isVisible());
-        QCOMPARE(page->errorBanner()->text(), QStringLiteral("Code expired"));
-        page->login();
+        QVERIFY(form->errorBanner()->isVisible());
+        QCOMPARE(form->errorBanner()->text(), QStringLiteral("Code expired"));
+        form->login();
         QTRY_COMPARE(snackText(page.get()), QStringLiteral("Code expired"));
     }
 

@@ -8,6 +8,7 @@
 #include "app/im/session/session_controller.h"
 #include "app/shell/entry/app_entry.h"
 #include "app/shell/home/home_shell.h"
+#include "app/shell/login/login_email_form.h"
 #include "app/shell/login/login_page.h"
 #include "app/shell/login/login_page_widgets.h"
 #include "app/shell/entry/window_wiring.h"
@@ -75,11 +76,11 @@ void TstDevserverApp::signsInOnTheLoginPageAndChats()
     login->setQrMode(false);
     QTRY_VERIFY_WITH_TIMEOUT(!login->configLoading(), 10000);
     QVERIFY(!login->configFailed());
-    login->emailField()->edit()->setText(QStringLiteral("grace@example.org"));
-    login->sendCode();
-    QTRY_VERIFY_WITH_TIMEOUT(login->codeJustSent(), 10000);
-    login->codeField()->edit()->setText(QStringLiteral("123456"));
-    login->login();
+    login->emailForm()->emailField()->edit()->setText(QStringLiteral("grace@example.org"));
+    login->emailForm()->sendCode();
+    QTRY_VERIFY_WITH_TIMEOUT(login->emailForm()->codeJustSent(), 10000);
+    login->emailForm()->codeField()->edit()->setText(QStringLiteral("123456"));
+    login->emailForm()->login();
 
     // The shell, with the seeded conversations in the list.
     HomeShell *shell = nullptr;

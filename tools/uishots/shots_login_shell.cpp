@@ -10,6 +10,7 @@
 #include "app/core/theme/theme_controller.h"
 #include "app/core/window_hooks.h"
 #include "app/shell/home/home_shell.h"
+#include "app/shell/login/login_email_form.h"
 #include "app/shell/login/login_page.h"
 #include "app/shell/session/session_port.h"
 #include "app/im/account/auth_provider_gate.h"
@@ -176,7 +177,7 @@ QV_UISHOT(login_email_narrow, 420, 900)
 {
     auto *fixture = session(QStringLiteral("waiting"), QStringLiteral("Verification code is wrong or has expired"));
     auto *page = static_cast<LoginPage *>(loginPage(fixture, false));
-    page->setInviteExpanded(true);
+    page->emailForm()->setInviteExpanded(true);
     return page;
 }
 

@@ -1,39 +1,27 @@
-// The login page's widgets: both layouts, the main column, the e-mail form,
-// the provider status and the invite section, and sync(), which brings them in
+// The login page's widgets: both layouts, the main column with the QR card,
+// the provider status and the e-mail form, and sync(), which brings them in
 // line with the page's state.
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
 #include "app/ui/theme_fill.h"
 #include "app/ui/window_chrome.h"
+#include "app/shell/login/login_email_form.h"
 #include "app/shell/login/login_mode_link.h"
 #include "app/shell/login/login_page.h"
 #include "app/shell/login/login_page_widgets.h"
-#include "app/shell/login/product_switcher.h"
 #include "app/shell/login/qr_login_card.h"
 #include "app/shell/session/session_port.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
-#include <QGraphicsOpacityEffect>
 #include <QStackedLayout>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr uint kIconConfigFailed = 0xF02BD;
-constexpr uint kIconEmail = 0xF89B;
-constexpr uint kIconCode = 0xF2AA;
-constexpr uint kIconInfo = 0xF888;
-constexpr uint kIconInvite = 0xEF75;
-constexpr uint kIconChevronOpen = 0xF82E;
-constexpr uint kIconChevronClosed = 0xF82B;
-constexpr uint kIconChecking = 0xE325;
-constexpr uint kIconReady = 0xE15A;
-constexpr uint kIconError = 0xE238;
 
 using LoginLook::text;
 
@@ -90,81 +78,6 @@ private:
     QString m_key;
 };
 
-// The invite section's toggle row: icon, label, chevron.
-class InviteToggle : public LoginPressable
-{
-public:
-    std::function<QString()> label;
-    bool open = false;
-
-    explicit InviteToggle(QWidget *parent = nullptr)
-        : LoginPressable(parent)
-    {
-        setObjectName(QStringLiteral("login-invite-toggle"));
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        ThemeLook::follow(this, [this] {
-            updateGeometry();
-            update();
-        });
-    }
-    QSize sizeHint() const override
-    {
-        return {200, int(std::ceil(QFontMetricsF(ThemeLook::font(13, 500)).height())) + 12};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = QColor::fromRgba(hovered() ? LoginTone::textStrong() : LoginTone::textMuted());
-        const qreal mid = height() / 2.0;
-        AppIcons::paint(p, QRectF(0, mid - 7.5, 15, 15), kIconInvite, colour);
-        const QFont font = ThemeLook::font(13, 500);
-        const QString shown = label ? label() : QString();
-        const qreal textWidth = QFontMetricsF(font).horizontalAdvance(shown);
-        p.setFont(font);
-        p.setPen(colour);
-        p.drawText(QRectF(21, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
-        AppIcons::paint(p, QRectF(21 + textWidth + 6, mid - 9, 18, 18), open ? kIconChevronOpen : kIconChevronClosed,
-                        colour);
-    }
-};
-
-// The invite status line: an icon at 14 and the text at 12 in one colour.
-class InviteStatusLine : public QWidget
-{
-public:
-    uint icon = 0;
-    QString text;
-    QRgb (*colour)() = &LoginTone::textMuted;
-
-    InviteStatusLine()
-    {
-        setObjectName(QStringLiteral("login-invite-status"));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override { return {200, std::max(16, int(QFontMetricsF(ThemeLook::font(12)).height()) + 2)}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor c = QColor::fromRgba(colour());
-        AppIcons::paint(p, QRectF(0, (height() - 14) / 2.0, 14, 14), icon, c);
-        p.setFont(ThemeLook::font(12));
-        p.setPen(c);
-        p.drawText(QRectF(20, 0, width() - 20, height()), Qt::AlignVCenter | Qt::AlignLeft, text);
-    }
-};
-
-AppLabel *fieldLabel(const QString &key)
-{
-    return AppLabel::key(key, text(13, 600, &LoginTone::textStrong));
-}
-
 } // namespace
 
 void LoginPage::build()
@@ -185,7 +98,8 @@ void LoginPage::build()
     main->addWidget(m_qrCard);
     m_configStatus = buildConfigStatus();
     main->addWidget(m_configStatus, 0, Qt::AlignHCenter);
-    m_form = buildForm();
+    m_form = new LoginEmailForm(m_session, m_reduceMotion);
+    connect(m_form, &LoginEmailForm::synced, this, &LoginPage::fitMainColumn);
     main->addWidget(m_form);
     main->addSpacing(20);
     m_modeLink = new LoginModeLink(m_qrMode, [this](bool qr) { setQrMode(qr); });
@@ -335,133 +249,6 @@ QWidget *LoginPage::buildConfigStatus()
     return status;
 }
 
-QWidget *LoginPage::buildForm()
-{
-    auto *form = new QWidget;
-    form->setObjectName(QStringLiteral("login-form"));
-    form->setMaximumWidth(400);
-    form->setMinimumWidth(320);
-    auto *box = new QVBoxLayout(form);
-    box->setContentsMargins(8, 8, 8, 0);
-    box->setSpacing(0);
-    box->addWidget(AppLabel::key(QStringLiteral("login.welcome"), text(12, 500, &LoginTone::textMuted, 0, 0.2)));
-    box->addSpacing(6);
-    m_providerTitle = new AppLabel(text(20, 600, &LoginTone::textStrong, 1.3, -0.2), [this] {
-        return AppStrings::s(m_provider == kProviderQuorvex ? QStringLiteral("login.subtitleQuorvex")
-                                                           : QStringLiteral("login.subtitleHalvento"));
-    });
-    m_providerTitle->setObjectName(QStringLiteral("login-provider-title"));
-    box->addWidget(m_providerTitle);
-    m_shownProvider = m_provider;
-    m_titleFade = new QVariantAnimation(m_providerTitle);
-    m_titleFade->setDuration(280);
-    m_titleFade->setStartValue(0.0);
-    m_titleFade->setEndValue(1.0);
-    connect(m_titleFade, &QVariantAnimation::valueChanged, m_providerTitle, [this](const QVariant &v) {
-        if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_providerTitle->graphicsEffect()))
-            effect->setOpacity(v.toReal());
-    });
-    connect(m_titleFade, &QVariantAnimation::finished, m_providerTitle,
-            [this] { m_providerTitle->setGraphicsEffect(nullptr); });
-
-    m_switcherBox = new QWidget;
-    auto *switcherBox = new QVBoxLayout(m_switcherBox);
-    switcherBox->setContentsMargins(0, 16, 0, 0);
-    m_switcher = new ProductSwitcher(m_provider, [this](const QString &p) { switchProvider(p); });
-    m_switcher->setReduceMotion(m_reduceMotion);
-    switcherBox->addWidget(m_switcher);
-    box->addWidget(m_switcherBox);
-
-    box->addSpacing(28);
-    box->addWidget(fieldLabel(QStringLiteral("login.email")));
-    box->addSpacing(8);
-    m_email = new LoginField(kIconEmail, QStringLiteral("name@example.com"));
-    m_email->setObjectName(QStringLiteral("login-email"));
-    m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    connect(m_email->edit(), &QLineEdit::textChanged, this, &LoginPage::sync);
-    box->addWidget(m_email);
-    box->addSpacing(18);
-    box->addWidget(fieldLabel(QStringLiteral("login.code")));
-    box->addSpacing(8);
-    auto *codeRow = new QHBoxLayout;
-    codeRow->setSpacing(10);
-    m_code = new LoginField(kIconCode, AppStrings::s(QStringLiteral("login.codeHint")));
-    m_code->setObjectName(QStringLiteral("login-code"));
-    m_code->edit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), m_code));
-    m_code->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
-    connect(m_code->edit(), &QLineEdit::returnPressed, this, &LoginPage::login);
-    codeRow->addWidget(m_code, 1, Qt::AlignTop);
-    m_sendButton = new SendCodeButton;
-    connect(m_sendButton, &LoginPressable::clicked, this, &LoginPage::sendCode);
-    codeRow->addWidget(m_sendButton, 0, Qt::AlignTop);
-    box->addLayout(codeRow);
-    box->addSpacing(8);
-    box->addWidget(buildInviteSection());
-
-    m_bannerBox = new QWidget;
-    auto *bannerBox = new QVBoxLayout(m_bannerBox);
-    bannerBox->setContentsMargins(0, 12, 0, 0);
-    m_banner = new LoginErrorBanner;
-    bannerBox->addWidget(m_banner);
-    box->addWidget(m_bannerBox);
-
-    box->addSpacing(20);
-    m_submit = new SubmitButton;
-    connect(m_submit, &LoginPressable::clicked, this, &LoginPage::login);
-    box->addWidget(m_submit);
-    box->addSpacing(14);
-    auto *footer = new QHBoxLayout;
-    footer->setSpacing(6);
-    footer->addStretch(1);
-    footer->addWidget(new AppIconView(kIconInfo, 13, &LoginTone::textMuted));
-    footer->addWidget(AppLabel::key(QStringLiteral("login.subtitle"), text(12, 400, &LoginTone::textMuted, 1.4)));
-    footer->addStretch(1);
-    box->addLayout(footer);
-
-    ThemeLook::follow(form, [this] {
-        m_code->edit()->setPlaceholderText(AppStrings::s(QStringLiteral("login.codeHint")));
-        sync();
-    });
-    return form;
-}
-
-QWidget *LoginPage::buildInviteSection()
-{
-    auto *section = new QWidget;
-    auto *box = new QVBoxLayout(section);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(0);
-    auto *toggle = new InviteToggle;
-    toggle->label = [this] {
-        const bool referral = m_provider != kProviderQuorvex;
-        if (m_inviteExpanded)
-            return AppStrings::s(referral ? QStringLiteral("login.referralHide") : QStringLiteral("login.inviteHide"));
-        return AppStrings::s(referral ? QStringLiteral("login.referralShow") : QStringLiteral("login.inviteShow"));
-    };
-    m_inviteToggle = toggle;
-    connect(toggle, &LoginPressable::clicked, this, [this] { setInviteExpanded(!m_inviteExpanded); });
-    box->addWidget(toggle);
-
-    m_inviteBody = new QWidget;
-    auto *body = new QVBoxLayout(m_inviteBody);
-    body->setContentsMargins(0, 4, 0, 4);
-    body->setSpacing(0);
-    m_invite = new LoginField(kIconInvite, QString());
-    m_invite->setObjectName(QStringLiteral("login-invite"));
-    m_invite->setTextLook(1.2, true);
-    connect(m_invite->edit(), &QLineEdit::textChanged, this, &LoginPage::onInviteChanged);
-    body->addWidget(m_invite);
-    m_inviteStatus = new InviteStatusLine;
-    auto *statusBox = new QWidget;
-    auto *statusLayout = new QVBoxLayout(statusBox);
-    statusLayout->setContentsMargins(0, 8, 0, 0);
-    statusLayout->addWidget(m_inviteStatus);
-    body->addWidget(statusBox);
-    box->addWidget(m_inviteBody);
-    m_inviteBody->hide();
-    return section;
-}
-
 void LoginPage::sync()
 {
     if (!m_form)
@@ -477,65 +264,6 @@ void LoginPage::sync()
     m_configRetry->setVisible(m_configFailed);
     m_configText->refresh();
 
-    m_providerTitle->refresh();
-    if (m_provider != m_shownProvider) {
-        m_shownProvider = m_provider;
-        if (animate() && m_providerTitle->isVisible()) {
-            auto *effect = new QGraphicsOpacityEffect(m_providerTitle);
-            effect->setOpacity(0);
-            m_providerTitle->setGraphicsEffect(effect);
-            m_titleFade->stop();
-            m_titleFade->start();
-        }
-    }
-    m_switcherBox->setVisible(m_halventoAvailable && m_quorvexAvailable);
-    m_switcher->setProvider(m_provider, isVisible());
-
-    const int countdown = m_countdown.remaining();
-    const bool locked = m_sendGate.isLocked(countdown, m_email->text());
-    m_sendButton->setState(m_session && m_session->sendingCode(), locked, m_codeJustSent, countdown);
-    m_sendButton->update();
-
-    auto *toggle = static_cast<InviteToggle *>(m_inviteToggle);
-    toggle->open = m_inviteExpanded;
-    toggle->update();
-    m_inviteBody->setVisible(m_inviteExpanded);
-    const bool referral = m_provider != kProviderQuorvex;
-    m_invite->edit()->setPlaceholderText(
-        AppStrings::s(referral ? QStringLiteral("login.referralCode") : QStringLiteral("login.inviteCode")));
-    auto *status = static_cast<InviteStatusLine *>(m_inviteStatus);
-    status->parentWidget()->setVisible(m_inviteHint != LoginRules::InviteHint::Idle);
-    switch (m_inviteHint) {
-    case LoginRules::InviteHint::Idle:
-        break;
-    case LoginRules::InviteHint::Checking:
-        status->icon = kIconChecking;
-        status->text = AppStrings::s(QStringLiteral("login.inviteChecking"));
-        status->colour = &LoginTone::textMuted;
-        break;
-    case LoginRules::InviteHint::Ready:
-        status->icon = kIconReady;
-        status->text = AppStrings::s(referral ? QStringLiteral("login.referralReady") : QStringLiteral("login.inviteReady"));
-        status->colour = &LoginTone::success;
-        break;
-    case LoginRules::InviteHint::Invalid:
-        status->icon = kIconError;
-        status->text = AppStrings::s(QStringLiteral("login.inviteInvalidFormat"));
-        status->colour = &LoginTone::danger;
-        break;
-    }
-    status->update();
-
-    const std::optional<QString> error = m_session ? m_session->lastError() : std::nullopt;
-    const bool hasError = error && !error->isEmpty();
-    m_bannerBox->setVisible(hasError);
-    m_banner->setText(hasError ? *error : QString());
-    m_submit->setLoading(m_session && m_session->signingIn());
-    fitMainColumn();
+    // The form's sync ends in fitting the column.
+    m_form->sync();
 }
-
-bool LoginPage::animate() const
-{
-    return !m_reduceMotion && ThemeLook::animationsEnabled() && isVisible();
-}
-
