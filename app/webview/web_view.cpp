@@ -5,10 +5,7 @@
 #include "app/ui/empty_state.h"
 #include "app/webview/web_engine_loader.h"
 #include "platform/window_context.h"
-#include "platform/log.h"
 
-#include <QDebug>
-#include <QEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -33,7 +30,12 @@ void WebView::setPortFactory(PortFactory factory)
     portFactory() = std::move(factory);
 }
 
-WebView::WebView(const WebViewOptions &options, QWidget *parent) : QWidget(parent)
+WebView::WebView(const WebViewOptions &options, QWidget *parent)
+    : QWidget(parent)
+    , m_runState(new WebViewRunState(this, [this](bool running) {
+        if (m_port)
+            m_port->setActive(running);
+    }))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -104,16 +106,6 @@ WebView::~WebView()
         m_port->setEvents({});
 }
 
-void WebView::addHandler(const QString &name, WebHandler handler, const QString &requiredOrigin)
-{
-    m_handlers.insert(name, Registered{std::move(handler), requiredOrigin});
-}
-
-void WebView::removeHandler(const QString &name)
-{
-    m_handlers.remove(name);
-}
-
 void WebView::onHandlerCalled(const QString &name, const QString &argsJson, const QUrl &pageUrl,
                               const QString &callId)
 {
@@ -125,15 +117,7 @@ void WebView::onHandlerCalled(const QString &name, const QString &argsJson, cons
         *answered = true;
         self->m_port->replyToHandler(callId, resultJson.isEmpty() ? QStringLiteral("null") : resultJson);
     };
-    const QString origin = pageOriginOf(pageUrl);
-    const auto it = m_handlers.constFind(name);
-    if (it == m_handlers.constEnd() || (!it->requiredOrigin.isEmpty() && it->requiredOrigin != origin)) {
-        qv::log::write(qv::log::webview(), qv::log::Level::Debug, u"[WebView] ", QStringLiteral("no handler %1 for %2").arg(name, origin));
-        reply(QStringLiteral("null"));
-        return;
-    }
-    const WebHandler handler = it->handler; // the handler may remove itself
-    handler(WebHandlerCall{name, argsJson, pageUrl, origin}, reply);
+    m_handlers.dispatch(name, argsJson, pageUrl, reply);
 }
 
 void WebView::load(const QUrl &url)
@@ -239,61 +223,6 @@ void WebView::screenshotJpeg(int quality, int timeoutMs, std::function<void(cons
     });
 }
 
-void WebView::setActive(bool active)
-{
-    m_active = active;
-    applyActive();
-}
-
-void WebView::setPausedWithWindow(bool on)
-{
-    m_followWindow = on;
-    if (on)
-        watchWindowState();
-    applyActive();
-}
-
-void WebView::applyActive()
-{
-    const bool running = m_active && (!m_followWindow || m_windowShown);
-    if (running == m_applied)
-        return;
-    m_applied = running;
-    if (m_port)
-        m_port->setActive(running);
-}
-
-// The window's state decides while the view follows it: minimised or hidden
-// pauses the page, shown again resumes it.
-void WebView::watchWindowState()
-{
-    QWidget *top = window();
-    if (!m_followWindow || !top || top == this || top == m_watchedWindow)
-        return;
-    if (m_watchedWindow)
-        m_watchedWindow->removeEventFilter(this);
-    m_watchedWindow = top;
-    top->installEventFilter(this);
-    m_windowShown = top->isVisible() && !top->isMinimized();
-    applyActive();
-}
-
-bool WebView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_watchedWindow
-        && (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Show
-            || event->type() == QEvent::Hide)) {
-        const bool shown = m_watchedWindow->isVisible() && !m_watchedWindow->isMinimized();
-        if (shown != m_windowShown) {
-            m_windowShown = shown;
-            qv::log::write(qv::log::webview(), qv::log::Level::Debug, u"",
-                           shown ? QStringLiteral("didChangeAppLifecycle resume") : QStringLiteral("didChangeAppLifecycle pause"));
-            applyActive();
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void WebView::setAudioMuted(bool muted)
 {
     if (m_port)
@@ -325,7 +254,7 @@ void WebView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     watchWindowClose();
-    watchWindowState();
+    m_runState->watchWindow();
 }
 
 void WebView::watchWindowClose()

@@ -5,38 +5,24 @@
 //
 // Making the first WebView loads the web engine (WebEngineLoader); nothing
 // earlier does. The page may call named handlers through
-// window.qvWebView.callHandler(name, ...args); each handler is registered per
-// view, may be bound to one origin, and learns the origin of the calling page
-// from the engine, never from the page. A page that calls a name that is not
-// registered here, or that is not of the handler's origin, reaches nothing
-// and its promise settles with null.
+// window.qvWebView.callHandler(name, ...args), registered on the view's
+// handlers (WebHandlers); whether the page runs is its run state
+// (WebViewRunState).
 //
 // When the window that holds the view closes, the view stops and mutes its page.
 //
 // Main thread.
 
 #include "app/webview/web_engine_port.h"
+#include "app/webview/web_handlers.h"
+#include "app/webview/web_view_run_state.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 namespace qv::webview {
-
-struct WebHandlerCall
-{
-    QString name;
-    QString argsJson; // JSON text of the page's argument list
-    QUrl pageUrl;     // the calling page's main-frame URL, as the engine reports it
-    QString origin;   // its origin: scheme://host[:port], "file://" or "null"
-};
-
-// Answers one handler call with JSON text (at most once; later calls and calls
-// after the view is gone do nothing).
-using WebHandlerReply = std::function<void(const QString &resultJson)>;
-using WebHandler = std::function<void(const WebHandlerCall &call, const WebHandlerReply &reply)>;
 
 class WebView : public QWidget
 {
@@ -49,11 +35,9 @@ public:
     // False when the web engine could not be loaded: the view then stays empty.
     bool isReady() const { return m_port != nullptr; }
 
-    // Registers `handler` under `name` (a second registration replaces the
-    // first). With `requiredOrigin`, only pages of that origin reach it.
-    void addHandler(const QString &name, WebHandler handler, const QString &requiredOrigin = {});
-    void removeHandler(const QString &name);
-    bool hasHandler(const QString &name) const { return m_handlers.contains(name); }
+    // What the page may call (a page's promise of a name not here settles with null).
+    WebHandlers &handlers() { return m_handlers; }
+    const WebHandlers &handlers() const { return m_handlers; }
 
     void load(const QUrl &url);
     void loadHtml(const QString &html, const QUrl &baseUrl = {});
@@ -74,15 +58,8 @@ public:
     // within `timeoutMs` or the view is hidden.
     void screenshotJpeg(int quality, int timeoutMs, std::function<void(const QByteArray &)> done);
 
-    // Pauses the page (its timers, scripts and media freeze once it is not
-    // shown) or resumes it.
-    void setActive(bool active);
-    bool isActive() const { return m_active; }
-    // When on, the page is also paused while the view's window is minimised
-    // or hidden, and resumed when it is shown again.
-    void setPausedWithWindow(bool on);
-    // Whether the page runs now (active, and its window shown when followed).
-    bool isRunning() const { return m_applied; }
+    // Pauses and resumes the page, alone or with its window.
+    WebViewRunState *runState() const { return m_runState; }
     void setAudioMuted(bool muted);
     bool isAudioMuted() const;
     // Stops the page, pauses and mutes its media and leaves it for about:blank.
@@ -116,32 +93,19 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Registered
-    {
-        WebHandler handler;
-        QString requiredOrigin;
-    };
-
     void onHandlerCalled(const QString &name, const QString &argsJson, const QUrl &pageUrl, const QString &callId);
     void watchWindowClose();
-    void watchWindowState();
-    void applyActive();
 
+    WebViewRunState *m_runState;
     WebViewPort *m_port = nullptr;
     QPointer<QWidget> m_portWidget;
-    QHash<QString, Registered> m_handlers;
+    WebHandlers m_handlers;
     std::function<bool(const QUrl &, bool)> m_navigationPolicy;
     std::function<bool(const QUrl &)> m_newWindowPolicy;
     bool m_reloadOnCrash = true;
     bool m_watchingWindow = false;
-    bool m_active = true;
-    bool m_followWindow = false;
-    bool m_windowShown = true;
-    bool m_applied = true;
-    QPointer<QWidget> m_watchedWindow;
 };
 
 } // namespace qv::webview

@@ -283,7 +283,7 @@ private slots:
         WebView view(options);
         QVERIFY2(view.isReady(), qPrintable(WebEngineLoader::errorString()));
         QJsonObject report;
-        view.addHandler(QStringLiteral("probe"), [&](const WebHandlerCall &call, const WebHandlerReply &reply) {
+        view.handlers().add(QStringLiteral("probe"), [&](const WebHandlerCall &call, const WebHandlerReply &reply) {
             report = QJsonDocument::fromJson(call.argsJson.toUtf8()).array().at(0).toObject();
             report.insert(QStringLiteral("origin"), call.origin);
             reply(QStringLiteral("null"));

@@ -278,21 +278,21 @@ private slots:
         b.tab(0)->load();
         widget.updateState();
         QTRY_VERIFY(b.tab(0)->webView());
-        QVERIFY(b.tab(0)->webView()->isRunning());
+        QVERIFY(b.tab(0)->webView()->runState()->isRunning());
 
         QVERIFY(QCoro::waitFor(b.controller->openUrl(Browser::url(1), QStringLiteral("T1"), true)).ok());
         QTRY_VERIFY(b.tab(1)->webView());
-        QVERIFY(!b.tab(0)->webView()->isRunning());
-        QVERIFY(b.tab(1)->webView()->isRunning());
+        QVERIFY(!b.tab(0)->webView()->runState()->isRunning());
+        QVERIFY(b.tab(1)->webView()->runState()->isRunning());
 
         b.controller->selectTab(b.tab(0));
-        QVERIFY(b.tab(0)->webView()->isRunning());
-        QVERIFY(!b.tab(1)->webView()->isRunning());
+        QVERIFY(b.tab(0)->webView()->runState()->isRunning());
+        QVERIFY(!b.tab(1)->webView()->runState()->isRunning());
 
         b.controller->selectTab(b.tab(1));
         QCoro::waitFor(b.controller->closeTab(b.tab(1)));
         QCOMPARE(b.controller->currentTab(), b.tab(0));
-        QVERIFY(b.tab(0)->webView()->isRunning());
+        QVERIFY(b.tab(0)->webView()->runState()->isRunning());
     }
 };
 

@@ -139,7 +139,7 @@ public:
         };
         setup.initialUrl = url;
         setup.onCreated = [this](qv::webview::WebView *view) {
-            view->addHandler(QStringLiteral("dappResult"),
+            view->handlers().add(QStringLiteral("dappResult"),
                              [this](const qv::webview::WebHandlerCall &call, const qv::webview::WebHandlerReply &reply) {
                                  const QJsonObject report =
                                      QJsonDocument::fromJson(call.argsJson.toUtf8()).array().at(0).toObject();

@@ -57,7 +57,7 @@ private slots:
         auto host = std::make_shared<FakeDappBridgeHost>();
         auto page = makePage(host, true);
         QVERIFY(page->webView() && page->webView()->isReady());
-        QVERIFY(page->webView()->hasHandler(QStringLiteral("_quorvexNative")));
+        QVERIFY(page->webView()->handlers().contains(QStringLiteral("_quorvexNative")));
         QTRY_COMPARE_WITH_TIMEOUT(page->webView()->title(),
                                   QStringLiteral(R"(r:["7",{"platform":"macos","appName":"Qv.Vuru","theme":"light","language":"zh-CN"},null])"),
                                   20000);
@@ -85,7 +85,7 @@ private slots:
 
         auto isolatedHost = std::make_shared<FakeDappBridgeHost>();
         auto isolated = makePage(isolatedHost, false);
-        QVERIFY(!isolated->webView()->hasHandler(QStringLiteral("_quorvexNative")));
+        QVERIFY(!isolated->webView()->handlers().contains(QStringLiteral("_quorvexNative")));
         QTRY_COMPARE_WITH_TIMEOUT(isolated->webView()->title(), QStringLiteral("sent"), 20000);
 
         QTest::qWait(500);

@@ -71,10 +71,10 @@ private slots:
         auto *plain = new WebView(WebViewOptions{}, &window);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        followed->setPausedWithWindow(true);
+        followed->runState()->setPausedWithWindow(true);
         auto *port = ports.port(0);
         QVERIFY(port->active);
-        QVERIFY(followed->isRunning());
+        QVERIFY(followed->runState()->isRunning());
 
         window.setWindowState(Qt::WindowMinimized);
         QTRY_VERIFY(!port->active);
@@ -82,12 +82,12 @@ private slots:
         window.setWindowState(Qt::WindowNoState);
         QTRY_VERIFY(port->active);
 
-        followed->setActive(false); // a tab that lost the focus
+        followed->runState()->setActive(false); // a tab that lost the focus
         QVERIFY(!port->active);
         window.hide();
         window.show();
         QVERIFY(!port->active);
-        followed->setActive(true);
+        followed->runState()->setActive(true);
         QVERIFY(port->active);
         window.hide();
         QVERIFY(!port->active);

@@ -57,7 +57,7 @@ private slots:
         view.resize(320, 240);
         view.show();
         QList<WebHandlerCall> calls;
-        view.addHandler(QStringLiteral("echo"), [&](const WebHandlerCall &call, const WebHandlerReply &reply) {
+        view.handlers().add(QStringLiteral("echo"), [&](const WebHandlerCall &call, const WebHandlerReply &reply) {
             calls << call;
             reply(QStringLiteral("{\"got\":%1}").arg(call.argsJson));
         });
@@ -78,7 +78,7 @@ private slots:
         view.resize(320, 240);
         view.show();
         int reached = 0;
-        view.addHandler(
+        view.handlers().add(
             QStringLiteral("echo"),
             [&](const WebHandlerCall &, const WebHandlerReply &reply) {
                 ++reached;
@@ -93,7 +93,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(view.title(), QStringLiteral("answer:1"), 15000);
         QCOMPARE(reached, 1);
 
-        view.removeHandler(QStringLiteral("echo"));
+        view.handlers().remove(QStringLiteral("echo"));
         view.reload();
         QTRY_COMPARE_WITH_TIMEOUT(reached, 1, 500);
         QTRY_COMPARE_WITH_TIMEOUT(view.title(), QStringLiteral("answer:null"), 15000);

@@ -167,7 +167,7 @@ WebRtcRoom::~WebRtcRoom()
     if (m_ready)
         m_ready->finishLater(QStringLiteral("room closed"));
     if (m_view) {
-        m_view->removeHandler(QStringLiteral("rtc"));
+        m_view->handlers().remove(QStringLiteral("rtc"));
         m_view->deleteLater();
     }
 }
@@ -252,7 +252,7 @@ QCoro::Task<RtcResult> WebRtcRoom::ensurePage()
         m_view = view;
         m_ready = std::make_shared<WebRtcPendingOp>();
         m_ready->expireAfter(kPageStartMs, QStringLiteral("the room page did not start"));
-        view->addHandler(
+        view->handlers().add(
             QStringLiteral("rtc"),
             [guard, view](const qv::webview::WebHandlerCall &call, const qv::webview::WebHandlerReply &reply) {
                 reply(QStringLiteral("null"));
@@ -309,7 +309,7 @@ void WebRtcRoom::tearDownPage()
 {
     const QHash<int, std::shared_ptr<WebRtcPendingOp>> pending = std::exchange(m_pending, {});
     if (m_view) {
-        m_view->removeHandler(QStringLiteral("rtc"));
+        m_view->handlers().remove(QStringLiteral("rtc"));
         QObject::disconnect(m_view, nullptr, this, nullptr);
         m_view->deleteLater(); // never inside its own handler call
         m_view = nullptr;

@@ -38,7 +38,7 @@ webview::WebView *Web3WebView::webView() const
 Web3WebView::~Web3WebView()
 {
     if (m_webView)
-        m_webView->removeHandler(QStringLiteral("_qvlifewallethandle_"));
+        m_webView->handlers().remove(QStringLiteral("_qvlifewallethandle_"));
 }
 
 void Web3WebView::build()
@@ -69,11 +69,11 @@ void Web3WebView::initWeb3()
     m_initInProgress = true;
     for (ProviderHandler *handler : m_setup.provider->handlers()) {
         const QString name = handler->name();
-        if (m_webView->hasHandler(name))
+        if (m_webView->handlers().contains(name))
             continue;
         QPointer<webview::WebView> view = m_webView;
         auto tabData = m_setup.tabData;
-        m_webView->addHandler(name, [view, handler, tabData](const webview::WebHandlerCall &call,
+        m_webView->handlers().add(name, [view, handler, tabData](const webview::WebHandlerCall &call,
                                                              const webview::WebHandlerReply &reply) {
             if (!view)
                 return;

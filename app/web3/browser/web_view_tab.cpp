@@ -104,8 +104,8 @@ void WebViewTab::attach(webview::WebView *view)
     connect(view, &webview::WebView::loadFailed, this, &WebViewTab::onReceivedError);
     connect(view, &webview::WebView::consoleMessage, this, &WebViewTab::onConsoleMessage);
     connect(view, &webview::WebView::renderProcessTerminated, this, &WebViewTab::onRenderProcessTerminated);
-    view->setPausedWithWindow(true);
-    view->setActive(!m_paused);
+    view->runState()->setPausedWithWindow(true);
+    view->runState()->setActive(!m_paused);
     onWebViewCreated();
 }
 
@@ -113,14 +113,14 @@ void WebViewTab::pause()
 {
     m_paused = true;
     if (m_webView)
-        m_webView->setActive(false);
+        m_webView->runState()->setActive(false);
 }
 
 void WebViewTab::resume()
 {
     m_paused = false;
     if (m_webView)
-        m_webView->setActive(true);
+        m_webView->runState()->setActive(true);
 }
 
 void WebViewTab::load()

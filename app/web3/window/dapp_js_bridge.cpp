@@ -121,7 +121,7 @@ void DappJsBridge::attachTo(qv::webview::WebView *view)
     if (bound.isEmpty())
         return; // no origin of its own: nothing may reach the bridge
     QPointer<DappJsBridge> self(this);
-    view->addHandler(
+    view->handlers().add(
         QString::fromLatin1(kHandlerName),
         [self](const qv::webview::WebHandlerCall &call, const qv::webview::WebHandlerReply &reply) {
             if (self)
