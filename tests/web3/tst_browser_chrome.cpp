@@ -65,7 +65,7 @@ struct Browser
     {
         controller = std::make_unique<BrowserController>(&provider, prefs, BrowserCallbacks{});
         controller->setDefaultUserAgentSource([] { return std::optional<QString>(kDesktopAgent); });
-        controller->setNavigator(&navigator);
+        controller->pages().setNavigator(&navigator);
         for (int i = 0; i < count; ++i)
             QVERIFY(QCoro::waitFor(controller->openUrl(url(i), QStringLiteral("T%1").arg(i), true)).ok());
     }
@@ -255,10 +255,10 @@ private slots:
         Browser b(2);
         BrowserPage page(b.controller.get());
         b.controller->showTabsView();
-        QCOMPARE(b.controller->pageIndex(), BrowserPageIndex::tabs);
+        QCOMPARE(b.controller->pages().index(), BrowserPageIndex::tabs);
         const int popsBefore = b.navigator.pops;
         page.back();
-        QCOMPARE(b.controller->pageIndex(), BrowserPageIndex::browser);
+        QCOMPARE(b.controller->pages().index(), BrowserPageIndex::browser);
         QCOMPARE(b.navigator.pops, popsBefore);
         page.back();
         QCOMPARE(b.navigator.pops, popsBefore + 1);

@@ -69,7 +69,7 @@ class TstBrowserController : public QObject
             callbacks.onSearchEvent = [this](QString url, QString, QString) { searched << url; };
             controller = std::make_unique<BrowserController>(&provider, prefs, std::move(callbacks));
             controller->setDefaultUserAgentSource([] { return std::optional<QString>(kDesktopAgent); });
-            controller->setNavigator(&navigator);
+            controller->pages().setNavigator(&navigator);
         }
         QStringList urls() const
         {
@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(h.urls(), QStringList{QStringLiteral("https://dapp.example/swap")});
         QCOMPARE(h.checked, QStringList{QStringLiteral("https://dapp.example/swap")});
         QCOMPARE(h.navigator.pushes, 1);
-        QVERIFY(h.controller->isBrowserOpen());
+        QVERIFY(h.controller->pages().isOpen());
         // A desktop agent becomes the fixed iPhone agent.
         QVERIFY(h.controller->safariUserAgent()->contains(QLatin1String("iPhone")));
 
@@ -139,7 +139,7 @@ private slots:
         // The check and the search event still happen before the limit.
         QCOMPARE(h.checked.last(), QStringLiteral("https://seventh.example/"));
         QCOMPARE(h.searched.last(), QStringLiteral("https://seventh.example/"));
-        QCOMPARE(h.controller->pageIndex(), BrowserPageIndex::tabs);
+        QCOMPARE(h.controller->pages().index(), BrowserPageIndex::tabs);
         QTRY_COMPARE(h.toasts.size(), 1);
         QVERIFY(h.toasts[0].contains(QLatin1String("6")));
     }
@@ -183,13 +183,13 @@ private slots:
     {
         Harness h(freshFile());
         h.open(QStringLiteral("https://only.example/"));
-        QVERIFY(h.controller->isBrowserOpen());
+        QVERIFY(h.controller->pages().isOpen());
         h.controller->closeCurrentTab();
         QTRY_VERIFY(h.controller->webViewTabs().isEmpty());
         QCOMPARE(h.controller->currentTabIndex(), 0);
         QVERIFY(!h.controller->currentTab());
         QCOMPARE(h.navigator.pops, 1);
-        QVERIFY(!h.controller->isBrowserOpen());
+        QVERIFY(!h.controller->pages().isOpen());
 
         // With a tab left the browser stays.
         Harness two(freshFile());
@@ -212,8 +212,8 @@ private slots:
         QCOMPARE(dapp.urls(), (QStringList{QStringLiteral("https://dapp.example/"), QStringLiteral("https://dapp.example/")}));
         QCOMPARE(dapp.controller->currentTabIndex(), 1);
         QCOMPARE(dapp.controller->cache().getAllTabs().size(), 2);
-        QCOMPARE(dapp.controller->pageIndex(), BrowserPageIndex::browser);
-        QVERIFY(dapp.controller->isBrowserOpen());
+        QCOMPARE(dapp.controller->pages().index(), BrowserPageIndex::browser);
+        QVERIFY(dapp.controller->pages().isOpen());
         QCOMPARE(dapp.navigator.pops, 0);
 
         Harness plain(freshFile());

@@ -304,9 +304,9 @@ void installWalletBrowser(WindowContext &window, qv::wallet::WalletHost &host, b
         setup.checkUrl = [hostGuard](QUrl url) { return checkPageAddress(hostGuard, std::move(url)); };
         qv::web3::BrowserController &controller =
             qv::web3::resolveWalletBrowserController(w, std::move(setup), restoreCachedTabs);
-        controller.setNavigator(parts.navigator.get());
+        controller.pages().setNavigator(parts.navigator.get());
         controller.setNewTabPage(newTabUrl, newTabTitle);
-        controller.setPageFactory([](qv::web3::BrowserController *c) -> QWidget * { return new qv::web3::BrowserPage(c); });
+        controller.pages().setFactory([c = &controller]() -> QWidget * { return new qv::web3::BrowserPage(c); });
         return &controller;
     };
 }

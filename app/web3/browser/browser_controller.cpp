@@ -43,7 +43,6 @@ BrowserController::~BrowserController()
     const auto tabs = m_tabs;
     m_tabs.clear();
     qDeleteAll(tabs);
-    delete m_page.data();
 }
 
 QString BrowserController::text(const QString &key, const QString &fallback) const
@@ -285,42 +284,26 @@ QCoro::Task<void> BrowserController::closeAllTabs()
     co_return;
 }
 
-void BrowserController::pushBrowserPage()
-{
-    if (!m_page && m_pageFactory)
-        m_page = m_pageFactory(this);
-    m_isBrowserOpen = true;
-    QPointer<BrowserController> self(this);
-    m_navigator->pushPage(m_page, [self] {
-        if (self)
-            self->m_isBrowserOpen = false;
-    });
-}
-
 void BrowserController::openBrowser()
 {
-    m_pageIndex = BrowserPageIndex::browser;
-    if (!m_navigator)
+    m_pages.select(BrowserPageIndex::browser);
+    if (!m_pages.hasNavigator())
         return;
     emit widgetUpdateRequested();
-    if (m_isBrowserOpen) {
-        if (m_tabs.isEmpty())
-            closeBrowser();
-        emit pageSwitchRequested();
+    if (m_pages.isOpen() && m_tabs.isEmpty()) {
+        closeBrowser();
+        m_pages.refresh();
         return;
     }
-    pushBrowserPage();
+    m_pages.show();
 }
 
 void BrowserController::showTabsView(bool showLimitHint)
 {
-    m_pageIndex = BrowserPageIndex::tabs;
-    if (!m_navigator)
+    m_pages.select(BrowserPageIndex::tabs);
+    if (!m_pages.hasNavigator())
         return;
-    if (m_isBrowserOpen)
-        emit pageSwitchRequested();
-    else
-        pushBrowserPage();
+    m_pages.show();
     if (!showLimitHint)
         return;
     QPointer<BrowserController> self(this);
@@ -333,8 +316,7 @@ void BrowserController::showTabsView(bool showLimitHint)
 
 void BrowserController::closeBrowser()
 {
-    if (m_navigator && m_isBrowserOpen)
-        m_navigator->popPage();
+    m_pages.close();
 }
 
 QCoro::Task<void> BrowserController::loadTabsFromCache()

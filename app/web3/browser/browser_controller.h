@@ -8,6 +8,7 @@
 //
 // Main thread.
 
+#include "app/web3/browser/browser_pages.h"
 #include "app/web3/browser/web_view_tab_cache.h"
 #include "app/web3/browser/web_view_tab_data.h"
 #include "app/wallet/services/browser/wallet_browser.h"
@@ -29,20 +30,6 @@ namespace qv::web3 {
 
 class ProviderSet;
 class WebViewTab;
-
-enum class BrowserPageIndex { browser = 0, tabs = 1 };
-
-// The navigator the browser page is pushed on (the wallet's, in the window).
-class BrowserNavigator
-{
-public:
-    virtual ~BrowserNavigator() = default;
-    // Shows `page` on top (not taken: the controller keeps it; null without a
-    // page factory); `popped` runs when its route is gone.
-    virtual void pushPage(QWidget *page, std::function<void()> popped) = 0;
-    // Pops the top route.
-    virtual void popPage() = 0;
-};
 
 struct BrowserCallbacks
 {
@@ -71,10 +58,8 @@ public:
     ProviderSet *provider() const { return m_provider; }
     const BrowserCallbacks &callbacks() const { return m_callbacks; }
 
-    void setNavigator(BrowserNavigator *navigator) { m_navigator = navigator; }
-    BrowserNavigator *navigator() const { return m_navigator; }
-    // Builds the browser page (set by whoever shows the browser; tests leave it).
-    void setPageFactory(std::function<QWidget *(BrowserController *)> factory) { m_pageFactory = std::move(factory); }
+    // The browser page and the navigator it is pushed on.
+    BrowserPages &pages() { return m_pages; }
 
     // Where the default user agent comes from (the web engine's, by default).
     void setDefaultUserAgentSource(std::function<std::optional<QString>()> source)
@@ -108,13 +93,9 @@ public:
     int currentTabIndex() const;
     WebViewTab *currentTab() const;
     QList<WebViewTab *> webViewTabs() const { return m_tabs; }
-    BrowserPageIndex pageIndex() const { return m_pageIndex; }
-    bool isBrowserOpen() const { return m_isBrowserOpen; }
     int maxTabs() const { return m_maxTabs; }
     bool showRefresh() const { return m_showRefresh; }
     void setShowRefresh(bool show) { m_showRefresh = show; }
-    // The browser page while it is pushed, else null.
-    QWidget *browserPage() const { return m_page; }
 
     // A wallet text by key, else its fallback (by default the text of the
     // wallet table in the UI language).
@@ -125,8 +106,6 @@ public:
 signals:
     // The browser view should rebuild (debounced refresh and direct updates).
     void widgetUpdateRequested();
-    // The browser page should show the view named by pageIndex().
-    void pageSwitchRequested();
     // The list of tabs changed.
     void tabsChanged();
 
@@ -135,7 +114,6 @@ private:
     // A new current tab for `url` (the grid with its notice at the tab limit).
     void addTab(const QString &url, const QString &title, std::optional<QString> cacheKey = std::nullopt);
     void notifyWidgetUpdate();
-    void pushBrowserPage();
     void updateTabOrderAndSave();
     void pauseHiddenTabs();
     void afterNextFrame(std::function<void()> action);
@@ -143,21 +121,18 @@ private:
     ProviderSet *m_provider;
     WebViewTabCache m_cache;
     BrowserCallbacks m_callbacks;
-    BrowserNavigator *m_navigator = nullptr;
-    std::function<QWidget *(BrowserController *)> m_pageFactory;
     std::function<std::optional<QString>()> m_userAgentSource;
     std::optional<QString> m_safariUserAgent;
     QList<WebViewTab *> m_tabs;
     int m_currentIndex = 0;
-    BrowserPageIndex m_pageIndex = BrowserPageIndex::browser;
-    bool m_isBrowserOpen = false;
-    QPointer<QWidget> m_page;
     QTimer m_debounce;
     int m_maxTabs = kDefaultMaxTabs;
     bool m_showRefresh = true;
     bool m_adInjected = false;
     QString m_newTabUrl;
     QString m_newTabTitle;
+    // Last: its page goes before the rest of the browser.
+    BrowserPages m_pages;
 };
 
 } // namespace qv::web3

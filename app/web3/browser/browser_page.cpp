@@ -147,7 +147,7 @@ BrowserPage::BrowserPage(BrowserController *controller, QWidget *parent) : QWidg
     m_grid = new TabGridView(controller, [controller] { controller->openBrowser(); }, this);
     m_stack->addWidget(m_browser);
     m_stack->addWidget(m_grid);
-    connect(controller, &BrowserController::pageSwitchRequested, this, &BrowserPage::switchPage);
+    connect(&controller->pages(), &BrowserPages::switchRequested, this, &BrowserPage::switchPage);
     switchPage();
 }
 
@@ -155,7 +155,7 @@ BrowserPage::~BrowserPage() = default;
 
 void BrowserPage::switchPage()
 {
-    const bool grid = m_controller->pageIndex() == BrowserPageIndex::tabs;
+    const bool grid = m_controller->pages().index() == BrowserPageIndex::tabs;
     if (grid)
         m_grid->rebuild();
     else
@@ -165,7 +165,7 @@ void BrowserPage::switchPage()
 
 void BrowserPage::back()
 {
-    if (m_controller->pageIndex() == BrowserPageIndex::tabs) {
+    if (m_controller->pages().index() == BrowserPageIndex::tabs) {
         m_controller->openBrowser();
         return;
     }
