@@ -1,8 +1,13 @@
 #include "app/ui/app_button.h"
 
 #include "app/ui/app_icons.h"
+#include "app/ui/app_spinner.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace {
 
@@ -35,11 +40,23 @@ AppButton::AppButton(Style style, AppLabel::TextSource label, QWidget *parent)
     // The widget's font is the label's (tools that read the widget see what is painted).
     setFont(ThemeLook::font(m_style.textSize, m_style.weight));
     ThemeLook::follow(this, [this] { restyle(); });
+    connect(this, &QAbstractButton::toggled, this, [this] { restyle(); });
+}
+
+const AppButton::Style &AppButton::currentStyle() const
+{
+    return m_checkedStyle && isCheckable() && isChecked() ? *m_checkedStyle : m_style;
+}
+
+void AppButton::setCheckedStyle(std::optional<Style> style)
+{
+    m_checkedStyle = std::move(style);
+    restyle();
 }
 
 void AppButton::restyle()
 {
-    setFont(ThemeLook::font(m_style.textSize, m_style.weight));
+    setFont(ThemeLook::font(currentStyle().textSize, currentStyle().weight));
     updateGeometry();
     update();
 }
@@ -77,6 +94,16 @@ void AppButton::setBorder(ColorRef color)
 void AppButton::setIcon(uint codePoint, int size)
 {
     m_icon = codePoint;
+    m_iconName.clear();
+    m_iconSize = size;
+    updateGeometry();
+    update();
+}
+
+void AppButton::setIconName(const QString &name, int size)
+{
+    m_iconName = name;
+    m_icon = 0;
     m_iconSize = size;
     updateGeometry();
     update();
@@ -116,6 +143,23 @@ void AppButton::setLabel(AppLabel::TextSource label)
 void AppButton::setBusy(bool busy)
 {
     m_busy = busy;
+    if (busy && ThemeLook::animationsEnabled()) {
+        if (!m_turning) {
+            m_turning = new QVariantAnimation(this);
+            m_turning->setStartValue(0.0);
+            m_turning->setEndValue(360.0);
+            m_turning->setDuration(1000);
+            m_turning->setLoopCount(-1);
+            connect(m_turning, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+                m_turn = value.toReal();
+                update();
+            });
+        }
+        m_turning->start();
+    } else if (m_turning) {
+        m_turning->stop();
+        m_turn = 0;
+    }
     updateGeometry();
     update();
 }
@@ -127,16 +171,38 @@ QString AppButton::labelText() const
 
 QRect AppButton::boxRect() const
 {
-    return rect().marginsRemoved(m_style.margins);
+    return rect().marginsRemoved(currentStyle().margins);
+}
+
+QColor AppButton::currentFill() const
+{
+    const Style &style = currentStyle();
+    const bool enabled = isEnabled();
+    if (!enabled)
+        return style.disabledFill ? ThemeLook::color(style.disabledFill)
+               : style.fill       ? ThemeLook::color(style.fill)
+                                  : QColor(Qt::transparent);
+    if (!style.fill) {
+        QColor wash = ThemeLook::color(style.foreground);
+        wash.setAlphaF((m_hovered || isDown()) ? (isDown() ? 0.12 : 0.08) : 0.0);
+        return wash;
+    }
+    const QColor fill = ThemeLook::color(style.fill);
+    if (isDown())
+        return style.pressedFill ? ThemeLook::color(style.pressedFill) : fill.darker(108);
+    if (m_hovered)
+        return style.hoverFill ? ThemeLook::color(style.hoverFill) : fill.lighter(108);
+    return fill;
 }
 
 QSize AppButton::sizeHint() const
 {
-    const QFontMetrics fm(ThemeLook::font(m_style.textSize, m_style.weight));
+    const Style &style = currentStyle();
+    const QFontMetrics fm(ThemeLook::font(style.textSize, style.weight));
     int w = fm.horizontalAdvance(labelText()) + 2 * m_padding;
-    if (m_icon || m_busy)
-        w += m_iconSize + 8;
-    const QMargins &m = m_style.margins;
+    if (m_icon || !m_iconName.isEmpty() || m_busy)
+        w += m_iconSize + style.iconGap;
+    const QMargins &m = style.margins;
     return {std::max(w, m_minimum.width()) + m.left() + m.right(),
             std::max(fm.height() + 16, m_minimum.height()) + m.top() + m.bottom()};
 }
@@ -155,54 +221,53 @@ void AppButton::leaveEvent(QEvent *event)
     QAbstractButton::leaveEvent(event);
 }
 
+void AppButton::changeEvent(QEvent *event)
+{
+    // The pointing hand only where a click does something.
+    if (event->type() == QEvent::EnabledChange)
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QAbstractButton::changeEvent(event);
+}
+
 void AppButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool filled = bool(m_style.fill);
+    const Style &style = currentStyle();
+    const bool filled = bool(style.fill);
     const bool enabled = isEnabled();
-    if (!enabled && !m_style.disabledFill)
+    if (!enabled && style.disabledOpacity >= 0)
+        p.setOpacity(style.disabledOpacity);
+    else if (!enabled && !style.disabledFill)
         p.setOpacity(filled ? 0.45 : 0.6);
-    const QColor fg = ThemeLook::color(m_style.foreground);
-    const QRectF box = boxRect();
-    const qreal radius = std::min(m_style.radius, std::min(box.width(), box.height()) / 2);
-    const QRectF outline = m_style.border ? box.adjusted(0.5, 0.5, -0.5, -0.5) : box;
-    p.setPen(m_style.border ? QPen(ThemeLook::color(m_style.border), 1) : QPen(Qt::NoPen));
-    if (filled || !enabled) {
-        QColor bg = !enabled && m_style.disabledFill ? ThemeLook::color(m_style.disabledFill)
-                    : filled                         ? ThemeLook::color(m_style.fill)
-                                                     : QColor(Qt::transparent);
-        if (enabled && isDown())
-            bg = bg.darker(108);
-        else if (enabled && m_hovered)
-            bg = bg.lighter(108);
-        p.setBrush(bg);
-        p.drawRoundedRect(outline, radius, radius);
-    } else {
-        QColor wash = fg;
-        wash.setAlphaF((m_hovered || isDown()) ? (isDown() ? 0.12 : 0.08) : 0.0);
-        p.setBrush(wash);
-        p.drawRoundedRect(outline, radius, radius);
-    }
-    const QFont font = ThemeLook::font(m_style.textSize, m_style.weight);
+    const QColor fg = ThemeLook::color(style.foreground);
+    const QRectF box = rect().marginsRemoved(style.margins);
+    const qreal radius = std::min(style.radius, std::min(box.width(), box.height()) / 2);
+    const QRectF outline = style.border ? box.adjusted(0.5, 0.5, -0.5, -0.5) : box;
+    p.setPen(style.border ? QPen(ThemeLook::color(style.border), 1) : QPen(Qt::NoPen));
+    p.setBrush(currentFill());
+    p.drawRoundedRect(outline, radius, radius);
+    const QFont font = ThemeLook::font(style.textSize, style.weight);
     const QFontMetrics fm(font);
-    const QString text = labelText();
+    const bool lead = m_icon || !m_iconName.isEmpty() || m_busy;
+    const int leadWidth = lead ? m_iconSize + style.iconGap : 0;
+    // Cut only what would leave the box (up to 4 px kept on each side),
+    // measured as the size hint measures it.
+    const QString label = labelText();
+    const int room = std::max(0, int(box.width()) - leadWidth - 2 * std::clamp(m_padding, 0, 4));
+    const QString text = fm.horizontalAdvance(label) <= room ? label : fm.elidedText(label, Qt::ElideRight, room);
     const int textWidth = fm.horizontalAdvance(text);
-    const bool lead = m_icon || m_busy;
-    const int content = textWidth + (lead ? m_iconSize + 8 : 0);
+    const int content = textWidth + leadWidth;
     qreal x = box.center().x() - content / 2.0;
     if (lead) {
         const QRectF iconBox(x, box.center().y() - m_iconSize / 2.0, m_iconSize, m_iconSize);
-        if (m_busy) {
-            QPen pen(fg, 2);
-            pen.setCapStyle(Qt::RoundCap);
-            p.setPen(pen);
-            p.setBrush(Qt::NoBrush);
-            p.drawArc(iconBox.adjusted(1, 1, -1, -1), 90 * 16, -270 * 16);
-        } else {
+        if (m_busy)
+            AppSpinner::paintRing(p, iconBox, m_turn, fg, 2);
+        else if (!m_iconName.isEmpty())
+            AppIcons::paintNamed(p, iconBox, m_iconName, fg);
+        else
             AppIcons::paint(p, iconBox, m_icon, fg);
-        }
-        x += m_iconSize + 8;
+        x += leadWidth;
     }
     p.setFont(font);
     p.setPen(fg);

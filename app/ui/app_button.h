@@ -5,16 +5,24 @@
 // an optional leading icon, and an optional busy ring in place of the icon.
 //
 // A feature gives a button its own look as data (AppButton::Style): the fill,
-// label colour, border, radius, text size and weight, the fill while disabled
-// and the margins between the widget's edges and the painted box, every colour
-// a theme token. Hovered, a fill lightens (a text button gets a wash of its
-// label colour); pressed, it darkens. Disabled, it is drawn faded unless the
-// style names a disabled fill.
+// label colour, border, radius, text size and weight, the fills while hovered,
+// pressed and disabled, the fade while disabled, the gap after the icon and
+// the margins between the widget's edges and the painted box, every colour a
+// theme token. Hovered, a fill lightens unless the style names a hover fill (a
+// text button gets a wash of its label colour); pressed, it darkens unless the
+// style names a pressed fill. Disabled, it is drawn faded unless the style
+// names a disabled fill (a disabled opacity applies either way when set).
+// A checkable button may take a second style while checked (chips, tabs).
+// A label wider than the box is cut with an ellipsis; the busy ring turns.
 
 #include "app/ui/app_label.h"
 
 #include <QAbstractButton>
 #include <QMargins>
+
+#include <optional>
+
+class QVariantAnimation;
 
 class AppButton : public QAbstractButton
 {
@@ -28,9 +36,13 @@ public:
         ColorRef foreground;   // the label and icon
         ColorRef disabledFill; // none: the button fades while disabled
         ColorRef border;       // none: no border (1 px)
-        qreal radius = 8;
+        ColorRef hoverFill;    // none: the fill lightened
+        ColorRef pressedFill;  // none: the fill darkened
+        qreal disabledOpacity = -1; // negative: faded only without a disabled fill
+        qreal radius = 8;      // capped at half the box's height
         qreal textSize = 14;
         int weight = 500;
+        int iconGap = 8;       // between the icon (or ring) and the label
         QMargins margins;      // around the painted box, inside the widget
     };
 
@@ -46,16 +58,24 @@ public:
     void setDisabledBackground(ColorRef color);
     void setBorder(ColorRef color);
     void setIcon(uint codePoint, int size = 16);
+    // A Material icon by name in place of a code point.
+    void setIconName(const QString &name, int size = 16);
+    // The look while checked (a checkable button); none: the one style.
+    void setCheckedStyle(std::optional<Style> style);
     void setTextWeight(int weight);
     void setTextSize(qreal size);
     void setMinimumExtent(QSize size);
     void setHorizontalPadding(int padding);
     void setLabel(AppLabel::TextSource label);
-    // Shows a 16 px ring in place of the icon (and usually disabled).
+    // Shows a turning ring of the icon's size in place of the icon (and usually disabled).
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
 
     QString labelText() const;
+    // The style painted now (the checked one while checked).
+    const Style &currentStyle() const;
+    // The box's fill painted now (transparent for a text button at rest).
+    QColor currentFill() const;
     // The box the button paints (the widget less the style's margins).
     QRect boxRect() const;
     QSize sizeHint() const override;
@@ -65,11 +85,16 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void restyle();
 
     Style m_style;
+    std::optional<Style> m_checkedStyle;
+    QString m_iconName;
+    qreal m_turn = 0;
+    QVariantAnimation *m_turning = nullptr;
     AppLabel::TextSource m_label;
     uint m_icon = 0;
     int m_iconSize = 16;

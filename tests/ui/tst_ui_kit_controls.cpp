@@ -1,20 +1,27 @@
 // The kit's shared controls: the search field's clear button and busy ring,
-// the icon button's fills and icon colours, a styled button's box and fills, the spinner's part-done arc, and
-// the toast over an area, and the check boxes' marks in both themes.
+// the icon button's fills and icon colours, a styled button's box, fills, states and cut label, the tap area's
+// box and its fills by state, the spinner's part-done arc, the toast over an area, and the check boxes' marks in
+// both themes.
 #include "app/ui/app_button.h"
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_search_field.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/app_spinner.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/theme_look.h"
 #include "testutil/test_main.h"
 #include "tools/uishots/legibility.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QEnterEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QImage>
 #include <QTest>
+
+#include <functional>
 
 namespace tst_ui_kit_controls {
 
@@ -111,6 +118,127 @@ private slots:
         QVERIFY(faded > 105 && faded < 125);
         button.setDisabledBackground(fixedColor(0xFFCCCCCC));
         QCOMPARE(shot().pixel(60, 25), 0xFFCCCCCCu);
+    }
+
+    // Pressed, hovered and checked, a styled button paints the fills its style
+    // names; a set disabled opacity fades it even over a disabled fill.
+    void styledButtonTakesTheFillsOfItsStates()
+    {
+        AppButton::Style style;
+        style.fill = fixedColor(0xFF000010);
+        style.hoverFill = fixedColor(0xFF000020);
+        style.pressedFill = fixedColor(0xFF000030);
+        style.disabledFill = fixedColor(0xFF000040);
+        style.disabledOpacity = 0.5;
+        style.foreground = fixedColor(0xFFFFFFFF);
+        AppButton button(style, [] { return QStringLiteral("Go"); });
+        button.resize(100, 40);
+        QCOMPARE(button.currentFill().rgba(), 0xFF000010u);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(&button, &enter);
+        QCOMPARE(button.currentFill().rgba(), 0xFF000020u);
+        button.setDown(true);
+        QCOMPARE(button.currentFill().rgba(), 0xFF000030u);
+        button.setDown(false);
+        button.setEnabled(false);
+        QCOMPARE(button.currentFill().rgba(), 0xFF000040u);
+        QImage image(100, 40, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const int alpha = qAlpha(image.pixel(4, 20));
+        QVERIFY(alpha > 120 && alpha < 135);
+        QCOMPARE(button.cursor().shape(), Qt::ArrowCursor);
+        button.setEnabled(true);
+        QCOMPARE(button.cursor().shape(), Qt::PointingHandCursor);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&button, &leave);
+
+        AppButton::Style checked = style;
+        checked.fill = fixedColor(0xFF0000FF);
+        checked.weight = 700;
+        button.setCheckable(true);
+        button.setCheckedStyle(checked);
+        button.setChecked(true);
+        QCOMPARE(button.currentFill().rgba(), 0xFF0000FFu);
+        QCOMPARE(button.font().weight(), ThemeLook::font(14, 700).weight());
+        button.setChecked(false);
+        QCOMPARE(button.font().weight(), ThemeLook::font(14, 500).weight());
+    }
+
+    // A label wider than its box is cut with an ellipsis inside the box, not
+    // drawn over the margins.
+    void styledButtonCutsALongLabelInsideItsBox()
+    {
+        AppButton::Style style;
+        style.foreground = fixedColor(0xFF000000);
+        style.margins = QMargins(20, 0, 20, 0);
+        AppButton button(style, [] { return QStringLiteral("A label far too long for this button"); });
+        button.resize(120, 40);
+        QImage image(120, 40, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        bool inked = false;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 120; ++x) {
+                const bool ink = qAlpha(image.pixel(x, y)) > 0;
+                QVERIFY2(!ink || (x >= 20 && x < 100), qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
+                inked = inked || ink;
+            }
+        }
+        QVERIFY(inked);
+    }
+
+    // A tap area paints its box inside its margins (round with a negative
+    // radius), with the fill of its state, and its content over it.
+    void tapAreaPaintsTheBoxOfItsState()
+    {
+        struct Dot : AppTapArea
+        {
+            using AppTapArea::AppTapArea;
+            void paintContent(QPainter &p) override { p.fillRect(QRectF(boxRect().center(), QSizeF(2, 2)), Qt::black); }
+        };
+        AppTapArea::Style style;
+        style.fill = fixedColor(0xFF000010);
+        style.hoverFill = fixedColor(0xFF000020);
+        style.disabledFill = fixedColor(0xFF000040);
+        style.radius = -1;
+        style.margins = QMargins(10, 0, 10, 20);
+        Dot area(style);
+        area.resize(60, 60);
+        const auto shot = [&area] {
+            QImage image(60, 60, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            area.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        QImage image = shot();
+        QCOMPARE(image.pixel(30, 5), 0xFF000010u);    // inside the circle
+        QCOMPARE(qAlpha(image.pixel(12, 2)), 0);       // its corner
+        QCOMPARE(qAlpha(image.pixel(30, 50)), 0);      // the bottom margin
+        QCOMPARE(image.pixel(30, 20), 0xFF000000u);    // the content, over the box
+        QCOMPARE(area.cursor().shape(), Qt::PointingHandCursor);
+
+        struct Case
+        {
+            const char *state;
+            std::function<void()> enter;
+            QRgb fill;
+        };
+        QEnterEvent enter(QPointF(30, 5), QPointF(30, 5), QPointF(30, 5));
+        QEvent leave(QEvent::Leave);
+        const Case cases[] = {
+            {"hovered", [&] { QApplication::sendEvent(&area, &enter); }, 0xFF000020},
+            // No pressed fill: the hovered one.
+            {"pressed", [&] { area.setDown(true); }, 0xFF000020},
+            {"left", [&] { area.setDown(false); QApplication::sendEvent(&area, &leave); }, 0xFF000010},
+            {"disabled", [&] { QApplication::sendEvent(&area, &enter); area.setEnabled(false); }, 0xFF000040},
+        };
+        for (const Case &c : cases) {
+            c.enter();
+            QVERIFY2(area.currentFill().rgba() == c.fill, c.state);
+            QVERIFY2(shot().pixel(30, 5) == c.fill, c.state);
+        }
+        QCOMPARE(area.cursor().shape(), Qt::ArrowCursor);
     }
 
     // A quarter done is the arc from the top to the right, clockwise.

@@ -1,0 +1,163 @@
+#include "app/ui/app_tap_area.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+namespace {
+
+QColor tapTokenColor(const ColorRef &ref)
+{
+    return ref ? QColor::fromRgba(ref()) : QColor(Qt::transparent);
+}
+
+// `from` moved toward `to` by t (0..1), alpha included.
+QColor tapBlend(const QColor &from, const QColor &to, qreal t)
+{
+    if (t <= 0)
+        return from;
+    if (t >= 1)
+        return to;
+    // A transparent end keeps the other end's hue and fades only its alpha.
+    const QColor a = from.alpha() == 0 ? QColor(to.red(), to.green(), to.blue(), 0) : from;
+    const QColor b = to.alpha() == 0 ? QColor(from.red(), from.green(), from.blue(), 0) : to;
+    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+                            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+}
+
+} // namespace
+
+AppTapArea::AppTapArea(QWidget *parent) : AppTapArea(Style{}, parent) {}
+
+AppTapArea::AppTapArea(Style style, QWidget *parent) : QAbstractButton(parent), m_style(std::move(style))
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    ThemeLook::follow(this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+void AppTapArea::setTapStyle(Style style)
+{
+    m_style = std::move(style);
+    update();
+}
+
+qreal AppTapArea::hoverLevel() const
+{
+    if (!isEnabled())
+        return 0;
+    return hasFocus() ? 1.0 : m_level;
+}
+
+QColor AppTapArea::currentFill() const
+{
+    const QColor rest = tapTokenColor(m_style.fill);
+    if (!isEnabled())
+        return m_style.disabledFill ? tapTokenColor(m_style.disabledFill) : rest;
+    const ColorRef &hover = m_style.hoverFill ? m_style.hoverFill : m_style.fill;
+    if (isDown())
+        return tapTokenColor(m_style.pressedFill ? m_style.pressedFill : hover);
+    return tapBlend(rest, tapTokenColor(hover), hoverLevel());
+}
+
+QColor AppTapArea::currentBorder() const
+{
+    const QColor rest = tapTokenColor(m_style.border);
+    if (!m_style.hoverBorder || !isEnabled())
+        return rest;
+    return tapBlend(rest, tapTokenColor(m_style.hoverBorder), isDown() ? 1.0 : hoverLevel());
+}
+
+void AppTapArea::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled() && m_style.disabledOpacity >= 0)
+        p.setOpacity(m_style.disabledOpacity);
+    const QColor fill = currentFill();
+    const QColor border = currentBorder();
+    if (fill.alpha() || border.alpha()) {
+        const qreal inset = border.alpha() ? m_style.borderWidth / 2 : 0;
+        const QRectF box = boxRect().adjusted(inset, inset, -inset, -inset);
+        const qreal radius = m_style.radius < 0 ? std::min(box.width(), box.height()) / 2 : m_style.radius;
+        QPainterPath path;
+        path.addRoundedRect(box, radius, radius);
+        if (fill.alpha())
+            p.fillPath(path, fill);
+        if (border.alpha())
+            p.strokePath(path, QPen(border, m_style.borderWidth));
+    }
+    paintContent(p);
+}
+
+void AppTapArea::paintContent(QPainter &) {}
+
+QRectF AppTapArea::boxRect() const
+{
+    return QRectF(rect().marginsRemoved(m_style.margins));
+}
+
+void AppTapArea::setHovered(bool hovered)
+{
+    m_hovered = hovered;
+    const qreal target = hovered ? 1.0 : 0.0;
+    if (m_style.fadeMs <= 0 || !ThemeLook::animationsEnabled()) {
+        if (m_fade)
+            m_fade->stop();
+        m_level = target;
+        update();
+        return;
+    }
+    if (!m_fade) {
+        m_fade = new QVariantAnimation(this);
+        m_fade->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_level = value.toReal();
+            update();
+        });
+    }
+    m_fade->stop();
+    m_fade->setDuration(m_style.fadeMs);
+    m_fade->setStartValue(m_level);
+    m_fade->setEndValue(target);
+    ThemeLook::animate(m_fade);
+}
+
+void AppTapArea::enterEvent(QEnterEvent *event)
+{
+    setHovered(true);
+    QAbstractButton::enterEvent(event);
+}
+
+void AppTapArea::leaveEvent(QEvent *event)
+{
+    // A press dragged out ends here, so the box does not stay dark.
+    setDown(false);
+    setHovered(false);
+    QAbstractButton::leaveEvent(event);
+}
+
+void AppTapArea::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange) {
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        update();
+    }
+    QAbstractButton::changeEvent(event);
+}
+
+void AppTapArea::focusInEvent(QFocusEvent *event)
+{
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void AppTapArea::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QAbstractButton::focusOutEvent(event);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+// A tap area: a button that paints its own content over a box whose fill and
+// border follow the pointer. Rows, cards, tiles, keys and entry bars that draw
+// content of their own subclass it and paint in paintContent(); the box, its
+// hover and press looks, the pointing hand and the theme follow live here.
+//
+// Looks, as data (every colour a theme token, each optional):
+// - the fill at rest, hovered (or focused from the keyboard) and pressed
+//   (no pressed fill: the hovered one; no hovered fill: the resting one),
+// - the fill while disabled (none: the resting one), and an opacity for the
+//   whole area while disabled (negative: none),
+// - a border (1 px unless set) inside the box at rest and hovered,
+// - the corner radius (negative: round ends),
+// - the margins between the widget's edges and the box,
+// - an ease-out fade between rest and hover of `fadeMs` (0: at once; off in
+//   shots).
+// Disabled, the box shows no hover or press and the cursor is the arrow.
+// Leaving the area while pressed lets go of the press.
+//
+// Main thread.
+
+#include "app/ui/theme_look.h"
+
+#include <QAbstractButton>
+#include <QMargins>
+
+class QVariantAnimation;
+
+class AppTapArea : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    struct Style
+    {
+        ColorRef fill;
+        ColorRef hoverFill;
+        ColorRef pressedFill;
+        ColorRef disabledFill;
+        qreal disabledOpacity = -1;
+        ColorRef border;
+        ColorRef hoverBorder;
+        qreal borderWidth = 1;
+        qreal radius = 0;
+        QMargins margins;
+        int fadeMs = 0;
+    };
+
+    explicit AppTapArea(QWidget *parent = nullptr);
+    explicit AppTapArea(Style style, QWidget *parent = nullptr);
+
+    const Style &tapStyle() const { return m_style; }
+    void setTapStyle(Style style);
+    bool isHovered() const { return m_hovered; }
+    // 0 at rest, 1 hovered, in between while fading.
+    qreal hoverLevel() const;
+    // The fill and border painted now (transparent where the style has none).
+    QColor currentFill() const;
+    QColor currentBorder() const;
+    // Where the box is painted: the widget less the style's margins, unless a
+    // subclass places it itself.
+    virtual QRectF boxRect() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    // What the area shows, painted over its box.
+    virtual void paintContent(QPainter &painter);
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void setHovered(bool hovered);
+
+    Style m_style;
+    bool m_hovered = false;
+    qreal m_level = 0;
+    QVariantAnimation *m_fade = nullptr;
+};
