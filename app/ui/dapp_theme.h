@@ -3,8 +3,9 @@
 // The colour tokens of the DApp pages, one palette per brightness (the dark
 // one is the design's), read when painting: DappTheme::panel() follows the
 // look in force. `onFill` is the white of labels on the accent, the consent
-// and the gradient buttons; `heroTag` and `heroDot` sit on a banner's
-// picture; `barrier` is behind the sheets, `cardShadow` under a card. The
+// and the gradient buttons; `accentInk` is the accent as a text colour
+// (4.5:1 on the pages' surfaces and tints); `heroTag` and `heroDot` sit on a
+// banner's picture; `barrier` is behind the sheets, `cardShadow` under a card. The
 // accent of buttons, pull-to-refresh and progress is RGB (254, 44, 85).
 
 #include <QColor>
@@ -15,7 +16,7 @@ struct DappPalette
     QRgb bg, panel, barBg, surfaceSoft, surfaceAlt, hoverBg, noteBg, divider, textPrimary, textSecondary, textMuted,
         placeholderFg, iconFallbackBg, iconFallbackFg, skeleton, skeletonHighlight, progressTrack, heroStart, brandSoft,
         success, successSoft, mutedSoft, error, consentFill, onFill, buttonFill, buttonHover, buttonPressed,
-        buttonIdle, heroTag, heroDot, barrier, cardShadow;
+        buttonIdle, heroTag, heroDot, barrier, cardShadow, accentInk;
 
     static const DappPalette &dark();
     static const DappPalette &light();
@@ -58,6 +59,7 @@ inline QRgb heroTag() { return current().heroTag; }
 inline QRgb heroDot() { return current().heroDot; }
 inline QRgb barrier() { return current().barrier; }
 inline QRgb cardShadow() { return current().cardShadow; }
+inline QRgb accentInk() { return current().accentInk; }
 
 constexpr QRgb kAccent = 0xFFFE2C55;
 constexpr QRgb kPayGreen = 0xFF07C160;

@@ -1,6 +1,7 @@
 // The consent sheet, the payment PIN dialog and the gradient button.
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_overlay.h"
+#include "app/ui/dapp_theme.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/theme_look.h"
 #include "app/web3/center/dapp_auth_sheet.h"
@@ -156,21 +157,27 @@ private slots:
         QCOMPARE(answer, std::optional<bool>(true));
     }
 
-    void gradientButton()
+    // The primary button: the idle fill at half opacity and no click while
+    // disabled; the violet fill, and darker ones hovered and pressed, while enabled.
+    void primaryButton()
     {
-        GradientButton button(QStringLiteral("Go"));
+        std::unique_ptr<AppButton> button(dappPrimaryButton(QStringLiteral("dapp.open"), 44));
         int clicks = 0;
-        connect(&button, &QAbstractButton::clicked, this, [&clicks] { ++clicks; });
-        button.resize(120, 44);
-        button.show();
-        button.setLoading(true);
-        QCOMPARE(button.currentOpacity(), 0.5);
-        QCOMPARE(button.currentFill(), QRgb(0xFF1E1E2A));
-        QTest::mouseClick(&button, Qt::LeftButton);
+        connect(button.get(), &QAbstractButton::clicked, this, [&clicks] { ++clicks; });
+        button->resize(120, 44);
+        button->show();
+        QCOMPARE(button->height(), 44);
+        button->setEnabled(false);
+        QCOMPARE(button->currentFill().rgba(), QRgb(0xFF1E1E2A));
+        QCOMPARE(button->currentStyle().disabledOpacity, 0.5);
+        QTest::mouseClick(button.get(), Qt::LeftButton);
         QCOMPARE(clicks, 0);
-        button.setLoading(false);
-        QCOMPARE(button.currentFill(), QRgb(0xFF7C3AED));
-        QTest::mouseClick(&button, Qt::LeftButton);
+        button->setEnabled(true);
+        QCOMPARE(button->currentFill().rgba(), QRgb(0xFF7C3AED));
+        button->setDown(true);
+        QCOMPARE(button->currentFill().rgba(), DappTheme::buttonPressed());
+        button->setDown(false);
+        QTest::mouseClick(button.get(), Qt::LeftButton);
         QCOMPARE(clicks, 1);
     }
 };

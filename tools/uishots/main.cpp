@@ -61,7 +61,8 @@ const QStringList kFixtureChinese = {
     QStringLiteral("小红"),   QStringLiteral("周五分享会"), QStringLiteral("语音大厅"), QStringLiteral("玫瑰"),
     QStringLiteral("爱心"),   QStringLiteral("蛋糕"),     QStringLiteral("火箭"),     QStringLiteral("城堡"),
     QStringLiteral("大家好！"), QStringLiteral("大家好"),  QStringLiteral("经典"),     QStringLiteral("豪华"),
-    QStringLiteral("超级无敌大棒棒糖"), QStringLiteral("好的，没问题"),
+    QStringLiteral("超级无敌大棒棒糖"), QStringLiteral("好的，没问题"), QStringLiteral("工具"),
+    QStringLiteral("金融"),   QStringLiteral("游戏"),
 };
 
 void settle(int ms)

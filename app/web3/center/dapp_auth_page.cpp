@@ -96,34 +96,23 @@ private:
     QRgb (*m_color)();
 };
 
-class TextButton : public QAbstractButton
+// A link-like action in the accent colour: a 16 px glyph, then the label (12.5 / 600), 28 high.
+AppButton *accentTextButton(const QString &glyph, const QString &labelKey, QWidget *parent)
 {
-public:
-    TextButton(QString glyph, QString text, QWidget *parent)
-        : QAbstractButton(parent), m_glyph(std::move(glyph)), m_text(std::move(text))
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(sizeHint());
-    }
-    QSize sizeHint() const override
-    {
-        return {QFontMetrics(ThemeLook::font(12.5, 600)).horizontalAdvance(m_text) + 16 + 20, 28};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        DappPaint::glyph(p, QRectF(4, 6, 16, 16), m_glyph, DappTheme::kAccent);
-        p.setFont(ThemeLook::font(12.5, 600));
-        p.setPen(c(DappTheme::kAccent));
-        p.drawText(QRectF(24, 0, width() - 24, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
-    }
-
-private:
-    QString m_glyph;
-    QString m_text;
-};
+    AppButton::Style style;
+    style.foreground = &DappTheme::accentInk;
+    style.radius = 6;
+    style.textSize = 12.5;
+    style.weight = 600;
+    style.iconGap = 4;
+    auto *button = new AppButton(style, [labelKey] { return AppStrings::s(labelKey); }, parent);
+    button->setIconName(glyph, 16);
+    button->setHorizontalPadding(4);
+    button->setMinimumExtent(QSize(0, 28));
+    button->setFixedHeight(28);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return button;
+}
 
 } // namespace
 
@@ -417,9 +406,8 @@ QWidget *DappAuthPage::buildCard(const DappAuthorization &a)
     detail->setWordWrap(true);
     detail->setMaximumHeight(QFontMetrics(ThemeLook::font(12)).lineSpacing() * 2 + 2);
     detailRow->addWidget(detail, 1);
-    auto *revokeButton = new GradientButton(AppStrings::s(QStringLiteral("dapp.revoke")), card);
+    auto *revokeButton = dappPrimaryButton(QStringLiteral("dapp.revoke"), 32, card);
     revokeButton->setObjectName(QStringLiteral("dappRevoke"));
-    revokeButton->setButtonHeight(32);
     revokeButton->setFixedWidth(revokeButton->sizeHint().width());
     connect(revokeButton, &QAbstractButton::clicked, this, [this, a] { QCoro::connect(revoke(a), this, [] {}); });
     detailRow->addWidget(revokeButton, 0, Qt::AlignVCenter);
@@ -473,7 +461,7 @@ QWidget *DappAuthPage::buildCard(const DappAuthorization &a)
             pcol->addWidget(cancelled);
         }
         if (s->active && !s->cancelAt) {
-            auto *cancel = new TextButton(QStringLiteral("cancel"), AppStrings::s(QStringLiteral("dapp.cancelSubBtn")), panel);
+            auto *cancel = accentTextButton(QStringLiteral("cancel"), QStringLiteral("dapp.cancelSubBtn"), panel);
             cancel->setObjectName(QStringLiteral("dappCancelSub"));
             QPointer<DappAuthPage> page = self;
             QObject::connect(cancel, &QAbstractButton::clicked, page, [page, a] {

@@ -258,10 +258,9 @@ DappStateBlock::DappStateBlock(const QString &glyph, const QString &titleKey, co
     col->addWidget(hint);
     if (retry) {
         col->addSpacing(16);
-        auto *button = new GradientButton(AppStrings::s(QStringLiteral("common.retry")), this);
+        auto *button = dappPrimaryButton(QStringLiteral("common.retry"), 38, this);
         button->setObjectName(QStringLiteral("dappRetry"));
-        button->setIconName(QStringLiteral("refresh"));
-        button->setButtonHeight(38);
+        button->setIconName(QStringLiteral("refresh"), 18);
         button->setFixedWidth(button->sizeHint().width() + 8);
         connect(button, &QAbstractButton::clicked, this, &DappStateBlock::retryClicked);
         col->addWidget(button, 0, Qt::AlignHCenter);
@@ -271,36 +270,31 @@ DappStateBlock::DappStateBlock(const QString &glyph, const QString &titleKey, co
 
 // --- search entry bar ----------------------------------------------------------------
 
-DappSearchEntryBar::DappSearchEntryBar(QWidget *parent) : QAbstractButton(parent)
+namespace {
+
+// The entry bar and the authorizations tile: the soft surface with a divider
+// border, the hover fill under the pointer.
+AppTapArea::Style dappEntryTapStyle()
+{
+    AppTapArea::Style style;
+    style.fill = &DappTheme::surfaceAlt;
+    style.hoverFill = &DappTheme::hoverBg;
+    style.border = &DappTheme::divider;
+    style.radius = 12;
+    return style;
+}
+
+} // namespace
+
+DappSearchEntryBar::DappSearchEntryBar(QWidget *parent) : AppTapArea(dappEntryTapStyle(), parent)
 {
     setObjectName(QStringLiteral("dappSearchEntry"));
-    setCursor(Qt::PointingHandCursor);
     setFixedHeight(44);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    ThemeLook::follow(this, [this] { update(); });
 }
 
-void DappSearchEntryBar::enterEvent(QEnterEvent *event)
+void DappSearchEntryBar::paintContent(QPainter &p)
 {
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void DappSearchEntryBar::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void DappSearchEntryBar::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(dappCenterWidgetsColor(DappTheme::divider()), 1));
-    p.setBrush(dappCenterWidgetsColor(m_hovered ? DappTheme::hoverBg() : DappTheme::surfaceAlt()));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     DappPaint::glyph(p, QRectF(12, (height() - 20) / 2.0, 20, 20), QStringLiteral("search"), DappTheme::textMuted());
     p.setFont(ThemeLook::font(14));
     p.setPen(dappCenterWidgetsColor(DappTheme::textMuted()));
@@ -313,12 +307,10 @@ void DappSearchEntryBar::paintEvent(QPaintEvent *)
 
 // --- authorizations button -----------------------------------------------------------
 
-DappAuthSideButton::DappAuthSideButton(QWidget *parent) : QAbstractButton(parent)
+DappAuthSideButton::DappAuthSideButton(QWidget *parent) : AppTapArea(dappEntryTapStyle(), parent)
 {
     setObjectName(QStringLiteral("dappAuthButton"));
-    setCursor(Qt::PointingHandCursor);
     setFixedSize(64, 44);
-    ThemeLook::follow(this, [this] { update(); });
 }
 
 void DappAuthSideButton::setCount(int count)
@@ -332,27 +324,8 @@ QString DappAuthSideButton::badge() const
     return DappGridRules::badgeText(m_count);
 }
 
-void DappAuthSideButton::enterEvent(QEnterEvent *event)
+void DappAuthSideButton::paintContent(QPainter &p)
 {
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void DappAuthSideButton::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void DappAuthSideButton::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(dappCenterWidgetsColor(DappTheme::divider()), 1));
-    p.setBrush(dappCenterWidgetsColor(m_hovered ? DappTheme::hoverBg() : DappTheme::surfaceAlt()));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     const QRectF icon((width() - 20) / 2.0, 5, 20, 20);
     DappPaint::glyph(p, icon, QStringLiteral("verified_user"), DappTheme::textPrimary());
     p.setFont(ThemeLook::font(11));
@@ -390,8 +363,7 @@ DappFeaturedCard::DappFeaturedCard(DappInfo dapp, QWidget *parent) : QWidget(par
     pick->setWordWrap(true);
     col->addWidget(pick);
     col->addStretch();
-    auto *open = new GradientButton(AppStrings::s(QStringLiteral("dapp.open")), this);
-    open->setButtonHeight(30);
+    auto *open = dappPrimaryButton(QStringLiteral("dapp.open"), 30, this);
     connect(open, &QAbstractButton::clicked, this, [this] { emit this->open(m_dapp); });
     col->addWidget(open);
     ThemeLook::follow(this, [this] { update(); });

@@ -9,6 +9,7 @@
 #include "app/core/models/dapp_info.h"
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_label.h"
+#include "app/ui/app_tap_area.h"
 
 #include <QAbstractButton>
 #include <QList>
@@ -99,7 +100,7 @@ private:
 };
 
 // The field-shaped search entry of the home page (not editable).
-class DappSearchEntryBar : public QAbstractButton
+class DappSearchEntryBar : public AppTapArea
 {
     Q_OBJECT
 public:
@@ -107,16 +108,11 @@ public:
     QSize sizeHint() const override { return {240, 44}; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    bool m_hovered = false;
+    void paintContent(QPainter &painter) override;
 };
 
 // The authorizations tile with its count badge ("99+" above 99).
-class DappAuthSideButton : public QAbstractButton
+class DappAuthSideButton : public AppTapArea
 {
     Q_OBJECT
 public:
@@ -126,13 +122,10 @@ public:
     QSize sizeHint() const override { return {64, 44}; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    void paintContent(QPainter &painter) override;
 
 private:
     int m_count = 0;
-    bool m_hovered = false;
 };
 
 // A featured card 154 wide: icon, name, "dapp.devRecommend" and an open button.

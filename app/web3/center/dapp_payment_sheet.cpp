@@ -32,82 +32,46 @@ QColor green(int alphaPercent = 100)
     return g;
 }
 
-class NumberKey : public QAbstractButton
+// A key of the number pad, 40 high: a digit (18 / 500) or a glyph on the panel fill.
+AppButton *numberKey(const QString &label, const QString &glyph, QWidget *parent)
 {
-public:
-    NumberKey(QString label, QString glyph, QWidget *parent) : QAbstractButton(parent), m_label(std::move(label)), m_glyph(std::move(glyph))
-    {
-        setFixedHeight(40);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-    }
+    AppButton::Style style;
+    style.fill = &DappTheme::panel;
+    style.hoverFill = &DappTheme::hoverBg;
+    style.pressedFill = &DappTheme::hoverBg;
+    style.foreground = &DappTheme::textPrimary;
+    style.radius = 8;
+    style.textSize = 18;
+    style.weight = 500;
+    style.iconGap = 0;
+    auto *key = new AppButton(style, [label] { return label; }, parent);
+    if (!glyph.isEmpty())
+        key->setIconName(glyph, 20);
+    key->setMinimumExtent(QSize(0, 40));
+    key->setFixedHeight(40);
+    key->setFocusPolicy(Qt::NoFocus);
+    return key;
+}
 
-protected:
-    void enterEvent(QEnterEvent *e) override
-    {
-        m_hovered = true;
-        update();
-        QAbstractButton::enterEvent(e);
-    }
-    void leaveEvent(QEvent *e) override
-    {
-        m_hovered = false;
-        update();
-        QAbstractButton::leaveEvent(e);
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(dappPaymentSheetColor(m_hovered || isDown() ? DappTheme::hoverBg() : DappTheme::panel()));
-        p.drawRoundedRect(rect(), 8, 8);
-        if (!m_glyph.isEmpty()) {
-            AppIcons::paintNamed(p, QRectF((width() - 20) / 2.0, 10, 20, 20), m_glyph, dappPaymentSheetColor(DappTheme::textPrimary()));
-            return;
-        }
-        p.setFont(ThemeLook::font(18, 500));
-        p.setPen(dappPaymentSheetColor(DappTheme::textPrimary()));
-        p.drawText(rect(), Qt::AlignCenter, m_label);
-    }
-
-private:
-    QString m_label;
-    QString m_glyph;
-    bool m_hovered = false;
-};
-
-class ConfirmButton : public QAbstractButton
+// The pay button: green, 44 high, 15 / 700; disabled, a pale green with the label a little faded.
+AppButton *confirmPayButton(QWidget *parent)
 {
-public:
-    explicit ConfirmButton(QWidget *parent) : QAbstractButton(parent)
-    {
-        setObjectName(QStringLiteral("dappConfirmPay"));
-        setFixedHeight(44);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void changeEvent(QEvent *e) override
-    {
-        if (e->type() == QEvent::EnabledChange)
-            setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        QAbstractButton::changeEvent(e);
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(isEnabled() ? green() : green(32));
-        p.drawRoundedRect(rect(), 8, 8);
-        p.setFont(ThemeLook::font(15, 700));
-        p.setPen(DappTheme::color(DappTheme::onFill()));
-        if (!isEnabled())
-            p.setOpacity(219 / 255.0);
-        p.drawText(rect(), Qt::AlignCenter, AppStrings::s(QStringLiteral("dapp.confirmPay")));
-    }
-};
+    AppButton::Style style;
+    style.fill = fixedColor(DappTheme::kPayGreen);
+    // 32 % green once the label's fade (86 %) is laid over it too.
+    style.disabledFill = fixedColor((DappTheme::kPayGreen & 0x00FFFFFF) | 0x5F000000);
+    style.disabledOpacity = 219 / 255.0;
+    style.foreground = &DappTheme::onFill;
+    style.radius = 8;
+    style.textSize = 15;
+    style.weight = 700;
+    auto *button = new AppButton(style, [] { return AppStrings::s(QStringLiteral("dapp.confirmPay")); }, parent);
+    button->setObjectName(QStringLiteral("dappConfirmPay"));
+    button->setMinimumExtent(QSize(0, 44));
+    button->setFixedHeight(44);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
 
 } // namespace
 
@@ -248,7 +212,7 @@ DappPaymentSheet::DappPaymentSheet(QString amount, QString currency, QString dap
     auto *grid = new QGridLayout;
     grid->setSpacing(6);
     for (int d = 1; d <= 9; ++d) {
-        auto *key = new NumberKey(QString::number(d), QString(), lower);
+        auto *key = numberKey(QString::number(d), QString(), lower);
         key->setObjectName(QStringLiteral("dappKey%1").arg(d));
         connect(key, &QAbstractButton::clicked, this, [this, d] { appendDigit(d); });
         grid->addWidget(key, (d - 1) / 3, (d - 1) % 3);
@@ -256,16 +220,16 @@ DappPaymentSheet::DappPaymentSheet(QString amount, QString currency, QString dap
     auto *blank = new QWidget(lower);
     blank->setFixedHeight(40);
     grid->addWidget(blank, 3, 0);
-    auto *zero = new NumberKey(QStringLiteral("0"), QString(), lower);
+    auto *zero = numberKey(QStringLiteral("0"), QString(), lower);
     zero->setObjectName(QStringLiteral("dappKey0"));
     connect(zero, &QAbstractButton::clicked, this, [this] { appendDigit(0); });
     grid->addWidget(zero, 3, 1);
-    auto *erase = new NumberKey(QString(), QStringLiteral("backspace"), lower);
+    auto *erase = numberKey(QString(), QStringLiteral("backspace"), lower);
     erase->setObjectName(QStringLiteral("dappKeyDelete"));
     connect(erase, &QAbstractButton::clicked, this, &DappPaymentSheet::deleteDigit);
     grid->addWidget(erase, 3, 2);
     pad->addLayout(grid);
-    m_confirm = new ConfirmButton(lower);
+    m_confirm = confirmPayButton(lower);
     connect(m_confirm, &QAbstractButton::clicked, this, &DappPaymentSheet::confirm);
     pad->addWidget(m_confirm);
     outer->addWidget(lower);

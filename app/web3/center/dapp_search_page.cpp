@@ -28,78 +28,47 @@ QColor dappSearchPageColor(QRgb rgba)
     return QColor::fromRgba(rgba);
 }
 
-// One category chip; the selected one is filled with the accent.
-class CategoryChip : public QAbstractButton
+// One category chip, 30 high; the selected one is filled with the accent.
+AppButton *categoryChip(const QString &text, bool selected, QWidget *parent)
 {
-public:
-    CategoryChip(QString text, bool selected, QWidget *parent)
-        : QAbstractButton(parent), m_text(std::move(text)), m_selected(selected)
-    {
-        setObjectName(QStringLiteral("dappCategoryChip"));
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(sizeHint());
+    AppButton::Style style;
+    if (selected) {
+        // The accent a little deeper, so that the label reads on it.
+        style.fill = &DappTheme::consentFill;
+        style.foreground = &DappTheme::onFill;
+    } else {
+        style.fill = &DappTheme::surfaceAlt;
+        style.border = &DappTheme::divider;
+        style.foreground = &DappTheme::textSecondary;
     }
-    QSize sizeHint() const override
-    {
-        const QFontMetrics fm(ThemeLook::font(12.5, 500));
-        return {fm.horizontalAdvance(m_text) + 24, 30};
-    }
-    bool selected() const { return m_selected; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(m_selected ? Qt::NoPen : QPen(dappSearchPageColor(DappTheme::divider()), 1));
-        p.setBrush(dappSearchPageColor(m_selected ? DappTheme::kAccent : DappTheme::surfaceAlt()));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 15, 15);
-        p.setFont(ThemeLook::font(12.5, 500));
-        p.setPen(m_selected ? DappTheme::color(DappTheme::onFill()) : dappSearchPageColor(DappTheme::textSecondary()));
-        p.drawText(rect(), Qt::AlignCenter, m_text);
-    }
-
-private:
-    QString m_text;
-    bool m_selected;
-};
+    style.radius = 15;
+    style.textSize = 12.5;
+    style.weight = 500;
+    auto *chip = new AppButton(style, [text] { return text; }, parent);
+    chip->setObjectName(QStringLiteral("dappCategoryChip"));
+    chip->setHorizontalPadding(12);
+    chip->setMinimumExtent(QSize(0, 30));
+    chip->setFixedSize(chip->sizeHint().width(), 30);
+    return chip;
+}
 
 // One result: icon, name, description (two lines) or "dapp.tapOpen", chevron.
-class ResultRow : public QAbstractButton
+class ResultRow : public AppTapArea
 {
 public:
-    ResultRow(const DappInfo &dapp, QWidget *parent) : QAbstractButton(parent), m_dapp(dapp)
+    ResultRow(const DappInfo &dapp, QWidget *parent) : AppTapArea(rowStyle(), parent), m_dapp(dapp)
     {
         setObjectName(QStringLiteral("dappSearchResult"));
         // The painted row says its name to screen readers.
         setAccessibleName(dapp.name);
-        setCursor(Qt::PointingHandCursor);
         setFixedHeight(76);
         auto *icon = dappIcon(dapp.iconUrl, 52, true, this);
         icon->move(12, 12);
-        ThemeLook::follow(this, [this] { update(); });
     }
 
 protected:
-    void enterEvent(QEnterEvent *e) override
+    void paintContent(QPainter &p) override
     {
-        m_hovered = true;
-        update();
-        QAbstractButton::enterEvent(e);
-    }
-    void leaveEvent(QEvent *e) override
-    {
-        m_hovered = false;
-        update();
-        QAbstractButton::leaveEvent(e);
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(dappSearchPageColor(DappTheme::divider()), 1));
-        p.setBrush(dappSearchPageColor(m_hovered ? DappTheme::hoverBg() : DappTheme::panel()));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
         const qreal x = 12 + 52 + 12;
         const qreal w = width() - x - 40;
         QFont nameFont = ThemeLook::font(14, 600);
@@ -118,8 +87,18 @@ protected:
     }
 
 private:
+    // The panel with a divider border, the hover fill under the pointer.
+    static Style rowStyle()
+    {
+        Style style;
+        style.fill = &DappTheme::panel;
+        style.hoverFill = &DappTheme::hoverBg;
+        style.border = &DappTheme::divider;
+        style.radius = 14;
+        return style;
+    }
+
     DappInfo m_dapp;
-    bool m_hovered = false;
 };
 
 } // namespace
@@ -251,8 +230,12 @@ void DappSearchPage::rebuildCategoryBar()
 {
     delete m_categoryBar->layout();
     const QList<QWidget *> old = m_categoryBar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-    for (QWidget *w : old)
+    // Gone from sight at once: the chip that was clicked is among them, so
+    // they are deleted on the next turn.
+    for (QWidget *w : old) {
+        w->hide();
         w->deleteLater();
+    }
     if (m_categories.isEmpty()) {
         m_categoryBar->hide();
         return;
@@ -274,7 +257,7 @@ void DappSearchPage::rebuildCategoryBar()
     for (const DappCategory &cat : m_categories)
         items.append({cat.id, cat.name});
     for (const auto &[id, name] : items) {
-        auto *chip = new CategoryChip(name, id == m_categoryId, row);
+        auto *chip = categoryChip(name, id == m_categoryId, row);
         connect(chip, &QAbstractButton::clicked, this, [this, id = id] { onCategoryTap(id); });
         chips->addWidget(chip);
     }
@@ -323,7 +306,7 @@ QWidget *DappSearchPage::buildHint()
         flow->setObjectName(QStringLiteral("dappHotCategories"));
         for (int i = 0; i < m_categories.size() && i < 10; ++i) {
             const DappCategory cat = m_categories[i];
-            auto *chip = new CategoryChip(cat.name, false, flow);
+            auto *chip = categoryChip(cat.name, false, flow);
             connect(chip, &QAbstractButton::clicked, this, [this, id = cat.id] { onCategoryTap(id); });
             flow->add(chip);
         }

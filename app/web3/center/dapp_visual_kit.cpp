@@ -1,5 +1,6 @@
 #include "app/web3/center/dapp_visual_kit.h"
 
+#include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_popup.h"
 #include "app/ui/app_spinner.h"
@@ -143,113 +144,23 @@ void DappFadeIn::apply(QWidget *widget, int ms)
     });
 }
 
-// --- gradient button ---------------------------------------------------------------
+// --- primary button ----------------------------------------------------------------
 
-GradientButton::GradientButton(QString label, QWidget *parent)
-    : QAbstractButton(parent), m_label(std::move(label)), m_spinner(new QVariantAnimation(this))
+AppButton *dappPrimaryButton(const QString &labelKey, int height, QWidget *parent)
 {
-    setObjectName(QStringLiteral("gradientButton"));
-    m_spinner->setStartValue(0.0);
-    m_spinner->setEndValue(360.0);
-    m_spinner->setDuration(900);
-    m_spinner->setLoopCount(-1);
-    connect(m_spinner, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_spin = v.toReal();
-        update();
-    });
-    ThemeLook::follow(this, [this] { update(); });
-    sync();
-}
-
-void GradientButton::setIconName(const QString &name)
-{
-    m_icon = name;
-    update();
-}
-
-void GradientButton::setLoading(bool loading)
-{
-    m_loading = loading;
-    sync();
-}
-
-void GradientButton::setButtonHeight(int height)
-{
-    m_height = height;
-    updateGeometry();
-}
-
-void GradientButton::setActionAvailable(bool available)
-{
-    m_available = available;
-    sync();
-}
-
-void GradientButton::sync()
-{
-    setEnabled(isActive());
-    setCursor(isActive() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    if (m_loading && ThemeLook::animationsEnabled())
-        m_spinner->start();
-    else
-        m_spinner->stop();
-    update();
-}
-
-QRgb GradientButton::currentFill() const
-{
-    if (!isActive())
-        return DappTheme::buttonIdle();
-    if (isDown())
-        return DappTheme::buttonPressed();
-    if (m_hovered)
-        return DappTheme::buttonHover();
-    return DappTheme::buttonFill();
-}
-
-QSize GradientButton::sizeHint() const
-{
-    const QFontMetrics fm(ThemeLook::font(15, 600));
-    return {fm.horizontalAdvance(m_label) + 32 + (m_icon.isEmpty() && !m_loading ? 0 : 26), m_height};
-}
-
-void GradientButton::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void GradientButton::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void GradientButton::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(currentOpacity());
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(currentFill()));
-    p.drawRoundedRect(rect(), 8, 8);
-    const QFont font = ThemeLook::font(15, 600);
-    const QFontMetrics fm(font);
-    const bool lead = m_loading || !m_icon.isEmpty();
-    const int leadW = lead ? 18 + 8 : 0;
-    const QString text = fm.elidedText(m_label, Qt::ElideRight, std::max(0, width() - 32 - leadW));
-    const int total = leadW + fm.horizontalAdvance(text);
-    qreal x = (width() - total) / 2.0;
-    const qreal cy = height() / 2.0;
-    if (m_loading) {
-        AppSpinner::paintRing(p, QRectF(x + 1, cy - 8, 16, 16), m_spin - 180, DappTheme::color(DappTheme::onFill()), 2);
-    } else if (!m_icon.isEmpty()) {
-        DappPaint::glyph(p, QRectF(x, cy - 9, 18, 18), m_icon, DappTheme::onFill());
-    }
-    x += leadW;
-    p.setFont(font);
-    p.setPen(DappTheme::color(DappTheme::onFill()));
-    p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+    AppButton::Style style;
+    style.fill = &DappTheme::buttonFill;
+    style.hoverFill = &DappTheme::buttonHover;
+    style.pressedFill = &DappTheme::buttonPressed;
+    style.disabledFill = &DappTheme::buttonIdle;
+    style.disabledOpacity = 0.5;
+    style.foreground = &DappTheme::onFill;
+    style.radius = 8;
+    style.textSize = 15;
+    style.weight = 600;
+    auto *button = new AppButton(style, [labelKey] { return AppStrings::s(labelKey); }, parent);
+    button->setObjectName(QStringLiteral("gradientButton"));
+    button->setMinimumExtent(QSize(0, height));
+    button->setFixedHeight(height);
+    return button;
 }

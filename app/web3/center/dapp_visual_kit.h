@@ -1,19 +1,19 @@
 #pragma once
 
 // The shared visuals of the DApp pages: the grid column rule, the results
-// skeleton, the fade-in, the gradient button and the painted placeholder
+// skeleton, the fade-in, the primary button's look and the painted placeholder
 // tiles. Each reads DappTheme when it paints.
 //
 // Main thread.
 
-#include <QAbstractButton>
+#include "app/ui/app_button.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
 class QPainter;
-class QVariantAnimation;
 
 namespace DappGridRules {
 
@@ -64,40 +64,7 @@ void apply(QWidget *widget, int ms = 240);
 
 } // namespace DappFadeIn
 
-// The primary action of the Web3 screens: violet fill (#7C3AED, hover
-// #6D28D9, pressed #5B21B6, disabled #1E1E2A at half opacity), radius 8,
-// an optional icon or a busy ring before the label.
-class GradientButton : public QAbstractButton
-{
-    Q_OBJECT
-public:
-    GradientButton(QString label, QWidget *parent = nullptr);
-    void setIconName(const QString &name);
-    void setLoading(bool loading);
-    bool loading() const { return m_loading; }
-    void setButtonHeight(int height);
-    // Enabled = an action is connected (setActionAvailable) and not loading.
-    void setActionAvailable(bool available);
-    bool isActive() const { return m_available && !m_loading; }
-    QRgb currentFill() const;
-    qreal currentOpacity() const { return isActive() ? 1.0 : 0.5; }
-    bool hovered() const { return m_hovered; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    void sync();
-
-    QString m_label;
-    QString m_icon;
-    bool m_loading = false;
-    bool m_available = true;
-    bool m_hovered = false;
-    int m_height = 44;
-    qreal m_spin = 0;
-    QVariantAnimation *m_spinner;
-};
+// The primary action of the Web3 screens: the violet fill of the DApp palette
+// (its own hover and pressed fills; disabled, the idle fill at half opacity),
+// radius 8, 15 / 600, `height` high, the label from the string table.
+AppButton *dappPrimaryButton(const QString &labelKey, int height, QWidget *parent = nullptr);
