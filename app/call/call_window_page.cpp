@@ -6,6 +6,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_image_cache.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/page_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/user_avatar.h"
@@ -15,7 +16,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
+#include <QAbstractButton>
 
 namespace {
 
@@ -62,50 +63,50 @@ void drawContain(QPainter &p, const QRectF &box, const QImage &image)
                 image);
 }
 
-// A round control with its icon and its label under it.
-class ControlButton : public QPushButton
+// A round control with its icon and its label under it: a 56 circle of its
+// colour (darker pressed, faint disabled) in a 76 x 92 tap area.
+class ControlButton : public AppTapArea
 {
 public:
-    ControlButton(const QString &icon, QRgb (*colour)(), QWidget *parent) : QPushButton(parent), m_icon(icon), m_colour(colour)
+    ControlButton(const QString &icon, QRgb (*colour)(), QWidget *parent) : AppTapArea(parent)
     {
-        setCursor(Qt::PointingHandCursor);
         setFixedSize(76, 92);
-        setFocusPolicy(Qt::NoFocus);
+        setLook(icon, colour);
     }
     void setLook(const QString &icon, QRgb (*colour)())
     {
         m_icon = icon;
         m_colour = colour;
-        update();
+        Style style;
+        style.fill = colour;
+        style.pressedFill = [colour] { return QColor::fromRgba(colour()).darker(120).rgba(); };
+        style.disabledFill = [colour] {
+            QColor faint = QColor::fromRgba(colour());
+            faint.setAlphaF(faint.alphaF() * 0.4);
+            return faint.rgba();
+        };
+        style.radius = -1;
+        style.margins = QMargins(10, 2, 10, 34);
+        setTapStyle(std::move(style));
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal d = 56;
-        const QRectF circle((width() - d) / 2, 2, d, d);
-        QColor fill = QColor::fromRgba(m_colour());
-        if (!isEnabled())
-            fill.setAlphaF(fill.alphaF() * 0.4);
-        else if (isDown())
-            fill = fill.darker(120);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawEllipse(circle);
+        const QRectF circle = boxRect();
         QColor iconColour = QColor::fromRgba(m_colour == &CallTone::active ? CallTone::onActive() : CallTone::onFill());
         if (!isEnabled())
             iconColour.setAlphaF(0.5);
         AppIcons::paintNamed(p, circle.adjusted(14, 14, -14, -14), m_icon, iconColour);
         p.setPen(QColor::fromRgba(isEnabled() ? CallTone::text() : CallTone::textDim()));
         p.setFont(ThemeLook::font(12));
-        p.drawText(QRectF(0, d + 8, width(), height() - d - 8), Qt::AlignHCenter | Qt::AlignTop, text());
+        p.drawText(QRectF(0, circle.bottom() + 8, width(), height() - circle.bottom() - 8), Qt::AlignHCenter | Qt::AlignTop,
+                   text());
     }
 
 private:
     QString m_icon;
-    QRgb (*m_colour)();
+    QRgb (*m_colour)() = nullptr;
 };
 
 // The row of controls; over a video it sits on a dark band, so that the
@@ -172,17 +173,17 @@ CallWindowPage::CallWindowPage(CallWindowModel &model, TextureRegistry *textures
     m_mute = makeButton(QStringLiteral("call-mute"), QStringLiteral("mic"), &CallTone::neutral);
     m_hangup = makeButton(QStringLiteral("call-hangup"), QStringLiteral("call_end"), &CallTone::red);
     m_close = makeButton(QStringLiteral("call-window-close"), QStringLiteral("close"), &CallTone::neutral);
-    for (QPushButton *b : {m_cancel, m_reject, m_answer, m_switch, m_camera, m_mute, m_hangup, m_close})
+    for (QAbstractButton *b : {m_cancel, m_reject, m_answer, m_switch, m_camera, m_mute, m_hangup, m_close})
         row->addWidget(b);
     QPointer<CallWindowModel> m(&model);
-    connect(m_cancel, &QPushButton::clicked, this, [m] { if (m) m->cancel(); });
-    connect(m_reject, &QPushButton::clicked, this, [m] { if (m) m->reject(); });
-    connect(m_answer, &QPushButton::clicked, this, [m] { if (m) m->accept(); });
-    connect(m_switch, &QPushButton::clicked, this, [m] { if (m) m->switchLine(); });
-    connect(m_camera, &QPushButton::clicked, this, [m] { if (m) m->toggleCamera(); });
-    connect(m_mute, &QPushButton::clicked, this, [m] { if (m) m->toggleMute(); });
-    connect(m_hangup, &QPushButton::clicked, this, [m] { if (m) m->hangup(); });
-    connect(m_close, &QPushButton::clicked, this, [m] { if (m) m->dismissEndedWindow(); });
+    connect(m_cancel, &QAbstractButton::clicked, this, [m] { if (m) m->cancel(); });
+    connect(m_reject, &QAbstractButton::clicked, this, [m] { if (m) m->reject(); });
+    connect(m_answer, &QAbstractButton::clicked, this, [m] { if (m) m->accept(); });
+    connect(m_switch, &QAbstractButton::clicked, this, [m] { if (m) m->switchLine(); });
+    connect(m_camera, &QAbstractButton::clicked, this, [m] { if (m) m->toggleCamera(); });
+    connect(m_mute, &QAbstractButton::clicked, this, [m] { if (m) m->toggleMute(); });
+    connect(m_hangup, &QAbstractButton::clicked, this, [m] { if (m) m->hangup(); });
+    connect(m_close, &QAbstractButton::clicked, this, [m] { if (m) m->dismissEndedWindow(); });
 
     connect(&model, &CallWindowModel::changed, this, &CallWindowPage::refresh);
     if (textures)
@@ -207,7 +208,7 @@ CallWindowPage::CallWindowPage(CallWindowModel &model, TextureRegistry *textures
 
 CallWindowPage::~CallWindowPage() = default;
 
-QPushButton *CallWindowPage::makeButton(const QString &name, const QString &icon, QRgb (*colour)())
+QAbstractButton *CallWindowPage::makeButton(const QString &name, const QString &icon, QRgb (*colour)())
 {
     auto *b = new ControlButton(icon, colour, m_controls);
     b->setObjectName(name);

@@ -12,7 +12,7 @@
 #include <QWidget>
 
 class CallWindowModel;
-class QPushButton;
+class QAbstractButton;
 class RtcVideoView;
 class TextureRegistry;
 class UserAvatar;
@@ -48,7 +48,7 @@ private:
     void paintBadge(QPainter &p, const QPointF &centre);
     void paintWaveform(QPainter &p, const QRectF &box);
     QRectF localPreviewRect() const;
-    QPushButton *makeButton(const QString &name, const QString &icon, QRgb (*colour)());
+    QAbstractButton *makeButton(const QString &name, const QString &icon, QRgb (*colour)());
 
     CallWindowModel &m_model;
     QPointer<TextureRegistry> m_textures;
@@ -58,12 +58,12 @@ private:
     RtcVideoView *m_remoteView = nullptr;
     RtcVideoView *m_localView = nullptr;
     QWidget *m_controls = nullptr;
-    QPushButton *m_cancel = nullptr;
-    QPushButton *m_reject = nullptr;
-    QPushButton *m_answer = nullptr;
-    QPushButton *m_switch = nullptr;
-    QPushButton *m_camera = nullptr;
-    QPushButton *m_mute = nullptr;
-    QPushButton *m_hangup = nullptr;
-    QPushButton *m_close = nullptr;
+    QAbstractButton *m_cancel = nullptr;
+    QAbstractButton *m_reject = nullptr;
+    QAbstractButton *m_answer = nullptr;
+    QAbstractButton *m_switch = nullptr;
+    QAbstractButton *m_camera = nullptr;
+    QAbstractButton *m_mute = nullptr;
+    QAbstractButton *m_hangup = nullptr;
+    QAbstractButton *m_close = nullptr;
 };
