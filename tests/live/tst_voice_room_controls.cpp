@@ -77,12 +77,12 @@ private slots:
         RoomHeaderGhostButton close(QStringLiteral("close"), QStringLiteral("live.leaveTitle"));
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QApplication::sendEvent(&close, &enter);
-        QVERIFY(close.hover().value() < 1);
-        QTRY_COMPARE(close.hover().value(), 1.0);
+        QVERIFY(close.hoverLevel() < 1);
+        QTRY_COMPARE(close.hoverLevel(), 1.0);
         ThemeLook::setAnimationsEnabled(false);
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(&close, &leave);
-        QCOMPARE(close.hover().value(), 0.0);
+        QCOMPARE(close.hoverLevel(), 0.0);
         ThemeLook::setAnimationsEnabled(true);
     }
 

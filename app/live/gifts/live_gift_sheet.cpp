@@ -28,37 +28,28 @@ constexpr int kColumns = 4;
 constexpr int kSpacing = 10;
 constexpr qreal kTileAspect = 0.82; // width / height
 
-// A category of the chip strip; the selected one is filled with the accent.
-class LiveGiftCategoryChip : public QAbstractButton
+// A category of the chip strip, 30 high; the selected one is filled with the accent.
+AppButton *liveGiftCategoryChip(const QString &name, QWidget *parent)
 {
-public:
-    LiveGiftCategoryChip(const QString &name, QWidget *parent) : QAbstractButton(parent)
-    {
-        setText(name);
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-        setFixedHeight(30);
-    }
-    QSize sizeHint() const override
-    {
-        return {QFontMetrics(ThemeLook::font(13, 500)).horizontalAdvance(text()) + 28, 30};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath pill;
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        pill.addRoundedRect(box, box.height() / 2, box.height() / 2);
-        p.fillPath(pill, ThemeLook::color(isChecked() ? AppTheme::accent() : AppTheme::searchFieldBg()));
-        p.setFont(ThemeLook::font(13, isChecked() ? 600 : 500));
-        p.setPen(QColor::fromRgba(isChecked() ? RoomSheetTone::onAccent() : AppTheme::textPrimary()));
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-};
+    AppButton::Style rest;
+    rest.fill = &AppTheme::searchFieldBg;
+    rest.foreground = &AppTheme::textPrimary;
+    rest.radius = 15;
+    rest.textSize = 13;
+    rest.weight = 500;
+    AppButton::Style chosen = rest;
+    chosen.fill = &AppTheme::accent;
+    chosen.foreground = &RoomSheetTone::onAccent;
+    chosen.weight = 600;
+    auto *chip = new AppButton(rest, [name] { return name; }, parent);
+    chip->setCheckedStyle(chosen);
+    chip->setCheckable(true);
+    chip->setFocusPolicy(Qt::NoFocus);
+    chip->setHorizontalPadding(14);
+    chip->setMinimumExtent(QSize(0, 30));
+    chip->setFixedHeight(30);
+    return chip;
+}
 
 QString liveGiftSheetName(const DesktopCatalogGift &gift)
 {
@@ -69,11 +60,31 @@ QString liveGiftSheetName(const DesktopCatalogGift &gift)
 
 // --- tile ------------------------------------------------------------------------------
 
-LiveGiftTile::LiveGiftTile(const DesktopCatalogGift &gift, QWidget *parent) : QAbstractButton(parent), m_gift(gift)
+namespace {
+
+// A tile: the field fill, the row hover under the pointer; premium gifts edged in gold.
+AppTapArea::Style liveGiftTileStyle(bool premium)
+{
+    AppTapArea::Style style;
+    style.fill = &AppTheme::searchFieldBg;
+    style.hoverFill = &AppTheme::listRowHover;
+    if (premium) {
+        style.border = [] {
+            QColor edge = QColor::fromRgba(RoomSheetTone::gold());
+            edge.setAlphaF(0.55);
+            return edge.rgba();
+        };
+    }
+    style.radius = 12;
+    return style;
+}
+
+} // namespace
+
+LiveGiftTile::LiveGiftTile(const DesktopCatalogGift &gift, QWidget *parent)
+    : AppTapArea(liveGiftTileStyle(gift.isPremium), parent), m_gift(gift)
 {
     setObjectName(QStringLiteral("gift-") + gift.id);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
     setToolTip(liveGiftSheetName(gift));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(6, 10, 6, 8);
@@ -111,38 +122,13 @@ LiveGiftTile::LiveGiftTile(const DesktopCatalogGift &gift, QWidget *parent) : QA
     column->addLayout(priceRow);
 }
 
-void LiveGiftTile::paintEvent(QPaintEvent *)
+void LiveGiftTile::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    p.fillPath(card, ThemeLook::color(m_hovered ? AppTheme::listRowHover() : AppTheme::searchFieldBg()));
-    if (m_gift.isPremium) {
-        QColor edge = QColor::fromRgba(RoomSheetTone::gold());
-        edge.setAlphaF(0.55);
-        p.setPen(QPen(edge, 1));
-        p.drawPath(card);
-    }
     // The coin beside the price.
     if (QWidget *coin = findChild<QWidget *>(QStringLiteral("gift-coin"))) {
         const ColorRef color = m_gift.isPremium ? ColorRef(&RoomSheetTone::gold) : ColorRef(&AppTheme::textSecondary);
         AppIcons::paintNamed(p, QRectF(coin->geometry()), QStringLiteral("monetization_on"), ThemeLook::color(color));
     }
-}
-
-void LiveGiftTile::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void LiveGiftTile::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 // --- sheet -----------------------------------------------------------------------------
@@ -310,7 +296,7 @@ void LiveGiftSheet::rebuild()
     m_chipStrip->setVisible(m_categories.size() > 1);
     if (m_categories.size() > 1) {
         for (const DesktopGiftCategory &c : m_categories) {
-            auto *chip = new LiveGiftCategoryChip(c.name, m_chipRow->parentWidget());
+            auto *chip = liveGiftCategoryChip(c.name, m_chipRow->parentWidget());
             chip->setObjectName(QStringLiteral("gift-category-") + c.id);
             chip->setChecked(c.id == m_selected);
             connect(chip, &QAbstractButton::clicked, this, [this, id = c.id]() { selectCategory(id); });

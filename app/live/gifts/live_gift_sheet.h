@@ -13,6 +13,7 @@
 // Main thread.
 
 #include "app/live/meeting/meeting_records.h"
+#include "app/ui/app_tap_area.h"
 
 #include <QAbstractButton>
 #include <QList>
@@ -34,7 +35,7 @@ class QScrollArea;
 class QStackedWidget;
 
 // One tile of the grid.
-class LiveGiftTile : public QAbstractButton
+class LiveGiftTile : public AppTapArea
 {
     Q_OBJECT
 public:
@@ -44,15 +45,12 @@ public:
     AppLabel *priceLabel() const { return m_price; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    void paintContent(QPainter &painter) override;
 
 private:
     DesktopCatalogGift m_gift;
     CachedNetImage *m_cover;
     AppLabel *m_price;
-    bool m_hovered = false;
 };
 
 class LiveGiftSheet : public QWidget

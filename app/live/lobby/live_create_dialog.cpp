@@ -4,6 +4,7 @@
 #include "app/live/lobby/live_invitee_picker.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/app_switch.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
@@ -123,28 +124,16 @@ private:
     const char *m_badge;
 };
 
-// The clickable start line: a calendar icon, the start and a chevron.
-class StartRow : public QAbstractButton
+// The clickable start line: a calendar icon, the start and a chevron, on the
+// field's fill and border (faded while disabled).
+class StartRow : public AppTapArea
 {
 public:
-    explicit StartRow(QWidget *parent) : QAbstractButton(parent)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFixedHeight(42);
-        ThemeLook::follow(this, [this]() { update(); });
-    }
+    explicit StartRow(QWidget *parent) : AppTapArea(rowStyle(), parent) { setFixedHeight(42); }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (!isEnabled())
-            p.setOpacity(0.5);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.fillPath(rounded(box, 10), ThemeLook::color(&AppTheme::inputFill));
-        p.setPen(QPen(ThemeLook::color(&AppTheme::inputBorder), 1));
-        p.drawPath(rounded(box, 10));
         AppIcons::paintNamed(p, QRectF(12, height() / 2.0 - 9, 18, 18), QStringLiteral("calendar_today"),
                              ThemeLook::color(&AppTheme::accentBright));
         p.setFont(ThemeLook::font(13));
@@ -153,18 +142,27 @@ protected:
         AppIcons::paintNamed(p, QRectF(width() - 30, height() / 2.0 - 9, 18, 18), QStringLiteral("chevron_right"),
                              ThemeLook::color(&AppTheme::textSecondary));
     }
+
+private:
+    static Style rowStyle()
+    {
+        Style style;
+        style.fill = &AppTheme::inputFill;
+        style.border = &AppTheme::inputBorder;
+        style.radius = 10;
+        style.disabledOpacity = 0.5;
+        return style;
+    }
 };
 
-// An invited friend: the name and a remove icon; a click removes.
-class InviteeChip : public QAbstractButton
+// An invited friend: the name and a remove icon on an accent-tinted pill; a click removes.
+class InviteeChip : public AppTapArea
 {
 public:
-    InviteeChip(const MeetingInvitee &f, QWidget *parent) : QAbstractButton(parent)
+    InviteeChip(const MeetingInvitee &f, QWidget *parent) : AppTapArea(chipStyle(), parent)
     {
         setObjectName(QStringLiteral("invitee-chip-") + f.userId);
         setText(f.nickname.isEmpty() ? f.userId : f.nickname);
-        setCursor(Qt::PointingHandCursor);
-        ThemeLook::follow(this, [this]() { update(); });
     }
     QSize sizeHint() const override
     {
@@ -172,20 +170,27 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (!isEnabled())
-            p.setOpacity(0.5);
-        QColor bg = ThemeLook::color(&AppTheme::accentBright);
-        bg.setAlphaF(0.12);
-        p.fillPath(rounded(QRectF(rect()), height() / 2.0), bg);
         p.setFont(ThemeLook::font(12, 500));
         p.setPen(ThemeLook::color(&AppTheme::textPrimary));
         p.drawText(QRectF(12, 0, width() - 34, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
         AppIcons::paintNamed(p, QRectF(width() - 24, height() / 2.0 - 7, 14, 14), QStringLiteral("close"),
                              ThemeLook::color(&AppTheme::textSecondary));
+    }
+
+private:
+    static Style chipStyle()
+    {
+        Style style;
+        style.fill = [] {
+            QColor tint = ThemeLook::color(&AppTheme::accentBright);
+            tint.setAlphaF(0.12);
+            return tint.rgba();
+        };
+        style.radius = -1;
+        style.disabledOpacity = 0.5;
+        return style;
     }
 };
 

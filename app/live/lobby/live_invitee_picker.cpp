@@ -3,6 +3,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/user_avatar.h"
@@ -21,15 +22,14 @@ QString displayName(const MeetingInvitee &f)
 }
 
 // One friend: avatar, name, a check mark while selected; a click toggles.
-class InviteeRow : public QAbstractButton
+class InviteeRow : public AppTapArea
 {
 public:
-    InviteeRow(const MeetingInvitee &f, bool selected, QWidget *parent) : QAbstractButton(parent)
+    InviteeRow(const MeetingInvitee &f, bool selected, QWidget *parent) : AppTapArea(rowStyle(), parent)
     {
         setObjectName(QStringLiteral("invitee-") + f.userId);
         setCheckable(true);
         setChecked(selected);
-        setCursor(Qt::PointingHandCursor);
         setFixedHeight(52);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 6, 12, 6);
@@ -48,22 +48,26 @@ public:
         row->addWidget(avatar);
         row->addWidget(name, 1);
         row->addSpacing(28);
-        setAttribute(Qt::WA_Hover);
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (underMouse())
-            p.fillRect(rect(), ThemeLook::color(&AppTheme::listRowHover));
         const QRectF mark(width() - 34, height() / 2.0 - 11, 22, 22);
         if (isChecked())
             AppIcons::paintNamed(p, mark, QStringLiteral("check_circle"), ThemeLook::color(&AppTheme::accent));
         else
             AppIcons::paintNamed(p, mark, QStringLiteral("radio_button_unchecked"),
                                  ThemeLook::color(&AppTheme::textSecondary));
+    }
+
+private:
+    // The row lights under the pointer.
+    static Style rowStyle()
+    {
+        Style style;
+        style.hoverFill = &AppTheme::listRowHover;
+        return style;
     }
 };
 

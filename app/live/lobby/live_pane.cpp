@@ -179,35 +179,24 @@ private:
     bool m_own;
 };
 
-// The two filter tabs.
-class FilterTab : public QAbstractButton
+// One of the two filter tabs, 32 high: the current one filled with the accent.
+AppButton *liveFilterTab(const QString &text, QWidget *parent)
 {
-public:
-    FilterTab(const QString &text, QWidget *parent) : QAbstractButton(parent)
-    {
-        setText(text);
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-    }
-    QSize sizeHint() const override
-    {
-        return {QFontMetrics(ThemeLook::font(13, 600)).horizontalAdvance(text()) + 28, 32};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-        if (isChecked())
-            p.fillPath(path, ThemeLook::color(&AppTheme::accent));
-        p.setFont(ThemeLook::font(13, 600));
-        p.setPen(QColor::fromRgba(isChecked() ? RoomSheetTone::onAccent() : AppTheme::textSecondary()));
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-};
+    AppButton::Style rest;
+    rest.foreground = &AppTheme::textSecondary;
+    rest.radius = 16;
+    rest.textSize = 13;
+    rest.weight = 600;
+    AppButton::Style current = rest;
+    current.fill = &AppTheme::accent;
+    current.foreground = &RoomSheetTone::onAccent;
+    auto *tab = new AppButton(rest, [text] { return text; }, parent);
+    tab->setCheckedStyle(current);
+    tab->setCheckable(true);
+    tab->setHorizontalPadding(14);
+    tab->setMinimumExtent(QSize(0, 32));
+    return tab;
+}
 
 } // namespace
 
@@ -277,8 +266,8 @@ LivePane::LivePane(LivePaneUser user, MeetingRoomHostController *host, RtcRoomFa
     m_filter = new QWidget(listPage);
     auto *fr = new QHBoxLayout(m_filter);
     fr->setContentsMargins(0, 0, 0, 0);
-    auto *all = new FilterTab(livePaneText("live.allMeetings"), m_filter);
-    auto *mine = new FilterTab(livePaneText("live.myMeetings"), m_filter);
+    auto *all = liveFilterTab(livePaneText("live.allMeetings"), m_filter);
+    auto *mine = liveFilterTab(livePaneText("live.myMeetings"), m_filter);
     all->setObjectName(QStringLiteral("live-filter-all"));
     mine->setObjectName(QStringLiteral("live-filter-mine"));
     m_allTab = all;

@@ -21,102 +21,53 @@ QColor roomColor(QRgb rgba, qreal alpha)
     return color;
 }
 
-// --- hover -----------------------------------------------------------------------------------
-
-RoomHover::RoomHover(QWidget *owner) : QObject(owner), m_owner(owner), m_fade(new QVariantAnimation(this))
+QColor roomLaidOver(const QColor &base, const QColor &top)
 {
-    m_fade->setDuration(kDurationMs);
-    m_fade->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_value = v.toReal();
-        m_owner->update();
-    });
-}
-
-void RoomHover::setHovered(bool hovered)
-{
-    if (hovered == m_hovered)
-        return;
-    m_hovered = hovered;
-    m_fade->stop();
-    m_fade->setStartValue(m_value);
-    m_fade->setEndValue(hovered ? 1.0 : 0.0);
-    ThemeLook::animate(m_fade);
-    m_value = ThemeLook::animationsEnabled() ? m_value : (hovered ? 1.0 : 0.0);
-    m_owner->update();
-}
-
-QColor RoomHover::blend(const QColor &base, const QColor &top) const
-{
-    const qreal a = top.alphaF() * m_value;
+    const qreal a = top.alphaF();
     return QColor::fromRgbF(base.redF() * (1 - a) + top.redF() * a, base.greenF() * (1 - a) + top.greenF() * a,
                             base.blueF() * (1 - a) + top.blueF() * a, std::max<qreal>(base.alphaF(), a));
-}
-
-void roomFollowEnabledCursor(QAbstractButton *button)
-{
-    button->setCursor(button->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 // --- header ghost button ---------------------------------------------------------------------
 
 RoomHeaderGhostButton::RoomHeaderGhostButton(const QString &icon, const QString &tooltipKey, int size, int iconSize,
                                              QWidget *parent)
-    : QAbstractButton(parent), m_icon(icon), m_size(size), m_iconSize(iconSize), m_hover(new RoomHover(this))
+    : AppTapArea(parent), m_icon(icon), m_size(size), m_iconSize(iconSize)
 {
+    AppTapArea::Style style;
+    style.hoverFill = &P::surface;
+    style.hoverBorder = &P::hairline;
+    style.radius = -1;
+    style.fadeMs = kRoomHoverFadeMs;
+    setTapStyle(std::move(style));
     setFixedSize(size, size);
-    setFocusPolicy(Qt::NoFocus);
     setToolTip(AppStrings::s(tooltipKey));
-    roomFollowEnabledCursor(this);
     ThemeLook::follow(this, [this, tooltipKey]() { setToolTip(AppStrings::s(tooltipKey)); });
 }
 
-void RoomHeaderGhostButton::paintEvent(QPaintEvent *)
+void RoomHeaderGhostButton::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (m_hover->value() > 0) {
-        p.setOpacity(m_hover->value());
-        p.setPen(QPen(roomColor(P::hairline()), 1));
-        p.setBrush(roomColor(P::surface()));
-        p.drawEllipse(box);
-        p.setOpacity(1);
-    }
     const QColor fg = roomColor(isEnabled() ? P::text() : P::muted());
     AppIcons::paintNamed(p, QRectF((width() - m_iconSize) / 2.0, (height() - m_iconSize) / 2.0, m_iconSize, m_iconSize),
                          m_icon, fg);
 }
 
-void RoomHeaderGhostButton::enterEvent(QEnterEvent *event)
-{
-    m_hover->setHovered(true);
-    QAbstractButton::enterEvent(event);
-}
-
-void RoomHeaderGhostButton::leaveEvent(QEvent *event)
-{
-    m_hover->setHovered(false);
-    QAbstractButton::leaveEvent(event);
-}
-
-void RoomHeaderGhostButton::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::EnabledChange)
-        roomFollowEnabledCursor(this);
-    QAbstractButton::changeEvent(event);
-}
-
 // --- chat send button -------------------------------------------------------------------------
 
 RoomChatSendButton::RoomChatSendButton(QWidget *parent)
-    : QAbstractButton(parent), m_hover(new RoomHover(this)), m_spinner(new AppSpinner(16, 2, fixedColor(P::text()), this))
+    : AppTapArea(parent), m_spinner(new AppSpinner(16, 2, &P::text, this))
 {
+    AppTapArea::Style style;
+    style.fill = &P::surface;
+    style.hoverFill = [] { return roomLaidOver(roomColor(P::surface()), roomColor(P::onStage(), 0.08)).rgba(); };
+    style.disabledFill = [] { return roomColor(P::surface(), 0.55).rgba(); };
+    style.border = &P::hairline;
+    style.radius = -1;
+    style.fadeMs = kRoomHoverFadeMs;
+    setTapStyle(std::move(style));
     setObjectName(QStringLiteral("voice-room-chat-send"));
     setFixedSize(36, 36);
-    setFocusPolicy(Qt::NoFocus);
     setToolTip(AppStrings::s(QStringLiteral("common.send")));
-    roomFollowEnabledCursor(this);
     m_spinner->move(10, 10);
     m_spinner->hide();
     ThemeLook::follow(this, [this]() { setToolTip(AppStrings::s(QStringLiteral("common.send"))); });
@@ -131,42 +82,11 @@ void RoomChatSendButton::setSending(bool sending)
     update();
 }
 
-void RoomChatSendButton::paintEvent(QPaintEvent *)
+void RoomChatSendButton::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = roomColor(P::surface());
-    if (isEnabled())
-        fill = m_hover->blend(fill, roomColor(P::onStage(), 0.08));
-    else
-        fill.setAlphaF(0.55);
-    p.setPen(QPen(roomColor(P::hairline()), 1));
-    p.setBrush(fill);
-    p.drawEllipse(box);
     const QColor fg = roomColor(isEnabled() ? P::text() : P::muted());
-    const QRectF icon(10, 10, 16, 16);
     if (!m_sending) // the spinner turns in its place while sending
-        AppIcons::paintNamed(p, icon, QStringLiteral("send"), fg);
-}
-
-void RoomChatSendButton::enterEvent(QEnterEvent *event)
-{
-    m_hover->setHovered(true);
-    QAbstractButton::enterEvent(event);
-}
-
-void RoomChatSendButton::leaveEvent(QEvent *event)
-{
-    m_hover->setHovered(false);
-    QAbstractButton::leaveEvent(event);
-}
-
-void RoomChatSendButton::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::EnabledChange)
-        roomFollowEnabledCursor(this);
-    QAbstractButton::changeEvent(event);
+        AppIcons::paintNamed(p, QRectF(10, 10, 16, 16), QStringLiteral("send"), fg);
 }
 
 // --- host badge ---------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
 
 // Small controls of the voice room screen, in its fixed dark palette:
-// - RoomHover: the 120 ms ease-out hover fade the room's buttons share;
+// - kRoomHoverFadeMs: the hover fade the room's buttons share;
 // - RoomHeaderGhostButton: a round icon button that shows its surface and
 //   hairline only under the pointer;
 // - RoomChatSendButton: the 36 px send button, a spinner while sending;
@@ -9,6 +9,8 @@
 // - RoomIndeterminateBar: the 132 x 2 bar of the entering screen, sliding
 //   left to right every 1.4 s (still with animations off).
 // Buttons show the click cursor only while enabled.
+
+#include "app/ui/app_tap_area.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -18,56 +20,35 @@
 class AppSpinner;
 class QVariantAnimation;
 
-class RoomHover : public QObject
-{
-    Q_OBJECT
-public:
-    explicit RoomHover(QWidget *owner);
-    // 0 (not hovered) .. 1 (hovered), animated.
-    qreal value() const { return m_value; }
-    bool hovered() const { return m_hovered; }
-    void setHovered(bool hovered);
-    // `base` with `top` laid over it at the hover value.
-    QColor blend(const QColor &base, const QColor &top) const;
-
-    static constexpr int kDurationMs = 120;
-
-private:
-    QWidget *m_owner;
-    QVariantAnimation *m_fade;
-    qreal m_value = 0;
-    bool m_hovered = false;
-};
-
-// Click cursor while enabled, the basic cursor otherwise.
-void roomFollowEnabledCursor(QAbstractButton *button);
+// The room buttons' hover fade.
+constexpr int kRoomHoverFadeMs = 120;
 
 // A colour of the room's palette, at `alpha` (0..1) when one is given.
 QColor roomColor(QRgb rgba, qreal alpha = -1);
+// `top` laid over `base` at its own alpha (the hovered fills).
+QColor roomLaidOver(const QColor &base, const QColor &top);
 
-class RoomHeaderGhostButton : public QAbstractButton
+// A round icon button of the room's header: the icon alone, a surface circle
+// with a hairline fading in under the pointer.
+class RoomHeaderGhostButton : public AppTapArea
 {
     Q_OBJECT
 public:
     RoomHeaderGhostButton(const QString &icon, const QString &tooltipKey, int size = 32, int iconSize = 18,
                           QWidget *parent = nullptr);
     QSize sizeHint() const override { return {m_size, m_size}; }
-    const RoomHover &hover() const { return *m_hover; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void paintContent(QPainter &painter) override;
 
 private:
     QString m_icon;
     int m_size;
     int m_iconSize;
-    RoomHover *m_hover;
 };
 
-class RoomChatSendButton : public QAbstractButton
+// The chat's round send button; a ring turns in the icon's place while sending.
+class RoomChatSendButton : public AppTapArea
 {
     Q_OBJECT
 public:
@@ -77,13 +58,9 @@ public:
     QSize sizeHint() const override { return {36, 36}; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void paintContent(QPainter &painter) override;
 
 private:
-    RoomHover *m_hover;
     AppSpinner *m_spinner;
     bool m_sending = false;
 };

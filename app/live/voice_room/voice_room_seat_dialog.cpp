@@ -15,52 +15,35 @@
 namespace {
 
 // One entry: an icon and its text, the row lit under the pointer.
-class SeatDialogEntry : public QAbstractButton
+class SeatDialogEntry : public AppTapArea
 {
 public:
     SeatDialogEntry(QString icon, const QString &key, ColorRef color, QWidget *parent)
-        : QAbstractButton(parent), m_icon(std::move(icon)), m_color(std::move(color)), m_hover(new RoomHover(this))
+        : AppTapArea(parent), m_icon(std::move(icon)), m_color(std::move(color))
     {
+        Style style;
+        style.hoverFill = &AppTheme::listRowHover;
+        style.radius = 10;
+        style.fadeMs = kRoomHoverFadeMs;
+        setTapStyle(std::move(style));
         setText(AppStrings::s(key));
         setFixedHeight(48);
-        setFocusPolicy(Qt::NoFocus);
-        roomFollowEnabledCursor(this);
         ThemeLook::follow(this, [this, key]() { setText(AppStrings::s(key)); });
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (m_hover->value() > 0) {
-            QPainterPath row;
-            row.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-            p.setOpacity(m_hover->value());
-            p.fillPath(row, ThemeLook::color(AppTheme::listRowHover()));
-            p.setOpacity(1);
-        }
         const QColor fg = ThemeLook::color(m_color);
         AppIcons::paintNamed(p, QRectF(14, (height() - 22) / 2.0, 22, 22), m_icon, fg);
         p.setFont(ThemeLook::font(15, 500));
         p.setPen(fg);
         p.drawText(QRectF(14 + 22 + 12, 0, width() - 60, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
-    void enterEvent(QEnterEvent *event) override
-    {
-        m_hover->setHovered(true);
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        m_hover->setHovered(false);
-        QAbstractButton::leaveEvent(event);
-    }
 
 private:
     QString m_icon;
     ColorRef m_color;
-    RoomHover *m_hover;
 };
 
 } // namespace

@@ -51,12 +51,72 @@ QString cssColor(QRgb color)
 
 // --- pill button -------------------------------------------------------------------
 
+namespace {
+
+// The room's red, and the room's red with the stage colour laid over it (hovered).
+AppTapArea::Style roomRedStyle()
+{
+    AppTapArea::Style style;
+    style.fill = &P::red;
+    style.hoverFill = [] { return roomLaidOver(roomColor(P::red()), roomColor(P::onStage(), 0.16)).rgba(); };
+    style.disabledFill = [] { return roomColor(P::red(), 0.45).rgba(); };
+    style.radius = -1;
+    style.fadeMs = kRoomHoverFadeMs;
+    return style;
+}
+
+// The room's surface with its hairline, a little lighter hovered.
+AppTapArea::Style roomSurfaceStyle()
+{
+    AppTapArea::Style style;
+    style.fill = &P::surface;
+    style.hoverFill = [] { return roomLaidOver(roomColor(P::surface()), roomColor(P::onStage(), 0.08)).rgba(); };
+    style.border = &P::hairline;
+    style.radius = -1;
+    style.fadeMs = kRoomHoverFadeMs;
+    return style;
+}
+
+// The pressed shade over a fill.
+ColorRef roomPressed(ColorRef fill)
+{
+    return [fill] { return over(QColor::fromRgba(fill()), roomColor(P::pressShade())).rgba(); };
+}
+
+} // namespace
+
 RoomPillButton::RoomPillButton(const QString &text, const QString &icon, QWidget *parent)
-    : QAbstractButton(parent), m_icon(icon), m_hover(new RoomHover(this))
+    : AppTapArea(parent), m_icon(icon)
 {
     setText(text);
-    roomFollowEnabledCursor(this);
-    setFocusPolicy(Qt::NoFocus);
+    restyle();
+}
+
+void RoomPillButton::setDanger(bool danger)
+{
+    m_danger = danger;
+    restyle();
+}
+
+void RoomPillButton::setGhost(bool ghost)
+{
+    m_ghost = ghost;
+    restyle();
+}
+
+void RoomPillButton::restyle()
+{
+    if (m_danger) {
+        setTapStyle(roomRedStyle());
+        return;
+    }
+    AppTapArea::Style style = roomSurfaceStyle();
+    if (m_ghost) {
+        // Only the hairline at rest; the surface fades in under the pointer.
+        style.hoverFill = style.fill;
+        style.fill = {};
+    }
+    setTapStyle(std::move(style));
 }
 
 void RoomPillButton::setCompact(bool compact)
@@ -75,33 +135,13 @@ QSize RoomPillButton::sizeHint() const
     return {textWidth + icon + 2 * padX, QFontMetrics(f).height() + 2 * padY};
 }
 
-void RoomPillButton::paintEvent(QPaintEvent *)
+void RoomPillButton::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    QColor fill;
     QColor fg = roomColor(P::text());
-    bool border = true;
-    if (m_danger) {
-        fill = isEnabled() ? m_hover->blend(roomColor(P::red()), roomColor(P::onStage(), 0.16)) : roomColor(P::red(), 0.45);
+    if (m_danger)
         fg = roomColor(P::onStage());
-        border = false;
-    } else if (m_ghost) {
-        fill = roomColor(P::surface(), m_hover->value());
+    else if (m_ghost || !isEnabled())
         fg = roomColor(P::muted());
-    } else {
-        fill = isEnabled() ? m_hover->blend(roomColor(P::surface()), roomColor(P::onStage(), 0.08)) : roomColor(P::surface());
-        if (!isEnabled())
-            fg = roomColor(P::muted());
-    }
-    p.fillPath(path, fill);
-    if (border) {
-        p.setPen(QPen(roomColor(P::hairline()), 1));
-        p.drawPath(path);
-    }
     const int iconSize = m_compact ? 15 : 16;
     const QFont f = ThemeLook::font(m_compact ? 12 : 13, 600);
     const int textWidth = QFontMetrics(f).horizontalAdvance(text());
@@ -116,32 +156,11 @@ void RoomPillButton::paintEvent(QPaintEvent *)
     p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
-void RoomPillButton::enterEvent(QEnterEvent *event)
-{
-    m_hover->setHovered(true);
-    QAbstractButton::enterEvent(event);
-}
-
-void RoomPillButton::leaveEvent(QEvent *event)
-{
-    m_hover->setHovered(false);
-    QAbstractButton::leaveEvent(event);
-}
-
-void RoomPillButton::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::EnabledChange)
-        roomFollowEnabledCursor(this);
-    QAbstractButton::changeEvent(event);
-}
-
 // --- control button ------------------------------------------------------------------
 
 RoomControlButton::RoomControlButton(const QString &icon, const QString &label, Tone tone, QWidget *parent)
-    : QAbstractButton(parent), m_hover(new RoomHover(this))
+    : AppTapArea(parent)
 {
-    roomFollowEnabledCursor(this);
-    setFocusPolicy(Qt::NoFocus);
     // The label's font is the button's own (its size and the look follow it).
     setFont(ThemeLook::font(11));
     ThemeLook::follow(this, [this] { setFont(ThemeLook::font(11)); });
@@ -154,8 +173,25 @@ void RoomControlButton::set(const QString &icon, const QString &label, Tone tone
     m_tone = tone;
     setText(label);
     setToolTip(label);
+    AppTapArea::Style style;
+    switch (tone) {
+    case Tone::Hangup:
+        style = roomRedStyle();
+        break;
+    case Tone::Muted:
+        style.fill = [] { return roomColor(P::red(), 0.16).rgba(); };
+        style.hoverFill = [] { return roomColor(P::red(), 0.28).rgba(); };
+        style.border = [] { return roomColor(P::red(), 0.35).rgba(); };
+        style.radius = -1;
+        style.fadeMs = kRoomHoverFadeMs;
+        break;
+    case Tone::Idle:
+        style = roomSurfaceStyle();
+        break;
+    }
+    style.pressedFill = roomPressed(style.hoverFill);
+    setTapStyle(std::move(style));
     updateGeometry();
-    update();
 }
 
 QSize RoomControlButton::sizeHint() const
@@ -165,71 +201,26 @@ QSize RoomControlButton::sizeHint() const
     return {std::max(w, label), 44 + 6 + QFontMetrics(font()).height()};
 }
 
-void RoomControlButton::paintEvent(QPaintEvent *)
+QRectF RoomControlButton::boxRect() const
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const int w = m_tone == Tone::Hangup ? 68 : 44;
-    const QRectF box((width() - w) / 2.0, 0.5, w, 43);
-    QPainterPath path;
-    path.addRoundedRect(box, 22, 22);
-    QColor fill;
+    return QRectF((width() - w) / 2.0, 0, w, 44);
+}
+
+void RoomControlButton::paintContent(QPainter &p)
+{
     QColor icon = roomColor(P::text());
-    QColor border(Qt::transparent);
-    switch (m_tone) {
-    case Tone::Hangup:
-        fill = !isEnabled() ? roomColor(P::red(), 0.45) : m_hover->blend(roomColor(P::red()), roomColor(P::onStage(), 0.16));
+    if (m_tone == Tone::Hangup)
         icon = roomColor(P::onStage());
-        break;
-    case Tone::Muted:
-        fill = roomColor(P::red(), 0.16 + 0.12 * (isEnabled() ? m_hover->value() : 0));
+    else if (m_tone == Tone::Muted)
         icon = roomColor(P::red());
-        border = roomColor(P::red(), 0.35);
-        break;
-    case Tone::Idle:
-        fill = isEnabled() ? m_hover->blend(roomColor(P::surface()), roomColor(P::onStage(), 0.08)) : roomColor(P::surface());
-        icon = isEnabled() ? roomColor(P::text()) : roomColor(P::muted());
-        border = roomColor(P::hairline());
-        break;
-    }
-    if (isDown() && isEnabled())
-        fill = over(fill, roomColor(P::pressShade()));
-    p.fillPath(path, fill);
-    if (border.alpha()) {
-        p.setPen(QPen(border, 1));
-        p.drawPath(path);
-    }
+    else if (!isEnabled())
+        icon = roomColor(P::muted());
+    const QRectF box = boxRect();
     AppIcons::paintNamed(p, QRectF(box.center().x() - 10, box.center().y() - 10, 20, 20), m_icon, icon);
     p.setFont(font());
     p.setPen(roomColor(P::muted()));
     p.drawText(QRectF(0, 50, width(), height() - 50), Qt::AlignHCenter | Qt::AlignTop, text());
-}
-
-bool RoomControlButton::hovered() const
-{
-    return m_hover->hovered();
-}
-
-void RoomControlButton::enterEvent(QEnterEvent *event)
-{
-    m_hover->setHovered(true);
-    QAbstractButton::enterEvent(event);
-}
-
-void RoomControlButton::leaveEvent(QEvent *event)
-{
-    // Leaving clears the press too, so a button left while pressed does not stay dark.
-    m_hover->setHovered(false);
-    setDown(false);
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void RoomControlButton::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::EnabledChange)
-        roomFollowEnabledCursor(this);
-    QAbstractButton::changeEvent(event);
 }
 
 // --- chip -----------------------------------------------------------------------------

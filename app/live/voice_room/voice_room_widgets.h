@@ -5,6 +5,7 @@
 // palette. They show what the page passes and report taps.
 
 #include "app/live/meeting/meeting_records.h"
+#include "app/ui/app_tap_area.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -20,36 +21,33 @@ class QScrollArea;
 class QTextBrowser;
 class QTimer;
 class RoomChatSendButton;
-class RoomHover;
 
 // A pill button: label, optional icon, plain / danger / ghost, compact or not.
-class RoomPillButton : public QAbstractButton
+class RoomPillButton : public AppTapArea
 {
     Q_OBJECT
 public:
     RoomPillButton(const QString &text, const QString &icon, QWidget *parent = nullptr);
-    void setDanger(bool danger) { m_danger = danger; update(); }
-    void setGhost(bool ghost) { m_ghost = ghost; update(); }
+    void setDanger(bool danger);
+    void setGhost(bool ghost);
     void setCompact(bool compact);
     void setIconName(const QString &icon) { m_icon = icon; updateGeometry(); update(); }
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void paintContent(QPainter &painter) override;
 
 private:
+    void restyle();
+
     QString m_icon;
     bool m_danger = false;
     bool m_ghost = false;
     bool m_compact = false;
-    RoomHover *m_hover;
 };
 
 // A round control of the bottom bar with its label under it.
-class RoomControlButton : public QAbstractButton
+class RoomControlButton : public AppTapArea
 {
     Q_OBJECT
 public:
@@ -57,18 +55,16 @@ public:
     RoomControlButton(const QString &icon, const QString &label, Tone tone, QWidget *parent = nullptr);
     void set(const QString &icon, const QString &label, Tone tone);
     QSize sizeHint() const override;
-    bool hovered() const;
+    bool hovered() const { return isHovered(); }
+    // The round box, centred at the top (wide for the hang-up).
+    QRectF boxRect() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void paintContent(QPainter &painter) override;
 
 private:
     QString m_icon;
-    Tone m_tone;
-    RoomHover *m_hover;
+    Tone m_tone = Tone::Idle;
 };
 
 // A chip of the chip row.
