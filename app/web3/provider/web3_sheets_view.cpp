@@ -2,6 +2,7 @@
 
 #include "app/core/async/signal_wait.h"
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/app_button.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_overlay.h"
 #include "app/ui/mobile_tones.h"
@@ -22,7 +23,6 @@
 #include <QRegularExpression>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -321,18 +321,23 @@ QHBoxLayout *buttons(QWidget *owner, const QString &cancelText, const QString &c
                      std::function<void()> onConfirm)
 {
     auto *h = new QHBoxLayout;
-    auto *cancel = new QPushButton(cancelText, owner);
+    // A filled button of the sheets: 44 high, radius 8, 15 / 400.
+    const auto sheetButton = [owner](const QString &text, ColorRef fill, ColorRef foreground) {
+        AppButton::Style look;
+        look.fill = std::move(fill);
+        look.foreground = std::move(foreground);
+        look.textSize = 15;
+        look.weight = 400;
+        auto *button = new AppButton(look, [text] { return text; }, owner);
+        button->setMinimumExtent(QSize(72, 44));
+        return button;
+    };
+    auto *cancel = sheetButton(cancelText, &MobileTone::fill, &MobileTone::danger);
     cancel->setObjectName(QStringLiteral("web3SheetCancel"));
-    cancel->setMinimumHeight(44);
-    cancel->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:8px;font-size:15px}")
-                              .arg(MobileTone::color(&MobileTone::fill).name(), MobileTone::color(&MobileTone::danger).name()));
-    auto *confirm = new QPushButton(confirmText, owner);
+    auto *confirm = sheetButton(confirmText, &MobileTone::accent, &MobileTone::onAccent);
     confirm->setObjectName(QStringLiteral("web3SheetConfirm"));
-    confirm->setMinimumHeight(44);
-    confirm->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:8px;font-size:15px}")
-                               .arg(MobileTone::color(&MobileTone::accent).name(), MobileTone::color(&MobileTone::onAccent).name()));
-    QObject::connect(cancel, &QPushButton::clicked, owner, std::move(onCancel));
-    QObject::connect(confirm, &QPushButton::clicked, owner, std::move(onConfirm));
+    QObject::connect(cancel, &QAbstractButton::clicked, owner, std::move(onCancel));
+    QObject::connect(confirm, &QAbstractButton::clicked, owner, std::move(onConfirm));
     h->addWidget(cancel, 1);
     h->addSpacing(12);
     h->addWidget(confirm, 1);
@@ -409,17 +414,23 @@ void Web3DialogWidget::rebuild()
                                                          {FeeTier::standard, QStringLiteral("standard")},
                                                          {FeeTier::fast, QStringLiteral("fast")}};
             for (const auto &[tier, name] : names) {
-                auto *b = new QPushButton(m_manager->text(QStringLiteral("network_fee_") + name, name), m_body);
+                // A tier: outlined, the chosen one in the accent.
+                AppButton::Style look;
+                look.border = &MobileTone::border;
+                look.foreground = &MobileTone::text;
+                look.radius = 6;
+                AppButton::Style chosen = look;
+                chosen.border = &MobileTone::accentText;
+                chosen.foreground = &MobileTone::accentText;
+                const QString tierText = m_manager->text(QStringLiteral("network_fee_") + name, name);
+                auto *b = new AppButton(look, [tierText] { return tierText; }, m_body);
+                b->setCheckedStyle(chosen);
+                b->setHorizontalPadding(10);
+                b->setMinimumExtent(QSize(0, 30));
                 b->setObjectName(QStringLiteral("web3FeeTier_") + name);
                 b->setCheckable(true);
                 b->setChecked(d.selectedTier() == tier);
-                b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:6px;padding:4px 10px;color:%2;"
-                                                "background:transparent}"
-                                                "QPushButton:checked{border-color:%3;color:%3}")
-                                     .arg(MobileTone::color(&MobileTone::border).name(),
-                                          MobileTone::color(&MobileTone::text).name(),
-                                          MobileTone::color(&MobileTone::accentText).name()));
-                connect(b, &QPushButton::clicked, this, [this, tier = tier] { m_manager->chooseFee(tier); });
+                connect(b, &QAbstractButton::clicked, this, [this, tier = tier] { m_manager->chooseFee(tier); });
                 tiers->addWidget(b);
             }
             v->addLayout(tiers);
@@ -430,13 +441,12 @@ void Web3DialogWidget::rebuild()
         }
     }
     if (d.rawData) {
-        auto *toggle = new QPushButton((m_moreOpen ? QStringLiteral("▲ ") : QStringLiteral("▼ "))
-                                           + m_manager->text(QStringLiteral("more_details")),
-                                       m_body);
+        AppButton::Style link;
+        link.foreground = &MobileTone::accentText;
+        const QString moreText = (m_moreOpen ? QStringLiteral("▲ ") : QStringLiteral("▼ ")) + m_manager->text(QStringLiteral("more_details"));
+        auto *toggle = new AppButton(link, [moreText] { return moreText; }, m_body);
         toggle->setObjectName(QStringLiteral("web3MoreDetails"));
-        toggle->setFlat(true);
-        toggle->setStyleSheet(QStringLiteral("color:%1;border:none").arg(MobileTone::color(&MobileTone::accentText).name()));
-        connect(toggle, &QPushButton::clicked, this, [this] {
+        connect(toggle, &QAbstractButton::clicked, this, [this] {
             m_moreOpen = !m_moreOpen;
             rebuild();
         });
