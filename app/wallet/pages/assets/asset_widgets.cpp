@@ -30,20 +30,26 @@ AppIconButton *assetIconButton(const QString &icon, int box, int iconSize, std::
     return button;
 }
 
-AssetActionChip::AssetActionChip(QString icon, QString labelKey, QWidget *parent)
-    : QAbstractButton(parent), m_icon(std::move(icon)), m_labelKey(std::move(labelKey)), m_fade(new QVariantAnimation(this))
+namespace {
+
+// The chips' pill: the field fill, the row hover fading in, the card border.
+AppTapArea::Style actionChipStyle()
 {
-    setCursor(Qt::PointingHandCursor);
+    AppTapArea::Style style;
+    style.fill = &AppTheme::inputFill;
+    style.hoverFill = &AppTheme::listRowHover;
+    style.border = &AppTheme::cardBorder;
+    style.radius = 17;
+    style.fadeMs = 160;
+    return style;
+}
+
+} // namespace
+
+AssetActionChip::AssetActionChip(QString icon, QString labelKey, QWidget *parent)
+    : AppTapArea(actionChipStyle(), parent), m_icon(std::move(icon)), m_labelKey(std::move(labelKey))
+{
     setObjectName(QStringLiteral("chip-") + m_labelKey.section(u'.', -1));
-    m_fade->setDuration(160);
-    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_hover = v.toReal();
-        update();
-    });
-    ThemeLook::follow(this, [this] {
-        updateGeometry();
-        update();
-    });
 }
 
 QString AssetActionChip::labelText() const
@@ -57,37 +63,8 @@ QSize AssetActionChip::sizeHint() const
     return {12 + 16 + 6 + fm.horizontalAdvance(labelText()) + 14, 34};
 }
 
-void AssetActionChip::fadeTo(qreal value)
+void AssetActionChip::paintContent(QPainter &p)
 {
-    m_fade->stop();
-    m_fade->setStartValue(m_hover);
-    m_fade->setEndValue(value);
-    ThemeLook::animate(m_fade);
-}
-
-void AssetActionChip::enterEvent(QEnterEvent *)
-{
-    fadeTo(1.0);
-}
-
-void AssetActionChip::leaveEvent(QEvent *)
-{
-    fadeTo(0.0);
-}
-
-void AssetActionChip::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor base = ThemeLook::color(AppTheme::inputFill());
-    const QColor hover = ThemeLook::color(AppTheme::listRowHover());
-    QColor fill;
-    fill.setRgbF(base.redF() + (hover.redF() - base.redF()) * m_hover,
-                 base.greenF() + (hover.greenF() - base.greenF()) * m_hover,
-                 base.blueF() + (hover.blueF() - base.blueF()) * m_hover);
-    p.setPen(QPen(ThemeLook::color(AppTheme::cardBorder()), 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 17, 17);
     const QColor fg = ThemeLook::color(AppTheme::textPrimary());
     p.drawPixmap(12, (height() - 16) / 2, AppIcons::namedPixmap(m_icon, 16, fg, devicePixelRatioF()));
     p.setPen(fg);

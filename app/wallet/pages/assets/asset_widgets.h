@@ -4,6 +4,7 @@
 // widgets that wraps to the next line when it runs out of width.
 
 #include "app/ui/app_icon_button.h"
+#include "app/ui/app_tap_area.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -24,7 +25,7 @@ AppIconButton *assetIconButton(const QString &icon, int box, int iconSize, std::
 
 // An action chip of the dashboard: icon and label on a rounded fill whose
 // hover colour fades in 160 ms.
-class AssetActionChip : public QAbstractButton
+class AssetActionChip : public AppTapArea
 {
     Q_OBJECT
 public:
@@ -33,16 +34,11 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    void paintContent(QPainter &painter) override;
 
 private:
-    void fadeTo(qreal value);
     QString m_icon;
     QString m_labelKey;
-    qreal m_hover = 0;
-    QVariantAnimation *m_fade;
 };
 
 // The dashboard's node indicator: an 8 x 8 dot and a 12-px label.

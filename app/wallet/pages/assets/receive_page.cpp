@@ -205,7 +205,7 @@ void ReceivePage::toggleMore()
     m_more->setText(wt(u"more"));
     m_more->setIcon(QIcon(AppIcons::namedPixmap(m_expanded ? QStringLiteral("keyboard_arrow_up")
                                                 : QStringLiteral("keyboard_arrow_down"),
-                                     18, QColor(0x666666))));
+                                     18, MobileTone::color(&MobileTone::textSecondary))));
     m_warning->setVisible(m_expanded);
 }
 

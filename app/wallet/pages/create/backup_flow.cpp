@@ -3,6 +3,7 @@
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_navigator.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/base/wallet_host.h"
@@ -48,32 +49,17 @@ QCoro::Task<bool> storeNewWallet(QPointer<WalletHost> host, NetworkData network,
         network.chainType, network.chainid, backedUp, std::move(mnemonic).value(), WalletType::appCreateMnemonic);
 }
 
-// A clickable row that paints nothing of its own but a rounded card.
-class TapCard : public QAbstractButton
+// A clickable row that paints nothing of its own but a rounded card: the
+// surface with a divider border, the page colour while pressed.
+AppTapArea *tapCard(QWidget *parent)
 {
-public:
-    TapCard(QColor fill, QColor border, qreal radius, QWidget *parent)
-        : QAbstractButton(parent), m_fill(fill), m_border(border), m_radius(radius)
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(m_border.isValid() ? QPen(m_border, 1) : Qt::NoPen);
-        p.setBrush(m_fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-    }
-    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(300, 48); }
-
-private:
-    QColor m_fill;
-    QColor m_border;
-    qreal m_radius;
-};
+    AppTapArea::Style style;
+    style.fill = &MobileTone::surface;
+    style.pressedFill = &MobileTone::page;
+    style.border = &MobileTone::divider;
+    style.radius = 12;
+    return new AppTapArea(style, parent);
+}
 
 void passClicksThrough(QWidget *w)
 {
@@ -208,7 +194,7 @@ BackupMnemonicGuidePage::BackupMnemonicGuidePage(BackupFlow flow, QWidget *paren
     const char16_t *checks[] = {u"export_mnemonic_security_check_1", u"export_mnemonic_security_check_2",
                                 u"export_mnemonic_security_check_3"};
     for (int i = 0; i < 3; ++i) {
-        auto *row = new TapCard(MobileTone::color(&MobileTone::surface), MobileTone::color(&MobileTone::divider), 12, frame->bodyWidget());
+        auto *row = tapCard(frame->bodyWidget());
         row->setObjectName(QStringLiteral("backup-check-%1").arg(i + 1));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(14, 14, 14, 14);

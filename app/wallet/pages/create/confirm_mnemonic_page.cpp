@@ -2,6 +2,7 @@
 
 #include "app/ui/app_card.h"
 #include "app/ui/app_snack_bar.h"
+#include "app/ui/app_button.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/base/wallet_navigation.h"
@@ -23,36 +24,23 @@ namespace qv::wallet {
 
 namespace {
 
-class OptionButton : public QAbstractButton
+// A word offered for a question, 38 high: the picked one filled with the accent.
+AppButton *optionButton(const QString &word, bool picked, QWidget *parent)
 {
-public:
-    OptionButton(QString word, bool picked, QWidget *parent) : QAbstractButton(parent), m_word(std::move(word)), m_picked(picked)
-    {
-        // Painted below; the text is what assistive tools read.
-        setText(m_word);
-        setCursor(Qt::PointingHandCursor);
-        setFixedHeight(14 + 24);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(4.5, 0.5, -4.5, -0.5);
-        p.setPen(QPen(m_picked ? MobileTone::color(&MobileTone::accentText) : QColor(0xEEEEEE), 1));
-        p.setBrush(m_picked ? MobileTone::color(&MobileTone::accent) : MobileTone::color(&MobileTone::surface));
-        p.drawRoundedRect(box, 12, 12);
-        p.setPen(m_picked ? MobileTone::color(&MobileTone::onAccent) : MobileTone::color(&MobileTone::text));
-        p.setFont(ThemeLook::font(14, 600));
-        p.drawText(box, Qt::AlignCenter, m_word);
-    }
-
-private:
-    QString m_word;
-    bool m_picked;
-};
+    AppButton::Style style;
+    style.fill = picked ? ColorRef(&MobileTone::accent) : ColorRef(&MobileTone::surface);
+    style.border = picked ? ColorRef(&MobileTone::accentText) : ColorRef(&MobileTone::divider);
+    style.foreground = picked ? ColorRef(&MobileTone::onAccent) : ColorRef(&MobileTone::text);
+    style.radius = 12;
+    style.weight = 600;
+    style.margins = QMargins(4, 0, 4, 0);
+    auto *option = new AppButton(style, [word] { return word; }, parent);
+    option->setMinimumExtent(QSize(0, 38));
+    option->setFixedHeight(38);
+    option->setHorizontalPadding(4);
+    option->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return option;
+}
 
 } // namespace
 
@@ -117,7 +105,7 @@ void ConfirmMnemonicPage::rebuild()
         row->setSpacing(0);
         for (int o = 0; o < item.options.size(); ++o) {
             const QString word = item.options[o];
-            auto *option = new OptionButton(word, item.selectedWord == word, card);
+            auto *option = optionButton(word, item.selectedWord == word, card);
             option->setObjectName(QStringLiteral("quiz-%1-%2").arg(q).arg(o));
             connect(option, &QAbstractButton::clicked, this, [this, q, word] { pick(q, word); });
             row->addWidget(option, 1);

@@ -4,6 +4,7 @@
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/window_chrome.h"
@@ -23,45 +24,26 @@ namespace qv::wallet {
 namespace {
 
 // A hoverable choice: glyph (28, amber), title (15 / 500), subtitle (12).
-class ChoiceCard : public QAbstractButton
+class ChoiceCard : public AppTapArea
 {
 public:
     ChoiceCard(QString glyph, QString titleKey, QString subtitleKey, QWidget *parent)
-        : QAbstractButton(parent), m_glyph(std::move(glyph)), m_titleKey(std::move(titleKey)),
+        : AppTapArea(cardStyle(), parent), m_glyph(std::move(glyph)), m_titleKey(std::move(titleKey)),
           m_subtitleKey(std::move(subtitleKey))
     {
-        setCursor(Qt::PointingHandCursor);
         setMinimumHeight(150);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        ThemeLook::follow(this, [this] { update(); });
     }
 
-    bool hovered() const { return m_hovered; }
+    bool hovered() const { return isHovered(); }
     // Wide enough for the subtitle on a line or two: laid out centred, the
     // card would otherwise get a bare button's width and cut its subtitle off.
     QSize sizeHint() const override { return {280, 150}; }
     QSize minimumSizeHint() const override { return {220, 150}; }
 
 protected:
-    void enterEvent(QEnterEvent *) override
+    void paintContent(QPainter &p) override
     {
-        m_hovered = true;
-        update();
-    }
-    void leaveEvent(QEvent *) override
-    {
-        m_hovered = false;
-        update();
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor fill = ThemeLook::color(m_hovered ? AppTheme::listRowHover() : AppTheme::cardBg());
-        const QColor border = m_hovered ? QColor(0x7C3AED) : ThemeLook::color(AppTheme::cardBorder());
-        p.setPen(QPen(border, 1));
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
         const QRect inner = rect().adjusted(24, 24, -24, -24);
         p.drawPixmap(inner.topLeft(), AppIcons::namedPixmap(m_glyph, 28, MobileTone::color(&MobileTone::warning)));
         p.setPen(ThemeLook::color(AppTheme::textPrimary()));
@@ -75,10 +57,21 @@ protected:
     }
 
 private:
+    // The card fill, the row hover under the pointer with the violet border.
+    static Style cardStyle()
+    {
+        Style style;
+        style.fill = &AppTheme::cardBg;
+        style.hoverFill = &AppTheme::listRowHover;
+        style.border = &AppTheme::cardBorder;
+        style.hoverBorder = fixedColor(0xFF7C3AED);
+        style.radius = 16;
+        return style;
+    }
+
     QString m_glyph;
     QString m_titleKey;
     QString m_subtitleKey;
-    bool m_hovered = false;
 };
 
 // The terms row: a tick box, "assets.agreePrefix" and the orange link.

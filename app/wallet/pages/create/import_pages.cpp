@@ -4,6 +4,7 @@
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_navigator.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/base/wallet_host.h"
@@ -35,13 +36,14 @@ namespace {
 
 QRgb kImportPagesBrandBlue() { return MobileTone::accent(); }
 
-class EntryCard : public QAbstractButton
+// An import method: its icon on a soft square, title and hint, on a card
+// that darkens to the page colour while pressed.
+class EntryCard : public AppTapArea
 {
 public:
     EntryCard(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent)
-        : QAbstractButton(parent)
+        : AppTapArea(cardStyle(), parent)
     {
-        setCursor(Qt::PointingHandCursor);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 16, 16, 16);
         row->setSpacing(12);
@@ -61,14 +63,15 @@ public:
     }
     QSize sizeHint() const override { return layout()->sizeHint(); }
 
-protected:
-    void paintEvent(QPaintEvent *) override
+private:
+    static Style cardStyle()
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(0xEEEEEE), 1));
-        p.setBrush(isDown() ? MobileTone::color(&MobileTone::page) : MobileTone::color(&MobileTone::surface));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        Style style;
+        style.fill = &MobileTone::surface;
+        style.pressedFill = &MobileTone::page;
+        style.border = &MobileTone::divider;
+        style.radius = 12;
+        return style;
     }
 };
 
@@ -312,9 +315,9 @@ void MnemonicImportPage::sync()
                                   MobileTone::color(&MobileTone::danger));
     else
         m_phraseCard->setTrailing(walletStrings()->wordCountTemplate(ImportRules::wordCount(text)), MobileTone::color(&MobileTone::hint),
-                                  QColor(0xEEEEEE));
+                                  MobileTone::color(&MobileTone::divider));
     m_nameCard->setTrailing(QStringLiteral("%1/%2").arg(m_name->text().size()).arg(ImportRules::kMaxNameLength),
-                            MobileTone::color(&MobileTone::hint), QColor(0xEEEEEE));
+                            MobileTone::color(&MobileTone::hint), MobileTone::color(&MobileTone::divider));
     m_button->setEnabled(canImport());
 }
 
@@ -370,9 +373,9 @@ bool PrikeyImportPage::canImport() const
 void PrikeyImportPage::sync()
 {
     m_keyCard->setTrailing(walletStrings()->characterCountTemplate(int(m_key->toPlainText().size())), MobileTone::color(&MobileTone::hint),
-                           QColor(0xEEEEEE));
+                           MobileTone::color(&MobileTone::divider));
     m_nameCard->setTrailing(QStringLiteral("%1/%2").arg(m_name->text().size()).arg(ImportRules::kMaxNameLength),
-                            MobileTone::color(&MobileTone::hint), QColor(0xEEEEEE));
+                            MobileTone::color(&MobileTone::hint), MobileTone::color(&MobileTone::divider));
     m_button->setEnabled(canImport());
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/base/wallet_host.h"
@@ -39,12 +40,11 @@ QLabel *label(const QString &text, qreal size, int weight, QColor color, QWidget
 }
 
 // One network: icon, name (black bold) over symbol (grey), an arrow.
-class NetworkRow : public QAbstractButton
+class NetworkRow : public AppTapArea
 {
 public:
-    NetworkRow(const NetworkData &network, QWidget *parent) : QAbstractButton(parent)
+    NetworkRow(const NetworkData &network, QWidget *parent) : AppTapArea(rowStyle(), parent)
     {
-        setCursor(Qt::PointingHandCursor);
         setFixedHeight(64);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(20, 0, 16, 0);
@@ -65,12 +65,18 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
-        QPainter p(this);
-        if (isDown())
-            p.fillRect(rect(), MobileTone::color(&MobileTone::fill));
         p.fillRect(QRect(20, height() - 1, width() - 20, 1), MobileTone::color(&MobileTone::divider));
+    }
+
+private:
+    // Nothing at rest, the fill while pressed.
+    static Style rowStyle()
+    {
+        Style style;
+        style.pressedFill = &MobileTone::fill;
+        return style;
     }
 };
 

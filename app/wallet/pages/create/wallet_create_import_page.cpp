@@ -3,6 +3,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/base/wallet_host.h"
@@ -25,12 +26,13 @@ namespace qv::wallet {
 
 namespace {
 
-class Card : public QAbstractButton
+// A way to start: icon, title over a wrapping hint, chevron, on the page colour.
+class Card : public AppTapArea
 {
 public:
-    Card(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent) : QAbstractButton(parent)
+    Card(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent)
+        : AppTapArea(cardStyle(), parent)
     {
-        setCursor(Qt::PointingHandCursor);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 16, 16, 16);
         row->setSpacing(12);
@@ -49,14 +51,13 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
 
-protected:
-    void paintEvent(QPaintEvent *) override
+private:
+    static Style cardStyle()
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(MobileTone::color(&MobileTone::page));
-        p.drawRoundedRect(rect(), 8, 8);
+        Style style;
+        style.fill = &MobileTone::page;
+        style.radius = 8;
+        return style;
     }
 };
 
@@ -76,7 +77,7 @@ protected:
         QPainter p(this);
         const bool on = m_page->isSelected();
         p.drawPixmap(1, 1, AppIcons::namedPixmap(on ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"), 16,
-                                      on ? QColor(0x2980FE) : QColor(0x999999)));
+                                      MobileTone::color(on ? &MobileTone::accentText : &MobileTone::hint)));
     }
 
 private:

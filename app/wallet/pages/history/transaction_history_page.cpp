@@ -165,7 +165,7 @@ protected:
             p.drawText(QRectF(left, 62, w, 18), Qt::AlignCenter, m_risk->text);
         }
         // Divider, indented 64.
-        p.setPen(QPen(QColor(0xEEEEEE), 0.5));
+        p.setPen(QPen(MobileTone::color(&MobileTone::divider), 0.5));
         p.drawLine(QPointF(64, height() - 0.5), QPointF(width(), height() - 0.5));
     }
 
@@ -211,7 +211,7 @@ protected:
         p.setBrush(MobileTone::color(&MobileTone::warnSoft));
         p.drawRoundedRect(QRectF(8, 8, 56, 56), 14, 14);
         const QRectF card(21, 18, 30, 36);
-        p.setPen(QPen(QColor(0xEEEEEE), 1));
+        p.setPen(QPen(MobileTone::color(&MobileTone::divider), 1));
         p.setBrush(MobileTone::color(&MobileTone::surface));
         p.drawRoundedRect(card, 5, 5);
         p.setPen(Qt::NoPen);

@@ -405,7 +405,7 @@ void EvmCustomNetworkDialog::toggleAutoSwitch()
     m_autoSwitch = !m_autoSwitch;
     static_cast<AppIconView *>(m_switchIcon)
         ->setIcon(m_autoSwitch ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
-                  m_autoSwitch ? QColor(0x2980FE) : QColor(0xA2AABC));
+                  MobileTone::color(m_autoSwitch ? &MobileTone::accentText : &MobileTone::muted));
 }
 
 bool EvmCustomNetworkDialog::requiredFilled() const

@@ -138,7 +138,7 @@ protected:
         p.drawText(heightRect, Qt::AlignRight | Qt::AlignVCenter, walletStrings()->blockHeightValue(height));
         if (m_info.selected) {
             p.drawPixmap(width() - 16 - 22, (this->height() - 22) / 2, AppIcons::namedPixmap(QStringLiteral("check"), 22,
-                                                                                  QColor(0x2980FE)));
+                                                                                  MobileTone::color(&MobileTone::accentText)));
         }
         p.restore();
         if (m_revealed) {
@@ -615,15 +615,20 @@ AddNodeDialog::AddNodeDialog(OnConfirm onConfirm, QWidget *parent) : QWidget(par
     warning->setFont(ThemeLook::font(13, 400));
     // The lead-in and the warning in the theme's inks (fixed grey was faint on
     // the dark sheet), a space between them unless the lead-in ends in
-    // full-width punctuation ("Security reminder:Only" ran together).
-    QString lead = wt(QStringLiteral("security_reminder"));
-    if (!lead.isEmpty() && lead.back().unicode() < 0x3000)
-        lead += u' ';
-    warning->setText(QStringLiteral("<span style='color:%3;font-weight:600'>%1</span>"
-                                    "<span style='color:%4'>%2</span>")
-                         .arg(lead.toHtmlEscaped(), wt(QStringLiteral("add_trusted_node_warning")).toHtmlEscaped(),
-                              MobileTone::color(&MobileTone::warning).name(),
-                              MobileTone::color(&MobileTone::textSecondary).name()));
+    // full-width punctuation ("Security reminder:Only" ran together); set
+    // again when the look changes.
+    const auto fillWarning = [warning] {
+        QString lead = wt(QStringLiteral("security_reminder"));
+        if (!lead.isEmpty() && lead.back().unicode() < 0x3000)
+            lead += u' ';
+        warning->setText(QStringLiteral("<span style='color:%3;font-weight:600'>%1</span>"
+                                        "<span style='color:%4'>%2</span>")
+                             .arg(lead.toHtmlEscaped(), wt(QStringLiteral("add_trusted_node_warning")).toHtmlEscaped(),
+                                  MobileTone::color(&MobileTone::warning).name(),
+                                  MobileTone::color(&MobileTone::textSecondary).name()));
+    };
+    fillWarning();
+    ThemeLook::follow(warning, fillWarning);
     box->addWidget(warning);
     m_name = manageTextField(wt(QStringLiteral("enter_node_name")), 44, this);
     m_name->setObjectName(QStringLiteral("add-node-name"));

@@ -302,7 +302,7 @@ void DappCheckDialog::syncMarks()
                             m_favorite ? QColor(0xFE2C55) : QColor(0x8A93A6));
     if (m_selectedIcon) {
         m_selectedIcon->setIcon(m_selected ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
-                                m_selected ? QColor(0x2980FE) : QColor(0xA2AABC));
+                                MobileTone::color(m_selected ? &MobileTone::accentText : &MobileTone::muted));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/wallet/pages/tokens/token_manager_page.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/app_button.h"
 #include "app/ui/app_card.h"
 #include "app/ui/layout_util.h"
 #include "app/ui/mobile_tones.h"
@@ -29,7 +30,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QVBoxLayout>
 
 namespace qv::wallet {
@@ -47,7 +48,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(0xEEEEEE), 1));
+        p.setPen(QPen(MobileTone::color(&MobileTone::divider), 1));
         p.setBrush(MobileTone::color(&MobileTone::surface));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
@@ -69,13 +70,13 @@ ItemToken::ItemToken(TokenData token, bool enableDelete, QWidget *trailing, std:
     setObjectName(QStringLiteral("token-row-") + m_token.symbol);
     setFixedHeight(72);
     if (enableDelete) {
-        auto *button = new QPushButton(AppStrings::s(QStringLiteral("walletPages.tokenDelete")), this);
+        AppButton::Style look;
+        look.fill = &MobileTone::danger;
+        look.foreground = &MobileTone::onAccent;
+        look.radius = 12;
+        auto *button = new AppButton(look, [] { return AppStrings::s(QStringLiteral("walletPages.tokenDelete")); }, this);
         button->setObjectName(QStringLiteral("token-row-delete"));
-        button->setCursor(Qt::PointingHandCursor);
-        button->setFont(ThemeLook::font(14, 500));
-        button->setStyleSheet(QStringLiteral("QPushButton{background:#FF3B30;color:white;border:none;"
-                                             "border-radius:12px;}"));
-        connect(button, &QPushButton::clicked, this, [this, onDelete] {
+        connect(button, &QAbstractButton::clicked, this, [this, onDelete] {
             setRevealed(false);
             if (onDelete)
                 onDelete();
@@ -229,7 +230,7 @@ void TokenManagerPage::rebuild()
             const bool on = row.hasBalance == 1;
             auto *toggle = assetIconButton(on ? QStringLiteral("remove_circle_outline")
                                                   : QStringLiteral("add_circle_outline"),
-                                               24, 24, [on] { return on ? QColor(0xFF3B30) : QColor(0x2980FE); });
+                                               24, 24, [on] { return MobileTone::color(on ? &MobileTone::danger : &MobileTone::accentText); });
             toggle->setObjectName(on ? QStringLiteral("token-remove") : QStringLiteral("token-add"));
             connect(toggle, &QAbstractButton::clicked, this, [this, row] {
                 [](QPointer<TokenManagerPage> self, FindTokenByChainAndBalanceResult r) -> QCoro::Task<void> {

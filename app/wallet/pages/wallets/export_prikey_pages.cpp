@@ -117,7 +117,7 @@ void ExportPrikeyGuidePage::sync()
     for (size_t i = 0; i < 3; ++i) {
         static_cast<AppIconView *>(m_marks[i])
             ->setIcon(m_checked[i] ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
-                      m_checked[i] ? QColor(0x2980FE) : QColor(0x999999));
+                      MobileTone::color(m_checked[i] ? &MobileTone::accentText : &MobileTone::hint));
     }
     if (allChecked())
         setBottomAction(m_next, [this] { next(); });

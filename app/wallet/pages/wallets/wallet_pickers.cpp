@@ -2,6 +2,7 @@
 
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/base/wallet_host.h"
@@ -31,47 +32,28 @@ namespace qv::wallet {
 
 namespace {
 
-class WalletPickersTap : public QAbstractButton
+// A tap area of the pickers: a rounded box of `fill` with an optional border.
+AppTapArea *pickerTap(ColorRef fill, ColorRef border, qreal radius, QWidget *parent)
 {
-public:
-    WalletPickersTap(QColor fill, QColor border, qreal radius, QWidget *parent)
-        : QAbstractButton(parent), m_fill(fill), m_border(border), m_radius(radius)
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-    void setBorder(QColor border, qreal width = 1)
-    {
-        m_border = border;
-        m_width = width;
-        update();
-    }
-    void setFill(QColor fill)
-    {
-        m_fill = fill;
-        update();
-    }
-    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(40, 40); }
+    AppTapArea::Style style;
+    style.fill = std::move(fill);
+    style.border = std::move(border);
+    style.radius = radius;
+    return new AppTapArea(style, parent);
+}
 
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(m_border.isValid() ? QPen(m_border, m_width) : Qt::NoPen);
-        p.setBrush(m_fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-    }
-
-private:
-    QColor m_fill;
-    QColor m_border;
-    qreal m_radius;
-    qreal m_width = 1;
-};
-
-WalletPickersTap *iconButton(const QString &icon, int size, QColor color, QWidget *parent)
+void setPickerBorder(QWidget *tap, ColorRef border, qreal width = 1)
 {
-    auto *b = new WalletPickersTap(Qt::transparent, QColor(), 0, parent);
+    auto *area = static_cast<AppTapArea *>(tap);
+    AppTapArea::Style style = area->tapStyle();
+    style.border = std::move(border);
+    style.borderWidth = width;
+    area->setTapStyle(std::move(style));
+}
+
+AppTapArea *iconButton(const QString &icon, int size, QColor color, QWidget *parent)
+{
+    auto *b = pickerTap({}, {}, 0, parent);
     b->setFixedSize(size + 12, size + 12);
     auto *row = new QHBoxLayout(b);
     row->setContentsMargins(6, 6, 6, 6);
@@ -312,7 +294,7 @@ void ChainWalletSelectionDialog::rebuildRail()
     clearLayout(m_rail);
     for (const NetworkData &chain : m_chains) {
         const bool selected = m_selected && m_selected->chainid == chain.chainid;
-        auto *tile = new WalletPickersTap(selected ? MobileTone::color(&MobileTone::surface) : QColor(Qt::transparent), QColor(), 10, this);
+        auto *tile = pickerTap(selected ? ColorRef(&MobileTone::surface) : ColorRef(), {}, 10, this);
         tile->setFixedSize(56, 56);
         tile->setObjectName(QStringLiteral("chain-tile-") + chain.chainid);
         auto *row = new QHBoxLayout(tile);
@@ -324,7 +306,7 @@ void ChainWalletSelectionDialog::rebuildRail()
         connect(tile, &QAbstractButton::clicked, this, [this, copy] { selectChain(copy); });
         m_rail->addWidget(tile, 0, Qt::AlignHCenter);
     }
-    auto *add = new WalletPickersTap(Qt::transparent, MobileTone::color(&MobileTone::divider), 10, this);
+    auto *add = pickerTap({}, &MobileTone::divider, 10, this);
     add->setObjectName(QStringLiteral("chain-tile-add"));
     add->setFixedSize(56, 56);
     auto *row = new QHBoxLayout(add);
@@ -360,11 +342,11 @@ void ChainWalletSelectionDialog::rebuildList()
         const AccountAddressWithBalance &entry = m_shown[i];
         const bool selected = m_preselected && entry.account.address == m_preselected->address && m_current
                               && entry.account.chainid == m_current->chainid;
-        auto *card = new WalletPickersTap(MobileTone::color(&MobileTone::page), selected ? MobileTone::color(&MobileTone::accentDeep) : QColor(), 12, this);
+        auto *card = pickerTap(&MobileTone::page, {}, 12, this);
         card->setObjectName(QStringLiteral("wallet-entry-%1").arg(i));
         card->setProperty("drawnSelected", selected);
         if (selected)
-            card->setBorder(MobileTone::color(&MobileTone::accentDeep), 0.5);
+            setPickerBorder(card, &MobileTone::accentDeep, 0.5);
         auto *box = new QVBoxLayout(card);
         box->setContentsMargins(14, 12, 14, 12);
         box->setSpacing(4);
@@ -449,7 +431,7 @@ WalletSelectionDialog::WalletSelectionDialog(std::optional<AccountAddressData> c
     list->setSpacing(8);
     for (int i = 0; i < m_wallets.size(); ++i) {
         const AccountAddressData &w = m_wallets[i];
-        auto *row = new WalletPickersTap(MobileTone::color(&MobileTone::page), QColor(), 12, listHost);
+        auto *row = pickerTap(&MobileTone::page, {}, 12, listHost);
         row->setObjectName(QStringLiteral("wallet-row-%1").arg(i));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(14, 10, 10, 10);
@@ -512,7 +494,7 @@ AddWalletDialog::AddWalletDialog(QWidget *parent) : QWidget(parent)
     const std::pair<WalletAddMethod, const char16_t *> options[] = {
         {WalletAddMethod::create, u"create_wallet_option"}, {WalletAddMethod::import, u"import_wallet_option"}};
     for (const auto &[method, key] : options) {
-        auto *card = new WalletPickersTap(MobileTone::color(&MobileTone::surface), MobileTone::color(&MobileTone::divider), 12, this);
+        auto *card = pickerTap(&MobileTone::surface, &MobileTone::divider, 12, this);
         card->setObjectName(method == WalletAddMethod::create ? QStringLiteral("add-create")
                                                               : QStringLiteral("add-import"));
         card->setFixedHeight(60);
@@ -520,7 +502,7 @@ AddWalletDialog::AddWalletDialog(QWidget *parent) : QWidget(parent)
         row->setContentsMargins(16, 0, 16, 0);
         auto *icon = new AppIconView(method == WalletAddMethod::create ? QStringLiteral("add_circle_outline")
                                                                           : QStringLiteral("download"),
-                                        22, QColor(0x2980FE), card);
+                                        22, MobileTone::color(&MobileTone::accentText), card);
         row->addWidget(icon);
         row->addWidget(plainLabel(wt(key), 15, 500, MobileTone::color(&MobileTone::text), card, false), 1);
         auto *tick = new AppIconView(QStringLiteral("check_circle"), 20, MobileTone::color(&MobileTone::accentText), card);
@@ -552,7 +534,7 @@ void AddWalletDialog::select(WalletAddMethod method)
     m_selected = method;
     for (int i = 0; i < m_cards.size(); ++i) {
         const bool on = (i == 0) == (method == WalletAddMethod::create);
-        static_cast<WalletPickersTap *>(m_cards[i])->setBorder(on ? MobileTone::color(&MobileTone::accent) : MobileTone::color(&MobileTone::divider));
+        setPickerBorder(m_cards[i], on ? ColorRef(&MobileTone::accent) : ColorRef(&MobileTone::divider));
         if (auto *tick = m_cards[i]->findChild<AppIconView *>(QStringLiteral("tick")))
             tick->setVisible(on);
     }

@@ -226,7 +226,7 @@ void WalletSyncPage::rebuildList()
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(name, 1);
         QString mark = QStringLiteral("radio_button_unchecked");
-        QColor color(0xA2AABC);
+        QColor color = MobileTone::color(&MobileTone::muted);
         if (existsOn(n.chainid)) {
             mark = QStringLiteral("check_circle");
             color = MobileTone::color(&MobileTone::icon);

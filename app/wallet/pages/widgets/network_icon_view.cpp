@@ -112,7 +112,7 @@ void NetworkIconView::paintEvent(QPaintEvent *)
         p.drawImage(box, m_image);
         return;
     case Shown::BuiltIn:
-        p.drawPixmap(box, AssetGenImage{*builtInIcon()}.pixmap(m_size, QColor(0x2980FE), devicePixelRatioF()));
+        p.drawPixmap(box, AssetGenImage{*builtInIcon()}.pixmap(m_size, MobileTone::color(&MobileTone::accentText), devicePixelRatioF()));
         return;
     case Shown::Store:
         p.drawImage(box, m_storeImage);

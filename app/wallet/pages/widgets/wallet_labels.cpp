@@ -51,6 +51,7 @@ HighlightedAddress::HighlightedAddress(QString address, Qt::Alignment alignment,
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     // Painted: the address is what assistive tools read.
     setAccessibleName(m_address);
+    ThemeLook::follow(this, [this] { update(); });
 }
 
 HighlightedAddress::Runs HighlightedAddress::runsOf(const QString &address)

@@ -3,8 +3,8 @@
 // Small painted pieces of the wallet pages:
 // - LetterAvatar: a #2196F3 circle holding the first character of the text,
 //   upper-cased, white 16 / 700; "?" for an empty text.
-// - HighlightedAddress: an address in #1E2329 700 with its first and last 6
-//   characters in #F0B90B (a text of at most 12 characters wholly yellow).
+// - HighlightedAddress: an address in the text colour, 700, with its first and
+//   last 6 characters in #F0B90B (a text of at most 12 characters wholly yellow).
 // - TitleWithLeftLine: a black bar 4 wide of the given height, 8 from the
 //   title (black 16 / 600 unless another size is given).
 // - shortenWalletAddress: the trimmed text when at most 12 characters, else

@@ -44,7 +44,7 @@ void PasswordField::refreshEye()
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    AppIcons::paintNamed(p, QRectF(0, 0, 40, 40), icon, QColor(0x999999));
+    AppIcons::paintNamed(p, QRectF(0, 0, 40, 40), icon, MobileTone::color(&MobileTone::hint));
     p.end();
     pm.setDevicePixelRatio(2);
     m_eye->setIcon(QIcon(pm));
