@@ -71,6 +71,7 @@ public:
     ControlButton(const QString &icon, QRgb (*colour)(), QWidget *parent) : AppTapArea(parent)
     {
         setFixedSize(76, 92);
+        setFocusPolicy(Qt::NoFocus);
         setLook(icon, colour);
     }
     void setLook(const QString &icon, QRgb (*colour)())

@@ -1,6 +1,7 @@
 #include "app/ui/app_tap_area.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -33,7 +34,6 @@ AppTapArea::AppTapArea(QWidget *parent) : AppTapArea(Style{}, parent) {}
 AppTapArea::AppTapArea(Style style, QWidget *parent) : QAbstractButton(parent), m_style(std::move(style))
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
     ThemeLook::follow(this, [this] {
         updateGeometry();
         update();
@@ -50,7 +50,7 @@ qreal AppTapArea::hoverLevel() const
 {
     if (!isEnabled())
         return 0;
-    return hasFocus() ? 1.0 : m_level;
+    return m_keyboardFocus ? 1.0 : m_level;
 }
 
 QColor AppTapArea::currentFill() const
@@ -152,12 +152,15 @@ void AppTapArea::changeEvent(QEvent *event)
 
 void AppTapArea::focusInEvent(QFocusEvent *event)
 {
+    // A click's focus shows nothing more than the pointer does.
+    m_keyboardFocus = event->reason() != Qt::MouseFocusReason;
     update();
     QAbstractButton::focusInEvent(event);
 }
 
 void AppTapArea::focusOutEvent(QFocusEvent *event)
 {
+    m_keyboardFocus = false;
     update();
     QAbstractButton::focusOutEvent(event);
 }

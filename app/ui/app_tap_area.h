@@ -16,6 +16,7 @@
 // - an ease-out fade between rest and hover of `fadeMs` (0: at once; off in
 //   shots).
 // Disabled, the box shows no hover or press and the cursor is the arrow.
+// It takes keyboard focus as any button does, unless the subclass says not.
 // Leaving the area while pressed lets go of the press.
 //
 // Main thread.
@@ -76,6 +77,7 @@ private:
 
     Style m_style;
     bool m_hovered = false;
+    bool m_keyboardFocus = false;
     qreal m_level = 0;
     QVariantAnimation *m_fade = nullptr;
 };

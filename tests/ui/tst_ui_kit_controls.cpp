@@ -239,6 +239,19 @@ private slots:
             QVERIFY2(shot().pixel(30, 5) == c.fill, c.state);
         }
         QCOMPARE(area.cursor().shape(), Qt::ArrowCursor);
+
+        // Focus from the keyboard shows the hovered look; a click's focus does not.
+        area.setEnabled(true);
+        QApplication::sendEvent(&area, &leave);
+        QCOMPARE(area.currentFill().rgba(), 0xFF000010u);
+        QFocusEvent byTab(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(&area, &byTab);
+        QCOMPARE(area.currentFill().rgba(), 0xFF000020u);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(&area, &out);
+        QFocusEvent byClick(QEvent::FocusIn, Qt::MouseFocusReason);
+        QApplication::sendEvent(&area, &byClick);
+        QCOMPARE(area.currentFill().rgba(), 0xFF000010u);
     }
 
     // A quarter done is the arc from the top to the right, clockwise.

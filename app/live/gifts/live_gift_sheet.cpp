@@ -85,6 +85,7 @@ LiveGiftTile::LiveGiftTile(const DesktopCatalogGift &gift, QWidget *parent)
     : AppTapArea(liveGiftTileStyle(gift.isPremium), parent), m_gift(gift)
 {
     setObjectName(QStringLiteral("gift-") + gift.id);
+    setFocusPolicy(Qt::NoFocus);
     setToolTip(liveGiftSheetName(gift));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(6, 10, 6, 8);

@@ -41,6 +41,7 @@ RoomHeaderGhostButton::RoomHeaderGhostButton(const QString &icon, const QString 
     style.fadeMs = kRoomHoverFadeMs;
     setTapStyle(std::move(style));
     setFixedSize(size, size);
+    setFocusPolicy(Qt::NoFocus);
     setToolTip(AppStrings::s(tooltipKey));
     ThemeLook::follow(this, [this, tooltipKey]() { setToolTip(AppStrings::s(tooltipKey)); });
 }
@@ -67,6 +68,7 @@ RoomChatSendButton::RoomChatSendButton(QWidget *parent)
     setTapStyle(std::move(style));
     setObjectName(QStringLiteral("voice-room-chat-send"));
     setFixedSize(36, 36);
+    setFocusPolicy(Qt::NoFocus);
     setToolTip(AppStrings::s(QStringLiteral("common.send")));
     m_spinner->move(10, 10);
     m_spinner->hide();

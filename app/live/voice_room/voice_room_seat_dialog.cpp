@@ -28,6 +28,7 @@ public:
         setTapStyle(std::move(style));
         setText(AppStrings::s(key));
         setFixedHeight(48);
+        setFocusPolicy(Qt::NoFocus);
         ThemeLook::follow(this, [this, key]() { setText(AppStrings::s(key)); });
     }
 

@@ -88,6 +88,7 @@ ColorRef roomPressed(ColorRef fill)
 RoomPillButton::RoomPillButton(const QString &text, const QString &icon, QWidget *parent)
     : AppTapArea(parent), m_icon(icon)
 {
+    setFocusPolicy(Qt::NoFocus);
     setText(text);
     restyle();
 }
@@ -161,6 +162,7 @@ void RoomPillButton::paintContent(QPainter &p)
 RoomControlButton::RoomControlButton(const QString &icon, const QString &label, Tone tone, QWidget *parent)
     : AppTapArea(parent)
 {
+    setFocusPolicy(Qt::NoFocus);
     // The label's font is the button's own (its size and the look follow it).
     setFont(ThemeLook::font(11));
     ThemeLook::follow(this, [this] { setFont(ThemeLook::font(11)); });
