@@ -5,6 +5,7 @@
 #include "app/ui/app_loading_overlay.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/base/wallet_navigation.h"
+#include "app/wallet/pages/create/backup_flow.h"
 #include "app/wallet/pages/host/wallet_host_layers.h"
 #include "app/wallet/pages/networks/custom_network_pages.h"
 #include "app/wallet/pages/networks/node_page.h"
@@ -296,6 +297,8 @@ private slots:
         QTest::newRow("key zh") << "key" << "zh" << "风险。切勿截屏";
         QTest::newRow("node en") << "node" << "en" << "Security reminder: Only add trusted nodes.";
         QTest::newRow("node zh") << "node" << "zh" << "安全提醒：";
+        QTest::newRow("backup en") << "backup" << "en" << "around Do not take screenshots or save to photo album It is";
+        QTest::newRow("backup zh") << "backup" << "zh" << "地点，切勿截屏或通过网络存储和传输，以免";
     }
     void warningRuns()
     {
@@ -306,6 +309,8 @@ private slots:
         std::unique_ptr<QWidget> shown;
         if (page == u"key")
             shown = std::make_unique<ExportPrikeyPage>(QStringLiteral("key"));
+        else if (page == u"backup")
+            shown = std::make_unique<BackupMnemonicPage>(QStringList(12, QStringLiteral("word")), BackupFlow{});
         else
             shown = std::make_unique<AddNodeDialog>(AddNodeDialog::OnConfirm{});
         QString warning;

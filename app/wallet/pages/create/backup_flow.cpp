@@ -329,10 +329,17 @@ BackupMnemonicPage::BackupMnemonicPage(QStringList words, BackupFlow flow, QWidg
     warnBox->setContentsMargins(12, 10, 12, 10);
     auto *hint = plainLabel(QString(), 13, 400, MobileTone::color(&MobileTone::textSecondary), warning);
     hint->setTextFormat(Qt::RichText);
-    hint->setText(QStringLiteral("<span style=\"color:%4\">%1</span> <span style=\"color:%5\">%2</span> "
+    // A space after a run only where the language spaces its sentences: the
+    // Chinese runs end in full-width punctuation or characters and join
+    // without one ("地点， 切勿" showed a gap).
+    const auto run = [](const QString &text, bool last) {
+        const bool closed = last || text.isEmpty() || text.back().unicode() >= 0x3000;
+        return (closed ? text : text + u' ').toHtmlEscaped();
+    };
+    hint->setText(QStringLiteral("<span style=\"color:%4\">%1</span><span style=\"color:%5\">%2</span>"
                                  "<span style=\"color:%4\">%3</span>")
-                      .arg(wt(u"backup_hint_1").toHtmlEscaped(), wt(u"backup_hint_2").toHtmlEscaped(),
-                           wt(u"backup_hint_3").toHtmlEscaped(), MobileTone::color(&MobileTone::textSecondary).name(),
+                      .arg(run(wt(u"backup_hint_1"), false), run(wt(u"backup_hint_2"), false),
+                           run(wt(u"backup_hint_3"), true), MobileTone::color(&MobileTone::textSecondary).name(),
                            MobileTone::color(&MobileTone::danger).name()));
     warnBox->addWidget(hint);
     body->addWidget(warning);
