@@ -165,18 +165,22 @@ QCoro::Task<void> ComposerAttachments::pickAndSend(bool image)
     co_await step;
 }
 
+std::function<void(const ChatMessage &)> ComposerAttachments::announceCreated(std::shared_ptr<bool> created)
+{
+    return [guard = QPointer<ComposerAttachments>(this), created](const ChatMessage &message) {
+        *created = true;
+        if (guard)
+            emit guard->outgoingUpserted(message);
+    };
+}
+
 QCoro::Task<void> ComposerAttachments::sendPickedBytes(QByteArray bytes, QString path, QString name, bool isImage)
 {
     QPointer<ComposerAttachments> guard(this);
     if (!m_session)
         co_return;
     auto created = std::make_shared<bool>(false);
-    auto onCreated = [guard, created](const ChatMessage &message) {
-        *created = true;
-        if (guard)
-            emit guard->outgoingUpserted(message);
-    };
-    auto sending = m_session->messages().sendImageOrFile(bytes, name, path, isImage, onCreated);
+    auto sending = m_session->messages().sendImageOrFile(bytes, name, path, isImage, announceCreated(created));
     const std::optional<ChatMessage> message = co_await sending;
     if (!guard)
         co_return;
@@ -283,12 +287,7 @@ QCoro::Task<void> ComposerAttachments::sendAlbum(QList<PickedFile> files)
     if (!m_session)
         co_return;
     auto created = std::make_shared<bool>(false);
-    auto onCreated = [guard, created](const ChatMessage &message) {
-        *created = true;
-        if (guard)
-            emit guard->outgoingUpserted(message);
-    };
-    auto sending = m_session->messages().sendImageAlbum(paths, onCreated);
+    auto sending = m_session->messages().sendImageAlbum(paths, announceCreated(created));
     const std::optional<ChatMessage> album = co_await sending;
     if (!guard)
         co_return;

@@ -20,6 +20,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -70,6 +71,9 @@ private:
     QCoro::Task<void> editAndSendImage(QByteArray bytes);
     QCoro::Task<void> sendPickedBytes(QByteArray bytes, QString path, QString name, bool isImage);
     QCoro::Task<void> sendAlbum(QList<PickedFile> files);
+    // What a send calls when its message is made (before the upload): the
+    // message shows at once and `created` records that it was.
+    std::function<void(const ChatMessage &)> announceCreated(std::shared_ptr<bool> created);
     // Asks whether three or more pictures go as one album: none when cancelled.
     QCoro::Task<std::optional<bool>> askMerge();
     void say(const QString &text);
