@@ -1,11 +1,12 @@
 // The asset views: the filter, masking, node colours and layout rules; the
 // desktop dashboard and the assets page over a started wallet (hidden
 // amounts, empty states, Swap/Buy from the capabilities, header folding);
-// the receive page's QR code read back with ZXing.
+// the receive page's QR code read back with ZXing; where its file dialogs open.
 
 #include "app/core/json/json.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/theme/app_theme.h"
+#include "app/ui/app_folders.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/assets/asset_list_model.h"
 #include "app/wallet/pages/assets/asset_rules.h"
@@ -27,6 +28,10 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -354,6 +359,45 @@ private slots:
         // A still-image scanner reads the same picture.
         world.host->routes().scanQrCode = QrScanner::stillImage(savedImage);
         QCOMPARE(await(QrScanner::scan(nullptr, world.host.get())), std::optional<QString>(kMe));
+        world.host->routes().scanQrCode = standardWalletRoutes().scanQrCode;
+    }
+
+    // Saving the receive card and picking a QR picture open in the user's
+    // Pictures folder, or the home folder when there is none, never in the
+    // program's working folder; the picture filter speaks the UI language.
+    void fileDialogsOpenInUserFolders()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toLocal8Bit());
+        const auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
+        const QString expected = QDir(home.path()).canonicalPath();
+        QVERIFY(QDir::currentPath() != expected);
+
+        AssetsWorld world;
+        QVERIFY(world.start());
+        world.open([](WalletHost *) { return new QWidget; });
+        const NetworkData network = *world.db().networks().oneNetWorkByChain(kEvm, kChain).value();
+        ReceivePage page(world.host.get(), network, world.account);
+        page.resize(430, 800);
+
+        page.shareAddress();
+        auto *save = page.findChild<QFileDialog *>();
+        QVERIFY(save);
+        QCOMPARE(save->directory().canonicalPath(), expected);
+        save->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!page.findChild<QFileDialog *>());
+
+        world.host->routes().scanQrCode = {};
+        auto scan = QrScanner::scan(&page, world.host.get());
+        auto *pick = page.findChild<QFileDialog *>();
+        QVERIFY(pick);
+        QCOMPARE(pick->directory().canonicalPath(), expected);
+        QCOMPARE(pick->nameFilters(), QStringList{AppFolders::imageFilter()});
+        pick->reject();
+        QCOMPARE(await(std::move(scan)), std::optional<QString>());
         world.host->routes().scanQrCode = standardWalletRoutes().scanQrCode;
     }
 };

@@ -1,6 +1,7 @@
 #include "app/wallet/pages/assets/receive_page.h"
 
 #include "app/ui/app_card.h"
+#include "app/ui/app_folders.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
@@ -24,7 +25,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace qv::wallet {
@@ -84,8 +84,7 @@ QAbstractButton *copyButton(QWidget *parent, const char *name)
 
 void saveWithDialog(QWidget *owner, const QImage &image, const QString &suggestedName)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    auto *dialog = new QFileDialog(owner, QString(), QDir(folder).filePath(suggestedName),
+    auto *dialog = new QFileDialog(owner, QString(), QDir(AppFolders::pictures()).filePath(suggestedName),
                                    QStringLiteral("PNG (*.png)"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("png"));

@@ -1,11 +1,11 @@
 #include "app/wallet/pages/qr/qr_scan.h"
 
 #include "app/core/async/signal_wait.h"
+#include "app/ui/app_folders.h"
 #include "app/wallet/pages/base/wallet_routes.h"
 #include <QCoroSignal>
 #include <QFileDialog>
 #include <QPointer>
-#include <QStandardPaths>
 
 // text() as UTF-8 (std::string) rather than the older wide string.
 #define ZX_USE_UTF8 1
@@ -18,8 +18,7 @@ namespace {
 
 QCoro::Task<std::optional<QString>> pickPicture(QWidget *context)
 {
-    auto *dialog = new QFileDialog(context, QString(), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-                                   QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.webp)"));
+    auto *dialog = new QFileDialog(context, QString(), AppFolders::pictures(), AppFolders::imageFilter());
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QFileDialog> guard(dialog);
