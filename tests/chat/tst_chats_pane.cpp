@@ -15,7 +15,9 @@
 #include "chat/fake_chats_port.h"
 #include "testutil/test_main.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QListView>
 #include <QSignalSpy>
@@ -159,6 +161,9 @@ private slots:
         QTest::newRow("100 unread") << "" << false << "hi" << 100 << false << "" << "hi" << "99+";
         QTest::newRow("muted with unread") << "" << false << "hi" << 100 << true << "" << "hi" << "bell+dot";
         QTest::newRow("muted, all read") << "" << false << "hi" << 0 << true << "" << "hi" << "bell";
+        QTest::newRow("stored in the other language") << "" << false << "[图片]" << 0 << false << "" << "[Image]" << "";
+        QTest::newRow("emoji code of an old row") << "" << false << "ok[/可爱]" << 0 << false << ""
+                                                  << QStringLiteral("ok\U0001F60A") << "";
     }
     void previewAndBadges()
     {
@@ -182,6 +187,30 @@ private slots:
                                           : badges.count;
         QVERIFY(!(badges.bell && !badges.count.isEmpty()));
         QTEST(badge, "badge");
+    }
+
+    // The row paints its stored preview in the language of the moment: a
+    // switch changes it without touching the stored row.
+    void previewFollowsALanguageSwitch()
+    {
+        ConversationTileData tile;
+        tile.title = QStringLiteral("Bob");
+        tile.conversation.lastContent = QStringLiteral("[文件] a.pdf");
+        const auto painted = [&tile]() {
+            QImage image(320, 72, QImage::Format_ARGB32);
+            QPainter p(&image);
+            QList<ConversationTile::PaintedText> texts;
+            ConversationTile::paint(p, image.rect(), tile, 0, QDateTime::currentDateTime(), nullptr, &texts);
+            QStringList shown;
+            for (const ConversationTile::PaintedText &t : texts)
+                shown << t.text;
+            return shown;
+        };
+        AppStrings::setLanguage(QStringLiteral("zh"));
+        QVERIFY2(painted().contains(QStringLiteral("[文件] a.pdf")), qPrintable(painted().join(u'|')));
+        AppStrings::setLanguage(QStringLiteral("en"));
+        QVERIFY2(painted().contains(QStringLiteral("[File] a.pdf")), qPrintable(painted().join(u'|')));
+        QCOMPARE(tile.conversation.lastContent, QStringLiteral("[文件] a.pdf"));
     }
 
     void listFollowsTheSession()

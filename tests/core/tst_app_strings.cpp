@@ -320,6 +320,45 @@ private slots:
         AppStrings::setLanguage(language);
         QCOMPARE(ChatText::systemDisplay(text), expected);
     }
+
+    // A stored preview of a system kind follows the current language, its own
+    // parts kept; user text that only resembles one stays as written.
+    void previewDisplay_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("image zh->en") << "en" << u"[图片]"_qs << u"[Image]"_qs;
+        QTest::newRow("image en->zh") << "zh" << u"[Image]"_qs << u"[图片]"_qs;
+        QTest::newRow("already current") << "en" << u"[Voice]"_qs << u"[Voice]"_qs;
+        QTest::newRow("gift request, not gift") << "en" << u"[索要礼物]"_qs << u"[Gift request]"_qs;
+        QTest::newRow("file keeps its name") << "en" << u"[文件] 报告 v2.pdf"_qs << u"[File] 报告 v2.pdf"_qs;
+        QTest::newRow("location without title") << "zh" << u"[Location]"_qs << u"[位置]"_qs;
+        QTest::newRow("album count") << "en" << u"[图片]x4"_qs << u"[Image]x4"_qs;
+        QTest::newRow("call missed") << "en" << u"[语音通话]未接听"_qs << u"[Voice call]Missed"_qs;
+        QTest::newRow("call duration") << "zh" << u"[Video call]Duration 01:05"_qs << u"[视频通话]通话时长 01:05"_qs;
+        QTest::newRow("call bare") << "en" << u"[视频通话]"_qs << u"[Video call]"_qs;
+        QTest::newRow("red packet") << "en" << u"[红包]"_qs << u"[Red packet]"_qs;
+        QTest::newRow("recall by me") << "en" << u"你撤回了一条消息"_qs << u"You recalled a message"_qs;
+        QTest::newRow("recall by a name") << "en" << u"\"小明\"撤回了一条消息"_qs << u"\"小明\" recalled a message"_qs;
+        QTest::newRow("recall of mine") << "zh" << u"\"Bob\" recalled a message from you"_qs << u"\"Bob\"撤回了你的一条消息"_qs;
+        QTest::newRow("recall by the other party") << "en" << u"\"对方\"撤回了\"阿 强\"的一条消息"_qs
+                                                   << u"\"the other party\" recalled a message from \"阿 强\""_qs;
+        QTest::newRow("friends notice") << "en" << u"你们已经是好友了，现在可以好友模式聊天了。"_qs
+                                        << u"You are already friends, now you can chat in friend mode."_qs;
+        QTest::newRow("text around a label") << "en" << u"看 [图片]"_qs << u"看 [图片]"_qs;
+        QTest::newRow("album with no number") << "en" << u"[图片]xx"_qs << u"[图片]xx"_qs;
+        QTest::newRow("recall of an unquoted name") << "en" << u"小明撤回了一条消息"_qs << u"小明撤回了一条消息"_qs;
+        QTest::newRow("plain text") << "en" << u"hello"_qs << u"hello"_qs;
+    }
+    void previewDisplay()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, stored);
+        QFETCH(QString, expected);
+        AppStrings::setLanguage(language);
+        QCOMPARE(ChatText::previewDisplay(stored), expected);
+    }
 };
 
 QV_TEST_GUILESS_MAIN(TestAppStrings)

@@ -1,5 +1,8 @@
 #include "app/live/gifts/live_gift_effects.h"
+#include "app/live/common/meeting_room_host.h"
 #include "app/live/voice_room/voice_room_controls.h"
+#include "app/live/voice_room/voice_room_model.h"
+#include "app/live/voice_room/voice_room_page.h"
 #include "app/live/voice_room/voice_room_widgets.h"
 #include "app/media/media_url_helper.h"
 #include "app/ui/theme_look.h"
@@ -7,6 +10,7 @@
 
 #include <QtTest>
 
+#include <QLabel>
 #include <QLineEdit>
 
 namespace tst_voice_room_controls {
@@ -187,6 +191,53 @@ private slots:
         e.giftId = QStringLiteral("unknown");
         QCOMPARE(LiveGiftEffectOverlay::senderAvatarUrl(e), e.avatar);
         QCOMPARE(overlay.coverUrl(e), QString());
+    }
+
+    // The connection banner floats over the seats: no tile and not the chat
+    // sit under it, wide or narrow; without it the grid takes the top again.
+    void bannerLeavesTheSeatsFree_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wide") << QSize(1200, 800);
+        QTest::newRow("narrow") << QSize(800, 800);
+        QTest::newRow("just wide") << QSize(900, 700);
+    }
+    void bannerLeavesTheSeatsFree()
+    {
+        QFETCH(QSize, size);
+        MeetingRoomHostController host;
+        MeetingSummary meeting;
+        meeting.id = QStringLiteral("10000001");
+        meeting.hostId = QStringLiteral("100001");
+        VoiceRoomPage page(meeting, QStringLiteral("100002"), QStringLiteral("Bob"), QString(), &host, RtcRoomFactory{});
+        VoiceRoomSnapshot snapshot;
+        snapshot.hostId = meeting.hostId;
+        snapshot.seats = {controlsSeat(0, QStringLiteral("100001"), QStringLiteral("host")),
+                          controlsSeat(1, QStringLiteral("100003")), controlsSeat(2, QStringLiteral("100004")),
+                          controlsSeat(3, QStringLiteral("100005"))};
+        page.model().showSnapshotForDisplay(snapshot);
+        page.resize(size);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *banner = page.findChild<QLabel *>(QStringLiteral("voice-room-banner"));
+        auto *grid = page.findChild<SeatGridView *>(QStringLiteral("voice-room-seats"));
+        auto *chat = page.findChild<RoomChatPanel *>(QStringLiteral("voice-room-chat"));
+        QVERIFY(banner && grid && chat);
+        QVERIFY(banner->isVisible()); // not live: waiting for the host
+        const QRect bannerRect(banner->mapTo(&page, QPoint()), banner->size());
+        const QList<QRectF> tiles = grid->tileRects();
+        QCOMPARE(tiles.size(), 8);
+        for (const QRectF &tile : tiles) {
+            const QRectF onPage = tile.translated(grid->mapTo(&page, QPoint()));
+            QVERIFY2(!onPage.intersects(bannerRect), qPrintable(QStringLiteral("tile top %1, banner bottom %2")
+                                                                    .arg(onPage.top()).arg(bannerRect.bottom())));
+        }
+        QVERIFY(!QRect(chat->mapTo(&page, QPoint()), chat->size()).intersects(bannerRect));
+        QVERIFY(grid->geometry().top() > 0);
+
+        banner->hide();
+        page.resize(size + QSize(0, 1));
+        QTRY_COMPARE(grid->geometry().top(), 0);
     }
 };
 

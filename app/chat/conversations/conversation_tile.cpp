@@ -2,6 +2,7 @@
 
 #include "app/chat/conversations/list_avatar_painter.h"
 #include "app/core/l10n/app_strings.h"
+#include "app/core/l10n/chat_text.h"
 #include "app/core/theme/app_theme.h"
 #include "app/media/emoji_text.h"
 #include "app/ui/app_icons.h"
@@ -72,8 +73,11 @@ Preview previewOf(const ConversationTileData &tile)
 {
     if (tile.draft && !tile.draft->isEmpty())
         return {AppStrings::s(QStringLiteral("chats.draft")), EmojiText::replace(*tile.draft), true};
+    // Stored previews of system kinds are shown in the current language, and
+    // emoji codes of rows stored before they were replaced as emoji.
     const QString &last = tile.conversation.lastContent;
-    const QString text = last.isEmpty() ? AppStrings::s(QStringLiteral("chats.noMessage")) : last;
+    const QString text = last.isEmpty() ? AppStrings::s(QStringLiteral("chats.noMessage"))
+                                        : EmojiText::replace(ChatText::previewDisplay(last));
     if (tile.atMe)
         return {AppStrings::s(QStringLiteral("chats.atMe")), text, false};
     return {QString(), text, false};

@@ -12,5 +12,12 @@ public:
     // "chat.system.friendAdded"; any other text comes back unchanged.
     static QString systemDisplay(const QString &text);
 
+    // The display form of a stored conversation preview: a preview of a
+    // system kind written in either language ("[图片]", "[File] a.pdf",
+    // "[Voice call]Missed", a recall notice, the "already friends" notice)
+    // comes back in the current language with its own parts (file name,
+    // count, duration, quoted names) kept; any other text comes back unchanged.
+    static QString previewDisplay(const QString &preview);
+
     ChatText() = delete;
 };

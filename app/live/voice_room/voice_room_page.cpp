@@ -379,25 +379,32 @@ void VoiceRoomPage::layoutMain()
     m_chat->setVisible(!m_chatCollapsed);
     m_stripH->setVisible(m_chatCollapsed && !wide);
     m_stripV->setVisible(m_chatCollapsed && wide);
+    // The banner floats over the seat grid: while it shows, the grid starts
+    // below it so that it hides no seat.
+    m_banner->adjustSize();
+    const QSize banner = m_banner->sizeHint() + QSize(28, 12);
+    const int bannerTop = 8;
+    const int gridTop = m_banner->isVisibleTo(this) ? std::max(0, bannerTop + banner.height() + 8 - SeatGridView::kTopInset) : 0;
+    int gridWidth = w;
     if (wide) {
         const int chatWidth = int(std::lround(340 + (56 - 340) * m_chatFoldValue));
         const int gap = m_chatCollapsed ? 0 : 8;
-        m_grid->setGeometry(0, 0, w - chatWidth - gap - 12, h);
+        gridWidth = w - chatWidth - gap - 12;
+        m_grid->setGeometry(0, gridTop, gridWidth, h - gridTop);
         const QRect chat(w - chatWidth - 12, 8, chatWidth, h - 16);
         m_chat->setGeometry(chat);
         m_stripV->setGeometry(chat);
     } else {
         const int chatHeight = int(std::lround(h * 0.4 + (48 - h * 0.4) * m_chatFoldValue));
-        m_grid->setGeometry(0, 0, w, h - chatHeight);
+        m_grid->setGeometry(0, gridTop, w, std::max(0, h - chatHeight - gridTop));
         const QRect chat(12, h - chatHeight, w - 24, chatHeight - 4);
         m_chat->setGeometry(chat);
         m_stripH->setGeometry(chat);
     }
     m_overlay->setGeometry(m_main->rect());
     m_overlay->raise();
-    m_banner->adjustSize();
-    const QSize banner = m_banner->sizeHint() + QSize(28, 12);
-    m_banner->setGeometry((w - banner.width()) / 2, 8, banner.width(), banner.height());
+    // Centred over the seats (beside the chat column when it is wide).
+    m_banner->setGeometry((gridWidth - banner.width()) / 2, bannerTop, banner.width(), banner.height());
     m_banner->raise();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/live/common/live_avatar.h"
+#include "app/live/room/room_gift_line.h"
 #include "app/live/voice_room/voice_room_controls.h"
 #include "app/live/voice_room/voice_room_layout.h"
 #include "app/ui/app_icons.h"
@@ -329,7 +330,7 @@ QList<QRectF> SeatGridView::tileRects() const
         const int inRow = std::min<int>(perRow, int(m_seats.size()) - row * perRow);
         const qreal rowWidth = inRow * s + (inRow - 1) * 12;
         const qreal x0 = 20 + (inner - rowWidth) / 2;
-        out.append(QRectF(x0 + col * (s + 12), 16 + row * (h + 12), s, h));
+        out.append(QRectF(x0 + col * (s + 12), kTopInset + row * (h + 12), s, h));
     }
     return out;
 }
@@ -528,7 +529,7 @@ void RoomChatPanel::setMessages(const QList<VoiceRoomMessage> &messages, const Q
         if (gift) {
             html += QStringLiteral("<table width=100% cellpadding=6 style='background:%1;margin:3px 0'><tr><td "
                                    "style='color:%2'>🎁 %3</td></tr></table>")
-                        .arg(cssColor(P::chatGiftBg()), cssColor(P::gold()), esc(m.content));
+                        .arg(cssColor(P::chatGiftBg()), cssColor(P::gold()), esc(roomGiftLineDisplay(m.content)));
         } else if (m.type == QLatin1String("system")) {
             html += QStringLiteral("<p align=center style='color:%1;font-size:11px;margin:3px 0'>%2</p>")
                         .arg(cssColor(P::faint()), esc(m.content));

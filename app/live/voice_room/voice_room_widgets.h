@@ -95,6 +95,8 @@ class SeatGridView : public QWidget
     Q_OBJECT
 public:
     explicit SeatGridView(QWidget *parent = nullptr);
+    // The space above the first row of tiles.
+    static constexpr int kTopInset = 16;
     void setSeats(QList<std::optional<VoiceRoomSeat>> seats, QSet<QString> speaking, bool viewerIsHost,
                   const QString &viewerId);
     int tileSize() const;
