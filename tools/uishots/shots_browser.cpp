@@ -227,6 +227,8 @@ QV_UISHOT(browser_tab_grid, 420, 760)
 QV_UISHOT(web3_sign_sheet, 420, 760)
 {
     QWidget *window = loadedBrowser(ctx, QSize(420, 760));
+    if (!window)
+        return nullptr; // the page could not open: the shot fails, the others go on
     EthSignMessage request{QStringLiteral("0x48656c6c6f2c20517620566975727521"), QStringLiteral("0xabc"), {}, {}, {},
                            QStringLiteral("personal_sign")};
     QCoro::connect(sheetsOver(ctx, window)->sign(shotAccount(), request, kShotRequester, {}), window,
@@ -238,6 +240,8 @@ QV_UISHOT(web3_sign_sheet, 420, 760)
 QV_UISHOT(web3_transaction_sheet, 420, 760)
 {
     QWidget *window = loadedBrowser(ctx, QSize(420, 760));
+    if (!window)
+        return nullptr; // the page could not open: the shot fails, the others go on
     Web3SheetsView *sheets = sheetsOver(ctx, window);
     sheets->network->decimals = 18;
     sheets->network->chainType = QStringLiteral("evm");
@@ -260,6 +264,8 @@ QV_UISHOT(web3_transaction_sheet, 420, 760)
 QV_UISHOT(web3_connect_sheet, 420, 760)
 {
     QWidget *window = loadedBrowser(ctx, QSize(420, 760));
+    if (!window)
+        return nullptr; // the page could not open: the shot fails, the others go on
     QCoro::connect(sheetsOver(ctx, window)->connect(shotAccount(), kShotRequester), window, [](bool) {});
     return window;
 }
