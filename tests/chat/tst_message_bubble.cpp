@@ -438,16 +438,18 @@ private slots:
         QCOMPARE(menu.size(), 0);
     }
 
+    // The quote shows its emoji codes as emoji; a tap on it asks for the quoted message.
     void quoteTap()
     {
         ChatMessage m = message(0, QStringLiteral("reply"));
         m.quoteFp = QStringLiteral("q1");
-        m.quoteContent = QStringLiteral("original");
+        m.quoteContent = QStringLiteral("original[/可爱]");
         m.quoteSenderNick = QStringLiteral("");
         MessageBubble bubble(m, kMe, std::nullopt, m_page);
         auto *quote = bubble.findChild<QuoteBlock *>(QStringLiteral("message-quote"));
         QVERIFY(quote);
-        QVERIFY(quote->text().startsWith(AppStrings::s(QStringLiteral("common.unknownUser")) + AppStrings::s(QStringLiteral("common.colon"))));
+        QCOMPARE(quote->text(), AppStrings::s(QStringLiteral("common.unknownUser")) + AppStrings::s(QStringLiteral("common.colon"))
+                                    + QStringLiteral("original\U0001F60A"));
         bubble.resize(600, 200);
         bubble.show();
         QSignalSpy tapped(&bubble, &MessageBubble::quoteTapped);

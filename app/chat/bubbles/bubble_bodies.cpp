@@ -4,6 +4,7 @@
 #include "app/chat/bubbles/bubble_metrics.h"
 #include "app/chat/bubbles/bubble_services.h"
 #include "app/chat/bubbles/message_bubble.h"
+#include "app/media/emoji_text.h"
 #include "app/media/media_url_helper.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/contact_meta.h"
@@ -495,7 +496,8 @@ QuoteBlock::QuoteBlock(const BodyInputs &inputs, QWidget *parent)
     , m_in(inputs)
 {
     const QString nick = m_in.message.quoteSenderNick.value_or(QString());
-    m_text = (nick.isEmpty() ? s("common.unknownUser") : nick) + s("common.colon") + m_in.message.quotePreviewLabel();
+    m_text = (nick.isEmpty() ? s("common.unknownUser") : nick) + s("common.colon")
+             + EmojiText::replace(m_in.message.quotePreviewLabel());
     if (const auto album = m_in.message.quotedAlbum(); album && !album->items.isEmpty()) {
         m_thumb = new BubblePicture(this);
         connect(m_thumb, &BubblePicture::changed, this, &PaintedBody::refresh);
