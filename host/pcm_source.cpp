@@ -1,50 +1,52 @@
 #include "host/pcm_source.h"
 
+#include "app/media/multimedia_loader.h"
 #include "host/voice_amr.h"
 
-#include <QAudioDevice>
-#include <QAudioSource>
-#include <QMediaDevices>
 #include <QtEndian>
 
 #include <cmath>
+#include <cstring>
+
+using qv::media::PcmFormat;
 
 namespace {
 
-QAudioFormat voiceFormat()
+PcmFormat voiceFormat()
 {
-    QAudioFormat format;
-    format.setSampleRate(VoiceAmr::kSampleRate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    return format;
+    return PcmFormat{VoiceAmr::kSampleRate, 1, PcmFormat::Sample::Int16};
+}
+
+bool sameFormat(const PcmFormat &a, const PcmFormat &b)
+{
+    return a.sampleRate == b.sampleRate && a.channels == b.channels && a.sample == b.sample;
 }
 
 // One sample of any supported format, scaled to the 16-bit range.
-double sampleAt(const char *p, QAudioFormat::SampleFormat format)
+double sampleAt(const char *p, PcmFormat::Sample format)
 {
     switch (format) {
-    case QAudioFormat::UInt8: return (double(quint8(*p)) - 128.0) * 256.0;
-    case QAudioFormat::Int16: return double(qFromLittleEndian<qint16>(p));
-    case QAudioFormat::Int32: return double(qFromLittleEndian<qint32>(p)) / 65536.0;
-    case QAudioFormat::Float: {
+    case PcmFormat::Sample::UInt8: return (double(quint8(*p)) - 128.0) * 256.0;
+    case PcmFormat::Sample::Int16: return double(qFromLittleEndian<qint16>(p));
+    case PcmFormat::Sample::Int32: return double(qFromLittleEndian<qint32>(p)) / 65536.0;
+    case PcmFormat::Sample::Float: {
         float f;
         memcpy(&f, p, sizeof f);
         return double(f) * 32767.0;
     }
-    default: return 0.0;
+    case PcmFormat::Sample::Unknown: break;
     }
+    return 0.0;
 }
 
 } // namespace
 
-PcmConverter::PcmConverter(const QAudioFormat &from)
+PcmConverter::PcmConverter(const PcmFormat &from)
     : m_from(from)
 {
-    m_valid = from.isValid() && from.channelCount() > 0 && from.sampleRate() > 0
-        && from.sampleFormat() != QAudioFormat::Unknown;
+    m_valid = from.isValid();
     if (m_valid)
-        m_step = double(from.sampleRate()) / VoiceAmr::kSampleRate;
+        m_step = double(from.sampleRate) / VoiceAmr::kSampleRate;
     m_pos = m_step;
 }
 
@@ -53,7 +55,7 @@ QByteArray PcmConverter::convert(const QByteArray &chunk)
     QByteArray out;
     if (!m_valid)
         return out;
-    const int channels = m_from.channelCount();
+    const int channels = m_from.channels;
     const int bytesPerSample = m_from.bytesPerSample();
     const int frameBytes = channels * bytesPerSample;
     QByteArray data = m_partial + chunk;
@@ -71,7 +73,7 @@ QByteArray PcmConverter::convert(const QByteArray &chunk)
         const char *p = data.constData() + f * frameBytes;
         double mono = 0.0;
         for (int c = 0; c < channels; ++c)
-            mono += sampleAt(p + c * bytesPerSample, m_from.sampleFormat());
+            mono += sampleAt(p + c * bytesPerSample, m_from.sample);
         mono /= channels;
         if (m_step <= 1.0) {
             // Upsampling (a device slower than 8 kHz): repeat the sample.
@@ -105,52 +107,42 @@ QtPcmSource::~QtPcmSource()
 std::optional<PcmSource::StartError> QtPcmSource::start(Sink sink)
 {
     stop();
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull())
-        return StartError{};
-    QAudioFormat format = voiceFormat();
+    if (!m_input) {
+        qv::media::MultimediaBackend *backend = qv::media::MultimediaLoader::backend();
+        if (!backend)
+            return StartError{};
+        m_input = backend->createAudioInput();
+    }
+    m_sink = std::move(sink);
+    const qv::media::AudioInputPort::Started started =
+        m_input->start(voiceFormat(), [this](const QByteArray &raw) { deliver(raw); });
+    if (!started.ok) {
+        m_sink = {};
+        return StartError{started.noDevice ? QString() : started.error};
+    }
     m_converter.reset();
-    if (!device.isFormatSupported(format)) {
-        format = device.preferredFormat();
-        m_converter = std::make_unique<PcmConverter>(format);
+    if (!sameFormat(started.format, voiceFormat())) {
+        m_converter = std::make_unique<PcmConverter>(started.format);
         if (!m_converter->isValid()) {
             m_converter.reset();
+            m_input->stop();
+            m_sink = {};
             return StartError{};
         }
     }
-    m_sink = std::move(sink);
-    m_source = std::make_unique<QAudioSource>(device, format);
-    m_io = m_source->start();
-    if (!m_io || m_source->error() != QAudio::NoError) {
-        const QString error = QStringLiteral("audio input error %1").arg(int(m_source->error()));
-        m_source.reset();
-        m_sink = {};
-        return StartError{m_io ? error : QString()};
-    }
-    QObject::connect(m_io, &QIODevice::readyRead, m_io, [this] { pull(); });
     return std::nullopt;
 }
 
 void QtPcmSource::stop()
 {
-    if (m_io)
-        QObject::disconnect(m_io, nullptr, nullptr, nullptr);
-    if (m_source) {
-        m_source->stop();
-        // Stop may come from inside the sink, i.e. inside the device's readyRead:
-        // the source and its device go once that signal is done.
-        m_source.release()->deleteLater();
-    }
-    m_io = nullptr;
+    if (m_input)
+        m_input->stop();
     m_sink = {};
 }
 
-void QtPcmSource::pull()
+void QtPcmSource::deliver(const QByteArray &raw)
 {
-    if (!m_io || !m_sink)
-        return;
-    const QByteArray raw = m_io->readAll();
-    if (raw.isEmpty())
+    if (!m_sink)
         return;
     const QByteArray samples = m_converter ? m_converter->convert(raw) : raw;
     if (samples.isEmpty())

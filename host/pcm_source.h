@@ -1,17 +1,13 @@
 #pragma once
 
-#include <QAudioFormat>
+#include "app/media/multimedia_port.h"
+
 #include <QByteArray>
-#include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QAudioSource;
-class QIODevice;
 
 // Where recorded sound comes from: 8 kHz mono 16-bit little-endian samples,
 // delivered on the thread that started the source (the UI thread).
@@ -42,12 +38,12 @@ public:
 class PcmConverter
 {
 public:
-    explicit PcmConverter(const QAudioFormat &from);
+    explicit PcmConverter(const qv::media::PcmFormat &from);
     bool isValid() const { return m_valid; }
     QByteArray convert(const QByteArray &chunk);
 
 private:
-    QAudioFormat m_from;
+    qv::media::PcmFormat m_from;
     bool m_valid = false;
     QByteArray m_partial; // bytes of an incomplete input frame
     double m_step = 1.0;  // input samples per output sample
@@ -57,8 +53,9 @@ private:
     double m_last = 0.0;
 };
 
-// The microphone through Qt Multimedia: the default input device in 8 kHz mono
-// 16-bit when it offers that, else in its preferred format converted down.
+// The microphone through the audio/video module (loaded when recording first
+// starts): the default input device in 8 kHz mono 16-bit when it offers that,
+// else in its preferred format converted down.
 class QtPcmSource : public PcmSource
 {
 public:
@@ -69,10 +66,9 @@ public:
     void stop() override;
 
 private:
-    void pull();
+    void deliver(const QByteArray &raw);
 
-    std::unique_ptr<QAudioSource> m_source;
-    QPointer<QIODevice> m_io;
+    std::unique_ptr<qv::media::AudioInputPort> m_input;
     std::unique_ptr<PcmConverter> m_converter; // null: the device speaks 8 kHz mono 16-bit
     Sink m_sink;
 };

@@ -1,47 +1,81 @@
 #include "app/media/voice_player.h"
 
-#include <QAudioOutput>
+#include "app/media/multimedia_loader.h"
+#include "app/media/multimedia_port.h"
+
 #include <QFileInfo>
-#include <QMediaPlayer>
 #include <QUrl>
+
+using qv::media::MediaPlayerPort;
+using qv::media::MediaStatus;
 
 QtVoicePlayer::QtVoicePlayer(QObject *parent)
     : VoicePlayer(parent)
-    , m_player(new QMediaPlayer(this))
-    , m_output(new QAudioOutput(this))
 {
-    m_player->setAudioOutput(m_output);
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &text) {
-        if (error == QMediaPlayer::NoError)
-            return;
-        emit errorText(text.isEmpty() ? QStringLiteral("media player error %1").arg(int(error)) : text);
-    });
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::EndOfMedia)
-            emit completed();
-    });
-    connect(m_player, &QMediaPlayer::positionChanged, this, &VoicePlayer::positionChanged);
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
-        emit playingChanged(state == QMediaPlayer::PlayingState);
-    });
 }
 
 QtVoicePlayer::~QtVoicePlayer() = default;
 
+MediaPlayerPort *QtVoicePlayer::player()
+{
+    if (m_player)
+        return m_player.get();
+    qv::media::MultimediaBackend *backend = qv::media::MultimediaLoader::backend();
+    if (!backend)
+        return nullptr;
+    qv::media::MediaPlayerEvents events;
+    events.error = [this](int code, const QString &text) {
+        emit errorText(text.isEmpty() ? QStringLiteral("media player error %1").arg(code) : text);
+    };
+    events.statusChanged = [this](MediaStatus status) {
+        if (status == MediaStatus::EndOfMedia)
+            emit completed();
+    };
+    events.positionChanged = [this](qint64 ms) { emit positionChanged(ms); };
+    events.playingChanged = [this](bool playing) { emit playingChanged(playing); };
+    m_player = backend->createPlayer(std::move(events), false);
+    return m_player.get();
+}
+
 void QtVoicePlayer::openAndPlay(const QString &path)
 {
+    QString text;
+    MediaPlayerPort *p = nullptr;
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         // Qt's player stays silent about a missing source: report it as its error.
-        m_player->stop();
-        const QString text = QStringLiteral("cannot open \"%1\"").arg(path);
+        text = QStringLiteral("cannot open \"%1\"").arg(path);
+        if (m_player)
+            m_player->stop();
+    } else if (!(p = player())) {
+        text = QStringLiteral("no media player: ") + qv::media::MultimediaLoader::errorString();
+    }
+    if (!text.isEmpty()) {
         QMetaObject::invokeMethod(this, [this, text] { emit errorText(text); }, Qt::QueuedConnection);
         return;
     }
-    m_player->setSource(QUrl::fromLocalFile(path));
-    m_player->play();
+    p->setSource(QUrl::fromLocalFile(path));
+    p->play();
 }
 
-void QtVoicePlayer::play() { m_player->play(); }
-void QtVoicePlayer::pause() { m_player->pause(); }
-void QtVoicePlayer::stop() { m_player->stop(); }
-bool QtVoicePlayer::isPlaying() const { return m_player->playbackState() == QMediaPlayer::PlayingState; }
+void QtVoicePlayer::play()
+{
+    if (m_player)
+        m_player->play();
+}
+
+void QtVoicePlayer::pause()
+{
+    if (m_player)
+        m_player->pause();
+}
+
+void QtVoicePlayer::stop()
+{
+    if (m_player)
+        m_player->stop();
+}
+
+bool QtVoicePlayer::isPlaying() const
+{
+    return m_player && m_player->isPlaying();
+}

@@ -3,8 +3,11 @@
 #include <QObject>
 #include <QString>
 
-class QAudioOutput;
-class QMediaPlayer;
+#include <memory>
+
+namespace qv::media {
+class MediaPlayerPort;
+}
 
 // What the voice player needs of a media player: open a file and play it at
 // once, pause, resume, stop, and four kinds of events. Tests use a fake; the
@@ -28,7 +31,8 @@ signals:
     void playingChanged(bool playing);
 };
 
-// Qt Multimedia's player with an audio output on the default device.
+// The audio/video module's player on the default output device; the module is
+// loaded when the first clip is opened.
 class QtVoicePlayer : public VoicePlayer
 {
     Q_OBJECT
@@ -43,6 +47,8 @@ public:
     bool isPlaying() const override;
 
 private:
-    QMediaPlayer *m_player;
-    QAudioOutput *m_output;
+    // The player, made on first use; null when the module cannot be loaded.
+    qv::media::MediaPlayerPort *player();
+
+    std::unique_ptr<qv::media::MediaPlayerPort> m_player;
 };

@@ -464,11 +464,7 @@ private slots:
     // A device's own format brought to 8 kHz mono 16-bit.
     void converter()
     {
-        QAudioFormat f;
-        f.setSampleRate(48000);
-        f.setChannelCount(2);
-        f.setSampleFormat(QAudioFormat::Float);
-        PcmConverter c(f);
+        PcmConverter c(qv::media::PcmFormat{48000, 2, qv::media::PcmFormat::Sample::Float});
         QVERIFY(c.isValid());
         QByteArray in;
         for (int i = 0; i < 48000; ++i) {

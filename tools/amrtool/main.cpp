@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -30,7 +31,7 @@ int fail(const QString &text)
 // The samples of a PCM WAV file and their format; an error text when it is none.
 struct Wav
 {
-    QAudioFormat format;
+    qv::media::PcmFormat format;
     QByteArray data;
     QString error;
 };
@@ -55,16 +56,17 @@ Wav readWav(const QByteArray &file)
             const quint16 channels = qFromLittleEndian<quint16>(f + 2);
             const quint32 rate = qFromLittleEndian<quint32>(f + 4);
             const quint16 bits = qFromLittleEndian<quint16>(f + 14);
-            wav.format.setChannelCount(channels);
-            wav.format.setSampleRate(int(rate));
+            using Sample = qv::media::PcmFormat::Sample;
+            wav.format.channels = channels;
+            wav.format.sampleRate = int(std::min<quint32>(rate, quint32(std::numeric_limits<int>::max())));
             if (tag == 1 && bits == 8)
-                wav.format.setSampleFormat(QAudioFormat::UInt8);
+                wav.format.sample = Sample::UInt8;
             else if (tag == 1 && bits == 16)
-                wav.format.setSampleFormat(QAudioFormat::Int16);
+                wav.format.sample = Sample::Int16;
             else if (tag == 1 && bits == 32)
-                wav.format.setSampleFormat(QAudioFormat::Int32);
+                wav.format.sample = Sample::Int32;
             else if (tag == 3 && bits == 32)
-                wav.format.setSampleFormat(QAudioFormat::Float);
+                wav.format.sample = Sample::Float;
             else {
                 wav.error = QStringLiteral("unsupported WAV encoding (tag %1, %2 bits)").arg(tag).arg(bits);
                 return wav;
@@ -90,15 +92,15 @@ int encode(const QString &in, const QString &outDir)
     if (!wav.error.isEmpty())
         return fail(in + QStringLiteral(": ") + wav.error);
     QByteArray pcm = wav.data;
-    const QAudioFormat &f = wav.format;
+    const qv::media::PcmFormat &f = wav.format;
     // Rates far from 8 kHz are no recording: a rate of a few Hz would be
     // stretched thousands of times on its way to 8 kHz.
-    if (f.sampleRate() < kMinSampleRate || f.sampleRate() > kMaxSampleRate)
+    if (f.sampleRate < kMinSampleRate || f.sampleRate > kMaxSampleRate)
         return fail(in + QStringLiteral(": sample rate %1 Hz outside %2 to %3 Hz")
-                             .arg(f.sampleRate())
+                             .arg(f.sampleRate)
                              .arg(kMinSampleRate)
                              .arg(kMaxSampleRate));
-    if (f.sampleRate() != VoiceAmr::kSampleRate || f.channelCount() != 1 || f.sampleFormat() != QAudioFormat::Int16) {
+    if (f.sampleRate != VoiceAmr::kSampleRate || f.channels != 1 || f.sample != qv::media::PcmFormat::Sample::Int16) {
         PcmConverter converter(f);
         pcm = converter.convert(pcm);
     }

@@ -1,57 +1,63 @@
 #include "app/chat/viewers/video_player_backend.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
+#include "app/media/multimedia_loader.h"
+#include "app/media/multimedia_port.h"
+
 #include <QUrl>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 #include <algorithm>
 
+using qv::media::MediaPlayerPort;
+using qv::media::MediaStatus;
+
 QtVideoPlayerBackend::QtVideoPlayerBackend(QObject *parent)
     : VideoPlayerBackend(parent)
-    , m_player(new QMediaPlayer(this))
-    , m_output(new QAudioOutput(this))
-    , m_sink(new QVideoSink(this))
 {
-    m_player->setAudioOutput(m_output);
-    m_player->setVideoSink(m_sink);
-    connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-        if (frame.isValid())
-            emit videoFrame(frame.toImage());
-    });
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState s) {
-        emit playingChanged(s == QMediaPlayer::PlayingState);
-    });
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
-        emit bufferingChanged(s == QMediaPlayer::LoadingMedia || s == QMediaPlayer::BufferingMedia
-                              || s == QMediaPlayer::StalledMedia);
-    });
-    connect(m_player, &QMediaPlayer::positionChanged, this, &VideoPlayerBackend::positionChanged);
-    connect(m_player, &QMediaPlayer::durationChanged, this, &VideoPlayerBackend::durationChanged);
-    connect(m_output, &QAudioOutput::volumeChanged, this, [this](float v) { emit volumeChanged(double(v) * 100.0); });
-    connect(m_player, &QMediaPlayer::playbackRateChanged, this, &VideoPlayerBackend::rateChanged);
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &text) {
-        if (error == QMediaPlayer::NoError)
-            return;
-        emit errorText(text.isEmpty() ? QStringLiteral("media error %1").arg(int(error)) : text);
-    });
 }
 
-QtVideoPlayerBackend::~QtVideoPlayerBackend()
+QtVideoPlayerBackend::~QtVideoPlayerBackend() = default;
+
+MediaPlayerPort *QtVideoPlayerBackend::player()
 {
-    m_player->stop();
+    if (m_player)
+        return m_player.get();
+    qv::media::MultimediaBackend *backend = qv::media::MultimediaLoader::backend();
+    if (!backend)
+        return nullptr;
+    qv::media::MediaPlayerEvents events;
+    events.frame = [this](const QImage &frame) { emit videoFrame(frame); };
+    events.playingChanged = [this](bool playing) { emit playingChanged(playing); };
+    events.statusChanged = [this](MediaStatus s) {
+        emit bufferingChanged(s == MediaStatus::Loading || s == MediaStatus::Buffering || s == MediaStatus::Stalled);
+    };
+    events.positionChanged = [this](qint64 ms) { emit positionChanged(ms); };
+    events.durationChanged = [this](qint64 ms) { emit durationChanged(ms); };
+    events.volumeChanged = [this](double v) { emit volumeChanged(v * 100.0); };
+    events.rateChanged = [this](double rate) { emit rateChanged(rate); };
+    events.error = [this](int code, const QString &text) {
+        emit errorText(text.isEmpty() ? QStringLiteral("media error %1").arg(code) : text);
+    };
+    m_player = backend->createPlayer(std::move(events), true);
+    return m_player.get();
 }
 
 void QtVideoPlayerBackend::open(const QString &path)
 {
-    m_player->setSource(QUrl::fromLocalFile(path));
-    m_player->play();
+    MediaPlayerPort *p = player();
+    if (!p) {
+        const QString text = QStringLiteral("no media player: ") + qv::media::MultimediaLoader::errorString();
+        QMetaObject::invokeMethod(this, [this, text] { emit errorText(text); }, Qt::QueuedConnection);
+        return;
+    }
+    p->setSource(QUrl::fromLocalFile(path));
+    p->play();
 }
 
 void QtVideoPlayerBackend::playOrPause()
 {
-    if (m_player->playbackState() == QMediaPlayer::PlayingState)
+    if (!m_player)
+        return;
+    if (m_player->isPlaying())
         m_player->pause();
     else
         m_player->play();
@@ -59,15 +65,18 @@ void QtVideoPlayerBackend::playOrPause()
 
 void QtVideoPlayerBackend::seek(qint64 ms)
 {
-    m_player->setPosition(std::max<qint64>(0, ms));
+    if (m_player)
+        m_player->setPosition(std::max<qint64>(0, ms));
 }
 
 void QtVideoPlayerBackend::setVolume(double volume)
 {
-    m_output->setVolume(float(std::clamp(volume, 0.0, 100.0) / 100.0));
+    if (MediaPlayerPort *p = player())
+        p->setVolume(std::clamp(volume, 0.0, 100.0) / 100.0);
 }
 
 void QtVideoPlayerBackend::setRate(double rate)
 {
-    m_player->setPlaybackRate(rate);
+    if (MediaPlayerPort *p = player())
+        p->setRate(rate);
 }

@@ -5,9 +5,11 @@
 
 #include <QImage>
 
-class QAudioOutput;
-class QMediaPlayer;
-class QVideoSink;
+#include <memory>
+
+namespace qv::media {
+class MediaPlayerPort;
+}
 
 // What the video page needs of a media player: open a local file (playback
 // starts by itself), play/pause, seek, volume 0..100, speed, and the seven
@@ -36,9 +38,9 @@ signals:
     void videoFrame(const QImage &frame);
 };
 
-// Qt Multimedia: QMediaPlayer with an audio output on the default device and
-// a video sink whose frames the page paints itself (so its bars can lie over
-// the picture).
+// The audio/video module's player: sound on the default device and pictures
+// that the page paints itself (so its bars can lie over the picture). The
+// module is loaded when the first video is opened.
 class QtVideoPlayerBackend : public VideoPlayerBackend
 {
     Q_OBJECT
@@ -52,10 +54,9 @@ public:
     void setVolume(double volume) override;
     void setRate(double rate) override;
 
-    QMediaPlayer *player() const { return m_player; }
-
 private:
-    QMediaPlayer *m_player;
-    QAudioOutput *m_output;
-    QVideoSink *m_sink;
+    // The player, made on first use; null when the module cannot be loaded.
+    qv::media::MediaPlayerPort *player();
+
+    std::unique_ptr<qv::media::MediaPlayerPort> m_player;
 };

@@ -64,8 +64,8 @@ public:
     Timing timing;
 
     // Where gift videos come from: the media cache (the process's unless
-    // set; null plays the URL as it is) and the player (Qt Multimedia unless
-    // set).
+    // set; null plays the URL as it is) and the player (the audio/video
+    // module's unless set).
     void setVideoSource(MediaCache *cache, GiftVideoBackendFactory factory);
 
     const QList<DesktopGiftEvent> &queue() const { return m_queue; }

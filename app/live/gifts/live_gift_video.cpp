@@ -1,63 +1,65 @@
 #include "app/live/gifts/live_gift_video.h"
 
 #include "app/media/media_cache.h"
+#include "app/media/multimedia_loader.h"
+#include "app/media/multimedia_port.h"
 #include "app/ui/page_tones.h"
 #include "platform/log.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
 #include <QPainter>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace {
 
 constexpr auto kLiveGiftVideoTag = u"【GiftEffect】";
 
+// The audio/video module's player with pictures; the module is loaded when the
+// first gift video plays. Without it the first open reports an error.
 class QtGiftVideoBackend : public GiftVideoBackend
 {
 public:
-    explicit QtGiftVideoBackend(QObject *parent)
-        : GiftVideoBackend(parent)
-        , m_player(new QMediaPlayer(this))
-        , m_output(new QAudioOutput(this))
-        , m_sink(new QVideoSink(this))
-    {
-        m_player->setAudioOutput(m_output);
-        m_player->setVideoSink(m_sink);
-        connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &f) {
-            if (f.isValid())
-                emit frame(f.toImage());
-        });
-        connect(m_player, &QMediaPlayer::durationChanged, this, &GiftVideoBackend::durationKnown);
-        connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
-            if (s == QMediaPlayer::EndOfMedia)
-                emit completed();
-            else if (s == QMediaPlayer::InvalidMedia)
-                emit errorText(m_player->errorString().isEmpty() ? QStringLiteral("invalid media")
-                                                                  : m_player->errorString());
-        });
-        connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &text) {
-            if (error != QMediaPlayer::NoError)
-                emit errorText(text.isEmpty() ? QStringLiteral("media error %1").arg(int(error)) : text);
-        });
-    }
-    ~QtGiftVideoBackend() override { m_player->stop(); }
+    using GiftVideoBackend::GiftVideoBackend;
 
     void open(const QUrl &source) override
     {
+        qv::media::MultimediaBackend *backend = qv::media::MultimediaLoader::backend();
+        if (!backend) {
+            const QString text = QStringLiteral("no media player: ") + qv::media::MultimediaLoader::errorString();
+            QMetaObject::invokeMethod(this, [this, text] { emit errorText(text); }, Qt::QueuedConnection);
+            return;
+        }
+        qv::media::MediaPlayerEvents events;
+        events.frame = [this](const QImage &image) { emit frame(image); };
+        events.durationChanged = [this](qint64 ms) { emit durationKnown(ms); };
+        events.statusChanged = [this](qv::media::MediaStatus s) {
+            if (s == qv::media::MediaStatus::EndOfMedia) {
+                emit completed();
+            } else if (s == qv::media::MediaStatus::Invalid) {
+                const QString text = m_player ? m_player->errorString() : QString();
+                emit errorText(text.isEmpty() ? QStringLiteral("invalid media") : text);
+            }
+        };
+        events.error = [this](int code, const QString &text) {
+            emit errorText(text.isEmpty() ? QStringLiteral("media error %1").arg(code) : text);
+        };
+        m_player = backend->createPlayer(std::move(events), true);
+        m_player->setVolume(m_volume);
         m_player->setSource(source);
         m_player->play();
     }
-    void setVolume(int percent) override { m_output->setVolume(float(std::clamp(percent, 0, 100)) / 100.0f); }
+    void setVolume(int percent) override
+    {
+        m_volume = double(std::clamp(percent, 0, 100)) / 100.0;
+        if (m_player)
+            m_player->setVolume(m_volume);
+    }
 
 private:
-    QMediaPlayer *m_player;
-    QAudioOutput *m_output;
-    QVideoSink *m_sink;
+    std::unique_ptr<qv::media::MediaPlayerPort> m_player;
+    double m_volume = 1.0;
 };
 
 } // namespace

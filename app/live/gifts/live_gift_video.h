@@ -8,7 +8,7 @@
 // error, the end of the video or the watchdog ends it; done() is emitted
 // exactly once.
 //
-// The player is a small interface so tests can stand in for Qt Multimedia.
+// The player is a small interface so tests can stand in for the real one.
 //
 // Main thread.
 
@@ -46,8 +46,8 @@ signals:
 
 using GiftVideoBackendFactory = std::function<GiftVideoBackend *(QObject *parent)>;
 
-// Qt Multimedia: a media player with an audio output and a video sink whose
-// pictures are painted by the effect layer.
+// The audio/video module's player, whose pictures are painted by the effect
+// layer; the module is loaded when the first gift video opens.
 GiftVideoBackend *createQtGiftVideoBackend(QObject *parent);
 
 class DesktopGiftVideoPlay : public QObject
@@ -60,7 +60,7 @@ public:
         int graceMs = 2000; // after the known duration
     };
 
-    // `cache` null: the URL is played as it is. `factory` empty: Qt Multimedia.
+    // `cache` null: the URL is played as it is. `factory` empty: the audio/video module's player.
     DesktopGiftVideoPlay(DesktopCatalogGift gift, MediaCache *cache, GiftVideoBackendFactory factory,
                          QObject *parent = nullptr);
     ~DesktopGiftVideoPlay() override;

@@ -1,13 +1,11 @@
-// The camera source of the QR scanner: QCamera into a QVideoSink, each frame
-// handed on as an image.
+// The camera source of the QR scanner: the audio/video module's camera, each
+// picture handed on as an image. The module is loaded when the scanner first
+// asks for the camera.
 
 #include "app/wallet/pages/qr/qr_scan_source.h"
 
-#include <QCamera>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QVideoFrame>
-#include <QVideoSink>
+#include "app/media/multimedia_loader.h"
+#include "app/media/multimedia_port.h"
 
 namespace qv::wallet {
 
@@ -16,58 +14,39 @@ namespace {
 class CameraScanSource : public QrScanSource
 {
 public:
-    explicit CameraScanSource(const QCameraDevice &device)
+    // Null when the machine has no camera or the module cannot be loaded.
+    static std::unique_ptr<CameraScanSource> create(qv::media::MultimediaBackend &backend)
     {
-        m_camera = new QCamera(device, this);
-        m_sink = new QVideoSink(this);
-        m_session.setCamera(m_camera);
-        m_session.setVideoSink(m_sink);
-        connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-            if (!m_running || !frame.isValid())
-                return;
-            const QImage image = frame.toImage();
-            if (!image.isNull())
-                emit frameReady(image);
-        });
-        connect(m_camera, &QCamera::errorOccurred, this, [this](QCamera::Error error, const QString &text) {
-            if (error != QCamera::NoError)
-                emit failed(text);
-        });
+        auto source = std::unique_ptr<CameraScanSource>(new CameraScanSource);
+        CameraScanSource *self = source.get();
+        qv::media::CameraEvents events;
+        events.frame = [self](const QImage &image) { emit self->frameReady(image); };
+        events.error = [self](const QString &text) { emit self->failed(text); };
+        self->m_camera = backend.createCamera(std::move(events));
+        if (!self->m_camera)
+            return nullptr;
+        return source;
     }
 
-    void start() override
-    {
-        m_running = true;
-        m_camera->start();
-    }
-    void stop() override
-    {
-        m_running = false;
-        m_camera->setTorchMode(QCamera::TorchOff);
-        m_camera->stop();
-    }
-    bool torchSupported() const override { return m_camera->isTorchModeSupported(QCamera::TorchOn); }
-    void setTorch(bool on) override
-    {
-        if (torchSupported())
-            m_camera->setTorchMode(on ? QCamera::TorchOn : QCamera::TorchOff);
-    }
+    void start() override { m_camera->start(); }
+    void stop() override { m_camera->stop(); }
+    bool torchSupported() const override { return m_camera->torchSupported(); }
+    void setTorch(bool on) override { m_camera->setTorch(on); }
 
 private:
-    QMediaCaptureSession m_session;
-    QCamera *m_camera = nullptr;
-    QVideoSink *m_sink = nullptr;
-    bool m_running = false;
+    CameraScanSource() = default;
+
+    std::unique_ptr<qv::media::CameraPort> m_camera;
 };
 
 } // namespace
 
 std::unique_ptr<QrScanSource> makeCameraScanSource()
 {
-    const QCameraDevice device = QMediaDevices::defaultVideoInput();
-    if (device.isNull())
+    qv::media::MultimediaBackend *backend = qv::media::MultimediaLoader::backend();
+    if (!backend)
         return nullptr;
-    return std::make_unique<CameraScanSource>(device);
+    return CameraScanSource::create(*backend);
 }
 
 } // namespace qv::wallet

@@ -2,7 +2,7 @@
 
 // Where the QR scanner's pictures come from: the camera, or one still image
 // (a picture file the user picks, or a fixture in tests). The camera source
-// lives in its own file so that Qt Multimedia stays out of this header.
+// lives in its own file and goes through the audio/video module.
 //
 // Main thread.
 

@@ -1,0 +1,110 @@
+// The audio/video module is loaded the first time a clip is opened, not when a
+// player is made, and neither the program nor its library links Qt Multimedia.
+#include "app/media/multimedia_loader.h"
+#include "app/media/voice_player.h"
+#include "testutil/test_main.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+
+namespace tst_multimedia_loader {
+
+namespace {
+
+bool multimediaMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    return maps.readAll().contains("libQt6Multimedia");
+}
+
+void writeToneWav(const QString &path, int ms)
+{
+    const int rate = 8000;
+    const int samples = rate * ms / 1000;
+    QByteArray pcm;
+    for (int i = 0; i < samples; ++i) {
+        const qint16 v = qint16(8000 * std::sin(2 * M_PI * 440 * i / rate));
+        pcm.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+    }
+    auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); };
+    auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char *>(&v), 2); };
+    const QByteArray wav = "RIFF" + le32(36 + pcm.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(rate)
+                           + le32(rate * 2) + le16(2) + le16(16) + "data" + le32(pcm.size()) + pcm;
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(wav);
+}
+
+} // namespace
+
+class TestMultimediaLoader : public QObject
+{
+    Q_OBJECT
+private slots:
+    void programDoesNotLinkMultimedia_data()
+    {
+        QTest::addColumn<QString>("binary");
+        QTest::newRow("program") << qEnvironmentVariable("QV_VIZO_PATH");
+        QTest::newRow("library") << qEnvironmentVariable("QV_APP_LIBRARY_PATH");
+    }
+
+    void programDoesNotLinkMultimedia()
+    {
+        QFETCH(QString, binary);
+        if (binary.isEmpty())
+            QSKIP("the path of the binary was not given");
+        QProcess ldd;
+        ldd.start(QStringLiteral("ldd"), {binary});
+        QVERIFY(ldd.waitForFinished(30000));
+        const QByteArray out = ldd.readAllStandardOutput();
+        QVERIFY2(out.contains("libQt6Core"), out.constData());
+        QVERIFY2(!out.contains("libQt6Multimedia"), out.constData());
+        QVERIFY2(!out.contains("libgst"), out.constData());
+    }
+
+    // One process: nothing loads until the first clip is opened; a missing file
+    // is reported without the module; a real clip loads it and plays (skipped
+    // where the back end cannot play at all).
+    void loadedOnFirstPlay()
+    {
+        QVERIFY(!multimediaMapped());
+        QtVoicePlayer player;
+        QSignalSpy errors(&player, &VoicePlayer::errorText);
+        QSignalSpy playing(&player, &VoicePlayer::playingChanged);
+        QSignalSpy completed(&player, &VoicePlayer::completed);
+        QVERIFY(!player.isPlaying());
+        player.play(); // nothing opened yet: nothing happens, nothing loads
+        QVERIFY(!qv::media::MultimediaLoader::isLoaded());
+        QVERIFY(!multimediaMapped());
+
+        player.openAndPlay(QStringLiteral("/nonexistent/voice.amr"));
+        QTRY_COMPARE(errors.size(), 1);
+        QVERIFY(errors.first().first().toString().contains(QLatin1String("/nonexistent/voice.amr")));
+        QVERIFY(!qv::media::MultimediaLoader::isLoaded());
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tone.wav"));
+        writeToneWav(path, 300);
+        player.openAndPlay(path);
+        QVERIFY2(qv::media::MultimediaLoader::isLoaded(), qPrintable(qv::media::MultimediaLoader::errorString()));
+        QVERIFY(multimediaMapped());
+        QTRY_VERIFY_WITH_TIMEOUT(completed.size() == 1 || errors.size() > 1, 20000);
+        if (errors.size() > 1)
+            QSKIP(qPrintable("the media back end cannot play here: " + errors.last().first().toString()));
+        QVERIFY(!playing.isEmpty());
+        QCOMPARE(playing.first().first().toBool(), true);
+    }
+};
+
+QV_TEST_MAIN(TestMultimediaLoader)
+
+} // namespace tst_multimedia_loader
+
+#include "tst_multimedia_loader.moc"
