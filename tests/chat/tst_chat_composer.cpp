@@ -421,6 +421,32 @@ private slots:
         QCOMPARE(appended.first().msgType, int(MessageType::Voice));
         QTRY_COMPARE(h->im->countOfType(2), 1);
     }
+
+    // The recorder's own failure texts reach the user in the chosen language;
+    // a text it has not written before stays as it is.
+    void voiceFailureInTheUsersLanguage()
+    {
+        open(conversation(AlarmType::Single, "u2", "Bob"));
+        QString hostText;
+        composer->voice().recorder.start = []() -> QCoro::Task<VoiceRecorderChannel::Failure> { co_return std::nullopt; };
+        composer->voice().recorder.level = []() -> QCoro::Task<VoiceRecorderChannel::Reply<double>> {
+            co_return VoiceRecorderChannel::Reply<double>{0, std::nullopt};
+        };
+        composer->voice().recorder.stop = [&hostText]() -> QCoro::Task<VoiceRecorderChannel::Reply<VoiceRecordResult>> {
+            co_return VoiceRecorderChannel::Reply<VoiceRecordResult>{{}, MethodResult::error(QStringLiteral("voice_stop"), hostText)};
+        };
+        QSignalSpy failed(&composer->voice(), &ComposerVoice::failed);
+        for (const QString &text : {QStringLiteral("录音时间太短"), QStringLiteral("disk full")}) {
+            hostText = text;
+            composer->voice().start();
+            QTRY_VERIFY(composer->voice().recording());
+            composer->voice().stop();
+            QTRY_VERIFY(!composer->voice().recording());
+        }
+        QCOMPARE(failed.size(), 2);
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("The recording is too short"));
+        QCOMPARE(failed.at(1).at(0).toString(), QStringLiteral("disk full"));
+    }
 };
 
 QV_TEST_MAIN(TestChatComposer)

@@ -2,6 +2,7 @@
 
 #include "app/chat/chat_page/composer_widgets.h"
 #include "app/core/l10n/app_strings.h"
+#include "app/core/l10n/chat_text.h"
 
 #include <QPointer>
 
@@ -39,7 +40,8 @@ QCoro::Task<void> ComposerVoice::start()
     if (failure) {
         m_recording = false;
         const QString message = failure->errorMessage();
-        emit failed(message.isEmpty() ? AppStrings::s(QStringLiteral("chat.recordStartFailed")) : message);
+        emit failed(message.isEmpty() ? AppStrings::s(QStringLiteral("chat.recordStartFailed"))
+                                      : ChatText::recorderMessage(message));
         co_return;
     }
     m_recordStartMs = m_clock();
@@ -91,7 +93,8 @@ QCoro::Task<std::optional<VoiceRecordResult>> ComposerVoice::stop()
     emit ended();
     if (!result.ok()) {
         const QString message = result.failure->errorMessage();
-        emit failed(message.isEmpty() ? AppStrings::s(QStringLiteral("chat.recordFailed")) : message);
+        emit failed(message.isEmpty() ? AppStrings::s(QStringLiteral("chat.recordFailed"))
+                                      : ChatText::recorderMessage(message));
         co_return std::nullopt;
     }
     co_return result.value;

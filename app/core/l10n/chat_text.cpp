@@ -202,3 +202,31 @@ QString ChatText::previewDisplay(const QString &preview)
     }
     return systemDisplay(preview);
 }
+
+namespace {
+
+// The voice recorder's failure texts as the host writes them.
+struct RecorderText
+{
+    const char16_t *host;
+    const char *key;
+};
+constexpr std::array kRecorderTexts{
+    RecorderText{u"麦克风权限未授予", "chat.record.micPermission"}, // untranslated: the host's text
+    RecorderText{u"录音初始化失败", "chat.record.initFailed"},      // untranslated: the host's text
+    RecorderText{u"录音时间太短", "chat.record.tooShort"},          // untranslated: the host's text
+    RecorderText{u"录音文件为空", "chat.record.empty"},             // untranslated: the host's text
+    RecorderText{u"AMR 编码失败", "chat.record.encodeFailed"},      // untranslated: the host's text
+};
+
+} // namespace
+
+QString ChatText::recorderMessage(const QString &message)
+{
+    const QString trimmed = message.trimmed();
+    for (const RecorderText &known : kRecorderTexts) {
+        if (trimmed == QStringView(known.host))
+            return AppStrings::s(QLatin1String(known.key));
+    }
+    return message;
+}

@@ -19,5 +19,10 @@ public:
     // count, duration, quoted names) kept; any other text comes back unchanged.
     static QString previewDisplay(const QString &preview);
 
+    // The display form of a failure text of the host's voice recorder: its
+    // fixed texts ("录音时间太短", ...) in the current language; any other text
+    // comes back unchanged.
+    static QString recorderMessage(const QString &message);
+
     ChatText() = delete;
 };
