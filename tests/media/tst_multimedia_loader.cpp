@@ -1,5 +1,6 @@
 // The audio/video module is loaded the first time a clip is opened, not when a
-// player is made, and neither the program nor its library links Qt Multimedia.
+// player is made, and neither the program nor its library links Qt Multimedia
+// or the call devices' libraries (PulseAudio, V4L2, openh264).
 #include "app/media/multimedia_loader.h"
 #include "app/media/voice_player.h"
 #include "testutil/test_main.h"
@@ -66,7 +67,8 @@ private slots:
         const QByteArray out = ldd.readAllStandardOutput();
         QVERIFY2(out.contains("libQt6Core"), out.constData());
         QVERIFY2(!out.contains("libQt6Multimedia"), out.constData());
-        QVERIFY2(!out.contains("libgst"), out.constData());
+        for (const char *library : {"libgst", "libpulse", "libv4l2", "libopenh264"})
+            QVERIFY2(!out.contains(library), out.constData());
     }
 
     // One process: nothing loads until the first clip is opened; a missing file

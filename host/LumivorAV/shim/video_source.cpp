@@ -1,13 +1,9 @@
 #include "video_source.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <libv4l2.h>
-#include <linux/videodev2.h>
 
 namespace lav {
 
@@ -80,86 +76,6 @@ void TestPatternSource::emitFrame()
 {
     if (m_onFrame)
         m_onFrame(pattern(m_index++));
-}
-
-namespace {
-
-class V4l2Source : public VideoSource
-{
-public:
-    ~V4l2Source() override { stop(); }
-
-    bool start(FrameCallback onFrame, std::string &error) override
-    {
-        const char *over = std::getenv("QV_LAV_CAMERA");
-        m_device = over && *over ? over : "/dev/video0";
-        m_fd = v4l2_open(m_device.c_str(), O_RDWR);
-        if (m_fd < 0) {
-            error = "未检测到摄像头";
-            return false;
-        }
-        v4l2_format fmt {};
-        fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        fmt.fmt.pix.width = 640;
-        fmt.fmt.pix.height = 480;
-        fmt.fmt.pix.pixelformat = V4L2_PIX_FMT_YUV420;
-        fmt.fmt.pix.field = V4L2_FIELD_ANY;
-        if (v4l2_ioctl(m_fd, VIDIOC_S_FMT, &fmt) != 0 || fmt.fmt.pix.pixelformat != V4L2_PIX_FMT_YUV420) {
-            error = "视频输出创建失败";
-            v4l2_close(m_fd);
-            m_fd = -1;
-            return false;
-        }
-        m_width = int(fmt.fmt.pix.width);
-        m_height = int(fmt.fmt.pix.height);
-        m_running = true;
-        m_thread = std::thread([this, onFrame = std::move(onFrame)] {
-            const size_t ySize = size_t(m_width) * size_t(m_height);
-            std::vector<uint8_t> buf(ySize * 3 / 2);
-            while (m_running) {
-                const ssize_t n = v4l2_read(m_fd, buf.data(), buf.size());
-                if (n < ssize_t(buf.size())) {
-                    if (n < 0 && errno != EAGAIN && errno != EINTR)
-                        break;
-                    continue;
-                }
-                I420Frame f;
-                f.width = m_width;
-                f.height = m_height;
-                f.y.assign(buf.begin(), buf.begin() + long(ySize));
-                f.u.assign(buf.begin() + long(ySize), buf.begin() + long(ySize * 5 / 4));
-                f.v.assign(buf.begin() + long(ySize * 5 / 4), buf.end());
-                onFrame(f);
-            }
-        });
-        return true;
-    }
-
-    void stop() override
-    {
-        m_running = false;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_fd >= 0)
-            v4l2_close(m_fd);
-        m_fd = -1;
-    }
-
-    std::string name() const override { return m_device; }
-
-private:
-    std::string m_device;
-    int m_fd = -1;
-    int m_width = 640, m_height = 480;
-    std::atomic<bool> m_running {false};
-    std::thread m_thread;
-};
-
-} // namespace
-
-std::unique_ptr<VideoSource> createV4l2Source()
-{
-    return std::make_unique<V4l2Source>();
 }
 
 } // namespace lav
