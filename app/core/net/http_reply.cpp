@@ -1,9 +1,21 @@
 #include "app/core/net/http_reply.h"
 
+#include "app/core/async/signal_wait.h"
+
 #include <QCoroSignal>
 #include <QNetworkRequest>
 
 namespace qv::http {
+
+ReplyDeadline::ReplyDeadline(QNetworkReply *reply, Qt::TimerType type)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(type);
+    QObject::connect(&m_timer, &QTimer::timeout, reply, [this, reply] {
+        m_fired = true;
+        reply->abort();
+    });
+}
 
 QCoro::Task<> finished(QNetworkReply *reply)
 {
@@ -11,6 +23,16 @@ QCoro::Task<> finished(QNetworkReply *reply)
         co_return;
     auto done = qCoro(reply, &QNetworkReply::finished); // named: g++ 12 and temporary awaiters
     co_await done;
+}
+
+QCoro::Task<bool> settled(QNetworkReply *reply)
+{
+    const QPointer<QNetworkReply> guard(reply);
+    if (reply && !reply->isFinished()) {
+        auto done = qv::signalOrGone(reply, &QNetworkReply::finished);
+        co_await done;
+    }
+    co_return !guard.isNull();
 }
 
 int statusOf(const QNetworkReply *reply)

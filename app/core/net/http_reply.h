@@ -3,8 +3,11 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 // What every HTTP client of the program does with a reply once the request is
@@ -31,8 +34,50 @@ struct Exchange
     bool is2xx() const { return status >= 200 && status <= 299; }
 };
 
+// A reply its access manager owns too: deleted later when this goes, unless
+// the manager went first (its window closed while the request ran) and has
+// already deleted it; get() is then null and the reply is not touched again.
+class SharedReply
+{
+public:
+    explicit SharedReply(QNetworkReply *reply) : m_reply(reply) {}
+    ~SharedReply()
+    {
+        if (m_reply)
+            m_reply->deleteLater();
+    }
+    SharedReply(const SharedReply &) = delete;
+    SharedReply &operator=(const SharedReply &) = delete;
+    QNetworkReply *get() const { return m_reply.data(); }
+
+private:
+    QPointer<QNetworkReply> m_reply;
+};
+
+// Aborts a reply once its time is up, unless stopped first. A reply aborted
+// so finishes with OperationCanceledError; fired() tells it from a cancel.
+class ReplyDeadline
+{
+public:
+    explicit ReplyDeadline(QNetworkReply *reply, Qt::TimerType type = Qt::CoarseTimer);
+    ReplyDeadline(const ReplyDeadline &) = delete;
+    ReplyDeadline &operator=(const ReplyDeadline &) = delete;
+    void start(std::chrono::milliseconds after) { m_timer.start(after); }
+    void stop() { m_timer.stop(); }
+    bool fired() const { return m_fired; }
+
+private:
+    QTimer m_timer;
+    bool m_fired = false;
+};
+
 // Resumes once `reply` has finished (at once when it already has).
 QCoro::Task<> finished(QNetworkReply *reply);
+
+// Resumes once `reply` has finished or has been deleted (its manager went
+// first), at once when it already has finished, else on a later turn of the
+// event loop (never inside a signal of the reply). False when it is gone.
+QCoro::Task<bool> settled(QNetworkReply *reply);
 
 // The HTTP status of a finished reply, 0 when none came.
 int statusOf(const QNetworkReply *reply);

@@ -1,12 +1,10 @@
 #include "app/wallet/services/blockchain/rpc_http_service.h"
 
-#include "app/wallet/services/network/await_latch.h"
+#include "app/core/net/http_reply.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
-#include <QTimer>
 #include <QUrl>
 
 namespace qv::wallet {
@@ -21,36 +19,25 @@ QCoro::Task<Result<RpcReply>> postJsonRpc(std::shared_ptr<QNetworkAccessManager>
         co_return fail(QStringLiteral("TimeoutException: no time left for ") + url);
     QNetworkRequest request(target);
     request.setRawHeader("Content-Type", "application/json");
-    QPointer<QNetworkReply> reply = network->post(request, body);
-    bool timedOut = false;
-    AwaitLatch finished;
-    QObject::connect(reply.data(), &QNetworkReply::finished, reply.data(), finished.opener());
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, reply.data(), [&timedOut, reply] {
-        timedOut = true;
-        if (reply)
-            reply->abort();
-    });
-    timer.start(timeout);
-    if (!reply->isFinished())
-        co_await finished;
-    timer.stop();
-    if (!reply)
+    const qv::http::SharedReply reply(network->post(request, body));
+    QNetworkReply *r = reply.get();
+    qv::http::ReplyDeadline deadline(r, Qt::PreciseTimer);
+    deadline.start(timeout);
+    const bool present = co_await qv::http::settled(r);
+    deadline.stop();
+    if (!present)
         co_return fail(QStringLiteral("RPC request to %1 was cancelled").arg(url));
-    reply->deleteLater();
-    if (timedOut) {
+    if (deadline.fired()) {
         co_return fail(QStringLiteral("TimeoutException after %1 ms: no answer from %2")
                            .arg(timeout.count())
                            .arg(url));
     }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        co_return fail(QStringLiteral("Connection failed: ") + reply->errorString());
+    const int status = qv::http::statusOf(r);
+    if (status == 0)
+        co_return fail(QStringLiteral("Connection failed: ") + r->errorString());
     RpcReply out;
-    out.status = status.toInt();
-    out.raw = reply->readAll();
+    out.status = status;
+    out.raw = r->readAll();
     out.body = qv::json::parse(out.raw);
     co_return out;
 }

@@ -1,5 +1,6 @@
 #include "app/wallet/services/network/request.h"
 
+#include "app/core/net/http_reply.h"
 #include "app/wallet/services/network/await_latch.h"
 #include "app/wallet/services/network/config_service.h"
 #include "platform/log.h"
@@ -26,26 +27,6 @@ struct Request::Outcome
 };
 
 namespace {
-
-// A reply, deleted later when the request is done. Its network manager owns
-// it too: when the manager goes first (its window closed while the request
-// ran), it has already deleted the reply, which is then not touched again.
-class ReplyOwner
-{
-public:
-    explicit ReplyOwner(QNetworkReply *reply) : m_reply(reply) {}
-    ~ReplyOwner()
-    {
-        if (m_reply)
-            m_reply->deleteLater();
-    }
-    ReplyOwner(const ReplyOwner &) = delete;
-    ReplyOwner &operator=(const ReplyOwner &) = delete;
-    QNetworkReply *get() const { return m_reply.data(); }
-
-private:
-    QPointer<QNetworkReply> m_reply;
-};
 
 QString hostOf(const QUrl &url)
 {
@@ -314,64 +295,46 @@ QCoro::Task<Request::Outcome> Request::exchange(QUrl url, std::optional<Json> bo
         payload = QByteArray::fromStdString(qv::json::dump(*body));
     }
     QNetworkAccessManager &network = m_config.network();
-    const ReplyOwner reply(
+    // The manager owns the reply too: when it goes first (its window closed
+    // while the request ran), the reply is already deleted and not touched.
+    const qv::http::SharedReply reply(
         options.method == u"POST" ? network.post(req, payload)
         : body                    ? network.sendCustomRequest(req, options.method.toLatin1(), payload)
                                   : network.sendCustomRequest(req, options.method.toLatin1()));
 
-    struct Flags
-    {
-        bool connectTimedOut = false;
-        bool receiveTimedOut = false;
-    };
-    const auto flags = std::make_shared<Flags>();
     const RequestTimings timings = m_config.requestTimings();
     QNetworkReply *r = reply.get();
-    AwaitLatch finished;
-    QObject::connect(r, &QNetworkReply::finished, r, finished.opener());
-    QObject::connect(r, &QObject::destroyed, finished.opener());
-    QTimer connectTimer;
-    connectTimer.setSingleShot(true);
-    QObject::connect(&connectTimer, &QTimer::timeout, r, [flags, r] {
-        flags->connectTimedOut = true;
-        r->abort();
-    });
-    QTimer receiveTimer;
-    receiveTimer.setSingleShot(true);
-    QObject::connect(&receiveTimer, &QTimer::timeout, r, [flags, r] {
-        flags->receiveTimedOut = true;
-        r->abort();
-    });
-    QObject::connect(r, &QNetworkReply::requestSent, &connectTimer, [&connectTimer, &receiveTimer, timings] {
-        connectTimer.stop();
+    qv::http::ReplyDeadline connectDeadline(r);
+    qv::http::ReplyDeadline receiveDeadline(r);
+    QObject waiting; // the connection below goes with this wait
+    QObject::connect(r, &QNetworkReply::requestSent, &waiting, [&connectDeadline, &receiveDeadline, timings] {
+        connectDeadline.stop();
         if (timings.receiveTimeout.count() > 0)
-            receiveTimer.start(timings.receiveTimeout);
+            receiveDeadline.start(timings.receiveTimeout);
     });
-    connectTimer.start(timings.connectTimeout);
-    if (!r->isFinished())
-        co_await finished;
-    connectTimer.stop();
-    receiveTimer.stop();
+    connectDeadline.start(timings.connectTimeout);
+    const bool present = co_await qv::http::settled(r);
+    connectDeadline.stop();
+    receiveDeadline.stop();
 
     Outcome o;
     if (configGone())
         co_return cancelledOutcome(url, options, QStringLiteral("the wallet configuration service is gone"));
-    if (!reply.get())
+    if (!present)
         co_return cancelledOutcome(url, options, QStringLiteral("the request went away with its network manager"));
     o.url = url;
     o.options = options;
-    const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid())
-        o.status = status.toInt();
+    if (const int status = qv::http::statusOf(r))
+        o.status = status;
     if (r->isOpen())
         o.body = r->readAll();
     if (!o.body.trimmed().isEmpty())
         o.data = qv::json::parse(o.body);
     o.detail = r->errorString();
 
-    if (flags->connectTimedOut) {
+    if (connectDeadline.fired()) {
         o.kind = ErrorKind::connectionTimeout;
-    } else if (flags->receiveTimedOut) {
+    } else if (receiveDeadline.fired()) {
         o.kind = ErrorKind::receiveTimeout;
     } else if (o.status && *o.status >= 200 && *o.status < 300) {
         if (!o.body.trimmed().isEmpty() && !o.data) {
