@@ -154,6 +154,53 @@ private slots:
         QCOMPARE(gate->deviceId(), QStringLiteral("desktop-x"));
     }
 
+    // A refused token renewed for the window's services: a partner session
+    // renews at the partner service and keeps the new pair; a product session
+    // answers its own token (the session renews it) and sends nothing; a
+    // refused renewal answers none and changes nothing stored.
+    void renewedAuthToken_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<bool>("validRefresh");
+        QTest::addColumn<QString>("expected"); // "new", "jwt" or "" for none
+        QTest::newRow("partner renews") << "halvento" << true << "new";
+        QTest::newRow("partner, refused refresh") << "halvento" << false << "";
+        QTest::newRow("product answers its token") << "quorvex" << true << "jwt";
+    }
+    void renewedAuthToken()
+    {
+        QFETCH(QString, provider);
+        QFETCH(bool, validRefresh);
+        QFETCH(QString, expected);
+        FakeRestServer server;
+        QVERIFY(server.listen());
+        server.pointConfigHere();
+        FakeAccountServices accounts(server);
+
+        auto gate = newGate();
+        HalventoAuthApi halvento;
+        const HalventoLoginResult login = QCoro::waitFor(halvento.loginWithEmailCode("123456", gate->deviceId(), "a@x.com"));
+        QVERIFY(login.success);
+        const QString refresh = validRefresh ? *login.refreshToken : QStringLiteral("refresh-unknown");
+        QVERIFY(QCoro::waitFor(gate->applyLoginSuccess(provider == u"halvento" ? *login.accessToken : QStringLiteral("jwt"),
+                                                       provider, refresh)));
+        const QString accessBefore = gate->currentAuthToken().value_or("");
+
+        const std::optional<QString> renewed = QCoro::waitFor(gate->renewedAuthToken());
+        const int refreshCalls = server.requestCount("POST", QStringLiteral("/api/auth/v1/refresh"));
+        if (expected == u"new") {
+            QVERIFY(renewed && !renewed->isEmpty() && *renewed != accessBefore);
+            QCOMPARE(refreshCalls, 1);
+            QCOMPARE(gate->currentAuthToken(), renewed);
+            QVERIFY(gate->halventoRefreshTokenOrNil().value_or(refresh) != refresh);
+            QCOMPARE(newGate()->currentAuthToken(), renewed); // stored, not only in memory
+        } else {
+            QCOMPARE(renewed, expected.isEmpty() ? std::nullopt : std::optional<QString>(expected));
+            QCOMPARE(refreshCalls, provider == u"halvento" ? 1 : 0);
+            QCOMPARE(gate->currentAuthToken().value_or(""), accessBefore);
+        }
+    }
+
     // A whole sign-in and refresh against the fake services: no token in the
     // preference file or in any log line.
     void signInAndRefreshLeaveNoTokenInTheClear()

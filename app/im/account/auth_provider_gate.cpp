@@ -1,5 +1,6 @@
 #include "app/im/account/auth_provider_gate.h"
 
+#include "app/im/account/halvento_auth_api.h"
 #include "platform/log.h"
 #include "platform/secure_storage.h"
 
@@ -193,6 +194,28 @@ QCoro::Task<bool> AuthProviderGate::setHalventoTokens(QString access, std::optio
         changes.append({kHalventoRefreshKey.toString(), refresh});
     }
     return storeAll(std::move(changes));
+}
+
+QCoro::Task<std::optional<QString>> AuthProviderGate::renewedAuthToken()
+{
+    if (!isHalventoSession())
+        co_return currentAuthToken();
+    const std::optional<QString> refresh = nonEmpty(m_tokens.halventoRefresh);
+    if (!refresh)
+        co_return std::nullopt;
+    QPointer<AuthProviderGate> guard(this);
+    HalventoAuthApi api;
+    const HalventoLoginResult renewed = co_await api.refreshAccessToken(*refresh);
+    // Signed out or switched over meanwhile: the answer is not stored.
+    if (!guard || !isHalventoSession() || !renewed.success || !nonEmpty(renewed.accessToken))
+        co_return std::nullopt;
+    co_await setHalventoTokens(*renewed.accessToken, renewed.refreshToken);
+    co_return renewed.accessToken;
+}
+
+QCoro::Task<std::optional<Json>> AuthProviderGate::fetchAuthCapabilities()
+{
+    return HalventoAuthApi::fetchAuthCapabilities();
 }
 
 QCoro::Task<bool> AuthProviderGate::applyLoginSuccess(QString accessToken, QString provider,

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <memory>
 #include <optional>
 
@@ -69,6 +71,16 @@ public:
     QCoro::Task<bool> applyLoginSuccess(QString accessToken, QString provider, std::optional<QString> refreshToken);
     // Signs out locally: no provider, no tokens (the device id stays).
     QCoro::Task<bool> clearAllCredentials();
+
+    // The token a window's service signs its calls with once the old one was
+    // refused: a partner session renews its access token at the partner's
+    // account service and stores the new pair; a product session answers its
+    // current token (the session renews that one). None when there is none or
+    // the renewal failed (the stored tokens then stay as they were).
+    QCoro::Task<std::optional<QString>> renewedAuthToken();
+    // The IM server's sign-in capabilities (the dashboard's Swap/Buy
+    // addresses); none when unreachable.
+    static QCoro::Task<std::optional<nlohmann::ordered_json>> fetchAuthCapabilities();
 
     // The partner device id, made ("desktop-" + a random UUID) and stored once.
     QString deviceId();

@@ -1,7 +1,6 @@
 #include "app/wallet/pages/base/web3_wallet_bootstrap.h"
 
 #include "app/im/account/auth_provider_gate.h"
-#include "app/im/account/halvento_auth_api.h"
 #include "app/wallet/services/network/await_latch.h"
 #include "app/wallet/services/wallet_container.h"
 #include "app/wallet/storage/kv/secure_kv_secret_store.h"
@@ -91,14 +90,14 @@ QCoro::Task<Status> Web3WalletBootstrap::run(bool dappContainer)
 
 // The chain-data clients go with the session's own sign-in: the partner's
 // access token in a partner session, the Quorvex token otherwise (with the
-// partner's token alone, a Quorvex session never got its chain list). Only
-// the partner's token is renewed here; the session renews a Quorvex one. The
+// partner's token alone, a Quorvex session never got its chain list). The
+// gate renews a partner token; the session renews a Quorvex one. The
 // dashboard's Swap/Buy addresses come from the partner's account service.
 void Web3WalletBootstrap::bindPartnerTokens()
 {
     HalventoWalletAuth &auth = m_container->auth();
     if (!auth.capabilitiesFetcher)
-        auth.capabilitiesFetcher = HalventoAuthApi::fetchAuthCapabilities;
+        auth.capabilitiesFetcher = AuthProviderGate::fetchAuthCapabilities;
     QPointer<AuthProviderGate> gate = m_deps.authGate;
     auth.bind(
         [gate]() -> std::optional<QString> {
@@ -108,17 +107,7 @@ void Web3WalletBootstrap::bindPartnerTokens()
             QPointer<AuthProviderGate> g = gate;
             if (!g)
                 co_return std::nullopt;
-            if (!g->isHalventoSession())
-                co_return g->currentAuthToken();
-            const std::optional<QString> refresh = g->halventoRefreshTokenOrNil();
-            if (!refresh || refresh->isEmpty())
-                co_return std::nullopt;
-            HalventoAuthApi api;
-            const HalventoLoginResult renewed = co_await api.refreshAccessToken(*refresh);
-            if (!renewed.success || !renewed.accessToken || renewed.accessToken->isEmpty() || !g)
-                co_return std::nullopt;
-            co_await g->setHalventoTokens(*renewed.accessToken, renewed.refreshToken);
-            co_return renewed.accessToken;
+            co_return co_await g->renewedAuthToken();
         });
 }
 

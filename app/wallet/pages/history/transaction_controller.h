@@ -41,7 +41,7 @@ public:
         DataService *data = nullptr;            // required
         WalletKit *kit = nullptr;               // toasts (may be null)
         ContractCallTransfers *transfers = nullptr; // the window's backfill (null: one per refresh)
-        // The backend sync; unset: DataService::api().fetchTransactions.
+        // The backend sync; unset: TransactionBook::fetchFromBackend.
         std::function<QCoro::Task<void>(AccountAddressData)> fetchTransactions;
         // The wallet browser for explorer pages (may be unset: the toast of a failure).
         std::function<WalletBrowser *()> browser;
