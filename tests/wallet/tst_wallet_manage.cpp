@@ -13,9 +13,11 @@
 #include "app/wallet/pages/wallets/export_prikey_pages.h"
 #include "app/wallet/pages/wallets/wallet_detail_dialogs.h"
 #include "app/wallet/pages/wallets/wallet_detail_page.h"
+#include "app/wallet/pages/wallets/wallet_pickers.h"
 #include "app/wallet/pages/wallets/wallet_sync_page.h"
 #include "app/wallet/pages/widgets/dialog/common_tip_dialog.h"
 #include "app/wallet/services/data/chain_data_service.h"
+#include "app/wallet/services/data/wallet_books.h"
 #include "app/wallet/services/data/wallet_manager.h"
 #include "app/wallet/services/dialogs/scripted_dialogs.h"
 #include "app/wallet/services/events/event_manager.h"
@@ -574,6 +576,68 @@ private slots:
         QVERIFY(!page->serverNodes().at(0).selected);
         QCOMPARE(f.db().networks().oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("777")).value()->rpcUrl,
                  node.url(QStringLiteral("/mine")));
+    }
+
+    // The wallet list asks the nodes for its wallets' balances: a wallet that
+    // is not the current one showed its balance from when it last was (0 ETH
+    // after it received 2 ETH). An answer that comes after the user moved to
+    // another chain is not shown there.
+    void walletListRefreshesBalances()
+    {
+        FakeEvmNode node;
+        QVERIFY(node.listenAll());
+        node.chainId = QStringLiteral("778");
+        node.setPathDelay(QStringLiteral("/slow"), 400);
+        Manage f(QStringLiteral("ethernet"));
+        f.addNetwork(QStringLiteral("778"), QStringLiteral("Net"), QStringLiteral("ETH"), node.url(QStringLiteral("/")));
+        WalletManager manager(f.data(), f.host->chainData());
+        const char *otherPhrase = "legal winner thank year wave sausage worth useful legal winner thank yellow";
+        QVERIFY(await(manager.createFirstWalletFromMnemonicForChain(QStringLiteral("evm"), QStringLiteral("778"), true,
+                                                                    CoreMnemonic::importWords(otherPhrase).value(),
+                                                                    WalletType::importMnemonic)));
+        f.importKey(QStringLiteral("778"), QStringLiteral("other"));
+        QCOMPARE(f.data().currentAccount()->address, kAddress0);
+        QString phraseAddress;
+        for (const AccountAddressData &a : f.accounts(QStringLiteral("778")))
+            if (a.address != kAddress0)
+                phraseAddress = a.address;
+        QVERIFY(!phraseAddress.isEmpty());
+        node.balances.insert(phraseAddress.toLower(), QStringLiteral("2000000000000000000"));
+        node.balances.insert(kAddress0.toLower(), QStringLiteral("1500000000000000000"));
+
+        auto balanceOf = [](const ChainWalletSelectionDialog &sheet, const QString &address) {
+            for (const AccountAddressWithBalance &e : sheet.shownEntries())
+                if (e.account.address == address)
+                    return e.balanceText;
+            return QString();
+        };
+        {
+            ChainWalletSelectionDialog sheet(f.host.get());
+            QCOMPARE(sheet.selectedChain()->chainid, QStringLiteral("778"));
+            QCOMPARE(balanceOf(sheet, phraseAddress), QStringLiteral("0 ETH")); // the stored one at first
+            QTRY_COMPARE(balanceOf(sheet, phraseAddress), QStringLiteral("2 ETH"));
+            QTRY_COMPARE(balanceOf(sheet, kAddress0), QStringLiteral("1.5 ETH"));
+            const AccountBook book(f.data());
+            QCOMPARE(book.coinBalances(QStringLiteral("evm"), QStringLiteral("778"), {phraseAddress}).value(0).balance,
+                     QStringLiteral("2"));
+        }
+
+        // A slow node; the user goes to the other chain before it answers.
+        QVERIFY(f.db().networks().updateNetworkRpc(QStringLiteral("evm"), QStringLiteral("778"), node.url(QStringLiteral("/slow"))));
+        node.balances.insert(phraseAddress.toLower(), QStringLiteral("3000000000000000000"));
+        f.addRow(QStringLiteral("0x90F79bf6EB2c4f870365E785982E1f101E93b906"), f.network.chainid, QStringLiteral("x"));
+        ChainWalletSelectionDialog sheet(f.host.get());
+        QCOMPARE(balanceOf(sheet, phraseAddress), QStringLiteral("2 ETH"));
+        sheet.selectChain(f.network);
+        const QList<AccountAddressWithBalance> other = sheet.shownEntries();
+        QCOMPARE(other.size(), 1);
+        QTRY_COMPARE(f.db().balances().findBalanceByChainCoin(QStringLiteral("evm"), QStringLiteral("778"), {phraseAddress})
+                         .value().value(0).balance,
+                     QStringLiteral("3"));
+        QTest::qWait(50);
+        QCOMPARE(sheet.selectedChain()->chainid, f.network.chainid);
+        QCOMPARE(sheet.shownEntries().size(), 1);
+        QCOMPARE(sheet.shownEntries().first().account.address, other.first().account.address);
     }
 
     void customNetworkHelpers_data()

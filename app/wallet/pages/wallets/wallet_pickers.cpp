@@ -263,6 +263,34 @@ void ChainWalletSelectionDialog::selectChain(const NetworkData &chain)
     }
     rebuildRail();
     rebuildList();
+    refreshBalances();
+}
+
+// The stored balance of a wallet that is not the current one is as old as the
+// last time it was; the rows show it at once and the nodes' answers after.
+void ChainWalletSelectionDialog::refreshBalances()
+{
+    const quint64 round = ++m_balanceRound;
+    DataService *data = m_host ? m_host->data() : nullptr;
+    if (!data || !m_selected || m_all.isEmpty())
+        return;
+    QList<AccountAddressData> accounts;
+    for (const AccountAddressWithBalance &e : std::as_const(m_all))
+        accounts.append(e.account);
+    [](QPointer<ChainWalletSelectionDialog> self, QPointer<DataService> data, QList<AccountAddressData> accounts,
+       quint64 round) -> QCoro::Task<void> {
+        const int written = co_await AccountBook::refreshCoinBalances(data, accounts);
+        if (!self || !data || self->m_balanceRound != round || written == 0)
+            co_return;
+        QStringList addresses;
+        for (const AccountAddressData &a : std::as_const(accounts))
+            addresses.append(a.address);
+        const AccountAddressData &first = accounts.first();
+        self->m_all = mergeAccountWithBalance(accounts, AccountBook(*data).coinBalances(first.chainType, first.chainid,
+                                                                                        addresses));
+        self->m_shown = filter(self->m_all, self->m_search->text());
+        self->rebuildList();
+    }(this, data, accounts, round);
 }
 
 void ChainWalletSelectionDialog::setSearchMode(bool on)

@@ -65,6 +65,9 @@ public:
 
 private:
     void loadData();
+    // Asks the nodes for the shown chain's balances; the list shows them when
+    // they come, unless another chain was selected (or this one reloaded) first.
+    void refreshBalances();
     void rebuildRail();
     void rebuildList();
 
@@ -76,6 +79,7 @@ private:
     QList<AccountAddressWithBalance> m_shown;
     std::optional<AccountAddressData> m_preselected;
     bool m_searchMode = false;
+    quint64 m_balanceRound = 0;
     QLineEdit *m_search;
     QStackedWidget *m_header;
     QVBoxLayout *m_rail;

@@ -1,6 +1,12 @@
 #include "app/wallet/services/data/wallet_books.h"
 
+#include "app/wallet/services/blockchain/eth_client.h"
+#include "app/wallet/services/blockchain/multi_rpc_provider.h"
+#include "app/wallet/services/chain/amount.h"
 #include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/data/server_data_manager.h"
+#include "app/wallet/services/network/chain_data_records.h"
+#include "app/wallet/services/utils/wallet_kit.h"
 #include "app/wallet/services/data/wallet_secret_cleanup.h"
 #include "app/wallet/services/risk/dapp_favorite.h"
 #include "app/wallet/storage/vault/secure_storage_impl.h"
@@ -110,6 +116,41 @@ AddressBalanceData AccountBook::coinBalance(const AccountAddressData &account) c
         if (row.tokenAddress.isEmpty() || row.tokenAddress == u"native")
             return row;
     return balance;
+}
+
+QCoro::Task<int> AccountBook::refreshCoinBalances(QPointer<DataService> data, QList<AccountAddressData> accounts)
+{
+    int written = 0;
+    // One provider per network, so its failover order holds across the accounts.
+    QHash<QString, std::pair<NetworkData, std::shared_ptr<MultiRPCProvider>>> providers;
+    for (const AccountAddressData &account : accounts) {
+        if (!data)
+            co_return 0;
+        const QString chainKey = account.chainType + u'_' + account.chainid;
+        if (!providers.contains(chainKey)) {
+            const std::optional<NetworkData> network = NetworkBook(*data).network(account.chainType, account.chainid);
+            if (!network)
+                continue;
+            providers.insert(chainKey, {*network, MultiRPCProvider::fromNetwork(*network, &data->customRpcManager())});
+        }
+        const NetworkData network = providers.value(chainKey).first;
+        EthClient client = EthClient::fromProvider(providers.value(chainKey).second);
+        const std::optional<BigInt> balance = co_await client.balance(account.address);
+        if (!data)
+            co_return 0;
+        if (!balance)
+            continue;
+        BalanceInfo info;
+        info.balance = bigIntToDecimal(*balance, int(network.decimals));
+        info.symbol = network.symbol;
+        info.tokenAddress = QStringLiteral("native");
+        if (network.usdPrice && *network.usdPrice > 0)
+            info.price = QString::number(*network.usdPrice, 'g', 17);
+        ServerDataManager manager(data->database(), data->kit() ? &data->kit()->eventBus() : nullptr);
+        if (manager.updateBalanceDatas(account.address, {info}, account.chainType, account.chainid))
+            ++written;
+    }
+    co_return written;
 }
 
 Result<std::optional<TokenData>> AccountBook::token(const QString &chainType, const QString &chainId,

@@ -12,6 +12,7 @@
 #include "app/wallet/storage/keys/wallet_result.h"
 
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -66,6 +67,12 @@ public:
     // The account's chain coin balance: its stored row, else "0" in the
     // network's symbol.
     AddressBalanceData coinBalance(const AccountAddressData &account) const;
+    // Reads the chain coin balance of each of `accounts` from the nodes of its
+    // network and stores it in the account's coin balance row (an account
+    // not current on the home is refreshed nowhere else). Answers that did not
+    // come leave their rows as they were. The number of rows written; 0 when
+    // `data` went away meanwhile.
+    static QCoro::Task<int> refreshCoinBalances(QPointer<DataService> data, QList<AccountAddressData> accounts);
 
     // The chain's token row of `tokenAddress`; an error when the read failed.
     Result<std::optional<TokenData>> token(const QString &chainType, const QString &chainId,
