@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 constexpr int kShadowMargin = 12; // room for the menu's shadow around the card
@@ -111,10 +113,11 @@ AppPopupMenu::AppPopupMenu(QList<AppPopupItem> items, QWidget *parent)
 
 QSize AppPopupMenu::sizeHint() const
 {
-    const QFontMetrics fm(ThemeLook::font(13, 400));
+    // Rounded up: a width rounded down from a fractional advance elides the label.
+    const QFontMetricsF fm(ThemeLook::font(13, 400));
     int widest = 0;
     for (const AppPopupItem &item : m_items)
-        widest = std::max(widest, fm.horizontalAdvance(item.label));
+        widest = std::max(widest, int(std::ceil(fm.horizontalAdvance(item.label))));
     const int card = std::clamp(16 + 15 + 10 + widest + 16, 136, 220);
     const QMargins m = contentsMargins();
     return {card + m.left() + m.right(), int(m_items.size()) * kRowHeight + 8 + m.top() + m.bottom()};
@@ -124,6 +127,23 @@ QRect AppPopupMenu::itemRect(int index) const
 {
     const QRect card = rect().marginsRemoved(contentsMargins());
     return {card.left(), card.top() + 4 + index * kRowHeight, card.width(), kRowHeight};
+}
+
+QRect AppPopupMenu::textRect(int index) const
+{
+    const QRect row = itemRect(index);
+    const AppPopupItem &item = m_items[index];
+    const int left = row.left() + 16 + (item.icon || !item.iconName.isEmpty() ? 15 + 10 : 0);
+    // 16 of room on the right; QRect::right() is one short of the row's end.
+    return {left, row.top(), row.left() + row.width() - 16 - left, row.height()};
+}
+
+QString AppPopupMenu::shownLabel(int index) const
+{
+    if (index < 0 || index >= m_items.size())
+        return {};
+    const QFontMetrics fm(ThemeLook::font(13, 400));
+    return fm.elidedText(m_items[index].label, Qt::ElideRight, textRect(index).width());
 }
 
 int AppPopupMenu::rowAt(QPoint pos) const
@@ -146,7 +166,6 @@ void AppPopupMenu::paintEvent(QPaintEvent *)
     p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
 
     const QFont font = ThemeLook::font(13, 400);
-    const QFontMetrics fm(font);
     for (int i = 0; i < m_items.size(); ++i) {
         const AppPopupItem &item = m_items[i];
         const QRect row = itemRect(i);
@@ -155,18 +174,14 @@ void AppPopupMenu::paintEvent(QPaintEvent *)
         const QRgb danger = AppTheme::isDark() ? kAppPopupDangerDark : kAppPopupDangerLight;
         const QColor iconColor = QColor::fromRgba(item.danger ? danger : AppTheme::textSecondary());
         const QColor textColor = QColor::fromRgba(item.danger ? danger : AppTheme::textPrimary());
-        int x = row.left() + 16;
-        if (item.icon) {
-            AppIcons::paint(p, QRectF(x, row.center().y() - 7.5 + 0.5, 15, 15), item.icon, iconColor);
-            x += 15 + 10;
-        } else if (!item.iconName.isEmpty()) {
-            AppIcons::paintNamed(p, QRectF(x, row.center().y() - 7.5 + 0.5, 15, 15), item.iconName, iconColor);
-            x += 15 + 10;
-        }
+        const QRectF icon(row.left() + 16, row.center().y() - 7.5 + 0.5, 15, 15);
+        if (item.icon)
+            AppIcons::paint(p, icon, item.icon, iconColor);
+        else if (!item.iconName.isEmpty())
+            AppIcons::paintNamed(p, icon, item.iconName, iconColor);
         p.setFont(font);
         p.setPen(textColor);
-        const QRect textRect(x, row.top(), row.right() - 16 - x, row.height());
-        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, fm.elidedText(item.label, Qt::ElideRight, textRect.width()));
+        p.drawText(textRect(i), Qt::AlignVCenter | Qt::AlignLeft, shownLabel(i));
     }
 }
 

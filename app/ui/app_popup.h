@@ -63,6 +63,8 @@ public:
     const QList<AppPopupItem> &items() const { return m_items; }
     // The row of item `index` in this widget's coordinates.
     QRect itemRect(int index) const;
+    // The label of item `index` as drawn: whole when the card has room for it.
+    QString shownLabel(int index) const;
     AppOverlay *overlay() const { return m_overlay; }
     void choose(int index);
 
@@ -81,6 +83,7 @@ protected:
 private:
     void end(bool chosen, const QString &key);
     int rowAt(QPoint pos) const;
+    QRect textRect(int index) const;
 
     QList<AppPopupItem> m_items;
     QPointer<AppOverlay> m_overlay;

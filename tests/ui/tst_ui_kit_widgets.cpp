@@ -133,6 +133,35 @@ private slots:
         QTRY_VERIFY(!window.findChild<AppOverlay *>());
     }
 
+    // The card is as wide as its widest label needs (136 to 220), so every label
+    // that fits is drawn whole; only one wider than the widest card is elided.
+    void popupLabelsShownWhole_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("short") << QStringLiteral("Copy") << true;
+        QTest::newRow("sets the width") << QStringLiteral("Open in browser") << true;
+        QTest::newRow("Chinese") << QStringLiteral("在浏览器中打开") << true;
+        QTest::newRow("wider than the card")
+            << QStringLiteral("Open this page in the system's default web browser now") << false;
+    }
+    void popupLabelsShownWhole()
+    {
+        QFETCH(QString, label);
+        QFETCH(bool, whole);
+        for (const bool icon : {true, false}) {
+            AppPopupMenu menu({{QStringLiteral("a"), QStringLiteral("Details"), icon ? 0xE16A : 0, false},
+                               {QStringLiteral("b"), label, icon ? 0xE16A : 0, false}});
+            QCOMPARE(menu.shownLabel(0), QStringLiteral("Details"));
+            if (whole) {
+                QCOMPARE(menu.shownLabel(1), label);
+            } else {
+                QVERIFY(menu.shownLabel(1).endsWith(QChar(0x2026)));
+                QVERIFY(menu.shownLabel(1).size() < label.size());
+            }
+        }
+    }
+
     void popupContainsGlobalFindsShownWidgets()
     {
         QWidget window;

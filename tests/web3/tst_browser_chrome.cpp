@@ -1,6 +1,6 @@
 // The wallet browser's chrome and tab grid without a web engine: the app bar
 // colour after the page, the grid's cards and the current outline, "Clear
-// all", the menu sheet's entries, the back action; and only the current tab's
+// all", the menu sheet's entries and its Escape, the back action; and only the current tab's
 // page runs (hidden tabs are paused).
 
 #include "app/core/l10n/app_strings.h"
@@ -263,6 +263,27 @@ private slots:
         page.back();
         QCOMPARE(b.navigator.pops, popsBefore + 1);
         QCOMPARE(b.controller->webViewTabs().size(), 2);
+    }
+
+    // Escape over the menu sheet closes the sheet, not the browser behind it
+    // (the page's Escape is its back action).
+    void menuSheetTakesEscape()
+    {
+        FakeWebViewPorts ports;
+        Browser b(1);
+        BrowserPage page(b.controller.get());
+        page.resize(390, 700);
+        page.show();
+        page.setFocus();
+        showBrowserMenuSheet(&page, b.controller.get());
+        QVERIFY(page.findChild<QWidget *>(QStringLiteral("browserMenuSheet")));
+        const int popsBefore = b.navigator.pops;
+        QWidget *focus = page.focusWidget();
+        QVERIFY(focus);
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QTRY_VERIFY(!page.findChild<QWidget *>(QStringLiteral("browserMenuSheet")));
+        QCOMPARE(b.navigator.pops, popsBefore);
+        QCOMPARE(b.controller->pages().index(), BrowserPageIndex::browser);
     }
 
     // Only the current tab's page runs: opening a tab pauses the one before,

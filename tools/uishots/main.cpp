@@ -65,14 +65,17 @@ const QStringList kFixtureChinese = {
     QStringLiteral("金融"),   QStringLiteral("游戏"),
 };
 
+// Runs the event loop for `ms`, and for a few rounds at least: on a loaded
+// machine one round can take the whole time, and what it posts (a queued
+// re-layout, a sheet placed after its rows arrived) would miss the rendering.
 void settle(int ms)
 {
     QElapsedTimer timer;
     timer.start();
-    do {
+    for (int round = 0; round < 8 || timer.elapsed() < ms; ++round) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
-    } while (timer.elapsed() < ms);
+    }
 }
 
 // Measures the texts of a rendered shot, writes them next to its PNG

@@ -356,6 +356,8 @@ void showBrowserMenuSheet(QWidget *context, BrowserController *controller)
     place();
     overlay->show();
     overlay->raise();
+    // Escape closes the sheet, not the browser behind it.
+    overlay->setFocus();
 }
 
 } // namespace qv::web3
