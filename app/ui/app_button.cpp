@@ -247,7 +247,8 @@ void AppButton::paintEvent(QPaintEvent *)
     p.setPen(style.border ? QPen(ThemeLook::color(style.border), 1) : QPen(Qt::NoPen));
     p.setBrush(currentFill());
     p.drawRoundedRect(outline, radius, radius);
-    const QFont font = ThemeLook::font(style.textSize, style.weight);
+    QFont font = ThemeLook::font(style.textSize, style.weight);
+    font.setUnderline(style.underline);
     const QFontMetrics fm(font);
     const bool lead = m_icon || !m_iconName.isEmpty() || m_busy;
     const int leadWidth = lead ? m_iconSize + style.iconGap : 0;

@@ -12,6 +12,7 @@
 // text button gets a wash of its label colour); pressed, it darkens unless the
 // style names a pressed fill. Disabled, it is drawn faded unless the style
 // names a disabled fill (a disabled opacity applies either way when set).
+// A link is a text button whose style underlines its label.
 // A checkable button may take a second style while checked (chips, tabs).
 // A label wider than the box is cut with an ellipsis; the busy ring turns.
 
@@ -44,6 +45,7 @@ public:
         int weight = 500;
         int iconGap = 8;       // between the icon (or ring) and the label
         QMargins margins;      // around the painted box, inside the widget
+        bool underline = false; // the label underlined (a link)
     };
 
     AppButton(Kind kind, AppLabel::TextSource label, QWidget *parent = nullptr);

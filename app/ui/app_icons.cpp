@@ -10,6 +10,13 @@
 #include <QJsonArray>
 #include <QPainter>
 
+static void initIconResource()
+{
+    // The table lives in a static library: register it explicitly so the
+    // linker keeps it (unregistered, every code point drew nothing).
+    Q_INIT_RESOURCE(app_ui);
+}
+
 namespace AppIcons {
 
 namespace {
@@ -17,6 +24,7 @@ namespace {
 const QHash<uint, QString> &table()
 {
     static const QHash<uint, QString> icons = [] {
+        initIconResource();
         QHash<uint, QString> map;
         QFile file(QStringLiteral(":/qv/ui/icon_table.json"));
         if (!file.open(QIODevice::ReadOnly))

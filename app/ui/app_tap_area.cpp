@@ -94,7 +94,17 @@ void AppTapArea::paintEvent(QPaintEvent *)
     paintContent(p);
 }
 
-void AppTapArea::paintContent(QPainter &) {}
+void AppTapArea::setContent(std::function<void(QPainter &)> paint)
+{
+    m_content = std::move(paint);
+    update();
+}
+
+void AppTapArea::paintContent(QPainter &painter)
+{
+    if (m_content)
+        m_content(painter);
+}
 
 QRectF AppTapArea::boxRect() const
 {

@@ -2,7 +2,8 @@
 
 // A tap area: a button that paints its own content over a box whose fill and
 // border follow the pointer. Rows, cards, tiles, keys and entry bars that draw
-// content of their own subclass it and paint in paintContent(); the box, its
+// content of their own paint it in a content hook (setContent), or subclass it
+// and paint in paintContent() where they keep state of their own; the box, its
 // hover and press looks, the pointing hand and the theme follow live here.
 //
 // Looks, as data (every colour a theme token, each optional):
@@ -25,6 +26,8 @@
 
 #include <QAbstractButton>
 #include <QMargins>
+
+#include <functional>
 
 class QVariantAnimation;
 
@@ -51,6 +54,9 @@ public:
     explicit AppTapArea(Style style, QWidget *parent = nullptr);
 
     const Style &tapStyle() const { return m_style; }
+    // What the area shows over its box, painted by its owner (the painter is
+    // the area's; the area is repainted with the theme, on hover and press).
+    void setContent(std::function<void(QPainter &)> paint);
     void setTapStyle(Style style);
     bool isHovered() const { return m_hovered; }
     // 0 at rest, 1 hovered, in between while fading.
@@ -76,6 +82,7 @@ private:
     void setHovered(bool hovered);
 
     Style m_style;
+    std::function<void(QPainter &)> m_content;
     bool m_hovered = false;
     bool m_keyboardFocus = false;
     qreal m_level = 0;

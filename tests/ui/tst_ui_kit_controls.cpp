@@ -1,7 +1,8 @@
 // The kit's shared controls: the search field's clear button and busy ring,
-// the icon button's fills and icon colours, a styled button's box, fills, states and cut label, the tap area's
-// box and its fills by state, the spinner's part-done arc, the toast over an area, and the check boxes' marks in
-// both themes.
+// the icon button's fills and icon colours, a styled button's box, fills,
+// states, cut label and link underline, the tap area's box, its fills by state
+// and its content hook, the spinner's part-done arc, the toast over an area,
+// and the check boxes' marks in both themes.
 #include "app/ui/app_button.h"
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_search_field.h"
@@ -188,6 +189,34 @@ private slots:
         QVERIFY(inked);
     }
 
+    // A link (a text button whose style underlines it) draws a line under its
+    // label; a plain text button does not.
+    void linkUnderlinesItsLabel()
+    {
+        const auto widestInkRun = [](bool underline) {
+            AppButton::Style style;
+            style.foreground = fixedColor(0xFF000000);
+            style.underline = underline;
+            AppButton button(style, [] { return QStringLiteral("xxxxxxxx"); });
+            button.resize(140, 40);
+            QImage image(140, 40, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            int widest = 0;
+            for (int y = 0; y < 40; ++y) {
+                int run = 0;
+                for (int x = 0; x < 140; ++x) {
+                    run = qAlpha(image.pixel(x, y)) > 100 ? run + 1 : 0;
+                    widest = std::max(widest, run);
+                }
+            }
+            return widest;
+        };
+        const int text = QFontMetrics(ThemeLook::font(14, 500)).horizontalAdvance(QStringLiteral("xxxxxxxx"));
+        QVERIFY(widestInkRun(true) >= text * 8 / 10);
+        QVERIFY(widestInkRun(false) < text / 2);
+    }
+
     // A tap area paints its box inside its margins (round with a negative
     // radius), with the fill of its state, and its content over it.
     void tapAreaPaintsTheBoxOfItsState()
@@ -252,6 +281,16 @@ private slots:
         QFocusEvent byClick(QEvent::FocusIn, Qt::MouseFocusReason);
         QApplication::sendEvent(&area, &byClick);
         QCOMPARE(area.currentFill().rgba(), 0xFF000010u);
+
+        // A content hook paints over the box as a subclass does.
+        AppTapArea hooked(style);
+        hooked.resize(60, 60);
+        hooked.setContent([&hooked](QPainter &p) { p.fillRect(QRectF(hooked.boxRect().center(), QSizeF(2, 2)), Qt::black); });
+        QImage hookedShot(60, 60, QImage::Format_ARGB32);
+        hookedShot.fill(Qt::transparent);
+        hooked.render(&hookedShot, QPoint(), QRegion(), QWidget::DrawChildren);
+        QCOMPARE(hookedShot.pixel(30, 5), 0xFF000010u);
+        QCOMPARE(hookedShot.pixel(30, 20), 0xFF000000u);
     }
 
     // A quarter done is the arc from the top to the right, clockwise.

@@ -18,6 +18,7 @@
 
 #include <QCoroTask>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,6 +73,21 @@ struct Browser
     static QString url(int i) { return QStringLiteral("https://a.test/%1").arg(i); }
     WebViewTab *tab(int i) const { return controller->webViewTabs().at(i); }
 };
+
+// Pixels of `image` away from `ground` (an icon drawn on it).
+int inkedPixels(const QImage &image, const QColor &ground)
+{
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int distance = std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green())
+                                 + std::abs(c.blue() - ground.blue()) + std::abs(c.alpha() - ground.alpha());
+            if (distance > 60)
+                ++inked;
+        }
+    return inked;
+}
 
 QStringList menuKeys(QWidget *context)
 {
@@ -207,6 +223,30 @@ private slots:
         std::sort(shown.begin(), shown.end());
         std::sort(keys.begin(), keys.end());
         QCOMPARE(shown, keys);
+    }
+
+    // A page without an icon of its own shows the globe placeholder in the
+    // menu's header and on its grid card (the placeholder drew nothing).
+    void placeholderIconsShow()
+    {
+        FakeWebViewPorts ports;
+        Browser b(1);
+        QWidget context;
+        context.resize(390, 700);
+        context.show();
+        showBrowserMenuSheet(&context, b.controller.get());
+        auto *favicon = context.findChild<QLabel *>(QStringLiteral("browserMenuFavicon"));
+        QVERIFY(favicon);
+        QVERIFY(inkedPixels(favicon->pixmap().toImage(), Qt::transparent) > 40);
+        TabGridView grid(b.controller.get(), [] {});
+        grid.rebuild();
+        QCOMPARE(grid.items().size(), 1);
+        TabGridItem *card = grid.items().at(0);
+        card->resize(180, 200);
+        const QImage shot = card->grab().toImage();
+        // The icon inside its 24 x 24 tile at (10, 10), on the tile's fill.
+        const QImage tile = shot.copy(12, 12, 20, 20);
+        QVERIFY(inkedPixels(tile, tile.pixelColor(0, 0)) > 20);
     }
 
     // Every menu label is shown whole in the phone-sized window: a label of two

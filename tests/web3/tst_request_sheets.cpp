@@ -14,6 +14,7 @@
 #include "wallet/wallet_pages_fixture.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -215,8 +216,21 @@ private slots:
             QVERIFY2(scroll->horizontalScrollBar()->maximum() == 0, what);
             auto *confirm = visibleChild<QAbstractButton>(sheet, QStringLiteral("web3SheetConfirm"));
             QVERIFY2(confirm, what);
-            if (tall)
-                QVERIFY2(scroll->verticalScrollBar()->maximum() > 0, what);
+            if (tall) {
+                QScrollBar *bar = scroll->verticalScrollBar();
+                QVERIFY2(bar->maximum() > 0 && bar->isVisible(), what);
+                // The bar keeps a gutter: right-aligned values end short of it.
+                const int barLeft = bar->mapTo(sheet, QPoint(0, 0)).x();
+                int values = 0;
+                for (QLabel *value : scroll->widget()->findChildren<QLabel *>()) {
+                    if (!value->isVisible() || !(value->alignment() & Qt::AlignRight))
+                        continue;
+                    ++values;
+                    const int right = value->mapTo(sheet, QPoint(value->width(), 0)).x();
+                    QVERIFY2(right <= barLeft - 6, qPrintable(value->text().left(20)));
+                }
+                QVERIFY2(values > 0, what);
+            }
             const QRect shown(confirm->mapTo(sheet, QPoint(0, 0)), confirm->size());
             QVERIFY2(sheet->rect().contains(shown), what);
             QVERIFY2(!scroll->isAncestorOf(confirm), what);

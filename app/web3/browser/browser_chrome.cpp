@@ -255,6 +255,7 @@ void showBrowserMenuSheet(QWidget *context, BrowserController *controller)
 
     auto *header = new QHBoxLayout;
     auto *favicon = new QLabel(sheet);
+    favicon->setObjectName(QStringLiteral("browserMenuFavicon"));
     favicon->setFixedSize(36, 36);
     favicon->setPixmap(AppIcons::pixmap(0xE4F0, 36, QColor::fromRgba(BrowserTone::favicon())));
     header->addWidget(favicon);

@@ -55,11 +55,23 @@ DappNetworkIcon *dappIcon(const std::optional<QString> &url, int size, bool list
 
 // --- grid cell ---------------------------------------------------------------------
 
+namespace {
+
+// Clear at rest and hovered (the icon grows instead), the hover colour while pressed.
+AppTapArea::Style gridCellStyle()
+{
+    AppTapArea::Style style;
+    style.pressedFill = &DappTheme::hoverBg;
+    style.radius = 10;
+    return style;
+}
+
+} // namespace
+
 DappGridCell::DappGridCell(DappInfo dapp, QWidget *parent)
-    : QAbstractButton(parent), m_dapp(std::move(dapp)), m_anim(new QVariantAnimation(this))
+    : AppTapArea(gridCellStyle(), parent), m_dapp(std::move(dapp)), m_anim(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("dappGridItem"));
-    setCursor(Qt::PointingHandCursor);
     // A tool tip takes markup-looking text for rich text: the DApp's name is
     // escaped inside an explicit rich-text tip so it shows as it stands.
     setToolTip(QStringLiteral("<qt>") + m_dapp.name.toHtmlEscaped() + QStringLiteral("</qt>"));
@@ -73,7 +85,6 @@ DappGridCell::DappGridCell(DappInfo dapp, QWidget *parent)
         placeIcon();
         update();
     });
-    ThemeLook::follow(this, [this] { update(); });
 }
 
 void DappGridCell::animateScale(qreal to)
@@ -88,18 +99,18 @@ void DappGridCell::animateScale(qreal to)
 void DappGridCell::enterEvent(QEnterEvent *event)
 {
     animateScale(1.06);
-    QAbstractButton::enterEvent(event);
+    AppTapArea::enterEvent(event);
 }
 
 void DappGridCell::leaveEvent(QEvent *event)
 {
     animateScale(1.0);
-    QAbstractButton::leaveEvent(event);
+    AppTapArea::leaveEvent(event);
 }
 
 void DappGridCell::resizeEvent(QResizeEvent *event)
 {
-    QAbstractButton::resizeEvent(event);
+    AppTapArea::resizeEvent(event);
     placeIcon();
 }
 
@@ -111,15 +122,8 @@ void DappGridCell::placeIcon()
     m_icon->setGeometry(QRectF(centre.x() - size / 2, centre.y() - size / 2, size, size).toRect());
 }
 
-void DappGridCell::paintEvent(QPaintEvent *)
+void DappGridCell::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (isDown()) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(dappCenterWidgetsColor(DappTheme::hoverBg()));
-        p.drawRoundedRect(rect(), 10, 10);
-    }
     const qreal top = std::max<qreal>(4, (height() - 52 - 6 - 18) / 2.0);
     const QFont font = ThemeLook::font(12, 500);
     p.setFont(font);

@@ -30,8 +30,9 @@ AppLabel *dappPlainLabel(const QString &text, qreal size, int weight, QRgb (*col
 DappNetworkIcon *dappIcon(const std::optional<QString> &url, int size, bool listFallback, QWidget *parent = nullptr);
 
 // Grid cell: a 52 icon that grows to 1.06 under the pointer (140 ms), an
-// amber badge for featured entries, the name below (12, weight 500).
-class DappGridCell : public QAbstractButton
+// amber badge for featured entries, the name below (12, weight 500); the
+// hover colour fills it while pressed.
+class DappGridCell : public AppTapArea
 {
     Q_OBJECT
 public:
@@ -40,7 +41,7 @@ public:
     qreal hoverScale() const { return m_scale; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintContent(QPainter &painter) override;
     void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;

@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace qv::web3 {
@@ -88,7 +89,14 @@ public:
         viewport()->setAutoFillBackground(false);
         body->setAutoFillBackground(false);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        // Once the rows scroll, the bar keeps a gutter of its own: the rows'
+        // right-aligned values end short of it instead of running into it.
+        connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int minimum, int maximum) {
+            setViewportMargins(0, 0, maximum > minimum ? kBarGutter : 0, 0);
+        });
     }
+
+    static constexpr int kBarGutter = 8;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override

@@ -72,16 +72,23 @@ void AssetActionChip::paintContent(QPainter &p)
     p.drawText(rect().adjusted(34, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, labelText());
 }
 
-NodeDot::NodeDot(QWidget *parent) : QAbstractButton(parent)
+namespace {
+
+AppTapArea::Style nodeDotStyle()
+{
+    AppTapArea::Style style;
+    style.hoverFill = &AppTheme::listRowHover;
+    style.radius = 12;
+    return style;
+}
+
+} // namespace
+
+NodeDot::NodeDot(QWidget *parent) : AppTapArea(nodeDotStyle(), parent)
 {
     setObjectName(QStringLiteral("dashboard-node"));
-    setCursor(Qt::PointingHandCursor);
     setToolTip(AppStrings::s(QStringLiteral("assets.switchNode")));
-    ThemeLook::follow(this, [this] {
-        setToolTip(AppStrings::s(QStringLiteral("assets.switchNode")));
-        updateGeometry();
-        update();
-    });
+    ThemeLook::follow(this, [this] { setToolTip(AppStrings::s(QStringLiteral("assets.switchNode"))); });
 }
 
 void NodeDot::setState(QColor color, QString label)
@@ -98,33 +105,14 @@ QSize NodeDot::sizeHint() const
     return {8 + 8 + 6 + fm.horizontalAdvance(m_label) + 8, 24};
 }
 
-void NodeDot::paintEvent(QPaintEvent *)
+void NodeDot::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (m_hovered) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(ThemeLook::color(AppTheme::listRowHover()));
-        p.drawRoundedRect(QRectF(rect()), 12, 12);
-    }
     p.setPen(Qt::NoPen);
     p.setBrush(m_color);
     p.drawEllipse(QRectF(8, (height() - 8) / 2.0, 8, 8));
     p.setPen(ThemeLook::color(AppTheme::textSecondary()));
     p.setFont(ThemeLook::font(12));
     p.drawText(rect().adjusted(22, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_label);
-}
-
-void NodeDot::enterEvent(QEnterEvent *)
-{
-    m_hovered = true;
-    update();
-}
-
-void NodeDot::leaveEvent(QEvent *)
-{
-    m_hovered = false;
-    update();
 }
 
 WrapRow::WrapRow(int spacing, QWidget *parent) : QWidget(parent), m_spacing(spacing)

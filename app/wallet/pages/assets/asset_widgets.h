@@ -6,7 +6,6 @@
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_tap_area.h"
 
-#include <QAbstractButton>
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -41,8 +40,9 @@ private:
     QString m_labelKey;
 };
 
-// The dashboard's node indicator: an 8 x 8 dot and a 12-px label.
-class NodeDot : public QAbstractButton
+// The dashboard's node indicator: an 8 x 8 dot and a 12-px label on a pill
+// that shows the row hover under the pointer.
+class NodeDot : public AppTapArea
 {
     Q_OBJECT
 public:
@@ -53,14 +53,11 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    void paintContent(QPainter &painter) override;
 
 private:
     QColor m_color;
     QString m_label;
-    bool m_hovered = false;
 };
 
 // Children in rows of `spacing`, wrapping at the widget's width; hidden

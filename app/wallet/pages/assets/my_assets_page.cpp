@@ -3,6 +3,7 @@
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_spinner.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/assets/asset_list_model.h"
@@ -53,66 +54,43 @@ void myAssetsPageSpawn(QWidget *page, F &&make)
 }
 
 // An action of the actions row: a 46 x 46 round icon above its label.
-class ActionTile : public QAbstractButton
+AppTapArea *actionTile(QString icon, QString label)
 {
-public:
-    ActionTile(QString icon, QString label, QWidget *parent)
-        : QAbstractButton(parent), m_icon(std::move(icon)), m_label(std::move(label))
-    {
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override { return {60, 46 + 6 + 18}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle((width() - 46) / 2.0, 0, 46, 46);
+    auto *tile = new AppTapArea;
+    tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    tile->setMinimumWidth(60);
+    tile->setFixedHeight(46 + 6 + 18);
+    tile->setAccessibleName(label);
+    tile->setContent([tile, icon = std::move(icon), label = std::move(label)](QPainter &p) {
+        const QRectF circle((tile->width() - 46) / 2.0, 0, 46, 46);
         p.setPen(Qt::NoPen);
         p.setBrush(MobileTone::color(&MobileTone::accentSoft));
         p.drawEllipse(circle);
-        p.drawPixmap(QPointF(circle.left() + 11, 11), AppIcons::namedPixmap(m_icon, 24, MobileTone::color(&MobileTone::accentText), devicePixelRatioF()));
+        AppIcons::paintNamed(p, circle.adjusted(11, 11, -11, -11), icon, MobileTone::color(&MobileTone::accentText));
         p.setPen(kTitle());
         p.setFont(ThemeLook::font(12));
-        p.drawText(QRect(0, 52, width(), 18), Qt::AlignCenter, m_label);
-    }
-
-private:
-    QString m_icon;
-    QString m_label;
-};
+        p.drawText(QRect(0, 52, tile->width(), 18), Qt::AlignCenter, label);
+    });
+    return tile;
+}
 
 // The node indicator: a 12 x 12 spinner while nothing is known, else a dot.
-class PageNodeDot : public QAbstractButton
+AppTapArea *pageNodeDot(const MyAssetsPage *page, QWidget *parent)
 {
-public:
-    explicit PageNodeDot(const MyAssetsPage *page, QWidget *parent) : QAbstractButton(parent), m_page(page)
-    {
-        setFixedSize(24, 24);
-        setCursor(Qt::PointingHandCursor);
-        setObjectName(QStringLiteral("assets-node"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(6, 6, 12, 12);
-        if (m_page->nodeSpinning()) {
-            AppSpinner::paintRing(p, box, 0, MobileTone::color(&MobileTone::muted), 1.5);
+    auto *dot = new AppTapArea(parent);
+    dot->setFixedSize(24, 24);
+    dot->setObjectName(QStringLiteral("assets-node"));
+    dot->setContent([page](QPainter &p) {
+        if (page->nodeSpinning()) {
+            AppSpinner::paintRing(p, QRectF(6, 6, 12, 12), 0, MobileTone::color(&MobileTone::muted), 1.5);
             return;
         }
         p.setPen(Qt::NoPen);
-        p.setBrush(m_page->nodeColor());
+        p.setBrush(page->nodeColor());
         p.drawEllipse(QRectF(8, 8, 8, 8));
-    }
-
-private:
-    const MyAssetsPage *m_page;
-};
+    });
+    return dot;
+}
 
 QLabel *fixedLabel(qreal size, int weight, QColor color, QWidget *parent)
 {
@@ -229,7 +207,7 @@ QWidget *MyAssetsPage::buildBar()
     };
     auto *wallets = button("account_balance_wallet", "assets-wallet-list");
     row->addWidget(wallets);
-    m_node = new PageNodeDot(this, bar);
+    m_node = pageNodeDot(this, bar);
     row->addWidget(m_node);
     row->addStretch(1);
     auto *add = button("add_circle_outline", "assets-add-chain");
@@ -261,7 +239,7 @@ QWidget *MyAssetsPage::buildBar()
 
 QWidget *MyAssetsPage::action(const QString &icon, const QString &labelKey, std::function<void()> onTap)
 {
-    auto *tile = new ActionTile(icon, wt(labelKey), nullptr);
+    auto *tile = actionTile(icon, wt(labelKey));
     tile->setObjectName(QStringLiteral("assets-action-") + labelKey);
     connect(tile, &QAbstractButton::clicked, this, std::move(onTap));
     return tile;

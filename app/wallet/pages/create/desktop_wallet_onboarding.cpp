@@ -1,6 +1,7 @@
 #include "app/wallet/pages/create/desktop_wallet_onboarding.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/app_button.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
@@ -12,7 +13,7 @@
 #include "app/wallet/pages/create/wallet_flows.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
 
-#include <QAbstractButton>
+#include <QCheckBox>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -74,57 +75,21 @@ private:
     QString m_subtitleKey;
 };
 
-// The terms row: a tick box, "assets.agreePrefix" and the orange link.
-class TermsBox : public QAbstractButton
+// The terms row's link: the orange, underlined "terms_of_service".
+AppButton *termsLink(QWidget *parent)
 {
-public:
-    explicit TermsBox(const DesktopWalletOnboarding *page, QWidget *parent) : QAbstractButton(parent), m_page(page)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(20, 20);
-        setObjectName(QStringLiteral("onboarding-terms-box"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool on = m_page->agreed();
-        p.drawPixmap(2, 2, AppIcons::namedPixmap(on ? QStringLiteral("check_box") : QStringLiteral("check_box_outline_blank"), 16,
-                                      on ? ThemeLook::color(AppTheme::accent())
-                                         : ThemeLook::color(AppTheme::textSecondary())));
-    }
-
-private:
-    const DesktopWalletOnboarding *m_page;
-};
-
-class LinkLabel : public QAbstractButton
-{
-public:
-    explicit LinkLabel(QWidget *parent) : QAbstractButton(parent)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setObjectName(QStringLiteral("onboarding-terms-link"));
-    }
-    QSize sizeHint() const override
-    {
-        const QFontMetrics fm(ThemeLook::font(12));
-        return {fm.horizontalAdvance(wt(u"terms_of_service")) + 2, 20};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        QFont f = ThemeLook::font(12);
-        f.setUnderline(true);
-        p.setFont(f);
-        p.setPen(MobileTone::color(&MobileTone::warning));
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, wt(u"terms_of_service"));
-    }
-};
+    AppButton::Style look;
+    look.foreground = &MobileTone::warning;
+    look.textSize = 12;
+    look.weight = 400;
+    look.radius = 4;
+    look.underline = true;
+    auto *link = new AppButton(look, [] { return wt(u"terms_of_service"); }, parent);
+    link->setObjectName(QStringLiteral("onboarding-terms-link"));
+    link->setMinimumExtent(QSize(0, 20));
+    link->setHorizontalPadding(2);
+    return link;
+}
 
 } // namespace
 
@@ -173,17 +138,20 @@ DesktopWalletOnboarding::DesktopWalletOnboarding(WalletHost *host, QWidget *pare
     auto *terms = new QHBoxLayout;
     terms->setSpacing(4);
     terms->addStretch(1);
-    m_termsBox = new TermsBox(this, center);
+    // The kit's check box (its marks in the theme's colours), no text of its own.
+    m_termsBox = new QCheckBox(center);
+    m_termsBox->setObjectName(QStringLiteral("onboarding-terms-box"));
+    m_termsBox->setCursor(Qt::PointingHandCursor);
     terms->addWidget(m_termsBox);
     terms->addWidget(AppLabel::key(QStringLiteral("assets.agreePrefix"), TextLook{12, 400, &AppTheme::textSecondary}));
-    auto *link = new LinkLabel(center);
+    auto *link = termsLink(center);
     terms->addWidget(link);
     terms->addStretch(1);
     box->addLayout(terms);
     page->addWidget(center, 0, Qt::AlignHCenter);
     page->addStretch(2);
 
-    connect(m_termsBox, &QAbstractButton::clicked, this, [this] { setAgreed(!m_agreed); });
+    connect(m_termsBox, &QAbstractButton::toggled, this, &DesktopWalletOnboarding::setAgreed);
     connect(link, &QAbstractButton::clicked, this, &DesktopWalletOnboarding::openTerms);
     connect(importCard, &QAbstractButton::clicked, this, [this] {
         [](QPointer<DesktopWalletOnboarding> self) -> QCoro::Task<void> {
@@ -202,7 +170,7 @@ DesktopWalletOnboarding::DesktopWalletOnboarding(WalletHost *host, QWidget *pare
 void DesktopWalletOnboarding::setAgreed(bool agreed)
 {
     m_agreed = agreed;
-    m_termsBox->update();
+    m_termsBox->setChecked(agreed);
 }
 
 QCoro::Task<void> DesktopWalletOnboarding::go(QString type)

@@ -2,6 +2,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_card.h"
+#include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_tap_area.h"
 #include "app/ui/mobile_tones.h"
@@ -61,29 +62,6 @@ private:
     }
 };
 
-class TermsCheckBox : public QAbstractButton
-{
-public:
-    explicit TermsCheckBox(const WalletCreateImportPage *page, QWidget *parent) : QAbstractButton(parent), m_page(page)
-    {
-        setFixedSize(18, 18);
-        setCursor(Qt::PointingHandCursor);
-        setObjectName(QStringLiteral("welcome-terms-box"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const bool on = m_page->isSelected();
-        p.drawPixmap(1, 1, AppIcons::namedPixmap(on ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"), 16,
-                                      MobileTone::color(on ? &MobileTone::accentText : &MobileTone::hint)));
-    }
-
-private:
-    const WalletCreateImportPage *m_page;
-};
-
 } // namespace
 
 WalletCreateImportPage::WalletCreateImportPage(WalletHost *host, QWidget *parent) : QWidget(parent), m_host(host)
@@ -133,7 +111,12 @@ WalletCreateImportPage::WalletCreateImportPage(WalletHost *host, QWidget *parent
     box->addWidget(line);
     auto *terms = new QHBoxLayout;
     terms->setSpacing(4);
-    m_box = new TermsCheckBox(this, content);
+    // The round tick of the terms: hollow, or ticked in the accent.
+    auto *tick = new AppIconButton(QStringLiteral("radio_button_unchecked"), 16, QSize(18, 18), content);
+    tick->setObjectName(QStringLiteral("welcome-terms-box"));
+    tick->setColor(&MobileTone::hint);
+    tick->setActiveColor(&MobileTone::accentText);
+    m_box = tick;
     terms->addWidget(m_box);
     auto *agree = plainLabel(AppStrings::s(QStringLiteral("walletPages.termsAgree")), 12, 400, MobileTone::color(&MobileTone::textSecondary), content, false);
     agree->setObjectName(QStringLiteral("welcome-terms-text"));
@@ -202,10 +185,16 @@ QString WalletCreateImportPage::versionText() const
     return wt(u"version") + QStringLiteral(" v") + version + u'.' + build;
 }
 
+QAbstractButton *WalletCreateImportPage::termsBox() const
+{
+    return m_box;
+}
+
 void WalletCreateImportPage::setSelected(bool selected)
 {
     m_selected = selected;
-    m_box->update();
+    m_box->setActive(selected);
+    m_box->setIcon(selected ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"));
 }
 
 QCoro::Task<void> WalletCreateImportPage::handleClick(QString type)

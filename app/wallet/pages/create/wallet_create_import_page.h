@@ -13,6 +13,8 @@
 
 class QAbstractButton;
 
+class AppIconButton;
+
 namespace qv::wallet {
 
 class WalletHost;
@@ -25,7 +27,7 @@ public:
 
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
-    QAbstractButton *termsBox() const { return m_box; }
+    QAbstractButton *termsBox() const;
     QWidget *termsText() const { return m_agree; }
     QAbstractButton *importCard() const { return m_import; }
     QAbstractButton *createCard() const { return m_create; }
@@ -40,7 +42,7 @@ protected:
 private:
     QPointer<WalletHost> m_host;
     bool m_selected = false;
-    QAbstractButton *m_box;
+    AppIconButton *m_box;
     QWidget *m_agree = nullptr;
     QAbstractButton *m_import;
     QAbstractButton *m_create;

@@ -1,7 +1,9 @@
 #include "app/wallet/pages/qr/qr_scan_page.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/app_button.h"
 #include "app/ui/app_folders.h"
+#include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
 #include "app/wallet/pages/base/wallet_host.h"
@@ -11,7 +13,6 @@
 #include "app/wallet/pages/widgets/manage_util.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
 
-#include <QAbstractButton>
 #include <QFileDialog>
 #include <QFutureWatcher>
 #include <QImageReader>
@@ -29,40 +30,29 @@ constexpr int kWindowSide = 250;
 constexpr int kBarHeight = 56;
 const QColor kBlue(0x32, 0x5A, 0xFF);
 
-// A flat control drawn by its owner: a round button or a text link.
-class ScanButton : public QAbstractButton
+// The page's ink over the camera picture (white in both themes) at `alpha`.
+QColor overCamera(qreal alpha)
 {
-public:
-    ScanButton(bool round, QWidget *parent) : QAbstractButton(parent), m_round(round)
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
+    QColor ink = MobileTone::color(&MobileTone::onAccent);
+    ink.setAlphaF(alpha);
+    return ink;
+}
 
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (m_round) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(255, 255, 255, 26));
-            p.drawEllipse(QRectF(rect()));
-            return;
-        }
-        QFont f = font();
-        f.setPixelSize(14);
-        f.setWeight(QFont::Medium);
-        p.setFont(f);
-        p.setPen(QColor(255, 255, 255, underMouse() ? 255 : 220));
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setBrush(QColor(255, 255, 255, 26));
-        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
+ColorRef overCameraRef(qreal alpha)
+{
+    return [alpha] { return overCamera(alpha).rgba(); };
+}
 
-private:
-    bool m_round;
-};
+// A round button over the camera picture: its icon on a faint veil.
+AppIconButton *roundButton(const QString &icon, int iconSize, int side, QWidget *parent)
+{
+    auto *button = new AppIconButton(icon, iconSize, QSize(side, side), parent);
+    button->setFixedSize(side, side);
+    button->setColor(&MobileTone::onAccent);
+    button->setFill(overCameraRef(0.10));
+    button->setHoverFill(overCameraRef(0.18), -1);
+    return button;
+}
 
 QLabel *whiteLabel(const QString &text, int size, int weight, QColor color, QWidget *parent)
 {
@@ -104,34 +94,33 @@ QRScanPage::QRScanPage(std::unique_ptr<QrScanSource> source, QWidget *parent)
     m_anim.setLoopCount(-1);
     connect(&m_anim, &QVariantAnimation::valueChanged, this, [this] { update(scanWindow().adjusted(-8, -8, 8, 8)); });
 
-    auto *back = new ScanButton(true, this);
+    auto *back = roundButton(QStringLiteral("arrow_back"), 22, 40, this);
     back->setObjectName(QStringLiteral("qr-scan-back"));
-    back->setFixedSize(40, 40);
-    auto *backIcon = new AppIconView(QStringLiteral("arrow_back"), 22, MobileTone::color(&MobileTone::onAccent), back);
-    backIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    backIcon->move(9, 9);
     connect(back, &QAbstractButton::clicked, this, &QRScanPage::goBack);
     m_back = back;
     m_title = whiteLabel(wt(u"scan_qr_code"), 17, 600, MobileTone::color(&MobileTone::onAccent), this);
 
-    auto *torch = new ScanButton(true, this);
-    torch->setObjectName(QStringLiteral("qr-scan-torch"));
-    torch->setFixedSize(50, 50);
-    m_torchIcon = new AppIconView(QStringLiteral("flashlight_off"), 24, MobileTone::color(&MobileTone::onAccent), torch);
-    m_torchIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_torchIcon->move(13, 13);
-    connect(torch, &QAbstractButton::clicked, this, &QRScanPage::toggleTorch);
-    m_torchButton = torch;
-    m_torchLabel = whiteLabel(wt(u"tap_to_light"), 13, 400, QColor(255, 255, 255, 220), this);
-    m_hint = whiteLabel(wt(u"scan_desc"), 13, 400, QColor(255, 255, 255, 160), this);
+    m_torchButton = roundButton(QStringLiteral("flashlight_off"), 24, 50, this);
+    m_torchButton->setObjectName(QStringLiteral("qr-scan-torch"));
+    connect(m_torchButton, &QAbstractButton::clicked, this, &QRScanPage::toggleTorch);
+    m_torchLabel = whiteLabel(wt(u"tap_to_light"), 13, 400, overCamera(220 / 255.0), this);
+    m_hint = whiteLabel(wt(u"scan_desc"), 13, 400, overCamera(160 / 255.0), this);
 
-    auto *pick = new ScanButton(false, this);
+    // The picture choice: an outlined pill on the veil.
+    AppButton::Style pickLook;
+    pickLook.fill = overCameraRef(0.10);
+    pickLook.hoverFill = overCameraRef(0.18);
+    pickLook.pressedFill = overCameraRef(0.24);
+    pickLook.border = overCameraRef(220 / 255.0);
+    pickLook.foreground = overCameraRef(220 / 255.0);
+    pickLook.radius = 18;
+    auto *pick = new AppButton(pickLook, [] { return AppStrings::s(QStringLiteral("walletManage.pickImage")); }, this);
     pick->setObjectName(QStringLiteral("qr-scan-pick"));
-    pick->setText(AppStrings::s(QStringLiteral("walletManage.pickImage")));
-    pick->setFixedHeight(36);
+    pick->setMinimumExtent(QSize(160, 36));
+    pick->setHorizontalPadding(24);
     connect(pick, &QAbstractButton::clicked, this, &QRScanPage::pickImage);
     m_pick = pick;
-    m_noticeLabel = whiteLabel(QString(), 13, 400, QColor(255, 255, 255, 200), this);
+    m_noticeLabel = whiteLabel(QString(), 13, 400, overCamera(200 / 255.0), this);
 
     if (m_source) {
         connect(m_source.get(), &QrScanSource::frameReady, this, [this](const QImage &f) { onFrame(f, false); });
@@ -207,7 +196,7 @@ void QRScanPage::resizeEvent(QResizeEvent *)
     y += 28;
     m_hint->setGeometry(30, y, width() - 60, 40);
     y += 50;
-    const int pickWidth = std::max(160, m_pick->fontMetrics().horizontalAdvance(m_pick->text()) + 48);
+    const int pickWidth = std::min(m_pick->sizeHint().width(), width() - 40);
     m_pick->setGeometry((width() - pickWidth) / 2, y, pickWidth, 36);
     m_noticeLabel->setGeometry(win.adjusted(16, 60, -16, -60));
     m_noticeLabel->setVisible(!m_notice.isEmpty() && m_preview.isNull());
@@ -323,7 +312,7 @@ void QRScanPage::toggleTorch()
 
 void QRScanPage::syncTorchIcon()
 {
-    m_torchIcon->setIcon(m_torch ? QStringLiteral("flashlight_on") : QStringLiteral("flashlight_off"), MobileTone::color(&MobileTone::onAccent));
+    m_torchButton->setIcon(m_torch ? QStringLiteral("flashlight_on") : QStringLiteral("flashlight_off"));
 }
 
 void QRScanPage::pickImage()

@@ -22,7 +22,7 @@
 class QAbstractButton;
 class QLabel;
 
-class AppIconView;
+class AppIconButton;
 
 namespace qv::wallet {
 
@@ -79,8 +79,7 @@ private:
     QEasingCurve m_curve;
     QAbstractButton *m_back;
     QLabel *m_title;
-    QAbstractButton *m_torchButton;
-    AppIconView *m_torchIcon;
+    AppIconButton *m_torchButton;
     QLabel *m_torchLabel;
     QLabel *m_hint;
     QAbstractButton *m_pick;

@@ -2,6 +2,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_card.h"
+#include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
@@ -12,7 +13,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -27,27 +27,15 @@ QRgb kTransferFeeWidgetsTitle() { return MobileTone::text(); }
 QRgb kTransferFeeWidgetsGrey() { return MobileTone::hint(); }
 QRgb kBorder() { return MobileTone::divider(); }
 
-// A small icon that runs `onTap` when pressed.
-class TapIcon : public AppIconView
+// A small grey icon that runs `onTap` when clicked.
+AppIconButton *tapIcon(const QString &name, int size, std::function<void()> onTap, QWidget *parent)
 {
-public:
-    TapIcon(const QString &name, int size, QColor color, std::function<void()> onTap, QWidget *parent)
-        : AppIconView(name, size, color, parent), m_onTap(std::move(onTap))
-    {
-        setFixedSize(size, size);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
+    auto *icon = new AppIconButton(name, size, QSize(size, size), parent);
+    icon->setFixedSize(size, size);
+    icon->setColor(&MobileTone::hint);
+    QObject::connect(icon, &QAbstractButton::clicked, icon, std::move(onTap));
+    return icon;
+}
 
 void drawText(QPainter &p, const QRectF &box, const QString &text, qreal size, int weight, QColor color,
               Qt::Alignment align)
@@ -62,9 +50,9 @@ void drawText(QPainter &p, const QRectF &box, const QString &text, qreal size, i
 // --- TransferFeeContent -----------------------------------------------------------------------
 
 TransferFeeContent::TransferFeeContent(NetworkFeeOptionSpeed option, bool selected, bool compact, QWidget *parent)
-    : QAbstractButton(parent), m_option(std::move(option)), m_selected(selected), m_compact(compact)
+    : AppTapArea(parent), m_option(std::move(option)), m_selected(selected), m_compact(compact)
 {
-    setCursor(Qt::PointingHandCursor);
+    syncLook();
     setObjectName(compact ? QStringLiteral("transfer-fee-card") : QStringLiteral("network-fee-option"));
     syncText();
 }
@@ -86,7 +74,21 @@ void TransferFeeContent::syncText()
 void TransferFeeContent::setSelected(bool selected)
 {
     m_selected = selected;
-    update();
+    syncLook();
+}
+
+void TransferFeeContent::syncLook()
+{
+    Style look;
+    look.radius = 12;
+    look.fill = &MobileTone::surface;
+    look.border = m_compact ? &MobileTone::divider : &MobileTone::icon;
+    if (!m_compact && m_selected) {
+        look.fill = &MobileTone::accentSoft;
+        look.border = &MobileTone::accent;
+        look.borderWidth = 1.5;
+    }
+    setTapStyle(look);
 }
 
 QSize TransferFeeContent::sizeHint() const
@@ -115,19 +117,12 @@ QString TransferFeeContent::maxUsdText() const
     return TransferRules::usdText(m_option.option.maxFeeUsd(), 2);
 }
 
-void TransferFeeContent::paintEvent(QPaintEvent *)
+void TransferFeeContent::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
     const std::shared_ptr<const AppLocalizations> l10n = walletStrings();
     const QString title = TransferRules::feeTitle(m_option.type, l10n.get());
     const QString icon = TransferRules::feeIcon(m_option.type);
     if (m_compact) {
-        p.setPen(QPen(QColor(kBorder()), 1));
-        p.setBrush(MobileTone::color(&MobileTone::surface));
-        p.drawRoundedRect(r, 12, 12);
-
         p.drawPixmap(QRectF(14, (height() - 22) / 2.0, 22, 22), AppIcons::namedPixmap(icon, 22, QColor(kAccent())),
                      QRectF());
         drawText(p, QRectF(44, 0, width() / 2.0, height()), title, 15, 500, QColor(kTransferFeeWidgetsTitle()),
@@ -146,9 +141,6 @@ void TransferFeeContent::paintEvent(QPaintEvent *)
                      AppIcons::namedPixmap(QStringLiteral("chevron_right"), 20, MobileTone::color(&MobileTone::icon)), QRectF());
         return;
     }
-    p.setPen(QPen(m_selected ? QColor(kAccent()) : MobileTone::color(&MobileTone::icon), m_selected ? 1.5 : 1.0));
-    p.setBrush(m_selected ? MobileTone::color(&MobileTone::accentSoft) : MobileTone::color(&MobileTone::surface));
-    p.drawRoundedRect(r, 12, 12);
     p.drawPixmap(QRectF(14, 14, 20, 20), AppIcons::namedPixmap(icon, 20, QColor(kAccent())), QRectF());
     drawText(p, QRectF(42, 12, width() - 90, 24), title, 15, 600, QColor(kTransferFeeWidgetsTitle()), Qt::AlignLeft | Qt::AlignVCenter);
     auto line = [&](qreal y, const QString &label, const QString &usd, const QString &coin) {
@@ -179,7 +171,7 @@ TransferFeeSection::TransferFeeSection(std::function<void()> onTap, std::functio
     auto *header = new QHBoxLayout;
     header->setSpacing(4);
     header->addWidget(plainLabel(wt(u"network_fee"), 15, 600, QColor(kTransferFeeWidgetsTitle()), this, false));
-    auto *info = new TapIcon(QStringLiteral("info"), 16, QColor(kTransferFeeWidgetsGrey()), [this] { toggleExplanation(); }, this);
+    auto *info = tapIcon(QStringLiteral("info"), 16, [this] { toggleExplanation(); }, this);
     info->setObjectName(QStringLiteral("transfer-fee-info"));
     header->addWidget(info);
     header->addStretch(1);
@@ -211,7 +203,7 @@ TransferFeeSection::TransferFeeSection(std::function<void()> onTap, std::functio
     lines->addWidget(plainLabel(wt(u"max_fee") + QStringLiteral(": ") + wt(u"max_fee_desc"), 12, 400,
                                  MobileTone::color(&MobileTone::textSecondary), m_explanation));
     el->addLayout(lines, 1);
-    auto *close = new TapIcon(QStringLiteral("close"), 16, QColor(kTransferFeeWidgetsGrey()), [this] {
+    auto *close = tapIcon(QStringLiteral("close"), 16, [this] {
         if (m_explanation->isVisible())
             toggleExplanation();
     }, m_explanation);

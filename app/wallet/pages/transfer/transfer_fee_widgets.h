@@ -3,11 +3,12 @@
 // The fee block of the transfer page (TransferFeeSection: header with the
 // countdown, explanation box, the chosen tier or "Calculating Gas Fee"), one
 // tier's card (TransferFeeContent, compact on the page, selectable in the
-// sheet) and the tier sheet (NetworkFeeDialog). Wallet colours are fixed.
+// sheet) and the tier sheet (NetworkFeeDialog). Colours are the mobile tones.
 
 #include "app/wallet/services/transfer/transfer_rules.h"
 
-#include <QAbstractButton>
+#include "app/ui/app_tap_area.h"
+
 #include <QWidget>
 
 #include <QCoroTask>
@@ -23,7 +24,9 @@ class AppCard;
 namespace qv::wallet {
 
 
-class TransferFeeContent : public QAbstractButton
+// A tier's card: a tap area outlined in the divider colour (compact) or, in
+// the sheet, outlined quietly and filled with the soft accent once chosen.
+class TransferFeeContent : public AppTapArea
 {
     Q_OBJECT
 public:
@@ -42,10 +45,11 @@ public:
     QString maxUsdText() const;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintContent(QPainter &painter) override;
 
 private:
     void syncText();
+    void syncLook();
 
     NetworkFeeOptionSpeed m_option;
     bool m_selected;
