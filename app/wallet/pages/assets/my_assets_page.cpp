@@ -267,7 +267,6 @@ QWidget *MyAssetsPage::buildHeader()
     m_backup = fixedLabel(12, 400, MobileTone::color(&MobileTone::warning), header);
     m_backup->setText(wt(u"not_backed_up"));
     m_backup->setObjectName(QStringLiteral("assets-not-backed-up"));
-    m_backup->setStyleSheet(QStringLiteral("QLabel{border:0.5px solid #F97D03;border-radius:4px;padding:1px 4px;}"));
     accountRow->addWidget(m_backup);
     accountRow->addStretch(1);
     auto *more = assetIconButton(QStringLiteral("more_horiz"), 24, 20, [] { return MobileTone::color(&MobileTone::textSecondary); }, header);
@@ -459,6 +458,11 @@ void MyAssetsPage::refresh()
                                                                : QStringLiteral("visibility"));
     m_name->setText(account ? account->name : QString());
     m_backup->setVisible(account && !account->isBackup);
+    // The notice's text and outline in the theme's warning ink.
+    const QString notice = QStringLiteral("QLabel{color:%1;border:0.5px solid %1;border-radius:4px;padding:1px 4px;}")
+                               .arg(MobileTone::color(&MobileTone::warning).name());
+    if (m_backup->styleSheet() != notice)
+        m_backup->setStyleSheet(notice);
     m_total->setText(hidden ? AssetRules::kPageMask : AssetRules::totalText(assets ? assets->totalValue() : 0.0));
     m_swapAction->setVisible(assets && assets->showSwap());
     m_buyAction->setVisible(assets && assets->showBuy());
