@@ -13,9 +13,12 @@
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QVideoFrame>
+#include <QVideoFrameFormat>
 #include <QVideoSink>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace qv::media::module {
 
@@ -43,6 +46,62 @@ void call(const F &f, A &&...args)
         f(std::forward<A>(args)...);
 }
 
+// Hands a sink's pictures on from the event loop, never from inside the sink's
+// signal. The back end's renderer waits a short while for that signal to
+// return before it takes the next buffer, and ends the stream ("Internal data
+// stream error") when it waits too long, which the first conversion of a
+// process does while it sets up its GPU path, as does any slow receiver. A
+// picture that arrives while one is still waiting replaces it.
+class FrameRelay
+{
+public:
+    FrameRelay(QVideoSink *sink, QObject *context, std::function<void(const QVideoFrame &)> deliver)
+        : m_context(context), m_deliver(std::move(deliver))
+    {
+        QObject::connect(sink, &QVideoSink::videoFrameChanged, context, [this](const QVideoFrame &frame) {
+            if (!frame.isValid())
+                return;
+            m_pending = frame;
+            if (m_queued)
+                return;
+            m_queued = true;
+            // Dropped with the context when the owner goes first.
+            QMetaObject::invokeMethod(m_context, [this] { flush(); }, Qt::QueuedConnection);
+        });
+    }
+
+private:
+    void flush()
+    {
+        m_queued = false;
+        const QVideoFrame frame = std::exchange(m_pending, QVideoFrame());
+        if (frame.isValid())
+            m_deliver(frame);
+    }
+
+    QObject *m_context;
+    std::function<void(const QVideoFrame &)> m_deliver;
+    QVideoFrame m_pending;
+    bool m_queued = false;
+};
+
+// The first picture a process converts sets up the conversion (a GPU context
+// where there is one), which takes long enough to be seen; done once before the
+// first clip or camera starts, so their first pictures come in step.
+void prepareFrameConversion()
+{
+    static bool done = false;
+    if (std::exchange(done, true))
+        return;
+    QVideoFrame frame(QVideoFrameFormat(QSize(16, 16), QVideoFrameFormat::Format_YUV420P));
+    if (!frame.map(QVideoFrame::WriteOnly))
+        return;
+    for (int plane = 0; plane < frame.planeCount(); ++plane)
+        std::memset(frame.bits(plane), 0x80, size_t(frame.mappedBytes(plane)));
+    frame.unmap();
+    (void)frame.toImage();
+}
+
 class Player : public MediaPlayerPort
 {
 public:
@@ -52,11 +111,13 @@ public:
         m_player.setAudioOutput(&m_output);
         QObject *ctx = m_context.get();
         if (pictures) {
+            prepareFrameConversion();
             m_sink = std::make_unique<QVideoSink>();
             m_player.setVideoSink(m_sink.get());
-            QObject::connect(m_sink.get(), &QVideoSink::videoFrameChanged, ctx, [this](const QVideoFrame &f) {
-                if (f.isValid())
-                    call(m_events.frame, f.toImage());
+            m_frames = std::make_unique<FrameRelay>(m_sink.get(), ctx, [this](const QVideoFrame &f) {
+                const QImage image = f.toImage();
+                if (!image.isNull())
+                    call(m_events.frame, image);
             });
         }
         QObject::connect(&m_player, &QMediaPlayer::playbackStateChanged, ctx, [this](QMediaPlayer::PlaybackState s) {
@@ -102,6 +163,7 @@ private:
     MediaPlayerEvents m_events;
     std::unique_ptr<QObject> m_context = std::make_unique<QObject>(); // receiver of every connection
     std::unique_ptr<QVideoSink> m_sink;
+    std::unique_ptr<FrameRelay> m_frames;
     QAudioOutput m_output;
     QMediaPlayer m_player;
 };
@@ -115,8 +177,8 @@ public:
         m_session.setCamera(&m_camera);
         m_session.setVideoSink(&m_sink);
         QObject *ctx = m_context.get();
-        QObject::connect(&m_sink, &QVideoSink::videoFrameChanged, ctx, [this](const QVideoFrame &frame) {
-            if (!m_running || !frame.isValid())
+        m_frames = std::make_unique<FrameRelay>(&m_sink, ctx, [this](const QVideoFrame &frame) {
+            if (!m_running)
                 return;
             const QImage image = frame.toImage();
             if (!image.isNull())
@@ -160,6 +222,7 @@ private:
     QVideoSink m_sink;
     QCamera m_camera;
     QMediaCaptureSession m_session;
+    std::unique_ptr<FrameRelay> m_frames;
     bool m_running = false;
 };
 
@@ -276,6 +339,7 @@ public:
         const QCameraDevice device = QMediaDevices::defaultVideoInput();
         if (device.isNull())
             return nullptr;
+        prepareFrameConversion();
         return std::make_unique<Camera>(device, std::move(events));
     }
 
