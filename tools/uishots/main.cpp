@@ -78,6 +78,40 @@ void settle(int ms)
     }
 }
 
+// Whether a visible widget named `name` is inside `root` or is a window of
+// its own (a dialog opened over the page), with room on screen.
+bool showsWidget(QWidget *root, const QString &name)
+{
+    const auto visible = [](const QWidget *w) { return w->isVisible() && !w->size().isEmpty(); };
+    for (const QWidget *w : root->findChildren<QWidget *>(name))
+        if (visible(w))
+            return true;
+    for (const QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == name && visible(top))
+            return true;
+        for (const QWidget *w : top->findChildren<QWidget *>(name))
+            if (visible(w))
+                return true;
+    }
+    return false;
+}
+
+// Runs the event loop until every widget of `names` shows (a sheet opened
+// after the page, rows its page loads), for `ms` at most. Returns those that
+// never showed.
+QStringList awaitShown(QWidget *root, const QStringList &names, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QStringList missing = names;
+    while (true) {
+        missing.removeIf([root](const QString &name) { return showsWidget(root, name); });
+        if (missing.isEmpty() || timer.elapsed() >= ms)
+            return missing;
+        settle(50);
+    }
+}
+
 // Measures the texts of a rendered shot, writes them next to its PNG
 // (<name>.texts.json) and, with `check`, prints what is not legible. Returns
 // the number of findings.
@@ -131,10 +165,12 @@ int render(const QString &outDir, const QString &theme, const QString &lang, dou
     int written = 0;
     int illegible = 0;
     int failed = 0;
+    int unshown = 0;
     const QString look = theme + u'-' + lang;
     for (const ShotEntry &entry : ShotRegistry::all()) {
         if (!only.isEmpty() && !only.contains(entry.name))
             continue;
+        ctx.mustShow.clear();
         QWidget *widget = entry.build(ctx);
         if (!widget) {
             std::fprintf(stderr, "uishots: %s built nothing\n", qPrintable(entry.name));
@@ -145,6 +181,15 @@ int render(const QString &outDir, const QString &theme, const QString &lang, dou
         widget->resize(entry.size);
         widget->show();
         settle(150);
+        if (!ctx.mustShow.isEmpty()) {
+            const QStringList missing = awaitShown(widget, ctx.mustShow, 8000);
+            if (!missing.isEmpty()) {
+                std::fprintf(stderr, "uishots: %s %s shows no %s\n", qPrintable(entry.name), qPrintable(look),
+                             qPrintable(missing.join(QStringLiteral(", "))));
+                ++unshown;
+            }
+            settle(100); // the sheet's own layout and paint
+        }
         const QString file = QDir(outDir).filePath(entry.name + QStringLiteral(".png"));
         const QImage image = widget->grab().toImage();
         illegible += checkShot(entry.name, widget, image,
@@ -163,6 +208,10 @@ int render(const QString &outDir, const QString &theme, const QString &lang, dou
     if (failed > 0) {
         std::fprintf(stderr, "uishots: %d shots could not be built\n", failed);
         return 1;
+    }
+    if (unshown > 0) {
+        std::fprintf(stderr, "uishots: %d shots lack what they show in %s\n", unshown, qPrintable(look));
+        return 3;
     }
     if (illegible > 0) {
         std::fprintf(stderr, "uishots: %d texts are not legible in %s\n", illegible, qPrintable(look));

@@ -229,6 +229,7 @@ QV_UISHOT(web3_sign_sheet, 420, 760)
     QWidget *window = loadedBrowser(ctx, QSize(420, 760));
     if (!window)
         return nullptr; // the page could not open: the shot fails, the others go on
+    ctx.mustShow << QStringLiteral("web3Dialog");
     EthSignMessage request{QStringLiteral("0x48656c6c6f2c20517620566975727521"), QStringLiteral("0xabc"), {}, {}, {},
                            QStringLiteral("personal_sign")};
     QCoro::connect(sheetsOver(ctx, window)->sign(shotAccount(), request, kShotRequester, {}), window,
@@ -242,6 +243,7 @@ QV_UISHOT(web3_transaction_sheet, 420, 760)
     QWidget *window = loadedBrowser(ctx, QSize(420, 760));
     if (!window)
         return nullptr; // the page could not open: the shot fails, the others go on
+    ctx.mustShow << QStringLiteral("web3Dialog");
     Web3SheetsView *sheets = sheetsOver(ctx, window);
     sheets->network->decimals = 18;
     sheets->network->chainType = QStringLiteral("evm");
@@ -266,6 +268,7 @@ QV_UISHOT(web3_connect_sheet, 420, 760)
     QWidget *window = loadedBrowser(ctx, QSize(420, 760));
     if (!window)
         return nullptr; // the page could not open: the shot fails, the others go on
+    ctx.mustShow << QStringLiteral("web3Dialog");
     QCoro::connect(sheetsOver(ctx, window)->connect(shotAccount(), kShotRequester), window, [](bool) {});
     return window;
 }

@@ -260,6 +260,7 @@ QV_UISHOT(dapp_auth_page_empty, 900, 600)
 QV_UISHOT(dapp_auth_sheet, 900, 760)
 {
     QWidget *w = backdrop();
+    ctx.mustShow << QStringLiteral("dappAuthSheet");
     DappInfo d = dapp(QStringLiteral("0"), QStringLiteral("Pro Notes"), 1, true,
                       seeded(QStringLiteral("icon-0.png"), {96, 96}, 0x7C3AED, 0xFE2C55));
     d.homeUrl = QStringLiteral("https://notes.example.com/app");
@@ -272,6 +273,7 @@ QV_UISHOT(dapp_auth_sheet, 900, 760)
 QV_UISHOT(dapp_payment_sheet, 900, 820)
 {
     QWidget *w = backdrop();
+    ctx.mustShow << QStringLiteral("dappPaymentSheet");
     QTimer::singleShot(0, w, [w] {
         DappPaymentSheet *sheet = DappPaymentSheet::open(w, QStringLiteral("4.99"), QStringLiteral("USDT"),
                                                          QStringLiteral("Pro Notes"), QStringLiteral("Monthly plan"));
@@ -285,6 +287,7 @@ QV_UISHOT(dapp_payment_sheet, 900, 820)
 QV_UISHOT(dapp_payment_sheet_hint, 900, 820)
 {
     QWidget *w = backdrop();
+    ctx.mustShow << QStringLiteral("dappPaymentSheet");
     QTimer::singleShot(0, w, [w] {
         DappPaymentSheet *sheet = DappPaymentSheet::open(w, {}, {}, {}, {});
         sheet->appendDigit(4);

@@ -1,7 +1,10 @@
 // Shots of a DApp window's web page: the page with its title bar over a local
-// page, the page of a DApp without a home URL, its menu and its details.
+// page, the page of a DApp without a home URL, its menu and its details, and
+// the page with the sheets its bridge opens on top (authorization, payment).
 #include "tools/uishots/uishot.h"
 
+#include "app/web3/center/dapp_auth_sheet.h"
+#include "app/web3/center/dapp_payment_sheet.h"
 #include "app/web3/window/dapp_web_view_page.h"
 
 #include <QCoreApplication>
@@ -71,5 +74,26 @@ QV_UISHOT(dapp_window_details, 520, 600)
     d.homeUrl = QStringLiteral("http://127.0.0.1:41234/");
     d.renderType = QStringLiteral("FLUTTER_WEB");
     DappWebViewPage::openDetailDialog(page, d);
+    return page;
+}
+
+// The bridge asks for the DApp's scopes over its loaded page.
+QV_UISHOT(dapp_window_auth_sheet, 520, 760)
+{
+    DappWebViewPage *page = loadedPage({520, 760});
+    DappAuthSheet::open(page, shotsDappWindowFixture(true), {QStringLiteral("profile"), QStringLiteral("payment.create")});
+    ctx.mustShow << QStringLiteral("dappAuthSheet");
+    return page;
+}
+
+// The bridge asks for the payment PIN over the loaded page, two digits typed.
+QV_UISHOT(dapp_window_payment_sheet, 520, 820)
+{
+    DappWebViewPage *page = loadedPage({520, 820});
+    DappPaymentSheet *sheet = DappPaymentSheet::open(page, QStringLiteral("9.90"), QStringLiteral("USDT"),
+                                                     QStringLiteral("Pay Demo"), QStringLiteral("Order 1024"));
+    sheet->appendDigit(1);
+    sheet->appendDigit(2);
+    ctx.mustShow << QStringLiteral("dappPaymentSheet");
     return page;
 }

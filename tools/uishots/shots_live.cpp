@@ -333,7 +333,7 @@ QWidget *withSheet(Page *page, RoomSheet which, QSize size)
 
 QV_UISHOT(live_video_room_gift_sheet, 1200, 760)
 {
-    Q_UNUSED(ctx);
+    ctx.mustShow << QStringLiteral("gift-sheet-body") << QStringLiteral("gift-name");
     seedRoomPictures();
     return withSheet(static_cast<VideoLiveRoomPage *>(videoRoom(QStringLiteral("100001"), true)), RoomSheet::Gifts, {1200, 760});
 }
@@ -346,7 +346,7 @@ QV_UISHOT(live_video_room_audience, 1200, 760)
 
 QV_UISHOT(live_voice_room_gift_sheet, 1200, 800)
 {
-    Q_UNUSED(ctx);
+    ctx.mustShow << QStringLiteral("gift-sheet-body") << QStringLiteral("gift-name");
     return withSheet(static_cast<VoiceRoomPage *>(room(QStringLiteral("100002"), QStringLiteral("Bob"), false)),
                      RoomSheet::Gifts, {1200, 800});
 }

@@ -146,6 +146,7 @@ QWidget *popupOver(ShotContext &ctx, const QString &name,
     auto *box = new QVBoxLayout(holder);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(app);
+    ctx.mustShow << QStringLiteral("app-sheet-layer");
     QTimer::singleShot(50, app, [host, app, open] { open(host, app->navigator()); });
     return holder;
 }
@@ -321,7 +322,7 @@ QV_UISHOT(wallet_tip_dialog, 1000, 720)
 
 QV_UISHOT(wallet_loading_and_toast, 1000, 720)
 {
-    return popupOver(ctx, QStringLiteral("loading"), [](WalletHost *, AppNavigator *nav) {
+    QWidget *shot = popupOver(ctx, QStringLiteral("loading"), [](WalletHost *, AppNavigator *nav) {
         auto *app = qobject_cast<WalletHostApp *>(nav->parentWidget());
         const Status shown =
             app->toasts()->showToast(QStringLiteral("Address copied"), std::chrono::seconds(30));
@@ -329,6 +330,8 @@ QV_UISHOT(wallet_loading_and_toast, 1000, 720)
             std::fprintf(stderr, "uishots: no toast: %s\n", qPrintable(shown.error()));
         app->loading()->show(LoadingDialog::Style::text);
     });
+    ctx.mustShow = {QStringLiteral("app-loading-overlay")}; // a loading layer, no sheet
+    return shot;
 }
 
 QV_UISHOT(wallet_network_choice, 1000, 720)
@@ -431,6 +434,7 @@ QV_UISHOT(wallet_import_key, 1000, 720)
 
 QV_UISHOT(wallet_switcher, 1000, 720)
 {
+    ctx.mustShow << QStringLiteral("chain-wallet-selection") << QStringLiteral("wallet-entry-0");
     return popupOver(ctx, QStringLiteral("switcher"), [](WalletHost *, AppNavigator *nav) {
         ChainWalletSelectionDialog::show(nav);
     }, true);
@@ -438,6 +442,7 @@ QV_UISHOT(wallet_switcher, 1000, 720)
 
 QV_UISHOT(wallet_selection, 1000, 720)
 {
+    ctx.mustShow << QStringLiteral("wallet-selection");
     return popupOver(ctx, QStringLiteral("selection"), [](WalletHost *host, AppNavigator *nav) {
         auto rows = host->data()->database().accounts().findAccountByChain(QStringLiteral("evm"), QStringLiteral("31337"));
         WalletSelectionDialog::show(nav, host->data()->currentAccount(), rows ? rows.value() : QList<AccountAddressData>());

@@ -211,6 +211,7 @@ QV_UISHOT(wallet_custom_token, 1000, 860)
 
 QV_UISHOT(wallet_token_selection, 1000, 860)
 {
+    ctx.mustShow << QStringLiteral("app-sheet-layer");
     return appShot(ctx, QStringLiteral("picker"), 8, false, [](WalletHost *) { return new QWidget; },
                    [](WalletHost *h, WalletHostApp *app) {
                        TokenSelectionDialog::show(app->navigator(), h->assetsController()->assets());

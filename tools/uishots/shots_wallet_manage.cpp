@@ -149,6 +149,7 @@ QWidget *managePopup(ShotContext &ctx, const QString &name, std::function<void(W
     auto *box = new QVBoxLayout(holder);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(app);
+    ctx.mustShow << QStringLiteral("app-sheet-layer");
     QTimer::singleShot(50, app, [host, app, open] { open(host, app->navigator()); });
     return holder;
 }

@@ -227,6 +227,7 @@ QV_UISHOT(wallet_transfer_coin_hint, 1000, 760)
 
 QV_UISHOT(wallet_transfer_fee_sheet, 1000, 760)
 {
+    ctx.mustShow << QStringLiteral("app-sheet-layer");
     return staged(
         ctx, QStringLiteral("sheet"), false,
         [](WalletHost *host) { return transferPage(host, QStringLiteral("0.5"), kShotsWalletTransferPeer, true); },

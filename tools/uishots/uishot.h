@@ -13,10 +13,13 @@
 // gives it the entry's size, shows it offscreen with animations off, lets the
 // event loop settle and writes <name>.png. The look (theme, language, font
 // scale) is already applied when the function runs. A shot of a dialog or
-// popup returns a window-sized widget and opens the dialog over it.
+// popup returns a window-sized widget and opens the dialog over it, and names
+// what must be on screen in `ctx.mustShow` (object names): uishots waits for
+// them before it takes the picture and fails the shot when one never shows.
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -34,6 +37,9 @@ public:
     QString language; // "zh" or "en"
     double fontScale = 1.0;
     QString fixturesDir; // a temporary folder for fixture files
+    // Object names of widgets the picture must show (the sheet or dialog a shot
+    // opens over its page, a row its page loads). Filled by the shot's function.
+    QStringList mustShow;
 
     WindowContext *m_window = nullptr;
 };
