@@ -229,7 +229,7 @@ QV_UISHOT(web3_sign_sheet, 420, 760)
     QWidget *window = loadedBrowser(ctx, QSize(420, 760));
     if (!window)
         return nullptr; // the page could not open: the shot fails, the others go on
-    ctx.mustShow << QStringLiteral("web3Dialog");
+    ctx.mustShow << QStringLiteral("web3SheetOverlay") << QStringLiteral("web3SheetConfirm");
     EthSignMessage request{QStringLiteral("0x48656c6c6f2c20517620566975727521"), QStringLiteral("0xabc"), {}, {}, {},
                            QStringLiteral("personal_sign")};
     QCoro::connect(sheetsOver(ctx, window)->sign(shotAccount(), request, kShotRequester, {}), window,
@@ -243,7 +243,7 @@ QV_UISHOT(web3_transaction_sheet, 420, 760)
     QWidget *window = loadedBrowser(ctx, QSize(420, 760));
     if (!window)
         return nullptr; // the page could not open: the shot fails, the others go on
-    ctx.mustShow << QStringLiteral("web3Dialog");
+    ctx.mustShow << QStringLiteral("web3SheetOverlay") << QStringLiteral("web3SheetConfirm");
     Web3SheetsView *sheets = sheetsOver(ctx, window);
     sheets->network->decimals = 18;
     sheets->network->chainType = QStringLiteral("evm");
@@ -268,7 +268,7 @@ QV_UISHOT(web3_connect_sheet, 420, 760)
     QWidget *window = loadedBrowser(ctx, QSize(420, 760));
     if (!window)
         return nullptr; // the page could not open: the shot fails, the others go on
-    ctx.mustShow << QStringLiteral("web3Dialog");
+    ctx.mustShow << QStringLiteral("web3SheetOverlay") << QStringLiteral("web3SheetConfirm");
     QCoro::connect(sheetsOver(ctx, window)->connect(shotAccount(), kShotRequester), window, [](bool) {});
     return window;
 }
