@@ -1,7 +1,7 @@
 // What the session stores from outside: one input is a live chat packet's body
 // (one-to-one or group), a mirrored packet of the user's phone, an offline
-// record or a batch of them, or a roamed history record, handled by a signed-in
-// SessionController over a chat database in a temporary folder.
+// record or a batch of them, or a roamed history record, handled by the session
+// services of a signed-in user over a chat database in a temporary folder.
 //
 // The first byte picks the road; the rest is the JSON text.
 
@@ -14,7 +14,8 @@
 #include "app/im/session/saved_user_store.h"
 #include "app/im/session/receive_service.h"
 #include "app/im/session/roster_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_lifecycle.h"
+#include "app/im/session/session_services.h"
 #include "platform/log.h"
 #include "platform/secure_storage.h"
 
@@ -35,7 +36,7 @@ struct World
     // reads fail and the session goes on.
     std::unique_ptr<SecureStorage> secrets;
     std::unique_ptr<AuthProviderGate> gate;
-    std::unique_ptr<SessionController> session;
+    std::unique_ptr<SessionServices> session;
 };
 
 World &world()
@@ -62,9 +63,9 @@ World &world()
         env.gate = made->gate.get();
         env.database = made->database.get();
         env.mutes = made->mutes.get();
-        made->session = std::make_unique<SessionController>(env);
-        QCoro::waitFor(made->session->bootstrap());
-        SessionController &s = *made->session;
+        made->session = std::make_unique<SessionServices>(env);
+        QCoro::waitFor(made->session->lifecycle().bootstrap());
+        SessionServices &s = *made->session;
         FriendEntity f;
         f.userUid = QStringLiteral("p1");
         f.nickname = QStringLiteral("Peer");
@@ -83,7 +84,7 @@ World &world()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     World &w = world();
-    SessionController &s = *w.session;
+    SessionServices &s = *w.session;
     if (!s.user() || size == 0)
         return 0;
     const QString text = qv::fuzz::text(data + 1, size - 1);

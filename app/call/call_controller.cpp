@@ -103,7 +103,7 @@ void CallController::startRingTimer(bool caller)
 
 // --- signals from the peer ------------------------------------------------------------------
 
-void CallController::handleSignal(SessionController &, const QString &content, const QString &fromUid, int typeu)
+void CallController::handleSignal(SessionServices &, const QString &content, const QString &fromUid, int typeu)
 {
     handleSignal(content, fromUid, typeu);
 }

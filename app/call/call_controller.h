@@ -51,7 +51,7 @@ public:
     QCoro::Task<bool> startCall(QString peerName, QString peerUid, int voipType);
 
     // From the messenger's receive path (the session is this window's own).
-    void handleSignal(SessionController &session, const QString &content, const QString &fromUid,
+    void handleSignal(SessionServices &session, const QString &content, const QString &fromUid,
                       int typeu) override;
     void handledOnOtherDevice(const QString &peerUid, int typeu) override;
     void handleSignal(const QString &content, const QString &fromUid, int typeu);

@@ -30,7 +30,7 @@ class CallSignalRouter : public NullCallSignalHandler
 {
 public:
     explicit CallSignalRouter(WindowContext &window) : m_window(&window) {}
-    void handleSignal(SessionController &session, const QString &content, const QString &fromUid, int typeu) override
+    void handleSignal(SessionServices &session, const QString &content, const QString &fromUid, int typeu) override
     {
         if (CallController *calls = m_window ? CallFeature::controllerFor(*m_window) : nullptr)
             calls->handleSignal(session, content, fromUid, typeu);

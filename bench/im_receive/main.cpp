@@ -1,6 +1,6 @@
 // Received messages per second through the whole receiving path: packets
 // pushed by FakeImServer over TCP, taken by ImClient, stored by
-// SessionController (message row, conversation update) and acknowledged,
+// session services (message row, conversation update) and acknowledged,
 // against raw single-row SQLite inserts of the same rows (WAL, synchronous
 // NORMAL) in the same run. Both sides keep the same files' settings; log
 // lines go to a counting sink. Run by hand:
@@ -11,7 +11,8 @@
 #include "app/im/account/auth_provider_gate.h"
 #include "app/im/im_client.h"
 #include "app/im/session/saved_user_store.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_lifecycle.h"
+#include "app/im/session/session_services.h"
 #include "fakes/fake_im_server.h"
 #include "platform/app_config.h"
 #include "platform/log.h"
@@ -160,8 +161,8 @@ int main(int argc, char **argv)
     env.database = &database;
     env.mutes = &mutes;
     env.calls = &calls;
-    SessionController session(env);
-    QCoro::waitFor(session.bootstrap());
+    SessionServices session(env);
+    QCoro::waitFor(session.lifecycle().bootstrap());
     if (!session.user()) {
         std::fprintf(stderr, "no signed-in user\n");
         return 1;

@@ -22,7 +22,8 @@ private slots:
         saved.nickname = QStringLiteral("Me");
         saved.token = h.jwt(30 * 86400);
         h.seedSavedUser(saved);
-        std::unique_ptr<SessionController> controller = h.subWindowSession();
+        std::unique_ptr<SessionServices> services = h.subWindowServices();
+        std::unique_ptr<SessionController> controller = std::make_unique<SessionController>(*services);
         SessionContactsSession session(*controller);
         QCOMPARE(session.userUid(), QString()); // nobody yet
         h.wait(controller->restoreForSubWindow());

@@ -33,6 +33,8 @@
 #include "app/im/session/roster_service.h"
 #include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
+#include "app/im/session/session_lifecycle.h"
+#include "app/im/session/session_services.h"
 #include "app/im/session/sign_in_state.h"
 #include "app/im/account/auth_provider_gate.h"
 #include "fakes/fake_account_services.h"
@@ -76,6 +78,8 @@ struct SessionHarness
     QList<SessionEnvironment::MessageNotification> notifications;
     int mediaCacheClears = 0;
     QStringList evictedImages; // URLs the session dropped from the image cache
+    // The main window's service set and the controller over it.
+    std::unique_ptr<SessionServices> services;
     std::unique_ptr<SessionController> session;
 
     ~SessionHarness() { stop(); }
@@ -119,6 +123,7 @@ struct SessionHarness
     void stop()
     {
         session.reset();
+        services.reset();
         gate.reset();
         ImClient::instance().logout();
         qv::log::setSink(nullptr);
@@ -153,16 +158,27 @@ struct SessionHarness
         return env;
     }
 
+    // The harness's main-window services over `env` and the controller over
+    // them (replacing earlier ones).
+    SessionController &makeMainSession(SessionEnvironment env)
+    {
+        session.reset();
+        services.reset();
+        services = std::make_unique<SessionServices>(std::move(env));
+        session = std::make_unique<SessionController>(*services);
+        return *session;
+    }
     // The harness's main-window controller (made once; its intervals scaled).
     SessionController &mainSession()
     {
         if (!session)
-            session = std::make_unique<SessionController>(environment(true));
+            makeMainSession(environment(true));
         return *session;
     }
-    std::unique_ptr<SessionController> subWindowSession()
+    // The services of a secondary window (no IM client, no database).
+    std::unique_ptr<SessionServices> subWindowServices()
     {
-        return std::make_unique<SessionController>(environment(false));
+        return std::make_unique<SessionServices>(environment(false));
     }
 
     template <typename T>

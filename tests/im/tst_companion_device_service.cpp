@@ -19,7 +19,7 @@ constexpr qint64 kThreeDaysMs = 259'200'000;
 struct RecordingCalls : CallSignalHandler
 {
     QList<std::pair<QString, int>> handled;
-    void handleSignal(SessionController &, const QString &, const QString &, int) override {}
+    void handleSignal(SessionServices &, const QString &, const QString &, int) override {}
     void handledOnOtherDevice(const QString &peerUid, int typeu) override { handled.append({peerUid, typeu}); }
 };
 
@@ -70,7 +70,7 @@ private:
     {
         SessionEnvironment env = h->environment(true);
         env.calls = &m_calls;
-        h->session = std::make_unique<SessionController>(env);
+        h->makeMainSession(env);
         c().qrRetryMs = 5;
         c().qrMinPollIntervalMs = 0;
     }

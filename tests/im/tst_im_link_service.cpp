@@ -89,7 +89,7 @@ private slots:
     // --- what the IM client reports ------------------------------------------------------
 
     // A kick-out takes the link offline with its reason; the wiring ends
-    // with the session.
+    // with the session's services.
     void kickOutTakesLinkOffline()
     {
         QVERIFY(h->signIn(QStringLiteral("im-token")));
@@ -103,6 +103,7 @@ private slots:
         QCOMPARE(state.size(), 1);
         QCOMPARE(link.size(), 1);
         h->session.reset();
+        h->services.reset();
         QVERIFY(!ImClient::instance().onKickOut && !ImClient::instance().onLinkClose);
     }
 

@@ -104,6 +104,7 @@ private slots:
         // The mark outlives the program: a new session on the same files
         // (a restart) shows the message failed, and a later message is not.
         h->session.reset();
+        h->services.reset();
         ImClient::instance().logout();
         QVERIFY(h->restoreSignedInUser());
         QVERIFY(ms().uploadFailedOf(m->fingerprint));

@@ -264,6 +264,9 @@ private slots:
         WindowContext main(QStringLiteral("main"), WindowKind::Main, {});
         SessionController &s = SessionController::instance(main);
         QCOMPARE(&SessionController::instance(main), &s);
+        // The window holds the services; the controller is a view of them.
+        QCOMPARE(main.find<SessionServices>(), &s.services());
+        QCOMPARE(&SessionServices::forWindow(main), &s.services());
         const SessionEnvironment &env = s.environment();
         QVERIFY(env.im && env.database && env.favorites && env.mutes && env.calls && env.setBadge);
         QCOMPARE(main.find<AuthProviderGate>(), env.gate);
@@ -279,8 +282,8 @@ private slots:
     void subWindowPicksUpMainWindowToken()
     {
         h->seedSavedUser(h->savedUser(QStringLiteral("u1"), QStringLiteral("im-old")));
-        std::unique_ptr<SessionController> sub = h->subWindowSession();
-        h->wait(sub->restoreForSubWindow());
+        std::unique_ptr<SessionServices> sub = h->subWindowServices();
+        h->wait(sub->lifecycle().restoreForSubWindow());
         QVERIFY(!sub->signIn().booting());
         QCOMPARE(sub->restClient().token, std::optional<QString>(QStringLiteral("im-old")));
         QVERIFY(!h->database->isOpen());

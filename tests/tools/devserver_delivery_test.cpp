@@ -14,6 +14,7 @@
 #include "app/im/im_client.h"
 #include "app/im/session/call_signal_handler.h"
 #include "app/im/session/session_controller.h"
+#include "app/im/session/session_lifecycle.h"
 #include "devserver_process.h"
 #include "im/session_harness.h"
 #include "platform/preference_store.h"
@@ -57,8 +58,8 @@ int runReceiver(int argc, char **argv)
     env.mutes = &mutes;
     env.calls = &calls;
     env.showNotification = [](SessionEnvironment::MessageNotification) -> QCoro::Task<void> { co_return; };
-    SessionController session(env);
-    QCoro::waitFor(session.bootstrap());
+    SessionServices session(env);
+    QCoro::waitFor(session.lifecycle().bootstrap());
     if (!session.user()) {
         if (!QCoro::waitFor(session.emailSignIn().sendEmailCode(email, kProvider))
             || !QCoro::waitFor(session.emailSignIn().loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, kProvider)))

@@ -25,7 +25,9 @@
 #include "app/im/account/auth_provider_gate.h"
 #include "app/im/im_client.h"
 #include "app/im/session/companion_device_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_lifecycle.h"
+#include "app/im/session/session_services.h"
+#include "app/im/session/sign_in_state.h"
 #include "platform/app_config.h"
 #include "platform/preference_store.h"
 #include "platform/secure_storage.h"
@@ -308,7 +310,7 @@ QCoro::Task<int> runQr(Options o)
     env.gate = &gate;
     if (!o.host.isEmpty())
         env.im = &ImClient::instance();
-    SessionController session(env);
+    SessionServices session(env);
 
     QString shownState;
     bool shownQr = false;
@@ -345,12 +347,12 @@ QCoro::Task<int> runQr(Options o)
     done["signedIn"] = signedIn;
     if (session.user())
         done["uid"] = qv::json::utf8(session.user()->userUid);
-    if (!signedIn && session.lastError())
-        done["error"] = qv::json::utf8(*session.lastError());
+    if (!signedIn && session.signIn().lastError())
+        done["error"] = qv::json::utf8(*session.signIn().lastError());
     emitEvent(done);
     QObject::disconnect(&session, nullptr, nullptr, nullptr);
     if (session.user())
-        co_await session.logout(false);
+        co_await session.lifecycle().logout(false);
     co_return signedIn ? 0 : 1;
 }
 

@@ -32,6 +32,7 @@ struct ChatFixture
 {
     std::unique_ptr<AuthProviderGate> gate;
     std::unique_ptr<ChatDatabase> database;
+    std::unique_ptr<SessionServices> services;
     std::unique_ptr<SessionController> session;
     Conversation friendChat;
     Conversation groupChat;
@@ -68,7 +69,8 @@ ChatFixture *fixture(ShotContext &ctx, QObject *owner)
     env.prefs = prefs;
     env.gate = f->gate.get();
     env.database = f->database.get();
-    f->session = std::make_unique<SessionController>(env);
+    f->services = std::make_unique<SessionServices>(env);
+    f->session = std::make_unique<SessionController>(*f->services);
 
     FriendEntity anna;
     anna.userUid = QStringLiteral("u-anna");

@@ -212,6 +212,7 @@ struct OpenChatFixture
 {
     std::unique_ptr<AuthProviderGate> gate;
     std::unique_ptr<ChatDatabase> database;
+    std::unique_ptr<SessionServices> services;
     std::unique_ptr<SessionController> session;
 };
 
@@ -245,7 +246,8 @@ SessionController *openChatSession(ShotContext &ctx, QObject *owner)
     env.prefs = prefs;
     env.gate = f->gate.get();
     env.database = f->database.get();
-    f->session = std::make_unique<SessionController>(env);
+    f->services = std::make_unique<SessionServices>(env);
+    f->session = std::make_unique<SessionController>(*f->services);
 
     FriendEntity anna;
     anna.userUid = kAnna;

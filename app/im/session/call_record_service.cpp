@@ -6,13 +6,13 @@
 #include "app/core/models/chat_message.h"
 #include "app/im/im_codes.h"
 #include "app/im/session/conversation_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "platform/log.h"
 
 #include <QPointer>
 #include <QUuid>
 
-CallRecordService::CallRecordService(SessionController &session, QObject *parent)
+CallRecordService::CallRecordService(SessionServices &session, QObject *parent)
     : QObject(parent),
       m_session(session)
 {
@@ -56,7 +56,7 @@ QCoro::Task<void> CallRecordService::persist(VoipRecordMeta meta, bool outgoing,
         co_return;
     QPointer<CallRecordService> guard(this);
     ChatDatabase *database = m_session.environment().database;
-    const QDateTime at = SessionController::localTimeAt(m_session.nowMs());
+    const QDateTime at = SessionServices::localTimeAt(m_session.nowMs());
     const bool duplicate = co_await hasRecentVoipRecord(database, peer, meta, at);
     if (!guard || duplicate || !m_session.user())
         co_return;
@@ -80,7 +80,7 @@ QCoro::Task<void> CallRecordService::persist(VoipRecordMeta meta, bool outgoing,
     m.msgType = MessageType::VoipRecord;
     m.content = content;
     m.nickName = outgoing ? me.nickname : peerNick(peer);
-    m.time = SessionController::localTimeAt(m_session.nowMs());
+    m.time = SessionServices::localTimeAt(m_session.nowMs());
     m.isOutgoing = outgoing;
     if (database) {
         co_await database->insertMessage(m);

@@ -4,7 +4,7 @@
 // to keep (and, on the caller's side, to send to the peer), and the check
 // that drops a second record of the same kind with a peer within 90 seconds,
 // which received records go through as well. Owned by the window's
-// SessionController; main thread only.
+// SessionServices; main thread only.
 
 #include "app/core/models/voip_record_meta.h"
 
@@ -14,13 +14,13 @@
 #include <QString>
 
 class ChatDatabase;
-class SessionController;
+class SessionServices;
 
 class CallRecordService : public QObject
 {
     Q_OBJECT
 public:
-    explicit CallRecordService(SessionController &session, QObject *parent = nullptr);
+    explicit CallRecordService(SessionServices &session, QObject *parent = nullptr);
     Q_DISABLE_COPY(CallRecordService)
 
     // Stores a record of a call with `peerUid` that this side saw end
@@ -41,5 +41,5 @@ private:
     QCoro::Task<void> persist(VoipRecordMeta meta, bool outgoing, QString peer, bool send);
     QString peerNick(const QString &peer) const;
 
-    SessionController &m_session;
+    SessionServices &m_session;
 };

@@ -15,7 +15,8 @@
 #include "app/im/multidevice/multi_device_api.h"
 #include "app/im/multidevice/pc_credential_crypto.h"
 #include "app/im/session/conversation_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_lifecycle.h"
+#include "app/im/session/session_services.h"
 #include "app/im/session/receive_service.h"
 #include "app/im/session/sign_in_state.h"
 #include "app/im/session/wire_string.h"
@@ -95,7 +96,7 @@ QString operatingSystemName()
 
 } // namespace
 
-CompanionDeviceService::CompanionDeviceService(SessionController &session, QObject *parent)
+CompanionDeviceService::CompanionDeviceService(SessionServices &session, QObject *parent)
     : QObject(parent),
       m_session(session),
       m_prefs(session.environment().prefs)
@@ -566,7 +567,7 @@ QCoro::Task<bool> CompanionDeviceService::ingestRoamed(QString uid, Json record)
     message.content = content;
     message.nickName = wireString(record, "nickname");
     message.parentFp = parent;
-    message.time = SessionController::localTimeAt(ms);
+    message.time = SessionServices::localTimeAt(ms);
     message.isOutgoing = outgoing;
     readQuote(message, record);
     const auto inserted = co_await db->insertMessageIfNew(message);
@@ -618,11 +619,11 @@ void CompanionDeviceService::onKickOutInfo(int code, const QString &reason)
     if (!env().im || !env().im->pcMode())
         return;
     if (code == 2 && reasons.contains(reason))
-        m_session.forceLocalLogout(kickReasonText(reason));
+        m_session.lifecycle().forceLocalLogout(kickReasonText(reason));
 }
 
 void CompanionDeviceService::onReloginFailed(int code)
 {
     if (code == 1101 && env().im && env().im->pcMode())
-        m_session.forceLocalLogout(AppStrings::s(QStringLiteral("md.sessionRevoked")));
+        m_session.lifecycle().forceLocalLogout(AppStrings::s(QStringLiteral("md.sessionRevoked")));
 }

@@ -3,7 +3,7 @@
 // Companion-device mode of one window's session: the QR login, the account
 // credential relayed by the phone and its renewal, the packets the phone
 // mirrors to this computer, the history roaming of a companion login and the
-// kick-outs that end it. Owned by the window's SessionController, whose
+// kick-outs that end it. Owned by the window's SessionServices, whose
 // sign-in, receive and conversation steps it uses; main thread only.
 
 #include "app/core/json/json.h"
@@ -17,14 +17,14 @@
 
 #include <optional>
 
-class SessionController;
+class SessionServices;
 struct SessionEnvironment;
 
 class CompanionDeviceService : public QObject
 {
     Q_OBJECT
 public:
-    explicit CompanionDeviceService(SessionController &session, QObject *parent = nullptr);
+    explicit CompanionDeviceService(SessionServices &session, QObject *parent = nullptr);
     Q_DISABLE_COPY(CompanionDeviceService)
 
     // QR login for the login page: qrState() goes "loading", then "waiting"
@@ -87,7 +87,7 @@ private:
     // Tells the QR login's listeners of a change.
     void announceQr();
 
-    SessionController &m_session;
+    SessionServices &m_session;
     PreferenceStore m_prefs; // the delegated flag and the roaming marks
     QString m_qrState;
     std::optional<QString> m_qrPayload;

@@ -1,6 +1,6 @@
 #include "app/im/session/conversation_service.h"
 
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 
 #include "app/media/emoji_text.h"
 
@@ -53,7 +53,7 @@ Conversation emptyConversation(int alarmType, const QString &dataId, const QStri
 
 } // namespace
 
-ConversationService::ConversationService(SessionController &session, QObject *parent)
+ConversationService::ConversationService(SessionServices &session, QObject *parent)
     : QObject(parent),
       m_session(session),
       m_prefs(session.environment().prefs)
@@ -129,7 +129,7 @@ QCoro::Task<QList<ChatMessage>> ConversationService::openConversation(Conversati
         if (!cleared)
             qv::log::line(qv::log::im(), u"", QStringLiteral("clearUnread failed: %1").arg(cleared.error()));
     }
-    m_session.notifyListeners(SessionController::Conversations);
+    m_session.notifyListeners(SessionServices::Conversations);
     ChatDatabase *db = env().database;
     if (!db)
         co_return {};
@@ -151,7 +151,7 @@ QCoro::Task<Conversation> ConversationService::ensureFriendConversation(FriendEn
             Conversation updated = c;
             const bool alive = co_await storeConversation(updated);
             if (alive)
-                m_session.notifyListeners(SessionController::Conversations);
+                m_session.notifyListeners(SessionServices::Conversations);
             co_return updated;
         }
         co_return c;
@@ -185,7 +185,7 @@ QCoro::Task<Conversation> ConversationService::addConversation(int alarmType, QS
     m_conversations.prepend(created);
     const bool alive = co_await storeConversation(created);
     if (alive)
-        m_session.notifyListeners(SessionController::Conversations);
+        m_session.notifyListeners(SessionServices::Conversations);
     co_return created;
 }
 
@@ -218,7 +218,7 @@ QCoro::Task<void> ConversationService::deleteConversation(Conversation conversat
         m_activeChatType.reset();
         ++m_revision;
     }
-    m_session.notifyListeners(SessionController::Conversations | SessionController::Messages);
+    m_session.notifyListeners(SessionServices::Conversations | SessionServices::Messages);
 }
 
 QCoro::Task<void> ConversationService::togglePinConversation(Conversation conversation)
@@ -234,7 +234,7 @@ QCoro::Task<void> ConversationService::togglePinConversation(Conversation conver
         break;
     }
     sortConversations(m_conversations);
-    m_session.notifyListeners(SessionController::Conversations);
+    m_session.notifyListeners(SessionServices::Conversations);
 }
 
 QString ConversationService::displayTitleOf(const Conversation &conversation) const
@@ -257,7 +257,7 @@ QCoro::Task<void> ConversationService::setConversationMuted(int alarmType, QStri
     if (env().mutes)
         env().mutes->setMuted(alarmType, dataId, muted);
     Q_EMIT mutesChanged();
-    m_session.notifyListeners(SessionController::Conversations);
+    m_session.notifyListeners(SessionServices::Conversations);
     co_return;
 }
 
@@ -279,7 +279,7 @@ QCoro::Task<void> ConversationService::saveDraft(int alarmType, QString dataId, 
         m_drafts.remove(key);
         m_prefs.remove(draftPrefsKey(key));
         Q_EMIT draftsChanged();
-        m_session.notifyListeners(SessionController::Conversations);
+        m_session.notifyListeners(SessionServices::Conversations);
         co_return;
     }
     if (m_drafts.value(key) == text)
@@ -287,7 +287,7 @@ QCoro::Task<void> ConversationService::saveDraft(int alarmType, QString dataId, 
     m_drafts.insert(key, text);
     m_prefs.setString(draftPrefsKey(key), text);
     Q_EMIT draftsChanged();
-    m_session.notifyListeners(SessionController::Conversations);
+    m_session.notifyListeners(SessionServices::Conversations);
 }
 
 std::optional<QString> ConversationService::draftFor(int alarmType, const QString &dataId) const
@@ -477,7 +477,7 @@ QCoro::Task<void> ConversationService::clearAllLocalChatHistory()
             qv::log::line(qv::log::im(), u"", QStringLiteral("clearAllLocalChatHistory media: ") + QString::fromUtf8(e.what()));
         }
     }
-    m_session.notifyListeners(SessionController::Conversations | SessionController::Messages);
+    m_session.notifyListeners(SessionServices::Conversations | SessionServices::Messages);
 }
 
 QCoro::Task<void> ConversationService::refreshConversationPreview(QString id, bool isGroup)

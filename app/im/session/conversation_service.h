@@ -3,7 +3,7 @@
 // The conversation list of one window's session: the conversations with their
 // unread counts, the open conversation, drafts, mutes, unread mentions of the
 // user, the titles the roster gives, and the revision of the stored messages
-// the open chat shows. Owned by the window's SessionController after the
+// the open chat shows. Owned by the window's SessionServices after the
 // roster; main thread only. Every asynchronous step re-checks that the
 // service still exists after each wait.
 //
@@ -28,14 +28,14 @@
 
 #include <optional>
 
-class SessionController;
+class SessionServices;
 struct SessionEnvironment;
 
 class ConversationService : public QObject
 {
     Q_OBJECT
 public:
-    explicit ConversationService(SessionController &session, QObject *parent = nullptr);
+    explicit ConversationService(SessionServices &session, QObject *parent = nullptr);
     Q_DISABLE_COPY(ConversationService)
 
     // --- state ------------------------------------------------------------------------
@@ -127,7 +127,7 @@ private:
     // A new empty conversation at the top of the list, stored and announced.
     QCoro::Task<Conversation> addConversation(int alarmType, QString dataId, QString title);
 
-    SessionController &m_session;
+    SessionServices &m_session;
     PreferenceStore m_prefs; // drafts and recent searches
     QList<Conversation> m_conversations;
     // While a batch runs: the position of each conversation in m_conversations.

@@ -3,7 +3,7 @@
 #include "app/im/session/email_sign_in_service.h"
 
 #include "app/im/session/im_link_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/im/session/sign_in_state.h"
 
 #include "app/core/l10n/app_strings.h"
@@ -63,7 +63,7 @@ QString replyMessage(const Json &reply, const QString &fallback)
 
 } // namespace
 
-EmailSignInService::EmailSignInService(SessionController &session, QObject *parent)
+EmailSignInService::EmailSignInService(SessionServices &session, QObject *parent)
     : QObject(parent),
       m_session(session)
 {
@@ -77,7 +77,7 @@ AuthProviderGate *EmailSignInService::gate() const
 void EmailSignInService::announceCodeState()
 {
     Q_EMIT codeStateChanged();
-    m_session.notifyListeners(SessionController::SignIn);
+    m_session.notifyListeners(SessionServices::SignIn);
 }
 
 QCoro::Task<bool> EmailSignInService::loginWithEmailCode(QString code, QString email,

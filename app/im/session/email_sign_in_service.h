@@ -3,7 +3,7 @@
 // Sign-in with an e-mail code from either account provider (Quorvex or
 // Halvento), the code sending with its cooldown, the Halvento referral and
 // profile, and the provider tokens' validity before an IM login. Owned by the
-// window's SessionController, whose IM login it ends in; main thread only.
+// window's SessionServices, whose IM login it ends in; main thread only.
 
 #include "app/im/account/halvento_auth_api.h"
 #include "app/im/account/quorvex_auth_api.h"
@@ -15,13 +15,13 @@
 #include <optional>
 
 class AuthProviderGate;
-class SessionController;
+class SessionServices;
 
 class EmailSignInService : public QObject
 {
     Q_OBJECT
 public:
-    explicit EmailSignInService(SessionController &session, QObject *parent = nullptr);
+    explicit EmailSignInService(SessionServices &session, QObject *parent = nullptr);
     Q_DISABLE_COPY(EmailSignInService)
 
     // Signs in with the code sent to `email` by `provider`, binding the
@@ -54,7 +54,7 @@ private:
     AuthProviderGate *gate() const;
     void announceCodeState();
 
-    SessionController &m_session;
+    SessionServices &m_session;
     QuorvexAuthApi m_quorvexAuthApi;
     HalventoAuthApi m_halventoAuthApi;
     bool m_sendingCode = false;

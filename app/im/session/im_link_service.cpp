@@ -7,7 +7,8 @@
 #include "app/im/session/email_sign_in_service.h"
 #include "app/im/session/im_token_service.h"
 #include "app/im/session/roster_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_lifecycle.h"
+#include "app/im/session/session_services.h"
 #include "app/im/session/sign_in_state.h"
 #include "platform/app_config.h"
 #include "platform/log.h"
@@ -49,7 +50,7 @@ bool nonEmpty(const std::optional<QString> &s)
 
 } // namespace
 
-ImLinkService::ImLinkService(SessionController &session, QObject *parent)
+ImLinkService::ImLinkService(SessionServices &session, QObject *parent)
     : QObject(parent),
       m_session(session)
 {
@@ -91,7 +92,7 @@ void ImLinkService::wire()
         if (!guard)
             return;
         guard->setOnline(false);
-        guard->m_session.notifyListeners(SessionController::Link);
+        guard->m_session.notifyListeners(SessionServices::Link);
     };
     im->onKickOut = [guard](const QString &text) {
         if (!guard)
@@ -99,7 +100,7 @@ void ImLinkService::wire()
         guard->setOnline(false);
         guard->m_session.signIn().setLastError(
             AppStrings::f(QStringLiteral("session.kickedOut"), {{QStringLiteral("reason"), text}}));
-        guard->m_session.notifyListeners(SessionController::Link | SessionController::SignIn);
+        guard->m_session.notifyListeners(SessionServices::Link | SessionServices::SignIn);
     };
     im->onKickOutInfo = [guard](int code, const QString &reason) {
         if (guard)
@@ -206,7 +207,7 @@ QCoro::Task<bool> ImLinkService::restoreWithRefreshToken()
         co_return false;
     if (code == 1101) {
         const QString revoked = AppStrings::s(QStringLiteral("md.sessionRevoked"));
-        co_await m_session.forceLocalLogout(revoked);
+        co_await m_session.lifecycle().forceLocalLogout(revoked);
     }
     co_return code == 0;
 }
@@ -228,7 +229,7 @@ QCoro::Task<int> ImLinkService::open()
         co_return code;
     }
     setOnline(true);
-    co_await m_session.refreshRosterAndOffline();
+    co_await m_session.lifecycle().refreshRosterAndOffline();
     if (!guard)
         co_return -1;
     m_session.roster().startTimer();
@@ -242,7 +243,7 @@ QCoro::Task<bool> ImLinkService::reconnect()
     if (m_reconnecting)
         co_return false;
     QPointer<ImLinkService> guard(this);
-    SessionController &s = m_session;
+    SessionServices &s = m_session;
     // Ends a reconnection with `ok`, listeners told.
     const auto finish = [this](bool ok) {
         setReconnecting(false);
@@ -253,26 +254,26 @@ QCoro::Task<bool> ImLinkService::reconnect()
     if (s.companion().isDelegatedCredential() && s.user()) {
         setReconnecting(true);
         s.signIn().setLastError(std::nullopt);
-        s.notifyListeners(SessionController::Link | SessionController::SignIn);
+        s.notifyListeners(SessionServices::Link | SessionServices::SignIn);
         if (env().im)
             env().im->logout();
         const bool ok = co_await restoreWithRefreshToken();
         if (!guard)
             co_return false;
-        if (!ok && !s.lastError())
+        if (!ok && !s.signIn().lastError())
             s.signIn().setLastError(connectFailedText());
         co_return finish(ok);
     }
 
     if (!nonEmpty(s.signIn().savedLoginEmail())) {
         s.signIn().setLastError(noLocalLoginText());
-        s.notifyListeners(SessionController::Link | SessionController::SignIn);
+        s.notifyListeners(SessionServices::Link | SessionServices::SignIn);
         co_return false;
     }
 
     setReconnecting(true);
     s.signIn().setLastError(std::nullopt);
-    s.notifyListeners(SessionController::Link | SessionController::SignIn);
+    s.notifyListeners(SessionServices::Link | SessionServices::SignIn);
     bool ok = false;
     try {
         const bool valid = co_await s.emailSignIn().ensureJwtValid();
@@ -293,8 +294,8 @@ QCoro::Task<bool> ImLinkService::reconnect()
             co_return false;
         if (!ok) {
             qv::log::line(qv::log::im(), u"",
-                          QStringLiteral("reconnect IM failed: %1").arg(s.lastError().value_or(QString())));
-            if (!s.lastError())
+                          QStringLiteral("reconnect IM failed: %1").arg(s.signIn().lastError().value_or(QString())));
+            if (!s.signIn().lastError())
                 s.signIn().setLastError(connectFailedText());
         }
     } catch (const std::exception &e) {

@@ -4,7 +4,7 @@
 // trades the provider's token for the IM user and token, then the TCP login
 // of the IM client), its restore with a renewed IM token, reconnection, and
 // what the IM client reports about the link (closed, kicked out, relogin
-// refused). Owned by the window's SessionController after its sign-in and
+// refused). Owned by the window's SessionServices after its sign-in and
 // token services; main thread only.
 
 #include "app/core/json/json.h"
@@ -13,14 +13,14 @@
 #include <QObject>
 #include <QString>
 
-class SessionController;
+class SessionServices;
 struct SessionEnvironment;
 
 class ImLinkService : public QObject
 {
     Q_OBJECT
 public:
-    explicit ImLinkService(SessionController &session, QObject *parent = nullptr);
+    explicit ImLinkService(SessionServices &session, QObject *parent = nullptr);
     ~ImLinkService() override;
     Q_DISABLE_COPY(ImLinkService)
 
@@ -64,7 +64,7 @@ private:
     void unwire();
     const SessionEnvironment &env() const;
 
-    SessionController &m_session;
+    SessionServices &m_session;
     bool m_online = false;
     bool m_reconnecting = false;
 };

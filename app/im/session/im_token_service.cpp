@@ -1,7 +1,7 @@
 #include "app/im/session/im_token_service.h"
 
 #include "app/im/account/jwt_util.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/im/session/sign_in_state.h"
 #include "platform/log.h"
 
@@ -46,7 +46,7 @@ qint64 expiresFrom(const Json &object, std::string_view key)
 
 } // namespace
 
-ImTokenService::ImTokenService(SessionController &session, QObject *parent)
+ImTokenService::ImTokenService(SessionServices &session, QObject *parent)
     : QObject(parent),
       m_session(session),
       m_store(session.environment().prefs, session.environment().secrets)

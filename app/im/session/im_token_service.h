@@ -4,7 +4,7 @@
 // (in secure storage), the refresh of the IM token before it runs out, after
 // the server refused it and every 6 hours, with one refresh at a time shared
 // by everyone waiting on it, and the REST client's hooks that ask for it.
-// Owned by the window's SessionController, whose user it renews; main thread
+// Owned by the window's SessionServices, whose user it renews; main thread
 // only.
 
 #include "app/core/json/json.h"
@@ -19,13 +19,13 @@
 #include <memory>
 #include <optional>
 
-class SessionController;
+class SessionServices;
 
 class ImTokenService : public QObject
 {
     Q_OBJECT
 public:
-    explicit ImTokenService(SessionController &session, QObject *parent = nullptr);
+    explicit ImTokenService(SessionServices &session, QObject *parent = nullptr);
     Q_DISABLE_COPY(ImTokenService)
 
     // The session's REST client refreshes a token near its end before each
@@ -65,7 +65,7 @@ private:
     QCoro::Task<bool> run();
     bool inBackoff() const;
 
-    SessionController &m_session;
+    SessionServices &m_session;
     ImRefreshTokenStore m_store;
     std::shared_ptr<SharedFlight> m_inFlight;
     std::optional<qint64> m_lastFailure;

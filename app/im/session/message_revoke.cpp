@@ -4,7 +4,7 @@
 
 #include "app/im/session/roster_service.h"
 #include "app/im/session/conversation_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/im/session/session_environment.h"
 
 #include "app/core/l10n/app_strings.h"

@@ -5,7 +5,7 @@
 
 #include "app/im/session/roster_service.h"
 #include "app/im/session/conversation_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/im/session/sign_in_state.h"
 #include "app/im/session/session_environment.h"
 
@@ -27,7 +27,7 @@ constexpr int kMaxTextLength = 2000;
 
 } // namespace
 
-MessageService::MessageService(SessionController &session, QObject *parent)
+MessageService::MessageService(SessionServices &session, QObject *parent)
     : QObject(parent),
       m_session(session)
 {
@@ -98,7 +98,7 @@ ChatMessage MessageService::newOutgoing(int msgType, QString content, std::optio
     m.nickName = m_session.user()->nickname;
     if (m.chatType == ChatType::Group)
         m.parentFp = m.fingerprint;
-    m.time = SessionController::localTimeAt(m_session.nowMs());
+    m.time = SessionServices::localTimeAt(m_session.nowMs());
     m.isOutgoing = true;
     m.localPath = std::move(localPath);
     return m;
@@ -192,7 +192,7 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::sendVoice(QString fileNa
         refuse(AppStrings::s(QStringLiteral("session.voiceUploadFailed")));
         co_return std::nullopt;
     }
-    message.time = SessionController::localTimeAt(m_session.nowMs());
+    message.time = SessionServices::localTimeAt(m_session.nowMs());
     const bool group = message.chatType == ChatType::Group;
     const int code = sendOutgoing(fileName, message.fingerprint, group, MessageType::Voice, message.toId);
     if (code != ImCode::Accepted) {
@@ -245,7 +245,7 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::forwardMessage(ChatMessa
     copy.nickName = m_session.user()->nickname;
     if (group)
         copy.parentFp = fingerprint;
-    copy.time = SessionController::localTimeAt(m_session.nowMs());
+    copy.time = SessionServices::localTimeAt(m_session.nowMs());
     copy.isOutgoing = true;
     copy.localPath = message.localPath;
     if (env().database) {
@@ -260,6 +260,6 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::forwardMessage(ChatMessa
     if (m_session.conversations().activeConversationId() && *m_session.conversations().activeConversationId() == target.dataId)
         m_session.noteMessagesChanged();
     else
-        m_session.notifyListeners(SessionController::Messages | SessionController::Conversations);
+        m_session.notifyListeners(SessionServices::Messages | SessionServices::Conversations);
     co_return copy;
 }

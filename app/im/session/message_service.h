@@ -4,7 +4,7 @@
 // forwarded messages, pictures, files and albums with their uploads (progress,
 // failed marks kept in the chat database, retry), revoking and deleting them,
 // and the server's acknowledgements of what was sent. Owned by the window's
-// SessionController after the IM link; main thread only.
+// SessionServices after the IM link; main thread only.
 //
 //   message_send.cpp      text, voice and forwarded messages, the send result texts
 //   message_uploads.cpp   image, file and album messages, their uploads, retry
@@ -24,14 +24,14 @@
 #include <functional>
 #include <optional>
 
-class SessionController;
+class SessionServices;
 struct SessionEnvironment;
 
 class MessageService : public QObject
 {
     Q_OBJECT
 public:
-    explicit MessageService(SessionController &session, QObject *parent = nullptr);
+    explicit MessageService(SessionServices &session, QObject *parent = nullptr);
     ~MessageService() override;
     Q_DISABLE_COPY(MessageService)
 
@@ -105,7 +105,7 @@ private:
     void refuse(const QString &text);
     const SessionEnvironment &env() const;
 
-    SessionController &m_session;
+    SessionServices &m_session;
     QHash<QString, int> m_uploadProgress;
     QSet<QString> m_uploadFailed;
     // Fingerprints of sent messages the server has not acknowledged yet; a

@@ -5,7 +5,7 @@
 #include "app/im/session/message_service.h"
 
 #include "app/im/session/conversation_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/im/session/sign_in_state.h"
 #include "app/im/session/session_environment.h"
 
@@ -76,7 +76,7 @@ void MessageService::setUploadProgress(const QString &fingerprint, int progress)
     if (it != m_uploadProgress.cend() && (*it == p || (p < 100 && std::abs(*it - p) < 2)))
         return;
     m_uploadProgress.insert(fingerprint, p);
-    m_session.notifyListeners(SessionController::Uploads);
+    m_session.notifyListeners(SessionServices::Uploads);
 }
 
 RestClient::Progress MessageService::startUploadProgress(const QString &fingerprint)
@@ -101,7 +101,7 @@ void MessageService::clearUploadState(const QString &fingerprint)
             storeSendFailed(fingerprint, false);
     }
     if (removed)
-        m_session.notifyListeners(SessionController::Uploads);
+        m_session.notifyListeners(SessionServices::Uploads);
 }
 
 void MessageService::markUploadFailed(const QString &fingerprint, const QString &text)
@@ -201,7 +201,7 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::storeAndUpload(ChatMessa
     if (!guard || !sent)
         co_return std::nullopt;
     m_session.signIn().setLastError(std::nullopt);
-    m_session.noteMessagesChanged(SessionController::Uploads | SessionController::Link);
+    m_session.noteMessagesChanged(SessionServices::Uploads | SessionServices::Link);
     co_return message;
 }
 

@@ -1,6 +1,6 @@
 #include "app/im/session/receive_service.h"
 
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 
 #include "app/im/session/companion_device_service.h"
 
@@ -138,7 +138,7 @@ struct ReceiveService::Burst
     ChatDatabase::Batch batch;
 };
 
-ReceiveService::ReceiveService(SessionController &session, QObject *parent)
+ReceiveService::ReceiveService(SessionServices &session, QObject *parent)
     : QObject(parent),
       m_session(session)
 {
@@ -267,7 +267,7 @@ QCoro::Task<void> ReceiveService::handleChatMessage(QString fingerPrint, QString
 
     if (msgType == MessageType::VoipRecord) {
         const VoipRecordMeta meta = VoipRecordMeta::tryParse(text);
-        const bool duplicate = co_await CallRecordService::hasRecentVoipRecord(db, peer, meta, SessionController::localTimeAt(m_session.nowMs()));
+        const bool duplicate = co_await CallRecordService::hasRecentVoipRecord(db, peer, meta, SessionServices::localTimeAt(m_session.nowMs()));
         if (!guard || duplicate)
             co_return;
     }
@@ -302,7 +302,7 @@ QCoro::Task<void> ReceiveService::handleChatMessage(QString fingerPrint, QString
         if (msgType == MessageType::RevokeCommand) {
             if (m_session.conversations().activeConversationId() == peer)
                 m_session.conversations().bumpRevision();
-            m_session.notifyListeners(SessionController::Messages | SessionController::Conversations);
+            m_session.notifyListeners(SessionServices::Messages | SessionServices::Conversations);
             co_return;
         }
     }
@@ -326,7 +326,7 @@ QCoro::Task<void> ReceiveService::handleChatMessage(QString fingerPrint, QString
             message.nickName = friendIt->nickname;
     }
     message.parentFp = qv::json::optText(body, {"parentFp"});
-    const QDateTime arrivedAt = SessionController::localTimeAt(m_session.nowMs());
+    const QDateTime arrivedAt = SessionServices::localTimeAt(m_session.nowMs());
     message.time = noticeTime && noticeTime->isValid() ? *noticeTime : arrivedAt;
     message.isOutgoing = isOutgoing;
     sessionReceiveReadQuote(message, body);
@@ -380,7 +380,7 @@ QCoro::Task<void> ReceiveService::handleChatMessage(QString fingerPrint, QString
         m_session.conversations().bumpRevision();
     if (!isGroup && !isOutgoing)
         m_session.conversations().applyIncomingFriendNick(peer, nickName);
-    m_session.notifyListeners(SessionController::Messages | SessionController::Conversations | SessionController::Roster);
+    m_session.notifyListeners(SessionServices::Messages | SessionServices::Conversations | SessionServices::Roster);
     if (unknownGroup)
         m_session.roster().learnUnknownGroup(peer);
     if (!isOutgoing && !duplicate
@@ -537,7 +537,7 @@ QCoro::Task<void> ReceiveService::storeOfflineRecord(Json record)
     message.parentFp = qv::json::optText(record, {"parent_fp"});
     bool timeOk = false;
     const qint64 ms = qv::json::text(record, {"history_time2"}).trimmed().toLongLong(&timeOk);
-    const QDateTime sentAt = SessionController::localTimeAt(timeOk ? ms : m_session.nowMs());
+    const QDateTime sentAt = SessionServices::localTimeAt(timeOk ? ms : m_session.nowMs());
     message.time = noticeTime && noticeTime->isValid() ? *noticeTime : sentAt;
     message.isOutgoing = isOutgoing;
     sessionReceiveReadQuote(message, record);

@@ -4,7 +4,7 @@
 // (chat messages, revokes, the companion device's sync and credential relay,
 // call signals, friend commands), the offline messages after an IM login,
 // and the desktop notifications of new messages. Owned by the window's
-// SessionController after the conversations; main thread only.
+// SessionServices after the conversations; main thread only.
 //
 // A chat message is stored before the handler first waits on anything that
 // really suspends (the database answers at once), so by the time the
@@ -22,14 +22,14 @@
 
 #include <memory>
 
-class SessionController;
+class SessionServices;
 struct SessionEnvironment;
 
 class ReceiveService : public QObject
 {
     Q_OBJECT
 public:
-    explicit ReceiveService(SessionController &session, QObject *parent = nullptr);
+    explicit ReceiveService(SessionServices &session, QObject *parent = nullptr);
     ~ReceiveService() override;
     Q_DISABLE_COPY(ReceiveService)
 
@@ -62,6 +62,6 @@ private:
     QCoro::Task<void> notifyIncoming(ChatMessage message, bool isGroup, QString peer, QString title, bool isActive);
     const SessionEnvironment &env() const;
 
-    SessionController &m_session;
+    SessionServices &m_session;
     std::unique_ptr<Burst> m_burst;
 };

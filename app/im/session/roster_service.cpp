@@ -5,7 +5,7 @@
 #include "app/im/api/roster_api.h"
 #include "app/im/session/avatar_encode.h"
 #include "app/im/session/conversation_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/im/session/sign_in_state.h"
 #include "app/im/session/session_environment.h"
 #include "app/media/media_url_helper.h"
@@ -59,7 +59,7 @@ bool returnedOne(const RestResponse &reply)
 
 } // namespace
 
-RosterService::RosterService(SessionController &session, QObject *parent)
+RosterService::RosterService(SessionServices &session, QObject *parent)
     : QObject(parent),
       m_session(session)
 {
@@ -164,7 +164,7 @@ QCoro::Task<void> RosterService::learnUnknownGroup(QString groupId)
     co_await m_session.conversations().syncConversationTitlesFromRoster();
     if (!guard)
         co_return;
-    m_session.notifyListeners(SessionController::Roster | SessionController::Conversations);
+    m_session.notifyListeners(SessionServices::Roster | SessionServices::Conversations);
 }
 
 QCoro::Task<void> RosterService::refreshProfiles()
@@ -182,7 +182,7 @@ QCoro::Task<void> RosterService::refreshProfiles()
     co_await m_session.conversations().syncConversationTitlesFromRoster();
     if (!guard)
         co_return;
-    m_session.notifyListeners(SessionController::Roster | SessionController::Conversations);
+    m_session.notifyListeners(SessionServices::Roster | SessionServices::Conversations);
 }
 
 void RosterService::startTimer()
@@ -298,7 +298,7 @@ QCoro::Task<std::optional<Conversation>> RosterService::createGroup(QList<Friend
     Conversation conversation = co_await m_session.conversations().ensureGroupConversation(made);
     if (!guard)
         co_return std::nullopt;
-    m_session.notifyListeners(SessionController::Roster | SessionController::Conversations);
+    m_session.notifyListeners(SessionServices::Roster | SessionServices::Conversations);
     co_return conversation;
 }
 
@@ -315,7 +315,7 @@ void RosterService::rememberMyGroupAdmin(const QString &groupId, bool isAdmin)
         updated.ownerUid = g.ownerUid;
         updated.myIsAdmin = isAdmin;
         g = updated;
-        m_session.notifyListeners(SessionController::Roster);
+        m_session.notifyListeners(SessionServices::Roster);
         return;
     }
 }
@@ -363,7 +363,7 @@ QCoro::Task<bool> RosterService::updateProfileText(QString text, int maxLength, 
         co_await m_session.signIn().persistLocalUser();
         if (!guard)
             co_return false;
-        m_session.notifyListeners(SessionController::SignIn);
+        m_session.notifyListeners(SessionServices::SignIn);
         co_return true;
     } catch (const std::exception &e) {
         qv::log::line(qv::log::im(), u"", logPrefix + QString::fromUtf8(e.what()));
@@ -400,7 +400,7 @@ QCoro::Task<bool> RosterService::updateAvatarFromJpeg(QByteArray jpeg)
         if (!guard)
             co_return false;
         evictAvatarCache(uid, oldAvatar);
-        m_session.notifyListeners(SessionController::SignIn);
+        m_session.notifyListeners(SessionServices::SignIn);
         co_return true;
     } catch (const std::exception &e) {
         qv::log::line(qv::log::im(), u"", QStringLiteral("updateAvatarFromJpeg: ") + QString::fromUtf8(e.what()));

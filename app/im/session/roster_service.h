@@ -3,7 +3,7 @@
 // The roster of one window's session: the user's friends and groups with
 // their periodic refresh, the groups the user left, group creation and
 // members, friend requests coming in, and the user's own profile (nickname,
-// signature, avatar). Owned by the window's SessionController after the IM
+// signature, avatar). Owned by the window's SessionServices after the IM
 // link; main thread only.
 
 #include "app/core/json/json.h"
@@ -22,14 +22,14 @@
 
 #include <optional>
 
-class SessionController;
+class SessionServices;
 struct SessionEnvironment;
 
 class RosterService : public QObject
 {
     Q_OBJECT
 public:
-    explicit RosterService(SessionController &session, QObject *parent = nullptr);
+    explicit RosterService(SessionServices &session, QObject *parent = nullptr);
     Q_DISABLE_COPY(RosterService)
 
     const QList<FriendEntity> &friends() const { return m_friends; }
@@ -105,7 +105,7 @@ private:
     QCoro::Task<bool> updateProfileText(QString text, int maxLength, int actionId, QString field, QString logPrefix);
     const SessionEnvironment &env() const;
 
-    SessionController &m_session;
+    SessionServices &m_session;
     QList<FriendEntity> m_friends;
     QList<GroupEntity> m_groups;
     // Groups the user no longer belongs to (see hasLeftGroup()).

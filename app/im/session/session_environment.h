@@ -1,6 +1,6 @@
 #pragma once
 
-// What one window's SessionController works with. The window's context builds
+// What one window's SessionServices works with. The window's context builds
 // it (the main window with the process-wide IM client and chat database, a
 // secondary window without them); tests build it over fakes.
 

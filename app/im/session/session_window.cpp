@@ -1,5 +1,7 @@
-// The controller of a window, built over that window's objects.
+// The session services of a window, built over that window's objects, and
+// the window's controller over them.
 #include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 
 #include "app/core/db/chat_favorites_store.h"
 #include "app/media/media_cache.h"
@@ -46,7 +48,7 @@ QCoro::Task<QString> notificationIcon(QString avatarFile, QVariantMap headers, b
 
 } // namespace
 
-SessionEnvironment SessionController::environmentFor(WindowContext &window)
+SessionEnvironment SessionServices::environmentFor(WindowContext &window)
 {
     SessionEnvironment env;
     env.prefs = PreferenceStore();
@@ -83,8 +85,16 @@ SessionEnvironment SessionController::environmentFor(WindowContext &window)
     return env;
 }
 
+SessionServices &SessionServices::forWindow(WindowContext &window)
+{
+    return window.ensure<SessionServices>(
+        [&window] { return std::make_unique<SessionServices>(environmentFor(window)); });
+}
+
 SessionController &SessionController::instance(WindowContext &window)
 {
-    return window.ensure<SessionController>(
-        [&window] { return std::make_unique<SessionController>(environmentFor(window)); });
+    // The services first: the window's context drops its objects newest
+    // first, so the facade goes before the services it reaches.
+    SessionServices &services = SessionServices::forWindow(window);
+    return window.ensure<SessionController>([&services] { return std::make_unique<SessionController>(services); });
 }

@@ -8,7 +8,7 @@
 #include "app/im/session/conversation_service.h"
 #include "app/im/session/im_token_service.h"
 #include "app/im/session/message_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/im/session/session_environment.h"
 
 #include <QPointer>
@@ -19,7 +19,7 @@ const QString kSavedLoginEmail = QStringLiteral("saved_login_email");
 
 } // namespace
 
-SignInState::SignInState(SessionController &session, QObject *parent)
+SignInState::SignInState(SessionServices &session, QObject *parent)
     : QObject(parent),
       m_session(session),
       m_savedUser(session.environment().prefs, session.environment().secrets)
@@ -51,7 +51,7 @@ void SignInState::beginSignIn()
 {
     m_signingIn = true;
     m_lastError.reset();
-    m_session.notifyListeners(SessionController::SignIn | SessionController::Link);
+    m_session.notifyListeners(SessionServices::SignIn | SessionServices::Link);
 }
 
 void SignInState::endSignIn(std::optional<QString> error)

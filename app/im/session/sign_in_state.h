@@ -3,7 +3,7 @@
 // The signed-in user of one window's session and the state of signing in:
 // start-up (booting), a sign-in under way, the error shown next, the saved
 // login e-mail, and the saved user with its token (kept in secure storage,
-// read again by secondary windows). Owned by the window's SessionController,
+// read again by secondary windows). Owned by the window's SessionServices,
 // made first; main thread only. Every asynchronous step re-checks that the
 // state still exists after each wait.
 
@@ -17,14 +17,14 @@
 
 #include <optional>
 
-class SessionController;
+class SessionServices;
 struct SessionEnvironment;
 
 class SignInState : public QObject
 {
     Q_OBJECT
 public:
-    explicit SignInState(SessionController &session, QObject *parent = nullptr);
+    explicit SignInState(SessionServices &session, QObject *parent = nullptr);
     Q_DISABLE_COPY(SignInState)
 
     const std::optional<UserEntity> &user() const { return m_user; }
@@ -81,7 +81,7 @@ Q_SIGNALS:
 private:
     const SessionEnvironment &env() const;
 
-    SessionController &m_session;
+    SessionServices &m_session;
     SavedUserStore m_savedUser;
     std::optional<UserEntity> m_user;
     std::optional<QString> m_lastError;

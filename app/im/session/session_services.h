@@ -1,0 +1,143 @@
+#pragma once
+
+// The messenger's session services of one window, made in dependency order
+// over the window's SessionEnvironment and gone in reverse:
+//   SignInState             the signed-in user, booting, signing in, the error shown
+//   EmailSignInService      e-mail code sign-in, the provider tokens' validity
+//   ImTokenService          the IM token and its refresh
+//   ImLinkService           the IM login, its restore, reconnection, link reports
+//   RosterService           friends, groups, group creation, the user's profile
+//   ConversationService     the conversation list, drafts, mutes, mention marks
+//   ReceiveService          received and offline messages, their notifications
+//   MessageService          sending, uploads, revoke and delete, acknowledgements
+//   CompanionDeviceService  QR login and companion-device mode
+//   CallRecordService       call records
+//   SessionLifecycle        start-up, sign-out, the roster refresh after a login
+// The window's context holds the set (forWindow); tests, tools, fuzz targets
+// and benchmarks make one directly over their own environment. The services
+// reach each other through the set, which also carries what they share: the
+// environment, the REST client, the clock and the change notifications.
+//
+// Each change has its own signal on the service it belongs to:
+// SignInState::signInChanged(), ImLinkService::linkChanged(),
+// ConversationService::conversationsChanged(), draftsChanged(), mutesChanged()
+// and messagesChanged(), RosterService::changed() and
+// MessageService::uploadsChanged(); partsChanged() comes once per notification
+// with the mask of what changed, for listeners of several kinds.
+//
+// Main thread only.
+
+#include "app/core/models/user_entity.h"
+#include "app/im/rest/rest_client.h"
+#include "app/im/session/session_environment.h"
+
+#include <QDateTime>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CallRecordService;
+class CompanionDeviceService;
+class ConversationService;
+class EmailSignInService;
+class ImLinkService;
+class ImTokenService;
+class MessageService;
+class ReceiveService;
+class RosterService;
+class SessionLifecycle;
+class SignInState;
+class WindowContext;
+
+class SessionServices : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SessionServices(SessionEnvironment env, QObject *parent = nullptr);
+    ~SessionServices() override;
+    Q_DISABLE_COPY(SessionServices)
+
+    // The window's set, made on first use over the window's own objects
+    // (secure storage, provider gate, and in the main window the IM client,
+    // the chat database, the favorites and mute stores and the badge of the
+    // window's notification service).
+    static SessionServices &forWindow(WindowContext &window);
+    static SessionEnvironment environmentFor(WindowContext &window);
+
+    const SessionEnvironment &environment() const { return m_env; }
+    RestClient &restClient() { return *m_rest; }
+    // The window's image cache, for dropping changed avatars (set by the
+    // window's port; the session layer does not know the UI kit).
+    void setCachedImageEviction(std::function<void(const QString &url)> evict)
+    {
+        m_env.evictCachedImage = std::move(evict);
+    }
+
+    SignInState &signIn() { return *m_signIn; }
+    const SignInState &signIn() const { return *m_signIn; }
+    EmailSignInService &emailSignIn() { return *m_emailSignIn; }
+    ImTokenService &tokens() { return *m_tokens; }
+    ImLinkService &link() { return *m_link; }
+    const ImLinkService &link() const { return *m_link; }
+    RosterService &roster() { return *m_roster; }
+    const RosterService &roster() const { return *m_roster; }
+    ConversationService &conversations() { return *m_conversations; }
+    const ConversationService &conversations() const { return *m_conversations; }
+    ReceiveService &receive() { return *m_receive; }
+    MessageService &messages() { return *m_messages; }
+    CompanionDeviceService &companion() { return *m_companion; }
+    CallRecordService &callRecords() { return *m_callRecords; }
+    SessionLifecycle &lifecycle() { return *m_lifecycle; }
+
+    // The signed-in user (SignInState's) and whether the IM link is up.
+    const std::optional<UserEntity> &user() const;
+    bool imOnline() const;
+
+    qint64 nowMs() const;
+    // Local time at `ms` with its UTC offset fixed: comparing and sorting such
+    // times does not ask the system's time zone again.
+    static QDateTime localTimeAt(qint64 ms);
+
+    // What a change notification is about; each has its own signal, so a
+    // page repaints only on what it shows.
+    enum Change : unsigned {
+        SignIn = 1,             // booting, signing in, code sending and cooldown, the user, the error
+        Link = 2,               // the IM link online or reconnecting, the error
+        Conversations = 4,      // the list, unread counts, drafts, mutes, mention marks
+        Roster = 8,             // friends, groups, left groups
+        Messages = 16,          // stored messages (ConversationService::revision())
+        Uploads = 32,           // upload progress and failed marks
+        Everything = 63,
+    };
+    // Emits the signal of each change in `what` on the service it belongs
+    // to, then partsChanged(), then sets the badge to the unread total.
+    void notifyListeners(unsigned what = Everything);
+    // Stored messages changed: the conversations' revision() moves on and
+    // listeners are told (of the messages, the conversations and the
+    // changes in `also`).
+    void noteMessagesChanged(unsigned also = 0);
+
+Q_SIGNALS:
+    // Once per notification, with the changes it is about (a listener of
+    // several kinds tests the mask instead of taking each signal; each
+    // service's own signal comes with it).
+    void partsChanged(unsigned what);
+
+private:
+    SessionEnvironment m_env;
+    std::unique_ptr<RestClient> m_rest;
+    // Made after the environment, in this order; gone first.
+    std::unique_ptr<SignInState> m_signIn;
+    std::unique_ptr<EmailSignInService> m_emailSignIn;
+    std::unique_ptr<ImTokenService> m_tokens;
+    std::unique_ptr<ImLinkService> m_link;
+    std::unique_ptr<RosterService> m_roster;
+    std::unique_ptr<ConversationService> m_conversations;
+    std::unique_ptr<ReceiveService> m_receive;
+    std::unique_ptr<MessageService> m_messages;
+    std::unique_ptr<CompanionDeviceService> m_companion;
+    std::unique_ptr<CallRecordService> m_callRecords;
+    std::unique_ptr<SessionLifecycle> m_lifecycle;
+};
