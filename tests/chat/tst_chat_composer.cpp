@@ -1,7 +1,6 @@
 #include "im/session_harness.h"
 
 #include "app/chat/chat_page/chat_composer.h"
-#include "app/chat/chat_page/chat_session_ops.h"
 #include "app/chat/chat_page/composer_mentions.h"
 #include "app/chat/chat_page/composer_widgets.h"
 #include "app/core/l10n/app_strings.h"
@@ -88,7 +87,7 @@ private:
     // The composer of `c`, shown in a window (the session's active conversation).
     void open(const Conversation &c)
     {
-        s().conversations().setActiveConversation(c.dataId, ChatSessionOps::chatTypeOf(c));
+        s().conversations().setActiveConversation(c.dataId, c.alarmType == AlarmType::Group ? ChatType::Group : ChatType::Single);
         host = std::make_unique<QWidget>();
         host->resize(720, 600);
         composer = new ChatComposer(s(), host.get());

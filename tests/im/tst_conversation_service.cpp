@@ -79,6 +79,33 @@ private slots:
                 QCOMPARE(c.unread, 0);
     }
 
+    // A located message opens with up to 60 messages before it and 61 from
+    // it on, oldest first; a message not stored gives none.
+    void messagesAroundALocatedMessage()
+    {
+        Conversation c;
+        c.dataId = QStringLiteral("g1");
+        c.alarmType = AlarmType::Group;
+        for (int i = 0; i < 205; ++i)
+            storeMessage(QStringLiteral("m-%1").arg(i), ChatType::Group, QStringLiteral("g1"), h->clockMs - 100'000 + i);
+        storeMessage(QStringLiteral("other"), ChatType::Group, QStringLiteral("g2"), h->clockMs - 100'000 + 100);
+
+        const auto around = h->wait(s().conversations().messagesAround(c, QStringLiteral("m-100")));
+        QVERIFY(around);
+        QCOMPARE(around->size(), 121);
+        QCOMPARE(around->first().fingerprint, QStringLiteral("m-40"));
+        QCOMPARE(around->at(60).fingerprint, QStringLiteral("m-100"));
+        QCOMPARE(around->last().fingerprint, QStringLiteral("m-160"));
+
+        const auto nearStart = h->wait(s().conversations().messagesAround(c, QStringLiteral("m-2")));
+        QVERIFY(nearStart);
+        QCOMPARE(nearStart->first().fingerprint, QStringLiteral("m-0"));
+        QCOMPARE(nearStart->size(), 2 + 61);
+
+        QVERIFY(!h->wait(s().conversations().messagesAround(c, QStringLiteral("missing"))));
+        QVERIFY(!h->wait(s().conversations().messagesAround(c, QString())));
+    }
+
     void ensureFriendConversationCreatesOrRenames()
     {
         const Conversation created = h->wait(s().conversations().ensureFriendConversation(SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("Bob"))));

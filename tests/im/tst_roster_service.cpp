@@ -173,6 +173,22 @@ private slots:
         QVERIFY(s().roster().groups().last().myIsAdmin);
     }
 
+    // Marking a group message as shared material: the group and the
+    // message's fingerprint go out, the server's code comes back; a refused
+    // request gives none.
+    void markGroupShareAnswersTheServersCode()
+    {
+        h->rest->onEnvelope(1016, 24, 28, FakeRestServer::envelopeReply(true, "2"));
+        QCOMPARE(h->wait(s().roster().markGroupShare(QStringLiteral("g1"), QStringLiteral("fp1"))),
+                 std::optional<QString>(QStringLiteral("2")));
+        const auto sent = h->rest->envelopes(1016, 24, 28).last().newDataJson();
+        QCOMPARE(qv::json::text(*sent, {"gid"}), QStringLiteral("g1"));
+        QCOMPARE(qv::json::text(*sent, {"source_fp"}), QStringLiteral("fp1"));
+
+        h->rest->onEnvelope(1016, 24, 28, FakeRestServer::envelopeReply(false, "refused", 1));
+        QVERIFY(!h->wait(s().roster().markGroupShare(QStringLiteral("g1"), QStringLiteral("fp1"))));
+    }
+
     // --- profile ------------------------------------------------------------------
 
     void profileTexts_data()

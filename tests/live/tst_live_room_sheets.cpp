@@ -3,7 +3,7 @@
 #include "app/live/common/live_avatar.h"
 #include "app/live/gifts/live_gift_sheet.h"
 #include "app/live/room/live_room_interaction.h"
-#include "app/live/meeting/meeting_api.h"
+#include "app/live/room/room_session.h"
 #include "app/live/voice_room/voice_room_seat_dialog.h"
 #include "app/live/voice_room/voice_room_sheets.h"
 #include "app/ui/app_label.h"
@@ -25,22 +25,38 @@ namespace tst_live_room_sheets {
 
 namespace {
 
-// A room as the sheets see it, over a meeting service at `apiBase`.
+MeetingSummary sheetsMeeting()
+{
+    MeetingSummary m;
+    m.id = DevMeetingService::kVoiceRoomId;
+    m.hostId = QStringLiteral("100001");
+    return m;
+}
+
+// A room as the sheets see it: Bob's room session over a meeting service at
+// `apiBase`.
 class SheetsRoom : public QObject, public LiveRoomInteraction
 {
 public:
-    explicit SheetsRoom(const QString &apiBase) : m_api(apiBase)
+    explicit SheetsRoom(const QString &apiBase)
+        : m_room(sheetsMeeting(), QStringLiteral("100002"), QStringLiteral("Bob"), QString(), apiBase,
+                 QStringLiteral("[test] "))
     {
-        m_meeting.id = DevMeetingService::kVoiceRoomId;
-        m_meeting.hostId = QStringLiteral("100001");
     }
     QObject *roomObject() override { return this; }
-    MeetingApi &api() override { return m_api; }
-    const MeetingSummary &meeting() const override { return m_meeting; }
-    const QString &userId() const override { return m_user; }
-    const QString &nickname() const override { return m_nick; }
-    const QString &avatarUrl() const override { return m_avatar; }
-    QString hostId() const override { return m_meeting.hostId; }
+    const MeetingSummary &meeting() const override { return m_room.meeting(); }
+    const QString &userId() const override { return m_room.userId(); }
+    const QString &nickname() const override { return m_room.nickname(); }
+    const QString &avatarUrl() const override { return m_room.avatarUrl(); }
+    QString hostId() const override { return m_room.meeting().hostId; }
+    QCoro::Task<std::optional<VoiceRoomGiftCatalogPayload>> loadGiftCatalog() override
+    {
+        return m_room.fetchGiftCatalog();
+    }
+    QCoro::Task<VoiceRoomGiftSendResult> sendGift(QString giftId, QString giftName, QString receiverId) override
+    {
+        return m_room.sendGift(std::move(giftId), std::move(giftName), std::move(receiverId));
+    }
     const std::optional<VoiceRoomSnapshot> &snapshot() const override { return m_snapshot; }
     const QList<DesktopCatalogGift> &giftCatalog() const override { return m_catalog; }
     void giftSent() override { ++sent; }
@@ -53,11 +69,7 @@ public:
     std::optional<VoiceRoomSnapshot> m_snapshot;
 
 private:
-    MeetingApi m_api;
-    MeetingSummary m_meeting;
-    QString m_user = QStringLiteral("100002");
-    QString m_nick = QStringLiteral("Bob");
-    QString m_avatar;
+    RoomSession m_room;
     QList<DesktopCatalogGift> m_catalog;
 };
 

@@ -6,7 +6,6 @@
 #include "app/chat/chat_page/chat_image_sets.h"
 #include "app/chat/chat_page/chat_message_list.h"
 #include "app/chat/chat_page/chat_page_media.h"
-#include "app/chat/chat_page/chat_session_ops.h"
 #include "app/chat/chat_page/message_menu.h"
 #include "app/chat/chat_page/quote_reader.h"
 #include "app/chat/conversations/chats_port.h"
@@ -283,7 +282,7 @@ QCoro::Task<void> ChatPage::load()
     if (!guard || !m_session)
         co_return;
     if (locate) {
-        auto around = ChatSessionOps::loadAroundWindow(m_session, conversation, *locate);
+        auto around = m_session->conversations().messagesAround(conversation, *locate);
         const std::optional<QList<ChatMessage>> window = co_await around;
         if (!guard || !m_session)
             co_return;
@@ -327,8 +326,8 @@ QCoro::Task<void> ChatPage::reloadMessages()
     const Conversation conversation = m_conversation;
     const std::optional<QString> locate = m_locate;
     std::optional<QList<ChatMessage>> list;
-    if (locate) {
-        auto around = ChatSessionOps::loadAroundWindow(m_session, conversation, *locate);
+    if (locate && m_session) {
+        auto around = m_session->conversations().messagesAround(conversation, *locate);
         list = co_await around;
         if (!guard)
             co_return;
@@ -553,7 +552,9 @@ QCoro::Task<void> ChatPage::locateQuotedMessage(QString fingerprint)
 {
     QPointer<ChatPage> guard(this);
     if (indexOfFingerprint(m_messages, fingerprint) < 0) {
-        auto around = ChatSessionOps::loadAroundWindow(m_session, m_conversation, fingerprint);
+        if (!m_session)
+            co_return;
+        auto around = m_session->conversations().messagesAround(m_conversation, fingerprint);
         const std::optional<QList<ChatMessage>> window = co_await around;
         if (!guard)
             co_return;

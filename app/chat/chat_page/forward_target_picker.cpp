@@ -1,7 +1,6 @@
 #include "app/chat/chat_page/forward_target_picker.h"
 
 #include "app/chat/chat_page/chat_dialog.h"
-#include "app/chat/chat_page/chat_session_ops.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"

@@ -2,7 +2,6 @@
 
 #include "app/core/db/chat_favorites_store.h"
 #include "app/chat/chat_page/chat_dialog.h"
-#include "app/chat/chat_page/chat_session_ops.h"
 #include "app/chat/chat_page/forward_target_picker.h"
 #include "app/chat/chat_page/message_menu_rules.h"
 #include "app/core/l10n/app_strings.h"
@@ -204,7 +203,7 @@ QCoro::Task<void> MessageMenu::addToGroupShare(ChatMessage message)
     const std::optional<QString> fp = groupShareFingerprint(message.fingerprint, message.parentFp);
     if (!fp || !m_session)
         co_return;
-    auto mark = ChatSessionOps::markGroupShare(m_session, m_conversation.dataId, *fp);
+    auto mark = m_session->roster().markGroupShare(m_conversation.dataId, *fp);
     const std::optional<QString> code = co_await mark;
     if (!guard)
         co_return;

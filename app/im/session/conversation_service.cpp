@@ -140,6 +140,23 @@ QCoro::Task<QList<ChatMessage>> ConversationService::openConversation(Conversati
     co_return loaded.value();
 }
 
+QCoro::Task<std::optional<QList<ChatMessage>>> ConversationService::messagesAround(Conversation conversation,
+                                                                                  QString fingerprint)
+{
+    QPointer<ConversationService> guard(this);
+    ChatDatabase *db = env().database;
+    if (!db || fingerprint.isEmpty())
+        co_return std::nullopt;
+    const auto anchor = co_await db->messageByFingerprintOrParent(fingerprint);
+    if (!guard || !anchor || !anchor.value())
+        co_return std::nullopt;
+    const qint64 anchorMs = anchor.value()->time.toMSecsSinceEpoch();
+    const auto rows = co_await db->loadMessagesAround(chatTypeOf(conversation.alarmType), conversation.dataId, anchorMs);
+    if (!guard || !rows)
+        co_return std::nullopt;
+    co_return rows.value();
+}
+
 QCoro::Task<Conversation> ConversationService::ensureFriendConversation(FriendEntity friendEntity)
 {
     const QString name = friendEntity.displayName();

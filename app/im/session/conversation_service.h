@@ -66,6 +66,10 @@ public:
     // Makes `conversation` the open one: its unread count and mention mark
     // are cleared (memory and database); answers its 200 newest messages.
     QCoro::Task<QList<ChatMessage>> openConversation(Conversation conversation);
+    // The conversation's message with this fingerprint (or parent
+    // fingerprint) and the window of up to 60 messages before it and 61 from
+    // it on, oldest first; none when the message is not stored.
+    QCoro::Task<std::optional<QList<ChatMessage>>> messagesAround(Conversation conversation, QString fingerprint);
     // The friend's (alarm type 4) or group's (9) conversation, made at the
     // front of the list (empty, dated at the epoch) when there is none.
     QCoro::Task<Conversation> ensureFriendConversation(FriendEntity friendEntity);

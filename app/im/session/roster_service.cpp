@@ -2,6 +2,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/im/api/group_api.h"
+#include "app/im/api/group_share_api.h"
 #include "app/im/api/roster_api.h"
 #include "app/im/session/avatar_encode.h"
 #include "app/im/session/conversation_service.h"
@@ -325,6 +326,13 @@ QCoro::Task<QList<GroupMemberInfo>> RosterService::loadGroupMembers(QString grou
     GroupApi api(m_session.restClient());
     const GroupMemberPage page = co_await api.queryGroupMembers(groupId, 200, 0);
     co_return page.members;
+}
+
+QCoro::Task<std::optional<QString>> RosterService::markGroupShare(QString groupId, QString sourceFp)
+{
+    GroupShareApi api(m_session.restClient());
+    const GroupShareApi::TextResult result = co_await api.mark(groupId, sourceFp);
+    co_return result ? result.value() : std::nullopt;
 }
 
 // --- profile --------------------------------------------------------------------------

@@ -69,6 +69,10 @@ public:
     void rememberMyGroupAdmin(const QString &groupId, bool isAdmin);
     // The first 200 members of the group (empty on failure).
     QCoro::Task<QList<GroupMemberInfo>> loadGroupMembers(QString groupId);
+    // Marks the message with fingerprint `sourceFp` as one of the group's
+    // shared materials: the server's answer ("1" added, "2" owner only, ...),
+    // none when it could not be asked or did not answer.
+    QCoro::Task<std::optional<QString>> markGroupShare(QString groupId, QString sourceFp);
 
     // Profile changes; false for every refusal (no user, a name of more than
     // 20 or a signature of more than 50 characters, blank text, a refused

@@ -2,7 +2,6 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/live/room/live_room_interaction.h"
-#include "app/live/meeting/meeting_api.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
@@ -253,21 +252,12 @@ QCoro::Task<void> LiveGiftSheet::loadCatalog()
     const int generation = ++m_generation;
     m_loading = true;
     rebuild();
-    MeetingApi &api = m_room->api();
-    const std::optional<VoiceRoomGiftCatalogPayload> payload = co_await api.fetchVoiceRoomGiftCatalog();
-    if (!self || !m_roomAlive || generation != m_generation)
-        co_return;
-    if (payload && !payload->gifts.isEmpty()) {
-        m_loading = false;
-        showCatalog(payload->gifts, payload->categories);
-        co_return;
-    }
-    const std::optional<QMap<QString, qint64>> prices = co_await api.fetchVoiceRoomGiftPrices();
+    const std::optional<VoiceRoomGiftCatalogPayload> catalog = co_await m_room->loadGiftCatalog();
     if (!self || !m_roomAlive || generation != m_generation)
         co_return;
     m_loading = false;
-    if (prices && !prices->isEmpty()) {
-        showCatalog(desktopCatalogFromPrices(*prices), {});
+    if (catalog) {
+        showCatalog(catalog->gifts, catalog->categories);
         co_return;
     }
     rebuild(); // a list shown before stays
@@ -352,8 +342,7 @@ QCoro::Task<void> LiveGiftSheet::sendGift(DesktopCatalogGift gift)
         co_return;
     LiveRoomInteraction *room = m_room;
     const QString name = liveGiftSheetName(gift);
-    const VoiceRoomGiftSendResult r = co_await room->api().sendVoiceRoomGift(
-        room->meeting().id, room->userId(), room->nickname(), room->avatarUrl(), gift.id, name, receiverId());
+    const VoiceRoomGiftSendResult r = co_await room->sendGift(gift.id, name, receiverId());
     // A sheet closed meanwhile ignores the answer.
     if (!self || !roomAlive)
         co_return;

@@ -2,8 +2,9 @@
 
 // What the gift sheet and the audience panel need of a room, whichever page
 // shows it: who sends (id, nickname, avatar), the room and its host, the last
-// snapshot (seats, listeners, rankings), the gift catalogue, the page's REST
-// client and a refresh after a gift was sent. The voice room also lets the
+// snapshot (seats, listeners, rankings), the gift catalogue, loading the
+// catalogue and sending a gift (the room's session asks the meeting service)
+// and a refresh after a gift was sent. The voice room also lets the
 // sender pick a seated receiver and its host invite listeners to a seat; the
 // video live room always gives to the host and invites nobody.
 //
@@ -14,9 +15,10 @@
 #include <QList>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
-class MeetingApi;
 class QObject;
 
 class LiveRoomInteraction
@@ -26,7 +28,6 @@ public:
 
     // The room's QObject: the dialogs stop when it is gone.
     virtual QObject *roomObject() = 0;
-    virtual MeetingApi &api() = 0;
     virtual const MeetingSummary &meeting() const = 0;
     virtual const QString &userId() const = 0;
     virtual const QString &nickname() const = 0;
@@ -34,6 +35,11 @@ public:
     virtual QString hostId() const = 0;
     virtual const std::optional<VoiceRoomSnapshot> &snapshot() const = 0;
     virtual const QList<DesktopCatalogGift> &giftCatalog() const = 0;
+    // The catalogue with its categories, read again from the service (the
+    // bare price list when it has no catalogue); none when neither came.
+    virtual QCoro::Task<std::optional<VoiceRoomGiftCatalogPayload>> loadGiftCatalog() = 0;
+    // Sends one gift of the user to `receiverId`; the service's answer.
+    virtual QCoro::Task<VoiceRoomGiftSendResult> sendGift(QString giftId, QString giftName, QString receiverId) = 0;
     // A gift was accepted by the service: re-read the room.
     virtual void giftSent() = 0;
 

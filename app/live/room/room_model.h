@@ -41,7 +41,16 @@ public:
     const std::optional<VoiceRoomSnapshot> &snapshot() const override { return m_session->snapshot(); }
     // The gift catalogue read at start (the price list when the catalogue is unavailable).
     const QList<DesktopCatalogGift> &giftCatalog() const override { return m_session->giftCatalog(); }
-    MeetingApi &api() override { return m_session->api(); }
+    QCoro::Task<std::optional<VoiceRoomGiftCatalogPayload>> loadGiftCatalog() override
+    {
+        return m_session->fetchGiftCatalog();
+    }
+    QCoro::Task<VoiceRoomGiftSendResult> sendGift(QString giftId, QString giftName, QString receiverId) override
+    {
+        return m_session->sendGift(std::move(giftId), std::move(giftName), std::move(receiverId));
+    }
+    // The meeting service client of this visit.
+    MeetingApi &api() { return m_session->api(); }
     QObject *roomObject() override { return this; }
     void giftSent() override { refreshSnapshot(); }
     // The socket, polling, catalogue and chat of this visit.

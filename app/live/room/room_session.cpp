@@ -143,19 +143,31 @@ std::optional<DesktopCatalogGift> RoomSession::resolveCatalogGift(const QString 
 QCoro::Task<void> RoomSession::loadGiftCatalog()
 {
     QPointer<RoomSession> self(this);
+    const std::optional<VoiceRoomGiftCatalogPayload> catalog = co_await fetchGiftCatalog();
+    if (!self || !alive() || !catalog)
+        co_return;
+    m_giftCatalog = catalog->gifts;
+    emit giftCatalogChanged();
+}
+
+QCoro::Task<std::optional<VoiceRoomGiftCatalogPayload>> RoomSession::fetchGiftCatalog()
+{
+    QPointer<RoomSession> self(this);
     const auto payload = co_await m_api->fetchVoiceRoomGiftCatalog();
     if (!self || !alive())
-        co_return;
-    if (payload && !payload->gifts.isEmpty()) {
-        m_giftCatalog = payload->gifts;
-        emit giftCatalogChanged();
-        co_return;
-    }
+        co_return std::nullopt;
+    if (payload && !payload->gifts.isEmpty())
+        co_return payload;
     const auto prices = co_await m_api->fetchVoiceRoomGiftPrices();
     if (!self || !alive() || !prices || prices->isEmpty())
-        co_return;
-    m_giftCatalog = desktopCatalogFromPrices(*prices);
-    emit giftCatalogChanged();
+        co_return std::nullopt;
+    co_return VoiceRoomGiftCatalogPayload{desktopCatalogFromPrices(*prices), {}};
+}
+
+QCoro::Task<VoiceRoomGiftSendResult> RoomSession::sendGift(QString giftId, QString giftName, QString receiverId)
+{
+    co_return co_await m_api->sendVoiceRoomGift(m_meeting.id, m_userId, m_nickname, m_avatar, giftId, giftName,
+                                                receiverId);
 }
 
 bool RoomSession::mayOpenGiftSheet()

@@ -84,7 +84,13 @@ public:
     const QList<DesktopCatalogGift> &giftCatalog() const { return m_giftCatalog; }
     void setGiftCatalog(QList<DesktopCatalogGift> gifts) { m_giftCatalog = std::move(gifts); }
     std::optional<DesktopCatalogGift> resolveCatalogGift(const QString &giftId) const;
+    // The catalogue read again and kept (giftCatalogChanged()).
     QCoro::Task<void> loadGiftCatalog();
+    // The catalogue with its categories, else one made from the bare price
+    // list (no categories); none when neither came or the session went away.
+    QCoro::Task<std::optional<VoiceRoomGiftCatalogPayload>> fetchGiftCatalog();
+    // Sends one gift of the user to `receiverId`; the service's answer.
+    QCoro::Task<VoiceRoomGiftSendResult> sendGift(QString giftId, QString giftName, QString receiverId);
     // Whether the gift sheet may open (a toast when the room has gifts off).
     bool mayOpenGiftSheet();
     bool sendingChat() const { return m_sendingChat; }
