@@ -62,6 +62,7 @@ public:
             gate->setObjectName(QStringLiteral("released"));
     }
     void emitChanged() { emit changed(); }
+    void emitLinkChanged() { emit linkChanged(); }
 
     QList<Conversation> conversations() const override { return list; }
     QString displayTitleOf(const Conversation &c) const override

@@ -300,6 +300,33 @@ private slots:
         QVERIFY(page->composer()->text().isEmpty());
     }
 
+    // Each change redraws what it touches: the sign-in, the link, the list,
+    // the roster or upload ticks leave the shown messages as they are; stored
+    // messages that changed are read again.
+    void messagesReadAgainOnlyWhenStoredOnesChanged()
+    {
+        const Conversation bob = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));
+        seed(QStringLiteral("u2"), 2);
+        page = std::make_unique<ChatPage>(nullptr, s(), bob);
+        show(page);
+        QTRY_VERIFY(!page->loading());
+        QCOMPARE(page->messages().size(), 2);
+
+        ChatMessage late;
+        late.fingerprint = QStringLiteral("late");
+        late.fromUid = QStringLiteral("u2");
+        late.toId = kMe;
+        late.content = QStringLiteral("stored behind the page's back");
+        late.time = QDateTime::fromMSecsSinceEpoch(h->clockMs);
+        h->wait(h->database->insertMessage(late));
+        s().notifyListeners(SessionController::Everything & ~unsigned(SessionController::Messages));
+        QTest::qWait(50);
+        QCOMPARE(page->messages().size(), 2);
+
+        s().noteMessagesChanged();
+        QTRY_COMPARE(page->messages().size(), 3);
+    }
+
     void deletedElsewhere()
     {
         const Conversation bob = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));

@@ -265,7 +265,7 @@ private slots:
 
         m_port->isConnecting = false;
         m_port->error = QStringLiteral("link refused");
-        m_port->emitChanged();
+        m_port->emitLinkChanged();
         QTest::mouseClick(banner, Qt::LeftButton);
         QCOMPARE(m_port->reconnects, 1);
         QTRY_COMPARE(snack(), QStringLiteral("link refused"));
@@ -276,7 +276,7 @@ private slots:
         QTRY_COMPARE(snack(), AppStrings::s(QStringLiteral("shell.connectFailed")));
 
         m_port->online = true;
-        m_port->emitChanged();
+        m_port->emitLinkChanged();
         QVERIFY(!banner->isVisible());
     }
 

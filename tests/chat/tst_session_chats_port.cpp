@@ -112,14 +112,22 @@ private slots:
         QVERIFY(s.conversations().list().isEmpty());
         QVERIFY(!port.draftFor(AlarmType::Single, QStringLiteral("p1")));
 
-        // Stored messages or upload ticks alone do not redraw the list; its
-        // own changes, the roster's and the link's do.
+        // Stored messages or upload ticks alone redraw neither the list nor
+        // the banner; the list follows its own changes and the roster's, the
+        // banner the link's and the sign-in's.
+        QSignalSpy link(&port, &ChatsPort::linkChanged);
         changed.clear();
         s.notifyListeners(SessionController::Messages | SessionController::Uploads);
         QCOMPARE(changed.size(), 0);
-        for (const unsigned what : {SessionController::Conversations, SessionController::Roster, SessionController::Link})
+        QCOMPARE(link.size(), 0);
+        for (const unsigned what : {SessionController::Conversations, SessionController::Roster})
             s.notifyListeners(what);
-        QCOMPARE(changed.size(), 3);
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(link.size(), 0);
+        for (const unsigned what : {SessionController::Link, SessionController::SignIn})
+            s.notifyListeners(what);
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(link.size(), 2);
 
         // Recent searches land in the window's preferences.
         RecentSearches(port.preferences()).remember(QStringLiteral("hello"));

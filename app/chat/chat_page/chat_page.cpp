@@ -14,6 +14,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/image_album.h"
 #include "app/im/session/conversation_service.h"
+#include "app/im/session/im_link_service.h"
 #include "app/im/session/session_controller.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_snack_bar.h"
@@ -22,6 +23,7 @@
 #include "app/ui/theme_look.h"
 #include "app/im/session/message_service.h"
 #include "app/im/session/roster_service.h"
+#include "app/im/session/sign_in_state.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -212,11 +214,19 @@ ChatPage::ChatPage(WindowContext *window, SessionController &session, Conversati
     });
 
     // Upload ticks touch only the bubbles' upload marks.
+    // Each change redraws what it touches: upload ticks the bubbles' marks;
+    // the sign-in, the link and the conversations the chrome (title, error,
+    // composer); the roster the senders' names; stored messages the list.
+    const auto chrome = [this] {
+        if (m_session)
+            refreshChrome();
+    };
     connect(&m_session->messages(), &MessageService::uploadsChanged, this, &ChatPage::refreshUploadStates);
-    connect(m_session, &SessionController::partsChanged, this, [this](unsigned what) {
-        if (what & ~unsigned(SessionController::Uploads))
-            onSessionChanged();
-    });
+    connect(&m_session->signIn(), &SignInState::signInChanged, this, chrome);
+    connect(&m_session->link(), &ImLinkService::linkChanged, this, chrome);
+    connect(&m_session->conversations(), &ConversationService::conversationsChanged, this, chrome);
+    connect(&m_session->roster(), &RosterService::changed, this, &ChatPage::onRosterChanged);
+    connect(&m_session->conversations(), &ConversationService::messagesChanged, this, &ChatPage::onMessagesChanged);
     qApp->installEventFilter(this);
     ThemeLook::follow(this, [this] { update(); });
     refreshChrome();
@@ -230,8 +240,7 @@ ChatPage::ChatPage(WindowContext *window, SessionController &session, Conversati
 ChatPage::~ChatPage()
 {
     qApp->removeEventFilter(this);
-    if (m_session)
-        disconnect(m_session, nullptr, this, nullptr);
+    disconnectSession();
     VoicePlayerManager::instance().stop();
     m_composer->dispose();
 }
@@ -302,20 +311,41 @@ QCoro::Task<void> ChatPage::load()
         m_list->jumpBottom();
 }
 
-void ChatPage::onSessionChanged()
+void ChatPage::disconnectSession()
 {
     if (!m_session)
         return;
+    disconnect(m_session, nullptr, this, nullptr);
+    disconnect(&m_session->messages(), nullptr, this, nullptr);
+    disconnect(&m_session->signIn(), nullptr, this, nullptr);
+    disconnect(&m_session->link(), nullptr, this, nullptr);
+    disconnect(&m_session->conversations(), nullptr, this, nullptr);
+    disconnect(&m_session->roster(), nullptr, this, nullptr);
+}
+
+void ChatPage::onRosterChanged()
+{
+    if (!m_session)
+        return;
+    // The title and a left group's read-only state follow the roster.
     refreshChrome();
-    refreshUploadStates();
     if (m_loading || m_session->conversations().activeConversationId() != m_conversationId)
         return;
-    if (m_session->conversations().revision() == m_lastRevision) {
-        // Only names changed (the roster was read again): the rows again.
-        if (friendNames() != m_shownNames)
-            showMessages(m_messages);
+    // Stored messages that changed as well are read again with the new names.
+    if (m_session->conversations().revision() != m_lastRevision)
         return;
-    }
+    if (friendNames() != m_shownNames)
+        showMessages(m_messages);
+}
+
+void ChatPage::onMessagesChanged()
+{
+    if (!m_session)
+        return;
+    if (m_loading || m_session->conversations().activeConversationId() != m_conversationId)
+        return;
+    if (m_session->conversations().revision() == m_lastRevision)
+        return;
     m_lastRevision = m_session->conversations().revision();
     reloadMessages();
 }

@@ -108,7 +108,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void onSessionChanged();
+    // The roster changed: the rows again when the names they show did.
+    void onRosterChanged();
+    // Stored messages changed: the open conversation's messages read again.
+    void onMessagesChanged();
+    // Every connection to the session and its services ends.
+    void disconnectSession();
     QCoro::Task<void> reloadMessages();
     QCoro::Task<QList<ChatMessage>> readNewest(Conversation conversation);
     void showMessages(const QList<ChatMessage> &messages);

@@ -352,6 +352,7 @@ ChatsPane::ChatsPane(ChatsPort &port, QWidget *parent)
             emit openConversation(m_model->tileAt(index.row()).conversation);
     });
     connect(&port, &ChatsPort::changed, this, &ChatsPane::refreshState);
+    connect(&port, &ChatsPort::linkChanged, this, &ChatsPane::refreshState);
     connect(m_model, &QAbstractItemModel::modelReset, this, &ChatsPane::refreshState);
     followLook(this, [this] {
         refreshState();

@@ -70,6 +70,9 @@ public:
     virtual PreferenceStore preferences() const = 0;
 
 signals:
-    // Any of the values above changed.
+    // The list changed: its conversations, their titles, drafts, mutes or
+    // mention marks, or the friends.
     void changed();
+    // The link's state changed: online, connecting or the error shown.
+    void linkChanged();
 };

@@ -2,18 +2,21 @@
 
 #include "app/core/db/chat_database.h"
 #include "app/im/session/conversation_service.h"
+#include "app/im/session/im_link_service.h"
 #include "app/im/session/session_controller.h"
 #include "app/im/session/roster_service.h"
+#include "app/im/session/sign_in_state.h"
 
 SessionChatsPort::SessionChatsPort(SessionController &session)
     : m_session(&session)
 {
-    // The list and its banner; not stored messages or upload ticks alone.
-    connect(&session, &SessionController::partsChanged, this, [this](unsigned what) {
-        if (what & (SessionController::Conversations | SessionController::Roster | SessionController::Link
-                    | SessionController::SignIn))
-            Q_EMIT changed();
-    });
+    // The list follows its conversations (drafts, mutes and mention marks
+    // come with them) and the roster's names; the banner follows the link
+    // and the sign-in's error. Stored messages and upload ticks touch neither.
+    connect(&session.conversations(), &ConversationService::conversationsChanged, this, &ChatsPort::changed);
+    connect(&session.roster(), &RosterService::changed, this, &ChatsPort::changed);
+    connect(&session.link(), &ImLinkService::linkChanged, this, &ChatsPort::linkChanged);
+    connect(&session.signIn(), &SignInState::signInChanged, this, &ChatsPort::linkChanged);
 }
 
 QList<Conversation> SessionChatsPort::conversations() const
