@@ -16,6 +16,7 @@
 //   h.wait(s.bootstrap());
 
 #include "app/core/db/chat_favorites_store.h"
+#include "app/core/l10n/app_strings.h"
 #include "app/core/db/chat_database.h"
 #include "app/core/db/chat_mute_store.h"
 #include "app/im/auto_relogin_daemon.h"
@@ -388,4 +389,25 @@ struct SessionHarness
             f.remark = remark;
         return f;
     }
+};
+
+// The fixture the session services' tests share: a fresh harness for each
+// test function (made by init(), dropped by cleanup()) with English texts,
+// and the main window's controller over its services.
+class SessionTestCase : public QObject
+{
+protected:
+    std::unique_ptr<SessionHarness> h;
+
+    SessionController &s() { return h->mainSession(); }
+    // A fresh harness with its servers listening; false when they could not start.
+    bool startHarness()
+    {
+        AppStrings::setLanguage(QStringLiteral("en"));
+        h = std::make_unique<SessionHarness>();
+        return h->start();
+    }
+    // startHarness(), then an earlier run's sign-in restored (see
+    // SessionHarness::restoreSignedInUser()).
+    bool startSignedIn() { return startHarness() && h->restoreSignedInUser(); }
 };

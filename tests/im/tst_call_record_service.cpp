@@ -12,13 +12,10 @@
 
 namespace tst_call_record_service {
 
-class TestCallRecordService : public QObject
+class TestCallRecordService : public SessionTestCase
 {
     Q_OBJECT
 private:
-    std::unique_ptr<SessionHarness> h;
-
-    SessionController &s() { return h->mainSession(); }
     CallRecordService &records() { return s().callRecords(); }
 
     QList<ChatMessage> storedWith(const QString &peer)
@@ -37,10 +34,7 @@ private:
 private slots:
     void init()
     {
-        AppStrings::setLanguage(QStringLiteral("en"));
-        h = std::make_unique<SessionHarness>();
-        QVERIFY(h->start());
-        QVERIFY(h->restoreSignedInUser());
+        QVERIFY(startSignedIn());
         FriendEntity ann;
         ann.userUid = QStringLiteral("u2");
         ann.nickname = QStringLiteral("Ann");

@@ -55,14 +55,12 @@ Json roamRecord(const QString &fp, int chatType, const QString &src, const QStri
 
 } // namespace
 
-class TestCompanionDeviceService : public QObject
+class TestCompanionDeviceService : public SessionTestCase
 {
     Q_OBJECT
 private:
-    std::unique_ptr<SessionHarness> h;
     RecordingCalls m_calls;
 
-    SessionController &s() { return *h->session; }
     CompanionDeviceService &c() { return h->session->companion(); }
 
     // The session of a main window whose call handler records what it is told.
@@ -146,9 +144,7 @@ private:
 private slots:
     void init()
     {
-        AppStrings::setLanguage(QStringLiteral("en"));
-        h = std::make_unique<SessionHarness>();
-        QVERIFY(h->start());
+        QVERIFY(startHarness());
         m_calls.handled.clear();
         m_publicKey.clear();
         makeSession();

@@ -9,19 +9,10 @@
 
 namespace tst_conversation_service {
 
-class TestConversationService : public QObject
+class TestConversationService : public SessionTestCase
 {
     Q_OBJECT
 private:
-    std::unique_ptr<SessionHarness> h;
-
-    SessionController &s() { return h->mainSession(); }
-
-    void signIn()
-    {
-        QVERIFY(h->restoreSignedInUser());
-    }
-
     void storeMessage(const QString &fp, int chatType, const QString &peer, qint64 ms)
     {
         ChatMessage m;
@@ -40,13 +31,7 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        AppStrings::setLanguage(QStringLiteral("en"));
-        h = std::make_unique<SessionHarness>();
-        QVERIFY(h->start());
-        signIn();
-    }
+    void init() { QVERIFY(startSignedIn()); }
     void cleanup() { h.reset(); }
 
     // --- conversations ------------------------------------------------------------

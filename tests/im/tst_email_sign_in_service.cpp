@@ -10,11 +10,10 @@ namespace tst_email_sign_in_service {
 // E-mail sign-in with both providers against the fake account services, the
 // pending partner login, referral binding, code requests and the provider
 // tokens' validity.
-class TestEmailSignInService : public QObject
+class TestEmailSignInService : public SessionTestCase
 {
     Q_OBJECT
 private:
-    std::unique_ptr<SessionHarness> h;
     const QString kQuorvex = QStringLiteral("quorvex");
     const QString kHalvento = QStringLiteral("halvento");
     const QString kCode = QStringLiteral("123456");
@@ -30,9 +29,7 @@ private:
 private slots:
     void init()
     {
-        AppStrings::setLanguage(QStringLiteral("en"));
-        h = std::make_unique<SessionHarness>();
-        QVERIFY(h->start());
+        QVERIFY(startHarness());
         h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), QStringLiteral("im-token")));
     }
     void cleanup() { h.reset(); }

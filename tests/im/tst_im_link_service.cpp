@@ -8,21 +8,13 @@
 
 namespace tst_im_link_service {
 
-class TestImLinkService : public QObject
+class TestImLinkService : public SessionTestCase
 {
     Q_OBJECT
-private:
-    std::unique_ptr<SessionHarness> h;
-
 private slots:
     // Before the first data table, whose texts come from the string tables.
     void initTestCase() { AppStrings::setLanguage(QStringLiteral("en")); }
-    void init()
-    {
-        AppStrings::setLanguage(QStringLiteral("en"));
-        h = std::make_unique<SessionHarness>();
-        QVERIFY(h->start());
-    }
+    void init() { QVERIFY(startHarness()); }
     void cleanup() { h.reset(); }
 
     // --- the IM login -------------------------------------------------------------------

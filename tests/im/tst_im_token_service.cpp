@@ -10,11 +10,10 @@ namespace tst_im_token_service {
 
 // The IM token refresh: REST token hooks, single flight, back-off, the uid
 // check, expiry of the refresh token, and the timer.
-class TestImTokenService : public QObject
+class TestImTokenService : public SessionTestCase
 {
     Q_OBJECT
 private:
-    std::unique_ptr<SessionHarness> h;
     QStringList m_usedTokens; // token of every (1008, 5, 7) request, in arrival order
 
     // Signs in with an IM token valid for `daysLeft` days and a stored refresh token.
@@ -49,8 +48,7 @@ private:
 private slots:
     void init()
     {
-        h = std::make_unique<SessionHarness>();
-        QVERIFY(h->start());
+        QVERIFY(startHarness());
         m_usedTokens.clear();
     }
     void cleanup() { h.reset(); }

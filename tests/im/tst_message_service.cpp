@@ -25,29 +25,17 @@ QByteArray pngBytes()
 
 } // namespace
 
-class TestMessageService : public QObject
+class TestMessageService : public SessionTestCase
 {
     Q_OBJECT
 private:
-    std::unique_ptr<SessionHarness> h;
-
-    SessionController &s() { return h->mainSession(); }
     MessageService &ms() { return s().messages(); }
-
-    void signIn()
-    {
-        QVERIFY(h->restoreSignedInUser());
-        h->quickMessages();
-    }
-
 
 private slots:
     void init()
     {
-        AppStrings::setLanguage(QStringLiteral("en"));
-        h = std::make_unique<SessionHarness>();
-        QVERIFY(h->start());
-        signIn();
+        QVERIFY(startSignedIn());
+        h->quickMessages();
     }
     void cleanup() { h.reset(); }
 

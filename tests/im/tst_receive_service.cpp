@@ -31,20 +31,10 @@ QString revokeBody(const QString &uid, const QString &fp)
 
 } // namespace
 
-class TestReceiveService : public QObject
+class TestReceiveService : public SessionTestCase
 {
     Q_OBJECT
 private:
-    std::unique_ptr<SessionHarness> h;
-
-    SessionController &s() { return h->mainSession(); }
-
-    void signIn()
-    {
-        QVERIFY(h->restoreSignedInUser());
-        h->quickMessages();
-    }
-
     int unreadOf(int alarmType, const QString &id) const
     {
         for (const Conversation &c : h->session->conversations().list())
@@ -67,10 +57,8 @@ private:
 private slots:
     void init()
     {
-        AppStrings::setLanguage(QStringLiteral("en"));
-        h = std::make_unique<SessionHarness>();
-        QVERIFY(h->start());
-        signIn();
+        QVERIFY(startSignedIn());
+        h->quickMessages();
     }
     void cleanup() { h.reset(); }
 

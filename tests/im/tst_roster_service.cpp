@@ -30,28 +30,11 @@ Json groupJson(const QString &id, const QString &name)
 
 } // namespace
 
-class TestRosterService : public QObject
+class TestRosterService : public SessionTestCase
 {
     Q_OBJECT
-private:
-    std::unique_ptr<SessionHarness> h;
-
-    SessionController &s() { return h->mainSession(); }
-
-    void signIn()
-    {
-        QVERIFY(h->restoreSignedInUser());
-    }
-
-
 private slots:
-    void init()
-    {
-        AppStrings::setLanguage(QStringLiteral("en"));
-        h = std::make_unique<SessionHarness>();
-        QVERIFY(h->start());
-        signIn();
-    }
+    void init() { QVERIFY(startSignedIn()); }
     void cleanup() { h.reset(); }
 
     // --- roster -------------------------------------------------------------------

@@ -23,19 +23,11 @@ Conversation conversation(int alarmType, const QString &id, int unread)
 
 } // namespace
 
-class TestSessionController : public QObject
+class TestSessionController : public SessionTestCase
 {
     Q_OBJECT
-private:
-    std::unique_ptr<SessionHarness> h;
-
 private slots:
-    void init()
-    {
-        AppStrings::setLanguage(QStringLiteral("en"));
-        h = std::make_unique<SessionHarness>();
-        QVERIFY(h->start());
-    }
+    void init() { QVERIFY(startHarness()); }
     void cleanup() { h.reset(); }
 
     // --- start-up -----------------------------------------------------------------------

@@ -16,14 +16,10 @@
 
 namespace tst_session_records {
 
-class TestSessionRecords : public QObject
+class TestSessionRecords : public SessionTestCase
 {
     Q_OBJECT
 private:
-    std::unique_ptr<SessionHarness> h;
-
-    SessionController &s() { return h->mainSession(); }
-
     std::optional<ChatMessage> stored(const QString &fp)
     {
         const auto r = h->wait(h->database->messageByFingerprint(fp));
@@ -44,13 +40,7 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        AppStrings::setLanguage(QStringLiteral("en"));
-        h = std::make_unique<SessionHarness>();
-        QVERIFY(h->start());
-        QVERIFY(h->restoreSignedInUser());
-    }
+    void init() { QVERIFY(startSignedIn()); }
     void cleanup() { h.reset(); }
 
     // Times from offline and roamed records at the ends of 64 bits are kept
