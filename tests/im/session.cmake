@@ -15,4 +15,5 @@ qv_add_test(tst_call_record_service SOURCES tst_call_record_service.cpp session_
 qv_add_test(tst_session_records SOURCES tst_session_records.cpp session_harness.h LIBS qv_session qv_fakes KEYRING)
 qv_add_test(tst_im_link_service SOURCES tst_im_link_service.cpp session_harness.h LIBS qv_session qv_fakes KEYRING)
 qv_add_test(tst_message_service SOURCES tst_message_service.cpp session_harness.h LIBS qv_session qv_fakes KEYRING)
+qv_add_test(tst_revoke_service SOURCES tst_revoke_service.cpp session_harness.h LIBS qv_session qv_fakes KEYRING)
 qv_add_test(tst_roster_service SOURCES tst_roster_service.cpp session_harness.h LIBS qv_session qv_fakes KEYRING)

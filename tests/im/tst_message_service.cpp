@@ -253,63 +253,6 @@ private slots:
         QVERIFY(h->stored(copy->fingerprint));
         QCOMPARE(h->session->conversations().list().first().title, QStringLiteral("Seven"));
     }
-
-    void revokeWindow_data()
-    {
-        QTest::addColumn<qint64>("ageMs");
-        QTest::addColumn<bool>("ok");
-        QTest::newRow("119 s") << qint64(119'000) << true;
-        QTest::newRow("120 s") << qint64(120'000) << false;
-    }
-    void revokeWindow()
-    {
-        QFETCH(qint64, ageMs);
-        QFETCH(bool, ok);
-        const ChatMessage m = h->storedOutgoing(QStringLiteral("r1"), ageMs);
-        QCOMPARE(h->wait(ms().revokeMessage(m)), ok);
-        const auto after = h->stored(QStringLiteral("r1"));
-        QVERIFY(after);
-        QCOMPARE(after->msgType, ok ? int(MessageType::RevokeNotice) : int(MessageType::Text));
-        if (ok)
-            QVERIFY(after->content.contains(QStringLiteral("\"originalContent\":\"hello\"")));
-        else
-            QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.revokeTooOld")));
-    }
-
-    // Deleting for everybody sends the take-back command, then drops the
-    // local copy as a local delete does.
-    void deleteForAllSendsCommandAndDropsCopy()
-    {
-        const ChatMessage own = h->storedOutgoing(QStringLiteral("d1"), 600'000);
-        QVERIFY(h->wait(ms().deleteMessageForAll(own)));
-        QVERIFY(!h->stored(QStringLiteral("d1")));
-        QTRY_COMPARE(h->im->countOfType(2), 1);
-        const Json sent = h->im->packetsOfType(2).first();
-        const auto body = qv::json::parseObject(qv::json::qstr(sent.value("dataContent", std::string())));
-        QCOMPARE(qv::json::integer(*body, {"ty"}), int(MessageType::RevokeCommand));
-        QVERIFY(qv::json::text(*body, {"m"}).contains(QStringLiteral("\"fpForMessage\":\"d1\"")));
-    }
-
-    void revokeGroupRights()
-    {
-        GroupEntity g;
-        g.gId = QStringLiteral("g1");
-        g.gName = QStringLiteral("G");
-        g.ownerUid = QStringLiteral("u9");
-        s().roster().setRoster({}, {g});
-        const ChatMessage other = h->storedOutgoing(QStringLiteral("gm"), 600'000, ChatType::Group, QStringLiteral("m1"),
-                                                 QStringLiteral("g1"));
-        QVERIFY(!h->wait(ms().revokeMessage(other)));
-        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.revokeOwnOnly")));
-        QVERIFY(!h->wait(ms().deleteMessageForAll(other)));
-        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.deleteOwnOnly")));
-        g.myIsAdmin = true;
-        s().roster().setRoster({}, {g});
-        QVERIFY(h->wait(ms().revokeMessage(other)));
-        const auto notice = h->stored(QStringLiteral("gm"));
-        QCOMPARE(notice->msgType, int(MessageType::RevokeNotice));
-        QVERIFY(notice->content.contains(QStringLiteral("\"beUid\":\"m1\",\"beNickName\":\"n-m1\"")));
-    }
 };
 
 QV_TEST_MAIN(TestMessageService)

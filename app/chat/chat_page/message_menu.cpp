@@ -12,6 +12,7 @@
 #include "app/ui/app_popup.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/im/session/message_service.h"
+#include "app/im/session/revoke_service.h"
 #include "app/im/session/roster_service.h"
 
 #include <QClipboard>
@@ -94,7 +95,7 @@ QCoro::Task<void> MessageMenu::run(QString key, ChatMessage message)
         QGuiApplication::clipboard()->setText(message.content);
         say(AppStrings::s(QStringLiteral("common.copied")));
     } else if (key == QLatin1String("revoke")) {
-        auto revoke = m_session->messages().revokeMessage(message);
+        auto revoke = m_session->revokes().revokeMessage(message);
         const bool ok = co_await revoke;
         if (!guard)
             co_return;
@@ -155,12 +156,12 @@ QCoro::Task<void> MessageMenu::confirmDelete(ChatMessage message)
     if (!guard || !m_session || !answer)
         co_return;
     if (*answer == kDeleteForEveryone) {
-        auto remove = m_session->messages().deleteMessageForAll(message);
+        auto remove = m_session->revokes().deleteMessageForAll(message);
         const bool ok = co_await remove;
         if (guard && !ok)
             say(lastErrorOr(QStringLiteral("chat.deleteFailed")));
     } else if (*answer == kDeleteForMe) {
-        auto remove = m_session->messages().deleteMessageLocal(message);
+        auto remove = m_session->revokes().deleteMessageLocal(message);
         co_await remove;
     }
 }

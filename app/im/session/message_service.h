@@ -2,13 +2,12 @@
 
 // The messages the user sends from one window's session: text, voice,
 // forwarded messages, pictures, files and albums with their uploads (progress,
-// failed marks kept in the chat database, retry), revoking and deleting them,
-// and the server's acknowledgements of what was sent. Owned by the window's
-// SessionServices after the IM link; main thread only.
+// failed marks kept in the chat database, retry), and the server's
+// acknowledgements of what was sent (RevokeService takes messages back).
+// Owned by the window's SessionServices after the IM link; main thread only.
 //
 //   message_send.cpp      text, voice and forwarded messages, the send result texts
 //   message_uploads.cpp   image, file and album messages, their uploads, retry
-//   message_revoke.cpp    revoke, delete for everybody, local delete
 
 #include "app/core/models/chat_message.h"
 #include "app/core/models/conversation.h"
@@ -47,11 +46,6 @@ public:
     QCoro::Task<std::optional<ChatMessage>> forwardMessage(ChatMessage message, Conversation target);
     static QString imSendFailText(int code);
 
-    // Revoke and delete.
-    QCoro::Task<bool> revokeMessage(ChatMessage message);
-    QCoro::Task<bool> deleteMessageForAll(ChatMessage message);
-    QCoro::Task<void> deleteMessageLocal(ChatMessage message);
-
     // Upload state of outgoing messages, by fingerprint.
     const QHash<QString, int> &uploadProgress() const { return m_uploadProgress; }
     const QSet<QString> &uploadFailed() const { return m_uploadFailed; }
@@ -82,7 +76,6 @@ Q_SIGNALS:
 private:
     void onPacketAcknowledged(const QString &fingerprint);
     void onPacketsLost(const QStringList &fingerprints);
-    bool hasGroupRights(const ChatMessage &message) const;
     bool canSendHere() const;
     ChatMessage newOutgoing(int msgType, QString content, std::optional<QString> localPath) const;
     QCoro::Task<std::optional<ChatMessage>> storeAndUpload(ChatMessage message, QByteArray data,

@@ -44,6 +44,7 @@ class ImLinkService;
 class ImTokenService;
 class MessageService;
 class ReceiveService;
+class RevokeService;
 class RosterService;
 class SignInState;
 class WindowContext;
@@ -105,6 +106,7 @@ public:
     const ConversationService &conversations() const { return m_services.conversations(); }
     ReceiveService &receive() { return m_services.receive(); }
     MessageService &messages() { return m_services.messages(); }
+    RevokeService &revokes() { return m_services.revokes(); }
     CompanionDeviceService &companion() { return m_services.companion(); }
     CallRecordService &callRecords() { return m_services.callRecords(); }
 

@@ -9,6 +9,7 @@
 #include "app/im/session/im_token_service.h"
 #include "app/im/session/message_service.h"
 #include "app/im/session/receive_service.h"
+#include "app/im/session/revoke_service.h"
 #include "app/im/session/roster_service.h"
 #include "app/im/session/session_lifecycle.h"
 #include "app/im/session/sign_in_state.h"
@@ -27,6 +28,7 @@ SessionServices::SessionServices(SessionEnvironment env, QObject *parent)
     m_conversations = std::make_unique<ConversationService>(*this);
     m_receive = std::make_unique<ReceiveService>(*this);
     m_messages = std::make_unique<MessageService>(*this);
+    m_revokes = std::make_unique<RevokeService>(*this);
     m_companion = std::make_unique<CompanionDeviceService>(*this);
     m_callRecords = std::make_unique<CallRecordService>(*this);
     m_lifecycle = std::make_unique<SessionLifecycle>(*this);

@@ -9,7 +9,8 @@
 //   RosterService           friends, groups, group creation, the user's profile
 //   ConversationService     the conversation list, drafts, mutes, mention marks
 //   ReceiveService          received and offline messages, their notifications
-//   MessageService          sending, uploads, revoke and delete, acknowledgements
+//   MessageService          sending, uploads, acknowledgements
+//   RevokeService           revoke, delete for everybody, local delete
 //   CompanionDeviceService  QR login and companion-device mode
 //   CallRecordService       call records
 //   SessionLifecycle        start-up, sign-out, the roster refresh after a login
@@ -46,6 +47,7 @@ class ImLinkService;
 class ImTokenService;
 class MessageService;
 class ReceiveService;
+class RevokeService;
 class RosterService;
 class SessionLifecycle;
 class SignInState;
@@ -87,6 +89,7 @@ public:
     const ConversationService &conversations() const { return *m_conversations; }
     ReceiveService &receive() { return *m_receive; }
     MessageService &messages() { return *m_messages; }
+    RevokeService &revokes() { return *m_revokes; }
     CompanionDeviceService &companion() { return *m_companion; }
     CallRecordService &callRecords() { return *m_callRecords; }
     SessionLifecycle &lifecycle() { return *m_lifecycle; }
@@ -137,6 +140,7 @@ private:
     std::unique_ptr<ConversationService> m_conversations;
     std::unique_ptr<ReceiveService> m_receive;
     std::unique_ptr<MessageService> m_messages;
+    std::unique_ptr<RevokeService> m_revokes;
     std::unique_ptr<CompanionDeviceService> m_companion;
     std::unique_ptr<CallRecordService> m_callRecords;
     std::unique_ptr<SessionLifecycle> m_lifecycle;

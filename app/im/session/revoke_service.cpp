@@ -1,11 +1,13 @@
 // Revoking a message (type-91 notice), deleting it for everybody (type-92
 // command) and deleting the local copy only.
-#include "app/im/session/message_service.h"
+#include "app/im/session/revoke_service.h"
 
+#include "app/im/session/message_service.h"
 #include "app/im/session/roster_service.h"
 #include "app/im/session/conversation_service.h"
 #include "app/im/session/session_services.h"
 #include "app/im/session/session_environment.h"
+#include "app/im/session/sign_in_state.h"
 
 #include "app/core/l10n/app_strings.h"
 #include "app/core/db/chat_database.h"
@@ -32,7 +34,24 @@ Json takeBackBody(const UserEntity &user, const ChatMessage &message)
 }
 } // namespace
 
-bool MessageService::hasGroupRights(const ChatMessage &message) const
+RevokeService::RevokeService(SessionServices &session, QObject *parent)
+    : QObject(parent),
+      m_session(session)
+{
+}
+
+const SessionEnvironment &RevokeService::env() const
+{
+    return m_session.environment();
+}
+
+void RevokeService::refuse(const QString &text)
+{
+    m_session.signIn().setLastError(text);
+    m_session.notifyListeners();
+}
+
+bool RevokeService::hasGroupRights(const ChatMessage &message) const
 {
     if (message.chatType != ChatType::Group || !m_session.user())
         return false;
@@ -40,11 +59,11 @@ bool MessageService::hasGroupRights(const ChatMessage &message) const
     return group && ((group->ownerUid && *group->ownerUid == m_session.user()->userUid) || group->myIsAdmin);
 }
 
-QCoro::Task<bool> MessageService::revokeMessage(ChatMessage message)
+QCoro::Task<bool> RevokeService::revokeMessage(ChatMessage message)
 {
     if (!m_session.user())
         co_return false;
-    QPointer<MessageService> guard(this);
+    QPointer<RevokeService> guard(this);
     const bool rights = hasGroupRights(message);
     if (!rights) {
         if (!message.isOutgoing) {
@@ -67,7 +86,7 @@ QCoro::Task<bool> MessageService::revokeMessage(ChatMessage message)
     if (message.msgType == MessageType::Text)
         body["originalContent"] = qv::json::utf8(message.content);
     const QString text = qv::json::dumpText(body);
-    const int code = sendOutgoing(text, QUuid::createUuid().toString(QUuid::WithoutBraces), group,
+    const int code = m_session.messages().sendOutgoing(text, QUuid::createUuid().toString(QUuid::WithoutBraces), group,
                                   MessageType::RevokeNotice, message.toId);
     if (code != ImCode::Accepted) {
         refuse(
@@ -99,18 +118,18 @@ QCoro::Task<bool> MessageService::revokeMessage(ChatMessage message)
     co_return true;
 }
 
-QCoro::Task<bool> MessageService::deleteMessageForAll(ChatMessage message)
+QCoro::Task<bool> RevokeService::deleteMessageForAll(ChatMessage message)
 {
     if (!m_session.user())
         co_return false;
-    QPointer<MessageService> guard(this);
+    QPointer<RevokeService> guard(this);
     if (!hasGroupRights(message) && !message.isOutgoing) {
         refuse(AppStrings::s(QStringLiteral("session.deleteOwnOnly")));
         co_return false;
     }
     const bool group = message.chatType == ChatType::Group;
     const Json body = takeBackBody(*m_session.user(), message);
-    const int code = sendOutgoing(qv::json::dumpText(body), QUuid::createUuid().toString(QUuid::WithoutBraces), group,
+    const int code = m_session.messages().sendOutgoing(qv::json::dumpText(body), QUuid::createUuid().toString(QUuid::WithoutBraces), group,
                                   MessageType::RevokeCommand, message.toId);
     if (code != ImCode::Accepted) {
         refuse(
@@ -122,9 +141,9 @@ QCoro::Task<bool> MessageService::deleteMessageForAll(ChatMessage message)
     co_return bool(guard);
 }
 
-QCoro::Task<void> MessageService::deleteMessageLocal(ChatMessage message)
+QCoro::Task<void> RevokeService::deleteMessageLocal(ChatMessage message)
 {
-    QPointer<MessageService> guard(this);
+    QPointer<RevokeService> guard(this);
     if (env().database) {
         co_await env().database->deleteMessageByFingerprint(message.fingerprint);
         if (!guard)

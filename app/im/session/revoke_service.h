@@ -1,0 +1,39 @@
+#pragma once
+
+// Taking messages back in one window's session: revoking one (a type-91
+// notice in its place), deleting one for everybody (a type-92 command) and
+// deleting the local copy only. The user's own messages within 2 minutes;
+// any message of a group the user owns or administers. Owned by the window's
+// SessionServices after the messages (it sends through MessageService); main
+// thread only. Every asynchronous step re-checks that the service still
+// exists after each wait.
+
+#include "app/core/models/chat_message.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+class SessionServices;
+struct SessionEnvironment;
+
+class RevokeService : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RevokeService(SessionServices &session, QObject *parent = nullptr);
+    Q_DISABLE_COPY(RevokeService)
+
+    // False with the session's lastError() set when refused or failed.
+    QCoro::Task<bool> revokeMessage(ChatMessage message);
+    QCoro::Task<bool> deleteMessageForAll(ChatMessage message);
+    QCoro::Task<void> deleteMessageLocal(ChatMessage message);
+
+private:
+    // The user owns or administers the group the message was sent to.
+    bool hasGroupRights(const ChatMessage &message) const;
+    void refuse(const QString &text);
+    const SessionEnvironment &env() const;
+
+    SessionServices &m_session;
+};
