@@ -29,6 +29,7 @@
 #include "platform/log.h"
 
 #include <QDateTime>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,15 +96,24 @@ protected:
         p.setFont(titleFont);
         p.setPen(MobileTone::color(&MobileTone::text));
         const QRect titleRect(16, twoLines ? 12 : 0, right - speedWidth - 24, twoLines ? 22 : height());
-        p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, titleRect.width()));
+        const QString shownTitle = QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, titleRect.width());
+        p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, shownTitle);
+        // What the row paints, for the screenshots tool's legibility check.
+        QVariantList painted;
+        const auto note = [&painted, shift](const QString &text, const QRect &rect, const QFont &font) {
+            painted.append(QVariantMap{{QStringLiteral("text"), text},
+                                       {QStringLiteral("rect"), rect.translated(-shift, 0)},
+                                       {QStringLiteral("pixelSize"), QFontInfo(font).pixelSize()}});
+        };
+        note(shownTitle, titleRect, titleFont);
         if (twoLines) {
             QFont urlFont = ThemeLook::font(12, 400);
             p.setFont(urlFont);
             p.setPen(MobileTone::color(&MobileTone::hint));
             const QRect urlRect(16, 36, right - speedWidth - 24, 18);
-            p.drawText(urlRect, Qt::AlignLeft | Qt::AlignVCenter,
-                       QFontMetrics(urlFont).elidedText(m_info.rpc.uri, Qt::ElideMiddle, urlRect.width()));
+            const QString url = QFontMetrics(urlFont).elidedText(m_info.rpc.uri, Qt::ElideMiddle, urlRect.width());
+            p.drawText(urlRect, Qt::AlignLeft | Qt::AlignVCenter, url);
+            note(url, urlRect, urlFont);
         }
         // Speed and height, right-aligned.
         const QRect speedRect(right - speedWidth, height() / 2 - 20, speedWidth, 20);
@@ -117,16 +127,24 @@ protected:
             AppSpinner::paintRing(p, QRectF(speedRect.right() - 14.75, speedRect.center().y() - 7.75, 15.5, 15.5),
                                   start - 180, MobileTone::color(&MobileTone::hint), 1.5);
         } else if (speed == NodePage::Speed::Error) {
-            p.setPen(kNodePageRed);
-            p.drawText(speedRect, Qt::AlignRight | Qt::AlignVCenter, wt(QStringLiteral("error_occurred")));
+            const QString text = wt(QStringLiteral("error_occurred"));
+            p.setPen(MobileTone::color(&MobileTone::danger));
+            p.drawText(speedRect, Qt::AlignRight | Qt::AlignVCenter, text);
+            note(text, speedRect, speedFont);
         } else {
+            // The dot keeps the design's colour; the time is written in the
+            // theme's tone of it that reads as text on the row.
             const QColor dot = speed == NodePage::Speed::Fast ? kNodePageGreen
                                : speed == NodePage::Speed::Medium ? kYellow
                                                                   : kNodePageRed;
+            const QColor ink = MobileTone::color(speed == NodePage::Speed::Fast     ? &MobileTone::success
+                                                 : speed == NodePage::Speed::Medium ? &MobileTone::warning
+                                                                                    : &MobileTone::danger);
             const QString text = QString::number(m_info.speed->durationMs) + QStringLiteral("ms");
             const int w = QFontMetrics(speedFont).horizontalAdvance(text);
-            p.setPen(dot);
+            p.setPen(ink);
             p.drawText(speedRect, Qt::AlignRight | Qt::AlignVCenter, text);
+            note(text, speedRect, speedFont);
             p.setPen(Qt::NoPen);
             p.setBrush(dot);
             p.drawEllipse(QPointF(speedRect.right() - w - 8, speedRect.center().y() + 1), 3.5, 3.5);
@@ -135,7 +153,10 @@ protected:
         p.setPen(MobileTone::color(&MobileTone::hint));
         const QString height = m_info.speed && m_info.speed->blockNumber ? QString::number(*m_info.speed->blockNumber)
                                                                          : QStringLiteral("--");
-        p.drawText(heightRect, Qt::AlignRight | Qt::AlignVCenter, walletStrings()->blockHeightValue(height));
+        const QString heightText = walletStrings()->blockHeightValue(height);
+        p.drawText(heightRect, Qt::AlignRight | Qt::AlignVCenter, heightText);
+        note(heightText, heightRect, p.font());
+        setProperty("paintedTexts", painted);
         if (m_info.selected) {
             p.drawPixmap(width() - 16 - 22, (this->height() - 22) / 2, AppIcons::namedPixmap(QStringLiteral("check"), 22,
                                                                                   MobileTone::color(&MobileTone::accentText)));
