@@ -3,6 +3,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_navigator.h"
+#include "app/ui/theme_look.h"
 #include "app/wallet/pages/base/wallet_host.h"
 #include "app/wallet/pages/base/wallet_navigation.h"
 #include "app/wallet/pages/create/backup_flow.h"
@@ -15,6 +16,7 @@
 #include "app/wallet/pages/widgets/dialog/password_field.h"
 #include "app/wallet/pages/widgets/dialog/wallet_password_dialogs.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/wallet_container.h"
 #include "app/wallet/storage/db/app_database.h"
@@ -115,6 +117,32 @@ private slots:
             QVERIFY(card);
             QTRY_VERIFY2(card->isVisible() && card->width() >= 220, qPrintable(QString::number(card->width())));
         }
+    }
+    // In English the import card's subtitle wraps at a narrow
+    // width: the card grows to hold it instead of cutting its last line.
+    void choiceCardsHoldTheirWholeSubtitle()
+    {
+        ThemeLook &look = ThemeLook::instance();
+        const QString language = look.language();
+        look.apply(look.mode(), look.fontScale(), QStringLiteral("en"));
+        {
+            Onboarding o;
+            DesktopWalletOnboarding page(o.host.get());
+            page.resize(520, 700);
+            page.show();
+            auto *card = page.findChild<QAbstractButton *>(QStringLiteral("onboarding-import"));
+            QVERIFY(card);
+            QTRY_VERIFY(card->isVisible());
+            // The subtitle starts under the glyph and title and keeps the
+            // card's 24 px padding below it.
+            const QRect text = QFontMetrics(ThemeLook::font(12))
+                                   .boundingRect(QRect(0, 0, card->width() - 48, 10000), Qt::TextWordWrap,
+                                                 wt(u"import_wallet_subtitle"));
+            QVERIFY2(text.height() > QFontMetrics(ThemeLook::font(12)).height(), "the subtitle wraps");
+            QTRY_VERIFY2(card->height() >= 98 + text.height() + 24,
+                         qPrintable(QStringLiteral("%1 < %2").arg(card->height()).arg(98 + text.height() + 24)));
+        }
+        look.apply(look.mode(), look.fontScale(), language);
     }
     void createWithQuiz()
     {

@@ -13,8 +13,11 @@
 #include "app/wallet/pages/create/wallet_flows.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -32,20 +35,31 @@ public:
         : AppTapArea(cardStyle(), parent), m_glyph(std::move(glyph)), m_titleKey(std::move(titleKey)),
           m_subtitleKey(std::move(subtitleKey))
     {
-        setMinimumHeight(150);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
 
     bool hovered() const { return isHovered(); }
     // Wide enough for the subtitle on a line or two: laid out centred, the
     // card would otherwise get a bare button's width and cut its subtitle off.
-    QSize sizeHint() const override { return {280, 150}; }
-    QSize minimumSizeHint() const override { return {220, 150}; }
+    QSize sizeHint() const override { return {280, heightForWidth(280)}; }
+    QSize minimumSizeHint() const override { return {220, heightForWidth(220)}; }
+    bool hasHeightForWidth() const override { return true; }
+    // Tall enough for the whole subtitle at this width: a long translation
+    // wraps to a third line instead of being cut at the card's edge.
+    int heightForWidth(int width) const override
+    {
+        const int textWidth = std::max(1, width - 2 * kPad);
+        const QRect subtitle = QFontMetrics(ThemeLook::font(12))
+                                   .boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap, wt(m_subtitleKey));
+        return std::max(150, kSubtitleTop + subtitle.height() + kPad);
+    }
 
 protected:
     void paintContent(QPainter &p) override
     {
-        const QRect inner = rect().adjusted(24, 24, -24, -24);
+        const QRect inner = rect().adjusted(kPad, kPad, -kPad, -kPad);
         p.drawPixmap(inner.topLeft(), AppIcons::namedPixmap(m_glyph, 28, MobileTone::color(&MobileTone::warning)));
         p.setPen(ThemeLook::color(AppTheme::textPrimary()));
         p.setFont(ThemeLook::font(15, 500));
@@ -53,11 +67,15 @@ protected:
         p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, wt(m_titleKey));
         p.setPen(ThemeLook::color(AppTheme::textSecondary()));
         p.setFont(ThemeLook::font(12));
-        p.drawText(QRect(inner.left(), title.bottom() + 8, inner.width(), inner.bottom() - title.bottom() - 8),
+        p.drawText(QRect(inner.left(), kSubtitleTop, inner.width(), height() - kSubtitleTop),
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, wt(m_subtitleKey));
     }
 
 private:
+    static constexpr int kPad = 24;
+    // Glyph (28), gap (16), title line (22), gap (8).
+    static constexpr int kSubtitleTop = kPad + 28 + 16 + 22 + 8;
+
     // The card fill, the row hover under the pointer with the violet border.
     static Style cardStyle()
     {
