@@ -43,6 +43,27 @@ AppButton::AppButton(Style style, AppLabel::TextSource label, QWidget *parent)
     connect(this, &QAbstractButton::toggled, this, [this] { restyle(); });
 }
 
+AppButton *AppButton::tab(AppLabel::TextSource label, ColorRef indicator, QWidget *parent)
+{
+    Style rest;
+    rest.foreground = &AppTheme::textSecondary;
+    rest.hoverFill = fixedColor(0x00000000); // a tab shows no wash
+    rest.pressedFill = rest.hoverFill;
+    rest.fill = rest.hoverFill;
+    rest.radius = 0;
+    rest.textSize = 14;
+    rest.weight = 500;
+    Style current = rest;
+    current.foreground = &AppTheme::textPrimary;
+    current.weight = 600;
+    current.indicator = std::move(indicator);
+    auto *button = new AppButton(rest, std::move(label), parent);
+    button->setCheckable(true);
+    button->setCheckedStyle(current);
+    button->setMinimumExtent(QSize(0, 40));
+    return button;
+}
+
 const AppButton::Style &AppButton::currentStyle() const
 {
     return m_checkedStyle && isCheckable() && isChecked() ? *m_checkedStyle : m_style;
@@ -273,4 +294,11 @@ void AppButton::paintEvent(QPaintEvent *)
     p.setFont(font);
     p.setPen(fg);
     p.drawText(QRectF(x, box.top(), textWidth + 1, box.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+    if (style.indicator) {
+        const qreal w = std::max<qreal>(0, std::min(style.indicatorWidth, box.width() - 16));
+        const qreal h = style.indicatorHeight;
+        p.setPen(Qt::NoPen);
+        p.setBrush(ThemeLook::color(style.indicator));
+        p.drawRoundedRect(QRectF(box.center().x() - w / 2, box.bottom() - h, w, h), h / 2, h / 2);
+    }
 }

@@ -14,6 +14,8 @@
 // names a disabled fill (a disabled opacity applies either way when set).
 // A link is a text button whose style underlines its label.
 // A checkable button may take a second style while checked (chips, tabs).
+// A style may name an indicator: a short rounded bar centred on the box's
+// bottom edge (the underline of the current tab); tab() makes such a tab.
 // A label wider than the box is cut with an ellipsis; the busy ring turns.
 
 #include "app/ui/app_label.h"
@@ -46,10 +48,18 @@ public:
         int iconGap = 8;       // between the icon (or ring) and the label
         QMargins margins;      // around the painted box, inside the widget
         bool underline = false; // the label underlined (a link)
+        ColorRef indicator;    // none: no bar under the label
+        qreal indicatorWidth = 24; // capped at the box's width less 16
+        qreal indicatorHeight = 3;
     };
 
     AppButton(Kind kind, AppLabel::TextSource label, QWidget *parent = nullptr);
     AppButton(Style style, AppLabel::TextSource label, QWidget *parent = nullptr);
+
+    // A checkable tab, 40 high: its label (14) in the secondary text colour,
+    // the current one semi-bold in the primary colour over an indicator of
+    // `indicator`.
+    static AppButton *tab(AppLabel::TextSource label, ColorRef indicator, QWidget *parent = nullptr);
 
     const Style &style() const { return m_style; }
     void setStyle(Style style);

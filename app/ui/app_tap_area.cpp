@@ -38,12 +38,24 @@ AppTapArea::AppTapArea(Style style, QWidget *parent) : QAbstractButton(parent), 
         updateGeometry();
         update();
     });
+    connect(this, &QAbstractButton::toggled, this, qOverload<>(&QWidget::update));
 }
 
 void AppTapArea::setTapStyle(Style style)
 {
     m_style = std::move(style);
     update();
+}
+
+void AppTapArea::setCheckedTapStyle(std::optional<Style> style)
+{
+    m_checkedStyle = std::move(style);
+    update();
+}
+
+const AppTapArea::Style &AppTapArea::currentTapStyle() const
+{
+    return m_checkedStyle && isCheckable() && isChecked() ? *m_checkedStyle : m_style;
 }
 
 qreal AppTapArea::hoverLevel() const
@@ -55,41 +67,44 @@ qreal AppTapArea::hoverLevel() const
 
 QColor AppTapArea::currentFill() const
 {
-    const QColor rest = tapTokenColor(m_style.fill);
+    const Style &style = currentTapStyle();
+    const QColor rest = tapTokenColor(style.fill);
     if (!isEnabled())
-        return m_style.disabledFill ? tapTokenColor(m_style.disabledFill) : rest;
-    const ColorRef &hover = m_style.hoverFill ? m_style.hoverFill : m_style.fill;
+        return style.disabledFill ? tapTokenColor(style.disabledFill) : rest;
+    const ColorRef &hover = style.hoverFill ? style.hoverFill : style.fill;
     if (isDown())
-        return tapTokenColor(m_style.pressedFill ? m_style.pressedFill : hover);
+        return tapTokenColor(style.pressedFill ? style.pressedFill : hover);
     return tapBlend(rest, tapTokenColor(hover), hoverLevel());
 }
 
 QColor AppTapArea::currentBorder() const
 {
-    const QColor rest = tapTokenColor(m_style.border);
-    if (!m_style.hoverBorder || !isEnabled())
+    const Style &style = currentTapStyle();
+    const QColor rest = tapTokenColor(style.border);
+    if (!style.hoverBorder || !isEnabled())
         return rest;
-    return tapBlend(rest, tapTokenColor(m_style.hoverBorder), isDown() ? 1.0 : hoverLevel());
+    return tapBlend(rest, tapTokenColor(style.hoverBorder), isDown() ? 1.0 : hoverLevel());
 }
 
 void AppTapArea::paintEvent(QPaintEvent *)
 {
+    const Style &style = currentTapStyle();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled() && m_style.disabledOpacity >= 0)
-        p.setOpacity(m_style.disabledOpacity);
+    if (!isEnabled() && style.disabledOpacity >= 0)
+        p.setOpacity(style.disabledOpacity);
     const QColor fill = currentFill();
     const QColor border = currentBorder();
     if (fill.alpha() || border.alpha()) {
-        const qreal inset = border.alpha() ? m_style.borderWidth / 2 : 0;
+        const qreal inset = border.alpha() ? style.borderWidth / 2 : 0;
         const QRectF box = boxRect().adjusted(inset, inset, -inset, -inset);
-        const qreal radius = m_style.radius < 0 ? std::min(box.width(), box.height()) / 2 : m_style.radius;
+        const qreal radius = style.radius < 0 ? std::min(box.width(), box.height()) / 2 : style.radius;
         QPainterPath path;
         path.addRoundedRect(box, radius, radius);
         if (fill.alpha())
             p.fillPath(path, fill);
         if (border.alpha())
-            p.strokePath(path, QPen(border, m_style.borderWidth));
+            p.strokePath(path, QPen(border, style.borderWidth));
     }
     paintContent(p);
 }
@@ -108,7 +123,7 @@ void AppTapArea::paintContent(QPainter &painter)
 
 QRectF AppTapArea::boxRect() const
 {
-    return QRectF(rect().marginsRemoved(m_style.margins));
+    return QRectF(rect().marginsRemoved(currentTapStyle().margins));
 }
 
 void AppTapArea::setHovered(bool hovered)

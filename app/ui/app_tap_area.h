@@ -16,6 +16,7 @@
 // - the margins between the widget's edges and the box,
 // - an ease-out fade between rest and hover of `fadeMs` (0: at once; off in
 //   shots).
+// A checkable area may take a second style while checked (a chosen tile).
 // Disabled, the box shows no hover or press and the cursor is the arrow.
 // It takes keyboard focus as any button does, unless the subclass says not.
 // Leaving the area while pressed lets go of the press.
@@ -28,6 +29,7 @@
 #include <QMargins>
 
 #include <functional>
+#include <optional>
 
 class QVariantAnimation;
 
@@ -58,6 +60,10 @@ public:
     // the area's; the area is repainted with the theme, on hover and press).
     void setContent(std::function<void(QPainter &)> paint);
     void setTapStyle(Style style);
+    // The look while checked (a checkable area); none: the one style.
+    void setCheckedTapStyle(std::optional<Style> style);
+    // The style painted now (the checked one while checked).
+    const Style &currentTapStyle() const;
     bool isHovered() const { return m_hovered; }
     // 0 at rest, 1 hovered, in between while fading.
     qreal hoverLevel() const;
@@ -70,7 +76,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    // What the area shows, painted over its box.
+    // What the area shows, painted over its box (the content hook unless
+    // a subclass paints its own).
     virtual void paintContent(QPainter &painter);
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -82,6 +89,7 @@ private:
     void setHovered(bool hovered);
 
     Style m_style;
+    std::optional<Style> m_checkedStyle;
     std::function<void(QPainter &)> m_content;
     bool m_hovered = false;
     bool m_keyboardFocus = false;

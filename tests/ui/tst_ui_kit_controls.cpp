@@ -1,8 +1,9 @@
 // The kit's shared controls: the search field's clear button and busy ring,
 // the icon button's fills and icon colours, a styled button's box, fills,
-// states, cut label and link underline, the tap area's box, its fills by state
-// and its content hook, the spinner's part-done arc, the toast over an area,
-// and the check boxes' marks in both themes.
+// states, cut label and link underline, a tab's indicator, the tap area's box,
+// its fills by state, its content hook and checked look, the spinner's
+// part-done arc, the toast over an area, and the check boxes' marks in both
+// themes.
 #include "app/ui/app_button.h"
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_search_field.h"
@@ -23,6 +24,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 namespace tst_ui_kit_controls {
 
@@ -291,6 +293,61 @@ private slots:
         hooked.render(&hookedShot, QPoint(), QRegion(), QWidget::DrawChildren);
         QCOMPARE(hookedShot.pixel(30, 5), 0xFF000010u);
         QCOMPARE(hookedShot.pixel(30, 20), 0xFF000000u);
+    }
+
+    // A checked area takes its checked style (fill and border), only while
+    // checkable.
+    void tapAreaTakesItsCheckedStyle()
+    {
+        AppTapArea::Style rest;
+        rest.fill = fixedColor(0xFF000010);
+        rest.margins = QMargins(4, 4, 4, 4);
+        AppTapArea::Style chosen = rest;
+        chosen.fill = fixedColor(0xFF0000F0);
+        chosen.border = fixedColor(0xFF00FF00);
+        chosen.borderWidth = 2;
+        AppTapArea area(rest);
+        area.resize(40, 40);
+        area.setCheckedTapStyle(chosen);
+        const auto shot = [&area] {
+            QImage image(40, 40, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            area.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        QCOMPARE(shot().pixel(10, 10), 0xFF000010u);
+        area.setChecked(true); // not checkable: the one style
+        QCOMPARE(shot().pixel(10, 10), 0xFF000010u);
+        area.setCheckable(true);
+        area.setChecked(true);
+        const QImage image = shot();
+        QCOMPARE(image.pixel(10, 10), 0xFF0000F0u);
+        QCOMPARE(image.pixel(4, 20), 0xFF00FF00u); // the checked border
+        QCOMPARE(qAlpha(image.pixel(2, 20)), 0);   // the margin stays clear
+    }
+
+    // A tab shows its indicator under the label only while checked, semi-bold
+    // in the primary colour.
+    void tabShowsItsIndicatorWhileChecked()
+    {
+        std::unique_ptr<AppButton> tab(AppButton::tab([] { return QStringLiteral("Files"); }, fixedColor(0xFF00FF00)));
+        tab->resize(tab->sizeHint());
+        QCOMPARE(tab->height(), 40);
+        const auto indicatorPixel = [&tab] {
+            QImage image(tab->size(), QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            tab->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image.pixel(tab->width() / 2, tab->height() - 2);
+        };
+        QCOMPARE(qAlpha(indicatorPixel()), 0);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(tab.get(), &enter);
+        QCOMPARE(tab->currentFill().alpha(), 0); // no wash while hovered
+        tab->click();
+        QVERIFY(tab->isChecked());
+        QCOMPARE(indicatorPixel(), 0xFF00FF00u);
+        QCOMPARE(tab->font().weight(), ThemeLook::font(14, 600).weight());
+        QCOMPARE(QColor(tab->currentStyle().foreground()), QColor(AppTheme::textPrimary()));
     }
 
     // A quarter done is the arc from the top to the right, clockwise.

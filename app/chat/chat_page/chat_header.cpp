@@ -3,26 +3,13 @@
 #include "app/chat/chat_page/composer_widgets.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_label.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/user_avatar.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
-
-namespace {
-
-// The clickable peer block (avatar and the two lines).
-class PeerButton : public QAbstractButton
-{
-public:
-    using QAbstractButton::QAbstractButton;
-
-protected:
-    void paintEvent(QPaintEvent *) override {}
-};
-
-} // namespace
 
 ChatHeader::ChatHeader(QWidget *parent) : QWidget(parent)
 {
@@ -32,9 +19,9 @@ ChatHeader::ChatHeader(QWidget *parent) : QWidget(parent)
     row->setContentsMargins(12, 28, 12, 0);
     row->setSpacing(0);
 
-    m_peer = new PeerButton(this);
+    // The clickable peer block (avatar and the two lines), no box of its own.
+    m_peer = new AppTapArea(this);
     m_peer->setObjectName(QStringLiteral("chat-header-peer"));
-    m_peer->setCursor(Qt::PointingHandCursor);
     auto *peer = new QHBoxLayout(m_peer);
     peer->setContentsMargins(0, 0, 0, 0);
     peer->setSpacing(10);

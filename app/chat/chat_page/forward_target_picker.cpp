@@ -7,6 +7,7 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_search_field.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/user_avatar.h"
 #include "app/im/session/roster_service.h"
@@ -31,55 +32,41 @@ AppSearchLook forwardSearchLook()
     return look;
 }
 
-// One dense row: avatar, title, "Groups" / "Friends".
-class ForwardRow : public QAbstractButton
+// One dense row: avatar, title, "Groups" / "Friends"; the row hover under
+// the pointer.
+AppTapArea *forwardRow(const Conversation &conversation, const QString &title, const QString &token, QWidget *parent)
 {
-public:
-    ForwardRow(const Conversation &conversation, const QString &title, const QString &token, QWidget *parent)
-        : QAbstractButton(parent)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFixedHeight(52);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(8, 8, 8, 8);
-        row->setSpacing(12);
-        const bool group = conversation.alarmType == AlarmType::Group;
-        UserAvatarInfo info;
-        info.id = conversation.dataId;
-        info.name = title;
-        info.size = 36;
-        info.isGroup = group;
-        info.groupId = group ? conversation.dataId : QString();
-        info.authToken = token;
-        auto *avatar = new UserAvatar(info, this);
-        avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(avatar);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto *name = AppLabel::plain(title, TextLook{14, 400, &AppTheme::textPrimary}, this);
-        name->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto *kind = AppLabel::key(group ? QStringLiteral("fwd.groups") : QStringLiteral("fwd.friends"),
-                                   TextLook{12, 400, &AppTheme::textSecondary}, this);
-        kind->setAttribute(Qt::WA_TransparentForMouseEvents);
-        texts->addWidget(name);
-        texts->addWidget(kind);
-        row->addLayout(texts, 1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!underMouse())
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(ThemeLook::color(AppTheme::listRowHover()));
-        p.drawRoundedRect(QRectF(rect()), 6, 6);
-    }
-    void enterEvent(QEnterEvent *) override { update(); }
-    void leaveEvent(QEvent *) override { update(); }
-};
+    AppTapArea::Style style;
+    style.hoverFill = &AppTheme::listRowHover;
+    style.radius = 6;
+    auto *button = new AppTapArea(style, parent);
+    button->setFixedHeight(52);
+    auto *row = new QHBoxLayout(button);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(12);
+    const bool group = conversation.alarmType == AlarmType::Group;
+    UserAvatarInfo info;
+    info.id = conversation.dataId;
+    info.name = title;
+    info.size = 36;
+    info.isGroup = group;
+    info.groupId = group ? conversation.dataId : QString();
+    info.authToken = token;
+    auto *avatar = new UserAvatar(info, button);
+    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(avatar);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *name = AppLabel::plain(title, TextLook{14, 400, &AppTheme::textPrimary}, button);
+    name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *kind = AppLabel::key(group ? QStringLiteral("fwd.groups") : QStringLiteral("fwd.friends"),
+                               TextLook{12, 400, &AppTheme::textSecondary}, button);
+    kind->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texts->addWidget(name);
+    texts->addWidget(kind);
+    row->addLayout(texts, 1);
+    return button;
+}
 
 QString sectionKey(ForwardTargetSection section)
 {
@@ -167,7 +154,7 @@ void ForwardTargetList::rebuild()
         }
         const QString title = m_session ? m_session->conversations().displayTitleOf(item.conversation)
                                         : item.conversation.title;
-        auto *row = new ForwardRow(item.conversation, title, token, m_listHost);
+        auto *row = forwardRow(item.conversation, title, token, m_listHost);
         row->setObjectName(QStringLiteral("fwd-row-%1").arg(i));
         connect(row, &QAbstractButton::clicked, this, [this, i] { emit picked(i); });
         m_list->addWidget(row);

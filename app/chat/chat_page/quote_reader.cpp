@@ -2,7 +2,7 @@
 
 #include "app/media/message_rich_text.h"
 #include "app/core/l10n/app_strings.h"
-#include "app/ui/app_icons.h"
+#include "app/ui/app_button.h"
 #include "app/ui/theme_look.h"
 
 #include <QAbstractButton>
@@ -35,38 +35,24 @@ QString quoteHtml(const QString &text)
     return html;
 }
 
-class LocatePill : public QAbstractButton
+// The pill that closes the reader and shows the quoted message: a locate
+// icon and "Locate", on a raised surface, 36 high.
+AppButton *locatePill(QWidget *parent)
 {
-public:
-    explicit LocatePill(QWidget *parent) : QAbstractButton(parent)
-    {
-        setObjectName(QStringLiteral("quote-reader-locate"));
-        setCursor(Qt::PointingHandCursor);
-    }
-    QSize sizeHint() const override
-    {
-        const QFontMetrics fm(ThemeLook::font(13));
-        return {12 + 14 + 6 + fm.horizontalAdvance(AppStrings::s(QStringLiteral("chat.quoteLocate"))) + 12,
-                std::max(36, fm.height() + 16)};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool dark = ThemeLook::instance().isDark();
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(dark ? 0xFF2C2C2E : 0xFFFFFFFF));
-        p.drawRoundedRect(QRectF(rect()), 18, 18);
-        const QColor fg = ThemeLook::color(AppTheme::textPrimary());
-        AppIcons::paintNamed(p, QRectF(12, (height() - 14) / 2.0, 14, 14), QStringLiteral("my_location"), fg);
-        p.setFont(ThemeLook::font(13));
-        p.setPen(fg);
-        p.drawText(QRect(12 + 14 + 6, 0, width() - 32, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   AppStrings::s(QStringLiteral("chat.quoteLocate")));
-    }
-};
+    AppButton::Style style;
+    style.fill = lightDark(0xFFFFFFFF, 0xFF2C2C2E);
+    style.foreground = &AppTheme::textPrimary;
+    style.radius = 18;
+    style.textSize = 13;
+    style.weight = 400;
+    style.iconGap = 6;
+    auto *pill = new AppButton(style, [] { return AppStrings::s(QStringLiteral("chat.quoteLocate")); }, parent);
+    pill->setObjectName(QStringLiteral("quote-reader-locate"));
+    pill->setIconName(QStringLiteral("my_location"), 14);
+    pill->setHorizontalPadding(12);
+    pill->setMinimumExtent(QSize(0, 36));
+    return pill;
+}
 
 } // namespace
 
@@ -104,7 +90,7 @@ QuoteReader::QuoteReader(QWidget *window, const QString &text, std::function<voi
     holder->setAutoFillBackground(false); // setWidget turned it on
     column->addWidget(scroll);
     if (m_onLocate) {
-        auto *pill = new LocatePill(this);
+        auto *pill = locatePill(this);
         m_locate = pill;
         connect(pill, &QAbstractButton::clicked, this, [this] {
             std::function<void()> locate = m_onLocate;

@@ -5,14 +5,15 @@
 #include "app/chat/conversations/conversation_list_model.h"
 #include "app/chat/conversations/conversation_tile.h"
 #include "app/chat/conversations/create_group_dialog.h"
-#include "app/chat/conversations/hover_fade.h"
 #include "app/chat/conversations/list_avatar_painter.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_popup.h"
+#include "app/ui/app_search_field.h"
 #include "app/ui/app_snack_bar.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/empty_state.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/window_chrome.h"
@@ -47,52 +48,36 @@ QColor blend(const QColor &base, const QColor &over, qreal alpha)
                             base.blueF() + (over.blueF() - base.blueF()) * alpha, base.alphaF());
 }
 
-// The pill that opens the search: icon and "Search" on searchFieldBg.
-class SearchEntry : public QAbstractButton
+// The pill that opens the search: icon and "Search" on searchFieldBg,
+// lighter (dark) or the row hover (light) under the pointer.
+AppTapArea *searchEntry(QWidget *parent)
 {
-public:
-    explicit SearchEntry(QWidget *parent)
-        : QAbstractButton(parent)
-    {
-        setObjectName(QStringLiteral("chatsSearchEntry"));
-        setFixedHeight(32);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        followLook(this, [this] { update(); });
-    }
-
-protected:
-    void enterEvent(QEnterEvent *event) override
-    {
-        QAbstractButton::enterEvent(event);
-        m_hover.fadeTo(1);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        QAbstractButton::leaveEvent(event);
-        m_hover.fadeTo(0);
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal t = m_hover.amount();
+    AppTapArea::Style style;
+    style.fill = &AppTheme::searchFieldBg;
+    style.hoverFill = [] {
         const QColor base = rgba(AppTheme::searchFieldBg());
-        const QColor hovered = AppTheme::isDark() ? blend(base, Qt::white, 0.08) : rgba(AppTheme::listRowHover());
-        p.setPen(Qt::NoPen);
-        p.setBrush(blend(base, hovered, t));
-        p.drawRoundedRect(QRectF(rect()), 16, 16);
-        const QColor ink = rgba(AppTheme::textSecondary());
-        AppIcons::paintNamed(p, QRectF(10, (height() - 16) / 2.0, 16, 16), QStringLiteral("search"), ink);
+        return AppTheme::isDark() ? blend(base, Qt::white, 0.08).rgba() : AppTheme::listRowHover();
+    };
+    style.radius = 16;
+    style.fadeMs = 120;
+    auto *entry = new AppTapArea(style, parent);
+    entry->setObjectName(QStringLiteral("chatsSearchEntry"));
+    entry->setFixedHeight(32);
+    entry->setContent([entry](QPainter &p) {
+        const QRectF box = entry->boxRect();
+        // The search field's icon over the tap area's box (which fills it).
+        AppSearchLook look;
+        look.radius = 16;
+        look.iconSize = 16;
+        look.iconLeft = 10;
+        AppSearchField::paintFrame(p, box, look, false);
         p.setFont(ThemeLook::font(12));
-        p.setPen(ink);
-        p.drawText(QRectF(32, 0, width() - 42, height()), Qt::AlignLeft | Qt::AlignVCenter,
+        p.setPen(rgba(AppTheme::textSecondary()));
+        p.drawText(QRectF(box.left() + 32, box.top(), box.width() - 42, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    AppStrings::s(QStringLiteral("common.search")));
-    }
-
-private:
-    HoverFade m_hover{this};
-};
+    });
+    return entry;
+}
 
 // A header icon button: the icon at 20 px, the label as tooltip.
 AppIconButton *headerIconButton(const QString &icon, const QString &labelKey, QWidget *parent)
@@ -103,48 +88,30 @@ AppIconButton *headerIconButton(const QString &icon, const QString &labelKey, QW
     return button;
 }
 
-// The offline banner: "Connecting…" (inert) or "offline, tap to retry".
-class OfflineBanner : public QAbstractButton
+// The offline banner: "Connecting…" (inert) or "offline, tap to retry"
+// (its text, set by setBannerConnecting), wrapped on warnBannerBg.
+AppTapArea *offlineBanner(QWidget *parent)
 {
-public:
-    explicit OfflineBanner(QWidget *parent)
-        : QAbstractButton(parent)
-    {
-        setObjectName(QStringLiteral("chatsBanner"));
-        followLook(this, [this] {
-            updateGeometry();
-            update();
-        });
-    }
-    void setConnecting(bool connecting)
-    {
-        m_connecting = connecting;
-        setEnabled(!connecting);
-        setCursor(connecting ? Qt::ArrowCursor : Qt::PointingHandCursor);
-        setText(AppStrings::s(connecting ? QStringLiteral("chats.connecting") : QStringLiteral("chats.disconnectedRetry")));
-        updateGeometry();
-        update();
-    }
-    QSize sizeHint() const override
-    {
-        return {200, int(QFontMetricsF(ThemeLook::font(12)).height()) + 16};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), rgba(AppTheme::warnBannerBg()));
+    AppTapArea::Style style;
+    style.fill = &AppTheme::warnBannerBg;
+    auto *banner = new AppTapArea(style, parent);
+    banner->setObjectName(QStringLiteral("chatsBanner"));
+    banner->setContent([banner](QPainter &p) {
+        const QRectF box = banner->boxRect();
         p.setFont(ThemeLook::font(12));
         p.setPen(rgba(AppTheme::warnBannerText()));
-        const QString text = AppStrings::s(m_connecting ? QStringLiteral("chats.connecting")
-                                                        : QStringLiteral("chats.disconnectedRetry"));
-        p.drawText(QRectF(rect()).adjusted(14, 8, -14, -8), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
-    }
+        p.drawText(box.adjusted(14, 8, -14, -8), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, banner->text());
+    });
+    followLook(banner, [banner] { banner->setFixedHeight(int(QFontMetricsF(ThemeLook::font(12)).height()) + 16); });
+    return banner;
+}
 
-private:
-    bool m_connecting = false;
-};
+void setBannerConnecting(QAbstractButton *banner, bool connecting)
+{
+    banner->setEnabled(!connecting);
+    banner->setText(AppStrings::s(connecting ? QStringLiteral("chats.connecting") : QStringLiteral("chats.disconnectedRetry")));
+    banner->update();
+}
 
 // The 120 ms hover fade of the rows: the row under the pointer fades in, the
 // one it left fades out.
@@ -295,7 +262,7 @@ ChatsPane::ChatsPane(ChatsPort &port, QWidget *parent)
     auto *header = new QHBoxLayout(headerContent);
     header->setContentsMargins(12, 28, 12, 0);
     header->setSpacing(4);
-    auto *search = new SearchEntry(headerContent);
+    auto *search = searchEntry(headerContent);
     header->addWidget(search, 1);
     auto *newGroup = headerIconButton(QStringLiteral("group_add"), QStringLiteral("chats.newGroup"), headerContent);
     newGroup->setObjectName(QStringLiteral("chatsNewGroup"));
@@ -308,7 +275,7 @@ ChatsPane::ChatsPane(ChatsPort &port, QWidget *parent)
     drag->setFixedHeight(84);
     column->addWidget(drag);
 
-    auto *banner = new OfflineBanner(this);
+    auto *banner = offlineBanner(this);
     m_banner = banner;
     column->addWidget(banner);
 
@@ -376,11 +343,11 @@ void ChatsPane::refreshState()
 {
     if (!m_port)
         return;
-    auto *banner = static_cast<OfflineBanner *>(m_banner);
+    auto *banner = static_cast<QAbstractButton *>(m_banner);
     const bool online = m_port->imOnline();
     banner->setVisible(!online);
     if (!online)
-        banner->setConnecting(m_port->connecting());
+        setBannerConnecting(banner, m_port->connecting());
     m_body->setCurrentWidget(m_model->rowCount() == 0 ? m_empty : static_cast<QWidget *>(m_list));
 }
 

@@ -8,6 +8,7 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_spinner.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/theme_fill.h"
 #include "app/ui/theme_look.h"
@@ -37,65 +38,41 @@ QColor accentBlue()
 const QList<QColor> kSwatches{QColor(0xFF, 0x38, 0x2E), QColor(0xFF, 0xD6, 0x00), QColor(0xFF, 0xFF, 0xFF),
                                QColor(0x1F, 0xC7, 0x5C), QColor(0x30, 0x8C, 0xFF)};
 
-class Swatch : public QAbstractButton
+// A pen colour: a 22 px disc, ringed in the accent blue while chosen.
+AppTapArea *swatch(QColor colour, std::function<bool()> selected)
 {
-public:
-    Swatch(QColor colour, std::function<bool()> selected)
-        : m_colour(colour)
-        , m_selected(std::move(selected))
-    {
-        setFixedSize(22, 22);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool on = m_selected();
-        p.setBrush(m_colour);
+    auto *area = new AppTapArea;
+    area->setFixedSize(22, 22);
+    area->setContent([area, colour, selected = std::move(selected)](QPainter &p) {
+        const QRectF box = area->boxRect();
+        const bool on = selected();
+        p.setBrush(colour);
         p.setPen(QPen(on ? accentBlue() : QColor(255, 255, 255, 61), on ? 2 : 1));
-        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-    }
-
-private:
-    QColor m_colour;
-    std::function<bool()> m_selected;
-};
+        p.drawEllipse(box.adjusted(1, 1, -1, -1));
+    });
+    return area;
+}
 
 // A tool button: icon (20) above a label (11), accent blue when active.
-class ToolButton : public QAbstractButton
+AppTapArea *toolButton(QString icon, QString key, std::function<bool()> active)
 {
-public:
-    ToolButton(QString icon, QString key, std::function<bool()> active)
-        : m_icon(std::move(icon))
-        , m_key(std::move(key))
-        , m_active(std::move(active))
-    {
-        setObjectName(QStringLiteral("edit-tool-") + m_key.section('.', 1));
-        setFixedSize(64, 44);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const bool on = m_active && m_active();
-        const QColor icon = !isEnabled() ? QColor(255, 255, 255, 80) : on ? accentBlue() : QColor(Qt::white);
-        const QColor text = !isEnabled() ? QColor(255, 255, 255, 80) : on ? accentBlue() : QColor(255, 255, 255, 179);
-        AppIcons::paintNamed(p, QRectF((width() - 20) / 2.0, 4, 20, 20), m_icon, icon);
+    auto *area = new AppTapArea;
+    area->setObjectName(QStringLiteral("edit-tool-") + key.section('.', 1));
+    area->setFixedSize(64, 44);
+    area->setContent([area, icon = std::move(icon), key = std::move(key), active = std::move(active)](QPainter &p) {
+        const QRectF box = area->boxRect();
+        const bool on = active && active();
+        const bool enabled = area->isEnabled();
+        const QColor iconInk = !enabled ? QColor(255, 255, 255, 80) : on ? accentBlue() : QColor(Qt::white);
+        const QColor textInk = !enabled ? QColor(255, 255, 255, 80) : on ? accentBlue() : QColor(255, 255, 255, 179);
+        AppIcons::paintNamed(p, QRectF(box.center().x() - 10, box.top() + 4, 20, 20), icon, iconInk);
         p.setFont(ThemeLook::font(11));
-        p.setPen(text);
-        p.drawText(QRectF(0, 26, width(), 16), Qt::AlignHCenter | Qt::AlignTop, AppStrings::s(m_key));
-    }
-
-private:
-    QString m_icon;
-    QString m_key;
-    std::function<bool()> m_active;
-};
+        p.setPen(textInk);
+        p.drawText(QRectF(box.left(), box.top() + 26, box.width(), 16), Qt::AlignHCenter | Qt::AlignTop,
+                   AppStrings::s(key));
+    });
+    return area;
+}
 
 } // namespace
 
@@ -311,7 +288,7 @@ ChatImageEditPage::ChatImageEditPage(const QByteArray &input, QWidget *parent)
     swatches->setContentsMargins(16, 8, 16, 8);
     swatches->setSpacing(12);
     for (const QColor &c : kSwatches) {
-        auto *sw = new Swatch(c, [this, c]() { return m_state.penColor() == c; });
+        auto *sw = swatch(c, [this, c]() { return m_state.penColor() == c; });
         connect(sw, &QAbstractButton::clicked, this, [this, c]() {
             m_state.setPenColor(c);
             m_colourBar->update();
@@ -376,7 +353,7 @@ ChatImageEditPage::ChatImageEditPage(const QByteArray &input, QWidget *parent)
     toolRow->setSpacing(4);
     toolRow->addStretch(1);
     auto addTool = [&](const char *icon, const char *key, std::function<bool()> active, std::function<void()> act) {
-        auto *b = new ToolButton(QString::fromLatin1(icon), QString::fromLatin1(key), std::move(active));
+        auto *b = toolButton(QString::fromLatin1(icon), QString::fromLatin1(key), std::move(active));
         connect(b, &QAbstractButton::clicked, this, act);
         toolRow->addWidget(b);
         m_tools << b;

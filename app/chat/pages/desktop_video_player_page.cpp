@@ -145,24 +145,20 @@ private:
     bool m_top;
 };
 
-class SpeedButton : public QAbstractButton
+// The playback rate ("1.0x"), white on the dark bar, 30 high.
+AppButton *speedButton()
 {
-public:
-    using QAbstractButton::QAbstractButton;
-    QSize sizeHint() const override
-    {
-        return QSize(QFontMetrics(ThemeLook::font(13)).horizontalAdvance(text()) + 16, 30);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setFont(ThemeLook::font(13));
-        p.setPen(Qt::white);
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-};
+    AppButton::Style style;
+    style.foreground = fixedColor(0xFFFFFFFF); // the player is dark in both themes
+    style.textSize = 13;
+    style.weight = 400;
+    auto *button = new AppButton(style, {});
+    button->setLabel([button] { return button->text(); });
+    button->setHorizontalPadding(8);
+    button->setMinimumExtent(QSize(0, 30));
+    button->setFixedHeight(30);
+    return button;
+}
 
 QLabel *whiteLabel(const QString &text, int size, int alpha)
 {
@@ -275,7 +271,7 @@ DesktopVideoPlayerPage::DesktopVideoPlayerPage(QString url, QString title, QStri
     m_time->setObjectName(QStringLiteral("video-time"));
     row->addWidget(m_time);
     row->addStretch(1);
-    m_speed = new SpeedButton;
+    m_speed = speedButton();
     m_speed->setObjectName(QStringLiteral("video-speed"));
     m_speed->setToolTip(AppStrings::s(QStringLiteral("video.speed")));
     connect(m_speed, &QAbstractButton::clicked, this, &DesktopVideoPlayerPage::chooseSpeed);

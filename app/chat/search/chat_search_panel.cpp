@@ -2,7 +2,6 @@
 
 #include "app/chat/conversations/chats_port.h"
 #include "app/chat/conversations/follow_look.h"
-#include "app/chat/conversations/hover_fade.h"
 #include "app/chat/conversations/list_avatar_painter.h"
 #include "app/chat/search/chat_search_results.h"
 #include "app/chat/search/recent_searches.h"
@@ -12,6 +11,7 @@
 #include "app/ui/app_label.h"
 #include "app/ui/app_search_field.h"
 #include "app/ui/app_spinner.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/empty_state.h"
 #include "app/ui/theme_look.h"
 
@@ -23,7 +23,7 @@
 #include <QPainter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
+#include <QMouseEvent>
 
 namespace {
 
@@ -53,32 +53,20 @@ AppSearchField *queryField(QWidget *parent)
 
 // One recent term: history icon and the term; while hovered the row is
 // highlighted and shows a close icon that removes the term.
-class RecentRow : public QAbstractButton
+class RecentRow : public AppTapArea
 {
 public:
     RecentRow(const QString &term, QWidget *parent)
-        : QAbstractButton(parent)
+        : AppTapArea(rowStyle(), parent)
     {
         setObjectName(QStringLiteral("chatSearchRecentRow"));
         setText(term);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
         setFixedHeight(36);
     }
     std::function<void()> onRemove;
     QRectF closeRect() const { return QRectF(width() - 8 - 14, (height() - 14) / 2.0, 14, 14); }
 
 protected:
-    void enterEvent(QEnterEvent *event) override
-    {
-        QAbstractButton::enterEvent(event);
-        m_hover.fadeTo(1);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        QAbstractButton::leaveEvent(event);
-        m_hover.fadeTo(0);
-    }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton && underMouse()
@@ -87,20 +75,10 @@ protected:
             onRemove();
             return;
         }
-        QAbstractButton::mouseReleaseEvent(event);
+        AppTapArea::mouseReleaseEvent(event);
     }
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal t = m_hover.amount();
-        if (t > 0) {
-            QColor hover = rgba(AppTheme::listRowHover());
-            hover.setAlphaF(hover.alphaF() * t);
-            p.setPen(Qt::NoPen);
-            p.setBrush(hover);
-            p.drawRoundedRect(QRectF(rect()), 6, 6);
-        }
         const QColor ink = rgba(AppTheme::textSecondary());
         AppIcons::paintNamed(p, QRectF(8, (height() - 16) / 2.0, 16, 16), QStringLiteral("history"), ink);
         const QFont font = ThemeLook::font(13);
@@ -115,7 +93,14 @@ protected:
     }
 
 private:
-    HoverFade m_hover{this};
+    static Style rowStyle()
+    {
+        Style style;
+        style.hoverFill = &AppTheme::listRowHover;
+        style.radius = 6;
+        style.fadeMs = 120;
+        return style;
+    }
 };
 
 } // namespace

@@ -60,40 +60,26 @@ QPainterPath rounded(const QRectF &r, qreal radius)
 
 // A room type: icon, title, description and an optional badge; selected
 // tiles are outlined and tinted in the accent colour.
-class TypeTile : public QAbstractButton
+class TypeTile : public AppTapArea
 {
 public:
     TypeTile(QString icon, const char *title, const char *description, const char *badge, QWidget *parent)
-        : QAbstractButton(parent), m_icon(std::move(icon)), m_title(title), m_description(description), m_badge(badge)
+        : AppTapArea(tileStyle(false), parent), m_icon(std::move(icon)), m_title(title), m_description(description),
+          m_badge(badge)
     {
         setCheckable(true);
         setAutoExclusive(true);
-        setCursor(Qt::PointingHandCursor);
+        setCheckedTapStyle(tileStyle(true));
         setMinimumHeight(104);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        ThemeLook::follow(this, [this]() { update(); });
     }
     QSize sizeHint() const override { return {190, 104}; }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (!isEnabled())
-            p.setOpacity(0.5);
-        const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        const QRectF box = boxRect().adjusted(0.75, 0.75, -0.75, -0.75);
         const QColor accent = ThemeLook::color(&AppTheme::accentBright);
-        QColor fill = ThemeLook::color(&AppTheme::cardBg);
-        if (isChecked()) {
-            QColor tint = accent;
-            tint.setAlphaF(0.10);
-            p.fillPath(rounded(box, 12), fill);
-            fill = tint;
-        }
-        p.fillPath(rounded(box, 12), fill);
-        p.setPen(QPen(isChecked() ? accent : ThemeLook::color(&AppTheme::cardBorder), isChecked() ? 1.5 : 1));
-        p.drawPath(rounded(box, 12));
         AppIcons::paintNamed(p, QRectF(box.left() + 12, box.top() + 12, 22, 22), m_icon,
                              isChecked() ? accent : ThemeLook::color(&AppTheme::textSecondary));
         p.setFont(ThemeLook::font(14, 600));
@@ -118,6 +104,30 @@ protected:
     }
 
 private:
+    // The card at rest; chosen, the card tinted with 10 % of the accent and
+    // outlined in it.
+    static Style tileStyle(bool chosen)
+    {
+        Style style;
+        style.radius = 12;
+        style.disabledOpacity = 0.5;
+        style.margins = QMargins(0, 0, 0, 0);
+        if (!chosen) {
+            style.fill = &AppTheme::cardBg;
+            style.border = &AppTheme::cardBorder;
+            return style;
+        }
+        style.fill = [] {
+            const QColor card = ThemeLook::color(&AppTheme::cardBg);
+            const QColor accent = ThemeLook::color(&AppTheme::accentBright);
+            const auto mix = [](int a, int b) { return int(a + (b - a) * 0.10 + 0.5); };
+            return qRgb(mix(card.red(), accent.red()), mix(card.green(), accent.green()), mix(card.blue(), accent.blue()));
+        };
+        style.border = &AppTheme::accentBright;
+        style.borderWidth = 1.5;
+        return style;
+    }
+
     QString m_icon;
     const char *m_title;
     const char *m_description;

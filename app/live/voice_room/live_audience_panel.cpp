@@ -61,41 +61,6 @@ QRgb liveAudienceInk(const ColorRef &color)
                 int(c.blue() + (toward.blue() - c.blue()) * t));
 }
 
-// A tab of the panel: its text, underlined in the accent colour when current.
-class LiveAudienceTabButton : public QAbstractButton
-{
-public:
-    LiveAudienceTabButton(QString text, QWidget *parent) : QAbstractButton(parent)
-    {
-        setText(std::move(text));
-        setCheckable(true);
-        setAutoExclusive(true);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-        setFixedHeight(40);
-    }
-    QSize sizeHint() const override
-    {
-        return {QFontMetrics(ThemeLook::font(14, 600)).horizontalAdvance(text()) + 24, 40};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setFont(ThemeLook::font(14, isChecked() ? 600 : 500));
-        p.setPen(ThemeLook::color(isChecked() ? AppTheme::textPrimary() : AppTheme::textSecondary()));
-        p.drawText(QRect(0, 0, width(), height() - 4), Qt::AlignCenter, text());
-        if (isChecked()) {
-            const qreal w = std::min<qreal>(28, width() - 16);
-            QPainterPath bar;
-            bar.addRoundedRect(QRectF((width() - w) / 2, height() - 4, w, 3), 1.5, 1.5);
-            p.fillPath(bar, ThemeLook::color(AppTheme::accent()));
-        }
-    }
-};
-
 } // namespace
 
 // --- tag, badge, chip --------------------------------------------------------------------
@@ -250,7 +215,13 @@ LiveAudiencePanel::LiveAudiencePanel(const QString &selfUserId, const QList<Gift
                             AppStrings::s(QStringLiteral("live.rankReceived"))};
     const QStringList keys{QStringLiteral("online"), QStringLiteral("sent"), QStringLiteral("received")};
     for (int i = 0; i < 3; ++i) {
-        auto *tab = new LiveAudienceTabButton(names[i], this);
+        // A tab of the panel: its text, underlined in the accent colour when current.
+        const QString name = names[i];
+        AppButton *tab = AppButton::tab([name] { return name; }, &AppTheme::accent, this);
+        tab->setText(name);
+        tab->setAutoExclusive(true);
+        tab->setFocusPolicy(Qt::NoFocus);
+        tab->setHorizontalPadding(12);
         tab->setObjectName(QStringLiteral("audience-tab-") + keys[i]);
         connect(tab, &QAbstractButton::clicked, this, [this, i]() { setCurrentTab(i); });
         m_tabs.append(tab);

@@ -236,32 +236,6 @@ void NoticeText::paintEvent(QPaintEvent *)
     p.drawText(QPointF(0, second.y() + fm.ascent()), fm.elidedText(rest, Qt::ElideRight, width()));
 }
 
-TabButton::TabButton(QString label, QWidget *parent) : QAbstractButton(parent), m_label(std::move(label))
-{
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-}
-
-QSize TabButton::sizeHint() const
-{
-    const QFontMetrics fm(ThemeLook::font(14, 500));
-    return {fm.horizontalAdvance(m_label) + 32, 40};
-}
-
-void TabButton::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setFont(ThemeLook::font(14, isChecked() ? 600 : 400));
-    p.setPen(ThemeLook::color(isChecked() ? &AppTheme::textPrimary : &AppTheme::textSecondary));
-    p.drawText(rect(), Qt::AlignCenter, m_label);
-    if (isChecked()) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(ThemeLook::color(&AppTheme::accentGreen));
-        p.drawRoundedRect(QRectF(width() / 2.0 - 12, height() - 3, 24, 3), 1.5, 1.5);
-    }
-}
-
 MediaGrid::MediaGrid(int tabIndex, const QStringList &urls, bool videos, const QString &token, ItemActions actions,
                      QWidget *parent)
     : QWidget(parent)

@@ -1,14 +1,13 @@
 #pragma once
 
-// The pieces of the shared materials page: the announcement block, the tab
-// buttons, the photo and video grid (4 square columns), the rows of files and
-// DApp cards, and a loading ring.
+// The pieces of the shared materials page: the announcement block, the photo
+// and video grid (4 square columns), the rows of files and DApp cards, and a
+// loading ring.
 //
 // Main thread.
 
 #include "app/core/models/group_share_item.h"
 
-#include <QAbstractButton>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -42,20 +41,6 @@ protected:
 private:
     QString m_text;
     bool m_expanded;
-};
-
-// A tab title with an underline when checked.
-class TabButton : public QAbstractButton
-{
-public:
-    TabButton(QString label, QWidget *parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_label;
 };
 
 // The photo or video grid: thumbnails from `urls` (empty: a placeholder),

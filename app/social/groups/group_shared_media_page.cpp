@@ -200,7 +200,7 @@ void GroupSharedMediaPage::rebuildTabBar()
     row->setSpacing(0);
     for (int i = 0; i < kTabs; ++i) {
         const QString label = i == 3 ? QStringLiteral("DApp") : AppStrings::s(QString::fromLatin1(titleKeyOf(i)));
-        auto *button = new GroupShareViews::TabButton(label);
+        auto *button = AppButton::tab([label] { return label; }, &AppTheme::accentGreen);
         button->setObjectName(QStringLiteral("share-tab-%1").arg(i));
         button->setChecked(i == m_current);
         connect(button, &QAbstractButton::clicked, this, [this, i] { selectTab(i); });
