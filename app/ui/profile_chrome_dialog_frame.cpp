@@ -13,17 +13,23 @@ ProfileChromeDialogFrame *ProfileChromeDialogFrame::open(QWidget *context, const
                                                          int width, int height, QList<QWidget *> actions,
                                                          QRgb barrier)
 {
+    auto *frame = new ProfileChromeDialogFrame(title, body, width, height, std::move(actions));
+    frame->presentOver(context, barrier);
+    return frame;
+}
+
+void ProfileChromeDialogFrame::presentOver(QWidget *context, QRgb barrier)
+{
     auto *overlay = new AppOverlay(context, barrier);
-    auto *frame = new ProfileChromeDialogFrame(title, body, width, height, std::move(actions), overlay);
-    frame->m_overlay = overlay;
-    overlay->setContent(frame);
-    connect(overlay, &AppOverlay::dismissed, frame, &ProfileChromeDialogFrame::closeDialog);
-    connect(overlay, &AppOverlay::resized, frame, &ProfileChromeDialogFrame::place);
+    setParent(overlay);
+    m_overlay = overlay;
+    overlay->setContent(this);
+    connect(overlay, &AppOverlay::dismissed, this, &ProfileChromeDialogFrame::closeDialog);
+    connect(overlay, &AppOverlay::resized, this, &ProfileChromeDialogFrame::place);
     overlay->show();
     overlay->raise();
-    frame->place();
-    frame->show();
-    return frame;
+    place();
+    show();
 }
 
 ProfileChromeDialogFrame::ProfileChromeDialogFrame(const QString &title, QWidget *body, int width, int height,
@@ -41,18 +47,32 @@ ProfileChromeDialogFrame::ProfileChromeDialogFrame(const QString &title, QWidget
     m_bar = new ProfileChromeTitleBar(title, [this] { closeDialog(); });
     column->addWidget(m_bar);
     column->addWidget(body, height > 0 ? 1 : 0);
-    if (!actions.isEmpty()) {
-        m_actions = new QWidget;
+    for (QWidget *action : actions)
+        addAction(action);
+    ThemeLook::follow(this, [this]() { update(); });
+}
+
+AppOverlay *ProfileChromeDialogFrame::overlay() const
+{
+    return m_overlay;
+}
+
+void ProfileChromeDialogFrame::addAction(QWidget *action)
+{
+    if (!m_actions) {
+        m_actions = new QWidget(this);
         m_actions->setObjectName(QStringLiteral("profile-chrome-actions"));
         auto *row = new QHBoxLayout(m_actions);
         row->setContentsMargins(16, 8, 16, 16);
         row->setSpacing(8);
         row->addStretch(1);
-        for (QWidget *action : actions)
-            row->addWidget(action);
-        column->addWidget(m_actions);
+        layout()->addWidget(m_actions);
+        m_actions->show();
     }
-    ThemeLook::follow(this, [this]() { update(); });
+    m_actions->layout()->addWidget(action);
+    action->show(); // counted by the row's size at once
+    if (m_overlay)
+        place();
 }
 
 void ProfileChromeDialogFrame::setColors(ColorRef background, ColorRef title)

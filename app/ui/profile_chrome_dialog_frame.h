@@ -9,7 +9,9 @@
 // bar and the actions leave.
 //
 // open() shows it over its window's overlay (a press outside or Escape
-// closes it); it deletes itself, with the overlay, once closed. The close
+// closes it); it deletes itself, with the overlay, once closed. A frame made
+// apart (a feature's subclass) is shown the same way with presentOver().
+// Actions may also join the row after the frame is shown (addAction). The close
 // control calls the onClose callback when one is set, else closes the dialog.
 //
 // Main thread.
@@ -38,6 +40,14 @@ public:
     static constexpr QRgb kDefaultBarrier = 0x66000000;
     ProfileChromeDialogFrame(const QString &title, QWidget *body, int width, int height,
                              QList<QWidget *> actions = {}, QWidget *parent = nullptr);
+
+    // Shows this frame (made without a parent) over `context`'s window, as open() does.
+    void presentOver(QWidget *context, QRgb barrier = kDefaultBarrier);
+    // Adds `action` (taken) at the end of the row of actions, making the row
+    // when there is none yet.
+    void addAction(QWidget *action);
+    // The overlay the frame is shown on, or null.
+    AppOverlay *overlay() const;
 
     QWidget *body() const { return m_body; }
     ProfileChromeTitleBar *titleBar() const { return m_bar; }

@@ -48,6 +48,14 @@ void TstProfileChrome::frameShrinksOrFills()
     ProfileChromeDialogFrame *free = ProfileChromeDialogFrame::open(&window, QStringLiteral("T"), fixedBody(100), 440);
     QCOMPARE(free->width(), 440);
     QCOMPARE(free->height(), 48 + 100);
+    // An action added once shown makes the row and grows the frame by it.
+    QVERIFY(!free->actionsRow());
+    auto *later = new QPushButton(QStringLiteral("Later"));
+    later->setFixedHeight(30);
+    free->addAction(later);
+    QVERIFY(free->actionsRow());
+    QVERIFY(later->isVisible());
+    QCOMPARE(free->height(), 48 + 100 + 8 + 30 + 16);
     free->closeDialog();
 
     auto *ok = new QPushButton(QStringLiteral("OK"));

@@ -137,12 +137,8 @@ QCoro::Task<void> MessageMenu::confirmDelete(ChatMessage message)
     auto *hint = AppLabel::key(QStringLiteral("chat.deleteMsgHint"), TextLook{13, 400, &AppTheme::textSecondary}, body);
     hint->setWordWrap(true);
     column->addWidget(hint);
-    // Title row, the wrapped hint and the action row.
-    const QRect hintBox = QFontMetrics(ThemeLook::font(13)).boundingRect(
-        QRect(0, 0, 400 - 48, 10'000), Qt::TextWordWrap, AppStrings::s(QStringLiteral("chat.deleteMsgHint")));
-    const int height = 20 + QFontMetrics(ThemeLook::font(16, 600)).height() + 12 + hintBox.height() + 8 + 60 + 8;
-    QPointer<ChatDialog> dialog =
-        ChatDialog::open(m_page, AppStrings::s(QStringLiteral("chat.deleteMsg")), body, 400, height);
+    // As high as the title bar, the wrapped hint and the action row.
+    QPointer<ChatDialog> dialog = ChatDialog::open(m_page, AppStrings::s(QStringLiteral("chat.deleteMsg")), body, 400);
     dialog->setObjectName(QStringLiteral("chat-delete-dialog"));
     dialog->addAction(QStringLiteral("chat-delete-cancel"), [] { return AppStrings::s(QStringLiteral("common.cancel")); },
                       -1);
