@@ -234,6 +234,8 @@ void ImClient::Listener::onLoginResponse(int code)
     const bool waiting = pending && !pending->completed;
     if (code != 0 && !waiting && m_client.onReloginFailed)
         m_client.onReloginFailed(code);
+    if (code == 0 && !waiting && m_client.onRelogin)
+        m_client.onRelogin();
     if (pending) {
         m_client.m_pendingLogin.reset();
         pending->complete(code);

@@ -61,6 +61,8 @@ public:
     std::function<void(const QString &text)> onKickOut;
     std::function<void(int code, const QString &reason)> onKickOutInfo;
     std::function<void(int code)> onReloginFailed;
+    // The transport logged in again on its own after the link was lost.
+    std::function<void()> onRelogin;
     // The messages of one read from the link arrive between these two calls
     // and are acknowledged after the end call returned true: the receiver
     // may keep their writes in one transaction and commit it there.

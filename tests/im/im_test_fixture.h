@@ -23,6 +23,7 @@ struct ImTestFixture
     QList<int> linkCloses;
     QStringList kickOuts;
     QList<int> reloginFailures;
+    int relogins = 0;
 
     bool start(int scale)
     {
@@ -51,6 +52,7 @@ struct ImTestFixture
             kickOuts.append(QString::number(code) + QLatin1Char('/') + reason);
         };
         client.onReloginFailed = [this](int code) { reloginFailures.append(code); };
+        client.onRelogin = [this] { ++relogins; };
         qv::log::setSink([this](const QString &line) { logLines.append(line); });
         return true;
     }
@@ -66,6 +68,7 @@ struct ImTestFixture
         client.onKickOut = nullptr;
         client.onKickOutInfo = nullptr;
         client.onReloginFailed = nullptr;
+        client.onRelogin = nullptr;
         qv::log::setSink(nullptr);
         server.reset();
     }

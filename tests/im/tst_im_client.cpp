@@ -63,6 +63,7 @@ void TstImClient::init()
     f.linkCloses.clear();
     f.kickOuts.clear();
     f.reloginFailures.clear();
+    f.relogins = 0;
     f.logLines.clear();
 }
 
@@ -330,6 +331,7 @@ void TstImClient::keepAliveSilenceLeadsToReloginUntilAccepted()
     QCOMPARE(f.login(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(f.server->countOfType(1) >= 2, kWait);  // answered heartbeats keep the link up
     QVERIFY(f.linkCloses.isEmpty());
+    QCOMPARE(f.relogins, 0);  // the asked-for login is not a re-login
 
     f.server->answerKeepAlive = false;
     // The first re-login is refused, the second accepted.
@@ -342,6 +344,7 @@ void TstImClient::keepAliveSilenceLeadsToReloginUntilAccepted()
 
     QTRY_COMPARE_WITH_TIMEOUT(f.reloginFailures, QList<int>{1101}, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(ImClient::instance().canSend(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(f.relogins, 1, kWait);
     QCOMPARE(f.server->countOfType(0), 3);
     QVERIFY(f.server->connectionCount() >= 3);  // each attempt on a fresh connection
     QCOMPARE(f.linkCloses, QList<int>{-1});

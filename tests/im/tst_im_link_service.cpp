@@ -99,6 +99,24 @@ private slots:
         QVERIFY(!ImClient::instance().onKickOut && !ImClient::instance().onLinkClose);
     }
 
+    // A lost link goes offline; the transport's own re-login brings it back
+    // (calls and the rail read this flag).
+    void transportReloginBringsLinkBack()
+    {
+        QVERIFY(h->signIn(QStringLiteral("im-token")));
+        SessionController &s = h->mainSession();
+        QSignalSpy link(&s.link(), &ImLinkService::linkChanged);
+        ImClient::instance().onLinkClose(-1);
+        QVERIFY(!s.imOnline());
+        QVERIFY(ImClient::instance().onRelogin);
+        ImClient::instance().onRelogin();
+        QVERIFY(s.imOnline());
+        QCOMPARE(link.size(), 2);
+        h->session.reset();
+        h->services.reset();
+        QVERIFY(!ImClient::instance().onRelogin);
+    }
+
     // --- reconnection -------------------------------------------------------------------
 
     void reconnectGuardedAgainstOverlap()

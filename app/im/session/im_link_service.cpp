@@ -110,6 +110,13 @@ void ImLinkService::wire()
         if (guard)
             guard->m_session.companion().onReloginFailed(code);
     };
+    // The transport's own re-login brings the link back as a reconnect does.
+    im->onRelogin = [guard] {
+        if (!guard || !guard->m_session.user())
+            return;
+        guard->setOnline(true);
+        guard->m_session.notifyListeners(SessionServices::Link);
+    };
 }
 
 void ImLinkService::unwire()
@@ -121,6 +128,7 @@ void ImLinkService::unwire()
         im->onKickOut = nullptr;
         im->onKickOutInfo = nullptr;
         im->onReloginFailed = nullptr;
+        im->onRelogin = nullptr;
     }
 }
 
