@@ -202,7 +202,7 @@ QCoro::Task<void> FriendRequestsPanel::process(FriendRequestEntity request, bool
     rebuild();
     AppSnackBar::show(this, friendRequestsPanelText(agree ? "req.accepted" : "req.rejected"));
     if (agree)
-        co_await m_friends->refreshRoster();
+        co_await m_friends->refreshRosterUntilFriend(request.userUid);
 }
 
 void FriendRequestsPanel::rebuild()

@@ -5,6 +5,11 @@
 #include "app/social/moments/moments_api.h"
 #include "app/social/profile/profile_session.h"
 
+#include <QCoroTimer>
+
+#include <algorithm>
+#include <chrono>
+
 FriendService::FriendService(ProfileSession &session, QObject *parent) : QObject(parent), m_session(&session) {}
 
 QCoro::Task<std::optional<UserEntity>> FriendService::searchUser(QString keyword)
@@ -75,6 +80,25 @@ QCoro::Task<void> FriendService::refreshRoster()
     QPointer<ProfileSession> session = m_session;
     if (session)
         co_await session->refreshRosterAndOffline();
+}
+
+QCoro::Task<void> FriendService::refreshRosterUntilFriend(QString friendUid)
+{
+    constexpr int kReads = 6;
+    QPointer<ProfileSession> session = m_session;
+    for (int read = 0; read < kReads && session; ++read) {
+        if (read > 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(500 * read));
+        if (!session)
+            co_return;
+        co_await session->refreshRosterAndOffline();
+        if (!session)
+            co_return;
+        const QList<FriendEntity> friends = session->friends();
+        if (std::any_of(friends.begin(), friends.end(),
+                        [&friendUid](const FriendEntity &f) { return f.userUid == friendUid; }))
+            co_return;
+    }
 }
 
 QString FriendService::momentImageUrl(const QString &path)

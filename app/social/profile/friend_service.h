@@ -64,6 +64,10 @@ public:
     // True when the server deleted the friend; the roster is read again before it answers.
     QCoro::Task<bool> deleteFriend(QString friendUid);
     QCoro::Task<void> refreshRoster();
+    // Reads the roster until it lists `friendUid`: an accepted request goes to
+    // the server over the IM link, so the first read may come before the
+    // server made the two friends. Gives up after a few seconds.
+    QCoro::Task<void> refreshRosterUntilFriend(QString friendUid);
 
     // The thumbnails of the friend's newest moments (two at most); none when they cannot be read.
     QCoro::Task<std::optional<QStringList>> momentThumbs(QString friendUid);
