@@ -8,6 +8,7 @@
 #include "app/social/moments/moments_api.h"
 #include "app/social/profile/profile_session.h"
 
+#include <functional>
 #include <QHash>
 #include <QStringList>
 
@@ -18,6 +19,8 @@ public:
 
     std::optional<UserEntity> me;
     QList<FriendEntity> roster;
+    // Called on each roster read with its count (the server's roster may change between reads).
+    std::function<void(int)> onRosterRefresh;
     RestClient rest;
     MomentsApi moments;
     std::optional<QString> mail;
@@ -59,6 +62,8 @@ public:
     QCoro::Task<void> refreshRosterAndOffline() override
     {
         ++rosterRefreshes;
+        if (onRosterRefresh)
+            onRosterRefresh(rosterRefreshes);
         co_return;
     }
     QCoro::Task<bool> updateNickname(QString text) override

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void requestsKeepTheSeenWatermark();
     void commandsCarryTheUser();
     void remarkAndDeletion();
+    void acceptedFriendIsWaitedFor();
     void signedOutSendsNothing();
     void momentsRelation_data();
     void momentsRelation();
@@ -132,6 +133,23 @@ void TstFriendService::remarkAndDeletion()
     m_rest->onEnvelope(1008, 5, 7, FakeRestServer::envelopeReply(true, "0"));
     QVERIFY(!QCoro::waitFor(m_friends->deleteFriend(QStringLiteral("u2"))));
     QCOMPARE(m_session->rosterRefreshes, 1);
+}
+
+// An acceptance reaches the server over the IM link: the roster is read again
+// until the server lists the new friend, and once when it already does.
+void TstFriendService::acceptedFriendIsWaitedFor()
+{
+    FriendEntity carol;
+    carol.userUid = QStringLiteral("u3");
+    m_session->onRosterRefresh = [this, carol](int reads) {
+        if (reads == 3)
+            m_session->roster.append(carol);
+    };
+    QCoro::waitFor(m_friends->refreshRosterUntilFriend(QStringLiteral("u3")));
+    QCOMPARE(m_session->rosterRefreshes, 3);
+    QCoro::waitFor(m_friends->refreshRosterUntilFriend(QStringLiteral("u3")));
+    QCOMPARE(m_session->rosterRefreshes, 4);
+    m_session->onRosterRefresh = nullptr;
 }
 
 void TstFriendService::signedOutSendsNothing()
