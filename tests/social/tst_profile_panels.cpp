@@ -380,7 +380,14 @@ void TstProfilePanels::acceptRemovesAndRefreshesDeclineDoesNot()
     QCOMPARE(snackText(), AppStrings::f(QStringLiteral("req.failed"), {{"code", "-1"}}));
 
     m_session->commandCode = 0;
+    // The server lists the new friend by the first roster read.
+    m_session->onRosterRefresh = [this](int) {
+        FriendEntity a;
+        a.userUid = QStringLiteral("a");
+        m_session->roster.append(a);
+    };
     QCoro::waitFor(panel.process(panel.requests().first(), true));
+    m_session->onRosterRefresh = nullptr;
     QCOMPARE(panel.requests().size(), 1); // both of "a"
     QCOMPARE(m_session->rosterRefreshes, 1);
     QCOMPARE(snackText(), AppStrings::s(QStringLiteral("req.accepted")));
