@@ -3,6 +3,7 @@
 #include "app/im/session/email_sign_in_service.h"
 
 #include "app/im/session/im_link_service.h"
+#include "app/im/session/optional_text.h"
 #include "app/im/session/session_services.h"
 #include "app/im/session/sign_in_state.h"
 
@@ -41,11 +42,6 @@ QString refreshFailedText()
 constexpr std::chrono::seconds kQuorvexSkew{60};
 constexpr std::chrono::seconds kHalventoSkew{10 * 60};
 const QString kProviderHalvento = AuthProviderGate::kHalvento.toString();
-
-bool sessionEmailSignInHasText(const std::optional<QString> &s)
-{
-    return s && !s->isEmpty();
-}
 
 // "code" is the number 200 (a text "200" is not).
 bool replyOk(const Json &reply)
@@ -96,7 +92,7 @@ QCoro::Task<bool> EmailSignInService::loginWithEmailCode(QString code, QString e
         QString access;
         QString refresh;
         if (provider == kProviderHalvento) {
-            if (m_pendingHalventoEmail == email && sessionEmailSignInHasText(m_pendingHalventoAccessToken)) {
+            if (m_pendingHalventoEmail == email && hasText(m_pendingHalventoAccessToken)) {
                 // The code is used up: sign in with the tokens of the earlier attempt.
                 access = *m_pendingHalventoAccessToken;
                 refresh = m_pendingHalventoRefreshToken.value_or(QString());
@@ -105,7 +101,7 @@ QCoro::Task<bool> EmailSignInService::loginWithEmailCode(QString code, QString e
                 const HalventoLoginResult result = co_await m_halventoAuthApi.loginWithEmailCode(code, deviceId, email);
                 if (!guard)
                     co_return false;
-                if (!result.success || !sessionEmailSignInHasText(result.accessToken))
+                if (!result.success || !hasText(result.accessToken))
                     co_return fail(result.message.value_or(loginFailedText()));
                 access = *result.accessToken;
                 refresh = result.refreshToken.value_or(QString());
@@ -204,12 +200,12 @@ QCoro::Task<bool> EmailSignInService::ensureJwtValid()
         co_return valid;
     }
     const std::optional<QString> jwt = gate()->quorvexJwtOrNil();
-    if (!sessionEmailSignInHasText(jwt))
+    if (!hasText(jwt))
         co_return false;
     if (!JwtUtil::needsRefresh(*jwt, kQuorvexSkew, QDateTime::fromMSecsSinceEpoch(m_session.nowMs())))
         co_return true;
     const std::optional<QString> refresh = gate()->quorvexRefreshTokenOrNil();
-    if (!sessionEmailSignInHasText(refresh)) {
+    if (!hasText(refresh)) {
         m_session.signIn().setLastError(loginExpiredText());
         co_return false;
     }
@@ -243,12 +239,12 @@ QCoro::Task<bool> EmailSignInService::ensureJwtValid()
 QCoro::Task<bool> EmailSignInService::ensureHalventoTokenValid()
 {
     const std::optional<QString> access = gate()->halventoAccessTokenOrNil();
-    if (!sessionEmailSignInHasText(access))
+    if (!hasText(access))
         co_return false;
     if (!JwtUtil::needsRefresh(*access, kHalventoSkew, QDateTime::fromMSecsSinceEpoch(m_session.nowMs())))
         co_return true;
     const std::optional<QString> refresh = gate()->halventoRefreshTokenOrNil();
-    if (!sessionEmailSignInHasText(refresh)) {
+    if (!hasText(refresh)) {
         m_session.signIn().setLastError(loginExpiredText());
         co_return false;
     }
@@ -257,7 +253,7 @@ QCoro::Task<bool> EmailSignInService::ensureHalventoTokenValid()
     const HalventoLoginResult result = co_await m_halventoAuthApi.refreshAccessToken(refreshToken);
     if (!guard)
         co_return false;
-    if (!result.success || !sessionEmailSignInHasText(result.accessToken)) {
+    if (!result.success || !hasText(result.accessToken)) {
         m_session.signIn().setLastError(result.message.value_or(refreshFailedText()));
         co_return false;
     }
@@ -306,7 +302,7 @@ QCoro::Task<std::optional<HalventoProfile>> EmailSignInService::fetchQvVizoProfi
     if (gate()->currentProvider() != kProviderHalvento)
         co_return std::nullopt;
     const std::optional<QString> access = gate()->halventoAccessTokenOrNil();
-    if (!sessionEmailSignInHasText(access))
+    if (!hasText(access))
         co_return std::nullopt;
     const QString token = *access;
     const std::optional<HalventoProfile> profile = co_await m_halventoAuthApi.getProfile(token);

@@ -6,6 +6,7 @@
 #include "app/im/session/companion_device_service.h"
 #include "app/im/session/email_sign_in_service.h"
 #include "app/im/session/im_token_service.h"
+#include "app/im/session/optional_text.h"
 #include "app/im/session/roster_service.h"
 #include "app/im/session/session_lifecycle.h"
 #include "app/im/session/session_services.h"
@@ -41,11 +42,6 @@ QString noLocalLoginText()
 QString tcpLoginFailedText(int code)
 {
     return AppStrings::f(QStringLiteral("session.imTcpLoginFailed"), {{QStringLiteral("code"), QString::number(code)}});
-}
-
-bool nonEmpty(const std::optional<QString> &s)
-{
-    return s && !s->isEmpty();
 }
 
 } // namespace
@@ -273,7 +269,7 @@ QCoro::Task<bool> ImLinkService::reconnect()
         co_return finish(ok);
     }
 
-    if (!nonEmpty(s.signIn().savedLoginEmail())) {
+    if (!hasText(s.signIn().savedLoginEmail())) {
         s.signIn().setLastError(noLocalLoginText());
         s.notifyListeners(SessionServices::Link | SessionServices::SignIn);
         co_return false;
@@ -292,7 +288,7 @@ QCoro::Task<bool> ImLinkService::reconnect()
         if (env().im)
             env().im->logout();
         const std::optional<QString> token = env().gate->currentAuthToken();
-        if (!nonEmpty(token)) {
+        if (!hasText(token)) {
             s.signIn().setLastError(noLocalLoginText());
             co_return finish(false);
         }

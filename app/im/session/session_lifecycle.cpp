@@ -11,6 +11,7 @@
 #include "app/im/session/im_link_service.h"
 #include "app/im/session/im_token_service.h"
 #include "app/im/session/message_service.h"
+#include "app/im/session/optional_text.h"
 #include "app/im/session/receive_service.h"
 #include "app/im/session/roster_service.h"
 #include "app/im/session/session_services.h"
@@ -20,15 +21,6 @@
 #include <QPointer>
 
 #include <exception>
-
-namespace {
-
-bool hasText(const std::optional<QString> &s)
-{
-    return s && !s->isEmpty();
-}
-
-} // namespace
 
 SessionLifecycle::SessionLifecycle(SessionServices &session, QObject *parent)
     : QObject(parent),
