@@ -13,41 +13,20 @@
 #include "app/core/models/conversation.h"
 #include "app/core/models/friend_entity.h"
 #include "app/core/models/group_entity.h"
-#include "app/core/models/user_entity.h"
 #include "app/core/models/voip_record_meta.h"
 #include "app/im/account/halvento_auth_api.h"
 #include "app/im/account/quorvex_auth_api.h"
 #include "app/im/api/api_records.h"
-#include "app/im/rest/rest_client.h"
-#include "app/im/session/session_environment.h"
 #include "app/im/session/session_services.h"
 
 #include <QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QMap>
-#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-
-#include <functional>
-#include <memory>
-#include <optional>
-
-class CallRecordService;
-class CompanionDeviceService;
-class ConversationService;
-class EmailSignInService;
-class ImLinkService;
-class ImTokenService;
-class MessageService;
-class ReceiveService;
-class RevokeService;
-class RosterService;
-class SignInState;
-class WindowContext;
 
 class SessionController : public QObject
 {
