@@ -29,17 +29,11 @@ MultimediaBackend *MultimediaLoader::backend()
     if (s.tried)
         return s.backend;
     s.tried = true;
-    const qv::LoadedModule module = qv::loadModule(
-        "QV_MULTIMEDIA_MODULE", QStringLiteral(QV_MULTIMEDIA_MODULE_NAME), QStringLiteral(QV_MULTIMEDIA_MODULE_PATH),
-        QV_MULTIMEDIA_ENTRY, [](QFunctionPointer entry) {
-            MultimediaBackend *backend = reinterpret_cast<QvMultimediaBackendEntry>(entry)();
-            return backend && backend->portVersion() == kMultimediaPortVersion;
-        });
-    if (module.entry) {
-        s.backend = reinterpret_cast<QvMultimediaBackendEntry>(module.entry)();
+    s.backend = qv::loadBackendModule<MultimediaBackend>("QV_MULTIMEDIA_MODULE", QStringLiteral(QV_MULTIMEDIA_MODULE_NAME),
+                                                         QStringLiteral(QV_MULTIMEDIA_MODULE_PATH), QV_MULTIMEDIA_ENTRY,
+                                                         kMultimediaPortVersion, s.error);
+    if (s.backend)
         return s.backend;
-    }
-    s.error = module.error;
     qv::log::warning(qv::log::media(), u"", QStringLiteral("the audio/video module could not be loaded: ") + s.error);
     return nullptr;
 }

@@ -58,17 +58,11 @@ WebEngineBackend *WebEngineLoader::backend()
         qv::log::warning(qv::log::webview(), u"[WebView] ", QStringLiteral("the web engine could not be loaded: ") + s.error);
         return nullptr;
     }
-    const qv::LoadedModule module = qv::loadModule(
-        "QV_WEBENGINE_MODULE", QStringLiteral(QV_WEBENGINE_MODULE_NAME), QStringLiteral(QV_WEBENGINE_MODULE_PATH),
-        QV_WEB_ENGINE_ENTRY, [](QFunctionPointer entry) {
-            WebEngineBackend *backend = reinterpret_cast<QvWebEngineBackendEntry>(entry)();
-            return backend && backend->portVersion() == kWebEnginePortVersion;
-        });
-    if (module.entry) {
-        s.backend = reinterpret_cast<QvWebEngineBackendEntry>(module.entry)();
+    s.backend = qv::loadBackendModule<WebEngineBackend>("QV_WEBENGINE_MODULE", QStringLiteral(QV_WEBENGINE_MODULE_NAME),
+                                                        QStringLiteral(QV_WEBENGINE_MODULE_PATH), QV_WEB_ENGINE_ENTRY,
+                                                        kWebEnginePortVersion, s.error);
+    if (s.backend)
         return s.backend;
-    }
-    s.error = module.error;
     qv::log::warning(qv::log::webview(), u"[WebView] ", QStringLiteral("the web engine could not be loaded: ") + s.error);
     return nullptr;
 }

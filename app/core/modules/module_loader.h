@@ -28,4 +28,23 @@ struct LoadedModule
 LoadedModule loadModule(const char *envVariable, const QString &fileName, const QString &builtPath,
                         const char *symbol, const std::function<bool(QFunctionPointer)> &accept = {});
 
+// loadModule() for a module whose entry `symbol` returns its back end: the first
+// candidate whose back end speaks `portVersion` wins. Null when none did, with
+// the reasons in `error`.
+template <typename Backend>
+Backend *loadBackendModule(const char *envVariable, const QString &fileName, const QString &builtPath,
+                           const char *symbol, int portVersion, QString &error)
+{
+    using Entry = Backend *(*)();
+    const LoadedModule module = loadModule(envVariable, fileName, builtPath, symbol, [portVersion](QFunctionPointer entry) {
+        Backend *backend = reinterpret_cast<Entry>(entry)();
+        return backend && backend->portVersion() == portVersion;
+    });
+    if (!module.entry) {
+        error = module.error;
+        return nullptr;
+    }
+    return reinterpret_cast<Entry>(module.entry)();
+}
+
 } // namespace qv
