@@ -1,5 +1,6 @@
 #include "app/chat/viewers/video_player_session.h"
 #include "testutil/test_main.h"
+#include "testutil/tone_wav.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -53,25 +54,6 @@ VideoPlayerSession::Fetch fetchAfter(int delayMs, MediaFileResult result, int *c
         ++*calls;
         return resultAfter(delayMs, result);
     };
-}
-
-// One second of a 440 Hz tone as 16-bit mono PCM at 8000 Hz.
-void writeToneWav(const QString &path, int ms)
-{
-    const int rate = 8000;
-    const int samples = rate * ms / 1000;
-    QByteArray pcm;
-    for (int i = 0; i < samples; ++i) {
-        const qint16 v = qint16(8000 * std::sin(2 * M_PI * 440 * i / rate));
-        pcm.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
-    }
-    auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); };
-    auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char *>(&v), 2); };
-    QByteArray wav = "RIFF" + le32(36 + pcm.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(rate)
-                     + le32(rate * 2) + le16(2) + le16(16) + "data" + le32(pcm.size()) + pcm;
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(wav);
 }
 
 } // namespace
@@ -233,7 +215,7 @@ private slots:
         // generated clip; skipped where the back end cannot play at all.
         QTemporaryDir dir;
         const QString path = dir.filePath("clip.wav");
-        writeToneWav(path, 1000);
+        QVERIFY(qv::testutil::writeToneWav(path, 1000));
         int calls = 0;
         VideoPlayerSession session(std::make_unique<QtVideoPlayerBackend>(), fetchAfter(1, {path, {}}, &calls), {});
         session.start();

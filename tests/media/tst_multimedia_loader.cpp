@@ -4,14 +4,13 @@
 #include "app/media/multimedia_loader.h"
 #include "app/media/voice_player.h"
 #include "testutil/test_main.h"
+#include "testutil/tone_wav.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <cmath>
 
 namespace tst_multimedia_loader {
 
@@ -23,24 +22,6 @@ bool multimediaMapped()
     if (!maps.open(QIODevice::ReadOnly))
         return false;
     return maps.readAll().contains("libQt6Multimedia");
-}
-
-void writeToneWav(const QString &path, int ms)
-{
-    const int rate = 8000;
-    const int samples = rate * ms / 1000;
-    QByteArray pcm;
-    for (int i = 0; i < samples; ++i) {
-        const qint16 v = qint16(8000 * std::sin(2 * M_PI * 440 * i / rate));
-        pcm.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
-    }
-    auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); };
-    auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char *>(&v), 2); };
-    const QByteArray wav = "RIFF" + le32(36 + pcm.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(rate)
-                           + le32(rate * 2) + le16(2) + le16(16) + "data" + le32(pcm.size()) + pcm;
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(wav);
 }
 
 } // namespace
@@ -93,7 +74,7 @@ private slots:
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("tone.wav"));
-        writeToneWav(path, 300);
+        QVERIFY(qv::testutil::writeToneWav(path, 300));
         player.openAndPlay(path);
         QVERIFY2(qv::media::MultimediaLoader::isLoaded(), qPrintable(qv::media::MultimediaLoader::errorString()));
         QVERIFY(multimediaMapped());
