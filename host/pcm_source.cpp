@@ -17,11 +17,6 @@ PcmFormat voiceFormat()
     return PcmFormat{VoiceAmr::kSampleRate, 1, PcmFormat::Sample::Int16};
 }
 
-bool sameFormat(const PcmFormat &a, const PcmFormat &b)
-{
-    return a.sampleRate == b.sampleRate && a.channels == b.channels && a.sample == b.sample;
-}
-
 // One sample of any supported format, scaled to the 16-bit range.
 double sampleAt(const char *p, PcmFormat::Sample format)
 {
@@ -121,7 +116,7 @@ std::optional<PcmSource::StartError> QtPcmSource::start(Sink sink)
         return StartError{started.noDevice ? QString() : started.error};
     }
     m_converter.reset();
-    if (!sameFormat(started.format, voiceFormat())) {
+    if (started.format != voiceFormat()) {
         m_converter = std::make_unique<PcmConverter>(started.format);
         if (!m_converter->isValid()) {
             m_converter.reset();

@@ -97,6 +97,7 @@ struct PcmFormat
         return 0;
     }
     bool isValid() const { return sampleRate > 0 && channels > 0 && sample != Sample::Unknown; }
+    bool operator==(const PcmFormat &) const = default;
 };
 
 // The default microphone.
