@@ -1,7 +1,6 @@
 #include "app/media/multimedia_loader.h"
 
 #include "app/core/modules/module_loader.h"
-#include "app/media/multimedia_port.h"
 #include "platform/log.h"
 
 namespace qv::media {
@@ -46,6 +45,17 @@ bool MultimediaLoader::isLoaded()
 QString MultimediaLoader::errorString()
 {
     return state().error;
+}
+
+std::unique_ptr<MediaPlayerPort> MultimediaLoader::createPlayer(MediaPlayerEvents events, bool pictures)
+{
+    MultimediaBackend *loaded = backend();
+    return loaded ? loaded->createPlayer(std::move(events), pictures) : nullptr;
+}
+
+QString MultimediaLoader::noPlayerText()
+{
+    return QStringLiteral("no media player: ") + errorString();
 }
 
 } // namespace qv::media

@@ -9,11 +9,13 @@
 //
 // Main thread.
 
+#include "app/media/multimedia_port.h"
+
 #include <QString>
 
-namespace qv::media {
+#include <memory>
 
-class MultimediaBackend;
+namespace qv::media {
 
 class MultimediaLoader
 {
@@ -24,6 +26,11 @@ public:
     // True once backend() has loaded the module.
     static bool isLoaded();
     static QString errorString();
+
+    // A player of the module, loading it first; null when it could not be
+    // loaded (noPlayerText() then says why).
+    static std::unique_ptr<MediaPlayerPort> createPlayer(MediaPlayerEvents events, bool pictures);
+    static QString noPlayerText();
 };
 
 } // namespace qv::media

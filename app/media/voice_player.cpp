@@ -20,9 +20,6 @@ MediaPlayerPort *QtVoicePlayer::player()
 {
     if (m_player)
         return m_player.get();
-    qv::media::MultimediaBackend *backend = qv::media::MultimediaLoader::backend();
-    if (!backend)
-        return nullptr;
     qv::media::MediaPlayerEvents events;
     events.error = [this](int code, const QString &text) {
         emit errorText(text.isEmpty() ? QStringLiteral("media player error %1").arg(code) : text);
@@ -33,7 +30,7 @@ MediaPlayerPort *QtVoicePlayer::player()
     };
     events.positionChanged = [this](qint64 ms) { emit positionChanged(ms); };
     events.playingChanged = [this](bool playing) { emit playingChanged(playing); };
-    m_player = backend->createPlayer(std::move(events), false);
+    m_player = qv::media::MultimediaLoader::createPlayer(std::move(events), false);
     return m_player.get();
 }
 
@@ -47,7 +44,7 @@ void QtVoicePlayer::openAndPlay(const QString &path)
         if (m_player)
             m_player->stop();
     } else if (!(p = player())) {
-        text = QStringLiteral("no media player: ") + qv::media::MultimediaLoader::errorString();
+        text = qv::media::MultimediaLoader::noPlayerText();
     }
     if (!text.isEmpty()) {
         QMetaObject::invokeMethod(this, [this, text] { emit errorText(text); }, Qt::QueuedConnection);

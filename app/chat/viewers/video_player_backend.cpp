@@ -21,9 +21,6 @@ MediaPlayerPort *QtVideoPlayerBackend::player()
 {
     if (m_player)
         return m_player.get();
-    qv::media::MultimediaBackend *backend = qv::media::MultimediaLoader::backend();
-    if (!backend)
-        return nullptr;
     qv::media::MediaPlayerEvents events;
     events.frame = [this](const QImage &frame) { emit videoFrame(frame); };
     events.playingChanged = [this](bool playing) { emit playingChanged(playing); };
@@ -37,7 +34,7 @@ MediaPlayerPort *QtVideoPlayerBackend::player()
     events.error = [this](int code, const QString &text) {
         emit errorText(text.isEmpty() ? QStringLiteral("media error %1").arg(code) : text);
     };
-    m_player = backend->createPlayer(std::move(events), true);
+    m_player = qv::media::MultimediaLoader::createPlayer(std::move(events), true);
     return m_player.get();
 }
 
@@ -45,7 +42,7 @@ void QtVideoPlayerBackend::open(const QString &path)
 {
     MediaPlayerPort *p = player();
     if (!p) {
-        const QString text = QStringLiteral("no media player: ") + qv::media::MultimediaLoader::errorString();
+        const QString text = qv::media::MultimediaLoader::noPlayerText();
         QMetaObject::invokeMethod(this, [this, text] { emit errorText(text); }, Qt::QueuedConnection);
         return;
     }

@@ -25,12 +25,6 @@ public:
 
     void open(const QUrl &source) override
     {
-        qv::media::MultimediaBackend *backend = qv::media::MultimediaLoader::backend();
-        if (!backend) {
-            const QString text = QStringLiteral("no media player: ") + qv::media::MultimediaLoader::errorString();
-            QMetaObject::invokeMethod(this, [this, text] { emit errorText(text); }, Qt::QueuedConnection);
-            return;
-        }
         qv::media::MediaPlayerEvents events;
         events.frame = [this](const QImage &image) { emit frame(image); };
         events.durationChanged = [this](qint64 ms) { emit durationKnown(ms); };
@@ -45,7 +39,12 @@ public:
         events.error = [this](int code, const QString &text) {
             emit errorText(text.isEmpty() ? QStringLiteral("media error %1").arg(code) : text);
         };
-        m_player = backend->createPlayer(std::move(events), true);
+        m_player = qv::media::MultimediaLoader::createPlayer(std::move(events), true);
+        if (!m_player) {
+            const QString text = qv::media::MultimediaLoader::noPlayerText();
+            QMetaObject::invokeMethod(this, [this, text] { emit errorText(text); }, Qt::QueuedConnection);
+            return;
+        }
         m_player->setVolume(m_volume);
         m_player->setSource(source);
         m_player->play();
