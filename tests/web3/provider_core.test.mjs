@@ -10,7 +10,10 @@ const source = readFileSync(process.env.QV_PROVIDER_CORE, 'utf8');
 // Values made in the page's own context, compared by their JSON.
 const plain = (v) => JSON.parse(JSON.stringify(v));
 
-function load({ address = '0xAbC', rpc = [] } = {}) {
+// `wallet` is the wallet's side of "walletState" (its chain now and the
+// accounts of this origin), answered as the host does; the other requests
+// are collected for the test to answer.
+function load({ address = '0xAbC', rpc = [], chainId = '0x38', wallet = { chainId: '0x38', accounts: [] } } = {}) {
   const window = { TextEncoder };
   window.fetch = async (url, init) => {
     const body = JSON.parse(init.body);
@@ -20,11 +23,23 @@ function load({ address = '0xAbC', rpc = [] } = {}) {
   window.window = window;
   vm.runInNewContext(source, window);
   const requests = [];
-  const core = window.quorOneWallet.core('CALLBACK', (r) => requests.push(r));
-  const provider = window.quorOneWallet.ethereum({ chainId: '0x38', rpcUrl: 'http://node', address });
+  const states = [];
+  let core = null;
+  core = window.quorOneWallet.core('CALLBACK', (r) => {
+    if (r.name !== 'walletState') { requests.push(r); return; }
+    states.push(r);
+    const answer = { chainId: wallet.chainId, accounts: wallet.accounts.slice() };
+    setTimeout(() => core.sendResponse(r.id, answer), 0);
+  });
+  const provider = window.quorOneWallet.ethereum({ chainId, rpcUrl: 'http://node', address });
+  const events = [];
+  for (const name of ['chainChanged', 'accountsChanged'])
+    provider.on(name, (v) => events.push([name, plain(v)]));
   core.registerProviders([provider]);
-  return { core, provider, requests, rpc };
+  return { core, provider, requests, rpc, wallet, states, events };
 }
+
+const settle = () => new Promise((resolve) => setTimeout(resolve, 5));
 
 const cases = [
   ['eth_requestAccounts', [], 'requestAccounts', {}],
@@ -66,23 +81,76 @@ test('errors reject with their code and message; other ids stay open', async () 
 });
 
 test('the address reaches the page only after it connected', async () => {
-  const { core, provider, requests } = load();
+  const { core, provider, requests, wallet, events } = load();
   assert.deepEqual(plain(await provider.request({ method: 'eth_accounts' })), []);
-  const seen = [];
-  provider.on('accountsChanged', (a) => seen.push(a));
   const accounts = provider.request({ method: 'eth_requestAccounts' });
+  wallet.accounts = ['0xabc'];
   core.sendResponse(requests[0].id, ['0xabc']);
   assert.deepEqual(plain(await accounts), ['0xabc']);
   assert.deepEqual(plain(await provider.request({ method: 'eth_accounts' })), ['0xabc']);
-  assert.deepEqual(plain(seen), [['0xabc']]);
+  assert.deepEqual(events, [['accountsChanged', ['0xabc']]]);
 });
 
-test('chain id and read-only calls are answered in the page', async () => {
+test('read-only calls go to the node', async () => {
   const { provider, requests, rpc } = load();
-  assert.equal(await provider.request({ method: 'eth_chainId' }), '0x38');
-  assert.equal(await provider.request({ method: 'net_version' }), '56');
   assert.equal(await provider.request({ method: 'eth_blockNumber' }), '0x10');
   assert.equal(requests.length, 0);
   assert.equal(rpc[0].url, 'http://node');
   assert.equal(rpc[0].body.method, 'eth_blockNumber');
+});
+
+// What a page is told of its connection and chain: EIP-1193's eth_accounts
+// (the connected account or none), eth_chainId / net_version (the wallet's
+// chain now, lower-case hex) and the events of a change (one each).
+const stateCases = [
+  // name, injected chain, wallet then, method, answer, events
+  ['a connected origin after a reload', '0x7a69', { chainId: '0x7a69', accounts: ['0xabc'] },
+    'eth_accounts', ['0xabc'], [['accountsChanged', ['0xabc']]]],
+  ['an origin that is not connected', '0x7a69', { chainId: '0x7a69', accounts: [] }, 'eth_accounts', [], []],
+  ['eth_coinbase of a connected origin', '0x7a69', { chainId: '0x7a69', accounts: ['0xabc'] },
+    'eth_coinbase', '0xabc', [['accountsChanged', ['0xabc']]]],
+  ['the wallet moved on after the browser opened', '0x38', { chainId: '0x7a69', accounts: [] },
+    'eth_chainId', '0x7a69', [['chainChanged', '0x7a69']]],
+  ['net_version of that chain', '0x38', { chainId: '0x7a69', accounts: [] }, 'net_version', '31337',
+    [['chainChanged', '0x7a69']]],
+  ['an upper-case chain id at injection', '0x7A6A', { chainId: '0x7a6a', accounts: [] }, 'eth_chainId', '0x7a6a', []],
+  ['an upper-case chain id from the wallet', '0x7a6a', { chainId: '0x7A6A', accounts: [] }, 'eth_chainId', '0x7a6a', []],
+];
+
+for (const [name, chainId, wallet, method, answer, events] of stateCases) {
+  test(`state: ${name}`, async () => {
+    const loaded = load({ chainId, wallet });
+    assert.equal(loaded.provider.getChainId(), chainId.toLowerCase());
+    assert.deepEqual(plain(await loaded.provider.request({ method })), answer);
+    await settle();
+    assert.deepEqual(loaded.events, events);
+    assert.equal(loaded.requests.length, 0);
+  });
+}
+
+test('a new document asks for the wallet state at once and moves to its chain', async () => {
+  const { provider, states, events } = load({ chainId: '0x38', wallet: { chainId: '0x89', accounts: [] } });
+  assert.equal(states.length, 1);
+  await settle();
+  assert.equal(provider.getChainId(), '0x89');
+  assert.deepEqual(events, [['chainChanged', '0x89']]);
+});
+
+test('a switched chain is announced once, however often it is told', async () => {
+  const { provider, events } = load();
+  await settle();
+  provider._applyChain('0x7a69');
+  provider._applyChain('31337');
+  provider.emitChainChanged = undefined;
+  assert.deepEqual(events, [['chainChanged', '0x7a69']]);
+  assert.equal(await provider.request({ method: 'eth_chainId' }), '0x38');
+  assert.deepEqual(events, [['chainChanged', '0x7a69'], ['chainChanged', '0x38']]);
+});
+
+test('a connection that ends is told to the page', async () => {
+  const { provider, wallet, events } = load({ wallet: { chainId: '0x38', accounts: ['0xabc'] } });
+  await settle();
+  wallet.accounts = [];
+  assert.deepEqual(plain(await provider.request({ method: 'eth_accounts' })), []);
+  assert.deepEqual(events, [['accountsChanged', ['0xabc']], ['accountsChanged', []]]);
 });

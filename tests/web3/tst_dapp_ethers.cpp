@@ -21,6 +21,7 @@
 #include "app/web3/provider/web3_sheets.h"
 #include "app/webview/web_engine_loader.h"
 #include "app/webview/web_view.h"
+#include "app/core/async/signal_wait.h"
 #include "fakes/fake_web_pages.h"
 #include "tools/devserver/dev_dapp_pages.h"
 #include "wallet/anvil_node.h"
@@ -77,6 +78,30 @@ QString quoted(const QString &text)
 // the signing sheet confirms at once, and the transaction sheet waits for the
 // fee estimate and confirms through the real sheet logic (validation,
 // submission with the account's key, the pending record).
+// While held, every sheet stays open until the test lets it go.
+class SheetGate : public QObject
+{
+    Q_OBJECT
+public:
+    bool hold = false;
+    int open = 0;
+    int mostOpen = 0;
+
+    // Counts the sheet as open and waits while the gate holds.
+    QCoro::Task<void> enter()
+    {
+        mostOpen = std::max(mostOpen, ++open);
+        if (hold) {
+            auto let = qv::signalOrGone(this, &SheetGate::letOne);
+            co_await let;
+        }
+    }
+    void leave() { --open; }
+
+signals:
+    void letOne();
+};
+
 class ApprovingSheets : public Web3Sheets
 {
 public:
@@ -84,10 +109,16 @@ public:
     bool approveConnect = true;
     Web3DialogManager::Deps managerDeps;
     QStringList toasts;
+    QStringList refusals; // what was told on screen without a sheet
+    SheetGate gate;
+
+    void refused(const QString &textKey) override { refusals << textKey; }
 
     QCoro::Task<bool> connect(AccountAddressData, PageRequester requester) override
     {
         asked << QStringLiteral("connect ") + requester.origin;
+        co_await gate.enter();
+        gate.leave();
         co_return approveConnect;
     }
 
@@ -95,13 +126,24 @@ public:
                                              std::function<QCoro::Task<std::optional<QString>>()> onConfirm) override
     {
         asked << request.originalMethod + u' ' + requester.origin;
-        co_return co_await onConfirm();
+        co_await gate.enter();
+        const std::optional<QString> signature = co_await onConfirm();
+        gate.leave();
+        co_return signature;
     }
 
     QCoro::Task<std::optional<QString>> transaction(AccountAddressData account, Json params, PageRequester requester,
                                                     DappTxResult *result) override
     {
         asked << QStringLiteral("transaction ") + requester.origin;
+        co_await gate.enter();
+        const std::optional<QString> hash = co_await confirmTransaction(account, std::move(params), result);
+        gate.leave();
+        co_return hash;
+    }
+
+    QCoro::Task<std::optional<QString>> confirmTransaction(AccountAddressData account, Json params, DappTxResult *result)
+    {
         Web3DialogManager::Deps deps = managerDeps;
         deps.toast = [this](const QString &text) { toasts << text; };
         Web3DialogManager manager(SignTransactionData::read(params), account, result, deps);
@@ -209,11 +251,14 @@ private:
     FakeWebPages m_pages; // origin A
     FakeWebPages m_other; // origin B: another port of 127.0.0.1
 
+    QJsonObject m_lastReady;
+
     // A page of origin A or B, loaded, with ethers and the provider in it.
     std::unique_ptr<DappView> openDapp(FakeWebPages &server, const QString &path = QStringLiteral("/dapp"))
     {
         auto view = std::make_unique<DappView>(m_provider.get(), QUrl(server.url(path)));
         const QJsonObject ready = view->waitFor(QStringLiteral("ready"));
+        m_lastReady = ready.value(QLatin1String("value")).toObject();
         const QJsonObject value = ready.value(QLatin1String("value")).toObject();
         if (value.value(QLatin1String("ethers")).toString().isEmpty() || !value.value(QLatin1String("provider")).toBool()) {
             qWarning().noquote() << "page not ready:" << errorText(ready);
@@ -420,6 +465,118 @@ private slots:
         QVERIFY(again);
         const QJsonObject connected = again->run(QStringLiteral("connect"));
         QVERIFY2(connected.value(QLatin1String("error")).isNull(), qPrintable(errorText(connected)));
+        QVERIFY(m_sheets.asked.isEmpty());
+    }
+
+    // The provider is there before the page's first script runs, and an
+    // EIP-6963 request is answered at once, then and at any later time.
+    void providerIsThereWhenThePageStarts()
+    {
+        const auto page = openDapp(m_pages);
+        QVERIFY(page);
+        const QJsonObject early = m_lastReady.value(QLatin1String("early")).toObject();
+        QVERIFY2(early.value(QLatin1String("ethereum")).toBool(), qPrintable(errorText(m_lastReady)));
+        QVERIFY2(early.value(QLatin1String("answered")).toInt() >= 1, qPrintable(errorText(m_lastReady)));
+        QCOMPARE(early.value(QLatin1String("announced")).toArray().first().toString(), QStringLiteral("org.qvlife.wallet"));
+        const QVariant later = page->evaluate(QStringLiteral(
+            "(function () { var n = 0; var f = function () { n++; }; window.addEventListener('eip6963:announceProvider', f);"
+            " window.dispatchEvent(new Event('eip6963:requestProvider'));"
+            " window.removeEventListener('eip6963:announceProvider', f); return n; })()"));
+        QCOMPARE(later.toInt(), 1);
+    }
+
+    // One connection state per origin: a reloaded page and a page opened
+    // again in a new view find the connection (eth_accounts gives the
+    // account, lower case), ask no question and do not double it; the chain
+    // is the wallet's (lower-case hex), even when the page's copy was stale;
+    // personal_ecRecover answers in eth_accounts' form.
+    void connectionSurvivesReloadAndReopen()
+    {
+        const QString origin = m_pages.origin();
+        QVERIFY(m_wallet->approvals().contains(origin));
+        m_sheets.asked.clear();
+        const QJsonArray account{walletAddressLower()};
+        {
+            const auto page = openDapp(m_pages);
+            QVERIFY(page);
+            QCOMPARE(page->run(QStringLiteral("request"), QStringLiteral("{method: 'eth_accounts'}")).value(QLatin1String("value")).toArray(),
+                     account);
+            page->webView()->reload();
+            QVERIFY(!page->waitFor(QStringLiteral("ready")).isEmpty());
+            QCOMPARE(page->run(QStringLiteral("request"), QStringLiteral("{method: 'eth_accounts'}")).value(QLatin1String("value")).toArray(),
+                     account);
+            // A stale chain in the page is corrected by the wallet's, once.
+            page->evaluate(QStringLiteral("window.__chainEvents = []; window.ethereum.setChainId('0x1'); true"));
+            QCOMPARE(page->run(QStringLiteral("request"), QStringLiteral("{method: 'eth_chainId'}")).value(QLatin1String("value")).toString(),
+                     QStringLiteral("0x7a69"));
+            QCOMPARE(page->evaluate(QStringLiteral("JSON.stringify(window.__chainEvents)")).toString(), QStringLiteral("[\"0x7a69\"]"));
+            const QJsonObject signature = page->run(
+                QStringLiteral("request"),
+                QStringLiteral("{method: 'personal_sign', params: ['0x68656c6c6f', %1]}").arg(quoted(walletAddressLower())));
+            const QJsonObject recovered = page->run(
+                QStringLiteral("request"), QStringLiteral("{method: 'personal_ecRecover', params: ['0x68656c6c6f', %1]}")
+                                               .arg(quoted(signature.value(QLatin1String("value")).toString())));
+            QCOMPARE(recovered.value(QLatin1String("value")).toString(), walletAddressLower());
+        }
+        const auto reopened = openDapp(m_pages);
+        QVERIFY(reopened);
+        QCOMPARE(reopened->run(QStringLiteral("request"), QStringLiteral("{method: 'eth_accounts'}")).value(QLatin1String("value")).toArray(),
+                 account);
+        const QJsonObject again = reopened->run(QStringLiteral("request"), QStringLiteral("{method: 'eth_requestAccounts'}"));
+        QCOMPARE(again.value(QLatin1String("value")).toArray(), account);
+        QVERIFY2(!m_sheets.asked.join(u'\n').contains(QLatin1String("connect")), qPrintable(m_sheets.asked.join(u'\n')));
+        QCOMPARE(m_wallet->approvals().value(origin).size(), 1);
+    }
+
+    // Three requests of a page at once: their sheets open one after the
+    // other, in the order they were asked, never two at a time.
+    void oneSheetAtATime()
+    {
+        const auto page = openDapp(m_pages);
+        QVERIFY(page);
+        m_sheets.asked.clear();
+        m_sheets.gate.hold = true;
+        m_sheets.gate.mostOpen = 0;
+        const QString address = quoted(walletAddressLower());
+        page->webView()->runScript(
+            QStringLiteral("window.dappRun('many', [{method: 'personal_sign', params: ['0x6f6e65', %1]}, "
+                           "{method: 'eth_sendTransaction', params: [{from: %1, to: %2, value: '0x1'}]}, "
+                           "{method: 'eth_signTypedData_v4', params: [%1, JSON.stringify({types: {EIP712Domain: []}, "
+                           "domain: {}, primaryType: 'EIP712Domain', message: {}})]}])")
+                .arg(address, quoted(kTo)));
+        const QString origin = m_pages.origin();
+        const QStringList order = {QStringLiteral("personal_sign ") + origin, QStringLiteral("transaction ") + origin,
+                                   QStringLiteral("eth_signTypedData_v4 ") + origin};
+        for (int i = 0; i < order.size(); ++i) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_sheets.asked.size(), i + 1, kPageWaitMs);
+            QCOMPARE(m_sheets.asked.at(i), order.at(i));
+            QCOMPARE(m_sheets.gate.open, 1);
+            if (i + 1 == order.size())
+                m_sheets.gate.hold = false;
+            emit m_sheets.gate.letOne();
+            QVERIFY(!page->waitFor(QStringLiteral("many:%1").arg(i)).isEmpty());
+        }
+        QCOMPARE(m_sheets.gate.mostOpen, 1);
+    }
+
+    // A contract deployment (no recipient) is refused at once: the page gets
+    // an error, the screen says why, and no sheet opens.
+    void contractCreationIsRefusedAtOnce()
+    {
+        if (!m_hasAnvil)
+            QSKIP("anvil is not installed: ethers estimates the deployment's gas on the node first");
+        const auto page = openDapp(m_pages);
+        QVERIFY(page);
+        m_sheets.asked.clear();
+        m_sheets.refusals.clear();
+        const QJsonObject deployed = page->run(QStringLiteral("deploy"));
+        const QJsonObject error = deployed.value(QLatin1String("error")).toObject();
+        QVERIFY2(!error.isEmpty(), qPrintable(errorText(deployed)));
+        QVERIFY2(error.value(QLatin1String("innerCode")).toInt() == -32602 || error.value(QLatin1String("code")).toInt() == -32602,
+                 qPrintable(errorText(deployed)));
+        QVERIFY2(error.value(QLatin1String("message")).toString().contains(QLatin1String("Invalid destination address")),
+                 qPrintable(errorText(deployed)));
+        QCOMPARE(m_sheets.refusals, QStringList{QStringLiteral("dest_address_error")});
         QVERIFY(m_sheets.asked.isEmpty());
     }
 

@@ -8,6 +8,7 @@
 #include "app/web3/provider/provider_rpc_error.h"
 #include "app/web3/provider/typed_data.h"
 #include "app/web3/provider/web3_provider.h"
+#include "platform/log.h"
 #include "testutil/test_main.h"
 
 #include <QCoroTask>
@@ -167,6 +168,51 @@ private slots:
         QCOMPARE(run(wallet, request), scripts);
     }
 
+    // eth_accounts and eth_chainId of a page are what the wallet says for
+    // its origin: the connected account or none, the chain now.
+    void walletState_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<QString>("script");
+        QTest::newRow("connected origin")
+            << "https://dapp.example"
+            << "window.ethereum.sendResponse(21, {\"chainId\":\"0x38\",\"accounts\":[\"0xabc\"]})";
+        QTest::newRow("same host, another port")
+            << "https://dapp.example:8443" << "window.ethereum.sendResponse(21, {\"chainId\":\"0x38\",\"accounts\":[]})";
+        QTest::newRow("page without origin") << "null" << "window.ethereum.sendResponse(21, {\"chainId\":\"0x38\",\"accounts\":[]})";
+    }
+    void walletState()
+    {
+        QFETCH(QString, origin);
+        QFETCH(QString, script);
+        FakeWallet wallet;
+        QCOMPARE(run(wallet, "[{\"id\":21,\"name\":\"walletState\",\"params\":{},\"network\":\"ethereum\"}]", origin),
+                 QStringList{script});
+        QVERIFY(wallet.calls.isEmpty()); // no sheet, no wallet call
+    }
+
+    // The log names a request's method and origin; what is signed and the
+    // signature only in debug builds.
+    void logKeepsContentOut()
+    {
+        FakeWallet wallet;
+        QStringList lines;
+        qv::log::setSink([&lines](const QString &line) { lines << line; });
+        run(wallet, "[{\"id\":6,\"name\":\"signPersonalMessage\",\"params\":{\"data\":\"0x7365637265742d74657874\","
+                    "\"address\":\"0xabc\",\"originalMethod\":\"personal_sign\"},\"network\":\"ethereum\"}]");
+        wallet.outcome = FakeWallet::Outcome::fail;
+        run(wallet, "[{\"id\":7,\"name\":\"signPersonalMessage\",\"params\":{\"data\":\"0x7365637265742d74657874\","
+                    "\"address\":\"0xabc\",\"originalMethod\":\"personal_sign\"},\"network\":\"ethereum\"}]");
+        qv::log::setSink(nullptr);
+        const QString all = lines.join(u'\n');
+        QVERIFY2(all.contains(QLatin1String("signPersonalMessage https://dapp.example")), qPrintable(all));
+        if (qv::log::debugBuild())
+            return;
+        QVERIFY2(!all.contains(QLatin1String("7365637265742d74657874")), qPrintable(all));
+        QVERIFY2(!all.contains(QLatin1String("0xsig")), qPrintable(all));
+        QVERIFY2(!all.contains(QLatin1String("boom")), qPrintable(all));
+    }
+
     void unknownChainGivesNoConfig()
     {
         FakeWallet wallet;
@@ -240,8 +286,9 @@ private slots:
             QCOMPARE(parseEip155ChainId(t), std::optional<quint64>(56));
         QVERIFY(!parseEip155ChainId(QStringLiteral("0x")));
         QVERIFY(!parseEip155ChainId(QStringLiteral("abc")));
-        QCOMPARE(chainIdHexUpper(56), QStringLiteral("0x38"));
-        QCOMPARE(chainIdHexUpper(43114), QStringLiteral("0xA86A"));
+        // One form for pages: lower-case hex (pages compare it as text).
+        QCOMPARE(chainIdHex(56), QStringLiteral("0x38"));
+        QCOMPARE(chainIdHex(31338), QStringLiteral("0x7a6a"));
     }
 
     // The example of EIP-712 itself.
@@ -292,7 +339,8 @@ private slots:
         QVERIFY(!EvmAddressWallet::signInput(other));
     }
 
-    // personal_ecRecover answers who signed, never the wallet's own address.
+    // personal_ecRecover answers who signed, never the wallet's own address,
+    // in lower case as eth_accounts gives the account (pages compare them).
     void ecRecoverFindsTheSigner()
     {
         const auto key = qv::wallet::CorePrivateKey::fromHex(
@@ -302,7 +350,7 @@ private slots:
         QVERIFY(signature);
         const QString hex =
             QStringLiteral("0x") + QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(signature.value().data()), 65).toHex());
-        const QString signer = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
+        const QString signer = QStringLiteral("0xf39fd6e51aad88f6f4ce6ab8827279cfffb92266");
         QCOMPARE(EvmAddressWallet::recoverPersonalSigner({hex, QStringLiteral("0x68656c6c6f")}), signer);
         QCOMPARE(EvmAddressWallet::recoverPersonalSigner({hex, QStringLiteral("hello")}), signer);
         const QString other = EvmAddressWallet::recoverPersonalSigner({hex, QStringLiteral("hellO")});

@@ -88,9 +88,7 @@ private slots:
                    return requestSheet(w, EthSignMessage{permit, QStringLiteral("0xabc"), {}, permit, QStringLiteral("V4"),
                                                          QStringLiteral("eth_signTypedData_v4")});
                })
-            << QStringList{QStringLiteral("\"note\":\"<b>Log in</b> <!--\""),
-                           QStringLiteral("\"spender\":\"0x000000000000000000000000000000000000dEaD\""),
-                           QStringLiteral("\"end\":\"-->\"")};
+            << QStringList{QStringLiteral("<b>Log in</b> <!--"), QStringLiteral("spender"), QStringLiteral("-->")};
         QTest::newRow("signature sheet, personal message")
             << Build([](QWidget *w) {
                    return requestSheet(w, EthSignMessage{hexOfText(kHostileText), QStringLiteral("0xabc"), {}, {}, {},

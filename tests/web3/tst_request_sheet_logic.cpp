@@ -240,6 +240,60 @@ private slots:
         QVERIFY(!result.isCompleted());
     }
 
+    // Typed data is shown as the domain's and the message's fields (a
+    // Permit's spender, value and deadline; a nested struct's fields one
+    // level further in), the page's JSON only under "More details".
+    void typedDataShowsItsFields_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("rows"); // "<depth>|<label>|<value>"
+        QTest::newRow("permit v4")
+            << "eth_signTypedData_v4"
+            << R"({"types":{"EIP712Domain":[],"Permit":[]},"primaryType":"Permit","domain":{"name":"USD Coin","version":"2",)"
+               R"("chainId":31337,"verifyingContract":"0x5FbDB2315678afecb367f032d93F642f64180aa3"},"message":{"owner":)"
+               R"("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266","spender":"0x9fe46736679d2d9a65f0992f2272de9f3c7fa6e0",)"
+               R"("value":"1000000","nonce":0,"deadline":1767225600}})"
+            << QStringList{"0|Domain|", "1|name|USD Coin", "1|version|2", "1|chainId|31337",
+                           "1|verifyingContract|0x5FbDB2315678afecb367f032d93F642f64180aa3", "0|Message|Permit",
+                           "1|owner|0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266",
+                           "1|spender|0x9fe46736679d2d9a65f0992f2272de9f3c7fa6e0", "1|value|1000000", "1|nonce|0",
+                           "1|deadline|1767225600"};
+        QTest::newRow("nested v3")
+            << "eth_signTypedData_v3"
+            << R"({"types":{},"primaryType":"Mail","domain":{"name":"Ether Mail"},"message":{"from":{"name":"Cow",)"
+               R"("wallet":"0xCD2a3d9F938E13CD947Ec05AbC7FE734Df8DD826"},"cc":[{"name":"Bob"}],"ok":true,"contents":"Hello"}})"
+            << QStringList{"0|Domain|", "1|name|Ether Mail", "0|Message|Mail", "1|from|", "2|name|Cow",
+                           "2|wallet|0xCD2a3d9F938E13CD947Ec05AbC7FE734Df8DD826", "1|cc|", "2|[0]|", "3|name|Bob",
+                           "1|ok|true", "1|contents|Hello"};
+        QTest::newRow("legacy list") << "eth_signTypedData"
+                                     << R"([{"type":"string","name":"greeting","value":"hi"},{"type":"uint32","name":"n","value":"7"}])"
+                                     << QStringList{"0|greeting|hi", "0|n|7"};
+    }
+    void typedDataShowsItsFields()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, rows);
+        QStringList toasts;
+        EthSignMessage request{method.endsWith(QLatin1String("TypedData")) ? QStringLiteral("0x") : typed, kMe, {}, typed,
+                               {}, method};
+        Web3DialogManager::Deps d = deps(&toasts);
+        d.text = [](const QString &, const QString &fallback) { return fallback; };
+        Web3DialogManager manager(request, m_account, nullptr, d);
+        manager.loadData();
+        const DetailData &detail = manager.detailData();
+        QStringList shown;
+        for (const DetailItem &item : detail.items)
+            shown << QStringLiteral("%1|%2|%3").arg(item.depth).arg(item.label, item.value);
+        // The domain heading in the language of the string table.
+        if (!shown.isEmpty() && shown.first().startsWith(QLatin1String("0|")) && method != QLatin1String("eth_signTypedData"))
+            shown.first() = QStringLiteral("0|Domain|");
+        QCOMPARE(shown, rows);
+        QVERIFY(!detail.dataItem);
+        QVERIFY(!detail.messageItem);
+    }
+
     // The tier Confirm submits: none without an estimate, the standard one
     // with it, the user's choice once made.
     void selectedTier()

@@ -54,7 +54,7 @@ QString EvmAddressWallet::chainId() const
     QString id = QStringLiteral("1");
     if (m_deps.data && m_deps.data->currentAccount() && !m_deps.data->currentAccount()->chainid.isEmpty())
         id = m_deps.data->currentAccount()->chainid;
-    return chainIdHexUpper(parseEip155ChainId(id).value_or(1));
+    return chainIdHex(parseEip155ChainId(id).value_or(1));
 }
 
 std::optional<QString> EvmAddressWallet::address() const
@@ -95,8 +95,15 @@ QCoro::Task<QStringList> EvmAddressWallet::requestAccounts(std::optional<PageReq
     }
     if (!m_deps.data || !m_deps.data->currentAccount())
         throw ProviderRPCError::accountNotExist();
+    if (!origin || m_approvals.value(*origin).contains(m_deps.data->currentAccount()->address))
+        co_return QStringList{m_deps.data->currentAccount()->address.toLower()};
+    // One sheet at a time: a second connect of the same page waits for the
+    // first and, once that was approved, is answered without a question.
+    const SheetTurns::Turn turn = co_await SheetTurns::take(m_turns.get());
+    if (!m_deps.data || !m_deps.data->currentAccount())
+        throw ProviderRPCError::accountNotExist();
     const wallet::AccountAddressData account = *m_deps.data->currentAccount();
-    if (!origin || m_approvals.value(*origin).contains(account.address))
+    if (m_approvals.value(*origin).contains(account.address))
         co_return QStringList{account.address.toLower()};
     const bool consent = m_deps.sheets ? co_await m_deps.sheets->connect(account, *requester) : false;
     if (!consent) {
@@ -111,28 +118,68 @@ QCoro::Task<QStringList> EvmAddressWallet::requestAccounts(std::optional<PageReq
         event["chainid"] = json::utf8(chainId());
         m_deps.data->trackEvent(QStringLiteral("dapp_connect"), event);
     }
-    m_approvals[*origin].append(account.address);
+    // One entry per account: a page that asks again (a reload, two tabs)
+    // does not double its connection.
+    if (!m_approvals[*origin].contains(account.address))
+        m_approvals[*origin].append(account.address);
     qv::log::line(qv::log::web3(), u"", QStringLiteral("Address: ") + account.address);
     co_return QStringList{account.address.toLower()};
 }
 
-QCoro::Task<QString> EvmAddressWallet::signTransaction(Json params, PageRequester requester)
+wallet::AccountAddressData EvmAddressWallet::connectedAccount(const PageRequester &requester) const
 {
-    if (params.is_null())
-        throw ProviderRPCError::invalidParams();
     if (!m_deps.data || !m_deps.data->currentAccount())
         throw ProviderRPCError::accountNotExist();
     const wallet::AccountAddressData account = *m_deps.data->currentAccount();
     if (!isApproved(requester, account.address))
         throw ProviderRPCError::accountAccessRejected();
+    return account;
+}
+
+namespace {
+
+// The recipient of a page's transaction; none for a contract creation (no
+// "to", null or empty) and for a "to" that is not an address.
+bool hasRecipient(const Json &params)
+{
+    if (!params.is_object() || !params.contains("to") || !params["to"].is_string())
+        return false;
+    return wallet::parseEthAddress(json::qstr(params["to"].get<std::string>())).has_value();
+}
+
+} // namespace
+
+QCoro::Task<QString> EvmAddressWallet::signTransaction(Json params, PageRequester requester)
+{
+    if (params.is_null())
+        throw ProviderRPCError::invalidParams();
+    connectedAccount(requester);
     // The transaction is signed with the key of its "from": only the account
     // this origin is connected to may be named there.
-    if (params.is_object() && params.contains("from") && !params["from"].is_null()) {
-        const auto from = params["from"].is_string() ? wallet::parseEthAddress(json::qstr(params["from"].get<std::string>()))
-                                                     : std::nullopt;
-        if (!from || wallet::toChecksumAddress(*from).compare(account.address, Qt::CaseInsensitive) != 0)
-            throw ProviderRPCError::unauthorized();
+    auto checkFrom = [&params](const wallet::AccountAddressData &account) {
+        if (params.is_object() && params.contains("from") && !params["from"].is_null()) {
+            const auto from = params["from"].is_string()
+                                  ? wallet::parseEthAddress(json::qstr(params["from"].get<std::string>()))
+                                  : std::nullopt;
+            if (!from || wallet::toChecksumAddress(*from).compare(account.address, Qt::CaseInsensitive) != 0)
+                throw ProviderRPCError::unauthorized();
+        }
+    };
+    checkFrom(*m_deps.data->currentAccount());
+    // The wallet sends to an address only: a contract creation (no "to") or
+    // a recipient that is not an address is refused at once, on screen and
+    // to the page, instead of a sheet whose Confirm cannot send it.
+    if (!hasRecipient(params)) {
+        if (m_deps.sheets)
+            m_deps.sheets->refused(QStringLiteral("dest_address_error"));
+        throw ProviderRPCError(-32602, QStringLiteral("Invalid destination address"));
     }
+    if (!m_deps.sheets)
+        throw ProviderRPCError::userRejectedRequest();
+    const SheetTurns::Turn turn = co_await SheetTurns::take(m_turns.get());
+    // The page may have lost its connection (another account) while it waited.
+    const wallet::AccountAddressData account = connectedAccount(requester);
+    checkFrom(account);
     if (!m_deps.sheets)
         throw ProviderRPCError::userRejectedRequest();
     auto holder = std::make_unique<DappTxResult>();
@@ -159,11 +206,13 @@ QCoro::Task<QString> EvmAddressWallet::signEthMessage(EthSignMessage request, Pa
         throw ProviderFailure(QStringLiteral("Invalid address: ") + request.address);
     if (!address() || wallet::toChecksumAddress(*parsed) != *address())
         throw ProviderRPCError::accountAccessRejected();
-    if (!m_deps.data || !m_deps.data->currentAccount())
-        throw ProviderRPCError::accountNotExist();
-    const wallet::AccountAddressData account = *m_deps.data->currentAccount();
-    if (!isApproved(requester, account.address))
+    connectedAccount(requester);
+    if (!m_deps.sheets)
+        throw ProviderRPCError::userRejectedRequest();
+    const SheetTurns::Turn turn = co_await SheetTurns::take(m_turns.get());
+    if (!address() || wallet::toChecksumAddress(*parsed) != *address())
         throw ProviderRPCError::accountAccessRejected();
+    const wallet::AccountAddressData account = connectedAccount(requester);
     if (!m_deps.sheets)
         throw ProviderRPCError::userRejectedRequest();
     auto onConfirm = [this, request]() { return sign(request); };
@@ -258,11 +307,14 @@ QString EvmAddressWallet::recoverPersonalSigner(const EthEcRecover &request)
         return {};
     const wallet::Hash32 digest = wallet::personalMessageHash(wallet::bytesOf(message));
     const auto signer = wallet::recoverAddress(digest, wallet::bytesOf(*signature));
-    return signer ? signer.value() : QString();
+    return signer ? signer.value().toLower() : QString();
 }
 
 QCoro::Task<bool> EvmAddressWallet::addEthereumChain(EthAddEthereumChain request, PageRequester requester)
 {
+    if (!m_deps.sheets)
+        co_return false;
+    const SheetTurns::Turn turn = co_await SheetTurns::take(m_turns.get());
     if (!m_deps.sheets)
         co_return false;
     co_return co_await m_deps.sheets->addChain(std::move(request), std::move(requester));

@@ -9,9 +9,13 @@
 // Main thread.
 
 #include "app/web3/provider/injected_handle.h"
+#include "app/web3/provider/sheet_turns.h"
+#include "app/wallet/storage/db/wallet_rows.h"
 
 #include <QHash>
 #include <QStringList>
+
+#include <memory>
 
 namespace qv::wallet {
 class ChainDataService;
@@ -34,7 +38,7 @@ public:
         Web3Sheets *sheets = nullptr;                  // null: every question is declined
     };
 
-    explicit EvmAddressWallet(Deps deps) : m_deps(deps) {}
+    explicit EvmAddressWallet(Deps deps) : m_deps(deps), m_turns(std::make_unique<SheetTurns>()) {}
     void setDeps(Deps deps) { m_deps = deps; }
 
     QCoro::Task<QStringList> requestAccounts(std::optional<PageRequester> requester) override;
@@ -61,8 +65,12 @@ public:
         bool digest = false;
     };
     static std::optional<SignInput> signInput(const EthSignMessage &request, QString *error = nullptr);
-    // The EIP-55 address that signed the personal message, or the empty text.
+    // The address that signed the personal message, in lower case as
+    // eth_accounts gives addresses, or the empty text.
     static QString recoverPersonalSigner(const EthEcRecover &request);
+
+    // The queue of the sheets pages asked for (tests).
+    const SheetTurns &turns() const { return *m_turns; }
 
 private:
     // Signing and sending are for pages the user connected to this account:
@@ -71,8 +79,13 @@ private:
     bool isApproved(const PageRequester &requester, const QString &address) const;
     QCoro::Task<std::optional<QString>> sign(EthSignMessage request);
 
+    // The current account when the requester's origin is connected to it;
+    // else the request is refused (4101) before any sheet opens.
+    wallet::AccountAddressData connectedAccount(const PageRequester &requester) const;
+
     Deps m_deps;
     QHash<QString, QStringList> m_approvals;
+    std::unique_ptr<SheetTurns> m_turns;
 };
 
 } // namespace qv::web3

@@ -32,13 +32,26 @@ QCoro::Task<void> dispatchEthereum(EvmWalletPort &wallet, JsCallbackModel reques
     static const QStringList known = {QStringLiteral("requestAccounts"),     QStringLiteral("signTransaction"),
                                       QStringLiteral("signMessage"),         QStringLiteral("signPersonalMessage"),
                                       QStringLiteral("signTypedMessage"),    QStringLiteral("ecRecover"),
-                                      QStringLiteral("addEthereumChain"),    QStringLiteral("switchEthereumChain")};
+                                      QStringLiteral("addEthereumChain"),    QStringLiteral("switchEthereumChain"),
+                                      QStringLiteral("walletState")};
     if (!known.contains(name))
         throw request.id ? ProviderRPCError::methodNotFound() : ProviderRPCError::invalidRequest();
     if (request.params.is_null())
         throw ProviderRPCError::invalidParams();
 
-    if (name == QLatin1String("requestAccounts")) {
+    if (name == QLatin1String("walletState")) {
+        // What the page's eth_accounts and eth_chainId answer: the wallet's
+        // chain now and the account this origin is connected to (none when
+        // it is not), so that a reloaded or reopened page never tells a
+        // state of its own.
+        Json accounts = Json::array();
+        if (const QString connected = wallet.connectedAddress(requester); !connected.isEmpty())
+            accounts.push_back(json::utf8(connected));
+        Json state = Json::object();
+        state["chainId"] = json::utf8(wallet.chainId());
+        state["accounts"] = accounts;
+        replies.sendResponse(state, id);
+    } else if (name == QLatin1String("requestAccounts")) {
         const QStringList accounts = co_await wallet.requestAccounts(requester);
         Json list = Json::array();
         for (const QString &a : accounts)
@@ -82,7 +95,9 @@ void InjectedReplies::sendResponse(const Json &result, qint64 id) const
 {
     const QString script =
         QStringLiteral("window.%1.sendResponse(%2, %3)").arg(m_network).arg(id).arg(json::dumpText(result));
-    qv::log::line(qv::log::web3(), u"", kHandlerName + QStringLiteral(" sendResponse:") + script);
+    // Results carry signatures and addresses: their text in debug builds only.
+    qv::log::line(qv::log::web3(), u"", kHandlerName + QStringLiteral(" sendResponse: %1 %2").arg(m_network).arg(id));
+    qv::log::debugLine(qv::log::web3(), u"", kHandlerName + QStringLiteral(" sendResponse:") + script);
     sendCustomResponse(script);
 }
 
@@ -91,7 +106,8 @@ void InjectedReplies::sendError(const QString &text, qint64 id) const
     // The text is written as a JSON string literal, so quotes and line breaks
     // in it cannot break out of the reply script.
     const QString script = QStringLiteral("window.%1.sendError(%2, %3)").arg(m_network).arg(id).arg(jsonString(text));
-    qv::log::line(qv::log::web3(), u"", kHandlerName + QStringLiteral(" sendError:") + script);
+    qv::log::line(qv::log::web3(), u"", kHandlerName + QStringLiteral(" sendError: %1 %2").arg(m_network).arg(id));
+    qv::log::debugLine(qv::log::web3(), u"", kHandlerName + QStringLiteral(" sendError:") + script);
     if (m_evaluate)
         m_evaluate(script);
 }
@@ -99,7 +115,9 @@ void InjectedReplies::sendError(const QString &text, qint64 id) const
 void InjectedReplies::sendException(const ProviderRPCError &error, qint64 id) const
 {
     const QString script = QStringLiteral("window.%1.sendError(%2, %3)").arg(m_network).arg(id).arg(error.toJson());
-    qv::log::line(qv::log::web3(), u"", kHandlerName + QStringLiteral(" sendException:") + script);
+    qv::log::line(qv::log::web3(), u"", kHandlerName + QStringLiteral(" sendException: %1 %2 %3")
+                                             .arg(m_network).arg(id).arg(error.code()));
+    qv::log::debugLine(qv::log::web3(), u"", kHandlerName + QStringLiteral(" sendException:") + script);
     if (m_evaluate)
         m_evaluate(script);
 }
@@ -123,7 +141,13 @@ QCoro::Task<void> handleInjectedCall(EvmWalletPort &wallet, QString argsJson, Pa
     if (!args || !args->is_array() || args->empty())
         co_return;
     const Json first = (*args)[0];
-    qv::log::line(qv::log::web3(), u"", kHandlerName + QStringLiteral(": ") + json::dumpText(first));
+    // The request's name and the page's origin; its content (texts to sign,
+    // typed data, transactions) in debug builds only.
+    const QString loggedName = first.is_object() && first.contains("name") && first["name"].is_string()
+                                   ? json::qstr(first["name"].get<std::string>())
+                                   : QStringLiteral("?");
+    qv::log::line(qv::log::web3(), u"", kHandlerName + QStringLiteral(": ") + loggedName + u' ' + requester.origin);
+    qv::log::debugLine(qv::log::web3(), u"", kHandlerName + QStringLiteral(": ") + json::dumpText(first));
     qint64 id = 0;
     QString network = QStringLiteral("unknown");
     // The network name goes into the reply script: only a plain identifier is used.
@@ -154,7 +178,7 @@ QCoro::Task<void> handleInjectedCall(EvmWalletPort &wallet, QString argsJson, Pa
         qv::log::line(qv::log::web3(), u"", QStringLiteral("javaScriptHandler:") + rpcError->text());
         replies.sendException(*rpcError, id);
     } else if (failure) {
-        qv::log::line(qv::log::web3(), u"", QStringLiteral("javaScriptHandler:") + *failure);
+        qv::log::debugLine(qv::log::web3(), u"", QStringLiteral("javaScriptHandler:") + *failure);
         replies.sendError(*failure, id);
     }
 }

@@ -40,7 +40,7 @@ public:
     virtual QCoro::Task<QString> ecRecover(EthEcRecover request) = 0;
     virtual QCoro::Task<bool> addEthereumChain(EthAddEthereumChain request, PageRequester requester) = 0;
     virtual QCoro::Task<bool> switchEthereumChain(QString chainId) = 0;
-    // "0x" + upper-case hex of the current chain; "1" without an account.
+    // "0x" + lower-case hex of the current chain; "0x1" without an account.
     virtual QString chainId() const = 0;
     virtual std::optional<QString> address() const = 0;
     virtual QString rpcUrl() const = 0;

@@ -190,9 +190,9 @@ std::optional<quint64> parseEip155ChainId(const QString &text)
     return value;
 }
 
-QString chainIdHexUpper(quint64 chainId)
+QString chainIdHex(quint64 chainId)
 {
-    return QStringLiteral("0x") + QString::number(chainId, 16).toUpper();
+    return QStringLiteral("0x") + QString::number(chainId, 16);
 }
 
 } // namespace qv::web3

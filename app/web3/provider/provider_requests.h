@@ -75,7 +75,8 @@ struct EthEcRecover
 // The chain number of an EIP-155 id text: trimmed; "0x" prefix hexadecimal,
 // otherwise decimal; none when it does not parse.
 std::optional<quint64> parseEip155ChainId(const QString &text);
-// "0x" + upper-case hexadecimal of the chain number (56 -> "0x38", 43114 -> "0xA86A").
-QString chainIdHexUpper(quint64 chainId);
+// "0x" + lower-case hexadecimal of the chain number (56 -> "0x38", 43114 ->
+// "0xa86a"): the one form pages are given, as they compare it as text.
+QString chainIdHex(quint64 chainId);
 
 } // namespace qv::web3

@@ -52,6 +52,8 @@
       registerProviders: function (list) {
         providers = list.slice();
         providers.forEach(function (p) { p._core = this; }, this);
+        // A new document learns the wallet's chain and its connection at once.
+        providers.forEach(function (p) { if (typeof p._sync === 'function') p._sync(); });
       }
     };
   }
@@ -66,7 +68,7 @@
   function ethereum(config) {
     var listeners = {};
     var state = {
-      chainId: config.chainId || '0x1',
+      chainId: '0x1',
       rpcUrl: config.rpcUrl || '',
       // The wallet's address reaches the page only once it approved the page.
       walletAddress: config.address || '',
@@ -88,7 +90,7 @@
         (listeners[event] || []).slice().forEach(function (fn) { try { fn.apply(null, args); } catch (e) {} });
         return true;
       },
-      setChainId: function (id) { state.chainId = id; },
+      setChainId: function (id) { state.chainId = chainHex(id) || state.chainId; },
       getChainId: function () { return state.chainId; },
       getNetworkVersion: function () { return String(parseInt(state.chainId, 16)); },
       setAddress: function (address) {
@@ -122,6 +124,48 @@
       sendAsync: function (payload, callback) { return provider.send(payload, callback); }
     };
 
+    // A chain id in the one form pages compare: "0x" + lower-case hex.
+    function chainHex(id) {
+      var n = typeof id === 'number' ? id : parseInt(String(id), String(id).toLowerCase().indexOf('0x') === 0 ? 16 : 10);
+      return isFinite(n) && n > 0 ? '0x' + n.toString(16) : '';
+    }
+
+    // Moves to chain `id`; chainChanged once, only when it really changed.
+    function applyChain(id) {
+      var hex = chainHex(id);
+      if (!hex || hex === state.chainId) return false;
+      state.chainId = hex;
+      provider.emit('chainChanged', hex);
+      provider.emit('networkChanged', parseInt(hex, 16));
+      return true;
+    }
+
+    // The accounts the wallet gives this origin: connected with them, or not
+    // connected at all; accountsChanged when that changed.
+    function applyAccounts(accounts) {
+      var before = provider.getAddress();
+      var first = Array.isArray(accounts) && typeof accounts[0] === 'string' ? accounts[0] : '';
+      state.connected = !!first;
+      state.walletAddress = first;
+      var after = provider.getAddress();
+      if (before !== after) provider.emit('accountsChanged', after ? [after] : []);
+    }
+
+    // The wallet's state for this page (its chain now and this origin's
+    // connection): what eth_accounts and eth_chainId answer, so that a page
+    // reloaded or opened again never answers from a state of its own.
+    function sync() {
+      return ask('walletState', {}).then(function (s) {
+        if (s && typeof s === 'object') {
+          applyChain(s.chainId);
+          applyAccounts(s.accounts);
+        }
+        return state;
+      }, function () { return state; });
+    }
+    provider._sync = sync;
+    provider._applyChain = applyChain;
+
     function ask(name, params) {
       if (!provider._core) return Promise.reject(rpcError(-32603, 'Provider not ready'));
       return provider._core.request(name, params, 'ethereum');
@@ -140,12 +184,11 @@
     }
 
     function connected(accounts) {
-      var was = state.connected;
-      state.connected = true;
-      if (accounts && accounts[0]) state.walletAddress = accounts[0];
-      if (!was) provider.emit('accountsChanged', accounts);
+      applyAccounts(accounts);
       return accounts;
     }
+
+    function accountList() { return provider.getAddress() ? [provider.getAddress()] : []; }
 
     function typedDataText(value) { return typeof value === 'string' ? value : JSON.stringify(value); }
 
@@ -154,13 +197,13 @@
       case 'eth_requestAccounts':
         return ask('requestAccounts', {}).then(connected);
       case 'eth_accounts':
-        return Promise.resolve(provider.getAddress() ? [provider.getAddress()] : []);
+        return sync().then(accountList);
       case 'eth_coinbase':
-        return Promise.resolve(provider.getAddress() || null);
+        return sync().then(function () { return provider.getAddress() || null; });
       case 'eth_chainId':
-        return Promise.resolve(state.chainId);
+        return sync().then(function () { return state.chainId; });
       case 'net_version':
-        return Promise.resolve(provider.getNetworkVersion());
+        return sync().then(function () { return provider.getNetworkVersion(); });
       case 'personal_sign': {
         // [data, address]; some pages send them the other way round.
         var data = params[0], address = params[1];
@@ -205,6 +248,7 @@
       }
     }
 
+    state.chainId = chainHex(config.chainId) || '0x1';
     return provider;
   }
 

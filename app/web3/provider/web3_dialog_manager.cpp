@@ -10,7 +10,9 @@
 #include "app/wallet/services/network/config_service.h"
 #include "app/wallet/storage/keys/crypto_hash.h"
 #include "app/wallet/storage/keys/eth_address.h"
+#include "app/core/l10n/app_strings.h"
 #include "app/web3/provider/dapp_tx_result.h"
+#include "app/web3/provider/typed_data_rows.h"
 #include "platform/log.h"
 
 #include <QCoroTask>
@@ -157,6 +159,42 @@ void Web3DialogManager::loadSignature(const EthSignMessage &m)
         m_subtitle = t(QStringLiteral("typed_data_sign_v3"));
     else if (method == QLatin1String("eth_signTypedData_v4"))
         m_subtitle = t(QStringLiteral("typed_data_sign_v4"));
+    // Typed data is shown as its fields: the domain's and the message's rows
+    // (the page's JSON stays under "More details"); legacy typed data as one
+    // row per field with its type under the value.
+    if (method == QLatin1String("eth_signTypedData_v3") || method == QLatin1String("eth_signTypedData_v4")) {
+        const QString *text = std::get_if<QString>(&m.raw);
+        const auto typed = json::parse(text ? *text : m.data);
+        if (typed) {
+            const QList<DetailItem> rows = typedDataRows(*typed, AppStrings::s(QStringLiteral("web3.typedDomain")),
+                                                         QStringLiteral("Message"));
+            if (!rows.isEmpty()) {
+                m_detail.items = rows;
+                m_detail.rawData = text ? *text : m.data;
+                return;
+            }
+        }
+    } else if (method == QLatin1String("eth_signTypedData") || method == QLatin1String("eth_signTypedData_v1")) {
+        QList<DetailItem> rows;
+        if (const auto *fields = std::get_if<QList<EthTypedDataField>>(&m.raw)) {
+            for (const EthTypedDataField &f : *fields)
+                rows << DetailItem{f.name, f.value, f.type};
+        } else if (const auto *text = std::get_if<QString>(&m.raw)) {
+            const auto list = json::parse(*text);
+            for (const Json &f : list && list->is_array() ? *list : Json::array()) {
+                if (!f.is_object()) {
+                    rows.clear();
+                    break;
+                }
+                rows << DetailItem{json::toText(f.value("name", Json())), json::toText(f.value("value", Json())),
+                                   json::toText(f.value("type", Json()))};
+            }
+        }
+        if (!rows.isEmpty()) {
+            m_detail.items = rows;
+            return;
+        }
+    }
     if (const auto raw = m.rawText())
         m_detail.dataItem = DetailItem{QStringLiteral("Data"), *raw, std::nullopt};
     if (!m.data.isEmpty() && m.data != QLatin1String("0x")) {

@@ -35,6 +35,8 @@ struct DetailItem
     QString label;
     QString value;
     std::optional<QString> note;
+    // How far in the row stands (a field of a nested struct of typed data).
+    int depth = 0;
 };
 
 enum class FeeTier { slow, standard, fast };

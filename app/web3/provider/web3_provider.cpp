@@ -89,21 +89,13 @@ QString generateWeb3WalletJS(const QString &address, const QString &chainId, con
     });
     var provider = base.ethereum(config.ethereum);
     provider.emitChainChanged = function (id) {
-      var n = parseInt(id || '1');
-      provider.setChainId('0x' + n.toString(16).toLowerCase());
-      provider.emit('chainChanged', provider.getChainId());
-      provider.emit('networkChanged', n);
+      provider._applyChain(id || '1');
     };
     provider.setConfig = function (cfg) {
       var e = (cfg && cfg.ethereum) || {};
-      var before = provider.getChainId();
-      if (e.chainId) provider.setChainId('0x' + parseInt(e.chainId).toString(16).toLowerCase());
       if (e.rpcUrl) provider.setRPCUrl(e.rpcUrl);
       if (e.address !== undefined) provider.setAddress(e.address);
-      if (provider.getChainId() !== before) {
-        provider.emit('chainChanged', provider.getChainId());
-        provider.emit('networkChanged', parseInt(provider.getChainId(), 16));
-      }
+      if (e.chainId) provider._applyChain(e.chainId);
     };
     base.ethereum = provider;
     window.ethereum = provider;

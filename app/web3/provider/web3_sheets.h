@@ -34,6 +34,9 @@ public:
                                                             PageRequester requester, DappTxResult *result) = 0;
     // The custom network dialog for a page's proposal; true when added.
     virtual QCoro::Task<bool> addChain(EthAddEthereumChain request, PageRequester requester) = 0;
+    // Tells the user on screen why a page's request was refused without a
+    // sheet (`textKey` of the wallet's string table).
+    virtual void refused(const QString &textKey) { (void)textKey; }
 };
 
 } // namespace qv::web3

@@ -257,13 +257,23 @@ QWidget *titleWithLeftLine(const QString &title, QWidget *parent)
     return row;
 }
 
+QString displayOrigin(const QString &origin)
+{
+    const QUrl url(origin);
+    if (!url.isValid() || url.host().isEmpty())
+        return {};
+    return url.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+}
+
 QWidget *iconSection(const PageRequester &requester, const QString &subtitle, QWidget *parent)
 {
     auto *box = new QWidget(parent);
     // Full-width rows (the texts are centred in them): a wrapping subtitle
     // gets its second line instead of being cut.
     auto *v = new QVBoxLayout(box);
-    const QString host = QUrl(requester.origin).host();
+    // The whole origin (scheme, host and port): two sites on one host are
+    // two origins, and the user must tell them apart.
+    const QString host = displayOrigin(requester.origin);
     if (!host.isEmpty()) {
         auto *h = label(host, 12, MobileTone::color(&MobileTone::hint), 400, box);
         h->setAlignment(Qt::AlignCenter);
@@ -285,6 +295,9 @@ QWidget *detailRow(const DetailItem &item, QWidget *parent, const QColor &valueC
     auto *v = new QVBoxLayout(row);
     v->setContentsMargins(0, 6, 0, 0);
     auto *h = new QHBoxLayout;
+    // A field of a nested struct stands further in than its struct's row.
+    if (item.depth > 0)
+        h->addSpacing(12 * item.depth);
     auto *l = label(item.label, 12, MobileTone::color(&MobileTone::hint), 400, row);
     l->setFixedWidth(90);
     h->addWidget(l, 0, Qt::AlignTop);
@@ -644,6 +657,14 @@ QCoro::Task<std::optional<QString>> Web3SheetsView::transaction(wallet::AccountA
     co_return value;
 }
 
+void Web3SheetsView::refused(const QString &textKey)
+{
+    const QString message = text ? text(textKey, wallet::WalletLocalizationsDelegate::textInUiLanguage(textKey))
+                                 : walletText(m_wallet, textKey);
+    if (m_wallet)
+        m_wallet->kit().toast().baseToast(message);
+}
+
 QCoro::Task<bool> Web3SheetsView::addChain(EthAddEthereumChain request, PageRequester requester)
 {
     if (addChainDialog)
@@ -655,7 +676,7 @@ QCoro::Task<bool> Web3SheetsView::addChain(EthAddEthereumChain request, PageRequ
     if (!id)
         co_return false;
     const QString message = QStringLiteral("%1\n%2\nChain ID %3\n%4")
-                                .arg(QUrl(requester.origin).host(), request.chainName)
+                                .arg(displayOrigin(requester.origin), request.chainName)
                                 .arg(*id)
                                 .arg(request.rpcUrls.first());
     const auto ok =

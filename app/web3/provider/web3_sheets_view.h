@@ -31,6 +31,7 @@ public:
     QCoro::Task<std::optional<QString>> transaction(wallet::AccountAddressData account, Json params,
                                                     PageRequester requester, DappTxResult *result) override;
     QCoro::Task<bool> addChain(EthAddEthereumChain request, PageRequester requester) override;
+    void refused(const QString &textKey) override;
 
     // The manager's dependencies of this window.
     Web3DialogManager::Deps managerDeps() const;
