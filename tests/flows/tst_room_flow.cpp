@@ -29,8 +29,10 @@ private:
     // Ann creates a private meeting of `type` ("live-type-voice" or
     // "live-type-video") named `name` and enters it; its number.
     QString createAndEnter(const QString &type, const QString &name);
-    // Ben types the number, with blanks in and around it, into "join meeting".
-    FlowStep joinByNumber(const QString &id);
+    // Ben types the number, with blanks in and around it, into "join meeting";
+    // with `wrongFirst` he first types a number of no meeting, is told so and
+    // corrects it in the dialog that stays open.
+    FlowStep joinByNumber(const QString &id, bool wrongFirst = false);
 
     std::unique_ptr<FlowWorld> m_world;
     TwoPeople m_people; // Ann in this program, Ben in the second
@@ -80,12 +82,19 @@ QString TstRoomFlow::createAndEnter(const QString &type, const QString &name)
     return id;
 }
 
-FlowStep TstRoomFlow::joinByNumber(const QString &id)
+FlowStep TstRoomFlow::joinByNumber(const QString &id, bool wrongFirst)
 {
     Person &ben = *m_people.second;
     QV_STEP(openRail(ben, "nav.live"));
     QV_STEP(ben.clickByName(QStringLiteral("live-join")));
     QV_STEP(ben.clickByName(QStringLiteral("live-join-field")));
+    if (wrongFirst) {
+        QV_STEP(ben.typeText(QStringLiteral("99999999")));
+        QV_STEP(ben.pressKey(QStringLiteral("Return")));
+        QV_STEP(ben.waitForText(ui("live.notFound")));
+        // The number stays, selected, for the correction.
+        QV_STEP(ben.waitForVisible(named(QStringLiteral("live-join-field"), QStringLiteral("99999999"))));
+    }
     QV_STEP(ben.typeText(QStringLiteral(" ") + id.left(4) + QStringLiteral(" ") + id.mid(4) + QStringLiteral(" ")));
     return ben.pressKey(QStringLiteral("Return"));
 }
@@ -96,19 +105,33 @@ void TstRoomFlow::createMeetingAndJoinByNumber()
     Person &ben = *m_people.second;
     const QString id = createAndEnter(QStringLiteral("live-type-video"), QStringLiteral("Ann live"));
     QVERIFY(!id.isEmpty());
-    // The host reads the number to give out from the room's header.
+    // The host reads the number to give out from the room's header, under the meeting's name.
     QV_FLOW(ann.waitForVisible(named(QStringLiteral("video-live-meeting-number"), id)));
+    QV_FLOW(ann.waitForVisible(named(QStringLiteral("video-live-title"), QStringLiteral("Ann live"))));
     QV_FLOW(ann.clickByName(QStringLiteral("video-live-egress"))); // goes live
     QV_FLOW(ann.waitForName(QStringLiteral("video-live-badge")));
-    QV_FLOW(joinByNumber(id));
+    // Live means begun: the schedule no longer says "not started".
+    QV_FLOW(ann.waitForVisible(named(QStringLiteral("video-live-schedule"), ui("meeting.ongoing").left(3))));
+    QV_FLOW(joinByNumber(id, true));
     QV_FLOW(ben.waitForVisible(named(QStringLiteral("video-live-meeting-number"), id)));
     QV_FLOW(ben.waitForName(QStringLiteral("video-live-stage")));
-    // Without a media server the viewer is told so, not that the network is bad.
+    // Without a media server the viewer is told so, not that the network is bad,
+    // and the microphone switch says the same.
     QV_FLOW(ben.waitForText(ui("videoLive.mediaUnavailable")));
+    QV_FLOW(ben.clickByName(QStringLiteral("video-live-mic")));
+    QV_FLOW(ben.waitForVisible(named(QStringLiteral("app-snack-bar"), ui("videoLive.mediaUnavailable"))));
     QV_FLOW(ben.clickByName(QStringLiteral("video-live-hangup")));
+    // The host, live, is asked before leaving.
     QV_FLOW(ann.clickByName(QStringLiteral("video-live-hangup")));
+    QV_FLOW(ann.waitForText(ui("videoLive.leaveWhileLive")));
+    QV_FLOW(ann.clickByName(QStringLiteral("app-confirm-confirm")));
     QV_FLOW(ben.waitGone(Target::byName(QStringLiteral("video-live-stage"))));
     QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("video-live-stage"))));
+    // Both have left: the number still opens the room.
+    QV_FLOW(joinByNumber(id));
+    QV_FLOW(ben.waitForName(QStringLiteral("video-live-stage")));
+    QV_FLOW(ben.clickByName(QStringLiteral("video-live-hangup")));
+    QV_FLOW(ben.waitGone(Target::byName(QStringLiteral("video-live-stage"))));
 }
 
 void TstRoomFlow::voiceRoom()
@@ -127,6 +150,12 @@ void TstRoomFlow::voiceRoom()
     QV_FLOW(ben.pressKey(QStringLiteral("Return")));
     QV_FLOW(ann.waitForVisible(named(QStringLiteral("voice-room-chat-list"), QStringLiteral("hello room"))));
 
+    // Escape closes the gift sheet.
+    QV_FLOW(ben.clickByName(QStringLiteral("voice-room-gift")));
+    QV_FLOW(ben.waitForName(QStringLiteral("gift-rose")));
+    QV_FLOW(ben.pressKey(QStringLiteral("Escape")));
+    QV_FLOW(ben.waitGone(Target::byName(QStringLiteral("gift-sheet-body"))));
+
     // A gift for the host: the sheet closes and both see it in the chat.
     QV_FLOW(ben.clickByName(QStringLiteral("voice-room-gift")));
     QV_FLOW(ben.clickByName(QStringLiteral("gift-rose")));
@@ -138,11 +167,12 @@ void TstRoomFlow::voiceRoom()
     QV_FLOW(ann.clickByName(QStringLiteral("voice-room-request-accept")));
     QV_FLOW(ben.waitForName(QStringLiteral("voice-room-leave-seat")));
 
-    // Ben switches his microphone on, off and on again: his own mute never locks it.
-    const QString on = ui("live.micOn");
-    const QString off = ui("live.mute");
-    QV_FLOW(ben.waitForVisible(named(QStringLiteral("voice-room-mic"), off)));
-    for (const QString &next : {on, off, on}) {
+    // Ben switches his microphone on, off and on again: his own mute never
+    // locks it. The button names what a click does.
+    const QString mute = ui("live.mute");     // while the microphone is on
+    const QString unmute = ui("live.unmute"); // while it is off
+    QV_FLOW(ben.waitForVisible(named(QStringLiteral("voice-room-mic"), unmute)));
+    for (const QString &next : {mute, unmute, mute}) {
         QV_FLOW(ben.clickByName(QStringLiteral("voice-room-mic")));
         QV_FLOW(ben.waitForVisible(named(QStringLiteral("voice-room-mic"), next)));
     }

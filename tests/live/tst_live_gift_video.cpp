@@ -1,6 +1,7 @@
 #include "app/live/gifts/live_gift_effects.h"
 #include "app/live/meeting/meeting_api.h"
 #include "app/media/media_cache.h"
+#include "app/ui/page_tones.h"
 #include "platform/app_config.h"
 #include "platform/log.h"
 #include "testutil/test_main.h"
@@ -8,6 +9,7 @@
 
 #include <QtTest>
 
+#include <QPainter>
 #include <QTemporaryDir>
 
 namespace tst_live_gift_video {
@@ -23,6 +25,18 @@ public:
     void setVolume(int percent) override { volume = percent; }
     QUrl opened;
     int volume = -1;
+};
+
+// A player that shows one picture as soon as it opens.
+class OnePictureBackend : public GiftVideoBackend
+{
+public:
+    OnePictureBackend(QImage picture, QObject *parent) : GiftVideoBackend(parent), m_picture(std::move(picture)) {}
+    void open(const QUrl &) override { emit frame(m_picture); }
+    void setVolume(int) override {}
+
+private:
+    QImage m_picture;
 };
 
 DesktopGiftEvent giftAt(const QString &giftId, qint64 ts, const QString &from = QStringLiteral("u1"))
@@ -120,6 +134,61 @@ private slots:
         };
         for (const auto &[url, hint] : cases)
             QCOMPARE(DesktopGiftVideoPlay::extHint(QString::fromLatin1(url)), QString::fromLatin1(hint));
+    }
+
+    // A gift video is drawn at its own size in the middle of the room, and
+    // what it does not cover (its black ground, or the transparent part of an
+    // alpha video) leaves the room showing under the veil.
+    void videoLeavesTheRoomShowing_data()
+    {
+        QTest::addColumn<bool>("alphaVideo");
+        QTest::addColumn<QImage>("picture");
+        QImage onBlack(40, 40, QImage::Format_RGB32); // an effect drawn on black
+        onBlack.fill(Qt::black);
+        QImage packed(80, 40, QImage::Format_RGB32); // picture left, coverage right
+        packed.fill(Qt::black);
+        for (int y = 15; y < 25; ++y) {
+            for (int x = 15; x < 25; ++x) {
+                onBlack.setPixel(x, y, qRgb(255, 255, 255));
+                packed.setPixel(x, y, qRgb(255, 255, 255));
+                packed.setPixel(40 + x, y, qRgb(255, 255, 255));
+            }
+        }
+        for (int y = 0; y < 40; ++y) // the picture half is coloured where it is not covered
+            for (int x = 0; x < 15; ++x)
+                packed.setPixel(x, y, qRgb(0, 0, 255));
+        QTest::newRow("video on black") << false << onBlack;
+        QTest::newRow("alpha video") << true << packed;
+    }
+    void videoLeavesTheRoomShowing()
+    {
+        QFETCH(bool, alphaVideo);
+        QFETCH(QImage, picture);
+        DesktopCatalogGift gift = videoGift(QStringLiteral("rocket"), QStringLiteral("http://127.0.0.1:9/rocket.mp4"));
+        gift.animFormat = alphaVideo ? DesktopGiftAnimFormat::OldAlpha : DesktopGiftAnimFormat::Vap;
+        DesktopGiftVideoPlay play(gift, nullptr,
+                                  [picture](QObject *parent) { return new OnePictureBackend(picture, parent); });
+        play.start();
+        QTRY_VERIFY(!play.currentFrame().isNull());
+        QImage room(480, 360, QImage::Format_ARGB32_Premultiplied);
+        room.fill(qRgb(0, 200, 0)); // the seats and the chat
+        QImage veiled = room;
+        {
+            QPainter p(&veiled);
+            p.fillRect(veiled.rect(), QColor::fromRgba(RoomTone::giftVideoScrim()));
+        }
+        {
+            QPainter p(&room);
+            play.paint(p, QRectF(room.rect()));
+        }
+        const QRectF box = DesktopGiftVideoPlay::frameBox(play.currentFrame().size(), QRectF(room.rect()));
+        QCOMPARE(box.size(), QSizeF(40, 40)); // not blown up
+        QCOMPARE(box.center(), QPointF(240, 180));
+        // Beside the video and on its uncovered ground: the room under the veil.
+        QCOMPARE(room.pixel(10, 10), veiled.pixel(10, 10));
+        QCOMPARE(room.pixel(int(box.left()) + 36, int(box.top()) + 36), veiled.pixel(10, 10));
+        // Its picture: white.
+        QCOMPARE(room.pixel(240, 180), qRgb(255, 255, 255));
     }
 
     // The catalogue's rocket is a real video: it comes through the cache and

@@ -18,7 +18,9 @@
 #include <QtTest>
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTextDocument>
 #include <QTemporaryDir>
 
 namespace tst_live_room_sheets {
@@ -187,6 +189,42 @@ private slots:
                 QCOMPARE(room.sent, 0);
             }
         }
+    }
+
+    // Escape closes the gift sheet and the audience panel, wherever the focus is.
+    void escapeClosesTheSheets()
+    {
+        SheetsRoom room(QStringLiteral("http://127.0.0.1:9/api"));
+        QWidget page;
+        page.resize(900, 700);
+        auto *input = new QLineEdit(&page); // the room's chat input
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        for (const char *name : {"gift-sheet", "audience-panel"}) {
+            if (QByteArray(name) == "gift-sheet")
+                showLiveRoomGiftSheet(&page, &room, false);
+            else
+                showLiveRoomAudiencePanel(&page, &room);
+            QVERIFY(frameOf(&page, name));
+            input->setFocus();
+            QTest::keyClick(input, Qt::Key_Escape);
+            QTRY_VERIFY2(!frameOf(&page, name), name);
+        }
+    }
+
+    // A gift's name from the service is shown as it stands in the tile's tooltip.
+    void giftTooltipIsPlainText()
+    {
+        DesktopCatalogGift g;
+        g.id = QStringLiteral("g");
+        g.name = QStringLiteral("<b>R</b><!--x-->");
+        LiveGiftTile tile(g);
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tile.toolTip()))
+            shown.setHtml(tile.toolTip());
+        else
+            shown.setPlainText(tile.toolTip());
+        QCOMPARE(shown.toPlainText(), g.name);
     }
 
     // The catalogue missing: the price list stands in (cheapest first, names

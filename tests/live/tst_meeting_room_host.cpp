@@ -83,6 +83,32 @@ private slots:
         QCOMPARE(calls, 2);
         QTRY_VERIFY(!host.roomPage());
     }
+
+    // The pill's microphone follows the open voice room's own microphone; a
+    // video room shows its camera; closing forgets the mute.
+    void pillShowsTheMicrophone()
+    {
+        MeetingRoomHostController host;
+        QVERIFY(host.open(new QWidget, QStringLiteral("Room"), false));
+        host.minimize();
+        MinimizedMeetingPill pill(&host);
+        QSignalSpy changed(&host, &MeetingRoomHostController::changed);
+        QSignalSpy micChanged(&host, &MeetingRoomHostController::micMutedChanged);
+        QCOMPARE(pill.iconName(), QStringLiteral("mic"));
+        host.setMicMuted(true);
+        host.setMicMuted(true);
+        QCOMPARE(pill.iconName(), QStringLiteral("mic_off"));
+        QCOMPARE(micChanged.count(), 1);
+        QCOMPARE(changed.count(), 0); // the shell does not rebuild for it
+        host.setMicMuted(false);
+        QCOMPARE(pill.iconName(), QStringLiteral("mic"));
+        host.setMicMuted(true);
+        host.close();
+        QVERIFY(!host.micMuted());
+        QVERIFY(host.open(new QWidget, QStringLiteral("Video"), true));
+        QCOMPARE(pill.iconName(), QStringLiteral("videocam"));
+        host.close();
+    }
 };
 
 QV_TEST_MAIN(TestMeetingRoomHost)

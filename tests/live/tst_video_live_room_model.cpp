@@ -273,6 +273,39 @@ private slots:
         QCOMPARE(bob->pendingRetryMs(), -1);
         QCOMPARE(m_bus->members(kRtcRoom), QStringList{kBob});
         QCOMPARE(bob->room()->localParticipant().publications.size(), 1); // the microphone
+        // Switching the camera on again tells the host why it stays off.
+        QSignalSpy toasts(bob.get(), &VideoLiveRoomModel::toast);
+        wait(bob->setCameraOn(true));
+        QVERIFY(!bob->cameraOn());
+        QCOMPARE(toasts.count(), 1);
+        QVERIFY(toasts.first().first().toString().contains(QStringLiteral("no camera")));
+    }
+
+    // A machine without a microphone: the switch keeps its state and says so;
+    // without a media server both switches say that instead.
+    void switchesWithoutDevices()
+    {
+        auto bob = enter(kBob);
+        QTRY_VERIFY(connected(*bob));
+        QSignalSpy toasts(bob.get(), &VideoLiveRoomModel::toast);
+        m_bus->setDeviceError(kBob, QStringLiteral("no microphone"));
+        wait(bob->setMicOn(false));
+        QVERIFY(bob->micOn());
+        QCOMPARE(toasts.count(), 1);
+        QVERIFY(toasts.takeFirst().first().toString().contains(QStringLiteral("no microphone")));
+        m_bus->setDeviceError(kBob, QString());
+        wait(bob->setMicOn(false));
+        QVERIFY(!bob->micOn());
+        QCOMPARE(toasts.count(), 0);
+
+        m_tokenMode = TokenMode::NoMediaServer;
+        auto host = enter(kBob);
+        QTRY_VERIFY(host->mediaUnavailable() && !host->connecting());
+        QSignalSpy hostToasts(host.get(), &VideoLiveRoomModel::toast);
+        wait(host->setMicOn(false));
+        wait(host->setCameraOn(true));
+        QCOMPARE(hostToasts.count(), 2);
+        QCOMPARE(hostToasts.first().first().toString(), AppStrings::s(QStringLiteral("videoLive.mediaUnavailable")));
     }
 
     void egressSingleFlight()

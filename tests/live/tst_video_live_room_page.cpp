@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QTemporaryDir>
@@ -157,6 +158,67 @@ private slots:
         state.seats = {seat};
         page.model().showSnapshotForDisplay(state);
         QCOMPARE(child<QLabel>(&page, "video-live-host-name")->text(), QStringLiteral("Bobby"));
+    }
+
+    // The header names the meeting; the live badge never sits beside "not
+    // started" (a host may go live before the scheduled start).
+    void headerTitleAndSchedule()
+    {
+        MeetingRoomHostController host;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        VideoLiveRoomPage page(videoMeeting(now + 3600000), QStringLiteral("100002"), QStringLiteral("Bob"), {}, &host, {});
+        page.resize(1200, 760);
+        page.show();
+        page.model().showSnapshotForDisplay(snapshot(false));
+        QCOMPARE(child<QLabel>(&page, "video-live-title")->text(), QStringLiteral("Bob 的直播间"));
+        auto *schedule = child<QLabel>(&page, "video-live-schedule");
+        QVERIFY(schedule->text().startsWith(QStringLiteral("未开始")));
+        VoiceRoomSnapshot live = snapshot(true);
+        live.meetingName = QStringLiteral("Renamed");
+        page.model().showSnapshotForDisplay(live);
+        QVERIFY(child<QWidget>(&page, "video-live-badge")->isVisible());
+        QCOMPARE(child<QLabel>(&page, "video-live-title")->text(), QStringLiteral("Renamed"));
+        QCOMPARE(schedule->text(), QStringLiteral("进行中"));
+        MeetingSummary untitled = videoMeeting();
+        untitled.title.clear();
+        VideoLiveRoomPage plain(untitled, QStringLiteral("100001"), QStringLiteral("Alice"), {}, &host, {});
+        QCOMPARE(child<QLabel>(&plain, "video-live-title")->text(), QStringLiteral("视频直播"));
+    }
+
+    // Leaving while live asks the host first; the audience, and a host who is
+    // not live, leave at once.
+    void leavingWhileLiveAsks()
+    {
+        for (const bool isHost : {true, false}) {
+            MeetingRoomHostController host;
+            auto *page = new VideoLiveRoomPage(videoMeeting(), isHost ? QStringLiteral("100002") : QStringLiteral("100001"),
+                                               QStringLiteral("Me"), {}, &host, {});
+            QVERIFY(host.open(page, QStringLiteral("Room"), true));
+            page->resize(1200, 760);
+            page->show();
+            page->model().showSnapshotForDisplay(snapshot(true));
+            QPointer<VideoLiveRoomPage> alive(page);
+            child<QAbstractButton>(page, "video-live-hangup")->click();
+            if (!isHost) {
+                QTRY_VERIFY(!host.roomPage());
+                continue;
+            }
+            const auto shown = [page](const char *name) -> QAbstractButton * {
+                for (auto *b : page->findChildren<QAbstractButton *>(QString::fromLatin1(name)))
+                    if (b->isVisible())
+                        return b;
+                return nullptr;
+            };
+            QTRY_VERIFY(shown("app-confirm-cancel"));
+            QVERIFY(!page->model().leaving());
+            shown("app-confirm-cancel")->click();
+            QTRY_VERIFY(!shown("app-confirm-cancel"));
+            QVERIFY(alive && !page->model().leaving() && host.roomPage() == page);
+            child<QAbstractButton>(page, "video-live-back")->click();
+            QTRY_VERIFY(shown("app-confirm-confirm"));
+            shown("app-confirm-confirm")->click();
+            QTRY_VERIFY(!host.roomPage());
+        }
     }
 
     // Collapsing and expanding the chat swap the panel and the strip at once;

@@ -5,6 +5,8 @@
 #include "app/live/voice_room/voice_room_page.h"
 #include "app/live/voice_room/voice_room_widgets.h"
 #include "app/media/media_url_helper.h"
+#include "app/ui/app_spinner.h"
+#include "app/ui/page_tones.h"
 #include "app/ui/theme_look.h"
 #include "testutil/test_main.h"
 
@@ -193,6 +195,61 @@ private slots:
         QCOMPARE(overlay.coverUrl(e), QString());
     }
 
+    // The connection banner is a pill: a turning ring while something is under
+    // way, else an info icon, before its text.
+    void connectionBannerIsAPill()
+    {
+        RoomStatusBanner banner;
+        banner.set(QStringLiteral("连接中..."), RoomTone::pink(), true);
+        banner.resize(banner.sizeHint());
+        banner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&banner));
+        auto *ring = banner.findChild<AppSpinner *>();
+        QVERIFY(ring && ring->isVisible());
+        QVERIFY(QRect(QPoint(), banner.size()).contains(ring->geometry()));
+        QImage picture(banner.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        banner.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        QCOMPARE(qAlpha(picture.pixel(0, 0)), 0); // rounded ends
+        QCOMPARE(qAlpha(picture.pixel(picture.width() - 1, picture.height() - 1)), 0);
+        QVERIFY(qAlpha(picture.pixel(picture.width() / 2, 1)) > 0);
+        banner.set(QStringLiteral("等待主播开启音频"), RoomTone::muted(), false);
+        QVERIFY(!ring->isVisible());
+        QVERIFY(!banner.loading());
+    }
+
+    // The failed screen shows an icon over its text and the retry button.
+    void failedScreenHasAnIcon()
+    {
+        MeetingRoomHostController host;
+        MeetingSummary meeting;
+        meeting.id = QStringLiteral("10000001");
+        VoiceRoomPage page(meeting, QStringLiteral("100002"), QStringLiteral("Bob"), QString(), &host, RtcRoomFactory{});
+        auto *icon = page.findChild<QWidget *>(QStringLiteral("voice-room-error-icon"));
+        auto *text = page.findChild<QLabel *>(QStringLiteral("voice-room-error"));
+        QVERIFY(icon && text);
+        QCOMPARE(icon->parentWidget(), text->parentWidget());
+    }
+
+    // The page tells the host controller (and so the pill) whether its own
+    // microphone is open: a listener has none, a seated host's is on.
+    void pageReportsItsMicrophone()
+    {
+        for (const QString &viewer : {QStringLiteral("100002"), QStringLiteral("100001")}) {
+            MeetingRoomHostController host;
+            MeetingSummary meeting;
+            meeting.id = QStringLiteral("10000001");
+            meeting.hostId = QStringLiteral("100001");
+            auto *page = new VoiceRoomPage(meeting, viewer, QStringLiteral("V"), QString(), &host, RtcRoomFactory{});
+            QVERIFY(host.open(page, QStringLiteral("Room"), false));
+            VoiceRoomSnapshot snapshot;
+            snapshot.hostId = meeting.hostId;
+            page->model().showSnapshotForDisplay(snapshot);
+            QCOMPARE(host.micMuted(), viewer != meeting.hostId);
+            host.close();
+        }
+    }
+
     // The connection banner floats over the seats: no tile and not the chat
     // sit under it, wide or narrow; without it the grid takes the top again.
     void bannerLeavesTheSeatsFree_data()
@@ -219,11 +276,12 @@ private slots:
         page.resize(size);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        auto *banner = page.findChild<QLabel *>(QStringLiteral("voice-room-banner"));
+        auto *banner = page.findChild<RoomStatusBanner *>(QStringLiteral("voice-room-banner"));
         auto *grid = page.findChild<SeatGridView *>(QStringLiteral("voice-room-seats"));
         auto *chat = page.findChild<RoomChatPanel *>(QStringLiteral("voice-room-chat"));
         QVERIFY(banner && grid && chat);
         QVERIFY(banner->isVisible()); // not live: waiting for the host
+        QVERIFY(!banner->text().isEmpty());
         const QRect bannerRect(banner->mapTo(&page, QPoint()), banner->size());
         const QList<QRectF> tiles = grid->tileRects();
         QCOMPARE(tiles.size(), 8);

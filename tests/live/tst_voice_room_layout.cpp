@@ -54,6 +54,48 @@ private slots:
         QCOMPARE(slots_[0]->userId, QStringLiteral("z"));
     }
 
+    // The viewer's own seat shows the viewer's microphone switch; the others
+    // show what the snapshot says.
+    void ownSeatShowsOwnMicrophone_data()
+    {
+        QTest::addColumn<bool>("viewerIsHost");
+        QTest::addColumn<bool>("micOn");
+        QTest::addColumn<bool>("ownMuted");
+        QTest::newRow("speaker, mic on") << false << true << false;
+        QTest::newRow("speaker, mic off") << false << false << true;
+        QTest::newRow("host stand-in seat, mic on") << true << true << false;
+        QTest::newRow("host stand-in seat, mic off") << true << false << true;
+    }
+    void ownSeatShowsOwnMicrophone()
+    {
+        QFETCH(bool, viewerIsHost);
+        QFETCH(bool, micOn);
+        QFETCH(bool, ownMuted);
+        const QString me = QStringLiteral("me");
+        VoiceRoomSnapshot s;
+        s.hostId = viewerIsHost ? me : QStringLiteral("h");
+        VoiceRoomSeat other;
+        other.seatIndex = 1;
+        other.userId = QStringLiteral("o");
+        VoiceRoomSeat mutedOther = other;
+        mutedOther.seatIndex = 3;
+        mutedOther.userId = QStringLiteral("m");
+        mutedOther.isMuted = true;
+        s.seats = {other, mutedOther};
+        int own = 0; // the host's stand-in seat
+        if (!viewerIsHost) {
+            VoiceRoomSeat mine;
+            mine.seatIndex = own = 2;
+            mine.userId = me;
+            s.seats.append(mine); // the snapshot has not (yet) marked it
+        }
+        const auto slots_ = seatSlots(s, viewerIsHost, me, QStringLiteral("Me"), micOn);
+        QVERIFY(slots_[own] && slots_[own]->userId == me);
+        QCOMPARE(slots_[own]->isMuted, ownMuted);
+        QVERIFY(!slots_[1]->isMuted);
+        QVERIFY(slots_[3]->isMuted);
+    }
+
     void banner_data()
     {
         QTest::addColumn<S>("state");

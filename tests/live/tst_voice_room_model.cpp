@@ -1,6 +1,7 @@
 #include "fakes/rtc/fake_rtc_room.h"
 #include "app/core/json/json.h"
 #include "app/live/voice_room/voice_room_model.h"
+#include "app/media/media_url_helper.h"
 #include "room_test_world.h"
 #include "testutil/test_main.h"
 
@@ -110,6 +111,9 @@ private slots:
         wait(alice->hostMute(*bob->mySeat()));
         QTRY_VERIFY(!bob->micEnabled());
         QVERIFY(!bob->rtc().isMicEnabled());
+        // Bob is told who switched his microphone off.
+        QTRY_COMPARE(bobToasts.count(), 1);
+        QCOMPARE(bobToasts.takeFirst().first().toString(), QStringLiteral("你已被主持人静音"));
         wait(bob->toggleMic());
         QCOMPARE(bobToasts.takeFirst().first().toString(), QStringLiteral("你已被主持人静音"));
         QVERIFY(!bob->micEnabled());
@@ -165,6 +169,33 @@ private slots:
         QTRY_VERIFY(!bob->micEnabled());
         wait(bob->toggleMic());
         QCOMPARE(bobToasts.takeFirst().first().toString(), QStringLiteral("你已被主持人静音"));
+    }
+
+    // The host invites a listener to a seat: a listener without an avatar of
+    // their own is sent with the avatar address of their user id.
+    void inviteSendsTheAvatarAddress_data()
+    {
+        QTest::addColumn<QString>("listenerAvatar");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("no avatar") << QString() << MediaUrlHelper::avatarUrl(kBob);
+        QTest::newRow("own avatar") << QStringLiteral("https://img.example/b.png") << QStringLiteral("https://img.example/b.png");
+    }
+    void inviteSendsTheAvatarAddress()
+    {
+        QFETCH(QString, listenerAvatar);
+        QFETCH(QString, sent);
+        QVERIFY(!sent.isEmpty());
+        auto alice = enter(kAlice, QStringLiteral("Alice"));
+        QTRY_VERIFY(!alice->loading());
+        QSignalSpy toasts(alice.get(), &VoiceRoomModel::toast);
+        wait(alice->inviteListener(ListenerInfo{kBob, QStringLiteral("Bob"), listenerAvatar}));
+        std::optional<Json> body;
+        for (const auto &r : m_world.service->server().requests())
+            if (r.rawPath.endsWith(QLatin1String("/seat/invite")))
+                body = r.json();
+        QVERIFY(body);
+        QCOMPARE(qv::json::text(*body, {"avatar"}), sent);
+        QCOMPARE(qv::json::text(*body, {"user_id"}), kBob);
     }
 
     void burstOfEventsRefreshesOnce()

@@ -33,6 +33,14 @@ bool MeetingRoomHostController::open(QWidget *page, const QString &title, bool i
     return true;
 }
 
+void MeetingRoomHostController::setMicMuted(bool muted)
+{
+    if (m_micMuted == muted)
+        return;
+    m_micMuted = muted;
+    emit micMutedChanged();
+}
+
 void MeetingRoomHostController::minimize()
 {
     if (!m_roomPage || m_minimized)
@@ -58,6 +66,7 @@ void MeetingRoomHostController::close()
     m_title.clear();
     m_isVideo = false;
     m_minimized = false;
+    m_micMuted = false;
     onHangup = nullptr;
     emit changed();
     page->hide();
@@ -117,7 +126,16 @@ MinimizedMeetingPill::MinimizedMeetingPill(MeetingRoomHostController *host, QWid
         m_status->setPalette(pal);
         update();
     });
+    if (host)
+        connect(host, &MeetingRoomHostController::micMutedChanged, this, qOverload<>(&QWidget::update));
     resize(sizeHint());
+}
+
+QString MinimizedMeetingPill::iconName() const
+{
+    if (m_host && m_host->isVideo())
+        return QStringLiteral("videocam");
+    return m_host && m_host->micMuted() ? QStringLiteral("mic_off") : QStringLiteral("mic");
 }
 
 QSize MinimizedMeetingPill::sizeHint() const
@@ -142,15 +160,15 @@ void MinimizedMeetingPill::paintEvent(QPaintEvent *)
     p.fillPath(capsule, ThemeLook::color(&AppTheme::dialogCardBg));
     p.setPen(QPen(ThemeLook::color(&AppTheme::cardBorder), 1));
     p.drawPath(capsule);
-    const bool video = m_host && m_host->isVideo();
+    const bool muted = iconName() == QLatin1String("mic_off");
     const QRectF iconCircle(box.left() + 8, box.center().y() - 17, 34, 34);
     QPainterPath circle;
     circle.addEllipse(iconCircle);
-    QColor accent = ThemeLook::color(&AppTheme::accent);
+    QColor accent = muted ? QColor::fromRgba(RoomTone::red()) : ThemeLook::color(&AppTheme::accent);
+    const QColor icon = accent;
     accent.setAlpha(40);
     p.fillPath(circle, accent);
-    AppIcons::paintNamed(p, iconCircle.adjusted(8, 8, -8, -8), video ? QStringLiteral("videocam") : QStringLiteral("mic"),
-                         ThemeLook::color(&AppTheme::accent));
+    AppIcons::paintNamed(p, iconCircle.adjusted(8, 8, -8, -8), iconName(), icon);
 }
 
 void MinimizedMeetingPill::mouseReleaseEvent(QMouseEvent *event)

@@ -31,6 +31,10 @@ public:
     const QString &title() const { return m_title; }
     bool isVideo() const { return m_isVideo; }
     bool minimized() const { return m_minimized; }
+    // The own microphone of the open voice room is off (or the user has none
+    // on a seat): the pill shows a crossed-out microphone. Set by the page.
+    bool micMuted() const { return m_micMuted; }
+    void setMicMuted(bool muted);
 
     // The open page's leave action (set by the page).
     std::function<QCoro::Task<void>()> onHangup;
@@ -47,12 +51,14 @@ public:
 
 signals:
     void changed();
+    void micMutedChanged();
 
 private:
     QPointer<QWidget> m_roomPage;
     QString m_title;
     bool m_isVideo = false;
     bool m_minimized = false;
+    bool m_micMuted = false;
 };
 
 // The capsule that stands in for a minimized room: an icon of the room kind,
@@ -65,6 +71,8 @@ public:
     explicit MinimizedMeetingPill(MeetingRoomHostController *host, QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
+    // The room kind's icon: a camera, or a microphone (crossed out while muted).
+    QString iconName() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -85,7 +85,7 @@ LiveGiftTile::LiveGiftTile(const DesktopCatalogGift &gift, QWidget *parent)
 {
     setObjectName(QStringLiteral("gift-") + gift.id);
     setFocusPolicy(Qt::NoFocus);
-    setToolTip(liveGiftSheetName(gift));
+    setToolTip(QStringLiteral("<qt>") + liveGiftSheetName(gift).toHtmlEscaped() + QStringLiteral("</qt>")); // the service's name, never markup
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(6, 10, 6, 8);
     column->setSpacing(4);

@@ -122,7 +122,7 @@ QCoro::Task<void> DesktopGiftVideoPlay::open()
     });
     connect(m_backend, &GiftVideoBackend::completed, this, &DesktopGiftVideoPlay::finish);
     connect(m_backend, &GiftVideoBackend::frame, this, [this](const QImage &image) {
-        m_frame = image;
+        m_frame = composedFrame(image, m_gift.animFormat);
         emit frameChanged();
     });
     if (m_finished) {
@@ -174,6 +174,37 @@ void DesktopGiftVideoPlay::dropBackend()
     backend->deleteLater();
 }
 
+QImage DesktopGiftVideoPlay::composedFrame(const QImage &frame, DesktopGiftAnimFormat format)
+{
+    // An alpha video packs the picture in its left half and its coverage, as
+    // grey, in the right half: one picture with real transparency comes out.
+    if (format != DesktopGiftAnimFormat::OldAlpha || frame.width() < 2 || frame.hasAlphaChannel())
+        return frame;
+    const int w = frame.width() / 2;
+    const int h = frame.height();
+    const QImage packed = frame.convertToFormat(QImage::Format_RGB32);
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(packed.constScanLine(y));
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int a = qGray(in[w + x]);
+            const QRgb c = in[x];
+            line[x] = qRgba(qRed(c) * a / 255, qGreen(c) * a / 255, qBlue(c) * a / 255, a);
+        }
+    }
+    return out;
+}
+
+QRectF DesktopGiftVideoPlay::frameBox(QSizeF frame, const QRectF &area)
+{
+    // Never blown up past its own size: a small effect stays a small effect
+    // in the middle, it does not become a wall over the seats and the chat.
+    if (frame.width() > area.width() || frame.height() > area.height())
+        frame.scale(area.size(), Qt::KeepAspectRatio);
+    return QRectF(area.center() - QPointF(frame.width() / 2, frame.height() / 2), frame);
+}
+
 void DesktopGiftVideoPlay::paint(QPainter &p, const QRectF &area) const
 {
     if (!m_backend)
@@ -181,11 +212,14 @@ void DesktopGiftVideoPlay::paint(QPainter &p, const QRectF &area) const
     p.fillRect(area, QColor::fromRgba(RoomTone::giftVideoScrim()));
     if (m_frame.isNull())
         return;
-    QSizeF size = m_frame.size();
-    size.scale(area.size(), Qt::KeepAspectRatio);
-    const QRectF box(area.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    const QImage &picture = m_frame;
+    const QRectF box = frameBox(picture.size(), area);
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(box, m_frame);
+    // A picture without transparency is an effect drawn on black: screened
+    // onto the room, its black ground leaves the seats and the chat showing.
+    if (!picture.hasAlphaChannel())
+        p.setCompositionMode(QPainter::CompositionMode_Screen);
+    p.drawImage(box, picture);
     p.restore();
 }

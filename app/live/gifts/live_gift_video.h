@@ -74,6 +74,14 @@ public:
     // and pag that the lower-cased URL contains; "mp4" when none does.
     static QString extHint(const QString &url);
 
+    // The picture to show for a decoded `frame`: an alpha video's two halves
+    // (picture left, coverage right) made into one picture with transparency;
+    // any other frame as it is.
+    static QImage composedFrame(const QImage &frame, DesktopGiftAnimFormat format);
+    // Where a frame of `frame` size goes in `area`: centred, at its own size,
+    // shrunk (keeping its shape) only when it does not fit.
+    static QRectF frameBox(QSizeF frame, const QRectF &area);
+
     const DesktopCatalogGift &gift() const { return m_gift; }
     bool isFinished() const { return m_finished; }
     // The player exists (the veil is drawn from then on).

@@ -471,38 +471,66 @@ void LivePane::showJoinDialog()
     ProfileChromeDialogFrame *frame =
         ProfileChromeDialogFrame::open(this, livePaneText("live.joinTitle"), body, 400, 0, {cancel, join});
     connect(cancel, &QAbstractButton::clicked, frame, &ProfileChromeDialogFrame::closeDialog);
+    // The dialog stays open while the number is looked up: a number that finds
+    // no meeting can be corrected instead of typed again.
     QPointer<LivePane> self(this);
-    const auto accept = [self, frame, field]() {
-        const QString typed = field->text();
-        frame->closeDialog();
-        if (self)
-            self->joinById(typed);
+    QPointer<ProfileChromeDialogFrame> dialog(frame);
+    const auto accept = [self, dialog, field, join, cancel]() {
+        if (!self || !dialog || dialog->isClosed() || join->isBusy())
+            return;
+        [](QPointer<LivePane> self, QPointer<ProfileChromeDialogFrame> dialog, QLineEdit *field, AppButton *join,
+           AppButton *cancel) -> QCoro::Task<void> {
+            join->setBusy(true);
+            join->setEnabled(false);
+            cancel->setEnabled(false);
+            const std::optional<MeetingSummary> meeting = co_await self->lookUpMeeting(field->text());
+            if (!dialog || dialog->isClosed())
+                co_return;
+            join->setBusy(false);
+            join->setEnabled(true);
+            cancel->setEnabled(true);
+            if (!meeting || !self) {
+                field->setFocus();
+                field->selectAll();
+                co_return;
+            }
+            dialog->closeDialog();
+            co_await self->enterMeeting(*meeting);
+        }(self, dialog, field, join, cancel);
     };
     connect(join, &QAbstractButton::clicked, frame, accept);
     connect(field, &QLineEdit::returnPressed, frame, accept);
     field->setFocus();
 }
 
-QCoro::Task<void> LivePane::joinById(QString typed)
+QCoro::Task<std::optional<MeetingSummary>> LivePane::lookUpMeeting(QString typed)
 {
     QPointer<LivePane> self(this);
     const QString id = normalizedMeetingId(typed);
     if (id.isEmpty()) {
         AppSnackBar::show(this, livePaneText("live.needMeetingId"));
-        co_return;
+        co_return std::nullopt;
     }
     const MeetingFetchResult result = co_await m_api->fetchMeetingDetail(id);
     if (!self)
-        co_return;
+        co_return std::nullopt;
     if (result.networkError) {
         AppSnackBar::show(this, livePaneText("live.networkError"));
-        co_return;
+        co_return std::nullopt;
     }
     if (!result.found || !result.meeting || result.meeting->id.isEmpty()) {
         AppSnackBar::show(this, livePaneText("live.notFound"));
-        co_return;
+        co_return std::nullopt;
     }
-    co_await enterMeeting(*result.meeting);
+    co_return result.meeting;
+}
+
+QCoro::Task<void> LivePane::joinById(QString typed)
+{
+    QPointer<LivePane> self(this);
+    const std::optional<MeetingSummary> meeting = co_await lookUpMeeting(std::move(typed));
+    if (self && meeting)
+        co_await enterMeeting(*meeting);
 }
 
 QCoro::Task<void> LivePane::confirmDelete(MeetingSummary meeting)

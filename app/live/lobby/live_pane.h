@@ -55,6 +55,9 @@ public:
     QCoro::Task<void> load();
     QCoro::Task<void> enterMeeting(MeetingSummary meeting);
     QCoro::Task<void> joinById(QString typed);
+    // The meeting a typed number names, or none after saying why (no number,
+    // network error, no such meeting).
+    QCoro::Task<std::optional<MeetingSummary>> lookUpMeeting(QString typed);
     QCoro::Task<void> confirmDelete(MeetingSummary meeting);
     void showCreateDialog(const QString &initialName);
     void setMine(bool mine);

@@ -326,7 +326,7 @@ QString meetingScheduleLabel(const MeetingSummary &meeting, qint64 nowMs)
         break;
     }
     if (meeting.startTime <= 0)
-        return AppStrings::s(QStringLiteral("live.ongoing"));
+        return AppStrings::s(QStringLiteral("meeting.ongoing"));
     const qint64 diff = nowMs - meeting.startTime;
     const qint64 s = diff >= 0 ? diff / 1000 : -((-diff + 999) / 1000);
     if (s < 60)
@@ -345,6 +345,18 @@ QString meetingScheduleLabel(const MeetingSummary &meeting, qint64 nowMs)
 QString meetingScheduleLabel(const MeetingSummary &meeting)
 {
     return meetingScheduleLabel(meeting, QDateTime::currentMSecsSinceEpoch());
+}
+
+QString roomScheduleLabel(const MeetingSummary &meeting, bool roomLive, qint64 nowMs)
+{
+    if (roomLive && meeting.computedStatus(nowMs) == MeetingSummary::Upcoming)
+        return AppStrings::s(QStringLiteral("meeting.ongoing"));
+    return meetingScheduleLabel(meeting, nowMs);
+}
+
+QString roomScheduleLabel(const MeetingSummary &meeting, bool roomLive)
+{
+    return roomScheduleLabel(meeting, roomLive, QDateTime::currentMSecsSinceEpoch());
 }
 
 QList<DesktopCatalogGift> desktopCatalogFromPrices(const QMap<QString, qint64> &prices)

@@ -215,3 +215,7 @@ QString formatMeetingStartTime(qint64 ms, qint64 nowMs);
 QString formatMeetingDurationText(qint64 minutes);
 QString meetingScheduleLabel(const MeetingSummary &meeting, qint64 nowMs);
 QString meetingScheduleLabel(const MeetingSummary &meeting);
+// The schedule as a room's header shows it: a room that is live has begun,
+// even when its host went live before the scheduled start.
+QString roomScheduleLabel(const MeetingSummary &meeting, bool roomLive, qint64 nowMs);
+QString roomScheduleLabel(const MeetingSummary &meeting, bool roomLive);

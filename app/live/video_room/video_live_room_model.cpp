@@ -383,20 +383,35 @@ QCoro::Task<void> VideoLiveRoomModel::toggleVideoLive()
 
 QCoro::Task<void> VideoLiveRoomModel::setMicOn(bool on)
 {
-    if (!m_room)
+    if (!m_room) {
+        if (m_mediaUnavailable)
+            emit toast(AppStrings::s(QStringLiteral("videoLive.mediaUnavailable")));
         co_return;
+    }
     QPointer<VideoLiveRoomModel> self(this);
+    const bool before = m_micOn;
     m_micOn = on;
     emit changed();
-    co_await m_room->setMicrophoneEnabled(on);
-    if (self && alive())
-        emit changed();
+    const RtcResult result = co_await m_room->setMicrophoneEnabled(on);
+    if (!self || !alive())
+        co_return;
+    if (!result.ok) {
+        // No microphone (or no permission): the switch stays as it was and says why.
+        m_micOn = before;
+        emit toast(AppStrings::f(QStringLiteral("videoLive.micFailed"), {{QStringLiteral("reason"), result.error}}));
+    }
+    emit changed();
 }
 
 QCoro::Task<void> VideoLiveRoomModel::setCameraOn(bool on)
 {
-    if (!m_room || !isHost())
+    if (!isHost())
         co_return;
+    if (!m_room) {
+        if (m_mediaUnavailable)
+            emit toast(AppStrings::s(QStringLiteral("videoLive.mediaUnavailable")));
+        co_return;
+    }
     QPointer<VideoLiveRoomModel> self(this);
     m_cameraOn = on;
     emit changed();
@@ -405,8 +420,10 @@ QCoro::Task<void> VideoLiveRoomModel::setCameraOn(bool on)
         co_return;
     if (on)
         m_cameraUnavailable = !result.ok;
-    if (!result.ok)
+    if (!result.ok) {
         m_cameraOn = false;
+        emit toast(AppStrings::f(QStringLiteral("videoLive.cameraFailed"), {{QStringLiteral("reason"), result.error}}));
+    }
     emit changed();
 }
 

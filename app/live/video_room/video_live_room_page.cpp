@@ -10,6 +10,7 @@
 #include "app/live/voice_room/voice_room_layout.h"
 #include "app/live/voice_room/voice_room_sheets.h"
 #include "app/live/voice_room/voice_room_widgets.h"
+#include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/app_spinner.h"
 #include "app/ui/theme_fill.h"
@@ -295,7 +296,7 @@ QWidget *VideoLiveRoomPage::buildHeader()
         return b;
     };
     auto *back = iconButton("arrow_back", "video-live-back", videoLiveRoomPageText("common.back"));
-    connect(back, &QAbstractButton::clicked, this, [this]() { m_model->leave(); });
+    connect(back, &QAbstractButton::clicked, this, [this]() { confirmLeave(); });
     auto *minimize = iconButton("remove", "video-live-minimize", videoLiveRoomPageText("live.minimize"));
     connect(minimize, &QAbstractButton::clicked, this, [this]() {
         if (m_host)
@@ -308,6 +309,7 @@ QWidget *VideoLiveRoomPage::buildHeader()
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
     m_title = label(videoLiveRoomPageText("videoLive.title"), 15, 600, P::text(), header);
+    m_title->setObjectName(QStringLiteral("video-live-title"));
     m_liveBadge = label(QStringLiteral("● LIVE"), 10, 700, P::red(), header);
     m_liveBadge->setObjectName(QStringLiteral("video-live-badge"));
     m_liveBadge->setStyleSheet(QStringLiteral("padding:1px 6px;border:1px solid %1;border-radius:6px;background:%2;")
@@ -350,7 +352,7 @@ QWidget *VideoLiveRoomPage::buildHeader()
     row->addWidget(gifts);
     row->addWidget(audience);
     auto *hangup = iconButton("call_end", "video-live-hangup", videoLiveRoomPageText("call.hangup"), &P::redTint, &P::red);
-    connect(hangup, &QAbstractButton::clicked, this, [this]() { m_model->leave(); });
+    connect(hangup, &QAbstractButton::clicked, this, [this]() { confirmLeave(); });
     row->addWidget(hangup);
     return header;
 }
@@ -425,6 +427,22 @@ void VideoLiveRoomPage::showGiftSheet()
 void VideoLiveRoomPage::showAudiencePanel()
 {
     showLiveRoomAudiencePanel(this, m_model);
+}
+
+QCoro::Task<void> VideoLiveRoomPage::confirmLeave()
+{
+    QPointer<VideoLiveRoomPage> self(this);
+    if (m_model->isHost() && m_model->isLive() && !m_model->leaving()) {
+        AppConfirmOptions options;
+        options.confirmLabel = AppStrings::s(QStringLiteral("call.hangup"));
+        options.tone = AppConfirmTone::Danger;
+        const std::optional<bool> ok = co_await showAppConfirmDialog(
+            this, AppStrings::s(QStringLiteral("live.leaveTitle")), AppStrings::s(QStringLiteral("videoLive.leaveWhileLive")),
+            options);
+        if (!self || !ok.value_or(false))
+            co_return;
+    }
+    co_await m_model->leave();
 }
 
 void VideoLiveRoomPage::sendChat()
@@ -502,11 +520,14 @@ void VideoLiveRoomPage::refresh()
     const VideoLiveRoomModel &m = *m_model;
     const bool ended = m.scheduleEnded();
     m_liveBadge->setVisible(m.isLive());
+    // The meeting's name, as the room card and the pill show it.
+    QString title = m.snapshot() && !m.snapshot()->meetingName.isEmpty() ? m.snapshot()->meetingName : m.meeting().title;
+    m_title->setText(title.isEmpty() ? videoLiveRoomPageText("videoLive.title") : title);
     const bool scheduled = m.meeting().startTime > 0;
     m_schedule->setVisible(scheduled);
     if (scheduled) {
-        m_schedule->setText(meetingScheduleLabel(m.meeting()));
-        setColor(m_schedule, m.meeting().isOngoing() ? P::muted() : P::gold());
+        m_schedule->setText(roomScheduleLabel(m.meeting(), m.isLive()));
+        setColor(m_schedule, m.meeting().isOngoing() || (m.isLive() && m.meeting().isUpcoming()) ? P::muted() : P::gold());
     }
     m_egress->setVisible(m.isHost());
     m_egress->setText(videoLiveRoomPageText(m.isLive() ? "videoLive.stop" : "videoLive.start"));
@@ -516,10 +537,12 @@ void VideoLiveRoomPage::refresh()
     m_egress->setEnabled(!m.togglingLive() && !ended);
     m_mic->setIcon(m.micOn() ? QStringLiteral("mic") : QStringLiteral("mic_off"));
     m_mic->setToolTip(videoLiveRoomPageText(m.micOn() ? "videoLive.micOff" : "videoLive.micOn"));
-    m_mic->setEnabled(m.room() != nullptr);
+    // Without a media server the switches say why nothing can be switched.
+    const bool media = m.room() != nullptr || m.mediaUnavailable();
+    m_mic->setEnabled(media);
     m_camera->setIcon(m.cameraOn() ? QStringLiteral("videocam") : QStringLiteral("videocam_off"));
     m_camera->setToolTip(videoLiveRoomPageText(m.cameraOn() ? "videoLive.cameraOff" : "videoLive.cameraOn"));
-    m_camera->setEnabled(m.room() != nullptr && m.isHost());
+    m_camera->setEnabled(media && m.isHost());
 
     m_states->fadeTo(m.connecting() ? 0 : m.error() ? 1 : 2);
     m_error->setText(m.error().value_or(QString()));

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 class LiveGiftEffectController;
 class LiveGiftEffectOverlay;
 class LiveFadeStack;
@@ -50,6 +52,8 @@ public:
     void setChatCollapsed(bool collapsed);
     void showGiftSheet();
     void showAudiencePanel();
+    // The back and hang-up buttons: a host who is live is asked first.
+    QCoro::Task<void> confirmLeave();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -7,9 +7,12 @@
 #include "app/ui/theme_look.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace P = RoomTone;
 
@@ -205,4 +208,65 @@ void RoomIndeterminateBar::paintEvent(QPaintEvent *)
     barPath.addRoundedRect(QRectF(barLeft(m_t, track.width()), 0, bar, track.height()), track.height() / 2,
                            track.height() / 2);
     p.fillPath(barPath, roomColor(P::text()));
+}
+
+// --- connection banner --------------------------------------------------------------------------
+
+namespace {
+constexpr int kBannerPadX = 12;
+constexpr int kBannerPadY = 6;
+constexpr int kBannerIcon = 13;
+constexpr int kBannerRing = 10;
+constexpr int kBannerGap = 8;
+} // namespace
+
+RoomStatusBanner::RoomStatusBanner(QWidget *parent)
+    : QWidget(parent), m_spinner(new AppSpinner(kBannerRing, 1.6, [this] { return m_color; }, this))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFont(ThemeLook::font(11, 500));
+    m_spinner->hide();
+}
+
+void RoomStatusBanner::set(const QString &text, QRgb color, bool loading)
+{
+    m_text = text;
+    m_color = color;
+    m_loading = loading;
+    m_spinner->setVisible(loading);
+    updateGeometry();
+    update();
+    m_spinner->update();
+}
+
+QSize RoomStatusBanner::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    const int content = std::max(kBannerIcon, fm.height());
+    return {kBannerPadX * 2 + kBannerIcon + kBannerGap + fm.horizontalAdvance(m_text), content + kBannerPadY * 2};
+}
+
+void RoomStatusBanner::resizeEvent(QResizeEvent *)
+{
+    m_spinner->move(kBannerPadX + (kBannerIcon - kBannerRing) / 2, (height() - kBannerRing) / 2);
+}
+
+void RoomStatusBanner::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath pill;
+    pill.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    p.fillPath(pill, roomColor(P::panel()));
+    p.setPen(QPen(roomColor(P::hairline()), 1));
+    p.drawPath(pill);
+    const QColor fg = roomColor(m_color);
+    if (!m_loading)
+        AppIcons::paintNamed(p, QRectF(kBannerPadX, (height() - kBannerIcon) / 2.0, kBannerIcon, kBannerIcon),
+                             QStringLiteral("info_outline"), fg);
+    p.setPen(fg);
+    p.setFont(font());
+    const int left = kBannerPadX + kBannerIcon + kBannerGap;
+    p.drawText(QRect(left, 0, width() - left - kBannerPadX + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
 }

@@ -7,7 +7,9 @@
 // - RoomChatSendButton: the 36 px send button, a spinner while sending;
 // - RoomHostBadge: the gold "host" label (compact on seat tiles);
 // - RoomIndeterminateBar: the 132 x 2 bar of the entering screen, sliding
-//   left to right every 1.4 s (still with animations off).
+//   left to right every 1.4 s (still with animations off);
+// - RoomStatusBanner: the connection banner, a pill with a turning ring or an
+//   info icon before its text.
 // Buttons show the click cursor only while enabled.
 
 #include "app/ui/app_tap_area.h"
@@ -101,4 +103,32 @@ protected:
 private:
     QVariantAnimation *m_ctrl;
     qreal m_t = 0;
+};
+
+// The connection banner over the seats: a pill on the panel tone with a
+// hairline, holding a 10 px turning ring while something is under way
+// (connecting, reconnecting, buffering) or else a 13 px info icon, 8 px and the
+// 11 px text, ring, icon and text in the banner's colour.
+class RoomStatusBanner : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text)
+public:
+    explicit RoomStatusBanner(QWidget *parent = nullptr);
+    void set(const QString &text, QRgb color, bool loading);
+    const QString &text() const { return m_text; }
+    QRgb color() const { return m_color; }
+    // The ring turns in the icon's place.
+    bool loading() const { return m_loading; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    AppSpinner *m_spinner;
+    QString m_text;
+    QRgb m_color = 0;
+    bool m_loading = false;
 };

@@ -11,7 +11,7 @@ int VoiceRoomLayout::seatTileSize(int innerWidth)
 
 QList<std::optional<VoiceRoomSeat>> VoiceRoomLayout::seatSlots(const std::optional<VoiceRoomSnapshot> &snapshot,
                                                               bool viewerIsHost, const QString &viewerId,
-                                                              const QString &viewerNickname)
+                                                              const QString &viewerNickname, bool viewerMicOn)
 {
     const int count = snapshot ? std::max(0, snapshot->seatCount) : 8;
     QList<std::optional<VoiceRoomSeat>> out(count);
@@ -19,9 +19,13 @@ QList<std::optional<VoiceRoomSeat>> VoiceRoomLayout::seatSlots(const std::option
         return out;
     bool hostSeated = false;
     for (const VoiceRoomSeat &seat : snapshot->seats) {
-        if (seat.seatIndex >= 0 && seat.seatIndex < count && !seat.isFree())
+        const bool mine = !seat.isFree() && seat.userId == viewerId;
+        if (seat.seatIndex >= 0 && seat.seatIndex < count && !seat.isFree()) {
             out[seat.seatIndex] = seat;
-        hostSeated = hostSeated || seat.userId == viewerId;
+            if (mine && !viewerMicOn)
+                out[seat.seatIndex]->isMuted = true;
+        }
+        hostSeated = hostSeated || mine;
     }
     if (viewerIsHost && !hostSeated && count > 0 && !out[0]) {
         VoiceRoomSeat host;
@@ -29,6 +33,7 @@ QList<std::optional<VoiceRoomSeat>> VoiceRoomLayout::seatSlots(const std::option
         host.userId = viewerId;
         host.nickname = viewerNickname;
         host.role = QStringLiteral("host");
+        host.isMuted = !viewerMicOn;
         out[0] = host;
     }
     return out;

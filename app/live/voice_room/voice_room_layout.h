@@ -23,9 +23,13 @@ inline bool wide(int width) { return width >= kBreakpoint; }
 int seatTileSize(int innerWidth);
 
 // What each of the room's seats shows, by seat index (none: free). The host
-// without a seat of their own is shown on seat 0 when it is free.
+// without a seat of their own is shown on seat 0 when it is free. The viewer's
+// own seat shows the viewer's microphone: muted while it is off, whatever the
+// snapshot (which may not know of a self-mute yet, or at all for the host's
+// stand-in seat) says.
 QList<std::optional<VoiceRoomSeat>> seatSlots(const std::optional<VoiceRoomSnapshot> &snapshot, bool viewerIsHost,
-                                              const QString &viewerId, const QString &viewerNickname);
+                                              const QString &viewerId, const QString &viewerNickname,
+                                              bool viewerMicOn = true);
 
 struct Banner
 {

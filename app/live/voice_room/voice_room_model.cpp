@@ -4,6 +4,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/live/meeting/meeting_api.h"
 #include "app/live/room/voice_room_ws_service.h"
+#include "app/media/media_url_helper.h"
 #include "platform/log.h"
 
 #include <QDateTime>
@@ -198,6 +199,8 @@ QCoro::Task<void> VoiceRoomModel::refreshSnapshot()
         if (!self || !alive())
             co_return;
         m_micEnabled = false;
+        // The microphone was on, so the mute is not the user's own: say who switched it off.
+        emit toast(AppStrings::s(QStringLiteral("live.mutedByHost")));
     }
     if (!before && now && m_rtcRole == QLatin1String("audience")) {
         const QString role = next.hostId == userId() ? QStringLiteral("host") : QStringLiteral("speaker");
@@ -377,7 +380,7 @@ QCoro::Task<void> VoiceRoomModel::hostKick(VoiceRoomSeat seat)
 QCoro::Task<void> VoiceRoomModel::inviteListener(ListenerInfo listener)
 {
     QPointer<VoiceRoomModel> self(this);
-    const QString avatar = listener.avatar;
+    const QString avatar = listener.avatar.isEmpty() ? MediaUrlHelper::avatarUrl(listener.userId) : listener.avatar;
     const bool ok = co_await api().inviteToSeat(meeting().id, userId(), listener.userId, listener.nickname, avatar);
     if (!self || !alive())
         co_return;

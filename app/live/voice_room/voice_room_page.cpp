@@ -11,6 +11,7 @@
 #include "app/live/voice_room/voice_room_sheets.h"
 #include "app/live/voice_room/voice_room_widgets.h"
 #include "app/ui/app_confirm_dialog.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"
 
@@ -132,6 +133,10 @@ VoiceRoomPage::VoiceRoomPage(MeetingSummary meeting, QString userId, QString nic
     auto *failedColumn = new QVBoxLayout(failed);
     failedColumn->setContentsMargins(24, 24, 24, 24);
     failedColumn->addStretch(1);
+    auto *errorIcon = new AppIconView(QStringLiteral("error_outline"), 44, QColor::fromRgba(P::red()), failed);
+    errorIcon->setObjectName(QStringLiteral("voice-room-error-icon"));
+    failedColumn->addWidget(errorIcon, 0, Qt::AlignHCenter);
+    failedColumn->addSpacing(12);
     m_error = voiceRoomPageLabel(QString(), 13, 400, P::textSoft(), failed);
     m_error->setObjectName(QStringLiteral("voice-room-error"));
     m_error->setAlignment(Qt::AlignCenter);
@@ -273,10 +278,8 @@ QWidget *VoiceRoomPage::buildRoom()
     m_stripH->onExpand = m_stripV->onExpand = [this]() { setChatCollapsed(false); };
     m_overlay = new LiveGiftEffectOverlay(m_gifts, [this](const QString &id) { return m_model->session().resolveCatalogGift(id); },
                                           m_main);
-    m_banner = voiceRoomPageLabel(QString(), 11, 500, P::muted(), m_main);
+    m_banner = new RoomStatusBanner(m_main);
     m_banner->setObjectName(QStringLiteral("voice-room-banner"));
-    m_banner->setAlignment(Qt::AlignCenter);
-    m_banner->setAutoFillBackground(true);
     column->addWidget(m_main, 1);
     column->addWidget(buildBottomBar());
     return room;
@@ -381,8 +384,7 @@ void VoiceRoomPage::layoutMain()
     m_stripV->setVisible(m_chatCollapsed && wide);
     // The banner floats over the seat grid: while it shows, the grid starts
     // below it so that it hides no seat.
-    m_banner->adjustSize();
-    const QSize banner = m_banner->sizeHint() + QSize(28, 12);
+    const QSize banner = m_banner->sizeHint();
     const int bannerTop = 8;
     const int gridTop = m_banner->isVisibleTo(this) ? std::max(0, bannerTop + banner.height() + 8 - SeatGridView::kTopInset) : 0;
     int gridWidth = w;
@@ -439,7 +441,7 @@ void VoiceRoomPage::refresh()
 
     // Chips.
     const QString scheduleIcon = QStringLiteral("schedule");
-    m_chipList[0]->set(scheduleIcon, meetingScheduleLabel(meeting), meeting.isUpcoming() ? P::gold() : P::muted());
+    m_chipList[0]->set(scheduleIcon, roomScheduleLabel(meeting, live), meeting.isUpcoming() && !live ? P::gold() : P::muted());
     m_chipList[1]->set(QStringLiteral("headset"),
                        AppStrings::f(QStringLiteral("live.audienceCount"),
                                      {{QStringLiteral("n"), QString::number(snap ? snap->listenerCount : 0)}}),
@@ -502,8 +504,8 @@ void VoiceRoomPage::refresh()
     }
 
     // Seats and chat.
-    m_grid->setSeats(VoiceRoomLayout::seatSlots(snap, host, m.userId(), m.nickname()), m.rtc().speakingUserIds(), host,
-                     m.userId());
+    m_grid->setSeats(VoiceRoomLayout::seatSlots(snap, host, m.userId(), m.nickname(), m.micEnabled()),
+                     m.rtc().speakingUserIds(), host, m.userId());
     m_chat->setMessages(snap ? snap->messages : QList<VoiceRoomMessage>{}, m.userId());
     const auto hint = VoiceRoomLayout::chatHint(m.scheduleEnded(), snap && snap->chatMuted, host);
     m_chat->setInput(hint.key, hint.disabled, m.sendingChat());
@@ -517,19 +519,15 @@ void VoiceRoomPage::refresh()
         banner = VoiceRoomLayout::statusBanner({m.rtc().connectionState(), m.onSeat(), host, live, m.liveEnded(),
                                                 m.rtc().remoteAudioTrackCount()});
     m_banner->setVisible(banner.has_value());
-    if (banner) {
-        m_banner->setText(banner->text);
-        QPalette pal = m_banner->palette();
-        pal.setColor(QPalette::WindowText, QColor::fromRgba(banner->color));
-        pal.setColor(QPalette::Window, QColor::fromRgba(P::panel()));
-        m_banner->setPalette(pal);
-    }
+    if (banner)
+        m_banner->set(banner->text, banner->color, banner->loading);
 
     // Bottom bar.
     const bool seated = m.onSeat();
     if (seated) {
+        // The icon and tone show the microphone's state, the label what a click does.
         m_mic->set(m.micEnabled() ? QStringLiteral("mic") : QStringLiteral("mic_off"),
-                   AppStrings::s(m.micEnabled() ? QStringLiteral("live.micOn") : QStringLiteral("live.mute")),
+                   AppStrings::s(m.micEnabled() ? QStringLiteral("live.mute") : QStringLiteral("live.unmute")),
                    m.micEnabled() ? RoomControlButton::Tone::Idle : RoomControlButton::Tone::Muted);
     } else {
         const bool pendingMine = snap && snap->myRequestStatus == QStringLiteral("pending");
@@ -538,6 +536,8 @@ void VoiceRoomPage::refresh()
                    RoomControlButton::Tone::Idle);
     }
     m_mic->setEnabled(!m.busy());
+    if (m_host && m_host->roomPage() == this)
+        m_host->setMicMuted(!(seated && m.micEnabled()));
     m_leaveSeat->setVisible(seated && !host);
     m_leaveSeat->setEnabled(!m.busy());
     const bool ended = m.scheduleEnded();

@@ -95,7 +95,7 @@ private:
     RoomChatStrip *m_stripH = nullptr;
     RoomChatStrip *m_stripV = nullptr;
     LiveGiftEffectOverlay *m_overlay = nullptr;
-    QLabel *m_banner = nullptr;
+    class RoomStatusBanner *m_banner = nullptr;
     QWidget *m_bottom = nullptr;
     RoomControlButton *m_mic = nullptr;
     RoomControlButton *m_leaveSeat = nullptr;

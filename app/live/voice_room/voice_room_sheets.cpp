@@ -10,6 +10,7 @@
 
 #include <QBoxLayout>
 #include <QPointer>
+#include <QShortcut>
 
 ProfileChromeDialogFrame *openVoiceRoomSheetFrame(QWidget *page, const QString &title, QWidget *body, int maxHeight,
                                                   QList<QWidget *> headerActions)
@@ -17,6 +18,12 @@ ProfileChromeDialogFrame *openVoiceRoomSheetFrame(QWidget *page, const QString &
     const int width = std::clamp(int(page->window()->width() * 0.82), 320, 560);
     ProfileChromeDialogFrame *frame =
         ProfileChromeDialogFrame::open(page, title, body, width, maxHeight, {}, RoomSheetTone::barrier());
+    // Escape closes the sheet, wherever the focus is in the window.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), frame);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, frame, &ProfileChromeDialogFrame::closeDialog);
+    // A closing sheet lets go of the key at once (the next sheet may already be open).
+    QObject::connect(frame, &ProfileChromeDialogFrame::closed, escape, [escape]() { escape->setEnabled(false); });
     // The header actions sit between the title and the close button.
     if (auto *row = qobject_cast<QBoxLayout *>(frame->titleBar()->layout())) {
         for (QWidget *action : headerActions) {
