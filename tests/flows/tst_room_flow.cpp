@@ -152,7 +152,7 @@ void TstRoomFlow::voiceRoom()
 
     // Escape closes the gift sheet.
     QV_FLOW(ben.clickByName(QStringLiteral("voice-room-gift")));
-    QV_FLOW(ben.waitForName(QStringLiteral("gift-rose")));
+    QV_FLOW(ben.clickByName(QStringLiteral("gift-hint"))); // the sheet's window has the keyboard
     QV_FLOW(ben.pressKey(QStringLiteral("Escape")));
     QV_FLOW(ben.waitGone(Target::byName(QStringLiteral("gift-sheet-body"))));
 

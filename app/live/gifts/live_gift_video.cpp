@@ -122,7 +122,7 @@ QCoro::Task<void> DesktopGiftVideoPlay::open()
     });
     connect(m_backend, &GiftVideoBackend::completed, this, &DesktopGiftVideoPlay::finish);
     connect(m_backend, &GiftVideoBackend::frame, this, [this](const QImage &image) {
-        m_frame = composedFrame(image, m_gift.animFormat);
+        m_frame = composedFrame(image, m_gift.animFormat, &m_screened);
         emit frameChanged();
     });
     if (m_finished) {
@@ -174,25 +174,53 @@ void DesktopGiftVideoPlay::dropBackend()
     backend->deleteLater();
 }
 
-QImage DesktopGiftVideoPlay::composedFrame(const QImage &frame, DesktopGiftAnimFormat format)
+QImage DesktopGiftVideoPlay::composedFrame(const QImage &frame, DesktopGiftAnimFormat format, bool *screened)
 {
+    if (screened)
+        *screened = false;
+    if (frame.isNull() || frame.hasAlphaChannel())
+        return frame;
     // An alpha video packs the picture in its left half and its coverage, as
     // grey, in the right half: one picture with real transparency comes out.
-    if (format != DesktopGiftAnimFormat::OldAlpha || frame.width() < 2 || frame.hasAlphaChannel())
-        return frame;
-    const int w = frame.width() / 2;
-    const int h = frame.height();
-    const QImage packed = frame.convertToFormat(QImage::Format_RGB32);
-    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < h; ++y) {
-        const auto *in = reinterpret_cast<const QRgb *>(packed.constScanLine(y));
-        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int a = qGray(in[w + x]);
-            const QRgb c = in[x];
-            line[x] = qRgba(qRed(c) * a / 255, qGreen(c) * a / 255, qBlue(c) * a / 255, a);
+    if (format == DesktopGiftAnimFormat::OldAlpha && frame.width() >= 2) {
+        const int w = frame.width() / 2;
+        const int h = frame.height();
+        const QImage packed = frame.convertToFormat(QImage::Format_RGB32);
+        QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < h; ++y) {
+            const auto *in = reinterpret_cast<const QRgb *>(packed.constScanLine(y));
+            auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                const int a = qGray(in[w + x]);
+                const QRgb c = in[x];
+                line[x] = qRgba(qRed(c) * a / 255, qGreen(c) * a / 255, qBlue(c) * a / 255, a);
+            }
+        }
+        return out;
+    }
+    // No transparency at all: the edges fade out over an eighth of the
+    // picture's smaller side.
+    static QImage mask;
+    if (mask.size() != frame.size()) {
+        mask = QImage(frame.size(), QImage::Format_ARGB32_Premultiplied);
+        const int feather = std::max(1, std::min(frame.width(), frame.height()) / 8);
+        for (int y = 0; y < mask.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(mask.scanLine(y));
+            const int dy = std::min(y, mask.height() - 1 - y);
+            for (int x = 0; x < mask.width(); ++x) {
+                const int d = std::min({dy, x, mask.width() - 1 - x});
+                const int a = d >= feather ? 255 : 255 * d / feather;
+                line[x] = qRgba(0, 0, 0, a);
+            }
         }
     }
+    QImage out = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(0, 0, mask);
+    p.end();
+    if (screened)
+        *screened = true;
     return out;
 }
 
@@ -216,9 +244,9 @@ void DesktopGiftVideoPlay::paint(QPainter &p, const QRectF &area) const
     const QRectF box = frameBox(picture.size(), area);
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    // A picture without transparency is an effect drawn on black: screened
-    // onto the room, its black ground leaves the seats and the chat showing.
-    if (!picture.hasAlphaChannel())
+    // A picture without transparency is an effect drawn on a dark ground:
+    // screened onto the room, its ground leaves the seats and the chat showing.
+    if (m_screened)
         p.setCompositionMode(QPainter::CompositionMode_Screen);
     p.drawImage(box, picture);
     p.restore();

@@ -76,8 +76,10 @@ public:
 
     // The picture to show for a decoded `frame`: an alpha video's two halves
     // (picture left, coverage right) made into one picture with transparency;
-    // any other frame as it is.
-    static QImage composedFrame(const QImage &frame, DesktopGiftAnimFormat format);
+    // a frame that has transparency of its own as it is; any other frame (an
+    // effect drawn on a dark ground) with its edges faded out, to be screened
+    // onto the room (`screened` set), so that no hard rectangle shows.
+    static QImage composedFrame(const QImage &frame, DesktopGiftAnimFormat format, bool *screened = nullptr);
     // Where a frame of `frame` size goes in `area`: centred, at its own size,
     // shrunk (keeping its shape) only when it does not fit.
     static QRectF frameBox(QSizeF frame, const QRectF &area);
@@ -111,6 +113,7 @@ private:
     QTimer m_watchdog;
     QUrl m_source;
     QImage m_frame;
+    bool m_screened = false; // m_frame is screened onto the room
     bool m_started = false;
     bool m_finished = false;
 };

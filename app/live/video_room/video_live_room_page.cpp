@@ -8,6 +8,7 @@
 #include "app/live/common/meeting_room_host.h"
 #include "app/live/video_room/video_live_room_model.h"
 #include "app/live/voice_room/voice_room_layout.h"
+#include "app/live/voice_room/voice_room_controls.h"
 #include "app/live/voice_room/voice_room_sheets.h"
 #include "app/live/voice_room/voice_room_widgets.h"
 #include "app/ui/app_confirm_dialog.h"
@@ -314,7 +315,9 @@ QWidget *VideoLiveRoomPage::buildHeader()
     m_liveBadge->setObjectName(QStringLiteral("video-live-badge"));
     m_liveBadge->setStyleSheet(QStringLiteral("padding:1px 6px;border:1px solid %1;border-radius:6px;background:%2;")
                                    .arg(QColor::fromRgba(P::red()).name(QColor::HexArgb),
-                                        QColor::fromRgba(P::redSoft()).name(QColor::HexArgb)));
+                                        // laid over the page tone, so the glow behind the header cannot thin it
+                                        roomLaidOver(QColor::fromRgba(P::page()), QColor::fromRgba(P::redSoft()))
+                                            .name(QColor::HexArgb)));
     titleRow->addWidget(m_title);
     titleRow->addWidget(m_liveBadge);
     titleRow->addStretch(1);
