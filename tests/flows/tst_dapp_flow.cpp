@@ -76,6 +76,21 @@ bool anyContains(const QStringList &texts, const QString &part)
     return false;
 }
 
+// What the page's eth_accounts answers now: "accounts <first or none>".
+FlowStep pageAccounts(Person &person, QString *answer)
+{
+    const FlowStep step = person.pageWait(
+        QStringLiteral("if (window.__flowAccounts === undefined) { window.__flowAccounts = null;"
+                       " window.ethereum.request({method: 'eth_accounts'}).then("
+                       "function (a) { window.__flowAccounts = 'accounts ' + (a[0] || 'none'); },"
+                       " function (e) { window.__flowAccounts = 'failed ' + e.code; }); }"
+                       " var v = window.__flowAccounts; if (v) window.__flowAccounts = undefined; return v;"),
+        {}, 15000);
+    if (step.ok)
+        *answer = step.result.value(QStringLiteral("value")).toString();
+    return step;
+}
+
 } // namespace
 
 // The DApp center and DApps as a person uses them against the development
@@ -130,6 +145,11 @@ void TstDappFlow::centerFindsAndOpensADapp()
     QV_FLOW(ann.pageWait(QStringLiteral("return document.title === 'Token Swap' && typeof ethers !== 'undefined';"), {},
                          60000));
     QVERIFY2(pageOut(ann).startsWith(QLatin1String("Served by qv_devserver. ethers 6.")), qPrintable(pageOut(ann)));
+    // The page found its wallet when it started (before any of its scripts ran).
+    const FlowStep atStart = ann.pageWait(QStringLiteral("return document.body.getAttribute('data-wallet-at-start') + ' '"
+                                                         " + document.body.getAttribute('data-announced-at-start');"));
+    QV_FLOW(atStart);
+    QCOMPARE(atStart.result.value(QStringLiteral("value")).toString(), QStringLiteral("yes org.qvlife.wallet"));
 }
 
 // Connect, a message, typed data (refused once, then signed) and a
@@ -140,11 +160,26 @@ void TstDappFlow::web3PageConnectsSignsAndSends()
     Person &ann = *m_ann;
     QV_FLOW(ann.pageClick(QStringLiteral("#connect")));
     QV_FLOW(ann.waitForName(QStringLiteral("dappConnectSheet")));
-    QVERIFY2(anyContains(ann.readTexts(QStringLiteral("dappConnectSheet")), QStringLiteral("127.0.0.1")),
+    // The sheet names the whole origin: scheme, host and port.
+    QVERIFY2(anyContains(ann.readTexts(QStringLiteral("dappConnectSheet")), QStringLiteral("http://127.0.0.1:")),
              qPrintable(ann.readTexts(QStringLiteral("dappConnectSheet")).join(u'|')));
     QV_FLOW(ann.clickByName(QStringLiteral("web3SheetConfirm"), QStringLiteral("dappConnectSheet")));
     QV_FLOW(pageAnswer(ann, QStringLiteral("connected")));
     QVERIFY2(pageOut(ann).contains(kAccount), qPrintable(pageOut(ann)));
+
+    // A reload keeps the connection: the reloaded page's eth_accounts gives
+    // the account, and connecting again asks nothing.
+    QV_FLOW(ann.pageWait(QStringLiteral("window.__flowBeforeReload = true; return true;")));
+    QV_FLOW(ann.clickByName(QStringLiteral("browserRefresh")));
+    QV_FLOW(ann.pageWait(QStringLiteral("return !window.__flowBeforeReload && document.title === 'Token Swap'"
+                                        " && typeof ethers !== 'undefined';"),
+                         {}, 60000));
+    QString accounts;
+    QV_FLOW(pageAccounts(ann, &accounts));
+    QCOMPARE(accounts, QStringLiteral("accounts ") + kAccount);
+    QV_FLOW(ann.pageClick(QStringLiteral("#connect")));
+    QV_FLOW(pageAnswer(ann, QStringLiteral("connected"), 15000));
+    QVERIFY(!ann.sees(Target::byName(QStringLiteral("dappConnectSheet"))));
 
     // A personal message: the sheet shows it as text.
     QV_FLOW(ann.pageClick(QStringLiteral("#sign")));
@@ -159,10 +194,12 @@ void TstDappFlow::web3PageConnectsSignsAndSends()
     // Typed data: refused, the page gets 4001; then signed.
     QV_FLOW(ann.pageClick(QStringLiteral("#typed")));
     QV_FLOW(ann.waitForName(QStringLiteral("web3Dialog")));
-    // Long runs of the JSON are cut into lines to fit the sheet.
-    QTRY_VERIFY2_WITH_TIMEOUT(ann.readTexts(QStringLiteral("web3Dialog")).join(u'|').remove(u'\n').contains(
-                                  QStringLiteral("\"contents\":\"Hello, Bob!\"")),
+    // The typed data's fields as rows: each name beside its value.
+    QTRY_VERIFY2_WITH_TIMEOUT(ann.readTexts(QStringLiteral("web3Dialog")).join(u'|').contains(
+                                  QStringLiteral("name|Ether Mail|version|1")),
                               qPrintable(ann.readTexts(QStringLiteral("web3Dialog")).join(u'|')), 15000);
+    QVERIFY2(!anyContains(ann.readTexts(QStringLiteral("web3Dialog")), QStringLiteral("\"contents\"")),
+             qPrintable(ann.readTexts(QStringLiteral("web3Dialog")).join(u'|')));
     QV_FLOW(ann.clickByName(QStringLiteral("web3SheetCancel")));
     QV_FLOW(pageAnswer(ann, QStringLiteral("typed data failed")));
     QVERIFY2(pageOut(ann).section(u'\n', 1).startsWith(QLatin1String("4001 ")), qPrintable(pageOut(ann)));
@@ -185,6 +222,23 @@ void TstDappFlow::web3PageConnectsSignsAndSends()
                          {}, 90000));
     QVERIFY2(pageOut(ann).endsWith(QLatin1String("status 1")), qPrintable(pageOut(ann)));
     QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("web3Dialog"))));
+
+    // A contract deployment (no recipient) is refused at once: the screen
+    // says why, no sheet opens, and the page gets an error it can show.
+    const FlowStep deploy = ann.pageWait(
+        QStringLiteral("if (window.__flowDeploy === undefined) { window.__flowDeploy = null;"
+                       " new ethers.BrowserProvider(window.ethereum).getSigner().then(function (s) {"
+                       " return s.sendTransaction({data: '0x6080604052348015600f57600080fd5b50603f80601d6000396000f3fe'}); })"
+                       ".then(function () { window.__flowDeploy = 'sent'; }, function (e) {"
+                       " var inner = e.error || (e.info && e.info.error) || e;"
+                       " window.__flowDeploy = 'refused ' + inner.code + ' ' + inner.message; }); }"
+                       " return window.__flowDeploy;"),
+        {}, 30000);
+    QV_FLOW(deploy);
+    QCOMPARE(deploy.result.value(QStringLiteral("value")).toString(),
+             QStringLiteral("refused -32602 Invalid destination address"));
+    QV_FLOW(ann.waitForVisible(Target::byText(walletUi("dest_address_error"), QStringLiteral("app-toast"))));
+    QVERIFY(!ann.sees(Target::byName(QStringLiteral("web3Dialog"))));
 }
 
 // The DApp window's tabs: a second tab from the grid's "+", the grid lists

@@ -76,6 +76,19 @@ QByteArray web3Page(const QString &name, const QString &description)
     // answer is checked on the page: signatures are recovered with ethers and
     // compared with the account, a transaction waits for its receipt.
     static const char *body = R"(
+<script>
+// A page that looks for its wallet as soon as it starts: window.ethereum, and
+// an EIP-6963 announcement answering its request at once.
+(function () {
+  var found = [];
+  var take = function (e) { found.push(e.detail && e.detail.info && e.detail.info.rdns); };
+  window.addEventListener('eip6963:announceProvider', take);
+  window.dispatchEvent(new Event('eip6963:requestProvider'));
+  window.removeEventListener('eip6963:announceProvider', take);
+  document.body.setAttribute('data-wallet-at-start', window.ethereum ? 'yes' : 'no');
+  document.body.setAttribute('data-announced-at-start', found.join(','));
+})();
+</script>
 <script src="/ethers.umd.min.js"></script>
 <button id="connect" class="alt">Connect wallet</button>
 <button id="sign" class="alt">Sign "hello"</button>

@@ -169,7 +169,7 @@ public:
     }
 };
 
-const PageRequester kShotRequester{QStringLiteral("https://app.uniswap.example"), {}};
+const PageRequester kShotRequester{QStringLiteral("https://app.uniswap.example:8443"), {}};
 
 } // namespace
 
@@ -232,6 +232,25 @@ QV_UISHOT(web3_sign_sheet, 420, 760)
     ctx.mustShow << QStringLiteral("web3SheetOverlay") << QStringLiteral("web3SheetConfirm");
     EthSignMessage request{QStringLiteral("0x48656c6c6f2c20517620566975727521"), QStringLiteral("0xabc"), {}, {}, {},
                            QStringLiteral("personal_sign")};
+    QCoro::connect(sheetsOver(ctx, window)->sign(shotAccount(), request, kShotRequester, {}), window,
+                   [](std::optional<QString>) {});
+    return window;
+}
+
+// An eth_signTypedData_v4 Permit: the domain's and the message's fields as rows.
+QV_UISHOT(web3_typed_data_sheet, 420, 760)
+{
+    QWidget *window = loadedBrowser(ctx, QSize(420, 760));
+    if (!window)
+        return nullptr; // the page could not open: the shot fails, the others go on
+    ctx.mustShow << QStringLiteral("web3SheetOverlay") << QStringLiteral("web3SheetConfirm");
+    const QString permit = QStringLiteral(
+        R"({"types":{"EIP712Domain":[],"Permit":[]},"primaryType":"Permit","domain":{"name":"USD Coin","version":"2",)"
+        R"("chainId":31337,"verifyingContract":"0x5FbDB2315678afecb367f032d93F642f64180aa3"},"message":{"owner":)"
+        R"("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266","spender":"0x9fe46736679d2d9a65f0992f2272de9f3c7fa6e0",)"
+        R"("value":"1000000","nonce":0,"deadline":1767225600,"details":{"token":"USDC","expiry":"2026-01-01"}}})");
+    EthSignMessage request{permit, QStringLiteral("0xabc"), {}, permit, QStringLiteral("V4"),
+                           QStringLiteral("eth_signTypedData_v4")};
     QCoro::connect(sheetsOver(ctx, window)->sign(shotAccount(), request, kShotRequester, {}), window,
                    [](std::optional<QString>) {});
     return window;

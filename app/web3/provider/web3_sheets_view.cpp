@@ -299,7 +299,16 @@ QWidget *detailRow(const DetailItem &item, QWidget *parent, const QColor &valueC
     if (item.depth > 0)
         h->addSpacing(12 * item.depth);
     auto *l = label(item.label, 12, MobileTone::color(&MobileTone::hint), 400, row);
-    l->setFixedWidth(90);
+    if (item.depth > 0) {
+        // A field name of typed data ("verifyingContract") is one word: its
+        // column grows to show it whole, up to a point.
+        l->setWordWrap(false);
+        l->setMinimumWidth(90);
+        l->setMaximumWidth(150);
+        l->setToolTip(item.label);
+    } else {
+        l->setFixedWidth(90);
+    }
     h->addWidget(l, 0, Qt::AlignTop);
     auto *values = new QVBoxLayout;
     // A long run without blanks (an address, a hash, the JSON of typed data)
