@@ -3,6 +3,8 @@
 #include "app/chat/bubbles/text_body.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_nav_rail.h"
+#include "app/ui/app_navigator.h"
+#include "app/ui/app_overlay.h"
 #include "app/ui/app_popup.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/profile_chrome_widgets.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 #include <QTextDocument>
@@ -32,6 +35,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace qv::flows {
@@ -447,71 +451,84 @@ FlowStep click(const QJsonObject &command)
     const QString button = command.value(QStringLiteral("button")).toString(QStringLiteral("left"));
     const bool twice = command.value(QStringLiteral("double")).toBool();
     QString why = QStringLiteral("nothing on screen matches %1").arg(t.describe());
+    // One look at the screen, without running any event: the spot to press now.
+    const auto look = [&]() -> std::optional<Spot> {
+        QList<Spot> spots = findSpots(t);
+        if (spots.isEmpty()) {
+            // Perhaps it is only scrolled away: a painted area is wheeled
+            // to; widgets hidden by a scroll area are scrolled to.
+            const QList<Spot> away = findSpots(t, true);
+            if (!away.isEmpty()) {
+                wheelTowards(away.first());
+                why = QStringLiteral("%1 stays scrolled out of view").arg(t.describe());
+                return std::nullopt;
+            }
+            if (!t.name.isEmpty())
+                for (QWidget *top : windowsFrontFirst())
+                    for (QWidget *w : top->findChildren<QWidget *>(t.name))
+                        if (w->isVisible() && w->visibleRegion().isEmpty())
+                            scrollIntoView(w);
+            return std::nullopt;
+        }
+        for (Spot &s : spots) {
+            if (!s.row && !(s.area && qobject_cast<QAbstractScrollArea *>(s.widget)))
+                scrollIntoView(s.widget);
+            if (std::optional<QString> b = blocker(s)) {
+                why = *b;
+                continue;
+            }
+            // A point of the widget's own (a card's close mark): x and y from its
+            // top-left corner, or from its right and bottom edges when negative.
+            if (!s.row && command.contains(QStringLiteral("x"))) {
+                const int x = command.value(QStringLiteral("x")).toInt();
+                const int y = command.value(QStringLiteral("y")).toInt();
+                s.point = QPoint(x < 0 ? s.widget->width() + x : x, y < 0 ? s.widget->height() + y : y);
+            }
+            return s;
+        }
+        return std::nullopt;
+    };
     std::optional<Spot> chosen;
     const auto choose = [&](int timeoutMs) {
         chosen.reset();
-        waitUntil(
-            [&] {
-                QList<Spot> spots = findSpots(t);
-                if (spots.isEmpty()) {
-                    // Perhaps it is only scrolled away: a painted area is wheeled
-                    // to; widgets hidden by a scroll area are scrolled to.
-                    const QList<Spot> away = findSpots(t, true);
-                    if (!away.isEmpty()) {
-                        wheelTowards(away.first());
-                        why = QStringLiteral("%1 stays scrolled out of view").arg(t.describe());
-                        return false;
-                    }
-                    if (!t.name.isEmpty())
-                        for (QWidget *top : windowsFrontFirst())
-                            for (QWidget *w : top->findChildren<QWidget *>(t.name))
-                                if (w->isVisible() && w->visibleRegion().isEmpty())
-                                    scrollIntoView(w);
-                    return false;
-                }
-                for (Spot &s : spots) {
-                    if (!s.row && !(s.area && qobject_cast<QAbstractScrollArea *>(s.widget)))
-                        scrollIntoView(s.widget);
-                    if (std::optional<QString> b = blocker(s)) {
-                        why = *b;
-                        continue;
-                    }
-                    chosen = s;
-                    return true;
-                }
-                return false;
-            },
-            timeoutMs);
+        waitUntil([&] { return (chosen = look()).has_value(); }, timeoutMs);
     };
-    // Bringing the window to the front runs the events waiting meanwhile (a
-    // list that scrolls to its end once a message is stored, a row rebuilt):
-    // the spot is chosen again after it, so the press lands where the target
-    // is now and nothing runs between choosing and pressing.
+    // Bringing the window to the front and moving the pointer there run the
+    // events waiting meanwhile (a list that scrolls to its end once a message
+    // is stored, a pane built again when its details arrive, rows rebuilt):
+    // the spot is looked at again after them, and pressed only when it is
+    // still the same place of the same widget, so nothing runs between the
+    // last look and the press. Else it is chosen again, as a person whose
+    // target moved under the pointer aims again.
     QDeadlineTimer patience(command.value(QStringLiteral("timeout")).toInt(kWaitMs));
     const auto remaining = [&] { return int(std::max<qint64>(0, patience.remainingTime())); };
-    choose(remaining());
-    if (chosen && !chosen->widget->window()->isActiveWindow()) {
-        activate(chosen->widget->window());
+    const auto placeIn = [](const Spot &s) { return s.widget->mapTo(s.widget->window(), s.point); };
+    for (;;) {
         choose(remaining());
+        if (chosen && !chosen->widget->window()->isActiveWindow()) {
+            activate(chosen->widget->window());
+            choose(remaining());
+        }
+        if (!chosen)
+            return FlowStep::failure(QStringLiteral("cannot click %1: %2").arg(t.describe(), why));
+        QWindow *window = chosen->widget->window()->windowHandle();
+        if (!window)
+            return FlowStep::failure(QStringLiteral("cannot click %1: its window has no native window").arg(t.describe()));
+        const QPointer<QWidget> aimedAt = chosen->widget;
+        const QPoint at = placeIn(*chosen);
+        QTest::mouseMove(window, at);
+        const std::optional<Spot> now = aimedAt ? look() : std::nullopt;
+        if (now && now->widget == aimedAt && now->widget->window()->windowHandle() == window && placeIn(*now) == at)
+            break;
+        if (patience.hasExpired())
+            return FlowStep::failure(QStringLiteral("cannot click %1: it kept moving under the pointer").arg(t.describe()));
     }
-    if (!chosen)
-        return FlowStep::failure(QStringLiteral("cannot click %1: %2").arg(t.describe(), why));
     QWidget *top = chosen->widget->window();
     QWindow *window = top->windowHandle();
-    if (!window)
-        return FlowStep::failure(QStringLiteral("cannot click %1: its window has no native window").arg(t.describe()));
-    // A point of the widget's own (a card's close mark): x and y from its
-    // top-left corner, or from its right and bottom edges when negative.
-    if (!chosen->row && command.contains(QStringLiteral("x"))) {
-        const int x = command.value(QStringLiteral("x")).toInt();
-        const int y = command.value(QStringLiteral("y")).toInt();
-        chosen->point = QPoint(x < 0 ? chosen->widget->width() + x : x, y < 0 ? chosen->widget->height() + y : y);
-    }
-    const QPoint at = chosen->widget->mapTo(top, chosen->point);
+    const QPoint at = placeIn(*chosen);
     // The click may delete what it lands on (a button closing its dialog).
     const QString clicked = describe(chosen->widget);
     const Qt::MouseButton b = button == u"right" ? Qt::RightButton : Qt::LeftButton;
-    QTest::mouseMove(window, at);
     if (twice)
         QTest::mouseDClick(window, b, {}, at);
     else
@@ -728,6 +745,91 @@ FlowStep shot(const QJsonObject &command)
     return {};
 }
 
+// --- back to the first screens between the cases of a flow.
+
+// What stands over a window's first screen.
+struct Leftover
+{
+    enum Kind { Popup, DialogWindow, Layer, Page };
+    QPointer<QWidget> widget;
+    Kind kind;
+};
+
+QList<Leftover> leftovers()
+{
+    QList<Leftover> out;
+    if (QWidget *popup = QApplication::activePopupWidget())
+        out.append({popup, Leftover::Popup});
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || top->windowType() == Qt::ToolTip)
+            continue;
+        if (top->windowType() == Qt::Dialog || top->windowType() == Qt::Sheet) {
+            out.append({top, Leftover::DialogWindow});
+            continue;
+        }
+        for (AppOverlay *layer : top->findChildren<AppOverlay *>())
+            if (layer->isVisible())
+                out.append({layer, Leftover::Layer});
+        for (AppNavigator *stack : top->findChildren<AppNavigator *>())
+            if (stack->isVisible() && stack->canPop())
+                out.append({stack, Leftover::Page});
+    }
+    return out;
+}
+
+FlowStep reset(const QJsonObject &command)
+{
+    QStringList closed;
+    // A layer whose owner let a press beside it pass (one that is not
+    // dismissible) is closed outright the next time round.
+    QList<QPointer<QWidget>> dismissed;
+    const bool done = waitUntil(
+        [&] {
+            const QList<Leftover> left = leftovers();
+            if (left.isEmpty())
+                return true;
+            for (const Leftover &l : left) {
+                if (!l.widget)
+                    continue;
+                closed << describe(l.widget);
+                switch (l.kind) {
+                case Leftover::Popup:
+                case Leftover::DialogWindow:
+                    l.widget->close();
+                    break;
+                case Leftover::Layer:
+                    if (dismissed.contains(l.widget)) {
+                        l.widget->close();
+                    } else {
+                        dismissed.append(l.widget);
+                        static_cast<AppOverlay *>(l.widget.data())->dismiss();
+                    }
+                    break;
+                case Leftover::Page: {
+                    auto *stack = static_cast<AppNavigator *>(l.widget.data());
+                    while (stack->canPop())
+                        stack->pop();
+                    break;
+                }
+                }
+            }
+            // Closed layers delete themselves later: that runs before the next look.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return false;
+        },
+        command.value(QStringLiteral("timeout")).toInt(kWaitMs));
+    if (!done) {
+        QStringList still;
+        for (const Leftover &l : leftovers())
+            still << describe(l.widget);
+        return FlowStep::failure(QStringLiteral("the windows never came back to their first screens: %1 still open")
+                                     .arg(still.join(QStringLiteral(", "))));
+    }
+    closed.removeDuplicates();
+    return FlowStep{true, {}, {{QStringLiteral("closed"), QJsonArray::fromStringList(closed)}}};
+}
+
+
 // --- web pages: what a person sees of the page in a visible web view, and clicks on it.
 
 // The front-most web view on screen (inside the named widget when `within` is
@@ -878,6 +980,16 @@ FlowStep pageClick(const QJsonObject &command)
 
 } // namespace
 
+int patience(int ms)
+{
+    static const int factor = [] {
+        bool ok = false;
+        const int set = qEnvironmentVariableIntValue("QV_FLOW_PATIENCE", &ok);
+        return ok && set > 0 ? set : 4;
+    }();
+    return ms <= 0 ? ms : int(std::min<qint64>(qint64(ms) * factor, std::numeric_limits<int>::max() / 2));
+}
+
 QString Target::describe() const
 {
     QStringList parts;
@@ -938,6 +1050,8 @@ FlowStep runAction(const QJsonObject &command)
         return clipboard(command);
     if (op == u"picture")
         return picture(command);
+    if (op == u"reset")
+        return reset(command);
     return FlowStep::failure(QStringLiteral("unknown action \"%1\"").arg(op));
 }
 
@@ -947,7 +1061,7 @@ QJsonObject withTarget(const QString &op, const Target &t, int timeoutMs)
 {
     QJsonObject o = t.toJson();
     o[QStringLiteral("op")] = op;
-    o[QStringLiteral("timeout")] = timeoutMs;
+    o[QStringLiteral("timeout")] = patience(timeoutMs);
     return o;
 }
 
@@ -1050,6 +1164,11 @@ FlowStep Person::screenshot(const QString &dir, const QString &stem)
     return run({{QStringLiteral("op"), QStringLiteral("shot")}, {QStringLiteral("dir"), dir}, {QStringLiteral("stem"), stem}});
 }
 
+FlowStep Person::resetScreen()
+{
+    return labelled(*this, run({{QStringLiteral("op"), QStringLiteral("reset")}, {QStringLiteral("timeout"), patience(kWaitMs)}}));
+}
+
 FlowStep Person::clickAt(const Target &target, QPoint at, int timeoutMs)
 {
     QJsonObject o = withTarget(QStringLiteral("click"), target, timeoutMs);
@@ -1068,7 +1187,7 @@ FlowStep Person::pageWait(const QString &script, const QString &within, int time
     return labelled(*this, run({{QStringLiteral("op"), QStringLiteral("pageWait")},
                                 {QStringLiteral("script"), script},
                                 {QStringLiteral("within"), within},
-                                {QStringLiteral("timeout"), timeoutMs}}));
+                                {QStringLiteral("timeout"), patience(timeoutMs)}}));
 }
 
 QString Person::pageText(const QString &selector, const QString &within)
@@ -1086,7 +1205,7 @@ FlowStep Person::pageClick(const QString &selector, const QString &within, int t
     return labelled(*this, run({{QStringLiteral("op"), QStringLiteral("pageClick")},
                                 {QStringLiteral("selector"), selector},
                                 {QStringLiteral("within"), within},
-                                {QStringLiteral("timeout"), timeoutMs}}));
+                                {QStringLiteral("timeout"), patience(timeoutMs)}}));
 }
 
 } // namespace qv::flows

@@ -76,6 +76,15 @@ FlowStep runAction(const QJsonObject &command);
 // The default patience of a person waiting for something to show.
 inline constexpr int kWaitMs = 15000;
 
+// The bound of a wait on this machine: `ms` times QV_FLOW_PATIENCE (a whole
+// factor, 4 when unset; 0 stays 0). A flow waits for what a person sees and
+// goes on the moment it shows: the bound only ends a real hang, and a machine
+// under load (builds beside the tests, two test runs at once, the flows
+// pinned to two cores) takes several times as long as an idle one. Every
+// wait of the driver (Person's actions) is scaled by it; a test's own
+// QTRY_*_WITH_TIMEOUT or QTest::qWaitFor takes patience(ms) as its bound.
+int patience(int ms);
+
 class Person
 {
 public:
@@ -140,6 +149,13 @@ public:
     FlowStep pageClick(const QString &selector, const QString &within = {}, int timeoutMs = kWaitMs);
     // The windows as PNG files under `dir` (for looking at a failure).
     FlowStep screenshot(const QString &dir, const QString &stem);
+    // Back to the windows' first screens, as each case of a flow starts: open
+    // popups and menus closed, dialog windows (a file dialog) closed as their
+    // title bar's close does, the sheets and dialogs of each window's layer
+    // dismissed as a press beside them does, and each page stack (the
+    // wallet's) taken back to its home. Done when none of them shows; what
+    // was open is in the result's "closed" (texts of what was closed).
+    FlowStep resetScreen();
 
     // Runs one command; LocalPerson in this process, RemotePerson in its own.
     virtual FlowStep run(const QJsonObject &command) = 0;

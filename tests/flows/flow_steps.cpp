@@ -4,6 +4,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 namespace qv::flows {
@@ -70,7 +71,7 @@ FlowStep signInTwoPeople(FlowWorld &world, TwoPeople &people, const TwoPeople::O
     if (!options.friends)
         return {};
     QV_STEP(becomeFriends(*people.first, *people.second, email(options.second), options.first));
-    if (!QTest::qWaitFor([&] { return world.server().areFriends(people.firstUid, people.secondUid); }, kWaitMs))
+    if (!QTest::qWaitFor([&] { return world.server().areFriends(people.firstUid, people.secondUid); }, patience(kWaitMs)))
         return FlowStep::failure(
             QStringLiteral("the server never held %1 and %2 as friends").arg(options.first, options.second));
     return {};
@@ -125,6 +126,20 @@ FlowStep openChatFromContacts(Person &person, const QString &friendName)
     return person.waitForName(QStringLiteral("chat-composer-field"));
 }
 
+FlowStep showChatWith(Person &person, const QString &friendName, bool orFromContacts)
+{
+    const Target composer = Target::byName(QStringLiteral("chat-composer-field"));
+    if (person.sees(Target::byText(friendName, QStringLiteral("chat-header"))) && person.sees(composer))
+        return {};
+    QV_STEP(openRail(person, "nav.chats"));
+    if (person.sees(Target::byText(friendName, QStringLiteral("chatsList")))) {
+        QV_STEP(person.clickByText(friendName, QStringLiteral("chatsList")));
+        QV_STEP(person.waitForVisible(Target::byText(friendName, QStringLiteral("chat-header"))));
+        return person.waitForVisible(composer);
+    }
+    return orFromContacts ? openChatFromContacts(person, friendName) : FlowStep{};
+}
+
 FlowStep openWallet(Person &person)
 {
     QV_STEP(openRail(person, "nav.assets"));
@@ -133,7 +148,7 @@ FlowStep openWallet(Person &person)
             return person.sees(Target::byName(QStringLiteral("desktop-wallet-onboarding")))
                    || person.sees(Target::byName(QStringLiteral("desktop-assets-dashboard")));
         },
-        30000);
+        patience(30000));
     return shown ? FlowStep{} : FlowStep::failure(person.label() + QStringLiteral(": the Assets tab showed neither its onboarding nor its dashboard"));
 }
 
@@ -144,7 +159,7 @@ FlowStep answerWalletPassword(Person &person, const QString &password)
             return person.sees(Target::byName(QStringLiteral("set-wallet-password-page")))
                    || person.sees(Target::byName(QStringLiteral("input-password-dialog")));
         },
-        kWaitMs);
+        patience(kWaitMs));
     if (!asked)
         return FlowStep::failure(person.label() + QStringLiteral(": no wallet password was asked for"));
     if (person.sees(Target::byName(QStringLiteral("set-wallet-password-page")))) {
@@ -272,6 +287,19 @@ double luminance(Person &person, const QString &name)
 {
     const QJsonObject state = person.stateOf(name);
     return state.isEmpty() ? -1 : state.value(QStringLiteral("luminance")).toDouble();
+}
+
+void shootFailedCase(std::initializer_list<Person *> people)
+{
+    const QString dir = qEnvironmentVariable("QV_FLOW_SHOTS");
+    if (dir.isEmpty() || !QTest::currentTestFailed())
+        return;
+    QString stem = QString::fromLatin1(QTest::currentTestFunction());
+    if (const char *row = QTest::currentDataTag())
+        stem += QLatin1Char('-') + QString::fromLatin1(row).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+    for (Person *person : people)
+        if (person)
+            person->screenshot(dir, stem + QLatin1Char('-') + person->label());
 }
 
 } // namespace qv::flows

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 namespace qv::flows {
 
 class FlowServer;
@@ -64,6 +66,13 @@ FlowStep chooseFromMenu(Person &person, const Target &target, const QString &ent
 // The contacts page, the friend's row, "send message": the chat page shows.
 FlowStep openChatFromContacts(Person &person, const QString &friendName);
 
+// The chat with the friend on screen, as a person gets back to it: left as
+// it is when its header names the friend and its composer shows, else its row
+// of the chats page, else (with `orFromContacts`) the contacts page
+// (openChatFromContacts). Without a row and without `orFromContacts`, the
+// step ends on the chats page.
+FlowStep showChatWith(Person &person, const QString &friendName, bool orFromContacts = true);
+
 // The contacts page, the friend's row, the remark field of the friend's
 // pane: the remark typed over the old one and saved.
 FlowStep setRemark(Person &person, const QString &friendName, const QString &remark);
@@ -96,6 +105,10 @@ FlowStep importPhraseWallet(Person &person, const QString &phrase, const QString
 // Answers the wallet's password prompt, whichever shows: a new password (typed
 // twice) or the password asked for.
 FlowStep answerWalletPassword(Person &person, const QString &password);
+
+// In a test's cleanup(): after a failed case, each person's windows as PNG
+// files in the folder QV_FLOW_SHOTS names (when set), named after the case.
+void shootFailedCase(std::initializer_list<Person *> people);
 
 // Fails with the step's message; for steps checked inside helpers.
 #define QV_STEP(step)                                                                                        \

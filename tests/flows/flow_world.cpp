@@ -98,7 +98,7 @@ bool FlowServer::start(const QString &dataDir, const Options &options)
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     endWithThisProcess(*m_process);
     m_process->start(path, args);
-    if (!m_process->waitForStarted(5000)) {
+    if (!m_process->waitForStarted(patience(5000))) {
         m_error = QStringLiteral("qv_devserver did not start: ") + m_process->errorString();
         return false;
     }
@@ -107,7 +107,7 @@ bool FlowServer::start(const QString &dataDir, const Options &options)
             output();
             return m_output.contains("\nready\n") || m_process->state() == QProcess::NotRunning;
         },
-        30000);
+        patience(30000));
     if (!ready || !m_output.contains("\nready\n")) {
         m_error = QStringLiteral("qv_devserver did not get ready:\n") + tail(m_output);
         return false;
@@ -217,12 +217,12 @@ bool RemotePerson::start(QString *error)
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
     endWithThisProcess(m_process);
     m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("FlowPeer"), m_server->fullServerName()});
-    if (!m_process.waitForStarted(5000)) {
+    if (!m_process.waitForStarted(patience(5000))) {
         *error = QStringLiteral("the second program did not start: ") + m_process.errorString();
         return false;
     }
     if (!QTest::qWaitFor([this] { return m_server->hasPendingConnections() || m_process.state() == QProcess::NotRunning; },
-                         60000)
+                         patience(60000))
         || !m_server->hasPendingConnections()) {
         *error = QStringLiteral("the second program did not connect");
         return false;
@@ -237,9 +237,10 @@ FlowStep RemotePerson::run(const QJsonObject &command)
         return FlowStep::failure(QStringLiteral("the second program is gone"));
     m_socket->write(line(command));
     m_socket->flush();
-    const int patience = command.value(QStringLiteral("timeout")).toInt(kWaitMs) + 60000;
+    // The action's own bound, and time for the second program to answer.
+    const int bound = command.value(QStringLiteral("timeout")).toInt(kWaitMs) + patience(15000);
     const bool answered = QTest::qWaitFor(
-        [this] { return m_socket->canReadLine() || m_socket->state() != QLocalSocket::ConnectedState; }, patience);
+        [this] { return m_socket->canReadLine() || m_socket->state() != QLocalSocket::ConnectedState; }, bound);
     if (!answered || !m_socket->canReadLine())
         return FlowStep::failure(QStringLiteral("the second program did not answer \"%1\"")
                                      .arg(command.value(QStringLiteral("op")).toString()));
@@ -259,7 +260,7 @@ int runFlowPeer(int argc, char **argv)
     std::unique_ptr<HostApplication> host = openProgramWindows();
     QLocalSocket socket;
     socket.connectToServer(QString::fromLocal8Bit(argv[1]));
-    if (!socket.waitForConnected(10000)) {
+    if (!socket.waitForConnected(patience(10000))) {
         std::fprintf(stderr, "FlowPeer: cannot reach the test\n");
         return 1;
     }

@@ -2,13 +2,15 @@
 set(QV_FLOW_HARNESS flow_driver.cpp flow_driver.h flow_world.cpp flow_world.h flow_steps.cpp flow_steps.h)
 function(qv_add_flow_test name)
   cmake_parse_arguments(F "ANVIL" "" "SOURCES" ${ARGN})
-  set(_env DEVSERVER_PATH=$<TARGET_FILE:qv_devserver> QTWEBENGINE_DISABLE_SANDBOX=1)
+  # A case waits for what shows, with bounds (patience() in flow_driver.h) a loaded machine does not reach:
+  # QTest's watchdog and ctest's timeout are set above them, so that only a real hang trips them.
+  set(_env DEVSERVER_PATH=$<TARGET_FILE:qv_devserver> QTWEBENGINE_DISABLE_SANDBOX=1 QTEST_FUNCTION_TIMEOUT=1200000)
   if(F_ANVIL)
     list(APPEND _env QV_ANVIL_PATH=${PROJECT_SOURCE_DIR}/third_party/anvil/anvil)
   endif()
   qv_add_test(${name} SOURCES ${F_SOURCES} ${QV_FLOW_HARNESS} LIBS Host App Platform KEYRING LABELS flows
               ENV ${_env} DEPENDS qv_devserver)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 2400)
 endfunction()
 
 qv_add_flow_test(tst_friends_flow SOURCES tst_friends_flow.cpp)

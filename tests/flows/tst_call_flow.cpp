@@ -14,12 +14,15 @@ using namespace qv::flows;
 // video call are each accepted, declined and left unanswered, and a voice
 // call is cancelled while it rings; every ending leaves one record in both
 // chats. An accepted call stays up past the media engine's 10 s silence limit
-// although this machine has no microphone.
+// although this machine has no microphone. Each case starts with no call up
+// and each one's chat with the other open, whatever the case before left.
 class TstCallFlow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void init();
+    void cleanup();
     void cleanupTestCase();
     void callEndings_data();
     void callEndings();
@@ -43,8 +46,31 @@ void TstCallFlow::initTestCase()
     m_world = std::make_unique<FlowWorld>();
     QVERIFY2(m_world->start({.media = true}), qPrintable(m_world->error()));
     QV_FLOW(signInTwoPeople(*m_world, m_people));
-    QV_FLOW(openChatFromContacts(*m_people.first, QStringLiteral("ben")));
-    QV_FLOW(openChatFromContacts(*m_people.second, QStringLiteral("ann")));
+}
+
+void TstCallFlow::cleanup()
+{
+    shootFailedCase({m_people.first, m_people.second});
+}
+
+void TstCallFlow::init()
+{
+    const struct
+    {
+        Person *person;
+        QString other;
+    } both[] = {{m_people.first, QStringLiteral("ben")}, {m_people.second, QStringLiteral("ann")}};
+    for (const auto &[person, other] : both) {
+        // A call a failed case left up is ended as its window offers.
+        for (const QString &end : {QStringLiteral("call-hangup"), QStringLiteral("call-cancel"), QStringLiteral("call-reject")})
+            if (person->sees(Target::byName(end)))
+                (void)person->clickByName(end);
+    }
+    for (const auto &[person, other] : both) {
+        QV_FLOW(person->waitGone(Target::byName(QStringLiteral("call-window-page")), 45000));
+        QV_FLOW(person->resetScreen());
+        QV_FLOW(showChatWith(*person, other));
+    }
 }
 
 void TstCallFlow::cleanupTestCase()
@@ -95,11 +121,11 @@ void TstCallFlow::callEndings()
         QV_FLOW(ann.clickByName(QStringLiteral("call-cancel")));
     }
     // Nobody answers: both windows give up after 30 s of ringing.
-    const int patience = ending == u"none" ? 45000 : kWaitMs;
-    QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("call-window-page")), patience));
-    QV_FLOW(ben.waitGone(Target::byName(QStringLiteral("call-window-page")), patience));
-    QTRY_COMPARE_WITH_TIMEOUT(linesWith(ann, record), annBefore + 1, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(linesWith(ben, record), benBefore + 1, kWaitMs);
+    const int bound = ending == u"none" ? 45000 : kWaitMs;
+    QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("call-window-page")), bound));
+    QV_FLOW(ben.waitGone(Target::byName(QStringLiteral("call-window-page")), bound));
+    QTRY_COMPARE_WITH_TIMEOUT(linesWith(ann, record), annBefore + 1, patience(kWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(linesWith(ben, record), benBefore + 1, patience(kWaitMs));
     QTest::qWait(4000); // a record that came twice would show by now
     QCOMPARE(linesWith(ann, record), annBefore + 1);
     QCOMPARE(linesWith(ben, record), benBefore + 1);

@@ -13,12 +13,15 @@ namespace chat_flow {
 using namespace qv::flows;
 
 // Ann and Ben, friends, chat both ways: text with emoji, a picture, forward,
-// search in the chat, recall.
+// search in the chat, recall. Each case starts with each one's chat with the
+// other open (once there is one), whatever the case before left on screen.
 class TstChatFlow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void init();
+    void cleanup();
     void textWithEmojiBothWays();
     void picture();
     void fileReachesTheOtherAndOpens();
@@ -47,6 +50,20 @@ void TstChatFlow::initTestCase()
     QV_FLOW(signInTwoPeople(*m_world, m_people));
 }
 
+void TstChatFlow::cleanup()
+{
+    shootFailedCase({m_people.first, m_people.second});
+}
+
+void TstChatFlow::init()
+{
+    QV_FLOW(m_people.first->resetScreen());
+    QV_FLOW(m_people.second->resetScreen());
+    QV_FLOW(showChatWith(*m_people.first, QStringLiteral("ben")));
+    // Ben has no chat with Ann before her first message.
+    QV_FLOW(showChatWith(*m_people.second, QStringLiteral("ann"), false));
+}
+
 void TstChatFlow::cleanupTestCase()
 {
     m_world.reset();
@@ -56,7 +73,6 @@ void TstChatFlow::textWithEmojiBothWays()
 {
     Person &ann = *m_people.first;
     Person &ben = *m_people.second;
-    QV_FLOW(openChatFromContacts(ann, QStringLiteral("ben")));
     QV_FLOW(ann.clickByName(QStringLiteral("chat-composer-field")));
     QV_FLOW(ann.typeText(QStringLiteral("hello Ben 👋")));
     // One more from the emoji panel; sending closes the panel.

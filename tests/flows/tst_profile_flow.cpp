@@ -12,12 +12,15 @@ namespace profile_flow {
 using namespace qv::flows;
 
 // Ann changes her own profile (nickname, bio, avatar) from the shell's avatar;
-// each change is checked on screen and in the server's state.
+// each change is checked on screen and in the server's state. Each case
+// starts on the first screens, whatever the one before left open.
 class TstProfileFlow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void init();
+    void cleanup();
     void nicknameAndBioEachGoToTheirOwnField();
     void avatarIsPickedCroppedAndUploaded();
     void remarkAndMuteAFriend();
@@ -33,6 +36,17 @@ void TstProfileFlow::initTestCase()
     m_world = std::make_unique<FlowWorld>();
     QVERIFY2(m_world->start(), qPrintable(m_world->error()));
     QV_FLOW(signInTwoPeople(*m_world, m_people));
+}
+
+void TstProfileFlow::cleanup()
+{
+    shootFailedCase({m_people.first, m_people.second});
+}
+
+void TstProfileFlow::init()
+{
+    QV_FLOW(m_people.first->resetScreen());
+    QV_FLOW(m_people.second->resetScreen());
 }
 
 void TstProfileFlow::cleanupTestCase()
@@ -56,7 +70,7 @@ void TstProfileFlow::nicknameAndBioEachGoToTheirOwnField()
     QV_FLOW(ann.clickByName(QStringLiteral("profile-text-save")));
     QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("profile-text-dialog"))));
     QV_FLOW(ann.waitForVisible(Target::byText(QStringLiteral("Ann Lee"), QStringLiteral("my-profile-panel"))));
-    QTRY_COMPARE_WITH_TIMEOUT(server.nicknameOf(m_people.firstUid), QStringLiteral("Ann Lee"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.nicknameOf(m_people.firstUid), QStringLiteral("Ann Lee"), patience(10000));
 
     QV_FLOW(ann.clickByName(QStringLiteral("my-profile-signature")));
     QV_FLOW(ann.clickByName(QStringLiteral("profile-text-field")));
@@ -70,7 +84,7 @@ void TstProfileFlow::nicknameAndBioEachGoToTheirOwnField()
             server.query(QStringLiteral("SELECT whats_up FROM roster_profiles WHERE uid = ?1"), {m_people.firstUid});
         return rows.isEmpty() ? QString() : rows.first().value(0).toString();
     };
-    QTRY_COMPARE_WITH_TIMEOUT(bio(), QStringLiteral("Tea first 🍵"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(bio(), QStringLiteral("Tea first 🍵"), patience(10000));
     // The nickname kept its own text.
     QCOMPARE(server.nicknameOf(m_people.firstUid), QStringLiteral("Ann Lee"));
     QV_FLOW(ann.clickByName(QStringLiteral("dialog-frame-close")));
@@ -97,7 +111,7 @@ void TstProfileFlow::avatarIsPickedCroppedAndUploaded()
                                                   {m_people.firstUid});
         return rows.isEmpty() ? QString() : rows.first().value(0).toString();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(!avatar().isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!avatar().isEmpty(), patience(15000));
     QV_FLOW(ann.clickByName(QStringLiteral("dialog-frame-close")));
     QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("my-profile-panel"))));
 }
@@ -117,7 +131,7 @@ void TstProfileFlow::remarkAndMuteAFriend()
             {m_people.firstUid, m_people.secondUid});
         return rows.isEmpty() ? QString() : rows.first().value(0).toString();
     };
-    QTRY_COMPARE_WITH_TIMEOUT(remark(), QStringLiteral("Benny B"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(remark(), QStringLiteral("Benny B"), patience(10000));
     QV_FLOW(ann.waitForVisible(Target::byText(QStringLiteral("Benny B"), QStringLiteral("contacts-list"))));
     QV_FLOW(ann.waitForVisible(Target::byText(QStringLiteral("Benny B"), QStringLiteral("friend-profile-name"))));
     QV_FLOW(ann.clickByName(QStringLiteral("friend-profile-message")));
@@ -133,7 +147,7 @@ void TstProfileFlow::remarkAndMuteAFriend()
         QV_STEP(ben.clickByName(QStringLiteral("chat-composer-field")));
         QV_STEP(ben.typeText(text));
         QV_STEP(ben.pressKey(QStringLiteral("Return")));
-        if (!QTest::qWaitFor([&] { return server.output().count(relayed) > before; }, 10000))
+        if (!QTest::qWaitFor([&] { return server.output().count(relayed) > before; }, patience(10000)))
             return FlowStep::failure(QStringLiteral("the server never passed \"%1\" on").arg(text));
         return {};
     };
@@ -146,23 +160,26 @@ void TstProfileFlow::remarkAndMuteAFriend()
     const QString before = badgeText();
     const QString plusOne = QString::number(before.toInt() + 1);
     QV_FLOW(sendFromBen(QStringLiteral("ping one")));
-    QTRY_COMPARE_WITH_TIMEOUT(badgeText(), plusOne, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(badgeText(), plusOne, patience(10000));
     // ...until Ben is muted; then neither it nor the next one count.
     QV_FLOW(ann.clickByText(QStringLiteral("Benny B"), QStringLiteral("contacts-list")));
     QVERIFY(!isChecked(ann, QStringLiteral("friend-profile-mute")));
     // The pane is built again when the friend's details arrive: a click on
-    // the switch it replaced meanwhile is tried once more.
+    // the switch it replaced meanwhile is tried once more (a click that took
+    // shows as on well before this bound, also on a loaded machine).
     QV_FLOW(ann.clickByName(QStringLiteral("friend-profile-mute")));
-    if (!QTest::qWaitFor([&] { return isChecked(ann, QStringLiteral("friend-profile-mute")); }, 3000))
+    if (!QTest::qWaitFor([&] { return isChecked(ann, QStringLiteral("friend-profile-mute")); }, patience(3000)))
         QV_FLOW(ann.clickByName(QStringLiteral("friend-profile-mute")));
-    QTRY_VERIFY_WITH_TIMEOUT(isChecked(ann, QStringLiteral("friend-profile-mute")), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(badgeText(), before, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(isChecked(ann, QStringLiteral("friend-profile-mute")), patience(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(badgeText(), before, patience(5000));
     QV_FLOW(sendFromBen(QStringLiteral("ping two")));
-    QTest::qWait(1000);
+    // Once the chat list shows it arrived, the badge still has not counted it.
+    QV_FLOW(openRail(ann, "nav.chats"));
+    QV_FLOW(ann.waitForVisible(Target{QStringLiteral("conversation-preview"), QStringLiteral("ping two"),
+                                      QStringLiteral("chatsList"), true, QStringLiteral("Benny B")}));
     QCOMPARE(badgeText(), before);
 
     // Both messages are there, under the remark.
-    QV_FLOW(openRail(ann, "nav.chats"));
     QV_FLOW(ann.clickByText(QStringLiteral("Benny B"), QStringLiteral("chatsList")));
     Target two = Target::byText(QStringLiteral("ping two"), QStringLiteral("chat-message-list"));
     two.partial = true;

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <functional>
@@ -39,13 +40,16 @@ const QString kAnvilKey = QStringLiteral("0xac0974bec39a17e36ba4a6b4d238ff944bac
 
 // Wendy uses the wallet of the Assets tab against the local chain: a wallet
 // made with its phrase quiz, the funded development phrase imported beside it,
-// and the two wallets switched between. The slots run in order, each on
-// the state the one before left.
+// and the two wallets switched between. The slots run in order, each on the
+// wallets the one before left; each starts on the dashboard (or the
+// onboarding before the first wallet), whatever screen the one before left.
 class TstWalletFlow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void init();
+    void cleanup();
     void createWalletWithPhraseQuizThenImportPhrase();
     void switchBetweenWallets();
     void receiveShowsTheAddressAndItsQrCode();
@@ -79,6 +83,17 @@ void TstWalletFlow::initTestCase()
     QV_FLOW(signInByEmail(*m_wendy, QStringLiteral("wendy@flows.test")));
 }
 
+void TstWalletFlow::cleanup()
+{
+    shootFailedCase({m_wendy});
+}
+
+void TstWalletFlow::init()
+{
+    WALLET_FLOW(*m_wendy, m_wendy->resetScreen());
+    WALLET_FLOW(*m_wendy, openWallet(*m_wendy));
+}
+
 void TstWalletFlow::cleanupTestCase()
 {
     m_world.reset();
@@ -101,9 +116,12 @@ void TstWalletFlow::createWalletWithPhraseQuizThenImportPhrase()
     WALLET_FLOW(wendy, importPhraseWallet(wendy, kAnvilPhrase, QStringLiteral("Anvil"), kPassword));
     // The imported wallet is the current one: its name and its address.
     WALLET_FLOW(wendy, wendy.waitForVisible(Target::byText(QStringLiteral("Anvil"), QStringLiteral("dashboard-account"))));
-    const QString chip = wendy.readTexts(QStringLiteral("dashboard-address")).join(u' ');
-    QVERIFY2(chip.contains(kAnvilAddress.left(6)) && chip.contains(kAnvilAddress.right(4)), qPrintable(chip));
-    QVERIFY2(created != wendy.readTexts(QStringLiteral("dashboard-overview")), qPrintable(created.join(u'|')));
+    QString chip;
+    QTRY_VERIFY2_WITH_TIMEOUT((chip = wendy.readTexts(QStringLiteral("dashboard-address")).join(u' ')).contains(kAnvilAddress.left(6))
+                                  && chip.contains(kAnvilAddress.right(4)),
+                              qPrintable(chip), patience(kWaitMs));
+    QTRY_VERIFY2_WITH_TIMEOUT(created != wendy.readTexts(QStringLiteral("dashboard-overview")), qPrintable(created.join(u'|')),
+                              patience(kWaitMs));
 }
 
 void TstWalletFlow::switchBetweenWallets()
@@ -111,9 +129,10 @@ void TstWalletFlow::switchBetweenWallets()
     Person &wendy = *m_wendy;
     WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("dashboard-switch-wallet")));
     WALLET_FLOW(wendy, wendy.waitForName(QStringLiteral("chain-wallet-selection")));
-    // Both wallets of the local chain are listed: the made one by its default name.
-    const QStringList listed = wendy.readTexts(QStringLiteral("chain-wallet-selection"));
-    QVERIFY2(listed.contains(QStringLiteral("ETH-0")) && listed.contains(QStringLiteral("Anvil")), qPrintable(listed.join(u'|')));
+    // Both wallets of the local chain are listed (the rows come after the
+    // sheet): the made one by its default name.
+    WALLET_FLOW(wendy, wendy.waitForVisible(Target::byText(QStringLiteral("ETH-0"), QStringLiteral("chain-wallet-selection"))));
+    WALLET_FLOW(wendy, wendy.waitForVisible(Target::byText(QStringLiteral("Anvil"), QStringLiteral("chain-wallet-selection"))));
     WALLET_FLOW(wendy, wendy.clickByText(QStringLiteral("ETH-0"), QStringLiteral("chain-wallet-selection")));
     WALLET_FLOW(wendy, wendy.waitGone(Target::byName(QStringLiteral("chain-wallet-selection"))));
     WALLET_FLOW(wendy, wendy.waitForVisible(Target::byText(QStringLiteral("ETH-0"), QStringLiteral("dashboard-account"))));
@@ -168,7 +187,7 @@ bool eventually(const std::function<bool()> &check, int ms = 40000)
     QElapsedTimer waited;
     waited.start();
     while (!check()) {
-        if (waited.elapsed() > ms)
+        if (waited.elapsed() > patience(ms))
             return false;
         QTest::qWait(1000);
     }
@@ -194,8 +213,10 @@ void TstWalletFlow::receiveShowsTheAddressAndItsQrCode()
         WALLET_FLOW(wendy, switchTo(wendy, name));
         WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("chip-receive")));
         WALLET_FLOW(wendy, wendy.waitForName(QStringLiteral("receive-qr-code")));
-        const QString address = wendy.readTexts(QStringLiteral("receive-address")).value(0).trimmed();
-        QVERIFY2(address.startsWith(QLatin1String("0x")) && address.size() == 42, qPrintable(address));
+        QString address;
+        QTRY_VERIFY2_WITH_TIMEOUT((address = wendy.readTexts(QStringLiteral("receive-address")).value(0).trimmed()).startsWith(QLatin1String("0x"))
+                                      && address.size() == 42,
+                                  qPrintable(address), patience(kWaitMs));
         if (name == QLatin1String("Anvil"))
             QCOMPARE(address.toLower(), kAnvilAddress.toLower());
         else
@@ -217,7 +238,8 @@ void TstWalletFlow::sendTwoEthOnTheFastTierToTheOtherWallet()
     Person &wendy = *m_wendy;
     WALLET_FLOW(wendy, switchTo(wendy, QStringLiteral("Anvil")));
     WALLET_FLOW(wendy, openSendPage(wendy));
-    QCOMPARE(wendy.readTexts(QStringLiteral("transfer-balance")).join(u'|'), walletUi("wallet_balance") + QStringLiteral("  10000 ETH"));
+    QTRY_COMPARE_WITH_TIMEOUT(wendy.readTexts(QStringLiteral("transfer-balance")).join(u'|'),
+                              walletUi("wallet_balance") + QStringLiteral("  10000 ETH"), patience(kWaitMs));
     // The recipient chosen among the user's own wallets.
     WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("transfer-select-wallet")));
     WALLET_FLOW(wendy, wendy.clickByText(QStringLiteral("ETH-0"), QStringLiteral("wallet-selection")));
@@ -321,11 +343,12 @@ void TstWalletFlow::sendPageSaysWhatIsWrongWithItsInputs()
         // The tiers are in before Confirm can be judged.
         WALLET_FLOW(wendy, wendy.click(Target::byName(QStringLiteral("transfer-fee-card")), 30000));
         WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("network-fee-cancel")));
-        const QString recipientHint = wendy.readTexts(QStringLiteral("transfer-recipient-hint")).join(u'|');
-        const QString amountHint = wendy.readTexts(QStringLiteral("transfer-hint")).join(u'|');
-        QVERIFY2(recipientHint == c.recipientHint, c.what);
-        QVERIFY2(amountHint == c.amountHint, c.what);
-        QVERIFY2(enabled(wendy, QStringLiteral("transfer-confirm")) == c.canConfirm, c.what);
+        // The page judges the inputs against the balance and the fee as they arrive.
+        QTRY_VERIFY2_WITH_TIMEOUT(wendy.readTexts(QStringLiteral("transfer-recipient-hint")).join(u'|') == c.recipientHint,
+                                  c.what, patience(kWaitMs));
+        QTRY_VERIFY2_WITH_TIMEOUT(wendy.readTexts(QStringLiteral("transfer-hint")).join(u'|') == c.amountHint, c.what,
+                                  patience(kWaitMs));
+        QTRY_VERIFY2_WITH_TIMEOUT(enabled(wendy, QStringLiteral("transfer-confirm")) == c.canConfirm, c.what, patience(kWaitMs));
         if (c.asked.isEmpty())
             continue;
         WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("transfer-confirm")));
@@ -384,7 +407,7 @@ void TstWalletFlow::subWalletsOneThenABatch()
                 out << t;
         return out;
     };
-    QTRY_COMPARE(paths(), QStringList{QStringLiteral("m/44'/60'/0'/0/0")});
+    QTRY_COMPARE_WITH_TIMEOUT(paths(), QStringList{QStringLiteral("m/44'/60'/0'/0/0")}, patience(kWaitMs));
 
     WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("sub-wallet-add")));
     WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("add-child-one")));
@@ -395,7 +418,7 @@ void TstWalletFlow::subWalletsOneThenABatch()
     QVERIFY(eventually([&] { return enabled(wendy, QStringLiteral("sheet-confirm")); }, 15000));
     WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("sheet-confirm"), QStringLiteral("add-one-child")));
     WALLET_FLOW(wendy, wendy.waitGone(Target::byName(QStringLiteral("add-one-child"))));
-    QTRY_COMPARE_WITH_TIMEOUT(paths().size(), 2, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(paths().size(), 2, patience(kWaitMs));
 
     WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("sub-wallet-add")));
     WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("add-child-batch")));
@@ -404,7 +427,7 @@ void TstWalletFlow::subWalletsOneThenABatch()
     WALLET_FLOW(wendy, wendy.typeText(QStringLiteral("2")));
     WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("sheet-confirm"), QStringLiteral("add-batch-child")));
     WALLET_FLOW(wendy, answerWalletPassword(wendy, kPassword));
-    QTRY_COMPARE_WITH_TIMEOUT(paths().size(), 4, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(paths().size(), 4, patience(kWaitMs));
     QStringList all = paths();
     all.sort();
     QCOMPARE(all, (QStringList{QStringLiteral("m/44'/60'/0'/0/0"), QStringLiteral("m/44'/60'/0'/0/1"),
@@ -454,7 +477,7 @@ void TstWalletFlow::addACustomNodeAndSwitchToIt()
     WALLET_FLOW(wendy, switchTo(wendy, QStringLiteral("Anvil")));
     WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("dashboard-node")));
     WALLET_FLOW(wendy, wendy.waitForName(QStringLiteral("node-page")));
-    QVERIFY(isChecked(wendy, QStringLiteral("node-row-server-0")));
+    QTRY_VERIFY_WITH_TIMEOUT(isChecked(wendy, QStringLiteral("node-row-server-0")), patience(kWaitMs));
     WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("node-page-add")));
     WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("add-node-name")));
     WALLET_FLOW(wendy, wendy.typeText(QStringLiteral("Mine")));
@@ -494,9 +517,16 @@ void TstWalletFlow::addACustomNetwork()
     m_secondChain.start(qEnvironmentVariable("QV_ANVIL_PATH"),
                         {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                          QString::number(port), QStringLiteral("--chain-id"), QStringLiteral("1337"), QStringLiteral("--silent")});
-    QVERIFY(m_secondChain.waitForStarted(5000));
+    QVERIFY(m_secondChain.waitForStarted(patience(5000)));
     m_secondChainUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
-    QTest::qWait(1500);
+    // The node takes connections once it is up.
+    const auto listening = [port] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        return socket.waitForConnected(1000);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(listening() || m_secondChain.state() == QProcess::NotRunning, patience(kWaitMs));
+    QVERIFY2(m_secondChain.state() == QProcess::Running, qPrintable(QString::fromUtf8(m_secondChain.readAll())));
 
     WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("dashboard-switch-wallet")));
     WALLET_FLOW(wendy, wendy.clickByName(QStringLiteral("chain-tile-add")));
@@ -537,7 +567,7 @@ void TstWalletFlow::addATokenByContractThenHideIt()
     QProcess deploy;
     deploy.start(QStringLiteral("python3"), {QStringLiteral(QV_SOURCE_DIR "/scripts/deploy-dev-token"), QStringLiteral("--node"),
                                              localNodeUrl(m_world->server())});
-    QVERIFY(deploy.waitForFinished(30000));
+    QVERIFY(deploy.waitForFinished(patience(30000)));
     const QStringList printed = QString::fromUtf8(deploy.readAllStandardOutput()).trimmed().split(u'\n');
     const QString contract = printed.last().trimmed();
     QVERIFY2(contract.startsWith(QLatin1String("0x")) && contract.size() == 42,

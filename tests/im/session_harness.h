@@ -400,12 +400,13 @@ protected:
     std::unique_ptr<SessionHarness> h;
 
     SessionController &s() { return h->mainSession(); }
-    // A fresh harness with its servers listening; false when they could not start.
-    bool startHarness()
+    // A fresh harness with its servers listening; false when they could not
+    // start. `scale` divides the IM link's timers (SessionHarness::start).
+    bool startHarness(int scale = 50)
     {
         AppStrings::setLanguage(QStringLiteral("en"));
         h = std::make_unique<SessionHarness>();
-        return h->start();
+        return h->start(scale);
     }
     // startHarness(), then an earlier run's sign-in restored (see
     // SessionHarness::restoreSignedInUser()).

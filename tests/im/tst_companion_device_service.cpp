@@ -144,7 +144,11 @@ private:
 private slots:
     void init()
     {
-        QVERIFY(startHarness());
+        // The IM link at its own timings: nothing here waits on its timers,
+        // and divided they are shorter than a loaded machine's pauses (the
+        // sign-in's answer within 300 ms, the connection counted lost after
+        // 160 ms without a keep-alive answer).
+        QVERIFY(startHarness(1));
         m_calls.handled.clear();
         m_publicKey.clear();
         makeSession();
@@ -298,7 +302,10 @@ private slots:
         QCOMPARE(polls(), 4); // at 1000, 2000 and 3000 s before the deadline, at 4000 s past it
     }
 
-    // Even a server that answers at once is not polled in a tight loop.
+    // Even a server that answers at once is not polled in a tight loop: the
+    // n-th poll arrives at least n - 1 intervals after the start. (The gap
+    // between two arrivals says nothing: a poll sent on time may be read
+    // late on a busy machine, and the next one then follows it closely.)
     void pollsAreSpacedOut()
     {
         c().qrMinPollIntervalMs = 60;
@@ -308,29 +315,33 @@ private slots:
         clock.start();
         h->rest->onEnvelope(1023, -1, -1, [&](const FakeRestServer::Envelope &) {
             at << clock.elapsed();
-            if (at.size() >= 3)
+            if (at.size() >= 4)
                 return poll(QStringLiteral("cancelled"));
             return poll(QStringLiteral("waiting"));
         });
         h->wait(c().startQrLogin());
-        QCOMPARE(at.size(), 3);
-        QVERIFY(at[1] - at[0] >= 55);
-        QVERIFY(at[2] - at[1] >= 55);
+        QCOMPARE(at.size(), 4);
+        for (int n = 1; n < at.size(); ++n)
+            QVERIFY2(at[n] >= n * 55, qPrintable(QStringLiteral("poll %1 after %2 ms").arg(n + 1).arg(at[n])));
     }
 
-    // A new start or a stop ends the running loop: it never changes the state again.
+    // A new start or a stop ends the running loop: it never changes the state
+    // again. The stop comes while a poll is on its way (the server stops the
+    // login before it answers), so the answer always comes after it.
     void stoppedLoginLeavesTheStateAlone()
     {
         answerCreate(created());
-        FakeRestServer::Reply slow = poll(QStringLiteral("scanned"), Json{{"nickname", "Late"}});
-        slow.delayMs = 150;
-        answerPolls({slow});
-        auto run = c().startQrLogin();
-        QTRY_COMPARE(c().qrState(), QStringLiteral("waiting"));
-        c().stopQrLogin();
-        h->wait(std::move(run));
+        QString stateWhilePolling;
+        h->rest->onEnvelope(1023, -1, -1, [this, &stateWhilePolling](const FakeRestServer::Envelope &) {
+            stateWhilePolling = c().qrState();
+            c().stopQrLogin();
+            return poll(QStringLiteral("scanned"), Json{{"nickname", "Late"}});
+        });
+        h->wait(c().startQrLogin());
+        QCOMPARE(stateWhilePolling, QStringLiteral("waiting"));
         QCOMPARE(c().qrState(), QStringLiteral("waiting"));
         QVERIFY(!c().qrScannedNickname());
+        QCOMPARE(polls(), 1);
     }
 
     // --- credential relay -----------------------------------------------------------

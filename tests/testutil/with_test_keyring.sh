@@ -27,12 +27,13 @@ keyring=$!
 stop_keyring() { kill "$keyring" 2>/dev/null || true; wait "$keyring" 2>/dev/null || true; }
 trap stop_keyring EXIT INT TERM
 
-# Wait (up to 10 s) until the Secret Service owns its name on this bus.
-tries=0
+# Wait until the Secret Service owns its name on this bus. The bound (120 s)
+# is for a daemon that hangs: a loaded machine may take many seconds to start
+# it, and a daemon that died ends the wait at once.
+deadline=$(($(date +%s) + 120))
 until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; do
-    tries=$((tries + 1))
-    if [ $tries -gt 100 ] || ! kill -0 "$keyring" 2>/dev/null; then
+    if [ "$(date +%s)" -gt "$deadline" ] || ! kill -0 "$keyring" 2>/dev/null; then
         echo "with_test_keyring: gnome-keyring-daemon did not start" >&2
         exit 1
     fi
