@@ -94,6 +94,7 @@ QByteArray web3Page(const QString &name, const QString &description)
 <button id="sign" class="alt">Sign "hello"</button>
 <button id="typed" class="alt">Sign typed data (Ether Mail)</button>
 <button id="send">Send 0.001 ETH to myself</button>
+<button id="deploy" class="alt">Deploy a contract</button>
 <pre id="out">Served by qv_devserver.</pre>
 <script>
 (function () {
@@ -172,6 +173,14 @@ QByteArray web3Page(const QString &name, const QString &description)
         show('transaction sent', tx.hash + '\nmined in block ' + receipt.blockNumber + ', status ' + receipt.status);
       });
     }).catch(fail('send'));
+  };
+  // A deployment (a transaction without "to"): what the wallet answers.
+  document.getElementById('deploy').onclick = function () {
+    var p = provider(); if (!p) return;
+    if (!account) { show('deploy', 'connect first'); return; }
+    p.request({method: 'eth_sendTransaction', params: [{from: account,
+      data: '0x6080604052348015600f57600080fd5b50603f80601d6000396000f3fe'}]})
+      .then(function (hash) { show('deployment sent', hash); }, fail('deploy'));
   };
 })();
 </script>)";
