@@ -89,9 +89,9 @@ FakeHttpResponder::~FakeHttpResponder()
     }
 }
 
-bool FakeHttpResponder::listen()
+bool FakeHttpResponder::listen(quint16 port)
 {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+    return m_server.listen(QHostAddress::LocalHost, port);
 }
 
 QString FakeHttpResponder::origin() const

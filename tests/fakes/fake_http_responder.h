@@ -68,7 +68,8 @@ public:
     ~FakeHttpResponder() override;
     Q_DISABLE_COPY(FakeHttpResponder)
 
-    bool listen();
+    // On 127.0.0.1; port 0 picks a free one.
+    bool listen(quint16 port = 0);
     quint16 port() const { return m_server.serverPort(); }
     // "http://127.0.0.1:<port>"
     QString origin() const;

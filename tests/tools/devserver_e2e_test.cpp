@@ -2,6 +2,7 @@
 #include "im/session_harness.h"
 #include "testutil/test_main.h"
 
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +21,8 @@ private Q_SLOTS:
     void signsInSeesSeededChatsAndGetsAnswers_data();
     void signsInSeesSeededChatsAndGetsAnswers();
     void signedInClientSurvivesRestarts();
+    void runningClientFindsTheRestartedServer();
+    void aTakenPortIsReplacedAndSaid();
 
 private:
     static std::optional<ChatMessage> lastMessageFrom(SessionHarness &h, int chatType, const QString &peer,
@@ -150,6 +153,59 @@ void TstDevserverEndToEnd::signedInClientSurvivesRestarts()
     h.wait(again.bootstrap());
     QTRY_VERIFY_WITH_TIMEOUT(again.imOnline(), 10000);
     QCOMPARE(again.user()->userUid, uid);
+}
+
+// The server restarts under a signed-in client that keeps running: started
+// again on its state it listens where it did, and the client's link comes
+// back by itself; a message to Echo is answered again.
+void TstDevserverEndToEnd::runningClientFindsTheRestartedServer()
+{
+    SessionHarness h;
+    QVERIFY(h.start(1));
+    m_server.pointConfigHere();
+    const QString email = QStringLiteral("grace@example.org");
+    const QString provider = AuthProviderGate::kQuorvex.toString();
+    SessionController &s = h.mainSession();
+    h.wait(s.bootstrap());
+    QVERIFY(h.wait(s.emailSignIn().sendEmailCode(email, provider)));
+    QVERIFY(h.wait(s.emailSignIn().loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, provider)));
+    QVERIFY(s.imOnline());
+
+    const Json before = m_server.config;
+    m_server.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.imOnline(), 10000);
+    QVERIFY(m_server.start(m_data.path()));
+    // Every address a client was given is the same after the restart.
+    for (const char *key : {"web.base", "im.port", "meeting.base", "dapp.base", "wallet.api_base", "wallet.chain_data_base"})
+        QCOMPARE(qv::json::toText(m_server.config.value(key, Json())), qv::json::toText(before.value(key, Json())));
+    QTRY_VERIFY_WITH_TIMEOUT(s.imOnline(), 30000);
+
+    const auto echo = std::find_if(s.roster().friends().cbegin(), s.roster().friends().cend(),
+                                   [](const FriendEntity &f) { return f.userUid == kEcho; });
+    QVERIFY(echo != s.roster().friends().cend());
+    const Conversation chat = h.wait(s.conversations().ensureFriendConversation(*echo));
+    h.wait(s.conversations().openConversation(chat));
+    QVERIFY(h.wait(s.messages().sendText(QStringLiteral("after the restart"), {})));
+    QTRY_VERIFY_WITH_TIMEOUT(lastMessageFrom(h, ChatType::Single, kEcho, kEcho).value_or(ChatMessage()).content
+                                 == QStringLiteral("Echo: after the restart"),
+                             10000);
+}
+
+// A port another program took while the server was down: the server listens
+// on a free one instead and says so.
+void TstDevserverEndToEnd::aTakenPortIsReplacedAndSaid()
+{
+    const quint16 imPort = m_server.imPort();
+    m_server.stop();
+    QTcpServer squatter;
+    QVERIFY(squatter.listen(QHostAddress::LocalHost, imPort));
+    QVERIFY(m_server.start(m_data.path()));
+    QVERIFY(m_server.imPort() != imPort);
+    QVERIFY2(m_server.output.contains(QStringLiteral("port taken, moved (clients started before must be restarted): im %1 -> %2")
+                                          .arg(imPort)
+                                          .arg(m_server.imPort())
+                                          .toUtf8()),
+             m_server.output.constData());
 }
 
 QV_TEST_MAIN(TstDevserverEndToEnd)

@@ -16,6 +16,7 @@ struct DevserverProcess
 {
     std::unique_ptr<QProcess> process;
     Json config;
+    QByteArray output; // what the last start printed until "ready"
 
     bool start(const QString &dataDir, quint16 webPort = 0, quint16 imPort = 0)
     {
@@ -26,7 +27,7 @@ struct DevserverProcess
                         QString::number(webPort), QStringLiteral("--im-port"), QString::number(imPort)});
         if (!process->waitForStarted(5000))
             return false;
-        QByteArray output;
+        output.clear();
         const bool ended = QTest::qWaitFor(
             [&]() {
                 output += process->readAll();

@@ -113,10 +113,11 @@ bool DevOpenPlatform::start()
 {
     installAssets();
     seed();
-    for (Dapp &d : m_dapps) {
+    for (int i = 0; i < m_dapps.size(); ++i) {
+        Dapp &d = m_dapps[i];
         d.origin = std::make_shared<FakeRestServer>();
         d.origin->keepRecords = false;
-        if (!d.origin->listen())
+        if (!d.origin->listen(originPort ? originPort(i) : 0))
             return false;
         d.record["home_url"] = qv::json::utf8(d.origin->origin() + QStringLiteral("/"));
         installOrigin(d);

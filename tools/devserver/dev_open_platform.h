@@ -52,6 +52,8 @@ public:
     const QList<Dapp> &dapps() const { return m_dapps; }
 
     std::function<void(const QString &)> log;
+    // The port of the n-th DApp's origin (0: a free one); none: free ports.
+    std::function<quint16(int)> originPort;
 
 private:
     struct Authorization

@@ -180,7 +180,7 @@ DevWalletServices::~DevWalletServices()
 
 bool DevWalletServices::start(const Options &options, QString *error)
 {
-    if (!m_backend.listen() || !m_chainData.listen()) {
+    if (!m_backend.listen(options.backendPort) || !m_chainData.listen(options.chainDataPort)) {
         if (error)
             *error = QStringLiteral("cannot listen for the wallet services");
         return false;

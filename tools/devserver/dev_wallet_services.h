@@ -50,6 +50,8 @@ public:
         QString anvil;       // the anvil binary; empty or missing: no local chain
         QString stateFile;   // anvil's state file
         quint16 nodePort = 0; // 0: a free port
+        quint16 backendPort = 0;   // the wallet back end's; 0: a free port
+        quint16 chainDataPort = 0; // the chain-data API's; 0: a free port
     };
 
     DevWalletServices();

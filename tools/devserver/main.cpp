@@ -5,13 +5,17 @@
 //                [--media-ip 127.0.0.9 --media-port 10000 | --no-media] [--anvil PATH]
 //
 // State goes to DIR/devserver.sqlite and uploads to DIR/files (DIR defaults to
-// the user's data folder). The settings that point a client here are written
+// the user's data folder). Every port not given is the one this server had
+// last time in DIR (DIR/ports.json), so running clients find a restarted
+// server where they left it; one that is taken meanwhile is replaced by a
+// free port, and the server says so. The settings that point a client here are written
 // as a configuration file (for QV_CONFIG_FILE) and printed. E-mail codes are
 // printed as they are asked for; "ready" is printed once everything listens.
 
 #include "lav_fake_server.h"
 #include "tools/devserver/dev_meeting_service.h"
 #include "tools/devserver/dev_open_platform.h"
+#include "tools/devserver/dev_ports.h"
 #include "tools/devserver/dev_server.h"
 #include "tools/devserver/dev_wallet_services.h"
 
@@ -24,6 +28,7 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -76,16 +81,16 @@ int main(int argc, char **argv)
     const QCommandLineOption configOption(QStringLiteral("config-out"),
                                           QStringLiteral("Write the client's settings here (default DIR/client.json)."),
                                           QStringLiteral("file"));
-    const QCommandLineOption webPortOption(QStringLiteral("web-port"), QStringLiteral("Web API port (0: any free)."),
+    const QCommandLineOption webPortOption(QStringLiteral("web-port"), QStringLiteral("Web API port (0: the one of the last run, else any free)."),
                                            QStringLiteral("port"), QStringLiteral("0"));
-    const QCommandLineOption imPortOption(QStringLiteral("im-port"), QStringLiteral("IM port (0: any free)."),
+    const QCommandLineOption imPortOption(QStringLiteral("im-port"), QStringLiteral("IM port (0: the one of the last run, else any free)."),
                                           QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption codeOption(QStringLiteral("code"), QStringLiteral("The e-mail verification code."),
                                         QStringLiteral("code"), QStringLiteral("123456"));
     const QCommandLineOption mediaIpOption(QStringLiteral("media-ip"), QStringLiteral("Address of the call media server."),
                                            QStringLiteral("ip"), QStringLiteral("127.0.0.9"));
     const QCommandLineOption mediaPortOption(QStringLiteral("media-port"),
-                                             QStringLiteral("UDP port of the media server (relays on the next two)."),
+                                             QStringLiteral("UDP port of the media server, relays on the next two (0: as for --web-port)."),
                                              QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption noMediaOption(QStringLiteral("no-media"), QStringLiteral("Run no call media server."));
     const QCommandLineOption payPinOption(QStringLiteral("pay-pin"), QStringLiteral("The DApp payment PIN (six digits)."),
@@ -96,7 +101,7 @@ int main(int argc, char **argv)
     parser.addOptions({dataOption, configOption, webPortOption, imPortOption, codeOption, mediaIpOption,
                        mediaPortOption, noMediaOption, payPinOption, anvilOption});
     const QCommandLineOption meetingPortOption(QStringLiteral("meeting-port"),
-                                               QStringLiteral("Meeting service port (0: any free)."),
+                                               QStringLiteral("Meeting service port (0: the one of the last run, else any free)."),
                                                QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption livekitUrlOption(QStringLiteral("livekit-url"),
                                               QStringLiteral("LiveKit server the room tokens are for (none: no media)."),
@@ -130,6 +135,12 @@ int main(int argc, char **argv)
         return 1;
     }
     options.database = data.filePath(QStringLiteral("devserver.sqlite"));
+    DevPorts ports(data.filePath(QStringLiteral("ports.json")));
+    // A port given that cannot be had stays as given: listening on it fails below.
+    if (const quint16 port = ports.takeTcp(QStringLiteral("web"), options.webPort))
+        options.webPort = port;
+    if (const quint16 port = ports.takeTcp(QStringLiteral("im"), options.imPort))
+        options.imPort = port;
     options.files = data.filePath(QStringLiteral("files"));
     options.code = parser.value(codeOption);
 
@@ -146,6 +157,7 @@ int main(int argc, char **argv)
     DevOpenPlatform openPlatform(server);
     openPlatform.log = server.log;
     openPlatform.paymentPin = parser.value(payPinOption);
+    openPlatform.originPort = [&ports](int n) { return ports.takeTcp(QStringLiteral("dapp.%1").arg(n), 0); };
     if (!QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(openPlatform.paymentPin).hasMatch()) {
         err << "qv_devserver: the payment PIN must be six digits\n";
         return 2;
@@ -165,7 +177,7 @@ int main(int argc, char **argv)
         return user ? user->nickname : QString();
     };
     if (!meetings.start({.database = options.database,
-                         .port = meetingPort,
+                         .port = std::max(ports.takeTcp(QStringLiteral("meeting"), meetingPort), meetingPort),
                          .livekitUrl = parser.value(livekitUrlOption),
                          .livekitKey = parser.value(livekitKeyOption),
                          .livekitSecret = parser.value(livekitSecretOption)})) {
@@ -176,9 +188,12 @@ int main(int argc, char **argv)
 
     std::unique_ptr<LavFakeServer> media;
     if (!parser.isSet(noMediaOption)) {
-        media = std::make_unique<LavFakeServer>(
-            LavFakeServer::Options{parser.value(mediaIpOption).toStdString(), mediaPort, ""});
-        if (media->start()) {
+        const quint16 port = ports.take(QStringLiteral("media"), mediaPort, [&](quint16 wanted) -> quint16 {
+            media = std::make_unique<LavFakeServer>(
+                LavFakeServer::Options{parser.value(mediaIpOption).toStdString(), wanted, ""});
+            return media->start() ? media->port() : 0;
+        });
+        if (port != 0) {
             config["lav.server_fallback"] = media->ip();
             // The call windows' media engine logs in here.
             config["call.media_host"] = media->ip();
@@ -190,7 +205,11 @@ int main(int argc, char **argv)
 
     DevWalletServices wallet;
     QString walletError;
-    if (!wallet.start({parser.value(anvilOption), data.filePath(QStringLiteral("anvil-state.json")), 0}, &walletError)) {
+    const bool withNode = !parser.value(anvilOption).isEmpty();
+    if (!wallet.start({parser.value(anvilOption), data.filePath(QStringLiteral("anvil-state.json")),
+                       withNode ? ports.takeTcp(QStringLiteral("node"), 0) : quint16(0),
+                       ports.takeTcp(QStringLiteral("wallet.api"), 0), ports.takeTcp(QStringLiteral("chain_data"), 0)},
+                      &walletError)) {
         err << "qv_devserver: " << walletError << "\n";
         return 1;
     }
@@ -201,6 +220,11 @@ int main(int argc, char **argv)
         out << "qv_devserver: local EVM node " << wallet.nodeUrl() << " (chain id 31337)\n";
     else
         out << "qv_devserver: no local EVM node: " << wallet.nodeProblem() << "\n";
+
+    if (!ports.save())
+        err << "qv_devserver: cannot write " << data.filePath(QStringLiteral("ports.json")) << "\n";
+    for (const QString &change : ports.changes())
+        out << "qv_devserver: port taken, moved (clients started before must be restarted): " << change << "\n";
 
     const QString configPath = parser.isSet(configOption) ? parser.value(configOption)
                                                           : data.filePath(QStringLiteral("client.json"));

@@ -1,0 +1,61 @@
+#include "tools/devserver/dev_ports.h"
+
+#include "app/core/json/json.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QTcpServer>
+
+DevPorts::DevPorts(QString file)
+    : m_file(std::move(file))
+{
+    QFile in(m_file);
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    const std::optional<Json> doc = qv::json::parse(in.readAll());
+    if (!doc || !doc->is_object())
+        return;
+    for (const auto &[key, value] : doc->items()) {
+        const qint64 port = qv::json::integer(*doc, {key.c_str()}, 0);
+        if (value.is_number_integer() && port > 0 && port <= 65535)
+            m_ports.insert(QString::fromStdString(key), quint16(port));
+    }
+}
+
+quint16 DevPorts::take(const QString &name, quint16 explicitPort, const std::function<quint16(quint16)> &listen)
+{
+    if (explicitPort != 0) {
+        const quint16 got = listen(explicitPort);
+        if (got != 0)
+            m_ports.insert(name, got);
+        return got;
+    }
+    const quint16 before = remembered(name);
+    quint16 got = before != 0 ? listen(before) : 0;
+    if (got == 0)
+        got = listen(0);
+    if (got == 0)
+        return 0;
+    if (before != 0 && got != before)
+        m_changes << QStringLiteral("%1 %2 -> %3").arg(name).arg(before).arg(got);
+    m_ports.insert(name, got);
+    return got;
+}
+
+quint16 DevPorts::takeTcp(const QString &name, quint16 explicitPort)
+{
+    return take(name, explicitPort, [](quint16 port) -> quint16 {
+        QTcpServer probe;
+        return probe.listen(QHostAddress::LocalHost, port) ? probe.serverPort() : 0;
+    });
+}
+
+bool DevPorts::save() const
+{
+    Json doc = Json::object();
+    for (auto it = m_ports.cbegin(); it != m_ports.cend(); ++it)
+        doc[it.key().toStdString()] = it.value();
+    QSaveFile out(m_file);
+    return out.open(QIODevice::WriteOnly) && out.write(QByteArray::fromStdString(doc.dump(2)) + '\n') >= 0
+           && out.commit();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The ports a development server listened on, kept in its data folder
+// (ports.json) so that a restart listens where the running clients look:
+// each listener asks for the port it had last time, and takes a free one only
+// when that port is taken, which it reports (`changes`) so the server can say
+// that clients started before must be restarted. A port given on the command
+// line is used as it stands.
+class DevPorts
+{
+public:
+    // Reads `file` (missing or unreadable: nothing remembered).
+    explicit DevPorts(QString file);
+
+    // The port remembered for `name`, or 0.
+    quint16 remembered(const QString &name) const { return m_ports.value(name, 0); }
+
+    // Listens for `name`: `listen(port)` is tried on `explicitPort` when that
+    // is not 0 (no other port then), else on the remembered port, and on 0
+    // (any free port) when that fails or none is remembered. `listen` returns
+    // the port it got, or 0 when it could not listen. Gives the port (0: failed)
+    // and remembers it.
+    quint16 take(const QString &name, quint16 explicitPort, const std::function<quint16(quint16)> &listen);
+
+    // take() for a TCP listener on 127.0.0.1 that listens later: the port is
+    // tried by listening on it for a moment.
+    quint16 takeTcp(const QString &name, quint16 explicitPort);
+
+    // Writes the remembered ports back; false when the file cannot be written.
+    bool save() const;
+
+    // One line per listener that had to move: "<name> <old> -> <new>".
+    const QStringList &changes() const { return m_changes; }
+
+private:
+    QString m_file;
+    QMap<QString, quint16> m_ports;
+    QStringList m_changes;
+};
