@@ -3,6 +3,8 @@
 #include "app/im/client_core_sdk.h"
 #include "app/im/local_data_sender.h"
 
+#include <algorithm>
+
 AutoReLoginDaemon &AutoReLoginDaemon::instance()
 {
     static auto *daemon = new AutoReLoginDaemon;
@@ -24,6 +26,7 @@ void AutoReLoginDaemon::start(bool immediately)
 {
     stop();
     m_periodic = false;
+    m_period = reloginPeriod;
     m_timer.setSingleShot(true);
     m_timer.start(immediately ? 0 : reloginDelay);
     m_running = true;
@@ -38,13 +41,19 @@ void AutoReLoginDaemon::stop()
 
 void AutoReLoginDaemon::onTimer()
 {
+    if (!m_running)
+        return;
     if (!m_periodic) {
+        // The first delay is over: the first attempt comes one period later.
         m_periodic = true;
-        m_timer.setSingleShot(false);
-        m_timer.start(reloginPeriod);
+        m_timer.setSingleShot(true);
+        m_timer.start(m_period);
         return;
     }
-    if (!m_running || m_busy || !attempt)
+    // The next attempt one period later, and the one after that twice as far.
+    m_timer.start(m_period);
+    m_period = std::min(std::max(m_period, 1) * 2, std::max(reloginPeriodMax, reloginPeriod));
+    if (m_busy || !attempt)
         return;
     m_busy = true;
     attempt();

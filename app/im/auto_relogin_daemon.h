@@ -6,8 +6,11 @@
 #include <functional>
 
 // Re-login while the link is down or the login was withdrawn: after a first
-// delay (0 or reloginDelay ms) a periodic timer ticks every reloginPeriod ms
-// and each tick sends the current login again until the daemon is stopped.
+// delay (0 or reloginDelay ms) and one reloginPeriod the current login is sent
+// again, reloginPeriod ms later a second time, and then at twice the previous
+// interval each time up to reloginPeriodMax ms, until the daemon is stopped. A server that is away
+// for long is not asked every few seconds, and one that comes back soon is
+// found soon; each start (a new loss) begins at reloginPeriod again.
 class AutoReLoginDaemon : public QObject
 {
     Q_OBJECT
@@ -20,6 +23,7 @@ public:
 
     int reloginDelay = 3000;
     int reloginPeriod = 3000;
+    int reloginPeriodMax = 24000;
 
     // One attempt; returns the send code. By default it sends the current login.
     std::function<int()> attempt;
@@ -32,5 +36,6 @@ private:
     bool m_running = false;
     bool m_busy = false;
     bool m_periodic = false;
+    int m_period = 0;
     QTimer m_timer;
 };

@@ -78,6 +78,7 @@ FlowServer::~FlowServer()
 bool FlowServer::start(const QString &dataDir, const Options &options)
 {
     m_dataDir = dataDir;
+    m_options = options;
     const QString path = qEnvironmentVariable("DEVSERVER_PATH");
     if (path.isEmpty()) {
         m_error = QStringLiteral("DEVSERVER_PATH is not set");
@@ -102,13 +103,16 @@ bool FlowServer::start(const QString &dataDir, const Options &options)
         m_error = QStringLiteral("qv_devserver did not start: ") + m_process->errorString();
         return false;
     }
+    // This run's "ready" (a restart keeps what the one before printed).
+    const qsizetype from = std::max<qsizetype>(0, m_output.size() - 1);
+    const auto isReady = [this, from] { return m_output.indexOf("\nready\n", from) >= 0; };
     const bool ready = QTest::qWaitFor(
-        [this] {
+        [this, &isReady] {
             output();
-            return m_output.contains("\nready\n") || m_process->state() == QProcess::NotRunning;
+            return isReady() || m_process->state() == QProcess::NotRunning;
         },
         patience(30000));
-    if (!ready || !m_output.contains("\nready\n")) {
+    if (!ready || !isReady()) {
         m_error = QStringLiteral("qv_devserver did not get ready:\n") + tail(m_output);
         return false;
     }
@@ -122,7 +126,15 @@ void FlowServer::stop()
     m_process->terminate();
     if (!m_process->waitForFinished(5000))
         m_process->kill();
+    m_output += m_process->readAll();
     m_process.reset();
+}
+
+bool FlowServer::restart()
+{
+    stop();
+    // What the stopped server printed stays readable; the new one's follows.
+    return start(m_dataDir, m_options);
 }
 
 QString FlowServer::configFile() const

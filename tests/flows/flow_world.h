@@ -45,6 +45,9 @@ public:
     ~FlowServer();
     bool start(const QString &dataDir, const Options &options);
     void stop();
+    // Stops the server and starts it again on the same state (and so on the
+    // same ports), as a developer restarting it under running clients.
+    bool restart();
     QString error() const { return m_error; }
 
     // The client settings file it wrote (QV_CONFIG_FILE).
@@ -59,6 +62,7 @@ public:
 
 private:
     QString m_dataDir;
+    Options m_options;
     std::unique_ptr<QProcess> m_process;
     QByteArray m_output;
     QString m_error;

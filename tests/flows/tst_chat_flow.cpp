@@ -29,6 +29,7 @@ private Q_SLOTS:
     void searchInTheChat();
     void favouriteAndFindItInFavorites();
     void recallAMessage();
+    void chatGoesOnAfterTheServerRestarts();
     void cleanupTestCase();
 
 private:
@@ -62,6 +63,29 @@ void TstChatFlow::init()
     QV_FLOW(showChatWith(*m_people.first, QStringLiteral("ben")));
     // Ben has no chat with Ann before her first message.
     QV_FLOW(showChatWith(*m_people.second, QStringLiteral("ann"), false));
+}
+
+// The development server stops under both signed-in programs and starts
+// again: the offline bar shows, then goes by itself, and the chat (each one's
+// open with the other) works without anyone doing anything.
+void TstChatFlow::chatGoesOnAfterTheServerRestarts()
+{
+    Person &ann = *m_people.first;
+    Person &ben = *m_people.second;
+    const Target offlineBar = Target::byName(QStringLiteral("chatsBanner"));
+    m_world->server().stop();
+    QV_FLOW(ann.waitForVisible(offlineBar));
+    QV_FLOW(ben.waitForVisible(offlineBar));
+    QVERIFY2(m_world->server().restart(), qPrintable(m_world->server().error()));
+    // The programs try again by themselves, less often the longer the server
+    // was away (at most about half a minute apart).
+    QV_FLOW(ann.waitGone(offlineBar, 30000));
+    QV_FLOW(ben.waitGone(offlineBar, 30000));
+
+    QV_FLOW(ann.clickByName(QStringLiteral("chat-composer-field")));
+    QV_FLOW(ann.typeText(QStringLiteral("still here after the restart")));
+    QV_FLOW(ann.pressKey(QStringLiteral("Return")));
+    QV_FLOW(ben.waitForVisible(inMessages(QStringLiteral("still here after the restart"))));
 }
 
 void TstChatFlow::cleanupTestCase()

@@ -38,6 +38,7 @@ struct ImTestFixture
         keepAlive.networkConnectionTimeoutCheckInterval = 2000 / scale;
         AutoReLoginDaemon::instance().reloginDelay = 3000 / scale;
         AutoReLoginDaemon::instance().reloginPeriod = 3000 / scale;
+        AutoReLoginDaemon::instance().reloginPeriodMax = 24000 / scale;
         AutoReLoginDaemon::instance().attempt = &AutoReLoginDaemon::defaultAttempt;
         QoS4SendDaemon::instance().checkPeriod = 5000 / scale;
         QoS4SendDaemon::instance().resendAge = 3000 / scale;

@@ -7,6 +7,8 @@
 #include "testutil/test_main.h"
 
 #include <QSignalSpy>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace tst_im_client {
@@ -41,6 +43,7 @@ private Q_SLOTS:
     void readBurstAcknowledgedOnlyWhenCommitted();
     void keepAliveSilenceLeadsToReloginUntilAccepted();
     void reloginRetriesAfterAFailedAttempt();
+    void reloginBacksOffWhileTheServerIsAway();
     void invalidFrameLengthEndsLinkAndRelogsIn();
     void error301WithdrawsLoginAndRelogsInOnSameLink_data();
     void error301WithdrawsLoginAndRelogsInOnSameLink();
@@ -365,6 +368,34 @@ void TstImClient::reloginRetriesAfterAFailedAttempt()
     QTRY_VERIFY_WITH_TIMEOUT(attempts >= 3, kWait);
     daemon.stop();
     daemon.attempt = &AutoReLoginDaemon::defaultAttempt;
+}
+
+void TstImClient::reloginBacksOffWhileTheServerIsAway()
+{
+    // Attempts one period after the first delay, a period later again, then
+    // twice as far apart each time up to the longest interval.
+    AutoReLoginDaemon &daemon = AutoReLoginDaemon::instance();
+    const int period = daemon.reloginPeriod;
+    const int longest = daemon.reloginPeriodMax;
+    daemon.reloginPeriod = 100;
+    daemon.reloginPeriodMax = 400;
+    QElapsedTimer clock;
+    QList<qint64> at;
+    daemon.attempt = [&]() { at.append(clock.elapsed()); return 3; };
+    const auto restore = qScopeGuard([&] {
+        daemon.stop();
+        daemon.attempt = &AutoReLoginDaemon::defaultAttempt;
+        daemon.reloginPeriod = period;
+        daemon.reloginPeriodMax = longest;
+    });
+    clock.start();
+    daemon.start(true);
+    QTRY_VERIFY_WITH_TIMEOUT(at.size() >= 6, 10000);
+    // Timers fire late under load, never early: gaps of at least 100, 100, 200, 400, 400.
+    const QList<qint64> least{100, 100, 200, 400, 400};
+    for (int i = 0; i < least.size(); ++i)
+        QVERIFY2(at.at(i + 1) - at.at(i) >= least.at(i) - 5, qPrintable(QStringLiteral("gap %1: %2 ms").arg(i).arg(at.at(i + 1) - at.at(i))));
+    QVERIFY2(at.at(0) >= 95, qPrintable(QString::number(at.at(0))));
 }
 
 void TstImClient::invalidFrameLengthEndsLinkAndRelogsIn()
