@@ -201,6 +201,34 @@ private slots:
         assets.onClose();
     }
 
+    // The network's own node is gone (a restarted local server moved it) while
+    // the node the chain-data list gives answers: balances are read there, and
+    // the node indicator tests and names that node instead of "unreachable".
+    void nodeIndicatorFollowsTheFailover()
+    {
+        const QString dead = QStringLiteral("http://127.0.0.1:1/");
+        NetworkData network = m_core->db().networks().oneNetWorkByChain(kEvm, kChain).value().value();
+        network.rpcUrl = dead;
+        network.serverRpcs = QStringLiteral("[{\"uri\":\"%1\",\"name\":\"local\"}]").arg(m_node->url(QStringLiteral("/a")));
+        QVERIFY(m_core->db().networks().batchInsertUpdateNetworkDatas({NetworkCompanion::fromRow(network)}, true));
+        addBalanceRow(QStringLiteral("native"), QStringLiteral("ETH"), 18, std::nullopt);
+        m_node->balances.insert(kMe.toLower(), QStringLiteral("2000000000000000000"));
+        MyAssetsController assets(assetDeps()); // the real node test
+        assets.onInit();
+        QTRY_VERIFY_WITH_TIMEOUT(assets.lastNodeSpeed(), 15000);
+        QVERIFY2(assets.lastNodeSpeed()->success, qPrintable(assets.lastNodeSpeed()->toString()));
+        QCOMPARE(assets.lastNodeSpeed()->rpcUrl, m_node->url(QStringLiteral("/a")));
+        QVERIFY(assets.nodeFailedOver());
+        QTRY_COMPARE(assets.nativeAsset().value_or(AddressBalanceData()).balance, QStringLiteral("2"));
+
+        // Its own node back (chosen again on the node page): that one is shown.
+        QVERIFY(m_core->db().networks().updateNetworkRpc(kEvm, kChain, m_node->url(QStringLiteral("/a"))));
+        await(assets.testNodeSpeed());
+        QTRY_VERIFY_WITH_TIMEOUT(assets.lastNodeSpeed() && assets.lastNodeSpeed()->success && !assets.nodeFailedOver(),
+                                 15000);
+        assets.onClose();
+    }
+
     void placeholderRowWithoutBalances()
     {
         MyAssetsController assets(assetDeps());

@@ -3,6 +3,8 @@
 #include "app/wallet/services/blockchain/node_utils.h"
 #include "app/wallet/storage/kv/number_format.h"
 
+#include <QUrl>
+
 namespace qv::wallet::AssetRules {
 
 namespace {
@@ -85,6 +87,14 @@ NodeState dashboardNodeState(const NodeSpeedResult *result)
     if (result->durationMs <= 700)
         return NodeState::Ok;
     return NodeState::Slow;
+}
+
+QString nodeShortName(const QString &rpcUrl)
+{
+    const QUrl url(rpcUrl);
+    if (url.host().isEmpty())
+        return rpcUrl;
+    return url.port() > 0 ? url.host() + u':' + QString::number(url.port()) : url.host();
 }
 
 QString nodeStateKey(NodeState state)

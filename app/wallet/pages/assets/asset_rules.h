@@ -42,6 +42,9 @@ inline const QString kRowMask = QStringLiteral("\u2022\u2022\u2022\u2022");
 // The dashboard's node indicator.
 enum class NodeState { Testing, Down, Fast, Ok, Slow };
 [[nodiscard]] NodeState dashboardNodeState(const NodeSpeedResult *result);
+// A node address as the node chip names it: host and port ("127.0.0.1:8545"),
+// or the address itself when it has no host.
+[[nodiscard]] QString nodeShortName(const QString &rpcUrl);
 // Its string key ("assets.nodeFast", ...).
 [[nodiscard]] QString nodeStateKey(NodeState state);
 

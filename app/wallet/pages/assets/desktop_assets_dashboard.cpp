@@ -410,9 +410,18 @@ void DesktopAssetsDashboard::refresh()
         break;
     }
     QString label = AppStrings::s(AssetRules::nodeStateKey(state));
-    if (assets && assets->lastNodeSpeed())
-        label.replace(QStringLiteral("{ms}"), QString::number(assets->lastNodeSpeed()->durationMs));
+    const NodeSpeedResult *speed = assets ? assets->lastNodeSpeed() : nullptr;
+    if (speed)
+        label.replace(QStringLiteral("{ms}"), QString::number(speed->durationMs));
+    // Requests went on to another node of the network: the chip names it.
+    if (speed && speed->success && assets->nodeFailedOver())
+        label = AppStrings::f(QStringLiteral("assets.nodeVia"),
+                              {{QStringLiteral("ms"), QString::number(speed->durationMs)},
+                               {QStringLiteral("node"), AssetRules::nodeShortName(speed->rpcUrl)}});
     m_node->setState(dot, label);
+    m_node->setToolTip(speed && speed->success
+                           ? AppStrings::f(QStringLiteral("assets.nodeInUse"), {{QStringLiteral("url"), speed->rpcUrl}})
+                           : QString());
 
     const QList<AddressBalanceData> rows =
         AssetRules::filterAssets(assets ? assets->assets() : QList<AddressBalanceData>(), m_query.toLower());

@@ -438,22 +438,49 @@ QCoro::Task<void> MyAssetsController::runNodeTest(bool force)
     const std::optional<NetworkData> network = currentNetwork();
     if (!network)
         co_return;
-    if (!force && m_lastNodeSpeed && m_lastNodeSpeed->rpcUrl == network->rpcUrl && m_lastNodeSpeed->success)
+    if (!force && m_lastNodeSpeed && m_lastNodeSpeed->rpcUrl == network->rpcUrl && m_lastNodeSpeed->success
+        && !m_nodeFailedOver)
         co_return;
-    m_lastNodeSpeed.reset();
-    m_nodeSpeedMs = 0;
-    emit changed();
+    // A node taken over from the network's own one stays shown while the own
+    // node is tried again (each refresh), instead of a spinner every time.
+    if (force || !m_nodeFailedOver || !m_lastNodeSpeed || !m_lastNodeSpeed->success) {
+        m_lastNodeSpeed.reset();
+        m_nodeSpeedMs = 0;
+        m_nodeFailedOver = false;
+        emit changed();
+    }
     if (m_nodeTesting)
         co_return;
     m_nodeTesting = true;
-    const NodeSpeedResult result = co_await nodeTester(network->rpcUrl);
+    // The network's own node first; while it does not answer, its requests go
+    // on to the other nodes in the failover order, so the indicator shows the
+    // first of those that answers rather than "unreachable".
+    const QStringList nodes = MultiRPCProvider::rpcList(
+        *network, m_deps.data ? m_deps.data->customRpcManager().getList(network->chainid, network->chainType)
+                              : QList<CustomRPCModel>());
+    NodeSpeedResult result = co_await nodeTester(network->rpcUrl);
     if (!self)
         co_return;
+    bool failedOver = false;
+    for (const QString &node : nodes) {
+        if (result.success)
+            break;
+        if (node == network->rpcUrl)
+            continue;
+        NodeSpeedResult other = co_await nodeTester(node);
+        if (!self)
+            co_return;
+        if (other.success) {
+            result = std::move(other);
+            failedOver = true;
+        }
+    }
     m_nodeTesting = false;
     if (m_currentAccount && m_currentAccount->chainType == network->chainType
         && m_currentAccount->chainid == network->chainid) {
         m_lastNodeSpeed = std::make_shared<const NodeSpeedResult>(result);
         m_nodeSpeedMs = result.success ? result.durationMs : NodeSpeedResult::kFailedDuration;
+        m_nodeFailedOver = failedOver;
         emit changed();
     }
 }

@@ -65,8 +65,12 @@ public:
     double totalValue() const { return m_totalValue; }
     bool assetsHidden() const { return m_assetsHidden; }
     int refreshTick() const { return m_refreshTick; }
-    // The last node test of the current chain, or null.
+    // The last node test of the current chain, or null: of the network's own
+    // node, or, while that one does not answer, of the first of its other
+    // nodes that does (the one its requests fail over to).
     const NodeSpeedResult *lastNodeSpeed() const { return m_lastNodeSpeed.get(); }
+    // The last test's node is not the network's own (its requests fail over).
+    bool nodeFailedOver() const { return m_nodeFailedOver; }
     qint64 nodeSpeedMs() const { return m_nodeSpeedMs; }
     bool showSwap() const { return m_showSwap; }
     bool showBuy() const { return m_showBuy; }
@@ -136,6 +140,7 @@ private:
     QTimer m_tickWorker;
     std::shared_ptr<const NodeSpeedResult> m_lastNodeSpeed;
     qint64 m_nodeSpeedMs = 0;
+    bool m_nodeFailedOver = false;
     bool m_nodeTesting = false;
     bool m_showSwap = false;
     bool m_showBuy = false;
