@@ -14,6 +14,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QScreen>
+#include <QShortcut>
 
 HostApplication::HostApplication(QObject *parent)
     : QObject(parent)
@@ -42,6 +43,14 @@ HostApplication::~HostApplication()
 
 void HostApplication::installChannels()
 {
+    // Ctrl+Q ends the program from any of its windows, with a tray or without.
+    for (const WindowKind kind : {WindowKind::Main, WindowKind::Secondary}) {
+        m_windows.addEngineSetup(kind, [this](WindowContext &window) {
+            auto *quitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), window.window());
+            quitKey->setObjectName(QStringLiteral("host-quit-shortcut"));
+            connect(quitKey, &QShortcut::activated, this, &HostApplication::quit, Qt::QueuedConnection);
+        });
+    }
     // Main window only.
     m_windows.addEngineSetup(WindowKind::Main, [this](WindowContext &window) {
         m_notify = std::make_unique<DesktopNotifyChannel>(window, m_windows, &m_tray);
@@ -64,10 +73,20 @@ void HostApplication::start()
     WindowContext *main = m_windows.createMainWindow();
     if (!main)
         return;
-    // Closing the main window hides it; the program goes on in the tray.
+    // Closing the main window hides it and the program goes on in the tray;
+    // on a desktop without a tray nothing could bring it back or end it, so
+    // there closing it ends the program (signed in or not, nothing is logged out).
     HostWindow *window = main->window();
     window->setPreventClose(true);
-    connect(window, &HostWindow::closeRequested, window, &QWidget::hide);
+    connect(window, &HostWindow::closeRequested, this, [this, window] {
+        window->hide();
+        if (TrayIcon::isAvailable())
+            return;
+        qv::log::line(qv::log::host(), u"[Host] ", QStringLiteral("main window closed without a system tray: quitting"));
+        // After the close request has been handled: quitting destroys the window.
+        QMetaObject::invokeMethod(this, &HostApplication::quit, Qt::QueuedConnection);
+    });
+
     qv::log::line(qv::log::host(), u"[Host] ", QStringLiteral("main window up"));
 }
 

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 namespace {
 
 // Settings given on the command line: "--livekit-url URL" or "--livekit-url=URL"
@@ -40,8 +42,13 @@ int main(int argc, char *argv[])
     applySettingsFrom(QApplication::arguments().mid(1));
 
     SingleInstance instance;
-    if (instance.claim(QApplication::arguments().mid(1)) == SingleInstance::Outcome::HandedOver)
+    if (instance.claim(QApplication::arguments().mid(1)) == SingleInstance::Outcome::HandedOver) {
+        // Said on the terminal: a start that only brings another window forward looks like nothing happened.
+        std::fputs("Qv_Vizo: already running for this user (with QV_PROFILE: this profile); "
+                   "its main window was brought forward\n",
+                   stdout);
         return 0;
+    }
 
     // A "dapp://" link the program was started with goes to the wallet.
     if (const std::optional<QString> link = AppLinks::linkIn(QApplication::arguments().mid(1)))

@@ -66,9 +66,24 @@ TrayIcon *TrayIcon::instance()
     return current();
 }
 
+namespace {
+std::optional<bool> &availableOverride()
+{
+    static std::optional<bool> value;
+    return value;
+}
+} // namespace
+
 bool TrayIcon::isAvailable()
 {
+    if (availableOverride())
+        return *availableOverride();
     return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TrayIcon::overrideAvailable(std::optional<bool> available)
+{
+    availableOverride() = available;
 }
 
 void TrayIcon::setMenu(const QList<Item> &items)

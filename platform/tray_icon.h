@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -31,7 +32,11 @@ public:
     // The live tray of the process, or null.
     static TrayIcon *instance();
 
+    // Whether the desktop shows a tray now (where it does not, the program
+    // has no "Quit" entry there and closing its main window ends it).
     static bool isAvailable();
+    // Test seam: makes isAvailable() answer `available` (none: the desktop's answer).
+    static void overrideAvailable(std::optional<bool> available);
 
     void setMenu(const QList<Item> &items);
     QList<Item> menuItems() const { return m_items; }

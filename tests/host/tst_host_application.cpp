@@ -6,6 +6,8 @@
 #include "platform/host_window.h"
 #include "testutil/test_main.h"
 
+#include <QApplication>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -35,6 +37,8 @@ private slots:
 
     void closeHidesShowShowsQuitEnds()
     {
+        TrayIcon::overrideAvailable(true);
+        const auto restore = qScopeGuard([] { TrayIcon::overrideAvailable(std::nullopt); });
         HostApplication host;
         host.windows().setWindowStarter([](WindowContext &w) { w.window()->showAndFocus(); });
         host.start();
@@ -74,6 +78,45 @@ private slots:
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!gone);
+    }
+
+    // Without a tray nothing could show the hidden window again or quit: closing
+    // the main window ends the program. Ctrl+Q ends it with a tray or without.
+    void quitsWithoutTrayAndOnCtrlQ_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("no tray, window closed") << false << false;
+        QTest::newRow("no tray, Ctrl+Q") << false << true;
+        QTest::newRow("tray, Ctrl+Q in a secondary window") << true << true;
+    }
+    void quitsWithoutTrayAndOnCtrlQ()
+    {
+        QFETCH(bool, tray);
+        QFETCH(bool, byKey);
+        TrayIcon::overrideAvailable(tray);
+        const auto restore = qScopeGuard([] { TrayIcon::overrideAvailable(std::nullopt); });
+        HostApplication host;
+        host.windows().setWindowStarter([](WindowContext &w) { w.window()->showAndFocus(); });
+        host.start();
+        HostWindow *window = host.windows().mainWindow()->window();
+        QVERIFY(window->isVisible());
+        const QString sub = host.windows().createWindow(QStringLiteral("{}"));
+        QVERIFY(host.windows().window(sub));
+        // The key goes to the active window: the main one, or a secondary one.
+        HostWindow *keyWindow = tray ? host.windows().window(sub)->window() : window;
+        if (byKey)
+            QApplication::setActiveWindow(keyWindow); // the offscreen platform hands out no focus by itself
+        QTimer::singleShot(0, &host, [&] {
+            if (byKey)
+                QTest::keyClick(keyWindow, Qt::Key_Q, Qt::ControlModifier);
+            else
+                window->close();
+        });
+        QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); }); // safety net
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!host.windows().mainWindow());
+        QVERIFY(host.windows().windowIds().isEmpty());
     }
 };
 

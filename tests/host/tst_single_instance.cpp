@@ -52,7 +52,10 @@ private slots:
         QVERIFY(second->waitForFinished(20000));
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
-        QVERIFY2(!second->readAll().contains("main window up"), "the second start opened a window");
+        const QByteArray secondOut = second->readAll();
+        QVERIFY2(!secondOut.contains("main window up"), "the second start opened a window");
+        // It says on the terminal that it handed over, in one line.
+        QVERIFY2(secondOut.contains("Qv_Vizo: already running for this user"), secondOut.constData());
 
         QTRY_VERIFY_WITH_TIMEOUT(outputHas(*first, firstOut, "[Host] showMain from a later start (1 arguments)"), 10000);
         QCOMPARE(first->state(), QProcess::Running);
