@@ -1,8 +1,10 @@
+#include "devserver_process.h"
 #include "fakes/fake_im_server.h"
 #include "fakes/fake_rest_server.h"
 #include "testutil/test_main.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -23,6 +25,8 @@ private Q_SLOTS:
     void usageErrors();
     void qrPrintsEachStateUntilTheLoopEnds();
     void qrConfirmedSignsIn();
+    void helpSaysWhereTheTokenComesFrom();
+    void emailSignInAgainstTheDevelopmentServer();
 
 private:
     // Runs imcli while the event loop serves the fake server.
@@ -30,6 +34,7 @@ private:
                  QByteArray *out = nullptr);
     std::unique_ptr<FakeImServer> m_server;
     QByteArray m_stdin; // written to imcli's standard input, then closed
+    QProcessEnvironment m_env = QProcessEnvironment::systemEnvironment();
 };
 
 void TstImcli::init()
@@ -46,6 +51,7 @@ void TstImcli::cleanup()
 int TstImcli::runImcli(const QStringList &args, QList<Json> *events, QByteArray *err, QByteArray *out)
 {
     QProcess process;
+    process.setProcessEnvironment(m_env);
     process.start(qEnvironmentVariable("IMCLI_PATH"), args);
     if (!process.waitForStarted(5000))
         return -100;
@@ -179,6 +185,8 @@ void TstImcli::usageErrors_data()
     QTest::newRow("qr without web base") << QStringList{"--qr"};
     QTest::newRow("qr with a file url") << QStringList{"--qr", "--web-base", "file:///etc"};
     QTest::newRow("qr with a user") << QStringList{"--qr", "--web-base", "http://127.0.0.1:1/x", "--user", "u9"};
+    QTest::newRow("email without code") << QStringList{"--email", "a@example.org"};
+    QTest::newRow("email with a token") << QStringList{"--email", "a@example.org", "--code", "1", "--token", "t"};
 }
 
 void TstImcli::usageErrors()
@@ -187,6 +195,41 @@ void TstImcli::usageErrors()
     QByteArray err;
     QCOMPARE(runImcli(args, nullptr, &err), 2);
     QVERIFY(err.contains("usage: imcli"));
+}
+
+void TstImcli::helpSaysWhereTheTokenComesFrom()
+{
+    QByteArray out;
+    QCOMPARE(runImcli({"--help"}, nullptr, nullptr, &out), 0);
+    QVERIFY2(out.contains("usage: imcli") && out.contains("TOKEN: the IM user id and token")
+                 && out.contains("--email ADDRESS --code CODE"),
+             out.constData());
+}
+
+// The README's way to a token: sign in with the e-mail code on the servers of
+// a development server's client.json, send to Echo, read its answer.
+void TstImcli::emailSignInAgainstTheDevelopmentServer()
+{
+    QTemporaryDir data;
+    DevserverProcess server;
+    QVERIFY(server.start(data.path()));
+    m_env.insert(QStringLiteral("QV_CONFIG_FILE"), data.filePath(QStringLiteral("client.json")));
+    QList<Json> events;
+    QByteArray err;
+    QByteArray out;
+    QCOMPARE(runImcli({"--email", "ivy@example.org", "--code", "123456", "--send", "100003", "hello echo", "--wait", "3"},
+                      &events, &err, &out),
+             0);
+    QStringList names;
+    bool answered = false;
+    for (const Json &e : events) {
+        names.append(qv::json::text(e, {"event"}));
+        answered = answered || (qv::json::text(e, {"event"}) == QLatin1String("message")
+                                && qv::json::text(e, {"from"}) == QLatin1String("100003"));
+    }
+    QVERIFY2(names.value(0) == QLatin1String("signedIn") && names.contains(QStringLiteral("ack")),
+             qPrintable(names.join(u',') + QString::fromUtf8(err)));
+    QVERIFY2(answered, out.constData());
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // (the test runs inside with_test_keyring.sh).
 
 #include "fakes/fake_chain_data.h"
+#include "fakes/fake_evm_node.h"
 #include "testutil/test_main.h"
 #include "walletcli_run.h"
 
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,9 +103,10 @@ private slots:
                               {{"balance", "123"}, {"symbol", "USDT"},
                                {"tokenAddress", "0x00000000000000000000000000000000000000aa"}}}});
         // The coin's node (an address under .example) cannot be reached: its
-        // row keeps the stored value, marked stale, and the status says so.
+        // row keeps the stored value, marked stale, and standard error says so;
+        // the token balances were refreshed, so the command succeeded.
         const Run balances = walletcli({QStringLiteral("balance"), folder});
-        QVERIFY2(balances.status == 1, balances.err.constData());
+        QVERIFY2(balances.status == 0, balances.err.constData());
         QVERIFY2(balances.err.contains("could not be refreshed"), balances.err.constData());
         const QJsonArray withBalances = balances.json().value(QStringLiteral("accounts")).toArray();
         QCOMPARE(withBalances.size(), 2);
@@ -122,6 +125,46 @@ private slots:
             }
         }
         QCOMPARE(usdt, QStringLiteral("123"));
+    }
+
+    // A folder onto the development server's local chain: a chain the
+    // chain-data service lists is known to create and import; the phrase
+    // account taken onto another network by network-add --switch is listed as
+    // the phrase's account.
+    void localChainAndSyncedAccounts()
+    {
+        FakeEvmNode node;
+        node.chainId = QStringLiteral("777");
+        QVERIFY(node.listenAll());
+        m_service.chains.push_back(
+            FakeChainData::chain(QStringLiteral("31337"), QStringLiteral("Local Anvil"), QStringLiteral("http://127.0.0.1:9/")));
+        const auto restore = qScopeGuard([this] { m_service.chains.erase(m_service.chains.end() - 1); });
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("wallet"));
+        const Run imported = walletcli({QStringLiteral("import"), QStringLiteral("--chain"), QStringLiteral("31337"),
+                                        QStringLiteral("--password-stdin"), folder},
+                                       "test test test test test test test test test test test junk\nsecret password\n");
+        QVERIFY2(imported.status == 0, imported.err.constData());
+        QCOMPARE(imported.json().value(QStringLiteral("chainId")).toString(), QStringLiteral("31337"));
+        const QString walletId = imported.json().value(QStringLiteral("walletId")).toString();
+        QVERIFY(!walletId.isEmpty());
+
+        const Run added = walletcli({QStringLiteral("network-add"), folder, QStringLiteral("--chain"), QStringLiteral("777"),
+                                     QStringLiteral("--rpc"), node.url(), QStringLiteral("--name"), QStringLiteral("Side"),
+                                     QStringLiteral("--symbol"), QStringLiteral("SIDE"), QStringLiteral("--switch")},
+                                    "secret password\n");
+        QVERIFY2(added.status == 0, added.err.constData());
+        const Run listed = walletcli({QStringLiteral("list"), folder});
+        QVERIFY2(listed.status == 0, listed.err.constData());
+        bool sawSynced = false;
+        for (const QJsonValue &a : listed.json().value(QStringLiteral("accounts")).toArray()) {
+            const QJsonObject account = a.toObject();
+            QCOMPARE(account.value(QStringLiteral("type")).toString(), QStringLiteral("mnemonic"));
+            QCOMPARE(account.value(QStringLiteral("walletId")).toString(), walletId);
+            sawSynced = sawSynced || (account.value(QStringLiteral("chainId")).toString() == u"777"
+                                      && account.value(QStringLiteral("synced")).toBool());
+        }
+        QVERIFY2(sawSynced, listed.out.constData());
     }
 
     // Two wallet folders with different passwords work side by side, each

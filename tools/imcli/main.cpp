@@ -7,7 +7,18 @@
 // passed since the login; once those seconds have passed it also ends while the
 // link is down (re-login may retry for ever), leaving unsettled sends unsettled. Exit status: 0 success, 1 login failed, 2 usage.
 // The token is never printed. `--token -` reads it from the first line of
-// standard input instead, which keeps it out of the process list.
+// standard input instead, which keeps it out of the process list. UID and
+// TOKEN are the IM user id and IM token the server hands out at sign-in.
+//
+// imcli --email ADDRESS --code CODE [--send TO TEXT]... [--send-group GID TEXT]... [--wait SECONDS]
+//
+// Signs in as the client does, with an e-mail address and the code the
+// account service sent to it (`--code -` reads it from standard input), and
+// then does the same with the IM user and token that came with the sign-in
+// ({"event":"signedIn","uid":...} first). The servers are those of the
+// configuration (QV_CONFIG_FILE, e.g. the client.json a development server
+// writes); --server overrides the IM server. It needs the Secret Service, like
+// the client; at the end it signs out, which removes what it stored there.
 //
 // imcli --qr --web-base URL [--server HOST:PORT] [--wait SECONDS]
 //
@@ -25,6 +36,7 @@
 #include "app/im/account/auth_provider_gate.h"
 #include "app/im/im_client.h"
 #include "app/im/session/companion_device_service.h"
+#include "app/im/session/email_sign_in_service.h"
 #include "app/im/session/session_lifecycle.h"
 #include "app/im/session/session_services.h"
 #include "app/im/session/sign_in_state.h"
@@ -66,12 +78,27 @@ struct Options
     int waitSeconds = 0;
     bool qr = false;
     QString webBase;
+    QString email;
+    QString code;
 };
 
 const char *kUsage =
     "usage: imcli --server HOST:PORT --user UID --token TOKEN|- [--send TO TEXT]... "
     "[--send-group GID TEXT]... [--wait SECONDS]\n"
-    "       imcli --qr --web-base URL [--server HOST:PORT] [--wait SECONDS]\n";
+    "       imcli --email ADDRESS --code CODE|- [--server HOST:PORT] [--send TO TEXT]... "
+    "[--send-group GID TEXT]... [--wait SECONDS]\n"
+    "       imcli --qr --web-base URL [--server HOST:PORT] [--wait SECONDS]\n"
+    "UID and TOKEN: the IM user id and token the server hands out at sign-in; --email signs in with the\n"
+    "e-mail code instead, on the servers of the configuration (QV_CONFIG_FILE; the development server\n"
+    "writes ~/.local/state/quorvex-dev/server/client.json) and the Secret Service. Events are printed as\n"
+    "JSON lines. Exit status: 0 success, 1 login failed, 2 usage.\n";
+
+QString firstLineOfStdin()
+{
+    std::string line;
+    std::getline(std::cin, line);
+    return QString::fromStdString(line).trimmed();
+}
 
 std::optional<Options> parseArgs(const QStringList &args, QString &error)
 {
@@ -105,11 +132,18 @@ std::optional<Options> parseArgs(const QStringList &args, QString &error)
             if (!need(1))
                 return std::nullopt;
             o.token = args[++i];
-            if (o.token == QLatin1String("-")) {
-                std::string line;
-                std::getline(std::cin, line);
-                o.token = QString::fromStdString(line).trimmed();
-            }
+            if (o.token == QLatin1String("-"))
+                o.token = firstLineOfStdin();
+        } else if (a == QLatin1String("--email")) {
+            if (!need(1))
+                return std::nullopt;
+            o.email = args[++i].trimmed();
+        } else if (a == QLatin1String("--code")) {
+            if (!need(1))
+                return std::nullopt;
+            o.code = args[++i];
+            if (o.code == QLatin1String("-"))
+                o.code = firstLineOfStdin();
         } else if (a == QLatin1String("--send") || a == QLatin1String("--send-group")) {
             if (!need(2))
                 return std::nullopt;
@@ -151,6 +185,13 @@ std::optional<Options> parseArgs(const QStringList &args, QString &error)
         }
         return o;
     }
+    if (!o.email.isEmpty()) {
+        if (o.code.isEmpty() || !o.user.isEmpty() || !o.token.isEmpty()) {
+            error = QStringLiteral("--email needs --code and takes no --user or --token");
+            return std::nullopt;
+        }
+        return o;
+    }
     if (o.host.isEmpty() || o.user.isEmpty() || o.token.isEmpty()) {
         error = QStringLiteral("--server, --user and --token are required");
         return std::nullopt;
@@ -173,8 +214,10 @@ Json event(const char *name)
 
 QCoro::Task<int> run(Options o)
 {
-    AppConfig::instance().set(QStringLiteral("im.host"), o.host);
-    AppConfig::instance().set(QStringLiteral("im.port"), o.port);
+    if (!o.host.isEmpty()) {
+        AppConfig::instance().set(QStringLiteral("im.host"), o.host);
+        AppConfig::instance().set(QStringLiteral("im.port"), o.port);
+    }
     ImClient &client = ImClient::instance();
 
     QSet<QString> pending;
@@ -356,18 +399,69 @@ QCoro::Task<int> runQr(Options o)
     co_return signedIn ? 0 : 1;
 }
 
+// The e-mail sign-in of the client, then run() with the IM user and token it got.
+QCoro::Task<int> runEmail(Options o)
+{
+    if (!o.host.isEmpty()) {
+        AppConfig::instance().set(QStringLiteral("im.host"), o.host);
+        AppConfig::instance().set(QStringLiteral("im.port"), o.port);
+    }
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::cerr << "imcli: no temporary folder\n";
+        co_return 1;
+    }
+    // Keyring entries of this run only; removed by the sign-out at the end.
+    SecureStorage secrets(QStringLiteral("qv.imcli.") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    PreferenceStore prefs(dir.filePath(QStringLiteral("preferences.json")));
+    AuthProviderGate gate(prefs, &secrets);
+    SessionEnvironment env;
+    env.prefs = prefs;
+    env.secrets = &secrets;
+    env.gate = &gate;
+    env.im = &ImClient::instance();
+    SessionServices session(env);
+    const QString provider = AuthProviderGate::kQuorvex.toString();
+    bool signedIn = co_await session.emailSignIn().sendEmailCode(o.email, provider);
+    if (signedIn)
+        signedIn = co_await session.emailSignIn().loginWithEmailCode(o.code, o.email, std::nullopt, provider);
+    if (!signedIn || !session.user()) {
+        std::cerr << "imcli: sign-in of " << o.email.toStdString() << " failed: "
+                  << session.signIn().lastError().value_or(QStringLiteral("no answer")).toStdString() << '\n';
+        co_return 1;
+    }
+    Json e = event("signedIn");
+    e["uid"] = qv::json::utf8(session.user()->userUid);
+    emitEvent(e);
+    o.user = session.user()->userUid;
+    o.token = session.user()->token;
+    // run() logs in again on its own, with its own reports of the link.
+    ImClient::instance().logout();
+    const int code = co_await run(o);
+    QObject::disconnect(&session, nullptr, nullptr, nullptr);
+    co_await session.lifecycle().logout(false);
+    co_return code;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        std::cout << kUsage;
+        return 0;
+    }
     QString error;
-    const auto options = parseArgs(app.arguments(), error);
+    const auto options = parseArgs(arguments, error);
     if (!options) {
         std::cerr << "imcli: " << error.toStdString() << '\n' << kUsage;
         return 2;
     }
     if (options->qr)
         return QCoro::waitFor(runQr(*options));
+    if (!options->email.isEmpty())
+        return QCoro::waitFor(runEmail(*options));
     return QCoro::waitFor(run(*options));
 }

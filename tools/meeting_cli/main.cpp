@@ -9,12 +9,17 @@
 // http://127.0.0.1:8090. Tokens are not printed, only whether one came and
 // the LiveKit address.
 
+#include "app/core/json/json.h"
+#include "app/core/net/http_reply.h"
 #include "app/live/meeting/meeting_api.h"
 #include "platform/app_config.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTextStream>
+#include <QUrlQuery>
 
 namespace {
 
@@ -24,10 +29,43 @@ QTextStream &out()
     return s;
 }
 
+QTextStream &err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
 QString yes(bool v) { return v ? QStringLiteral("yes") : QStringLiteral("no"); }
+
+// The client reads an unreachable service as an empty list; a terminal asks
+// the service itself first so that a failure is said as one. Empty: it answered.
+QString listProblem(const QString &base, const QString &user)
+{
+    QNetworkAccessManager nam;
+    QUrl url(base + QStringLiteral("/meetings"));
+    url.setQuery(QUrlQuery{{QStringLiteral("user_id"), user}});
+    QNetworkRequest request(url);
+    request.setTransferTimeout(10000);
+    qv::http::ReplyPtr reply(nam.get(request));
+    auto task = qv::http::exchange(reply.get());
+    const qv::http::Exchange ex = QCoro::waitFor(task);
+    if (!ex.completed())
+        return QStringLiteral("cannot reach the meeting service at %1: %2").arg(base, ex.error);
+    if (!ex.is2xx())
+        return QStringLiteral("the meeting service at %1 answered HTTP %2").arg(base).arg(ex.status);
+    const std::optional<Json> body = qv::json::parse(ex.body);
+    const Json *success = body && body->is_object() ? qv::json::find(*body, {"success"}) : nullptr;
+    if (!success || !success->is_boolean() || !success->get<bool>())
+        return QStringLiteral("the meeting service at %1 did not answer the list with success").arg(base);
+    return {};
+}
 
 int list(MeetingApi &api, const QString &user)
 {
+    if (const QString problem = listProblem(api.baseUrl(), user); !problem.isEmpty()) {
+        err() << "meeting_cli: " << problem << "\n";
+        return 1;
+    }
     auto task = api.listMeetings(user);
     const auto result = QCoro::waitFor(task);
     if (!result) {

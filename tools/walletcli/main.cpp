@@ -19,10 +19,12 @@
 //
 // create and import ask for the wallet password on the terminal without echo,
 // or read it from standard input with --password-stdin (for import after the
-// phrase or key line). balance reads the partner access token from the
-// environment variable QV_PARTNER_ACCESS_TOKEN and the service's address from
-// the configuration ("wallet.chain_data_base"). create prints the new phrase
-// once, for the user to write down.
+// phrase or key line). balance, create and import read the partner access
+// token from the environment variable QV_PARTNER_ACCESS_TOKEN and the
+// chain-data service's address from the configuration
+// ("wallet.chain_data_base"): create and import take the networks that service
+// lists when the chain is not one of the built-in ones. create prints the new
+// phrase once, for the user to write down.
 //
 // The recovery phrase is read from standard input (one line), never from the
 // command line, so it stays out of shell history and process lists. Output is
@@ -84,6 +86,16 @@ const char *const kUsage =
     "fee raises on \"underpriced\" included). network-add and node-set check that\n"
     "the node answers the chain id first. list, balance, history and fee never\n"
     "change the database: without its key in the secret store they fail.\n"
+    "The wallet's secrets go to the desktop's Secret Service (scripts/dev-keyring\n"
+    "runs a command with a lasting one where there is none).\n"
+    "QV_PARTNER_ACCESS_TOKEN: the chain-data service's token (any text for the\n"
+    "development server); with it, create and import also know the networks that\n"
+    "service lists (the development server's Local Anvil, chain 31337), and balance\n"
+    "asks it for token balances. Its address and the node addresses come from the\n"
+    "configuration (QV_CONFIG_FILE, e.g. the development server's client.json).\n"
+    "balance marks a balance it could not refresh \"stale\" and fails only when it\n"
+    "could refresh none. list shows an account taken onto another network\n"
+    "(network-add --switch) as its wallet's account with \"synced\": true.\n"
     "sign-tx fields: chainId, nonce, gasLimit, to, value, data and either gasPrice\n"
     "or maxFeePerGas and maxPriorityFeePerGas (numbers, decimal or 0x texts).\n";
 

@@ -186,6 +186,27 @@ Json accountJson(const AccountAddressData &a, bool current)
                 {"current", current}};
 }
 
+// An account taken onto another network (network-add --switch, the wallet's
+// "sync to networks") is stored as a row without a wallet id; it is the same
+// key as the row of its account id that has one, so it is shown as that
+// account: its wallet id and kind, and "synced": true.
+Json accountJson(const AccountAddressData &a, bool current, const QList<AccountAddressData> &all)
+{
+    Json out = accountJson(a, current);
+    if (!a.walletId.isEmpty())
+        return out;
+    for (const AccountAddressData &origin : all) {
+        if (origin.walletId.isEmpty() || origin.accountId != a.accountId
+            || origin.address.compare(a.address, Qt::CaseInsensitive) != 0)
+            continue;
+        out["walletId"] = utf8(origin.walletId);
+        out["type"] = origin.type == 1 ? "privateKey" : "mnemonic";
+        out["synced"] = true;
+        break;
+    }
+    return out;
+}
+
 // One window's wallet core, the way the wallet host starts it.
 struct Core
 {
@@ -305,6 +326,12 @@ int import(Core &core, const Options &o)
     return 0;
 }
 
+bool knowsChain(Core &core, const QString &chainId)
+{
+    const auto net = core.data->database().networks().oneNetWorkByChain(QStringLiteral("evm"), chainId);
+    return net && net.value();
+}
+
 QList<AccountAddressData> allAccounts(Core &core)
 {
     QList<AccountAddressData> out;
@@ -322,8 +349,9 @@ QList<AccountAddressData> allAccounts(Core &core)
 int list(Core &core)
 {
     Json accounts = Json::array();
-    for (const AccountAddressData &a : allAccounts(core))
-        accounts.push_back(accountJson(a, core.data->isCurrentAccount(a)));
+    const QList<AccountAddressData> all = allAccounts(core);
+    for (const AccountAddressData &a : all)
+        accounts.push_back(accountJson(a, core.data->isCurrentAccount(a), all));
     std::cout << qv::json::dump(Json{{"accounts", accounts}}) << std::endl;
     return 0;
 }
@@ -381,13 +409,15 @@ QCoro::Task<std::optional<BigInt>> nodeBalance(Core &core, AccountAddressData a)
 
 // Balances as fresh as they can be had: the coin from the nodes, the tokens
 // from the chain-data service. A row that could not be refreshed keeps its
-// stored value and is marked "stale"; the status is then 1 (the rows are
-// still printed).
+// stored value and is marked "stale" (and said on standard error); the status
+// is 1 only when not one row could be refreshed.
 int balance(Core &core)
 {
     Json out = Json::array();
     int stale = 0;
-    for (const AccountAddressData &a : allAccounts(core)) {
+    int fresh = 0;
+    const QList<AccountAddressData> all = allAccounts(core);
+    for (const AccountAddressData &a : all) {
         const std::optional<QHash<QString, BalanceInfo>> fromService = QCoro::waitFor(serviceBalances(core, a));
         const std::optional<BigInt> coin = QCoro::waitFor(nodeBalance(core, a));
         if (coin) {
@@ -411,8 +441,10 @@ int balance(Core &core)
             if (isCoin && coin) {
                 row["balance"] = utf8(toDecimalText(*coin));
                 row["source"] = "node";
+                ++fresh;
             } else if (!isCoin && fromService && fromService->contains(b.tokenAddress.toLower())) {
                 row["source"] = "chain-data";
+                ++fresh;
             } else {
                 row["stale"] = true;
                 ++stale;
@@ -421,7 +453,7 @@ int balance(Core &core)
             }
             balances.push_back(row);
         }
-        Json entry = accountJson(a, core.data->isCurrentAccount(a));
+        Json entry = accountJson(a, core.data->isCurrentAccount(a), all);
         entry["balances"] = balances;
         out.push_back(entry);
     }
@@ -429,7 +461,11 @@ int balance(Core &core)
         std::fprintf(stderr, "walletcli: %s is not set: token balances are not asked of the chain-data service\n",
                      kPartnerTokenEnv);
     std::cout << qv::json::dump(Json{{"accounts", out}}) << std::endl;
-    return stale > 0 ? 1 : 0;
+    if (stale > 0 && fresh == 0) {
+        std::fprintf(stderr, "walletcli: no balance could be refreshed\n");
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -472,10 +508,20 @@ int runWalletCommand(int argc, char **argv)
     const bool writes = o.command == u"create" || o.command == u"import";
     if (Status started = core.start(writes); !started)
         return failWith(started.error());
-    if (needsChain) {
-        const auto net = core.data->database().networks().oneNetWorkByChain(QStringLiteral("evm"), o.chainId);
-        if (!net || !net.value())
-            return failWith(QStringLiteral("no network with chain id %1 in this wallet").arg(o.chainId));
+    if (needsChain && !knowsChain(core, o.chainId)) {
+        // The built-in networks are all a new folder knows; the others (the
+        // development server's "Local Anvil" among them) come from the
+        // chain-data service's list, as in the client after a partner sign-in.
+        if (core.auth.hasAccessToken())
+            QCoro::waitFor(core.chainData->fetchChainList());
+        if (!knowsChain(core, o.chainId))
+            return failWith(QStringLiteral("no network with chain id %1 in this wallet%2")
+                                .arg(o.chainId,
+                                     core.auth.hasAccessToken()
+                                         ? QStringLiteral(", nor in the chain-data service's list")
+                                         : QStringLiteral(" (with %1 set, the chain-data service's networks are "
+                                                          "listed too; any text serves the development server)")
+                                               .arg(QString::fromLatin1(kPartnerTokenEnv))));
     }
     if (o.command == u"create")
         return create(core, o);
