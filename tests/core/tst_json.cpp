@@ -68,6 +68,45 @@ private slots:
         QVERIFY(!parseObject(QStringLiteral("[1]")).has_value());
     }
 
+    // A text keeps every character, a leading U+FEFF too (Qt's UTF-8
+    // conversion drops it).
+    void textsKeepALeadingByteOrderMark()
+    {
+        const Json v = *parse(QByteArray("{\"\xEF\xBB\xBFk\":\"\xEF\xBB\xBF\xEF\xBB\xBFv\"}"));
+        QCOMPARE(qstr(v.begin().key()), QStringLiteral("\uFEFFk"));
+        QCOMPARE(toText(v.front()), QStringLiteral("\uFEFF\uFEFFv"));
+        QCOMPARE(text(v, {"\xEF\xBB\xBFk"}), QStringLiteral("\uFEFF\uFEFFv"));
+        QCOMPARE(qstr("a\xEF\xBB\xBF"), QStringLiteral("a\uFEFF"));
+        QCOMPARE(qstr("\xC3"), QStringLiteral("\uFFFD")); // invalid UTF-8 as before
+    }
+
+    // Objects of many keys parse to what the library's own parser gives
+    // (order of first appearance, a repeated key's last value), small and
+    // large alike.
+    void parseMatchesTheLibrary_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QByteArray many = "{";
+        for (int i = 0; i < 200; ++i)
+            many += "\"k" + QByteArray::number(i % 150) + "\":" + QByteArray::number(i) + ",";
+        many += "\"k3\":{\"a\":[1,{\"b\":2,\"b\":[3]}]}}";
+        QTest::newRow("repeated keys in a large object") << many;
+        QTest::newRow("repeated keys in a small object") << QByteArray(R"({"a":1,"b":2,"a":{"x":[]},"c":null})");
+        QTest::newRow("scalars") << QByteArray(R"([1,-2,3.5,1e2,18446744073709551615,"s",true,false,null])");
+        QTest::newRow("a bare value") << QByteArray(" \"x\" ");
+    }
+
+    void parseMatchesTheLibrary()
+    {
+        QFETCH(QByteArray, text);
+        const auto ours = parse(text);
+        QVERIFY(ours);
+        const Json theirs = Json::parse(text.constData(), text.constData() + text.size());
+        QCOMPARE(dump(*ours), dump(theirs));
+        QVERIFY(*ours == theirs);
+        QVERIFY(!parse(text + "x"));
+    }
+
     // Nesting beyond the limit is refused before parsing (writing or walking
     // such a value would recurse once per level); brackets inside strings do
     // not count.

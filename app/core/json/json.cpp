@@ -2,19 +2,143 @@
 
 #include "platform/json_depth.h"
 
+#include <QStringDecoder>
+
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <vector>
 
 namespace qv::json {
+
+namespace {
+
+// Builds the document as the library's own parser does (a repeated key keeps
+// its first place and takes its last value), but finds an object's keys in a
+// hash index once it has more than a few: the ordered map looks a key up by
+// comparing it with every key before it, which made parsing an object of
+// many keys quadratic in their number.
+class DocumentBuilder
+{
+public:
+    explicit DocumentBuilder(Json &root) : m_root(root) {}
+
+    bool null() { return place(Json(nullptr)) != nullptr; }
+    bool boolean(bool v) { return place(Json(v)) != nullptr; }
+    bool number_integer(Json::number_integer_t v) { return place(Json(v)) != nullptr; }
+    bool number_unsigned(Json::number_unsigned_t v) { return place(Json(v)) != nullptr; }
+    bool number_float(Json::number_float_t v, const std::string &) { return place(Json(v)) != nullptr; }
+    bool string(std::string &v) { return place(Json(std::move(v))) != nullptr; }
+    bool binary(Json::binary_t &v) { return place(Json::binary(std::move(v))) != nullptr; }
+    bool start_object(std::size_t) { return open(Json::object()); }
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(std::string &k)
+    {
+        m_stack.back().key = std::move(k);
+        return true;
+    }
+    template<class Exception>
+    bool parse_error(std::size_t, const std::string &, const Exception &)
+    {
+        return false;
+    }
+
+private:
+    using Members = Json::object_t::Container;
+    // Objects up to this many keys are searched in order.
+    static constexpr std::size_t kLinearKeys = 16;
+
+    struct Open
+    {
+        Json *value = nullptr;
+        std::string key;
+        std::unordered_map<std::string, std::size_t> index;
+    };
+
+    bool open(Json container)
+    {
+        Json *placed = place(std::move(container));
+        if (!placed)
+            return false;
+        m_stack.push_back(Open{placed, {}, {}});
+        return true;
+    }
+
+    bool close()
+    {
+        m_stack.pop_back();
+        return true;
+    }
+
+    Json *place(Json v)
+    {
+        if (m_stack.empty()) {
+            m_root = std::move(v);
+            return &m_root;
+        }
+        Open &top = m_stack.back();
+        if (top.value->is_array()) {
+            auto &items = top.value->get_ref<Json::array_t &>();
+            items.push_back(std::move(v));
+            return &items.back();
+        }
+        auto &members = static_cast<Members &>(top.value->get_ref<Json::object_t &>());
+        if (const auto at = find(top, members); at < members.size()) {
+            members[at].second = std::move(v);
+            return &members[at].second;
+        }
+        if (members.size() >= kLinearKeys) {
+            if (top.index.empty()) {
+                for (std::size_t i = 0; i < members.size(); ++i)
+                    top.index.emplace(members[i].first, i);
+            }
+            top.index.emplace(top.key, members.size());
+        }
+        members.emplace_back(std::move(top.key), std::move(v));
+        return &members.back().second;
+    }
+
+    // The place of the pending key in the open object; members.size() when new.
+    static std::size_t find(const Open &top, const Members &members)
+    {
+        if (members.size() <= kLinearKeys) {
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                if (members[i].first == top.key)
+                    return i;
+            }
+            return members.size();
+        }
+        const auto it = top.index.find(top.key);
+        return it == top.index.end() ? members.size() : it->second;
+    }
+
+    Json &m_root;
+    std::vector<Open> m_stack;
+};
+
+} // namespace
 
 std::optional<Json> parse(std::string_view text)
 {
     if (!qv::jsonDepthWithin(text))
         return std::nullopt;
-    Json v = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (v.is_discarded())
+    Json v;
+    DocumentBuilder builder(v);
+    if (!Json::sax_parse(text.begin(), text.end(), &builder))
         return std::nullopt;
     return v;
+}
+
+QString qstr(std::string_view s)
+{
+    // QString::fromUtf8 drops a leading byte order mark; a text keeps it.
+    if (s.size() >= 3 && s.substr(0, 3) == "\xEF\xBB\xBF") {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return decoder(QByteArrayView(s.data(), qsizetype(s.size())));
+    }
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
 std::optional<Json> parse(const QByteArray &text)
@@ -65,7 +189,7 @@ QString toText(const Json &v, const QString &fallback)
 std::optional<QString> toOptText(const Json &v)
 {
     if (v.is_string())
-        return QString::fromStdString(v.get_ref<const std::string &>());
+        return qstr(v.get_ref<const std::string &>());
     if (v.is_number() || v.is_boolean())
         return QString::fromStdString(v.dump());
     return std::nullopt;

@@ -32,7 +32,8 @@ std::string dump(const Json &value);
 QString dumpText(const Json &value);
 
 inline std::string utf8(const QString &s) { return s.toStdString(); }
-inline QString qstr(const std::string &s) { return QString::fromStdString(s); }
+// UTF-8 to text, every character kept (a leading U+FEFF too).
+QString qstr(std::string_view s);
 
 // --- looking up ------------------------------------------------------------
 
