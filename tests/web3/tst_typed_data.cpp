@@ -48,7 +48,9 @@ class TstTypedData : public QObject
     Q_OBJECT
 
 private slots:
-    // Digests of ethers.js 6.17; an empty digest: ethers refuses the value.
+    // Digests of ethers.js 6.17; an empty digest: refused (ethers refuses the
+    // value, or reads it otherwise than the page likely meant: a bool given
+    // as the text "true" or as null).
     void versusEthers_data()
     {
         QTest::addColumn<QString>("type");
@@ -102,6 +104,8 @@ private slots:
         row("bool null", "bool", "null", "");
         row("address as number", "address", "5", "");
         row("uint8[0x2]", "uint8[0x2]", "[1,2]", "");
+        row("uint U+0085 before", "uint256", "\"\xc2\x85" "7\"", "");
+        row("uint blanks only", "uint256", "\" \"", ""); // 0 to ethers
     }
 
     void versusEthers()
@@ -116,6 +120,126 @@ private slots:
         QCOMPARE(hexOf(computed), digest);
         if (digest.isEmpty())
             QVERIFY(!error.isEmpty());
+    }
+
+    // Whole requests, digests of ethers.js 6.17 (TypedDataEncoder.hash over
+    // the domain, the types but EIP712Domain, and the message); an empty
+    // digest: ethers refuses the request. They were signed here: an absent or
+    // null struct hashed as zero, circular, duplicate and unused types
+    // accepted, the types inside an empty array never checked, any domain
+    // name hashed, U+0085 trimmed from a number's text, and a leading U+FEFF
+    // dropped from texts and names.
+    void requestsVersusEthers_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QString>("digest");
+        auto row = [](const char *name, const char *request, const char *digest) {
+            QTest::newRow(name) << QByteArray(request) << QString::fromLatin1(digest);
+        };
+        row("absent struct value",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"s","type":"S"}],"S":[{"name":"x","type":"uint8"}]},"primaryType":"T","domain":{"chainId":1},"message":{}})",
+            "");
+        row("null struct value",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"s","type":"S"}],"S":[{"name":"x","type":"uint8"}]},"primaryType":"T","domain":{"chainId":1},"message":{"s":null}})",
+            "");
+        row("null struct in an array",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"s","type":"S[]"}],"S":[{"name":"x","type":"uint8"}]},"primaryType":"T","domain":{"chainId":1},"message":{"s":[null]}})",
+            "");
+        row("circular types",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"a","type":"A"}],"A":[{"name":"b","type":"B"}],"B":[{"name":"a","type":"A[]"}]},"primaryType":"T","domain":{"chainId":1},"message":{"a":{"b":{"a":[]}}}})",
+            "");
+        row("type of itself",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"t","type":"T[]"}]},"primaryType":"T","domain":{"chainId":1},"message":{"t":[]}})",
+            "");
+        row("duplicate field name",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"v","type":"uint8"},{"name":"v","type":"uint8"}]},"primaryType":"T","domain":{"chainId":1},"message":{"v":1}})",
+            "");
+        row("unused type",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"v","type":"uint8"}],"U":[{"name":"x","type":"uint8"}]},"primaryType":"T","domain":{"chainId":1},"message":{"v":1}})",
+            "");
+        row("primary type not the root",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"s","type":"S"}],"S":[{"name":"x","type":"uint8"}]},"primaryType":"S","domain":{"chainId":1},"message":{"x":1}})",
+            "");
+        row("unknown type in an empty array",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"v","type":"Foo[]"}]},"primaryType":"T","domain":{"chainId":1},"message":{"v":[]}})",
+            "");
+        row("bad width in an empty array",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"v","type":"uint7[]"}]},"primaryType":"T","domain":{"chainId":1},"message":{"v":[]}})",
+            "");
+        row("bad bytes width in an empty array",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"v","type":"bytes0[2][]"}]},"primaryType":"T","domain":{"chainId":1},"message":{"v":[]}})",
+            "");
+        row("unknown domain key",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"},{"name":"foo","type":"string"}],"T":[{"name":"v","type":"uint8"}]},"primaryType":"T","domain":{"chainId":1,"foo":"x"},"message":{"v":1}})",
+            "");
+        row("null unknown domain key",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"v","type":"uint8"}]},"primaryType":"T","domain":{"chainId":1,"foo":null},"message":{"v":1}})",
+            "0x8cf187619f958c3098d8ab216e5ca080414cf646476cc368b92ac190ace55444");
+        row("U+0085 before an integer",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"v","type":"uint256"}]},"primaryType":"T","domain":{"chainId":1},"message":{"v":"\u00857"}})",
+            "");
+        row("U+0085 after an integer",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"v","type":"uint256"}]},"primaryType":"T","domain":{"chainId":1},"message":{"v":"-7\u0085"}})",
+            "");
+        row("U+FEFF around an integer",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"v","type":"int256"}]},"primaryType":"T","domain":{"chainId":1},"message":{"v":"\ufeff-7\ufeff"}})",
+            "0xda4e713bf21c432745678f12058892663949685aca69d6d9c59676d316d2a26e");
+        row("U+FEFF leading a text",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"v","type":"string"}]},"primaryType":"T","domain":{"chainId":1},"message":{"v":"\ufeffhi"}})",
+            "0xc0582150f55fefbf5a7578144c54dfcd5ca345c8bfee2d375d3585559ea6648e");
+        row("U+FEFF leading a field name",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"\ufeffvalue","type":"string"}]},"primaryType":"T","domain":{"chainId":1},"message":{"\ufeffvalue":"a","value":"b"}})",
+            "0x3b63781bac9f80c33be4a5ebaff4f0ab5ecdf63f54bc2d6f79780cd09aa4b960");
+        row("nested structs in name order",
+            R"({"types":{"EIP712Domain":[{"name":"name","type":"string"},{"name":"version","type":"string"},{"name":"chainId","type":"uint256"},{"name":"verifyingContract","type":"address"}],"Mail":[{"name":"from","type":"Person"},{"name":"to","type":"Person[]"},{"name":"contents","type":"string"},{"name":"att","type":"Attachment"}],"Person":[{"name":"name","type":"string"},{"name":"wallet","type":"address"},{"name":"tag","type":"Tag"}],"Attachment":[{"name":"tag","type":"Tag"},{"name":"data","type":"bytes"}],"Tag":[{"name":"t","type":"uint8"}]},"primaryType":"Mail","domain":{"name":"Ether Mail","version":"1","chainId":1,"verifyingContract":"0xCcCCccccCCCCcCCCCCCcCcCccCcCCCcCcccccccC"},"message":{"from":{"name":"Cow","wallet":"0xcd2a3d9f938e13cd947ec05abc7fe734df8dd826","tag":{"t":1}},"to":[{"name":"Bob","wallet":"0xbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb","tag":{"t":2}}],"contents":"Hello, Bob!","att":{"tag":{"t":3},"data":"0x00"}}})",
+            "0x62edc208ac24b239c091c7efe10379a85560060e757c4c17cb5ea5a0ca144d97");
+        row("nested arrays and a zero-led length",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"m","type":"uint8[2][]"},{"name":"f","type":"uint8[02]"},{"name":"e","type":"S[][1]"}],"S":[{"name":"x","type":"uint8"}]},"primaryType":"T","domain":{"chainId":1},"message":{"m":[[1,2],[3,4]],"f":[5,6],"e":[[{"x":7}]]}})",
+            "0x086e458a3d60b5827e5702095672717b1d15110c993153790ad801c8145d348a");
+        row("type names in UTF-16 order",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"a","type":"\uffff"},{"name":"b","type":"\ud800\udc00"}],"\uffff":[{"name":"x","type":"uint8"}],"\ud800\udc00":[{"name":"y","type":"uint8"}]},"primaryType":"T","domain":{"chainId":1},"message":{"a":{"x":1},"b":{"y":2}}})",
+            "0xeba74ad8cb5cbf91bfb3cc0cd2ae388cf6dcdf00e62dcc615fa1decbdc56d92f");
+        row("int and uint named as types",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"a","type":"int"},{"name":"b","type":"uint[]"}],"int":[{"name":"x","type":"uint8"}]},"primaryType":"T","domain":{"chainId":1},"message":{"a":{"x":1},"b":[2]}})",
+            "0x0037f0bf479d91946794afc3ac929977b5589d633016ea1a521bee2c23b217ef");
+    }
+
+    void requestsVersusEthers()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QString, digest);
+        const auto parsed = qv::json::parse(request);
+        QVERIFY(parsed);
+        QString error;
+        QCOMPARE(hexOf(eip712Digest(*parsed, true, &error)), digest);
+        QCOMPARE(error.isEmpty(), !digest.isEmpty());
+    }
+
+    // The hashing tells how far it got and stops when told to.
+    void progressAndStop()
+    {
+        Json td = oneField(QStringLiteral("uint8[]"), Json::array());
+        for (int i = 0; i < 10000; ++i)
+            td["message"]["v"].push_back(i % 200);
+        qint64 last = -1;
+        qint64 total = 0;
+        int reports = 0;
+        QVERIFY(eip712Digest(td, true, nullptr, [&](qint64 done, qint64 all) {
+            if (done < last || done > all)
+                return false;
+            last = done;
+            total = all;
+            ++reports;
+            return true;
+        }));
+        QVERIFY(reports > 2);
+        QCOMPARE(last, total);
+        QVERIFY(total > 10000);
+        int calls = 0;
+        QString error;
+        QVERIFY(!eip712Digest(td, true, &error, [&](qint64, qint64) { return ++calls < 2; }));
+        QCOMPARE(calls, 2);
+        QVERIFY(!error.isEmpty());
     }
 
     // The inputs that showed the faults, as files (digests of ethers.js 6.17;
@@ -163,26 +287,28 @@ private slots:
         QCOMPARE(hexOf(eip712Digest(*parsed, true)), digest);
     }
 
-    // Each struct type is hashed once however many values it has: thousands
-    // of values of a type with hundreds of dependencies hash in time linear in
-    // their number (each value once encoded its type's 300 dependencies anew).
+    // Each struct type is hashed once however many values it has: values of
+    // a type with hundreds of dependencies hash in time linear in their
+    // number (each value once encoded its type's 300 dependencies anew).
     void manyValuesOfAWideType()
     {
         Json td = Json::object();
         td["types"]["EIP712Domain"] = Json::array({Json{{"name", "chainId"}, {"type", "uint256"}}});
         Json wide = Json::array();
+        Json item = Json::object();
         for (int i = 0; i < 300; ++i) {
             const std::string name = "Dependency" + std::to_string(i);
             td["types"][name] = Json::array({Json{{"name", "x"}, {"type", "uint8"}}});
-            wide.push_back(Json{{"name", "d" + std::to_string(i)}, {"type", name}});
+            wide.push_back(Json{{"name", "d" + std::to_string(i)}, {"type", name + "[]"}});
+            item["d" + std::to_string(i)] = Json::array();
         }
         td["types"]["Wide"] = wide;
         td["types"]["Top"] = Json::array({Json{{"name", "items"}, {"type", "Wide[]"}}});
         td["primaryType"] = "Top";
         td["domain"] = Json{{"chainId", 1}};
         td["message"]["items"] = Json::array();
-        for (int i = 0; i < 3000; ++i)
-            td["message"]["items"].push_back(Json::object());
+        for (int i = 0; i < 1000; ++i)
+            td["message"]["items"].push_back(item);
         QVERIFY(eip712Digest(td, true));
     }
 };

@@ -6,11 +6,14 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
-#include <map>
-
+#include <limits>
 #include <set>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace qv::web3 {
@@ -53,49 +56,109 @@ Buffer hexBytes(const QString &text)
 // refuses it as an overflow.
 constexpr qint64 kMaxSafeInteger = (qint64(1) << 53) - 1;
 
-int digitValue(QChar c, int radix)
+// One character of UTF-8 text (the parser only lets valid UTF-8 through).
+struct CodePoint
+{
+    char32_t value = 0;
+    std::size_t length = 1;
+};
+
+CodePoint decodeAt(std::string_view s, std::size_t i)
+{
+    const auto b = static_cast<unsigned char>(s[i]);
+    const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (i + length > s.size())
+        return {b, 1};
+    char32_t cp = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+    for (std::size_t k = 1; k < length; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    return {cp, length};
+}
+
+// The blanks JavaScript trims from a number's text (white space and line
+// ends; not U+0085, which Qt counts as a blank).
+bool isScriptBlank(char32_t c)
+{
+    switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+std::string_view scriptTrimmed(std::string_view s)
+{
+    std::size_t begin = 0;
+    while (begin < s.size()) {
+        const CodePoint c = decodeAt(s, begin);
+        if (!isScriptBlank(c.value))
+            break;
+        begin += c.length;
+    }
+    std::size_t end = s.size();
+    while (end > begin) {
+        std::size_t k = end - 1;
+        while (k > begin && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80)
+            --k;
+        if (!isScriptBlank(decodeAt(s, k).value))
+            break;
+        end = k;
+    }
+    return s.substr(begin, end - begin);
+}
+
+int digitValue(char c, int radix)
 {
     int d = -1;
-    if (c >= u'0' && c <= u'9')
-        d = c.unicode() - u'0';
-    else if (c >= u'a' && c <= u'z')
-        d = c.unicode() - u'a' + 10;
-    else if (c >= u'A' && c <= u'Z')
-        d = c.unicode() - u'A' + 10;
+    if (c >= '0' && c <= '9')
+        d = c - '0';
+    else if (c >= 'a' && c <= 'z')
+        d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'Z')
+        d = c - 'A' + 10;
     return d < radix ? d : -1;
 }
 
 // An integer in text as ethers.js reads it (a leading "-", then JavaScript's
 // BigInt text: blanks around, decimal with an optional sign, or 0x / 0o / 0b).
-std::optional<BigInt> integerText(QString t)
+// A text of blanks only, which JavaScript reads as 0, is refused.
+std::optional<BigInt> integerText(std::string_view t)
 {
-    if (t.isEmpty())
+    if (t.empty())
         return std::nullopt;
     bool negative = false;
-    if (t.startsWith(u'-') && !t.startsWith(QLatin1String("--"))) {
+    if (t[0] == '-' && !(t.size() > 1 && t[1] == '-')) {
         negative = true;
-        t = t.mid(1);
+        t.remove_prefix(1);
     }
-    t = t.trimmed();
+    t = scriptTrimmed(t);
+    if (t.empty())
+        return std::nullopt;
     int radix = 10;
-    if (t.size() > 2 && t[0] == u'0' && QStringLiteral("xXoObB").contains(t[1])) {
-        const QChar r = t[1].toLower();
-        radix = r == u'x' ? 16 : (r == u'o' ? 8 : 2);
-        t = t.mid(2);
-    } else if (t.startsWith(u'+') || t.startsWith(u'-')) {
-        if (t.startsWith(u'-'))
+    if (t.size() > 2 && t[0] == '0' && std::string_view("xXoObB").find(t[1]) != std::string_view::npos) {
+        const char r = char(t[1] | 0x20);
+        radix = r == 'x' ? 16 : (r == 'o' ? 8 : 2);
+        t.remove_prefix(2);
+    } else if (t[0] == '+' || t[0] == '-') {
+        if (t[0] == '-')
             negative = !negative;
-        t = t.mid(1);
+        t.remove_prefix(1);
     }
-    if (t.isEmpty() || t.size() > 400)
+    if (t.empty())
+        return std::nullopt;
+    for (const char c : t) {
+        if (digitValue(c, radix) < 0)
+            return std::nullopt;
+    }
+    while (t.size() > 1 && t[0] == '0')
+        t.remove_prefix(1);
+    if (t.size() > 300) // beyond every width in any radix
         return std::nullopt;
     BigInt value = 0;
-    for (const QChar c : t) {
-        const int d = digitValue(c, radix);
-        if (d < 0)
-            return std::nullopt;
-        value = value * radix + d;
-    }
+    for (const char c : t)
+        value = value * radix + digitValue(c, radix);
     return negative ? BigInt(-value) : value;
 }
 
@@ -123,21 +186,27 @@ BigInt integerOf(const Json &v)
         return BigInt(qint64(d));
     }
     if (v.is_string()) {
-        if (auto parsed = integerText(json::qstr(v.get<std::string>())))
+        if (auto parsed = integerText(v.get_ref<const std::string &>()))
             return *parsed;
     }
     bad(QStringLiteral("not an integer"));
 }
 
 // "0x" followed by whole bytes in hexadecimal (the only text form of bytes).
-Buffer strictHexBytes(const Json &v, const QString &type)
+Buffer strictHexBytes(const Json &v, std::string_view type)
 {
-    if (!v.is_string())
-        bad(QStringLiteral("invalid bytes value for ") + type);
-    const QString t = json::qstr(v.get<std::string>());
-    if (!t.startsWith(QLatin1String("0x")) || t.size() % 2)
-        bad(QStringLiteral("invalid bytes value for ") + type);
-    return hexBytes(t);
+    const std::string *t = v.is_string() ? &v.get_ref<const std::string &>() : nullptr;
+    if (!t || t->size() < 2 || t->compare(0, 2, "0x") != 0 || t->size() % 2)
+        bad(QStringLiteral("invalid bytes value for ") + json::qstr(type));
+    Buffer out((t->size() - 2) / 2);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const int hi = digitValue((*t)[2 + 2 * i], 16);
+        const int lo = digitValue((*t)[3 + 2 * i], 16);
+        if (hi < 0 || lo < 0)
+            bad(QStringLiteral("invalid bytes value for ") + json::qstr(type));
+        out[i] = static_cast<unsigned char>(hi * 16 + lo);
+    }
+    return out;
 }
 
 // `bytes` big-endian bytes of the two's complement of `value`.
@@ -161,123 +230,392 @@ Buffer integerBytes(BigInt value, int bytes, bool isSigned)
     return out;
 }
 
-QString text(const Json &v)
+// The key JavaScript sorts a text by: its UTF-16 code units.
+std::u16string utf16Key(std::string_view s)
 {
-    if (v.is_string())
-        return json::qstr(v.get<std::string>());
-    if (v.is_number() || v.is_boolean())
-        return json::qstr(v.dump());
-    bad(QStringLiteral("not a text"));
-}
-
-// "uint" and "int" (also as array elements) are the 256-bit types, in the
-// type's encoding too, as ethers.js reads them.
-QString normalType(const QString &type)
-{
-    static const QRegularExpression sizeless(QStringLiteral("^(u?int)(?=\\[|$)"));
-    QString out = type;
-    return out.replace(sizeless, QStringLiteral("\\1256"));
-}
-
-struct TypedData
-{
-    const Json &types;
-    bool v4;
-    // One hash per type: a request repeats a struct type in every value of it.
-    mutable std::map<QString, Digest32> typeHashes;
-
-    bool isStruct(const QString &type) const { return types.contains(json::utf8(type)); }
-
-    const Json &fieldsOf(const QString &type) const
-    {
-        const Json &fields = types.at(json::utf8(type));
-        if (!fields.is_array())
-            bad(QStringLiteral("bad type ") + type);
-        return fields;
-    }
-
-    static QString baseOf(const QString &type)
-    {
-        const int bracket = type.indexOf(QLatin1Char('['));
-        return bracket < 0 ? type : type.left(bracket);
-    }
-
-    void dependencies(const QString &type, std::set<QString> &found) const
-    {
-        const QString base = baseOf(type);
-        if (!isStruct(base) || found.count(base))
-            return;
-        found.insert(base);
-        for (const Json &f : fieldsOf(base))
-            dependencies(text(f.at("type")), found);
-    }
-
-    QString encodeType(const QString &primary) const
-    {
-        std::set<QString> deps;
-        dependencies(primary, deps);
-        deps.erase(primary);
-        QStringList order{primary};
-        for (const QString &d : deps)
-            order << d;
-        QString out;
-        for (const QString &t : order) {
-            QStringList members;
-            for (const Json &f : fieldsOf(t))
-                members << normalType(text(f.at("type"))) + QLatin1Char(' ') + text(f.at("name"));
-            out += t + QLatin1Char('(') + members.join(QLatin1Char(',')) + QLatin1Char(')');
+    std::u16string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const CodePoint c = decodeAt(s, i);
+        i += c.length;
+        if (c.value >= 0x10000) {
+            out.push_back(char16_t(0xD800 + ((c.value - 0x10000) >> 10)));
+            out.push_back(char16_t(0xDC00 + ((c.value - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(char16_t(c.value));
         }
+    }
+    return out;
+}
+
+const std::string &stringOf(const Json &v, const char *what)
+{
+    if (!v.is_string())
+        bad(QStringLiteral("not a text: ") + QLatin1String(what));
+    return v.get_ref<const std::string &>();
+}
+
+// Digits of an array length or a type width as ethers.js writes them back: no
+// leading zeros, at most `maxDigits`.
+std::optional<int> plainNumber(std::string_view digits, std::size_t maxDigits)
+{
+    if (digits.empty() || digits.size() > maxDigits || (digits[0] == '0' && digits.size() > 1))
+        return std::nullopt;
+    int n = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// The work a request's type encodings may cost (their texts are hashed once
+// per struct type, each with every type it depends on, so a long chain of
+// types costs the square of its length): far above any real request, and
+// linear in the size of the types.
+constexpr std::size_t kTypeTextFloor = std::size_t(64) << 20;
+constexpr std::size_t kTypeTextPerByte = 64;
+// Values between two progress reports.
+constexpr qint64 kProgressStep = 2048;
+
+struct StructType;
+
+enum class Kind { Struct, String, Bytes, Bool, Address, FixedBytes, Integer };
+
+// A field's type, read once: its kind, width and array lengths (left to
+// right as written; -1 for a dynamic length).
+struct FieldType
+{
+    Kind kind = Kind::String;
+    int width = 0; // bytes of bytesN, bits of intN
+    bool isSigned = false;
+    StructType *structType = nullptr;
+    std::vector<qint64> lengths;
+};
+
+struct Field
+{
+    std::string name;
+    FieldType type;
+};
+
+struct StructType
+{
+    std::string name;
+    std::u16string sortKey;
+    std::vector<Field> fields;
+    std::string encoding; // "Name(type name,...)"
+    std::optional<Digest32> typeHash;
+    int colour = 0;       // of the cycle search
+    std::size_t seen = 0; // stamp of the dependency search
+};
+
+struct Stopped : std::runtime_error
+{
+    Stopped() : std::runtime_error("stopped") {}
+};
+
+class Encoder
+{
+public:
+    Encoder(const Json &typedData, bool v4, const DigestProgress &progress) : m_v4(v4), m_progress(progress)
+    {
+        readTypes(typedData.at("types"));
+        m_primary = stringOf(typedData.at("primaryType"), "primaryType");
+        checkGraph();
+        m_total = countValues(typedData.at("domain")) + countValues(typedData.at("message"));
+    }
+
+    Digest32 digest(const Json &typedData)
+    {
+        const Json &domain = typedData.at("domain");
+        checkDomain(domain);
+        Buffer out{0x19, 0x01};
+        append(out, hashStruct(*m_domain, domain));
+        if (m_primary != kDomainName)
+            append(out, hashStruct(m_types.at(m_primary), typedData.at("message")));
+        if (m_progress && !m_progress(m_total, m_total))
+            throw Stopped();
+        return keccak(out);
+    }
+
+private:
+    static constexpr std::string_view kDomainName = "EIP712Domain";
+
+    // The types, checked as ethers.js checks them: fields of text names and
+    // types, no name twice in one type, every base type known.
+    void readTypes(const Json &types)
+    {
+        if (!types.is_object())
+            bad(QStringLiteral("types is not an object"));
+        std::size_t textSize = 0;
+        for (auto it = types.begin(); it != types.end(); ++it) {
+            StructType &t = m_types[it.key()];
+            t.name = it.key();
+            t.sortKey = utf16Key(t.name);
+        }
+        const auto domain = m_types.find(std::string(kDomainName));
+        if (domain == m_types.end())
+            bad(QStringLiteral("no EIP712Domain type"));
+        m_domain = &domain->second;
+        for (auto it = types.begin(); it != types.end(); ++it) {
+            StructType &t = m_types.at(it.key());
+            if (!it.value().is_array())
+                bad(QStringLiteral("bad type ") + json::qstr(t.name));
+            std::unordered_set<std::string_view> names;
+            t.encoding = t.name + '(';
+            for (const Json &f : it.value()) {
+                if (!f.is_object())
+                    bad(QStringLiteral("bad field in ") + json::qstr(t.name));
+                Field field;
+                field.name = stringOf(f.at("name"), "field name");
+                if (!names.insert(stringOf(f.at("name"), "field name")).second)
+                    bad(QStringLiteral("duplicate field name ") + json::qstr(field.name) + QStringLiteral(" in ")
+                        + json::qstr(t.name));
+                std::string typeText;
+                field.type = readFieldType(t, stringOf(f.at("type"), "field type"), typeText);
+                if (t.fields.size())
+                    t.encoding += ',';
+                t.encoding += typeText + ' ' + field.name;
+                t.fields.push_back(std::move(field));
+            }
+            t.encoding += ')';
+            textSize += t.encoding.size();
+        }
+        m_typeTextBudget = kTypeTextFloor + kTypeTextPerByte * textSize;
+    }
+
+    FieldType readFieldType(const StructType &owner, const std::string &text, std::string &normal)
+    {
+        FieldType out;
+        // "base[2][]": the base, then lengths in brackets (ethers.js reads a
+        // type that does not end so as a name as it stands).
+        std::string_view base = text;
+        const std::size_t bracket = text.find('[');
+        if (bracket != std::string::npos && text.back() == ']') {
+            std::vector<qint64> lengths;
+            std::string_view rest = std::string_view(text).substr(bracket);
+            bool arrays = true;
+            while (!rest.empty() && arrays) {
+                const std::size_t close = rest.find(']');
+                const std::string_view digits = rest.substr(1, close - 1);
+                arrays = rest[0] == '[' && close != std::string_view::npos
+                         && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+                if (arrays) {
+                    // ethers.js reads "[007]" as 7; a length beyond any array never matches.
+                    const std::string_view significant = digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+                    lengths.push_back(digits.empty() ? -1
+                                      : significant.size() > 12 ? std::numeric_limits<qint64>::max()
+                                      : std::stoll(std::string(significant.empty() ? "0" : significant)));
+                    rest.remove_prefix(close + 1);
+                }
+            }
+            if (arrays) {
+                base = std::string_view(text).substr(0, bracket);
+                out.lengths = std::move(lengths);
+            }
+        }
+        if (!out.lengths.empty() && !m_v4)
+            bad(QStringLiteral("arrays are not supported in version 3"));
+        std::string baseText(base);
+        if ((base == "int" || base == "uint") && !m_types.count(baseText))
+            baseText += "256";
+        normal = baseText + text.substr(base.size());
+        const std::string_view b = baseText;
+        if (b == owner.name)
+            bad(QStringLiteral("circular type reference to ") + json::qstr(b));
+        if (b.substr(0, 3) == "int" || b.substr(0, 4) == "uint") {
+            const bool isSigned = b[0] == 'i';
+            const std::string_view digits = b.substr(isSigned ? 3 : 4);
+            if (!digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+                const auto bits = plainNumber(digits, 3);
+                if (!bits || *bits == 0 || *bits > 256 || *bits % 8)
+                    bad(QStringLiteral("invalid numeric width ") + json::qstr(b));
+                out.kind = Kind::Integer;
+                out.width = *bits;
+                out.isSigned = isSigned;
+                return out;
+            }
+        }
+        if (b.substr(0, 5) == "bytes" && b.size() > 5) {
+            const std::string_view digits = b.substr(5);
+            if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+                const auto n = plainNumber(digits, 2);
+                if (!n || *n == 0 || *n > 32)
+                    bad(QStringLiteral("invalid bytes width ") + json::qstr(b));
+                out.kind = Kind::FixedBytes;
+                out.width = *n;
+                return out;
+            }
+        }
+        if (b == "address" || b == "bool" || b == "bytes" || b == "string") {
+            out.kind = b == "address" ? Kind::Address : b == "bool" ? Kind::Bool : b == "bytes" ? Kind::Bytes : Kind::String;
+            return out;
+        }
+        // A struct; the domain's type is none, and the domain holds no struct.
+        const auto it = m_types.find(baseText);
+        if (it == m_types.end() || b == kDomainName || owner.name == kDomainName)
+            bad(QStringLiteral("unknown type ") + json::qstr(b));
+        out.kind = Kind::Struct;
+        out.structType = &it->second;
         return out;
     }
 
-    Digest32 typeHash(const QString &type) const
+    // One primary type that every other type is used by, and no cycle
+    // (ethers.js finds the primary type itself: the one type no other uses).
+    void checkGraph()
     {
-        const auto known = typeHashes.find(type);
-        if (known != typeHashes.end())
-            return known->second;
-        const QByteArray utf8 = encodeType(type).toUtf8();
-        const Digest32 hash = keccak(Buffer(utf8.begin(), utf8.end()));
-        typeHashes.emplace(type, hash);
-        return hash;
+        const auto primary = m_types.find(m_primary);
+        if (primary == m_types.end())
+            bad(QStringLiteral("unknown primary type ") + json::qstr(m_primary));
+        // Depth first without recursion: a chain of types may be long.
+        std::vector<std::pair<StructType *, std::size_t>> stack{{&primary->second, 0}};
+        primary->second.colour = 1;
+        std::size_t reached = 1;
+        while (!stack.empty()) {
+            auto &[type, next] = stack.back();
+            if (next == type->fields.size()) {
+                type->colour = 2;
+                stack.pop_back();
+                continue;
+            }
+            StructType *child = type->fields[next++].type.structType;
+            if (!child)
+                continue;
+            if (child->colour == 1)
+                bad(QStringLiteral("circular type reference to ") + json::qstr(child->name));
+            if (child->colour == 0) {
+                child->colour = 1;
+                ++reached;
+                stack.emplace_back(child, 0);
+            }
+        }
+        const std::size_t others = m_primary == kDomainName ? m_types.size() : m_types.size() - 1;
+        if (reached != others)
+            bad(QStringLiteral("types not used by the primary type ") + json::qstr(m_primary));
     }
 
-    Digest32 encodeField(const QString &type, const Json &value) const
+    // Names of the domain are those ethers.js knows.
+    static void checkDomain(const Json &domain)
     {
-        if (type.endsWith(QLatin1Char(']'))) {
-            if (!v4)
-                bad(QStringLiteral("arrays are not supported in version 3"));
-            if (!value.is_array())
-                bad(QStringLiteral("not an array for ") + type);
-            const int open = type.lastIndexOf(QLatin1Char('['));
-            const QString inner = type.left(open);
-            const QString length = type.mid(open + 1, type.size() - open - 2);
-            if (!length.isEmpty()) {
-                static const QRegularExpression digits(QStringLiteral("^(0|[1-9][0-9]{0,8})$"));
-                if (!digits.match(length).hasMatch())
-                    bad(QStringLiteral("bad array type ") + type);
-                if (qsizetype(value.size()) != length.toLongLong())
-                    bad(QStringLiteral("array length mismatch for ") + type);
+        if (!domain.is_object())
+            bad(QStringLiteral("domain is not an object"));
+        static const std::set<std::string_view> known{"name", "version", "chainId", "verifyingContract", "salt"};
+        for (auto it = domain.begin(); it != domain.end(); ++it) {
+            if (!it.value().is_null() && !known.count(it.key()))
+                bad(QStringLiteral("invalid typed-data domain key ") + json::qstr(it.key()));
+        }
+    }
+
+    static qint64 countValues(const Json &v)
+    {
+        qint64 n = 1;
+        if (v.is_structured()) {
+            for (const Json &item : v)
+                n += countValues(item);
+        }
+        return n;
+    }
+
+    void advance()
+    {
+        if (++m_done % kProgressStep == 0 && m_progress && !m_progress(std::min(m_done, m_total), m_total))
+            throw Stopped();
+    }
+
+    // keccak256 of the type's encoding: its own, then every type it depends
+    // on in name order; once per type.
+    const Digest32 &typeHash(StructType &type)
+    {
+        if (type.typeHash)
+            return *type.typeHash;
+        ++m_stamp;
+        std::vector<const StructType *> deps;
+        std::vector<const StructType *> stack{&type};
+        type.seen = m_stamp;
+        while (!stack.empty()) {
+            const StructType *t = stack.back();
+            stack.pop_back();
+            m_typeText += t->encoding.size();
+            if (m_typeText > m_typeTextBudget)
+                bad(QStringLiteral("the types are too large to encode"));
+            for (const Field &f : t->fields) {
+                StructType *child = f.type.structType;
+                if (child && child->seen != m_stamp) {
+                    child->seen = m_stamp;
+                    deps.push_back(child);
+                    stack.push_back(child);
+                }
             }
+        }
+        std::sort(deps.begin(), deps.end(), [](const StructType *a, const StructType *b) { return a->sortKey < b->sortKey; });
+        std::string text = type.encoding;
+        for (const StructType *d : deps)
+            text += d->encoding;
+        type.typeHash = keccak(Buffer(text.begin(), text.end()));
+        return *type.typeHash;
+    }
+
+    Digest32 hashStruct(StructType &type, const Json &data)
+    {
+        advance();
+        if (!data.is_object())
+            bad(QStringLiteral("not an object for ") + json::qstr(type.name));
+        // A large object's values by name (the ordered map looks a name up by
+        // comparing it with every name).
+        std::unordered_map<std::string_view, const Json *> byName;
+        if (data.size() > 16 && type.fields.size() > 1) {
+            byName.reserve(data.size());
+            for (auto it = data.begin(); it != data.end(); ++it)
+                byName.emplace(it.key(), &it.value());
+        }
+        Buffer encoded;
+        encoded.reserve(32 * (type.fields.size() + 1));
+        append(encoded, typeHash(type));
+        for (const Field &f : type.fields) {
+            const Json *value = nullptr;
+            if (!byName.empty()) {
+                const auto it = byName.find(f.name);
+                value = it == byName.end() ? nullptr : it->second;
+            } else if (const auto it = data.find(f.name); it != data.end()) {
+                value = &*it;
+            }
+            // ethers.js reads a field of an absent or null struct and fails.
+            if (!value || value->is_null())
+                bad(QStringLiteral("missing ") + json::qstr(f.name) + QStringLiteral(" in ") + json::qstr(type.name));
+            append(encoded, encodeField(f.type, f.type.lengths.size(), *value));
+        }
+        return keccak(encoded);
+    }
+
+    // The 32-byte word of a value; `arrays` of the type's lengths still apply.
+    Digest32 encodeField(const FieldType &type, std::size_t arrays, const Json &value)
+    {
+        if (arrays > 0) {
+            advance();
+            if (!value.is_array())
+                bad(QStringLiteral("not an array"));
+            const qint64 length = type.lengths[arrays - 1];
+            if (length >= 0 && qint64(value.size()) != length)
+                bad(QStringLiteral("array length mismatch"));
             Buffer concat;
+            concat.reserve(32 * value.size());
             for (const Json &item : value)
-                append(concat, encodeField(inner, item));
+                append(concat, encodeField(type, arrays - 1, item));
             return keccak(concat);
         }
-        if (isStruct(type)) {
-            if (value.is_null() && v4)
-                return Digest32{};
-            return hashStruct(type, value);
-        }
+        if (type.kind == Kind::Struct)
+            return hashStruct(*type.structType, value);
+        advance();
         Digest32 word{};
-        if (type == QLatin1String("string")) {
-            if (!value.is_string())
-                bad(QStringLiteral("invalid string value"));
-            const QByteArray utf8 = text(value).toUtf8();
+        switch (type.kind) {
+        case Kind::String: {
+            const std::string &utf8 = stringOf(value, "string value");
             return keccak(Buffer(utf8.begin(), utf8.end()));
         }
-        if (type == QLatin1String("bytes"))
-            return keccak(strictHexBytes(value, type));
-        if (type == QLatin1String("bool")) {
+        case Kind::Bytes:
+            return keccak(strictHexBytes(value, "bytes"));
+        case Kind::Bool:
             // A text such as "false" would be true to the page's own library:
             // only JSON booleans and numbers have one meaning.
             if (value.is_boolean())
@@ -287,10 +625,9 @@ struct TypedData
             else
                 bad(QStringLiteral("invalid bool value"));
             return word;
-        }
-        if (type == QLatin1String("address")) {
+        case Kind::Address: {
             static const QRegularExpression form(QStringLiteral("^(0x)?[0-9a-fA-F]{40}$"));
-            const QString t = value.is_string() ? text(value) : QString();
+            const QString t = value.is_string() ? json::qstr(value.get_ref<const std::string &>()) : QString();
             if (!form.match(t).hasMatch())
                 bad(QStringLiteral("invalid address"));
             const QString prefixed = t.startsWith(QLatin1String("0x")) ? t : QStringLiteral("0x") + t;
@@ -300,65 +637,46 @@ struct TypedData
             std::copy(addr.begin(), addr.end(), word.begin() + 12);
             return word;
         }
-        // Widths written as ethers.js writes them: no leading zeros.
-        static const QRegularExpression fixedBytes(QStringLiteral("^bytes([1-9][0-9]?)$"));
-        static const QRegularExpression integer(QStringLiteral("^(u?)int([1-9][0-9]{0,2})$"));
-        if (const auto m = fixedBytes.match(type); m.hasMatch()) {
-            const int n = m.captured(1).toInt();
-            if (n > 32)
-                bad(QStringLiteral("bad ") + type);
-            const Buffer b = strictHexBytes(value, type);
-            if (int(b.size()) != n)
-                bad(QStringLiteral("invalid length for ") + type);
+        case Kind::FixedBytes: {
+            const Buffer b = strictHexBytes(value, "fixed bytes");
+            if (int(b.size()) != type.width)
+                bad(QStringLiteral("invalid length for bytes") + QString::number(type.width));
             std::copy(b.begin(), b.end(), word.begin());
             return word;
         }
-        if (const auto m = integer.match(type); m.hasMatch()) {
-            const int bits = m.captured(2).toInt();
-            if (bits > 256 || bits % 8)
-                bad(QStringLiteral("bad ") + type);
-            const bool isSigned = m.captured(1).isEmpty();
-            BigInt v = integerOf(value);
+        case Kind::Integer: {
+            const BigInt v = integerOf(value);
             // Range check at the declared width, then the 256-bit word.
-            integerBytes(v, bits / 8, isSigned);
-            const Buffer b = integerBytes(v, 32, isSigned);
+            integerBytes(v, type.width / 8, type.isSigned);
+            const Buffer b = integerBytes(v, 32, type.isSigned);
             std::copy(b.begin(), b.end(), word.begin());
             return word;
         }
-        bad(QStringLiteral("unknown type ") + type);
+        case Kind::Struct:
+            break;
+        }
+        bad(QStringLiteral("unknown type"));
     }
 
-    Digest32 hashStruct(const QString &type, const Json &data) const
-    {
-        if (!data.is_object())
-            bad(QStringLiteral("not an object for ") + type);
-        Buffer encoded;
-        append(encoded, typeHash(type));
-        for (const Json &f : fieldsOf(type)) {
-            const std::string name = json::utf8(text(f.at("name")));
-            const auto it = data.find(name);
-            const Json value = it == data.end() ? Json(nullptr) : *it;
-            if (value.is_null() && !isStruct(text(f.at("type"))))
-                bad(QStringLiteral("missing ") + json::qstr(name));
-            append(encoded, encodeField(normalType(text(f.at("type"))), value));
-        }
-        return keccak(encoded);
-    }
+    bool m_v4;
+    const DigestProgress &m_progress;
+    std::unordered_map<std::string, StructType> m_types;
+    StructType *m_domain = nullptr;
+    std::string m_primary;
+    std::size_t m_typeTextBudget = 0;
+    std::size_t m_typeText = 0;
+    std::size_t m_stamp = 0;
+    qint64 m_total = 0;
+    qint64 m_done = 0;
 };
 
 } // namespace
 
-std::optional<Digest32> eip712Digest(const Json &typedData, bool v4, QString *error)
+std::optional<Digest32> eip712Digest(const Json &typedData, bool v4, QString *error, const DigestProgress &progress)
 {
     try {
-        const Json &types = typedData.at("types");
-        const QString primary = text(typedData.at("primaryType"));
-        TypedData td{types, v4};
-        Buffer out{0x19, 0x01};
-        append(out, td.hashStruct(QStringLiteral("EIP712Domain"), typedData.at("domain")));
-        if (primary != QLatin1String("EIP712Domain"))
-            append(out, td.hashStruct(primary, typedData.at("message")));
-        return keccak(out);
+        Encoder encoder(typedData, v4, progress);
+        return encoder.digest(typedData);
     } catch (const std::exception &e) {
         if (error)
             *error = QString::fromUtf8(e.what());

@@ -11,16 +11,26 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace qv::web3 {
 
 using Digest32 = std::array<unsigned char, 32>;
 
-// keccak256("\x19\x01" || domainSeparator || hashStruct(primaryType, message)).
-// Version 3 refuses arrays. None (with `error` set) for data that does not
-// follow the types.
-std::optional<Digest32> eip712Digest(const Json &typedData, bool v4, QString *error = nullptr);
+// Told now and then while a digest is computed, on the computing thread: how
+// many of the request's values are done, of how many. Returning false stops
+// the computation (the digest is then none).
+using DigestProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// keccak256("\x19\x01" || domainSeparator || hashStruct(primaryType, message)),
+// in time linear in the request's size. Version 3 refuses arrays. None (with
+// `error` set) for data that ethers.js 6 refuses or would read otherwise:
+// types that are circular, unused by the primary type, unknown or malformed
+// (also inside an empty array), a field name twice in a type, an absent or
+// null value, a domain name ethers.js does not know.
+std::optional<Digest32> eip712Digest(const Json &typedData, bool v4, QString *error = nullptr,
+                                     const DigestProgress &progress = {});
 
 // The legacy (version 1) hash of a list of {type, name, value} fields.
 std::optional<Digest32> legacyTypedDataHash(const QList<EthTypedDataField> &fields, QString *error = nullptr);
