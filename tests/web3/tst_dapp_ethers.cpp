@@ -123,11 +123,11 @@ public:
     }
 
     QCoro::Task<std::optional<QString>> sign(AccountAddressData, EthSignMessage request, PageRequester requester,
-                                             std::function<QCoro::Task<std::optional<QString>>()> onConfirm) override
+                                             std::function<QCoro::Task<std::optional<QString>>(ConfirmProgress)> onConfirm) override
     {
         asked << request.originalMethod + u' ' + requester.origin;
         co_await gate.enter();
-        const std::optional<QString> signature = co_await onConfirm();
+        const std::optional<QString> signature = co_await onConfirm([](int) { return true; });
         gate.leave();
         co_return signature;
     }

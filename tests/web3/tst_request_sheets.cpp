@@ -8,6 +8,7 @@
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/widgets/dialog/password_field.h"
 #include "app/wallet/pages/widgets/dialog/wallet_password_dialogs.h"
+#include "app/web3/provider/evm_address_wallet.h"
 #include "app/web3/provider/web3_sheets_view.h"
 #include "testutil/test_main.h"
 #include "tools/uishots/legibility.h"
@@ -35,11 +36,31 @@ QCoro::Task<std::optional<QString>> acceptSecret(QString typed)
     co_return typed == u"secret" ? std::optional<QString>(QStringLiteral("key")) : std::nullopt;
 }
 
-// What the provider's confirm does: the wallet's password sheet, then a signature.
-QCoro::Task<std::optional<QString>> signBehindPassword(QPointer<QWidget> navigator)
+// What the provider's confirm does: the data to sign made ready, the
+// wallet's password sheet, then a signature.
+QCoro::Task<std::optional<QString>> signBehindPassword(QPointer<QWidget> navigator, ConfirmProgress progress)
 {
+    if (!progress(100))
+        co_return std::nullopt;
     const std::optional<QString> key = co_await qv::wallet::InputPasswordDialog::show(navigator, acceptSecret);
     co_return key ? std::optional<QString>(kSignature) : std::nullopt;
+}
+
+// As the provider's confirm of typed data: the digest computed off the UI
+// thread (the parts done it reports and how it ended are kept), then as above.
+QCoro::Task<std::optional<QString>> hashBehindPassword(EthSignMessage request, QPointer<QWidget> navigator,
+                                                      ConfirmProgress progress, QList<int> *shown,
+                                                      std::optional<QString> *outcome)
+{
+    auto watched = [shown, progress](int percent) {
+        *shown << percent;
+        return progress(percent);
+    };
+    auto [input, error] = co_await EvmAddressWallet::signInputAway(request, watched);
+    *outcome = input ? QStringLiteral("digest") : error;
+    if (!input)
+        co_return std::nullopt;
+    co_return co_await signBehindPassword(navigator, std::move(progress));
 }
 
 // The strongest contrast any pixel of `picture` makes with `ground`.
@@ -118,7 +139,7 @@ private slots:
         QPointer<QWidget> nav(m_f->nav());
         auto task = view.sign(m_f->data().currentAccount().value_or(qv::wallet::AccountAddressData{}), request,
                               PageRequester{QStringLiteral("http://127.0.0.1:8545"), {}},
-                              [nav] { return signBehindPassword(nav); });
+                              [nav](ConfirmProgress progress) { return signBehindPassword(nav, std::move(progress)); });
         QTRY_VERIFY(shownSheet());
         QTRY_VERIFY(visibleChild<QAbstractButton>(shownSheet(), QStringLiteral("web3SheetConfirm")));
         QTest::mouseClick(visibleChild<QAbstractButton>(shownSheet(), QStringLiteral("web3SheetConfirm")), Qt::LeftButton);
@@ -141,6 +162,59 @@ private slots:
         QCOMPARE(result, expectSigned ? std::optional<QString>(kSignature) : std::nullopt);
         QTRY_COMPARE(sheetsLeft(), 0);
         QTRY_VERIFY(!passwordSheet());
+    }
+
+    // Typed data of megabytes is hashed off the UI thread after Confirm (it
+    // froze the client for minutes): the sheet stays, Confirm off, showing the
+    // part done, and steps aside for the password sheet when the digest is
+    // ready; Cancel meanwhile ends the request and stops the hashing.
+    void typedDataHashesBehindTheSheet_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("hashed, then the password") << false;
+        QTest::newRow("cancelled while hashing") << true;
+    }
+    void typedDataHashesBehindTheSheet()
+    {
+        QFETCH(bool, cancel);
+        Web3SheetsView view([nav = QPointer<QWidget>(m_f->nav())]() -> QWidget * { return nav; },
+                            m_f->host->container());
+        QByteArray typed = R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],)"
+                           R"("T":[{"name":"v","type":"uint8[]"}]},"primaryType":"T","domain":{"chainId":1},"message":{"v":[)";
+        typed += QByteArray("7,").repeated(cancel ? 4000000 : 1000000);
+        typed += "7]}}";
+        EthSignMessage request;
+        request.raw = QString::fromLatin1(typed);
+        request.originalMethod = QStringLiteral("eth_signTypedData_v4");
+        QList<int> shown;
+        std::optional<QString> outcome;
+        QPointer<QWidget> nav(m_f->nav());
+        auto task = view.sign(qv::wallet::AccountAddressData{}, request, PageRequester{QStringLiteral("http://a.test"), {}},
+                              [&shown, &outcome, request, nav](ConfirmProgress progress) {
+                                  return hashBehindPassword(request, nav, std::move(progress), &shown, &outcome);
+                              });
+        QTRY_VERIFY(shownSheet());
+        auto *confirm = visibleChild<QAbstractButton>(shownSheet(), QStringLiteral("web3SheetConfirm"));
+        QVERIFY(confirm);
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QVERIFY(shownSheet());
+        QVERIFY(!confirm->isEnabled());
+        QVERIFY(visibleChild<QWidget>(shownSheet(), QStringLiteral("web3SignProgress")));
+        // The UI thread runs while the digest is computed: the part done arrives.
+        QTRY_VERIFY(std::any_of(shown.begin(), shown.end(), [](int p) { return p > 0 && p < 100; }));
+        if (cancel) {
+            QTest::mouseClick(visibleChild<QAbstractButton>(shownSheet(), QStringLiteral("web3SheetCancel")), Qt::LeftButton);
+            QCOMPARE(qv::test::await(std::move(task)), std::nullopt);
+            QTRY_COMPARE(outcome, std::optional<QString>(QStringLiteral("stopped")));
+        } else {
+            QTRY_VERIFY(passwordSheet());
+            QVERIFY(!shownSheet());
+            QCOMPARE(outcome, std::optional<QString>(QStringLiteral("digest")));
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(qv::test::await(std::move(task)), std::optional<QString>(kSignature));
+        }
+        QTRY_COMPARE(sheetsLeft(), 0);
     }
 
     // The password sheet's close mark is drawn in the theme's ink: on the
@@ -176,7 +250,7 @@ private slots:
         request.originalMethod = QStringLiteral("personal_sign");
         int confirms = 0;
         auto task = view.sign(qv::wallet::AccountAddressData{}, request, PageRequester{QStringLiteral("http://a.test"), {}},
-                              [&confirms]() -> QCoro::Task<std::optional<QString>> {
+                              [&confirms](ConfirmProgress) -> QCoro::Task<std::optional<QString>> {
                                   ++confirms;
                                   co_return std::nullopt;
                               });

@@ -13,6 +13,9 @@
 
 #include <QCoroSignal>
 #include <QDebug>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
@@ -215,14 +218,15 @@ QCoro::Task<QString> EvmAddressWallet::signEthMessage(EthSignMessage request, Pa
     const wallet::AccountAddressData account = connectedAccount(requester);
     if (!m_deps.sheets)
         throw ProviderRPCError::userRejectedRequest();
-    auto onConfirm = [this, request]() { return sign(request); };
+    auto onConfirm = [this, request](ConfirmProgress progress) { return sign(request, std::move(progress)); };
     const std::optional<QString> signature = co_await m_deps.sheets->sign(account, request, requester, onConfirm);
     if (!signature || signature->isEmpty())
         throw ProviderRPCError::userRejectedRequest();
     co_return *signature;
 }
 
-std::optional<EvmAddressWallet::SignInput> EvmAddressWallet::signInput(const EthSignMessage &request, QString *error)
+std::optional<EvmAddressWallet::SignInput> EvmAddressWallet::signInput(const EthSignMessage &request, QString *error,
+                                                                        const DigestProgress &progress)
 {
     const QString &method = request.originalMethod;
     if (method == QLatin1String("personal_sign")) {
@@ -262,7 +266,7 @@ std::optional<EvmAddressWallet::SignInput> EvmAddressWallet::signInput(const Eth
         const auto parsed = json::parse(text ? *text : request.data);
         if (!parsed || !parsed->is_object())
             return std::nullopt;
-        const auto digest = eip712Digest(*parsed, method.endsWith(QLatin1String("v4")), error);
+        const auto digest = eip712Digest(*parsed, method.endsWith(QLatin1String("v4")), error, progress);
         if (!digest)
             return std::nullopt;
         return SignInput{QByteArray(reinterpret_cast<const char *>(digest->data()), 32), true};
@@ -270,13 +274,46 @@ std::optional<EvmAddressWallet::SignInput> EvmAddressWallet::signInput(const Eth
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> EvmAddressWallet::sign(EthSignMessage request)
+QCoro::Task<std::pair<std::optional<EvmAddressWallet::SignInput>, QString>>
+EvmAddressWallet::signInputAway(EthSignMessage request, ConfirmProgress progress)
+{
+    using Outcome = std::pair<std::optional<SignInput>, QString>;
+    // Typed data of a megabyte takes a while to hash: on a pool thread, its
+    // progress to the sheet, stopped when the sheet is gone.
+    QFuture<Outcome> future = QtConcurrent::run([request](QPromise<Outcome> &promise) {
+        promise.setProgressRange(0, 100);
+        QString error;
+        auto input = signInput(request, &error, [&promise](qint64 done, qint64 total) {
+            promise.setProgressValue(int(done * 100 / std::max<qint64>(total, 1)));
+            return !promise.isCanceled();
+        });
+        promise.addResult(Outcome{std::move(input), error});
+    });
+    QFutureWatcher<Outcome> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::progressValueChanged, &watcher, [progress, future](int percent) mutable {
+        if (progress && percent < 100 && !progress(percent))
+            future.cancel();
+    });
+    // Awaited through the watcher: awaiting a stopped future itself would
+    // read a result it never got.
+    auto finished = qCoro(&watcher, &QFutureWatcherBase::finished);
+    watcher.setFuture(future);
+    co_await finished;
+    if (future.isCanceled() || future.resultCount() == 0)
+        co_return Outcome{std::nullopt, QStringLiteral("stopped")};
+    co_return future.result();
+}
+
+QCoro::Task<std::optional<QString>> EvmAddressWallet::sign(EthSignMessage request, ConfirmProgress progress)
 {
     if (!m_deps.data || !m_deps.data->currentAccount())
         co_return std::nullopt;
     const wallet::AccountAddressData account = *m_deps.data->currentAccount();
-    QString error;
-    const auto input = signInput(request, &error);
+    auto [input, error] = co_await signInputAway(request, progress);
+    if (progress && !progress(100))
+        co_return std::nullopt;
+    if (!m_deps.data || !m_deps.data->currentAccount())
+        co_return std::nullopt;
     if (!input) {
         if (!error.isEmpty())
             qv::log::line(qv::log::web3(), u"[Web3] ", QStringLiteral("typed data not signed: ") + error);

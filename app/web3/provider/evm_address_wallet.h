@@ -11,6 +11,8 @@
 #include "app/web3/provider/injected_handle.h"
 #include "app/web3/provider/sheet_turns.h"
 #include "app/wallet/storage/db/wallet_rows.h"
+#include "app/web3/provider/typed_data.h"
+#include "app/web3/provider/web3_sheets.h"
 
 #include <QHash>
 #include <QStringList>
@@ -64,7 +66,13 @@ public:
         QByteArray bytes;
         bool digest = false;
     };
-    static std::optional<SignInput> signInput(const EthSignMessage &request, QString *error = nullptr);
+    static std::optional<SignInput> signInput(const EthSignMessage &request, QString *error = nullptr,
+                                              const DigestProgress &progress = {});
+    // signInput() on a pool thread (typed data of a megabyte takes a while),
+    // its progress told to `progress` on this thread, stopped when that says
+    // false; the error text with none ("stopped" when stopped).
+    static QCoro::Task<std::pair<std::optional<SignInput>, QString>> signInputAway(EthSignMessage request,
+                                                                                    ConfirmProgress progress);
     // The address that signed the personal message, in lower case as
     // eth_accounts gives addresses, or the empty text.
     static QString recoverPersonalSigner(const EthEcRecover &request);
@@ -77,7 +85,7 @@ private:
     // an origin that was never approved (or approved another account) is
     // refused before any sheet opens.
     bool isApproved(const PageRequester &requester, const QString &address) const;
-    QCoro::Task<std::optional<QString>> sign(EthSignMessage request);
+    QCoro::Task<std::optional<QString>> sign(EthSignMessage request, ConfirmProgress progress);
 
     // The current account when the requester's origin is connected to it;
     // else the request is refused (4101) before any sheet opens.

@@ -17,6 +17,10 @@ namespace qv::web3 {
 
 class DappTxResult;
 
+// How far the work behind a sheet's Confirm got (0-100), told on the UI
+// thread; false once the sheet is gone (the work then stops).
+using ConfirmProgress = std::function<bool(int percent)>;
+
 class Web3Sheets
 {
 public:
@@ -24,10 +28,12 @@ public:
 
     // True only when the user confirmed.
     virtual QCoro::Task<bool> connect(wallet::AccountAddressData account, PageRequester requester) = 0;
-    // Runs `onConfirm` when the user confirms; its signature, or none.
+    // Runs `onConfirm` when the user confirms; its signature, or none. The
+    // sheet stays up until `onConfirm` reports 100 (it then steps aside for
+    // the password sheet), showing the part done of the work before it.
     virtual QCoro::Task<std::optional<QString>> sign(wallet::AccountAddressData account, EthSignMessage request,
                                                      PageRequester requester,
-                                                     std::function<QCoro::Task<std::optional<QString>>()> onConfirm) = 0;
+                                                     std::function<QCoro::Task<std::optional<QString>>(ConfirmProgress)> onConfirm) = 0;
     // Shows the transaction; submission reports through `result`. Returns when
     // the sheet closed, with its value.
     virtual QCoro::Task<std::optional<QString>> transaction(wallet::AccountAddressData account, Json params,

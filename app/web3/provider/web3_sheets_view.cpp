@@ -5,6 +5,7 @@
 #include "app/ui/app_button.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_overlay.h"
+#include "app/ui/app_spinner.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/page_tones.h"
 #include "app/ui/theme_look.h"
@@ -405,6 +406,28 @@ Web3DialogWidget::Web3DialogWidget(Web3DialogManager *manager, const PageRequest
     rebuild();
 }
 
+void Web3DialogWidget::showProgress(int percent)
+{
+    if (auto *confirm = findChild<QAbstractButton *>(QStringLiteral("web3SheetConfirm")))
+        confirm->setEnabled(false);
+    if (!m_progress) {
+        m_progress = new QWidget(this);
+        m_progress->setObjectName(QStringLiteral("web3SignProgress"));
+        auto *h = new QHBoxLayout(m_progress);
+        h->setContentsMargins(0, 6, 0, 6);
+        h->addStretch(1);
+        h->addWidget(new AppSpinner(18, 2, &MobileTone::accent, m_progress));
+        h->addWidget(label(QString(), 13, MobileTone::color(&MobileTone::hint), 400, m_progress));
+        h->addStretch(1);
+        // Above the buttons (the last item of the sheet's layout).
+        auto *v = static_cast<QVBoxLayout *>(layout());
+        v->insertWidget(v->count() - 1, m_progress);
+    }
+    m_progress->findChild<AppSpinner *>()->setProgress(percent / 100.0);
+    m_progress->findChild<QLabel *>()->setText(AppStrings::s(QStringLiteral("web3.signPreparing")).arg(percent));
+    m_progress->show();
+}
+
 void Web3DialogWidget::rebuild()
 {
     delete m_body->layout();
@@ -588,7 +611,7 @@ QCoro::Task<bool> Web3SheetsView::connect(wallet::AccountAddressData account, Pa
 
 QCoro::Task<std::optional<QString>> Web3SheetsView::sign(wallet::AccountAddressData account, EthSignMessage request,
                                                          PageRequester requester,
-                                                         std::function<QCoro::Task<std::optional<QString>>()> onConfirm)
+                                                         std::function<QCoro::Task<std::optional<QString>>(ConfirmProgress)> onConfirm)
 {
     QWidget *context = m_context ? m_context() : nullptr;
     if (!context)
@@ -598,15 +621,27 @@ QCoro::Task<std::optional<QString>> Web3SheetsView::sign(wallet::AccountAddressD
     auto *content = new Web3DialogWidget(manager, requester);
     QPointer<AppOverlay> overlay = openSheet(context, content, closer, true);
     QObject::connect(content, &Web3DialogWidget::cancelled, closer, [closer] { closer->close(std::nullopt); });
-    QObject::connect(content, &Web3DialogWidget::confirmed, closer, [closer, overlay, onConfirm] {
+    QObject::connect(content, &Web3DialogWidget::confirmed, closer, [closer, overlay, onConfirm, content] {
         if (!onConfirm) {
             closer->close(std::nullopt);
             return;
         }
-        // The password sheet alone from here on; whatever it ends with ends the request.
-        stepAside(overlay);
         QPointer<SheetCloser> guard(closer);
-        QCoro::connect(onConfirm(), closer, [guard](std::optional<QString> signature) {
+        QPointer<Web3DialogWidget> shown(content);
+        shown->showProgress(0);
+        // The work before the password (hashing a large request) shows its
+        // progress here; then the password sheet alone, and whatever it ends
+        // with ends the request.
+        ConfirmProgress progress = [guard, shown, overlay](int percent) {
+            if (!guard)
+                return false;
+            if (percent >= 100)
+                stepAside(overlay);
+            else if (shown)
+                shown->showProgress(percent);
+            return true;
+        };
+        QCoro::connect(onConfirm(progress), closer, [guard](std::optional<QString> signature) {
             if (guard)
                 guard->close(signature);
         });

@@ -27,7 +27,7 @@ public:
     QCoro::Task<bool> connect(wallet::AccountAddressData account, PageRequester requester) override;
     QCoro::Task<std::optional<QString>> sign(wallet::AccountAddressData account, EthSignMessage request,
                                              PageRequester requester,
-                                             std::function<QCoro::Task<std::optional<QString>>()> onConfirm) override;
+                                             std::function<QCoro::Task<std::optional<QString>>(ConfirmProgress)> onConfirm) override;
     QCoro::Task<std::optional<QString>> transaction(wallet::AccountAddressData account, Json params,
                                                     PageRequester requester, DappTxResult *result) override;
     QCoro::Task<bool> addChain(EthAddEthereumChain request, PageRequester requester) override;
@@ -61,6 +61,9 @@ class Web3DialogWidget : public QWidget
 public:
     Web3DialogWidget(Web3DialogManager *manager, const PageRequester &requester, QWidget *parent = nullptr);
     void rebuild();
+    // While the work behind Confirm runs: Confirm is off and the part done
+    // shows above the buttons.
+    void showProgress(int percent);
 
 signals:
     void cancelled();
@@ -73,6 +76,7 @@ private:
     QWidget *m_body = nullptr;
     // The rows scroll here; the buttons stay under it.
     QWidget *m_scroll = nullptr;
+    QWidget *m_progress = nullptr;
 };
 
 // The content of the connect sheet.
