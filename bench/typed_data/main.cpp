@@ -1,0 +1,170 @@
+// Typed-data digests (parse, then the EIP-712 digest) of requests of about
+// 100 KB, 400 KB and 1 MB in three shapes, against one Keccak-256 over the
+// request's text as the yardstick: time per KB and the ratio to the yardstick
+// stay flat from one size to the next when the hashing is linear.
+//   many types:  a primary type with one field of each of N struct types
+//                (requests of many struct types once took minutes: every
+//                lookup of a type or a field scanned all keys)
+//   type tree:   N struct types as a binary tree, a value at each node
+//   wide struct: one struct type of N fields
+//   many values: an array of N values of one struct type
+// Prints the machine's load average before and after (it is shared).
+
+#include "app/core/json/json.h"
+#include "app/wallet/storage/keys/crypto_hash.h"
+#include "app/web3/provider/typed_data.h"
+
+#include <QFile>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "?";
+    return file.readAll().trimmed().toStdString();
+}
+
+Json field(const std::string &name, const std::string &type)
+{
+    return Json{{"name", name}, {"type", type}};
+}
+
+Json request()
+{
+    Json td = Json::object();
+    td["types"]["EIP712Domain"] = Json::array({field("name", "string"), field("chainId", "uint256")});
+    td["domain"] = Json{{"name", "Bench"}, {"chainId", 1}};
+    return td;
+}
+
+const char *kAddress = "0xcd2a3d9f938e13cd947ec05abc7fe734df8dd826";
+
+Json leafValue(int i)
+{
+    return Json{{"amount", std::to_string(i) + "000000000000000000"}, {"note", "item " + std::to_string(i)},
+                {"owner", kAddress}};
+}
+
+Json leafFields()
+{
+    return Json::array({field("amount", "uint256"), field("note", "string"), field("owner", "address")});
+}
+
+std::string manyTypes(int n)
+{
+    Json td = request();
+    Json top = Json::array();
+    for (int i = 0; i < n; ++i) {
+        const std::string type = "Part" + std::to_string(i);
+        td["types"][type] = leafFields();
+        top.push_back(field("p" + std::to_string(i), type));
+        td["message"]["p" + std::to_string(i)] = leafValue(i);
+    }
+    td["types"]["Order"] = top;
+    td["primaryType"] = "Order";
+    return qv::json::dump(td);
+}
+
+std::string typeTree(int n)
+{
+    Json td = request();
+    for (int i = 0; i < n; ++i) {
+        Json fields = leafFields();
+        for (int child : {2 * i + 1, 2 * i + 2})
+            if (child < n)
+                fields.push_back(field("c" + std::to_string(child), "Node" + std::to_string(child)));
+        td["types"]["Node" + std::to_string(i)] = fields;
+    }
+    const std::function<Json(int)> value = [&](int i) {
+        Json v = leafValue(i);
+        for (int child : {2 * i + 1, 2 * i + 2})
+            if (child < n)
+                v["c" + std::to_string(child)] = value(child);
+        return v;
+    };
+    td["primaryType"] = "Node0";
+    td["message"] = value(0);
+    return qv::json::dump(td);
+}
+
+std::string wideStruct(int n)
+{
+    Json td = request();
+    Json fields = Json::array();
+    for (int i = 0; i < n; ++i) {
+        fields.push_back(field("f" + std::to_string(i), i % 2 ? "uint256" : "string"));
+        td["message"]["f" + std::to_string(i)] = i % 2 ? Json(i) : Json("text " + std::to_string(i));
+    }
+    td["types"]["Wide"] = fields;
+    td["primaryType"] = "Wide";
+    return qv::json::dump(td);
+}
+
+std::string manyValues(int n)
+{
+    Json td = request();
+    td["types"]["Item"] = leafFields();
+    td["types"]["Batch"] = Json::array({field("items", "Item[]")});
+    td["primaryType"] = "Batch";
+    td["message"]["items"] = Json::array();
+    for (int i = 0; i < n; ++i)
+        td["message"]["items"].push_back(leafValue(i));
+    return qv::json::dump(td);
+}
+
+double seconds(const std::function<void()> &step, int runs)
+{
+    step(); // warm-up
+    const auto start = Clock::now();
+    for (int i = 0; i < runs; ++i)
+        step();
+    return std::chrono::duration<double>(Clock::now() - start).count() / runs;
+}
+
+// The count of units that makes a request of about `bytes`.
+int unitsFor(const std::function<std::string(int)> &make, std::size_t bytes)
+{
+    const std::size_t per = make(1000).size() / 1000;
+    return int(bytes / per);
+}
+
+} // namespace
+
+int main()
+{
+    std::printf("load average before: %s\n", loadAverage().c_str());
+    const std::pair<const char *, std::function<std::string(int)>> shapes[] = {
+        {"many types", manyTypes}, {"type tree", typeTree}, {"wide struct", wideStruct}, {"many values", manyValues}};
+    std::printf("%-12s %9s %8s %12s %12s %10s\n", "shape", "KB", "units", "digest ms", "us per KB", "/ keccak");
+    for (const auto &[name, make] : shapes) {
+        for (const std::size_t kb : {100, 400, 1000}) {
+            const std::string text = make(unitsFor(make, kb * 1000));
+            const int runs = kb >= 1000 ? 3 : 6;
+            bool ok = true;
+            const double digest = seconds(
+                [&] {
+                    const auto parsed = qv::json::parse(text);
+                    ok = ok && parsed && qv::web3::eip712Digest(*parsed, true).has_value();
+                },
+                runs);
+            const double yardstick = seconds(
+                [&] {
+                    (void)qv::wallet::keccak256(qv::wallet::bytesOf(text));
+                },
+                runs * 20);
+            std::printf("%-12s %9.0f %8d %12.1f %12.2f %10.0f%s\n", name, text.size() / 1000.0, unitsFor(make, kb * 1000),
+                        digest * 1000, digest * 1e6 / (text.size() / 1000.0), digest / yardstick, ok ? "" : "  (refused!)");
+        }
+    }
+    std::printf("load average after: %s\n", loadAverage().c_str());
+    return 0;
+}
