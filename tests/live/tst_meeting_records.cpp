@@ -107,7 +107,7 @@ private slots:
             R"({"seatCount":"12","listenerCount":100,"listeners":[)"
             R"({"user_id":"1"},{"user_id":"2"},{"user_id":"3"}],"liveStatus":"live","giftsEnabled":0,)"
             R"("hostOnline":0,"chatMuted":1,"myRequestStatus":"pending",)"
-            R"("seats":[{"seat_index":"2","user_id":"7","is_muted":1},{"role":"host","user_id":"9","is_muted":"1"}],)"
+            R"("seats":[{"seat_index":"2","user_id":"7","is_muted":1,"self_muted":true},{"role":"host","user_id":"9","is_muted":"1"}],)"
             R"("messages":[{"content":"hi"}],"pendingRequests":[{"user_id":"5","nickname":null}],)"
             R"("giftSentRankings":[{"userId":"1","coins":"30","isHost":1,"firstAt":5}]})"));
         QVERIFY(s);
@@ -121,6 +121,8 @@ private slots:
         QCOMPARE(s->seats.size(), 2);
         QCOMPARE(s->seats[0].seatIndex, 2);
         QVERIFY(s->seats[0].isMuted);
+        QVERIFY(s->seats[0].selfMuted); // the user's own switch, where the service tells it
+        QVERIFY(!s->seats[1].selfMuted);
         QCOMPARE(s->seats[0].role, QStringLiteral("speaker"));
         QVERIFY(!s->seats[0].nickname);
         QVERIFY(s->seats[1].isHost());

@@ -81,7 +81,11 @@ private slots:
         mutedOther.seatIndex = 3;
         mutedOther.userId = QStringLiteral("m");
         mutedOther.isMuted = true;
-        s.seats = {other, mutedOther};
+        VoiceRoomSeat selfMutedOther = other; // switched off by its own user
+        selfMutedOther.seatIndex = 4;
+        selfMutedOther.userId = QStringLiteral("s");
+        selfMutedOther.selfMuted = true;
+        s.seats = {other, mutedOther, selfMutedOther};
         int own = 0; // the host's stand-in seat
         if (!viewerIsHost) {
             VoiceRoomSeat mine;
@@ -91,9 +95,11 @@ private slots:
         }
         const auto slots_ = seatSlots(s, viewerIsHost, me, QStringLiteral("Me"), micOn);
         QVERIFY(slots_[own] && slots_[own]->userId == me);
-        QCOMPARE(slots_[own]->isMuted, ownMuted);
-        QVERIFY(!slots_[1]->isMuted);
-        QVERIFY(slots_[3]->isMuted);
+        QCOMPARE(slots_[own]->shownMuted(), ownMuted);
+        QVERIFY(!slots_[own]->isMuted); // never taken for the host's mute
+        QVERIFY(!slots_[1]->shownMuted());
+        QVERIFY(slots_[3]->shownMuted());
+        QVERIFY(slots_[4]->shownMuted());
     }
 
     void banner_data()

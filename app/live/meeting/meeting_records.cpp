@@ -152,6 +152,7 @@ VoiceRoomSeat VoiceRoomSeat::fromJson(const Json &o)
     s.avatar = optTextOf(o, "avatar");
     s.role = meetingRecordsTextOf(o, {"role"}, QStringLiteral("speaker"));
     s.isMuted = trueOrOne(o, "is_muted");
+    s.selfMuted = trueOrOne(o, "self_muted");
     return s;
 }
 

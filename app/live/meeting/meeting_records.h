@@ -72,9 +72,13 @@ struct VoiceRoomSeat
     std::optional<QString> nickname;
     std::optional<QString> avatar;
     QString role = QStringLiteral("speaker");
-    bool isMuted = false;
+    bool isMuted = false; // by the host: the seat's user cannot lift it
+    // The user's own switch is off (`self_muted`, where the service says so;
+    // and the viewer's own seat). Shown like a mute, never treated as the host's.
+    bool selfMuted = false;
 
     bool isHost() const { return role == QLatin1String("host"); }
+    bool shownMuted() const { return isMuted || selfMuted; }
     bool isFree() const { return userId.isEmpty(); }
     static VoiceRoomSeat fromJson(const Json &object);
 };

@@ -23,7 +23,7 @@ QList<std::optional<VoiceRoomSeat>> VoiceRoomLayout::seatSlots(const std::option
         if (seat.seatIndex >= 0 && seat.seatIndex < count && !seat.isFree()) {
             out[seat.seatIndex] = seat;
             if (mine && !viewerMicOn)
-                out[seat.seatIndex]->isMuted = true;
+                out[seat.seatIndex]->selfMuted = true;
         }
         hostSeated = hostSeated || mine;
     }
@@ -33,7 +33,7 @@ QList<std::optional<VoiceRoomSeat>> VoiceRoomLayout::seatSlots(const std::option
         host.userId = viewerId;
         host.nickname = viewerNickname;
         host.role = QStringLiteral("host");
-        host.isMuted = !viewerMicOn;
+        host.selfMuted = !viewerMicOn;
         out[0] = host;
     }
     return out;

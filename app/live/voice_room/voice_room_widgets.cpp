@@ -403,7 +403,7 @@ void SeatGridView::paintEvent(QPaintEvent *)
                        AppStrings::s(i == 0 ? QStringLiteral("live.hostSeat") : QStringLiteral("live.emptySeat")));
             continue;
         }
-        const bool speaking = !seat->isMuted && m_speaking.contains(seat->userId);
+        const bool speaking = !seat->shownMuted() && m_speaking.contains(seat->userId);
         p.fillPath(card, speaking ? roomColor(P::cyan(), 0.12) : roomColor(P::surface()));
         p.setPen(speaking ? QPen(roomColor(P::cyan()), 2) : QPen(roomColor(P::hairline()), 1));
         p.drawPath(card);
@@ -422,8 +422,8 @@ void SeatGridView::paintEvent(QPaintEvent *)
             LivePicture::paint(p, avatar, picture, 10);
         }
         const QRectF line(r.left() + 8, r.bottom() - 7 - 18, r.width() - 16, 18);
-        const QString micIcon = seat->isMuted ? QStringLiteral("mic_off") : QStringLiteral("mic");
-        const QColor micColor = seat->isMuted ? roomColor(P::red()) : speaking ? roomColor(P::speakingMic()) : roomColor(P::muted());
+        const QString micIcon = seat->shownMuted() ? QStringLiteral("mic_off") : QStringLiteral("mic");
+        const QColor micColor = seat->shownMuted() ? roomColor(P::red()) : speaking ? roomColor(P::speakingMic()) : roomColor(P::muted());
         AppIcons::paintNamed(p, QRectF(line.right() - 13, line.center().y() - 6.5, 13, 13), micIcon, micColor);
         p.setFont(ThemeLook::font(11, 500));
         p.setPen(roomColor(P::text()));
