@@ -10,6 +10,18 @@
 
 namespace qv::fuzz {
 
+// The program's log and Qt's messages off (a target whose code logs would
+// otherwise write a line per input).
+inline void quiet()
+{
+    static const bool silenced = [] {
+        qv::log::setSink([](const QString &) {});
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        return true;
+    }();
+    (void)silenced;
+}
+
 // `name` must live for the whole run (a string literal).
 inline void ensureApp(const char *name)
 {
@@ -17,11 +29,10 @@ inline void ensureApp(const char *name)
         static int argc = 1;
         static char *argv[] = {const_cast<char *>(name), nullptr};
         new QCoreApplication(argc, argv);
-        qv::log::setSink([](const QString &) {});
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
         return true;
     }();
     (void)made;
+    quiet();
 }
 
 } // namespace qv::fuzz

@@ -3,12 +3,12 @@
 // and a socket frame split into its event and payload as the room service
 // does, the payload then read as the room reads its events.
 
+#include "fuzz_app.h"
 #include "fuzz_input.h"
 
 #include "app/core/json/json.h"
 #include "app/live/room/live_gift_event.h"
 #include "app/live/meeting/meeting_records.h"
-#include "platform/log.h"
 
 namespace {
 
@@ -32,12 +32,7 @@ void readRecords(const Json &value)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool quiet = [] {
-        qv::log::setSink([](const QString &) {});
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-        return true;
-    }();
-    (void)quiet;
+    qv::fuzz::quiet();
     const std::optional<Json> json = qv::json::parse(qv::fuzz::bytes(data, size));
     if (!json)
         return 0;

@@ -2,6 +2,7 @@
 // both account services: the envelope reader, the roster and group records, the
 // partner account's profile and result readers, and token expiry.
 
+#include "fuzz_app.h"
 #include "fuzz_input.h"
 
 #include "app/core/models/friend_entity.h"
@@ -39,6 +40,7 @@ void readRecords(const Json &value)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    qv::fuzz::quiet();
     const QByteArray body = qv::fuzz::bytes(data, size);
     for (const int status : {200, 401, 500}) {
         (void)QuorvexAuthApi::decodeReply(status, body);

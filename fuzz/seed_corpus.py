@@ -336,3 +336,83 @@ for name, text in [
     ('envelope', '{"success":true,"returnValue":{"items":[],"nextCursor":null}}'),
 ]:
     put('social_replies', name, text)
+
+# --- the typed-data requests ethers.js 6 refuses or hashes otherwise than the wallet did (tst_typed_data)
+for name, request in json.loads(open('tests/web3/data/typed_data_requests.json').read()):
+    put('typed_data', 'request_' + name.replace(' ', '_').replace('+', ''), json.dumps(request))
+# --- a page's transaction and messages for the sheets
+for name, text in [
+    ('transfer', '{"from":"0xcd2a3d9f938e13cd947ec05abc7fe734df8dd826","to":"0xbBbBBBBbbBBBbbbBbbBbbbbBBbBbbbbBbBbbBBbB","value":"0xde0b6b3a7640000","data":"0x"}'),
+    ('approve_unlimited', '[{"from":"0xcd2a3d9f938e13cd947ec05abc7fe734df8dd826","to":"0xbBbBBBBbbBBBbbbBbbBbbbbBBbBbbbbBbBbbBBbB","data":"0x095ea7b3000000000000000000000000cd2a3d9f938e13cd947ec05abc7fe734df8dd826ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"}]'),
+    ('contract_creation', '{"from":"0xcd2a3d9f938e13cd947ec05abc7fe734df8dd826","data":"0x6080604052","gas":"0x5208"}'),
+    ('odd_values', '{"from":7,"to":null,"value":"-1","data":"0xzz"}'),
+    ('value_huge', '{"to":"0xbBbBBBBbbBBBbbbBbbBbbbbBBbBbbbbBbBbbBBbB","value":"0x' + 'f' * 80 + '"}'),
+    ('message_hex', '0x68656c6c6f'),
+    ('typed_v4', '{"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"v","type":"uint8"}]},"primaryType":"T","domain":{"chainId":1},"message":{"v":1}}'),
+]:
+    put('transaction_sheet', name, text)
+# --- replies of the DApp and meeting clients: first byte the status (0: 200, 3: 401, 5: 500), then the body
+for name, text in [
+    ('list_ok', '\x00{"code":0,"data":{"list":[{"id":"d1","name":"Swap","homeUrl":"https://swap.example/app","scopes":["profile"]}],"total":1}}'),
+    ('categories', '\x00{"code":0,"data":[{"id":1,"name":"DeFi"},{"id":"2"}]}'),
+    ('grant', '\x00{"code":0,"data":{"code":"auth-code","state":"state"}}'),
+    ('payment_success', '\x00{"success":true,"returnValue":"{\\"code\\":0,\\"data\\":{\\"status\\":\\"SUCCESS\\",\\"orderId\\":\\"o1\\"}}"}'),
+    ('payment_pending', '\x00{"success":true,"returnValue":"{\\"code\\":0,\\"data\\":{\\"status\\":\\"PENDING\\"}}"}'),
+    ('subscription', '\x00{"code":0,"data":{"openId":"open-1","subscribed":true,"expireAt":1700000000000}}'),
+    ('unreadable', '\x00{"code":0,"data":'),
+    ('not_utf8', b'\x00{"msg":"\xff\xfe"}'),
+    ('unauthorized', '\x03{"code":401,"msg":"token expired"}'),
+    ('server_error', '\x05<html>bad gateway</html>'),
+]:
+    put('dapp_api_replies', name, text)
+for name, text in [
+    ('meetings', '\x00{"success":true,"data":[{"meetingId":"m1","title":"t","start_time":1700000000000,"duration":30,"status":1}]}'),
+    ('snapshot', '\x00{"success":true,"data":{"meetingName":"r","seatCount":8,"seats":[{"index":0,"userId":"u1","muted":true}],"listeners":[{"userId":"u2"}]}}'),
+    ('token', '\x00{"success":true,"data":{"token":"t","wsUrl":"wss://lk.example"}}'),
+    ('gift_catalogue', '\x00{"success":true,"data":{"gifts":[{"id":"g1","name":"Rose","price":1}],"categories":[{"id":1,"name":"c"}]}}'),
+    ('gift_prices', '\x00{"success":true,"data":{"g1":10,"g2":"x"}}'),
+    ('success_text', '\x00{"success":"true","data":null}'),
+    ('seat_count_max', '\x00{"success":true,"data":{"seatCount":2147483647}}'),
+    ('failure', '\x05{"success":false,"message":"down"}'),
+]:
+    put('meeting_api_replies', name, text)
+# --- room socket frames
+for name, text in [
+    ('gift', '{"event":"gift","payload":{"giftId":"g1","count":3,"userId":"u1","nickname":"N","receiverId":"u2"}}'),
+    ('gift_huge_count', '{"event":"gift","payload":{"giftId":"g1","count":1e300}}'),
+    ('seat_update', '{"event":"seat_update","payload":{"index":-1,"userId":"u"}}'),
+    ('connected', '{"event":"connected"}'),
+    ('no_event', '{"payload":{}}'),
+    ('event_number', '{"event":7,"payload":[1,2]}'),
+    ('not_json', 'ping'),
+]:
+    put('room_frames', name, text)
+# --- the room page's bridge messages: first byte the room's state (0 disconnected, 1 connecting, 2 connected, 3 reconnecting)
+tiny_jpeg = '/9j/4AAQSkZJRgABAQEAZABkAAD/2wBDAAYEBQYFBAYGBQYHBwYIChAKCgkJChQODwwQFxQYGBcUFhYaHSUfGhsjHBYWICwgIyYnKSopGR8tMC0oMCUoKSj/2wBDAQcHBwoIChMKChMoGhYaKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCj/wAARCAAIAAgDASIAAhEBAxEB/8QAHwAAAQUBAQEBAQEAAAAAAAAAAAECAwQFBgcICQoL/8QAtRAAAgEDAwIEAwUFBAQAAAF9AQIDAAQRBRIhMUEGE1FhByJxFDKBkaEII0KxwRVS0fAkM2JyggkKFhcYGRolJicoKSo0NTY3ODk6Q0RFRkdISUpTVFVWV1hZWmNkZWZnaGlqc3R1dnd4eXqDhIWGh4iJipKTlJWWl5iZmqKjpKWmp6ipqrKztLW2t7i5usLDxMXGx8jJytLT1NXW19jZ2uHi4+Tl5ufo6erx8vP09fb3+Pn6/8QAHwEAAwEBAQEBAQEBAQAAAAAAAAECAwQFBgcICQoL/8QAtREAAgECBAQDBAcFBAQAAQJ3AAECAxEEBSExBhJBUQdhcRMiMoEIFEKRobHBCSMzUvAVYnLRChYkNOEl8RcYGRomJygpKjU2Nzg5OkNERUZHSElKU1RVVldYWVpjZGVmZ2hpanN0dXZ3eHl6goOEhYaHiImKkpOUlZaXmJmaoqOkpaanqKmqsrO0tba3uLm6wsPExcbHyMnK0tPU1dbX2Nna4uPk5ebn6Onq8vP09fb3+Pn6/9oADAMBAAIRAxEAPwDq6KKKoD//2Q=='
+for name, text in [
+    ('frame', '\x02[{"type":"frame","track":"TR_1","data":"data:image/jpeg;base64,' + tiny_jpeg + '"}]'),
+    ('frame_not_jpeg', '\x02[{"type":"frame","track":"TR_1","data":"data:image/jpeg;base64,AAAA"}]'),
+    ('event_snapshot', '\x02[{"type":"event","name":"trackSubscribed","identity":"u2","publication":{"trackSid":"TR_1","source":"camera","kind":"video","muted":false},"snapshot":{"local":{"identity":"u1","publications":[]},"remotes":[{"identity":"u2","publications":[{"trackSid":"TR_1","source":"microphone"}]}]}}]'),
+    ('event_while_connecting', '\x01[{"type":"event","name":"participantConnected","identity":"u3"}]'),
+    ('speakers', '\x02[{"type":"event","name":"activeSpeakers","speakers":["u1",7,null]}]'),
+    ('disconnected', '\x03[{"type":"event","name":"disconnected","reason":"server left"}]'),
+    ('done', '\x02[{"type":"done","id":1,"ok":true,"value":{"x":1}}]'),
+    ('ready', '\x00[{"type":"ready","client":true,"version":"2"}]'),
+    ('not_a_list', '\x02{"type":"event"}'),
+]:
+    put('room_page_messages', name, text)
+# --- the wallet back end's configuration
+for name, text in [
+    ('config', '{"isIosReview":false,"apiBaseUrl":"https://wallet.example","strandnetBaseUrl":"https://s.example","banners":[{"image":"https://x/b.png","url":"https://x"}],"iconUrl":"https://x/i.png"}'),
+    ('refused_base', '{"isIosReview":false,"apiBaseUrl":"http://wallet.example"}'),
+    ('loopback_base', '{"apiBaseUrl":"http://127.0.0.1:8080/"}'),
+    ('base_with_user', '{"apiBaseUrl":"https://user:pw@wallet.example"}'),
+    ('actions', '{"walletActions":{"swap":{"enabled":true,"url":" https://swap.example "},"buy":{"enabled":"true","url":null}}}'),
+    ('actions_not_object', '{"walletActions":[1]}'),
+    ('not_object', '[]'),
+    ('url_text', 'https://wallet.example/api'),
+]:
+    put('wallet_config', name, text)
+# --- QR decoders: texts (the pictures, a PNG, a JPEG and raw grey levels of codes made with libqrencode,
+# are files of their own in corpus/qr_decoders)
+put('qr_decoders', 'text_link', 'https://example.com/a?b=1')

@@ -76,6 +76,7 @@ public:
     void close();
 
 private:
+    friend struct VoiceRoomRealtimeFuzz; // feeds frames as the socket would (fuzz/)
     void onOpened();
     void onFailed(const QString &error);
     void onFrame(const QByteArray &frame);

@@ -63,6 +63,7 @@ public:
     static void setPageUrl(const QUrl &page);
 
 private:
+    friend struct WebRtcRoomFuzz; // feeds page messages as the bridge would (fuzz/)
     // The microphone or camera (`op`) switched on or off in the page.
     QCoro::Task<RtcResult> switchDevice(QString op, bool on);
 

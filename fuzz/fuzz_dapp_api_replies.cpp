@@ -1,0 +1,41 @@
+// One input as the reply (status from its first byte, then the body) to
+// every call of the DApp client: the open platform's catalogue, categories,
+// detail, authorizations, revocation and grant, the IM server's payment and
+// a DApp's own subscription endpoints, read as the client reads them, from a
+// loopback server.
+
+#include "fuzz_app.h"
+#include "fuzz_http.h"
+
+#include "app/web3/dapp/dapp_api.h"
+#include "platform/app_config.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    qv::fuzz::ensureApp("fuzz_dapp_api_replies");
+    static qv::fuzz::ReplyServer server;
+    static DappApi *api = [] {
+        AppConfig::instance().set(QStringLiteral("dapp.base"), server.base());
+        AppConfig::instance().set(QStringLiteral("web.base"), server.base());
+        auto *made = new DappApi;
+        made->bindTokenProvider([] { return std::optional<QString>(QStringLiteral("token")); });
+        made->bindImCredentialProvider([] { return std::optional<QString>(QStringLiteral("im-token")); },
+                                       [] { return std::optional<QString>(QStringLiteral("u1")); });
+        made->requestTimeoutMs = made->originTimeoutMs = made->paymentTimeoutMs = 5000;
+        return made;
+    }();
+    server.take(data, size);
+    const QString home = server.base() + QStringLiteral("/app");
+    qv::fuzz::finish(api->listDapps(0, QStringLiteral("swap"), 1));
+    qv::fuzz::finish(api->listCategories());
+    qv::fuzz::finish(api->getDetail(QStringLiteral("d1")));
+    qv::fuzz::finish(api->listMyAuthorizations());
+    qv::fuzz::finish(api->revokeAuthorization(QStringLiteral("a1")));
+    qv::fuzz::finish(api->grantAuthorization(QStringLiteral("cli_1"), QStringLiteral("challenge"),
+                                                 home, {QStringLiteral("profile")}, QStringLiteral("state")));
+    qv::fuzz::finish(api->requestDappPayment(QStringLiteral("1.5"), QStringLiteral("cli_1"), QStringLiteral("USD"),
+                                                 QStringLiteral("o1"), QStringLiteral("123456"), QStringLiteral("s")));
+    qv::fuzz::finish(api->fetchExternalSubscription(home));
+    qv::fuzz::finish(api->cancelExternalSubscription(home, QStringLiteral("open-1")));
+    return 0;
+}
