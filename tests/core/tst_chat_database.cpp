@@ -517,8 +517,10 @@ private slots:
     // trigrams (two emoji are four UTF-16 units but two characters), case
     // (LIKE folds ASCII only), quotes, a keyword longer than the trigrams
     // looked up, and more hits than the limit, over messages whose times run
-    // in another order than their rows and incoming messages that meet two
-    // conversation rows.
+    // in another order than their rows (across the blocks of rows the search
+    // walks newest first), ties at the limit, and incoming messages that meet two conversation
+    // rows; two characters anywhere in a message, at its end, in another
+    // case, without case, or with case outside ASCII; one character.
     void searchSameAsScan_data()
     {
         QTest::addColumn<QString>("keyword");
@@ -536,6 +538,11 @@ private slots:
         QTest::addRow("short") << "rd" << 200;
         QTest::addRow("absent") << "nowhere" << 0;
         QTest::addRow("trigrams apart") << "word 7" << 0;
+        QTest::addRow("two letters, also at the end") << "zq" << 4;
+        QTest::addRow("two letters, other case") << "ZQ" << 4;
+        QTest::addRow("two characters without case") << "你好" << 3;
+        QTest::addRow("two characters with case") << "äö" << 1;
+        QTest::addRow("one character") << "7" << 200;
     }
     void searchSameAsScan()
     {
@@ -552,7 +559,7 @@ private slots:
             qv::sqlite::Transaction tx(raw);
             auto insert = raw.prepare("INSERT INTO messages (fingerprint, from_uid, to_id, chat_type, msg_type,"
                                       " content, time_ms) VALUES (?, ?, ?, ?, ?, ?, ?)");
-            for (int i = 0; i < 400; ++i) {
+            for (int i = 0; i < 2600; ++i) {
                 const bool group = i % 7 == 0;
                 const QString peer = group ? QStringLiteral("g1") : QStringLiteral("p%1").arg(i % 5);
                 const bool outgoing = i % 2 == 0;
@@ -567,12 +574,25 @@ private slots:
                     content = QStringLiteral("say \"quoted\" words");
                 else if (i == 14)
                     content = QStringLiteral("THE quick brown fox jumps over the lazy dog again");
+                else if (i == 15 || i == 2500)
+                    content = QStringLiteral("ends in zq");
+                else if (i == 16)
+                    content = QStringLiteral("aZqb inside");
+                else if (i == 19)
+                    content = QStringLiteral("zQ");
+                else if (i == 17 || i == 1800)
+                    content = QStringLiteral("问候你好");
+                else if (i == 18)
+                    content = QStringLiteral("你好世界");
                 insert.reset();
                 insert.bind(1, QStringLiteral("m%1").arg(i));
                 insert.bind(2, outgoing || group ? QStringLiteral("me") : peer);
                 insert.bind(3, outgoing || group ? peer : QStringLiteral("me"));
                 insert.bind(4, group ? 2 : 0).bind(5, i % 10 == 9 ? 1 : i % 25 == 3 ? 90 : 0).bind(6, content);
-                insert.bind(7, qint64(1000 + (i * 37) % 400)); // times in another order than the rows
+                // Times rise with the rows but jump back and forth by up to
+                // 500 rows; one in ten shares the newest time (the scan keeps
+                // the first rows of a tie).
+                insert.bind(7, i % 10 == 4 ? qint64(100'000) * 4096 : qint64(1000 + 3 * i + (i * 37) % 1500) * 4096 + i);
                 QVERIFY(insert.exec());
             }
             QVERIFY(tx.commit());
@@ -632,7 +652,9 @@ private slots:
             QVERIFY(raw.open(path));
             for (const char *sql : {"DROP TRIGGER qv_messages_fts_insert", "DROP TRIGGER qv_messages_fts_delete",
                                     "DROP TRIGGER qv_messages_fts_update", "DROP TABLE qv_messages_fts",
-                                    "DROP TABLE qv_search_index"})
+                                    "DROP TABLE qv_search_index", "DROP TRIGGER qv_message_time_blocks_insert",
+                                    "DROP TRIGGER qv_message_time_blocks_update", "DROP TABLE qv_message_time_blocks",
+                                    "DROP INDEX qv_messages_last_two"})
                 QVERIFY2(raw.exec(sql), sql);
         }
         const auto targets = [&] {

@@ -53,6 +53,15 @@ constexpr std::string_view kSearchHead =
     "  ON (c.data_id = m.to_id AND c.alarm_type = CASE WHEN m.chat_type = 2 THEN 9 ELSE 4 END)\n"
     "  OR (m.chat_type = 0 AND c.data_id = m.from_uid AND c.alarm_type = 4)\n"
     "WHERE m.rowid IN (SELECT m.rowid FROM messages m WHERE ";
+// The rows of the newest matches, by rowid (integers of our own), joined.
+constexpr std::string_view kSearchRowsHead =
+    "SELECT m.*, c.title AS conv_title, c.alarm_type AS conv_alarm_type, c.data_id AS conv_data_id\n"
+    "FROM messages m\n"
+    "LEFT JOIN conversations c\n"
+    "  ON (c.data_id = m.to_id AND c.alarm_type = CASE WHEN m.chat_type = 2 THEN 9 ELSE 4 END)\n"
+    "  OR (m.chat_type = 0 AND c.data_id = m.from_uid AND c.alarm_type = 4)\n"
+    "WHERE m.rowid IN (";
+constexpr std::string_view kSearchRowsTail = ")\nORDER BY m.time_ms DESC\nLIMIT ?\n";
 constexpr std::string_view kSearchCondition = "m.msg_type IN (0, 90) AND m.content LIKE ? ESCAPE '\\'";
 constexpr std::string_view kSearchScope = " AND (m.to_id = ? OR m.from_uid = ?) AND m.chat_type = ?";
 constexpr std::string_view kSearchTail = " ORDER BY m.time_ms DESC LIMIT ?)\nORDER BY m.time_ms DESC\nLIMIT ?\n";
@@ -593,34 +602,50 @@ DbResult<QList<ChatSearchHit>> ChatDatabase::searchNow(const QString &keyword, s
         return QList<ChatSearchHit>();
 
     const bool scoped = chatType && peerId;
-    // The index narrows the rows; the LIKE below still decides, so the hits
-    // are the same with or without it.
-    const std::optional<QString> filter =
-        m_file.searchIndex().progress() ? std::nullopt : m_file.searchIndex().filterFor(trimmed, scoped);
-    const bool indexed = filter.has_value();
-    std::string sql(kSearchHead);
-    sql += kSearchCondition;
-    if (indexed)
-        sql += kSearchIndexed;
-    if (scoped)
-        sql += kSearchScope;
-    sql += kSearchTail;
-
-    Statement st = m_file.db().prepare(sql);
-    if (!st.isValid())
-        return Result::failure(m_file.db().lastError());
     const QString pattern = QLatin1Char('%') + escapeLike(trimmed) + QLatin1Char('%');
-    int next = 1;
-    st.bind(next++, pattern);
-    if (indexed)
-        st.bind(next++, *filter);
-    if (scoped) {
-        st.bind(next++, *peerId);
-        st.bind(next++, *peerId);
-        st.bind(next++, *chatType);
+    std::string sql(kSearchHead);
+    Statement st;
+    // Search of all chats: the newest matches are found first (see
+    // ChatSearchIndex::newestMatches), then only they are read and joined.
+    const std::optional<QList<qint64>> newest =
+        scoped ? std::nullopt : m_file.searchIndex().newestMatches(trimmed, pattern, SearchLimit);
+    if (newest) {
+        sql = std::string(kSearchRowsHead);
+        for (qsizetype i = 0; i < newest->size(); ++i)
+            sql += (i ? ", " : "") + std::to_string(newest->at(i));
+        sql += kSearchRowsTail;
+        st = m_file.db().prepare(sql);
+        if (!st.isValid())
+            return Result::failure(m_file.db().lastError());
+        st.bind(1, SearchLimit);
+    } else {
+        // The index narrows the rows; the LIKE below still decides, so the
+        // hits are the same with or without it.
+        const std::optional<QString> filter =
+            m_file.searchIndex().progress() ? std::nullopt : m_file.searchIndex().filterFor(trimmed, scoped);
+        const bool indexed = filter.has_value();
+        sql += kSearchCondition;
+        if (indexed)
+            sql += kSearchIndexed;
+        if (scoped)
+            sql += kSearchScope;
+        sql += kSearchTail;
+
+        st = m_file.db().prepare(sql);
+        if (!st.isValid())
+            return Result::failure(m_file.db().lastError());
+        int next = 1;
+        st.bind(next++, pattern);
+        if (indexed)
+            st.bind(next++, *filter);
+        if (scoped) {
+            st.bind(next++, *peerId);
+            st.bind(next++, *peerId);
+            st.bind(next++, *chatType);
+        }
+        st.bind(next++, SearchLimit);
+        st.bind(next++, SearchLimit);
     }
-    st.bind(next++, SearchLimit);
-    st.bind(next++, SearchLimit);
 
     const ColumnIndex columns(st);
     const MessageReader messages(columns);

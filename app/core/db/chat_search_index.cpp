@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <vector>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -45,6 +46,34 @@ constexpr std::string_view kCreateSearchIndex[] = {
     "  WHERE new.msg_type IN (0, 90) AND new.rowid < (SELECT next_rowid FROM qv_search_index);"
     " END",
 };
+// The newest time of the messages in each block of 1,024 rowids, kept by
+// triggers (a delete leaves the block's time as it was: it stays an upper
+// bound). A search walks its candidates from the newest rowid down and stops
+// once no block below can hold a message newer than its oldest hit so far.
+constexpr int kTimeBlockShift = 10;
+constexpr std::string_view kCreateTimeBlocks[] = {
+    "CREATE TABLE qv_message_time_blocks (block INTEGER PRIMARY KEY, max_time INTEGER)",
+    "INSERT INTO qv_message_time_blocks (block, max_time) SELECT rowid >> 10, MAX(time_ms) FROM messages"
+    " GROUP BY rowid >> 10",
+    "CREATE TRIGGER qv_message_time_blocks_insert AFTER INSERT ON messages BEGIN"
+    " INSERT INTO qv_message_time_blocks (block, max_time) VALUES (new.rowid >> 10, new.time_ms)"
+    "  ON CONFLICT (block) DO UPDATE SET max_time = excluded.max_time"
+    "  WHERE max_time IS NULL OR excluded.max_time > max_time;"
+    " END",
+    "CREATE TRIGGER qv_message_time_blocks_update AFTER UPDATE OF time_ms ON messages BEGIN"
+    " INSERT INTO qv_message_time_blocks (block, max_time) VALUES (new.rowid >> 10, new.time_ms)"
+    "  ON CONFLICT (block) DO UPDATE SET max_time = excluded.max_time"
+    "  WHERE max_time IS NULL OR excluded.max_time > max_time;"
+    " END",
+    // A two-character keyword at the very end of a message is in none of its
+    // trigrams that start with the keyword: this index finds those messages
+    // (lower() and LIKE both fold ASCII only). Over every row: limited to
+    // the searchable types, it would be the plan of a scan of them.
+    "CREATE INDEX IF NOT EXISTS qv_messages_last_two ON messages(lower(substr(content, -2)))",
+};
+// A two-character keyword is looked up through the trigrams that start with
+// it; with more of them than this, the messages are walked instead.
+constexpr int kMaxPrefixTrigrams = 512;
 // Rows added to the index per step while it is being filled on the UI thread.
 constexpr int kSearchIndexStepRows = 5'000;
 // How the index is asked (see searchIndexFilter): the keyword's trigrams
@@ -53,9 +82,6 @@ constexpr int kSearchIndexStepRows = 5'000;
 constexpr int kMaxProbedTrigrams = 16;
 constexpr int kTrigramSample = 64;
 constexpr int kMaxFilterTrigrams = 4;
-// A keyword whose rarest trigram is in more than one message in this many
-// is searched by a scan: reading that many candidates by rowid costs more.
-constexpr int kDenseTrigramShare = 16;
 // A search in one conversation reads that conversation's messages through its
 // indexes; the search index is asked besides only when it gives no more
 // candidates than this (its whole list is read before the conversation's).
@@ -77,6 +103,7 @@ void ChatSearchIndex::close()
     ++m_generation;
     m_fillContext.reset();
     m_mark = Statement();
+    m_termsTable = false;
 }
 
 DbStatus ChatSearchIndex::open()
@@ -90,6 +117,18 @@ DbStatus ChatSearchIndex::open()
         if (!tx.isActive())
             return DbStatus::failure(m_db.lastError());
         for (auto sql : kCreateSearchIndex)
+            if (!m_db.exec(sql))
+                return DbStatus::failure(m_db.lastError());
+        if (!tx.commit())
+            return DbStatus::failure(m_db.lastError());
+    }
+    Statement blocks = m_db.prepare("SELECT 1 FROM sqlite_master WHERE name = 'qv_message_time_blocks'");
+    if (blocks.step() != Statement::Step::Row) {
+        // Once per file: one pass over the messages.
+        qv::sqlite::Transaction tx(m_db);
+        if (!tx.isActive())
+            return DbStatus::failure(m_db.lastError());
+        for (auto sql : kCreateTimeBlocks)
             if (!m_db.exec(sql))
                 return DbStatus::failure(m_db.lastError());
         if (!tx.commit())
@@ -182,7 +221,8 @@ void ChatSearchIndex::scheduleStep()
 // none when the index cannot help: the keyword has fewer than three
 // characters (the index holds trigrams), or even its rarest trigram is in so
 // many messages that a scan is cheaper (for a search in one conversation:
-// more than kMaxScopedCandidates).
+// more than kMaxScopedCandidates; a search of all chats walks the
+// candidates newest first and stops early, so it always takes the index).
 //
 // A message whose content holds the keyword holds each of the keyword's
 // trigrams, so any set of them finds every hit and the LIKE of the search
@@ -243,7 +283,7 @@ std::optional<QString> ChatSearchIndex::filterFor(const QString &keyword, bool s
     }
     std::sort(probes.begin(), probes.end(), [](const Probe &a, const Probe &b) { return a.messages < b.messages; });
     const double rarest = probes.first().messages;
-    if (rarest > (scoped ? kMaxScopedCandidates : messages / kDenseTrigramShare))
+    if (scoped && rarest > kMaxScopedCandidates)
         return std::nullopt;
     QStringList chosen;
     for (const Probe &probe : probes) {
@@ -254,3 +294,238 @@ std::optional<QString> ChatSearchIndex::filterFor(const QString &keyword, bool s
     return chosen.join(" AND "_L1);
 }
 
+
+namespace {
+
+// Where a message stands in the order of the search: by time, newest first,
+// messages without a time last (as "ORDER BY time_ms DESC" puts NULL); of
+// equal times the lower rowid first, as SQLite's sort of the scan keeps them.
+struct Newest
+{
+    bool hasTime = false;
+    qint64 time = 0;
+    qint64 rowid = 0;
+    bool operator<(const Newest &o) const
+    {
+        if (hasTime != o.hasTime)
+            return !hasTime;
+        if (hasTime && time != o.time)
+            return time < o.time;
+        return rowid > o.rowid;
+    }
+};
+
+// One stream of candidates, newest rowid first: rowid, time_ms, and whether
+// the time is an integer or NULL (anything else: the walk gives up).
+class Candidates
+{
+public:
+    Candidates() = default;
+    explicit Candidates(Statement st) : m_st(std::move(st)) { advance(); }
+    bool atEnd() const { return !m_row; }
+    bool failed() const { return m_failed; }
+    qint64 rowid() const { return m_st.columnInt(0); }
+    bool plainTime() const { return m_st.columnInt(2) != 0; }
+    Newest key() const { return {!m_st.isNull(1), m_st.columnInt(1), rowid()}; }
+    void advance()
+    {
+        if (!m_st.isValid()) {
+            m_row = false;
+            return;
+        }
+        const Statement::Step step = m_st.step();
+        m_row = step == Statement::Step::Row;
+        m_failed = m_failed || step == Statement::Step::Error;
+    }
+
+private:
+    Statement m_st;
+    bool m_row = false;
+    bool m_failed = false;
+};
+
+constexpr std::string_view kCandidateColumns =
+    "m.rowid, m.time_ms, typeof(m.time_ms) IN ('integer', 'null')";
+constexpr std::string_view kMatchCondition = "m.msg_type IN (0, 90) AND m.content LIKE ?2 ESCAPE '\\'";
+
+// The text as one FTS5 string: its characters are data, never query syntax.
+QString quotedTerm(const QString &text)
+{
+    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), "\"\""_L1) + QLatin1Char('"');
+}
+
+} // namespace
+
+std::optional<QStringList> ChatSearchIndex::prefixTrigrams(const QList<uint> &pair)
+{
+    // The index folds case; LIKE folds ASCII only. A keyword of ASCII
+    // characters and characters without case is folded the same way here.
+    char32_t folded[2];
+    for (int i = 0; i < 2; ++i) {
+        const char32_t c = pair[i];
+        if (c < 0x80)
+            folded[i] = QChar::toLower(c);
+        else if (QChar::toLower(c) != c || QChar::toUpper(c) != c || QChar::toTitleCase(c) != c || c >= 0x10FFFF)
+            return std::nullopt;
+        else
+            folded[i] = c;
+    }
+    if (!m_termsTable) {
+        m_termsTable = m_db.exec("CREATE VIRTUAL TABLE IF NOT EXISTS temp.qv_messages_fts_terms"
+                                 " USING fts5vocab(main, qv_messages_fts, 'instance')");
+        if (!m_termsTable)
+            return std::nullopt;
+    }
+    // The terms after the keyword and below the keyword with its last
+    // character raised by one: the index orders terms by their UTF-8 bytes,
+    // the order of code points (no valid text lies inside the surrogates).
+    char32_t raised[2] = {folded[0], folded[1] + 1};
+    if (raised[1] >= 0xD800 && raised[1] < 0xE000)
+        raised[1] = 0xE000;
+    const QString upper = QString::fromUcs4(raised, 2);
+    Statement nextTerm = m_db.prepare("SELECT term FROM temp.qv_messages_fts_terms WHERE term > ? AND term < ? LIMIT 1");
+    if (!nextTerm.isValid())
+        return std::nullopt;
+    QStringList terms;
+    QString after = QString::fromUcs4(folded, 2);
+    for (;;) {
+        nextTerm.reset();
+        nextTerm.bind(1, after).bind(2, upper);
+        const Statement::Step step = nextTerm.step();
+        if (step == Statement::Step::Error)
+            return std::nullopt;
+        if (step != Statement::Step::Row)
+            return terms;
+        after = nextTerm.columnText(0);
+        if (terms.size() == kMaxPrefixTrigrams)
+            return std::nullopt;
+        terms << quotedTerm(after);
+    }
+}
+
+std::optional<QList<qint64>> ChatSearchIndex::newestMatches(const QString &keyword, const QString &likePattern,
+                                                            int limit)
+{
+    if (!m_db.isOpen() || limit <= 0)
+        return std::nullopt;
+    const QList<uint> points = QString::fromUtf8(keyword.toUtf8()).toUcs4();
+    const bool indexReady = !progress();
+    std::vector<Candidates> streams;
+    const auto open = [&](const std::string &sql, const QString &first) {
+        Statement st = m_db.prepare(sql);
+        if (!st.isValid())
+            return false;
+        st.bind(1, first).bind(2, likePattern);
+        streams.emplace_back(std::move(st));
+        return !streams.back().failed();
+    };
+    const auto fts = [&](const QString &query) {
+        return open(std::string("SELECT ") + std::string(kCandidateColumns)
+                        + " FROM qv_messages_fts f JOIN messages m ON m.rowid = f.rowid"
+                          " WHERE qv_messages_fts MATCH ?1 AND "
+                        + std::string(kMatchCondition) + " ORDER BY f.rowid DESC",
+                    query);
+    };
+    const auto walk = [&] {
+        streams.clear();
+        return open(std::string("SELECT ") + std::string(kCandidateColumns) + " FROM messages m WHERE ?1 IS NOT NULL AND "
+                        + std::string(kMatchCondition) + " ORDER BY m.rowid DESC",
+                    keyword);
+    };
+    bool ok = false;
+    if (indexReady && points.size() >= 3) {
+        const std::optional<QString> filter = filterFor(keyword, false);
+        ok = filter ? fts(*filter) : walk();
+    } else if (indexReady && points.size() == 2) {
+        const std::optional<QStringList> terms = prefixTrigrams(points);
+        if (!terms) {
+            ok = walk();
+        } else {
+            ok = (terms->isEmpty() || fts(terms->join(" OR "_L1)))
+                 && open(std::string("SELECT ") + std::string(kCandidateColumns)
+                             + " FROM messages m INDEXED BY qv_messages_last_two"
+                               " WHERE lower(substr(m.content, -2)) = lower(?1) AND "
+                             + std::string(kMatchCondition) + " ORDER BY m.rowid DESC",
+                         keyword);
+        }
+    } else {
+        ok = walk();
+    }
+    if (!ok)
+        return std::nullopt;
+
+    // The upper bound of the time of every message at or below a rowid: the
+    // newest time of its block and of every block below.
+    QList<std::pair<qint64, Newest>> bounds;
+    {
+        Statement blocks = m_db.prepare("SELECT block, max_time, typeof(max_time) IN ('integer', 'null')"
+                                        " FROM qv_message_time_blocks ORDER BY block");
+        if (!blocks.isValid())
+            return std::nullopt;
+        Newest running;
+        bool unbounded = false;
+        Statement::Step step;
+        while ((step = blocks.step()) == Statement::Step::Row) {
+            unbounded = unbounded || blocks.columnInt(2) == 0;
+            const Newest here{!blocks.isNull(1), blocks.columnInt(1), 0};
+            if (running < here)
+                running = here;
+            bounds.append({blocks.columnInt(0), unbounded ? Newest{true, std::numeric_limits<qint64>::max(), 0}
+                                                          : running});
+        }
+        if (step == Statement::Step::Error)
+            return std::nullopt;
+    }
+    const auto boundAt = [&](qint64 rowid) -> std::optional<Newest> {
+        const qint64 block = rowid >> kTimeBlockShift;
+        auto it = std::upper_bound(bounds.cbegin(), bounds.cend(), block,
+                                   [](qint64 b, const auto &entry) { return b < entry.first; });
+        if (it == bounds.cbegin())
+            return std::nullopt; // no message was ever stored at or below it
+        return std::prev(it)->second;
+    };
+
+    // The newest `limit` hits, oldest of them on top.
+    std::vector<Newest> best;
+    const auto older = [](const Newest &a, const Newest &b) { return b < a; };
+    for (;;) {
+        Candidates *next = nullptr;
+        for (Candidates &s : streams)
+            if (!s.atEnd() && (!next || s.rowid() > next->rowid()))
+                next = &s;
+        if (!next)
+            break;
+        const qint64 rowid = next->rowid();
+        if (qsizetype(best.size()) == limit) {
+            const std::optional<Newest> bound = boundAt(rowid);
+            if (!bound)
+                break;
+            Newest reach = *bound;
+            reach.rowid = std::numeric_limits<qint64>::min();
+            if (reach < best.front())
+                break; // nothing at or below this rowid is newer than the hits
+        }
+        if (!next->plainTime())
+            return std::nullopt; // a time stored as text or real: the scan orders it
+        const Newest key = next->key();
+        if (qsizetype(best.size()) < limit) {
+            best.push_back(key);
+            std::push_heap(best.begin(), best.end(), older);
+        } else if (best.front() < key) {
+            std::pop_heap(best.begin(), best.end(), older);
+            best.back() = key;
+            std::push_heap(best.begin(), best.end(), older);
+        }
+        for (Candidates &s : streams)
+            while (!s.atEnd() && s.rowid() == rowid)
+                s.advance();
+    }
+    for (const Candidates &s : streams)
+        if (s.failed())
+            return std::nullopt;
+    QList<qint64> rowids;
+    rowids.reserve(qsizetype(best.size()));
+    for (const Newest &n : best)
+        rowids.append(n.rowid);
+    return rowids;
+}
