@@ -1,9 +1,11 @@
-// The lenient JSON readers: parse any text, then read every value with every
-// reader and write the document back.
+// The lenient JSON readers: parse any text (the document compared with the
+// library parser's), then read every value with every reader and write the
+// document back.
 
 #include "fuzz_input.h"
 
 #include "app/core/json/json.h"
+#include "platform/json_depth.h"
 
 namespace {
 
@@ -30,6 +32,11 @@ void readAll(const Json &v)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const auto doc = qv::json::parse(qv::fuzz::bytes(data, size));
+    // The document is the one the library's own parser builds (ours indexes
+    // the keys of large objects).
+    const Json theirs = Json::parse(data, data + size, nullptr, false);
+    if (doc ? (theirs.is_discarded() || !(*doc == theirs)) : (!theirs.is_discarded() && qv::jsonDepthWithin({reinterpret_cast<const char *>(data), size})))
+        __builtin_trap();
     if (!doc)
         return 0;
     readAll(*doc);
