@@ -174,6 +174,11 @@ int main(int argc, char **argv)
 
     std::printf("%-28s %6s  %12s  %12s  %6s\n", "operation", "calls", "ChatDb ms", "direct ms", "ratio");
 
+    // Beyond the direct query, loadConversations counts the rows (to make
+    // its list at full size at once) and keeps every row as a Conversation:
+    // three texts and a local date-time per row, held in a list of 10,000
+    // that is fresh memory from the system on each read (page faults), where
+    // the direct query drops each row's texts at once. Goal: at most 2x.
     report("loadConversations", 10,
            perCallMs(10, [&](int) { wait(chatDb.loadConversations()); }),
            perCallMs(10, [&](int) {
