@@ -58,6 +58,7 @@ QCoro::Task<bool> CallController::startCall(QString peerName, QString peerUid, i
     m_peerUid = peerUid;
     m_peerName = peerName;
     m_callId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_calling = true;
     const QString callId = m_callId;
     setPhase(CallPhase::Outgoing);
 
@@ -150,7 +151,8 @@ void CallController::handleSignal(const QString &content, const QString &fromUid
     case kVoiceReject:
     case kVideoReject:
         if (m_phase == CallPhase::Outgoing) {
-            m_session.recordVoipLocally(VoipRecordMeta{m_voipType, VoipRecordMeta::Rejected, 0}, m_peerUid);
+            // This side called: the record is its own (an outgoing "declined").
+            m_session.recordOwnVoipLocally(VoipRecordMeta{m_voipType, VoipRecordMeta::Rejected, 0}, m_peerUid);
             closeWindow(text("call.peerRejected"));
             endLocal();
         }
@@ -172,7 +174,11 @@ void CallController::handleSignal(const QString &content, const QString &fromUid
 void CallController::onCapsMessage(const CallCapsMessage &message)
 {
     if (message.op == u"caps") {
-        if (m_phase != CallPhase::Incoming)
+        // The caller's offer while ringing here, or the callee's own list once
+        // it answered (so that both windows offer the same line switch).
+        const bool offer = m_phase == CallPhase::Incoming;
+        const bool answer = m_calling && (m_phase == CallPhase::Outgoing || m_phase == CallPhase::Talking);
+        if (!offer && !answer)
             return;
         m_peerCaps = message.caps;
         m_peerPrefer = message.prefer;
@@ -303,10 +309,21 @@ void CallController::onWindowsChanged()
     m_windowId.clear();
 }
 
+QCoro::Task<void> CallController::keepDeclinedRecord()
+{
+    if (m_peerUid.isEmpty())
+        co_return;
+    const QString peer = m_peerUid;
+    co_await m_session.recordVoipLocally(VoipRecordMeta{m_voipType, VoipRecordMeta::Rejected, 0}, peer);
+}
+
 QCoro::Task<void> CallController::endAfterRecord(QString callId, int recordType)
 {
     QPointer<CallController> guard(this);
-    co_await sendRecord(recordType, 0);
+    if (recordType == VoipRecordMeta::Rejected)
+        co_await keepDeclinedRecord();
+    else
+        co_await sendRecord(recordType, 0);
     if (guard && m_callId == callId)
         endLocal();
 }
@@ -347,15 +364,19 @@ QCoro::Task<void> CallController::runWindowAction(QString method, QVariantMap ar
     } else if (method == u"accepted") {
         if (m_phase == CallPhase::Idle)
             co_return;
+        const bool answered = m_phase == CallPhase::Incoming;
         m_ringTimer.reset();
         setPhase(CallPhase::Talking);
+        // The caller learns this side's lines too, whichever line answered.
+        if (answered)
+            sendCaps(CallCapsMessage::answerCaps(video));
     } else if (method == u"peerEnded") {
         if (m_phase == CallPhase::Talking)
             recordUnlessPeerEnds(args.value(QStringLiteral("durationSec")).toLongLong());
         endLocal();
     } else if (method == u"reject") {
         sendSignal(code(CallTypeu::kVoiceReject, CallTypeu::kVideoReject));
-        co_await sendRecord(VoipRecordMeta::Rejected);
+        co_await keepDeclinedRecord();
         endIfSameCall();
     } else if (method == u"cancel") {
         sendSignal(code(CallTypeu::kVoiceCancel, CallTypeu::kVideoCancel));
@@ -422,6 +443,7 @@ void CallController::endLocal()
 void CallController::reset()
 {
     m_phase = CallPhase::Idle;
+    m_calling = false;
     m_callId.clear();
     m_peerUid.clear();
     m_peerName.clear();

@@ -85,7 +85,13 @@ private:
     QCoro::Task<void> openCallWindow(QString direction);
     void watchCallWindow();
     void onWindowsChanged();
-    // Sends the record of a lost window, then ends the call (if it is still `callId`).
+    // A record reads the way the call went: the caller's own, the callee's as
+    // received from the caller. A declined call is kept by each side alone
+    // (the callee stores it as the caller's, the caller as its own on the
+    // reject signal); nothing is sent for it.
+    QCoro::Task<void> keepDeclinedRecord();
+    // Sends (or, for a decline, keeps) the record of a lost window, then ends
+    // the call (if it is still `callId`).
     QCoro::Task<void> endAfterRecord(QString callId, int recordType);
     void onWindowAction(const MethodCall &call, std::function<void(MethodResult)> reply);
     QCoro::Task<void> runWindowAction(QString method, QVariantMap args);
@@ -115,6 +121,7 @@ private:
     bool m_watching = false;
     QStringList m_peerCaps;
     QString m_peerPrefer;
+    bool m_calling = false; // this side made the current call
     struct PendingPeerEnd
     {
         QString peerUid;

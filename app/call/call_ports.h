@@ -32,6 +32,8 @@ public:
     virtual QCoro::Task<void> sendVoipRecordMessage(QString peerUid, VoipRecordMeta meta) = 0;
     // Stores the record as received from the peer; sends nothing.
     virtual QCoro::Task<void> recordVoipLocally(VoipRecordMeta meta, QString peerUid) = 0;
+    // Stores the record as the user's own; sends nothing.
+    virtual QCoro::Task<void> recordOwnVoipLocally(VoipRecordMeta meta, QString peerUid) = 0;
 };
 
 class CallWindowHost : public QObject

@@ -59,6 +59,11 @@ CallCapsMessage CallCapsMessage::offer()
             QStringLiteral("audio")};
 }
 
+CallCapsMessage CallCapsMessage::answerCaps(bool video)
+{
+    return {QStringLiteral("caps"), CallMediaMode::ownCaps(), QString(), QString(), mediaOf(video)};
+}
+
 CallCapsMessage CallCapsMessage::pick(const QString &mode, bool video)
 {
     return {QStringLiteral("pick"), CallMediaMode::ownCaps(), QString(), mode, mediaOf(video)};

@@ -18,8 +18,9 @@ bool isValid(const QString &mode);
 QStringList ownCaps();
 } // namespace CallMediaMode
 
-// The negotiation message: "caps" (the caller's offer), "pick" (the callee's
-// LiveKit answer) or "switch" (a line change during the call).
+// The negotiation message: "caps" (the caller's offer, and the callee's own
+// list once it answered), "pick" (the callee's LiveKit answer) or "switch" (a
+// line change during the call).
 struct CallCapsMessage
 {
     QString op;
@@ -29,6 +30,8 @@ struct CallCapsMessage
     QString media = QStringLiteral("audio");
 
     static CallCapsMessage offer();                                  // op "caps", sent after the invite
+    // op "caps" without a preference: the callee's list for the caller once it answered.
+    static CallCapsMessage answerCaps(bool video);
     static CallCapsMessage pick(const QString &mode, bool video);    // op "pick"
     static CallCapsMessage switchTo(const QString &mode, bool video); // op "switch"
 

@@ -50,6 +50,12 @@ QCoro::Task<void> SessionCallPort::recordVoipLocally(VoipRecordMeta meta, QStrin
         co_await session->callRecords().recordVoipLocally(meta, peerUid);
 }
 
+QCoro::Task<void> SessionCallPort::recordOwnVoipLocally(VoipRecordMeta meta, QString peerUid)
+{
+    if (QPointer<SessionController> session = m_session)
+        co_await session->callRecords().recordOwnVoipLocally(meta, peerUid);
+}
+
 WindowManagerCallHost::WindowManagerCallHost(WindowManager &manager, QObject *parent)
     : CallWindowHost(parent), m_manager(&manager)
 {

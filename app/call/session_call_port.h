@@ -23,6 +23,7 @@ public:
     std::optional<QString> friendName(const QString &uid) const override;
     QCoro::Task<void> sendVoipRecordMessage(QString peerUid, VoipRecordMeta meta) override;
     QCoro::Task<void> recordVoipLocally(VoipRecordMeta meta, QString peerUid) override;
+    QCoro::Task<void> recordOwnVoipLocally(VoipRecordMeta meta, QString peerUid) override;
 
 private:
     QPointer<SessionController> m_session;

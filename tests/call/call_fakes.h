@@ -98,6 +98,11 @@ public:
         m_relay.records.append({uid, peerUid, false, meta.voipType, meta.recordType, meta.duration});
         co_return;
     }
+    QCoro::Task<void> recordOwnVoipLocally(VoipRecordMeta meta, QString peerUid) override
+    {
+        m_relay.records.append({uid, peerUid, true, meta.voipType, meta.recordType, meta.duration});
+        co_return;
+    }
 
     LoopbackRelay &m_relay;
     QString uid;

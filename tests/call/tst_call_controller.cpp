@@ -123,7 +123,8 @@ void TstCallController::endings_data()
                                     << QList<StoredRecord>{{kA, kB, true, 0, 0, 0}} << t("call.peerCancelled");
     QTest::newRow("callee declines") << false << "b" << "reject" << QVariantMap{}
                                      << QList<SentRaw>{{kB, kA, 34, kB}}
-                                     << QList<StoredRecord>{{kB, kA, true, 0, 1, 0}, {kA, kB, false, 0, 1, 0}}
+                                     // Each side keeps it the way the call went: A called, B declined.
+                                     << QList<StoredRecord>{{kB, kA, false, 0, 1, 0}, {kA, kB, true, 0, 1, 0}}
                                      << t("call.peerRejected");
     QTest::newRow("media failure while talking") << true << "a" << "mediaFailed" << QVariantMap{{"reason", "boom"}}
                                                  << QList<SentRaw>{{kA, kB, 35, kA}}
@@ -253,7 +254,7 @@ void TstCallController::busyAnswersWithTheInvitesOwnReject()
     QCOMPARE(p.b.phase(), CallPhase::Talking); // untouched
     QCOMPARE(p.b.peerUid(), kA);
     QCOMPARE(c.phase(), CallPhase::Idle);
-    QCOMPARE(p.relay.records, (QList<StoredRecord>{{"3003", kB, false, 1, 1, 0}})); // only the caller stores
+    QCOMPARE(p.relay.records, (QList<StoredRecord>{{"3003", kB, true, 1, 1, 0}})); // only the caller stores, as its own
     QCOMPARE(wc.last().received.last().second.value("reason").toString(), t("call.peerRejected"));
 }
 
@@ -264,7 +265,7 @@ void TstCallController::windowLostPerPhase_data()
     QTest::addColumn<QList<StoredRecord>>("records");
     QTest::newRow("outgoing") << 0 << QList<SentRaw>{{kA, kB, 32, kA}} << QList<StoredRecord>{{kA, kB, true, 0, 0, 0}};
     QTest::newRow("incoming") << 1 << QList<SentRaw>{{kB, kA, 34, kB}}
-                              << QList<StoredRecord>{{kB, kA, true, 0, 1, 0}, {kA, kB, false, 0, 1, 0}};
+                              << QList<StoredRecord>{{kB, kA, false, 0, 1, 0}, {kA, kB, true, 0, 1, 0}};
     QTest::newRow("talking") << 2 << QList<SentRaw>{{kA, kB, 35, kA}} << QList<StoredRecord>{{kA, kB, true, 0, 3, 0}};
 }
 

@@ -99,6 +99,22 @@ private slots:
         QCOMPARE(h->im->countOfType(2), 0);
     }
 
+    // The caller's record of a declined call is its own (outgoing, under the
+    // user's name, not unread) and is not sent: the callee keeps its own.
+    void ownRecordKeptWithoutSending()
+    {
+        h->im->clearReceived();
+        const VoipRecordMeta declined{1, VoipRecordMeta::Rejected, 0};
+        h->wait(records().recordOwnVoipLocally(declined, QStringLiteral("u2")));
+        const QList<ChatMessage> kept = storedWith(QStringLiteral("u2"));
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(kept.first().isOutgoing);
+        QCOMPARE(kept.first().fromUid, QStringLiteral("u1"));
+        QCOMPARE(kept.first().nickName, std::optional<QString>(QStringLiteral("Nick")));
+        QCOMPARE(conversationWith(QStringLiteral("u2"))->unread, 0);
+        QCOMPARE(h->im->countOfType(2), 0);
+    }
+
     // Without a peer, or after sign-out, nothing is kept.
     void nothingWithoutPeerOrUser()
     {

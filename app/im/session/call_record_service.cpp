@@ -23,6 +23,11 @@ QCoro::Task<void> CallRecordService::recordVoipLocally(VoipRecordMeta meta, QStr
     co_await persist(meta, false, peerUid, false);
 }
 
+QCoro::Task<void> CallRecordService::recordOwnVoipLocally(VoipRecordMeta meta, QString peerUid)
+{
+    co_await persist(meta, true, peerUid, false);
+}
+
 QCoro::Task<void> CallRecordService::sendVoipRecordMessage(QString peerUid, VoipRecordMeta meta)
 {
     co_await persist(meta, true, peerUid, true);

@@ -26,6 +26,9 @@ public:
     // Stores a record of a call with `peerUid` that this side saw end
     // (missed, rejected, timed out); nothing is sent.
     QCoro::Task<void> recordVoipLocally(VoipRecordMeta meta, QString peerUid);
+    // Stores the record of a call this side made as the user's own; nothing
+    // is sent (the peer keeps its own record of the same ending).
+    QCoro::Task<void> recordOwnVoipLocally(VoipRecordMeta meta, QString peerUid);
     // Sends the record of a call this side made to the peer, and stores it.
     QCoro::Task<void> sendVoipRecordMessage(QString peerUid, VoipRecordMeta meta);
     // A record like `meta` with `peer` is among the 30 newest messages of the
