@@ -73,7 +73,7 @@ const CallTones &CallTones::light()
         0xFFFFC53D, // notice
         0x28FFFFFF, // badge
         0x73000000, // videoScrim
-        0x78000000, // backdropVeil
+        0xB3000000, // backdropVeil: the dim status line stays legible (5:1) over a white picture
         0x3C000000, // videoVeil
         0x96000000, // topShade
         0xFF000000, // videoBg

@@ -166,9 +166,9 @@ void TstCallWindow::switchAndRevert()
     QCOMPARE(h.a.m().state().mode, kAv);
     h.bus.setConnectError(h.b.uid, "");
 
-    // The caller learns no capabilities from an answer on the engine: only the callee,
-    // who had the offer, may switch.
-    QVERIFY(!h.a.m().canSwitchLine());
+    // The callee tells its lines once it answered, also on the engine: both
+    // windows offer the same switch.
+    QVERIFY(h.a.m().canSwitchLine());
     QVERIFY(h.b.m().canSwitchLine());
 
     // B switches to LiveKit; A follows; both end in the room.

@@ -7,6 +7,8 @@
 
 #include <QPainter>
 
+#include <optional>
+
 namespace {
 
 // Keeps a call alive for as long as the page that shows one side of it.
@@ -28,7 +30,8 @@ QImage portrait(const QColor &colour)
 }
 
 // One side's page of a call brought to a state by `steps`; `callee` picks the side shown.
-QWidget *callPage(int voipType, bool callee, const std::function<void(CallHarness &)> &steps, bool engineLine = true)
+QWidget *callPage(int voipType, bool callee, const std::function<void(CallHarness &)> &steps, bool engineLine = true,
+                  std::optional<QColor> picture = std::nullopt)
 {
     auto *held = new HeldCall;
     CallHarness &h = *held->call;
@@ -39,7 +42,7 @@ QWidget *callPage(int voipType, bool callee, const std::function<void(CallHarnes
     h.settle();
     CallHarness::Side &side = callee ? h.b : h.a;
     auto *page = new CallWindowPage(side.m(), &side.engine.textures(), QString(), {});
-    page->setBackdropImage(portrait(callee ? QColor(0xFF8D6E63) : QColor(0xFF5C6BC0)));
+    page->setBackdropImage(portrait(picture.value_or(callee ? QColor(0xFF8D6E63) : QColor(0xFF5C6BC0))));
     held->setParent(page);
     return page;
 }
@@ -61,6 +64,12 @@ QV_UISHOT(call_incoming_voice, 390, 600)
 QV_UISHOT(call_outgoing_video, 390, 600)
 {
     return callPage(1, false, [](CallHarness &) {});
+}
+
+// A light picture behind the status line (a pale avatar).
+QV_UISHOT(call_outgoing_voice_light_avatar, 390, 600)
+{
+    return callPage(0, false, [](CallHarness &) {}, true, QColor(0xFFDAD8DA));
 }
 
 QV_UISHOT(call_talking_voice, 390, 600)
