@@ -170,6 +170,26 @@ private slots:
         QCOMPARE(session.qrStops, 2);
     }
 
+    // The address kept from the last sign-in is selected when the field takes
+    // focus: what the user types replaces it instead of joining it.
+    void keptAddressIsReplacedByTyping()
+    {
+        FakeLoginSession session;
+        session.savedEmail = QStringLiteral("alice@example.org");
+        auto page = startedPage(session);
+        QVERIFY(page);
+        QLineEdit *edit = page->emailForm()->emailField()->edit();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 4, edit->height() / 2));
+        QTRY_COMPARE(edit->selectedText(), QStringLiteral("alice@example.org"));
+        QTest::keyClicks(edit, QStringLiteral("bob@example.org"));
+        QCOMPARE(edit->text(), QStringLiteral("bob@example.org"));
+        // Once typed in, a click places the cursor as usual.
+        edit->clearFocus();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 4, edit->height() / 2));
+        QTest::qWait(10);
+        QCOMPARE(edit->selectedText(), QString());
+    }
+
     void probeChoosesProviders()
     {
         FakeLoginSession session;
@@ -222,10 +242,15 @@ private slots:
         LoginEmailForm *form = page->emailForm();
         SendCodeButton *button = form->sendCodeButton();
 
-        form->emailField()->edit()->setText(QStringLiteral("not-an-address"));
+        // A bad address gets no code; what is wrong shows under the field until the user types.
+        form->emailField()->edit()->setText(QStringLiteral("alice@example.orgalice@example.org"));
         form->sendCode();
-        QCOMPARE(snackText(page.get()), QStringLiteral("Please enter a valid email address"));
+        QCOMPARE(form->emailField()->error(), QStringLiteral("An email address has exactly one @"));
+        QCOMPARE(snackText(page.get()), QString());
+        QTest::qWait(10);
         QVERIFY(session.sentTo.isEmpty());
+        QTest::keyClick(form->emailField()->edit(), Qt::Key_Backspace);
+        QCOMPARE(form->emailField()->error(), QString());
 
         form->emailField()->edit()->setText(QStringLiteral(" a@x.io "));
         form->sendCode();
@@ -300,7 +325,8 @@ private slots:
         QTest::addColumn<QString>("snack");
         QTest::newRow("plain") << " a@x.io " << " 123456 " << "" << true << "-" << "" << "" << "";
         QTest::newRow("referral trimmed") << "a@x.io" << "1" << "  ab12 " << true << "ab12" << "" << "" << "";
-        QTest::newRow("bad address") << "a@x" << "1" << "" << false << "-" << "Please enter a valid email" << "" << "";
+        QTest::newRow("bad address") << "a@x" << "1" << "" << false << "-" << "Add a domain after the @, e.g. example.com" << "" << "";
+        QTest::newRow("no address") << " " << "1" << "" << false << "-" << "Please enter a valid email" << "" << "";
         QTest::newRow("no code") << "a@x.io" << "" << "" << false << "-" << "" << "Please enter the code" << "";
         QTest::newRow("invalid referral") << "a@x.io" << "1" << "a b" << false << "-" << "" << ""
                                           << "Invalid invite code format";

@@ -168,6 +168,14 @@ void LoginEmailForm::build()
     m_email->setObjectName(QStringLiteral("login-email"));
     m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     connect(m_email->edit(), &QLineEdit::textChanged, this, &LoginEmailForm::sync);
+    connect(m_email->edit(), &QLineEdit::textEdited, this, [this] {
+        // Typing ends the kept address's selection on focus and the old message.
+        m_email->setSelectAllOnFocus(false);
+        if (!m_email->error().isEmpty()) {
+            m_email->setError(QString());
+            emit synced();
+        }
+    });
     box->addWidget(m_email);
     box->addSpacing(18);
     box->addWidget(fieldLabel(QStringLiteral("login.code")));
@@ -319,10 +327,9 @@ QCoro::Task<void> LoginEmailForm::runSendCode()
 {
     QPointer<LoginEmailForm> guard(this);
     const QString email = m_email->text().trimmed();
-    if (!LoginRules::isEmail(email)) {
-        toast(AppStrings::s(QStringLiteral("login.enterValidEmail")));
+    // The address is checked before a code is asked for; what is wrong shows under the field.
+    if (!checkEmail())
         co_return;
-    }
     if (m_sendGate.isLocked(m_countdown.remaining(), email) || !m_session || m_session->sendingCode())
         co_return;
     QPointer<SessionPort> session = m_session;
@@ -355,7 +362,7 @@ QCoro::Task<void> LoginEmailForm::runLogin()
         co_return;
     const QString email = m_email->text().trimmed();
     const QString code = m_code->text().trimmed();
-    m_email->setError(LoginRules::isEmail(email) ? QString() : AppStrings::s(QStringLiteral("login.emailInvalid")));
+    checkEmail();
     m_code->setError(code.isEmpty() ? AppStrings::s(QStringLiteral("login.codeRequired")) : QString());
     if (!m_email->error().isEmpty() || !m_code->error().isEmpty())
         co_return;
@@ -372,6 +379,20 @@ QCoro::Task<void> LoginEmailForm::runLogin()
         co_return;
     const std::optional<QString> error = session ? session->lastError() : std::nullopt;
     guard->toast(error && !error->isEmpty() ? *error : AppStrings::s(QStringLiteral("login.loginFailed")));
+}
+
+bool LoginEmailForm::checkEmail()
+{
+    const QString key = LoginRules::emailProblemKey(LoginRules::emailProblem(m_email->text()));
+    m_email->setError(key.isEmpty() ? QString() : AppStrings::s(key));
+    emit synced(); // the field's height changed with its message
+    return key.isEmpty();
+}
+
+void LoginEmailForm::keepAddress(const QString &address)
+{
+    m_email->edit()->setText(address);
+    m_email->setSelectAllOnFocus(true);
 }
 
 void LoginEmailForm::toast(const QString &text)

@@ -45,6 +45,10 @@ public:
     void setInviteExpanded(bool expanded);
     LoginRules::InviteHint inviteHint() const { return m_inviteHint; }
 
+    // Puts the address kept from the last sign-in into the field; it is
+    // selected whenever the field takes focus, until the user types.
+    void keepAddress(const QString &address);
+
     // The send-code button's and the submit button's actions.
     void sendCode();
     void login();
@@ -74,6 +78,8 @@ private:
     void checkInvite();
     void syncInvite();
     void toast(const QString &text);
+    // Shows under the address field what keeps it from being an address; true when nothing does.
+    bool checkEmail();
     bool animate() const;
     QCoro::Task<void> runSendCode();
     QCoro::Task<void> runLogin();

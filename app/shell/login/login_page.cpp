@@ -51,7 +51,7 @@ void LoginPage::start()
         return;
     m_sessionTaken = true;
     if (const std::optional<QString> saved = m_session->savedLoginEmail(); saved && !saved->isEmpty())
-        m_form->emailField()->edit()->setText(*saved);
+        m_form->keepAddress(*saved);
     probeLoginEntries();
     connect(m_session, &SessionPort::changed, this, &LoginPage::onSessionChanged);
     connect(m_session, &SessionPort::qrChanged, this, &LoginPage::onSessionChanged);

@@ -10,8 +10,8 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
+#include <QPainterPath>
 
 namespace LoginLook {
 
@@ -127,6 +127,13 @@ bool LoginField::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         update();
+    if (watched == m_edit && event->type() == QEvent::FocusIn && m_selectAllOnFocus) {
+        // After the press that gave the focus has placed the cursor.
+        QTimer::singleShot(0, m_edit, [edit = m_edit] {
+            if (edit->hasFocus())
+                edit->selectAll();
+        });
+    }
     return QWidget::eventFilter(watched, event);
 }
 

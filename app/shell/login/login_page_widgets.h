@@ -53,6 +53,10 @@ public:
     void setError(const QString &error);
     const QString &error() const { return m_error; }
     void setTextLook(qreal letterSpacing, bool capitals);
+    // Selects the whole text each time the field takes focus (a click or Tab
+    // into it), so typing replaces it.
+    void setSelectAllOnFocus(bool on) { m_selectAllOnFocus = on; }
+    bool selectsAllOnFocus() const { return m_selectAllOnFocus; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -68,6 +72,7 @@ private:
     uint m_icon;
     QLineEdit *m_edit;
     QString m_error;
+    bool m_selectAllOnFocus = false;
 };
 
 // A clickable painted box of the page: hover, press, enabled-ness and the
