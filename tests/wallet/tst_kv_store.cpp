@@ -1,3 +1,4 @@
+#include "app/wallet/storage/keys/crypto_hash.h"
 #include "app/wallet/storage/kv/kv_file_store.h"
 #include "app/wallet/storage/kv/storage_impl.h"
 #include "app/wallet/storage/kv/wallet_folders.h"
@@ -5,9 +6,11 @@
 #include "testutil/file_mode.h"
 #include "testutil/test_main.h"
 #include "wallet/memory_secret_stores.h"
+#include "platform/private_file.h"
 
 #include <QtTest>
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace tst_kv_store {
@@ -210,6 +213,78 @@ private slots:
         QCOMPARE(s->appConfig().value_or(QString()), QStringLiteral("cfg"));
         QVERIFY(s->store().flush());
         QVERIFY(readAll(storePath()).contains("cfg"));
+    }
+
+    // The user's own store lies in the desktop's documents folder; a named
+    // profile (QV_PROFILE) keeps its own, so a second profile never sees the
+    // first one's current account.
+    void profilesKeepTheirOwnStore()
+    {
+        const QByteArray keys[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "QV_PROFILE"};
+        QHash<QByteArray, QByteArray> saved;
+        for (const QByteArray &k : keys)
+            saved.insert(k, qgetenv(k.constData()));
+        const auto restore = qScopeGuard([&] {
+            for (const QByteArray &k : keys)
+                saved.value(k).isNull() ? qunsetenv(k.constData()) : qputenv(k.constData(), saved.value(k));
+        });
+        qputenv("HOME", m_dir.filePath(QStringLiteral("home")).toUtf8());
+        qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+        const auto started = [](const char *profile) {
+            qputenv("QV_PROFILE", profile);
+            WalletFolders f;
+            f.initDirectory();
+            return f;
+        };
+        QCOMPARE(QDir(started("").documentsDir()).absolutePath(), QDir(m_dir.filePath(QStringLiteral("home/Documents"))).absolutePath());
+        QCOMPARE(started("../x").documentsDir(), started("").documentsDir()); // not a profile name
+        const WalletFolders bobFolders = started("bob");
+        QVERIFY(bobFolders.documentsDir().startsWith(m_dir.filePath(QStringLiteral("data"))));
+        {
+            auto bob = StorageImpl::init(bobFolders).value();
+            QVERIFY(bob->changeCurrentAccount(sampleAccount()));
+        }
+        QVERIFY(QFileInfo::exists(bobFolders.documentsDir() + u'/' + StorageImpl::kFileName.toString()));
+        auto carol = StorageImpl::init(started("carol")).value();
+        QCOMPARE(carol->getCurrentAccount().status, StorageImpl::StoredAccount::Status::Missing);
+        auto own = StorageImpl::init(started("")).value();
+        QCOMPARE(own->getCurrentAccount().status, StorageImpl::StoredAccount::Status::Missing);
+    }
+
+    // A profile whose wallet database was named by the store in the shared
+    // folder (before profiles had their own) takes that store, without the
+    // remembered current account, and the boxes; a profile without that
+    // database starts empty.
+    void profileTakesTheSharedStoreItsDatabaseNeeds()
+    {
+        const QString shared = m_dir.filePath(QStringLiteral("shared"));
+        const QString support = m_dir.filePath(QStringLiteral("support-bob"));
+        QDir(shared).removeRecursively();
+        QDir(support).removeRecursively();
+        QString dbUuid;
+        {
+            auto s = StorageImpl::init(WalletFolders(support, shared)).value();
+            dbUuid = s->readDbUuid();
+            QVERIFY(s->changeCurrentAccount(sampleAccount()));
+            QVERIFY(s->saveAppConfig(QStringLiteral("{\"swap\":true}")));
+            QVERIFY(s->store().flush());
+        }
+        QVERIFY(qv::writePrivateFile(shared + QStringLiteral("/custom_rpc.qvbox"), "box"));
+        const QString own = m_dir.filePath(QStringLiteral("own-docs"));
+        QDir(own).removeRecursively();
+
+        // No database of that store in this profile: nothing is taken.
+        QCOMPARE(StorageImpl::init(WalletFolders(support, own, shared)).value()->store().contains("db_uuid"), false);
+        QDir(own).removeRecursively();
+
+        QVERIFY(qv::writePrivateFile(support + u'/' + hash256(dbUuid) + QStringLiteral(".sqlite"), "db"));
+        auto s = StorageImpl::init(WalletFolders(support, own, shared)).value();
+        QCOMPARE(s->readDbUuid(), dbUuid);
+        QCOMPARE(s->appConfig().value_or(QString()), QStringLiteral("{\"swap\":true}"));
+        QCOMPARE(s->getCurrentAccount().status, StorageImpl::StoredAccount::Status::Missing);
+        QCOMPARE(readAll(own + QStringLiteral("/custom_rpc.qvbox")), QByteArray("box"));
+        QCOMPARE(qv::test::fileMode(own + u'/' + StorageImpl::kFileName.toString()), 0600);
     }
 
     void safeNames_data()

@@ -25,6 +25,7 @@ Result<std::unique_ptr<StorageImpl>> StorageImpl::init(const WalletFolders &fold
     const QString docs = folders.documentsDir();
     if (docs.isEmpty())
         return fail(QStringLiteral("no documents folder"));
+    WalletFolders::adoptSharedFiles(docs, folders.sharedDocumentsDir(), folders.appSupportDir(), kFileName.toString());
     auto store = std::make_unique<KvFileStore>(QDir(docs).filePath(kFileName.toString()));
     if (!store->load())
         qv::log::line(qv::log::wallet(), u"[KvStore] ", QStringLiteral("unreadable store, starting empty"));

@@ -15,8 +15,9 @@ class WalletFolders
 public:
     WalletFolders() = default;
     // Fixed folders, for tests and tools.
-    WalletFolders(QString appSupportDir, QString documentsDir)
-        : m_appSupport(std::move(appSupportDir)), m_documents(std::move(documentsDir)) {}
+    WalletFolders(QString appSupportDir, QString documentsDir, QString sharedDocumentsDir = {})
+        : m_appSupport(std::move(appSupportDir)), m_documents(std::move(documentsDir)),
+          m_sharedDocuments(std::move(sharedDocumentsDir)) {}
 
     // Resolves the application-support folder if it is not yet known.
     void initDirectory();
@@ -24,8 +25,20 @@ public:
 
     // Empty until initDirectory() has run.
     const QString &appSupportDir() const { return m_appSupport; }
-    // The user's documents folder as the platform reports it.
+    // The user's documents folder as the platform reports it (a named
+    // profile's own, see platform/user_folders.h).
     QString documentsDir() const;
+    // The documents folder every profile used before profiles had their own.
+    QString sharedDocumentsDir() const;
+
+    // A profile that kept a wallet while its store lay in the shared documents
+    // folder keeps what its files rely on: when `documents` holds no store yet,
+    // `shared` holds one and `appSupport` holds the database that store's
+    // installation id names, the store (without the remembered current account,
+    // which may be another profile's) and the boxes are copied into
+    // `documents`. Otherwise nothing happens. `storeName` is the store's file name.
+    static void adoptSharedFiles(const QString &documents, const QString &shared, const QString &appSupport,
+                                 const QString &storeName);
 
     // True for a plain file or folder name: not empty, not "." or "..", no path
     // separator, no NUL.
@@ -37,6 +50,7 @@ public:
 private:
     QString m_appSupport;
     QString m_documents;
+    QString m_sharedDocuments;
 };
 
 } // namespace qv::wallet

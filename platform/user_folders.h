@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace qv {
+
+// The profile this program runs in: the environment's QV_PROFILE when it is a
+// valid name (1 to 32 letters, digits, '_' or '-'), else empty (the user's
+// own). `make run` gives each profile its own configuration, data, cache and
+// runtime folders; the folders below complete that.
+QString profileName();
+
+// The user's documents folder as the desktop reports it. A named profile has
+// one of its own inside its data folder, so no file one profile keeps there is
+// seen by another.
+QString documentsFolder();
+
+// The documents folder the desktop reports, whatever the profile.
+QString desktopDocumentsFolder();
+
+} // namespace qv
