@@ -1,3 +1,4 @@
+#include "lav_adpcm.h"
 #include "lav_call_fixture.h"
 #include "lav_frame_sender.h"
 #include "lav_log.h"
@@ -6,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <random>
 
 namespace tst_lav_call {
@@ -177,16 +179,28 @@ void TstLavCall::callWithoutAudio()
         QVERIFY(f.relaysUp());
     QVERIFY(f.call(2));
     // Neither side captures audio (no microphone) for longer than the silence
-    // limit: the empty keep-alive frames hold the call, and nothing is played.
+    // limit: the keep-alives hold the call. They are whole 240-byte frames of
+    // encoded silence, the only audio frame a peer takes, and play as silence.
     QTest::qWait(int(16 * 1000 / f.scale));
     QVERIFY(!f.ea.has(event::VideoCallEnded, f.kB));
     QVERIFY(!f.eb.has(event::VideoCallEnded, f.kA));
     QCOMPARE(f.a->state().chatState, 1);
     QCOMPARE(f.b->state().chatState, 1);
-    QCOMPARE(audio_queue_size(&f.a->audioQueue()), 0);
-    QCOMPARE(audio_queue_size(&f.b->audioQueue()), 0);
-    if (isTcp)
+    for (lav::P2pEngine *side : {f.a.get(), f.b.get()}) {
+        uint8_t out[240];
+        audio_queue_entry entry {out, sizeof out, 0};
+        QVERIFY(audio_queue_size(&side->audioQueue()) > 0);
+        QCOMPARE(audio_queue_pop(&side->audioQueue(), &entry), 0);
+        QCOMPARE(entry.len, size_t(240));
+        int16_t pcm[480];
+        adpcm_state fresh;
+        adpcm_decoder(out, pcm, 480, &fresh);
+        QVERIFY(std::all_of(std::begin(pcm), std::end(pcm), [](int16_t v) { return v == 0; }));
+    }
+    if (isTcp) {
         QVERIFY(f.server->audioRelayKeepAlives() > 0);
+        QCOMPARE(f.server->audioRelayShortFrames(), 0);
+    }
     // A peer that goes away sends nothing more: the call ends by the silence limit.
     f.b->p2pExit();
     QVERIFY(QTest::qWaitFor([&] { return f.ea.has(event::VideoCallEnded, f.kB); },
@@ -309,6 +323,8 @@ void TstLavCall::audioFramesInOrder()
     // checked by content.
     int sent = 0;
     bool outOfOrder = false;
+    // A keep-alive of encoded silence (all zero bytes) may come between frames
+    // on a slow machine: it is skipped, and no test frame is all zeros.
     auto deliver = [&](lav::P2pEngine *from, lav::P2pEngine *to, uint8_t value, int previous) {
         std::fill(std::begin(frame), std::end(frame), value);
         for (QDeadlineTimer patience(f.kPatienceMs); !patience.hasExpired();) {
@@ -317,6 +333,8 @@ void TstLavCall::audioFramesInOrder()
             ++sent;
             const bool got = QTest::qWaitFor([&] {
                 while (audio_queue_pop(&to->audioQueue(), &entry) == 0) {
+                    if (std::all_of(std::begin(out), std::end(out), [](uint8_t b) { return b == 0; }))
+                        continue;
                     if (out[0] == value)
                         return true;
                     if (int(out[0]) != previous) { // only a late copy of the frame before may come first
@@ -331,13 +349,13 @@ void TstLavCall::audioFramesInOrder()
         }
         return false;
     };
-    for (int i = 0; i < 100; ++i) {
-        QVERIFY(deliver(f.a.get(), f.b.get(), uint8_t(i), i - 1));
+    for (int i = 1; i <= 100; ++i) {
+        QVERIFY(deliver(f.a.get(), f.b.get(), uint8_t(i), i == 1 ? -1 : i - 1));
         QCOMPARE(entry.len, size_t(240));
         QCOMPARE(int(out[0]), i);
         QCOMPARE(int(out[239]), i);
         // B answers with a frame of its own (a call carries audio both ways, else it falls silent).
-        QVERIFY(deliver(f.b.get(), f.a.get(), uint8_t(255 - i), i == 0 ? -1 : 256 - i));
+        QVERIFY(deliver(f.b.get(), f.a.get(), uint8_t(255 - i), i == 1 ? -1 : 256 - i));
         QCOMPARE(int(out[0]), 255 - i);
     }
     QCOMPARE(f.server->audioRelayCount(cmd::AudioFrame) - f.server->audioRelayKeepAlives() - relayed,

@@ -3,6 +3,7 @@
 #include "lav_api.h"
 #include "lav_packet.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -282,8 +283,13 @@ void LavFakeServer::onAudioPacket(const uint8_t *data, size_t len, const std::st
     if (decodeHeader({data, len}, h) != 0)
         return;
     ++m_audioCounts[h.cmd];
-    if (h.cmd == cmd::AudioFrame && h.len == size::AudioFrame)
-        ++m_audioKeepAlives;
+    if (h.cmd == cmd::AudioFrame) {
+        constexpr size_t kWhole = size::AudioFrame + 240;
+        if (len < kWhole)
+            ++m_audioShortFrames;
+        else if (len == kWhole && std::all_of(data + size::AudioFrame, data + kWhole, [](uint8_t b) { return b == 0; }))
+            ++m_audioKeepAlives;
+    }
     if (m_relaysSilent)
         return;
     uint8_t out[kMaxPacket];
@@ -408,6 +414,12 @@ int LavFakeServer::audioRelayCount(uint16_t command) const
     std::lock_guard lock(m_mutex);
     auto it = m_audioCounts.find(command);
     return it == m_audioCounts.end() ? 0 : it->second;
+}
+
+int LavFakeServer::audioRelayShortFrames() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_audioShortFrames;
 }
 
 int LavFakeServer::audioRelayKeepAlives() const

@@ -56,7 +56,8 @@ public:
     // --- observation ------------------------------------------------------------------
     int receivedCount(uint16_t cmd) const;         // on the server port
     int audioRelayCount(uint16_t cmd) const;
-    int audioRelayKeepAlives() const;              // audio frames without a payload
+    int audioRelayKeepAlives() const;              // whole audio frames of encoded silence (all-zero payload)
+    int audioRelayShortFrames() const;             // audio frames shorter than header + 240 bytes
     int videoRelayCount(uint16_t cmd) const;
     int videoRelayConnections() const;             // accepted so far
     bool loggedIn(int64_t account) const;
@@ -93,6 +94,7 @@ private:
     std::vector<VideoClient> m_videoClients;
     std::map<uint16_t, int> m_serverCounts, m_audioCounts, m_videoCounts;
     int m_audioKeepAlives = 0;
+    int m_audioShortFrames = 0;
     int m_videoConnections = 0;
     int m_status4 = 0;
     bool m_relaysSilent = false;

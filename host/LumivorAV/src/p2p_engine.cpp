@@ -25,9 +25,9 @@ constexpr int64_t kHeartBeatIntervalMs = 11000;
 constexpr int64_t kVideoRetryMs = 3000;
 constexpr int64_t kVideoConnectTimeoutMs = 120000;
 constexpr int64_t kRelaySilenceMs = 30000;
-// A call side that sends no audio (no microphone, muted) still sends an empty
-// audio frame this often, so the peer's in-call silence limit (10 s at least)
-// never ends a call that is up.
+// A call side that sends no audio (no microphone, muted) still sends a frame
+// of encoded silence this often, so the peer's in-call silence limit (10 s at
+// least) never ends a call that is up.
 constexpr int64_t kMediaKeepAliveMs = 2000;
 constexpr uint32_t kTagWake = 0, kTagServer = 1, kTagVideo = 2, kTagAudio = 3;
 
@@ -462,7 +462,7 @@ void P2pEngine::tickLocked(int64_t now)
     if (m_chatState == 1 && m_toAccount != 0 && (m_chatType & chat::Voice)
         && now - m_lastAudioFrameSent >= kMediaKeepAliveMs) {
         m_lastAudioFrameSent = now; // also when it cannot go out: one try per period
-        sendAudioFrameLocked(nullptr, 0);
+        sendSilenceLocked();
     }
     if (m_chatState == 1 && m_toAccount != 0 && m_lastMediaTime + int64_t(m_timeout) * 1000 < now) {
         m_lastMediaTime = now;

@@ -213,8 +213,11 @@ private:
     bool directRoute() const;
     void directTarget(std::string &ip, uint16_t &port) const;
     int playAudioInner(const uint8_t *data, size_t len);
-    // One audio frame to the peer; an empty one is the keep-alive.
-    int sendAudioFrameLocked(const uint8_t *data, size_t len);
+    // One audio frame to the peer; a keep-alive is not counted as sent audio.
+    int sendAudioFrameLocked(const uint8_t *data, size_t len, bool keepAlive = false);
+    // The keep-alive of a side that captures no audio: a normal frame of
+    // encoded silence (peers take only whole 240-byte frames).
+    int sendSilenceLocked();
     int pushVideoFrame(const uint8_t *data, size_t len, const MediaDescriptor &desc, int *retry);
     bool shouldLogVideoDetail();
 

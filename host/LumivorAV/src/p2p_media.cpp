@@ -2,9 +2,11 @@
 #include "p2p_engine.h"
 #include "p2p_engine_locked.h"
 
+#include "lav_adpcm.h"
 #include "lav_log.h"
 #include "lav_video_util.h"
 
+#include <array>
 #include <cstring>
 
 namespace lav {
@@ -42,7 +44,21 @@ int P2pEngine::c2cAudioFrame(const uint8_t *data, size_t len)
     return sendAudioFrameLocked(data, len);
 }
 
-int P2pEngine::sendAudioFrameLocked(const uint8_t *data, size_t len)
+int P2pEngine::sendSilenceLocked()
+{
+    // 480 samples of silence from a fresh coder state: what any peer's decoder
+    // plays as silence.
+    static const std::array<uint8_t, kAudioFrameBytes> silence = [] {
+        std::array<int16_t, kAudioFrameBytes * 2> samples {};
+        std::array<uint8_t, kAudioFrameBytes> out {};
+        adpcm_state state;
+        adpcm_coder(samples.data(), out.data(), samples.size(), &state);
+        return out;
+    }();
+    return sendAudioFrameLocked(silence.data(), silence.size(), true);
+}
+
+int P2pEngine::sendAudioFrameLocked(const uint8_t *data, size_t len, bool keepAlive)
 {
     if (m_chatState != 1) {
         lav_log_write("I", "c2cAudioFrame|not chatState");
@@ -93,8 +109,8 @@ int P2pEngine::sendAudioFrameLocked(const uint8_t *data, size_t len)
         return ret;
     }
     m_lastAudioFrameSent = m_clock->nowMs();
-    if (len == 0)
-        return 0; // a keep-alive: not counted as audio
+    if (keepAlive)
+        return 0; // not counted as audio
     ++m_audioSent;
     if (m_audioSent <= 3 || m_audioSent % 500 == 0)
         lav_log_write("I", "c2cAudioFrame|route:%s toip:%s, toport:%u|toState:%u, audioState:%u",
@@ -148,7 +164,7 @@ void P2pEngine::onC2CAudioFrame(const uint8_t *data, size_t len, const std::stri
     if (!checkPeer("onC2CAudioFrame", b.from, b.to, ip, port))
         return;
     if (n == 0)
-        return; // the peer's keep-alive while it sends no audio: it only refreshed the silence clock above
+        return; // an empty frame (an older peer's keep-alive): it only refreshed the silence clock above
     const int pushed = playAudioInner(m_decode.data(), n);
     if (!pushed)
         lav_log_write("I", "onC2CAudioFrame|fromip:%s, fromport:%u|len:%d|push fail", ip.c_str(), port, int(n));
