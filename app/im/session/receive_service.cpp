@@ -354,6 +354,7 @@ QCoro::Task<void> ReceiveService::handleChatMessage(QString fingerPrint, QString
 
     QString title;
     bool unknownGroup = false;
+    bool unknownFriend = false;
     if (isGroup) {
         const GroupEntity *group = m_session.roster().groupById(peer);
         title = group ? group->gName : peer;
@@ -362,6 +363,7 @@ QCoro::Task<void> ReceiveService::handleChatMessage(QString fingerPrint, QString
         const auto friendIt = std::find_if(m_session.roster().friends().cbegin(), m_session.roster().friends().cend(),
                                            [&](const FriendEntity &f) { return f.userUid == peer; });
         title = friendIt != m_session.roster().friends().cend() ? friendIt->displayName() : nickName.value_or(peer);
+        unknownFriend = friendIt == m_session.roster().friends().cend() && !isOutgoing;
     }
     const bool isActive = m_session.conversations().activeConversationId() == peer;
     QString preview = ChatMessage::previewFor(message, me);
@@ -383,6 +385,8 @@ QCoro::Task<void> ReceiveService::handleChatMessage(QString fingerPrint, QString
     m_session.notifyListeners(SessionServices::Messages | SessionServices::Conversations | SessionServices::Roster);
     if (unknownGroup)
         m_session.roster().learnUnknownGroup(peer);
+    if (unknownFriend)
+        m_session.roster().learnUnknownFriend(peer);
     if (!isOutgoing && !duplicate
         && !m_session.conversations().isConversationMuted(isGroup ? AlarmType::Group : AlarmType::Single, peer))
         co_await notifyIncoming(message, isGroup, peer, title, isActive);

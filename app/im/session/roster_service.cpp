@@ -107,6 +107,7 @@ void RosterService::clear()
     m_groups.clear();
     m_leftGroups.clear();
     m_unknownGroupLookups.clear();
+    m_unknownFriendLookups.clear();
 }
 
 QCoro::Task<bool> RosterService::reload(QString uid)
@@ -160,6 +161,26 @@ QCoro::Task<void> RosterService::learnUnknownGroup(QString groupId)
     QPointer<RosterService> guard(this);
     const QString uid = m_session.user()->userUid;
     co_await loadGroups(uid);
+    if (!guard)
+        co_return;
+    co_await m_session.conversations().syncConversationTitlesFromRoster();
+    if (!guard)
+        co_return;
+    m_session.notifyListeners(SessionServices::Roster | SessionServices::Conversations);
+}
+
+QCoro::Task<void> RosterService::learnUnknownFriend(QString uid)
+{
+    if (!m_session.user() || m_session.user()->userUid.isEmpty() || uid.isEmpty())
+        co_return;
+    const qint64 at = m_session.nowMs();
+    const auto last = m_unknownFriendLookups.constFind(uid);
+    if (last != m_unknownFriendLookups.cend() && at - *last < kRosterThrottleMs)
+        co_return;
+    m_unknownFriendLookups.insert(uid, at);
+    QPointer<RosterService> guard(this);
+    const QString me = m_session.user()->userUid;
+    co_await loadFriends(me);
     if (!guard)
         co_return;
     co_await m_session.conversations().syncConversationTitlesFromRoster();

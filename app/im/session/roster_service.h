@@ -55,6 +55,11 @@ public:
     // added to it): the group list is read again, at most once per group in
     // the roster's throttle period, so the chat gets the group's name.
     QCoro::Task<void> learnUnknownGroup(QString groupId);
+    // A one-to-one message from a uid the roster does not list (a friend the
+    // server made since the roster was read, as a new account's first call):
+    // the friend list is read again, at most once per uid in the throttle
+    // period, so the chat gets the sender's name and avatar.
+    QCoro::Task<void> learnUnknownFriend(QString uid);
     // A friend request to or from the user was made or answered: the roster
     // is read again, then friendRequestsChanged().
     QCoro::Task<void> onFriendCommand(qint64 typeu);
@@ -116,6 +121,7 @@ private:
     QSet<QString> m_leftGroups;
     // When each unknown group was last looked up (see learnUnknownGroup()).
     QHash<QString, qint64> m_unknownGroupLookups;
+    QHash<QString, qint64> m_unknownFriendLookups;
     QTimer m_timer;
     std::optional<qint64> m_lastRefresh;
 };
