@@ -10,12 +10,16 @@ namespace call_flow {
 
 using namespace qv::flows;
 
-// Ann and Ben, friends, each with the other's chat open. A voice call and a
-// video call are each accepted, declined and left unanswered, and a voice
-// call is cancelled while it rings; every ending leaves one record in both
-// chats. An accepted call stays up past the media engine's 10 s silence limit
-// although this machine has no microphone. Each case starts with no call up
-// and each one's chat with the other open, whatever the case before left.
+// Alice (the development server's own user) and Ben, a new account. The
+// server makes every new account Alice's friend, so Ben knows her at once
+// while her contacts, read when she signed in, do not list him yet: his video
+// call cancelled while it rings reaches her as a stranger's. Then, each with
+// the other's chat open, a voice call and a video call are each accepted,
+// declined and left unanswered, and a voice call is cancelled while it
+// rings; every ending leaves one record in both chats. An accepted call stays
+// up past the media engine's 10 s silence limit although this machine has no
+// microphone. Each case starts with no call up and each one's chat with the
+// other open (Alice's only once she knows Ben), whatever the case before left.
 class TstCallFlow : public QObject
 {
     Q_OBJECT
@@ -24,12 +28,13 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void cleanupTestCase();
+    void cancelledByANewFriend();
     void callEndings_data();
     void callEndings();
 
 private:
     std::unique_ptr<FlowWorld> m_world;
-    TwoPeople m_people; // Ann in this program, Ben in the second
+    TwoPeople m_people; // Alice in this program, Ben in the second
 };
 
 // The chat's lines that hold `text`.
@@ -45,7 +50,9 @@ void TstCallFlow::initTestCase()
 {
     m_world = std::make_unique<FlowWorld>();
     QVERIFY2(m_world->start({.media = true}), qPrintable(m_world->error()));
-    QV_FLOW(signInTwoPeople(*m_world, m_people));
+    QV_FLOW(signInTwoPeople(*m_world, m_people,
+                            {.first = QStringLiteral("alice"), .second = QStringLiteral("ben"),
+                             .domain = QStringLiteral("example.org"), .friends = false}));
 }
 
 void TstCallFlow::cleanup()
@@ -59,7 +66,9 @@ void TstCallFlow::init()
     {
         Person *person;
         QString other;
-    } both[] = {{m_people.first, QStringLiteral("ben")}, {m_people.second, QStringLiteral("ann")}};
+    } both[] = {{m_people.first, QStringLiteral("ben")}, {m_people.second, QStringLiteral("Alice")}};
+    // Before Ben's first call Alice's contacts do not list him.
+    const bool strangers = QLatin1String(QTest::currentTestFunction()) == QLatin1String("cancelledByANewFriend");
     for (const auto &[person, other] : both) {
         // A call a failed case left up is ended as its window offers.
         for (const QString &end : {QStringLiteral("call-hangup"), QStringLiteral("call-cancel"), QStringLiteral("call-reject")})
@@ -69,13 +78,41 @@ void TstCallFlow::init()
     for (const auto &[person, other] : both) {
         QV_FLOW(person->waitGone(Target::byName(QStringLiteral("call-window-page")), 45000));
         QV_FLOW(person->resetScreen());
-        QV_FLOW(showChatWith(*person, other));
+        if (!(strangers && person == m_people.first))
+            QV_FLOW(showChatWith(*person, other));
     }
 }
 
 void TstCallFlow::cleanupTestCase()
 {
     m_world.reset();
+}
+
+void TstCallFlow::cancelledByANewFriend()
+{
+    Person &alice = *m_people.first;
+    Person &ben = *m_people.second;
+    // A video call: its record is not taken for a copy of the voice records below (90 s rule).
+    QV_FLOW(ben.clickByName(QStringLiteral("chat-header-video-call")));
+    QV_FLOW(alice.waitForName(QStringLiteral("call-answer")));
+    QV_FLOW(ben.clickByName(QStringLiteral("call-cancel")));
+    QV_FLOW(alice.waitGone(Target::byName(QStringLiteral("call-window-page"))));
+    QV_FLOW(ben.waitGone(Target::byName(QStringLiteral("call-window-page"))));
+
+    // Alice's chat list names the caller, and his chat can be written in.
+    QV_FLOW(openRail(alice, "nav.chats"));
+    QV_FLOW(alice.clickByText(QStringLiteral("ben"), QStringLiteral("chatsList")));
+    QV_FLOW(alice.waitForName(QStringLiteral("chat-composer-field")));
+    QVERIFY(!alice.sees(Target::byName(QStringLiteral("chat-deleted"))));
+    QTRY_COMPARE_WITH_TIMEOUT(linesWith(alice, ui("voip.cancelled")), 1, patience(kWaitMs));
+    // So can the one "Message" opens from his profile.
+    QV_FLOW(alice.clickByName(QStringLiteral("chat-header-peer")));
+    QV_FLOW(alice.clickByName(QStringLiteral("friend-profile-message")));
+    QV_FLOW(alice.waitForName(QStringLiteral("chat-composer-field")));
+    QVERIFY(!alice.sees(Target::byName(QStringLiteral("chat-deleted"))));
+    // And her contacts list him now.
+    QV_FLOW(openRail(alice, "nav.contacts"));
+    QV_FLOW(alice.waitForVisible(Target::byText(QStringLiteral("ben"), QStringLiteral("contacts-list"))));
 }
 
 void TstCallFlow::callEndings_data()
