@@ -62,6 +62,17 @@ void UserAvatar::setInfo(UserAvatarInfo info)
     update();
 }
 
+void UserAvatar::refreshUrl()
+{
+    if (!m_resolved)
+        return;
+    const WindowContext *window = WindowContext::of(this);
+    if (urlFor(m_info, window ? window->find<AvatarDirectory>() : nullptr) == m_url)
+        return;
+    resolve();
+    update();
+}
+
 void UserAvatar::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

@@ -61,6 +61,9 @@ public:
     // Another image cache than the shared one (tests, shots).
     void setCache(AppImageCache *cache) { m_cache = cache; }
     QString url() const { return m_url; }
+    // Looks the picture up again when the window's AvatarDirectory now gives
+    // another URL (the person changed their avatar).
+    void refreshUrl();
 
     QSize sizeHint() const override { return {m_info.size, m_info.size}; }
 

@@ -9,14 +9,30 @@ namespace friends_flow {
 using namespace qv::flows;
 
 // Two new addresses sign up by e-mail code on the login page and become
-// friends through the contacts page: each then finds the other among their
-// contacts, and the server holds the friendship both ways.
+// friends through the contacts page: the request carries a greeting the
+// other side reads, the rail's Contacts entry counts the new request, the
+// answered request leaves the list at once, and the asker is told in a chat
+// with the new friend; each then finds the other among their contacts, and
+// the server holds the friendship both ways.
 class TstFriendsFlow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void signUpTwoAddressesAndBecomeFriends();
 };
+
+// Escape closes a dialog; the next click on the rail goes where it points
+// (it only lit the entry up).
+FlowStep escapeThenRail(Person &person, const char *railKey, const QString &page)
+{
+    QV_STEP(openRail(person, "nav.contacts"));
+    QV_STEP(person.clickByName(QStringLiteral("contacts-add")));
+    QV_STEP(person.clickByName(QStringLiteral("add-friend-search")));
+    QV_STEP(person.pressKey(QStringLiteral("Escape")));
+    QV_STEP(person.waitGone(Target::byName(QStringLiteral("add-friend-search"))));
+    QV_STEP(openRail(person, railKey));
+    return person.waitForName(page, 5000);
+}
 
 void TstFriendsFlow::signUpTwoAddressesAndBecomeFriends()
 {
@@ -30,11 +46,51 @@ void TstFriendsFlow::signUpTwoAddressesAndBecomeFriends()
     const QString benUid = world.server().uidOfEmail(QStringLiteral("ben@flows.test"));
     QVERIFY(!annUid.isEmpty() && !benUid.isEmpty());
 
-    QV_FLOW(becomeFriends(ann, ben, QStringLiteral("ben@flows.test"), QStringLiteral("ann")));
+    // Ann asks with a greeting.
+    const QString greeting = QStringLiteral("Hi Ben, Ann from the flows");
+    QV_FLOW(openRail(ann, "nav.contacts"));
+    QV_FLOW(ann.clickByName(QStringLiteral("contacts-add")));
+    QV_FLOW(ann.clickByName(QStringLiteral("add-friend-search")));
+    QV_FLOW(ann.typeText(QStringLiteral("ben@flows.test")));
+    QV_FLOW(ann.clickByName(QStringLiteral("add-friend-search-button")));
+    QV_FLOW(ann.clickByName(QStringLiteral("add-friend-greeting")));
+    QV_FLOW(ann.typeText(greeting));
+    QV_FLOW(ann.clickByName(QStringLiteral("add-friend-send")));
+    QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("add-friend-send"))));
+
+    // Ben, on another page, sees the count on the rail's Contacts entry.
+    QV_FLOW(openRail(ben, "nav.chats"));
+    const QString contactsEntry = QStringLiteral("nav-rail-entry-1");
+    const auto contactsBadge = [&] { return ben.stateOf(contactsEntry).value(QStringLiteral("badge")).toString(); };
+    QTRY_COMPARE_WITH_TIMEOUT(contactsBadge(), QStringLiteral("1"), 15000);
+
+    // The greeting shows with the request; opening the requests reads them.
+    QV_FLOW(openRail(ben, "nav.contacts"));
+    QV_FLOW(ben.clickByText(QStringLiteral("ann"), QStringLiteral("contacts-list")));
+    const QString requestRow = QStringLiteral("friend-request-") + annUid;
+    QV_FLOW(ben.waitForVisible(Target::byText(greeting, requestRow)));
+    QTRY_COMPARE_WITH_TIMEOUT(contactsBadge(), QString(), 10000);
+
+    // Accepted: the row behind the sheet goes while the sheet is still open.
+    QV_FLOW(ben.clickByName(QStringLiteral("friend-request-accept")));
+    QV_FLOW(ben.waitGone(Target::byName(QStringLiteral("friend-request-accept"))));
+    QV_FLOW(ben.waitForVisible(Target::byText(ui("contacts.noNewFriends"), QStringLiteral("contacts-list"))));
+    QVERIFY(ben.sees(Target::byName(QStringLiteral("friend-requests-panel"))));
+    QV_FLOW(ben.clickByName(QStringLiteral("dialog-frame-close")));
+    QV_FLOW(ben.waitGone(Target::byName(QStringLiteral("friend-requests-panel"))));
     QTRY_VERIFY_WITH_TIMEOUT(world.server().areFriends(annUid, benUid), 15000);
+
     // Each sees the other among their friends without a manual refresh.
     QV_FLOW(ben.waitForVisible(Target::byText(QStringLiteral("ann"), QStringLiteral("contacts-list"))));
     QV_FLOW(ann.waitForVisible(Target::byText(QStringLiteral("ben"), QStringLiteral("contacts-list"))));
+
+    // Ann is told: a chat with Ben holds the server's notice.
+    QV_FLOW(openRail(ann, "nav.chats"));
+    QV_FLOW(ann.clickByText(QStringLiteral("ben"), QStringLiteral("chatsList")));
+    QV_FLOW(ann.waitForVisible(Target::byText(ui("chat.system.friendAdded"), QStringLiteral("chat-message-list"))));
+
+    QV_FLOW(escapeThenRail(ann, "nav.favorites", QStringLiteral("favorites-page")));
+    QV_FLOW(escapeThenRail(ben, "nav.favorites", QStringLiteral("favorites-page")));
 }
 
 QV_TEST_MAIN(TstFriendsFlow)

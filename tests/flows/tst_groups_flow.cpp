@@ -24,6 +24,23 @@ FlowStep openFromRow(Person &person, const QString &row, const QString &shows)
     return person.waitForName(shows);
 }
 
+// A notice of the server in the chat that shows (part of its text).
+Target noticeSaying(const QString &text)
+{
+    Target t = Target::byName(QStringLiteral("message-notice"), QStringLiteral("chat-message-list"));
+    t.text = text;
+    t.partial = true;
+    return t;
+}
+
+// The group's chat from the chats rail, by the name its row shows.
+FlowStep openGroupChat(Person &person, const QString &name)
+{
+    QV_STEP(openRail(person, "nav.chats"));
+    QV_STEP(person.clickByText(name, QStringLiteral("chatsList")));
+    return person.waitForName(QStringLiteral("chat-message-list"));
+}
+
 // The contacts page with the group's panel on the right.
 FlowStep openGroupInContacts(Person &person, const QString &name)
 {
@@ -94,15 +111,23 @@ void TstGroupsFlow::cleanupTestCase()
 
 // "Create group" on the chats rail: two friends chosen, the new group's chat
 // opens, the server holds the group with the three of them, and the other
-// member gets the first message in the new chat.
+// member gets the first message in the new chat. The group is named after
+// the members' own names: the owner's private remark for one of them stays
+// on the owner's device. Both see the server's notice of the new group.
 void TstGroupsFlow::createGroupFromTheRail()
 {
     Person &alice = *m_alice;
     Person &bob = *m_bob;
+    const QString remark = QStringLiteral("Erin from work");
+    QV_FLOW(setRemark(alice, QStringLiteral("Echo"), remark));
+    QTRY_COMPARE_WITH_TIMEOUT(countOf(QStringLiteral("SELECT COUNT(*) FROM roster_remarks WHERE owner_uid = ?1"
+                                                     " AND friend_uid = ?2 AND remark = ?3"),
+                                      {m_aliceUid, m_echoUid, remark}),
+                              1, 10000);
     QV_FLOW(openRail(alice, "nav.chats"));
     QV_FLOW(alice.clickByName(QStringLiteral("chatsNewGroup")));
     QV_FLOW(alice.clickByText(QStringLiteral("Bob"), QStringLiteral("createGroupList")));
-    QV_FLOW(alice.clickByText(QStringLiteral("Echo"), QStringLiteral("createGroupList")));
+    QV_FLOW(alice.clickByText(remark, QStringLiteral("createGroupList")));
     QV_FLOW(alice.clickByName(QStringLiteral("createGroupConfirm")));
     QV_FLOW(alice.waitGone(Target::byName(QStringLiteral("createGroupPanel"))));
     QV_FLOW(alice.waitForName(QStringLiteral("chat-composer-field")));
@@ -115,6 +140,9 @@ void TstGroupsFlow::createGroupFromTheRail()
     QTRY_VERIFY_WITH_TIMEOUT(!newGroup().isEmpty(), 10000);
     const QString gid = newGroup();
     QVERIFY(isMember(gid, m_aliceUid) && isMember(gid, m_bobUid) && isMember(gid, m_echoUid));
+    const auto groupName = m_world->server().query(QStringLiteral("SELECT name FROM groups_ WHERE gid = ?1"), {gid});
+    QCOMPARE(groupName.value(0).value(0).toString(), QStringLiteral("Alice, Bob, Echo"));
+    QV_FLOW(alice.waitForVisible(noticeSaying(QStringLiteral("Alice created the group with Bob, Echo"))));
 
     QV_FLOW(alice.clickByName(QStringLiteral("chat-composer-field")));
     QV_FLOW(alice.typeText(QStringLiteral("welcome to the new group")));
@@ -125,10 +153,12 @@ void TstGroupsFlow::createGroupFromTheRail()
     Target text = Target::byText(QStringLiteral("welcome to the new group"), QStringLiteral("chat-message-list"));
     text.partial = true;
     QV_FLOW(bob.waitForVisible(text));
+    QV_FLOW(bob.waitForVisible(noticeSaying(QStringLiteral("Alice created the group with Bob, Echo"))));
 }
 
 // The owner makes Bob an admin in the group admins dialog; the server holds
-// it and Bob's panel of the group shows the administration section.
+// it, the member grid marks him, Bob's panel of the group shows the
+// administration section and his chat of the group the server's notice.
 void TstGroupsFlow::makeAMemberAdmin()
 {
     Person &alice = *m_alice;
@@ -144,11 +174,14 @@ void TstGroupsFlow::makeAMemberAdmin()
     QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM group_admins WHERE gid = ?1 AND uid = ?2"),
                      {kDevGroup, m_bobUid}),
              1);
+    QV_FLOW(alice.waitForVisible(Target::byText(ui("group.adminBadge"), QStringLiteral("group-member-") + m_bobUid)));
 
     QV_FLOW(openGroupInContacts(bob, QStringLiteral("Quorvex Dev")));
     QV_FLOW(bob.waitForName(QStringLiteral("group-row-mute-all")));
     // Owner-only rows stay with the owner.
     QVERIFY(!bob.sees(Target::byName(QStringLiteral("group-row-transfer"))));
+    QV_FLOW(openGroupChat(bob, QStringLiteral("Quorvex Dev")));
+    QV_FLOW(bob.waitForVisible(noticeSaying(QStringLiteral("Alice made Bob an admin"))));
 }
 
 // The owner removes Echo in remove mode (confirmed), then invites Echo back
@@ -175,6 +208,12 @@ void TstGroupsFlow::removeAMemberAndInviteThemAgain()
     QV_FLOW(alice.waitGone(Target::byName(QStringLiteral("group-invite-dialog"))));
     QV_FLOW(alice.waitForName(echoCell));
     QVERIFY(isMember(kDevGroup, m_echoUid));
+
+    // The other members are told of both in the group's chat.
+    Person &bob = *m_bob;
+    QV_FLOW(openGroupChat(bob, QStringLiteral("Quorvex Dev")));
+    QV_FLOW(bob.waitForVisible(noticeSaying(QStringLiteral("Alice removed Echo from the group"))));
+    QV_FLOW(bob.waitForVisible(noticeSaying(QStringLiteral("Alice invited Echo to the group"))));
 }
 
 // The owner sends a picture to the group and adds it to the group's shared
@@ -216,7 +255,8 @@ void TstGroupsFlow::sharedPictureReachesAMember()
 }
 
 // A remark the owner gives Bob names him in the group's member grid (the
-// grid showed the nickname the member list carried).
+// grid showed the nickname the member list carried), in the admins dialog
+// and in the notice of a message he recalls.
 void TstGroupsFlow::memberNamesFollowARemark()
 {
     Person &alice = *m_alice;
@@ -233,6 +273,24 @@ void TstGroupsFlow::memberNamesFollowARemark()
     QTRY_COMPARE_WITH_TIMEOUT(remark(), QStringLiteral("Bobby"), 10000);
     QV_FLOW(openGroupInContacts(alice, QStringLiteral("Quorvex Dev")));
     QV_FLOW(alice.waitForVisible(Target::byText(QStringLiteral("Bobby"), bobCell)));
+    QV_FLOW(openFromRow(alice, QStringLiteral("group-row-admins"), QStringLiteral("group-admins-dialog")));
+    QV_FLOW(alice.waitForVisible(
+        Target::byText(QStringLiteral("Bobby"), QStringLiteral("group-admin-row-") + m_bobUid)));
+    QV_FLOW(alice.clickByName(QStringLiteral("group-admins-done")));
+    QV_FLOW(alice.waitGone(Target::byName(QStringLiteral("group-admins-dialog"))));
+
+    Person &bob = *m_bob;
+    const Target word = Target::byText(QStringLiteral("a word to take back"), QStringLiteral("chat-message-list"));
+    QV_FLOW(openGroupChat(bob, QStringLiteral("Quorvex Dev")));
+    QV_FLOW(bob.clickByName(QStringLiteral("chat-composer-field")));
+    QV_FLOW(bob.typeText(word.text));
+    QV_FLOW(bob.pressKey(QStringLiteral("Return")));
+    QV_FLOW(openGroupChat(alice, QStringLiteral("Quorvex Dev")));
+    QV_FLOW(alice.waitForVisible(word));
+    QV_FLOW(chooseFromMenu(bob, word, ui("chat.revoke")));
+    QV_FLOW(alice.waitGone(word));
+    QV_FLOW(alice.waitForVisible(
+        noticeSaying(ui("revoke.opRevoked").replace(QStringLiteral("{op}"), QStringLiteral("\"Bobby\"")))));
 }
 
 void TstGroupsFlow::renameAnnounceAndAMemberLeaves()
@@ -255,12 +313,12 @@ void TstGroupsFlow::renameAnnounceAndAMemberLeaves()
     QV_FLOW(alice.clickByName(QStringLiteral("group-prompt-save")));
     QV_FLOW(alice.waitForVisible(Target::byText(QStringLiteral("Standup at 10"), QStringLiteral("group-row-notice"))));
 
-    // The member opens the chat and leaves from its group info.
+    // The member's roster follows the rename at once; the chat shows both notices.
     QV_FLOW(openRail(bob, "nav.contacts"));
-    // The member's roster may still name the group as before the rename.
-    if (!bob.click(Target::byText(QStringLiteral("Team Q"), QStringLiteral("contacts-list")), 2000).ok)
-        QV_FLOW(bob.clickByText(QStringLiteral("Quorvex Dev"), QStringLiteral("contacts-list")));
+    QV_FLOW(bob.clickByText(QStringLiteral("Team Q"), QStringLiteral("contacts-list")));
     QV_FLOW(openFromRow(bob, QStringLiteral("group-send-message"), QStringLiteral("chat-composer")));
+    QV_FLOW(bob.waitForVisible(noticeSaying(QStringLiteral("Alice changed the group name to \"Team Q\""))));
+    QV_FLOW(bob.waitForVisible(noticeSaying(QStringLiteral("Alice updated the group announcement: Standup at 10"))));
     QVERIFY(!bob.sees(Target::byName(QStringLiteral("chat-readonly-notice"))));
     QV_FLOW(bob.clickByName(QStringLiteral("chat-header-group-info")));
     QV_FLOW(openFromRow(bob, QStringLiteral("group-row-leave"), QStringLiteral("group-confirm")));
@@ -268,6 +326,17 @@ void TstGroupsFlow::renameAnnounceAndAMemberLeaves()
     QV_FLOW(bob.waitForName(QStringLiteral("chat-readonly-notice")));
     QVERIFY(!bob.sees(Target::byName(QStringLiteral("chat-composer"))));
     QTRY_VERIFY_WITH_TIMEOUT(!isMember(kDevGroup, m_bobUid), 10000);
+    QV_FLOW(openGroupChat(alice, QStringLiteral("Team Q")));
+    QV_FLOW(alice.waitForVisible(noticeSaying(QStringLiteral("Bob left the group"))));
+
+    // The former member: the group's current name, and no member controls.
+    QV_FLOW(bob.waitForVisible(Target::byText(QStringLiteral("Team Q"), QStringLiteral("chat-header"))));
+    QV_FLOW(bob.clickByName(QStringLiteral("chat-header-group-info")));
+    QV_FLOW(bob.waitForName(QStringLiteral("group-left-note")));
+    for (const char *control : {"group-invite", "group-row-name", "group-row-alias", "group-info-share", "group-row-leave"})
+        QVERIFY2(!bob.sees(Target::byName(QString::fromLatin1(control))), control);
+    QV_FLOW(bob.clickByName(QStringLiteral("dialog-frame-close")));
+    QV_FLOW(bob.waitGone(Target::byName(QStringLiteral("group-left-note"))));
 }
 
 // Bob makes a group with Alice and removes her while her chat of it is open:

@@ -144,7 +144,9 @@ private slots:
         const auto sent = h->rest->envelopes(1016, 24, 7).last().newDataJson();
         const auto members = qv::json::parse(qv::json::text(*sent, {"members"}));
         QCOMPARE(int(members->size()), 2);
-        QCOMPARE(qv::json::text((*members)[0], {"nickname"}), QStringLiteral("B."));
+        // The friend's own nickname: the remark "B." stays on this device.
+        QCOMPARE(qv::json::text((*members)[0], {"nickname"}), QStringLiteral("Bob"));
+        QVERIFY(!QString::fromStdString(sent->dump()).contains(QStringLiteral("B.")));
         QVERIFY((*members)[0]["g_id"].is_null());
         QCOMPARE(qv::json::text((*members)[1], {"user_uid"}), QStringLiteral("u1"));
 

@@ -562,7 +562,7 @@ void TstGroupInfoPanel::adminSearchWaitsAndDropsLateAnswers()
         timer.start(q == QLatin1String("old") ? 300 : 10);
         co_await timer;
         co_return QList<GroupMemberInfo>{row(q + QStringLiteral("-hit"))};
-    }, {});
+    }, {}, {});
     dialog.debounceMs = 40;
     for (const char *typed : {"o", "ol", "old"})
         dialog.searchField()->setText(QString::fromLatin1(typed));

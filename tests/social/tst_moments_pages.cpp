@@ -3,6 +3,7 @@
 #include "app/social/moments/compose_moment_page.h"
 #include "app/social/moments/friend_moments_panel.h"
 #include "app/social/moments/moment_feed_view.h"
+#include "app/social/moments/moment_shared_roster.h"
 #include "app/social/moments/moments_controller.h"
 #include "app/social/moments/moments_page.h"
 #include "app/social/moments/moments_session.h"
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void draftWithoutPostIdKeepsTheInput();
     void escapeWhileBusyIsIgnored();
     void notificationsClearTheBadgeEvenWhenTheListFails();
+    void notificationsNameFriendsByTheirRemark();
     void friendPanelRefusalAndPaging();
     void failedFurtherPageWaitsForTheUser();
     void postTextSelectsAndCopies();
@@ -395,6 +397,38 @@ void TstMomentsPages::notificationsClearTheBadgeEvenWhenTheListFails()
     QVERIFY(dialog);
     QVERIFY(QTest::qWaitFor([&] { return dialog->state() == QLatin1String("error"); }, 3000));
     QCOMPARE(dialog->error(), std::optional<QString>(QStringLiteral("down")));
+}
+
+// The list names a friend as the feed does, by the user's remark; anyone
+// else by the name the service sent.
+void TstMomentsPages::notificationsNameFriendsByTheirRemark()
+{
+    FriendEntity ann;
+    ann.userUid = QStringLiteral("u2");
+    ann.nickname = QStringLiteral("Ann");
+    ann.remark = QStringLiteral("Annie from work");
+    m_session->roster = {ann};
+    std::unique_ptr<MomentsController> c = startedController(Json{{"items", Json::array()}, {"nextCursor", ""}});
+    QVERIFY(c);
+    const Json items = Json::array({Json{{"type", 1}, {"actorUid", "u2"}, {"actorNickname", "Ann"}},
+                                    Json{{"type", 2}, {"actorUid", "u9"}, {"actorNickname", "Stranger"}}});
+    m_rest->onEnvelope(1020, 4, 1, ok(Json{{"items", items}, {"nextCursor", ""}}));
+    m_rest->onEnvelope(1020, 4, 2, ok(Json::object()));
+    QWidget host;
+    host.resize(600, 800);
+    host.show();
+    auto *dialog = NotificationsDialog::open(&host, *c);
+    QVERIFY(QTest::qWaitFor([&] { return dialog->items().size() == 2; }, 3000));
+    QTRY_VERIFY(!dialog->findChildren<ChromeText *>().isEmpty());
+    QStringList shown;
+    for (ChromeText *t : dialog->findChildren<ChromeText *>())
+        shown << t->text();
+    QVERIFY2(shown.contains(QStringLiteral("Annie from work")), qPrintable(shown.join(QLatin1Char('|'))));
+    QVERIFY(!shown.contains(QStringLiteral("Ann")));
+    QVERIFY(shown.contains(QStringLiteral("Stranger")));
+    // The roster the process keeps for the user goes back to one without remarks.
+    ann.remark.reset();
+    MomentSharedRoster::share(QStringLiteral("me"), {ann});
 }
 
 void TstMomentsPages::friendPanelRefusalAndPaging()

@@ -6,6 +6,7 @@
 #include "app/ui/cached_net_image.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/user_avatar.h"
+#include "platform/host_window.h"
 #include "platform/window_context.h"
 #include "testutil/test_main.h"
 
@@ -217,6 +218,35 @@ private slots:
         QVERIFY(UserAvatar::headersFor(user).isEmpty());
         user.authToken = QStringLiteral("tok");
         QCOMPARE(UserAvatar::headersFor(user).value(QStringLiteral("Authorization")).toString(), QStringLiteral("tok"));
+    }
+
+    // A friend's new avatar file name in the window's directory gives the
+    // avatar a new picture URL once asked to look again (the chat header
+    // kept the old letter until the chat was opened anew).
+    void avatarFollowsTheWindowsDirectory()
+    {
+        struct Directory : AvatarDirectory
+        {
+            std::optional<QString> file;
+            QString signedInUid() const override { return QStringLiteral("me"); }
+            std::optional<QString> avatarFileName(const QString &) const override { return file; }
+        };
+        QTemporaryDir dir;
+        AppImageCache cache(dir.filePath(QStringLiteral("images")));
+        cache.setOffline(true);
+        WindowContext context(QStringLiteral("main"), WindowKind::Main, {});
+        Directory &directory = static_cast<Directory &>(context.set<AvatarDirectory>(std::make_unique<Directory>()));
+        HostWindow window(&context);
+        auto *avatar = new UserAvatar({QStringLiteral("u2"), QStringLiteral("bob")});
+        avatar->setCache(&cache);
+        window.setPage(avatar);
+        window.show();
+        QTRY_VERIFY(avatar->image());
+        QCOMPARE(avatar->url(), MediaUrlHelper::avatarUrl(QStringLiteral("u2")));
+        directory.file = QStringLiteral("new.jpg");
+        avatar->refreshUrl();
+        QCOMPARE(avatar->url(), MediaUrlHelper::avatarUrl(QStringLiteral("u2"), QStringLiteral("new.jpg")));
+        QCOMPARE(avatar->image()->url(), avatar->url());
     }
 
     void avatarFallsBackWhileLoadingAndOnError()

@@ -68,6 +68,30 @@ void DevGroups::say(const QString &line) const
         log(line);
 }
 
+QString DevGroups::nameIn(const QString &gid, const QString &uid)
+{
+    const QString alias = aliasOf(gid, uid);
+    if (!alias.isEmpty())
+        return alias;
+    const std::optional<DevStore::User> u = m_store.userByUid(uid);
+    return u ? u->nickname : uid;
+}
+
+QString DevGroups::namesIn(const QString &gid, const QStringList &uids)
+{
+    QStringList names;
+    for (const QString &uid : uids)
+        names.append(nameIn(gid, uid));
+    return names.join(QStringLiteral(", "));
+}
+
+void DevGroups::tellGroup(const QString &gid, const QString &operatorUid, const QString &text,
+                          const QStringList &alsoTo)
+{
+    if (tell)
+        tell(gid, operatorUid, text, alsoTo);
+}
+
 bool DevGroups::open(const QString &database)
 {
     if (!m_db.open(database))
@@ -256,6 +280,7 @@ DevGroups::Reply DevGroups::rename(const QString &me, const Json &d)
     if (!s.bind(1, name).bind(2, gid).exec())
         return noAnswer();
     say(QStringLiteral("group %1 renamed by %2").arg(gid, me));
+    tellGroup(gid, me, QStringLiteral("%1 changed the group name to \"%2\"").arg(nameIn(gid, me), name));
     return answer("1");
 }
 
@@ -291,7 +316,12 @@ DevGroups::Reply DevGroups::notice(const QString &me, const Json &d)
         return noAnswer();
     Statement s = m_db.prepare("UPDATE group_settings SET notice = ?1, notice_uid = ?2, notice_ms = ?3 WHERE gid = ?4");
     s.bind(1, text).bind(2, me).bind(3, QDateTime::currentMSecsSinceEpoch()).bind(4, gid);
-    return s.exec() ? answer("1") : noAnswer();
+    if (!s.exec())
+        return noAnswer();
+    tellGroup(gid, me,
+              text.trimmed().isEmpty() ? QStringLiteral("%1 cleared the group announcement").arg(nameIn(gid, me))
+                                       : QStringLiteral("%1 updated the group announcement: %2").arg(nameIn(gid, me), text));
+    return answer("1");
 }
 
 DevGroups::Reply DevGroups::remove(const QString &me, const Json &d)
@@ -315,6 +345,11 @@ DevGroups::Reply DevGroups::remove(const QString &me, const Json &d)
         if (!m_store.isMember(gid, uid))
             return answer("3");
     }
+    // Names as the group showed them, before the aliases go.
+    const QString operatorName = nameIn(gid, me);
+    QStringList others = targets;
+    others.removeAll(me);
+    const QString removedNames = namesIn(gid, others);
     qv::sqlite::Transaction tx(m_db);
     for (const QString &uid : targets) {
         for (const char *sql : {"DELETE FROM members WHERE gid = ?1 AND uid = ?2",
@@ -328,6 +363,10 @@ DevGroups::Reply DevGroups::remove(const QString &me, const Json &d)
     if (!tx.commit())
         return noAnswer();
     say(QStringLiteral("group %1: %2 removed %3").arg(gid, me, targets.join(QLatin1Char(','))));
+    if (targets.contains(me))
+        tellGroup(gid, me, QStringLiteral("%1 left the group").arg(operatorName), {me});
+    if (!others.isEmpty())
+        tellGroup(gid, me, QStringLiteral("%1 removed %2 from the group").arg(operatorName, removedNames));
     return answer("1");
 }
 
@@ -350,6 +389,7 @@ DevGroups::Reply DevGroups::invite(const QString &me, const Json &d)
     if (!tx.commit())
         return noAnswer();
     say(QStringLiteral("group %1: %2 invited %3").arg(gid, me, targets.join(QLatin1Char(','))));
+    tellGroup(gid, me, QStringLiteral("%1 invited %2 to the group").arg(nameIn(gid, me), namesIn(gid, targets)));
     return answer("1");
 }
 
@@ -370,6 +410,7 @@ DevGroups::Reply DevGroups::transfer(const QString &me, const Json &d)
     if (!s.bind(1, next).bind(2, gid).exec() || !a.bind(1, gid).bind(2, next).exec() || !tx.commit())
         return noAnswer();
     say(QStringLiteral("group %1 handed from %2 to %3").arg(gid, me, next));
+    tellGroup(gid, me, QStringLiteral("%1 is now the group owner").arg(nameIn(gid, next)));
     return answer("1");
 }
 
@@ -445,5 +486,8 @@ DevGroups::Reply DevGroups::setAdmin(const QString &me, const Json &d)
     if (!s.bind(1, gid).bind(2, target).exec())
         return noAnswer();
     say(QStringLiteral("group %1: %2 is %3 admin").arg(gid, target, admin ? QStringLiteral("an") : QStringLiteral("no")));
+    tellGroup(gid, me,
+              (admin ? QStringLiteral("%1 made %2 an admin") : QStringLiteral("%1 removed %2 from the admins"))
+                  .arg(nameIn(gid, me), nameIn(gid, target)));
     return answer("1");
 }

@@ -39,6 +39,12 @@ public:
     void install(FakeRestServer &rest);
 
     std::function<void(const QString &)> log;
+    // Tells a group what changed: a notice in its chat from `operatorUid` to
+    // its members and to `alsoTo` (a member who just left it; a removed
+    // member is not told: their client finds it at its next roster read).
+    std::function<void(const QString &gid, const QString &operatorUid, const QString &text,
+                       const QStringList &alsoTo)>
+        tell;
 
     struct Settings
     {
@@ -76,6 +82,10 @@ private:
     QStringList orderedMembers(const QString &gid);
     bool ensureSettingsRow(const QString &gid);
     void say(const QString &line) const;
+    // A member's name as the group shows it: the alias in the group, else the nickname.
+    QString nameIn(const QString &gid, const QString &uid);
+    QString namesIn(const QString &gid, const QStringList &uids);
+    void tellGroup(const QString &gid, const QString &operatorUid, const QString &text, const QStringList &alsoTo = {});
 
     DevStore &m_store;
     Authenticate m_authenticate;

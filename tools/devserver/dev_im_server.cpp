@@ -19,6 +19,7 @@ constexpr qint64 kFriendMessage = 3;
 constexpr qint64 kGroupMessageToServer = 44;
 constexpr qint64 kGroupMessage = 45;
 constexpr qint64 kRelayed = 53;
+constexpr int kSystemNotice = 90; // message type of a server notice
 constexpr int kRefused = 1101;
 const QString kServer = QStringLiteral("0");
 
@@ -289,6 +290,52 @@ bool DevImServer::relayGroupMessage(const QString &sender, const Json &body, con
     if (members.contains(DevStore::kEchoUid) && sender != DevStore::kEchoUid)
         echoAnswer(body, sender, true);
     return true;
+}
+
+void DevImServer::groupNotice(const QString &gid, const QString &operatorUid, const QString &text,
+                              const QStringList &alsoTo)
+{
+    const QString fp = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const std::optional<DevStore::User> from = m_store.userByUid(operatorUid);
+    Json body = Json::object();
+    body["f"] = qv::json::utf8(operatorUid);
+    body["t"] = qv::json::utf8(gid);
+    body["m"] = qv::json::utf8(text);
+    body["ty"] = kSystemNotice;
+    body["cy"] = 2;
+    body["nickName"] = qv::json::utf8(from ? from->nickname : operatorUid);
+    body["parentFp"] = qv::json::utf8(fp);
+    const QString packet = qv::json::dumpText(body);
+    QStringList receivers = m_store.membersOf(gid);
+    for (const QString &uid : alsoTo)
+        if (!receivers.contains(uid))
+            receivers.append(uid);
+    say(QStringLiteral("IM notice in group %1: %2").arg(gid, text));
+    for (const QString &uid : std::as_const(receivers)) {
+        if (uid == DevStore::kEchoUid)
+            continue;
+        if (m_online.contains(uid))
+            deliver(uid, operatorUid, packet, kGroupMessage, fp);
+        else
+            keepOffline(uid, operatorUid, body, true, fp);
+    }
+}
+
+void DevImServer::friendNotice(const QString &uid, const QString &peer, const QString &text)
+{
+    if (uid == DevStore::kEchoUid)
+        return;
+    const QString fp = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    Json body = Json::object();
+    body["f"] = qv::json::utf8(peer);
+    body["t"] = qv::json::utf8(uid);
+    body["m"] = qv::json::utf8(text);
+    body["ty"] = kSystemNotice;
+    body["cy"] = 0;
+    if (m_online.contains(uid))
+        deliver(uid, peer, qv::json::dumpText(body), kFriendMessage, fp);
+    else
+        keepOffline(uid, peer, body, false, fp);
 }
 
 void DevImServer::sendCommand(const QString &uid, const QString &from, const QString &body, qint64 typeu)

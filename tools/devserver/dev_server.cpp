@@ -144,6 +144,9 @@ bool DevServer::start(const Options &options)
         return false;
     }
     m_groups->install(m_rest);
+    m_groups->tell = [this](const QString &gid, const QString &by, const QString &text, const QStringList &alsoTo) {
+        m_im->groupNotice(gid, by, text, alsoTo);
+    };
     m_roster = std::make_unique<DevRoster>(m_store, [this](const QString &token) {
         return m_store.uidOfToken(token, kAccess, devServerNowMs());
     });
@@ -155,6 +158,9 @@ bool DevServer::start(const Options &options)
     m_roster->install(m_rest);
     m_roster->deliver = [this](const QString &to, const QString &from, const QString &body, qint64 typeu) {
         m_im->sendCommand(to, from, body, typeu);
+    };
+    m_roster->notice = [this](const QString &to, const QString &peer, const QString &text) {
+        m_im->friendNotice(to, peer, text);
     };
     m_im->onServerCommand = [this](const QString &sender, qint64 typeu, const QString &body) {
         return m_roster->handleImCommand(sender, typeu, body);
@@ -327,6 +333,8 @@ void DevServer::installEnvelopes()
         if (!g)
             return ok("0");
         say(QStringLiteral("group %1 made by %2").arg(g->gid, *me));
+        m_im->groupNotice(g->gid, *me,
+                          QStringLiteral("%1 created the group with %2").arg(names.first(), names.mid(1).join(QStringLiteral(", "))));
         Json o = Json::object();
         o["g_id"] = qv::json::utf8(g->gid);
         o["g_name"] = qv::json::utf8(g->name);

@@ -156,14 +156,14 @@ QV_UISHOT(group_admins_dialog, 640, 620)
 {
     QWidget *window = windowFill(640, 620);
     QList<GroupMemberInfo> members = fixtureMembers().mid(1);
-    showAdminSwitchDialog(window, members, QString(), {}, {}, 280);
+    showAdminSwitchDialog(window, members, QString(), {}, {}, {}, 280);
     return window;
 }
 
 QV_UISHOT(group_pick_owner, 640, 600)
 {
     QWidget *window = windowFill(640, 600);
-    pickNewOwner(window, fixtureMembers().mid(1), QString());
+    pickNewOwner(window, fixtureMembers().mid(1), QString(), {});
     return window;
 }
 

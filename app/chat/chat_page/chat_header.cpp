@@ -103,6 +103,8 @@ void ChatHeader::setPeer(const Conversation &conversation, const QString &title,
     if (!(m_avatar->info().id == info.id && m_avatar->info().name == info.name
           && m_avatar->info().isGroup == info.isGroup && m_avatar->info().authToken == info.authToken))
         m_avatar->setInfo(info);
+    else
+        m_avatar->refreshUrl();
     m_title->refresh();
     m_kind->refresh();
     m_peer->setToolTip(AppStrings::s(m_group ? QStringLiteral("chat.viewGroupProfile")

@@ -13,6 +13,7 @@
 #include "app/media/voice_player_manager.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/image_album.h"
+#include "app/core/models/revoked_meta.h"
 #include "app/im/session/conversation_service.h"
 #include "app/im/session/im_link_service.h"
 #include "app/im/session/session_controller.h"
@@ -416,10 +417,13 @@ void ChatPage::showMessages(const QList<ChatMessage> &messages)
     // they show the name the friend goes by now (a remark or a rename).
     m_shownNames = friendNames();
     QList<ChatMessage> shown = messages;
-    for (ChatMessage &m : shown)
-        if (!m.isOutgoing && m.nickName)
+    for (ChatMessage &m : shown) {
+        if (m.msgType == MessageType::RevokeNotice) // names the recaller and the author
+            m.content = RevokedMeta::withNames(m.content, m_shownNames);
+        else if (!m.isOutgoing && m.nickName)
             if (const auto it = m_shownNames.constFind(m.fromUid); it != m_shownNames.cend())
                 m.nickName = *it;
+    }
     m_list->setMessages(shown, myUid(), token(), QDateTime::fromMSecsSinceEpoch(nowMs));
     refreshUploadStates();
     refreshChrome();

@@ -62,7 +62,8 @@ QCoro::Task<std::optional<QList<FriendRequestEntity>>> SessionContactsSession::q
     RosterApi api(m_controller.restClient());
     QCoro::Task<QList<FriendRequestEntity>> query = api.queryFriendRequests(uid);
     QList<FriendRequestEntity> requests = co_await query;
-    co_return std::optional<QList<FriendRequestEntity>>(std::move(requests));
+    // Requests answered meanwhile are gone, whatever the server still lists.
+    co_return std::optional<QList<FriendRequestEntity>>(m_controller.roster().pendingRequests(std::move(requests)));
 }
 
 QCoro::Task<std::optional<qint64>> SessionContactsSession::readWatermark(QString uid)

@@ -17,6 +17,27 @@ RevokedMeta RevokedMeta::tryParse(const QString &content)
     return meta;
 }
 
+QString RevokedMeta::withNames(const QString &content, const QHash<QString, QString> &names)
+{
+    std::optional<Json> obj = content.isEmpty() ? std::nullopt : qv::json::parseObject(content);
+    if (!obj)
+        return content;
+    bool changed = false;
+    const auto rename = [&](const char *uidKey, const char *nameKey) {
+        const std::optional<QString> uid = qv::json::optText(*obj, {uidKey});
+        if (!uid)
+            return;
+        const auto it = names.constFind(*uid);
+        if (it == names.cend() || it->isEmpty() || qv::json::optText(*obj, {nameKey}) == *it)
+            return;
+        (*obj)[nameKey] = qv::json::utf8(*it);
+        changed = true;
+    };
+    rename("uid", "nickName");
+    rename("beUid", "beNickName");
+    return changed ? qv::json::dumpText(*obj) : content;
+}
+
 QString RevokedMeta::displayText(const QString &content, const std::optional<QString> &selfUid)
 {
     using namespace qv::models;

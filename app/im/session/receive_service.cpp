@@ -383,7 +383,9 @@ QCoro::Task<void> ReceiveService::handleChatMessage(QString fingerPrint, QString
     if (!isGroup && !isOutgoing)
         m_session.conversations().applyIncomingFriendNick(peer, nickName);
     m_session.notifyListeners(SessionServices::Messages | SessionServices::Conversations | SessionServices::Roster);
-    if (unknownGroup)
+    if (isGroup && msgType == MessageType::System && !duplicate)
+        m_session.roster().onGroupNotice(peer);
+    else if (unknownGroup)
         m_session.roster().learnUnknownGroup(peer);
     if (unknownFriend)
         m_session.roster().learnUnknownFriend(peer);

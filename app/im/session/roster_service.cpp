@@ -2,6 +2,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/im/api/group_api.h"
+#include "app/im/api/friend_req_unread_store.h"
 #include "app/im/api/group_share_api.h"
 #include "app/im/api/roster_api.h"
 #include "app/im/session/avatar_encode.h"
@@ -108,6 +109,9 @@ void RosterService::clear()
     m_leftGroups.clear();
     m_unknownGroupLookups.clear();
     m_unknownFriendLookups.clear();
+    m_answeredRequests.clear();
+    m_unreadRequests = 0;
+    ++m_requestsGeneration;
 }
 
 QCoro::Task<bool> RosterService::reload(QString uid)
@@ -139,7 +143,13 @@ std::optional<QString> RosterService::renameFriend(const QString &uid, const std
 QCoro::Task<void> RosterService::onFriendCommand(qint64 typeu)
 {
     QPointer<RosterService> guard(this);
-    if (typeu != RosterApi::kTypeuAddFriend) {
+    if (typeu == RosterApi::kTypeuAddFriend) {
+        // A new request (perhaps again from someone declined before).
+        m_answeredRequests.clear();
+        co_await refreshFriendRequests();
+        if (!guard)
+            co_return;
+    } else {
         m_lastRefresh.reset();
         QCoro::Task<void> refreshed = refreshProfiles();
         co_await refreshed;
@@ -187,6 +197,56 @@ QCoro::Task<void> RosterService::learnUnknownFriend(QString uid)
     if (!guard)
         co_return;
     m_session.notifyListeners(SessionServices::Roster | SessionServices::Conversations);
+}
+
+QCoro::Task<void> RosterService::refreshFriendRequests()
+{
+    if (!m_session.user() || m_session.user()->userUid.isEmpty())
+        co_return;
+    QPointer<RosterService> guard(this);
+    const QString uid = m_session.user()->userUid;
+    const int generation = ++m_requestsGeneration;
+    QCoro::Task<QList<FriendRequestEntity>> query = RosterApi(m_session.restClient()).queryFriendRequests(uid);
+    const QList<FriendRequestEntity> requests = co_await query;
+    if (!guard || generation != m_requestsGeneration)
+        co_return;
+    const qint64 watermark = FriendReqUnreadStore(env().prefs).readWatermark(uid);
+    const int unread = FriendReqUnreadStore::unreadCount(pendingRequests(requests), watermark);
+    if (unread == m_unreadRequests)
+        co_return;
+    m_unreadRequests = unread;
+    m_session.notifyListeners(SessionServices::Roster);
+}
+
+void RosterService::requestAnswered(const QString &uid)
+{
+    m_answeredRequests.insert(uid);
+    Q_EMIT friendRequestsChanged();
+    refreshFriendRequests();
+}
+
+QList<FriendRequestEntity> RosterService::pendingRequests(QList<FriendRequestEntity> requests) const
+{
+    if (m_answeredRequests.isEmpty())
+        return requests;
+    requests.removeIf([this](const FriendRequestEntity &r) { return m_answeredRequests.contains(r.userUid); });
+    return requests;
+}
+
+QCoro::Task<void> RosterService::onGroupNotice(QString groupId)
+{
+    if (!m_session.user() || m_session.user()->userUid.isEmpty())
+        co_return;
+    QPointer<RosterService> guard(this);
+    const QString uid = m_session.user()->userUid;
+    co_await loadGroups(uid);
+    if (!guard)
+        co_return;
+    co_await m_session.conversations().syncConversationTitlesFromRoster();
+    if (!guard)
+        co_return;
+    m_session.notifyListeners(SessionServices::Roster | SessionServices::Conversations);
+    Q_EMIT groupNoticed(groupId);
 }
 
 QCoro::Task<void> RosterService::refreshProfiles()
@@ -301,8 +361,11 @@ QCoro::Task<std::optional<Conversation>> RosterService::createGroup(QList<Friend
     QPointer<RosterService> guard(this);
     const UserEntity me = *m_session.user();
     QList<NewGroupMember> records;
+    // Each member under their own nickname: a remark is the user's private
+    // name for a friend and never leaves the device (the server names the
+    // group after these).
     for (const FriendEntity &f : std::as_const(members))
-        records.append({f.userUid, f.displayName(), f.userAvatarFileName});
+        records.append({f.userUid, f.nickname, f.userAvatarFileName});
     records.append({me.userUid, me.nickname, me.userAvatarFileName});
     GroupApi api(m_session.restClient());
     const QString ownerNickname = me.nickname;

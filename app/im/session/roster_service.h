@@ -60,9 +60,27 @@ public:
     // the friend list is read again, at most once per uid in the throttle
     // period, so the chat gets the sender's name and avatar.
     QCoro::Task<void> learnUnknownFriend(QString uid);
+    // A notice of the server in a group's chat (members, name, announcement
+    // or admins changed): the group list is read again at once, conversation
+    // titles follow, then groupNoticed(groupId) tells the group's screens.
+    QCoro::Task<void> onGroupNotice(QString groupId);
     // A friend request to or from the user was made or answered: the roster
     // is read again, then friendRequestsChanged().
     QCoro::Task<void> onFriendCommand(qint64 typeu);
+
+    // Friend requests the user received and has not seen yet (the rail's
+    // Contacts badge); see refreshFriendRequests().
+    int unreadFriendRequests() const { return m_unreadRequests; }
+    // The received requests read again and the unseen ones counted (newer
+    // than the watermark the requests panel keeps); the roster notifies when
+    // the count changed.
+    QCoro::Task<void> refreshFriendRequests();
+    // The user accepted or declined the request of `uid`: it leaves the lists
+    // at once (not when the server's list catches up), then
+    // friendRequestsChanged().
+    void requestAnswered(const QString &uid);
+    // `requests` without those the user answered in this session.
+    QList<FriendRequestEntity> pendingRequests(QList<FriendRequestEntity> requests) const;
     // A friend's nickname seen on a received message; the friend's new
     // display name when it changed.
     std::optional<QString> renameFriend(const QString &uid, const std::optional<QString> &nickname);
@@ -102,6 +120,9 @@ Q_SIGNALS:
     // A friend request to or from the user was made, accepted or declined
     // (the roster is already read again when this comes).
     void friendRequestsChanged();
+    // The group's details changed on the server (see onGroupNotice()); the
+    // roster is already read again when this comes.
+    void groupNoticed(const QString &groupId);
 
 private:
     // The roster list the service returns for `uid` (an empty list when it has
@@ -122,6 +143,10 @@ private:
     // When each unknown group was last looked up (see learnUnknownGroup()).
     QHash<QString, qint64> m_unknownGroupLookups;
     QHash<QString, qint64> m_unknownFriendLookups;
+    int m_unreadRequests = 0;
+    int m_requestsGeneration = 0;
+    // Requests answered in this session, by requester uid.
+    QSet<QString> m_answeredRequests;
     QTimer m_timer;
     std::optional<qint64> m_lastRefresh;
 };

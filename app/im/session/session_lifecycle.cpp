@@ -142,6 +142,7 @@ QCoro::Task<void> SessionLifecycle::refreshRosterAndOffline()
     const bool alive = co_await m_session.roster().reload(uid);
     if (!guard || !alive)
         co_return;
+    m_session.roster().refreshFriendRequests(); // the rail's count; not waited for
     if (env().im && env().im->pcMode())
         co_await m_session.companion().roamFromServer(uid);
     else

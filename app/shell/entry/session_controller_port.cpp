@@ -213,6 +213,11 @@ QList<Conversation> SessionControllerPort::conversations() const
     return m_session ? m_session->conversations().list() : QList<Conversation>{};
 }
 
+int SessionControllerPort::unreadFriendRequests() const
+{
+    return m_session ? m_session->roster().unreadFriendRequests() : 0;
+}
+
 bool SessionControllerPort::isConversationMuted(int alarmType, const QString &dataId) const
 {
     return m_session && m_session->conversations().isConversationMuted(alarmType, dataId);

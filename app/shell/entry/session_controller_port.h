@@ -52,6 +52,7 @@ public:
     std::optional<UserEntity> user() const override;
     QList<Conversation> conversations() const override;
     bool isConversationMuted(int alarmType, const QString &dataId) const override;
+    int unreadFriendRequests() const override;
     bool reconnecting() const override;
     bool imOnline() const override;
     QCoro::Task<void> refreshRosterAndOffline() override;

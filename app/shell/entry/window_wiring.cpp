@@ -1,6 +1,7 @@
 #include "app/shell/entry/window_wiring.h"
 
 #include "app/core/window_hooks.h"
+#include "app/shell/entry/session_avatar_directory.h"
 #include "app/shell/entry/session_controller_port.h"
 #include "app/shell/home/home_shell.h"
 #include "app/shell/home/moments_shell.h"
@@ -36,6 +37,8 @@ void wire(WindowContext &window)
     });
     setUnlessSet<ProfileHooks>(window, [] { return ProfilesShell::profileHooks(); });
     setUnlessSet<MomentsHooks>(window, [] { return MomentsShell::momentsHooks(); });
+    if (!window.find<AvatarDirectory>())
+        window.set<AvatarDirectory>(std::make_unique<SessionAvatarDirectory>(window));
     // The main window's DApp launcher is installed with its window registry
     // (AppEntry); a secondary window opens pages through it.
     if (WindowManager *manager = WindowManager::instance(); manager && !window.isMain())

@@ -387,6 +387,7 @@ void HomeShell::onSessionChanged()
                      HomeShellState::sumVisibleChatUnread(conversations, [session](int alarmType, const QString &id) {
                          return session && session->isConversationMuted(alarmType, id);
                      }));
+    m_rail->setBadge(ShellTab::Contacts, m_session->unreadFriendRequests());
     m_rail->setBadge(ShellTab::Moments, hooks().momentsUnread ? hooks().momentsUnread(m_window) : 0);
 
     if (m_session->reconnecting()) {

@@ -82,6 +82,8 @@ public:
     virtual std::optional<UserEntity> user() const { return std::nullopt; }
     virtual QList<Conversation> conversations() const { return {}; }
     virtual bool isConversationMuted(int alarmType, const QString &dataId) const;
+    // Friend requests received and not seen yet (the Contacts badge).
+    virtual int unreadFriendRequests() const { return 0; }
     virtual bool reconnecting() const { return false; }
     virtual bool imOnline() const { return false; }
     virtual QCoro::Task<void> refreshRosterAndOffline();

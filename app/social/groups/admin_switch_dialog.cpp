@@ -21,9 +21,9 @@
 #include <memory>
 
 AdminSwitchDialog::AdminSwitchDialog(QList<GroupMemberInfo> members, QString token, Search search, SetAdmin setAdmin,
-                                     QWidget *parent)
+                                     NameOf nameOf, QWidget *parent)
     : QWidget(parent), m_base(std::move(members)), m_token(std::move(token)), m_search(std::move(search)),
-      m_setAdmin(std::move(setAdmin))
+      m_setAdmin(std::move(setAdmin)), m_nameOf(std::move(nameOf))
 {
     setObjectName(QStringLiteral("group-admins-dialog-body"));
     setFixedSize(360, 420);
@@ -140,12 +140,13 @@ void AdminSwitchDialog::rebuildRows()
         line->setSpacing(12);
         UserAvatarInfo info;
         info.id = m.userUid;
-        info.name = GroupRules::displayName(m);
+        const QString shown = m_nameOf ? m_nameOf(m) : GroupRules::displayName(m);
+        info.name = shown;
         info.avatarFileName = m.userAvatarFileName;
         info.authToken = m_token;
         info.size = 32;
         line->addWidget(new UserAvatar(info));
-        auto *name = new ChromeText(GroupRules::displayName(m), TextLook{13, 400, &AppTheme::textPrimary});
+        auto *name = new ChromeText(shown, TextLook{13, 400, &AppTheme::textPrimary});
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         line->addWidget(name, 1);
         AppSwitch::OnChanged onChanged;
@@ -164,13 +165,15 @@ void AdminSwitchDialog::rebuildRows()
 
 QCoro::Task<std::optional<bool>> showAdminSwitchDialog(QWidget *context, QList<GroupMemberInfo> members, QString token,
                                                        AdminSwitchDialog::Search search,
-                                                       AdminSwitchDialog::SetAdmin setAdmin, int debounceMs)
+                                                       AdminSwitchDialog::SetAdmin setAdmin,
+                                                       AdminSwitchDialog::NameOf nameOf, int debounceMs)
 {
     auto result = std::make_shared<std::optional<bool>>();
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 0, 20, 0);
-    auto *dialog = new AdminSwitchDialog(std::move(members), std::move(token), std::move(search), std::move(setAdmin));
+    auto *dialog = new AdminSwitchDialog(std::move(members), std::move(token), std::move(search), std::move(setAdmin),
+                                         std::move(nameOf));
     dialog->debounceMs = debounceMs;
     column->addWidget(dialog);
     auto *done = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("common.done")); });

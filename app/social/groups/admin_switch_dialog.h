@@ -32,9 +32,11 @@ class AdminSwitchDialog : public QWidget
 public:
     using Search = std::function<QCoro::Task<QList<GroupMemberInfo>>(QString query)>;
     using SetAdmin = std::function<QCoro::Task<std::optional<QString>>(GroupMemberInfo member, bool isAdmin)>;
+    // The name a row shows for a member.
+    using NameOf = std::function<QString(const GroupMemberInfo &member)>;
 
     AdminSwitchDialog(QList<GroupMemberInfo> members, QString token, Search search, SetAdmin setAdmin,
-                      QWidget *parent = nullptr);
+                      NameOf nameOf, QWidget *parent = nullptr);
 
     const QList<GroupMemberInfo> &base() const { return m_base; }
     const QList<GroupMemberInfo> &searchResults() const { return m_searchResults; }
@@ -69,6 +71,7 @@ private:
     QString m_token;
     Search m_search;
     SetAdmin m_setAdmin;
+    NameOf m_nameOf;
     QLineEdit *m_field;
     QTimer *m_timer;
     QVBoxLayout *m_rows;
@@ -81,4 +84,5 @@ private:
 // admin changed, any other close none.
 QCoro::Task<std::optional<bool>> showAdminSwitchDialog(QWidget *context, QList<GroupMemberInfo> members, QString token,
                                                        AdminSwitchDialog::Search search,
-                                                       AdminSwitchDialog::SetAdmin setAdmin, int debounceMs);
+                                                       AdminSwitchDialog::SetAdmin setAdmin,
+                                                       AdminSwitchDialog::NameOf nameOf, int debounceMs);

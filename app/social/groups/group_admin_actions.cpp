@@ -89,8 +89,12 @@ QCoro::Task<void> GroupAdminActions::manageAdmins()
     AdminSwitchDialog::SetAdmin setAdmin = [service](GroupMemberInfo m, bool value) {
         return setAdminOf(service, m, value);
     };
+    AdminSwitchDialog::NameOf nameOf = [service](const GroupMemberInfo &m) {
+        return service ? service->memberName(m) : GroupRules::displayName(m);
+    };
     const std::optional<bool> changed =
-        co_await showAdminSwitchDialog(&m_panel, candidates, m_panel.myToken(), search, setAdmin, adminSearchDebounceMs);
+        co_await showAdminSwitchDialog(&m_panel, candidates, m_panel.myToken(), search, setAdmin, nameOf,
+                                       adminSearchDebounceMs);
     if (!self || !changed.value_or(false) || !m_panel.shown())
         co_return;
     m_panel.say(AppStrings::s(QStringLiteral("group.adminSet")));
@@ -129,10 +133,16 @@ QCoro::Task<void> GroupAdminActions::transferOwner()
         m_panel.say(AppStrings::s(QStringLiteral("group.noOtherMembers")));
         co_return;
     }
-    const std::optional<GroupMemberInfo> picked = co_await pickNewOwner(&m_panel, candidates, m_panel.myToken());
+    // A named function, not a temporary lambda inside the co_await.
+    QPointer<GroupService> names = m_panel.m_service;
+    std::function<QString(const GroupMemberInfo &)> nameOf = [names](const GroupMemberInfo &m) {
+        return names ? names->memberName(m) : GroupRules::displayName(m);
+    };
+    QCoro::Task<std::optional<GroupMemberInfo>> picking = pickNewOwner(&m_panel, candidates, m_panel.myToken(), nameOf);
+    const std::optional<GroupMemberInfo> picked = co_await picking;
     if (!self || !picked || m_panel.m_busy || !m_panel.shown())
         co_return;
-    const QString name = GroupRules::displayName(*picked);
+    const QString name = m_panel.m_service->memberName(*picked);
     const QString question = GroupRules::withName(QStringLiteral("group.transferConfirm"), name);
     const QString title = AppStrings::s(QStringLiteral("group.transfer"));
     const bool confirmed = co_await m_panel.confirm(question, title, false);

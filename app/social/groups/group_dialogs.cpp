@@ -257,7 +257,8 @@ QCoro::Task<std::optional<QList<FriendEntity>>> pickFriendsToInvite(QWidget *con
 }
 
 QCoro::Task<std::optional<GroupMemberInfo>> pickNewOwner(QWidget *context, QList<GroupMemberInfo> candidates,
-                                                          QString token)
+                                                          QString token,
+                                                          std::function<QString(const GroupMemberInfo &)> nameOf)
 {
     auto result = std::make_shared<std::optional<GroupMemberInfo>>();
     auto frameRef = std::make_shared<QPointer<ProfileChromeDialogFrame>>();
@@ -267,7 +268,7 @@ QCoro::Task<std::optional<GroupMemberInfo>> pickNewOwner(QWidget *context, QList
     rows->setSpacing(0);
     for (int i = 0; i < candidates.size(); ++i) {
         const GroupMemberInfo m = candidates[i];
-        const QString name = GroupRules::displayName(m);
+        const QString name = nameOf ? nameOf(m) : GroupRules::displayName(m);
         auto *row = new PickRow([result, frameRef, m] {
             *result = m;
             if (*frameRef)

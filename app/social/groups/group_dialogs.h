@@ -28,6 +28,8 @@ QCoro::Task<std::optional<QString>> promptGroupText(QWidget *context, QString ti
                                                     int maxLength, int maxLines = 1);
 QCoro::Task<std::optional<QList<FriendEntity>>> pickFriendsToInvite(QWidget *context, QList<FriendEntity> candidates,
                                                                      QString token);
+// `nameOf` names each candidate.
 QCoro::Task<std::optional<GroupMemberInfo>> pickNewOwner(QWidget *context, QList<GroupMemberInfo> candidates,
-                                                          QString token);
+                                                          QString token,
+                                                          std::function<QString(const GroupMemberInfo &)> nameOf);
 QCoro::Task<std::optional<int>> pickAutoClearPeriod(QWidget *context);

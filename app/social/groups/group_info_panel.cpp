@@ -8,6 +8,7 @@
 #include "app/social/groups/group_panel_parts.h"
 #include "app/social/groups/group_service.h"
 #include "app/ui/app_confirm_dialog.h"
+#include "app/ui/app_label.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/app_switch.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
@@ -46,6 +47,14 @@ GroupInfoPanel::GroupInfoPanel(GroupSession &session, Args args, QWidget *parent
         if (memberNames() != m_shownNames)
             scheduleRebuild();
     });
+    // The server told the group's chat of a change: names, members and
+    // rights are read again (a former member's panel only shows that).
+    connect(m_service, &GroupService::groupChanged, this, [this] {
+        if (m_service->hasLeft())
+            scheduleRebuild();
+        else
+            load();
+    });
     rebuild();
     if (m_args.loadOnStart)
         load();
@@ -78,10 +87,9 @@ QString GroupInfoPanel::myNicknameInGroup() const
 
 QHash<QString, QString> GroupInfoPanel::memberNames() const
 {
-    const QList<FriendEntity> friends = m_service->friends();
     QHash<QString, QString> names;
     for (const GroupMemberInfo &m : m_members)
-        names.insert(m.userUid, GroupRules::shownName(m, friends));
+        names.insert(m.userUid, m_service->memberName(m));
     return names;
 }
 
@@ -269,6 +277,21 @@ QWidget *GroupInfoPanel::buildContent()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, m_args.presentedAsDialog ? 0 : 24, 0, 28);
     column->setSpacing(0);
+
+    // A former member sees the group's last name and that they left: no
+    // members, settings or actions of a member.
+    if (m_service->hasLeft()) {
+        column->addWidget(new GroupHeader(m_args.gid, GroupRules::headerName(m_info, m_args.groupName), QString(),
+                                          false, myToken()));
+        auto *left = AppLabel::key(QStringLiteral("chat.groupLeft"), TextLook{13, 400, &AppTheme::textSecondary});
+        left->setObjectName(QStringLiteral("group-left-note"));
+        left->setAlignment(Qt::AlignCenter);
+        left->setWordWrap(true);
+        left->setContentsMargins(24, 16, 24, 16);
+        column->addWidget(left);
+        column->addStretch(1);
+        return content;
+    }
 
     // Header.
     const QString name = GroupRules::headerName(m_info, m_args.groupName);

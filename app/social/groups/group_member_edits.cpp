@@ -45,7 +45,7 @@ QCoro::Task<void> GroupMemberEdits::removeMember(GroupMemberInfo member)
     case GroupRules::RemoveCheck::Allowed:
         break;
     }
-    const QString name = GroupRules::displayName(member);
+    const QString name = m_panel.m_service->memberName(member);
     const QString question = GroupRules::withName(QStringLiteral("group.removeConfirm"), name);
     const QString title = AppStrings::s(QStringLiteral("group.removeMember"));
     const bool confirmed = co_await m_panel.confirm(question, title, true);

@@ -55,14 +55,41 @@ protected:
     }
 };
 
+// The member's role under the name: "Owner" in green, "Admin" in the accent.
+class RoleBadge : public QWidget
+{
+public:
+    RoleBadge(const QString &key, QRgb (*color)(), QWidget *parent) : QWidget(parent), m_key(key), m_color(color)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setObjectName(QStringLiteral("group-member-role"));
+        setAccessibleName(AppStrings::s(m_key));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintLabel(p, QRectF(rect()), AppStrings::s(m_key), QColor::fromRgba(m_color()), 10);
+    }
+
+private:
+    QString m_key;
+    QRgb (*m_color)();
+};
+
 class MemberCell : public QWidget
 {
 public:
     MemberCell(const GroupMemberInfo &member, QString name, bool isOwner, bool removable, const QString &token,
                std::function<void()> onClick, QWidget *parent)
-        : QWidget(parent), m_name(std::move(name)), m_owner(isOwner), m_removable(removable),
-          m_onClick(std::move(onClick))
+        : QWidget(parent), m_name(std::move(name)), m_removable(removable), m_onClick(std::move(onClick))
     {
+        if (isOwner)
+            m_role = new RoleBadge(QStringLiteral("group.ownerBadge"), &AppTheme::accentGreen, this);
+        else if (member.isAdmin)
+            m_role = new RoleBadge(QStringLiteral("group.adminBadge"), &AppTheme::accent, this);
         setObjectName(QStringLiteral("group-member-") + member.userUid);
         setAccessibleName(m_name);
         UserAvatarInfo info;
@@ -93,6 +120,8 @@ public:
         setAvatarSize(size);
         m_avatar->move((width() - size) / 2, 0);
         m_avatarSize = size;
+        if (m_role)
+            m_role->setGeometry(0, size + 4 + kNameHeight, width(), kBadgeHeight);
         if (m_badge) {
             m_badge->move(std::min(width() - 18, (width() + size) / 2 - 12), 0);
             m_badge->raise();
@@ -106,9 +135,6 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const qreal top = m_avatarSize + 4;
         paintLabel(p, QRectF(0, top, width(), kNameHeight), m_name, ThemeLook::color(&AppTheme::textPrimary));
-        if (m_owner)
-            paintLabel(p, QRectF(0, top + kNameHeight, width(), kBadgeHeight),
-                       AppStrings::s(QStringLiteral("group.ownerBadge")), ThemeLook::color(&AppTheme::accentGreen), 10);
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -119,8 +145,8 @@ protected:
 
 private:
     QString m_name;
-    bool m_owner;
     bool m_removable;
+    QWidget *m_role = nullptr;
     std::function<void()> m_onClick;
     UserAvatar *m_avatar;
     QWidget *m_badge = nullptr;

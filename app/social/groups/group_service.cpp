@@ -17,6 +17,20 @@ GroupService::GroupService(GroupSession &session, QString gid, QObject *parent)
     : QObject(parent), m_session(&session), m_gid(std::move(gid))
 {
     connect(&session, &GroupSession::changed, this, &GroupService::sessionChanged);
+    connect(&session, &GroupSession::groupChanged, this, [this](const QString &groupId) {
+        if (groupId == m_gid)
+            Q_EMIT groupChanged();
+    });
+}
+
+QString GroupService::memberName(const GroupMemberInfo &member) const
+{
+    return GroupRules::shownName(member, friends());
+}
+
+bool GroupService::hasLeft() const
+{
+    return m_session && m_session->hasLeftGroup(m_gid);
 }
 
 QString GroupService::myUid() const

@@ -42,6 +42,12 @@ public:
     // The user's name in this group: the alias of the last details, else the nickname.
     QString myNicknameInGroup() const;
     static bool isDone(const Reply &reply);
+    // The name a member goes by here: the user's remark for a friend, else
+    // the alias in the group, else the nickname. Every group screen names
+    // members through it.
+    QString memberName(const GroupMemberInfo &member) const;
+    // The user is no longer a member (left, removed, or the group dismissed).
+    bool hasLeft() const;
 
     // --- reads ------------------------------------------------------------------------
     // The details (none on failure); the session learns the user's admin flag.
@@ -77,6 +83,8 @@ public:
 signals:
     // The session's state changed (a roster read brought remarks or names).
     void sessionChanged();
+    // The server told this group's chat that the group changed.
+    void groupChanged();
 
 private:
     QPointer<GroupSession> m_session;

@@ -25,6 +25,12 @@ SessionGroupSession::SessionGroupSession(SessionController &session, QObject *pa
             Q_EMIT changed();
     });
     connect(&session.conversations(), &ConversationService::mutesChanged, this, &GroupSession::changed);
+    connect(&session.roster(), &RosterService::groupNoticed, this, &GroupSession::groupChanged);
+}
+
+bool SessionGroupSession::hasLeftGroup(const QString &groupId) const
+{
+    return m_session.roster().hasLeftGroup(groupId);
 }
 
 std::optional<UserEntity> SessionGroupSession::user() const

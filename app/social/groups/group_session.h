@@ -34,6 +34,12 @@ public:
     virtual QCoro::Task<void> setConversationMuted(int alarmType, QString id, bool muted) = 0;
     virtual void rememberMyGroupAdmin(const QString &groupId, bool isAdmin) = 0;
     virtual QCoro::Task<void> refreshRosterAndOffline() = 0;
+    // The user left the group, was removed or it was dismissed.
+    virtual bool hasLeftGroup(const QString &groupId) const
+    {
+        Q_UNUSED(groupId);
+        return false;
+    }
 
     QString myUid() const;
     QString myToken() const;
@@ -41,6 +47,9 @@ public:
 signals:
     // The session's state changed (a roster read brought remarks or names).
     void changed();
+    // The server told the group's chat that the group changed (members,
+    // name, announcement, admins); the roster is already read again.
+    void groupChanged(const QString &groupId);
 };
 
 // The window's SessionController as a GroupSession.
@@ -57,6 +66,7 @@ public:
     QCoro::Task<void> setConversationMuted(int alarmType, QString id, bool muted) override;
     void rememberMyGroupAdmin(const QString &groupId, bool isAdmin) override;
     QCoro::Task<void> refreshRosterAndOffline() override;
+    bool hasLeftGroup(const QString &groupId) const override;
 
 private:
     SessionController &m_session;

@@ -37,6 +37,11 @@ QList<FriendEntity> friendsOf(const QString &uid)
     return sharedRosters().value(uid).friends;
 }
 
+QString shownName(const QString &uid, const QString &who, const QString &nickname)
+{
+    return sharedRosters().value(uid).remarks.value(who, nickname);
+}
+
 MomentPost shownNames(const MomentPost &post, const QString &uid)
 {
     const QHash<QString, QString> remarks = sharedRosters().value(uid).remarks;

@@ -25,5 +25,7 @@ QList<FriendEntity> friendsOf(const QString &uid);
 // the user gave them, anyone else by the name the service sent (the post
 // itself when there are no remarks).
 MomentPost shownNames(const MomentPost &post, const QString &uid);
+// One person as `uid` knows them: the remark of a friend, else `nickname`.
+QString shownName(const QString &uid, const QString &who, const QString &nickname);
 
 } // namespace MomentSharedRoster

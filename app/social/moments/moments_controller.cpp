@@ -126,6 +126,11 @@ MomentPost MomentsController::withShownNames(const MomentPost &post) const
     return MomentSharedRoster::shownNames(post, myUid());
 }
 
+QString MomentsController::shownName(const QString &uid, const QString &nickname) const
+{
+    return MomentSharedRoster::shownName(myUid(), uid, nickname);
+}
+
 void MomentsController::emitChanged()
 {
     if (!m_disposed)

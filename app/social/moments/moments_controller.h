@@ -69,6 +69,9 @@ public:
     QString myUid() const;
     // The post with its people named as the user knows them (MomentSharedRoster).
     MomentPost withShownNames(const MomentPost &post) const;
+    // A person the user meets in the moments (a notification's actor), named
+    // as the feed names them: the remark of a friend, else `nickname`.
+    QString shownName(const QString &uid, const QString &nickname) const;
     // The user's friends, in the roster's order: the window's own roster, or
     // the one another window of the user read (a moments window has none).
     QList<FriendEntity> friends() const;

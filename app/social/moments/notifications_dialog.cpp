@@ -196,9 +196,10 @@ QWidget *NotificationsDialog::rowFor(const MomentNotification &n)
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(16, 12, 16, 12);
     line->setSpacing(0);
+    const QString actor = m_controller ? m_controller->shownName(n.actorUid, n.actorNickname) : n.actorNickname;
     UserAvatarInfo info;
     info.id = n.actorUid;
-    info.name = n.actorNickname;
+    info.name = actor;
     info.size = 36;
     if (m_controller)
         info.authToken = m_controller->api().token();
@@ -206,7 +207,7 @@ QWidget *NotificationsDialog::rowFor(const MomentNotification &n)
     line->addSpacing(12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(new ChromeText(n.actorNickname, TextLook{13, 600, &AppTheme::textPrimary}));
+    texts->addWidget(new ChromeText(actor, TextLook{13, 600, &AppTheme::textPrimary}));
     auto *action = new ChromeText(actionText(n.type) + QStringLiteral("  ·  ") + formatMomentTime(n.createdTime),
                                   TextLook{12, 400, &AppTheme::textSecondary});
     action->setObjectName(QStringLiteral("moments-notification-action"));

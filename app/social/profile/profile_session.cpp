@@ -96,6 +96,7 @@ qint64 SessionProfileSession::readWatermark(const QString &uid)
 void SessionProfileSession::markRead(const QString &uid, qint64 time)
 {
     FriendReqUnreadStore(m_session.environment().prefs).markRead(uid, time);
+    m_session.roster().refreshFriendRequests();
 }
 
 int SessionProfileSession::sendAddFriendRequest(std::optional<QString> greeting, QString friendUid, QString myUid)
@@ -105,10 +106,16 @@ int SessionProfileSession::sendAddFriendRequest(std::optional<QString> greeting,
 
 int SessionProfileSession::agreeFriendRequest(QString myNickname, QString myUid, QString requesterUid)
 {
-    return RosterApi::agreeFriendRequest(requesterUid, myUid, myNickname);
+    const int code = RosterApi::agreeFriendRequest(requesterUid, myUid, myNickname);
+    if (code == 0)
+        m_session.roster().requestAnswered(requesterUid);
+    return code;
 }
 
 int SessionProfileSession::rejectFriendRequest(QString myNickname, QString myUid, QString requesterUid)
 {
-    return RosterApi::rejectFriendRequest(requesterUid, myUid, myNickname);
+    const int code = RosterApi::rejectFriendRequest(requesterUid, myUid, myNickname);
+    if (code == 0)
+        m_session.roster().requestAnswered(requesterUid);
+    return code;
 }
