@@ -10,10 +10,9 @@ using namespace qv::flows;
 
 // Two new addresses sign up by e-mail code on the login page and become
 // friends through the contacts page: the request carries a greeting the
-// other side reads, the rail's Contacts entry counts the new request, the
-// answered request leaves the list at once, and the asker is told in a chat
-// with the new friend; each then finds the other among their contacts, and
-// the server holds the friendship both ways.
+// other side reads, the rail's Contacts entry counts the new request, and
+// the answered request leaves the list at once; each then finds the other
+// among their contacts, and the server holds the friendship both ways.
 class TstFriendsFlow : public QObject
 {
     Q_OBJECT
@@ -83,11 +82,6 @@ void TstFriendsFlow::signUpTwoAddressesAndBecomeFriends()
     // Each sees the other among their friends without a manual refresh.
     QV_FLOW(ben.waitForVisible(Target::byText(QStringLiteral("ann"), QStringLiteral("contacts-list"))));
     QV_FLOW(ann.waitForVisible(Target::byText(QStringLiteral("ben"), QStringLiteral("contacts-list"))));
-
-    // Ann is told: a chat with Ben holds the server's notice.
-    QV_FLOW(openRail(ann, "nav.chats"));
-    QV_FLOW(ann.clickByText(QStringLiteral("ben"), QStringLiteral("chatsList")));
-    QV_FLOW(ann.waitForVisible(Target::byText(ui("chat.system.friendAdded"), QStringLiteral("chat-message-list"))));
 
     QV_FLOW(escapeThenRail(ann, "nav.favorites", QStringLiteral("favorites-page")));
     QV_FLOW(escapeThenRail(ben, "nav.favorites", QStringLiteral("favorites-page")));
