@@ -296,7 +296,19 @@ private slots:
         QTest::newRow("declined") << "654321" << 200
                                   << QByteArray("{\"success\":true,\"returnValue\":\"{\\\"code\\\":2,\\\"message\\\":\\\"余额不足\\\"}\"}")
                                   << 0 << false << "余额不足" << 1;
-        QTest::newRow("http 500") << "654321" << 500 << ok << 0 << false << "网络异常(HTTP 500)" << 1;
+        QTest::newRow("http 500") << "654321" << 500 << ok << 0 << false << "payment_unknown" << 1;
+        QTest::newRow("http 503") << "654321" << 503 << QByteArray() << 0 << false << "payment_unknown" << 1;
+        QTest::newRow("http 403") << "654321" << 403 << ok << 0 << false << "网络异常(HTTP 403)" << 1;
+        QTest::newRow("envelope not json") << "654321" << 200 << QByteArray("<html>bad gateway</html>") << 0 << false
+                                           << "payment_unknown" << 1;
+        QTest::newRow("envelope not an object") << "654321" << 200 << QByteArray("[1]") << 0 << false
+                                                << "payment_unknown" << 1;
+        QTest::newRow("envelope says failed") << "654321" << 200 << QByteArray("{\"success\":false}") << 0 << false
+                                              << "网络异常" << 1;
+        QTest::newRow("code 0, pending")
+            << "654321" << 200
+            << QByteArray("{\"success\":true,\"returnValue\":\"{\\\"code\\\":0,\\\"status\\\":\\\"PENDING\\\"}\"}")
+            << 0 << false << "payment_unknown" << 1;
         QTest::newRow("past the time-out") << "654321" << 200 << ok << 1500 << false << "payment_unknown" << 1;
     }
     void paymentOutcomes()

@@ -409,6 +409,9 @@ QCoro::Task<DappPaymentResult> DappApi::requestDappPayment(QString amount, QStri
     }
     if (!r.success()) {
         logLine(QStringLiteral("requestDappPayment HTTP %1").arg(r.status));
+        // A server error after the gateway took the request may come after the charge.
+        if (r.status >= 500)
+            co_return DappPaymentResult::unknownOutcome();
         co_return DappPaymentResult::failure(AppStrings::f(QStringLiteral("dapp.payment.networkHttp"),
                                                            {{QStringLiteral("status"), QString::number(r.status)}}));
     }
@@ -420,6 +423,10 @@ QCoro::Task<DappPaymentResult> DappApi::requestDappPayment(QString amount, QStri
     };
     if (!envelope || !envelope->is_object() || !(isTrue("success") || isTrue("sucess"))) {
         logLine(QStringLiteral("requestDappPayment 外层信封失败: ") + QString::fromUtf8(r.body));
+        // Only an envelope that states its failure paid nothing; an unreadable
+        // answer to a delivered request leaves the charge open.
+        if (!envelope || !envelope->is_object())
+            co_return DappPaymentResult::unknownOutcome();
         co_return DappPaymentResult::failure(AppStrings::s(QStringLiteral("dapp.payment.network")));
     }
     Json result = Json::object();
@@ -443,6 +450,10 @@ QCoro::Task<DappPaymentResult> DappApi::requestDappPayment(QString amount, QStri
     }
     const QString msg = qv::json::text(result, {"message"});
     logLine(QStringLiteral("requestDappPayment 扣款失败: ") + msg);
+    // Code 0 is an accepted order; any status but SUCCESS (pending, processing)
+    // is no refusal: the charge may still go through.
+    if (codeIsZero(result))
+        co_return DappPaymentResult::unknownOutcome();
     // A refusal the server states (a code other than 0 with its reason) paid nothing.
     const Json *code = qv::json::find(result, {"code"});
     if (code && code->is_number() && !codeIsZero(result) && !msg.isEmpty())
