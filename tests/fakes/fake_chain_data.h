@@ -18,8 +18,9 @@ public:
 
     explicit FakeChainData(QObject *parent = nullptr);
 
-    // The bearer token accepted.
-    QString accessToken = QStringLiteral("partner-access-1");
+    // The bearer token accepted: a token with a readable expiry (year 2100),
+    // so that the client does not renew it before use.
+    QString accessToken = QStringLiteral("eyJhbGciOiJub25lIn0.eyJzdWIiOiJwYXJ0bmVyLWFjY2Vzcy0xIiwiZXhwIjo0MTAyNDQ0ODAwfQ.sig");
 
     // The "data" of the chain list (a list as a rule; tests may put anything).
     Json chains = Json::array();

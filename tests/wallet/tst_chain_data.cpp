@@ -230,20 +230,24 @@ private slots:
     // refresher that brings nothing new ends the request.
     void unauthorizedRenewsPartnerToken_data()
     {
+        // The stored token looks fresh (its expiry is an hour away) but the server refuses it.
+        const QString stale = jwtWithExpiry(QDateTime::currentSecsSinceEpoch() + 3600);
+        QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("renewedTo");
         QTest::addColumn<bool>("answered");
         QTest::addColumn<int>("sends");
-        QTest::newRow("renewed") << QStringLiteral("partner-access-1") << true << 2;
-        QTest::newRow("refresher fails") << QString() << false << 1;
-        QTest::newRow("same token again") << QStringLiteral("stale") << false << 1;
+        QTest::newRow("renewed") << stale << FakeChainData().accessToken << true << 2;
+        QTest::newRow("refresher fails") << stale << QString() << false << 1;
+        QTest::newRow("same token again") << stale << stale << false << 1;
     }
     void unauthorizedRenewsPartnerToken()
     {
+        QFETCH(QString, stored);
         QFETCH(QString, renewedTo);
         QFETCH(bool, answered);
         QFETCH(int, sends);
         bindHooks();
-        m_token = QStringLiteral("stale");
+        m_token = stored;
         m_renewedTo = renewedTo;
         WalletChainService chains(config(), m_auth);
         QCOMPARE(await(chains.getChainTokenList(QStringLiteral("1"), QStringLiteral("evm"))).has_value(), answered);
@@ -337,7 +341,10 @@ private slots:
         QTest::newRow("expires in an hour") << jwtWithExpiry(now + 3600) << true;
         QTest::newRow("expires in 5 minutes") << jwtWithExpiry(now + 300) << false;
         QTest::newRow("expired") << jwtWithExpiry(now - 10) << false;
-        QTest::newRow("no readable expiry") << QStringLiteral("opaque") << true;
+        QTest::newRow("not a jwt") << QStringLiteral("opaque") << false;
+        QTest::newRow("payload without exp") << QStringLiteral("eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1MSJ9.sig") << false;
+        QTest::newRow("payload not json") << QStringLiteral("eyJhbGciOiJub25lIn0.bm90IGpzb24.sig") << false;
+        QTest::newRow("exp as text") << QStringLiteral("eyJhbGciOiJub25lIn0.eyJleHAiOiJzb29uIn0.sig") << false;
         QTest::newRow("empty") << QString() << false;
     }
     void loaderRenewsTokensDueSoon()

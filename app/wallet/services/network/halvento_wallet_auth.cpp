@@ -53,8 +53,9 @@ bool HalventoWalletAuth::isFresh(const std::optional<QString> &jwt, qint64 nowSe
 {
     if (!jwt || jwt->isEmpty())
         return false;
+    // A token whose expiry cannot be read is renewed: it may long be stale.
     const std::optional<qint64> expiry = expiryOf(*jwt);
-    return !expiry || *expiry - nowSeconds > kRenewBeforeSeconds;
+    return expiry && *expiry - nowSeconds > kRenewBeforeSeconds;
 }
 
 void HalventoWalletAuth::bind(Reader reader, AsyncToken refresher)
