@@ -165,6 +165,22 @@ bool AppImageCache::seed(const QString &url, const QByteArray &bytes)
     return true;
 }
 
+namespace {
+
+int defaultPort(const QUrl &url)
+{
+    return url.scheme() == QLatin1String("https") ? 443 : 80;
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme() == b.scheme() && a.host() == b.host() && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+constexpr int kMaxRedirects = 5;
+
+} // namespace
+
 void AppImageCache::startDownload(const QString &url, const QVariantMap &headers)
 {
     if (m_offline) {
@@ -174,16 +190,36 @@ void AppImageCache::startDownload(const QString &url, const QVariantMap &headers
         }, Qt::QueuedConnection);
         return;
     }
-    QNetworkRequest request{QUrl(url)};
-    for (auto it = headers.begin(); it != headers.end(); ++it)
-        request.setRawHeader(it.key().toUtf8(), it.value().toString().toUtf8());
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    requestHop(url, QUrl(url), headers, kMaxRedirects);
+}
+
+// Redirects are followed by hand: the request headers (the IM token among
+// them) go only to the origin they were given for; a hop to another host is
+// asked without them, and never from https down to http.
+void AppImageCache::requestHop(const QString &url, const QUrl &target, const QVariantMap &headers, int redirectsLeft)
+{
+    QNetworkRequest request{target};
+    if (sameOrigin(target, QUrl(url))) {
+        for (auto it = headers.begin(); it != headers.end(); ++it)
+            request.setRawHeader(it.key().toUtf8(), it.value().toString().toUtf8());
+    }
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = m_network->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url, target, headers, redirectsLeft] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+        if (status >= 300 && status < 400 && location.isValid()) {
+            const QUrl next = target.resolved(location.toUrl());
+            const bool downgrade = target.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https");
+            if (redirectsLeft > 0 && next.isValid() && !downgrade
+                && (next.scheme() == QLatin1String("http") || next.scheme() == QLatin1String("https"))) {
+                requestHop(url, next, headers, redirectsLeft - 1);
+                return;
+            }
+        }
         const QByteArray bytes = reply->readAll();
-        if (reply->error() != QNetworkReply::NoError || status >= 400 || bytes.isEmpty()) {
+        if (reply->error() != QNetworkReply::NoError || status >= 300 || bytes.isEmpty()) {
             qv::log::line(qv::log::ui(), u"[ImageCache] ", QStringLiteral("download failed: HTTP %1 %2")
                                                 .arg(status)
                                                 .arg(reply->errorString()));

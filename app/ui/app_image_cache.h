@@ -29,6 +29,7 @@
 
 class QNetworkAccessManager;
 class QThreadPool;
+class QUrl;
 
 class AppImageCache : public QObject
 {
@@ -101,6 +102,7 @@ private:
     void ensureLoaded(std::function<void()> then);
     void readIndex(const QByteArray &bytes);
     void startDownload(const QString &url, const QVariantMap &headers);
+    void requestHop(const QString &url, const QUrl &target, const QVariantMap &headers, int redirectsLeft);
     void finish(const QString &url, const QString &file);
     void stored(const QString &url, const QString &fileName, QByteArray bytes);
     void evict();

@@ -6,6 +6,7 @@
 #include "app/ui/cached_net_image.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/user_avatar.h"
+#include "fakes/fake_file_server.h"
 #include "platform/host_window.h"
 #include "platform/window_context.h"
 #include "testutil/test_main.h"
@@ -60,11 +61,11 @@ QByteArray pngBytes(QColor color)
     return bytes;
 }
 
-QString fetch(AppImageCache &cache, const QString &url)
+QString fetch(AppImageCache &cache, const QString &url, const QVariantMap &headers = {})
 {
     std::optional<QString> result;
     QObject context;
-    cache.fetchFile(url, {}, &context, [&](QString file) { result = file; });
+    cache.fetchFile(url, headers, &context, [&](QString file) { result = file; });
     if (!QTest::qWaitFor([&] { return result.has_value(); }, 5000))
         return QStringLiteral("<timeout>");
     return *result;
@@ -342,6 +343,38 @@ private slots:
         QVERIFY(!fetch(again, url).isEmpty());
         // A failing download gives "".
         QCOMPARE(fetch(again, QUrl::fromLocalFile(dir.filePath(QStringLiteral("none.png"))).toString()), QString());
+    }
+
+    // The login token goes only to the host the picture was asked from: a
+    // redirect within it keeps it, one to another host is followed without it.
+    void imageCacheRedirectsKeepTheTokenHome()
+    {
+        QTemporaryDir dir;
+        FakeFileServer home;
+        FakeFileServer cdn;
+        QVERIFY(home.listen());
+        QVERIFY(cdn.listen());
+        const QByteArray png = pngBytes(Qt::red);
+        cdn.serve(QStringLiteral("pic"), {}, png);
+        home.serve(QStringLiteral("pic"), {}, png);
+        FakeFileServer::Reply away{302};
+        away.location = cdn.servletUrl(QStringLiteral("pic")).toUtf8();
+        home.route(QStringLiteral("away"), {}, away);
+        FakeFileServer::Reply within{302};
+        within.location = "/lumivorchat-pro/pic";
+        home.route(QStringLiteral("within"), {}, within);
+        AppImageCache cache(dir.filePath(QStringLiteral("cache")));
+        const QVariantMap headers{{QStringLiteral("Authorization"), QStringLiteral("tok")}};
+
+        QVERIFY(!fetch(cache, home.servletUrl(QStringLiteral("away")), headers).isEmpty());
+        QCOMPARE(home.requests().first().header("authorization"), QByteArray("tok"));
+        QCOMPARE(cdn.requestCount(), 1);
+        QVERIFY(!cdn.requests().first().hasHeader("authorization"));
+
+        QVERIFY(!fetch(cache, home.servletUrl(QStringLiteral("within")), headers).isEmpty());
+        QCOMPARE(home.requestCount(QStringLiteral("pic")), 1);
+        QCOMPARE(home.requests().last().header("authorization"), QByteArray("tok"));
+        cache.waitForWrites();
     }
 
     // A removed picture is gone from the index and the folder, also for the next start.
