@@ -53,11 +53,24 @@ public:
     State validate(QString &input, int &) const override
     {
         const int decimals = int(m_controller->selectedToken().decimals);
-        return TransferRules::acceptsAmountText(input, decimals) ? Acceptable : Invalid;
+        if (TransferRules::acceptsAmountText(input, decimals))
+            return Acceptable;
+        m_refused = input;
+        return Invalid;
+    }
+
+    // Why the last refused text was refused, in the user's words.
+    QString refusal() const
+    {
+        const int decimals = std::max(0, int(m_controller->selectedToken().decimals));
+        if (TransferRules::acceptsAmountText(m_refused))
+            return wt(u"amount_too_many_decimals").replace(QStringLiteral("{count}"), QString::number(decimals));
+        return wt(u"amount_not_decimal");
     }
 
 private:
     const TransferController *m_controller;
+    mutable QString m_refused;
 };
 
 // A widget that runs `onTap` when clicked.
@@ -247,7 +260,8 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
     m_amount->setFrame(false);
     m_amount->setFont(ThemeLook::font(20, 600));
     m_amount->setPlaceholderText(QStringLiteral("0"));
-    m_amount->setValidator(new AmountValidator(m_controller, m_amount));
+    auto *validator = new AmountValidator(m_controller, m_amount);
+    m_amount->setValidator(validator);
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     setPaletteColors(m_amount);
     al->addWidget(m_amount, 1);
@@ -261,8 +275,23 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
     m_balance = plainLabel(QString(), 12, 400, QColor(kTransferPageGrey()), this, false);
     m_balance->setObjectName(QStringLiteral("transfer-balance"));
     amountBlock->addWidget(m_balance);
+    // A refused keystroke or paste is said, not silently dropped; the line
+    // stays while the text that was typed around it stays, and goes when the
+    // field is emptied or filled by "All".
+    m_amountRefusal = plainLabel(QString(), 12, 500, QColor(kError()), this);
+    m_amountRefusal->setObjectName(QStringLiteral("transfer-amount-refusal"));
+    m_amountRefusal->hide();
+    amountBlock->addWidget(m_amountRefusal);
     body->addLayout(amountBlock);
-    connect(m_amount, &QLineEdit::textChanged, this, [this](const QString &text) { m_controller->setAmount(text); });
+    connect(m_amount, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text.isEmpty())
+            m_amountRefusal->hide();
+        m_controller->setAmount(text);
+    });
+    connect(m_amount, &QLineEdit::inputRejected, this, [this, validator] {
+        m_amountRefusal->setText(validator->refusal());
+        m_amountRefusal->show();
+    });
 
     m_hint = plainLabel(QString(), 13, 500, QColor(kError()), this);
     m_hint->setObjectName(QStringLiteral("transfer-hint"));
@@ -324,6 +353,7 @@ void TransferPage::refresh()
 
 void TransferPage::fillAll()
 {
+    m_amountRefusal->hide();
     m_amount->setText(m_controller->maxAmount());
 }
 

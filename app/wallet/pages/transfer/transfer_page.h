@@ -60,6 +60,7 @@ private:
     NetworkIconView *m_chipIcon = nullptr;
     QString m_chipToken;
     QLabel *m_balance;
+    QLabel *m_amountRefusal;
     QLabel *m_hint;
     TransferFeeSection *m_fee;
     AppButton *m_confirm;
