@@ -47,13 +47,17 @@ private slots:
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<bool>("mismatch");
-        QTest::newRow("6 equal") << "abc123" << "abc123" << true << false;
-        QTest::newRow("7 equal") << "abc1234" << "abc1234" << true << false;
-        QTest::newRow("5 equal") << "abc12" << "abc12" << false << false;
-        QTest::newRow("4 differ: no line") << "abcd" << "abce" << false << false;
-        QTest::newRow("6 differ: line") << "abcdef" << "abcdeg" << false << true;
-        QTest::newRow("confirmation empty") << "abcdef" << "" << false << false;
-        QTest::newRow("symbols") << "!@#$%^&*()_+-=[]{}|;:,.<>?~" << "!@#$%^&*()_+-=[]{}|;:,.<>?~" << true << false;
+        QTest::addColumn<bool>("tooShort");
+        QTest::newRow("6 equal") << "abc123" << "abc123" << true << false << false;
+        QTest::newRow("7 equal") << "abc1234" << "abc1234" << true << false << false;
+        QTest::newRow("5 equal") << "abc12" << "abc12" << false << false << true;
+        QTest::newRow("4 differ: no mismatch line") << "abcd" << "abce" << false << false << true;
+        QTest::newRow("1 alone") << "a" << "" << false << false << true;
+        QTest::newRow("nothing typed") << "" << "" << false << false << false;
+        QTest::newRow("6 differ: line") << "abcdef" << "abcdeg" << false << true << false;
+        QTest::newRow("confirmation empty") << "abcdef" << "" << false << false << false;
+        QTest::newRow("symbols") << "!@#$%^&*()_+-=[]{}|;:,.<>?~" << "!@#$%^&*()_+-=[]{}|;:,.<>?~" << true << false
+                                 << false;
     }
     void passwordRules()
     {
@@ -61,8 +65,10 @@ private slots:
         QFETCH(QString, confirmation);
         QFETCH(bool, enabled);
         QFETCH(bool, mismatch);
+        QFETCH(bool, tooShort);
         QCOMPARE(PasswordRules::canConfirm(password, confirmation), enabled);
         QCOMPARE(PasswordRules::showsMismatch(password, confirmation), mismatch);
+        QCOMPARE(PasswordRules::showsTooShort(password), tooShort);
     }
 
     void passwordFilter_data()
@@ -100,11 +106,14 @@ private slots:
         auto *page = new SetWalletPasswordDialogPage(QStringLiteral("Set"), QStringLiteral("hint"));
         QVariant result = QStringLiteral("unset");
         nav.pushRoute(page, AppNavigator::RouteKind::Page, {}, [&](const QVariant &v) { result = v; });
+        QVERIFY(!page->tooShortShown());
         QTest::keyClicks(page->passwordField(), QStringLiteral("abcd"));
         QTest::keyClicks(page->confirmField(), QStringLiteral("abce"));
         QVERIFY(!page->mismatchShown());
+        QVERIFY(page->tooShortShown());
         QVERIFY(!page->confirmButton()->isEnabled());
         QTest::keyClicks(page->passwordField(), QStringLiteral("ef"));
+        QVERIFY(!page->tooShortShown());
         QVERIFY(page->mismatchShown());
         page->confirmField()->setText(QStringLiteral("abcdef"));
         QVERIFY(!page->mismatchShown());

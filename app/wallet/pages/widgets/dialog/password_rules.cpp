@@ -27,6 +27,11 @@ bool canConfirm(const QString &password, const QString &confirmation)
            && password == confirmation;
 }
 
+bool showsTooShort(const QString &password)
+{
+    return !password.isEmpty() && password.size() < kMinLength;
+}
+
 bool showsMismatch(const QString &password, const QString &confirmation)
 {
     return !password.isEmpty() && !confirmation.isEmpty() && password.size() >= kMinLength

@@ -15,6 +15,8 @@ inline constexpr int kMinLength = 6;
 [[nodiscard]] QString filter(const QString &text);
 // Confirm is enabled: both non-empty, the password at least 6 long, both equal.
 [[nodiscard]] bool canConfirm(const QString &password, const QString &confirmation);
+// The too-short line shows: the password typed but shorter than 6.
+[[nodiscard]] bool showsTooShort(const QString &password);
 // The mismatch line shows: both non-empty, the password at least 6 long, they differ.
 [[nodiscard]] bool showsMismatch(const QString &password, const QString &confirmation);
 

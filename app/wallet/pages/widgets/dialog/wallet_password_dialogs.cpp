@@ -67,7 +67,13 @@ SetWalletPasswordDialogPage::SetWalletPasswordDialogPage(QString title, QString 
     m_password->setObjectName(QStringLiteral("wallet-password"));
     m_password->setPlaceholderText(hint);
     body->addWidget(m_password);
-    body->addSpacing(16);
+    body->addSpacing(6);
+    // Said while typing: a grey Confirm alone does not tell why.
+    m_tooShort = plainLabel(wt(u"password_too_short"), 12, 400, MobileTone::color(&MobileTone::danger), this);
+    m_tooShort->setObjectName(QStringLiteral("wallet-password-short"));
+    m_tooShort->setVisible(false);
+    body->addWidget(m_tooShort);
+    body->addSpacing(10);
     body->addWidget(plainLabel(wt(u"confirm_password"), 14, 500, MobileTone::color(&MobileTone::text), this));
     body->addSpacing(8);
     m_confirm = new PasswordField(true, this);
@@ -93,11 +99,17 @@ bool SetWalletPasswordDialogPage::mismatchShown() const
     return !m_mismatch->isHidden();
 }
 
+bool SetWalletPasswordDialogPage::tooShortShown() const
+{
+    return !m_tooShort->isHidden();
+}
+
 void SetWalletPasswordDialogPage::evaluate()
 {
     const QString pw = m_password->text();
     const QString again = m_confirm->text();
     m_mismatch->setVisible(PasswordRules::showsMismatch(pw, again));
+    m_tooShort->setVisible(PasswordRules::showsTooShort(pw));
     if (PasswordRules::canConfirm(pw, again))
         setBottomAction(m_button, [this] { confirmPassword(); });
     else

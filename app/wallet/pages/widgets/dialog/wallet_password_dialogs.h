@@ -39,6 +39,7 @@ public:
     PasswordField *confirmField() const { return m_confirm; }
     AppButton *confirmButton() const { return m_button; }
     bool mismatchShown() const;
+    bool tooShortShown() const;
 
     // Closes the route with the password (nothing when the button is disabled).
     void confirmPassword();
@@ -50,6 +51,7 @@ private:
     PasswordField *m_password;
     PasswordField *m_confirm;
     QLabel *m_mismatch;
+    QLabel *m_tooShort;
     AppButton *m_button;
 };
 
