@@ -132,6 +132,13 @@ QString firstExplorerUrl(const std::optional<QString> &browserUrl)
     return qv::json::text(parsed->front(), {"url"});
 }
 
+bool isExplorerUrl(const QString &text)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+           && !url.host().isEmpty();
+}
+
 QString explorerJson(const QStringList &urls)
 {
     Json list = Json::array();
@@ -222,6 +229,11 @@ EvmCustomNetworkPage::EvmCustomNetworkPage(WalletHost *host, std::optional<Netwo
     outer->addWidget(frame);
     m_form = new CustomNetworkForm(m_data, false, m_isEdit, frame);
     frame->body()->addWidget(m_form);
+    // The explorer is optional, but what is stored must be an address to open.
+    m_explorerError = plainLabel(wt(u"explorer_url_invalid"), 12, 400, MobileTone::color(&MobileTone::danger), frame);
+    m_explorerError->setObjectName(QStringLiteral("network-form-explorer-error"));
+    m_explorerError->setVisible(false);
+    frame->body()->addWidget(m_explorerError);
     frame->body()->addStretch(1);
     auto *buttons = new QWidget(frame);
     auto *row = new QHBoxLayout(buttons);
@@ -239,6 +251,7 @@ EvmCustomNetworkPage::EvmCustomNetworkPage(WalletHost *host, std::optional<Netwo
     frame->addBottom(buttons);
     const auto sync = [this, save] {
         m_data = m_form->data();
+        m_explorerError->setVisible(!m_data.explorerUrl.isEmpty() && !isExplorerUrl(m_data.explorerUrl));
         if (canSave())
             setBottomAction(save, [this] { this->save(); });
         else
@@ -250,7 +263,8 @@ EvmCustomNetworkPage::EvmCustomNetworkPage(WalletHost *host, std::optional<Netwo
 
 bool EvmCustomNetworkPage::canSave() const
 {
-    return !m_data.networkName.isEmpty() && !m_data.rpcUrl.isEmpty() && !m_data.chainId.isEmpty();
+    return !m_data.networkName.isEmpty() && !m_data.rpcUrl.isEmpty() && !m_data.chainId.isEmpty()
+           && (m_data.explorerUrl.isEmpty() || isExplorerUrl(m_data.explorerUrl));
 }
 
 bool EvmCustomNetworkPage::isFind(const QString &chainId) const
@@ -260,7 +274,7 @@ bool EvmCustomNetworkPage::isFind(const QString &chainId) const
 
 QCoro::Task<bool> EvmCustomNetworkPage::save()
 {
-    if (!m_host || !m_host->chainData())
+    if (!m_host || !m_host->chainData() || !canSave())
         co_return false;
     QPointer<EvmCustomNetworkPage> self(this);
     QPointer<WalletHost> host = m_host;

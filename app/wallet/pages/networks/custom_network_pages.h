@@ -17,6 +17,7 @@
 #include <optional>
 
 class AppButton;
+class QLabel;
 class QLineEdit;
 
 namespace qv::wallet {
@@ -55,6 +56,8 @@ private:
 [[nodiscard]] QString cleanHexChainId(const QString &chainId);
 // The first explorer URL of a network's explorer list ("" when none).
 [[nodiscard]] QString firstExplorerUrl(const std::optional<QString> &browserUrl);
+// An explorer address the wallet can open later: http or https with a host.
+[[nodiscard]] bool isExplorerUrl(const QString &text);
 // The explorer list written for `urls` ([{"url": ...}, ...]).
 [[nodiscard]] QString explorerJson(const QStringList &urls);
 
@@ -81,6 +84,7 @@ private:
     bool m_isEdit;
     NetworkFormData m_data;
     CustomNetworkForm *m_form;
+    QLabel *m_explorerError;
     QWidget *m_save;
 };
 
