@@ -3,6 +3,7 @@
 #include "app/core/json/json.h"
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_popup.h"
 #include "app/ui/app_spinner.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
@@ -28,6 +29,7 @@
 #include "app/wallet/services/wallet_container.h"
 #include "platform/log.h"
 
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QFontInfo>
 #include <QHBoxLayout>
@@ -59,7 +61,8 @@ QString afterLastRpc(const QString &key)
 }
 
 // One node: title, optional URL line, speed and height, check mark; custom
-// rows reveal "Delete" when dragged to the left.
+// rows reveal "Delete" when dragged to the left, and offer it on a right click
+// (a mouse has no swipe).
 class NodeRow : public QWidget
 {
 public:
@@ -169,6 +172,21 @@ protected:
             p.setFont(ThemeLook::font(14, 500));
             p.drawText(del, Qt::AlignCenter, mt("delete"));
         }
+    }
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        if (!m_custom || !m_onDelete)
+            return;
+        QList<AppPopupItem> items;
+        items << AppPopupItem{QStringLiteral("delete"), mt("delete"), 0, true, QStringLiteral("delete_outline")};
+        AppPopupMenu *menu = AppPopupMenu::open(this, event->globalPos(), items);
+        if (!menu)
+            return;
+        menu->setObjectName(QStringLiteral("node-row-menu"));
+        connect(menu, &AppPopupMenu::finished, this, [this](bool chosen, const QString &key) {
+            if (chosen && key == u"delete" && m_onDelete)
+                m_onDelete();
+        });
     }
     void mousePressEvent(QMouseEvent *event) override
     {
