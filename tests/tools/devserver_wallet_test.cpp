@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,6 +69,40 @@ private slots:
                                          QByteArray::fromStdString(other.dump())),
                                    {"code"}),
                  400);
+
+        // The history is read from the node: a coin transfer and a token
+        // transfer to a fresh account are listed for it, newest first, in
+        // whole units; the token's mint counts for the deployer.
+        const QString receiver = QStringLiteral("0x70997970C51812dc3A010C7d01b50e0d17dc79C8");
+        const Json sendCoin{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "eth_sendTransaction"},
+                            {"params", Json::array({Json{{"from", "0xf39fd6e51aad88f6f4ce6ab8827279cfffb92266"},
+                                                        {"to", receiver.toStdString()},
+                                                        {"value", "0x16345785d8a0000"}}})}}; // 0.1 ETH
+        QVERIFY(fetch(services.nodeUrl(), QByteArray::fromStdString(sendCoin.dump())).contains("result"));
+        QProcess deploy;
+        deploy.start(QStringLiteral("python3"), {QStringLiteral(QV_SOURCE_DIR "/scripts/deploy-dev-token"), QStringLiteral("--node"),
+                                                 services.nodeUrl(), QStringLiteral("--to"), receiver,
+                                                 QStringLiteral("--amount"), QStringLiteral("5")});
+        QVERIFY(deploy.waitForFinished(30000));
+        const QString contract = QString::fromUtf8(deploy.readAllStandardOutput()).trimmed().split(u'\n').last();
+        QVERIFY2(contract.startsWith(QLatin1String("0x")), qPrintable(QString::fromUtf8(deploy.readAllStandardError())));
+        const QString list = base + QStringLiteral("/account/transaction/list?chainType=evm&chainId=31337&page=1&pageSize=20&address=");
+        const Json received = fetch(list + receiver).at("data");
+        QCOMPARE(received.size(), size_t(2));
+        QCOMPARE(qv::json::text(received.at(0), {"type"}), QStringLiteral("erc20"));
+        QCOMPARE(qv::json::text(received.at(0), {"tokenAddress"}).toLower(), contract.toLower());
+        QCOMPARE(qv::json::text(received.at(0), {"to"}), receiver);
+        QCOMPARE(qv::json::text(received.at(0), {"value"}), QStringLiteral("5"));
+        QCOMPARE(qv::json::text(received.at(0), {"status"}), QStringLiteral("success"));
+        QCOMPARE(qv::json::text(received.at(1), {"type"}), QStringLiteral("native"));
+        QCOMPARE(qv::json::text(received.at(1), {"value"}), QStringLiteral("0.1"));
+        QVERIFY(!qv::json::text(received.at(1), {"blockTimestamp"}).isEmpty());
+        const Json deployer = fetch(list + QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266")).at("data");
+        bool minted = false;
+        for (const Json &item : deployer)
+            minted = minted || (qv::json::text(item, {"from"}) == QStringLiteral("0x0000000000000000000000000000000000000000")
+                                && qv::json::text(item, {"value"}) == QStringLiteral("1000000"));
+        QVERIFY(minted);
 
         const Json config = services.clientConfig();
         QCOMPARE(QString::fromStdString(config.at("wallet.chain_data_base").get<std::string>()),

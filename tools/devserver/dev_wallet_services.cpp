@@ -1,14 +1,19 @@
 #include "tools/devserver/dev_wallet_services.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
 
 #include <boost/multiprecision/cpp_int.hpp>
+
+#include <algorithm>
 
 namespace {
 
@@ -61,9 +66,9 @@ std::optional<Json> rpcCall(const QString &nodeUrl, const std::string &method, c
     return reply->at("result");
 }
 
-QString weiToEther(const QString &hexWei)
+BigInt hexValue(const QString &hex)
 {
-    QString digits = hexWei;
+    QString digits = hex;
     if (digits.startsWith(QLatin1String("0x")))
         digits = digits.mid(2);
     BigInt value = 0;
@@ -71,18 +76,58 @@ QString weiToEther(const QString &hexWei)
         value *= 16;
         value += QString(c).toInt(nullptr, 16);
     }
-    static const BigInt unit = BigInt(1000000000) * BigInt(1000000000);
+    return value;
+}
+
+// `value` base units as whole units with `decimals` places, trailing zeros dropped.
+QString unitsText(const BigInt &value, int decimals)
+{
+    BigInt unit = 1;
+    for (int i = 0; i < decimals; ++i)
+        unit *= 10;
     const BigInt whole = value / unit;
-    BigInt fraction = value % unit;
+    const BigInt fraction = value % unit;
     QString text = QString::fromStdString(whole.str());
     if (fraction != 0) {
-        QString f = QString::fromStdString(fraction.str()).rightJustified(18, u'0');
+        QString f = QString::fromStdString(fraction.str()).rightJustified(decimals, u'0');
         while (f.endsWith(u'0'))
             f.chop(1);
         text += u'.' + f;
     }
     return text;
 }
+
+QString weiToEther(const QString &hexWei)
+{
+    return unitsText(hexValue(hexWei), 18);
+}
+
+QString jsonText(const Json &object, const char *key)
+{
+    return object.is_object() && object.contains(key) && object.at(key).is_string()
+               ? QString::fromStdString(object.at(key).get<std::string>())
+               : QString();
+}
+
+// `address` ("0x" + 40 hex digits) with the EIP-55 letter case, as wallets
+// write addresses; anything else unchanged.
+QString checksummed(const QString &address)
+{
+    const QString hex = address.mid(2).toLower();
+    if (!address.startsWith(QLatin1String("0x")) || hex.size() != 40)
+        return address;
+    const QByteArray hash = QCryptographicHash::hash(hex.toLatin1(), QCryptographicHash::Keccak_256).toHex();
+    QString out = QStringLiteral("0x");
+    for (qsizetype i = 0; i < hex.size(); ++i)
+        out += hex.at(i).isLetter() && QString(QChar::fromLatin1(hash.at(i))).toInt(nullptr, 16) >= 8 ? hex.at(i).toUpper()
+                                                                                                    : hex.at(i);
+    return out;
+}
+
+// keccak256("Transfer(address,address,uint256)")
+constexpr const char *kTransferTopic = "0xddf252ad1be2c89b69c2b068fc378daa952ba7f163c4a11628f55a4df523b3ef";
+// How far back coin transfers are looked for (the local chain is short-lived).
+constexpr qint64 kCoinBlocks = 500;
 
 } // namespace
 
@@ -112,6 +157,119 @@ std::optional<QString> DevChainData::nodeBalanceWei(const QString &address) cons
     return QString::fromStdString(result->get<std::string>());
 }
 
+Json DevChainData::transactionsOf(const QString &address, int limit) const
+{
+    struct Item
+    {
+        qint64 block = 0;
+        qint64 order = 0;
+        Json json;
+    };
+    QList<Item> items;
+    const QString me = address.toLower();
+    const std::optional<Json> latestHex = rpcCall(nodeUrl, "eth_blockNumber", Json::array());
+    if (!latestHex || !latestHex->is_string())
+        return Json::array();
+    const qint64 latest = qint64(hexValue(QString::fromStdString(latestHex->get<std::string>())));
+    QHash<qint64, QString> timestamps;
+    const auto timestampOf = [&](qint64 block) {
+        if (!timestamps.contains(block)) {
+            const std::optional<Json> b = rpcCall(nodeUrl, "eth_getBlockByNumber",
+                                                  Json::array({QStringLiteral("0x%1").arg(block, 0, 16).toStdString(), false}));
+            timestamps.insert(block, b ? QString::fromStdString(hexValue(jsonText(*b, "timestamp")).str()) : QString());
+        }
+        return timestamps.value(block);
+    };
+
+    // Coin transfers: the blocks' own transactions with a value.
+    for (qint64 n = std::max<qint64>(0, latest - kCoinBlocks + 1); n <= latest; ++n) {
+        const std::optional<Json> block =
+            rpcCall(nodeUrl, "eth_getBlockByNumber", Json::array({QStringLiteral("0x%1").arg(n, 0, 16).toStdString(), true}));
+        if (!block || !block->is_object() || !block->contains("transactions"))
+            continue;
+        timestamps.insert(n, QString::fromStdString(hexValue(jsonText(*block, "timestamp")).str()));
+        qint64 index = 0;
+        for (const Json &tx : block->at("transactions")) {
+            ++index;
+            const QString from = jsonText(tx, "from").toLower();
+            const QString to = jsonText(tx, "to").toLower();
+            const BigInt value = hexValue(jsonText(tx, "value"));
+            if (value == 0 || (from != me && to != me))
+                continue;
+            const QString hash = jsonText(tx, "hash");
+            const std::optional<Json> receipt = rpcCall(nodeUrl, "eth_getTransactionReceipt", Json::array({hash.toStdString()}));
+            const bool ok = receipt && jsonText(*receipt, "status") == QLatin1String("0x1");
+            Json j{{"hash", hash.toStdString()},
+                   {"from", checksummed(from).toStdString()},
+                   {"to", checksummed(to).toStdString()},
+                   {"value", weiToEther(jsonText(tx, "value")).toStdString()},
+                   {"type", "native"},
+                   {"blockNumber", QString::number(n).toStdString()},
+                   {"blockTimestamp", timestamps.value(n).toStdString()},
+                   {"tokenAddress", "native"},
+                   {"uniqueId", hash.toLower().toStdString()},
+                   {"gasUsed", receipt ? QString::fromStdString(hexValue(jsonText(*receipt, "gasUsed")).str()).toStdString() : ""},
+                   {"gasPrice", receipt ? QString::fromStdString(hexValue(jsonText(*receipt, "effectiveGasPrice")).str()).toStdString() : ""},
+                   {"status", ok ? "success" : "failed"}};
+            items.append(Item{n, index * 1000, std::move(j)});
+        }
+    }
+
+    // Token transfers: the Transfer events that name the address as sender or receiver.
+    const std::string padded = "0x" + me.mid(2).rightJustified(64, u'0').toStdString();
+    QHash<QString, int> decimals;
+    QSet<QString> seen;
+    for (const Json &topics : {Json::array({kTransferTopic, padded}), Json::array({kTransferTopic, nullptr, padded})}) {
+        const std::optional<Json> logs = rpcCall(
+            nodeUrl, "eth_getLogs", Json::array({Json{{"fromBlock", "0x0"}, {"toBlock", "latest"}, {"topics", topics}}}));
+        if (!logs || !logs->is_array())
+            continue;
+        for (const Json &log : *logs) {
+            const Json t = log.is_object() && log.contains("topics") ? log.at("topics") : Json::array();
+            if (!t.is_array() || t.size() != 3)
+                continue; // an ERC-721 Transfer indexes its token id too
+            const QString hash = jsonText(log, "transactionHash");
+            const QString logIndex = QString::fromStdString(hexValue(jsonText(log, "logIndex")).str());
+            const QString uniqueId = hash.toLower() + u'_' + logIndex;
+            if (seen.contains(uniqueId))
+                continue; // a transfer to oneself matches both queries
+            seen.insert(uniqueId);
+            const QString token = jsonText(log, "address").toLower();
+            if (!decimals.contains(token)) {
+                const std::optional<Json> d =
+                    rpcCall(nodeUrl, "eth_call", Json::array({Json{{"to", token.toStdString()}, {"data", "0x313ce567"}}, "latest"}));
+                decimals.insert(token, d && d->is_string() ? int(hexValue(QString::fromStdString(d->get<std::string>()))) : 18);
+            }
+            const auto addressIn = [](const Json &topic) {
+                const QString text = topic.is_string() ? QString::fromStdString(topic.get<std::string>()) : QString();
+                return QStringLiteral("0x") + text.right(40).toLower();
+            };
+            const qint64 block = qint64(hexValue(jsonText(log, "blockNumber")));
+            Json j{{"hash", hash.toStdString()},
+                   {"from", checksummed(addressIn(t.at(1))).toStdString()},
+                   {"to", checksummed(addressIn(t.at(2))).toStdString()},
+                   {"value", unitsText(hexValue(jsonText(log, "data")), decimals.value(token)).toStdString()},
+                   {"type", "erc20"},
+                   {"blockNumber", QString::number(block).toStdString()},
+                   {"blockTimestamp", timestampOf(block).toStdString()},
+                   {"tokenAddress", checksummed(token).toStdString()},
+                   {"uniqueId", uniqueId.toStdString()},
+                   {"gasUsed", ""},
+                   {"gasPrice", ""},
+                   {"status", "success"}};
+            items.append(Item{block, qint64(hexValue(jsonText(log, "transactionIndex"))) * 1000 + logIndex.toLongLong() + 1,
+                              std::move(j)});
+        }
+    }
+    std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
+        return a.block != b.block ? a.block > b.block : a.order > b.order;
+    });
+    Json list = Json::array();
+    for (qsizetype i = 0; i < items.size() && i < limit; ++i)
+        list.push_back(items.at(i).json);
+    return list;
+}
+
 FakeHttpResponder::Reply DevChainData::handle(const Request &request)
 {
     if (!request.bearer() || request.bearer()->isEmpty())
@@ -137,7 +295,11 @@ FakeHttpResponder::Reply DevChainData::handle(const Request &request)
     if (request.path == QLatin1String("/api/strandnet/v1/account/transaction/list") && request.method == "GET") {
         if (!served(type, id))
             return notServed;
-        return json(200, Json{{"code", 0}, {"data", Json::array()}});
+        bool sized = false;
+        const int pageSize = request.queryValue(QStringLiteral("pageSize")).toInt(&sized);
+        return json(200, Json{{"code", 0},
+                              {"data", transactionsOf(request.queryValue(QStringLiteral("address")),
+                                                      sized && pageSize > 0 ? pageSize : 50)}});
     }
     if (request.path == QLatin1String("/api/strandnet/v1/account/balance") && request.method == "POST") {
         const std::optional<Json> body = request.json();

@@ -14,8 +14,9 @@
 //   origin ("wallet.api_base");
 // - the partner's chain-data API ("wallet.chain_data_base") serving one chain,
 //   the local EVM node: its chain list, token list and info (the chain coin
-//   only), balances read from the node (whole coins, decimal text) and an
-//   empty transaction list;
+//   only), balances read from the node (whole coins, decimal text) and the
+//   account's history read from the node (coin transfers and ERC-20
+//   Transfer events, newest first);
 // - the local node itself (anvil, chain id 31337) when its binary is given,
 //   started on 127.0.0.1 and stopped with the server; its state is kept in a
 //   file so funded accounts and mined transactions survive a restart.
@@ -37,6 +38,10 @@ public:
     Json localChain() const;
     // "eth_getBalance" of `address` as wei, or none when the node does not answer.
     std::optional<QString> nodeBalanceWei(const QString &address) const;
+    // The history of `address` in the service's form: coin transfers of the
+    // last blocks and ERC-20 Transfer events from or to it, newest first, at
+    // most `limit` items.
+    Json transactionsOf(const QString &address, int limit) const;
 
 protected:
     Reply handle(const Request &request) override;
