@@ -17,6 +17,7 @@
 #include "testutil/test_main.h"
 
 #include <QCoroTask>
+#include <QDesktopServices>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -62,9 +63,9 @@ struct Browser
     CountingNavigator navigator;
     std::unique_ptr<BrowserController> controller;
 
-    explicit Browser(int count)
+    explicit Browser(int count, BrowserCallbacks callbacks = {})
     {
-        controller = std::make_unique<BrowserController>(&provider, prefs, BrowserCallbacks{});
+        controller = std::make_unique<BrowserController>(&provider, prefs, std::move(callbacks));
         controller->setDefaultUserAgentSource([] { return std::optional<QString>(kDesktopAgent); });
         controller->pages().setNavigator(&navigator);
         for (int i = 0; i < count; ++i)
@@ -72,6 +73,17 @@ struct Browser
     }
     static QString url(int i) { return QStringLiteral("https://a.test/%1").arg(i); }
     WebViewTab *tab(int i) const { return controller->webViewTabs().at(i); }
+};
+
+// Takes what QDesktopServices would hand to the system's browser.
+class BrowserOpened : public QObject
+{
+    Q_OBJECT
+public slots:
+    void open(const QUrl &url) { urls << url; }
+
+public:
+    QList<QUrl> urls;
 };
 
 // Pixels of `image` away from `ground` (an icon drawn on it).
@@ -223,6 +235,47 @@ private slots:
         std::sort(shown.begin(), shown.end());
         std::sort(keys.begin(), keys.end());
         QCOMPARE(shown, keys);
+    }
+
+    // "Open in browser" without a browser that opens, and "Favorite" that
+    // cannot be stored, say so; a browser that opens and a stored favourite
+    // are not reported as failures.
+    void menuActionsReportFailures()
+    {
+        FakeWebViewPorts ports;
+        QStringList toasts;
+        bool stored = false;
+        BrowserCallbacks callbacks;
+        callbacks.onToast = [&toasts](QString text) { toasts << text; };
+        callbacks.onFavorite = [&stored](WebViewTabData) -> QCoro::Task<bool> { co_return stored; };
+        callbacks.text = [](const QString &key) { return key; };
+        Browser b(1, std::move(callbacks));
+        QWidget context;
+        context.resize(400, 700);
+        context.show();
+        auto tap = [&context, &b](const QString &key) {
+            showBrowserMenuSheet(&context, b.controller.get());
+            auto *tile = context.findChild<QWidget *>(QStringLiteral("browserMenu_") + key);
+            QVERIFY(tile);
+            QTest::mouseClick(tile, Qt::LeftButton);
+        };
+        // The test machine has no web browser (offscreen, no handler).
+        tap(QStringLiteral("open_in_browser"));
+        QTRY_COMPARE(toasts, QStringList{QStringLiteral("cannot_open_browser")});
+        toasts.clear();
+        BrowserOpened opened;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "open");
+        tap(QStringLiteral("open_in_browser"));
+        QTRY_COMPARE(opened.urls.size(), 1);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(toasts, QStringList());
+
+        tap(QStringLiteral("favorite"));
+        QTRY_COMPARE(toasts, QStringList{QStringLiteral("favorite_failed")});
+        toasts.clear();
+        stored = true;
+        tap(QStringLiteral("favorite"));
+        QTRY_COMPARE(toasts, QStringList{QStringLiteral("favorite_success")});
     }
 
     // A page without an icon of its own shows the globe placeholder in the

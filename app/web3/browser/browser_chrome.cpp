@@ -292,10 +292,12 @@ void showBrowserMenuSheet(QWidget *context, BrowserController *controller)
                           toast(QStringLiteral("link_copied"));
                       }};
     items << MenuItem{QStringLiteral("open_in_browser"), controller->text(QStringLiteral("open_in_browser")),
-                      QStringLiteral("open_in_browser"), [url] {
+                      QStringLiteral("open_in_browser"), [url, toast] {
+                          // No browser on the machine (or none that takes the
+                          // address): say so rather than doing nothing.
                           const QUrl parsed(url);
-                          if (parsed.isValid() && !parsed.scheme().isEmpty())
-                              QDesktopServices::openUrl(parsed);
+                          if (!parsed.isValid() || parsed.scheme().isEmpty() || !QDesktopServices::openUrl(parsed))
+                              toast(QStringLiteral("cannot_open_browser"));
                       }};
     if (tab && tab->data().quickApp.value_or(false)) {
         items << MenuItem{QStringLiteral("create_shortcut"), controller->text(QStringLiteral("create_shortcut")),
@@ -322,12 +324,15 @@ void showBrowserMenuSheet(QWidget *context, BrowserController *controller)
                       }};
     items << MenuItem{QStringLiteral("favorite"), controller->text(QStringLiteral("favorite")),
                       QStringLiteral("star_border"), [ctl, toast]() {
-                          if (!ctl || !ctl->currentTab() || !ctl->callbacks().onFavorite)
+                          if (!ctl || !ctl->currentTab())
                               return;
+                          if (!ctl->callbacks().onFavorite) {
+                              toast(QStringLiteral("favorite_failed"));
+                              return;
+                          }
                           auto task = ctl->callbacks().onFavorite(ctl->currentTab()->data());
                           QCoro::connect(std::move(task), ctl.data(), [toast](bool ok) {
-                              if (ok)
-                                  toast(QStringLiteral("favorite_success"));
+                              toast(ok ? QStringLiteral("favorite_success") : QStringLiteral("favorite_failed"));
                           });
                       }};
     auto *grid = new QGridLayout;
