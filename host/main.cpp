@@ -5,6 +5,7 @@
 #include "platform/app_links.h"
 
 #include "platform/app_config.h"
+#include "platform/app_version.h"
 
 #include <QApplication>
 
@@ -35,6 +36,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("quorvex"));
     QApplication::setApplicationName(QStringLiteral("Quorvex"));
+    QApplication::setApplicationVersion(AppVersion::applicationVersion());
     QApplication::setDesktopFileName(QStringLiteral("quorvex"));
     // Closing the last window leaves the program running in the tray.
     QApplication::setQuitOnLastWindowClosed(false);

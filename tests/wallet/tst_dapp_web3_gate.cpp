@@ -13,6 +13,7 @@
 #include "app/wallet/pages/create/wallet_create_import_page.h"
 #include "app/wallet/pages/host/dapp_web3_gate.h"
 #include "app/wallet/pages/host/wallet_host_app.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/browser/wallet_browser.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/network/halvento_strandnet_request.h"
@@ -24,6 +25,7 @@
 #include "wallet_net_fixture.h"
 
 #include <QDateTime>
+#include <QLabel>
 #include <QLabel>
 #include <QTest>
 
@@ -213,9 +215,10 @@ private slots:
         QVERIFY(w.startWallet());
         w.open();
         QTRY_COMPARE(w.gate->phase(), Web3GatePhase::needWallet);
-        QCOMPARE(w.title(), QStringLiteral("Create or import a wallet in Assets first"));
-        QCOMPARE(w.subtitle()->plainText(),
-                 QStringLiteral("Connecting a Web3 wallet needs a local wallet. Reopen this app after creating one."));
+        // The texts say what the button below does: no detour through Assets, no reopening.
+        QCOMPARE(w.title(), QStringLiteral("Create or import a wallet first"));
+        QCOMPARE(w.subtitle()->plainText(), QStringLiteral("Connecting a Web3 wallet needs a local wallet. Create or "
+                                                           "import one below and this app opens by itself."));
         QVERIFY(w.button("dappWeb3GateClose")->isVisible());
         QTest::qWait(30);
         QVERIFY(w.browser.opened.isEmpty());
@@ -227,6 +230,10 @@ private slots:
         QVERIFY(home);
         QVERIFY(home->showsWelcome());
         QVERIFY(home->findChild<WalletCreateImportPage *>()->isVisible());
+        // The welcome's footer names the program's version.
+        auto *footer = home->findChild<QLabel *>(QStringLiteral("welcome-version"));
+        QVERIFY(footer);
+        QCOMPARE(footer->text(), wt(u"version") + QStringLiteral(" v3.0.25.30025"));
 
         // A creation flow's page, then the wallet appears under it.
         nav->pushRoute(new QWidget, AppNavigator::RouteKind::Page, QStringLiteral("/backup"));

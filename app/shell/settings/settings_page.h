@@ -9,6 +9,7 @@
 // Main thread.
 
 #include "app/im/account/halvento_records.h"
+#include "platform/app_version.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -30,7 +31,7 @@ public:
     explicit SettingsPage(WindowContext *window, QWidget *parent = nullptr);
     SettingsPage(ThemeController *theme, SessionPort *session, QWidget *parent = nullptr);
 
-    static QString version() { return QStringLiteral("3.0.25(30025)"); }
+    static QString version() { return AppVersion::version() + u'(' + AppVersion::build() + u')'; }
 
     // The clear-chat block.
     bool clearBusy() const { return m_clearBusy; }

@@ -8,6 +8,7 @@
 #include "app/wallet/storage/kv/storage_impl.h"
 #include "app/wallet/storage/kv/wallet_folders.h"
 #include "platform/app_config.h"
+#include "platform/app_version.h"
 #include "platform/log.h"
 
 #include <QCoreApplication>
@@ -68,7 +69,10 @@ WalletError initFailed(const QString &why)
 PackageInfo PackageInfo::fromApplication()
 {
     PackageInfo info;
-    const QString version = QCoreApplication::applicationVersion();
+    // A program that did not name its version (tests, tools) reports the product's.
+    QString version = QCoreApplication::applicationVersion();
+    if (version.isEmpty())
+        version = AppVersion::applicationVersion();
     const qsizetype plus = version.indexOf(u'+');
     info.version = plus < 0 ? version : version.left(plus);
     info.buildNumber = plus < 0 ? version : version.mid(plus + 1);
