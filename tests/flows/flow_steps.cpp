@@ -164,7 +164,12 @@ FlowStep answerWalletPassword(Person &person, const QString &password)
         return FlowStep::failure(person.label() + QStringLiteral(": no wallet password was asked for"));
     if (person.sees(Target::byName(QStringLiteral("set-wallet-password-page")))) {
         QV_STEP(person.clickByName(QStringLiteral("wallet-password")));
-        QV_STEP(person.typeText(password));
+        // Too short so far: the sheet says why Confirm stays off.
+        QV_STEP(person.typeText(password.left(3)));
+        QV_STEP(person.waitForName(QStringLiteral("wallet-password-short")));
+        QV_STEP(person.typeText(password.mid(3)));
+        if (password.size() >= 6)
+            QV_STEP(person.waitGone(Target::byName(QStringLiteral("wallet-password-short"))));
         QV_STEP(person.clickByName(QStringLiteral("wallet-password-confirm")));
         QV_STEP(person.typeText(password));
         QV_STEP(person.clickByName(QStringLiteral("wallet-next-button"), QStringLiteral("set-wallet-password-page")));

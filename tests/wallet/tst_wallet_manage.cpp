@@ -3,6 +3,7 @@
 // export, sub-wallets, network sync, nodes over fake nodes, custom networks.
 
 #include "app/ui/app_loading_overlay.h"
+#include "app/ui/app_popup.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/base/wallet_navigation.h"
 #include "app/wallet/pages/create/backup_flow.h"
@@ -35,6 +36,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -576,6 +578,28 @@ private slots:
         QVERIFY(!page->serverNodes().at(0).selected);
         QCOMPARE(f.db().networks().oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("777")).value()->rpcUrl,
                  node.url(QStringLiteral("/mine")));
+
+        // A right click on a custom node offers "Delete"; a server node offers nothing.
+        auto rightClick = [page](const QString &name) {
+            auto *row = page->findChild<QWidget *>(name);
+            if (!row)
+                return false;
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), row->mapToGlobal(QPoint(20, 20)));
+            QCoreApplication::sendEvent(row, &event);
+            return true;
+        };
+        QVERIFY(rightClick(QStringLiteral("node-row-server-0")));
+        QVERIFY(!f.nav()->window()->findChild<AppPopupMenu *>(QStringLiteral("node-row-menu")));
+        QVERIFY(rightClick(QStringLiteral("node-row-custom-1")));
+        AppPopupMenu *menu = nullptr;
+        QTRY_VERIFY((menu = f.nav()->window()->findChild<AppPopupMenu *>(QStringLiteral("node-row-menu"))));
+        menu->choose(0);
+        auto *ask = f.waitTop<CommonTipDialog>();
+        QVERIFY(ask);
+        closeWalletRoute(ask, true);
+        QTRY_COMPARE(page->customNodes().size(), 1);
+        QCOMPARE(f.data().customRpcManager().getList(QStringLiteral("777"), QStringLiteral("evm")).size(), 1);
+        QCOMPARE(page->customNodes().at(0).rpc.uri, node.url(QStringLiteral("/mine")));
     }
 
     // The wallet list asks the nodes for its wallets' balances: a wallet that
@@ -660,6 +684,25 @@ private slots:
         QCOMPARE(firstExplorerUrl(QStringLiteral("not json")), QString());
     }
 
+    void explorerAddress_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("https") << "https://polygonscan.com" << true;
+        QTest::newRow("http with port and path") << "http://127.0.0.1:8080/tx" << true;
+        QTest::newRow("words") << "not a url" << false;
+        QTest::newRow("no scheme") << "polygonscan.com" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("no host") << "https://" << false;
+    }
+    void explorerAddress()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        QCOMPARE(isExplorerUrl(text), accepted);
+    }
+
     // Duplicates by chain id in hex or decimal; an edited network keeps its
     // chain id locked; a proposal's node list stays in order, without
     // explorers an empty list; auto-switch off does not move the wallet.
@@ -692,6 +735,17 @@ private slots:
         form->form()->field(0)->setText(QStringLiteral("Polygon"));
         form->form()->field(1)->setText(node.url(QStringLiteral("/a")));
         form->form()->field(2)->setText(QStringLiteral("0x89"));
+        QVERIFY(form->canSave());
+        // An explorer that is no web address is refused on sight, and saves nothing.
+        auto *explorerError = form->findChild<QLabel *>(QStringLiteral("network-form-explorer-error"));
+        QVERIFY(explorerError && explorerError->isHidden());
+        form->form()->field(4)->setText(QStringLiteral("not a url"));
+        QVERIFY(!form->canSave());
+        QVERIFY(!explorerError->isHidden());
+        QVERIFY(!await(form->save()));
+        QVERIFY(!f.db().networks().oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("137")).value());
+        form->form()->field(4)->clear();
+        QVERIFY(explorerError->isHidden());
         QVERIFY(form->canSave());
         QVERIFY(await(form->save()));
         QTRY_VERIFY(saved.has_value());

@@ -20,8 +20,8 @@ private slots:
     {
         const auto en = AppLocalizations::readLanguageFile(QStringLiteral("en"));
         const auto zh = AppLocalizations::readLanguageFile(QStringLiteral("zh"));
-        QCOMPARE(en.size(), 297);
-        QCOMPARE(zh.size(), 297);
+        QCOMPARE(en.size(), 302);
+        QCOMPARE(zh.size(), 302);
         static const QRegularExpression placeholder(QStringLiteral("\\{[a-z]+\\}"));
         int parameterised = 0;
         for (auto it = en.cbegin(); it != en.cend(); ++it) {
@@ -36,7 +36,7 @@ private slots:
             QVERIFY2(enArgs == zhArgs, qPrintable(it.key()));
             parameterised += enArgs.isEmpty() ? 0 : 1;
         }
-        QCOMPARE(parameterised, 9); // max_tabs_reached has its limit written in
+        QCOMPARE(parameterised, 10); // max_tabs_reached has its limit written in
 
         // Texts are kept exactly, trailing spaces included.
         QCOMPARE(en.value(QStringLiteral("i_have_read_and_agree")), QStringLiteral("I have read and agree to "));

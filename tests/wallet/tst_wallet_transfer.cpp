@@ -5,6 +5,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/wallet/pages/transfer/transfer_page.h"
+#include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/data/wallet_manager.h"
 #include "app/wallet/services/history/pending_transfers.h"
 #include "app/wallet/services/l10n/app_localizations.h"
@@ -601,11 +602,31 @@ private slots:
         auto *hint = page.findChild<QLabel *>(QStringLiteral("transfer-hint"));
         QVERIFY(amount && recipient && confirm && hint);
         QTRY_VERIFY(page.controller()->selectedFee());
-        // Typed: a second point and letters are refused.
+        auto *refusal = page.findChild<QLabel *>(QStringLiteral("transfer-amount-refusal"));
+        QVERIFY(refusal);
+        QVERIFY(refusal->isHidden());
+        // Typed: a second point and letters are refused, and the refusal is said.
         QTest::keyClicks(amount, QStringLiteral("1.2.3x"));
         QCOMPARE(amount->text(), QStringLiteral("1.23"));
         QCOMPARE(page.controller()->amount(), QStringLiteral("1.23"));
+        QVERIFY(!refusal->isHidden());
+        QCOMPARE(refusal->text(), wt(u"amount_not_decimal"));
         QVERIFY(!confirm->isEnabled());
+        // Emptying the field clears it; an exponent is no decimal number, and
+        // the line stays after the digits that followed it.
+        amount->clear();
+        QVERIFY(refusal->isHidden());
+        QTest::keyClicks(amount, QStringLiteral("1e3"));
+        QCOMPARE(amount->text(), QStringLiteral("13"));
+        QVERIFY(!refusal->isHidden());
+        QCOMPARE(refusal->text(), wt(u"amount_not_decimal"));
+        // A digit past the asset's decimals is refused with the count.
+        const int decimals = int(page.controller()->selectedToken().decimals);
+        amount->setText(QStringLiteral("0.") + QString(decimals, u'1'));
+        QTest::keyClicks(amount, QStringLiteral("1"));
+        QCOMPARE(amount->text(), QStringLiteral("0.") + QString(decimals, u'1'));
+        QCOMPARE(refusal->text(), wt(u"amount_too_many_decimals").replace(QStringLiteral("{count}"), QString::number(decimals)));
+        amount->setText(QStringLiteral("1.23"));
         recipient->setPlainText(kTo);
         QVERIFY(confirm->isEnabled());
         // Above the balance: the red hint and Confirm off.
@@ -613,7 +634,10 @@ private slots:
         QCOMPARE(hint->text(), QStringLiteral("Insufficient Balance"));
         QVERIFY(!confirm->isEnabled());
         // "All": the balance less the tier's maximum fee.
+        QTest::keyClicks(amount, QStringLiteral("x"));
+        QVERIFY(!refusal->isHidden());
         page.fillAll();
+        QVERIFY(refusal->isHidden());
         QCOMPARE(amount->text(), page.controller()->maxAmount());
         QCOMPARE(hint->text(), QString());
         QVERIFY(confirm->isEnabled());

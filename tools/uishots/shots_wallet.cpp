@@ -306,6 +306,16 @@ QV_UISHOT(wallet_set_password, 1000, 720)
     });
 }
 
+// Three characters typed: the sheet says the password is too short.
+QV_UISHOT(wallet_set_password_short, 1000, 720)
+{
+    return stagedPage(ctx, QStringLiteral("setpwshort"), [](WalletHost *) {
+        auto *page = new SetWalletPasswordDialogPage(wt(u"set_password"), wt(u"password_input_min"));
+        page->passwordField()->setText(QStringLiteral("abc"));
+        return page;
+    });
+}
+
 QV_UISHOT(wallet_input_password, 1000, 720)
 {
     return popupOver(ctx, QStringLiteral("inputpw"), [](WalletHost *, AppNavigator *nav) {

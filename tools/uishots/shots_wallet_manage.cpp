@@ -385,6 +385,19 @@ QV_UISHOT(wallet_manage_custom_network, 1000, 720)
     });
 }
 
+// An explorer that is no web address: refused on sight, Save off.
+QV_UISHOT(wallet_manage_custom_network_bad_explorer, 1000, 720)
+{
+    return managePage(ctx, QStringLiteral("customnetbad"), [](WalletHost *host) {
+        auto *page = new EvmCustomNetworkPage(host, std::nullopt, false);
+        page->form()->field(0)->setText(QStringLiteral("Polygon"));
+        page->form()->field(1)->setText(QStringLiteral("https://polygon-rpc.example"));
+        page->form()->field(2)->setText(QStringLiteral("137"));
+        page->form()->field(4)->setText(QStringLiteral("not a url"));
+        return page;
+    });
+}
+
 QV_UISHOT(wallet_manage_custom_network_dialog, 1000, 720)
 {
     return managePopup(ctx, QStringLiteral("customdlg"), [](WalletHost *host, AppNavigator *nav) {

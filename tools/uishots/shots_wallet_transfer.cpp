@@ -21,9 +21,11 @@
 #include "app/wallet/storage/kv/kv_secret_store.h"
 #include "app/wallet/storage/vault/vault_secret_store.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QDateTime>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -217,6 +219,19 @@ QV_UISHOT(wallet_transfer_hint, 1000, 760)
 {
     return staged(ctx, QStringLiteral("hint"), false,
                   [](WalletHost *host) { return transferPage(host, QStringLiteral("3"), kShotsWalletTransferPeer, true); });
+}
+
+// A letter typed into the amount: refused, and the page says why.
+QV_UISHOT(wallet_transfer_amount_refused, 1000, 760)
+{
+    return staged(ctx, QStringLiteral("refused"), false, [](WalletHost *host) {
+        TransferPage *page = transferPage(host, QStringLiteral("1.5"), kShotsWalletTransferPeer, true);
+        auto *amount = page->findChild<QLineEdit *>(QStringLiteral("transfer-amount"));
+        amount->setCursorPosition(int(amount->text().size()));
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_E, Qt::NoModifier, QStringLiteral("e"));
+        QCoreApplication::sendEvent(amount, &key);
+        return page;
+    });
 }
 
 QV_UISHOT(wallet_transfer_coin_hint, 1000, 760)
