@@ -270,7 +270,7 @@ private slots:
         QCOMPARE(rows.at(10).subtitle, QStringLiteral("Nickname: Zed"));
         QVERIFY(rows.at(10).selected);
         QVERIFY(!rows.at(9).selected);
-        QCOMPARE(rows.at(11).text, QStringLiteral("3 friends · 2 groups"));
+        QCOMPARE(rows.at(11).text, QStringLiteral("Friends: 3 · Groups: 2"));
 
         // Without a signed-in user nobody owns a group.
         s.userUid.clear();

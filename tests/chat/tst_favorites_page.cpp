@@ -141,7 +141,7 @@ private slots:
         QCOMPARE(page.category(), category);
         QVERIFY(chip->isSelected());
         QCOMPARE(fingerprints(page.shownItems()), listed);
-        const QString count = QStringLiteral("%1 items").arg(listed.size());
+        const QString count = QStringLiteral("Items: %1").arg(listed.size());
         QCOMPARE(page.findChild<AppLabel *>(QStringLiteral("favorites-count"))->plainText(), count);
         for (const QString &fp : listed)
             QVERIFY(page.card(fx.id(fp)));
@@ -196,7 +196,7 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("hint"); // "" for none
         QTest::newRow("nothing kept") << false << 0 << "No favorites yet"
-                                      << "Right-click a chat message and choose Favorite";
+                                      << "Right-click a chat message and choose Add to Favorites";
         QTest::newRow("empty category") << true << 3 << "Nothing in this category" << "";
     }
 

@@ -177,14 +177,14 @@ private slots:
     {
         QTest::addColumn<std::optional<QString>>("code");
         QTest::addColumn<QString>("text");
-        QTest::newRow("1") << std::optional<QString>(QStringLiteral("1")) << QStringLiteral("Added to group shared");
+        QTest::newRow("1") << std::optional<QString>(QStringLiteral("1")) << QStringLiteral("Added to shared items");
         QTest::newRow("2") << std::optional<QString>(QStringLiteral("2"))
                            << QStringLiteral("Only the group owner can do this");
         QTest::newRow("3") << std::optional<QString>(QStringLiteral("3"))
                            << QStringLiteral("Message is invalid or not synced yet");
         QTest::newRow("none") << std::optional<QString>() << QStringLiteral("Network error. Please try again.");
         QTest::newRow("other") << std::optional<QString>(QStringLiteral("0"))
-                               << QStringLiteral("Could not add to group shared");
+                               << QStringLiteral("Could not add to shared items");
     }
     void groupShareTexts()
     {
@@ -236,7 +236,7 @@ private slots:
         const ChatMessage m = message(MessageType::Image, true, 1000, QStringLiteral("g-mine"));
         h->rest->onEnvelope(1016, 24, 28, FakeRestServer::envelopeReply(true, "1"));
         h->wait(menu.run(QStringLiteral("groupShare"), m));
-        QCOMPARE(snackText(&page), QStringLiteral("Added to group shared"));
+        QCOMPARE(snackText(&page), QStringLiteral("Added to shared items"));
         const QString asked = h->rest->envelopes(1016, 24, 28).value(0).newData;
         QVERIFY2(asked.contains(QLatin1String("\"gid\":\"g-mine\"")) && asked.contains(QLatin1String("fp-1")), qPrintable(asked));
         h->rest->onEnvelope(1016, 24, 28, FakeRestServer::envelopeReply(false, "down"));

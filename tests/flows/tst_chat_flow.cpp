@@ -191,7 +191,7 @@ void TstChatFlow::searchInTheChat()
 void TstChatFlow::favouriteAndFindItInFavorites()
 {
     Person &ann = *m_people.first;
-    QV_FLOW(chooseFromMenu(ann, inMessages(QStringLiteral("hi Ann")), ui("chat.favorite")));
+    QV_FLOW(chooseFromMenu(ann, inMessages(QStringLiteral("hi Ann")), ui("chat.addFavorite")));
     QV_FLOW(openRail(ann, "nav.favorites"));
     Target card = Target::byText(QStringLiteral("hi Ann 😀 你好"), QStringLiteral("favorites-page"));
     card.partial = true;

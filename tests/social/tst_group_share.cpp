@@ -401,7 +401,7 @@ void TstGroupShare::menuAndRemoval()
     dialog->confirmButton()->click();
     QTRY_COMPARE(m_page->tab(2).items.size(), 1);
     QCOMPARE(m_rest->envelopes(1016, 24, 29).first().newData, QStringLiteral(R"({"gid":"g1","source_fp":"fp9"})"));
-    QTRY_COMPARE(snack(), QStringLiteral("Removed from group shared"));
+    QTRY_COMPARE(snack(), QStringLiteral("Removed from shared items"));
     // Refused: the item stays.
     m_rest->onEnvelope(1016, 24, 29, FakeRestServer::envelopeReply(true, "2"));
     m_page->remove(2, 0);

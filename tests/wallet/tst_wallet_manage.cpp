@@ -297,11 +297,11 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("joined");
-        QTest::newRow("key en") << "key" << "en" << "risks. Do not take screenshots or save to photo album It is";
+        QTest::newRow("key en") << "key" << "en" << "risks. Never take a screenshot of it or store or send it over a network, so that";
         QTest::newRow("key zh") << "key" << "zh" << "风险。切勿截屏";
         QTest::newRow("node en") << "node" << "en" << "Security reminder: Only add trusted nodes.";
         QTest::newRow("node zh") << "node" << "zh" << "安全提醒：";
-        QTest::newRow("backup en") << "backup" << "en" << "around Do not take screenshots or save to photo album It is";
+        QTest::newRow("backup en") << "backup" << "en" << "safe place. Never take a screenshot of it or store or send it over a network, so that";
         QTest::newRow("backup zh") << "backup" << "zh" << "地点，切勿截屏或通过网络存储和传输，以免";
     }
     void warningRuns()

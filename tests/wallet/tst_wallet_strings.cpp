@@ -14,14 +14,14 @@ class TestWalletStrings : public QObject
 {
     Q_OBJECT
 private slots:
-    // English and Chinese files hold exactly the same 297 keys, none empty, and
+    // English and Chinese files hold exactly the same 303 keys, none empty, and
     // the same placeholders per key.
     void englishAndChineseAreComplete()
     {
         const auto en = AppLocalizations::readLanguageFile(QStringLiteral("en"));
         const auto zh = AppLocalizations::readLanguageFile(QStringLiteral("zh"));
-        QCOMPARE(en.size(), 302);
-        QCOMPARE(zh.size(), 302);
+        QCOMPARE(en.size(), 303);
+        QCOMPARE(zh.size(), 303);
         static const QRegularExpression placeholder(QStringLiteral("\\{[a-z]+\\}"));
         int parameterised = 0;
         for (auto it = en.cbegin(); it != en.cend(); ++it) {
@@ -38,9 +38,23 @@ private slots:
         }
         QCOMPARE(parameterised, 10); // max_tabs_reached has its limit written in
 
+        // The backup page puts its own marker before each "remember" line, so
+        // the texts carry no numbering of their own ("· 1. The ...").
+        for (int i = 1; i <= 4; ++i)
+            for (const auto *table : {&en, &zh})
+                QVERIFY2(!table->value(QStringLiteral("remember_%1").arg(i)).front().isDigit(), qPrintable(QString::number(i)));
+        // Desktop words: a click, not a tap; this program, not an "App"; and
+        // the success dialog's button reads "Done".
+        static const QRegularExpression tap(QStringLiteral("\\bTap\\b"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression app(QStringLiteral("(?<![A-Za-z])(App|APP)\\b"));
+        for (auto it = en.cbegin(); it != en.cend(); ++it) {
+            QVERIFY2(!tap.match(it.value()).hasMatch(), qPrintable(it.key()));
+            QVERIFY2(!app.match(zh.value(it.key())).hasMatch() && !zh.value(it.key()).contains(u"轻触"), qPrintable(it.key()));
+        }
+        QCOMPARE(en.value(QStringLiteral("complete")), QStringLiteral("Done"));
         // Texts are kept exactly, trailing spaces included.
         QCOMPARE(en.value(QStringLiteral("i_have_read_and_agree")), QStringLiteral("I have read and agree to "));
-        QCOMPARE(zh.value(QStringLiteral("remember_1")), QStringLiteral("请勿将助记词透露发给任何人   "));
+        QCOMPARE(zh.value(QStringLiteral("remember_1")), QStringLiteral("请勿将助记词透露给任何人"));
         // Where English uses one word, Chinese keeps the different meanings apart.
         QCOMPARE(zh.value(QStringLiteral("receive")), QStringLiteral("接收"));
         QCOMPARE(zh.value(QStringLiteral("receive_funds")), QStringLiteral("收款"));

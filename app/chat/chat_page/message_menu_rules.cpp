@@ -85,7 +85,7 @@ QString labelKey(const QString &entryKey)
         {QStringLiteral("scanQr"), QStringLiteral("qr.scan")},
         {QStringLiteral("saveAs"), QStringLiteral("chat.saveAs")},
         {QStringLiteral("forward"), QStringLiteral("chat.forward")},
-        {QStringLiteral("favorite"), QStringLiteral("chat.favorite")},
+        {QStringLiteral("favorite"), QStringLiteral("chat.addFavorite")},
         {QStringLiteral("groupShare"), QStringLiteral("chat.addToGroupShare")},
         {QStringLiteral("revoke"), QStringLiteral("chat.revoke")},
         {QStringLiteral("delete"), QStringLiteral("common.delete")},

@@ -124,7 +124,7 @@ ComposeMomentPage::ComposeMomentPage(MomentsController &controller, QWidget *par
     row->addStretch(1);
     row->addWidget(AppLabel::key(QStringLiteral("moments.composeTitle"), TextLook{16, 600, &AppTheme::textPrimary}));
     row->addStretch(1);
-    m_publish = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("moments.compose")); });
+    m_publish = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("moments.publish")); });
     m_publish->setObjectName(QStringLiteral("compose-publish"));
     m_publish->setBackground(&AppTheme::filledButtonBg);
     row->addWidget(m_publish);

@@ -189,7 +189,7 @@ BackupMnemonicGuidePage::BackupMnemonicGuidePage(BackupFlow flow, QWidget *paren
                                       MobileTone::color(&MobileTone::fill), this);
     layout->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    body->addWidget(plainLabel(wt(u"export_private_key_guide"), 14, 500, MobileTone::color(&MobileTone::text)));
+    body->addWidget(plainLabel(wt(u"backup_mnemonic_guide"), 14, 500, MobileTone::color(&MobileTone::text)));
     body->addSpacing(16);
     const char16_t *checks[] = {u"export_mnemonic_security_check_1", u"export_mnemonic_security_check_2",
                                 u"export_mnemonic_security_check_3"};
