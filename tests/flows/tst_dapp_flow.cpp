@@ -2,7 +2,10 @@
 #include "flows/flow_world.h"
 #include "testutil/test_main.h"
 
+#include <QDeadlineTimer>
 #include <QTest>
+
+#include <functional>
 
 namespace dapp_flow {
 
@@ -34,16 +37,29 @@ FlowStep pageAnswer(Person &person, const QString &label, int timeoutMs = 60000)
     return step;
 }
 
-// The wallet's password, when the wallet asks for it (it may still hold it).
-FlowStep passwordIfAsked(Person &person, int patienceMs = 5000)
+// Waits until `answered` holds, entering the wallet's password whenever the wallet asks for it on the way (it may
+// still hold the password, and on a busy machine it may ask late): the wait ends on what the page shows, not on time.
+FlowStep passwordUntil(Person &person, const std::function<bool()> &answered, int timeoutMs = 90000)
 {
     const Target prompt = Target::byName(QStringLiteral("input-password-dialog"));
-    if (!QTest::qWaitFor([&] { return person.sees(prompt); }, patienceMs))
-        return {};
-    QV_STEP(person.clickByName(QStringLiteral("input-password-field")));
-    QV_STEP(person.typeText(kPassword));
-    QV_STEP(person.clickByName(QStringLiteral("input-password-confirm")));
-    return person.waitGone(prompt, 30000);
+    const QDeadlineTimer deadline(patience(timeoutMs));
+    while (!answered()) {
+        if (deadline.hasExpired())
+            return FlowStep::failure(QStringLiteral("the page never answered; it shows: %1").arg(pageOut(person)));
+        if (!QTest::qWaitFor([&] { return person.sees(prompt); }, 500))
+            continue;
+        QV_STEP(person.clickByName(QStringLiteral("input-password-field")));
+        QV_STEP(person.typeText(kPassword));
+        QV_STEP(person.clickByName(QStringLiteral("input-password-confirm")));
+        QV_STEP(person.waitGone(prompt, 30000));
+    }
+    return {};
+}
+
+// The page's answer box starts with `label`.
+std::function<bool()> answerStartsWith(Person &person, const QString &label)
+{
+    return [&person, label] { return pageOut(person).startsWith(label); };
 }
 
 // The DApp center's search: `query` typed, the DApp of `name` chosen.
@@ -187,7 +203,7 @@ void TstDappFlow::web3PageConnectsSignsAndSends()
     QTRY_VERIFY2_WITH_TIMEOUT(ann.readTexts(QStringLiteral("web3Dialog")).contains(QStringLiteral("hello")),
                               qPrintable(ann.readTexts(QStringLiteral("web3Dialog")).join(u'|')), 15000);
     QV_FLOW(confirmSheet(ann));
-    QV_FLOW(passwordIfAsked(ann));
+    QV_FLOW(passwordUntil(ann, answerStartsWith(ann, QStringLiteral("signature"))));
     QV_FLOW(pageAnswer(ann, QStringLiteral("signature")));
     QVERIFY2(pageOut(ann).endsWith(QLatin1String("recovered by ethers: the account")), qPrintable(pageOut(ann)));
 
@@ -206,7 +222,7 @@ void TstDappFlow::web3PageConnectsSignsAndSends()
     QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("web3Dialog"))));
     QV_FLOW(ann.pageClick(QStringLiteral("#typed")));
     QV_FLOW(confirmSheet(ann));
-    QV_FLOW(passwordIfAsked(ann));
+    QV_FLOW(passwordUntil(ann, answerStartsWith(ann, QStringLiteral("typed data signature"))));
     QV_FLOW(pageAnswer(ann, QStringLiteral("typed data signature")));
     QVERIFY2(pageOut(ann).endsWith(QLatin1String("recovered by ethers: the account")), qPrintable(pageOut(ann)));
 
@@ -216,7 +232,10 @@ void TstDappFlow::web3PageConnectsSignsAndSends()
     // The fee is estimated on the node first; its tiers show then.
     QV_FLOW(ann.waitForName(QStringLiteral("web3FeeRow"), 30000));
     QV_FLOW(confirmSheet(ann));
-    QV_FLOW(passwordIfAsked(ann));
+    QV_FLOW(passwordUntil(ann, [&ann] {
+        const QString out = pageOut(ann);
+        return out.contains(QLatin1String("status")) || out.contains(QLatin1String("failed"));
+    }));
     QV_FLOW(ann.pageWait(QStringLiteral("var t = document.getElementById('out').textContent;"
                                         "return t.indexOf('status') >= 0 || t.indexOf('failed') >= 0;"),
                          {}, 90000));
