@@ -314,7 +314,8 @@ QCoro::Task<void> CallController::keepDeclinedRecord()
     if (m_peerUid.isEmpty())
         co_return;
     const QString peer = m_peerUid;
-    co_await m_session.recordVoipLocally(VoipRecordMeta{m_voipType, VoipRecordMeta::Rejected, 0}, peer);
+    const VoipRecordMeta record{m_voipType, VoipRecordMeta::Rejected, 0};
+    co_await m_session.recordVoipLocally(record, peer);
 }
 
 QCoro::Task<void> CallController::endAfterRecord(QString callId, int recordType)

@@ -218,7 +218,7 @@ private slots:
         QVERIFY(empty->isVisible());
         QCOMPARE(empty->titleLabel()->plainText(), title);
         QCOMPARE(empty->hintLabel() ? empty->hintLabel()->plainText() : QString(), hint);
-        QCOMPARE(page.countText(), QStringLiteral("0 items"));
+        QCOMPARE(page.countText(), QStringLiteral("Items: 0"));
 
         // A favorite added meanwhile replaces the empty state.
         fx.store.addFromMessage(message("f", MessageType::File, "{\"fileName\":\"x\"}"), "u2", "Bob");

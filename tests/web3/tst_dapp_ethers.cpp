@@ -127,7 +127,8 @@ public:
     {
         asked << request.originalMethod + u' ' + requester.origin;
         co_await gate.enter();
-        const std::optional<QString> signature = co_await onConfirm([](int) { return true; });
+        const ConfirmProgress progress = [](int) { return true; };
+        const std::optional<QString> signature = co_await onConfirm(progress);
         gate.leave();
         co_return signature;
     }
