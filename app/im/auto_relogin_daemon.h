@@ -20,6 +20,8 @@ public:
     void start(bool immediately);
     void stop();
     bool isAutoReLoginRunning() const { return m_running; }
+    // How long after the current tick the next one comes (ms).
+    int nextTickIn() const { return m_timer.interval(); }
 
     int reloginDelay = 3000;
     int reloginPeriod = 3000;

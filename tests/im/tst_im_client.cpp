@@ -373,29 +373,29 @@ void TstImClient::reloginRetriesAfterAFailedAttempt()
 void TstImClient::reloginBacksOffWhileTheServerIsAway()
 {
     // Attempts one period after the first delay, a period later again, then
-    // twice as far apart each time up to the longest interval.
+    // twice as far apart each time up to the longest interval. The schedule is
+    // read off the daemon at each attempt: wall-clock gaps would depend on load.
     AutoReLoginDaemon &daemon = AutoReLoginDaemon::instance();
     const int period = daemon.reloginPeriod;
     const int longest = daemon.reloginPeriodMax;
-    daemon.reloginPeriod = 100;
-    daemon.reloginPeriodMax = 400;
-    QElapsedTimer clock;
-    QList<qint64> at;
-    daemon.attempt = [&]() { at.append(clock.elapsed()); return 3; };
+    daemon.reloginPeriod = 20;
+    daemon.reloginPeriodMax = 80;
+    QList<int> gaps;
+    daemon.attempt = [&]() { gaps.append(daemon.nextTickIn()); return 3; };
     const auto restore = qScopeGuard([&] {
         daemon.stop();
         daemon.attempt = &AutoReLoginDaemon::defaultAttempt;
         daemon.reloginPeriod = period;
         daemon.reloginPeriodMax = longest;
     });
-    clock.start();
     daemon.start(true);
-    QTRY_VERIFY_WITH_TIMEOUT(at.size() >= 6, 10000);
-    // Timers fire late under load, never early: gaps of at least 100, 100, 200, 400, 400.
-    const QList<qint64> least{100, 100, 200, 400, 400};
-    for (int i = 0; i < least.size(); ++i)
-        QVERIFY2(at.at(i + 1) - at.at(i) >= least.at(i) - 5, qPrintable(QStringLiteral("gap %1: %2 ms").arg(i).arg(at.at(i + 1) - at.at(i))));
-    QVERIFY2(at.at(0) >= 95, qPrintable(QString::number(at.at(0))));
+    QTRY_VERIFY_WITH_TIMEOUT(gaps.size() >= 5, 10000);
+    QCOMPARE(gaps.mid(0, 5), (QList<int>{20, 40, 80, 80, 80}));
+    // A new loss starts again at the shortest period.
+    gaps.clear();
+    daemon.start(true);
+    QTRY_VERIFY_WITH_TIMEOUT(gaps.size() >= 2, 10000);
+    QCOMPARE(gaps.mid(0, 2), (QList<int>{20, 40}));
 }
 
 void TstImClient::invalidFrameLengthEndsLinkAndRelogsIn()
