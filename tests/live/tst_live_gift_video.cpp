@@ -265,7 +265,7 @@ private slots:
         QVERIFY(m_log.join(u'\n').contains(QStringLiteral("礼物缓存失败，改播原 URL: ")));
         QVERIFY(o->video()->watchdogActive());
         QTRY_VERIFY_WITH_TIMEOUT(!o->centreEvent(), 3000);
-        QVERIFY(clock.elapsed() >= 300);
+        QVERIFY(clock.elapsed() >= 285);  // a coarse timer may fire up to 5% early
 
         m_controller->add(giftAt(QStringLiteral("mute"), 5000));
         QTRY_VERIFY(backend && !backend->opened.isEmpty());

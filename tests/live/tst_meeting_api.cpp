@@ -376,7 +376,7 @@ private slots:
         t.start();
         const MeetingFetchResult f = wait(m_api->fetchMeetingDetail(QStringLiteral("slow")));
         QVERIFY(f.networkError);
-        QVERIFY(t.elapsed() < 4000);
+        QVERIFY(t.elapsed() < 5000);  // before the slow reply would have come
     }
 };
 

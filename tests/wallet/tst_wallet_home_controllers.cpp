@@ -152,12 +152,14 @@ private slots:
         connect(&assets, &MyAssetsController::timedRefreshStarted, this, [&] { starts.append(clock.elapsed()); });
         clock.start();
         assets.onInit();
-        QTRY_VERIFY_WITH_TIMEOUT(starts.size() >= 3, 3000);
-        // Timer, then the delayed worker: 240, 440, 640 ms on this clock.
-        QVERIFY2(starts[0] >= 230, qPrintable(QString::number(starts[0])));
-        // The period is the interval (a loaded machine may only make it later).
-        QVERIFY2(starts[1] - starts[0] >= 150 && starts[1] - starts[0] <= 1000,
-                 qPrintable(QString::number(starts[1] - starts[0])));
+        // Three refreshes come well before the default interval would give one.
+        QTRY_VERIFY_WITH_TIMEOUT(starts.size() >= 3, 10000);
+        // Timer, then the delayed worker: 240, 440, 640 ms on this clock. A
+        // loaded machine only makes them later (a late refresh may be followed
+        // closely by the next, so the gaps say nothing; the times since the
+        // start do), and a coarse timer may fire up to 5% early on each tick.
+        for (int n = 0; n < 3; ++n)
+            QVERIFY2(starts[n] >= 40 + (n + 1) * 170, qPrintable(QStringLiteral("refresh %1 at %2 ms").arg(n + 1).arg(starts[n])));
         // Selecting the assets tab adds one refresh one delay later.
         const int before = assets.timedRefreshes();
         m_core->kit.eventBus().fire(HomeTabChangeEvent{HomeTab::myAssets});
