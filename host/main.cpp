@@ -6,6 +6,7 @@
 
 #include "platform/app_config.h"
 #include "platform/app_version.h"
+#include "platform/heap_tuning.h"
 
 #include <QApplication>
 
@@ -31,6 +32,7 @@ void applySettingsFrom(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
+    qv::tuneHeapForReuse();
     // Web views share GL contexts across windows; must be set before the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

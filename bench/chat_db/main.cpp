@@ -8,12 +8,15 @@
 //   build/bin/bench_chat_db [folder]   (default: a new temporary folder)
 
 #include "app/core/db/chat_database.h"
+#include "platform/heap_tuning.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <functional>
@@ -104,6 +107,31 @@ void report(const char *name, int reps, double viaDb, double direct)
     std::printf("%-28s %6d  %12.3f  %12.3f  %6.2f\n", name, reps, viaDb, direct, direct > 0 ? viaDb / direct : 0.0);
 }
 
+// Minor page faults of the process so far (memory the system hands out
+// afresh, page by page).
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Times `viaDb` against `direct` (reps calls each) and says how many page
+// faults each call of either took.
+void reportWithFaults(const char *name, int reps, const std::function<void(int)> &viaDb,
+                      const std::function<void(int)> &direct)
+{
+    long faults = minorFaults();
+    const double dbMs = perCallMs(reps, viaDb);
+    const long dbFaults = minorFaults() - faults;
+    faults = minorFaults();
+    const double directMs = perCallMs(reps, direct);
+    const long directFaults = minorFaults() - faults;
+    report(name, reps, dbMs, directMs);
+    std::printf("%-28s %6s  %12ld  %12ld\n", "  page faults a call", "", dbFaults / (reps + 1),
+                directFaults / (reps + 1));
+}
+
 // The 1, 5 and 15 minute load averages of the machine, as /proc gives them.
 QByteArray loadAverage()
 {
@@ -176,24 +204,26 @@ int main(int argc, char **argv)
 
     // Beyond the direct query, loadConversations counts the rows (to make
     // its list at full size at once) and keeps every row as a Conversation:
-    // three texts and a local date-time per row, held in a list of 10,000
-    // that is fresh memory from the system on each read (page faults), where
-    // the direct query drops each row's texts at once. Goal: at most 2x.
-    report("loadConversations", 10,
-           perCallMs(10, [&](int) { wait(chatDb.loadConversations()); }),
-           perCallMs(10, [&](int) {
-               query(raw, "SELECT * FROM conversations ORDER BY always_top DESC, updated_at DESC");
-           }));
+    // three texts and a local date-time per row, about 2 MB for 10,000 rows,
+    // where the direct query drops each row's texts at once. Freed between
+    // reads, that memory goes back to the system under the C library's
+    // default limits, and the next read faults it in again page by page; the
+    // program (and this bench, from the second line on) keeps it for reuse
+    // (tuneHeapForReuse). Goal: at most 2x.
+    const auto loadList = [&](int) { wait(chatDb.loadConversations()); };
+    const auto queryList = [&](int) {
+        query(raw, "SELECT * FROM conversations ORDER BY always_top DESC, updated_at DESC");
+    };
+    reportWithFaults("loadConversations (libc)", 10, loadList, queryList);
+    if (!qv::tuneHeapForReuse())
+        std::printf("(no heap settings in this C library)\n");
+    reportWithFaults("loadConversations", 10, loadList, queryList);
 
     // The same list with its times spread over two years (one conversation
     // about every two hours), as a real list has them; the times are put back
     // afterwards.
     raw.exec("UPDATE conversations SET updated_at = updated_at - (rowid - 1) * 6307200");
-    report("loadConversations (2 years)", 10,
-           perCallMs(10, [&](int) { wait(chatDb.loadConversations()); }),
-           perCallMs(10, [&](int) {
-               query(raw, "SELECT * FROM conversations ORDER BY always_top DESC, updated_at DESC");
-           }));
+    reportWithFaults("loadConversations (2 years)", 10, loadList, queryList);
     raw.exec("UPDATE conversations SET updated_at = updated_at + (rowid - 1) * 6307200");
 
     // The yardstick of the per-conversation reads: one indexed range read of
