@@ -107,6 +107,13 @@ private slots:
         QCOMPARE(s().conversations().list().size(), 1);
         QCOMPARE(h->storedConversations().first().title, QStringLiteral("Bobby"));
 
+        // Asked again unchanged: the same chat, and the list keeps it whole.
+        const Conversation again = h->wait(s().conversations().ensureFriendConversation(
+            SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("Bob"), QStringLiteral("Bobby"))));
+        QCOMPARE(again.dataId, QStringLiteral("u2"));
+        QCOMPARE(s().conversations().list().first().dataId, QStringLiteral("u2"));
+        QCOMPARE(s().conversations().list().first().title, QStringLiteral("Bobby"));
+
         GroupEntity g;
         g.gId = QStringLiteral("g7");
         g.gName = QStringLiteral("Seven");

@@ -171,7 +171,10 @@ QCoro::Task<Conversation> ConversationService::ensureFriendConversation(FriendEn
                 m_session.notifyListeners(SessionServices::Conversations);
             co_return updated;
         }
-        co_return c;
+        // A copy: co_return of a non-const lvalue moves it out (the task's
+        // promise takes it as a forwarding reference), which left the list
+        // with a blank entry in place of this chat.
+        co_return Conversation(c);
     }
     Conversation created = co_await addConversation(AlarmType::Single, friendEntity.userUid, name);
     co_return created;
