@@ -37,6 +37,16 @@ void AppOverlay::paintEvent(QPaintEvent *)
     p.fillRect(rect(), QColor::fromRgba(m_barrier));
 }
 
+void AppOverlay::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Opened by a click, nothing inside has the focus: Escape would go to the
+    // window and be lost, and the next click anywhere would only close this.
+    QWidget *focused = window()->focusWidget();
+    if (!focused || (focused != this && !isAncestorOf(focused)))
+        setFocus(Qt::PopupFocusReason);
+}
+
 void AppOverlay::mousePressEvent(QMouseEvent *event)
 {
     if (m_content && m_content->geometry().contains(event->position().toPoint()))

@@ -3,7 +3,8 @@
 // The layer dialogs and popups of a window open on: a child of the window's
 // top-level widget covering all of it, above the pages. A press outside the
 // content, or Escape, dismisses it (dismissed()); the barrier colour is
-// painted under the content.
+// painted under the content. Shown, it takes the keyboard focus unless a
+// widget inside it has it, so Escape reaches it however it was opened.
 
 #include "app/ui/theme_look.h"
 
@@ -31,6 +32,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -437,8 +437,13 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     return QTest::qWaitFor(done, timeoutMs);
 }
 
+// The window of the last click: on a desktop the window a person clicked is
+// the active one; offscreen the activation may not have come yet.
+QPointer<QWidget> g_clickedWindow;
+
 void activate(QWidget *top)
 {
+    g_clickedWindow = top;
     if (top->isActiveWindow())
         return;
     top->activateWindow();
@@ -524,6 +529,7 @@ FlowStep click(const QJsonObject &command)
             return FlowStep::failure(QStringLiteral("cannot click %1: it kept moving under the pointer").arg(t.describe()));
     }
     QWidget *top = chosen->widget->window();
+    g_clickedWindow = top;
     QWindow *window = top->windowHandle();
     const QPoint at = placeIn(*chosen);
     // The click may delete what it lands on (a button closing its dialog).
@@ -582,10 +588,16 @@ FlowStep key(const QJsonObject &command)
         return FlowStep::failure(QStringLiteral("no such key: %1").arg(name));
     QWidget *w = focused();
     if (!w) {
-        // Keys without a focus go to the active window, as on a desktop.
-        w = QApplication::activeWindow();
-        if (!w)
+        // Keys without a focus widget of the application go to the active
+        // window (else the one last clicked), to what has the focus inside
+        // it, else to the window itself, as on a desktop.
+        QWidget *top = QApplication::activeWindow();
+        if (!top && g_clickedWindow && g_clickedWindow->isVisible())
+            top = g_clickedWindow;
+        if (!top)
             return FlowStep::failure(QStringLiteral("cannot press %1: no window is active").arg(name));
+        QWidget *inside = top->focusWidget();
+        w = inside && inside->isVisible() ? inside : top;
     }
     const QKeyCombination combo = sequence[0];
     const QString into = describe(w);

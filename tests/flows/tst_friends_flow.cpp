@@ -10,9 +10,10 @@ using namespace qv::flows;
 
 // Two new addresses sign up by e-mail code on the login page and become
 // friends through the contacts page: the request carries a greeting the
-// other side reads, the rail's Contacts entry counts the new request, and
-// the answered request leaves the list at once; each then finds the other
-// among their contacts, and the server holds the friendship both ways.
+// other side reads, the rail's Contacts entry counts the new request, and the
+// answered request leaves the list at once; each then finds the other among
+// their contacts, and the server holds the friendship both ways. A chat opened
+// twice from the contacts, before anyone wrote, stays the same writable chat.
 class TstFriendsFlow : public QObject
 {
     Q_OBJECT
@@ -20,13 +21,14 @@ private Q_SLOTS:
     void signUpTwoAddressesAndBecomeFriends();
 };
 
-// Escape closes a dialog; the next click on the rail goes where it points
-// (it only lit the entry up).
+// Escape closes a dialog opened by a click, before anything inside it was
+// clicked; the next click on the rail goes where it points (the dialog had
+// stayed, and that click only closed it).
 FlowStep escapeThenRail(Person &person, const char *railKey, const QString &page)
 {
     QV_STEP(openRail(person, "nav.contacts"));
     QV_STEP(person.clickByName(QStringLiteral("contacts-add")));
-    QV_STEP(person.clickByName(QStringLiteral("add-friend-search")));
+    QV_STEP(person.waitForName(QStringLiteral("add-friend-search")));
     QV_STEP(person.pressKey(QStringLiteral("Escape")));
     QV_STEP(person.waitGone(Target::byName(QStringLiteral("add-friend-search"))));
     QV_STEP(openRail(person, railKey));
@@ -82,6 +84,17 @@ void TstFriendsFlow::signUpTwoAddressesAndBecomeFriends()
     // Each sees the other among their friends without a manual refresh.
     QV_FLOW(ben.waitForVisible(Target::byText(QStringLiteral("ann"), QStringLiteral("contacts-list"))));
     QV_FLOW(ann.waitForVisible(Target::byText(QStringLiteral("ben"), QStringLiteral("contacts-list"))));
+
+    // Ben has no chat with Ann yet: "Message" from her profile twice opens
+    // the same empty chat, ready to write, and one row named after her.
+    for (int time = 0; time < 2; ++time) {
+        QV_FLOW(openChatFromContacts(ben, QStringLiteral("ann")));
+        QV_FLOW(ben.waitForVisible(Target::byText(QStringLiteral("ann"), QStringLiteral("chat-header"))));
+        QVERIFY(!ben.sees(Target::byName(QStringLiteral("chat-deleted"))));
+    }
+    QV_FLOW(openRail(ben, "nav.chats"));
+    QV_FLOW(ben.waitForVisible(Target::byText(QStringLiteral("ann"), QStringLiteral("chatsList"))));
+    QCOMPARE(ben.count(Target::byText(ui("chats.noMessage"), QStringLiteral("chatsList"))), 1);
 
     QV_FLOW(escapeThenRail(ann, "nav.favorites", QStringLiteral("favorites-page")));
     QV_FLOW(escapeThenRail(ben, "nav.favorites", QStringLiteral("favorites-page")));
