@@ -37,6 +37,14 @@ function(qv_warnings target)
       endif()
     endforeach()
   endif()
+  # The developer tools (the development server, uishots, the command-line
+  # clients) and the tests' fake servers are compiled at -O1 in the optimised
+  # builds, as the tests are: only tests and developers run them, and -O2
+  # costs them a quarter more compile time (the development server's batch:
+  # 45 CPU-s at -O1, 59 at -O2). The product's libraries keep -O2.
+  if(_dir MATCHES "^(tools|tests/fakes)(/|$)")
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+  endif()
   set_property(GLOBAL APPEND PROPERTY QV_PCH_TARGETS ${target})
 endfunction()
 
