@@ -1,13 +1,18 @@
-// The colour set of the wallet's screens: the design's light table, the
-// interpolation of two sets, and the table following the theme in force.
+// The colour base and what derives from it: every ink of the base reads on
+// every fill of the base in both themes; the wallet's colour set is read from
+// the mobile tones in force, and two sets interpolate.
 
-#include "app/ui/app_theme_colors.h"
+#include "app/core/theme/base_palette.h"
+#include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "testutil/test_main.h"
+#include "tools/uishots/legibility.h"
 
 #include <QTest>
 
 namespace tst_ui_kit_colors {
+
+using Role = QRgb BasePalette::*;
 
 class TestUiKitColors : public QObject
 {
@@ -19,22 +24,63 @@ private slots:
         ThemeLook::instance().setPlatformDark(false);
     }
 
-    void lightColours()
+    // The tables name their texts and fills from the base: a base ink that
+    // fails on a base fill fails on every page that uses the pair.
+    void baseInksReadOnBaseFills_data()
     {
-        const AppThemeColors &c = ThemeConfig::lightColors();
-        QCOMPARE(c.pageBackground, QColor(QStringLiteral("#F7F8FA")));
-        QCOMPARE(c.primary, QColor(QStringLiteral("#155EEF")));
-        QCOMPARE(c.error, QColor(QStringLiteral("#B42318")));
-        QCOMPARE(c.divider, QColor(QStringLiteral("#E6E8EC")));
-        for (const AppThemeColors *set : {&c, &ThemeConfig::darkColors()})
-            for (const QColor &colour : set->list())
+        QTest::addColumn<Role>("ink");
+        QTest::addColumn<Role>("fill");
+        const std::pair<const char *, Role> inks[] = {{"text", &BasePalette::text},
+                                                      {"secondary", &BasePalette::textSecondary},
+                                                      {"hint", &BasePalette::hint},
+                                                      {"muted", &BasePalette::muted},
+                                                      {"danger", &BasePalette::danger},
+                                                      {"success", &BasePalette::success}};
+        const std::pair<const char *, Role> fills[] = {{"page", &BasePalette::page},
+                                                       {"surface", &BasePalette::surface},
+                                                       {"fill", &BasePalette::fill},
+                                                       {"fillMuted", &BasePalette::fillMuted}};
+        for (const auto &[inkName, ink] : inks)
+            for (const auto &[fillName, fill] : fills)
+                QTest::addRow("%s on %s", inkName, fillName) << ink << fill;
+        QTest::newRow("onAccent on accent") << &BasePalette::onAccent << &BasePalette::accent;
+    }
+
+    void baseInksReadOnBaseFills()
+    {
+        QFETCH(Role, ink);
+        QFETCH(Role, fill);
+        for (const BasePalette *base : {&BaseColors::kLight, &BaseColors::kDark}) {
+            const double ratio = legibility::contrastRatio(base->*ink, base->*fill);
+            QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1:1 in the %2 base")
+                                                  .arg(ratio, 0, 'f', 2)
+                                                  .arg(base == &BaseColors::kDark ? u"dark" : u"light")));
+        }
+    }
+
+    // The wallet's set is the mobile tones of the theme in force, in its order.
+    void walletColoursFollowTheTones()
+    {
+        for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+            ThemeLook::instance().apply(mode, 1.0, QStringLiteral("en"));
+            const MobileTones &tones = MobileTones::current();
+            const AppThemeColors &c = getAppColors();
+            QCOMPARE(c.pageBackground, QColor::fromRgba(tones.page));
+            QCOMPARE(c.primary, QColor::fromRgba(tones.brand));
+            QCOMPARE(c.textPrimary, QColor::fromRgba(tones.text));
+            QCOMPARE(c.error, QColor::fromRgba(tones.danger));
+            QCOMPARE(c.divider, QColor::fromRgba(tones.divider));
+            for (const QColor &colour : c.list())
                 QCOMPARE(colour.alpha(), 255);
-        QCOMPARE(AppThemeColors::fromList(c.list()), c);
+            QCOMPARE(AppThemeColors::fromList(c.list()), c);
+        }
+        ThemeLook::instance().apply(ThemeMode::Light, 1.0, QStringLiteral("en"));
+        QCOMPARE(getAppColors().primary, QColor(QStringLiteral("#155EEF")));
     }
 
     void lerp()
     {
-        const AppThemeExtension light(ThemeConfig::lightColors());
+        const AppThemeExtension light(AppThemeColors::of(MobileTones::light()));
         for (double t : {0.0, 0.37, 1.0})
             QCOMPARE(light.lerp(&light, t).colors(), light.colors());
         QCOMPARE(light.lerp(nullptr, 0.5).colors(), light.colors());
@@ -46,23 +92,6 @@ private slots:
         QCOMPARE(half.surface, QColor(128, 128, 128, 128)); // #FFFFFF halfway to transparent black
         QCOMPARE(half.primary, QColor(0x0B, 0x2F, 0x78, 128));
         QCOMPARE(light.lerp(&black, 1.0).colors(), black.colors());
-    }
-
-    // Text and background of a page come from the same theme: the set read
-    // follows the theme in force, and in each set the main text stands out
-    // from the page and the surface.
-    void followsTheTheme()
-    {
-        ThemeLook::instance().apply(ThemeMode::Light, 1.0, QStringLiteral("en"));
-        QCOMPARE(getAppColors(), ThemeConfig::lightColors());
-        ThemeLook::instance().apply(ThemeMode::Dark, 1.0, QStringLiteral("en"));
-        QCOMPARE(getAppColors(), ThemeConfig::darkColors());
-        const auto lum = [](const QColor &c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); };
-        for (const AppThemeColors *set : {&ThemeConfig::lightColors(), &ThemeConfig::darkColors()}) {
-            QVERIFY(std::abs(lum(set->textPrimary) - lum(set->pageBackground)) > 0.6);
-            QVERIFY(std::abs(lum(set->textPrimary) - lum(set->surface)) > 0.6);
-        }
-        ThemeLook::instance().apply(ThemeMode::Light, 1.0, QStringLiteral("en"));
     }
 };
 

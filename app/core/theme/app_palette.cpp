@@ -1,6 +1,13 @@
 #include "app/core/theme/app_palette.h"
 
+#include "app/core/theme/base_palette.h"
+
 namespace {
+
+// The desktop pages' own design: value, then the design's colour where the
+// value differs from it; the base's colours where the design shares them.
+constexpr const BasePalette &kBaseLight = BaseColors::kLight;
+constexpr const BasePalette &kBaseDark = BaseColors::kDark;
 
 const AppPalette kLight{
     .brightness = AppPalette::Brightness::Light,
@@ -30,7 +37,7 @@ const AppPalette kLight{
     .sysTipBg = 0x1F000000, // lighter than the design's 20% black: the notice text reads 4.5:1 on it
     .sysTipText = 0xFF555555,
     .placeholderBlue = 0xFFE8F0FE,
-    .momentBg = 0xFFFFFFFF,
+    .momentBg = kBaseLight.surface,
     .momentLink = 0xFF576B95,
     .momentDivider = 0xFFF0F0F0,
     .momentActionBg = 0xFFF7F7F7,
@@ -41,16 +48,16 @@ const AppPalette kLight{
     .cardBorder = 0xFFE5E5E5,
     .chatHeaderBg = 0xFFFAFAFA,
     .dialogCardBg = 0xFFF7F7F7,
-    .composerBg = 0xFFFFFFFF,
+    .composerBg = kBaseLight.surface,
     .skeleton = 0xFFECECEC,
-    .inputFill = 0xFFFFFFFF,
+    .inputFill = kBaseLight.surface,
     .inputBorder = 0xFFE5E5E5,
     .inputFocus = 0xFF007AFF,
     .cardBg = 0xFFEEEEF0,
-    .surface = 0xFFFFFFFF,
+    .surface = kBaseLight.surface,
     .filledButtonBg = 0xFF23863C, // darker than the design's #34C759: white labels read 4.5:1 on it
     .textButtonFg = 0xFF0062CC, // darker than the design's #007AFF: 4.5:1 on white and the page grey
-    .selectedRowText = 0xFFFFFFFF, // the only ink that reads 4.5:1 on the brand green
+    .selectedRowText = kBaseLight.onAccent, // the only ink that reads 4.5:1 on the brand green
     .alertText = 0xFFB71C1C, // deeper than the badge red: 4.5:1 on the list pane, its hover and pinned rows
     .cardRadius = 8,
     .dialogRadius = 8,
@@ -104,7 +111,7 @@ const AppPalette kDark{
     .surface = 0xFF1C1C1C,
     .filledButtonBg = 0xFF146C43,
     .textButtonFg = 0xFF3A93FF, // lighter than the design's #0A84FF: 4.5:1 on dialogs and cards
-    .selectedRowText = 0xFFFFFFFF, // the only ink that reads 4.5:1 on the brand green
+    .selectedRowText = kBaseDark.onAccent, // the only ink that reads 4.5:1 on the brand green
     .alertText = 0xFFFA5151,
     .cardRadius = 12,
     .dialogRadius = 12,

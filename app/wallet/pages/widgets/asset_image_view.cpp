@@ -1,6 +1,6 @@
 #include "app/wallet/pages/widgets/asset_image_view.h"
 
-#include "app/ui/app_theme_colors.h"
+#include "app/ui/mobile_tones.h"
 
 #include <QPainter>
 
