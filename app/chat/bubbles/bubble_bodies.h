@@ -4,6 +4,7 @@
 // theme tokens; taps become signals that MessageBubble forwards.
 
 #include "app/chat/bubbles/bubble_parts.h"
+#include "app/chat/chat_style.h"
 #include "app/core/models/chat_message.h"
 #include "app/core/models/file_meta.h"
 
@@ -35,7 +36,7 @@ struct BodyInputs
 
 namespace BubbleColors {
 ColorRef accent();          // #007AFF light, #0A84FF dark
-inline constexpr QRgb kRed = 0xFFFA5151;
+inline constexpr QRgb kRed = ChatStyle::kRed;
 inline constexpr QRgb kPlaceholder = 0xFFE6E8EB;
 TextLook base();            // textPrimary 14, line height 1.35
 } // namespace BubbleColors

@@ -10,6 +10,7 @@
 #include "app/chat/chat_page/quote_reader.h"
 #include "app/chat/conversations/chats_port.h"
 #include "app/chat/search/chat_search_dialog.h"
+#include "app/chat/chat_style.h"
 #include "app/media/voice_player_manager.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/image_album.h"
@@ -39,8 +40,6 @@
 
 namespace {
 
-constexpr QRgb kErrorRed = 0xFFFA5151;
-
 // Four placeholder rows while the first load runs (rows 1 and 3 mirrored).
 class ChatSkeleton : public QWidget
 {
@@ -58,16 +57,18 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(ThemeLook::color(AppTheme::skeleton()));
-        qreal y = 16;
-        for (int i = 0; i < 4; ++i) {
-            y += 8;
-            const qreal bubbleWidth = 160 + (i % 3) * 40;
+        const ChatStyle::SkeletonRows &s = ChatStyle::kSkeleton;
+        qreal y = s.top;
+        for (int i = 0; i < s.rows; ++i) {
+            y += s.rowGap;
+            const qreal bubbleWidth = s.bubbleWidth + (i % 3) * s.widthStep;
             const bool mirrored = i % 2 == 1;
-            const qreal avatarX = mirrored ? width() - 16 - 40 : 16;
-            const qreal bubbleX = mirrored ? avatarX - 8 - bubbleWidth : avatarX + 40 + 8;
-            p.drawRoundedRect(QRectF(avatarX, y, 40, 40), 6, 6);
-            p.drawRoundedRect(QRectF(bubbleX, y + 2, bubbleWidth, 36), 8, 8);
-            y += 40 + 8;
+            const qreal avatarX = mirrored ? width() - s.inset - s.avatar : s.inset;
+            const qreal bubbleX = mirrored ? avatarX - s.gap - bubbleWidth : avatarX + s.avatar + s.gap;
+            p.drawRoundedRect(QRectF(avatarX, y, s.avatar, s.avatar), s.avatarRadius, s.avatarRadius);
+            p.drawRoundedRect(QRectF(bubbleX, y + s.bubbleTop, bubbleWidth, s.bubbleHeight), s.bubbleRadius,
+                              s.bubbleRadius);
+            y += s.avatar + s.rowBottom;
         }
     }
 };
@@ -91,7 +92,29 @@ ChatPage::ChatPage(WindowContext *window, SessionController &session, Conversati
     column->setSpacing(0);
     m_header = new ChatHeader(this);
     column->addWidget(m_header);
+    column->addWidget(buildBody(), 1);
+    buildFooter(*column, session);
 
+    m_menu = new MessageMenu(session, this);
+    m_avatars = new ChatAvatarMenu(session, *m_composer, onOpenFriendProfile, *this);
+    wireMedia();
+    wireComposer();
+    wireList();
+    wireHeader();
+    followSession();
+    qApp->installEventFilter(this);
+    ThemeLook::follow(this, [this] { update(); });
+    refreshChrome();
+    QPointer<ChatPage> guard(this);
+    QTimer::singleShot(0, this, [guard] {
+        if (guard)
+            guard->load();
+    });
+}
+
+// The states of the conversation's area: deleted, loading, empty, messages.
+QWidget *ChatPage::buildBody()
+{
     m_body = new QStackedWidget(this);
     EmptyStateOptions deletedOptions;
     deletedOptions.hint = [] { return AppStrings::s(QStringLiteral("chat.convDeletedHint")); };
@@ -108,31 +131,37 @@ ChatPage::ChatPage(WindowContext *window, SessionController &session, Conversati
     m_body->addWidget(m_skeleton);
     m_body->addWidget(m_empty);
     m_body->addWidget(m_list);
-    column->addWidget(m_body, 1);
+    return m_body;
+}
 
+// Under the messages: the composer, or the read-only band in its place, and
+// the session's last error.
+void ChatPage::buildFooter(QVBoxLayout &column, SessionController &session)
+{
     m_composer = new ChatComposer(session, this);
     m_composer->panels().setHost(this);
     m_composer->setConversation(m_conversation);
-    column->addWidget(m_composer);
-    m_readOnlyNotice = AppLabel::key(QStringLiteral("chat.groupLeft"), TextLook{13, 400, &AppTheme::textSecondary}, this);
+    column.addWidget(m_composer);
+    m_readOnlyNotice = AppLabel::key(QStringLiteral("chat.groupLeft"), ChatStyle::kReadOnlyText.look(), this);
     m_readOnlyNotice->setObjectName(QStringLiteral("chat-readonly-notice"));
     m_readOnlyNotice->setAlignment(Qt::AlignCenter);
     m_readOnlyNotice->setWordWrap(true);
-    m_readOnlyNotice->setContentsMargins(16, 12, 16, 12);
-    m_readOnlyNotice->setMinimumHeight(56); // where the composer stood: a band, not a line
+    m_readOnlyNotice->setContentsMargins(ChatStyle::kReadOnlyMargins);
+    m_readOnlyNotice->setMinimumHeight(ChatStyle::kReadOnlyMinHeight);
     m_readOnlyNotice->hide();
-    column->addWidget(m_readOnlyNotice);
-    m_error = new AppLabel(TextLook{12, 400, fixedColor(kErrorRed)}, [this] {
+    column.addWidget(m_readOnlyNotice);
+    m_error = new AppLabel(ChatStyle::kErrorText.look(), [this] {
         return m_session && m_session->lastError() ? *m_session->lastError() : QString();
     }, this);
     m_error->setObjectName(QStringLiteral("chat-error-line"));
-    m_error->setContentsMargins(16, 0, 16, 8);
+    m_error->setContentsMargins(ChatStyle::kErrorMargins);
     m_error->setAutoFillBackground(false);
-    column->addWidget(m_error);
+    column.addWidget(m_error);
+}
 
-    m_menu = new MessageMenu(session, this);
-    m_avatars = new ChatAvatarMenu(session, *m_composer, onOpenFriendProfile, *this);
-
+// Images, videos, image editing, QR scanning and saving, opened over this page.
+void ChatPage::wireMedia()
+{
     openConversation = [this](Conversation c) { return readNewest(std::move(c)); };
     onOpenImages = [this](const QList<ChatMessage> &images, int index) {
         ChatPageMedia::openImages(this, images, index, myUid(), token().value_or(QString()));
@@ -145,14 +174,21 @@ ChatPage::ChatPage(WindowContext *window, SessionController &session, Conversati
     m_menu->saveAs = [this](const ChatMessage &message) {
         ChatPageMedia::saveAs(this, token().value_or(QString()), myUid(), message);
     };
+}
 
+void ChatPage::wireComposer()
+{
     connect(m_composer, &ChatComposer::messageAppended, this, &ChatPage::appendMessage);
     connect(m_composer, &ChatComposer::outgoingUpserted, this, &ChatPage::upsertOutgoing);
     m_composer->onCall = [this](bool video) {
         if (onCall)
             onCall(video, m_conversation.dataId, title());
     };
+}
 
+// What a click on a message, its avatar or its quote opens.
+void ChatPage::wireList()
+{
     connect(m_list, &ChatMessageList::menuRequested, this,
             [this](const ChatMessage &message, QPoint at) { m_menu->show(message, at); });
     connect(m_list, &ChatMessageList::avatarTapped, this, [this](const ChatMessage &message) {
@@ -174,7 +210,11 @@ ChatPage::ChatPage(WindowContext *window, SessionController &session, Conversati
         if (onOpenVideo)
             onOpenVideo(request);
     });
+}
 
+// The header's buttons: profile, refresh, calls, group share, search.
+void ChatPage::wireHeader()
+{
     connect(m_header, &ChatHeader::peerClicked, this, &ChatPage::openPeerProfile);
     connect(m_header, &ChatHeader::groupInfoClicked, this, &ChatPage::openPeerProfile);
     connect(m_header, &ChatHeader::profileClicked, this, &ChatPage::openPeerProfile);
@@ -213,8 +253,10 @@ ChatPage::ChatPage(WindowContext *window, SessionController &session, Conversati
             }, m_conversation);
         }
     });
+}
 
-    // Upload ticks touch only the bubbles' upload marks.
+void ChatPage::followSession()
+{
     // Each change redraws what it touches: upload ticks the bubbles' marks;
     // the sign-in, the link and the conversations the chrome (title, error,
     // composer); the roster the senders' names; stored messages the list.
@@ -228,14 +270,6 @@ ChatPage::ChatPage(WindowContext *window, SessionController &session, Conversati
     connect(&m_session->conversations(), &ConversationService::conversationsChanged, this, chrome);
     connect(&m_session->roster(), &RosterService::changed, this, &ChatPage::onRosterChanged);
     connect(&m_session->conversations(), &ConversationService::messagesChanged, this, &ChatPage::onMessagesChanged);
-    qApp->installEventFilter(this);
-    ThemeLook::follow(this, [this] { update(); });
-    refreshChrome();
-    QPointer<ChatPage> guard(this);
-    QTimer::singleShot(0, this, [guard] {
-        if (guard)
-            guard->load();
-    });
 }
 
 ChatPage::~ChatPage()

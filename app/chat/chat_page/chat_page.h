@@ -42,6 +42,7 @@ class ChatMessageList;
 class EmptyState;
 class MessageMenu;
 class QStackedWidget;
+class QVBoxLayout;
 class SessionController;
 class WindowContext;
 
@@ -108,6 +109,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The constructor's steps.
+    QWidget *buildBody();
+    void buildFooter(QVBoxLayout &column, SessionController &session);
+    void wireMedia();
+    void wireComposer();
+    void wireList();
+    void wireHeader();
+    void followSession();
+
     // The roster changed: the rows again when the names they show did.
     void onRosterChanged();
     // Stored messages changed: the open conversation's messages read again.

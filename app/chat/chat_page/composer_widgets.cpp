@@ -1,4 +1,5 @@
 #include "app/chat/chat_page/composer_widgets.h"
+#include "app/chat/chat_style.h"
 
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
@@ -23,7 +24,7 @@
 #include <cmath>
 
 namespace {
-constexpr QRgb kRecordRed = 0xFFFA5151;
+constexpr QRgb kRecordRed = ChatStyle::kRed;
 constexpr int kMinLines = 4;
 constexpr int kMaxLines = 10;
 } // namespace

@@ -1,4 +1,5 @@
 #include "app/chat/chat_page/message_menu.h"
+#include "app/chat/chat_style.h"
 
 #include "app/core/db/chat_favorites_store.h"
 #include "app/chat/chat_page/chat_dialog.h"
@@ -24,7 +25,7 @@
 namespace {
 constexpr int kDeleteForMe = 0;
 constexpr int kDeleteForEveryone = 1;
-constexpr QRgb kRed = 0xFFFA5151;
+constexpr QRgb kRed = ChatStyle::kRed;
 } // namespace
 
 MessageMenu::MessageMenu(SessionController &session, QWidget *page) : QObject(page), m_session(&session), m_page(page)

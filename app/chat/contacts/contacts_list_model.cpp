@@ -1,3 +1,4 @@
+#include "app/chat/chat_style.h"
 #include "app/chat/contacts/contacts_list_model.h"
 
 #include "app/chat/conversations/list_avatar_painter.h"
@@ -136,7 +137,7 @@ qreal ContactsHover::amount(int row) const
 
 namespace {
 
-constexpr QRgb kBadgeRed = 0xFFFA5151;
+constexpr QRgb kBadgeRed = ChatStyle::kRed;
 constexpr QRgb kOnlineGreen = 0xFF07C160;
 
 QColor c(QRgb (*token)())

@@ -6,6 +6,7 @@
 //
 // Main thread (fonts).
 
+#include "app/chat/chat_style.h"
 #include "app/core/models/conversation.h"
 
 #include <QColor>
@@ -34,7 +35,7 @@ namespace ConversationTile {
 
 constexpr int kHeight = 64;
 constexpr QRgb kSelectedBg = 0xFF058643; // the brand green, deep enough for white texts
-constexpr QRgb kBadgeRed = 0xFFFA5151;
+constexpr QRgb kBadgeRed = ChatStyle::kRed;
 
 // The time text of a row: "" for no time, "HH:mm" today, "Yesterday", the
 // weekday within the last week (counted in calendar days, so a day of 23 or
