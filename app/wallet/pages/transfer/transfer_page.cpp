@@ -17,6 +17,7 @@
 #include "app/wallet/pages/widgets/network_icon_view.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_page_frame.h"
+#include "app/wallet/pages/wallet_style.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/data/wallet_books.h"
@@ -37,10 +38,7 @@ namespace qv::wallet {
 
 namespace {
 
-QRgb kTransferPageTitle() { return MobileTone::text(); }
-QRgb kTransferPageGrey() { return MobileTone::hint(); }
-QRgb kTransferPageAccent() { return MobileTone::accentText(); } // an ink: texts and icons
-QRgb kError() { return MobileTone::danger(); }
+namespace TransferLook = WalletStyle::Transfer;
 
 // The amount field admits what the rules admit, typed or pasted.
 class AmountValidator : public QValidator
@@ -97,7 +95,7 @@ void setPaletteColors(QWidget *w)
 {
     QPalette pal = w->palette();
     pal.setColor(QPalette::Base, MobileTone::color(&MobileTone::surface));
-    pal.setColor(QPalette::Text, QColor(kTransferPageTitle()));
+    pal.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
     pal.setColor(QPalette::PlaceholderText, MobileTone::color(&MobileTone::hint));
     w->setPalette(pal);
 }
@@ -114,20 +112,20 @@ public:
         pal.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
         setPalette(pal);
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(16, 16, 16, 16);
-        column->setSpacing(4);
-        column->addWidget(plainLabel(wt(u"select_token"), 17, 600, QColor(kTransferPageTitle()), this, false), 0,
-                          Qt::AlignHCenter);
+        column->setContentsMargins(TransferLook::kTokenListPadding);
+        column->setSpacing(TransferLook::kTokenListSpacing);
+        column->addWidget(plainLabel(wt(u"select_token"), TransferLook::kTokenListTitle, this, false), 0, Qt::AlignHCenter);
         for (int i = 0; i < tokens.size(); ++i) {
             const AddressBalanceData &t = tokens[i];
             auto *row = new TransferPageTappable([this, i] { closeWalletRoute(this, i); }, this);
-            row->setMinimumHeight(52);
+            row->setMinimumHeight(TransferLook::kTokenRowHeight);
             auto *line = new QHBoxLayout(row);
-            line->setContentsMargins(4, 6, 4, 6);
-            line->setSpacing(10);
-            line->addWidget(new NetworkIconView(t.chainid, t.chainType, t.tokenAddress, t.symbol, 32, {}, row));
-            line->addWidget(plainLabel(t.symbol, 15, 600, QColor(kTransferPageTitle()), row, false), 1);
-            line->addWidget(plainLabel(formatBalanceFinal(t.balance, 5), 14, 500, QColor(kTransferPageTitle()), row, false));
+            line->setContentsMargins(TransferLook::kTokenRowPadding);
+            line->setSpacing(TransferLook::kTokenRowSpacing);
+            line->addWidget(
+                new NetworkIconView(t.chainid, t.chainType, t.tokenAddress, t.symbol, TransferLook::kTokenIcon, {}, row));
+            line->addWidget(plainLabel(t.symbol, TransferLook::kTokenSymbol, row, false), 1);
+            line->addWidget(plainLabel(formatBalanceFinal(t.balance, 5), TransferLook::kTokenBalance, row, false));
             column->addWidget(row);
         }
     }
@@ -176,113 +174,143 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
     auto *frame = new WalletPageFrame(wt(u"transfer"), MobileTone::color(&MobileTone::fill), this);
     outer->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    body->setSpacing(16);
+    body->setSpacing(TransferLook::kBodySpacing);
+    buildNetworkCard(*body);
+    buildRecipient(*body);
+    buildAmount(*body);
+    m_hint = plainLabel(QString(), TransferLook::kError, this);
+    m_hint->setObjectName(QStringLiteral("transfer-hint"));
+    body->addWidget(m_hint);
+    m_fee = new TransferFeeSection([this] { selectNetworkFee(); }, [] {}, [] {}, this);
+    body->addWidget(m_fee);
+    body->addStretch(1);
+    m_confirm = nextBottomButton(AppStrings::s(QStringLiteral("walletTransfer.confirm")), {}, this);
+    m_confirm->setObjectName(QStringLiteral("transfer-confirm"));
+    frame->addBottom(m_confirm);
 
-    // Network card.
-    m_networkCard = new AppCard(MobileTone::color(&MobileTone::surface), 12, QColor(), this);
+    connect(m_controller, &TransferController::changed, this, &TransferPage::refresh);
+    refresh();
+}
+
+// The network the transfer goes over (hidden until known).
+void TransferPage::buildNetworkCard(QVBoxLayout &body)
+{
+    m_networkCard = TransferLook::kNetworkCard.make(this);
     m_networkCard->setObjectName(QStringLiteral("transfer-network-card"));
     auto *nl = new QHBoxLayout(m_networkCard);
-    nl->setContentsMargins(16, 12, 16, 12);
+    nl->setContentsMargins(TransferLook::kNetworkCard.padding);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(plainLabel(wt(u"network_name"), 12, 400, QColor(kTransferPageGrey()), m_networkCard, false));
-    m_networkName = plainLabel(QString(), 15, 600, QColor(kTransferPageTitle()), m_networkCard, false);
+    names->addWidget(plainLabel(wt(u"network_name"), TransferLook::kNetworkLabel, m_networkCard, false));
+    m_networkName = plainLabel(QString(), TransferLook::kNetworkName, m_networkCard, false);
     names->addWidget(m_networkName);
     nl->addLayout(names, 1);
-    m_networkSymbol = plainLabel(QString(), 14, 500, MobileTone::color(&MobileTone::textSecondary), m_networkCard, false);
+    m_networkSymbol = plainLabel(QString(), TransferLook::kNetworkSymbol, m_networkCard, false);
     nl->addWidget(m_networkSymbol);
-    body->addWidget(m_networkCard);
+    body.addWidget(m_networkCard);
+}
 
-    // Recipient.
+// The recipient's address: typed, picked from the wallets or scanned.
+void TransferPage::buildRecipient(QVBoxLayout &body)
+{
     auto *recipientBlock = new QVBoxLayout;
-    recipientBlock->setSpacing(8);
+    recipientBlock->setSpacing(TransferLook::kBlockSpacing);
     auto *rh = new QHBoxLayout;
-    rh->addWidget(plainLabel(wt(u"recipient_address"), 15, 600, QColor(kTransferPageTitle()), this, false));
+    rh->addWidget(plainLabel(wt(u"recipient_address"), TransferLook::kHeading, this, false));
     rh->addStretch(1);
     auto *pick = new TransferPageTappable([this] { selectWallet(); }, this);
     pick->setObjectName(QStringLiteral("transfer-select-wallet"));
     auto *pl = new QHBoxLayout(pick);
     pl->setContentsMargins(0, 0, 0, 0);
-    pl->setSpacing(4);
-    pl->addWidget(plainLabel(wt(u"select_wallet"), 13, 500, QColor(kTransferPageAccent()), pick, false));
-    pl->addWidget(new AppIconView(QStringLiteral("account_balance_wallet"), 16, QColor(kTransferPageAccent()), pick));
+    pl->setSpacing(TransferLook::kPickWalletSpacing);
+    pl->addWidget(plainLabel(wt(u"select_wallet"), TransferLook::kPickWallet, pick, false));
+    pl->addWidget(new AppIconView(QStringLiteral("account_balance_wallet"), TransferLook::kPickWalletIcon,
+                                  TransferLook::kPickWallet.ink(), pick));
     rh->addWidget(pick);
     recipientBlock->addLayout(rh);
-    auto *recipientCard = new AppCard(MobileTone::color(&MobileTone::surface), 12, MobileTone::color(&MobileTone::divider), this);
+    auto *recipientCard = TransferLook::kFieldCard.make(this);
     auto *rl = new QHBoxLayout(recipientCard);
-    rl->setContentsMargins(10, 6, 8, 6);
+    rl->setContentsMargins(TransferLook::kFieldCard.padding);
     m_recipient = new QPlainTextEdit(recipientCard);
     m_recipient->setObjectName(QStringLiteral("transfer-recipient"));
     m_recipient->setFrameShape(QFrame::NoFrame);
-    m_recipient->setFont(ThemeLook::font(14));
+    m_recipient->setFont(ThemeLook::font(TransferLook::kRecipientText));
     m_recipient->setPlaceholderText(wt(u"enter_address_hint"));
     m_recipient->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_recipient->setFixedHeight(QFontMetrics(m_recipient->font()).lineSpacing() * 2 + 14);
+    m_recipient->setFixedHeight(QFontMetrics(m_recipient->font()).lineSpacing() * 2 + TransferLook::kRecipientPadding);
     m_recipient->setPlainText(m_controller->recipient());
     setPaletteColors(m_recipient);
     rl->addWidget(m_recipient, 1);
     auto *scan = new TransferPageTappable([this] { scanQrCode(); }, recipientCard);
     scan->setObjectName(QStringLiteral("transfer-scan"));
-    scan->setFixedSize(36, 36);
+    scan->setFixedSize(TransferLook::kScanButton, TransferLook::kScanButton);
     auto *sl = new QHBoxLayout(scan);
-    sl->setContentsMargins(8, 8, 8, 8);
-    sl->addWidget(new AppIconView(QStringLiteral("qr_code_scanner"), 20, MobileTone::color(&MobileTone::textSecondary), scan));
+    const int inset = (TransferLook::kScanButton - TransferLook::kScanIcon) / 2;
+    sl->setContentsMargins(inset, inset, inset, inset);
+    sl->addWidget(new AppIconView(QStringLiteral("qr_code_scanner"), TransferLook::kScanIcon,
+                                  MobileTone::color(&MobileTone::textSecondary), scan));
     rl->addWidget(scan, 0, Qt::AlignVCenter);
     recipientBlock->addWidget(recipientCard);
-    m_recipientHint = plainLabel(QString(), 13, 500, QColor(kError()), this);
+    m_recipientHint = plainLabel(QString(), TransferLook::kError, this);
     m_recipientHint->setObjectName(QStringLiteral("transfer-recipient-hint"));
     recipientBlock->addWidget(m_recipientHint);
-    body->addLayout(recipientBlock);
+    body.addLayout(recipientBlock);
     connect(m_recipient, &QPlainTextEdit::textChanged, this,
             [this] { m_controller->setRecipient(m_recipient->toPlainText()); });
+}
 
-    // Amount.
+// The amount: the token chip, the field with "All", the balance and why a
+// keystroke was refused.
+void TransferPage::buildAmount(QVBoxLayout &body)
+{
     auto *amountBlock = new QVBoxLayout;
-    amountBlock->setSpacing(8);
+    amountBlock->setSpacing(TransferLook::kBlockSpacing);
     auto *ah = new QHBoxLayout;
-    ah->addWidget(plainLabel(wt(u"transfer_amount"), 15, 600, QColor(kTransferPageTitle()), this, false));
+    ah->addWidget(plainLabel(wt(u"transfer_amount"), TransferLook::kHeading, this, false));
     ah->addStretch(1);
     m_chip = new TransferPageTappable([this] { selectCurrency(); }, this);
     m_chip->setObjectName(QStringLiteral("transfer-token-chip"));
     auto *cl = new QHBoxLayout(m_chip);
-    cl->setContentsMargins(8, 4, 8, 4);
-    cl->setSpacing(6);
-    m_chipSymbol = plainLabel(QString(), 14, 600, QColor(kTransferPageTitle()), m_chip, false);
+    cl->setContentsMargins(TransferLook::kChipPadding);
+    cl->setSpacing(TransferLook::kChipSpacing);
+    m_chipSymbol = plainLabel(QString(), TransferLook::kChipSymbol, m_chip, false);
     cl->addWidget(m_chipSymbol);
-    cl->addWidget(new AppIconView(QStringLiteral("expand_more"), 16, QColor(kTransferPageGrey()), m_chip));
+    cl->addWidget(new AppIconView(QStringLiteral("expand_more"), TransferLook::kChipChevron, MobileTone::color(&MobileTone::hint),
+                                  m_chip));
     ah->addWidget(m_chip);
     amountBlock->addLayout(ah);
-    auto *amountCard = new AppCard(MobileTone::color(&MobileTone::surface), 12, MobileTone::color(&MobileTone::divider), this);
+    auto *amountCard = TransferLook::kFieldCard.make(this);
     auto *al = new QHBoxLayout(amountCard);
-    al->setContentsMargins(12, 8, 8, 8);
+    al->setContentsMargins(TransferLook::kAmountPadding);
     m_amount = new QLineEdit(amountCard);
     m_amount->setObjectName(QStringLiteral("transfer-amount"));
     m_amount->setFrame(false);
-    m_amount->setFont(ThemeLook::font(20, 600));
+    m_amount->setFont(TransferLook::kAmountText.font());
     m_amount->setPlaceholderText(QStringLiteral("0"));
     auto *validator = new AmountValidator(m_controller, m_amount);
     m_amount->setValidator(validator);
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     setPaletteColors(m_amount);
     al->addWidget(m_amount, 1);
-    auto *all = walletPillButton(wt(u"all"), &MobileTone::accentSoft, kTransferPageAccent, 8, 32, amountCard);
+    auto *all = walletPillButton(wt(u"all"), &MobileTone::accentSoft, TransferLook::kAllText.color, TransferLook::kAllRadius,
+                                 TransferLook::kAllHeight, amountCard);
     all->setObjectName(QStringLiteral("transfer-all"));
-    all->setTextSize(13);
-    all->setTextWeight(600);
+    all->setTextSize(TransferLook::kAllText.size);
+    all->setTextWeight(TransferLook::kAllText.weight);
     connect(all, &QAbstractButton::clicked, this, [this] { fillAll(); });
     al->addWidget(all);
     amountBlock->addWidget(amountCard);
-    m_balance = plainLabel(QString(), 12, 400, QColor(kTransferPageGrey()), this, false);
+    m_balance = plainLabel(QString(), TransferLook::kBalance, this, false);
     m_balance->setObjectName(QStringLiteral("transfer-balance"));
     amountBlock->addWidget(m_balance);
     // A refused keystroke or paste is said, not silently dropped; the line
     // stays while the text that was typed around it stays, and goes when the
     // field is emptied or filled by "All".
-    m_amountRefusal = plainLabel(QString(), 12, 500, QColor(kError()), this);
+    m_amountRefusal = plainLabel(QString(), TransferLook::kRefusal, this);
     m_amountRefusal->setObjectName(QStringLiteral("transfer-amount-refusal"));
     m_amountRefusal->hide();
     amountBlock->addWidget(m_amountRefusal);
-    body->addLayout(amountBlock);
+    body.addLayout(amountBlock);
     connect(m_amount, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (text.isEmpty())
             m_amountRefusal->hide();
@@ -292,21 +320,6 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
         m_amountRefusal->setText(validator->refusal());
         m_amountRefusal->show();
     });
-
-    m_hint = plainLabel(QString(), 13, 500, QColor(kError()), this);
-    m_hint->setObjectName(QStringLiteral("transfer-hint"));
-    body->addWidget(m_hint);
-
-    m_fee = new TransferFeeSection([this] { selectNetworkFee(); }, [] {}, [] {}, this);
-    body->addWidget(m_fee);
-    body->addStretch(1);
-
-    m_confirm = nextBottomButton(AppStrings::s(QStringLiteral("walletTransfer.confirm")), {}, this);
-    m_confirm->setObjectName(QStringLiteral("transfer-confirm"));
-    frame->addBottom(m_confirm);
-
-    connect(m_controller, &TransferController::changed, this, &TransferPage::refresh);
-    refresh();
 }
 
 TransferPage::~TransferPage() = default;
@@ -329,8 +342,8 @@ void TransferPage::refresh()
     m_chipSymbol->setText(token.symbol);
     if (!m_chipIcon || m_chipToken != token.tokenAddress) {
         delete m_chipIcon;
-        m_chipIcon = new NetworkIconView(token.chainid, token.chainType, token.tokenAddress, token.symbol, 20, {},
-                                         m_chip);
+        m_chipIcon = new NetworkIconView(token.chainid, token.chainType, token.tokenAddress, token.symbol,
+                                         TransferLook::kChipIcon, {}, m_chip);
         static_cast<QHBoxLayout *>(m_chip->layout())->insertWidget(0, m_chipIcon);
         m_chipToken = token.tokenAddress;
     }

@@ -13,6 +13,7 @@ class AppButton;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QVBoxLayout;
 
 class AppCard;
 
@@ -46,6 +47,10 @@ public:
     void confirmTransfer();
 
 private:
+    // The constructor's steps, each adding its block to the page's body.
+    void buildNetworkCard(QVBoxLayout &body);
+    void buildRecipient(QVBoxLayout &body);
+    void buildAmount(QVBoxLayout &body);
     void refresh();
 
     TransferController *m_controller;

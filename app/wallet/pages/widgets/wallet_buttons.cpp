@@ -1,6 +1,7 @@
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 
 #include "app/ui/mobile_tones.h"
+#include "app/wallet/pages/wallet_style.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
 
 namespace qv::wallet {
@@ -38,42 +39,27 @@ AppButton *bottomButton(AppButton::Style style, const QString &label, int height
 
 AppButton *nextBottomButton(const QString &label, std::function<void()> onPressed, QWidget *parent)
 {
-    AppButton::Style style;
-    style.fill = &MobileTone::accent;
-    style.disabledFill = &MobileTone::border;
-    style.foreground = &MobileTone::onAccent;
-    style.textSize = 15;
-    style.weight = 600;
-    style.margins = QMargins(20, 8, 20, 16);
+    const WalletStyle::BottomButton &look = WalletStyle::kNextButton;
     const QString shown = label.isEmpty() ? wt(u"next") : label;
-    auto *b = bottomButton(std::move(style), shown, 46, false, std::move(onPressed), parent);
+    auto *b = bottomButton(look.look.style(), shown, look.height, false, std::move(onPressed), parent);
     b->setObjectName(QStringLiteral("wallet-next-button"));
     return b;
 }
 
 AppButton *deleteBottomButton(const QString &label, ColorRef color, std::function<void()> onPressed, QWidget *parent)
 {
-    AppButton::Style style;
-    style.fill = &MobileTone::surface;
-    style.border = &MobileTone::divider;
+    const WalletStyle::BottomButton &look = WalletStyle::kDeleteButton;
+    AppButton::Style style = look.look.style();
     style.foreground = std::move(color);
-    style.radius = 12;
-    style.textSize = 15;
-    style.weight = 600;
-    style.margins = QMargins(20, 8, 20, 16);
-    auto *b = bottomButton(std::move(style), label, 48, false, std::move(onPressed), parent);
+    auto *b = bottomButton(std::move(style), label, look.height, false, std::move(onPressed), parent);
     b->setObjectName(QStringLiteral("wallet-delete-button"));
     return b;
 }
 
 AppButton *textBottomButton(const QString &label, std::function<void()> onPressed, QWidget *parent)
 {
-    AppButton::Style style;
-    style.foreground = &MobileTone::accentText;
-    style.textSize = 15;
-    style.weight = 500;
-    style.margins = QMargins(15, 0, 15, 15);
-    auto *b = bottomButton(std::move(style), label, 44, true, std::move(onPressed), parent);
+    const WalletStyle::BottomButton &look = WalletStyle::kTextButton;
+    auto *b = bottomButton(look.look.style(), label, look.height, true, std::move(onPressed), parent);
     b->setObjectName(QStringLiteral("wallet-text-button"));
     return b;
 }
@@ -92,12 +78,10 @@ void setBottomAction(AppButton *button, std::function<void()> action)
 AppButton *walletPillButton(const QString &label, ColorRef background, ColorRef foreground, qreal radius, int height,
                             QWidget *parent)
 {
-    AppButton::Style style;
+    AppButton::Style style = WalletStyle::kPillButton.style();
     style.fill = std::move(background);
     style.foreground = std::move(foreground);
     style.radius = radius;
-    style.textSize = 15;
-    style.weight = 600;
     auto *button = new AppButton(std::move(style), [label] { return label; }, parent);
     button->setMinimumExtent(QSize(0, height));
     button->setFixedHeight(height);
@@ -107,7 +91,8 @@ AppButton *walletPillButton(const QString &label, ColorRef background, ColorRef 
 
 AppIconButton *walletIconButton(const QString &icon, int size, ColorRef color, QWidget *parent)
 {
-    auto *button = new AppIconButton(icon, size, QSize(size + 16, size + 16), parent);
+    const int box = size + WalletStyle::kIconButtonPadding;
+    auto *button = new AppIconButton(icon, size, QSize(box, box), parent);
     button->setColor(std::move(color));
     return button;
 }

@@ -1,19 +1,18 @@
 #pragma once
 
 // The wallet pages' buttons: kit buttons (AppButton) in the looks of the
-// design, every colour a mobile tone.
-// - nextBottomButton: the primary action, full width, 46 high, radius 8, on
-//   the accent fill with a 15 / 600 label ("next" unless given); without an
-//   action it is disabled and drawn on the border fill. Padding 20, 8, 20, 16.
-// - deleteBottomButton: the secondary action, 48 high on the surface with a
-//   1-px divider border, radius 12, label in the given colour; same padding.
-// - textBottomButton: a flat text button, full width, 44 high, accent text
-//   15 / 500, padding 15 left, right and bottom.
+// design, every colour a mobile tone; their sizes and looks are entries of
+// wallet_style.h.
+// - nextBottomButton: the primary action, full width (kNextButton); without an
+//   action it is disabled.
+// - deleteBottomButton: the secondary action, outlined, its label in the given
+//   colour (kDeleteButton).
+// - textBottomButton: a flat text action, full width (kTextButton).
 // - walletPillButton: a rounded button of a dialog or card, `height` high,
-//   full width unless the page fixes it, 15 / 600 unless set; no background
-//   makes it a text button.
-// - walletIconButton: an icon of `size` with 8 px around it (the sheets'
-//   close and clear marks).
+//   full width unless the page fixes it (kPillButton); no background makes it
+//   a text button.
+// - walletIconButton: an icon of `size` in a box kIconButtonPadding larger
+//   (the sheets' close and clear marks).
 
 #include "app/ui/app_button.h"
 #include "app/ui/app_icon_button.h"

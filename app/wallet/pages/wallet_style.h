@@ -1,0 +1,88 @@
+#pragma once
+
+// The wallet pages' looks as data: sizes, margins, text looks and colour roles
+// (every colour a mobile tone), and the kit styles built from them.
+
+#include "app/ui/mobile_tones.h"
+#include "app/ui/style_entries.h"
+
+namespace qv::wallet::WalletStyle {
+
+// The bottom actions of a page, full width under its content.
+struct BottomButton
+{
+    ButtonEntry look;
+    int height;
+};
+// The primary action on the accent; without an action it is disabled on the
+// border fill.
+inline constexpr BottomButton kNextButton{{.fill = &MobileTone::accent,
+                                           .foreground = &MobileTone::onAccent,
+                                           .disabledFill = &MobileTone::border,
+                                           .textSize = 15,
+                                           .weight = 600,
+                                           .margins = {20, 8, 20, 16}},
+                                          46};
+// The secondary action on the surface, outlined, its label in the caller's colour.
+inline constexpr BottomButton kDeleteButton{{.fill = &MobileTone::surface,
+                                             .border = &MobileTone::divider,
+                                             .radius = 12,
+                                             .textSize = 15,
+                                             .weight = 600,
+                                             .margins = {20, 8, 20, 16}},
+                                            48};
+// A flat text action.
+inline constexpr BottomButton kTextButton{
+    {.foreground = &MobileTone::accentText, .textSize = 15, .weight = 500, .margins = {15, 0, 15, 15}}, 44};
+// A rounded button of a dialog or card; fill, label colour, radius and height
+// are the caller's.
+inline constexpr ButtonEntry kPillButton{.textSize = 15, .weight = 600};
+// The room around an icon button's icon, both sides together.
+inline constexpr int kIconButtonPadding = 16;
+
+// The transfer page.
+namespace Transfer {
+inline constexpr int kBodySpacing = 16;
+inline constexpr int kBlockSpacing = 8;   // a heading, its card and its lines
+inline constexpr TextEntry kHeading{15, 600, &MobileTone::text};
+inline constexpr TextEntry kError{13, 500, &MobileTone::danger};
+// The network the transfer goes over.
+inline constexpr CardEntry kNetworkCard{&MobileTone::surface, 12, nullptr, {16, 12, 16, 12}};
+inline constexpr TextEntry kNetworkLabel{12, 400, &MobileTone::hint};
+inline constexpr TextEntry kNetworkName{15, 600, &MobileTone::text};
+inline constexpr TextEntry kNetworkSymbol{14, 500, &MobileTone::textSecondary};
+// The recipient: a two-line field with a scan button, a wallet picker above.
+inline constexpr TextEntry kPickWallet{13, 500, &MobileTone::accentText};
+inline constexpr int kPickWalletIcon = 16;
+inline constexpr int kPickWalletSpacing = 4;
+inline constexpr CardEntry kFieldCard{&MobileTone::surface, 12, &MobileTone::divider, {10, 6, 8, 6}};
+inline constexpr qreal kRecipientText = 14;
+inline constexpr int kRecipientPadding = 14; // the field's height beyond its two lines
+inline constexpr int kScanButton = 36;
+inline constexpr int kScanIcon = 20;
+// The amount: the token chip, the field with "All", balance and refusal lines.
+inline constexpr QMargins kChipPadding{8, 4, 8, 4};
+inline constexpr int kChipSpacing = 6;
+inline constexpr TextEntry kChipSymbol{14, 600, &MobileTone::text};
+inline constexpr int kChipIcon = 20;
+inline constexpr int kChipChevron = 16;
+inline constexpr QMargins kAmountPadding{12, 8, 8, 8};
+inline constexpr TextEntry kAmountText{20, 600, &MobileTone::text};
+inline constexpr qreal kAllRadius = 8;
+inline constexpr int kAllHeight = 32;
+inline constexpr TextEntry kAllText{13, 600, &MobileTone::accentText};
+inline constexpr TextEntry kBalance{12, 400, &MobileTone::hint};
+inline constexpr TextEntry kRefusal{12, 500, &MobileTone::danger};
+// The plain token list when no token picker is installed.
+inline constexpr QMargins kTokenListPadding{16, 16, 16, 16};
+inline constexpr int kTokenListSpacing = 4;
+inline constexpr TextEntry kTokenListTitle{17, 600, &MobileTone::text};
+inline constexpr int kTokenRowHeight = 52;
+inline constexpr QMargins kTokenRowPadding{4, 6, 4, 6};
+inline constexpr int kTokenRowSpacing = 10;
+inline constexpr int kTokenIcon = 32;
+inline constexpr TextEntry kTokenSymbol{15, 600, &MobileTone::text};
+inline constexpr TextEntry kTokenBalance{14, 500, &MobileTone::text};
+} // namespace Transfer
+
+} // namespace qv::wallet::WalletStyle
