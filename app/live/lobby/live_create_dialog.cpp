@@ -2,6 +2,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/live/lobby/live_invitee_picker.h"
+#include "app/live/live_style.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_tap_area.h"
@@ -37,13 +38,13 @@ std::function<QString()> keyText(const char *key)
     return [k = QString::fromLatin1(key)]() { return AppStrings::s(k); };
 }
 
-QLabel *text(const QString &t, qreal size, int weight, ColorRef color, QWidget *parent)
+QLabel *text(const QString &t, const TextEntry &look, QWidget *parent)
 {
     auto *l = new QLabel(t, parent);
-    l->setFont(ThemeLook::font(size, weight));
-    const auto paint = [l, color]() {
+    l->setFont(look.font());
+    const auto paint = [l, look]() {
         QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, ThemeLook::color(color));
+        pal.setColor(QPalette::WindowText, look.ink());
         l->setPalette(pal);
     };
     paint();
@@ -64,70 +65,50 @@ class TypeTile : public AppTapArea
 {
 public:
     TypeTile(QString icon, const char *title, const char *description, const char *badge, QWidget *parent)
-        : AppTapArea(tileStyle(false), parent), m_icon(std::move(icon)), m_title(title), m_description(description),
+        : AppTapArea(LiveStyle::kTypeTile.style(), parent), m_icon(std::move(icon)), m_title(title), m_description(description),
           m_badge(badge)
     {
         setCheckable(true);
         setAutoExclusive(true);
-        setCheckedTapStyle(tileStyle(true));
-        setMinimumHeight(104);
+        setCheckedTapStyle(LiveStyle::kTypeTileChosen.style());
+        setMinimumHeight(LiveStyle::kTileSize.height());
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
-    QSize sizeHint() const override { return {190, 104}; }
+    QSize sizeHint() const override { return LiveStyle::kTileSize; }
 
 protected:
     void paintContent(QPainter &p) override
     {
+        using namespace LiveStyle;
         const QRectF box = boxRect().adjusted(0.75, 0.75, -0.75, -0.75);
+        const qreal pad = kTilePadding;
         const QColor accent = ThemeLook::color(&AppTheme::accentBright);
-        AppIcons::paintNamed(p, QRectF(box.left() + 12, box.top() + 12, 22, 22), m_icon,
+        AppIcons::paintNamed(p, QRectF(box.left() + pad, box.top() + pad, kTileIcon, kTileIcon), m_icon,
                              isChecked() ? accent : ThemeLook::color(&AppTheme::textSecondary));
-        p.setFont(ThemeLook::font(14, 600));
-        p.setPen(ThemeLook::color(&AppTheme::textPrimary));
+        p.setFont(kTileTitle.font());
+        p.setPen(kTileTitle.ink());
         const QString title = AppStrings::s(QString::fromLatin1(m_title));
-        p.drawText(QRectF(box.left() + 42, box.top() + 12, box.width() - 54, 22), Qt::AlignLeft | Qt::AlignVCenter, title);
+        p.drawText(QRectF(box.left() + kTileTitleLeft, box.top() + pad, box.width() - kTileTitleLeft - pad, kTileIcon),
+                   Qt::AlignLeft | Qt::AlignVCenter, title);
         if (m_badge) {
             const QString badge = AppStrings::s(QString::fromLatin1(m_badge));
-            p.setFont(ThemeLook::font(10, 600));
-            const qreal w = p.fontMetrics().horizontalAdvance(badge) + 12;
-            const QRectF pill(box.right() - w - 10, box.top() + 14, w, 18);
-            QColor bg = ThemeLook::color(&AppTheme::accentGreen);
-            bg.setAlphaF(0.16);
-            p.fillPath(rounded(pill, 9), bg);
-            p.setPen(ThemeLook::color(&AppTheme::accentGreen));
+            p.setFont(kTileBadge.font());
+            const qreal w = p.fontMetrics().horizontalAdvance(badge) + kTileBadgePadding;
+            const QRectF pill(box.right() - w - kTileBadgeInset, box.top() + kTileBadgeTop, w, kTileBadgeHeight);
+            QColor bg = kTileBadge.ink();
+            bg.setAlphaF(kTileBadgeTint);
+            p.fillPath(rounded(pill, kTileBadgeHeight / 2), bg);
+            p.setPen(kTileBadge.ink());
             p.drawText(pill, Qt::AlignCenter, badge);
         }
-        p.setFont(ThemeLook::font(12));
-        p.setPen(ThemeLook::color(&AppTheme::textSecondary));
-        p.drawText(QRectF(box.left() + 12, box.top() + 44, box.width() - 24, box.height() - 52),
+        p.setFont(kTileDescription.font());
+        p.setPen(kTileDescription.ink());
+        p.drawText(QRectF(box.left() + pad, box.top() + kTileDescriptionTop, box.width() - 2 * pad,
+                          box.height() - kTileDescriptionTop - 8),
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, AppStrings::s(QString::fromLatin1(m_description)));
     }
 
 private:
-    // The card at rest; chosen, the card tinted with 10 % of the accent and
-    // outlined in it.
-    static Style tileStyle(bool chosen)
-    {
-        Style style;
-        style.radius = 12;
-        style.disabledOpacity = 0.5;
-        style.margins = QMargins(0, 0, 0, 0);
-        if (!chosen) {
-            style.fill = &AppTheme::cardBg;
-            style.border = &AppTheme::cardBorder;
-            return style;
-        }
-        style.fill = [] {
-            const QColor card = ThemeLook::color(&AppTheme::cardBg);
-            const QColor accent = ThemeLook::color(&AppTheme::accentBright);
-            const auto mix = [](int a, int b) { return int(a + (b - a) * 0.10 + 0.5); };
-            return qRgb(mix(card.red(), accent.red()), mix(card.green(), accent.green()), mix(card.blue(), accent.blue()));
-        };
-        style.border = &AppTheme::accentBright;
-        style.borderWidth = 1.5;
-        return style;
-    }
-
     QString m_icon;
     const char *m_title;
     const char *m_description;
@@ -139,29 +120,24 @@ private:
 class StartRow : public AppTapArea
 {
 public:
-    explicit StartRow(QWidget *parent) : AppTapArea(rowStyle(), parent) { setFixedHeight(42); }
+    explicit StartRow(QWidget *parent) : AppTapArea(LiveStyle::kStartRow.style(), parent)
+    {
+        setFixedHeight(LiveStyle::kStartRowHeight);
+    }
 
 protected:
     void paintContent(QPainter &p) override
     {
-        AppIcons::paintNamed(p, QRectF(12, height() / 2.0 - 9, 18, 18), QStringLiteral("calendar_today"),
+        using namespace LiveStyle;
+        const qreal icon = kStartRowIcon;
+        const qreal top = height() / 2.0 - icon / 2;
+        AppIcons::paintNamed(p, QRectF(12, top, icon, icon), QStringLiteral("calendar_today"),
                              ThemeLook::color(&AppTheme::accentBright));
-        p.setFont(ThemeLook::font(13));
-        p.setPen(ThemeLook::color(&AppTheme::textPrimary));
+        p.setFont(kStartRowText.font());
+        p.setPen(kStartRowText.ink());
         p.drawText(QRectF(40, 0, width() - 72, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-        AppIcons::paintNamed(p, QRectF(width() - 30, height() / 2.0 - 9, 18, 18), QStringLiteral("chevron_right"),
+        AppIcons::paintNamed(p, QRectF(width() - 30, top, icon, icon), QStringLiteral("chevron_right"),
                              ThemeLook::color(&AppTheme::textSecondary));
-    }
-
-private:
-    static Style rowStyle()
-    {
-        Style style;
-        style.fill = &AppTheme::inputFill;
-        style.border = &AppTheme::inputBorder;
-        style.radius = 10;
-        style.disabledOpacity = 0.5;
-        return style;
     }
 };
 
@@ -169,38 +145,26 @@ private:
 class InviteeChip : public AppTapArea
 {
 public:
-    InviteeChip(const MeetingInvitee &f, QWidget *parent) : AppTapArea(chipStyle(), parent)
+    InviteeChip(const MeetingInvitee &f, QWidget *parent) : AppTapArea(LiveStyle::kInviteeChip.style(), parent)
     {
         setObjectName(QStringLiteral("invitee-chip-") + f.userId);
         setText(f.nickname.isEmpty() ? f.userId : f.nickname);
     }
     QSize sizeHint() const override
     {
-        return {QFontMetrics(ThemeLook::font(12, 500)).horizontalAdvance(text()) + 40, 28};
+        using namespace LiveStyle;
+        return {QFontMetrics(kChipText.font()).horizontalAdvance(text()) + kChipExtra, kChipHeight};
     }
 
 protected:
     void paintContent(QPainter &p) override
     {
-        p.setFont(ThemeLook::font(12, 500));
-        p.setPen(ThemeLook::color(&AppTheme::textPrimary));
-        p.drawText(QRectF(12, 0, width() - 34, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-        AppIcons::paintNamed(p, QRectF(width() - 24, height() / 2.0 - 7, 14, 14), QStringLiteral("close"),
-                             ThemeLook::color(&AppTheme::textSecondary));
-    }
-
-private:
-    static Style chipStyle()
-    {
-        Style style;
-        style.fill = [] {
-            QColor tint = ThemeLook::color(&AppTheme::accentBright);
-            tint.setAlphaF(0.12);
-            return tint.rgba();
-        };
-        style.radius = -1;
-        style.disabledOpacity = 0.5;
-        return style;
+        using namespace LiveStyle;
+        p.setFont(kChipText.font());
+        p.setPen(kChipText.ink());
+        p.drawText(QRectF(kChipPadding, 0, width() - 34, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        AppIcons::paintNamed(p, QRectF(width() - 24, height() / 2.0 - kChipMark / 2, kChipMark, kChipMark),
+                             QStringLiteral("close"), ThemeLook::color(&AppTheme::textSecondary));
     }
 };
 
@@ -232,11 +196,11 @@ private:
             const QSize size = w->sizeHint();
             if (x > 0 && x + size.width() > width) {
                 x = 0;
-                y += rowHeight + 8;
+                y += rowHeight + LiveStyle::kChipGap;
                 rowHeight = 0;
             }
             w->setGeometry(x, y, std::min(size.width(), width), size.height());
-            x += size.width() + 8;
+            x += size.width() + LiveStyle::kChipGap;
             rowHeight = std::max(rowHeight, size.height());
         }
         return y + rowHeight;
@@ -279,7 +243,8 @@ QString LiveCreateDialog::startText(const QDateTime &start)
 LiveCreateDialog *LiveCreateDialog::open(QWidget *context, LivePaneUser user, MeetingApi *api, const QString &initialName)
 {
     auto *dialog = new LiveCreateDialog(std::move(user), api, initialName);
-    dialog->m_frame = ProfileChromeDialogFrame::open(context, s("live.create"), dialog, 460, 580,
+    dialog->m_frame = ProfileChromeDialogFrame::open(context, s("live.create"), dialog,
+                                                     LiveStyle::kCreateDialog.width(), LiveStyle::kCreateDialog.height(),
                                                      {dialog->m_cancel, dialog->m_create});
     return dialog;
 }
@@ -297,16 +262,36 @@ LiveCreateDialog::LiveCreateDialog(LivePaneUser user, MeetingApi *api, const QSt
     outer->addWidget(scroll);
     auto *content = new QWidget(scroll);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 4, 20, 12);
-    column->setSpacing(8);
-    const auto section = [&](const char *key) {
-        column->addSpacing(6);
-        column->addWidget(text(s(key), 13, 600, &AppTheme::textSecondary, content));
-    };
+    column->setContentsMargins(LiveStyle::kFormMargins);
+    column->setSpacing(LiveStyle::kFormSpacing);
+    buildTypeTiles(*column, content);
+    buildBasics(*column, content, initialName);
+    buildTiming(*column, content);
+    buildVisibility(*column, content);
+    buildInvitees(*column, content);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    // The frame's background shows through.
+    content->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    buildActions();
+    rebuildInvitees();
+    if (initialName.isEmpty())
+        QTimer::singleShot(0, m_name, [name = m_name]() { name->setFocus(); });
+}
 
-    section("live.type");
+void LiveCreateDialog::addSection(QVBoxLayout &column, QWidget *content, const char *key)
+{
+    column.addSpacing(LiveStyle::kSectionGap);
+    column.addWidget(text(s(key), LiveStyle::kSectionTitle, content));
+}
+
+// The room type: voice (chosen at first) or video.
+void LiveCreateDialog::buildTypeTiles(QVBoxLayout &column, QWidget *content)
+{
+    addSection(column, content, "live.type");
     auto *tiles = new QHBoxLayout;
-    tiles->setSpacing(10);
+    tiles->setSpacing(LiveStyle::kTilesSpacing);
     m_voiceTile = new TypeTile(QStringLiteral("mic"), "live.voicePlus", "live.voicePlusDesc", "live.recommend", content);
     m_voiceTile->setObjectName(QStringLiteral("live-type-voice"));
     m_videoTile = new TypeTile(QStringLiteral("videocam"), "live.videoPlus", "live.videoPlusDesc", nullptr, content);
@@ -316,38 +301,46 @@ LiveCreateDialog::LiveCreateDialog(LivePaneUser user, MeetingApi *api, const QSt
     connect(m_videoTile, &QAbstractButton::clicked, this, [this]() { setType(QStringLiteral("video_live_room")); });
     tiles->addWidget(m_voiceTile);
     tiles->addWidget(m_videoTile);
-    column->addLayout(tiles);
+    column.addLayout(tiles);
+}
 
-    section("live.basic");
-    column->addWidget(text(s("live.nameRequired"), 12, 500, &AppTheme::textPrimary, content));
+// The name and the description.
+void LiveCreateDialog::buildBasics(QVBoxLayout &column, QWidget *content, const QString &initialName)
+{
+    addSection(column, content, "live.basic");
+    column.addWidget(text(s("live.nameRequired"), LiveStyle::kFieldLabel, content));
     m_name = new QLineEdit(initialName, content);
     m_name->setObjectName(QStringLiteral("live-create-name"));
     m_name->setPlaceholderText(s("live.nameHint"));
-    m_name->setMinimumHeight(36);
-    column->addWidget(m_name);
-    column->addWidget(text(s("live.introOptional"), 12, 500, &AppTheme::textPrimary, content));
+    m_name->setMinimumHeight(LiveStyle::kNameHeight);
+    column.addWidget(m_name);
+    column.addWidget(text(s("live.introOptional"), LiveStyle::kFieldLabel, content));
     m_description = new QPlainTextEdit(content);
     m_description->setObjectName(QStringLiteral("live-create-intro"));
     m_description->setPlaceholderText(s("live.introHint"));
-    m_description->setFixedHeight(56);
-    column->addWidget(m_description);
+    m_description->setFixedHeight(LiveStyle::kIntroHeight);
+    column.addWidget(m_description);
+}
 
-    section("live.timeDuration");
+// The start line and the duration slider with its value and ticks.
+void LiveCreateDialog::buildTiming(QVBoxLayout &column, QWidget *content)
+{
+    addSection(column, content, "live.timeDuration");
     m_startRow = new StartRow(content);
     m_startRow->setObjectName(QStringLiteral("live-create-start"));
     m_startRow->setText(startText(m_start));
     connect(m_startRow, &QAbstractButton::clicked, this, &LiveCreateDialog::pickStart);
-    column->addWidget(m_startRow);
+    column.addWidget(m_startRow);
     auto *durationRow = new QHBoxLayout;
-    durationRow->addWidget(text(s("live.duration"), 12, 500, &AppTheme::textPrimary, content));
+    durationRow->addWidget(text(s("live.duration"), LiveStyle::kFieldLabel, content));
     durationRow->addStretch(1);
-    m_durationText = text(QString(), 12, 600, &AppTheme::textButtonFg, content);
+    m_durationText = text(QString(), LiveStyle::kDurationValue, content);
     m_durationText->setObjectName(QStringLiteral("live-create-duration-text"));
     // Room for the longest duration, so that no value is cut while the row
     // has not yet been laid out again for a new one.
     m_durationText->setMinimumWidth(QFontMetrics(m_durationText->font()).horizontalAdvance(durationText(475)) + 2);
     durationRow->addWidget(m_durationText);
-    column->addLayout(durationRow);
+    column.addLayout(durationRow);
     m_duration = new QSlider(Qt::Horizontal, content);
     m_duration->setObjectName(QStringLiteral("live-create-duration"));
     m_duration->setRange(15, 480);
@@ -362,36 +355,44 @@ LiveCreateDialog::LiveCreateDialog(LivePaneUser user, MeetingApi *api, const QSt
         m_durationText->setText(durationText(snapped));
     });
     setDuration(60);
-    column->addWidget(m_duration);
+    column.addWidget(m_duration);
     auto *ticks = new QHBoxLayout;
     const char *tickKeys[] = {"live.min15", "live.hour1", "live.hour4", "live.hour8"};
     for (int i = 0; i < 4; ++i) {
         if (i > 0)
             ticks->addStretch(1);
-        ticks->addWidget(text(s(tickKeys[i]), 11, 400, &AppTheme::textSecondary, content));
+        ticks->addWidget(text(s(tickKeys[i]), LiveStyle::kDurationTick, content));
     }
-    column->addLayout(ticks);
+    column.addLayout(ticks);
+}
 
-    section("live.visibility");
+// Whether anyone may join, with its hint.
+void LiveCreateDialog::buildVisibility(QVBoxLayout &column, QWidget *content)
+{
+    addSection(column, content, "live.visibility");
     auto *visibility = new QHBoxLayout;
     auto *visibilityText = new QVBoxLayout;
     visibilityText->setSpacing(2);
-    visibilityText->addWidget(text(s("live.showPublic"), 13, 500, &AppTheme::textPrimary, content));
-    auto *hint = text(s("live.showPublicHint"), 11, 400, &AppTheme::textSecondary, content);
+    visibilityText->addWidget(text(s("live.showPublic"), LiveStyle::kSwitchTitle, content));
+    auto *hint = text(s("live.showPublicHint"), LiveStyle::kSwitchHint, content);
     hint->setWordWrap(true);
     visibilityText->addWidget(hint);
     visibility->addLayout(visibilityText, 1);
     m_public = new AppSwitch(false, [this](bool on) { setPublic(on); }, content);
     m_public->setObjectName(QStringLiteral("live-create-public"));
     visibility->addWidget(m_public, 0, Qt::AlignVCenter);
-    column->addLayout(visibility);
+    column.addLayout(visibility);
+}
 
+// A private meeting's invited friends: the add button and the chips.
+void LiveCreateDialog::buildInvitees(QVBoxLayout &column, QWidget *content)
+{
     m_inviteSection = new QWidget(content);
     auto *invite = new QVBoxLayout(m_inviteSection);
-    invite->setContentsMargins(0, 6, 0, 0);
-    invite->setSpacing(8);
+    invite->setContentsMargins(LiveStyle::kInviteMargins);
+    invite->setSpacing(LiveStyle::kInviteSpacing);
     auto *inviteHeader = new QHBoxLayout;
-    inviteHeader->addWidget(text(s("live.invitePrivate"), 12, 500, &AppTheme::textPrimary, m_inviteSection), 1);
+    inviteHeader->addWidget(text(s("live.invitePrivate"), LiveStyle::kFieldLabel, m_inviteSection), 1);
     m_add = new AppButton(AppButton::Kind::Text, keyText("live.inviteFriends"), m_inviteSection);
     m_add->setObjectName(QStringLiteral("live-create-add-invitees"));
     connect(m_add, &QAbstractButton::clicked, this, &LiveCreateDialog::pickInvitees);
@@ -400,24 +401,20 @@ LiveCreateDialog::LiveCreateDialog(LivePaneUser user, MeetingApi *api, const QSt
     m_chips = new ChipFlow(m_inviteSection);
     m_chips->setObjectName(QStringLiteral("live-create-invitees"));
     invite->addWidget(m_chips);
-    column->addWidget(m_inviteSection);
-    column->addStretch(1);
-    scroll->setWidget(content);
-    // The frame's background shows through.
-    content->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
+    column.addWidget(m_inviteSection);
+}
 
+// Cancel and create, placed by the dialog frame.
+void LiveCreateDialog::buildActions()
+{
     m_cancel = new AppButton(AppButton::Kind::Text, keyText("common.cancel"), this);
     m_cancel->setObjectName(QStringLiteral("live-create-cancel"));
     m_cancel->setForeground(&AppTheme::textPrimary);
     connect(m_cancel, &QAbstractButton::clicked, this, [this]() { closeForm(m_frame, this); });
     m_create = new AppButton(AppButton::Kind::Filled, keyText("live.create"), this);
     m_create->setObjectName(QStringLiteral("live-create-submit"));
-    m_create->setMinimumExtent({96, 38});
+    m_create->setMinimumExtent(LiveStyle::kCreateButton);
     connect(m_create, &QAbstractButton::clicked, this, [this]() { submit(); });
-    rebuildInvitees();
-    if (initialName.isEmpty())
-        QTimer::singleShot(0, m_name, [name = m_name]() { name->setFocus(); });
 }
 
 void LiveCreateDialog::setType(const QString &type)
@@ -491,7 +488,8 @@ void LiveCreateDialog::pickStart()
     auto *cancel = new AppButton(AppButton::Kind::Text, keyText("common.cancel"));
     cancel->setForeground(&AppTheme::textPrimary);
     auto *ok = new AppButton(AppButton::Kind::Filled, keyText("common.confirm"));
-    ProfileChromeDialogFrame *dates = ProfileChromeDialogFrame::open(this, startText(m_start), calendar, 360, 0, {cancel, ok});
+    ProfileChromeDialogFrame *dates = ProfileChromeDialogFrame::open(this, startText(m_start), calendar,
+                                                                     LiveStyle::kDatePickerWidth, 0, {cancel, ok});
     connect(cancel, &QAbstractButton::clicked, dates, &ProfileChromeDialogFrame::closeDialog);
     connect(ok, &QAbstractButton::clicked, dates, [self, dates, calendar]() {
         const QDate date = calendar->selectedDate();
@@ -502,16 +500,17 @@ void LiveCreateDialog::pickStart()
         auto *time = new QTimeEdit(self->m_start.time());
         time->setObjectName(QStringLiteral("live-create-time-picker"));
         time->setDisplayFormat(QStringLiteral("HH:mm"));
-        time->setMinimumHeight(40);
+        time->setMinimumHeight(LiveStyle::kTimeFieldHeight);
         auto *timeCancel = new AppButton(AppButton::Kind::Text, keyText("common.cancel"));
         timeCancel->setForeground(&AppTheme::textPrimary);
         auto *timeOk = new AppButton(AppButton::Kind::Filled, keyText("common.confirm"));
         auto *body = new QWidget;
         auto *column = new QVBoxLayout(body);
-        column->setContentsMargins(20, 8, 20, 8);
+        column->setContentsMargins(LiveStyle::kTimeMargins);
         column->addWidget(time);
         ProfileChromeDialogFrame *times = ProfileChromeDialogFrame::open(
-            self, date.toString(QStringLiteral("yyyy-MM-dd")), body, 300, 0, {timeCancel, timeOk});
+            self, date.toString(QStringLiteral("yyyy-MM-dd")), body, LiveStyle::kTimePickerWidth, 0,
+            {timeCancel, timeOk});
         connect(timeCancel, &QAbstractButton::clicked, times, &ProfileChromeDialogFrame::closeDialog);
         connect(timeOk, &QAbstractButton::clicked, times, [self, times, time, date]() {
             const QTime t = time->time();

@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QSlider;
+class QVBoxLayout;
 
 class LiveCreateDialog : public QWidget
 {
@@ -63,6 +64,15 @@ signals:
     void created(const MeetingSummary &meeting);
 
 private:
+    // The constructor's steps, each adding its part of the form to `column`.
+    void addSection(QVBoxLayout &column, QWidget *content, const char *key);
+    void buildTypeTiles(QVBoxLayout &column, QWidget *content);
+    void buildBasics(QVBoxLayout &column, QWidget *content, const QString &initialName);
+    void buildTiming(QVBoxLayout &column, QWidget *content);
+    void buildVisibility(QVBoxLayout &column, QWidget *content);
+    void buildInvitees(QVBoxLayout &column, QWidget *content);
+    void buildActions();
+
     void pickStart();
     void pickInvitees();
     void rebuildInvitees();
