@@ -6,6 +6,7 @@
 #include "app/social/moments/moment_publisher.h"
 #include "app/social/moments/moments_controller.h"
 #include "app/social/moments/moments_session.h"
+#include "app/social/moments/moments_style.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_folders.h"
 #include "app/ui/app_icons.h"
@@ -27,9 +28,7 @@
 
 namespace {
 
-// The error red, deeper in the light theme: 4.5:1 on the pink banner.
-constexpr QRgb kErrorRedLight = 0xFFC33F3F;
-constexpr QRgb kErrorRed = 0xFFFA5151;
+namespace ComposeLook = MomentsStyle::Compose;
 
 QString visibilityKey(int type)
 {
@@ -57,8 +56,10 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillRect(rect(), QColor(10, 10, 15, 179));
-        AppSpinner::paintRing(p, QRectF(width() / 2.0 - 15.5, height() / 2.0 - 27.5, 31, 31), 0, Qt::white, 3);
+        p.fillRect(rect(), QColor::fromRgba(ComposeLook::kBusyScrim));
+        const qreal ring = ComposeLook::kBusyRing;
+        AppSpinner::paintRing(p, QRectF(width() / 2.0 - ring / 2, height() / 2.0 - ring / 2 - ComposeLook::kBusyRingRise, ring, ring),
+                              0, QColor::fromRgba(MomentsStyle::onScrim()), ComposeLook::kBusyRingWidth);
     }
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
@@ -112,23 +113,7 @@ ComposeMomentPage::ComposeMomentPage(MomentsController &controller, QWidget *par
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-
-    // Navigation bar (below the window's title-bar buttons).
-    auto *bar = new QWidget;
-    bar->setFixedHeight(80);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 28, 16, 0);
-    m_cancel = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.cancel")); });
-    m_cancel->setObjectName(QStringLiteral("compose-cancel"));
-    row->addWidget(m_cancel);
-    row->addStretch(1);
-    row->addWidget(AppLabel::key(QStringLiteral("moments.composeTitle"), TextLook{16, 600, &AppTheme::textPrimary}));
-    row->addStretch(1);
-    m_publish = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("moments.publish")); });
-    m_publish->setObjectName(QStringLiteral("compose-publish"));
-    m_publish->setBackground(&AppTheme::filledButtonBg);
-    row->addWidget(m_publish);
-    column->addWidget(bar);
+    column->addWidget(buildBar());
 
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -138,59 +123,106 @@ ComposeMomentPage::ComposeMomentPage(MomentsController &controller, QWidget *par
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     auto *body = new QVBoxLayout(content);
-    body->setContentsMargins(16, 16, 16, 16);
+    body->setContentsMargins(ComposeLook::kBodyPadding);
     body->setSpacing(0);
+    buildEditor(*body);
+    buildMedia(*body);
+    body->addSpacing(ComposeLook::kSectionGap);
+    buildVisibility(*body);
+    buildAudience(*body);
+    buildBanner(*body);
+    body->addStretch(1);
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+    buildBusyLayer();
+    wire(controller);
+    sync();
+    loadDefaultVisibility();
+}
 
+// The navigation bar (below the window's title-bar buttons): cancel, title, publish.
+QWidget *ComposeMomentPage::buildBar()
+{
+    auto *bar = new QWidget;
+    bar->setFixedHeight(ComposeLook::kBarHeight);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(ComposeLook::kBarPadding);
+    m_cancel = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.cancel")); });
+    m_cancel->setObjectName(QStringLiteral("compose-cancel"));
+    row->addWidget(m_cancel);
+    row->addStretch(1);
+    row->addWidget(AppLabel::key(QStringLiteral("moments.composeTitle"), ComposeLook::kTitle.look()));
+    row->addStretch(1);
+    m_publish = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("moments.publish")); });
+    m_publish->setObjectName(QStringLiteral("compose-publish"));
+    m_publish->setBackground(&AppTheme::filledButtonBg);
+    row->addWidget(m_publish);
+    return bar;
+}
+
+// The text and its counter.
+void ComposeMomentPage::buildEditor(QVBoxLayout &body)
+{
     m_editor = new QPlainTextEdit;
     m_editor->setObjectName(QStringLiteral("compose-editor"));
     m_editor->setFrameShape(QFrame::NoFrame);
-    m_editor->setFont(ThemeLook::font(16));
+    m_editor->setFont(ThemeLook::font(ComposeLook::kEditorText));
     m_editor->setPlaceholderText(AppStrings::s(QStringLiteral("moments.hint")));
-    m_editor->setMinimumHeight(int(QFontMetrics(ThemeLook::font(16)).lineSpacing() * 1.5 * 7));
+    m_editor->setMinimumHeight(int(QFontMetrics(ThemeLook::font(ComposeLook::kEditorText)).lineSpacing() * ComposeLook::kEditorLines));
     m_editor->viewport()->setAutoFillBackground(false);
-    body->addWidget(m_editor);
-    m_counter = AppLabel::plain(QStringLiteral("0/2000"), TextLook{12, 400, &AppTheme::textSecondary});
+    body.addWidget(m_editor);
+    m_counter = AppLabel::plain(QStringLiteral("0/2000"), ComposeLook::kCounter.look());
     m_counter->setAlignment(Qt::AlignRight);
-    body->addWidget(m_counter);
-    body->addSpacing(8);
+    body.addWidget(m_counter);
+    body.addSpacing(ComposeLook::kCounterGap);
+}
 
+// The pictures, or the video and the button that adds one.
+void ComposeMomentPage::buildMedia(QVBoxLayout &body)
+{
     m_grid = new ComposeImageGrid;
-    body->addWidget(m_grid);
+    body.addWidget(m_grid);
     m_preview = new ComposeVideoPreview;
-    body->addWidget(m_preview, 0, Qt::AlignLeft);
+    body.addWidget(m_preview, 0, Qt::AlignLeft);
     m_addVideo = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("moments.addVideo")); });
     m_addVideo->setObjectName(QStringLiteral("compose-add-video"));
     auto *videoRow = new QHBoxLayout;
     videoRow->addWidget(m_addVideo);
     videoRow->addStretch(1);
-    body->addLayout(videoRow);
-    body->addSpacing(16);
+    body.addLayout(videoRow);
+}
 
-    // Who can see it.
+// Who can see it: the row that opens the choice.
+void ComposeMomentPage::buildVisibility(QVBoxLayout &body)
+{
     auto *visibilityRow = new ClickRow;
     visibilityRow->setObjectName(QStringLiteral("compose-visibility"));
     auto *vis = new QHBoxLayout(visibilityRow);
-    vis->setContentsMargins(0, 8, 0, 8);
-    vis->addWidget(new AppIconView(0xE6BD, 18, &AppTheme::textPrimary));
+    vis->setContentsMargins(ComposeLook::kVisibilityPadding);
+    vis->addWidget(new AppIconView(0xE6BD, ComposeLook::kVisibilityIcon, &AppTheme::textPrimary));
     vis->addSpacing(8);
-    vis->addWidget(AppLabel::key(QStringLiteral("moments.whoCanSee"), TextLook{13, 400, &AppTheme::textPrimary}));
+    vis->addWidget(AppLabel::key(QStringLiteral("moments.whoCanSee"), ComposeLook::kVisibilityLabel.look()));
     vis->addStretch(1);
-    m_visibilityValue = new AppLabel(TextLook{13, 400, &AppTheme::textSecondary},
+    m_visibilityValue = new AppLabel(ComposeLook::kVisibilityValue.look(),
                                      [this] { return AppStrings::s(visibilityKey(m_visibility)); });
     vis->addWidget(m_visibilityValue);
     vis->addSpacing(4);
-    vis->addWidget(new AppIconView(0xE15F, 16, &AppTheme::textSecondary));
-    body->addWidget(visibilityRow);
+    vis->addWidget(new AppIconView(0xE15F, ComposeLook::kVisibilityChevron, &AppTheme::textSecondary));
+    body.addWidget(visibilityRow);
     connect(visibilityRow, &ClickRow::clicked, this, &ComposeMomentPage::showVisibilityMenu);
+}
 
-    m_audienceTitle = new AppLabel(TextLook{12, 400, &AppTheme::textSecondary}, [this] {
+// The friends who may (or may not) see it, for the partial types.
+void ComposeMomentPage::buildAudience(QVBoxLayout &body)
+{
+    m_audienceTitle = new AppLabel(ComposeLook::kAudienceTitle.look(), [this] {
         return AppStrings::s(m_visibility == 3 ? QStringLiteral("moments.pickHidden") : QStringLiteral("moments.pickVisible"));
     });
-    body->addWidget(m_audienceTitle);
-    body->addSpacing(4);
-    m_audienceBox = new ThemeFill(&AppTheme::surface, 8);
+    body.addWidget(m_audienceTitle);
+    body.addSpacing(ComposeLook::kAudienceTitleGap);
+    m_audienceBox = new ThemeFill(&AppTheme::surface, ComposeLook::kAudienceRadius);
     m_audienceBox->setObjectName(QStringLiteral("compose-audience"));
-    m_audienceBox->setMaximumHeight(160);
+    m_audienceBox->setMaximumHeight(ComposeLook::kAudienceMaxHeight);
     auto *audienceColumn = new QVBoxLayout(m_audienceBox);
     audienceColumn->setContentsMargins(0, 0, 0, 0);
     auto *audienceScroll = new QScrollArea;
@@ -200,37 +232,45 @@ ComposeMomentPage::ComposeMomentPage(MomentsController &controller, QWidget *par
     auto *audienceList = new QWidget;
     audienceList->setAutoFillBackground(false);
     m_audienceRows = new QVBoxLayout(audienceList);
-    m_audienceRows->setContentsMargins(12, 4, 12, 4);
+    m_audienceRows->setContentsMargins(ComposeLook::kAudiencePadding);
     m_audienceRows->setSpacing(0);
     audienceScroll->setWidget(audienceList);
     audienceColumn->addWidget(audienceScroll);
-    body->addWidget(m_audienceBox);
+    body.addWidget(m_audienceBox);
+}
 
-    m_banner = new ThemeFill(&AppTheme::dangerBg, 8);
+// Why the last attempt failed.
+void ComposeMomentPage::buildBanner(QVBoxLayout &body)
+{
+    m_banner = new ThemeFill(&AppTheme::dangerBg, ComposeLook::kBannerRadius);
     m_banner->setObjectName(QStringLiteral("compose-error"));
     auto *bannerRow = new QHBoxLayout(m_banner);
-    bannerRow->setContentsMargins(12, 8, 12, 8);
-    bannerRow->addWidget(new AppIconView(0xE238, 16, fixedColor(kErrorRed)));
+    bannerRow->setContentsMargins(ComposeLook::kBannerPadding);
+    bannerRow->addWidget(new AppIconView(0xE238, ComposeLook::kBannerIcon, &MomentsStyle::errorRed));
     bannerRow->addSpacing(8);
-    m_bannerText = new AppLabel(TextLook{12, 400, lightDark(kErrorRedLight, kErrorRed)}, [this] { return m_error.value_or(QString()); });
+    m_bannerText = new AppLabel(ComposeLook::kBannerText.look(), [this] { return m_error.value_or(QString()); });
     m_bannerText->setWordWrap(true);
     bannerRow->addWidget(m_bannerText, 1);
-    body->addSpacing(12);
-    body->addWidget(m_banner);
-    body->addStretch(1);
-    scroll->setWidget(content);
-    column->addWidget(scroll, 1);
+    body.addSpacing(ComposeLook::kBannerGap);
+    body.addWidget(m_banner);
+}
 
+// The layer over the page while publishing: a ring and the status under it.
+void ComposeMomentPage::buildBusyLayer()
+{
     m_overlay = new BusyLayer(this);
     auto *overlayColumn = new QVBoxLayout(m_overlay);
     overlayColumn->addStretch(1);
-    overlayColumn->addSpacing(40);
-    m_overlayText = new AppLabel(TextLook{12, 400, fixedColor(0xFFFFFFFF)}, [this] { return m_status; });
+    overlayColumn->addSpacing(ComposeLook::kBusyTextGap);
+    m_overlayText = new AppLabel(ComposeLook::kBusyText.look(), [this] { return m_status; });
     m_overlayText->setAlignment(Qt::AlignHCenter);
     overlayColumn->addWidget(m_overlayText);
     overlayColumn->addStretch(1);
     m_overlay->hide();
+}
 
+void ComposeMomentPage::wire(MomentsController &controller)
+{
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
         const QString current = m_editor->toPlainText();
         if (current.size() > kMaxLength) {
@@ -251,7 +291,7 @@ ComposeMomentPage::ComposeMomentPage(MomentsController &controller, QWidget *par
     connect(m_grid, &ComposeImageGrid::removeClicked, this, &ComposeMomentPage::removeImage);
     connect(m_preview, &ComposeVideoPreview::removeClicked, this, &ComposeMomentPage::removeVideo);
     ThemeLook::follow(this, [this] {
-        m_editor->setFont(ThemeLook::font(16));
+        m_editor->setFont(ThemeLook::font(ComposeLook::kEditorText));
         m_editor->setPlaceholderText(AppStrings::s(QStringLiteral("moments.hint")));
         QPalette pal = m_editor->palette();
         pal.setColor(QPalette::Text, ThemeLook::color(&AppTheme::textPrimary));
@@ -264,8 +304,6 @@ ComposeMomentPage::ComposeMomentPage(MomentsController &controller, QWidget *par
         if (m_controller && (m_visibility == 2 || m_visibility == 3) && m_controller->friends() != m_audienceFriends)
             rebuildAudience();
     });
-    sync();
-    loadDefaultVisibility();
 }
 
 ComposeMomentPage::~ComposeMomentPage() = default;
@@ -494,7 +532,7 @@ void ComposeMomentPage::rebuildAudience()
         listed.insert(f.userUid);
         auto *box = new AudienceRow(f.displayName());
         box->setObjectName(QStringLiteral("audience-") + f.userUid);
-        box->setFont(ThemeLook::font(13));
+        box->setFont(ThemeLook::font(ComposeLook::kAudienceText));
         box->setChecked(m_audience.contains(f.userUid));
         const QString uid = f.userUid;
         connect(box, &QCheckBox::toggled, this, [this, uid](bool on) { setAudienceMember(uid, on); });
@@ -513,7 +551,7 @@ void ComposeMomentPage::showVisibilityMenu()
                                   (type == m_visibility ? QStringLiteral("✓ ") : QStringLiteral("    "))
                                       + AppStrings::s(visibilityKey(type))});
     QWidget *row = findChild<QWidget *>(QStringLiteral("compose-visibility"));
-    const QPoint at = row ? row->mapToGlobal(QPoint(row->width() - 200, row->height())) : QCursor::pos();
+    const QPoint at = row ? row->mapToGlobal(QPoint(row->width() - ComposeLook::kVisibilityMenuWidth, row->height())) : QCursor::pos();
     if (AppPopupMenu *menu = AppPopupMenu::open(this, at, items)) {
         QPointer<ComposeMomentPage> guard(this);
         connect(menu, &AppPopupMenu::finished, this, [guard](bool chosen, const QString &key) {

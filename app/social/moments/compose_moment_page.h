@@ -86,6 +86,16 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The constructor's steps, each adding its part to the page.
+    QWidget *buildBar();
+    void buildEditor(QVBoxLayout &body);
+    void buildMedia(QVBoxLayout &body);
+    void buildVisibility(QVBoxLayout &body);
+    void buildAudience(QVBoxLayout &body);
+    void buildBanner(QVBoxLayout &body);
+    void buildBusyLayer();
+    void wire(MomentsController &controller);
+
     void setBusy(bool busy, const QString &status = {});
     void setStatus(const QString &status);
     void setError(std::optional<QString> error);
