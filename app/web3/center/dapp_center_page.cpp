@@ -12,6 +12,7 @@
 #include "app/web3/center/dapp_search_page.h"
 #include "app/ui/dapp_theme.h"
 #include "app/web3/center/dapp_visual_kit.h"
+#include "app/web3/web3_style.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -45,12 +46,25 @@ class RefreshRing : public QWidget
 public:
     explicit RefreshRing(QWidget *parent) : QWidget(parent)
     {
-        setFixedHeight(36);
-        AppSpinner::addCentred(this, 20, 2.4, fixedColor(DappTheme::kAccent));
+        using namespace Web3Style::CenterHome;
+        setFixedHeight(kRefreshRow);
+        AppSpinner::addCentred(this, kRefreshRing, kRefreshRingWidth, fixedColor(DappTheme::kAccent));
     }
 };
 
 constexpr int kPullThreshold = 360; // three wheel notches past the top
+
+namespace CenterLook = Web3Style::CenterHome;
+
+AppLabel *centerKeyLabel(const QString &key, const TextEntry &look, QWidget *parent)
+{
+    return dappLabel(key, look.size, look.weight, look.color, parent);
+}
+
+AppLabel *centerTextLabel(const QString &text, const TextEntry &look, QWidget *parent)
+{
+    return dappPlainLabel(text, look.size, look.weight, look.color, parent);
+}
 
 } // namespace
 
@@ -63,7 +77,7 @@ DappCenterHomePage::DappCenterHomePage(DappCenterHome &home, QWidget *parent) : 
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto *drag = WindowChrome::dragArea();
-    drag->setFixedHeight(28);
+    drag->setFixedHeight(CenterLook::kDragStrip);
     outer->addWidget(drag);
 
     m_scroll = new QScrollArea(this);
@@ -81,91 +95,14 @@ DappCenterHomePage::DappCenterHomePage(DappCenterHome &home, QWidget *parent) : 
     m_refreshRow = new RefreshRing(content);
     m_refreshRow->hide();
     col->addWidget(m_refreshRow);
-
-    m_hero = new DappBannerHero(content);
-    col->addWidget(m_hero);
-    connect(m_hero, &DappBannerHero::indexChanged, &home, &DappCenterHome::setBannerIndex);
-    connect(m_hero, &DappBannerHero::adClicked, this,
-            [this](const DiscoverAdvertisement &ad) { QCoro::connect(openAdvertisement(ad), this, [] {}); });
-    connect(&home, &DappCenterHome::bannerAdvance, m_hero, [this](int index) {
-        if (isVisible() && m_hero->isVisible())
-            m_hero->animateTo(index);
-    });
-
-    // All-apps header.
-    auto *header = new QWidget(content);
-    auto *hcol = new QVBoxLayout(header);
-    hcol->setContentsMargins(16, 22, 16, 12);
-    hcol->setSpacing(0);
-    hcol->addWidget(dappLabel(QStringLiteral("dapp.miniapps"), 16, 700, &DappTheme::textPrimary, header));
-    hcol->addSpacing(3);
-    m_subtitle = dappPlainLabel(QString(), 12, 400, &DappTheme::textMuted, header);
-    m_subtitle->setObjectName(QStringLiteral("dappSubtitle"));
-    hcol->addWidget(m_subtitle);
-    hcol->addSpacing(12);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(8);
-    auto *search = new DappSearchEntryBar(header);
-    connect(search, &QAbstractButton::clicked, this, &DappCenterHomePage::openSearchRequested);
-    row->addWidget(search, 1);
-    m_auth = new DappAuthSideButton(header);
-    connect(m_auth, &QAbstractButton::clicked, this, &DappCenterHomePage::openAuthorizationsRequested);
-    row->addWidget(m_auth);
-    hcol->addLayout(row);
-    col->addWidget(header);
-
-    // Grid states.
-    auto *skeletonBox = new QWidget(content);
-    auto *sl = new QVBoxLayout(skeletonBox);
-    sl->setContentsMargins(12, 0, 12, 12);
-    m_skeleton = new DappResultsSkeleton(skeletonBox);
-    sl->addWidget(m_skeleton);
-    col->addWidget(skeletonBox);
-    m_skeleton->setProperty("box", QVariant::fromValue<QObject *>(skeletonBox));
-    m_failed = new DappStateBlock(QStringLiteral("error_outline"), QStringLiteral("dapp.listFailed"),
-                                  QStringLiteral("dapp.checkNetwork"), true, content);
-    m_failed->setObjectName(QStringLiteral("dappListFailed"));
-    connect(m_failed, &DappStateBlock::retryClicked, this,
-            [this] { QCoro::connect(m_home->loadList(true), this, [] {}); });
-    col->addWidget(m_failed);
-    m_empty = new DappStateBlock(QStringLiteral("inbox"), QStringLiteral("dapp.empty"),
-                                 QStringLiteral("dapp.pullRefresh"), false, content);
-    m_empty->setObjectName(QStringLiteral("dappListEmpty"));
-    col->addWidget(m_empty);
-    m_grid = new DappGrid(content);
-    connect(m_grid, &DappGrid::open, this,
-            [this](const DappInfo &d) { QCoro::connect(openDapp(d), this, [](bool) {}); });
-    col->addWidget(m_grid);
-
-    // Featured section.
-    m_featured = new QWidget(content);
-    m_featured->setObjectName(QStringLiteral("dappFeatured"));
-    auto *fcol = new QVBoxLayout(m_featured);
-    fcol->setContentsMargins(16, 18, 16, 0);
-    fcol->setSpacing(3);
-    fcol->addWidget(dappLabel(QStringLiteral("dapp.featured"), 16, 600, &DappTheme::textPrimary, m_featured));
-    fcol->addWidget(dappLabel(QStringLiteral("dapp.featuredSub"), 12, 400, &DappTheme::textMuted, m_featured));
-    fcol->addSpacing(10);
-    auto *featuredScroll = new QScrollArea(m_featured);
-    featuredScroll->setFrameShape(QFrame::NoFrame);
-    featuredScroll->setFixedHeight(178);
-    featuredScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    featuredScroll->setWidgetResizable(true);
-    featuredScroll->viewport()->setAutoFillBackground(false);
-    auto *featuredContent = new QWidget;
-    m_featuredRow = new QHBoxLayout(featuredContent);
-    m_featuredRow->setContentsMargins(0, 0, 0, 0);
-    m_featuredRow->setSpacing(10);
-    m_featuredRow->addStretch();
-    featuredScroll->setWidget(featuredContent);
-    featuredContent->setAutoFillBackground(false); // setWidget() turned it on
-    fcol->addWidget(featuredScroll);
-    col->addWidget(m_featured);
-
-    m_footer = dappPlainLabel(QString(), 12, 400, &DappTheme::textMuted, content);
+    buildHero(*col, content);
+    buildHeader(*col, content);
+    buildGridStates(*col, content);
+    buildFeatured(*col, content);
+    m_footer = centerTextLabel(QString(), CenterLook::kMuted, content);
     m_footer->setObjectName(QStringLiteral("dappFooter"));
     m_footer->setAlignment(Qt::AlignCenter);
-    m_footer->setContentsMargins(0, 22, 0, 22);
+    m_footer->setContentsMargins(CenterLook::kFooterPadding);
     col->addWidget(m_footer);
     col->addStretch();
 
@@ -183,6 +120,100 @@ DappCenterHomePage::DappCenterHomePage(DappCenterHome &home, QWidget *parent) : 
     connect(&home, &DappCenterHome::changed, this, &DappCenterHomePage::sync);
     ThemeLook::follow(this, [this] { sync(); });
     sync();
+}
+
+// The banner: its index follows the home's, a click opens its advertisement.
+void DappCenterHomePage::buildHero(QVBoxLayout &col, QWidget *content)
+{
+    m_hero = new DappBannerHero(content);
+    col.addWidget(m_hero);
+    connect(m_hero, &DappBannerHero::indexChanged, m_home, &DappCenterHome::setBannerIndex);
+    connect(m_hero, &DappBannerHero::adClicked, this,
+            [this](const DiscoverAdvertisement &ad) { QCoro::connect(openAdvertisement(ad), this, [] {}); });
+    connect(m_home, &DappCenterHome::bannerAdvance, m_hero, [this](int index) {
+        if (isVisible() && m_hero->isVisible())
+            m_hero->animateTo(index);
+    });
+}
+
+// The all-apps header: title, subtitle, the search entry and the
+// authorizations button.
+void DappCenterHomePage::buildHeader(QVBoxLayout &col, QWidget *content)
+{
+    auto *header = new QWidget(content);
+    auto *hcol = new QVBoxLayout(header);
+    hcol->setContentsMargins(CenterLook::kHeaderPadding);
+    hcol->setSpacing(0);
+    hcol->addWidget(centerKeyLabel(QStringLiteral("dapp.miniapps"), CenterLook::kHeaderTitle, header));
+    hcol->addSpacing(CenterLook::kHeaderTitleGap);
+    m_subtitle = centerTextLabel(QString(), CenterLook::kMuted, header);
+    m_subtitle->setObjectName(QStringLiteral("dappSubtitle"));
+    hcol->addWidget(m_subtitle);
+    hcol->addSpacing(CenterLook::kHeaderSearchGap);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(CenterLook::kSearchRowSpacing);
+    auto *search = new DappSearchEntryBar(header);
+    connect(search, &QAbstractButton::clicked, this, &DappCenterHomePage::openSearchRequested);
+    row->addWidget(search, 1);
+    m_auth = new DappAuthSideButton(header);
+    connect(m_auth, &QAbstractButton::clicked, this, &DappCenterHomePage::openAuthorizationsRequested);
+    row->addWidget(m_auth);
+    hcol->addLayout(row);
+    col.addWidget(header);
+}
+
+// The grid and its states: loading, failed (with retry), empty.
+void DappCenterHomePage::buildGridStates(QVBoxLayout &col, QWidget *content)
+{
+    auto *skeletonBox = new QWidget(content);
+    auto *sl = new QVBoxLayout(skeletonBox);
+    sl->setContentsMargins(CenterLook::kSkeletonPadding);
+    m_skeleton = new DappResultsSkeleton(skeletonBox);
+    sl->addWidget(m_skeleton);
+    col.addWidget(skeletonBox);
+    m_skeleton->setProperty("box", QVariant::fromValue<QObject *>(skeletonBox));
+    m_failed = new DappStateBlock(QStringLiteral("error_outline"), QStringLiteral("dapp.listFailed"),
+                                  QStringLiteral("dapp.checkNetwork"), true, content);
+    m_failed->setObjectName(QStringLiteral("dappListFailed"));
+    connect(m_failed, &DappStateBlock::retryClicked, this,
+            [this] { QCoro::connect(m_home->loadList(true), this, [] {}); });
+    col.addWidget(m_failed);
+    m_empty = new DappStateBlock(QStringLiteral("inbox"), QStringLiteral("dapp.empty"),
+                                 QStringLiteral("dapp.pullRefresh"), false, content);
+    m_empty->setObjectName(QStringLiteral("dappListEmpty"));
+    col.addWidget(m_empty);
+    m_grid = new DappGrid(content);
+    connect(m_grid, &DappGrid::open, this,
+            [this](const DappInfo &d) { QCoro::connect(openDapp(d), this, [](bool) {}); });
+    col.addWidget(m_grid);
+}
+
+// The featured row under the grid.
+void DappCenterHomePage::buildFeatured(QVBoxLayout &col, QWidget *content)
+{
+    m_featured = new QWidget(content);
+    m_featured->setObjectName(QStringLiteral("dappFeatured"));
+    auto *fcol = new QVBoxLayout(m_featured);
+    fcol->setContentsMargins(CenterLook::kFeaturedPadding);
+    fcol->setSpacing(CenterLook::kFeaturedSpacing);
+    fcol->addWidget(centerKeyLabel(QStringLiteral("dapp.featured"), CenterLook::kFeaturedTitle, m_featured));
+    fcol->addWidget(centerKeyLabel(QStringLiteral("dapp.featuredSub"), CenterLook::kMuted, m_featured));
+    fcol->addSpacing(CenterLook::kFeaturedRowGap);
+    auto *featuredScroll = new QScrollArea(m_featured);
+    featuredScroll->setFrameShape(QFrame::NoFrame);
+    featuredScroll->setFixedHeight(CenterLook::kFeaturedRowHeight);
+    featuredScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    featuredScroll->setWidgetResizable(true);
+    featuredScroll->viewport()->setAutoFillBackground(false);
+    auto *featuredContent = new QWidget;
+    m_featuredRow = new QHBoxLayout(featuredContent);
+    m_featuredRow->setContentsMargins(0, 0, 0, 0);
+    m_featuredRow->setSpacing(CenterLook::kFeaturedRowGap);
+    m_featuredRow->addStretch();
+    featuredScroll->setWidget(featuredContent);
+    featuredContent->setAutoFillBackground(false); // setWidget() turned it on
+    fcol->addWidget(featuredScroll);
+    col.addWidget(m_featured);
 }
 
 void DappCenterHomePage::sync()

@@ -28,6 +28,7 @@ class AppLabel;
 class QScrollArea;
 class QStackedLayout;
 class QHBoxLayout;
+class QVBoxLayout;
 
 class DappCenterHomePage : public QWidget
 {
@@ -56,6 +57,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The constructor's steps, each adding its part to the page's column.
+    void buildHero(QVBoxLayout &col, QWidget *content);
+    void buildHeader(QVBoxLayout &col, QWidget *content);
+    void buildGridStates(QVBoxLayout &col, QWidget *content);
+    void buildFeatured(QVBoxLayout &col, QWidget *content);
     void sync();
     void onScroll(int value);
 
