@@ -1,5 +1,6 @@
 #include "app/call/call_window_page.h"
 
+#include "app/call/call_style.h"
 #include "app/call/call_window_model.h"
 #include "app/call/livekit_call.h"
 #include "app/rtc/rtc_video_view.h"
@@ -63,14 +64,14 @@ void drawContain(QPainter &p, const QRectF &box, const QImage &image)
                 image);
 }
 
-// A round control with its icon and its label under it: a 56 circle of its
-// colour (darker pressed, faint disabled) in a 76 x 92 tap area.
+// A round control with its icon and its label under it: a circle of its
+// colour (darker pressed, faint disabled) in a tap area (CallStyle::kControl).
 class ControlButton : public AppTapArea
 {
 public:
     ControlButton(const QString &icon, QRgb (*colour)(), QWidget *parent) : AppTapArea(parent)
     {
-        setFixedSize(76, 92);
+        setFixedSize(CallStyle::kControl);
         setFocusPolicy(Qt::NoFocus);
         setLook(icon, colour);
     }
@@ -80,14 +81,16 @@ public:
         m_colour = colour;
         Style style;
         style.fill = colour;
-        style.pressedFill = [colour] { return QColor::fromRgba(colour()).darker(120).rgba(); };
+        style.pressedFill = [colour] {
+            return QColor::fromRgba(colour()).darker(CallStyle::kControlPressedDarker).rgba();
+        };
         style.disabledFill = [colour] {
             QColor faint = QColor::fromRgba(colour());
-            faint.setAlphaF(faint.alphaF() * 0.4);
+            faint.setAlphaF(faint.alphaF() * CallStyle::kControlDisabledAlpha);
             return faint.rgba();
         };
         style.radius = -1;
-        style.margins = QMargins(10, 2, 10, 34);
+        style.margins = CallStyle::kControlCircle;
         setTapStyle(std::move(style));
     }
 
@@ -97,12 +100,13 @@ protected:
         const QRectF circle = boxRect();
         QColor iconColour = QColor::fromRgba(m_colour == &CallTone::active ? CallTone::onActive() : CallTone::onFill());
         if (!isEnabled())
-            iconColour.setAlphaF(0.5);
-        AppIcons::paintNamed(p, circle.adjusted(14, 14, -14, -14), m_icon, iconColour);
+            iconColour.setAlphaF(CallStyle::kControlDisabledIconAlpha);
+        const qreal inset = CallStyle::kControlIconInset;
+        AppIcons::paintNamed(p, circle.adjusted(inset, inset, -inset, -inset), m_icon, iconColour);
         p.setPen(QColor::fromRgba(isEnabled() ? CallTone::text() : CallTone::textDim()));
-        p.setFont(ThemeLook::font(12));
-        p.drawText(QRectF(0, circle.bottom() + 8, width(), height() - circle.bottom() - 8), Qt::AlignHCenter | Qt::AlignTop,
-                   text());
+        p.setFont(ThemeLook::font(CallStyle::kControlLabelSize));
+        const qreal labelTop = circle.bottom() + CallStyle::kControlLabelGap;
+        p.drawText(QRectF(0, labelTop, width(), height() - labelTop), Qt::AlignHCenter | Qt::AlignTop, text());
     }
 
 private:
@@ -133,7 +137,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(CallTone::videoScrim()));
-        p.drawRoundedRect(QRectF(rect()), 20, 20);
+        p.drawRoundedRect(QRectF(rect()), CallStyle::kDockRadius, CallStyle::kDockRadius);
     }
 
 private:
@@ -151,7 +155,7 @@ CallWindowPage::CallWindowPage(CallWindowModel &model, TextureRegistry *textures
     UserAvatarInfo info;
     info.id = args.peerUid;
     info.name = args.peerName;
-    info.size = 96;
+    info.size = CallStyle::kAvatar;
     info.authToken = avatarHeaders.value(QStringLiteral("Authorization")).toString();
     m_avatar = new UserAvatar(info, this);
     m_remoteView = new RtcVideoView(this);
@@ -163,8 +167,8 @@ CallWindowPage::CallWindowPage(CallWindowModel &model, TextureRegistry *textures
 
     m_controls = new ControlDock(this);
     auto *row = new QHBoxLayout(m_controls);
-    row->setContentsMargins(10, 8, 10, 4);
-    row->setSpacing(18);
+    row->setContentsMargins(CallStyle::kDockPadding);
+    row->setSpacing(CallStyle::kDockSpacing);
     m_cancel = makeButton(QStringLiteral("call-cancel"), QStringLiteral("call_end"), &CallTone::red);
     m_reject = makeButton(QStringLiteral("call-reject"), QStringLiteral("call_end"), &CallTone::red);
     m_answer = makeButton(QStringLiteral("call-answer"), args.isVideo() ? QStringLiteral("videocam") : QStringLiteral("call"),
@@ -304,15 +308,17 @@ void CallWindowPage::resizeEvent(QResizeEvent *)
 
 QRectF CallWindowPage::localPreviewRect() const
 {
-    return QRectF(width() - 100 - 16, 64, 100, 140);
+    const QSizeF size = CallStyle::kLocalPreview;
+    return QRectF(QPointF(width() - size.width() - CallStyle::kSideInset, CallStyle::kLocalPreviewTop), size);
 }
 
 void CallWindowPage::layoutChildren()
 {
     m_controls->adjustSize();
     const QSize c = m_controls->sizeHint();
-    m_controls->setGeometry((width() - c.width()) / 2, height() - c.height() - 36, c.width(), c.height());
-    m_avatar->move((width() - m_avatar->width()) / 2, int(height() * 0.16));
+    m_controls->setGeometry((width() - c.width()) / 2, height() - c.height() - CallStyle::kDockBottom, c.width(),
+                            c.height());
+    m_avatar->move((width() - m_avatar->width()) / 2, int(height() * CallStyle::kAvatarTop));
     m_remoteView->setGeometry(rect());
     m_localView->setGeometry(localPreviewRect().toRect());
     m_remoteView->lower();
@@ -328,8 +334,8 @@ void CallWindowPage::paintEvent(QPaintEvent *)
     else
         paintVoice(p);
     if (!m_model.state().notice.isEmpty()) {
-        p.setFont(ThemeLook::font(13));
-        p.setPen(QColor::fromRgba(CallTone::notice()));
+        p.setFont(CallStyle::kNotice.font());
+        p.setPen(CallStyle::kNotice.ink());
         const QRectF box(24, m_controls->geometry().top() - 56, width() - 48, 40);
         p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, m_model.state().notice);
     }
@@ -338,13 +344,14 @@ void CallWindowPage::paintEvent(QPaintEvent *)
 void CallWindowPage::paintBadge(QPainter &p, const QPointF &centre)
 {
     const QString label = m_model.state().isLiveKit() ? s("call.modeLk") : s("call.modeP2p");
-    const QFont font = ThemeLook::font(11, 500);
-    const qreal w = QFontMetricsF(font).horizontalAdvance(label) + 20;
-    const QRectF pill(centre.x() - w / 2, centre.y() - 11, w, 22);
+    const QFont font = CallStyle::kBadge.font();
+    const qreal w = QFontMetricsF(font).horizontalAdvance(label) + CallStyle::kBadgePadding;
+    const qreal h = CallStyle::kBadgeHeight;
+    const QRectF pill(centre.x() - w / 2, centre.y() - h / 2, w, h);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(CallTone::badge()));
-    p.drawRoundedRect(pill, 11, 11);
-    p.setPen(QColor::fromRgba(CallTone::text()));
+    p.drawRoundedRect(pill, h / 2, h / 2);
+    p.setPen(CallStyle::kBadge.ink());
     p.setFont(font);
     p.drawText(pill, Qt::AlignCenter, label);
 }
@@ -354,7 +361,7 @@ void CallWindowPage::paintWaveform(QPainter &p, const QRectF &box)
     const QList<double> &levels = m_model.state().audioLevels;
     const int n = CallWindowModel::kMaxLevels;
     const qreal step = box.width() / n;
-    QPen pen(QColor::fromRgba(CallTone::active()), 3, Qt::SolidLine, Qt::RoundCap);
+    QPen pen(QColor::fromRgba(CallTone::active()), CallStyle::kWaveformPen, Qt::SolidLine, Qt::RoundCap);
     p.setPen(pen);
     for (int i = 0; i < n; ++i) {
         double level = 0.08;
@@ -378,37 +385,42 @@ void CallWindowPage::paintVoice(QPainter &p)
         p.fillRect(rect(), QColor::fromRgba(CallTone::backdropVeil()));
     }
     const CallWindowArgs &args = m_model.args();
+    using namespace CallStyle;
+    const auto line = [this](qreal y, qreal height) {
+        return QRectF(kSideInset, y, width() - 2 * kSideInset, height);
+    };
     qreal y = m_avatar->geometry().bottom() + 18;
-    p.setPen(QColor::fromRgba(CallTone::text()));
-    p.setFont(ThemeLook::font(20, 600));
-    p.drawText(QRectF(16, y, width() - 32, 30), Qt::AlignHCenter | Qt::AlignVCenter, args.peerName);
+    p.setPen(kPeerName.ink());
+    p.setFont(kPeerName.font());
+    p.drawText(line(y, 30), Qt::AlignHCenter | Qt::AlignVCenter, args.peerName);
     y += 38;
     if (m_model.state().ui == CallUi::Talking) {
-        p.setFont(ThemeLook::font(16, 500));
-        p.drawText(QRectF(16, y, width() - 32, 24), Qt::AlignCenter, timerText(m_model.state().seconds));
+        p.setPen(kTimer.ink());
+        p.setFont(kTimer.font());
+        p.drawText(line(y, 24), Qt::AlignCenter, timerText(m_model.state().seconds));
         y += 28;
-        p.setPen(QColor::fromRgba(CallTone::textDim()));
-        p.setFont(ThemeLook::font(13));
-        p.drawText(QRectF(16, y, width() - 32, 20), Qt::AlignCenter, args.isVideo() ? s("call.inVideo") : s("call.inVoice"));
+        p.setPen(kMode.ink());
+        p.setFont(kMode.font());
+        p.drawText(line(y, 20), Qt::AlignCenter, args.isVideo() ? s("call.inVideo") : s("call.inVoice"));
         y += 34;
         paintBadge(p, QPointF(width() / 2.0, y));
         y += 22;
-        QString line;
+        QString state;
         if (m_model.state().switching)
-            line = s("call.switching");
+            state = s("call.switching");
         else if (m_model.state().lkReconnecting)
-            line = s("call.reconnecting");
-        if (!line.isEmpty()) {
-            p.setPen(QColor::fromRgba(CallTone::textDim()));
-            p.setFont(ThemeLook::font(12));
-            p.drawText(QRectF(16, y, width() - 32, 20), Qt::AlignCenter, line);
+            state = s("call.reconnecting");
+        if (!state.isEmpty()) {
+            p.setPen(kLine.ink());
+            p.setFont(kLine.font());
+            p.drawText(line(y, 20), Qt::AlignCenter, state);
         }
         y += 24;
-        paintWaveform(p, QRectF(width() / 2.0 - 110, y, 220, 48));
+        paintWaveform(p, QRectF(QPointF(width() / 2.0 - kWaveform.width() / 2, y), kWaveform));
     } else {
-        p.setPen(QColor::fromRgba(CallTone::textDim()));
-        p.setFont(ThemeLook::font(14));
-        p.drawText(QRectF(16, y, width() - 32, 40), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, statusText());
+        p.setPen(kStatus.ink());
+        p.setFont(kStatus.font());
+        p.drawText(line(y, 40), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, statusText());
     }
 }
 
@@ -422,18 +434,18 @@ void CallWindowPage::paintVideo(QPainter &p)
         p.fillRect(rect(), QColor::fromRgba(CallTone::videoVeil()));
         drawContain(p, rect(), frame);
     } else if (m_model.state().isLiveKit() && !m_remoteView->hasPicture()) {
-        p.setPen(QColor::fromRgba(CallTone::textDim()));
-        p.setFont(ThemeLook::font(14));
+        p.setPen(CallStyle::kStatus.ink());
+        p.setFont(CallStyle::kStatus.font());
         p.drawText(rect(), Qt::AlignCenter, s("call.waitVideo"));
     }
-    QLinearGradient shade(0, 0, 0, 96);
+    QLinearGradient shade(0, 0, 0, CallStyle::kTopShade);
     QColor top = QColor::fromRgba(CallTone::topShade());
     shade.setColorAt(0, top);
     top.setAlpha(0);
     shade.setColorAt(1, top);
-    p.fillRect(QRectF(0, 0, width(), 96), shade);
-    p.setPen(QColor::fromRgba(CallTone::text()));
-    p.setFont(ThemeLook::font(16, 500));
+    p.fillRect(QRectF(0, 0, width(), CallStyle::kTopShade), shade);
+    p.setPen(CallStyle::kTimer.ink());
+    p.setFont(CallStyle::kTimer.font());
     p.drawText(QRectF(0, 14, width(), 24), Qt::AlignCenter, timerText(m_model.state().seconds));
     paintBadge(p, QPointF(width() / 2.0, 52));
     QString line;
@@ -443,13 +455,13 @@ void CallWindowPage::paintVideo(QPainter &p)
         line = s("call.reconnecting");
     if (!line.isEmpty()) {
         p.setPen(QColor::fromRgba(CallTone::text()));
-        p.setFont(ThemeLook::font(12));
+        p.setFont(CallStyle::kLine.font());
         p.drawText(QRectF(0, 70, width(), 20), Qt::AlignCenter, line);
     }
     if (!m_model.state().cameraOff && !m_model.state().isLiveKit() && m_model.state().localTextureId >= 0 && m_textures) {
         const QRectF box = localPreviewRect();
         QPainterPath clip;
-        clip.addRoundedRect(box, 10, 10);
+        clip.addRoundedRect(box, CallStyle::kLocalPreviewRadius, CallStyle::kLocalPreviewRadius);
         p.save();
         p.setClipPath(clip);
         p.fillRect(box, Qt::black);
