@@ -11,6 +11,7 @@
 #include "app/shell/session/session_port.h"
 #include "app/shell/settings/settings_referral.h"
 #include "app/shell/settings/settings_widgets.h"
+#include "app/shell/shell_style.h"
 #include "platform/log.h"
 #include "platform/window_context.h"
 
@@ -22,6 +23,8 @@
 #include <exception>
 
 namespace {
+
+namespace SettingsLook = ShellStyle::Settings;
 
 constexpr QRgb kDanger = 0xFFFA5151;
 constexpr QRgb kDangerLight = 0xFFD83B3B; // 4.5:1 on the light page
@@ -110,7 +113,7 @@ void SettingsPage::build()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto *drag = WindowChrome::dragArea();
-    drag->setFixedHeight(28);
+    drag->setFixedHeight(SettingsLook::kDragStrip);
     outer->addWidget(drag);
 
     auto *scroll = new QScrollArea(this);
@@ -123,13 +126,13 @@ void SettingsPage::build()
     auto *centre = new QHBoxLayout(holder);
     centre->setContentsMargins(0, 0, 0, 0);
     auto *column = new PageColumn;
-    column->setMaximumWidth(560);
+    column->setMaximumWidth(SettingsLook::kColumnMaxWidth);
     centre->addStretch(1);
     centre->addWidget(column, 100);
     centre->addStretch(1);
     auto *list = new QVBoxLayout(column);
-    list->setContentsMargins(24, 12, 24, 32);
-    list->setSpacing(24);
+    list->setContentsMargins(SettingsLook::kColumnPadding);
+    list->setSpacing(SettingsLook::kSectionSpacing);
     list->addWidget(brandHeader());
     list->addWidget(new SettingsSection(kIconAppearance, QStringLiteral("settings.appearance"), appearance()));
     list->addWidget(new SettingsSection(kIconFontSize, QStringLiteral("settings.fontSize"), fontSize()));
@@ -152,13 +155,13 @@ QWidget *SettingsPage::brandHeader()
     auto *card = new SettingsCard;
     card->setObjectName(QStringLiteral("settings-brand-header"));
     auto *layout = new QHBoxLayout(card);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(12);
+    layout->setContentsMargins(SettingsLook::kHeaderPadding);
+    layout->setSpacing(SettingsLook::kHeaderSpacing);
 
     class Logo : public QWidget
     {
     public:
-        Logo() { setFixedSize(52, 52); }
+        Logo() { setFixedSize(SettingsLook::kLogo, SettingsLook::kLogo); }
 
     protected:
         void paintEvent(QPaintEvent *) override
@@ -167,8 +170,9 @@ QWidget *SettingsPage::brandHeader()
             p.setRenderHint(QPainter::Antialiasing);
             p.setPen(Qt::NoPen);
             p.setBrush(rgba(AppTheme::accent()));
-            p.drawRoundedRect(QRectF(rect()), 8, 8);
-            centredText(p, rect(), QStringLiteral("Qv"), 18, 700, Qt::white, -0.3);
+            p.drawRoundedRect(QRectF(rect()), SettingsLook::kLogoRadius, SettingsLook::kLogoRadius);
+            centredText(p, rect(), QStringLiteral("Qv"), SettingsLook::kLogoText.size, SettingsLook::kLogoText.weight, Qt::white,
+                        SettingsLook::kLogoText.letterSpacing);
         }
     };
     layout->addWidget(new Logo);
@@ -176,8 +180,8 @@ QWidget *SettingsPage::brandHeader()
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     names->addStretch(1);
-    names->addWidget(AppLabel::plain(QStringLiteral("Qv.Vuru"), TextLook{18, 600, &AppTheme::textPrimary}));
-    names->addWidget(AppLabel::key(QStringLiteral("settings.desktopClient"), TextLook{12, 400, &AppTheme::textSecondary}));
+    names->addWidget(AppLabel::plain(QStringLiteral("Qv.Vuru"), SettingsLook::kProductName.look()));
+    names->addWidget(AppLabel::key(QStringLiteral("settings.desktopClient"), SettingsLook::kProductLine.look()));
     names->addStretch(1);
     layout->addLayout(names, 1);
 
@@ -185,8 +189,8 @@ QWidget *SettingsPage::brandHeader()
     pill->background = &AppTheme::pageGray;
     pill->fullyRounded = true;
     auto *pillLayout = new QHBoxLayout(pill);
-    pillLayout->setContentsMargins(8, 4, 8, 4);
-    pillLayout->addWidget(AppLabel::plain(version(), TextLook{12, 600, &AppTheme::textSecondary, 0, 0.2}));
+    pillLayout->setContentsMargins(SettingsLook::kHeaderPillPadding);
+    pillLayout->addWidget(AppLabel::plain(version(), SettingsLook::kHeaderVersion.look()));
     layout->addWidget(pill, 0, Qt::AlignVCenter);
     return card;
 }
@@ -265,14 +269,14 @@ QWidget *SettingsPage::fontSize()
     auto *block = new QWidget;
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(SettingsLook::kFontSpacing);
     column->addWidget(row(cards, 8));
     auto *preview = new SettingsCard;
     preview->background = [] { return QRgb(0); };
     preview->radius = 8;
     auto *previewLayout = new QVBoxLayout(preview);
-    previewLayout->setContentsMargins(16, 12, 16, 12);
-    auto *text = AppLabel::key(QStringLiteral("settings.fontPreview"), TextLook{13, 400, &AppTheme::textPrimary, 1.45});
+    previewLayout->setContentsMargins(SettingsLook::kPreviewPadding);
+    auto *text = AppLabel::key(QStringLiteral("settings.fontPreview"), SettingsLook::kPreviewText.look());
     text->setWordWrap(true);
     previewLayout->addWidget(text);
     column->addWidget(preview);
@@ -335,12 +339,12 @@ QWidget *SettingsPage::storage()
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(AppLabel::key(QStringLiteral("settings.clearChat"), TextLook{13, 600, &AppTheme::textPrimary}));
-    column->addSpacing(4);
-    auto *hint = AppLabel::key(QStringLiteral("settings.clearChatHint"), TextLook{12, 400, &AppTheme::textSecondary, 1.4});
+    column->addWidget(AppLabel::key(QStringLiteral("settings.clearChat"), SettingsLook::kRowTitle.look()));
+    column->addSpacing(SettingsLook::kTitleGap);
+    auto *hint = AppLabel::key(QStringLiteral("settings.clearChatHint"), SettingsLook::kRowHint.look());
     hint->setWordWrap(true);
     column->addWidget(hint);
-    column->addSpacing(12);
+    column->addSpacing(SettingsLook::kActionGap);
     m_clearButton = new AppButton(AppButton::Kind::Text, [this] {
         return AppStrings::s(m_clearBusy ? QStringLiteral("common.loading") : QStringLiteral("settings.clearChatAction"));
     });
@@ -407,28 +411,28 @@ QWidget *SettingsPage::about()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *versionRow = new QHBoxLayout;
-    versionRow->addWidget(AppLabel::key(QStringLiteral("settings.version"), TextLook{13, 400, &AppTheme::textPrimary}));
+    versionRow->addWidget(AppLabel::key(QStringLiteral("settings.version"), SettingsLook::kVersionLabel.look()));
     versionRow->addStretch(1);
     auto *pill = new SettingsCard;
     pill->background = &AppTheme::pageGray;
     pill->border = {};
     pill->fullyRounded = true;
     auto *pillLayout = new QHBoxLayout(pill);
-    pillLayout->setContentsMargins(8, 3, 8, 3);
-    pillLayout->addWidget(AppLabel::plain(version(), TextLook{12, 600, &AppTheme::textSecondary}));
+    pillLayout->setContentsMargins(SettingsLook::kVersionPillPadding);
+    pillLayout->addWidget(AppLabel::plain(version(), SettingsLook::kVersion.look()));
     versionRow->addWidget(pill);
     column->addLayout(versionRow);
-    column->addSpacing(8);
+    column->addSpacing(SettingsLook::kAboutGap);
     auto *divider = new SettingsCard;
     divider->background = &AppTheme::listSep;
     divider->border = {};
     divider->radius = 0;
     divider->setFixedHeight(1);
     column->addWidget(divider);
-    column->addSpacing(8);
-    auto *copyright = AppLabel::key(QStringLiteral("settings.copyright"), TextLook{12, 400, &AppTheme::textPreview, 1.4});
+    column->addSpacing(SettingsLook::kAboutGap);
+    auto *copyright = AppLabel::key(QStringLiteral("settings.copyright"), SettingsLook::kCopyright.look());
     copyright->setWordWrap(true);
     column->addWidget(copyright);
-    column->addSpacing(8);
+    column->addSpacing(SettingsLook::kAboutGap);
     return block;
 }
