@@ -104,11 +104,6 @@ void CallController::startRingTimer(bool caller)
 
 // --- signals from the peer ------------------------------------------------------------------
 
-void CallController::handleSignal(SessionServices &, const QString &content, const QString &fromUid, int typeu)
-{
-    handleSignal(content, fromUid, typeu);
-}
-
 void CallController::handleSignal(const QString &content, const QString &fromUid, int typeu)
 {
     using namespace CallTypeu;

@@ -50,11 +50,9 @@ public:
     // True when the invite went out and the call window opened.
     QCoro::Task<bool> startCall(QString peerName, QString peerUid, int voipType);
 
-    // From the messenger's receive path (the session is this window's own).
-    void handleSignal(SessionServices &session, const QString &content, const QString &fromUid,
-                      int typeu) override;
+    // From the messenger's receive path of this window.
+    void handleSignal(const QString &content, const QString &fromUid, int typeu) override;
     void handledOnOtherDevice(const QString &peerUid, int typeu) override;
-    void handleSignal(const QString &content, const QString &fromUid, int typeu);
 
     CallPhase phase() const { return m_phase; }
     const QString &callId() const { return m_callId; }

@@ -30,12 +30,12 @@ class CallSignalRouter : public NullCallSignalHandler
 {
 public:
     explicit CallSignalRouter(WindowContext &window) : m_window(&window) {}
-    void handleSignal(SessionServices &session, const QString &content, const QString &fromUid, int typeu) override
+    void handleSignal(const QString &content, const QString &fromUid, int typeu) override
     {
         if (CallController *calls = m_window ? CallFeature::controllerFor(*m_window) : nullptr)
-            calls->handleSignal(session, content, fromUid, typeu);
+            calls->handleSignal(content, fromUid, typeu);
         else
-            NullCallSignalHandler::handleSignal(session, content, fromUid, typeu);
+            NullCallSignalHandler::handleSignal(content, fromUid, typeu);
     }
     void handledOnOtherDevice(const QString &peerUid, int typeu) override
     {

@@ -19,7 +19,7 @@ constexpr qint64 kThreeDaysMs = 259'200'000;
 struct RecordingCalls : CallSignalHandler
 {
     QList<std::pair<QString, int>> handled;
-    void handleSignal(SessionServices &, const QString &, const QString &, int) override {}
+    void handleSignal(const QString &, const QString &, int) override {}
     void handledOnOtherDevice(const QString &peerUid, int typeu) override { handled.append({peerUid, typeu}); }
 };
 
@@ -62,6 +62,8 @@ private:
     RecordingCalls m_calls;
 
     CompanionDeviceService &c() { return h->session->companion(); }
+    // A packet the phone mirrored, as the server relays it.
+    void sync(const QString &body) { h->wait(s().receive().onImMessage(QString(), QStringLiteral("0"), body, 52)); }
 
     // The session of a main window whose call handler records what it is told.
     void makeSession()
@@ -427,35 +429,35 @@ private slots:
         QCOMPARE(stored.value()->chatType, int(ChatType::Group));
 
         // The user's own one-to-one message sent on the phone: outgoing, to its receiver.
-        h->wait(c().onMultiDeviceSync(syncBody(QStringLiteral("s0"), 3, QStringLiteral("out"), QStringLiteral("u1"),
-                                               QStringLiteral("u5"), chatBody(QStringLiteral("u1"), QStringLiteral("u5"), QStringLiteral("yo")))));
+        sync(syncBody(QStringLiteral("s0"), 3, QStringLiteral("out"), QStringLiteral("u1"),
+                                               QStringLiteral("u5"), chatBody(QStringLiteral("u1"), QStringLiteral("u5"), QStringLiteral("yo"))));
         stored = h->wait(h->database->messageByFingerprint(QStringLiteral("s0")));
         QVERIFY(stored && stored.value());
         QVERIFY(stored.value()->isOutgoing);
         QCOMPARE(stored.value()->toId, QStringLiteral("u5"));
         // Other "out" packets and unknown directions are remembered but do nothing.
-        h->wait(c().onMultiDeviceSync(syncBody(QStringLiteral("s9"), 45, QStringLiteral("sideways"), QStringLiteral("u2"),
-                                               QStringLiteral("g1"), chatBody(QStringLiteral("u2"), QStringLiteral("g1"), QStringLiteral("x")))));
+        sync(syncBody(QStringLiteral("s9"), 45, QStringLiteral("sideways"), QStringLiteral("u2"),
+                                               QStringLiteral("g1"), chatBody(QStringLiteral("u2"), QStringLiteral("g1"), QStringLiteral("x"))));
         QVERIFY(!h->wait(h->database->messageByFingerprint(QStringLiteral("s9"))).value());
 
         // A received one; delivered twice, handled once ("ou" as text).
         const QString in = syncBody(QStringLiteral("s2"), Json("3"), QStringLiteral("in"), QStringLiteral("u2"),
                                     QStringLiteral("u1"), chatBody(QStringLiteral("u2"), QStringLiteral("u1"), QStringLiteral("hi")));
-        h->wait(c().onMultiDeviceSync(in));
+        sync(in);
         h->wait(h->database->deleteMessageByFingerprint(QStringLiteral("s2")));
-        h->wait(c().onMultiDeviceSync(in));
+        sync(in);
         QVERIFY(!h->wait(h->database->messageByFingerprint(QStringLiteral("s2"))).value());
         QCOMPARE(c().syncFingerprints(), QStringList({"s1", "s0", "s9", "s2"}));
 
         // Nested sync packets are ignored before they are remembered.
-        h->wait(c().onMultiDeviceSync(syncBody(QStringLiteral("s3"), 52, QStringLiteral("in"), QStringLiteral("u2"),
-                                               QStringLiteral("u1"), own)));
+        sync(syncBody(QStringLiteral("s3"), 52, QStringLiteral("in"), QStringLiteral("u2"),
+                                               QStringLiteral("u1"), own));
         QCOMPARE(c().syncFingerprints().size(), 4);
 
         // Calls answered or declined on the phone.
         for (int ou : {62, 34, 20})
-            h->wait(c().onMultiDeviceSync(syncBody(QStringLiteral("c%1").arg(ou), ou, QStringLiteral("out"),
-                                                   QStringLiteral("u1"), QStringLiteral("u7"), QString())));
+            sync(syncBody(QStringLiteral("c%1").arg(ou), ou, QStringLiteral("out"),
+                                                   QStringLiteral("u1"), QStringLiteral("u7"), QString()));
         QCOMPARE(m_calls.handled, (QList<std::pair<QString, int>>{{"u7", 62}, {"u7", 34}, {"u7", 20}}));
     }
 
@@ -463,8 +465,8 @@ private slots:
     {
         signIn(false);
         for (int i = 0; i < 1001; ++i)
-            h->wait(c().onMultiDeviceSync(syncBody(QStringLiteral("f%1").arg(i), 99, QStringLiteral("out"),
-                                                   QStringLiteral("u1"), QStringLiteral("u2"), QString())));
+            sync(syncBody(QStringLiteral("f%1").arg(i), 99, QStringLiteral("out"),
+                                                   QStringLiteral("u1"), QStringLiteral("u2"), QString()));
         QCOMPARE(c().syncFingerprints().size(), 1000);
         QCOMPARE(c().syncFingerprints().first(), QStringLiteral("f1"));
         QCOMPARE(c().syncFingerprints().last(), QStringLiteral("f1000"));

@@ -43,7 +43,7 @@ private slots:
         QList<bool> signingSeen;
         connect(&s.signIn(), &SignInState::signInChanged, &listener,
                 [&] { signingSeen.append(s.signIn().signingIn()); });
-        QVERIFY(h->wait(s.emailSignIn().loginWithEmailCode(kCode, QStringLiteral("a@b.c"), QStringLiteral("INV"), kQuorvex)));
+        QVERIFY(h->wait(s.lifecycle().loginWithEmailCode(kCode, QStringLiteral("a@b.c"), QStringLiteral("INV"), kQuorvex)));
         QVERIFY(!s.signIn().signingIn());
         QVERIFY(signingSeen.size() >= 2);
         QVERIFY(signingSeen.first());
@@ -79,7 +79,7 @@ private slots:
         QFETCH(QString, error);
         h->rest->route("POST", QStringLiteral("/api/user/register/login"), FakeRestServer::json(reply));
         SessionController &s = h->mainSession();
-        const bool ok = h->wait(s.emailSignIn().loginWithEmailCode(kCode, QStringLiteral("a@b.c"), std::nullopt, kQuorvex));
+        const bool ok = h->wait(s.lifecycle().loginWithEmailCode(kCode, QStringLiteral("a@b.c"), std::nullopt, kQuorvex));
         QCOMPARE(ok, error.isEmpty());
         QVERIFY(!s.signIn().signingIn());
         if (ok) {
@@ -98,7 +98,7 @@ private slots:
     {
         h->rest->onEnvelope(1017, -1, -1, FakeRestServer::envelopeReply(false, "IM down"));
         SessionController &s = h->mainSession();
-        QVERIFY(!h->wait(s.emailSignIn().loginWithEmailCode(kCode, QStringLiteral("a@b.c"), std::nullopt, kHalvento)));
+        QVERIFY(!h->wait(s.lifecycle().loginWithEmailCode(kCode, QStringLiteral("a@b.c"), std::nullopt, kHalvento)));
         QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("IM down")));
         QCOMPARE(partnerLogins(), 1);
         QCOMPARE(h->gate->currentProvider(), std::optional<QString>(kHalvento));
@@ -108,7 +108,7 @@ private slots:
                  QStringLiteral("3"));
 
         h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), QStringLiteral("im-token")));
-        QVERIFY(h->wait(s.emailSignIn().loginWithEmailCode(QStringLiteral("000000"), QStringLiteral("a@b.c"), std::nullopt,
+        QVERIFY(h->wait(s.lifecycle().loginWithEmailCode(QStringLiteral("000000"), QStringLiteral("a@b.c"), std::nullopt,
                                               kHalvento)));
         QCOMPARE(partnerLogins(), 1);
         QCOMPARE(imHttpLogins(), 2);
@@ -117,17 +117,17 @@ private slots:
 
         // Once the IM login succeeded the pending login is gone.
         h->wait(s.logout(false));
-        QVERIFY(h->wait(s.emailSignIn().loginWithEmailCode(kCode, QStringLiteral("a@b.c"), std::nullopt, kHalvento)));
+        QVERIFY(h->wait(s.lifecycle().loginWithEmailCode(kCode, QStringLiteral("a@b.c"), std::nullopt, kHalvento)));
         QCOMPARE(partnerLogins(), 2);
         h->wait(s.logout(false));
-        QVERIFY(h->wait(s.emailSignIn().loginWithEmailCode(kCode, QStringLiteral("x@y.z"), std::nullopt, kHalvento)));
+        QVERIFY(h->wait(s.lifecycle().loginWithEmailCode(kCode, QStringLiteral("x@y.z"), std::nullopt, kHalvento)));
         QCOMPARE(partnerLogins(), 3);
     }
 
     void partnerLoginRefused()
     {
         SessionController &s = h->mainSession();
-        QVERIFY(!h->wait(s.emailSignIn().loginWithEmailCode(QStringLiteral("999999"), QStringLiteral("a@b.c"), std::nullopt,
+        QVERIFY(!h->wait(s.lifecycle().loginWithEmailCode(QStringLiteral("999999"), QStringLiteral("a@b.c"), std::nullopt,
                                                kHalvento)));
         QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("验证码错误")));
         QVERIFY(!s.signIn().signingIn());
@@ -140,23 +140,23 @@ private slots:
     void referralBinding()
     {
         SessionController &s = h->mainSession();
-        QVERIFY(h->wait(s.emailSignIn().loginWithEmailCode(kCode, QStringLiteral("a@b.c"), QStringLiteral("   "), kHalvento)));
+        QVERIFY(h->wait(s.lifecycle().loginWithEmailCode(kCode, QStringLiteral("a@b.c"), QStringLiteral("   "), kHalvento)));
         QCOMPARE(partnerBinds(), 0);
         h->wait(s.logout(false));
 
-        QVERIFY(!h->wait(s.emailSignIn().loginWithEmailCode(kCode, QStringLiteral("b@b.c"), QStringLiteral("NOPE"), kHalvento)));
+        QVERIFY(!h->wait(s.lifecycle().loginWithEmailCode(kCode, QStringLiteral("b@b.c"), QStringLiteral("NOPE"), kHalvento)));
         QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("Referral code not found")));
         QVERIFY(!s.signIn().signingIn());
         QCOMPARE(partnerBinds(), 1);
         QCOMPARE(imHttpLogins(), 1);
         // The same e-mail again, with a good code: no new partner login.
-        QVERIFY(h->wait(s.emailSignIn().loginWithEmailCode(kCode, QStringLiteral("b@b.c"), QStringLiteral(" FRIEND1 "), kHalvento)));
+        QVERIFY(h->wait(s.lifecycle().loginWithEmailCode(kCode, QStringLiteral("b@b.c"), QStringLiteral(" FRIEND1 "), kHalvento)));
         QCOMPARE(partnerLogins(), 2);
         QCOMPARE(partnerBinds(), 2);
         h->wait(s.logout(false));
 
         // Bound already: the sign-in goes on.
-        QVERIFY(h->wait(s.emailSignIn().loginWithEmailCode(kCode, QStringLiteral("c@b.c"), QStringLiteral("FRIEND1"), kHalvento)));
+        QVERIFY(h->wait(s.lifecycle().loginWithEmailCode(kCode, QStringLiteral("c@b.c"), QStringLiteral("FRIEND1"), kHalvento)));
         QCOMPARE(partnerBinds(), 3);
         QVERIFY(s.imOnline());
     }
@@ -311,7 +311,7 @@ private slots:
         QVERIFY(!h->wait(s.emailSignIn().fetchQvVizoProfile()));
         QCOMPARE(h->accountRequests(QStringLiteral("/api/user/v1/profile")), 0);
 
-        QVERIFY(h->wait(s.emailSignIn().loginWithEmailCode(kCode, QStringLiteral("a@b.c"), std::nullopt, kHalvento)));
+        QVERIFY(h->wait(s.lifecycle().loginWithEmailCode(kCode, QStringLiteral("a@b.c"), std::nullopt, kHalvento)));
         const auto profile = h->wait(s.emailSignIn().fetchQvVizoProfile());
         QVERIFY(profile);
         QCOMPARE(profile->userId, h->accounts->halventoUserId);

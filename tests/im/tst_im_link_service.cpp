@@ -46,7 +46,7 @@ private slots:
         QFETCH(QString, error);
         h->rest->onEnvelope(1017, -1, -1, FakeRestServer::Reply{200, replyBody});
         SessionController &s = h->mainSession();
-        QVERIFY(!h->wait(s.link().loginHttpThenTcp(QStringLiteral("jwt"), QStringLiteral("a@b.c"))));
+        QVERIFY(!h->wait(s.lifecycle().loginHttpThenTcp(QStringLiteral("jwt"), QStringLiteral("a@b.c"))));
         QCOMPARE(s.lastError(), std::optional<QString>(error));
         QVERIFY(!s.imOnline());
         QCOMPARE(h->im->countOfType(0), 0);
@@ -58,7 +58,7 @@ private slots:
         h->im->refuseCode = 1101;
         h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), QStringLiteral("im-token")));
         SessionController &s = h->mainSession();
-        QVERIFY(!h->wait(s.link().loginHttpThenTcp(QStringLiteral("jwt"), QStringLiteral("a@b.c"))));
+        QVERIFY(!h->wait(s.lifecycle().loginHttpThenTcp(QStringLiteral("jwt"), QStringLiteral("a@b.c"))));
         QCOMPARE(s.lastError(), std::optional<QString>(AppStrings::f(QStringLiteral("session.imTcpLoginFailed"), {{QStringLiteral("code"), QStringLiteral("1101")}})));
         QVERIFY(!s.imOnline());
         QVERIFY(!s.tokens().timer().isActive());

@@ -183,7 +183,7 @@ private slots:
         h->seedRefreshToken(QStringLiteral("im-refresh-0"), QStringLiteral("u1"));
         h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), QStringLiteral("im"), std::nullopt));
         SessionController &s = h->mainSession();
-        QVERIFY(h->wait(s.link().loginHttpThenTcp(QStringLiteral("jwt"), QStringLiteral("a@b.c"))));
+        QVERIFY(h->wait(s.lifecycle().loginHttpThenTcp(QStringLiteral("jwt"), QStringLiteral("a@b.c"))));
         QVERIFY(h->storedRefreshToken().token.isEmpty());
         QVERIFY(!h->prefs->contains(ImRefreshTokenStore::kUidKey));
     }
@@ -195,7 +195,7 @@ private slots:
         h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), QStringLiteral("opaque-token")));
         SessionController &s = h->mainSession();
         s.tokens().refreshIntervalMs = 50;
-        QVERIFY(h->wait(s.link().loginHttpThenTcp(QStringLiteral("jwt"), QStringLiteral("a@b.c"))));
+        QVERIFY(h->wait(s.lifecycle().loginHttpThenTcp(QStringLiteral("jwt"), QStringLiteral("a@b.c"))));
         serveOperation(QStringLiteral("opaque-token"));
         for (int i = 0; i < 3; ++i)
             QVERIFY(h->wait(s.restClient().post(1008, 5, 7, Json::object())).success);

@@ -132,12 +132,12 @@ private slots:
     void createGroupSendsMembersAndOpensItsConversation()
     {
         h->rest->onEnvelope(1016, 24, 7, FakeRestServer::envelopeReply(true, "0"));
-        QVERIFY(!h->wait(s().roster().createGroup({SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("Bob"))})));
+        QVERIFY(!h->wait(s().conversations().createGroup({SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("Bob"))})));
         QCOMPARE(s().lastError(), std::optional<QString>(AppStrings::s(QStringLiteral("session.createGroupFailed"))));
 
         h->rest->onEnvelope(1016, 24, 7,
                             FakeRestServer::envelopeReply(true, qv::json::dump(groupJson(QStringLiteral("g5"), QStringLiteral("New")))));
-        const auto made = h->wait(s().roster().createGroup({SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("Bob"), QStringLiteral("B."))}));
+        const auto made = h->wait(s().conversations().createGroup({SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("Bob"), QStringLiteral("B."))}));
         QVERIFY(made);
         QCOMPARE(made->dataId, QStringLiteral("g5"));
         QCOMPARE(s().roster().groups().last().gId, QStringLiteral("g5"));

@@ -62,7 +62,7 @@ int runReceiver(int argc, char **argv)
     QCoro::waitFor(session.lifecycle().bootstrap());
     if (!session.user()) {
         if (!QCoro::waitFor(session.emailSignIn().sendEmailCode(email, kProvider))
-            || !QCoro::waitFor(session.emailSignIn().loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, kProvider)))
+            || !QCoro::waitFor(session.lifecycle().loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, kProvider)))
             return 1;
     }
     if (!QTest::qWaitFor([&]() { return session.imOnline(); }, 20000))
@@ -127,7 +127,7 @@ void TstDevserverDelivery::killedReceiverLosesNothing()
     h.wait(s.bootstrap());
     const QString email = QStringLiteral("sam@example.org");
     QVERIFY(h.wait(s.emailSignIn().sendEmailCode(email, kProvider)));
-    QVERIFY(h.wait(s.emailSignIn().loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, kProvider)));
+    QVERIFY(h.wait(s.lifecycle().loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, kProvider)));
     QVERIFY(s.imOnline());
     const QString senderUid = s.user()->userUid;
     QSet<QString> accepted;

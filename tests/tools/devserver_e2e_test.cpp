@@ -79,8 +79,8 @@ void TstDevserverEndToEnd::signsInSeesSeededChatsAndGetsAnswers()
 
     // A wrong code is refused; the printed one signs in.
     QVERIFY(h.wait(s.emailSignIn().sendEmailCode(email, provider)));
-    QVERIFY(!h.wait(s.emailSignIn().loginWithEmailCode(QStringLiteral("000000"), email, std::nullopt, provider)));
-    QVERIFY(h.wait(s.emailSignIn().loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, provider)));
+    QVERIFY(!h.wait(s.lifecycle().loginWithEmailCode(QStringLiteral("000000"), email, std::nullopt, provider)));
+    QVERIFY(h.wait(s.lifecycle().loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, provider)));
     QVERIFY(s.imOnline());
     QVERIFY(s.user());
     // The IM token it got is good for long enough not to be renewed at once.
@@ -136,7 +136,7 @@ void TstDevserverEndToEnd::signedInClientSurvivesRestarts()
         SessionController &s = h.mainSession();
         h.wait(s.bootstrap());
         QVERIFY(h.wait(s.emailSignIn().sendEmailCode(email, provider)));
-        QVERIFY(h.wait(s.emailSignIn().loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, provider)));
+        QVERIFY(h.wait(s.lifecycle().loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, provider)));
         QVERIFY(s.imOnline());
     }
     const QString uid = h.mainSession().user()->userUid;
@@ -168,7 +168,7 @@ void TstDevserverEndToEnd::runningClientFindsTheRestartedServer()
     SessionController &s = h.mainSession();
     h.wait(s.bootstrap());
     QVERIFY(h.wait(s.emailSignIn().sendEmailCode(email, provider)));
-    QVERIFY(h.wait(s.emailSignIn().loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, provider)));
+    QVERIFY(h.wait(s.lifecycle().loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, provider)));
     QVERIFY(s.imOnline());
 
     const Json before = m_server.config;

@@ -424,7 +424,7 @@ QCoro::Task<int> runEmail(Options o)
     const QString provider = AuthProviderGate::kQuorvex.toString();
     bool signedIn = co_await session.emailSignIn().sendEmailCode(o.email, provider);
     if (signedIn)
-        signedIn = co_await session.emailSignIn().loginWithEmailCode(o.code, o.email, std::nullopt, provider);
+        signedIn = co_await session.lifecycle().loginWithEmailCode(o.code, o.email, std::nullopt, provider);
     if (!signedIn || !session.user()) {
         std::cerr << "imcli: sign-in of " << o.email.toStdString() << " failed: "
                   << session.signIn().lastError().value_or(QStringLiteral("no answer")).toStdString() << '\n';

@@ -109,7 +109,7 @@ QCoro::Task<std::optional<Conversation>> SessionChatsPort::createGroup(QList<Fri
     QPointer<SessionController> session = m_session;
     if (!session)
         co_return std::nullopt;
-    std::optional<Conversation> group = co_await session->roster().createGroup(members);
+    std::optional<Conversation> group = co_await session->conversations().createGroup(members);
     co_return group;
 }
 

@@ -6,15 +6,22 @@
 #include "app/core/models/chat_message.h"
 #include "app/im/im_codes.h"
 #include "app/im/session/conversation_service.h"
+#include "app/im/session/service_commons.h"
 #include "app/im/session/session_services.h"
+#include "app/im/session/sign_in_state.h"
 #include "platform/log.h"
 
 #include <QPointer>
 #include <QUuid>
 
-CallRecordService::CallRecordService(SessionServices &session, QObject *parent)
+CallRecordService::CallRecordService(ServiceCommons &commons, SignInState &signIn, RosterService &roster,
+                                     ConversationService &conversations, MessageService &messages, QObject *parent)
     : QObject(parent),
-      m_session(session)
+      m_commons(commons),
+      m_signIn(signIn),
+      m_roster(roster),
+      m_conversations(conversations),
+      m_messages(messages)
 {
 }
 
@@ -49,7 +56,7 @@ QCoro::Task<bool> CallRecordService::hasRecentVoipRecord(ChatDatabase *database,
 
 QString CallRecordService::peerNick(const QString &peer) const
 {
-    for (const FriendEntity &f : m_session.roster().friends())
+    for (const FriendEntity &f : m_roster.friends())
         if (f.userUid == peer)
             return f.displayName();
     return peer;
@@ -57,15 +64,15 @@ QString CallRecordService::peerNick(const QString &peer) const
 
 QCoro::Task<void> CallRecordService::persist(VoipRecordMeta meta, bool outgoing, QString peer, bool send)
 {
-    if (!m_session.user() || peer.isEmpty())
+    if (!m_signIn.user() || peer.isEmpty())
         co_return;
     QPointer<CallRecordService> guard(this);
-    ChatDatabase *database = m_session.environment().database;
-    const QDateTime at = SessionServices::localTimeAt(m_session.nowMs());
+    ChatDatabase *database = m_commons.environment().database;
+    const QDateTime at = SessionServices::localTimeAt(m_commons.nowMs());
     const bool duplicate = co_await hasRecentVoipRecord(database, peer, meta, at);
-    if (!guard || duplicate || !m_session.user())
+    if (!guard || duplicate || !m_signIn.user())
         co_return;
-    const UserEntity me = *m_session.user();
+    const UserEntity me = *m_signIn.user();
     Json body = Json::object();
     body["voipType"] = meta.voipType;
     body["recordType"] = meta.recordType;
@@ -73,7 +80,7 @@ QCoro::Task<void> CallRecordService::persist(VoipRecordMeta meta, bool outgoing,
     const QString content = qv::json::dumpText(body);
     const QString fingerprint = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (send) {
-        const int code = m_session.messages().sendOutgoing(content, fingerprint, false, MessageType::VoipRecord, peer);
+        const int code = m_messages.sendOutgoing(content, fingerprint, false, MessageType::VoipRecord, peer);
         if (code != ImCode::Accepted)
             qv::log::line(qv::log::im(), u"IM ", QStringLiteral("sendVoipRecordMessage IM 失败 code=%1，本地仍保留记录").arg(code));
     }
@@ -85,7 +92,7 @@ QCoro::Task<void> CallRecordService::persist(VoipRecordMeta meta, bool outgoing,
     m.msgType = MessageType::VoipRecord;
     m.content = content;
     m.nickName = outgoing ? me.nickname : peerNick(peer);
-    m.time = SessionServices::localTimeAt(m_session.nowMs());
+    m.time = SessionServices::localTimeAt(m_commons.nowMs());
     m.isOutgoing = outgoing;
     if (database) {
         co_await database->insertMessage(m);
@@ -94,9 +101,9 @@ QCoro::Task<void> CallRecordService::persist(VoipRecordMeta meta, bool outgoing,
     }
     const QString preview = ChatMessage::previewFor(m, me.userUid);
     const QString noTitle;
-    co_await m_session.conversations().touchConversation(!outgoing, false, peer, preview, m.time, noTitle);
+    co_await m_conversations.touchConversation(!outgoing, false, peer, preview, m.time, noTitle);
     if (!guard)
         co_return;
-    m_session.noteMessagesChanged();
+    m_conversations.noteMessagesChanged();
     Q_EMIT recordStored(peer);
 }

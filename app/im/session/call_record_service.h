@@ -3,8 +3,7 @@
 // Call records of one window's session: the records the call controller asks
 // to keep (and, on the caller's side, to send to the peer), and the check
 // that drops a second record of the same kind with a peer within 90 seconds,
-// which received records go through as well. Owned by the window's
-// SessionServices; main thread only.
+// which received records go through as well. Main thread only.
 
 #include "app/core/models/voip_record_meta.h"
 
@@ -14,13 +13,18 @@
 #include <QString>
 
 class ChatDatabase;
-class SessionServices;
+class ConversationService;
+class MessageService;
+class RosterService;
+class ServiceCommons;
+class SignInState;
 
 class CallRecordService : public QObject
 {
     Q_OBJECT
 public:
-    explicit CallRecordService(SessionServices &session, QObject *parent = nullptr);
+    CallRecordService(ServiceCommons &commons, SignInState &signIn, RosterService &roster,
+                      ConversationService &conversations, MessageService &messages, QObject *parent = nullptr);
     Q_DISABLE_COPY(CallRecordService)
 
     // Stores a record of a call with `peerUid` that this side saw end
@@ -44,5 +48,9 @@ private:
     QCoro::Task<void> persist(VoipRecordMeta meta, bool outgoing, QString peer, bool send);
     QString peerNick(const QString &peer) const;
 
-    SessionServices &m_session;
+    ServiceCommons &m_commons;
+    SignInState &m_signIn;
+    RosterService &m_roster;
+    ConversationService &m_conversations;
+    MessageService &m_messages;
 };

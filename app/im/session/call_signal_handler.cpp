@@ -2,7 +2,7 @@
 
 #include "platform/log.h"
 
-void NullCallSignalHandler::handleSignal(SessionServices &, const QString &, const QString &, int typeu)
+void NullCallSignalHandler::handleSignal(const QString &, const QString &, int typeu)
 {
     qv::log::line(qv::log::im(), u"[Call] ", QStringLiteral("no call controller, signal typeu=%1 dropped").arg(typeu));
 }

@@ -6,16 +6,13 @@
 
 #include <QString>
 
-class SessionServices;
-
 class CallSignalHandler
 {
 public:
     virtual ~CallSignalHandler() = default;
     // One IM call signal (typeu 14, 17-20, 31-35, 60 or 61) with its body and
     // sender; the caller does not wait for it.
-    virtual void handleSignal(SessionServices &session, const QString &content, const QString &fromUid,
-                              int typeu) = 0;
+    virtual void handleSignal(const QString &content, const QString &fromUid, int typeu) = 0;
     // The user's phone answered (62) or declined (34, 20) a call from `peerUid`.
     virtual void handledOnOtherDevice(const QString &peerUid, int typeu) = 0;
 };
@@ -23,7 +20,6 @@ public:
 class NullCallSignalHandler : public CallSignalHandler
 {
 public:
-    void handleSignal(SessionServices &session, const QString &content, const QString &fromUid,
-                      int typeu) override;
+    void handleSignal(const QString &content, const QString &fromUid, int typeu) override;
     void handledOnOtherDevice(const QString &peerUid, int typeu) override;
 };

@@ -15,9 +15,9 @@
 #include "app/im/multidevice/multi_device_api.h"
 #include "app/im/multidevice/pc_credential_crypto.h"
 #include "app/im/session/conversation_service.h"
-#include "app/im/session/session_lifecycle.h"
+#include "app/im/session/revoke_service.h"
+#include "app/im/session/service_commons.h"
 #include "app/im/session/session_services.h"
-#include "app/im/session/receive_service.h"
 #include "app/im/session/sign_in_state.h"
 #include "app/im/session/wire_string.h"
 #include "platform/log.h"
@@ -96,18 +96,26 @@ QString operatingSystemName()
 
 } // namespace
 
-CompanionDeviceService::CompanionDeviceService(SessionServices &session, QObject *parent)
+CompanionDeviceService::CompanionDeviceService(ServiceCommons &commons, SignInState &signIn, ImLinkService &link,
+                                               ConversationService &conversations, RevokeService &revokes,
+                                               QObject *parent)
     : QObject(parent),
-      m_session(session),
-      m_prefs(session.environment().prefs)
+      m_commons(commons),
+      m_signIn(signIn),
+      m_link(link),
+      m_conversations(conversations),
+      m_revokes(revokes),
+      m_prefs(commons.environment().prefs)
 {
     m_delegatedCredentialTimer.setSingleShot(false);
     connect(&m_delegatedCredentialTimer, &QTimer::timeout, this, [this]() { renewDelegatedCredentialIfNeeded(); });
+    connect(&link, &ImLinkService::kickedOut, this, &CompanionDeviceService::onKickOutInfo);
+    connect(&link, &ImLinkService::reloginFailed, this, &CompanionDeviceService::onReloginFailed);
 }
 
 const SessionEnvironment &CompanionDeviceService::env() const
 {
-    return m_session.environment();
+    return m_commons.environment();
 }
 
 // --- delegated credential -------------------------------------------------------------
@@ -136,17 +144,17 @@ void CompanionDeviceService::stopDelegatedCredentialTimer()
 
 QCoro::Task<void> CompanionDeviceService::renewDelegatedCredentialIfNeeded()
 {
-    if (!m_session.imOnline() || !env().im || !env().im->pcMode() || !isDelegatedCredential())
+    if (!m_link.online() || !env().im || !env().im->pcMode() || !isDelegatedCredential())
         co_return;
     const std::optional<QString> provider = env().gate->currentProvider();
     if (!provider)
         co_return;
     const std::optional<QString> token = env().gate->currentAuthToken();
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(m_session.nowMs());
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(m_commons.nowMs());
     if (token && !token->isEmpty() && !JwtUtil::needsRefresh(*token, std::chrono::hours(2), at))
         co_return;
     QPointer<CompanionDeviceService> guard(this);
-    MultiDeviceApi md(m_session.restClient());
+    MultiDeviceApi md(m_commons.restClient());
     const QString asked = *provider;
     const std::optional<QString> code = co_await md.requestCredential(asked);
     if (!guard)
@@ -193,7 +201,7 @@ QCoro::Task<void> CompanionDeviceService::onCredentialRelay(QString content)
         m_prefs.setBool(kDelegatedFlag, true);
         qv::log::line(qv::log::im(), kTag, QStringLiteral("已收到手机转来的外部凭据 provider=%1 tokenLen=%2").arg(chosen).arg(token.size()));
         Q_EMIT credentialRelayed();
-        m_session.notifyListeners();
+        m_commons.notify();
     } catch (const std::exception &) {
         // A relay that cannot be read is dropped.
     }
@@ -226,6 +234,14 @@ void CompanionDeviceService::stopQrLogin()
     ++m_qrGeneration;
 }
 
+void CompanionDeviceService::qrLoginEnded(int generation, bool signedIn)
+{
+    if (!signedIn && generation == m_qrGeneration)
+        setQrState(QStringLiteral("error"));
+    if (std::shared_ptr<SharedFlight> flight = std::exchange(m_qrSignIn, nullptr))
+        flight->finish(signedIn);
+}
+
 QCoro::Task<void> CompanionDeviceService::startQrLogin()
 {
     QPointer<CompanionDeviceService> guard(this);
@@ -241,7 +257,7 @@ QCoro::Task<void> CompanionDeviceService::startQrLogin()
         setQrState(QStringLiteral("error"));
         co_return;
     }
-    MultiDeviceApi md(m_session.restClient());
+    MultiDeviceApi md(m_commons.restClient());
     const QString deviceName = pcDeviceName();
     const QString publicKey = keys->publicKeyBase64;
     const std::optional<Json> created = co_await md.createQr(deviceName, publicKey);
@@ -257,7 +273,7 @@ QCoro::Task<void> CompanionDeviceService::startQrLogin()
     const QString ps = qv::json::text(*created, {"ps"});
     // The code's lifetime in seconds, as the server says, within an hour.
     const qint64 exp = std::clamp<qint64>(numberOf(*created, "exp").value_or(120), 0, kQrMaxLifetimeSeconds);
-    const qint64 deadline = m_session.nowMs() + (exp + 5) * 1000;
+    const qint64 deadline = m_commons.nowMs() + (exp + 5) * 1000;
     m_qrPayload = qv::json::text(*created, {"qr"});
     setQrState(QStringLiteral("waiting"));
 
@@ -284,7 +300,7 @@ QCoro::Task<void> CompanionDeviceService::startQrLogin()
         if (stale())
             co_return;
         if (!reply) {
-            if (m_session.nowMs() > deadline) {
+            if (m_commons.nowMs() > deadline) {
                 setQrState(QStringLiteral("expired"));
                 co_return;
             }
@@ -301,11 +317,19 @@ QCoro::Task<void> CompanionDeviceService::startQrLogin()
             setQrState(QStringLiteral("loggingIn"));
             const Json confirmed = *reply;
             const QString privateKey = keys->privateKeyBase64;
-            const bool ok = co_await completeQrLogin(confirmed, privateKey);
+            const std::optional<Json> authed = co_await acceptQrConfirmation(confirmed, privateKey);
             if (stale())
                 co_return;
-            if (!ok)
+            if (!authed) {
                 setQrState(QStringLiteral("error"));
+                co_return;
+            }
+            // SessionLifecycle signs in (qrLoginEnded()); the QR login ends
+            // with that sign-in.
+            auto signedIn = std::make_shared<SharedFlight>();
+            m_qrSignIn = signedIn;
+            Q_EMIT qrLoginConfirmed(*authed, generation);
+            co_await SharedFlight::wait(signedIn);
             co_return;
         }
         if (status != known) {
@@ -320,15 +344,15 @@ QCoro::Task<void> CompanionDeviceService::startQrLogin()
     }
 }
 
-QCoro::Task<bool> CompanionDeviceService::completeQrLogin(Json pollReply, QString privateKey)
+QCoro::Task<std::optional<Json>> CompanionDeviceService::acceptQrConfirmation(Json pollReply, QString privateKey)
 {
     QPointer<CompanionDeviceService> guard(this);
-    m_session.signIn().beginSignIn();
+    m_signIn.beginSignIn();
     try {
         const Json *result = qv::json::find(pollReply, {"result"});
         if (!result || !result->is_object()) {
-            m_session.signIn().endSignIn();
-            co_return false;
+            m_signIn.endSignIn();
+            co_return std::nullopt;
         }
         Json authed = Json::object();
         if (const Json *info = qv::json::find(*result, {"authed_info"})) {
@@ -345,7 +369,7 @@ QCoro::Task<bool> CompanionDeviceService::completeQrLogin(Json pollReply, QStrin
         if (env().secrets) {
             const SecureStorage::Result saved = co_await env().secrets->write(kDeviceKey, privateKey);
             if (!guard)
-                co_return false;
+                co_return std::nullopt;
             if (!saved.ok())
                 qv::log::line(qv::log::im(), kTag, QStringLiteral("设备私钥未能保存"));
         }
@@ -368,43 +392,39 @@ QCoro::Task<bool> CompanionDeviceService::completeQrLogin(Json pollReply, QStrin
             co_await env().gate->clearAllCredentials();
         }
         if (!guard)
-            co_return false;
+            co_return std::nullopt;
         if (provider)
             env().gate->setCurrentProvider(*provider);
         qv::log::line(qv::log::im(), kTag, QStringLiteral("扫码登录：provider=%1 hasExternalToken=%2")
                                 .arg(provider.value_or(QString()),
                                      provider && !token.isEmpty() ? QStringLiteral("true") : QStringLiteral("false")));
-        const bool ok = co_await m_session.link().enterWithAuthed(authed);
-        if (!guard)
-            co_return false;
-        m_session.signIn().endSignIn();
-        co_return ok;
+        co_return authed;
     } catch (const std::exception &e) {
         if (!guard)
-            co_return false;
+            co_return std::nullopt;
         qv::log::line(qv::log::im(), kTag, QStringLiteral("扫码登录失败: %1").arg(QString::fromUtf8(e.what())));
-        m_session.signIn().endSignIn(AppStrings::s(QStringLiteral("md.qrError")));
-        co_return false;
+        m_signIn.endSignIn(AppStrings::s(QStringLiteral("md.qrError")));
+        co_return std::nullopt;
     }
 }
 
 // --- mirrored packets ---------------------------------------------------------------
 
-QCoro::Task<void> CompanionDeviceService::onMultiDeviceSync(QString content)
+std::optional<CompanionDeviceService::MirroredMessage> CompanionDeviceService::onMultiDeviceSync(const QString &content)
 {
-    if (!m_session.user())
-        co_return;
+    if (!m_signIn.user())
+        return std::nullopt;
     try {
         const std::optional<Json> body = qv::json::parseObject(content);
         if (!body)
-            co_return;
+            return std::nullopt;
         const qint64 ou = numberOf(*body, "ou").value_or(0);
         if (ou == 52)
-            co_return; // sync packets are not nested
+            return std::nullopt; // sync packets are not nested
         const QString ofp = qv::json::text(*body, {"ofp"});
         if (!ofp.isEmpty()) {
             if (m_syncFingerprints.contains(ofp))
-                co_return;
+                return std::nullopt;
             m_syncFingerprints.append(ofp);
             if (m_syncFingerprints.size() > kMaxSyncFingerprints)
                 m_syncFingerprints.removeFirst();
@@ -413,13 +433,11 @@ QCoro::Task<void> CompanionDeviceService::onMultiDeviceSync(QString content)
         const QString ot = qv::json::text(*body, {"ot"});
         const QString d = qv::json::text(*body, {"d"});
         const QString dir = qv::json::text(*body, {"dir"});
-        const QString me = m_session.user()->userUid;
-        if (dir == QStringLiteral("in")) {
-            co_await m_session.receive().onImMessage(ofp, of, d, ou);
-            co_return;
-        }
+        const QString me = m_signIn.user()->userUid;
+        if (dir == QStringLiteral("in"))
+            return MirroredMessage{ofp, of, d, ou};
         if (dir != QStringLiteral("out"))
-            co_return;
+            return std::nullopt;
         switch (ou) {
         case 62:
         case 34:
@@ -428,17 +446,16 @@ QCoro::Task<void> CompanionDeviceService::onMultiDeviceSync(QString content)
                 env().calls->handledOnOtherDevice(ot, int(ou));
             break;
         case 3:
-            co_await m_session.receive().onImMessage(ofp, me, d, 3);
-            break;
+            return MirroredMessage{ofp, me, d, 3};
         case 44:
-            co_await m_session.receive().onImMessage(ofp, me, d, 45);
-            break;
+            return MirroredMessage{ofp, me, d, 45};
         default:
             break;
         }
     } catch (const std::exception &) {
         // A packet that cannot be read is dropped.
     }
+    return std::nullopt;
 }
 
 // --- history roaming ----------------------------------------------------------------
@@ -447,11 +464,11 @@ QCoro::Task<void> CompanionDeviceService::roamFromServer(QString uid)
 {
     QPointer<CompanionDeviceService> guard(this);
     const QString key = kRoamSincePrefix + uid;
-    const qint64 startedAt = m_session.nowMs();
+    const qint64 startedAt = m_commons.nowMs();
     const qint64 since = m_prefs.contains(key) ? m_prefs.getInt(key) : startedAt - kRoamFirstWindowMs;
     std::optional<qint64> cursor;
     int added = 0;
-    MultiDeviceApi md(m_session.restClient());
+    MultiDeviceApi md(m_commons.restClient());
     for (int page = 0; page < kRoamMaxPages; ++page) {
         Json body = Json::object();
         body["since"] = since - kRoamOverlapMs;
@@ -467,7 +484,7 @@ QCoro::Task<void> CompanionDeviceService::roamFromServer(QString uid)
         }
         if (const Json *list = qv::json::find(*reply, {"list"}); list && list->is_array()) {
             const Json records = *list;
-            m_session.conversations().beginConversationBatch();
+            m_conversations.beginConversationBatch();
             for (const Json &record : records) {
                 if (!record.is_object())
                     continue;
@@ -477,7 +494,7 @@ QCoro::Task<void> CompanionDeviceService::roamFromServer(QString uid)
                 if (stored)
                     ++added;
             }
-            m_session.conversations().endConversationBatch();
+            m_conversations.endConversationBatch();
         }
         const std::optional<qint64> next = numberOf(*reply, "next");
         if (qv::json::boolean(*reply, {"done"}) || !next) {
@@ -520,7 +537,7 @@ QCoro::Task<bool> CompanionDeviceService::ingestRoamed(QString uid, Json record)
     const QString content = qv::json::text(record, {"msg_content"});
     const QString peer = isGroup ? dest : (src == me ? dest : src);
     const int chatType = isGroup ? ChatType::Group : ChatType::Single;
-    const qint64 ms = numberOf(record, "msg_time2").value_or(m_session.nowMs());
+    const qint64 ms = numberOf(record, "msg_time2").value_or(m_commons.nowMs());
     const bool outgoing = src == me;
 
     if (msgType == MessageType::RevokeCommand || msgType == MessageType::RevokeNotice) {
@@ -532,7 +549,7 @@ QCoro::Task<bool> CompanionDeviceService::ingestRoamed(QString uid, Json record)
             const auto stored = co_await db->messageByFingerprint(named);
             if (!guard)
                 co_return false;
-            if (stored && stored.value() && m_session.receive().mayTakeBack(*stored.value(), src, peer, chatType)) {
+            if (stored && stored.value() && m_revokes.mayTakeBack(*stored.value(), src, peer, chatType)) {
                 co_await db->deleteMessageByFingerprint(named);
                 if (!guard)
                     co_return false;
@@ -550,7 +567,7 @@ QCoro::Task<bool> CompanionDeviceService::ingestRoamed(QString uid, Json record)
                 for (const Json &item : *at) {
                     const QString who = qv::json::toText(item);
                     if (who == me || who == QStringLiteral("0")) {
-                        m_session.conversations().markAtMe(ChatMuteStore::keyOf(AlarmType::Group, peer));
+                        m_conversations.markAtMe(ChatMuteStore::keyOf(AlarmType::Group, peer));
                         break;
                     }
                 }
@@ -577,7 +594,7 @@ QCoro::Task<bool> CompanionDeviceService::ingestRoamed(QString uid, Json record)
         co_return false;
 
     const int alarmType = isGroup ? AlarmType::Group : AlarmType::Single;
-    for (const Conversation &c : m_session.conversations().list()) {
+    for (const Conversation &c : m_conversations.list()) {
         if (c.alarmType != alarmType || c.dataId != peer)
             continue;
         if (c.updatedAt.isValid() && c.updatedAt > message.time) {
@@ -590,7 +607,7 @@ QCoro::Task<bool> CompanionDeviceService::ingestRoamed(QString uid, Json record)
     }
     const QString preview = ChatMessage::previewFor(message, me);
     const QString title = isGroup ? peer : message.nickName.value_or(peer);
-    co_await m_session.conversations().touchConversation(!outgoing, isGroup, peer, preview, message.time, title);
+    co_await m_conversations.touchConversation(!outgoing, isGroup, peer, preview, message.time, title);
     co_return true;
 }
 
@@ -619,11 +636,11 @@ void CompanionDeviceService::onKickOutInfo(int code, const QString &reason)
     if (!env().im || !env().im->pcMode())
         return;
     if (code == 2 && reasons.contains(reason))
-        m_session.lifecycle().forceLocalLogout(kickReasonText(reason));
+        Q_EMIT loginEnded(kickReasonText(reason));
 }
 
 void CompanionDeviceService::onReloginFailed(int code)
 {
     if (code == 1101 && env().im && env().im->pcMode())
-        m_session.lifecycle().forceLocalLogout(AppStrings::s(QStringLiteral("md.sessionRevoked")));
+        Q_EMIT loginEnded(AppStrings::s(QStringLiteral("md.sessionRevoked")));
 }

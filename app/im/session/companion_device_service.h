@@ -3,10 +3,12 @@
 // Companion-device mode of one window's session: the QR login, the account
 // credential relayed by the phone and its renewal, the packets the phone
 // mirrors to this computer, the history roaming of a companion login and the
-// kick-outs that end it. Owned by the window's SessionServices, whose
-// sign-in, receive and conversation steps it uses; main thread only.
+// kick-outs that end it. A confirmed QR login and an ended companion login
+// are signalled (SessionLifecycle signs in and out); the packets the phone
+// mirrors are handed back to ReceiveService. Main thread only.
 
 #include "app/core/json/json.h"
+#include "app/im/session/shared_flight.h"
 #include "platform/preference_store.h"
 
 #include <QCoroTask>
@@ -17,30 +19,37 @@
 
 #include <optional>
 
-class SessionServices;
+class ConversationService;
+class ImLinkService;
+class RevokeService;
+class ServiceCommons;
+class SignInState;
 struct SessionEnvironment;
 
 class CompanionDeviceService : public QObject
 {
     Q_OBJECT
 public:
-    explicit CompanionDeviceService(SessionServices &session, QObject *parent = nullptr);
+    CompanionDeviceService(ServiceCommons &commons, SignInState &signIn, ImLinkService &link,
+                           ConversationService &conversations, RevokeService &revokes, QObject *parent = nullptr);
     Q_DISABLE_COPY(CompanionDeviceService)
 
     // QR login for the login page: qrState() goes "loading", then "waiting"
     // and "scanned" (qrScannedNickname()) as the phone reports, then
-    // "loggingIn" and signed in; final states "expired", "disabled", "rate",
-    // "error", or an unknown poll status taken as it came. A new start or
-    // stopQrLogin() ends the running one (the state keeps its value).
+    // "loggingIn" and qrLoginConfirmed(), and the task ends when that sign-in
+    // has; final states "expired", "disabled", "rate", "error", or an unknown
+    // poll status taken as it came. A new start or stopQrLogin() ends the
+    // running one (the state keeps its value).
     QCoro::Task<void> startQrLogin();
     void stopQrLogin();
+    // The IM login of a confirmed QR code ended (SessionLifecycle); one that
+    // failed shows "error", unless a newer QR login (`generation` is the
+    // confirmed one's) runs.
+    void qrLoginEnded(int generation, bool signedIn);
     const QString &qrState() const { return m_qrState; }
     const std::optional<QString> &qrPayload() const { return m_qrPayload; }
     const std::optional<QString> &qrScannedNickname() const { return m_qrScannedNickname; }
     int qrGeneration() const { return m_qrGeneration; }
-    // Signs in with a confirmed poll reply; the private key is the one whose
-    // public key the QR code carried.
-    QCoro::Task<bool> completeQrLogin(Json pollReply, QString privateKey);
 
     // The account token in use was relayed by the phone.
     bool isDelegatedCredential() const;
@@ -59,7 +68,16 @@ public:
     // Packets of the IM link for this mode.
     void onKickOutInfo(int code, const QString &reason);
     void onReloginFailed(int code);
-    QCoro::Task<void> onMultiDeviceSync(QString content);
+    // A packet the phone mirrored (typeu 52): the message it carries, for
+    // ReceiveService to handle as its own (none: handled here or dropped).
+    struct MirroredMessage
+    {
+        QString fingerPrint;
+        QString from;
+        QString content;
+        qint64 typeu = 0;
+    };
+    std::optional<MirroredMessage> onMultiDeviceSync(const QString &content);
     QCoro::Task<void> onCredentialRelay(QString content);
     // Fingerprints of the mirrored packets already handled (oldest first).
     const QStringList &syncFingerprints() const { return m_syncFingerprints; }
@@ -80,14 +98,27 @@ Q_SIGNALS:
     void qrChanged();
     // The phone relayed a new account credential.
     void credentialRelayed();
+    // The phone confirmed the QR login of `generation`: the IM login's
+    // authed_info, the sign-in under way (SignInState::signingIn()).
+    void qrLoginConfirmed(const Json &authed, int generation);
+    // The companion login was ended (kicked out or revoked): sign out
+    // locally, showing `reason`.
+    void loginEnded(const QString &reason);
 
 private:
     const SessionEnvironment &env() const;
+    // The key and credential of a confirmed poll reply kept; the authed_info
+    // of its IM login, or none (the sign-in ended).
+    QCoro::Task<std::optional<Json>> acceptQrConfirmation(Json pollReply, QString privateKey);
     void setQrState(const QString &state);
     // Tells the QR login's listeners of a change.
     void announceQr();
 
-    SessionServices &m_session;
+    ServiceCommons &m_commons;
+    SignInState &m_signIn;
+    ImLinkService &m_link;
+    ConversationService &m_conversations;
+    RevokeService &m_revokes;
     PreferenceStore m_prefs; // the delegated flag and the roaming marks
     QString m_qrState;
     std::optional<QString> m_qrPayload;
@@ -95,4 +126,6 @@ private:
     int m_qrGeneration = 0;
     QStringList m_syncFingerprints; // ordered, no duplicates
     QTimer m_delegatedCredentialTimer;
+    // The sign-in of a confirmed QR code under way.
+    std::shared_ptr<SharedFlight> m_qrSignIn;
 };

@@ -1,6 +1,7 @@
 #include "app/im/session/conversation_service.h"
 
-#include "app/im/session/session_services.h"
+#include "app/im/session/service_commons.h"
+#include "app/im/session/sign_in_state.h"
 
 #include "app/media/emoji_text.h"
 
@@ -53,16 +54,59 @@ Conversation emptyConversation(int alarmType, const QString &dataId, const QStri
 
 } // namespace
 
-ConversationService::ConversationService(SessionServices &session, QObject *parent)
+ConversationService::ConversationService(ServiceCommons &commons, SignInState &signIn, RosterService &roster,
+                                         QObject *parent)
     : QObject(parent),
-      m_session(session),
-      m_prefs(session.environment().prefs)
+      m_commons(commons),
+      m_signIn(signIn),
+      m_roster(roster),
+      m_prefs(commons.environment().prefs)
 {
+    connect(&commons, &ServiceCommons::changing, this, [this](unsigned what) {
+        if (what & ServiceCommons::Conversations)
+            Q_EMIT conversationsChanged();
+        if (what & ServiceCommons::Messages)
+            Q_EMIT messagesChanged();
+    });
+    connect(&roster, &RosterService::namesReloaded, this, [this]() { syncConversationTitlesFromRoster(); });
+    roster.setGroupChats([this]() {
+        QSet<QString> chats;
+        for (const Conversation &c : std::as_const(m_conversations))
+            if (c.alarmType == AlarmType::Group)
+                chats.insert(c.dataId);
+        return chats;
+    });
+}
+
+ConversationService::~ConversationService()
+{
+    // The roster outlives the list it asked.
+    m_roster.setGroupChats({});
+}
+
+void ConversationService::noteMessagesChanged(unsigned also)
+{
+    bumpRevision();
+    m_commons.notify(ServiceCommons::Messages | ServiceCommons::Conversations | also);
+}
+
+QCoro::Task<std::optional<Conversation>> ConversationService::createGroup(QList<FriendEntity> members)
+{
+    QPointer<ConversationService> guard(this);
+    const std::optional<GroupEntity> group = co_await m_roster.createGroup(std::move(members));
+    if (!guard || !group)
+        co_return std::nullopt;
+    const GroupEntity made = *group;
+    Conversation conversation = co_await ensureGroupConversation(made);
+    if (!guard)
+        co_return std::nullopt;
+    m_commons.notify(ServiceCommons::Roster | ServiceCommons::Conversations);
+    co_return conversation;
 }
 
 const SessionEnvironment &ConversationService::env() const
 {
-    return m_session.environment();
+    return m_commons.environment();
 }
 
 void ConversationService::setActiveConversation(std::optional<QString> id, std::optional<int> chatType)
@@ -129,7 +173,7 @@ QCoro::Task<QList<ChatMessage>> ConversationService::openConversation(Conversati
         if (!cleared)
             qv::log::line(qv::log::im(), u"", QStringLiteral("clearUnread failed: %1").arg(cleared.error()));
     }
-    m_session.notifyListeners(SessionServices::Conversations);
+    m_commons.notify(ServiceCommons::Conversations);
     ChatDatabase *db = env().database;
     if (!db)
         co_return {};
@@ -168,7 +212,7 @@ QCoro::Task<Conversation> ConversationService::ensureFriendConversation(FriendEn
             Conversation updated = c;
             const bool alive = co_await storeConversation(updated);
             if (alive)
-                m_session.notifyListeners(SessionServices::Conversations);
+                m_commons.notify(ServiceCommons::Conversations);
             co_return updated;
         }
         // A copy: co_return of a non-const lvalue moves it out (the task's
@@ -205,7 +249,7 @@ QCoro::Task<Conversation> ConversationService::addConversation(int alarmType, QS
     m_conversations.prepend(created);
     const bool alive = co_await storeConversation(created);
     if (alive)
-        m_session.notifyListeners(SessionServices::Conversations);
+        m_commons.notify(ServiceCommons::Conversations);
     co_return created;
 }
 
@@ -238,7 +282,7 @@ QCoro::Task<void> ConversationService::deleteConversation(Conversation conversat
         m_activeChatType.reset();
         ++m_revision;
     }
-    m_session.notifyListeners(SessionServices::Conversations | SessionServices::Messages);
+    m_commons.notify(ServiceCommons::Conversations | ServiceCommons::Messages);
 }
 
 QCoro::Task<void> ConversationService::togglePinConversation(Conversation conversation)
@@ -254,12 +298,12 @@ QCoro::Task<void> ConversationService::togglePinConversation(Conversation conver
         break;
     }
     sortConversations(m_conversations);
-    m_session.notifyListeners(SessionServices::Conversations);
+    m_commons.notify(ServiceCommons::Conversations);
 }
 
 QString ConversationService::displayTitleOf(const Conversation &conversation) const
 {
-    return RosterDisplay::conversationTitle(conversation, m_session.roster().friends(), m_session.roster().groups());
+    return RosterDisplay::conversationTitle(conversation, m_roster.friends(), m_roster.groups());
 }
 
 bool ConversationService::isAtMe(int alarmType, const QString &dataId) const
@@ -277,7 +321,7 @@ QCoro::Task<void> ConversationService::setConversationMuted(int alarmType, QStri
     if (env().mutes)
         env().mutes->setMuted(alarmType, dataId, muted);
     Q_EMIT mutesChanged();
-    m_session.notifyListeners(SessionServices::Conversations);
+    m_commons.notify(ServiceCommons::Conversations);
     co_return;
 }
 
@@ -285,7 +329,7 @@ QCoro::Task<void> ConversationService::setConversationMuted(int alarmType, QStri
 
 QString ConversationService::draftPrefsKey(const QString &key) const
 {
-    const std::optional<UserEntity> &user = m_session.user();
+    const std::optional<UserEntity> &user = m_signIn.user();
     const QString owner = user && !user->userUid.isEmpty() ? user->userUid : QStringLiteral("guest");
     return kDraftPrefix + owner + QLatin1Char(':') + key;
 }
@@ -299,7 +343,7 @@ QCoro::Task<void> ConversationService::saveDraft(int alarmType, QString dataId, 
         m_drafts.remove(key);
         m_prefs.remove(draftPrefsKey(key));
         Q_EMIT draftsChanged();
-        m_session.notifyListeners(SessionServices::Conversations);
+        m_commons.notify(ServiceCommons::Conversations);
         co_return;
     }
     if (m_drafts.value(key) == text)
@@ -307,7 +351,7 @@ QCoro::Task<void> ConversationService::saveDraft(int alarmType, QString dataId, 
     m_drafts.insert(key, text);
     m_prefs.setString(draftPrefsKey(key), text);
     Q_EMIT draftsChanged();
-    m_session.notifyListeners(SessionServices::Conversations);
+    m_commons.notify(ServiceCommons::Conversations);
 }
 
 std::optional<QString> ConversationService::draftFor(int alarmType, const QString &dataId) const
@@ -321,7 +365,7 @@ std::optional<QString> ConversationService::draftFor(int alarmType, const QStrin
 void ConversationService::reloadDrafts()
 {
     m_drafts.clear();
-    const std::optional<UserEntity> &user = m_session.user();
+    const std::optional<UserEntity> &user = m_signIn.user();
     if (!user || user->userUid.isEmpty())
         return;
     const QString prefix = kDraftPrefix + user->userUid + QLatin1Char(':');
@@ -340,13 +384,13 @@ void ConversationService::reloadDrafts()
 QCoro::Task<void> ConversationService::syncConversationTitlesFromRoster()
 {
     QHash<QString, QString> friendNames;
-    for (const FriendEntity &f : std::as_const(m_session.roster().friends())) {
+    for (const FriendEntity &f : std::as_const(m_roster.friends())) {
         const QString name = f.remark && !f.remark->isEmpty() ? *f.remark : f.nickname;
         if (!name.isEmpty())
             friendNames.insert(f.userUid, name);
     }
     QHash<QString, QString> groupNames;
-    for (const GroupEntity &g : std::as_const(m_session.roster().groups()))
+    for (const GroupEntity &g : std::as_const(m_roster.groups()))
         if (!g.gName.isEmpty())
             groupNames.insert(g.gId, g.gName);
     const QList<Conversation> snapshot = m_conversations;
@@ -404,7 +448,7 @@ QCoro::Task<void> ConversationService::touchConversation(bool bump, bool isGroup
             beginConversationBatch();
     }
     const std::optional<QString> stored = at >= 0 ? std::optional<QString>(m_conversations[at].title) : std::nullopt;
-    const QString title = ConversationTitle::resolve(stored, titleHint, id, m_session.roster().nameOf(isGroup, id));
+    const QString title = ConversationTitle::resolve(stored, titleHint, id, m_roster.nameOf(isGroup, id));
     Conversation updated;
     if (at < 0) {
         updated.alarmType = alarmType;
@@ -454,7 +498,7 @@ void ConversationService::applyIncomingFriendNick(const QString &uid, const std:
 {
     if (!nickname || nickname->isEmpty())
         return;
-    const std::optional<QString> renamed = m_session.roster().renameFriend(uid, nickname);
+    const std::optional<QString> renamed = m_roster.renameFriend(uid, nickname);
     if (!renamed)
         return;
     const QString title = *renamed;
@@ -497,7 +541,7 @@ QCoro::Task<void> ConversationService::clearAllLocalChatHistory()
             qv::log::line(qv::log::im(), u"", QStringLiteral("clearAllLocalChatHistory media: ") + QString::fromUtf8(e.what()));
         }
     }
-    m_session.notifyListeners(SessionServices::Conversations | SessionServices::Messages);
+    m_commons.notify(ServiceCommons::Conversations | ServiceCommons::Messages);
 }
 
 QCoro::Task<void> ConversationService::refreshConversationPreview(QString id, bool isGroup)
@@ -517,7 +561,7 @@ QCoro::Task<void> ConversationService::refreshConversationPreview(QString id, bo
                       [&](const Conversation &c) { return c.alarmType == alarmType && c.dataId == id; });
     if (it == m_conversations.end())
         co_return;
-    const std::optional<UserEntity> &user = m_session.user();
+    const std::optional<UserEntity> &user = m_signIn.user();
     const std::optional<QString> me = user ? std::optional<QString>(user->userUid) : std::nullopt;
     it->lastContent = newest && !newest->isEmpty() ? EmojiText::replace(ChatMessage::previewFor(newest->last(), me))
                                                    : QString();

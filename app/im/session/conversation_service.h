@@ -3,8 +3,7 @@
 // The conversation list of one window's session: the conversations with their
 // unread counts, the open conversation, drafts, mutes, unread mentions of the
 // user, the titles the roster gives, and the revision of the stored messages
-// the open chat shows. Owned by the window's SessionServices after the
-// roster; main thread only. Every asynchronous step re-checks that the
+// the open chat shows. Titles follow the roster's names; main thread only. Every asynchronous step re-checks that the
 // service still exists after each wait.
 //
 // Keys of drafts, mutes and mention marks are ChatMuteStore::keyOf(alarmType,
@@ -28,14 +27,18 @@
 
 #include <optional>
 
-class SessionServices;
+class RosterService;
+class ServiceCommons;
+class SignInState;
 struct SessionEnvironment;
 
 class ConversationService : public QObject
 {
     Q_OBJECT
 public:
-    explicit ConversationService(SessionServices &session, QObject *parent = nullptr);
+    ConversationService(ServiceCommons &commons, SignInState &signIn, RosterService &roster,
+                        QObject *parent = nullptr);
+    ~ConversationService() override;
     Q_DISABLE_COPY(ConversationService)
 
     // --- state ------------------------------------------------------------------------
@@ -48,6 +51,9 @@ public:
     // Moves on whenever the stored messages of the open conversation changed.
     int revision() const { return m_revision; }
     void bumpRevision() { ++m_revision; }
+    // Stored messages changed: revision() moves on and listeners are told
+    // (of the messages, the conversations and the changes in `also`).
+    void noteMessagesChanged(unsigned also = 0);
     const QMap<QString, QString> &drafts() const { return m_drafts; }
     const QSet<QString> &atMeKeys() const { return m_atMeKeys; }
     // Sum of the unread counts of the conversations that are not muted.
@@ -74,6 +80,9 @@ public:
     // front of the list (empty, dated at the epoch) when there is none.
     QCoro::Task<Conversation> ensureFriendConversation(FriendEntity friendEntity);
     QCoro::Task<Conversation> ensureGroupConversation(GroupEntity group);
+    // A group of the user and `members` (RosterService::createGroup()) and
+    // its conversation; none when it could not be made.
+    QCoro::Task<std::optional<Conversation>> createGroup(QList<FriendEntity> members);
     // Removes the conversation, its messages, mention mark and draft.
     QCoro::Task<void> deleteConversation(Conversation conversation);
     QCoro::Task<void> togglePinConversation(Conversation conversation);
@@ -131,7 +140,9 @@ private:
     // A new empty conversation at the top of the list, stored and announced.
     QCoro::Task<Conversation> addConversation(int alarmType, QString dataId, QString title);
 
-    SessionServices &m_session;
+    ServiceCommons &m_commons;
+    SignInState &m_signIn;
+    RosterService &m_roster;
     PreferenceStore m_prefs; // drafts and recent searches
     QList<Conversation> m_conversations;
     // While a batch runs: the position of each conversation in m_conversations.

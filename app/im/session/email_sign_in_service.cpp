@@ -2,9 +2,8 @@
 // tokens' validity before an IM login.
 #include "app/im/session/email_sign_in_service.h"
 
-#include "app/im/session/im_link_service.h"
 #include "app/im/session/optional_text.h"
-#include "app/im/session/session_services.h"
+#include "app/im/session/service_commons.h"
 #include "app/im/session/sign_in_state.h"
 
 #include "app/core/l10n/app_strings.h"
@@ -59,105 +58,85 @@ QString replyMessage(const Json &reply, const QString &fallback)
 
 } // namespace
 
-EmailSignInService::EmailSignInService(SessionServices &session, QObject *parent)
+EmailSignInService::EmailSignInService(ServiceCommons &commons, SignInState &signIn, QObject *parent)
     : QObject(parent),
-      m_session(session)
+      m_commons(commons),
+      m_signIn(signIn)
 {
 }
 
 AuthProviderGate *EmailSignInService::gate() const
 {
-    return m_session.environment().gate;
+    return m_commons.environment().gate;
 }
 
 void EmailSignInService::announceCodeState()
 {
     Q_EMIT codeStateChanged();
-    m_session.notifyListeners(SessionServices::SignIn);
+    m_commons.notify(ServiceCommons::SignIn);
 }
 
-QCoro::Task<bool> EmailSignInService::loginWithEmailCode(QString code, QString email,
-                                                        std::optional<QString> referralCode, QString provider)
+QCoro::Task<EmailSignInService::ProviderSignIn> EmailSignInService::signInAtProvider(
+    QString code, QString email, std::optional<QString> referralCode, QString provider)
 {
     QPointer<EmailSignInService> guard(this);
-    m_session.signIn().beginSignIn();
-
-    auto fail = [this](const QString &error) {
-        m_session.signIn().endSignIn(error);
-        return false;
-    };
-
-    bool ok = false;
-    try {
-        QString access;
-        QString refresh;
-        if (provider == kProviderHalvento) {
-            if (m_pendingHalventoEmail == email && hasText(m_pendingHalventoAccessToken)) {
-                // The code is used up: sign in with the tokens of the earlier attempt.
-                access = *m_pendingHalventoAccessToken;
-                refresh = m_pendingHalventoRefreshToken.value_or(QString());
-            } else {
-                const QString deviceId = gate()->deviceId();
-                const HalventoLoginResult result = co_await m_halventoAuthApi.loginWithEmailCode(code, deviceId, email);
-                if (!guard)
-                    co_return false;
-                if (!result.success || !hasText(result.accessToken))
-                    co_return fail(result.message.value_or(loginFailedText()));
-                access = *result.accessToken;
-                refresh = result.refreshToken.value_or(QString());
-                m_pendingHalventoEmail = email;
-                m_pendingHalventoAccessToken = access;
-                m_pendingHalventoRefreshToken = refresh;
-            }
-            const QString referral = referralCode.value_or(QString()).trimmed();
-            if (!referral.isEmpty()) {
-                const ReferralBindResult bound = co_await m_halventoAuthApi.bindReferral(access, referral);
-                if (!guard)
-                    co_return false;
-                if (!bound.success && !bound.alreadyBound)
-                    co_return fail(describeReferralBind(bound));
-            }
+    const auto fail = [](const QString &error) { return ProviderSignIn{std::nullopt, error}; };
+    QString access;
+    QString refresh;
+    if (provider == kProviderHalvento) {
+        if (m_pendingHalventoEmail == email && hasText(m_pendingHalventoAccessToken)) {
+            // The code is used up: sign in with the tokens of the earlier attempt.
+            access = *m_pendingHalventoAccessToken;
+            refresh = m_pendingHalventoRefreshToken.value_or(QString());
         } else {
-            const Json reply = co_await m_quorvexAuthApi.loginWithEmailCode(code, email, referralCode);
+            const QString deviceId = gate()->deviceId();
+            const HalventoLoginResult result = co_await m_halventoAuthApi.loginWithEmailCode(code, deviceId, email);
             if (!guard)
-                co_return false;
-            if (!replyOk(reply))
-                co_return fail(replyMessage(reply, loginFailedText()));
-            const auto data = reply.find("data");
-            if (data == reply.end() || !data->is_object())
-                co_return fail(AppStrings::s(QStringLiteral("session.loginNoData")));
-            access = qv::json::text(*data, {"token"});
-            refresh = qv::json::text(*data, {"refresh_token", "refreshToken"});
-            if (access.isEmpty())
-                co_return fail(AppStrings::s(QStringLiteral("session.loginNoToken")));
+                co_return ProviderSignIn{};
+            if (!result.success || !hasText(result.accessToken))
+                co_return fail(result.message.value_or(loginFailedText()));
+            access = *result.accessToken;
+            refresh = result.refreshToken.value_or(QString());
+            m_pendingHalventoEmail = email;
+            m_pendingHalventoAccessToken = access;
+            m_pendingHalventoRefreshToken = refresh;
         }
-
-        m_session.signIn().rememberLoginEmail(email);
-        const std::optional<QString> keptRefresh = refresh;
-        co_await gate()->applyLoginSuccess(access, provider, keptRefresh);
+        const QString referral = referralCode.value_or(QString()).trimmed();
+        if (!referral.isEmpty()) {
+            const ReferralBindResult bound = co_await m_halventoAuthApi.bindReferral(access, referral);
+            if (!guard)
+                co_return ProviderSignIn{};
+            if (!bound.success && !bound.alreadyBound)
+                co_return fail(describeReferralBind(bound));
+        }
+    } else {
+        const Json reply = co_await m_quorvexAuthApi.loginWithEmailCode(code, email, referralCode);
         if (!guard)
-            co_return false;
-        ok = co_await m_session.link().loginHttpThenTcp(access, email);
-        if (!guard)
-            co_return false;
-        if (ok)
-            clearPendingHalventoLogin();
-    } catch (const std::exception &e) {
-        if (!guard)
-            co_return false;
-        qv::log::line(qv::log::im(), u"", QStringLiteral("loginWithEmailCode error %1").arg(QString::fromUtf8(e.what())));
-        m_session.signIn().setLastError(QString::fromUtf8(e.what()));
-        ok = false;
+            co_return ProviderSignIn{};
+        if (!replyOk(reply))
+            co_return fail(replyMessage(reply, loginFailedText()));
+        const auto data = reply.find("data");
+        if (data == reply.end() || !data->is_object())
+            co_return fail(AppStrings::s(QStringLiteral("session.loginNoData")));
+        access = qv::json::text(*data, {"token"});
+        refresh = qv::json::text(*data, {"refresh_token", "refreshToken"});
+        if (access.isEmpty())
+            co_return fail(AppStrings::s(QStringLiteral("session.loginNoToken")));
     }
-    m_session.signIn().endSignIn();
-    co_return ok;
+
+    m_signIn.rememberLoginEmail(email);
+    const std::optional<QString> keptRefresh = refresh;
+    co_await gate()->applyLoginSuccess(access, provider, keptRefresh);
+    if (!guard)
+        co_return ProviderSignIn{};
+    co_return ProviderSignIn{access, QString()};
 }
 
 QCoro::Task<bool> EmailSignInService::sendEmailCode(QString email, QString provider)
 {
     QPointer<EmailSignInService> guard(this);
     m_sendingCode = true;
-    m_session.signIn().setLastError(std::nullopt);
+    m_signIn.setLastError(std::nullopt);
     announceCodeState();
     bool ok = false;
     try {
@@ -169,7 +148,7 @@ QCoro::Task<bool> EmailSignInService::sendEmailCode(QString email, QString provi
                 m_codeCooldownSeconds = result.cooldown;
                 ok = true;
             } else {
-                m_session.signIn().setLastError(result.message.value_or(sendCodeFailedText()));
+                m_signIn.setLastError(result.message.value_or(sendCodeFailedText()));
             }
         } else {
             m_codeCooldownSeconds = 60;
@@ -179,12 +158,12 @@ QCoro::Task<bool> EmailSignInService::sendEmailCode(QString email, QString provi
             if (replyOk(reply))
                 ok = true;
             else
-                m_session.signIn().setLastError(replyMessage(reply, sendCodeFailedText()));
+                m_signIn.setLastError(replyMessage(reply, sendCodeFailedText()));
         }
     } catch (const std::exception &e) {
         if (!guard)
             co_return false;
-        m_session.signIn().setLastError(AppStrings::s(QStringLiteral("session.networkError")));
+        m_signIn.setLastError(AppStrings::s(QStringLiteral("session.networkError")));
         qv::log::line(qv::log::im(), u"", QStringLiteral("sendEmailCode: %1").arg(QString::fromUtf8(e.what())));
         ok = false;
     }
@@ -202,11 +181,11 @@ QCoro::Task<bool> EmailSignInService::ensureJwtValid()
     const std::optional<QString> jwt = gate()->quorvexJwtOrNil();
     if (!hasText(jwt))
         co_return false;
-    if (!JwtUtil::needsRefresh(*jwt, kQuorvexSkew, QDateTime::fromMSecsSinceEpoch(m_session.nowMs())))
+    if (!JwtUtil::needsRefresh(*jwt, kQuorvexSkew, QDateTime::fromMSecsSinceEpoch(m_commons.nowMs())))
         co_return true;
     const std::optional<QString> refresh = gate()->quorvexRefreshTokenOrNil();
     if (!hasText(refresh)) {
-        m_session.signIn().setLastError(loginExpiredText());
+        m_signIn.setLastError(loginExpiredText());
         co_return false;
     }
     QPointer<EmailSignInService> guard(this);
@@ -215,7 +194,7 @@ QCoro::Task<bool> EmailSignInService::ensureJwtValid()
     if (!guard)
         co_return false;
     if (!replyOk(reply)) {
-        m_session.signIn().setLastError(replyMessage(reply, refreshFailedText()));
+        m_signIn.setLastError(replyMessage(reply, refreshFailedText()));
         co_return false;
     }
     const auto data = reply.find("data");
@@ -228,7 +207,7 @@ QCoro::Task<bool> EmailSignInService::ensureJwtValid()
         nextRefresh = qv::json::find(reply, {"refresh_token"});
     const QString newToken = token ? qv::json::toText(*token) : QString();
     if (newToken.isEmpty()) {
-        m_session.signIn().setLastError(AppStrings::s(QStringLiteral("session.refreshInvalid")));
+        m_signIn.setLastError(AppStrings::s(QStringLiteral("session.refreshInvalid")));
         co_return false;
     }
     const std::optional<QString> keptRefresh = nextRefresh ? qv::json::toOptText(*nextRefresh) : std::nullopt;
@@ -241,11 +220,11 @@ QCoro::Task<bool> EmailSignInService::ensureHalventoTokenValid()
     const std::optional<QString> access = gate()->halventoAccessTokenOrNil();
     if (!hasText(access))
         co_return false;
-    if (!JwtUtil::needsRefresh(*access, kHalventoSkew, QDateTime::fromMSecsSinceEpoch(m_session.nowMs())))
+    if (!JwtUtil::needsRefresh(*access, kHalventoSkew, QDateTime::fromMSecsSinceEpoch(m_commons.nowMs())))
         co_return true;
     const std::optional<QString> refresh = gate()->halventoRefreshTokenOrNil();
     if (!hasText(refresh)) {
-        m_session.signIn().setLastError(loginExpiredText());
+        m_signIn.setLastError(loginExpiredText());
         co_return false;
     }
     QPointer<EmailSignInService> guard(this);
@@ -254,7 +233,7 @@ QCoro::Task<bool> EmailSignInService::ensureHalventoTokenValid()
     if (!guard)
         co_return false;
     if (!result.success || !hasText(result.accessToken)) {
-        m_session.signIn().setLastError(result.message.value_or(refreshFailedText()));
+        m_signIn.setLastError(result.message.value_or(refreshFailedText()));
         co_return false;
     }
     const QString newAccess = *result.accessToken;

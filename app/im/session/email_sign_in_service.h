@@ -2,8 +2,8 @@
 
 // Sign-in with an e-mail code from either account provider (Quorvex or
 // Halvento), the code sending with its cooldown, the Halvento referral and
-// profile, and the provider tokens' validity before an IM login. Owned by the
-// window's SessionServices, whose IM login it ends in; main thread only.
+// profile, and the provider tokens' validity before an IM login (which
+// SessionLifecycle makes with them); main thread only.
 
 #include "app/im/account/halvento_auth_api.h"
 #include "app/im/account/quorvex_auth_api.h"
@@ -15,21 +15,29 @@
 #include <optional>
 
 class AuthProviderGate;
-class SessionServices;
+class ServiceCommons;
+class SignInState;
 
 class EmailSignInService : public QObject
 {
     Q_OBJECT
 public:
-    explicit EmailSignInService(SessionServices &session, QObject *parent = nullptr);
+    EmailSignInService(ServiceCommons &commons, SignInState &signIn, QObject *parent = nullptr);
     Q_DISABLE_COPY(EmailSignInService)
 
-    // Signs in with the code sent to `email` by `provider`, binding the
-    // referral code first for Halvento, then logs in to IM. A used-up
-    // Halvento code is not needed again for the same e-mail: the tokens of
-    // the earlier attempt are kept until a sign-in succeeds.
-    QCoro::Task<bool> loginWithEmailCode(QString code, QString email, std::optional<QString> referralCode,
-                                         QString provider);
+    // The provider's side of a sign-in with the code sent to `email`: the
+    // referral code bound first for Halvento, the login e-mail remembered and
+    // the provider's tokens kept in the gate. The access token for the IM
+    // login, or the error to show. A used-up Halvento code is not needed
+    // again for the same e-mail: the tokens of the earlier attempt are kept
+    // until clearPendingHalventoLogin() (a sign-in succeeded).
+    struct ProviderSignIn
+    {
+        std::optional<QString> accessToken;
+        QString error;
+    };
+    QCoro::Task<ProviderSignIn> signInAtProvider(QString code, QString email, std::optional<QString> referralCode,
+                                                 QString provider);
     QCoro::Task<bool> sendEmailCode(QString email, QString provider);
     bool sendingCode() const { return m_sendingCode; }
     int codeCooldownSeconds() const { return m_codeCooldownSeconds; }
@@ -54,7 +62,8 @@ private:
     AuthProviderGate *gate() const;
     void announceCodeState();
 
-    SessionServices &m_session;
+    ServiceCommons &m_commons;
+    SignInState &m_signIn;
     QuorvexAuthApi m_quorvexAuthApi;
     HalventoAuthApi m_halventoAuthApi;
     bool m_sendingCode = false;

@@ -1,11 +1,10 @@
 #pragma once
 
-// The IM link of one window's session: the IM login (the HTTP login that
-// trades the provider's token for the IM user and token, then the TCP login
-// of the IM client), its restore with a renewed IM token, reconnection, and
-// what the IM client reports about the link (closed, kicked out, relogin
-// refused). Owned by the window's SessionServices after its sign-in and
-// token services; main thread only.
+// The IM link of one window's session: the IM HTTP login (that trades the
+// provider's token for the IM user and token), the TCP login of the IM client
+// for the signed-in user, and what the IM client reports about the link
+// (closed, kicked out, relogin refused). SessionLifecycle runs the logins in
+// order with what follows them; main thread only.
 
 #include "app/core/json/json.h"
 
@@ -13,32 +12,35 @@
 #include <QObject>
 #include <QString>
 
-class SessionServices;
+#include <optional>
+
+class ServiceCommons;
+class SignInState;
 struct SessionEnvironment;
 
 class ImLinkService : public QObject
 {
     Q_OBJECT
 public:
-    explicit ImLinkService(SessionServices &session, QObject *parent = nullptr);
+    ImLinkService(ServiceCommons &commons, SignInState &signIn, QObject *parent = nullptr);
     ~ImLinkService() override;
     Q_DISABLE_COPY(ImLinkService)
 
     bool online() const { return m_online; }
     bool reconnecting() const { return m_reconnecting; }
+    // A reconnection starts or ends (SessionLifecycle::reconnect()).
+    void setReconnecting(bool reconnecting);
 
-    // The IM HTTP login with the provider's `token`, then enterWithAuthed().
-    // False with the session's lastError() set when refused or failed.
-    QCoro::Task<bool> loginHttpThenTcp(QString token, QString email);
-    // The user of an IM login's authed_info taken in, then the TCP login.
-    QCoro::Task<bool> enterWithAuthed(Json info);
-    // The TCP login again with the IM token renewed from the refresh token
-    // alone; a login the server refuses with 1101 signs out locally.
-    QCoro::Task<bool> restoreWithRefreshToken();
-    // Drops and re-creates the IM login; false at once while one runs.
-    QCoro::Task<bool> reconnect();
-    // The IM client's reports of the link go to this service and the
-    // companion-device service from now on (main window).
+    // The IM HTTP login with the provider's `token`: the authed_info of the
+    // IM user. None with the sign-in state's lastError() set when refused or
+    // failed.
+    QCoro::Task<std::optional<Json>> loginHttp(QString token, QString email);
+    // The TCP login of the signed-in user; the IM client's code: 0 when the
+    // link is up (online()), -1 when the service went away meanwhile; any
+    // other code leaves the error shown on the sign-in state.
+    QCoro::Task<int> loginTcp();
+    // The IM client's reports of the link come to this service from now on
+    // (main window).
     void wire();
     // The IM client logged out; the link is offline.
     void close();
@@ -53,18 +55,18 @@ Q_SIGNALS:
     // The link's state or the error shown with it changed (a session
     // notification about the link).
     void linkChanged();
+    // The server ended the login (kick-out info of a companion login, code
+    // and reason) or refused the transport's own relogin (code).
+    void kickedOut(int code, const QString &reason);
+    void reloginFailed(int code);
 
 private:
-    // The TCP login of the session's user, then the roster, the offline
-    // messages and the timers of a live link. The IM client's code: 0 when
-    // the link is up, -1 when the service went away meanwhile.
-    QCoro::Task<int> open();
     void setOnline(bool online);
-    void setReconnecting(bool reconnecting);
     void unwire();
     const SessionEnvironment &env() const;
 
-    SessionServices &m_session;
+    ServiceCommons &m_commons;
+    SignInState &m_signIn;
     bool m_online = false;
     bool m_reconnecting = false;
 };

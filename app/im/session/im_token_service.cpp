@@ -1,7 +1,7 @@
 #include "app/im/session/im_token_service.h"
 
 #include "app/im/account/jwt_util.h"
-#include "app/im/session/session_services.h"
+#include "app/im/session/service_commons.h"
 #include "app/im/session/sign_in_state.h"
 #include "platform/log.h"
 
@@ -46,10 +46,11 @@ qint64 expiresFrom(const Json &object, std::string_view key)
 
 } // namespace
 
-ImTokenService::ImTokenService(SessionServices &session, QObject *parent)
+ImTokenService::ImTokenService(ServiceCommons &commons, SignInState &signIn, QObject *parent)
     : QObject(parent),
-      m_session(session),
-      m_store(session.environment().prefs, session.environment().secrets)
+      m_commons(commons),
+      m_signIn(signIn),
+      m_store(commons.environment().prefs, commons.environment().secrets)
 {
     m_timer.setSingleShot(false);
     connect(&m_timer, &QTimer::timeout, this, [this]() { refreshOnTimer(); });
@@ -58,7 +59,7 @@ ImTokenService::ImTokenService(SessionServices &session, QObject *parent)
 void ImTokenService::hookRestClient()
 {
     QPointer<ImTokenService> guard(this);
-    RestClient &rest = m_session.restClient();
+    RestClient &rest = m_commons.restClient();
     rest.preRequest = [guard]() -> QCoro::Task<> {
         if (!guard)
             return discard(constant(false));
@@ -73,21 +74,21 @@ void ImTokenService::hookRestClient()
 
 bool ImTokenService::inBackoff() const
 {
-    return m_lastFailure && m_session.nowMs() - *m_lastFailure < retryBackoffMs;
+    return m_lastFailure && m_commons.nowMs() - *m_lastFailure < retryBackoffMs;
 }
 
 QCoro::Task<bool> ImTokenService::refresh(bool force, std::optional<QString> rejectedToken)
 {
-    if (!m_session.user())
+    if (!m_signIn.user())
         co_return false;
-    const QString current = m_session.user()->token;
+    const QString current = m_signIn.user()->token;
     if (force && rejectedToken && !current.isEmpty() && current != *rejectedToken)
         co_return true; // refreshed since that request left: it is repeated with the current token
     if (!force) {
         // A token whose expiry cannot be read is refreshed by the timer and
         // after a refusal only, not before every request.
         const std::optional<qint64> expiry = imTokenExpiryMs(current);
-        if (!expiry || m_session.nowMs() <= *expiry - kImTokenSkewMs || inBackoff())
+        if (!expiry || m_commons.nowMs() <= *expiry - kImTokenSkewMs || inBackoff())
             co_return false;
     }
     const bool result = co_await join();
@@ -96,10 +97,10 @@ QCoro::Task<bool> ImTokenService::refresh(bool force, std::optional<QString> rej
 
 QCoro::Task<bool> ImTokenService::refreshOnTimer()
 {
-    if (!m_session.user())
+    if (!m_signIn.user())
         co_return false;
-    const std::optional<qint64> expiry = imTokenExpiryMs(m_session.user()->token);
-    if ((expiry && m_session.nowMs() <= *expiry - kImTokenSkewMs) || inBackoff())
+    const std::optional<qint64> expiry = imTokenExpiryMs(m_signIn.user()->token);
+    if ((expiry && m_commons.nowMs() <= *expiry - kImTokenSkewMs) || inBackoff())
         co_return false;
     const bool result = co_await join();
     co_return result;
@@ -124,15 +125,15 @@ QCoro::Task<bool> ImTokenService::join()
 
 QCoro::Task<bool> ImTokenService::run()
 {
-    if (!m_session.user())
+    if (!m_signIn.user())
         co_return false;
     QPointer<ImTokenService> guard(this);
     const ImRefreshToken stored = co_await m_store.read();
-    if (!guard || !m_session.user())
+    if (!guard || !m_signIn.user())
         co_return false;
-    if (stored.token.isEmpty() || stored.uid != m_session.user()->userUid)
+    if (stored.token.isEmpty() || stored.uid != m_signIn.user()->userUid)
         co_return false;
-    if (stored.expiresMs > 0 && stored.expiresMs <= m_session.nowMs()) {
+    if (stored.expiresMs > 0 && stored.expiresMs <= m_commons.nowMs()) {
         co_await clear();
         co_return false;
     }
@@ -143,8 +144,8 @@ QCoro::Task<bool> ImTokenService::run()
     // A refresh that stalls must not hold every hooked call of the window:
     // it fails after refreshTimeoutMs, and the next call tries again.
     const RestResponse reply =
-        co_await m_session.restClient().post(1021, -1, -1, body, std::nullopt, refreshTimeoutMs);
-    if (!guard || !m_session.user())
+        co_await m_commons.restClient().post(1021, -1, -1, body, std::nullopt, refreshTimeoutMs);
+    if (!guard || !m_signIn.user())
         co_return false;
 
     std::optional<Json> object;
@@ -154,7 +155,7 @@ QCoro::Task<bool> ImTokenService::run()
     if (!object || code == QLatin1String("retry")) {
         if (reply.failed())
             qv::log::line(qv::log::im(), u"", QStringLiteral("IM token 刷新请求异常: %1").arg(reply.error));
-        m_lastFailure = m_session.nowMs();
+        m_lastFailure = m_commons.nowMs();
         qv::log::line(qv::log::im(), u"", QStringLiteral("IM token 刷新暂时失败（网络或并发），稍后再试 code=%1").arg(code));
         co_return false;
     }
@@ -166,22 +167,22 @@ QCoro::Task<bool> ImTokenService::run()
     const QString uid = qv::json::text(*object, {"uid"});
     const QString token = qv::json::text(*object, {"token"});
     const QString next = qv::json::text(*object, {"refresh_token"});
-    if (uid != stored.uid || m_session.user()->userUid != stored.uid || token.isEmpty() || next.isEmpty()) {
+    if (uid != stored.uid || m_signIn.user()->userUid != stored.uid || token.isEmpty() || next.isEmpty()) {
         qv::log::line(qv::log::im(), u"", QStringLiteral("IM token 刷新结果与当前用户不一致或字段缺失，丢弃并清除 refresh token"));
         co_await clear();
         co_return false;
     }
     const ImRefreshToken nextToken{next, uid, expiresFrom(*object, "refresh_expires")};
     co_await m_store.write(nextToken);
-    if (!guard || !m_session.user())
+    if (!guard || !m_signIn.user())
         co_return false;
 
     const std::optional<QString> loginId = qv::json::optText(*object, {"im_login_id"});
-    m_session.signIn().adoptImToken(loginId && !loginId->isEmpty() ? loginId : std::nullopt, token);
+    m_signIn.adoptImToken(loginId && !loginId->isEmpty() ? loginId : std::nullopt, token);
     m_lastFailure.reset();
     qv::log::line(qv::log::im(), u"", QStringLiteral("IM token 已刷新 uid=%1 tokenLen=%2").arg(uid).arg(token.size()));
     Q_EMIT tokenRefreshed();
-    co_await m_session.signIn().persistLocalUser();
+    co_await m_signIn.persistLocalUser();
     co_return true;
 }
 

@@ -4,8 +4,7 @@
 // (in secure storage), the refresh of the IM token before it runs out, after
 // the server refused it and every 6 hours, with one refresh at a time shared
 // by everyone waiting on it, and the REST client's hooks that ask for it.
-// Owned by the window's SessionServices, whose user it renews; main thread
-// only.
+// Renews the user of the window's SignInState; main thread only.
 
 #include "app/core/json/json.h"
 #include "app/im/session/im_refresh_token_store.h"
@@ -19,13 +18,14 @@
 #include <memory>
 #include <optional>
 
-class SessionServices;
+class ServiceCommons;
+class SignInState;
 
 class ImTokenService : public QObject
 {
     Q_OBJECT
 public:
-    explicit ImTokenService(SessionServices &session, QObject *parent = nullptr);
+    ImTokenService(ServiceCommons &commons, SignInState &signIn, QObject *parent = nullptr);
     Q_DISABLE_COPY(ImTokenService)
 
     // The session's REST client refreshes a token near its end before each
@@ -65,7 +65,8 @@ private:
     QCoro::Task<bool> run();
     bool inBackoff() const;
 
-    SessionServices &m_session;
+    ServiceCommons &m_commons;
+    SignInState &m_signIn;
     ImRefreshTokenStore m_store;
     std::shared_ptr<SharedFlight> m_inFlight;
     std::optional<qint64> m_lastFailure;

@@ -5,6 +5,7 @@
 
 #include "app/im/session/roster_service.h"
 #include "app/im/session/conversation_service.h"
+#include "app/im/session/service_commons.h"
 #include "app/im/session/session_services.h"
 #include "app/im/session/sign_in_state.h"
 #include "app/im/session/session_environment.h"
@@ -27,17 +28,25 @@ constexpr int kMaxTextLength = 2000;
 
 } // namespace
 
-MessageService::MessageService(SessionServices &session, QObject *parent)
+MessageService::MessageService(ServiceCommons &commons, SignInState &signIn, RosterService &roster,
+                               ConversationService &conversations, QObject *parent)
     : QObject(parent),
-      m_session(session)
+      m_commons(commons),
+      m_signIn(signIn),
+      m_roster(roster),
+      m_conversations(conversations)
 {
+    connect(&commons, &ServiceCommons::changing, this, [this](unsigned what) {
+        if (what & ServiceCommons::Uploads)
+            Q_EMIT uploadsChanged();
+    });
 }
 
 MessageService::~MessageService() = default;
 
 const SessionEnvironment &MessageService::env() const
 {
-    return m_session.environment();
+    return m_commons.environment();
 }
 
 void MessageService::wire()
@@ -77,28 +86,28 @@ bool MessageService::uploadFailedOf(const QString &fingerprint) const
 
 void MessageService::refuse(const QString &text)
 {
-    m_session.signIn().setLastError(text);
-    m_session.notifyListeners();
+    m_signIn.setLastError(text);
+    m_commons.notify();
 }
 
 bool MessageService::canSendHere() const
 {
-    return m_session.user() && m_session.conversations().activeConversationId() && m_session.conversations().activeChatType();
+    return m_signIn.user() && m_conversations.activeConversationId() && m_conversations.activeChatType();
 }
 
 ChatMessage MessageService::newOutgoing(int msgType, QString content, std::optional<QString> localPath) const
 {
     ChatMessage m;
     m.fingerprint = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    m.fromUid = m_session.user()->userUid;
-    m.toId = *m_session.conversations().activeConversationId();
-    m.chatType = *m_session.conversations().activeChatType() == ChatType::Group ? ChatType::Group : ChatType::Single;
+    m.fromUid = m_signIn.user()->userUid;
+    m.toId = *m_conversations.activeConversationId();
+    m.chatType = *m_conversations.activeChatType() == ChatType::Group ? ChatType::Group : ChatType::Single;
     m.msgType = msgType;
     m.content = std::move(content);
-    m.nickName = m_session.user()->nickname;
+    m.nickName = m_signIn.user()->nickname;
     if (m.chatType == ChatType::Group)
         m.parentFp = m.fingerprint;
-    m.time = SessionServices::localTimeAt(m_session.nowMs());
+    m.time = SessionServices::localTimeAt(m_commons.nowMs());
     m.isOutgoing = true;
     m.localPath = std::move(localPath);
     return m;
@@ -107,14 +116,14 @@ ChatMessage MessageService::newOutgoing(int msgType, QString content, std::optio
 int MessageService::sendOutgoing(const QString &content, const QString &fingerprint, bool isGroup, int msgType,
                                     const QString &toId, const std::optional<QStringList> &at)
 {
-    if (!env().im || !m_session.user())
+    if (!env().im || !m_signIn.user())
         return ImCode::Offline;
-    if (isGroup && m_session.roster().hasLeftGroup(toId))
+    if (isGroup && m_roster.hasLeftGroup(toId))
         return ImCode::LeftGroup; // the server would drop it
     const int code = isGroup
-                         ? env().im->sendGroupMessage(content, m_session.user()->userUid, toId, m_session.user()->nickname, at, fingerprint,
+                         ? env().im->sendGroupMessage(content, m_signIn.user()->userUid, toId, m_signIn.user()->nickname, at, fingerprint,
                                                       msgType)
-                         : env().im->sendFriendMessage(content, m_session.user()->userUid, toId, fingerprint, msgType);
+                         : env().im->sendFriendMessage(content, m_signIn.user()->userUid, toId, fingerprint, msgType);
     if (code == ImCode::Accepted)
         m_awaitingAck.insert(fingerprint);
     return code;
@@ -161,14 +170,14 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::sendText(QString text, Q
             qv::log::line(qv::log::im(), kSessionSendTag, QStringLiteral("sent message not stored: ") + stored.error());
     }
     QString title = message.toId;
-    for (const Conversation &c : m_session.conversations().list())
+    for (const Conversation &c : m_conversations.list())
         if (c.dataId == message.toId && c.alarmType == Conversation::alarmTypeForChatType(message.chatType))
             title = c.title;
-    const QString preview = ChatMessage::previewFor(message, m_session.user()->userUid);
-    co_await m_session.conversations().touchConversation(false, group, message.toId, preview, message.time, title);
+    const QString preview = ChatMessage::previewFor(message, m_signIn.user()->userUid);
+    co_await m_conversations.touchConversation(false, group, message.toId, preview, message.time, title);
     if (!guard)
         co_return std::nullopt;
-    m_session.noteMessagesChanged();
+    m_conversations.noteMessagesChanged();
     co_return message;
 }
 
@@ -183,16 +192,16 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::sendVoice(QString fileNa
     QByteArray bytes;
     if (QFile file(localPath); file.open(QIODevice::ReadOnly))
         bytes = file.readAll();
-    const QString token = m_session.user()->token;
-    const QString uid = m_session.user()->userUid;
+    const QString token = m_signIn.user()->token;
+    const QString uid = m_signIn.user()->userUid;
     const bool uploaded = co_await VoiceApi::uploadVoice(bytes, fileName, token, uid);
-    if (!guard || !m_session.user() || m_session.user()->userUid != uid)
+    if (!guard || !m_signIn.user() || m_signIn.user()->userUid != uid)
         co_return std::nullopt;
     if (!uploaded) {
         refuse(AppStrings::s(QStringLiteral("session.voiceUploadFailed")));
         co_return std::nullopt;
     }
-    message.time = SessionServices::localTimeAt(m_session.nowMs());
+    message.time = SessionServices::localTimeAt(m_commons.nowMs());
     const bool group = message.chatType == ChatType::Group;
     const int code = sendOutgoing(fileName, message.fingerprint, group, MessageType::Voice, message.toId);
     if (code != ImCode::Accepted) {
@@ -206,10 +215,10 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::sendVoice(QString fileNa
     }
     const QString preview = ChatMessage::previewFor(message, uid);
     const QString noTitle;
-    co_await m_session.conversations().touchConversation(false, group, message.toId, preview, message.time, noTitle);
+    co_await m_conversations.touchConversation(false, group, message.toId, preview, message.time, noTitle);
     if (!guard)
         co_return std::nullopt;
-    m_session.noteMessagesChanged();
+    m_conversations.noteMessagesChanged();
     co_return message;
 }
 
@@ -223,7 +232,7 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::forwardMessage(ChatMessa
         refuse(AppStrings::s(QStringLiteral("session.textTooLong")));
         co_return std::nullopt;
     }
-    if (!m_session.user())
+    if (!m_signIn.user())
         co_return std::nullopt;
     QPointer<MessageService> guard(this);
     const bool group = target.alarmType == AlarmType::Group;
@@ -237,15 +246,15 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::forwardMessage(ChatMessa
     }
     ChatMessage copy;
     copy.fingerprint = fingerprint;
-    copy.fromUid = m_session.user()->userUid;
+    copy.fromUid = m_signIn.user()->userUid;
     copy.toId = target.dataId;
     copy.chatType = group ? ChatType::Group : ChatType::Single;
     copy.msgType = message.msgType;
     copy.content = message.content;
-    copy.nickName = m_session.user()->nickname;
+    copy.nickName = m_signIn.user()->nickname;
     if (group)
         copy.parentFp = fingerprint;
-    copy.time = SessionServices::localTimeAt(m_session.nowMs());
+    copy.time = SessionServices::localTimeAt(m_commons.nowMs());
     copy.isOutgoing = true;
     copy.localPath = message.localPath;
     if (env().database) {
@@ -253,13 +262,13 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::forwardMessage(ChatMessa
         if (!guard)
             co_return std::nullopt;
     }
-    const QString preview = ChatMessage::previewFor(copy, m_session.user()->userUid);
-    co_await m_session.conversations().touchConversation(false, group, target.dataId, preview, copy.time, target.title);
+    const QString preview = ChatMessage::previewFor(copy, m_signIn.user()->userUid);
+    co_await m_conversations.touchConversation(false, group, target.dataId, preview, copy.time, target.title);
     if (!guard)
         co_return std::nullopt;
-    if (m_session.conversations().activeConversationId() && *m_session.conversations().activeConversationId() == target.dataId)
-        m_session.noteMessagesChanged();
+    if (m_conversations.activeConversationId() && *m_conversations.activeConversationId() == target.dataId)
+        m_conversations.noteMessagesChanged();
     else
-        m_session.notifyListeners(SessionServices::Messages | SessionServices::Conversations);
+        m_commons.notify(ServiceCommons::Messages | ServiceCommons::Conversations);
     co_return copy;
 }

@@ -4,7 +4,7 @@
 // forwarded messages, pictures, files and albums with their uploads (progress,
 // failed marks kept in the chat database, retry), and the server's
 // acknowledgements of what was sent (RevokeService takes messages back).
-// Owned by the window's SessionServices after the IM link; main thread only.
+// Main thread only.
 //
 //   message_send.cpp      text, voice and forwarded messages, the send result texts
 //   message_uploads.cpp   image, file and album messages, their uploads, retry
@@ -23,14 +23,18 @@
 #include <functional>
 #include <optional>
 
-class SessionServices;
+class ConversationService;
+class RosterService;
+class ServiceCommons;
+class SignInState;
 struct SessionEnvironment;
 
 class MessageService : public QObject
 {
     Q_OBJECT
 public:
-    explicit MessageService(SessionServices &session, QObject *parent = nullptr);
+    MessageService(ServiceCommons &commons, SignInState &signIn, RosterService &roster,
+                   ConversationService &conversations, QObject *parent = nullptr);
     ~MessageService() override;
     Q_DISABLE_COPY(MessageService)
 
@@ -98,7 +102,10 @@ private:
     void refuse(const QString &text);
     const SessionEnvironment &env() const;
 
-    SessionServices &m_session;
+    ServiceCommons &m_commons;
+    SignInState &m_signIn;
+    RosterService &m_roster;
+    ConversationService &m_conversations;
     QHash<QString, int> m_uploadProgress;
     QSet<QString> m_uploadFailed;
     // Fingerprints of sent messages the server has not acknowledged yet; a

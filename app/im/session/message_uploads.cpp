@@ -76,7 +76,7 @@ void MessageService::setUploadProgress(const QString &fingerprint, int progress)
     if (it != m_uploadProgress.cend() && (*it == p || (p < 100 && std::abs(*it - p) < 2)))
         return;
     m_uploadProgress.insert(fingerprint, p);
-    m_session.notifyListeners(SessionServices::Uploads);
+    m_commons.notify(ServiceCommons::Uploads);
 }
 
 RestClient::Progress MessageService::startUploadProgress(const QString &fingerprint)
@@ -101,15 +101,15 @@ void MessageService::clearUploadState(const QString &fingerprint)
             storeSendFailed(fingerprint, false);
     }
     if (removed)
-        m_session.notifyListeners(SessionServices::Uploads);
+        m_commons.notify(ServiceCommons::Uploads);
 }
 
 void MessageService::markUploadFailed(const QString &fingerprint, const QString &text)
 {
     m_uploadFailed.insert(fingerprint);
     storeSendFailed(fingerprint, true);
-    m_session.signIn().setLastError(text);
-    m_session.notifyListeners();
+    m_signIn.setLastError(text);
+    m_commons.notify();
 }
 
 void MessageService::storeSendFailed(const QString &fingerprint, bool failed)
@@ -133,7 +133,7 @@ QCoro::Task<void> MessageService::reloadFailedSends()
 
 QCoro::Task<void> MessageService::holdUploadOverlay(qint64 startMs)
 {
-    const qint64 left = startMs + uploadOverlayMinMs - m_session.nowMs();
+    const qint64 left = startMs + uploadOverlayMinMs - m_commons.nowMs();
     if (left > 0)
         co_await sleepMs(int(left));
 }
@@ -180,16 +180,16 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::storeAndUpload(ChatMessa
         if (!stored)
             qv::log::line(qv::log::im(), kSessionUploadsTag, QStringLiteral("outgoing message not stored: ") + stored.error());
     }
-    const QString preview = ChatMessage::previewFor(message, m_session.user()->userUid);
+    const QString preview = ChatMessage::previewFor(message, m_signIn.user()->userUid);
     const QString noTitle;
-    co_await m_session.conversations().touchConversation(false, group, message.toId, preview, message.time, noTitle);
+    co_await m_conversations.touchConversation(false, group, message.toId, preview, message.time, noTitle);
     if (!guard)
         co_return std::nullopt;
     setUploadProgress(message.fingerprint, 0);
     if (onCreated)
         onCreated(message);
     co_await sleepMs(createdPauseMs);
-    if (!guard || !m_session.user())
+    if (!guard || !m_signIn.user())
         co_return std::nullopt;
     bool sent = false;
     if (message.msgType == MessageType::Image)
@@ -200,8 +200,8 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::storeAndUpload(ChatMessa
         sent = co_await uploadAndSendAlbum(message);
     if (!guard || !sent)
         co_return std::nullopt;
-    m_session.signIn().setLastError(std::nullopt);
-    m_session.noteMessagesChanged(SessionServices::Uploads | SessionServices::Link);
+    m_signIn.setLastError(std::nullopt);
+    m_conversations.noteMessagesChanged(ServiceCommons::Uploads | ServiceCommons::Link);
     co_return message;
 }
 
@@ -209,11 +209,11 @@ QCoro::Task<bool> MessageService::uploadAndSendImage(QByteArray jpeg, ChatMessag
 {
     QPointer<MessageService> guard(this);
     const QString fp = message.fingerprint;
-    const qint64 start = m_session.nowMs();
+    const qint64 start = m_commons.nowMs();
     const RestClient::Progress progress = startUploadProgress(fp);
     const QString name = message.content;
     const QString uid = message.fromUid;
-    const std::optional<QString> uploaded = co_await m_session.restClient().uploadImage(jpeg, name, progress, uid);
+    const std::optional<QString> uploaded = co_await m_commons.restClient().uploadImage(jpeg, name, progress, uid);
     if (!guard)
         co_return false;
     if (!uploaded) {
@@ -232,10 +232,10 @@ QCoro::Task<bool> MessageService::uploadAndSendFile(QByteArray data, ChatMessage
     const FileMeta meta = FileMeta::tryParse(message.content);
     const QString md5 = meta.fileMd5.isEmpty() ? md5Hex(data) : meta.fileMd5;
     const QString name = meta.fileName.isEmpty() ? QStringLiteral("file") : meta.fileName;
-    const qint64 start = m_session.nowMs();
+    const qint64 start = m_commons.nowMs();
     const RestClient::Progress progress = startUploadProgress(fp);
     const QString uid = message.fromUid;
-    const bool uploaded = co_await m_session.restClient().uploadBigFile(data, md5, name, progress, uid);
+    const bool uploaded = co_await m_commons.restClient().uploadBigFile(data, md5, name, progress, uid);
     if (!guard)
         co_return false;
     if (!uploaded) {
@@ -305,7 +305,7 @@ QCoro::Task<bool> MessageService::uploadAndSendAlbum(ChatMessage message)
         markUploadFailed(fp, albumLostText());
         co_return false;
     }
-    const qint64 start = m_session.nowMs();
+    const qint64 start = m_commons.nowMs();
     if (m_uploadFailed.remove(fp))
         storeSendFailed(fp, false);
     const int n = int(album->items.size());
@@ -323,7 +323,7 @@ QCoro::Task<bool> MessageService::uploadAndSendAlbum(ChatMessage message)
             guard->setUploadProgress(fp, std::clamp(int(std::lround((i + part) / n * 100)), 0, 99));
         };
         const QString name = album->items[i].name;
-        const std::optional<QString> uploaded = co_await m_session.restClient().uploadImage(*bytes, name, progress, uid);
+        const std::optional<QString> uploaded = co_await m_commons.restClient().uploadImage(*bytes, name, progress, uid);
         if (!guard)
             co_return false;
         if (!uploaded) {
@@ -351,13 +351,13 @@ QCoro::Task<bool> MessageService::sendUploaded(ChatMessage message, QString cont
     if (!guard)
         co_return false;
     clearUploadState(fp);
-    m_session.signIn().setLastError(std::nullopt);
+    m_signIn.setLastError(std::nullopt);
     co_return true;
 }
 
 QCoro::Task<bool> MessageService::retryOutgoingSend(ChatMessage message)
 {
-    if (!m_session.user() || !message.isOutgoing)
+    if (!m_signIn.user() || !message.isOutgoing)
         co_return false;
     if (message.msgType == MessageType::ImageAlbum)
         co_return co_await uploadAndSendAlbum(std::move(message));

@@ -1,8 +1,10 @@
 #include "app/im/session/receive_service.h"
 
-#include "app/im/session/session_services.h"
-
 #include "app/im/session/companion_device_service.h"
+#include "app/im/session/revoke_service.h"
+#include "app/im/session/service_commons.h"
+#include "app/im/session/session_services.h"
+#include "app/im/session/sign_in_state.h"
 
 #include "app/im/session/call_record_service.h"
 #include "app/im/session/conversation_service.h"
@@ -138,9 +140,16 @@ struct ReceiveService::Burst
     ChatDatabase::Batch batch;
 };
 
-ReceiveService::ReceiveService(SessionServices &session, QObject *parent)
+ReceiveService::ReceiveService(ServiceCommons &commons, SignInState &signIn, RosterService &roster,
+                               ConversationService &conversations, RevokeService &revokes,
+                               CompanionDeviceService &companion, QObject *parent)
     : QObject(parent),
-      m_session(session)
+      m_commons(commons),
+      m_signIn(signIn),
+      m_roster(roster),
+      m_conversations(conversations),
+      m_revokes(revokes),
+      m_companion(companion)
 {
 }
 
@@ -151,7 +160,7 @@ ReceiveService::~ReceiveService()
 
 const SessionEnvironment &ReceiveService::env() const
 {
-    return m_session.environment();
+    return m_commons.environment();
 }
 
 void ReceiveService::wire()
@@ -199,10 +208,10 @@ bool ReceiveService::endBurst()
 
 QCoro::Task<void> ReceiveService::onImMessage(QString fingerPrint, QString from, QString content, qint64 typeu)
 {
-    if (!m_session.user())
+    if (!m_signIn.user())
         co_return;
     qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("typeu=%1 from=%2 fp=%3").arg(typeu).arg(from, fingerPrint));
-    const QString me = m_session.user()->userUid;
+    const QString me = m_signIn.user()->userUid;
     // Multi-device sync and the credential relay speak for the user's own
     // account: only the server or the user's own uid may send them.
     if (typeu == 52 || typeu == 55) {
@@ -212,15 +221,18 @@ QCoro::Task<void> ReceiveService::onImMessage(QString fingerPrint, QString from,
                                     .arg(fingerPrint));
             co_return;
         }
-        if (typeu == 52)
-            co_await m_session.companion().onMultiDeviceSync(content);
-        else
-            co_await m_session.companion().onCredentialRelay(content);
+        if (typeu == 55) {
+            co_await m_companion.onCredentialRelay(content);
+            co_return;
+        }
+        // A message the phone mirrored is handled as if it came itself.
+        if (std::optional<CompanionDeviceService::MirroredMessage> mirrored = m_companion.onMultiDeviceSync(content))
+            co_await onImMessage(mirrored->fingerPrint, mirrored->from, mirrored->content, mirrored->typeu);
         co_return;
     }
     if (isCallSignal(typeu)) {
         if (env().calls)
-            env().calls->handleSignal(m_session, content, from, int(typeu));
+            env().calls->handleSignal(content, from, int(typeu));
         co_return;
     }
     if (typeu == 3 || typeu == 45) {
@@ -229,7 +241,7 @@ QCoro::Task<void> ReceiveService::onImMessage(QString fingerPrint, QString from,
     }
     if (typeu == RosterApi::kTypeuAddFriend || typeu == RosterApi::kTypeuAgreeFriend
         || typeu == RosterApi::kTypeuRejectFriend) {
-        QCoro::Task<void> handled = m_session.roster().onFriendCommand(typeu);
+        QCoro::Task<void> handled = m_roster.onFriendCommand(typeu);
         co_await handled;
         co_return;
     }
@@ -247,7 +259,7 @@ QCoro::Task<void> ReceiveService::handleChatMessage(QString fingerPrint, QString
         co_return;
     }
     const Json &body = *decoded;
-    const QString me = m_session.user()->userUid;
+    const QString me = m_signIn.user()->userUid;
     const QString sender = qv::json::optText(body, {"f"}).value_or(from);
     // The sender named in the body must be the packet's sender, or the
     // user's own uid relayed by the server (a copy from another device).
@@ -267,7 +279,7 @@ QCoro::Task<void> ReceiveService::handleChatMessage(QString fingerPrint, QString
 
     if (msgType == MessageType::VoipRecord) {
         const VoipRecordMeta meta = VoipRecordMeta::tryParse(text);
-        const bool duplicate = co_await CallRecordService::hasRecentVoipRecord(db, peer, meta, SessionServices::localTimeAt(m_session.nowMs()));
+        const bool duplicate = co_await CallRecordService::hasRecentVoipRecord(db, peer, meta, SessionServices::localTimeAt(m_commons.nowMs()));
         if (!guard || duplicate)
             co_return;
     }
@@ -282,7 +294,7 @@ QCoro::Task<void> ReceiveService::handleChatMessage(QString fingerPrint, QString
             const auto stored = co_await db->messageByFingerprint(*target);
             if (!guard)
                 co_return;
-            const bool allowed = stored && stored.value() && mayTakeBack(*stored.value(), sender, peer, chatType);
+            const bool allowed = stored && stored.value() && m_revokes.mayTakeBack(*stored.value(), sender, peer, chatType);
             if (stored && stored.value() && !allowed) {
                 qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("typeu=%1 fp=%2 revoke refused: sender has no right")
                                         .arg(isGroup ? 45 : 3)
@@ -300,9 +312,9 @@ QCoro::Task<void> ReceiveService::handleChatMessage(QString fingerPrint, QString
             }
         }
         if (msgType == MessageType::RevokeCommand) {
-            if (m_session.conversations().activeConversationId() == peer)
-                m_session.conversations().bumpRevision();
-            m_session.notifyListeners(SessionServices::Messages | SessionServices::Conversations);
+            if (m_conversations.activeConversationId() == peer)
+                m_conversations.bumpRevision();
+            m_commons.notify(ServiceCommons::Messages | ServiceCommons::Conversations);
             co_return;
         }
     }
@@ -320,13 +332,13 @@ QCoro::Task<void> ReceiveService::handleChatMessage(QString fingerPrint, QString
     // as the server's offline records do; the chat page draws the sender's
     // name and avatar from it.
     if (!isGroup && !isOutgoing && nickName.value_or(QString()).isEmpty()) {
-        const auto friendIt = std::find_if(m_session.roster().friends().cbegin(), m_session.roster().friends().cend(),
+        const auto friendIt = std::find_if(m_roster.friends().cbegin(), m_roster.friends().cend(),
                                            [&](const FriendEntity &f) { return f.userUid == sender; });
-        if (friendIt != m_session.roster().friends().cend() && !friendIt->nickname.isEmpty())
+        if (friendIt != m_roster.friends().cend() && !friendIt->nickname.isEmpty())
             message.nickName = friendIt->nickname;
     }
     message.parentFp = qv::json::optText(body, {"parentFp"});
-    const QDateTime arrivedAt = SessionServices::localTimeAt(m_session.nowMs());
+    const QDateTime arrivedAt = SessionServices::localTimeAt(m_commons.nowMs());
     message.time = noticeTime && noticeTime->isValid() ? *noticeTime : arrivedAt;
     message.isOutgoing = isOutgoing;
     sessionReceiveReadQuote(message, body);
@@ -349,65 +361,65 @@ QCoro::Task<void> ReceiveService::handleChatMessage(QString fingerPrint, QString
     if (isGroup && !isOutgoing) {
         const QStringList at = textList(qv::json::find(body, {"at"}));
         if (at.contains(me) || at.contains(QStringLiteral("0")))
-            m_session.conversations().markAtMe(muteKey(AlarmType::Group, peer));
+            m_conversations.markAtMe(muteKey(AlarmType::Group, peer));
     }
 
     QString title;
     bool unknownGroup = false;
     bool unknownFriend = false;
     if (isGroup) {
-        const GroupEntity *group = m_session.roster().groupById(peer);
+        const GroupEntity *group = m_roster.groupById(peer);
         title = group ? group->gName : peer;
         unknownGroup = !group;
     } else {
-        const auto friendIt = std::find_if(m_session.roster().friends().cbegin(), m_session.roster().friends().cend(),
+        const auto friendIt = std::find_if(m_roster.friends().cbegin(), m_roster.friends().cend(),
                                            [&](const FriendEntity &f) { return f.userUid == peer; });
-        title = friendIt != m_session.roster().friends().cend() ? friendIt->displayName() : nickName.value_or(peer);
-        unknownFriend = friendIt == m_session.roster().friends().cend() && !isOutgoing;
+        title = friendIt != m_roster.friends().cend() ? friendIt->displayName() : nickName.value_or(peer);
+        unknownFriend = friendIt == m_roster.friends().cend() && !isOutgoing;
     }
-    const bool isActive = m_session.conversations().activeConversationId() == peer;
+    const bool isActive = m_conversations.activeConversationId() == peer;
     QString preview = ChatMessage::previewFor(message, me);
     if (noticeTime) {
         preview = co_await lastLinePreview(db, message, me);
         if (!guard)
             co_return;
     }
-    co_await m_session.conversations().touchConversation(!isOutgoing && !isActive && !duplicate, isGroup, peer, preview, arrivedAt, title);
+    co_await m_conversations.touchConversation(!isOutgoing && !isActive && !duplicate, isGroup, peer, preview, arrivedAt, title);
     if (!guard)
         co_return;
     if (!batch->commit())
         qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("message fp=%1 not committed").arg(message.fingerprint));
     batch.reset();
     if (isActive)
-        m_session.conversations().bumpRevision();
+        m_conversations.bumpRevision();
     if (!isGroup && !isOutgoing)
-        m_session.conversations().applyIncomingFriendNick(peer, nickName);
-    m_session.notifyListeners(SessionServices::Messages | SessionServices::Conversations | SessionServices::Roster);
+        m_conversations.applyIncomingFriendNick(peer, nickName);
+    m_commons.notify(ServiceCommons::Messages | ServiceCommons::Conversations | ServiceCommons::Roster);
     if (isGroup && msgType == MessageType::System && !duplicate)
-        m_session.roster().onGroupNotice(peer);
+        m_roster.onGroupNotice(peer);
     else if (unknownGroup)
-        m_session.roster().learnUnknownGroup(peer);
+        m_roster.learnUnknown(true, peer);
     if (unknownFriend)
-        m_session.roster().learnUnknownFriend(peer);
+        m_roster.learnUnknown(false, peer);
     if (!isOutgoing && !duplicate
-        && !m_session.conversations().isConversationMuted(isGroup ? AlarmType::Group : AlarmType::Single, peer))
+        && !m_conversations.isConversationMuted(isGroup ? AlarmType::Group : AlarmType::Single, peer))
         co_await notifyIncoming(message, isGroup, peer, title, isActive);
 }
 
 QCoro::Task<void> ReceiveService::notifyIncoming(ChatMessage message, bool isGroup, QString peer, QString title,
                                                     bool isActive)
 {
-    if (!env().showNotification || !m_session.user())
+    if (!env().showNotification || !m_signIn.user())
         co_return;
     QPointer<ReceiveService> guard(this);
-    const QString preview = ChatMessage::previewFor(message, m_session.user()->userUid);
+    const QString preview = ChatMessage::previewFor(message, m_signIn.user()->userUid);
     QString icon;
     if (env().notificationIcon) {
         const std::optional<QString> avatarUid = isGroup ? message.fromUid : peer;
-        const QString avatar = RosterDisplay::avatarFileName(m_session.roster().friends(), m_session.user(), avatarUid).value_or(QString());
+        const QString avatar = RosterDisplay::avatarFileName(m_roster.friends(), m_signIn.user(), avatarUid).value_or(QString());
         QVariantMap headers;
-        if (!m_session.user()->token.isEmpty())
-            headers.insert(QStringLiteral("Authorization"), m_session.user()->token);
+        if (!m_signIn.user()->token.isEmpty())
+            headers.insert(QStringLiteral("Authorization"), m_signIn.user()->token);
         const QString sender = message.fromUid;
         icon = co_await env().notificationIcon(avatar, headers, isGroup, peer, sender);
         if (!guard)
@@ -416,28 +428,11 @@ QCoro::Task<void> ReceiveService::notifyIncoming(ChatMessage message, bool isGro
     const QString nick = message.nickName.value_or(QString());
     SessionEnvironment::MessageNotification n;
     n.activeConversation = isActive;
-    n.badge = m_session.conversations().unreadTotal();
+    n.badge = m_conversations.unreadTotal();
     n.body = isGroup && !nick.isEmpty() ? nick + QStringLiteral(": ") + preview : preview;
     n.iconPath = icon;
     n.title = title;
     co_await env().showNotification(n);
-}
-
-bool ReceiveService::mayTakeBack(const ChatMessage &stored, const QString &revoker, const QString &peer,
-                                    int chatType) const
-{
-    if (stored.chatType != chatType || stored.toId != peer)
-        return false;
-    if (stored.fromUid == revoker)
-        return true;
-    if (chatType != ChatType::Group)
-        return false;
-    // The client knows the owner of every group and whether the user is an
-    // administrator; other members' administrator rights are not known here.
-    const GroupEntity *group = m_session.roster().groupById(peer);
-    if (!group)
-        return false;
-    return (group->ownerUid && *group->ownerUid == revoker) || (group->myIsAdmin && m_session.user() && revoker == m_session.user()->userUid);
 }
 
 QCoro::Task<void> ReceiveService::loadOffline(QString uid)
@@ -447,7 +442,7 @@ QCoro::Task<void> ReceiveService::loadOffline(QString uid)
     args["user_uid"] = qv::json::utf8(uid);
     args["from_user_uid"] = nullptr;
     args["include_fp"] = "1";
-    const RestResponse reply = co_await m_session.restClient().post(1008, 4, 8, args);
+    const RestResponse reply = co_await m_commons.restClient().post(1008, 4, 8, args);
     if (!guard)
         co_return;
     const std::optional<QString> value = reply.returnValueAsString();
@@ -470,7 +465,7 @@ QCoro::Task<void> ReceiveService::ingestOfflineBatch(Json records)
     std::optional<ChatDatabase::Batch> batch;
     batch.emplace(*env().database);
     QPointer<ReceiveService> guard(this);
-    m_session.conversations().beginConversationBatch();
+    m_conversations.beginConversationBatch();
     for (const Json &record : records) {
         if (!record.is_object())
             continue;
@@ -478,7 +473,7 @@ QCoro::Task<void> ReceiveService::ingestOfflineBatch(Json records)
         if (!guard)
             co_return;
     }
-    m_session.conversations().endConversationBatch();
+    m_conversations.endConversationBatch();
     if (!batch->commit())
         qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("offline batch not committed"));
 }
@@ -492,11 +487,11 @@ QCoro::Task<void> ReceiveService::ingestOffline(Json record)
 
 QCoro::Task<void> ReceiveService::storeOfflineRecord(Json record)
 {
-    if (!m_session.user() || !env().database)
+    if (!m_signIn.user() || !env().database)
         co_return;
     QPointer<ReceiveService> guard(this);
     ChatDatabase *db = env().database;
-    const QString me = m_session.user()->userUid;
+    const QString me = m_signIn.user()->userUid;
     const bool isGroup = decimalOf(record, "chat_type") == 2;
     const int msgType = decimalOf(record, "msg_type");
     const QString content = qv::json::text(record, {"msg_content"});
@@ -512,7 +507,7 @@ QCoro::Task<void> ReceiveService::storeOfflineRecord(Json record)
     if (isGroup && !isOutgoing) {
         const QStringList at = offlineAtList(qv::json::find(record, {"at"}));
         if (at.contains(me) || at.contains(QStringLiteral("0")))
-            m_session.conversations().markAtMe(muteKey(AlarmType::Group, peer));
+            m_conversations.markAtMe(muteKey(AlarmType::Group, peer));
     }
     std::optional<QDateTime> noticeTime;
     if (msgType == MessageType::RevokeCommand || msgType == MessageType::RevokeNotice) {
@@ -521,7 +516,7 @@ QCoro::Task<void> ReceiveService::storeOfflineRecord(Json record)
             const auto stored = co_await db->messageByFingerprint(*target);
             if (!guard)
                 co_return;
-            if (stored && stored.value() && mayTakeBack(*stored.value(), sender, peer, isGroup ? ChatType::Group : ChatType::Single)) {
+            if (stored && stored.value() && m_revokes.mayTakeBack(*stored.value(), sender, peer, isGroup ? ChatType::Group : ChatType::Single)) {
                 noticeTime = stored.value()->time;
                 co_await db->deleteMessageByFingerprint(*target);
                 if (!guard)
@@ -543,7 +538,7 @@ QCoro::Task<void> ReceiveService::storeOfflineRecord(Json record)
     message.parentFp = qv::json::optText(record, {"parent_fp"});
     bool timeOk = false;
     const qint64 ms = qv::json::text(record, {"history_time2"}).trimmed().toLongLong(&timeOk);
-    const QDateTime sentAt = SessionServices::localTimeAt(timeOk ? ms : m_session.nowMs());
+    const QDateTime sentAt = SessionServices::localTimeAt(timeOk ? ms : m_commons.nowMs());
     message.time = noticeTime && noticeTime->isValid() ? *noticeTime : sentAt;
     message.isOutgoing = isOutgoing;
     sessionReceiveReadQuote(message, record);
@@ -563,5 +558,5 @@ QCoro::Task<void> ReceiveService::storeOfflineRecord(Json record)
         if (!guard)
             co_return;
     }
-    co_await m_session.conversations().touchConversation(!isOutgoing && !duplicate, isGroup, peer, preview, sentAt, title);
+    co_await m_conversations.touchConversation(!isOutgoing && !duplicate, isGroup, peer, preview, sentAt, title);
 }

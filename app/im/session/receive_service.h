@@ -3,8 +3,7 @@
 // What one window's session receives: IM messages dispatched by their typeu
 // (chat messages, revokes, the companion device's sync and credential relay,
 // call signals, friend commands), the offline messages after an IM login,
-// and the desktop notifications of new messages. Owned by the window's
-// SessionServices after the conversations; main thread only.
+// and the desktop notifications of new messages. Main thread only.
 //
 // A chat message is stored before the handler first waits on anything that
 // really suspends (the database answers at once), so by the time the
@@ -22,14 +21,21 @@
 
 #include <memory>
 
-class SessionServices;
+class CompanionDeviceService;
+class ConversationService;
+class RevokeService;
+class RosterService;
+class ServiceCommons;
+class SignInState;
 struct SessionEnvironment;
 
 class ReceiveService : public QObject
 {
     Q_OBJECT
 public:
-    explicit ReceiveService(SessionServices &session, QObject *parent = nullptr);
+    ReceiveService(ServiceCommons &commons, SignInState &signIn, RosterService &roster,
+                   ConversationService &conversations, RevokeService &revokes, CompanionDeviceService &companion,
+                   QObject *parent = nullptr);
     ~ReceiveService() override;
     Q_DISABLE_COPY(ReceiveService)
 
@@ -48,8 +54,6 @@ public:
     // of them in one transaction.
     QCoro::Task<void> ingestOffline(Json record);
     QCoro::Task<void> ingestOfflineBatch(Json records);
-    // Whether `revoker` may recall or delete `stored` from the conversation `peer`.
-    bool mayTakeBack(const ChatMessage &stored, const QString &revoker, const QString &peer, int chatType) const;
 
 private:
     // The messages of one read from the IM link are stored in one
@@ -62,6 +66,11 @@ private:
     QCoro::Task<void> notifyIncoming(ChatMessage message, bool isGroup, QString peer, QString title, bool isActive);
     const SessionEnvironment &env() const;
 
-    SessionServices &m_session;
+    ServiceCommons &m_commons;
+    SignInState &m_signIn;
+    RosterService &m_roster;
+    ConversationService &m_conversations;
+    RevokeService &m_revokes;
+    CompanionDeviceService &m_companion;
     std::unique_ptr<Burst> m_burst;
 };

@@ -5,7 +5,7 @@
 #include "app/im/session/message_service.h"
 #include "app/im/session/roster_service.h"
 #include "app/im/session/conversation_service.h"
-#include "app/im/session/session_services.h"
+#include "app/im/session/service_commons.h"
 #include "app/im/session/session_environment.h"
 #include "app/im/session/sign_in_state.h"
 
@@ -34,34 +34,39 @@ Json takeBackBody(const UserEntity &user, const ChatMessage &message)
 }
 } // namespace
 
-RevokeService::RevokeService(SessionServices &session, QObject *parent)
+RevokeService::RevokeService(ServiceCommons &commons, SignInState &signIn, RosterService &roster,
+                             ConversationService &conversations, MessageService &messages, QObject *parent)
     : QObject(parent),
-      m_session(session)
+      m_commons(commons),
+      m_signIn(signIn),
+      m_roster(roster),
+      m_conversations(conversations),
+      m_messages(messages)
 {
 }
 
 const SessionEnvironment &RevokeService::env() const
 {
-    return m_session.environment();
+    return m_commons.environment();
 }
 
 void RevokeService::refuse(const QString &text)
 {
-    m_session.signIn().setLastError(text);
-    m_session.notifyListeners();
+    m_signIn.setLastError(text);
+    m_commons.notify();
 }
 
 bool RevokeService::hasGroupRights(const ChatMessage &message) const
 {
-    if (message.chatType != ChatType::Group || !m_session.user())
+    if (message.chatType != ChatType::Group || !m_signIn.user())
         return false;
-    const GroupEntity *group = m_session.roster().groupById(message.toId);
-    return group && ((group->ownerUid && *group->ownerUid == m_session.user()->userUid) || group->myIsAdmin);
+    const GroupEntity *group = m_roster.groupById(message.toId);
+    return group && ((group->ownerUid && *group->ownerUid == m_signIn.user()->userUid) || group->myIsAdmin);
 }
 
 QCoro::Task<bool> RevokeService::revokeMessage(ChatMessage message)
 {
-    if (!m_session.user())
+    if (!m_signIn.user())
         co_return false;
     QPointer<RevokeService> guard(this);
     const bool rights = hasGroupRights(message);
@@ -70,15 +75,15 @@ QCoro::Task<bool> RevokeService::revokeMessage(ChatMessage message)
             refuse(AppStrings::s(QStringLiteral("session.revokeOwnOnly")));
             co_return false;
         }
-        const qint64 ageMs = m_session.nowMs() - message.time.toMSecsSinceEpoch();
+        const qint64 ageMs = m_commons.nowMs() - message.time.toMSecsSinceEpoch();
         if (ageMs / 60000 >= kRevokeWindowMs / 60000) {
             refuse(AppStrings::s(QStringLiteral("session.revokeTooOld")));
             co_return false;
         }
     }
     const bool group = message.chatType == ChatType::Group;
-    Json body = takeBackBody(*m_session.user(), message);
-    if (rights && !message.isOutgoing && message.fromUid != m_session.user()->userUid) {
+    Json body = takeBackBody(*m_signIn.user(), message);
+    if (rights && !message.isOutgoing && message.fromUid != m_signIn.user()->userUid) {
         body["beUid"] = qv::json::utf8(message.fromUid);
         if (message.nickName)
             body["beNickName"] = qv::json::utf8(*message.nickName);
@@ -86,7 +91,7 @@ QCoro::Task<bool> RevokeService::revokeMessage(ChatMessage message)
     if (message.msgType == MessageType::Text)
         body["originalContent"] = qv::json::utf8(message.content);
     const QString text = qv::json::dumpText(body);
-    const int code = m_session.messages().sendOutgoing(text, QUuid::createUuid().toString(QUuid::WithoutBraces), group,
+    const int code = m_messages.sendOutgoing(text, QUuid::createUuid().toString(QUuid::WithoutBraces), group,
                                   MessageType::RevokeNotice, message.toId);
     if (code != ImCode::Accepted) {
         refuse(
@@ -111,16 +116,16 @@ QCoro::Task<bool> RevokeService::revokeMessage(ChatMessage message)
         if (!guard)
             co_return false;
     }
-    co_await m_session.conversations().refreshConversationPreview(message.toId, group);
+    co_await m_conversations.refreshConversationPreview(message.toId, group);
     if (!guard)
         co_return false;
-    m_session.noteMessagesChanged();
+    m_conversations.noteMessagesChanged();
     co_return true;
 }
 
 QCoro::Task<bool> RevokeService::deleteMessageForAll(ChatMessage message)
 {
-    if (!m_session.user())
+    if (!m_signIn.user())
         co_return false;
     QPointer<RevokeService> guard(this);
     if (!hasGroupRights(message) && !message.isOutgoing) {
@@ -128,8 +133,8 @@ QCoro::Task<bool> RevokeService::deleteMessageForAll(ChatMessage message)
         co_return false;
     }
     const bool group = message.chatType == ChatType::Group;
-    const Json body = takeBackBody(*m_session.user(), message);
-    const int code = m_session.messages().sendOutgoing(qv::json::dumpText(body), QUuid::createUuid().toString(QUuid::WithoutBraces), group,
+    const Json body = takeBackBody(*m_signIn.user(), message);
+    const int code = m_messages.sendOutgoing(qv::json::dumpText(body), QUuid::createUuid().toString(QUuid::WithoutBraces), group,
                                   MessageType::RevokeCommand, message.toId);
     if (code != ImCode::Accepted) {
         refuse(
@@ -149,8 +154,26 @@ QCoro::Task<void> RevokeService::deleteMessageLocal(ChatMessage message)
         if (!guard)
             co_return;
     }
-    co_await m_session.conversations().refreshConversationPreview(message.toId, message.chatType == ChatType::Group);
+    co_await m_conversations.refreshConversationPreview(message.toId, message.chatType == ChatType::Group);
     if (!guard)
         co_return;
-    m_session.noteMessagesChanged();
+    m_conversations.noteMessagesChanged();
+}
+
+bool RevokeService::mayTakeBack(const ChatMessage &stored, const QString &revoker, const QString &peer,
+                                int chatType) const
+{
+    if (stored.chatType != chatType || stored.toId != peer)
+        return false;
+    if (stored.fromUid == revoker)
+        return true;
+    if (chatType != ChatType::Group)
+        return false;
+    // The client knows the owner of every group and whether the user is an
+    // administrator; other members' administrator rights are not known here.
+    const GroupEntity *group = m_roster.groupById(peer);
+    if (!group)
+        return false;
+    return (group->ownerUid && *group->ownerUid == revoker)
+        || (group->myIsAdmin && m_signIn.user() && revoker == m_signIn.user()->userUid);
 }

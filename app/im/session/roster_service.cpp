@@ -6,8 +6,7 @@
 #include "app/im/api/group_share_api.h"
 #include "app/im/api/roster_api.h"
 #include "app/im/session/avatar_encode.h"
-#include "app/im/session/conversation_service.h"
-#include "app/im/session/session_services.h"
+#include "app/im/session/service_commons.h"
 #include "app/im/session/sign_in_state.h"
 #include "app/im/session/session_environment.h"
 #include "app/media/media_url_helper.h"
@@ -61,17 +60,28 @@ bool returnedOne(const RestResponse &reply)
 
 } // namespace
 
-RosterService::RosterService(SessionServices &session, QObject *parent)
+RosterService::RosterService(ServiceCommons &commons, SignInState &signIn, QObject *parent)
     : QObject(parent),
-      m_session(session)
+      m_commons(commons),
+      m_signIn(signIn)
 {
     m_timer.setSingleShot(false);
     connect(&m_timer, &QTimer::timeout, this, [this]() { refreshProfiles(); });
+    connect(&commons, &ServiceCommons::changing, this, [this](unsigned what) {
+        if (what & ServiceCommons::Roster)
+            Q_EMIT changed();
+    });
+}
+
+void RosterService::announceNames()
+{
+    Q_EMIT namesReloaded();
+    m_commons.notify(ServiceCommons::Roster | ServiceCommons::Conversations);
 }
 
 const SessionEnvironment &RosterService::env() const
 {
-    return m_session.environment();
+    return m_commons.environment();
 }
 
 const GroupEntity *RosterService::groupById(const QString &id) const
@@ -107,8 +117,7 @@ void RosterService::clear()
     m_friends.clear();
     m_groups.clear();
     m_leftGroups.clear();
-    m_unknownGroupLookups.clear();
-    m_unknownFriendLookups.clear();
+    m_unknownLookups.clear();
     m_answeredRequests.clear();
     m_unreadRequests = 0;
     ++m_requestsGeneration;
@@ -117,7 +126,7 @@ void RosterService::clear()
 QCoro::Task<bool> RosterService::reload(QString uid)
 {
     QPointer<RosterService> guard(this);
-    m_lastRefresh = m_session.nowMs();
+    m_lastRefresh = m_commons.nowMs();
     co_await loadFriends(uid);
     if (!guard)
         co_return false;
@@ -159,54 +168,35 @@ QCoro::Task<void> RosterService::onFriendCommand(qint64 typeu)
     Q_EMIT friendRequestsChanged();
 }
 
-QCoro::Task<void> RosterService::learnUnknownGroup(QString groupId)
+QCoro::Task<void> RosterService::learnUnknown(bool isGroup, QString id)
 {
-    if (!m_session.user() || m_session.user()->userUid.isEmpty())
+    if (!m_signIn.user() || m_signIn.user()->userUid.isEmpty() || id.isEmpty())
         co_return;
-    const qint64 at = m_session.nowMs();
-    const auto last = m_unknownGroupLookups.constFind(groupId);
-    if (last != m_unknownGroupLookups.cend() && at - *last < kRosterThrottleMs)
+    const QString key = (isGroup ? QStringLiteral("g:") : QStringLiteral("f:")) + id;
+    const qint64 at = m_commons.nowMs();
+    const auto last = m_unknownLookups.constFind(key);
+    if (last != m_unknownLookups.cend() && at - *last < kRosterThrottleMs)
         co_return;
-    m_unknownGroupLookups.insert(groupId, at);
+    m_unknownLookups.insert(key, at);
     QPointer<RosterService> guard(this);
-    const QString uid = m_session.user()->userUid;
-    co_await loadGroups(uid);
+    const QString me = m_signIn.user()->userUid;
+    if (isGroup)
+        co_await loadGroups(me);
+    else
+        co_await loadFriends(me);
     if (!guard)
         co_return;
-    co_await m_session.conversations().syncConversationTitlesFromRoster();
-    if (!guard)
-        co_return;
-    m_session.notifyListeners(SessionServices::Roster | SessionServices::Conversations);
-}
-
-QCoro::Task<void> RosterService::learnUnknownFriend(QString uid)
-{
-    if (!m_session.user() || m_session.user()->userUid.isEmpty() || uid.isEmpty())
-        co_return;
-    const qint64 at = m_session.nowMs();
-    const auto last = m_unknownFriendLookups.constFind(uid);
-    if (last != m_unknownFriendLookups.cend() && at - *last < kRosterThrottleMs)
-        co_return;
-    m_unknownFriendLookups.insert(uid, at);
-    QPointer<RosterService> guard(this);
-    const QString me = m_session.user()->userUid;
-    co_await loadFriends(me);
-    if (!guard)
-        co_return;
-    co_await m_session.conversations().syncConversationTitlesFromRoster();
-    if (!guard)
-        co_return;
-    m_session.notifyListeners(SessionServices::Roster | SessionServices::Conversations);
+    announceNames();
 }
 
 QCoro::Task<void> RosterService::refreshFriendRequests()
 {
-    if (!m_session.user() || m_session.user()->userUid.isEmpty())
+    if (!m_signIn.user() || m_signIn.user()->userUid.isEmpty())
         co_return;
     QPointer<RosterService> guard(this);
-    const QString uid = m_session.user()->userUid;
+    const QString uid = m_signIn.user()->userUid;
     const int generation = ++m_requestsGeneration;
-    QCoro::Task<QList<FriendRequestEntity>> query = RosterApi(m_session.restClient()).queryFriendRequests(uid);
+    QCoro::Task<QList<FriendRequestEntity>> query = RosterApi(m_commons.restClient()).queryFriendRequests(uid);
     const QList<FriendRequestEntity> requests = co_await query;
     if (!guard || generation != m_requestsGeneration)
         co_return;
@@ -215,7 +205,7 @@ QCoro::Task<void> RosterService::refreshFriendRequests()
     if (unread == m_unreadRequests)
         co_return;
     m_unreadRequests = unread;
-    m_session.notifyListeners(SessionServices::Roster);
+    m_commons.notify(ServiceCommons::Roster);
 }
 
 void RosterService::requestAnswered(const QString &uid)
@@ -235,36 +225,30 @@ QList<FriendRequestEntity> RosterService::pendingRequests(QList<FriendRequestEnt
 
 QCoro::Task<void> RosterService::onGroupNotice(QString groupId)
 {
-    if (!m_session.user() || m_session.user()->userUid.isEmpty())
+    if (!m_signIn.user() || m_signIn.user()->userUid.isEmpty())
         co_return;
     QPointer<RosterService> guard(this);
-    const QString uid = m_session.user()->userUid;
+    const QString uid = m_signIn.user()->userUid;
     co_await loadGroups(uid);
     if (!guard)
         co_return;
-    co_await m_session.conversations().syncConversationTitlesFromRoster();
-    if (!guard)
-        co_return;
-    m_session.notifyListeners(SessionServices::Roster | SessionServices::Conversations);
+    announceNames();
     Q_EMIT groupNoticed(groupId);
 }
 
 QCoro::Task<void> RosterService::refreshProfiles()
 {
-    if (!m_session.user())
+    if (!m_signIn.user())
         co_return;
-    const qint64 at = m_session.nowMs();
+    const qint64 at = m_commons.nowMs();
     if (m_lastRefresh && at - *m_lastRefresh < kRosterThrottleMs)
         co_return;
     QPointer<RosterService> guard(this);
-    const QString uid = m_session.user()->userUid;
+    const QString uid = m_signIn.user()->userUid;
     const bool alive = co_await reload(uid);
-    if (!alive)
+    if (!alive || !guard)
         co_return;
-    co_await m_session.conversations().syncConversationTitlesFromRoster();
-    if (!guard)
-        co_return;
-    m_session.notifyListeners(SessionServices::Roster | SessionServices::Conversations);
+    announceNames();
 }
 
 void RosterService::startTimer()
@@ -284,7 +268,7 @@ QCoro::Task<std::optional<QList<Json>>> RosterService::fetchList(int processorId
 {
     QPointer<RosterService> guard(this);
     const Json body = qv::json::utf8(uid);
-    const RestResponse reply = co_await m_session.restClient().post(processorId, jobDispatchId, actionId, body);
+    const RestResponse reply = co_await m_commons.restClient().post(processorId, jobDispatchId, actionId, body);
     if (!guard)
         co_return std::nullopt;
     // A successful empty list ("[]") is an answer: the user has none.
@@ -319,9 +303,8 @@ QCoro::Task<void> RosterService::loadGroups(QString uid)
     QSet<QString> known;
     for (const GroupEntity &g : std::as_const(m_groups))
         known.insert(g.gId);
-    for (const Conversation &c : std::as_const(m_session.conversations().list()))
-        if (c.alarmType == AlarmType::Group)
-            known.insert(c.dataId);
+    if (m_groupChats)
+        known.unite(m_groupChats());
     const std::optional<QList<Json>> list = co_await fetchList(1016, 25, 7, uid);
     if (!list)
         co_return;
@@ -354,12 +337,12 @@ void RosterService::evictAvatarCache(const QString &uid, const QString &oldAvata
 
 // --- groups ---------------------------------------------------------------------------
 
-QCoro::Task<std::optional<Conversation>> RosterService::createGroup(QList<FriendEntity> members)
+QCoro::Task<std::optional<GroupEntity>> RosterService::createGroup(QList<FriendEntity> members)
 {
-    if (!m_session.user() || members.isEmpty())
+    if (!m_signIn.user() || members.isEmpty())
         co_return std::nullopt;
     QPointer<RosterService> guard(this);
-    const UserEntity me = *m_session.user();
+    const UserEntity me = *m_signIn.user();
     QList<NewGroupMember> records;
     // Each member under their own nickname: a remark is the user's private
     // name for a friend and never leaves the device (the server names the
@@ -367,24 +350,19 @@ QCoro::Task<std::optional<Conversation>> RosterService::createGroup(QList<Friend
     for (const FriendEntity &f : std::as_const(members))
         records.append({f.userUid, f.nickname, f.userAvatarFileName});
     records.append({me.userUid, me.nickname, me.userAvatarFileName});
-    GroupApi api(m_session.restClient());
+    GroupApi api(m_commons.restClient());
     const QString ownerNickname = me.nickname;
     const QString ownerUid = me.userUid;
     const std::optional<GroupEntity> group = co_await api.createGroup(records, ownerNickname, ownerUid);
     if (!guard)
         co_return std::nullopt;
     if (!group || group->gId.isEmpty()) {
-        m_session.signIn().setLastError(createGroupFailedText());
-        m_session.notifyListeners();
+        m_signIn.setLastError(createGroupFailedText());
+        m_commons.notify();
         co_return std::nullopt;
     }
     m_groups.append(*group);
-    const GroupEntity made = *group;
-    Conversation conversation = co_await m_session.conversations().ensureGroupConversation(made);
-    if (!guard)
-        co_return std::nullopt;
-    m_session.notifyListeners(SessionServices::Roster | SessionServices::Conversations);
-    co_return conversation;
+    co_return group;
 }
 
 void RosterService::rememberMyGroupAdmin(const QString &groupId, bool isAdmin)
@@ -400,21 +378,21 @@ void RosterService::rememberMyGroupAdmin(const QString &groupId, bool isAdmin)
         updated.ownerUid = g.ownerUid;
         updated.myIsAdmin = isAdmin;
         g = updated;
-        m_session.notifyListeners(SessionServices::Roster);
+        m_commons.notify(ServiceCommons::Roster);
         return;
     }
 }
 
 QCoro::Task<QList<GroupMemberInfo>> RosterService::loadGroupMembers(QString groupId)
 {
-    GroupApi api(m_session.restClient());
+    GroupApi api(m_commons.restClient());
     const GroupMemberPage page = co_await api.queryGroupMembers(groupId, 200, 0);
     co_return page.members;
 }
 
 QCoro::Task<std::optional<QString>> RosterService::markGroupShare(QString groupId, QString sourceFp)
 {
-    GroupShareApi api(m_session.restClient());
+    GroupShareApi api(m_commons.restClient());
     const GroupShareApi::TextResult result = co_await api.mark(groupId, sourceFp);
     co_return result ? result.value() : std::nullopt;
 }
@@ -424,7 +402,7 @@ QCoro::Task<std::optional<QString>> RosterService::markGroupShare(QString groupI
 QCoro::Task<bool> RosterService::updateProfileText(QString text, int maxLength, int actionId, QString field,
                                                        QString logPrefix)
 {
-    if (!m_session.user())
+    if (!m_signIn.user())
         co_return false;
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || trimmed.size() > maxLength)
@@ -437,25 +415,25 @@ QCoro::Task<bool> RosterService::updateProfileText(QString text, int maxLength, 
             body["nickName"] = qv::json::utf8(trimmed);
             // The user's sex goes back unchanged; when it is unknown it is
             // left out rather than set to a guess.
-            if (m_session.user()->userSex && !m_session.user()->userSex->isEmpty())
-                body["sex"] = qv::json::utf8(*m_session.user()->userSex);
-            body["uid"] = qv::json::utf8(m_session.user()->userUid);
+            if (m_signIn.user()->userSex && !m_signIn.user()->userSex->isEmpty())
+                body["sex"] = qv::json::utf8(*m_signIn.user()->userSex);
+            body["uid"] = qv::json::utf8(m_signIn.user()->userUid);
         } else {
-            body["uid"] = qv::json::utf8(m_session.user()->userUid);
+            body["uid"] = qv::json::utf8(m_signIn.user()->userUid);
             body["whats_up"] = qv::json::utf8(trimmed);
         }
-        const RestResponse reply = co_await m_session.restClient().post(1008, 1, actionId, body);
+        const RestResponse reply = co_await m_commons.restClient().post(1008, 1, actionId, body);
         if (!guard)
             co_return false;
-        if (!returnedOne(reply) || !m_session.user())
+        if (!returnedOne(reply) || !m_signIn.user())
             co_return false;
-        m_session.signIn().replaceUser(nickname ? m_session.user()->copyWith(std::nullopt, trimmed)
-                                       : m_session.user()->copyWith(std::nullopt, std::nullopt, std::nullopt,
+        m_signIn.replaceUser(nickname ? m_signIn.user()->copyWith(std::nullopt, trimmed)
+                                       : m_signIn.user()->copyWith(std::nullopt, std::nullopt, std::nullopt,
                                                                     std::nullopt, trimmed));
-        co_await m_session.signIn().persistLocalUser();
+        co_await m_signIn.persistLocalUser();
         if (!guard)
             co_return false;
-        m_session.notifyListeners(SessionServices::SignIn);
+        m_commons.notify(ServiceCommons::SignIn);
         co_return true;
     } catch (const std::exception &e) {
         qv::log::line(qv::log::im(), u"", logPrefix + QString::fromUtf8(e.what()));
@@ -477,22 +455,22 @@ QCoro::Task<bool> RosterService::updateWhatsUp(QString text)
 
 QCoro::Task<bool> RosterService::updateAvatarFromJpeg(QByteArray jpeg)
 {
-    if (!m_session.user() || jpeg.isEmpty())
+    if (!m_signIn.user() || jpeg.isEmpty())
         co_return false;
     QPointer<RosterService> guard(this);
-    const QString uid = m_session.user()->userUid;
+    const QString uid = m_signIn.user()->userUid;
     const QString fileName = AvatarEncode::fileName(uid, jpeg);
     try {
-        const bool uploaded = co_await m_session.restClient().uploadAvatar(jpeg, fileName, uid);
-        if (!guard || !uploaded || !m_session.user())
+        const bool uploaded = co_await m_commons.restClient().uploadAvatar(jpeg, fileName, uid);
+        if (!guard || !uploaded || !m_signIn.user())
             co_return false;
-        const QString oldAvatar = m_session.user()->userAvatarFileName.value_or(QString());
-        m_session.signIn().replaceUser(m_session.user()->copyWith(std::nullopt, std::nullopt, std::nullopt, fileName));
-        co_await m_session.signIn().persistLocalUser();
+        const QString oldAvatar = m_signIn.user()->userAvatarFileName.value_or(QString());
+        m_signIn.replaceUser(m_signIn.user()->copyWith(std::nullopt, std::nullopt, std::nullopt, fileName));
+        co_await m_signIn.persistLocalUser();
         if (!guard)
             co_return false;
         evictAvatarCache(uid, oldAvatar);
-        m_session.notifyListeners(SessionServices::SignIn);
+        m_commons.notify(ServiceCommons::SignIn);
         co_return true;
     } catch (const std::exception &e) {
         qv::log::line(qv::log::im(), u"", QStringLiteral("updateAvatarFromJpeg: ") + QString::fromUtf8(e.what()));

@@ -3,8 +3,8 @@
 // The roster of one window's session: the user's friends and groups with
 // their periodic refresh, the groups the user left, group creation and
 // members, friend requests coming in, and the user's own profile (nickname,
-// signature, avatar). Owned by the window's SessionServices after the IM
-// link; main thread only.
+// signature, avatar). The conversation list (made after it) follows its names
+// on namesReloaded() and tells it which group chats exist; main thread only.
 
 #include "app/core/json/json.h"
 #include "app/core/models/conversation.h"
@@ -20,16 +20,18 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 
-class SessionServices;
+class ServiceCommons;
+class SignInState;
 struct SessionEnvironment;
 
 class RosterService : public QObject
 {
     Q_OBJECT
 public:
-    explicit RosterService(SessionServices &session, QObject *parent = nullptr);
+    RosterService(ServiceCommons &commons, SignInState &signIn, QObject *parent = nullptr);
     Q_DISABLE_COPY(RosterService)
 
     const QList<FriendEntity> &friends() const { return m_friends; }
@@ -44,6 +46,9 @@ public:
     bool hasLeftGroup(const QString &groupId) const { return m_leftGroups.contains(groupId); }
     // The in-memory roster (tests and fixtures).
     void setRoster(QList<FriendEntity> friends, QList<GroupEntity> groups);
+    // The groups the user has a chat with (the conversation list's): a group
+    // list read again that no longer holds one of them marks it left.
+    void setGroupChats(std::function<QSet<QString>()> groupChats) { m_groupChats = std::move(groupChats); }
 
     // Friends, then groups of `uid` read again; the time of the load is kept.
     // False when the service went away meanwhile.
@@ -52,14 +57,12 @@ public:
     // load (the roster timer calls it every 45 s).
     QCoro::Task<void> refreshProfiles();
     // A message of a group the roster does not list yet (the user was just
-    // added to it): the group list is read again, at most once per group in
-    // the roster's throttle period, so the chat gets the group's name.
-    QCoro::Task<void> learnUnknownGroup(QString groupId);
-    // A one-to-one message from a uid the roster does not list (a friend the
-    // server made since the roster was read, as a new account's first call):
-    // the friend list is read again, at most once per uid in the throttle
-    // period, so the chat gets the sender's name and avatar.
-    QCoro::Task<void> learnUnknownFriend(QString uid);
+    // added to it), or a one-to-one message from a uid it does not list (a
+    // friend the server made since the roster was read, as a new account's
+    // first call): the group or friend list is read again, at most once per
+    // id in the roster's throttle period, so the chat gets the name (and the
+    // sender's avatar).
+    QCoro::Task<void> learnUnknown(bool isGroup, QString id);
     // A notice of the server in a group's chat (members, name, announcement
     // or admins changed): the group list is read again at once, conversation
     // titles follow, then groupNoticed(groupId) tells the group's screens.
@@ -85,9 +88,10 @@ public:
     // display name when it changed.
     std::optional<QString> renameFriend(const QString &uid, const std::optional<QString> &nickname);
 
-    // A group of the user and `members`; its conversation, or none with the
-    // session's lastError() set.
-    QCoro::Task<std::optional<Conversation>> createGroup(QList<FriendEntity> members);
+    // A group of the user and `members` made on the server and added to the
+    // roster; none with the sign-in state's lastError() set
+    // (ConversationService::createGroup() opens its conversation).
+    QCoro::Task<std::optional<GroupEntity>> createGroup(QList<FriendEntity> members);
     // The group panel reports whether the user administers the group.
     void rememberMyGroupAdmin(const QString &groupId, bool isAdmin);
     // The first 200 members of the group (empty on failure).
@@ -123,6 +127,10 @@ Q_SIGNALS:
     // The group's details changed on the server (see onGroupNotice()); the
     // roster is already read again when this comes.
     void groupNoticed(const QString &groupId);
+    // Friends or groups were read again outside a session refresh (the
+    // timer, an unknown sender, a group notice): conversation titles follow
+    // before the roster's notification.
+    void namesReloaded();
 
 private:
     // The roster list the service returns for `uid` (an empty list when it has
@@ -132,17 +140,21 @@ private:
     QCoro::Task<void> loadFriends(QString uid);
     QCoro::Task<void> loadGroups(QString uid);
     void evictAvatarCache(const QString &uid, const QString &oldAvatar);
+    // namesReloaded(), then the roster's and the conversations' notification.
+    void announceNames();
     QCoro::Task<bool> updateProfileText(QString text, int maxLength, int actionId, QString field, QString logPrefix);
     const SessionEnvironment &env() const;
 
-    SessionServices &m_session;
+    ServiceCommons &m_commons;
+    SignInState &m_signIn;
+    std::function<QSet<QString>()> m_groupChats;
     QList<FriendEntity> m_friends;
     QList<GroupEntity> m_groups;
     // Groups the user no longer belongs to (see hasLeftGroup()).
     QSet<QString> m_leftGroups;
-    // When each unknown group was last looked up (see learnUnknownGroup()).
-    QHash<QString, qint64> m_unknownGroupLookups;
-    QHash<QString, qint64> m_unknownFriendLookups;
+    // When each unknown group or friend was last looked up (see
+    // learnUnknown()), by "g:" or "f:" and the id.
+    QHash<QString, qint64> m_unknownLookups;
     int m_unreadRequests = 0;
     int m_requestsGeneration = 0;
     // Requests answered in this session, by requester uid.

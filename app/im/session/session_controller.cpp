@@ -45,7 +45,7 @@ QCoro::Task<void> SessionController::forceLocalLogout(QString reason)
 
 QCoro::Task<bool> SessionController::reconnect()
 {
-    return m_services.link().reconnect();
+    return m_services.lifecycle().reconnect();
 }
 
 QCoro::Task<void> SessionController::refreshRosterAndOffline()

@@ -64,13 +64,13 @@ public:
     QCoro::Task<void> restoreForSubWindow();
     QCoro::Task<void> logout(bool remote = true);
     QCoro::Task<void> forceLocalLogout(QString reason);
-    // Drops and re-creates the IM login (ImLinkService::reconnect).
+    // Drops and re-creates the IM login (SessionLifecycle::reconnect).
     QCoro::Task<bool> reconnect();
     QCoro::Task<void> refreshRosterAndOffline();
 
     // --- change notifications (SessionServices') ---------------------------------------
     using Change = SessionServices::Change;
-    using enum SessionServices::Change;
+    using enum ServiceCommons::Change;
     void notifyListeners(unsigned what = Everything) { m_services.notifyListeners(what); }
     void noteMessagesChanged(unsigned also = 0) { m_services.noteMessagesChanged(also); }
 
@@ -88,6 +88,7 @@ public:
     RevokeService &revokes() { return m_services.revokes(); }
     CompanionDeviceService &companion() { return m_services.companion(); }
     CallRecordService &callRecords() { return m_services.callRecords(); }
+    SessionLifecycle &lifecycle() { return m_services.lifecycle(); }
 
     qint64 nowMs() const { return m_services.nowMs(); }
     static QDateTime localTimeAt(qint64 ms) { return SessionServices::localTimeAt(ms); }

@@ -14,30 +14,60 @@
 #include "app/im/session/optional_text.h"
 #include "app/im/session/receive_service.h"
 #include "app/im/session/roster_service.h"
-#include "app/im/session/session_services.h"
+#include "app/im/session/service_commons.h"
 #include "app/im/session/sign_in_state.h"
+#include "app/core/l10n/app_strings.h"
 #include "platform/log.h"
 
 #include <QPointer>
 
 #include <exception>
 
-SessionLifecycle::SessionLifecycle(SessionServices &session, QObject *parent)
-    : QObject(parent),
-      m_session(session)
+namespace {
+
+QString connectFailedText()
 {
+    return AppStrings::s(QStringLiteral("session.connectFailed"));
+}
+QString noLocalLoginText()
+{
+    return AppStrings::s(QStringLiteral("session.noLocalLogin"));
+}
+
+} // namespace
+
+SessionLifecycle::SessionLifecycle(ServiceCommons &commons, SignInState &signIn, ImTokenService &tokens,
+                                   EmailSignInService &emailSignIn, ImLinkService &link, RosterService &roster,
+                                   ConversationService &conversations, MessageService &messages,
+                                   CompanionDeviceService &companion, ReceiveService &receive, QObject *parent)
+    : QObject(parent),
+      m_commons(commons),
+      m_signIn(signIn),
+      m_tokens(tokens),
+      m_emailSignIn(emailSignIn),
+      m_link(link),
+      m_roster(roster),
+      m_conversations(conversations),
+      m_messages(messages),
+      m_companion(companion),
+      m_receive(receive)
+{
+    connect(&companion, &CompanionDeviceService::qrLoginConfirmed, this,
+            [this](const Json &authed, int generation) { completeQrLogin(authed, generation); });
+    connect(&companion, &CompanionDeviceService::loginEnded, this,
+            [this](const QString &reason) { forceLocalLogout(reason); });
 }
 
 const SessionEnvironment &SessionLifecycle::env() const
 {
-    return m_session.environment();
+    return m_commons.environment();
 }
 
 QCoro::Task<void> SessionLifecycle::bootstrap()
 {
     QPointer<SessionLifecycle> guard(this);
-    m_session.signIn().setBooting(true);
-    m_session.notifyListeners();
+    m_signIn.setBooting(true);
+    m_commons.notify();
 
     if (ChatDatabase *db = env().database) {
         const DbStatus opened = co_await db->init();
@@ -46,48 +76,48 @@ QCoro::Task<void> SessionLifecycle::bootstrap()
         if (!opened)
             qv::log::line(qv::log::im(), u"", QStringLiteral("chat database init failed: %1").arg(opened.error()));
     }
-    const bool restoredUser = co_await m_session.signIn().restoreSavedUser();
+    const bool restoredUser = co_await m_signIn.restoreSavedUser();
     if (!guard)
         co_return;
     if (restoredUser)
-        m_session.notifyListeners();
+        m_commons.notify();
 
     if (ChatDatabase *db = env().database) {
-        const std::optional<UserEntity> &u = m_session.signIn().user();
+        const std::optional<UserEntity> &u = m_signIn.user();
         const QString uid = u && !u->userUid.isEmpty() ? u->userUid : QStringLiteral("guest");
         const DbStatus switched = co_await db->switchUser(uid);
         if (!guard)
             co_return;
         if (!switched)
             qv::log::line(qv::log::im(), u"", QStringLiteral("chat database switch failed: %1").arg(switched.error()));
-        co_await m_session.messages().reloadFailedSends();
+        co_await m_messages.reloadFailedSends();
         if (!guard)
             co_return;
     }
-    m_session.conversations().clear();
-    m_session.conversations().reloadDrafts();
-    if (!co_await m_session.conversations().reload() || !guard)
+    m_conversations.clear();
+    m_conversations.reloadDrafts();
+    if (!co_await m_conversations.reload() || !guard)
         co_return;
 
     wireImHandlers();
-    m_session.tokens().hookRestClient();
+    m_tokens.hookRestClient();
 
     const std::optional<QString> token = env().gate->currentAuthToken();
-    const bool delegated = m_session.companion().isDelegatedCredential();
+    const bool delegated = m_companion.isDelegatedCredential();
     bool autoLogin = false;
-    const std::optional<QString> savedLoginEmail = m_session.signIn().savedLoginEmail();
+    const std::optional<QString> savedLoginEmail = m_signIn.savedLoginEmail();
     if (!delegated && hasText(savedLoginEmail) && hasText(token)) {
         try {
-            autoLogin = co_await m_session.emailSignIn().ensureJwtValid();
+            autoLogin = co_await m_emailSignIn.ensureJwtValid();
             if (!guard)
                 co_return;
             if (autoLogin) {
                 const QString current = env().gate->currentAuthToken().value_or(QString());
-                const bool ok = co_await m_session.link().loginHttpThenTcp(current, *savedLoginEmail);
+                const bool ok = co_await loginHttpThenTcp(current, *savedLoginEmail);
                 if (!guard)
                     co_return;
                 if (!ok)
-                    qv::log::line(qv::log::im(), u"", QStringLiteral("auto login IM failed: %1").arg(m_session.signIn().lastError().value_or(QString())));
+                    qv::log::line(qv::log::im(), u"", QStringLiteral("auto login IM failed: %1").arg(m_signIn.lastError().value_or(QString())));
             }
         } catch (const std::exception &e) {
             qv::log::line(qv::log::im(), u"", QStringLiteral("auto login failed: %1").arg(QString::fromUtf8(e.what())));
@@ -96,100 +126,301 @@ QCoro::Task<void> SessionLifecycle::bootstrap()
             co_return;
     }
 
-    if (!autoLogin && !m_session.link().online() && m_session.signIn().user()) {
-        const bool restored = co_await m_session.link().restoreWithRefreshToken();
+    if (!autoLogin && !m_link.online() && m_signIn.user()) {
+        const bool restored = co_await restoreWithRefreshToken();
         if (!guard)
             co_return;
         if (restored)
-            m_session.signIn().setLastError(std::nullopt);
+            m_signIn.setLastError(std::nullopt);
     }
 
-    m_session.signIn().setBooting(false);
-    m_session.notifyListeners();
+    m_signIn.setBooting(false);
+    m_commons.notify();
 }
 
 QCoro::Task<void> SessionLifecycle::restoreForSubWindow()
 {
     QPointer<SessionLifecycle> guard(this);
-    m_session.signIn().setBooting(true);
-    co_await m_session.signIn().restoreSavedUser();
+    m_signIn.setBooting(true);
+    co_await m_signIn.restoreSavedUser();
     if (!guard)
         co_return;
-    m_session.restClient().onAuthFailure = [guard](std::optional<QString> usedToken) -> QCoro::Task<bool> {
+    m_commons.restClient().onAuthFailure = [guard](std::optional<QString> usedToken) -> QCoro::Task<bool> {
         if (!guard)
             return []() -> QCoro::Task<bool> { co_return false; }();
-        return guard->m_session.signIn().reloadTokenFromMainWindow(std::move(usedToken));
+        return guard->m_signIn.reloadTokenFromMainWindow(std::move(usedToken));
     };
-    m_session.signIn().setBooting(false);
-    m_session.notifyListeners();
+    m_signIn.setBooting(false);
+    m_commons.notify();
 }
 
 void SessionLifecycle::wireImHandlers()
 {
     if (!env().im)
         return;
-    m_session.receive().wire();
-    m_session.link().wire();
-    m_session.messages().wire();
+    m_receive.wire();
+    m_link.wire();
+    m_messages.wire();
 }
+
+// --- signing in ----------------------------------------------------------------------
+
+QCoro::Task<bool> SessionLifecycle::loginWithEmailCode(QString code, QString email,
+                                                      std::optional<QString> referralCode, QString provider)
+{
+    QPointer<SessionLifecycle> guard(this);
+    m_signIn.beginSignIn();
+    bool ok = false;
+    try {
+        const EmailSignInService::ProviderSignIn provided =
+            co_await m_emailSignIn.signInAtProvider(code, email, referralCode, provider);
+        if (!guard)
+            co_return false;
+        if (!provided.accessToken) {
+            m_signIn.endSignIn(provided.error.isEmpty() ? std::nullopt : std::optional<QString>(provided.error));
+            co_return false;
+        }
+        ok = co_await loginHttpThenTcp(*provided.accessToken, email);
+        if (!guard)
+            co_return false;
+        if (ok)
+            m_emailSignIn.clearPendingHalventoLogin();
+    } catch (const std::exception &e) {
+        if (!guard)
+            co_return false;
+        qv::log::line(qv::log::im(), u"", QStringLiteral("loginWithEmailCode error %1").arg(QString::fromUtf8(e.what())));
+        m_signIn.setLastError(QString::fromUtf8(e.what()));
+        ok = false;
+    }
+    m_signIn.endSignIn();
+    co_return ok;
+}
+
+QCoro::Task<bool> SessionLifecycle::loginHttpThenTcp(QString token, QString email)
+{
+    QPointer<SessionLifecycle> guard(this);
+    std::optional<Json> info = co_await m_link.loginHttp(std::move(token), std::move(email));
+    if (!guard || !info)
+        co_return false;
+    // A normal sign-in is never a delegated one.
+    m_companion.clearDelegatedFlag();
+    const bool entered = co_await enterWithAuthed(std::move(*info));
+    co_return entered;
+}
+
+QCoro::Task<bool> SessionLifecycle::enterWithAuthed(Json info)
+{
+    QPointer<SessionLifecycle> guard(this);
+    UserEntity user = UserEntity::fromJson(info);
+    if (user.userUid.isEmpty()) {
+        m_signIn.setLastError(AppStrings::s(QStringLiteral("session.imNoUserId")));
+        co_return false;
+    }
+    const QString uid = user.userUid;
+    m_signIn.adoptSignedInUser(std::move(user));
+    co_await m_tokens.saveFromAuthed(std::move(info));
+    if (!guard)
+        co_return false;
+    co_await m_signIn.persistLocalUser();
+    if (!guard)
+        co_return false;
+    if (ChatDatabase *db = env().database) {
+        co_await db->switchUser(uid);
+        if (!guard)
+            co_return false;
+        co_await m_messages.reloadFailedSends();
+        if (!guard)
+            co_return false;
+    }
+    m_conversations.reloadDrafts();
+    m_signIn.switchUserStores(uid);
+    const int code = co_await open();
+    co_return code == 0;
+}
+
+QCoro::Task<bool> SessionLifecycle::restoreWithRefreshToken()
+{
+    if (!m_signIn.user())
+        co_return false;
+    QPointer<SessionLifecycle> guard(this);
+    const bool refreshed = co_await m_tokens.refresh(true);
+    if (!guard || !refreshed || !m_signIn.user())
+        co_return false;
+    m_signIn.switchUserStores(m_signIn.user()->userUid);
+    const int code = co_await open();
+    if (!guard)
+        co_return false;
+    if (code == 1101) {
+        const QString revoked = AppStrings::s(QStringLiteral("md.sessionRevoked"));
+        co_await forceLocalLogout(revoked);
+    }
+    co_return code == 0;
+}
+
+QCoro::Task<int> SessionLifecycle::open()
+{
+    QPointer<SessionLifecycle> guard(this);
+    const int code = co_await m_link.loginTcp();
+    if (!guard)
+        co_return -1;
+    if (code != 0)
+        co_return code;
+    co_await refreshRosterAndOffline();
+    if (!guard)
+        co_return -1;
+    m_roster.startTimer();
+    m_tokens.startTimer();
+    m_companion.startDelegatedCredentialTimer();
+    co_return 0;
+}
+
+QCoro::Task<void> SessionLifecycle::completeQrLogin(Json authed, int generation)
+{
+    QPointer<SessionLifecycle> guard(this);
+    bool ok = false;
+    std::optional<QString> error;
+    try {
+        ok = co_await enterWithAuthed(std::move(authed));
+        if (!guard)
+            co_return;
+    } catch (const std::exception &e) {
+        if (!guard)
+            co_return;
+        qv::log::line(qv::log::im(), u"[多端] ", QStringLiteral("扫码登录失败: %1").arg(QString::fromUtf8(e.what())));
+        error = AppStrings::s(QStringLiteral("md.qrError"));
+    }
+    m_signIn.endSignIn(std::move(error));
+    m_companion.qrLoginEnded(generation, ok);
+}
+
+QCoro::Task<bool> SessionLifecycle::reconnect()
+{
+    if (m_link.reconnecting())
+        co_return false;
+    QPointer<SessionLifecycle> guard(this);
+    // Ends a reconnection with `ok`, listeners told.
+    const auto finish = [this](bool ok) {
+        m_link.setReconnecting(false);
+        m_commons.notify();
+        return ok;
+    };
+
+    if (m_companion.isDelegatedCredential() && m_signIn.user()) {
+        m_link.setReconnecting(true);
+        m_signIn.setLastError(std::nullopt);
+        m_commons.notify(ServiceCommons::Link | ServiceCommons::SignIn);
+        if (env().im)
+            env().im->logout();
+        const bool ok = co_await restoreWithRefreshToken();
+        if (!guard)
+            co_return false;
+        if (!ok && !m_signIn.lastError())
+            m_signIn.setLastError(connectFailedText());
+        co_return finish(ok);
+    }
+
+    if (!hasText(m_signIn.savedLoginEmail())) {
+        m_signIn.setLastError(noLocalLoginText());
+        m_commons.notify(ServiceCommons::Link | ServiceCommons::SignIn);
+        co_return false;
+    }
+
+    m_link.setReconnecting(true);
+    m_signIn.setLastError(std::nullopt);
+    m_commons.notify(ServiceCommons::Link | ServiceCommons::SignIn);
+    bool ok = false;
+    try {
+        const bool valid = co_await m_emailSignIn.ensureJwtValid();
+        if (!guard)
+            co_return false;
+        if (!valid)
+            co_return finish(false);
+        if (env().im)
+            env().im->logout();
+        const std::optional<QString> token = env().gate->currentAuthToken();
+        if (!hasText(token)) {
+            m_signIn.setLastError(noLocalLoginText());
+            co_return finish(false);
+        }
+        const QString email = *m_signIn.savedLoginEmail();
+        ok = co_await loginHttpThenTcp(*token, email);
+        if (!guard)
+            co_return false;
+        if (!ok) {
+            qv::log::line(qv::log::im(), u"",
+                          QStringLiteral("reconnect IM failed: %1").arg(m_signIn.lastError().value_or(QString())));
+            if (!m_signIn.lastError())
+                m_signIn.setLastError(connectFailedText());
+        }
+    } catch (const std::exception &e) {
+        if (!guard)
+            co_return false;
+        qv::log::line(qv::log::im(), u"", QStringLiteral("reconnect error: %1").arg(QString::fromUtf8(e.what())));
+        m_signIn.setLastError(connectFailedText());
+        ok = false;
+    }
+    co_return finish(ok);
+}
+
+// --- the roster and what was missed, sign-out ------------------------------------------
 
 QCoro::Task<void> SessionLifecycle::refreshRosterAndOffline()
 {
-    if (!m_session.signIn().user())
+    if (!m_signIn.user())
         co_return;
     QPointer<SessionLifecycle> guard(this);
-    const QString uid = m_session.signIn().user()->userUid;
-    const bool alive = co_await m_session.roster().reload(uid);
+    const QString uid = m_signIn.user()->userUid;
+    const bool alive = co_await m_roster.reload(uid);
     if (!guard || !alive)
         co_return;
-    m_session.roster().refreshFriendRequests(); // the rail's count; not waited for
+    m_roster.refreshFriendRequests(); // the rail's count; not waited for
     if (env().im && env().im->pcMode())
-        co_await m_session.companion().roamFromServer(uid);
+        co_await m_companion.roamFromServer(uid);
     else
-        co_await m_session.receive().loadOffline(uid);
+        co_await m_receive.loadOffline(uid);
     if (!guard)
         co_return;
-    if (!co_await m_session.conversations().reload() || !guard)
+    if (!co_await m_conversations.reload() || !guard)
         co_return;
-    co_await m_session.conversations().syncConversationTitlesFromRoster();
+    co_await m_conversations.syncConversationTitlesFromRoster();
     if (!guard)
         co_return;
-    m_session.conversations().sort();
-    m_session.notifyListeners();
+    m_conversations.sort();
+    m_commons.notify();
 }
 
 QCoro::Task<void> SessionLifecycle::logout(bool remote)
 {
     QPointer<SessionLifecycle> guard(this);
-    const std::optional<UserEntity> u = m_session.signIn().user();
-    const bool delegated = m_session.companion().isDelegatedCredential();
-    m_session.companion().stopQrLogin();
-    m_session.companion().stopDelegatedCredentialTimer();
+    const std::optional<UserEntity> u = m_signIn.user();
+    const bool delegated = m_companion.isDelegatedCredential();
+    m_companion.stopQrLogin();
+    m_companion.stopDelegatedCredentialTimer();
 
     if (u && remote) {
         Json body = Json::object();
         body["uid"] = qv::json::utf8(u->userUid);
         body["deviceInfo"] = qv::json::utf8(ImLinkService::kDeviceInfo);
         body["osType"] = "2";
-        const RestResponse reply = co_await m_session.restClient().post(-2, -1, -1, body);
+        const RestResponse reply = co_await m_commons.restClient().post(-2, -1, -1, body);
         if (!guard)
             co_return;
         if (reply.failed())
             qv::log::line(qv::log::im(), u"", QStringLiteral("logout HTTP: %1").arg(reply.error));
     }
 
-    m_session.emailSignIn().clearPendingHalventoLogin();
-    m_session.link().close();
-    m_session.roster().stopTimer();
-    m_session.tokens().stopTimer();
-    co_await m_session.tokens().clear();
+    m_emailSignIn.clearPendingHalventoLogin();
+    m_link.close();
+    m_roster.stopTimer();
+    m_tokens.stopTimer();
+    co_await m_tokens.clear();
     if (!guard)
         co_return;
 
-    m_session.signIn().clearUser();
-    m_session.roster().clear();
-    m_session.messages().clear();
-    m_session.conversations().clear();
+    m_signIn.clearUser();
+    m_roster.clear();
+    m_messages.clear();
+    m_conversations.clear();
 
     if (ChatDatabase *db = env().database) {
         const QString guest = QStringLiteral("guest");
@@ -207,29 +438,29 @@ QCoro::Task<void> SessionLifecycle::logout(bool remote)
     const std::optional<QString> partnerAccess = env().gate->halventoAccessTokenOrNil();
     if (partnerAccess && !delegated && remote) {
         const QString access = *partnerAccess;
-        co_await m_session.emailSignIn().halventoAuthApi().logout(access);
+        co_await m_emailSignIn.halventoAuthApi().logout(access);
         if (!guard)
             co_return;
     }
     co_await env().gate->clearAllCredentials();
     if (!guard)
         co_return;
-    m_session.companion().clearDelegatedFlag();
-    co_await m_session.signIn().forgetSavedUser();
+    m_companion.clearDelegatedFlag();
+    co_await m_signIn.forgetSavedUser();
     if (!guard)
         co_return;
-    m_session.notifyListeners();
+    m_commons.notify();
 }
 
 QCoro::Task<void> SessionLifecycle::forceLocalLogout(QString reason)
 {
-    if (!m_session.signIn().user())
+    if (!m_signIn.user())
         co_return;
     QPointer<SessionLifecycle> guard(this);
     qv::log::line(qv::log::im(), u"[多端] ", QStringLiteral("本机会话已失效，回到登录页：%1").arg(reason));
     co_await logout(false);
     if (!guard)
         co_return;
-    m_session.signIn().setLastError(reason);
-    m_session.notifyListeners();
+    m_signIn.setLastError(reason);
+    m_commons.notify();
 }

@@ -16,22 +16,30 @@
 
 SessionServices::SessionServices(SessionEnvironment env, QObject *parent)
     : QObject(parent),
-      m_env(std::move(env)),
-      m_rest(std::make_unique<RestClient>())
+      m_commons(std::make_unique<ServiceCommons>(std::move(env)))
 {
-    Q_ASSERT(m_env.gate);
-    m_signIn = std::make_unique<SignInState>(*this);
-    m_emailSignIn = std::make_unique<EmailSignInService>(*this);
-    m_tokens = std::make_unique<ImTokenService>(*this);
-    m_link = std::make_unique<ImLinkService>(*this);
-    m_roster = std::make_unique<RosterService>(*this);
-    m_conversations = std::make_unique<ConversationService>(*this);
-    m_receive = std::make_unique<ReceiveService>(*this);
-    m_messages = std::make_unique<MessageService>(*this);
-    m_revokes = std::make_unique<RevokeService>(*this);
-    m_companion = std::make_unique<CompanionDeviceService>(*this);
-    m_callRecords = std::make_unique<CallRecordService>(*this);
-    m_lifecycle = std::make_unique<SessionLifecycle>(*this);
+    Q_ASSERT(m_commons->environment().gate);
+    ServiceCommons &c = *m_commons;
+    m_signIn = std::make_unique<SignInState>(c);
+    m_tokens = std::make_unique<ImTokenService>(c, *m_signIn);
+    m_emailSignIn = std::make_unique<EmailSignInService>(c, *m_signIn);
+    m_link = std::make_unique<ImLinkService>(c, *m_signIn);
+    m_roster = std::make_unique<RosterService>(c, *m_signIn);
+    m_conversations = std::make_unique<ConversationService>(c, *m_signIn, *m_roster);
+    m_messages = std::make_unique<MessageService>(c, *m_signIn, *m_roster, *m_conversations);
+    m_revokes = std::make_unique<RevokeService>(c, *m_signIn, *m_roster, *m_conversations, *m_messages);
+    m_companion = std::make_unique<CompanionDeviceService>(c, *m_signIn, *m_link, *m_conversations, *m_revokes);
+    m_receive = std::make_unique<ReceiveService>(c, *m_signIn, *m_roster, *m_conversations, *m_revokes,
+                                                 *m_companion);
+    m_callRecords = std::make_unique<CallRecordService>(c, *m_signIn, *m_roster, *m_conversations, *m_messages);
+    m_lifecycle = std::make_unique<SessionLifecycle>(c, *m_signIn, *m_tokens, *m_emailSignIn, *m_link, *m_roster,
+                                                     *m_conversations, *m_messages, *m_companion, *m_receive);
+    // After every service's own signal: the set's, then the badge.
+    connect(m_commons.get(), &ServiceCommons::partsChanged, this, [this](unsigned what) {
+        Q_EMIT partsChanged(what);
+        if (const auto &setBadge = m_commons->environment().setBadge)
+            setBadge(m_conversations->unreadTotal());
+    });
 }
 
 SessionServices::~SessionServices() = default;
@@ -48,7 +56,7 @@ bool SessionServices::imOnline() const
 
 qint64 SessionServices::nowMs() const
 {
-    return m_env.nowMs ? m_env.nowMs() : QDateTime::currentMSecsSinceEpoch();
+    return m_commons->nowMs();
 }
 
 QDateTime SessionServices::localTimeAt(qint64 stamp)
@@ -60,25 +68,10 @@ QDateTime SessionServices::localTimeAt(qint64 stamp)
 
 void SessionServices::noteMessagesChanged(unsigned also)
 {
-    m_conversations->bumpRevision();
-    notifyListeners(Messages | Conversations | also);
+    m_conversations->noteMessagesChanged(also);
 }
 
 void SessionServices::notifyListeners(unsigned what)
 {
-    if (what & SignIn)
-        Q_EMIT m_signIn->signInChanged();
-    if (what & Link)
-        Q_EMIT m_link->linkChanged();
-    if (what & Conversations)
-        Q_EMIT m_conversations->conversationsChanged();
-    if (what & Roster)
-        Q_EMIT m_roster->changed();
-    if (what & Messages)
-        Q_EMIT m_conversations->messagesChanged();
-    if (what & Uploads)
-        Q_EMIT m_messages->uploadsChanged();
-    Q_EMIT partsChanged(what);
-    if (m_env.setBadge)
-        m_env.setBadge(m_conversations->unreadTotal());
+    m_commons->notify(what);
 }

@@ -1,23 +1,27 @@
 #pragma once
 
 // The messenger's session services of one window, made in dependency order
-// over the window's SessionEnvironment and gone in reverse:
+// over the window's SessionEnvironment and gone in reverse. Each is handed
+// what it uses in its constructor, all of it made before it (the services'
+// headers show the graph; a check in the tests fails on a cycle):
+//   ServiceCommons          the environment, REST client, clock, notifications
 //   SignInState             the signed-in user, booting, signing in, the error shown
-//   EmailSignInService      e-mail code sign-in, the provider tokens' validity
 //   ImTokenService          the IM token and its refresh
-//   ImLinkService           the IM login, its restore, reconnection, link reports
+//   EmailSignInService      e-mail code sign-in at the providers, their tokens' validity
+//   ImLinkService           the IM HTTP and TCP logins, link reports
 //   RosterService           friends, groups, group creation, the user's profile
 //   ConversationService     the conversation list, drafts, mutes, mention marks
-//   ReceiveService          received and offline messages, their notifications
 //   MessageService          sending, uploads, acknowledgements
-//   RevokeService           revoke, delete for everybody, local delete
+//   RevokeService           revoke, delete for everybody, local delete, take-backs received
 //   CompanionDeviceService  QR login and companion-device mode
+//   ReceiveService          received and offline messages, their notifications
 //   CallRecordService       call records
-//   SessionLifecycle        start-up, sign-out, the roster refresh after a login
+//   SessionLifecycle        start-up, sign-in and what follows it, reconnection, sign-out
+// A later service tells an earlier one nothing directly: the earlier one
+// emits a signal the later one takes (a kick-out of the link, a confirmed QR
+// login, the roster read again).
 // The window's context holds the set (forWindow); tests, tools, fuzz targets
-// and benchmarks make one directly over their own environment. The services
-// reach each other through the set, which also carries what they share: the
-// environment, the REST client, the clock and the change notifications.
+// and benchmarks make one directly over their own environment.
 //
 // Each change has its own signal on the service it belongs to:
 // SignInState::signInChanged(), ImLinkService::linkChanged(),
@@ -30,6 +34,7 @@
 
 #include "app/core/models/user_entity.h"
 #include "app/im/rest/rest_client.h"
+#include "app/im/session/service_commons.h"
 #include "app/im/session/session_environment.h"
 
 #include <QDateTime>
@@ -68,13 +73,14 @@ public:
     static SessionServices &forWindow(WindowContext &window);
     static SessionEnvironment environmentFor(WindowContext &window);
 
-    const SessionEnvironment &environment() const { return m_env; }
-    RestClient &restClient() { return *m_rest; }
+    ServiceCommons &commons() { return *m_commons; }
+    const SessionEnvironment &environment() const { return m_commons->environment(); }
+    RestClient &restClient() { return m_commons->restClient(); }
     // The window's image cache, for dropping changed avatars (set by the
     // window's port; the session layer does not know the UI kit).
     void setCachedImageEviction(std::function<void(const QString &url)> evict)
     {
-        m_env.evictCachedImage = std::move(evict);
+        m_commons->setCachedImageEviction(std::move(evict));
     }
 
     SignInState &signIn() { return *m_signIn; }
@@ -103,17 +109,9 @@ public:
     // times does not ask the system's time zone again.
     static QDateTime localTimeAt(qint64 ms);
 
-    // What a change notification is about; each has its own signal, so a
-    // page repaints only on what it shows.
-    enum Change : unsigned {
-        SignIn = 1,             // booting, signing in, code sending and cooldown, the user, the error
-        Link = 2,               // the IM link online or reconnecting, the error
-        Conversations = 4,      // the list, unread counts, drafts, mutes, mention marks
-        Roster = 8,             // friends, groups, left groups
-        Messages = 16,          // stored messages (ConversationService::revision())
-        Uploads = 32,           // upload progress and failed marks
-        Everything = 63,
-    };
+    // What a change notification is about (ServiceCommons::Change).
+    using Change = ServiceCommons::Change;
+    using enum ServiceCommons::Change;
     // Emits the signal of each change in `what` on the service it belongs
     // to, then partsChanged(), then sets the badge to the unread total.
     void notifyListeners(unsigned what = Everything);
@@ -129,19 +127,18 @@ Q_SIGNALS:
     void partsChanged(unsigned what);
 
 private:
-    SessionEnvironment m_env;
-    std::unique_ptr<RestClient> m_rest;
-    // Made after the environment, in this order; gone first.
+    // Made in this order; gone in reverse.
+    std::unique_ptr<ServiceCommons> m_commons;
     std::unique_ptr<SignInState> m_signIn;
-    std::unique_ptr<EmailSignInService> m_emailSignIn;
     std::unique_ptr<ImTokenService> m_tokens;
+    std::unique_ptr<EmailSignInService> m_emailSignIn;
     std::unique_ptr<ImLinkService> m_link;
     std::unique_ptr<RosterService> m_roster;
     std::unique_ptr<ConversationService> m_conversations;
-    std::unique_ptr<ReceiveService> m_receive;
     std::unique_ptr<MessageService> m_messages;
     std::unique_ptr<RevokeService> m_revokes;
     std::unique_ptr<CompanionDeviceService> m_companion;
+    std::unique_ptr<ReceiveService> m_receive;
     std::unique_ptr<CallRecordService> m_callRecords;
     std::unique_ptr<SessionLifecycle> m_lifecycle;
 };

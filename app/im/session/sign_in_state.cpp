@@ -5,10 +5,7 @@
 #include "app/core/db/chat_mute_store.h"
 #include "app/im/account/auth_provider_gate.h"
 #include "app/im/im_client.h"
-#include "app/im/session/conversation_service.h"
-#include "app/im/session/im_token_service.h"
-#include "app/im/session/message_service.h"
-#include "app/im/session/session_services.h"
+#include "app/im/session/service_commons.h"
 #include "app/im/session/session_environment.h"
 
 #include <QPointer>
@@ -19,16 +16,20 @@ const QString kSavedLoginEmail = QStringLiteral("saved_login_email");
 
 } // namespace
 
-SignInState::SignInState(SessionServices &session, QObject *parent)
+SignInState::SignInState(ServiceCommons &commons, QObject *parent)
     : QObject(parent),
-      m_session(session),
-      m_savedUser(session.environment().prefs, session.environment().secrets)
+      m_commons(commons),
+      m_savedUser(commons.environment().prefs, commons.environment().secrets)
 {
+    connect(&commons, &ServiceCommons::changing, this, [this](unsigned what) {
+        if (what & ServiceCommons::SignIn)
+            Q_EMIT signInChanged();
+    });
 }
 
 const SessionEnvironment &SignInState::env() const
 {
-    return m_session.environment();
+    return m_commons.environment();
 }
 
 std::optional<QString> SignInState::displayMail() const
@@ -51,7 +52,7 @@ void SignInState::beginSignIn()
 {
     m_signingIn = true;
     m_lastError.reset();
-    m_session.notifyListeners(SessionServices::SignIn | SessionServices::Link);
+    m_commons.notify(ServiceCommons::SignIn | ServiceCommons::Link);
 }
 
 void SignInState::endSignIn(std::optional<QString> error)
@@ -59,7 +60,7 @@ void SignInState::endSignIn(std::optional<QString> error)
     if (error)
         m_lastError = std::move(error);
     m_signingIn = false;
-    m_session.notifyListeners();
+    m_commons.notify();
 }
 
 void SignInState::rememberLoginEmail(const QString &email)
@@ -82,32 +83,14 @@ QCoro::Task<bool> SignInState::restoreSavedUser()
     if (!guard || !saved)
         co_return false;
     m_user = saved;
-    m_session.restClient().token = saved->token;
+    m_commons.restClient().token = saved->token;
     co_return true;
 }
 
-QCoro::Task<bool> SignInState::adoptSignedInUser(UserEntity user, Json authed)
+void SignInState::adoptSignedInUser(UserEntity user)
 {
-    QPointer<SignInState> guard(this);
-    m_user = user;
-    m_session.restClient().token = user.token;
-    co_await m_session.tokens().saveFromAuthed(std::move(authed));
-    if (!guard)
-        co_return false;
-    co_await m_savedUser.save(user);
-    if (!guard)
-        co_return false;
-    if (ChatDatabase *db = env().database) {
-        co_await db->switchUser(user.userUid);
-        if (!guard)
-            co_return false;
-        co_await m_session.messages().reloadFailedSends();
-        if (!guard)
-            co_return false;
-    }
-    m_session.conversations().reloadDrafts();
-    switchUserStores(user.userUid);
-    co_return true;
+    m_commons.restClient().token = user.token;
+    m_user = std::move(user);
 }
 
 void SignInState::replaceUser(UserEntity user)
@@ -118,7 +101,7 @@ void SignInState::replaceUser(UserEntity user)
 void SignInState::clearUser()
 {
     m_user.reset();
-    m_session.restClient().token.reset();
+    m_commons.restClient().token.reset();
 }
 
 QCoro::Task<void> SignInState::forgetSavedUser()
@@ -144,7 +127,7 @@ QCoro::Task<bool> SignInState::reloadTokenFromMainWindow(std::optional<QString> 
     if (saved->userUid != m_user->userUid || saved->token.isEmpty() || saved->token == rejectedToken)
         co_return false;
     m_user = m_user->copyWith(std::nullopt, std::nullopt, saved->token);
-    m_session.restClient().token = saved->token;
+    m_commons.restClient().token = saved->token;
     co_return true;
 }
 
@@ -153,7 +136,7 @@ void SignInState::adoptImToken(std::optional<QString> loginId, const QString &to
     if (!m_user)
         return;
     m_user = m_user->copyWith(std::move(loginId), std::nullopt, token);
-    m_session.restClient().token = token;
+    m_commons.restClient().token = token;
     if (env().im)
         env().im->updateLoginToken(m_user->userUid, token);
 }

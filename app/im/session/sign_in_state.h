@@ -3,8 +3,8 @@
 // The signed-in user of one window's session and the state of signing in:
 // start-up (booting), a sign-in under way, the error shown next, the saved
 // login e-mail, and the saved user with its token (kept in secure storage,
-// read again by secondary windows). Owned by the window's SessionServices,
-// made first; main thread only. Every asynchronous step re-checks that the
+// read again by secondary windows). The first service of the window's
+// SessionServices; main thread only. Every asynchronous step re-checks that the
 // state still exists after each wait.
 
 #include "app/core/json/json.h"
@@ -17,14 +17,14 @@
 
 #include <optional>
 
-class SessionServices;
+class ServiceCommons;
 struct SessionEnvironment;
 
 class SignInState : public QObject
 {
     Q_OBJECT
 public:
-    explicit SignInState(SessionServices &session, QObject *parent = nullptr);
+    explicit SignInState(ServiceCommons &commons, QObject *parent = nullptr);
     Q_DISABLE_COPY(SignInState)
 
     const std::optional<UserEntity> &user() const { return m_user; }
@@ -53,10 +53,10 @@ public:
     // Start-up of both windows: the saved login e-mail, the auth gate and the
     // saved user with its token; true when a saved user was applied.
     QCoro::Task<bool> restoreSavedUser();
-    // The user of an IM login taken in: the refresh token of `authed` and the
-    // saved user kept, the chat database, drafts and the user's stores
-    // switched to them. False when the session went away.
-    QCoro::Task<bool> adoptSignedInUser(UserEntity user, Json authed);
+    // The user of an IM login taken in: in memory, and its token on the REST
+    // client (SessionLifecycle saves it and switches the user's stores).
+    void adoptSignedInUser(UserEntity user);
+    // The user in memory saved for the next start and the other windows.
     QCoro::Task<void> persistLocalUser();
     // A secondary window's token was refused: the main window's newer token
     // for the same user, when it saved one.
@@ -81,7 +81,7 @@ Q_SIGNALS:
 private:
     const SessionEnvironment &env() const;
 
-    SessionServices &m_session;
+    ServiceCommons &m_commons;
     SavedUserStore m_savedUser;
     std::optional<UserEntity> m_user;
     std::optional<QString> m_lastError;

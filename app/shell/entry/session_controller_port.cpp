@@ -5,6 +5,7 @@
 #include "app/im/session/email_sign_in_service.h"
 #include "app/im/session/conversation_service.h"
 #include "app/im/session/session_controller.h"
+#include "app/im/session/session_lifecycle.h"
 #include "app/im/session/sign_in_state.h"
 #include "app/shell/home/moments_shell.h"
 #include "app/ui/app_image_cache.h"
@@ -181,7 +182,7 @@ QCoro::Task<bool> SessionControllerPort::loginWithEmailCode(QString code, QStrin
     QPointer<SessionController> session = m_session;
     if (!session)
         co_return false;
-    QCoro::Task<bool> task = session->emailSignIn().loginWithEmailCode(code, email, referral, provider);
+    QCoro::Task<bool> task = session->lifecycle().loginWithEmailCode(code, email, referral, provider);
     const bool ok = co_await task;
     co_return ok;
 }
