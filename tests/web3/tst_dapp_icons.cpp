@@ -299,7 +299,9 @@ private slots:
         QCOMPARE(fb(QUrl(QStringLiteral("http://x/"))), QStringLiteral("PROXY hp:8080"));
         QCOMPARE(reads.load(), 1);
         now += 29000;
-        QCoro::waitFor(r.resolve());
+        // Answered from the cache, and again: the cache keeps its answer.
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(QCoro::waitFor(r.resolve())(QUrl(QStringLiteral("http://x/"))), QStringLiteral("PROXY hp:8080"));
         QCOMPARE(reads.load(), 1);
         now += 2000;
         QCoro::waitFor(r.resolve());

@@ -163,8 +163,10 @@ DappProxyResolver::DappProxyResolver() : nowMs([] { return QDateTime::currentMSe
 
 QCoro::Task<DappSystemProxy> DappProxyResolver::loadSystemProxy()
 {
+    // A copy: co_return of a non-const lvalue moves it out (the task's
+    // promise takes it as a forwarding reference), which emptied the cache.
     if (m_cached && nowMs() - m_cachedAt < cacheMs)
-        co_return *m_cached;
+        co_return DappSystemProxy(*m_cached);
     if (!m_flight) {
         ++m_reads;
         m_flight = std::make_shared<QFuture<DappSystemProxy>>(QtConcurrent::run(systemQuery));
