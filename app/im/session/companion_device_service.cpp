@@ -540,24 +540,10 @@ QCoro::Task<bool> CompanionDeviceService::ingestRoamed(QString uid, Json record)
     const qint64 ms = numberOf(record, "msg_time2").value_or(m_commons.nowMs());
     const bool outgoing = src == me;
 
-    if (msgType == MessageType::RevokeCommand || msgType == MessageType::RevokeNotice) {
-        // Only the sender, or a group's owner or administrator, may take a
-        // message back, and only in its own conversation.
-        const std::optional<QString> target = RevokedMeta::tryParse(content).fpForMessage;
-        if (target && !target->isEmpty()) {
-            const QString named = *target;
-            const auto stored = co_await db->messageByFingerprint(named);
-            if (!guard)
-                co_return false;
-            if (stored && stored.value() && m_revokes.mayTakeBack(*stored.value(), src, peer, chatType)) {
-                co_await db->deleteMessageByFingerprint(named);
-                if (!guard)
-                    co_return false;
-            }
-        }
-        if (msgType == MessageType::RevokeCommand)
-            co_return false;
-    }
+    const RevokeService::ReceivedTakeBack takeBack =
+        co_await m_revokes.takeBackReceived(msgType, content, src, peer, chatType);
+    if (!guard || takeBack.isCommand)
+        co_return false;
 
     if (isGroup && !outgoing) {
         const QString beAt = qv::json::text(record, {"be_at"});

@@ -284,34 +284,21 @@ QCoro::Task<void> ReceiveService::handleChatMessage(QString fingerPrint, QString
             co_return;
     }
     std::optional<QDateTime> noticeTime;
-    if (msgType == MessageType::RevokeCommand || msgType == MessageType::RevokeNotice) {
-        const std::optional<QString> target = RevokedMeta::tryParse(text).fpForMessage;
-        if (msgType == MessageType::RevokeCommand && (!target || target->isEmpty()))
+    const RevokeService::ReceivedTakeBack takeBack =
+        co_await m_revokes.takeBackReceived(msgType, text, sender, peer, chatType);
+    if (!guard)
+        co_return;
+    if (takeBack.isTakeBack) {
+        if (takeBack.isCommand && !takeBack.namesMessage)
             co_return;
-        if (target && !target->isEmpty()) {
-            // Only the sender of the message, or the owner or an administrator
-            // of its group, may take it back; and only in this conversation.
-            const auto stored = co_await db->messageByFingerprint(*target);
-            if (!guard)
-                co_return;
-            const bool allowed = stored && stored.value() && m_revokes.mayTakeBack(*stored.value(), sender, peer, chatType);
-            if (stored && stored.value() && !allowed) {
-                qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("typeu=%1 fp=%2 revoke refused: sender has no right")
-                                        .arg(isGroup ? 45 : 3)
-                                        .arg(fingerPrint));
-                co_return;
-            }
-            if (allowed) {
-                // The notice stands where the message stood, not at the end of the chat.
-                noticeTime = stored.value()->time;
-                const auto removed = co_await db->deleteMessageByFingerprint(*target);
-                if (!guard)
-                    co_return;
-                if (!removed)
-                    qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("IM body json 解析失败: ") + removed.error());
-            }
+        if (takeBack.refused) {
+            qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("typeu=%1 fp=%2 revoke refused: sender has no right")
+                                    .arg(isGroup ? 45 : 3)
+                                    .arg(fingerPrint));
+            co_return;
         }
-        if (msgType == MessageType::RevokeCommand) {
+        noticeTime = takeBack.removedMessageTime;
+        if (takeBack.isCommand) {
             if (m_conversations.activeConversationId() == peer)
                 m_conversations.bumpRevision();
             m_commons.notify(ServiceCommons::Messages | ServiceCommons::Conversations);
@@ -509,23 +496,11 @@ QCoro::Task<void> ReceiveService::storeOfflineRecord(Json record)
         if (at.contains(me) || at.contains(QStringLiteral("0")))
             m_conversations.markAtMe(muteKey(AlarmType::Group, peer));
     }
-    std::optional<QDateTime> noticeTime;
-    if (msgType == MessageType::RevokeCommand || msgType == MessageType::RevokeNotice) {
-        const std::optional<QString> target = RevokedMeta::tryParse(content).fpForMessage;
-        if (target && !target->isEmpty()) {
-            const auto stored = co_await db->messageByFingerprint(*target);
-            if (!guard)
-                co_return;
-            if (stored && stored.value() && m_revokes.mayTakeBack(*stored.value(), sender, peer, isGroup ? ChatType::Group : ChatType::Single)) {
-                noticeTime = stored.value()->time;
-                co_await db->deleteMessageByFingerprint(*target);
-                if (!guard)
-                    co_return;
-            }
-        }
-        if (msgType == MessageType::RevokeCommand)
-            co_return;
-    }
+    const RevokeService::ReceivedTakeBack takeBack = co_await m_revokes.takeBackReceived(
+        msgType, content, sender, peer, isGroup ? ChatType::Group : ChatType::Single);
+    if (!guard || takeBack.isCommand)
+        co_return;
+    const std::optional<QDateTime> noticeTime = takeBack.removedMessageTime;
 
     ChatMessage message;
     message.fingerprint = fp;

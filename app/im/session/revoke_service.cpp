@@ -1,5 +1,6 @@
 // Revoking a message (type-91 notice), deleting it for everybody (type-92
-// command) and deleting the local copy only.
+// command), deleting the local copy only, and the notices and commands
+// received from others.
 #include "app/im/session/revoke_service.h"
 
 #include "app/im/session/message_service.h"
@@ -11,7 +12,9 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/core/db/chat_database.h"
+#include "app/core/models/revoked_meta.h"
 #include "app/im/im_codes.h"
+#include "platform/log.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -176,4 +179,37 @@ bool RevokeService::mayTakeBack(const ChatMessage &stored, const QString &revoke
         return false;
     return (group->ownerUid && *group->ownerUid == revoker)
         || (group->myIsAdmin && m_signIn.user() && revoker == m_signIn.user()->userUid);
+}
+
+QCoro::Task<RevokeService::ReceivedTakeBack> RevokeService::takeBackReceived(int msgType, QString content,
+                                                                           QString sender, QString peer,
+                                                                           int chatType)
+{
+    ReceivedTakeBack result;
+    if (msgType != MessageType::RevokeCommand && msgType != MessageType::RevokeNotice)
+        co_return result;
+    result.isTakeBack = true;
+    result.isCommand = msgType == MessageType::RevokeCommand;
+    const std::optional<QString> target = RevokedMeta::tryParse(content).fpForMessage;
+    ChatDatabase *db = env().database;
+    if (!target || target->isEmpty() || !db)
+        co_return result;
+    result.namesMessage = true;
+    // Only the sender of the message, or the owner or an administrator of
+    // its group, may take it back; and only in its own conversation.
+    QPointer<RevokeService> guard(this);
+    const QString named = *target;
+    const auto stored = co_await db->messageByFingerprint(named);
+    if (!guard || !stored || !stored.value())
+        co_return result;
+    if (!mayTakeBack(*stored.value(), sender, peer, chatType)) {
+        result.refused = true;
+        co_return result;
+    }
+    // A notice stands where the message stood, not at the end of the chat.
+    result.removedMessageTime = stored.value()->time;
+    const auto removed = co_await db->deleteMessageByFingerprint(named);
+    if (guard && !removed)
+        qv::log::line(qv::log::im(), QStringLiteral("【IM收包】"), QStringLiteral("IM body json 解析失败: ") + removed.error());
+    co_return result;
 }
