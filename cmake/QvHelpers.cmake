@@ -77,7 +77,7 @@ endfunction()
 # for code that uses SecureStorage. SESSION_BUS runs it inside a private D-Bus
 # session (dbus-run-session) and nothing else.
 option(QV_TEST_GROUPS "Link the test classes of one test folder into one executable" ON)
-set(QV_TEST_UNITY_BATCH 16 CACHE STRING "Test sources per unity batch")
+set(QV_TEST_UNITY_BATCH 32 CACHE STRING "Test sources per unity batch")
 
 function(qv_add_test name)
   cmake_parse_arguments(T "KEYRING;SESSION_BUS;STANDALONE" "" "SOURCES;LIBS;LABELS;ENV;DEPENDS" ${ARGN})
