@@ -6,6 +6,16 @@
 #include <QAbstractButton>
 #include <QPainter>
 
+AppSearchLook boxedSearchLook()
+{
+    AppSearchLook look;
+    look.fill = &AppTheme::inputFill;
+    look.border = &AppTheme::inputBorder;
+    look.focusBorder = &AppTheme::inputFocus;
+    look.iconSize = 18;
+    return look;
+}
+
 AppSearchField::AppSearchField(AppSearchLook look, QWidget *parent) : QLineEdit(parent), m_look(std::move(look))
 {
     setFrame(false);

@@ -39,6 +39,10 @@ struct AppSearchLook
     QMargins margins;     // between the widget's edges and the box
 };
 
+// A search field boxed as the kit's text fields are (input fill, outline that
+// turns to the focus colour).
+AppSearchLook boxedSearchLook();
+
 class AppSearchField : public QLineEdit
 {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include "app/ui/app_overlay.h"
 #include "app/ui/app_popup.h"
 #include "app/ui/app_snack_bar.h"
+#include "app/ui/app_text_field.h"
 #include "app/ui/profile_chrome_widgets.h"
 #include "app/webview/web_view.h"
 
@@ -695,6 +696,11 @@ FlowStep state(const QJsonObject &command)
     
     else if (const QVariant checked = w->property("checked"); checked.typeId() == QMetaType::Bool)
         result[QStringLiteral("checked")] = checked.toBool();
+    // The error line under a text field ("" without one).
+    if (auto *f = qobject_cast<AppTextField *>(w))
+        result[QStringLiteral("error")] = f->error();
+    else if (auto *a = qobject_cast<AppTextArea *>(w))
+        result[QStringLiteral("error")] = a->error();
     // The count on a rail entry's badge pill ("" without one).
     if (auto *e = qobject_cast<NavRailEntry *>(w))
         result[QStringLiteral("badge")] = NavRailEntry::badgeText(e->item().badge);

@@ -128,6 +128,7 @@ public:
     int count(const Target &target);
     // A named widget as seen: {"enabled", "checked" (switches, buttons and widgets with a checked property),
     // "badge" (rail entries: the count on the pill, "" without one),
+    // "error" (text fields: the error line under the box, "" without one),
     // "luminance" 0..1}; empty when it is not on screen.
     QJsonObject stateOf(const QString &name);
     // Escape to an open popup (completion list, menu); nothing when none is open.
