@@ -5,6 +5,7 @@
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
+#include "app/ui/app_search_field.h"
 #include "app/ui/app_switch.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/profile_chrome_widgets.h"
@@ -13,7 +14,6 @@
 
 #include <QCoroSignal>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -30,13 +30,10 @@ AdminSwitchDialog::AdminSwitchDialog(QList<GroupMemberInfo> members, QString tok
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    m_field = new QLineEdit(this);
+    m_field = new AppSearchField(boxedSearchLook(), this);
     m_field->setObjectName(QStringLiteral("group-admins-search"));
-    m_field->setFont(ThemeLook::font(13));
-    m_field->setPlaceholderText(AppStrings::s(QStringLiteral("group.adminSearchHint")));
-    m_field->addAction(QIcon(AppIcons::pixmap(0xE567, 18, ThemeLook::color(&AppTheme::textSecondary))),
-                       QLineEdit::LeadingPosition);
-    m_field->setMinimumHeight(34);
+    m_field->setHint([] { return AppStrings::s(QStringLiteral("group.adminSearchHint")); });
+    m_field->setFixedHeight(34);
     column->addWidget(m_field);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -58,7 +55,7 @@ AdminSwitchDialog::AdminSwitchDialog(QList<GroupMemberInfo> members, QString tok
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] { runSearch(m_pendingQuery); });
-    connect(m_field, &QLineEdit::textChanged, this, &AdminSwitchDialog::onSearchChanged);
+    connect(m_field, &AppSearchField::textChanged, this, &AdminSwitchDialog::onSearchChanged);
     rebuildRows();
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/im/api/api_records.h"
 #include "app/social/groups/group_rules.h"
+#include "app/ui/app_search_field.h"
 
 #include <QList>
 #include <QPointer>
@@ -22,7 +23,6 @@
 #include <functional>
 #include <optional>
 
-class QLineEdit;
 class QTimer;
 class QVBoxLayout;
 
@@ -45,7 +45,7 @@ public:
     bool changed() const { return m_changed; }
     bool searching() const { return m_searching; }
     const std::optional<QString> &busyUid() const { return m_busyUid; }
-    QLineEdit *searchField() const { return m_field; }
+    AppSearchField *searchField() const { return m_field; }
 
     // What an edit of the search field does.
     void onSearchChanged(const QString &text);
@@ -72,7 +72,7 @@ private:
     Search m_search;
     SetAdmin m_setAdmin;
     NameOf m_nameOf;
-    QLineEdit *m_field;
+    AppSearchField *m_field;
     QTimer *m_timer;
     QVBoxLayout *m_rows;
     QWidget *m_empty;

@@ -5,6 +5,7 @@
 #include "app/social/groups/group_rules.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_label.h"
+#include "app/ui/app_text_field.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/profile_chrome_widgets.h"
 #include "app/ui/theme_look.h"
@@ -14,10 +15,8 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSet>
@@ -135,33 +134,23 @@ QCoro::Task<std::optional<QString>> promptGroupText(QWidget *context, QString ti
     column->setContentsMargins(24, 0, 24, 8);
     QWidget *field = nullptr;
     std::function<QString()> read;
+    AppTextFieldLook look;
+    look.fontSize = 14;
     if (maxLines <= 1) {
-        auto *line = new QLineEdit(initial.left(maxLength));
+        auto *line = new AppTextField(look);
         line->setMaxLength(maxLength);
+        line->setText(initial.left(maxLength));
         line->setPlaceholderText(hint);
-        line->setFont(ThemeLook::font(14));
-        line->setMinimumHeight(36);
         field = line;
         read = [line] { return line->text(); };
     } else {
-        auto *text = new QPlainTextEdit(initial.left(maxLength));
+        auto *text = new AppTextArea(look);
+        text->setMaxLength(maxLength);
+        text->setText(initial.left(maxLength));
         text->setPlaceholderText(hint);
-        text->setFont(ThemeLook::font(14));
-        const int lineHeight = QFontMetrics(text->font()).lineSpacing();
-        text->setFixedHeight(lineHeight * maxLines + 16);
-        QObject::connect(text, &QPlainTextEdit::textChanged, text, [text, maxLength] {
-            const QString now = text->toPlainText();
-            if (now.size() <= maxLength)
-                return;
-            QTextCursor cursor = text->textCursor();
-            const int position = std::min<int>(cursor.position(), maxLength);
-            text->setPlainText(now.left(maxLength));
-            cursor = text->textCursor();
-            cursor.setPosition(position);
-            text->setTextCursor(cursor);
-        });
+        text->setLines(maxLines);
         field = text;
-        read = [text] { return text->toPlainText(); };
+        read = [text] { return text->text(); };
     }
     field->setObjectName(QStringLiteral("group-prompt-field"));
     column->addWidget(field);
@@ -177,8 +166,8 @@ QCoro::Task<std::optional<QString>> promptGroupText(QWidget *context, QString ti
             frame->closeDialog();
     };
     QObject::connect(save, &AppButton::clicked, frame, accept);
-    if (auto *line = qobject_cast<QLineEdit *>(field))
-        QObject::connect(line, &QLineEdit::returnPressed, frame, accept);
+    if (auto *line = qobject_cast<AppTextField *>(field))
+        QObject::connect(line, &AppTextField::submitted, frame, accept);
     field->setFocus();
     co_return co_await answerOf(frame, result);
 }

@@ -13,6 +13,7 @@
 #include "app/ui/app_label.h"
 #include "app/ui/app_popup.h"
 #include "app/ui/app_spinner.h"
+#include "app/ui/app_text_field.h"
 #include "app/ui/theme_fill.h"
 
 #include <QCheckBox>
@@ -21,7 +22,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -163,13 +163,18 @@ QWidget *ComposeMomentPage::buildBar()
 // The text and its counter.
 void ComposeMomentPage::buildEditor(QVBoxLayout &body)
 {
-    m_editor = new QPlainTextEdit;
+    // The post's text sits on the page itself: no box around it.
+    AppTextFieldLook editorLook;
+    editorLook.fill = {};
+    editorLook.border = {};
+    editorLook.focusBorder = {};
+    editorLook.padding = 0;
+    editorLook.paddingV = 0;
+    editorLook.fontSize = ComposeLook::kEditorText;
+    m_editor = new AppTextArea(editorLook);
     m_editor->setObjectName(QStringLiteral("compose-editor"));
-    m_editor->setFrameShape(QFrame::NoFrame);
-    m_editor->setFont(ThemeLook::font(ComposeLook::kEditorText));
-    m_editor->setPlaceholderText(AppStrings::s(QStringLiteral("moments.hint")));
+    m_editor->setHint([] { return AppStrings::s(QStringLiteral("moments.hint")); });
     m_editor->setMinimumHeight(int(QFontMetrics(ThemeLook::font(ComposeLook::kEditorText)).lineSpacing() * ComposeLook::kEditorLines));
-    m_editor->viewport()->setAutoFillBackground(false);
     body.addWidget(m_editor);
     m_counter = AppLabel::plain(QStringLiteral("0/2000"), ComposeLook::kCounter.look());
     m_counter->setAlignment(Qt::AlignRight);
@@ -271,7 +276,7 @@ void ComposeMomentPage::buildBusyLayer()
 
 void ComposeMomentPage::wire(MomentsController &controller)
 {
-    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
+    connect(m_editor, &AppTextArea::textChanged, this, [this] {
         const QString current = m_editor->toPlainText();
         if (current.size() > kMaxLength) {
             // Further input is cut off.
@@ -290,15 +295,6 @@ void ComposeMomentPage::wire(MomentsController &controller)
     connect(m_grid, &ComposeImageGrid::addClicked, this, [this] { pickImages(); });
     connect(m_grid, &ComposeImageGrid::removeClicked, this, &ComposeMomentPage::removeImage);
     connect(m_preview, &ComposeVideoPreview::removeClicked, this, &ComposeMomentPage::removeVideo);
-    ThemeLook::follow(this, [this] {
-        m_editor->setFont(ThemeLook::font(ComposeLook::kEditorText));
-        m_editor->setPlaceholderText(AppStrings::s(QStringLiteral("moments.hint")));
-        QPalette pal = m_editor->palette();
-        pal.setColor(QPalette::Text, ThemeLook::color(&AppTheme::textPrimary));
-        pal.setColor(QPalette::PlaceholderText, ThemeLook::color(&AppTheme::textSecondary));
-        pal.setColor(QPalette::Base, Qt::transparent);
-        m_editor->setPalette(pal);
-    });
     // The audience list follows the user's friends as the window learns them.
     connect(&controller, &MomentsController::changed, this, [this] {
         if (m_controller && (m_visibility == 2 || m_visibility == 3) && m_controller->friends() != m_audienceFriends)

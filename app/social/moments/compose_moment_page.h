@@ -12,6 +12,7 @@
 
 #include "app/core/models/friend_entity.h"
 #include "app/social/moments/moment_video_probe.h"
+#include "app/ui/app_text_field.h"
 
 #include <QPointer>
 #include <QSet>
@@ -28,7 +29,6 @@ class AppLabel;
 class ComposeImageGrid;
 class ComposeVideoPreview;
 class MomentsController;
-class QPlainTextEdit;
 class QVBoxLayout;
 
 class ComposeMomentPage : public QWidget
@@ -59,7 +59,7 @@ public:
     // Every status text shown during the last publish, in order (tests).
     const QStringList &statusHistory() const { return m_statusHistory; }
 
-    QPlainTextEdit *editor() const { return m_editor; }
+    AppTextArea *editor() const { return m_editor; }
     AppButton *publishButton() const { return m_publish; }
     void focusEditor();
 
@@ -117,7 +117,7 @@ private:
     QStringList m_statusHistory;
     std::optional<QString> m_error;
 
-    QPlainTextEdit *m_editor;
+    AppTextArea *m_editor;
     AppLabel *m_counter;
     AppButton *m_publish;
     AppButton *m_cancel;

@@ -4,10 +4,10 @@
 #include "app/social/moments/moments_controller.h"
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_snack_bar.h"
+#include "app/ui/app_text_field.h"
 #include "app/ui/theme_look.h"
 
 #include <QAbstractButton>
-#include <QLineEdit>
 
 namespace {
 
@@ -32,19 +32,24 @@ QString replyPlaceholder(const std::optional<MomentComment> &replyTo)
 MomentCommentBox::MomentCommentBox(MomentsController *controller, QWidget *host, QWidget *context)
     : QObject(context), m_controller(controller), m_context(context)
 {
-    m_input = new QLineEdit(host);
+    // The input sits in the comment box the post paints.
+    AppTextFieldLook look;
+    look.fill = {};
+    look.border = {};
+    look.focusBorder = {};
+    look.padding = 4;
+    look.height = 0;
+    m_input = new AppTextField(look, host);
     m_input->setObjectName(QStringLiteral("moment-comment-input"));
-    m_input->setFont(ThemeLook::font(13));
     m_input->hide();
     m_send = sendControl(host);
     m_send->hide();
-    connect(m_input, &QLineEdit::returnPressed, this, [this] { send(); });
+    connect(m_input, &AppTextField::submitted, this, [this] { send(); });
     connect(m_send, &QAbstractButton::clicked, this, [this] { send(); });
 }
 
 void MomentCommentBox::restyle()
 {
-    m_input->setFont(ThemeLook::font(13));
     m_input->setPlaceholderText(replyPlaceholder(m_replyTo));
 }
 

@@ -7,6 +7,7 @@
 // Main thread.
 
 #include "app/social/moments/moment_records.h"
+#include "app/ui/app_text_field.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,7 +19,6 @@
 
 class AppIconButton;
 class MomentsController;
-class QLineEdit;
 class QWidget;
 
 class MomentCommentBox : public QObject
@@ -43,7 +43,7 @@ public:
 
     const MomentPostPtr &post() const { return m_post; }
     const std::optional<MomentComment> &replyTo() const { return m_replyTo; }
-    QLineEdit *input() const { return m_input; }
+    AppTextField *input() const { return m_input; }
     bool sending() const { return m_sending; }
 
 signals:
@@ -56,7 +56,7 @@ private:
 
     QPointer<MomentsController> m_controller;
     QWidget *m_context;
-    QLineEdit *m_input;
+    AppTextField *m_input;
     AppIconButton *m_send;
     MomentPostPtr m_post;
     std::optional<MomentComment> m_replyTo;

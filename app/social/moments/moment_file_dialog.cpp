@@ -1,32 +1,19 @@
 #include "app/social/moments/moment_file_dialog.h"
 
-#include "app/core/async/signal_wait.h"
+#include "app/ui/app_file_dialog.h"
 #include "app/ui/app_folders.h"
 
-#include <QFileDialog>
-#include <QPointer>
-
-#include <memory>
+#include <QCoroTask>
 
 QCoro::Task<QStringList> chooseMomentFiles(QWidget *parent, QString filter, bool many)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(parent ? parent->window() : nullptr, QString(), AppFolders::pictures(),
-                                                   filter);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(many ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    auto chosen = std::make_shared<QStringList>();
-    QObject::connect(dialog.data(), &QDialog::finished, dialog.data(), [dialog, chosen](int code) {
-        if (code == QDialog::Accepted && dialog)
-            *chosen = dialog->selectedFiles();
-    });
-    dialog->open();
-    auto finished = qv::signalOrGone(dialog.data(), &QDialog::finished);
-    co_await finished;
-    QStringList paths;
-    for (const QString &path : std::as_const(*chosen))
-        if (!path.isEmpty())
-            paths.append(path);
-    co_return paths;
+    AppFileDialog::Request request;
+    request.mode = many ? AppFileDialog::Mode::OpenFiles : AppFileDialog::Mode::OpenFile;
+    request.folder = AppFolders::pictures();
+    if (!filter.isEmpty())
+        request.filters = {filter};
+    QCoro::Task<QStringList> choosing = AppFileDialog::choose(parent ? parent->window() : nullptr, request);
+    co_return co_await choosing;
 }
 
 QCoro::Task<std::optional<QString>> chooseMomentFile(QWidget *parent, QString filter)

@@ -43,9 +43,9 @@ AddFriendDialog::AddFriendDialog(ProfileSession &session, QWidget *parent)
     column->setSpacing(16);
     auto *searchRow = new QHBoxLayout;
     searchRow->setSpacing(8);
-    m_search = new ProfileLineEdit(QString(), s("addFriend.searchHint"), 100);
+    m_search = profileLineField(QString(), s("addFriend.searchHint"), 100);
     m_search->setObjectName(QStringLiteral("add-friend-search"));
-    connect(m_search, &QLineEdit::returnPressed, this, [this] { search(); });
+    connect(m_search, &AppTextField::submitted, this, [this] { search(); });
     searchRow->addWidget(m_search, 1);
     m_searchButton = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("common.search")); });
     m_searchButton->setObjectName(QStringLiteral("add-friend-search-button"));
@@ -128,10 +128,10 @@ void AddFriendDialog::rebuild()
             m_result->addWidget(note);
         } else {
             const std::optional<UserEntity> me = m_session ? m_session->user() : std::nullopt;
-            m_greeting = new ProfileLineEdit(keepGreeting,
-                                             AppStrings::f(QStringLiteral("addFriend.hello"),
-                                                           {{QStringLiteral("name"), me ? me->nickname : QString()}}),
-                                             100);
+            m_greeting = profileLineField(keepGreeting,
+                                          AppStrings::f(QStringLiteral("addFriend.hello"),
+                                                        {{QStringLiteral("name"), me ? me->nickname : QString()}}),
+                                          100);
             m_greeting->setObjectName(QStringLiteral("add-friend-greeting"));
             m_result->addWidget(m_greeting);
             auto *send = new AppButton(AppButton::Kind::Filled, [this] {

@@ -7,6 +7,7 @@
 // Main thread.
 
 #include "app/core/models/user_entity.h"
+#include "app/ui/app_text_field.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -17,7 +18,6 @@
 
 class AppButton;
 class ProfileChromeDialogFrame;
-class ProfileLineEdit;
 class FriendService;
 class ProfileSession;
 class QVBoxLayout;
@@ -28,8 +28,8 @@ class AddFriendDialog : public QWidget
 public:
     explicit AddFriendDialog(ProfileSession &session, QWidget *parent = nullptr);
 
-    ProfileLineEdit *searchField() const { return m_search; }
-    ProfileLineEdit *greetingField() const { return m_greeting; }
+    AppTextField *searchField() const { return m_search; }
+    AppTextField *greetingField() const { return m_greeting; }
     bool searching() const { return m_searching; }
     bool searched() const { return m_searched; }
     bool sending() const { return m_sending; }
@@ -51,9 +51,9 @@ private:
 
     QPointer<ProfileSession> m_session;
     FriendService *m_friends;
-    ProfileLineEdit *m_search;
+    AppTextField *m_search;
     AppButton *m_searchButton;
-    ProfileLineEdit *m_greeting = nullptr;
+    AppTextField *m_greeting = nullptr;
     QVBoxLayout *m_result;
     bool m_searching = false;
     bool m_searched = false;

@@ -22,15 +22,15 @@ FriendRemarkEditDialog::FriendRemarkEditDialog(ProfileSession &session, FriendEn
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 0, 24, 8);
     column->setSpacing(16);
-    m_remark = new ProfileLineEdit(m_friend.remark.value_or(QString()),
-                                   AppStrings::s(QStringLiteral("remark.nameHint")), 20);
+    m_remark = profileLineField(m_friend.remark.value_or(QString()),
+                                AppStrings::s(QStringLiteral("remark.nameHint")), 20);
     m_remark->setObjectName(QStringLiteral("remark-name"));
-    m_mobile = new ProfileLineEdit(m_friend.mobileNum.value_or(QString()),
-                                   AppStrings::s(QStringLiteral("remark.phoneHint")), 20);
+    m_mobile = profileLineField(m_friend.mobileNum.value_or(QString()),
+                                AppStrings::s(QStringLiteral("remark.phoneHint")), 20);
     m_mobile->setObjectName(QStringLiteral("remark-phone"));
     m_mobile->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    m_desc = new ProfileTextArea(m_friend.moreDesc.value_or(QString()),
-                                 AppStrings::s(QStringLiteral("remark.descHint")), 100, 4);
+    m_desc = profileTextArea(m_friend.moreDesc.value_or(QString()),
+                             AppStrings::s(QStringLiteral("remark.descHint")), 100, 4);
     m_desc->setObjectName(QStringLiteral("remark-desc"));
     column->addWidget(labelledField(AppStrings::s(QStringLiteral("remark.name")), m_remark));
     column->addWidget(labelledField(AppStrings::s(QStringLiteral("remark.phone")), m_mobile));

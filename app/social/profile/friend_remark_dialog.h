@@ -10,6 +10,7 @@
 
 #include "app/core/models/friend_entity.h"
 
+#include "app/ui/app_text_field.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 
 #include <QPointer>
@@ -20,10 +21,8 @@
 #include <optional>
 
 class AppButton;
-class ProfileLineEdit;
 class FriendService;
 class ProfileSession;
-class ProfileTextArea;
 
 class FriendRemarkEditDialog : public QWidget
 {
@@ -34,9 +33,9 @@ public:
     // In its frame over the window of `context`.
     static FriendRemarkEditDialog *open(QWidget *context, ProfileSession &session, FriendEntity friendEntity);
 
-    ProfileLineEdit *remarkField() const { return m_remark; }
-    ProfileLineEdit *mobileField() const { return m_mobile; }
-    ProfileTextArea *descField() const { return m_desc; }
+    AppTextField *remarkField() const { return m_remark; }
+    AppTextField *mobileField() const { return m_mobile; }
+    AppTextArea *descField() const { return m_desc; }
     AppButton *saveButton() const { return m_save; }
     bool saving() const { return m_saving; }
     // True after a save, none otherwise (set when finished).
@@ -55,9 +54,9 @@ private:
     QPointer<ProfileSession> m_session;
     FriendService *m_friends;
     FriendEntity m_friend;
-    ProfileLineEdit *m_remark;
-    ProfileLineEdit *m_mobile;
-    ProfileTextArea *m_desc;
+    AppTextField *m_remark;
+    AppTextField *m_mobile;
+    AppTextArea *m_desc;
     AppButton *m_cancel;
     AppButton *m_save;
     QPointer<ProfileChromeDialogFrame> m_frame;

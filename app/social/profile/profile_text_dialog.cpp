@@ -17,10 +17,10 @@ ProfileTextDialog::ProfileTextDialog(const QString &initial, const QString &hint
     setObjectName(QStringLiteral("profile-text-dialog"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 0, 24, 8);
-    m_field = new ProfileLineEdit(initial, hint, limit);
+    m_field = profileLineField(initial, hint, limit);
     m_field->setObjectName(QStringLiteral("profile-text-field"));
     column->addWidget(m_field);
-    connect(m_field, &QLineEdit::returnPressed, this, &ProfileTextDialog::accept);
+    connect(m_field, &AppTextField::submitted, this, &ProfileTextDialog::accept);
     m_cancel = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.cancel")); });
     m_cancel->setForeground(&AppTheme::textPrimary);
     connect(m_cancel, &QAbstractButton::clicked, this, &ProfileTextDialog::dismiss);
@@ -35,7 +35,7 @@ ProfileTextDialog *ProfileTextDialog::open(QWidget *context, const QString &titl
     auto *dialog = new ProfileTextDialog(initial, hint, limit);
     dialog->m_frame = ProfileChromeDialogFrame::open(context, title, dialog, 400, 0, {dialog->m_cancel, dialog->m_save});
     connect(dialog->m_frame, &ProfileChromeDialogFrame::closed, dialog, [dialog] { dialog->finish(std::nullopt); });
-    QPointer<ProfileLineEdit> field = dialog->m_field;
+    QPointer<AppTextField> field = dialog->m_field;
     QTimer::singleShot(0, dialog, [field] {
         if (field)
             field->setFocus();

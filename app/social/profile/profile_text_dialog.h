@@ -7,6 +7,8 @@
 //
 // Main thread.
 
+#include "app/ui/app_text_field.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -16,7 +18,6 @@
 
 class AppButton;
 class ProfileChromeDialogFrame;
-class ProfileLineEdit;
 
 class ProfileTextDialog : public QWidget
 {
@@ -26,7 +27,7 @@ public:
     static ProfileTextDialog *open(QWidget *context, const QString &title, const QString &initial,
                                    const QString &hint, int limit);
 
-    ProfileLineEdit *field() const { return m_field; }
+    AppTextField *field() const { return m_field; }
     AppButton *saveButton() const { return m_save; }
     const std::optional<QString> &result() const { return m_result; }
 
@@ -39,7 +40,7 @@ signals:
 private:
     void finish(std::optional<QString> result);
 
-    ProfileLineEdit *m_field;
+    AppTextField *m_field;
     AppButton *m_cancel;
     AppButton *m_save;
     ProfileChromeDialogFrame *m_frame = nullptr;

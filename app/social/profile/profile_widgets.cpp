@@ -34,55 +34,23 @@ void closeFrameOf(QWidget *widget)
 
 } // namespace ProfileWidgets
 
-namespace {
-
-void followInputLook(QWidget *field)
+AppTextField *profileLineField(const QString &text, const QString &hint, int maxLength, QWidget *parent)
 {
-    const auto apply = [field] {
-        field->setFont(ThemeLook::font(13));
-        QPalette palette = field->palette();
-        palette.setColor(QPalette::Base, ThemeLook::color(&AppTheme::inputFill));
-        palette.setColor(QPalette::Text, ThemeLook::color(&AppTheme::textPrimary));
-        palette.setColor(QPalette::PlaceholderText, ThemeLook::color(&AppTheme::textPreview));
-        field->setPalette(palette);
-    };
-    apply();
-    ThemeLook::follow(field, apply);
+    auto *field = new AppTextField({}, parent);
+    field->setMaxLength(maxLength);
+    field->setText(text.left(maxLength));
+    field->setPlaceholderText(hint);
+    return field;
 }
 
-} // namespace
-
-ProfileLineEdit::ProfileLineEdit(const QString &text, const QString &hint, int maxLength, QWidget *parent)
-    : QLineEdit(parent)
+AppTextArea *profileTextArea(const QString &text, const QString &hint, int maxLength, int lines, QWidget *parent)
 {
-    setMaxLength(maxLength);
-    setText(text.left(maxLength));
-    setPlaceholderText(hint);
-    setMinimumHeight(36);
-    setTextMargins(6, 0, 6, 0);
-    followInputLook(this);
-}
-
-ProfileTextArea::ProfileTextArea(const QString &text, const QString &hint, int maxLength, int lines, QWidget *parent)
-    : QPlainTextEdit(parent), m_maxLength(maxLength)
-{
-    setPlainText(text.left(maxLength));
-    setPlaceholderText(hint);
-    setTabChangesFocus(true);
-    followInputLook(this);
-    const int lineHeight = fontMetrics().lineSpacing();
-    setFixedHeight(lineHeight * lines + 16);
-    connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        const QString t = toPlainText();
-        if (t.size() <= m_maxLength)
-            return;
-        QTextCursor cursor = textCursor();
-        const int position = std::min(cursor.position(), m_maxLength);
-        setPlainText(t.left(m_maxLength));
-        cursor = textCursor();
-        cursor.setPosition(position);
-        setTextCursor(cursor);
-    });
+    auto *field = new AppTextArea({}, parent);
+    field->setMaxLength(maxLength);
+    field->setText(text.left(maxLength));
+    field->setPlaceholderText(hint);
+    field->setLines(lines);
+    return field;
 }
 
 QWidget *labelledField(const QString &label, QWidget *field, QWidget *parent)

@@ -1,15 +1,14 @@
 #pragma once
 
 // Small pieces shared by the profile screens: the panel dialog (a framed
-// dialog whose panel brings its own close bar), a labelled text field, a
+// dialog whose panel brings its own close bar), labelled text fields, a
 // spinner, skeleton boxes and the section label.
 //
 // Main thread.
 
+#include "app/ui/app_text_field.h"
 #include "app/ui/theme_look.h"
 
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QString>
 #include <QWidget>
 
@@ -29,25 +28,11 @@ void closeFrameOf(QWidget *widget);
 
 } // namespace ProfileWidgets
 
-// A single-line text field at 13 px in a rounded input box.
-class ProfileLineEdit : public QLineEdit
-{
-    Q_OBJECT
-public:
-    ProfileLineEdit(const QString &text, const QString &hint, int maxLength, QWidget *parent = nullptr);
-};
-
-// A multi-line field (up to `lines` visible lines) with a length limit.
-class ProfileTextArea : public QPlainTextEdit
-{
-    Q_OBJECT
-public:
-    ProfileTextArea(const QString &text, const QString &hint, int maxLength, int lines, QWidget *parent = nullptr);
-    QString text() const { return toPlainText(); }
-
-private:
-    int m_maxLength;
-};
+// A single-line text field of the kit (13 px) with a length limit.
+AppTextField *profileLineField(const QString &text, const QString &hint, int maxLength, QWidget *parent = nullptr);
+// A multi-line field of the kit (`lines` visible lines) with a length limit.
+AppTextArea *profileTextArea(const QString &text, const QString &hint, int maxLength, int lines,
+                             QWidget *parent = nullptr);
 
 // A field with its label (12, weight 600) above it.
 QWidget *labelledField(const QString &label, QWidget *field, QWidget *parent = nullptr);
