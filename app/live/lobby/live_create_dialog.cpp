@@ -8,6 +8,7 @@
 #include "app/ui/app_tap_area.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/app_switch.h"
+#include "app/ui/app_text_field.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/profile_chrome_widgets.h"
 #include "app/ui/theme_look.h"
@@ -16,10 +17,8 @@
 #include <QBoxLayout>
 #include <QCalendarWidget>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSlider>
 #include <QTimeEdit>
@@ -309,15 +308,17 @@ void LiveCreateDialog::buildBasics(QVBoxLayout &column, QWidget *content, const 
 {
     addSection(column, content, "live.basic");
     column.addWidget(text(s("live.nameRequired"), LiveStyle::kFieldLabel, content));
-    m_name = new QLineEdit(initialName, content);
+    AppTextFieldLook nameLook;
+    nameLook.height = LiveStyle::kNameHeight;
+    m_name = new AppTextField(nameLook, content);
+    m_name->setText(initialName);
     m_name->setObjectName(QStringLiteral("live-create-name"));
-    m_name->setPlaceholderText(s("live.nameHint"));
-    m_name->setMinimumHeight(LiveStyle::kNameHeight);
+    m_name->setHint([] { return AppStrings::s(QStringLiteral("live.nameHint")); });
     column.addWidget(m_name);
     column.addWidget(text(s("live.introOptional"), LiveStyle::kFieldLabel, content));
-    m_description = new QPlainTextEdit(content);
+    m_description = new AppTextArea({}, content);
     m_description->setObjectName(QStringLiteral("live-create-intro"));
-    m_description->setPlaceholderText(s("live.introHint"));
+    m_description->setHint([] { return AppStrings::s(QStringLiteral("live.introHint")); });
     m_description->setFixedHeight(LiveStyle::kIntroHeight);
     column.addWidget(m_description);
 }
@@ -537,7 +538,7 @@ CreateMeetingRequest LiveCreateDialog::request() const
 {
     CreateMeetingRequest r;
     r.name = m_name->text().trimmed();
-    r.description = m_description->toPlainText().trimmed();
+    r.description = m_description->text().trimmed();
     r.hostId = m_user.id;
     r.hostName = m_user.nickname.isEmpty() ? m_user.id : m_user.nickname;
     r.hostAvatar = m_user.avatarUrl ? m_user.avatarUrl(m_user.id) : QString();

@@ -11,6 +11,7 @@
 // Main thread.
 
 #include "app/live/lobby/live_pane.h"
+#include "app/ui/app_text_field.h"
 
 #include <QDateTime>
 #include <QList>
@@ -22,8 +23,6 @@ class AppSwitch;
 class ProfileChromeDialogFrame;
 class QAbstractButton;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class QSlider;
 class QVBoxLayout;
 
@@ -43,7 +42,7 @@ public:
     // The start time's line: "live.startTime" with the date and the time.
     static QString startText(const QDateTime &start);
 
-    QLineEdit *nameField() const { return m_name; }
+    AppTextField *nameField() const { return m_name; }
     AppSwitch *publicSwitch() const { return m_public; }
     AppButton *createButton() const { return m_create; }
     AppButton *cancelButton() const { return m_cancel; }
@@ -88,8 +87,8 @@ private:
 
     QAbstractButton *m_voiceTile;
     QAbstractButton *m_videoTile;
-    QLineEdit *m_name;
-    QPlainTextEdit *m_description;
+    AppTextField *m_name;
+    AppTextArea *m_description;
     QAbstractButton *m_startRow;
     QSlider *m_duration;
     QLabel *m_durationText;

@@ -3,6 +3,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_search_field.h"
 #include "app/ui/app_tap_area.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/theme_look.h"
@@ -10,7 +11,6 @@
 
 #include <QBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 
@@ -115,11 +115,11 @@ LiveInviteePicker::LiveInviteePicker(QList<MeetingInvitee> friends, QList<Meetin
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 0, 16, 0);
     column->setSpacing(8);
-    m_search = new QLineEdit(this);
+    m_search = new AppSearchField(boxedSearchLook(), this);
     m_search->setObjectName(QStringLiteral("invitee-search"));
-    m_search->setPlaceholderText(AppStrings::s(QStringLiteral("live.searchFriends")));
+    m_search->setHint([] { return AppStrings::s(QStringLiteral("live.searchFriends")); });
     m_search->setClearButtonEnabled(true);
-    m_search->setMinimumHeight(34);
+    m_search->setFixedHeight(34);
     column->addWidget(m_search);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -144,7 +144,7 @@ LiveInviteePicker::LiveInviteePicker(QList<MeetingInvitee> friends, QList<Meetin
     m_confirm->setObjectName(QStringLiteral("invitee-confirm"));
     connect(m_cancel, &QAbstractButton::clicked, this, &LiveInviteePicker::cancelled);
     connect(m_confirm, &QAbstractButton::clicked, this, [this]() { emit confirmed(m_selection); });
-    connect(m_search, &QLineEdit::textChanged, this, &LiveInviteePicker::rebuild);
+    connect(m_search, &AppSearchField::textChanged, this, &LiveInviteePicker::rebuild);
     rebuild();
 }
 

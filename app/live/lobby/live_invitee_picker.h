@@ -9,6 +9,7 @@
 // Main thread.
 
 #include "app/live/meeting/meeting_api.h"
+#include "app/ui/app_search_field.h"
 
 #include <QList>
 #include <QPointer>
@@ -20,7 +21,6 @@
 class AppButton;
 class QAbstractButton;
 class ProfileChromeDialogFrame;
-class QLineEdit;
 class QVBoxLayout;
 
 class LiveInviteePicker : public QWidget
@@ -37,7 +37,7 @@ public:
     // The friends the search text lets through.
     static QList<MeetingInvitee> filtered(const QList<MeetingInvitee> &friends, const QString &search);
 
-    QLineEdit *searchField() const { return m_search; }
+    AppSearchField *searchField() const { return m_search; }
     void toggle(const QString &userId);
     const QList<MeetingInvitee> &selection() const { return m_selection; }
     AppButton *confirmButton() const { return m_confirm; }
@@ -54,7 +54,7 @@ private:
 
     QList<MeetingInvitee> m_friends;
     QList<MeetingInvitee> m_selection;
-    QLineEdit *m_search;
+    AppSearchField *m_search;
     QWidget *m_list;
     QVBoxLayout *m_rows;
     AppButton *m_confirm;

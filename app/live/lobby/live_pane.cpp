@@ -12,6 +12,7 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_snack_bar.h"
+#include "app/ui/app_text_field.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/page_tones.h"
 #include "app/ui/theme_look.h"
@@ -20,7 +21,6 @@
 #include <QDateTime>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -459,11 +459,10 @@ void LivePane::showJoinDialog()
     column->setSpacing(8);
     column->addWidget(AppLabel::key(QStringLiteral("live.joinHint"), TextLook{13, 400, &AppTheme::textSecondary}));
     column->addWidget(AppLabel::key(QStringLiteral("live.meetingId"), TextLook{12, 500, &AppTheme::textPrimary}));
-    auto *field = new QLineEdit(body);
+    auto *field = new AppTextField({}, body);
     field->setObjectName(QStringLiteral("live-join-field"));
     field->setPlaceholderText(livePaneText("live.meetingIdHint"));
     field->setInputMethodHints(Qt::ImhDigitsOnly);
-    field->setMinimumHeight(36);
     column->addWidget(field);
     auto *cancel = new AppButton(AppButton::Kind::Text, livePaneKeyText("common.cancel"));
     auto *join = new AppButton(AppButton::Kind::Filled, livePaneKeyText("common.join"));
@@ -478,7 +477,7 @@ void LivePane::showJoinDialog()
     const auto accept = [self, dialog, field, join, cancel]() {
         if (!self || !dialog || dialog->isClosed() || join->isBusy())
             return;
-        [](QPointer<LivePane> self, QPointer<ProfileChromeDialogFrame> dialog, QLineEdit *field, AppButton *join,
+        [](QPointer<LivePane> self, QPointer<ProfileChromeDialogFrame> dialog, AppTextField *field, AppButton *join,
            AppButton *cancel) -> QCoro::Task<void> {
             join->setBusy(true);
             join->setEnabled(false);
@@ -499,7 +498,7 @@ void LivePane::showJoinDialog()
         }(self, dialog, field, join, cancel);
     };
     connect(join, &QAbstractButton::clicked, frame, accept);
-    connect(field, &QLineEdit::returnPressed, frame, accept);
+    connect(field, &AppTextField::submitted, frame, accept);
     field->setFocus();
 }
 

@@ -4,10 +4,10 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_snack_bar.h"
+#include "app/ui/app_text_field.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 
 #include <QCoroSignal>
-#include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -28,16 +28,13 @@ LivePasswordDialog::LivePasswordDialog(QString expected, QWidget *parent)
     setObjectName(QStringLiteral("live-password-dialog"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 4, 24, 8);
-    m_field = new QLineEdit(this);
+    m_field = AppTextField::password({}, false, this);
     m_field->setObjectName(QStringLiteral("live-password-field"));
-    m_field->setEchoMode(QLineEdit::Password);
     // The obscuring character is a bullet, whatever the style would pick.
     m_field->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
     m_field->setPlaceholderText(AppStrings::s(QStringLiteral("live.passwordHint")));
-    m_field->setMinimumHeight(36);
-    m_field->setTextMargins(8, 0, 8, 0);
     column->addWidget(m_field);
-    connect(m_field, &QLineEdit::returnPressed, this, &LivePasswordDialog::confirm);
+    connect(m_field, &AppTextField::submitted, this, &LivePasswordDialog::confirm);
 
     m_cancel = new AppButton(AppButton::Kind::Text, livePasswordDialogKeyText("common.cancel"));
     m_cancel->setObjectName(QStringLiteral("live-password-cancel"));

@@ -11,6 +11,8 @@
 //
 // Main thread.
 
+#include "app/ui/app_text_field.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -19,7 +21,6 @@
 #include <optional>
 
 class AppButton;
-class QLineEdit;
 class ProfileChromeDialogFrame;
 
 class LivePasswordDialog : public QWidget
@@ -31,7 +32,7 @@ public:
     // In its frame over the window of `context`.
     static LivePasswordDialog *open(QWidget *context, QString expected);
 
-    QLineEdit *field() const { return m_field; }
+    AppTextField *field() const { return m_field; }
     AppButton *confirmButton() const { return m_confirm; }
     AppButton *cancelButton() const { return m_cancel; }
     // Set once the dialog has finished: true only for a confirmed match.
@@ -47,7 +48,7 @@ private:
     void finish(bool result);
 
     QString m_expected;
-    QLineEdit *m_field;
+    AppTextField *m_field;
     AppButton *m_cancel;
     AppButton *m_confirm;
     ProfileChromeDialogFrame *m_frame = nullptr;

@@ -14,6 +14,7 @@
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/app_spinner.h"
+#include "app/ui/app_text_field.h"
 #include "app/ui/theme_fill.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/user_avatar.h"
@@ -21,7 +22,6 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>

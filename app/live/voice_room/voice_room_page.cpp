@@ -13,12 +13,12 @@
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_snack_bar.h"
+#include "app/ui/app_text_field.h"
 #include "app/ui/theme_look.h"
 
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedWidget>

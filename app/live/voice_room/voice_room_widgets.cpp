@@ -6,11 +6,11 @@
 #include "app/live/voice_room/voice_room_controls.h"
 #include "app/live/voice_room/voice_room_layout.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_text_field.h"
 #include "app/ui/theme_look.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBoxLayout>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -485,22 +485,18 @@ RoomChatPanel::RoomChatPanel(QWidget *parent) : QWidget(parent)
     column->addWidget(m_list, 1);
     auto *input = new QHBoxLayout;
     input->setContentsMargins(10, 6, 10, 10);
-    m_input = new QLineEdit(this);
+    // No box of its own: it sits on the rounded field the panel paints.
+    AppTextFieldLook look;
+    look.fill = {};
+    look.border = {};
+    look.focusBorder = {};
+    look.padding = 14;
+    look.text = &P::text;
+    look.hint = &P::muted;
+    m_input = new AppTextField(look, this);
     m_input->setObjectName(QStringLiteral("voice-room-chat-input"));
     m_input->setMaxLength(200);
-    // Frameless on the rounded field the panel paints behind it.
-    m_input->setFrame(false);
-    m_input->setMinimumHeight(36);
-    m_input->setTextMargins(14, 0, 14, 0);
-    {
-        QPalette pal = m_input->palette();
-        pal.setColor(QPalette::Base, QColor(Qt::transparent));
-        pal.setColor(QPalette::Text, roomColor(P::text()));
-        pal.setColor(QPalette::PlaceholderText, roomColor(P::muted()));
-        pal.setColor(QPalette::Disabled, QPalette::Text, roomColor(P::muted()));
-        m_input->setPalette(pal);
-    }
-    connect(m_input, &QLineEdit::returnPressed, this, [this]() {
+    connect(m_input, &AppTextField::submitted, this, [this]() {
         if (onSend)
             onSend();
     });

@@ -6,6 +6,7 @@
 
 #include "app/live/meeting/meeting_records.h"
 #include "app/ui/app_tap_area.h"
+#include "app/ui/app_text_field.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -16,7 +17,6 @@
 #include <optional>
 
 class LiveImageStore;
-class QLineEdit;
 class QScrollArea;
 class QTextBrowser;
 class QTimer;
@@ -145,7 +145,7 @@ public:
     // Goes to the end and follows it again.
     void scrollToEnd();
     bool followsEnd() const { return m_followEnd; }
-    QLineEdit *input() const { return m_input; }
+    AppTextField *input() const { return m_input; }
     std::function<void()> onSend;
     std::function<void()> onCollapse;
 
@@ -158,7 +158,7 @@ private:
     QString m_html; // what m_list shows
     bool m_followEnd = true;
     bool m_replacing = false;
-    QLineEdit *m_input;
+    AppTextField *m_input;
     RoomChatSendButton *m_send;
     bool m_inputDisabled = false;
     bool m_sending = false;
