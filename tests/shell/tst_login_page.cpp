@@ -178,7 +178,7 @@ private slots:
         session.savedEmail = QStringLiteral("alice@example.org");
         auto page = startedPage(session);
         QVERIFY(page);
-        QLineEdit *edit = page->emailForm()->emailField()->edit();
+        QLineEdit *edit = page->emailForm()->emailField();
         QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 4, edit->height() / 2));
         QTRY_COMPARE(edit->selectedText(), QStringLiteral("alice@example.org"));
         QTest::keyClicks(edit, QStringLiteral("bob@example.org"));
@@ -243,16 +243,16 @@ private slots:
         SendCodeButton *button = form->sendCodeButton();
 
         // A bad address gets no code; what is wrong shows under the field until the user types.
-        form->emailField()->edit()->setText(QStringLiteral("alice@example.orgalice@example.org"));
+        form->emailField()->setText(QStringLiteral("alice@example.orgalice@example.org"));
         form->sendCode();
         QCOMPARE(form->emailField()->error(), QStringLiteral("An email address has exactly one @"));
         QCOMPARE(snackText(page.get()), QString());
         QTest::qWait(10);
         QVERIFY(session.sentTo.isEmpty());
-        QTest::keyClick(form->emailField()->edit(), Qt::Key_Backspace);
+        QTest::keyClick(form->emailField(), Qt::Key_Backspace);
         QCOMPARE(form->emailField()->error(), QString());
 
-        form->emailField()->edit()->setText(QStringLiteral(" a@x.io "));
+        form->emailField()->setText(QStringLiteral(" a@x.io "));
         form->sendCode();
         QTRY_COMPARE(session.sentTo, QStringList{QStringLiteral("a@x.io")});
         QCOMPARE(session.sentProviders, QStringList{QStringLiteral("halvento")});
@@ -263,13 +263,13 @@ private slots:
         QVERIFY(button->busy());
 
         // The same address again: refused without a request.
-        form->emailField()->edit()->setText(QStringLiteral("A@X.IO"));
+        form->emailField()->setText(QStringLiteral("A@X.IO"));
         form->sendCode();
         QTest::qWait(20);
         QCOMPARE(session.sentTo.size(), 1);
 
         // Another address may get one while the countdown runs.
-        form->emailField()->edit()->setText(QStringLiteral("b@x.io"));
+        form->emailField()->setText(QStringLiteral("b@x.io"));
         QCOMPARE(button->label(), QStringLiteral("Get Code"));
         form->sendCode();
         QTRY_COMPARE(session.sentTo.size(), 2);
@@ -277,7 +277,7 @@ private slots:
         // A refused request shows the session's error.
         session.sendOk = false;
         session.error = QStringLiteral("Too many codes");
-        form->emailField()->edit()->setText(QStringLiteral("c@x.io"));
+        form->emailField()->setText(QStringLiteral("c@x.io"));
         form->sendCode();
         QTRY_COMPARE(snackText(page.get()), QStringLiteral("Too many codes"));
         QCOMPARE(form->countdown(), 60);
@@ -290,13 +290,13 @@ private slots:
         auto page = startedPage(session);
         QVERIFY(page);
         LoginEmailForm *form = page->emailForm();
-        form->emailField()->edit()->setText(QStringLiteral("a@x.io"));
+        form->emailField()->setText(QStringLiteral("a@x.io"));
         form->sendCode();
         QTRY_COMPARE(form->countdown(), 60);
 
-        form->codeField()->edit()->setText(QStringLiteral("123"));
+        form->codeField()->setText(QStringLiteral("123"));
         form->setInviteExpanded(true);
-        form->inviteField()->edit()->setText(QStringLiteral("abc"));
+        form->inviteField()->setText(QStringLiteral("abc"));
         form->switchProvider(QStringLiteral("quorvex"));
         QCOMPARE(form->countdown(), 0);
         QVERIFY(form->sendGate().sentEmails().isEmpty());
@@ -340,11 +340,11 @@ private slots:
         auto page = startedPage(session);
         QVERIFY(page);
         LoginEmailForm *form = page->emailForm();
-        form->emailField()->edit()->setText(email);
-        form->codeField()->edit()->setText(code);
+        form->emailField()->setText(email);
+        form->codeField()->setText(code);
         if (!invite.isEmpty()) {
             form->setInviteExpanded(true);
-            form->inviteField()->edit()->setText(invite);
+            form->inviteField()->setText(invite);
             QTRY_VERIFY(form->inviteHint() != LoginRules::InviteHint::Checking);
         }
         form->login();
@@ -374,8 +374,8 @@ private slots:
         auto page = startedPage(session);
         QVERIFY(page);
         LoginEmailForm *form = page->emailForm();
-        form->emailField()->edit()->setText(QStringLiteral("a@x.io"));
-        form->codeField()->edit()->setText(QStringLiteral("1"));
+        form->emailField()->setText(QStringLiteral("a@x.io"));
+        form->codeField()->setText(QStringLiteral("1"));
         form->login();
         QTRY_COMPARE(snackText(page.get()), QStringLiteral("Sign in failed"));
         QVERIFY(!form->errorBanner()->isVisible());

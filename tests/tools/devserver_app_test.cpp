@@ -76,10 +76,10 @@ void TstDevserverApp::signsInOnTheLoginPageAndChats()
     login->setQrMode(false);
     QTRY_VERIFY_WITH_TIMEOUT(!login->configLoading(), 10000);
     QVERIFY(!login->configFailed());
-    login->emailForm()->emailField()->edit()->setText(QStringLiteral("grace@example.org"));
+    login->emailForm()->emailField()->setText(QStringLiteral("grace@example.org"));
     login->emailForm()->sendCode();
     QTRY_VERIFY_WITH_TIMEOUT(login->emailForm()->codeJustSent(), 10000);
-    login->emailForm()->codeField()->edit()->setText(QStringLiteral("123456"));
+    login->emailForm()->codeField()->setText(QStringLiteral("123456"));
     login->emailForm()->login();
 
     // The shell, with the seeded conversations in the list.

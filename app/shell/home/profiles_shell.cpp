@@ -2,6 +2,7 @@
 
 #include "app/core/async/signal_wait.h"
 #include "app/im/session/session_controller.h"
+#include "app/ui/app_file_dialog.h"
 #include "app/ui/app_folders.h"
 #include "app/shell/home/group_screens.h"
 #include "app/shell/home/home_shell.h"
@@ -29,7 +30,6 @@
 #endif
 
 #include <QCoroSignal>
-#include <QFileDialog>
 #include <QPointer>
 
 namespace ProfilesShell {
@@ -46,22 +46,14 @@ struct ProfileImages
 // One image file from the system's open dialog, without blocking the loop.
 QCoro::Task<std::optional<PickedImage>> pickImage(QWidget *context)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(context ? context->window() : nullptr, QString(), AppFolders::pictures());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(AppFolders::imageFilter());
-    auto chosen = std::make_shared<std::optional<QString>>();
-    QObject::connect(dialog.data(), &QDialog::finished, dialog.data(), [dialog, chosen](int code) {
-        const QStringList files = dialog->selectedFiles();
-        if (code == QDialog::Accepted && !files.isEmpty())
-            *chosen = files.first();
-    });
-    dialog->open();
-    auto signalled = qv::signalOrGone(dialog.data(), &QDialog::finished);
-    co_await signalled;
-    if (!*chosen)
+    AppFileDialog::Request request;
+    request.folder = AppFolders::pictures();
+    request.filters = {AppFolders::imageFilter()};
+    QCoro::Task<QStringList> choosing = AppFileDialog::choose(context ? context->window() : nullptr, request);
+    const QStringList files = co_await choosing;
+    if (files.isEmpty())
         co_return std::nullopt;
-    co_return PickedImage{QByteArray(), **chosen};
+    co_return PickedImage{QByteArray(), files.first()};
 }
 
 #ifdef QV_HAVE_CONTACTS_PAGE

@@ -166,9 +166,9 @@ void LoginEmailForm::build()
     box->addSpacing(8);
     m_email = new LoginField(kIconEmail, QStringLiteral("name@example.com"));
     m_email->setObjectName(QStringLiteral("login-email"));
-    m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    connect(m_email->edit(), &QLineEdit::textChanged, this, &LoginEmailForm::sync);
-    connect(m_email->edit(), &QLineEdit::textEdited, this, [this] {
+    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    connect(m_email, &QLineEdit::textChanged, this, &LoginEmailForm::sync);
+    connect(m_email, &QLineEdit::textEdited, this, [this] {
         // Typing ends the kept address's selection on focus and the old message.
         m_email->setSelectAllOnFocus(false);
         if (!m_email->error().isEmpty()) {
@@ -184,9 +184,9 @@ void LoginEmailForm::build()
     codeRow->setSpacing(10);
     m_code = new LoginField(kIconCode, AppStrings::s(QStringLiteral("login.codeHint")));
     m_code->setObjectName(QStringLiteral("login-code"));
-    m_code->edit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), m_code));
-    m_code->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
-    connect(m_code->edit(), &QLineEdit::returnPressed, this, &LoginEmailForm::login);
+    m_code->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), m_code));
+    m_code->setInputMethodHints(Qt::ImhDigitsOnly);
+    connect(m_code, &AppTextField::submitted, this, &LoginEmailForm::login);
     codeRow->addWidget(m_code, 1, Qt::AlignTop);
     m_sendButton = new SendCodeButton;
     connect(m_sendButton, &LoginPressable::clicked, this, &LoginEmailForm::sendCode);
@@ -216,7 +216,7 @@ void LoginEmailForm::build()
     box->addLayout(footer);
 
     ThemeLook::follow(this, [this] {
-        m_code->edit()->setPlaceholderText(AppStrings::s(QStringLiteral("login.codeHint")));
+        m_code->setPlaceholderText(AppStrings::s(QStringLiteral("login.codeHint")));
         sync();
     });
 }
@@ -245,7 +245,7 @@ QWidget *LoginEmailForm::buildInviteSection()
     m_invite = new LoginField(kIconInvite, QString());
     m_invite->setObjectName(QStringLiteral("login-invite"));
     m_invite->setTextLook(1.2, true);
-    connect(m_invite->edit(), &QLineEdit::textChanged, this, &LoginEmailForm::onInviteChanged);
+    connect(m_invite, &QLineEdit::textChanged, this, &LoginEmailForm::onInviteChanged);
     body->addWidget(m_invite);
     m_inviteStatus = new InviteStatusLine;
     auto *statusBox = new QWidget;
@@ -274,11 +274,11 @@ void LoginEmailForm::switchProvider(const QString &provider)
     m_countdown.cancel();
     m_sendGate.reset();
     m_provider = provider;
-    m_code->edit()->clear();
+    m_code->clear();
     m_justSentTimer.stop();
     m_codeJustSent = false;
     m_inviteDebounce.stop();
-    m_invite->edit()->clear();
+    m_invite->clear();
     m_inviteExpanded = false;
     m_inviteHint = LoginRules::InviteHint::Idle;
     sync();
@@ -298,8 +298,8 @@ void LoginEmailForm::onInviteChanged()
     const QString typed = m_invite->text();
     const QString allowed = LoginRules::filterInviteInput(m_provider, typed);
     if (allowed != typed) {
-        const QSignalBlocker block(m_invite->edit());
-        m_invite->edit()->setText(allowed);
+        const QSignalBlocker block(m_invite);
+        m_invite->setText(allowed);
     }
     m_inviteDebounce.stop();
     if (allowed.trimmed().isEmpty()) {
@@ -391,7 +391,7 @@ bool LoginEmailForm::checkEmail()
 
 void LoginEmailForm::keepAddress(const QString &address)
 {
-    m_email->edit()->setText(address);
+    m_email->setText(address);
     m_email->setSelectAllOnFocus(true);
 }
 
@@ -440,7 +440,7 @@ void LoginEmailForm::syncInvite()
     toggle->update();
     m_inviteBody->setVisible(m_inviteExpanded);
     const bool referral = m_provider != kProviderQuorvex;
-    m_invite->edit()->setPlaceholderText(
+    m_invite->setPlaceholderText(
         AppStrings::s(referral ? QStringLiteral("login.referralCode") : QStringLiteral("login.inviteCode")));
     auto *status = static_cast<InviteStatusLine *>(m_inviteStatus);
     status->parentWidget()->setVisible(m_inviteHint != LoginRules::InviteHint::Idle);

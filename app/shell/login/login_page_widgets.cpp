@@ -65,96 +65,54 @@ void AppMark::paintEvent(QPaintEvent *)
     p.drawText(QRectF(rect()), Qt::AlignCenter, QStringLiteral("Qv"));
 }
 
-LoginField::LoginField(uint icon, QString hint, QWidget *parent)
-    : QWidget(parent)
-    , m_icon(icon)
-    , m_edit(new QLineEdit(this))
+namespace {
+
+AppTextFieldLook loginFieldLook(uint icon)
 {
-    m_edit->setFrame(false);
-    m_edit->setPlaceholderText(hint);
-    m_edit->setFont(pageFont(14, 400));
-    QPalette palette = m_edit->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, QColor::fromRgba(LoginTone::textStrong()));
-    palette.setColor(QPalette::PlaceholderText, QColor::fromRgba(LoginTone::textMuted()));
-    palette.setColor(QPalette::Highlight, QColor::fromRgba(LoginTone::accent()));
-    m_edit->setPalette(palette);
-    m_edit->installEventFilter(this);
-    setFocusProxy(m_edit);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    ThemeLook::follow(this, [this] {
-        m_edit->setFont(pageFont(14, 400, m_edit->font().letterSpacing()));
-        updateGeometry();
-    });
+    AppTextFieldLook look;
+    look.height = 42;
+    look.padding = 12;
+    look.fill = &LoginTone::fieldFill;
+    look.border = &LoginTone::border;
+    look.focusBorder = &LoginTone::textStrong;
+    look.errorBorder = &LoginTone::danger;
+    look.error = &LoginTone::danger;
+    look.fontSize = 14;
+    look.text = &LoginTone::textStrong;
+    look.hint = &LoginTone::textMuted;
+    look.selection = &LoginTone::accent;
+    look.iconCode = icon;
+    look.iconSize = 18;
+    look.iconGap = 10;
+    look.iconColor = &LoginTone::textMuted;
+    look.errorLine = true;
+    return look;
+}
+
+} // namespace
+
+LoginField::LoginField(uint icon, QString hint, QWidget *parent) : AppTextField(loginFieldLook(icon), parent)
+{
+    setPlaceholderText(hint);
 }
 
 void LoginField::setTextLook(qreal letterSpacing, bool capitals)
 {
-    QFont f = pageFont(14, 400, letterSpacing);
-    if (capitals)
-        f.setCapitalization(QFont::AllUppercase);
-    m_edit->setFont(f);
+    AppTextFieldLook look = this->look();
+    look.letterSpacing = letterSpacing;
+    look.capitals = capitals;
+    setLook(look);
 }
 
-void LoginField::setError(const QString &error)
+void LoginField::focusInEvent(QFocusEvent *event)
 {
-    if (error == m_error)
-        return;
-    m_error = error;
-    updateGeometry();
-    update();
-}
-
-QSize LoginField::sizeHint() const
-{
-    int height = 42;
-    if (!m_error.isEmpty())
-        height += 6 + QFontMetrics(pageFont(12, 400)).height();
-    return {240, height};
-}
-
-QRectF LoginField::boxRect() const
-{
-    return QRectF(0.5, 0.5, width() - 1.0, 41.0);
-}
-
-void LoginField::resizeEvent(QResizeEvent *)
-{
-    m_edit->setGeometry(12 + 18 + 10, 0, std::max(0, width() - 40 - 12), 42);
-}
-
-bool LoginField::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        update();
-    if (watched == m_edit && event->type() == QEvent::FocusIn && m_selectAllOnFocus) {
+    AppTextField::focusInEvent(event);
+    if (m_selectAllOnFocus) {
         // After the press that gave the focus has placed the cursor.
-        QTimer::singleShot(0, m_edit, [edit = m_edit] {
-            if (edit->hasFocus())
-                edit->selectAll();
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus())
+                selectAll();
         });
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void LoginField::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = boxRect();
-    QRgb outline = LoginTone::border();
-    if (!m_error.isEmpty())
-        outline = LoginTone::danger();
-    else if (m_edit->hasFocus())
-        outline = LoginTone::textStrong();
-    p.setPen(QPen(QColor::fromRgba(outline), 1));
-    p.setBrush(QColor::fromRgba(LoginTone::fieldFill()));
-    p.drawRoundedRect(box, 8, 8);
-    AppIcons::paint(p, QRectF(12, box.center().y() - 9, 18, 18), m_icon, QColor::fromRgba(LoginTone::textMuted()));
-    if (!m_error.isEmpty()) {
-        p.setFont(pageFont(12, 400));
-        p.setPen(QColor::fromRgba(LoginTone::danger()));
-        p.drawText(QRectF(12, 42 + 6, width() - 12, height() - 48), Qt::AlignLeft | Qt::AlignTop, m_error);
     }
 }
 

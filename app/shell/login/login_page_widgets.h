@@ -7,10 +7,10 @@
 // Main thread.
 
 #include "app/ui/app_spinner.h"
+#include "app/ui/app_text_field.h"
 #include "app/ui/page_tones.h"
 #include "app/ui/theme_look.h"
 
-#include <QLineEdit>
 #include <QString>
 #include <QWidget>
 
@@ -40,38 +40,25 @@ private:
     int m_size;
 };
 
-// A dense filled input with a leading icon, a rounded 1-px outline (border,
-// textStrong while focused, danger with an error) and the error text under it.
-class LoginField : public QWidget
+// The page's input: the kit's text field in the login tones, with a leading
+// icon, an outline in the strong text colour while focused and the error line
+// under it.
+class LoginField : public AppTextField
 {
     Q_OBJECT
 public:
     LoginField(uint icon, QString hint, QWidget *parent = nullptr);
 
-    QLineEdit *edit() const { return m_edit; }
-    QString text() const { return m_edit->text(); }
-    void setError(const QString &error);
-    const QString &error() const { return m_error; }
     void setTextLook(qreal letterSpacing, bool capitals);
     // Selects the whole text each time the field takes focus (a click or Tab
     // into it), so typing replaces it.
     void setSelectAllOnFocus(bool on) { m_selectAllOnFocus = on; }
     bool selectsAllOnFocus() const { return m_selectAllOnFocus; }
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
-    QRectF boxRect() const;
-
-    uint m_icon;
-    QLineEdit *m_edit;
-    QString m_error;
     bool m_selectAllOnFocus = false;
 };
 

@@ -8,12 +8,12 @@
 #include "app/ui/app_snack_bar.h"
 #include "app/shell/session/session_port.h"
 #include "app/ui/app_spinner.h"
+#include "app/ui/app_text_field.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCoroSignal>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QTimer>
@@ -185,14 +185,14 @@ BindReferralDialog::BindReferralDialog(QWidget *parent)
     auto *hint = AppLabel::key(QStringLiteral("settings.referralHint"), TextLook{13, 400, &AppTheme::textSecondary, 1.45});
     hint->setWordWrap(true);
     column->addWidget(hint);
-    m_field = new QLineEdit(this);
+    AppTextFieldLook look;
+    look.height = 40;
+    m_field = new AppTextField(look, this);
     m_field->setObjectName(QStringLiteral("settings-bind-code"));
-    m_field->setPlaceholderText(AppStrings::s(QStringLiteral("login.referralCode")));
+    m_field->setHint([] { return AppStrings::s(QStringLiteral("login.referralCode")); });
     m_field->setValidator(new CodeValidator(m_field));
     m_field->setMaxLength(32);
-    m_field->setFont(ThemeLook::font(13));
-    m_field->setMinimumHeight(40);
-    connect(m_field, &QLineEdit::returnPressed, this, &BindReferralDialog::submit);
+    connect(m_field, &AppTextField::submitted, this, &BindReferralDialog::submit);
     column->addWidget(m_field);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -4,6 +4,7 @@
 // user's own referral code (copy) and binding a referrer once.
 
 #include "app/im/account/halvento_records.h"
+#include "app/ui/app_text_field.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -13,7 +14,6 @@
 #include <optional>
 
 class AppButton;
-class QLineEdit;
 class QVBoxLayout;
 class SessionPort;
 
@@ -51,7 +51,7 @@ class BindReferralDialog : public QWidget
     Q_OBJECT
 public:
     static BindReferralDialog *open(QWidget *context);
-    QLineEdit *field() const { return m_field; }
+    AppTextField *field() const { return m_field; }
     void submit();
     void cancel();
 
@@ -65,7 +65,7 @@ private:
     explicit BindReferralDialog(QWidget *parent);
     void end(bool entered, const QString &code);
 
-    QLineEdit *m_field;
+    AppTextField *m_field;
     QPointer<QWidget> m_overlay;
     bool m_done = false;
 };
