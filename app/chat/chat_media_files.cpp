@@ -1,13 +1,13 @@
 #include "app/chat/chat_media_files.h"
 
 #include "app/media/media_url_helper.h"
+#include "app/ui/app_file_dialog.h"
 #include "app/ui/app_folders.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/file_meta.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPromise>
@@ -139,21 +139,14 @@ QCoro::Task<MediaFileResult> MediaCacheImageSource::singleFile(QString url, Medi
 
 QCoro::Task<QString> SaveMediaContext::systemSaveDialog(QWidget *parent, QString title, QString suggestedName)
 {
-    auto *dialog = new QFileDialog(parent, title, AppFolders::downloads());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->selectFile(suggestedName);
-    auto promise = std::make_shared<QPromise<QString>>();
-    promise->start();
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, promise](int code) {
-        const QStringList files = dialog->selectedFiles();
-        promise->addResult(code == QDialog::Accepted && !files.isEmpty() ? files.first() : QString());
-        promise->finish();
-    });
-    FutureWait<QString> wait{promise->future()};
-    dialog->open();
-    const std::optional<QString> chosen = co_await wait;
-    co_return chosen.value_or(QString());
+    AppFileDialog::Request request;
+    request.mode = AppFileDialog::Mode::Save;
+    request.title = title;
+    request.folder = AppFolders::downloads();
+    request.suggestedName = suggestedName;
+    QCoro::Task<QStringList> choosing = AppFileDialog::choose(parent, request);
+    const QStringList chosen = co_await choosing;
+    co_return chosen.isEmpty() ? QString() : chosen.first();
 }
 
 MediaHeaders ChatMediaFiles::authorizationHeaders(const QString &token)

@@ -3,11 +3,11 @@
 #include "app/chat/chat_composer_files.h"
 #include "app/chat/chat_media_files.h"
 #include "app/chat/chat_page/chat_dialog.h"
-#include "app/core/async/signal_wait.h"
 #include "app/core/db/chat_favorites_store.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/im/session/message_service.h"
 #include "app/im/session/session_controller.h"
+#include "app/ui/app_file_dialog.h"
 #include "app/ui/app_folders.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_snack_bar.h"
@@ -15,7 +15,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QVBoxLayout>
@@ -28,22 +27,15 @@ namespace {
 // while it is open.
 QCoro::Task<QList<PickedFile>> systemPicker(QPointer<QWidget> parent, bool images)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(parent ? parent->window() : nullptr, QString(),
-                                                   images ? AppFolders::pictures() : AppFolders::documents());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(images ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    AppFileDialog::Request request;
+    request.mode = images ? AppFileDialog::Mode::OpenFiles : AppFileDialog::Mode::OpenFile;
+    request.folder = images ? AppFolders::pictures() : AppFolders::documents();
     if (images)
-        dialog->setNameFilter(AppFolders::imageFilter());
-    auto chosen = std::make_shared<QStringList>();
-    QObject::connect(dialog.data(), &QDialog::finished, dialog.data(), [dialog, chosen](int code) {
-        if (code == QDialog::Accepted && dialog)
-            *chosen = dialog->selectedFiles();
-    });
-    dialog->open();
-    auto finished = qv::signalOrGone(dialog.data(), &QDialog::finished);
-    co_await finished;
+        request.filters = {AppFolders::imageFilter()};
+    QCoro::Task<QStringList> choosing = AppFileDialog::choose(parent ? parent->window() : nullptr, request);
+    const QStringList chosen = co_await choosing;
     QList<PickedFile> files;
-    for (const QString &path : std::as_const(*chosen))
+    for (const QString &path : chosen)
         files.append({QFileInfo(path).fileName(), path, std::nullopt});
     co_return files;
 }

@@ -9,6 +9,7 @@
 #include "app/ui/app_label.h"
 #include "app/ui/app_spinner.h"
 #include "app/ui/app_tap_area.h"
+#include "app/ui/app_text_field.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/theme_fill.h"
 #include "app/ui/theme_look.h"
@@ -19,7 +20,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPromise>
 #include <QScrollArea>
@@ -446,10 +446,10 @@ void ChatImageEditPage::askCaption()
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(24, 0, 24, 8);
-    auto *field = new QPlainTextEdit;
+    auto *field = new AppTextArea;
     field->setObjectName(QStringLiteral("edit-caption-field"));
     field->setPlaceholderText(AppStrings::s(QStringLiteral("edit.addTextHint")));
-    field->setFixedHeight(QFontMetrics(field->font()).lineSpacing() * 3 + 16);
+    field->setLines(3);
     column->addWidget(field);
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
@@ -464,7 +464,7 @@ void ChatImageEditPage::askCaption()
     connect(cancelButton, &AppButton::clicked, frame, &ProfileChromeDialogFrame::closeDialog);
     QPointer<ChatImageEditPage> self(this);
     connect(ok, &AppButton::clicked, frame, [self, field, frame]() {
-        const QString text = field->toPlainText().trimmed();
+        const QString text = field->text().trimmed();
         frame->closeDialog();
         if (self && !text.isEmpty())
             self->stampCaption(text);
