@@ -166,10 +166,14 @@ FlowStep answerWalletPassword(Person &person, const QString &password)
         QV_STEP(person.clickByName(QStringLiteral("wallet-password")));
         // Too short so far: the sheet says why Confirm stays off.
         QV_STEP(person.typeText(password.left(3)));
-        QV_STEP(person.waitForName(QStringLiteral("wallet-password-short")));
+        const auto fieldError = [&person] {
+            return person.stateOf(QStringLiteral("wallet-password")).value(QStringLiteral("error")).toString();
+        };
+        if (!QTest::qWaitFor([&] { return !fieldError().isEmpty(); }, patience(kWaitMs)))
+            return FlowStep::failure(person.label() + QStringLiteral(": no error under a too short wallet password"));
         QV_STEP(person.typeText(password.mid(3)));
-        if (password.size() >= 6)
-            QV_STEP(person.waitGone(Target::byName(QStringLiteral("wallet-password-short"))));
+        if (password.size() >= 6 && !QTest::qWaitFor([&] { return fieldError().isEmpty(); }, patience(kWaitMs)))
+            return FlowStep::failure(person.label() + QStringLiteral(": the too-short error stayed under the wallet password"));
         QV_STEP(person.clickByName(QStringLiteral("wallet-password-confirm")));
         QV_STEP(person.typeText(password));
         QV_STEP(person.clickByName(QStringLiteral("wallet-next-button"), QStringLiteral("set-wallet-password-page")));

@@ -1,6 +1,7 @@
 #include "app/wallet/pages/assets/receive_page.h"
 
 #include "app/ui/app_card.h"
+#include "app/ui/app_file_dialog.h"
 #include "app/ui/app_folders.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
@@ -17,7 +18,6 @@
 
 #include <QClipboard>
 #include <QDir>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,16 +84,16 @@ QAbstractButton *copyButton(QWidget *parent, const char *name)
 
 void saveWithDialog(QWidget *owner, const QImage &image, const QString &suggestedName)
 {
-    auto *dialog = new QFileDialog(owner, QString(), QDir(AppFolders::pictures()).filePath(suggestedName),
-                                   QStringLiteral("PNG (*.png)"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(QStringLiteral("png"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [image](const QString &path) {
-        if (!path.isEmpty())
-            image.save(path, "PNG");
+    AppFileDialog::Request request;
+    request.mode = AppFileDialog::Mode::Save;
+    request.folder = AppFolders::pictures();
+    request.suggestedName = suggestedName;
+    request.filters = {QStringLiteral("PNG (*.png)")};
+    request.defaultSuffix = QStringLiteral("png");
+    AppFileDialog::open(owner, request, [image](const QStringList &paths) {
+        if (!paths.isEmpty())
+            image.save(paths.first(), "PNG");
     });
-    dialog->open();
 }
 
 } // namespace

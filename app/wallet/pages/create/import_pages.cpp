@@ -10,6 +10,7 @@
 #include "app/wallet/pages/base/wallet_host.h"
 #include "app/wallet/pages/base/wallet_navigation.h"
 #include "app/wallet/pages/create/import_rules.h"
+#include "app/wallet/pages/widgets/manage_util.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_page_frame.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
@@ -75,33 +76,31 @@ private:
     }
 };
 
-QPlainTextEdit *fourLineField(QWidget *parent)
+// The fields sit in an ImportFieldCard, which draws their box.
+AppTextFieldLook importFieldLook()
 {
-    auto *field = new QPlainTextEdit(parent);
-    field->setFrameShape(QFrame::NoFrame);
-    field->setFont(ThemeLook::font(15));
+    AppTextFieldLook look = walletFieldLook(36);
+    look.fill = {};
+    look.focusBorder = {};
+    look.padding = 0;
+    look.paddingV = 6;
+    look.hint = &MobileTone::hint;
+    return look;
+}
+
+AppTextArea *fourLineField(QWidget *parent)
+{
+    auto *field = new AppTextArea(importFieldLook(), parent);
     field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const QFontMetrics fm(field->font());
-    field->setFixedHeight(fm.lineSpacing() * 4 + 12);
-    QPalette pal = field->palette();
-    pal.setColor(QPalette::Base, MobileTone::color(&MobileTone::surface));
-    pal.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
-    field->setPalette(pal);
+    field->setLines(4);
     return field;
 }
 
-QLineEdit *makeNameField(const QString &text, QWidget *parent)
+AppTextField *makeNameField(const QString &text, QWidget *parent)
 {
-    auto *field = new QLineEdit(parent);
-    field->setFrame(false);
-    field->setFont(ThemeLook::font(15));
+    auto *field = new AppTextField(importFieldLook(), parent);
     field->setMaxLength(ImportRules::kMaxNameLength);
     field->setText(text.left(ImportRules::kMaxNameLength));
-    QPalette pal = field->palette();
-    pal.setColor(QPalette::Base, MobileTone::color(&MobileTone::surface));
-    pal.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
-    field->setPalette(pal);
-    field->setMinimumHeight(36);
     return field;
 }
 

@@ -8,6 +8,7 @@
 #include "app/wallet/pages/base/wallet_host.h"
 #include "app/wallet/pages/base/wallet_navigation.h"
 #include "app/wallet/pages/base/wallet_routes.h"
+#include "app/wallet/pages/widgets/manage_util.h"
 #include "app/wallet/pages/widgets/network_icon_view.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
@@ -115,17 +116,13 @@ SelectWalletNetworkDialog::SelectWalletNetworkDialog(WalletHost *host, QWidget *
     auto *inner = new QHBoxLayout(searchInner);
     inner->setContentsMargins(12, 0, 4, 0);
     inner->addWidget(new AppIconView(QStringLiteral("search"), 18, MobileTone::color(&MobileTone::hint), searchInner));
-    m_search = new QLineEdit(searchInner);
+    AppTextFieldLook searchLook = boxlessFieldLook();
+    searchLook.height = 40;
+    searchLook.hint = &MobileTone::hint;
+    auto *search = new AppTextField(searchLook, searchInner);
+    m_search = search;
     m_search->setObjectName(QStringLiteral("network-search"));
-    m_search->setFrame(false);
-    m_search->setFont(ThemeLook::font(14));
-    m_search->setPlaceholderText(wt(u"network_search_hint"));
-    QPalette fp = m_search->palette();
-    fp.setColor(QPalette::Base, MobileTone::color(&MobileTone::fill));
-    fp.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
-    fp.setColor(QPalette::PlaceholderText, MobileTone::color(&MobileTone::hint));
-    m_search->setPalette(fp);
-    m_search->setMinimumHeight(40);
+    search->setHint([] { return wt(u"network_search_hint"); });
     inner->addWidget(m_search, 1);
     m_clear = walletIconButton(QStringLiteral("cancel"), 18, &MobileTone::icon, searchInner);
     m_clear->setObjectName(QStringLiteral("network-search-clear"));

@@ -176,19 +176,9 @@ CustomNetworkForm::CustomNetworkForm(NetworkFormData initial, bool readOnly, boo
     for (const auto &item : items) {
         box->addSpacing(6);
         box->addWidget(plainLabel(wt(item.label), 14, 500, MobileTone::color(&MobileTone::text), this));
-        auto *field = new QLineEdit(item.value, this);
+        auto *field = manageTextField(item.hint, 44, this);
+        field->setText(item.value);
         field->setObjectName(QString::fromLatin1(item.name));
-        field->setPlaceholderText(item.hint);
-        field->setFont(ThemeLook::font(15, 400));
-        field->setFixedHeight(44);
-        field->setTextMargins(12, 0, 12, 0);
-        field->setFrame(false);
-        QPalette pal = field->palette();
-        pal.setColor(QPalette::Base, MobileTone::color(&MobileTone::fill));
-        pal.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
-        pal.setColor(QPalette::Disabled, QPalette::Text, MobileTone::color(&MobileTone::hint));
-        pal.setColor(QPalette::PlaceholderText, MobileTone::color(&MobileTone::muted));
-        field->setPalette(pal);
         field->setEnabled(!readOnly && !(index == 2 && chainIdLocked));
         connect(field, &QLineEdit::textChanged, this, [this] { emit changed(data()); });
         m_fields.append(field);

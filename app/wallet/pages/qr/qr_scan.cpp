@@ -1,10 +1,9 @@
 #include "app/wallet/pages/qr/qr_scan.h"
 
-#include "app/core/async/signal_wait.h"
+#include "app/ui/app_file_dialog.h"
 #include "app/ui/app_folders.h"
 #include "app/wallet/pages/base/wallet_routes.h"
 #include <QCoroSignal>
-#include <QFileDialog>
 #include <QPointer>
 
 // text() as UTF-8 (std::string) rather than the older wide string.
@@ -18,16 +17,14 @@ namespace {
 
 QCoro::Task<std::optional<QString>> pickPicture(QWidget *context)
 {
-    auto *dialog = new QFileDialog(context, QString(), AppFolders::pictures(), AppFolders::imageFilter());
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<QFileDialog> guard(dialog);
-    dialog->open();
-    auto signalled = qv::signalOrGone(dialog, &QFileDialog::finished);
-    const std::optional<int> result = co_await signalled;
-    if (!guard || !result || *result != QDialog::Accepted || guard->selectedFiles().isEmpty())
+    AppFileDialog::Request request;
+    request.folder = AppFolders::pictures();
+    request.filters = {AppFolders::imageFilter()};
+    QCoro::Task<QStringList> choosing = AppFileDialog::choose(context, request);
+    const QStringList files = co_await choosing;
+    if (files.isEmpty())
         co_return std::nullopt;
-    const QStringList texts = QrScanner::decode(QImage(guard->selectedFiles().constFirst()));
+    const QStringList texts = QrScanner::decode(QImage(files.constFirst()));
     if (texts.isEmpty())
         co_return std::nullopt;
     co_return texts.constFirst();

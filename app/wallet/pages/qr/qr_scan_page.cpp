@@ -2,6 +2,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
+#include "app/ui/app_file_dialog.h"
 #include "app/ui/app_folders.h"
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
@@ -13,7 +14,6 @@
 #include "app/wallet/pages/widgets/manage_util.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
 
-#include <QFileDialog>
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QLabel>
@@ -317,16 +317,15 @@ void QRScanPage::syncTorchIcon()
 
 void QRScanPage::pickImage()
 {
-    auto *dialog = new QFileDialog(this, wt(u"scan_qr_code"), AppFolders::pictures());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(AppFolders::imageFilter());
+    AppFileDialog::Request request;
+    request.title = wt(u"scan_qr_code");
+    request.folder = AppFolders::pictures();
+    request.filters = {AppFolders::imageFilter()};
     QPointer<QRScanPage> self(this);
-    connect(dialog, &QFileDialog::fileSelected, this, [self](const QString &path) {
-        if (self)
-            self->readImageFile(path);
+    AppFileDialog::open(this, request, [self](const QStringList &paths) {
+        if (self && !paths.isEmpty())
+            self->readImageFile(paths.first());
     });
-    dialog->open();
 }
 
 void QRScanPage::readImageFile(const QString &path)

@@ -7,6 +7,7 @@
 #include "app/wallet/pages/base/wallet_host.h"
 #include "app/wallet/pages/base/wallet_navigation.h"
 #include "app/wallet/pages/qr/qr_scan.h"
+#include "app/wallet/pages/widgets/manage_util.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_page_frame.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
@@ -29,21 +30,17 @@ namespace qv::wallet {
 
 namespace {
 
-QLineEdit *field(const QString &hint, bool enabled, QWidget *parent)
+AppTextField *field(const QString &hint, bool enabled, QWidget *parent, int trailing = 0)
 {
-    auto *edit = new QLineEdit(parent);
+    AppTextFieldLook look = walletFieldLook(48);
+    look.trailing = trailing;
+    look.fontSize = 14;
+    look.fill = &MobileTone::surface;
+    look.border = &MobileTone::divider;
+    look.hint = &MobileTone::hint;
+    auto *edit = new AppTextField(look, parent);
     edit->setPlaceholderText(hint);
     edit->setReadOnly(!enabled);
-    edit->setMinimumHeight(48);
-    edit->setFont(ThemeLook::font(14));
-    // Colours of the theme in force; the text and the hint through the palette
-    // (a style sheet colour would make the hint a faint copy of the text).
-    edit->setStyleSheet(QStringLiteral("QLineEdit{background:%1;border:1px solid %2;border-radius:8px;padding:0 12px;}")
-                            .arg(MobileTone::color(&MobileTone::surface).name(), MobileTone::color(&MobileTone::divider).name()));
-    QPalette pal = edit->palette();
-    pal.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
-    pal.setColor(QPalette::PlaceholderText, MobileTone::color(&MobileTone::hint));
-    edit->setPalette(pal);
     return edit;
 }
 
@@ -85,9 +82,8 @@ CustomTokenAddPage::CustomTokenAddPage(WalletHost *host, AccountAddressData acco
     };
     body->addWidget(label(wt(u"contract_address")));
     auto *addressRow = new QHBoxLayout;
-    m_address = field(wt(u"enter_contract_address"), true, frame->bodyWidget());
+    m_address = field(wt(u"enter_contract_address"), true, frame->bodyWidget(), 64);
     m_address->setObjectName(QStringLiteral("custom-token-address"));
-    m_address->setTextMargins(0, 0, 64, 0);
     addressRow->addWidget(m_address);
     body->addLayout(addressRow);
     // The clear and scan buttons sit at the field's right end.

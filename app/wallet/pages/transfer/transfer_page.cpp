@@ -4,6 +4,7 @@
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_navigator.h"
+#include "app/ui/app_text_field.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/base/wallet_host.h"
@@ -91,13 +92,21 @@ private:
     std::function<void()> m_onTap;
 };
 
-void setPaletteColors(QWidget *w)
+// The recipient and amount fields sit in cards that draw their box.
+AppTextFieldLook cardFieldLook(qreal size, int weight)
 {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Base, MobileTone::color(&MobileTone::surface));
-    pal.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
-    pal.setColor(QPalette::PlaceholderText, MobileTone::color(&MobileTone::hint));
-    w->setPalette(pal);
+    AppTextFieldLook look;
+    look.fill = {};
+    look.border = {};
+    look.focusBorder = {};
+    look.padding = 0;
+    look.paddingV = 4;
+    look.height = 0;
+    look.fontSize = size;
+    look.weight = weight;
+    look.text = &MobileTone::text;
+    look.hint = &MobileTone::hint;
+    return look;
 }
 
 // The plain token list used when no token picker is installed.
@@ -231,15 +240,12 @@ void TransferPage::buildRecipient(QVBoxLayout &body)
     auto *recipientCard = TransferLook::kFieldCard.make(this);
     auto *rl = new QHBoxLayout(recipientCard);
     rl->setContentsMargins(TransferLook::kFieldCard.padding);
-    m_recipient = new QPlainTextEdit(recipientCard);
+    m_recipient = new AppTextArea(cardFieldLook(TransferLook::kRecipientText, 400), recipientCard);
     m_recipient->setObjectName(QStringLiteral("transfer-recipient"));
-    m_recipient->setFrameShape(QFrame::NoFrame);
-    m_recipient->setFont(ThemeLook::font(TransferLook::kRecipientText));
     m_recipient->setPlaceholderText(wt(u"enter_address_hint"));
     m_recipient->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_recipient->setFixedHeight(QFontMetrics(m_recipient->font()).lineSpacing() * 2 + TransferLook::kRecipientPadding);
     m_recipient->setPlainText(m_controller->recipient());
-    setPaletteColors(m_recipient);
     rl->addWidget(m_recipient, 1);
     auto *scan = new TransferPageTappable([this] { scanQrCode(); }, recipientCard);
     scan->setObjectName(QStringLiteral("transfer-scan"));
@@ -282,15 +288,13 @@ void TransferPage::buildAmount(QVBoxLayout &body)
     auto *amountCard = TransferLook::kFieldCard.make(this);
     auto *al = new QHBoxLayout(amountCard);
     al->setContentsMargins(TransferLook::kAmountPadding);
-    m_amount = new QLineEdit(amountCard);
+    m_amount = new AppTextField(cardFieldLook(TransferLook::kAmountText.size, TransferLook::kAmountText.weight),
+                                amountCard);
     m_amount->setObjectName(QStringLiteral("transfer-amount"));
-    m_amount->setFrame(false);
-    m_amount->setFont(TransferLook::kAmountText.font());
     m_amount->setPlaceholderText(QStringLiteral("0"));
     auto *validator = new AmountValidator(m_controller, m_amount);
     m_amount->setValidator(validator);
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    setPaletteColors(m_amount);
     al->addWidget(m_amount, 1);
     auto *all = walletPillButton(wt(u"all"), &MobileTone::accentSoft, TransferLook::kAllText.color, TransferLook::kAllRadius,
                                  TransferLook::kAllHeight, amountCard);

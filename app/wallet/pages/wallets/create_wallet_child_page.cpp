@@ -343,9 +343,14 @@ AddOneChildWalletDialog::AddOneChildWalletDialog(WalletChildController *controll
     pr->setContentsMargins(12, 0, 0, 0);
     pr->setSpacing(0);
     pr->addWidget(plainLabel(m_suggestion.path + u'/', 15, 400, MobileTone::color(&MobileTone::textSecondary), pathRow, false));
-    m_index = manageTextField(QString(), 44, pathRow);
+    // The number follows the path on the card's own fill.
+    AppTextFieldLook indexLook = walletFieldLook(44);
+    indexLook.fill = {};
+    indexLook.focusBorder = {};
+    indexLook.padding = 0;
+    indexLook.trailing = 12;
+    m_index = new AppTextField(indexLook, pathRow);
     m_index->setObjectName(QStringLiteral("add-one-child-index"));
-    m_index->setTextMargins(0, 0, 12, 0);
     m_index->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_index));
     m_index->setInputMethodHints(Qt::ImhDigitsOnly);
     m_index->setText(QString::number(m_suggestion.index));

@@ -2,6 +2,7 @@
 
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_search_field.h"
 #include "app/ui/app_tap_area.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
@@ -106,11 +107,19 @@ ChainWalletSelectionDialog::ChainWalletSelectionDialog(WalletHost *host, QWidget
     auto *searchRow = new QWidget;
     auto *sr = new QHBoxLayout(searchRow);
     sr->setContentsMargins(16, 8, 8, 8);
-    m_search = new QLineEdit(searchRow);
+    AppSearchLook searchLook;
+    searchLook.fill = &MobileTone::fill;
+    searchLook.focusBorder = &MobileTone::accent;
+    searchLook.icon = &MobileTone::hint;
+    searchLook.iconSize = 18;
+    searchLook.fontSize = 14;
+    searchLook.text = &MobileTone::text;
+    searchLook.hint = &MobileTone::muted;
+    auto *search = new AppSearchField(searchLook, searchRow);
+    m_search = search;
     m_search->setObjectName(QStringLiteral("wallet-list-search-field"));
-    m_search->setPlaceholderText(wt(u"enter_wallet_name"));
-    m_search->setFont(ThemeLook::font(14));
-    m_search->setMinimumHeight(36);
+    search->setHint([] { return wt(u"enter_wallet_name"); });
+    m_search->setFixedHeight(36);
     sr->addWidget(m_search, 1);
     auto *cancel = walletPillButton(wt(u"cancel"), {}, &MobileTone::accent, 8, 36, searchRow);
     cancel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

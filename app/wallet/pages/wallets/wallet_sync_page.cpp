@@ -6,6 +6,7 @@
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/base/wallet_host.h"
 #include "app/wallet/pages/base/wallet_navigation.h"
+#include "app/wallet/pages/widgets/manage_util.h"
 #include "app/wallet/pages/widgets/network_icon_view.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_labels.h"
@@ -114,16 +115,10 @@ WalletSyncPage::WalletSyncPage(WalletHost *host, AccountAddressData account, QWi
     sr->setContentsMargins(12, 0, 10, 0);
     sr->setSpacing(6);
     sr->addWidget(new AppIconView(QStringLiteral("search"), 16, MobileTone::color(&MobileTone::muted), search));
-    m_search = new QLineEdit(search);
+    auto *searchField = new AppTextField(boxlessFieldLook(), search);
+    m_search = searchField;
     m_search->setObjectName(QStringLiteral("wallet-sync-search"));
-    m_search->setFrame(false);
-    m_search->setPlaceholderText(wt(QStringLiteral("search_network_hint")));
-    m_search->setFont(ThemeLook::font(14, 400));
-    QPalette sp = m_search->palette();
-    sp.setColor(QPalette::Base, MobileTone::color(&MobileTone::fillMuted));
-    sp.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
-    sp.setColor(QPalette::PlaceholderText, MobileTone::color(&MobileTone::muted));
-    m_search->setPalette(sp);
+    searchField->setHint([] { return wt(QStringLiteral("search_network_hint")); });
     sr->addWidget(m_search, 1);
     auto *clear = new Clickable([this] { m_search->clear(); }, search);
     clear->setFixedSize(18, 18);

@@ -5,8 +5,6 @@
 #include "app/wallet/pages/base/wallet_host.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 
-#include <QLineEdit>
-#include <QPalette>
 
 namespace qv::wallet {
 
@@ -18,19 +16,37 @@ void manageToast(const QWidget *context, const QString &text, WalletHost *host)
         host->kit()->toast().baseToast(text);
 }
 
-QLineEdit *manageTextField(const QString &hint, int height, QWidget *parent)
+AppTextFieldLook walletFieldLook(int height)
 {
-    auto *field = new QLineEdit(parent);
+    AppTextFieldLook look;
+    look.height = height;
+    look.padding = 12;
+    look.fontSize = 15;
+    look.fill = &MobileTone::fill;
+    look.border = {};
+    look.focusBorder = &MobileTone::accent;
+    look.errorBorder = &MobileTone::danger;
+    look.error = &MobileTone::danger;
+    look.text = &MobileTone::text;
+    look.hint = &MobileTone::muted;
+    look.iconColor = &MobileTone::hint;
+    return look;
+}
+
+AppTextFieldLook boxlessFieldLook()
+{
+    AppTextFieldLook look = walletFieldLook(36);
+    look.fill = {};
+    look.focusBorder = {};
+    look.padding = 0;
+    look.fontSize = 14;
+    return look;
+}
+
+AppTextField *manageTextField(const QString &hint, int height, QWidget *parent)
+{
+    auto *field = new AppTextField(walletFieldLook(height), parent);
     field->setPlaceholderText(hint);
-    field->setFont(ThemeLook::font(15, 400));
-    field->setFixedHeight(height);
-    field->setTextMargins(12, 0, 12, 0);
-    field->setFrame(false);
-    QPalette pal = field->palette();
-    pal.setColor(QPalette::Base, MobileTone::color(&MobileTone::fill));
-    pal.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
-    pal.setColor(QPalette::PlaceholderText, MobileTone::color(&MobileTone::muted));
-    field->setPalette(pal);
     return field;
 }
 

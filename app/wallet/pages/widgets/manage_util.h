@@ -2,9 +2,10 @@
 
 // Small helpers shared by the wallet management pages.
 
+#include "app/ui/app_text_field.h"
+
 #include <QString>
 
-class QLineEdit;
 class QWidget;
 
 namespace qv::wallet {
@@ -14,8 +15,16 @@ class WalletHost;
 // A 2 s wallet toast through the window's wallet kit of `context` (or `host`).
 void manageToast(const QWidget *context, const QString &text, WalletHost *host = nullptr);
 
-// The management pages' one-line text field: grey fill, no frame, 15 px text.
-QLineEdit *manageTextField(const QString &hint, int height, QWidget *parent);
+// The wallet pages' text field look: a `height` box in the grey fill, no
+// outline at rest, the accent outline while focused, 15 px text.
+AppTextFieldLook walletFieldLook(int height = 44);
+
+// A field without a box of its own, for the search rows that draw their box
+// and icon around it: 14 px text in the wallet's text and muted colours.
+AppTextFieldLook boxlessFieldLook();
+
+// The management pages' one-line text field in that look.
+AppTextField *manageTextField(const QString &hint, int height, QWidget *parent);
 
 } // namespace qv::wallet
 

@@ -1,53 +1,37 @@
 #include "app/wallet/pages/widgets/dialog/password_field.h"
 
-#include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
-#include "app/ui/theme_look.h"
 #include "app/wallet/pages/widgets/dialog/password_rules.h"
-
-#include <QAction>
-#include <QPainter>
 
 namespace qv::wallet {
 
-PasswordField::PasswordField(bool filtered, QWidget *parent) : QLineEdit(parent), m_filtered(filtered)
+namespace {
+
+AppTextFieldLook passwordLook()
 {
-    setEchoMode(QLineEdit::Password);
-    setFont(ThemeLook::font(15));
-    setMinimumHeight(44);
-    setTextMargins(12, 0, 4, 0);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Base, MobileTone::color(&MobileTone::page));
-    pal.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
-    pal.setColor(QPalette::PlaceholderText, MobileTone::color(&MobileTone::hint));
-    setPalette(pal);
-    setFrame(false);
-    m_eye = addAction(QIcon(), QLineEdit::TrailingPosition);
-    m_eye->setObjectName(QStringLiteral("password-eye"));
-    connect(m_eye, &QAction::triggered, this, &PasswordField::toggleShown);
+    AppTextFieldLook look;
+    look.height = 44;
+    look.padding = 12;
+    look.fontSize = 15;
+    look.fill = &MobileTone::page;
+    look.border = {};
+    look.focusBorder = &MobileTone::accent;
+    look.errorBorder = &MobileTone::danger;
+    look.error = &MobileTone::danger;
+    look.text = &MobileTone::text;
+    look.hint = &MobileTone::hint;
+    look.iconColor = &MobileTone::hint;
+    look.errorLine = true;
+    return look;
+}
+
+} // namespace
+
+PasswordField::PasswordField(bool filtered, QWidget *parent) : AppTextField(passwordLook(), parent), m_filtered(filtered)
+{
+    setPassword(true);
     if (m_filtered)
         connect(this, &QLineEdit::textEdited, this, &PasswordField::applyFilter);
-    refreshEye();
-}
-
-void PasswordField::toggleShown()
-{
-    setEchoMode(isTextShown() ? QLineEdit::Password : QLineEdit::Normal);
-    refreshEye();
-}
-
-void PasswordField::refreshEye()
-{
-    // "eyes_on" while hidden, "eyse_off" while shown.
-    const QString icon = isTextShown() ? QStringLiteral("visibility_off") : QStringLiteral("visibility");
-    QPixmap pm(40, 40);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    AppIcons::paintNamed(p, QRectF(0, 0, 40, 40), icon, MobileTone::color(&MobileTone::hint));
-    p.end();
-    pm.setDevicePixelRatio(2);
-    m_eye->setIcon(QIcon(pm));
 }
 
 void PasswordField::applyFilter(const QString &typed)

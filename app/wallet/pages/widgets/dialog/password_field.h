@@ -1,30 +1,25 @@
 #pragma once
 
-// A single-line password field of the wallet: hidden text, an eye button at
-// the right that shows or hides this field alone, and (optionally) the
-// password character filter applied to everything typed or pasted.
+// A single-line password field of the wallet: the kit's password field in the
+// wallet's tones (hidden text, an eye button at the right that shows or hides
+// this field alone) and, optionally, the password character filter applied to
+// everything typed or pasted.
 
-#include <QLineEdit>
-
-class QAction;
+#include "app/ui/app_text_field.h"
 
 namespace qv::wallet {
 
-class PasswordField : public QLineEdit
+class PasswordField : public AppTextField
 {
     Q_OBJECT
 public:
     explicit PasswordField(bool filtered, QWidget *parent = nullptr);
 
-    bool isTextShown() const { return echoMode() == QLineEdit::Normal; }
-    void toggleShown();
-    QAction *eyeAction() const { return m_eye; }
+    void toggleShown() { setTextShown(!isTextShown()); }
 
 private:
     void applyFilter(const QString &typed);
-    void refreshEye();
 
-    QAction *m_eye;
     bool m_filtered;
 };
 

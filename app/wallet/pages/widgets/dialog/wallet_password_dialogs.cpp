@@ -67,24 +67,13 @@ SetWalletPasswordDialogPage::SetWalletPasswordDialogPage(QString title, QString 
     m_password->setObjectName(QStringLiteral("wallet-password"));
     m_password->setPlaceholderText(hint);
     body->addWidget(m_password);
-    body->addSpacing(6);
-    // Said while typing: a grey Confirm alone does not tell why.
-    m_tooShort = plainLabel(wt(u"password_too_short"), 12, 400, MobileTone::color(&MobileTone::danger), this);
-    m_tooShort->setObjectName(QStringLiteral("wallet-password-short"));
-    m_tooShort->setVisible(false);
-    body->addWidget(m_tooShort);
-    body->addSpacing(10);
+    body->addSpacing(4);
     body->addWidget(plainLabel(wt(u"confirm_password"), 14, 500, MobileTone::color(&MobileTone::text), this));
     body->addSpacing(8);
     m_confirm = new PasswordField(true, this);
     m_confirm->setObjectName(QStringLiteral("wallet-password-confirm"));
     m_confirm->setPlaceholderText(hint);
     body->addWidget(m_confirm);
-    body->addSpacing(6);
-    m_mismatch = plainLabel(wt(u"password_mismatch"), 12, 400, MobileTone::color(&MobileTone::danger), this);
-    m_mismatch->setObjectName(QStringLiteral("wallet-password-mismatch"));
-    m_mismatch->setVisible(false);
-    body->addWidget(m_mismatch);
     body->addStretch(1);
     page->addLayout(body, 1);
     m_button = nextBottomButton(wt(u"confirm_button"), {}, this);
@@ -96,20 +85,21 @@ SetWalletPasswordDialogPage::SetWalletPasswordDialogPage(QString title, QString 
 
 bool SetWalletPasswordDialogPage::mismatchShown() const
 {
-    return !m_mismatch->isHidden();
+    return !m_confirm->error().isEmpty();
 }
 
 bool SetWalletPasswordDialogPage::tooShortShown() const
 {
-    return !m_tooShort->isHidden();
+    return !m_password->error().isEmpty();
 }
 
 void SetWalletPasswordDialogPage::evaluate()
 {
     const QString pw = m_password->text();
     const QString again = m_confirm->text();
-    m_mismatch->setVisible(PasswordRules::showsMismatch(pw, again));
-    m_tooShort->setVisible(PasswordRules::showsTooShort(pw));
+    // Said while typing, under the field: a grey Confirm alone does not tell why.
+    m_confirm->setError(PasswordRules::showsMismatch(pw, again) ? wt(u"password_mismatch") : QString());
+    m_password->setError(PasswordRules::showsTooShort(pw) ? wt(u"password_too_short") : QString());
     if (PasswordRules::canConfirm(pw, again))
         setBottomAction(m_button, [this] { confirmPassword(); });
     else
@@ -164,21 +154,17 @@ InputPasswordDialog::InputPasswordDialog(Verifier verifier, QWidget *parent)
     m_field->setObjectName(QStringLiteral("input-password-field"));
     m_field->setPlaceholderText(wt(u"enter_password_hint"));
     box->addWidget(m_field);
-    m_error = plainLabel(QString(), 12, 400, MobileTone::color(&MobileTone::danger), this);
-    m_error->setObjectName(QStringLiteral("input-password-error"));
-    m_error->setWordWrap(false);
-    m_error->setFixedHeight(28);
-    box->addWidget(m_error);
+    box->addSpacing(6);
     auto *button = walletPillButton(wt(u"confirm_button"), &MobileTone::accent, &MobileTone::onAccent, 8, 48, this);
     button->setDisabledBackground(&MobileTone::accentSoft);
     button->setObjectName(QStringLiteral("input-password-confirm"));
     m_button = button;
     box->addWidget(button);
     connect(button, &QAbstractButton::clicked, this, &InputPasswordDialog::submit);
-    connect(m_field, &QLineEdit::returnPressed, this, &InputPasswordDialog::submit);
+    connect(m_field, &AppTextField::submitted, this, &InputPasswordDialog::submit);
     connect(m_field, &QLineEdit::textChanged, this, [this] {
         if (!m_field->text().trimmed().isEmpty())
-            m_error->clear();
+            m_field->setError(QString());
         sync();
     });
     sync();
@@ -192,7 +178,7 @@ InputPasswordDialog::InputPasswordDialog(Verifier verifier, QWidget *parent)
 
 QString InputPasswordDialog::errorText() const
 {
-    return m_error->text();
+    return m_field->error();
 }
 
 bool InputPasswordDialog::canSubmit() const
@@ -228,7 +214,7 @@ QCoro::Task<void> InputPasswordDialog::runSubmit()
         closeWalletRoute(this, *result);
         co_return;
     }
-    m_error->setText(wt(u"password_error_retry"));
+    m_field->setError(wt(u"password_error_retry"));
 }
 
 QCoro::Task<std::optional<QString>> InputPasswordDialog::show(QWidget *context, Verifier verifier)

@@ -50,8 +50,6 @@ private:
 
     PasswordField *m_password;
     PasswordField *m_confirm;
-    QLabel *m_mismatch;
-    QLabel *m_tooShort;
     AppButton *m_button;
 };
 
@@ -85,7 +83,6 @@ private:
 
     Verifier m_verifier;
     PasswordField *m_field;
-    QLabel *m_error;
     QWidget *m_button;
 };
 
