@@ -5,4 +5,5 @@ qv_add_test(tst_ui_kit_controls SOURCES tst_ui_kit_controls.cpp ${PROJECT_SOURCE
 qv_add_test(tst_page_tones SOURCES tst_page_tones.cpp ${PROJECT_SOURCE_DIR}/tools/uishots/legibility.cpp LIBS qv_ui)
 qv_add_test(tst_ui_kit_text_field SOURCES tst_ui_kit_text_field.cpp LIBS qv_ui)
 qv_add_test(tst_ui_kit_file_dialog SOURCES tst_ui_kit_file_dialog.cpp LIBS qv_ui)
+qv_add_test(tst_field_sources SOURCES tst_field_sources.cpp LIBS Qt6::Core ENV QV_SOURCE_ROOT=${PROJECT_SOURCE_DIR})
 qv_add_test(tst_ui_kit_file_portal SOURCES tst_ui_kit_file_portal.cpp LIBS qv_ui Qt6::DBus SESSION_BUS)
