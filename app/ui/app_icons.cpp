@@ -136,18 +136,22 @@ AppIconView::AppIconView(uint codePoint, int size, ColorRef color, QWidget *pare
 {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The icon shown, by its Material name, for the tools and tests that read a page.
+    setProperty("iconName", AppIcons::name(codePoint));
 }
 
 AppIconView::AppIconView(QString name, int size, QColor color, QWidget *parent)
     : AppIconView(0, size, fixedColor(color.rgba()), parent)
 {
     m_name = std::move(name);
+    setProperty("iconName", m_name);
 }
 
 void AppIconView::setCodePoint(uint codePoint)
 {
     m_codePoint = codePoint;
     m_name.clear();
+    setProperty("iconName", AppIcons::name(codePoint));
     update();
 }
 
@@ -155,6 +159,7 @@ void AppIconView::setIcon(const QString &name, const QColor &color)
 {
     m_name = name;
     m_color = fixedColor(color.rgba());
+    setProperty("iconName", name);
     update();
 }
 

@@ -2,6 +2,7 @@
 // quiz, the skipped backup, phrase and key import, and the input rules.
 
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/app_navigator.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/base/wallet_host.h"
@@ -161,7 +162,16 @@ private slots:
         QTRY_VERIFY(o.top<BackupMnemonicGuidePage>());
         auto *checklist = o.top<BackupMnemonicGuidePage>();
         QVERIFY(!checklist->nextButton()->isEnabled());
+        // An unticked statement shows an empty ring, not a pale tick.
+        const auto mark = [checklist](int row) {
+            return checklist->findChild<QWidget *>(QStringLiteral("backup-check-%1").arg(row + 1))
+                ->findChild<AppIconView *>(QStringLiteral("tick"))
+                ->property("iconName")
+                .toString();
+        };
         checklist->toggle(0);
+        QCOMPARE(mark(0), QStringLiteral("check_circle"));
+        QCOMPARE(mark(1), QStringLiteral("radio_button_unchecked"));
         checklist->toggle(1);
         checklist->toggle(2);
         QVERIFY(checklist->nextButton()->isEnabled());

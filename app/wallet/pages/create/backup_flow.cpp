@@ -196,10 +196,11 @@ BackupMnemonicGuidePage::BackupMnemonicGuidePage(BackupFlow flow, QWidget *paren
     for (int i = 0; i < 3; ++i) {
         auto *row = tapCard(frame->bodyWidget());
         row->setObjectName(QStringLiteral("backup-check-%1").arg(i + 1));
+        row->setCheckable(true); // the row is the statement's check box
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(14, 14, 14, 14);
         line->setSpacing(10);
-        auto *tick = new AppIconView(QStringLiteral("check_circle"), 20, MobileTone::color(&MobileTone::hint), row);
+        auto *tick = new AppIconView(QStringLiteral("radio_button_unchecked"), 20, MobileTone::color(&MobileTone::textSecondary), row);
         tick->setObjectName(QStringLiteral("tick"));
         line->addWidget(tick);
         line->addWidget(plainLabel(wt(checks[i]), 14, 400, MobileTone::color(&MobileTone::text), row), 1);
@@ -225,9 +226,13 @@ void BackupMnemonicGuidePage::toggle(int statement)
 
 void BackupMnemonicGuidePage::sync()
 {
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
+        if (auto *row = qobject_cast<QAbstractButton *>(m_rows[i]))
+            row->setChecked(m_checked[i]);
         if (auto *tick = m_rows[i]->findChild<AppIconView *>(QStringLiteral("tick")))
-            tick->setIcon(QStringLiteral("check_circle"), m_checked[i] ? QColor(kBrandBlue()) : MobileTone::color(&MobileTone::hint));
+            tick->setIcon(m_checked[i] ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
+                          m_checked[i] ? QColor(kBrandBlue()) : MobileTone::color(&MobileTone::textSecondary));
+    }
     if (allChecked())
         setBottomAction(m_next, [this] {
             [](QPointer<BackupMnemonicGuidePage> self) -> QCoro::Task<void> {

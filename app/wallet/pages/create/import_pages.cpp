@@ -107,7 +107,7 @@ AppTextField *makeNameField(const QString &text, QWidget *parent)
 AppButton *makeImportButton(QWidget *parent)
 {
     auto *b = walletPillButton(wt(u"import_wallet"), kImportPagesBrandBlue, &MobileTone::onAccent, 8, 48, parent);
-    b->setDisabledBackground(&MobileTone::border);
+    setDisabledLook(b, &MobileTone::border, &MobileTone::textSecondary);
     b->setObjectName(QStringLiteral("import-wallet-button"));
     return b;
 }

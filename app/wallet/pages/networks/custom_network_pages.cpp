@@ -396,7 +396,7 @@ EvmCustomNetworkDialog::EvmCustomNetworkDialog(WalletHost *host, AddChainProposa
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this, false); });
     auto *ok = walletPillButton(mt("confirm_button"), &MobileTone::accent, &MobileTone::onAccent, 8, 48, this);
     ok->setObjectName(QStringLiteral("custom-network-dialog-confirm"));
-    ok->setDisabledBackground(&MobileTone::border);
+    setDisabledLook(ok, &MobileTone::border, &MobileTone::textSecondary);
     ok->setEnabled(requiredFilled());
     connect(ok, &QAbstractButton::clicked, this, [this] { confirm(); });
     row->addWidget(cancel, 1);

@@ -683,7 +683,7 @@ AddNodeDialog::AddNodeDialog(OnConfirm onConfirm, QWidget *parent) : QWidget(par
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
     m_confirm = walletPillButton(mt("confirm_button"), &MobileTone::accent, &MobileTone::onAccent, 8, 48, this);
     m_confirm->setObjectName(QStringLiteral("add-node-confirm"));
-    m_confirm->setDisabledBackground(&MobileTone::border);
+    setDisabledLook(m_confirm, &MobileTone::border, &MobileTone::textSecondary);
     connect(m_confirm, &QAbstractButton::clicked, this, [this] { confirm(); });
     row->addWidget(cancel, 1);
     row->addWidget(m_confirm, 1);

@@ -287,7 +287,7 @@ NetworkFeeDialog::NetworkFeeDialog(std::optional<NetworkFeeOptionSpeed> selected
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
     auto *confirm = walletPillButton(AppStrings::s(QStringLiteral("walletTransfer.confirm")), kAccent,
                                          fixedColor(0xFFFFFFFF), 8, 48, this);
-    confirm->setDisabledBackground(&MobileTone::border);
+    setDisabledLook(confirm, &MobileTone::border, &MobileTone::textSecondary);
     confirm->setObjectName(QStringLiteral("network-fee-confirm"));
     connect(confirm, &QAbstractButton::clicked, this, [this] {
         if (!m_current)

@@ -69,7 +69,7 @@ QHBoxLayout *sheetButtons(QWidget *owner, AppButton **confirm, std::function<voi
     QObject::connect(cancel, &QAbstractButton::clicked, owner, [owner] { closeWalletRoute(owner); });
     auto *ok = walletPillButton(mt("confirm_button"), &MobileTone::accent, &MobileTone::onAccent, 8, 48, owner);
     ok->setObjectName(QStringLiteral("sheet-confirm"));
-    ok->setDisabledBackground(&MobileTone::border);
+    setDisabledLook(ok, &MobileTone::border, &MobileTone::textSecondary);
     QObject::connect(ok, &QAbstractButton::clicked, owner, std::move(onConfirm));
     row->addWidget(cancel, 1);
     row->addWidget(ok, 1);

@@ -41,7 +41,7 @@ EditNameWalletDialog::EditNameWalletDialog(const QString &currentName, const QSt
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
     m_confirm = walletPillButton(mt("confirm_button"), &MobileTone::accent, &MobileTone::onAccent, 8, 46, this);
     m_confirm->setObjectName(QStringLiteral("edit-wallet-name-confirm"));
-    m_confirm->setDisabledBackground(&MobileTone::border);
+    setDisabledLook(m_confirm, &MobileTone::border, &MobileTone::textSecondary);
     connect(m_confirm, &QAbstractButton::clicked, this, &EditNameWalletDialog::confirm);
     row->addWidget(cancel, 1);
     row->addWidget(m_confirm, 1);

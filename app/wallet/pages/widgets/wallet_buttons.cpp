@@ -4,6 +4,8 @@
 #include "app/wallet/pages/wallet_style.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
 
+#include <QPointer>
+
 namespace qv::wallet {
 
 namespace {
@@ -42,6 +44,7 @@ AppButton *nextBottomButton(const QString &label, std::function<void()> onPresse
     const WalletStyle::BottomButton &look = WalletStyle::kNextButton;
     const QString shown = label.isEmpty() ? wt(u"next") : label;
     auto *b = bottomButton(look.look.style(), shown, look.height, false, std::move(onPressed), parent);
+    setDisabledLook(b, &MobileTone::border, &MobileTone::textSecondary);
     b->setObjectName(QStringLiteral("wallet-next-button"));
     return b;
 }
@@ -95,6 +98,15 @@ AppIconButton *walletIconButton(const QString &icon, int size, ColorRef color, Q
     auto *button = new AppIconButton(icon, size, QSize(box, box), parent);
     button->setColor(std::move(color));
     return button;
+}
+
+void setDisabledLook(AppButton *button, ColorRef fill, ColorRef label)
+{
+    button->setDisabledBackground(std::move(fill));
+    QPointer<AppButton> self(button);
+    button->setForeground([self, enabled = button->style().foreground, label = std::move(label)] {
+        return self && !self->isEnabled() ? label() : enabled();
+    });
 }
 
 } // namespace qv::wallet

@@ -13,6 +13,8 @@
 //   a text button.
 // - walletIconButton: an icon of `size` in a box kIconButtonPadding larger
 //   (the sheets' close and clear marks).
+// - setDisabledLook: the fill and label colour of a button while disabled (a
+//   pale fill takes a darker label than the white one of the accent fill).
 
 #include "app/ui/app_button.h"
 #include "app/ui/app_icon_button.h"
@@ -36,5 +38,7 @@ AppButton *walletPillButton(const QString &label, ColorRef background, ColorRef 
                             QWidget *parent = nullptr);
 
 AppIconButton *walletIconButton(const QString &icon, int size, ColorRef color, QWidget *parent = nullptr);
+
+void setDisabledLook(AppButton *button, ColorRef fill, ColorRef label);
 
 } // namespace qv::wallet

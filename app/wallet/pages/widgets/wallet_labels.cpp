@@ -3,10 +3,25 @@
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QVariantList>
 
 namespace qv::wallet {
+
+namespace {
+
+// The highlight's gold: the design's #F0B90B reads on the dark cards only; on
+// light ones it takes a deeper gold of the same hue (5.1:1 on white).
+QColor highlightInk()
+{
+    return AppTheme::isDark() ? QColor(0xF0B90B) : QColor(0x8F6700);
+}
+
+} // namespace
 
 QString shortenWalletAddress(const QString &address)
 {
@@ -68,10 +83,10 @@ QString HighlightedAddress::html() const
                           : m_alignment & Qt::AlignRight ? QStringLiteral("right")
                                                           : QStringLiteral("left");
     // The middle takes the theme's text ink: a fixed near-black could not be read on the dark cards.
-    return QStringLiteral("<div style=\"line-height:145%;\" align=\"%1\"><span style=\"color:#F0B90B\">%2</span>"
-                          "<span style=\"color:%5\">%3</span><span style=\"color:#F0B90B\">%4</span></div>")
+    return QStringLiteral("<div style=\"line-height:145%;\" align=\"%1\"><span style=\"color:%6\">%2</span>"
+                          "<span style=\"color:%5\">%3</span><span style=\"color:%6\">%4</span></div>")
         .arg(align, r.head.toHtmlEscaped(), r.middle.toHtmlEscaped(), r.tail.toHtmlEscaped(),
-             MobileTone::color(&MobileTone::text).name());
+             MobileTone::color(&MobileTone::text).name(), highlightInk().name());
 }
 
 int HighlightedAddress::heightForWidth(int width) const
@@ -98,6 +113,31 @@ void HighlightedAddress::paintEvent(QPaintEvent *)
     doc.setHtml(html());
     doc.setTextWidth(width());
     doc.drawContents(&p);
+    // Each run's lines as drawn, for the tools that read the painted texts.
+    QVariantList painted;
+    const QTextBlock block = doc.firstBlock();
+    const QTextLayout *layout = block.layout();
+    const QPointF origin = layout->position();
+    const Runs r = runsOf(m_address);
+    int start = 0;
+    for (const QString &run : {r.head, r.middle, r.tail}) {
+        const int end = start + int(run.size());
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int from = std::max(start, line.textStart());
+            const int to = std::min(end, line.textStart() + line.textLength());
+            if (from >= to)
+                continue;
+            const qreal x1 = line.cursorToX(from);
+            const qreal x2 = line.cursorToX(to);
+            const QRectF box(origin.x() + std::min(x1, x2), origin.y() + line.y(), std::abs(x2 - x1), line.height());
+            painted << QVariantMap{{QStringLiteral("text"), run.mid(from - start, to - from)},
+                                   {QStringLiteral("rect"), box.toAlignedRect()},
+                                   {QStringLiteral("pixelSize"), m_fontSize}};
+        }
+        start = end;
+    }
+    setProperty("paintedTexts", painted);
 }
 
 TitleWithLeftLine::TitleWithLeftLine(QString title, int barHeight, qreal fontSize, int weight, QWidget *parent)

@@ -4,7 +4,8 @@
 // - LetterAvatar: a #2196F3 circle holding the first character of the text,
 //   upper-cased, white 16 / 700; "?" for an empty text.
 // - HighlightedAddress: an address in the text colour, 700, with its first and
-//   last 6 characters in #F0B90B (a text of at most 12 characters wholly yellow).
+//   last 6 characters in gold (a text of at most 12 characters wholly gold):
+//   #F0B90B on dark surfaces, a deeper gold that reads on light ones.
 // - TitleWithLeftLine: a black bar 4 wide of the given height, 8 from the
 //   title (black 16 / 600 unless another size is given).
 // - shortenWalletAddress: the trimmed text when at most 12 characters, else

@@ -156,7 +156,8 @@ InputPasswordDialog::InputPasswordDialog(Verifier verifier, QWidget *parent)
     box->addWidget(m_field);
     box->addSpacing(6);
     auto *button = walletPillButton(wt(u"confirm_button"), &MobileTone::accent, &MobileTone::onAccent, 8, 48, this);
-    button->setDisabledBackground(&MobileTone::accentSoft);
+    // Disabled: the pale fill with a blue label (white on it could not be read).
+    setDisabledLook(button, &MobileTone::accentSoft, &MobileTone::accentText);
     button->setObjectName(QStringLiteral("input-password-confirm"));
     m_button = button;
     box->addWidget(button);
