@@ -1,9 +1,12 @@
 // The legibility check of the screenshot tool on small fixtures: texts that
 // vanish into their background, texts cut without an ellipsis, Chinese on an
-// English page, and texts hidden under another widget.
+// English page, texts hidden under another widget, texts drawn over each
+// other, disabled buttons' labels and the marks of check boxes.
 #include "testutil/test_main.h"
 #include "tools/uishots/legibility.h"
 
+#include "app/ui/app_button.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"
 
@@ -134,6 +137,80 @@ private slots:
         const auto english = findingsOf(*page, true, {QStringLiteral("张三"), QStringLiteral("张三丰")});
         QCOMPARE(problems(english), QStringList{QStringLiteral("chinese")});
         QCOMPARE(english.front().probe.text, QStringLiteral("已邀请 1 位"));
+    }
+
+    // A disabled kit button may be dim but must still be read: white on a
+    // pale blue fill is not, the same fill with a darker label is.
+    void disabledButtonLabel_data()
+    {
+        QTest::addColumn<QRgb>("label");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("white on pale") << QRgb(0xFFFFFFFF) << QStringList{QStringLiteral("contrast")};
+        QTest::newRow("blue on pale") << QRgb(0xFF1D69D5) << QStringList{};
+    }
+    void disabledButtonLabel()
+    {
+        QFETCH(QRgb, label);
+        QFETCH(QStringList, found);
+        std::unique_ptr<QWidget> page(pageOf(0xFFFFFFFF));
+        AppButton::Style style;
+        style.fill = [] { return QRgb(0xFF1D69D5); };
+        style.foreground = [label] { return label; };
+        style.disabledFill = [] { return QRgb(0xFFEAF3FF); };
+        auto *button = new AppButton(style, QStringLiteral("Confirm"), page.get());
+        button->setGeometry(10, 10, 200, 48);
+        button->setEnabled(false);
+        const auto findings = findingsOf(*page);
+        QCOMPARE(problems(findings), found);
+        if (!found.isEmpty())
+            QCOMPARE(findings.front().probe.kind, QStringLiteral("disabled"));
+    }
+
+    // A check box's mark: a tick only while checked, and not too faint to see.
+    void checkMarks_data()
+    {
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QRgb>("colour");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("ticked") << QStringLiteral("check_circle") << QRgb(0xFF1D69D5) << true << QStringList{};
+        QTest::newRow("empty ring") << QStringLiteral("radio_button_unchecked") << QRgb(0xFF666666) << false
+                                    << QStringList{};
+        QTest::newRow("grey tick unticked") << QStringLiteral("check_circle") << QRgb(0xFF6A6A6A) << false
+                                            << QStringList{QStringLiteral("mark")};
+        QTest::newRow("ring when ticked") << QStringLiteral("radio_button_unchecked") << QRgb(0xFF666666) << true
+                                          << QStringList{QStringLiteral("mark")};
+        QTest::newRow("faint ring") << QStringLiteral("radio_button_unchecked") << QRgb(0xFFDDDDDD) << false
+                                    << QStringList{QStringLiteral("contrast")};
+    }
+    void checkMarks()
+    {
+        QFETCH(QString, icon);
+        QFETCH(QRgb, colour);
+        QFETCH(bool, checked);
+        QFETCH(QStringList, found);
+        std::unique_ptr<QWidget> page(pageOf(0xFFFFFFFF));
+        auto *row = new QPushButton(page.get());
+        row->setStyleSheet(QStringLiteral("background:white;border:none"));
+        row->setCheckable(true);
+        row->setChecked(checked);
+        row->setGeometry(10, 10, 300, 40);
+        auto *mark = new AppIconView(icon, 20, QColor::fromRgb(colour), row);
+        mark->setGeometry(10, 10, 20, 20);
+        QCOMPARE(problems(findingsOf(*page)), found);
+    }
+
+    void textsDrawnOverEachOther()
+    {
+        std::unique_ptr<QWidget> page(pageOf(0xFFFFFFFF));
+        labelOn(page.get(), QStringLiteral("Uniswap"), 0xFF222222, 14, QRect(10, 10, 200, 24));
+        labelOn(page.get(), QStringLiteral("Uniswap"), 0xFF222222, 14, QRect(14, 12, 200, 24));
+        // Lines that only touch are fine.
+        labelOn(page.get(), QStringLiteral("First line"), 0xFF222222, 14, QRect(10, 60, 200, 20));
+        labelOn(page.get(), QStringLiteral("Second line"), 0xFF222222, 14, QRect(10, 80, 200, 20));
+        const auto findings = findingsOf(*page);
+        QCOMPARE(problems(findings), QStringList{QStringLiteral("overlap")});
+        QCOMPARE(findings.front().other, QStringLiteral("Uniswap"));
     }
 
     void coveredAndDisabledTextsAreNotJudged()

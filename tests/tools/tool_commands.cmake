@@ -1,5 +1,5 @@
 # The command-line tools and scripts as the README has people run them.
-foreach(_case meeting-cli-unreachable deploy-dev-token-amounts dev-keyring-lasts)
+foreach(_case meeting-cli-unreachable meeting-cli-words deploy-dev-token-amounts dev-keyring-lasts)
   add_test(NAME tst_tool_${_case} COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tool_commands_test.sh ${_case})
   set_tests_properties(tst_tool_${_case} PROPERTIES TIMEOUT 120
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${CMAKE_BINARY_DIR}/test-home/tst_tool_${_case};MEETING_CLI=$<TARGET_FILE:meeting_cli>;WALLETCLI=$<TARGET_FILE:walletcli>;DEPLOY_DEV_TOKEN=${PROJECT_SOURCE_DIR}/scripts/deploy-dev-token;DEV_KEYRING=${PROJECT_SOURCE_DIR}/scripts/dev-keyring")

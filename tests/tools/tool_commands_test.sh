@@ -17,6 +17,38 @@ meeting-cli-unreachable)
         echo "$out" | grep -q "0 meeting(s)" && fail "an unreachable service listed as empty"
     done
     ;;
+meeting-cli-words)
+    # A meeting in progress is listed in the tool's own words (English), not in
+    # the client's other language.
+    python3 - "$work/port" <<'PY' &
+import http.server, json, os, sys
+class Meetings(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        body = json.dumps({"success": True, "data": [{"meeting_id": "m1", "title": "Weekly", "start_time": 0}]}).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def log_message(self, *args):
+        pass
+server = http.server.HTTPServer(("127.0.0.1", 0), Meetings)
+with open(sys.argv[1] + ".part", "w") as f:
+    f.write(str(server.server_port))
+os.rename(sys.argv[1] + ".part", sys.argv[1])
+server.serve_forever()
+PY
+    server=$!
+    trap 'kill $server 2>/dev/null; rm -rf "$work"' EXIT
+    until [ -s "$work/port" ]; do
+        kill -0 $server 2>/dev/null || fail "the fake meeting service did not start"
+        sleep 0.1
+    done
+    out=$("$MEETING_CLI" list --base "http://127.0.0.1:$(cat "$work/port")" --user u1 2>&1) || fail "list: $out"
+    echo "$out"
+    echo "$out" | grep -q "m1  Weekly.*In progress" || fail "no English schedule for the meeting"
+    echo "$out" | grep -q "进行中" && fail "Chinese in the tool's output"
+    ;;
 deploy-dev-token-amounts)
     # Whole-token amounts are exact decimal text, never "1e+06".
     python3 - "$DEPLOY_DEV_TOKEN" <<'PY' || fail "amount text"

@@ -1,6 +1,7 @@
 #include "tools/uishots/legibility.h"
 
 #include "app/ui/app_button.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/profile_chrome_widgets.h"
@@ -47,14 +48,54 @@ QString nameOf(const QWidget *w)
     return QString::fromLatin1(w->metaObject()->className());
 }
 
-// Whether the point (in `top`'s coordinates) shows `owner` and not a widget
-// laid over it.
-bool showsOwner(QWidget *top, QWidget *owner, QPoint point)
+// What a widget laid over others paints by itself (with its children, without
+// the window's background): transparent where what is under it shows through.
+class CoverCache
 {
-    QWidget *hit = top->childAt(point);
+public:
+    const QImage &of(QWidget *w)
+    {
+        auto it = m_images.find(w);
+        if (it == m_images.end()) {
+            QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            it = m_images.insert(w, image);
+        }
+        return *it;
+    }
+
+private:
+    QHash<QWidget *, QImage> m_images;
+};
+
+// Whether `rect` (in `top`'s coordinates) shows `owner` and not a widget laid
+// over it: the widget at its centre is the owner, or one that leaves most of
+// the rect open (a transparent label or row over another text).
+bool showsOwner(QWidget *top, QWidget *owner, QRect rect, CoverCache &covers)
+{
+    QWidget *hit = top->childAt(rect.center());
     if (!hit)
         hit = top;
-    return hit == owner || owner->isAncestorOf(hit) || hit->isAncestorOf(owner);
+    if (hit == owner || owner->isAncestorOf(hit) || hit->isAncestorOf(owner))
+        return true;
+    // The outermost widget over the owner that is not one of its ancestors.
+    QWidget *cover = hit;
+    while (cover->parentWidget() && cover->parentWidget() != top && !cover->parentWidget()->isAncestorOf(owner))
+        cover = cover->parentWidget();
+    if (cover->autoFillBackground() || cover->testAttribute(Qt::WA_OpaquePaintEvent))
+        return false;
+    const QImage &image = covers.of(cover);
+    const QRect local = QRect(cover->mapFrom(top, rect.topLeft()), rect.size()) & image.rect();
+    if (local.isEmpty())
+        return true;
+    qint64 open = 0;
+    for (int y = local.top(); y <= local.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = local.left(); x <= local.right(); ++x)
+            open += qAlpha(line[x]) == 0;
+    }
+    return open * 2 > qint64(local.width()) * local.height();
 }
 
 // The part of `w` that is not clipped away by its parents, in `top`'s coordinates.
@@ -71,12 +112,13 @@ class Collector
 public:
     explicit Collector(QWidget *top) : m_top(top) {}
 
-    void add(QWidget *owner, const QString &kind, const QString &text, QRect rectInOwner, const QFont &font,
+    // Whether the text was taken (it shows, mostly in view).
+    bool add(QWidget *owner, const QString &kind, const QString &text, QRect rectInOwner, const QFont &font,
              bool cut)
     {
         const QString shown = text.trimmed();
         if (shown.isEmpty())
-            return;
+            return false;
         const QRect whole(owner->mapTo(m_top, rectInOwner.topLeft()), rectInOwner.size());
         const QRect clip = clipOf(m_top, owner);
         const QRect rect = whole & clip;
@@ -88,9 +130,9 @@ public:
         const QRect line(whole.left(), whole.center().y() - lineHeight / 2, whole.width(), lineHeight);
         if (rect.width() < 2 || rect.height() < std::min<qreal>(whole.height(), size) * 0.6
             || (line & clip).height() < lineHeight * 0.6)
-            return;
-        if (!showsOwner(m_top, owner, rect.center()))
-            return;
+            return false;
+        if (!showsOwner(m_top, owner, rect, m_covers))
+            return false;
         TextProbe p;
         p.kind = kind;
         p.objectName = nameOf(owner);
@@ -99,12 +141,14 @@ public:
         p.pixelSize = size;
         p.cut = cut && !isElided(shown);
         probes.push_back(std::move(p));
+        return true;
     }
 
     std::vector<TextProbe> probes;
 
 private:
     QWidget *m_top;
+    CoverCache m_covers;
 };
 
 void probeLabel(Collector &c, QLabel *label)
@@ -180,9 +224,43 @@ void probeItemView(Collector &c, QAbstractItemView *view)
     }
 }
 
+// Icons that show the state of a control: a tick, a check box, a radio ring.
+bool isMark(const QString &icon)
+{
+    return icon.startsWith(QLatin1String("check")) || icon.startsWith(QLatin1String("radio_button"))
+        || icon == QLatin1String("done") || icon == QLatin1String("task_alt");
+}
+
+// Whether a mark's icon shows a tick (a filled radio counts), not an empty box or ring.
+bool showsTick(const QString &icon)
+{
+    return !icon.contains(QLatin1String("unchecked")) && !icon.contains(QLatin1String("outline_blank"));
+}
+
 void probeWidget(Collector &c, QWidget *w)
 {
-    if (auto *label = qobject_cast<QLabel *>(w)) {
+    if (!w->isEnabled()) {
+        // Inactive controls may be dim; the kit's buttons still say what they
+        // would do, so their labels are judged (with the lower bar of marks).
+        if (auto *kit = qobject_cast<AppButton *>(w)) {
+            QString text = kit->labelText();
+            text.remove(u'&');
+            c.add(w, QStringLiteral("disabled"), text, kit->boxRect(), ThemeLook::font(kit->currentStyle().textSize, kit->currentStyle().weight),
+                  false);
+        }
+        return;
+    }
+    if (auto *icon = qobject_cast<AppIconView *>(w)) {
+        const QString name = icon->property("iconName").toString();
+        if (isMark(name) && c.add(w, QStringLiteral("mark"), name, w->rect(), w->font(), false)) {
+            // The control the mark belongs to, when it keeps a checked state.
+            for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+                if (auto *button = qobject_cast<QAbstractButton *>(p); button && button->isCheckable()) {
+                    c.probes.back().checked = button->isChecked() ? 1 : 0;
+                    break;
+                }
+        }
+    } else if (auto *label = qobject_cast<QLabel *>(w)) {
         probeLabel(c, label);
     } else if (auto *snack = qobject_cast<AppSnackBar *>(w)) {
         // The bar paints its text itself, cut with an ellipsis where it must be.
@@ -254,9 +332,11 @@ std::vector<TextProbe> probe(QWidget *top)
             w->setAttribute(Qt::WA_TransparentForMouseEvents, false);
         }
     for (QWidget *w : widgets) {
-        if (!w->isVisible() || w->isWindow() != (w == top) || !w->isEnabled())
+        if (!w->isVisible() || w->isWindow() != (w == top))
             continue;
         probeWidget(c, w);
+        if (!w->isEnabled())
+            continue;
         // Painted rows list the lines they drew (a red prefix on a coloured
         // row is judged on its own, not hidden in the row's whole text).
         const QVariant painted = w->property("paintedTexts");
@@ -368,17 +448,37 @@ std::vector<Finding> judge(const std::vector<TextProbe> &probes, bool english, c
     std::stable_sort(allowed.begin(), allowed.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
     std::vector<Finding> out;
     for (const TextProbe &p : probes) {
-        const double needed = p.pixelSize >= 18 ? 3.0 : 4.5;
+        const bool mark = p.kind == u"mark" || p.kind == u"disabled";
+        const double needed = mark || p.pixelSize >= 18 ? 3.0 : 4.5;
         if (p.measured && p.contrast < needed)
-            out.push_back({QStringLiteral("contrast"), p});
+            out.push_back({QStringLiteral("contrast"), p, {}});
         if (p.cut)
-            out.push_back({QStringLiteral("cut"), p});
+            out.push_back({QStringLiteral("cut"), p, {}});
+        if (p.kind == u"mark" && p.checked >= 0 && showsTick(p.text) != (p.checked == 1))
+            out.push_back({QStringLiteral("mark"), p, {}});
         if (english && hasChinese(p.text)) {
             QString rest = p.text;
             for (const QString &text : allowed)
                 rest.remove(text);
             if (hasChinese(rest))
-                out.push_back({QStringLiteral("chinese"), p});
+                out.push_back({QStringLiteral("chinese"), p, {}});
+        }
+    }
+    // Texts drawn over each other: each pair once, where a third of the
+    // smaller one is covered (rows and lines that only touch are fine).
+    for (size_t i = 0; i < probes.size(); ++i) {
+        const TextProbe &a = probes[i];
+        if (a.kind == u"mark")
+            continue;
+        for (size_t j = i + 1; j < probes.size(); ++j) {
+            const TextProbe &b = probes[j];
+            if (b.kind == u"mark")
+                continue;
+            const QRect both = a.rect & b.rect;
+            const qint64 smaller = std::min(qint64(a.rect.width()) * a.rect.height(),
+                                            qint64(b.rect.width()) * b.rect.height());
+            if (!both.isEmpty() && qint64(both.width()) * both.height() * 3 >= smaller)
+                out.push_back({QStringLiteral("overlap"), a, b.text});
         }
     }
     return out;

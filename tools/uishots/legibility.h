@@ -6,7 +6,12 @@
 // - contrast: the glyph pixels against the pixels behind them must reach
 //   4.5:1 (3:1 for text of 18 px and more);
 // - cut: a text wider or taller than its room must be elided ("…");
-// - language: an English page shows no Chinese outside user content.
+// - language: an English page shows no Chinese outside user content;
+// - overlap: no text is drawn over another one;
+// - marks: a control's mark (a tick, a radio ring) stands 3:1 against the
+//   surface it sits on and shows a tick only while its control is checked; a
+//   disabled kit button's label stands 3:1 against its fill (dim is allowed,
+//   gone is not).
 //
 // probe() collects the texts of a rendered top-level widget; measure() fills
 // in what the pixels say. Both are plain functions so that a test can show
@@ -26,12 +31,13 @@ namespace legibility {
 
 struct TextProbe
 {
-    QString kind;       // label, button, field, placeholder, tab, row, combo, toast
+    QString kind;       // label, button, disabled, field, placeholder, tab, row, combo, toast, painted, mark
     QString objectName; // the nearest objectName up the tree
     QString text;
     QRect rect;         // in the top-level widget's coordinates
     qreal pixelSize = 13;
     bool cut = false;   // wider or taller than its room and not elided
+    int checked = -1;   // a mark inside a checkable control: whether it is checked
 
     // Filled by measure():
     double contrast = 0;
@@ -41,9 +47,12 @@ struct TextProbe
 };
 
 // The texts shown by `top` and its visible children. Disabled widgets are left
-// out (inactive controls may be dim), so are texts covered by another widget.
-// A widget that paints lines of text itself lists them in its "paintedTexts"
-// property (maps of "text", "rect" in its coordinates and "pixelSize").
+// out (inactive controls may be dim) except the kit's buttons, whose labels
+// are judged as "disabled"; so are texts covered by another widget. A widget
+// that paints lines of text itself lists them in its "paintedTexts" property
+// (maps of "text", "rect" in its coordinates and "pixelSize"). Icons that mark
+// a control's state (ticks, check boxes, radio rings) are probes of kind
+// "mark", their icon name as the text.
 std::vector<TextProbe> probe(QWidget *top);
 
 // The contrast of each probe's glyphs against its background on `image` (a
@@ -59,7 +68,8 @@ bool hasChinese(const QString &text);
 
 struct Finding
 {
-    QString problem; // contrast, cut, chinese
+    QString problem; // contrast, cut, chinese, overlap, mark
+    QString other;   // overlap: the text drawn over this one
     TextProbe probe;
 };
 

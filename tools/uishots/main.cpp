@@ -131,6 +131,13 @@ int checkShot(const QString &name, QWidget *widget, const QImage &image, const Q
     for (const legibility::Finding &f : legibility::judge(probes, english, kFixtureChinese)) {
         ++findings;
         const auto &p = f.probe;
+        if (f.problem == u"overlap") {
+            std::fprintf(stderr, "illegible: %s %s overlap: %s %s \"%s\" at %d,%d %dx%d under \"%s\"\n",
+                         qPrintable(name), qPrintable(look), qPrintable(p.kind), qPrintable(p.objectName),
+                         qPrintable(p.text.left(60)), p.rect.x(), p.rect.y(), p.rect.width(), p.rect.height(),
+                         qPrintable(f.other.left(60)));
+            continue;
+        }
         std::fprintf(stderr,
                      "illegible: %s %s %s: %s %s \"%s\" at %d,%d %dx%d, %.0f px, contrast %.2f (%s on %s)\n",
                      qPrintable(name), qPrintable(look), qPrintable(f.problem), qPrintable(p.kind),
