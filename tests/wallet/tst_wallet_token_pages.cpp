@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace tst_wallet_token_pages {
@@ -81,8 +82,13 @@ private slots:
         page.searchField()->field()->setText(QStringLiteral("usdt"));
         QCOMPARE(symbols(page.popularTokens()), (QStringList{"USDT", "USDTX"}));
         QVERIFY(!page.customTitleShown());
+        QVERIFY(!page.findChild<QLabel *>(QStringLiteral("token-manager-empty")));
         page.searchField()->field()->setText(QStringLiteral(" usdt"));
         QVERIFY(page.popularTokens().isEmpty());
+        // The heading over no rows says so.
+        auto *empty = page.findChild<QLabel *>(QStringLiteral("token-manager-empty"));
+        QVERIFY(empty && empty->isVisibleTo(&page));
+        QCOMPARE(empty->text(), wt(u"no_matching_assets"));
         page.searchField()->field()->setText(QStringLiteral("00b2"));
         QCOMPARE(symbols(page.popularTokens()), QStringList{"USDTX"});
         page.searchField()->field()->clear();

@@ -252,6 +252,16 @@ void TokenManagerPage::rebuild()
     };
     m_list->addWidget(sectionTitle(wt(u"popular_tokens"), this));
     addRows(m_popular, false);
+    if (m_popular.isEmpty()) {
+        // The heading never stands over nothing: it says why the list is empty.
+        const bool searching = !m_search->text().trimmed().isEmpty();
+        auto *empty = plainLabel(wt(searching ? u"no_matching_assets" : u"no_assets"), 14, 400,
+                                 MobileTone::color(&MobileTone::hint), this);
+        empty->setObjectName(QStringLiteral("token-manager-empty"));
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setContentsMargins(0, 24, 0, 24);
+        m_list->addWidget(empty);
+    }
     if (!m_custom.isEmpty()) {
         m_customTitle = sectionTitle(AppStrings::s(QStringLiteral("walletPages.custom")), this);
         m_list->addWidget(m_customTitle);
