@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <cmath>
+
 namespace tst_voice_room_controls {
 
 namespace {
@@ -175,6 +177,40 @@ private slots:
 
     // A gift banner shows the sender's own picture, else the user's; the
     // gift's cover comes from the catalogue the page resolves.
+    // Eight seats at the default window's grid, at full screen and in a
+    // narrow window: rows of at most four whose tiles stand in the first
+    // row's columns, the block centred both ways when it fits.
+    void seatRows_data()
+    {
+        QTest::addColumn<QSize>("grid");
+        QTest::addColumn<int>("perRow");
+        QTest::newRow("default window") << QSize(808, 560) << 4;
+        QTest::newRow("full screen") << QSize(1548, 980) << 4;
+        QTest::newRow("narrow") << QSize(300, 900) << 2;
+    }
+    void seatRows()
+    {
+        QFETCH(QSize, grid);
+        QFETCH(int, perRow);
+        SeatGridView view;
+        view.resize(grid);
+        QList<std::optional<VoiceRoomSeat>> seats(8);
+        view.setSeats(seats, {}, false, QStringLiteral("100001"));
+        const QList<QRectF> tiles = view.tileRects();
+        QCOMPARE(tiles.size(), 8);
+        for (int i = 0; i < tiles.size(); ++i) {
+            QCOMPARE(tiles[i].left(), tiles[i % perRow].left());
+            QCOMPARE(tiles[i].top(), tiles[(i / perRow) * perRow].top());
+        }
+        QVERIFY(tiles[perRow].top() > tiles[0].bottom());
+        const qreal above = tiles.first().top() - SeatGridView::kTopInset;
+        const qreal below = grid.height() - 8 - tiles.last().bottom();
+        QVERIFY2(std::abs(above - below) <= 1, qPrintable(QStringLiteral("%1 above, %2 below").arg(above).arg(below)));
+        const qreal left = tiles.first().left() - 20;
+        const qreal right = grid.width() - 12 - tiles[perRow - 1].right();
+        QVERIFY(std::abs(left - right) <= 1);
+    }
+
     void giftPictures()
     {
         DesktopCatalogGift rose;
@@ -200,7 +236,7 @@ private slots:
     void connectionBannerIsAPill()
     {
         RoomStatusBanner banner;
-        banner.set(QStringLiteral("连接中..."), RoomTone::pink(), true);
+        banner.set(QStringLiteral("连接中…"), RoomTone::pink(), true);
         banner.resize(banner.sizeHint());
         banner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&banner));

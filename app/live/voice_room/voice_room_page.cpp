@@ -204,7 +204,9 @@ QWidget *VoiceRoomPage::buildHeader()
     auto *header = new BarPanel(0, false, this, 16);
     header->setObjectName(QStringLiteral("voice-room-header"));
     auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(80, 36, 12, 8);
+    // The desktop's own title bar holds the window's buttons: no room is
+    // kept for them beside the close button.
+    row->setContentsMargins(12, 36, 12, 8);
     row->setSpacing(8);
     auto *close = new RoomHeaderGhostButton(QStringLiteral("close"), QStringLiteral("live.leaveTitle"), 32, 18, header);
     close->setObjectName(QStringLiteral("voice-room-leave"));

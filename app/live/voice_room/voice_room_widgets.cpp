@@ -18,6 +18,8 @@
 #include <QTextBrowser>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace P = RoomTone;
 
 namespace {
@@ -319,19 +321,24 @@ bool SeatGridView::manageable(const VoiceRoomSeat &seat) const
 
 QList<QRectF> SeatGridView::tileRects() const
 {
+    // Rows of four seats (fewer where four do not fit), as one block centred
+    // across the grid; the rows keep the columns of the first one, and a
+    // block lower than the grid stands in its middle instead of at the top.
     const int s = tileSize();
     const qreal h = s * 1.18;
     const int inner = width() - 20 - 12;
-    const int perRow = std::max(1, (inner + 12) / (s + 12));
+    const int perRow = std::clamp((inner + 12) / (s + 12), 1, 4);
+    const int count = int(m_seats.size());
+    const int columns = std::min(perRow, std::max(count, 1));
+    const int rows = (count + perRow - 1) / perRow;
+    const qreal blockWidth = columns * s + (columns - 1) * 12;
+    const qreal blockHeight = rows > 0 ? rows * h + (rows - 1) * 12 : 0;
+    const qreal x0 = 20 + (inner - blockWidth) / 2;
+    const qreal room = height() - kTopInset - 8;
+    const qreal y0 = kTopInset + std::max<qreal>(0, (room - blockHeight) / 2);
     QList<QRectF> out;
-    for (int i = 0; i < m_seats.size(); ++i) {
-        const int row = i / perRow;
-        const int col = i % perRow;
-        const int inRow = std::min<int>(perRow, int(m_seats.size()) - row * perRow);
-        const qreal rowWidth = inRow * s + (inRow - 1) * 12;
-        const qreal x0 = 20 + (inner - rowWidth) / 2;
-        out.append(QRectF(x0 + col * (s + 12), kTopInset + row * (h + 12), s, h));
-    }
+    for (int i = 0; i < count; ++i)
+        out.append(QRectF(x0 + (i % perRow) * (s + 12), y0 + (i / perRow) * (h + 12), s, h));
     return out;
 }
 

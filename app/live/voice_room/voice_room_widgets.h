@@ -89,7 +89,7 @@ private:
     bool m_breathing = false;
 };
 
-// The seats, by index, as tiles of S x 1.18 S.
+// The seats, by index, as tiles of S x 1.18 S in rows of four.
 class SeatGridView : public QWidget
 {
     Q_OBJECT
