@@ -278,6 +278,13 @@ void TstMomentsPages::composerStartsAtTheDefaultAndOffersTheUsersFriends()
     for (const QCheckBox *box : page.findChildren<QCheckBox *>())
         offered.append(box->objectName() + QLatin1Char('=') + box->text());
     QCOMPARE(offered, (QStringList{QStringLiteral("audience-u2=Benny"), QStringLiteral("audience-u3=cat")}));
+    // Shown on a page, the picker is tall enough for both friends.
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.resize(420, 900);
+    page.show();
+    for (QCheckBox *box : page.findChildren<QCheckBox *>())
+        QTRY_VERIFY(box->height() >= box->sizeHint().height()
+                    && box->visibleRegion().boundingRect().height() == box->height());
 
     m_rest->onEnvelope(1020, 3, 1, ok(Json{{"defaultVisibility", 1}, {"visibleDays", 0}}, 150));
     ComposeMomentPage chosen(*c);
@@ -301,8 +308,8 @@ void TstMomentsPages::publishInOrderWithTexts()
     QSignalSpy closed(&page, &ComposeMomentPage::closed);
     QCoro::waitFor(page.publish());
     QCOMPARE(closed.size(), 1);
-    QCOMPARE(page.statusHistory(), QStringList({QStringLiteral("创建草稿…"), QStringLiteral("上传图片 1/3…"),
-                                                QStringLiteral("上传图片 2/3…"), QStringLiteral("上传图片 3/3…"),
+    QCOMPARE(page.statusHistory(), QStringList({QStringLiteral("正在创建草稿…"), QStringLiteral("正在上传图片 1/3…"),
+                                                QStringLiteral("正在上传图片 2/3…"), QStringLiteral("正在上传图片 3/3…"),
                                                 QStringLiteral("发布中…")}));
     // The text goes trimmed.
     QCOMPARE(m_rest->envelopes(1020, 1, 3).first().newData,

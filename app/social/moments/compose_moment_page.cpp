@@ -535,6 +535,9 @@ void ComposeMomentPage::rebuildAudience()
         m_audienceRows->addWidget(box);
     }
     m_audience.intersect(listed); // friends gone from the list are no audience
+    // The box shows its rows whole, up to its maximum (then it scrolls): the
+    // page's own layout would squeeze a scroll area down to a sliver.
+    m_audienceBox->setMinimumHeight(std::min(m_audienceBox->maximumHeight(), m_audienceRows->sizeHint().height()));
 }
 
 void ComposeMomentPage::showVisibilityMenu()
