@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QTest>
 
+#include <cmath>
+
 namespace tst_avatar_crop {
 
 namespace M = AvatarCropMath;
@@ -44,6 +46,8 @@ private Q_SLOTS:
     void fileNameIsUidAndMd5();
     void wheelZoomStaysInRangeAndReclamps();
     void undecodableBytesDisableDone();
+    void frameShowsOverAnyPicture_data();
+    void frameShowsOverAnyPicture();
 };
 
 void TstAvatarCrop::sourceRect_data()
@@ -164,6 +168,38 @@ void TstAvatarCrop::undecodableBytesDisableDone()
     QVERIFY(!fine.hasError());
     QVERIFY(fine.doneButton()->isEnabled());
     QCOMPARE(fine.view()->imageWidth(), 10);
+}
+
+void TstAvatarCrop::frameShowsOverAnyPicture_data()
+{
+    QTest::addColumn<QColor>("picture");
+    QTest::newRow("white") << QColor(Qt::white);
+    QTest::newRow("black") << QColor(Qt::black);
+    QTest::newRow("grey") << QColor(0x80, 0x80, 0x80);
+}
+
+// Some line near each edge of the square stands 3:1 against the picture.
+void TstAvatarCrop::frameShowsOverAnyPicture()
+{
+    QFETCH(QColor, picture);
+    QImage image(400, 400, QImage::Format_RGB32);
+    image.fill(picture);
+    AvatarCropView view(image);
+    const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto luminance = [](QColor c) {
+        const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double base = luminance(picture);
+    const int mid = shot.height() / 2;
+    for (const bool left : {true, false}) {
+        double best = 1;
+        for (int i = 0; i < 8; ++i) {
+            const double l = luminance(shot.pixelColor(left ? i : shot.width() - 1 - i, mid));
+            best = std::max(best, (std::max(l, base) + 0.05) / (std::min(l, base) + 0.05));
+        }
+        QVERIFY2(best >= 3, qPrintable(QStringLiteral("%1 edge: %2:1").arg(left ? "left" : "right").arg(best)));
+    }
 }
 
 QV_TEST_MAIN(TstAvatarCrop)

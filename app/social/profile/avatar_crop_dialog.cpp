@@ -67,9 +67,13 @@ void AvatarCropView::paintEvent(QPaintEvent *)
     if (!m_image.isNull())
         p.drawImage(M::imageRect(m_offset, m_image.width(), m_image.height(), m_userScale), m_image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::white, 1.5));
     p.setBrush(Qt::NoBrush);
+    // The crop frame: a white border with a dark line inside it, so that it
+    // shows over a light picture as well as over a dark one.
+    p.setPen(QPen(Qt::white, 1.5));
     p.drawRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75));
+    p.setPen(QPen(QColor(0, 0, 0, 150), 1));
+    p.drawRect(QRectF(rect()).adjusted(2, 2, -2, -2));
 }
 
 void AvatarCropView::wheelEvent(QWheelEvent *event)
