@@ -1,5 +1,9 @@
 #include "app/media/emoji_text.h"
 
+#include <QSet>
+
+#include <algorithm>
+
 namespace {
 
 struct Code
@@ -144,6 +148,9 @@ struct Table
 {
     QList<EmojiEntry> entries;
     QHash<QString, QString> byCode;
+    QHash<QString, QString> byEmoji;
+    QSet<QChar> firstUnits; // the first UTF-16 unit of every emoji
+    qsizetype longestEmoji = 0;
 
     Table()
     {
@@ -152,6 +159,9 @@ struct Table
             const QString emoji = QString::fromUtf16(c.emoji);
             entries.append({code, emoji});
             byCode.insert(code, emoji);
+            byEmoji.insert(emoji, code);
+            firstUnits.insert(emoji.front());
+            longestEmoji = std::max(longestEmoji, emoji.size());
         }
     }
 };
@@ -200,5 +210,31 @@ QString EmojiText::replace(const QString &text)
         last = m.capturedEnd();
     }
     out += QStringView(text).mid(last);
+    return out;
+}
+
+QString EmojiText::toCodes(const QString &text)
+{
+    const Table &t = table();
+    if (std::none_of(text.begin(), text.end(), [&t](QChar c) { return t.firstUnits.contains(c); }))
+        return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype matched = 0;
+        if (t.firstUnits.contains(text[i])) {
+            // The longest emoji of the table that starts here.
+            for (qsizetype n = std::min(t.longestEmoji, text.size() - i); n > 0; --n)
+                if (const auto it = t.byEmoji.constFind(text.mid(i, n)); it != t.byEmoji.constEnd()) {
+                    out += *it;
+                    matched = n;
+                    break;
+                }
+        }
+        if (matched > 0)
+            i += matched;
+        else
+            out += text[i++];
+    }
     return out;
 }

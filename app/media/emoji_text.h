@@ -30,6 +30,10 @@ public:
     // Every known code in `text` replaced by its emoji; unknown codes stay as
     // typed. A text without "[/" comes back at once, unscanned.
     static QString replace(const QString &text);
+    // The reverse, for a field that shows emoji: every emoji of the table in
+    // `text` back to its code (an emoji typed from the keyboard that the
+    // table holds becomes its code too; the others stay as typed).
+    static QString toCodes(const QString &text);
 
     EmojiText() = delete;
 };

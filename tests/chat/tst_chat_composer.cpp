@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QMimeData>
 #include <QtTest>
 
 namespace tst_chat_composer {
@@ -327,6 +328,36 @@ private slots:
         QCOMPARE(s().conversations().draftFor(AlarmType::Single, QStringLiteral("u2")), std::nullopt);
     }
 
+    // A picked emoji shows as the emoji; the draft, the sent text and a pasted
+    // code carry codes, and a restored draft shows the emoji again.
+    void emojiShownCodesKept()
+    {
+        const Conversation bob = conversation(AlarmType::Single, "u2", "Bob");
+        open(bob);
+        ComposerTextEdit *field = composer->field();
+        const QString joy = QString::fromUtf16(u"😂");
+        composer->panels().insertEmoji(QStringLiteral("[/笑哭]"));
+        QTest::keyClicks(field, QStringLiteral(" ok "));
+        QMimeData pasted;
+        pasted.setText(QStringLiteral("[/OK]"));
+        composer->handlePaste(&pasted);
+        QCOMPARE(field->toPlainText(), joy + QStringLiteral(" ok ") + QString::fromUtf16(u"👌"));
+        QCOMPARE(composer->text(), QStringLiteral("[/笑哭] ok [/OK]"));
+        composer->flushDraft();
+        QCOMPARE(s().conversations().draftFor(bob.alarmType, bob.dataId), std::optional<QString>("[/笑哭] ok [/OK]"));
+
+        composer->setConversation(conversation(AlarmType::Single, "u3", "Carol"));
+        composer->restoreDraft();
+        QVERIFY(field->toPlainText().isEmpty());
+        composer->setConversation(bob);
+        composer->restoreDraft();
+        QCOMPARE(field->toPlainText(), joy + QStringLiteral(" ok ") + QString::fromUtf16(u"👌"));
+
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(h->im->countOfType(2), 1);
+        QCOMPARE(sentText(h->im->packetsOfType(2).first()), QStringLiteral("[/笑哭] ok [/OK]"));
+    }
+
     // The field holds at most 2000 UTF-16 units, the unit of the session's
     // check; what goes beyond is cut from the inserted text, never in the
     // middle of a character.
@@ -343,6 +374,11 @@ private slots:
         field->moveCursor(QTextCursor::End);
         field->insertPlainText(QStringLiteral("\U0001F600"));
         QCOMPARE(composer->text(), QString(1999, QLatin1Char('a')));
+        // An emoji counts as the code it is sent as: 1995 + "[/笑哭]" is too long.
+        field->setPlainText(QString(1995, QLatin1Char('a')));
+        field->moveCursor(QTextCursor::End);
+        composer->panels().insertEmoji(QStringLiteral("[/笑哭]"));
+        QCOMPARE(composer->text(), QString(1995, QLatin1Char('a')));
     }
 
     // 120 picked images: the first 99 are kept, the merge question comes, and

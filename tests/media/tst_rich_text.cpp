@@ -66,6 +66,19 @@ private slots:
         QCOMPARE(EmojiText::replace(text), expected);
     }
 
+    // A field that shows emoji gives back the codes it was given: every code,
+    // side by side and between words; an emoji the table lacks stays.
+    void toCodesRoundTrips()
+    {
+        QString codes;
+        for (const EmojiEntry &e : EmojiText::entries())
+            codes += e.code + (codes.size() % 3 ? QStringLiteral("x ") : QString());
+        QCOMPARE(EmojiText::toCodes(EmojiText::replace(codes)), codes);
+        QCOMPARE(EmojiText::toCodes(QString::fromUtf16(u"a🚀b☺️")),
+                 QString::fromUtf16(u"a🚀b[/舒服]"));
+        QCOMPARE(EmojiText::toCodes(QStringLiteral("[/没有] plain")), QStringLiteral("[/没有] plain"));
+    }
+
     void spans_data()
     {
         QTest::addColumn<QString>("text");

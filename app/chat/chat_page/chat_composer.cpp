@@ -5,6 +5,7 @@
 #include "app/im/session/conversation_service.h"
 #include "app/im/session/message_service.h"
 #include "app/im/session/session_controller.h"
+#include "app/media/emoji_text.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_label.h"
@@ -133,7 +134,8 @@ QWidget *ChatComposer::toolButton(const QString &name) const
 
 QString ChatComposer::text() const
 {
-    return m_field->toPlainText();
+    // The field shows emoji; the message and the draft carry their codes.
+    return EmojiText::toCodes(m_field->toPlainText());
 }
 
 qint64 ChatComposer::now() const
@@ -187,8 +189,8 @@ void ChatComposer::restoreDraft()
     if (!m_session || !m_hasConversation)
         return;
     m_restoringDraft = true;
-    m_field->setPlainText(
-        m_session->conversations().draftFor(m_conversation.alarmType, m_conversation.dataId).value_or(QString()));
+    m_field->setPlainText(EmojiText::replace(
+        m_session->conversations().draftFor(m_conversation.alarmType, m_conversation.dataId).value_or(QString())));
     m_field->moveCursor(QTextCursor::End);
     m_restoringDraft = false;
 }
@@ -309,7 +311,7 @@ void ChatComposer::handlePaste(const QMimeData *mime)
     const QString pasted = mime->text();
     if (pasted.isEmpty())
         return;
-    m_field->textCursor().insertText(pasted);
+    m_field->textCursor().insertText(EmojiText::replace(pasted));
     m_field->ensureCursorVisible();
 }
 

@@ -6,6 +6,7 @@
 #include "app/im/lists/at_mention.h"
 #include "app/im/session/roster_service.h"
 #include "app/im/session/session_controller.h"
+#include "app/media/emoji_text.h"
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_popup.h"
 
@@ -160,7 +161,8 @@ void ComposerPanels::closeEmoji()
 
 void ComposerPanels::insertEmoji(const QString &code)
 {
-    m_field.textCursor().insertText(code);
+    // Shown as the emoji; the composer's text gives the code back.
+    m_field.textCursor().insertText(EmojiText::emojiFor(code).value_or(code));
     m_field.setFocus();
 }
 

@@ -2,6 +2,7 @@
 #include "app/chat/chat_style.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/media/emoji_text.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
@@ -76,8 +77,9 @@ void ComposerTextEdit::limit()
 {
     if (m_limiting)
         return;
+    // Measured as sent: an emoji shown here goes out as its longer code.
     const QString text = toPlainText();
-    const int overflow = int(text.size()) - kMaxLength;
+    const int overflow = int(EmojiText::toCodes(text).size()) - kMaxLength;
     if (overflow <= 0)
         return;
     m_limiting = true;
