@@ -289,9 +289,10 @@ private slots:
         QTest::addColumn<bool>("insufficient");
         QTest::addColumn<QString>("message");
         QTest::newRow("ok") << FakeMeetingServer::envelope(true, Json{{"coins", 5}, {"coinCost", 1}}) << true << false << QString();
-        QTest::newRow("402 with error") << FakeMeetingServer::json(Json{{"error", "余额 0"}}, 402) << false << true << "余额 0";
+        // Too few coins: the client's own words, not the service's text.
+        QTest::newRow("402 with error") << FakeMeetingServer::json(Json{{"error", "余额 0"}}, 402) << false << true << "金币余额不足";
         QTest::newRow("402 without body") << Reply{402, {}, "text/plain"} << false << true << "金币余额不足";
-        QTest::newRow("402 numeric error") << FakeMeetingServer::json(Json{{"error", 7}}, 402) << false << true << "7";
+        QTest::newRow("402 numeric error") << FakeMeetingServer::json(Json{{"error", 7}}, 402) << false << true << "金币余额不足";
         QTest::newRow("200 not success") << FakeMeetingServer::json(Json{{"success", false}, {"error", "closed"}}) << false
                                          << false << "closed";
         QTest::newRow("201 success") << FakeMeetingServer::envelope(true, nullptr, 201) << false << false << "送礼失败";

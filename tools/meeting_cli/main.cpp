@@ -10,6 +10,7 @@
 // the LiveKit address.
 
 #include "app/core/json/json.h"
+#include "app/core/l10n/app_strings.h"
 #include "app/core/net/http_reply.h"
 #include "app/live/meeting/meeting_api.h"
 #include "platform/app_config.h"
@@ -141,6 +142,8 @@ int catalog(MeetingApi &api)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // The tool speaks English: the schedule labels it prints too.
+    AppStrings::setLanguage(QStringLiteral("en"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Reads a meeting service"));
     parser.addHelpOption();

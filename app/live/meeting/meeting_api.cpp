@@ -471,8 +471,10 @@ QCoro::Task<VoiceRoomGiftSendResult> MeetingApi::sendVoiceRoomGift(QString meeti
     };
     if (ex.status == 200 && succeeded(reply))
         co_return VoiceRoomGiftSendResult::success();
+    // Too few coins is an outcome the client knows: said in its own words, in
+    // its own language, whatever the service wrote.
     if (ex.status == 402)
-        co_return VoiceRoomGiftSendResult::insufficient(errorText(AppStrings::s(QStringLiteral("live.giftNoBalance"))));
+        co_return VoiceRoomGiftSendResult::insufficient(AppStrings::s(QStringLiteral("live.giftNoBalance")));
     co_return VoiceRoomGiftSendResult::failed(errorText(AppStrings::s(QStringLiteral("live.giftFailed"))));
 }
 
