@@ -172,7 +172,7 @@ private slots:
         QTest::newRow("already") << int(HalventoReferralBindFailure::alreadyBound) << QString()
                                  << "This account already has a referrer";
         QTest::newRow("network") << int(HalventoReferralBindFailure::network) << QString()
-                                 << "Network error, please try again";
+                                 << "Network error. Please try again.";
         QTest::newRow("unknown with message") << int(HalventoReferralBindFailure::unknown) << " server says "
                                               << "server says";
         QTest::newRow("none without message") << -1 << "  " << "Could not bind the referrer";

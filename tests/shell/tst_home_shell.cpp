@@ -237,7 +237,7 @@ private slots:
         session.online = false;
         session.notify();
         QCOMPARE(button->icon(), 0xE173u);
-        QCOMPARE(button->toolTip(), QStringLiteral("IM disconnected"));
+        QCOMPARE(button->toolTip(), QStringLiteral("Messaging offline"));
         button->click();
         QCOMPARE(session.reconnects, 1);
         QTRY_VERIFY(shell.findChild<AppSnackBar *>());

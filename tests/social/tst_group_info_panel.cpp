@@ -303,7 +303,7 @@ void TstGroupInfoPanel::requestOfEveryAction_data()
         t.click(QStringLiteral("group-invite-check-f1"));
         t.click(QStringLiteral("group-invite-ok"));
     }) << 24 << R"({"src_from":"0","invite_uid":"u1","invite_nickname":"Me","invite_to_gid":"g1","members":[["g1","f1","Fay"]]})"
-                            << "Invited 1 friend(s)";
+                            << "Friends invited: 1";
     QTest::newRow("remove") << me << Drive([](TstGroupInfoPanel &t) {
         t.click(QStringLiteral("group-remove-mode"));
         t.waitRemovable(QStringLiteral("m2"));
