@@ -257,11 +257,17 @@ void AppButton::paintEvent(QPaintEvent *)
     const Style &style = currentStyle();
     const bool filled = bool(style.fill);
     const bool enabled = isEnabled();
+    // Faded while disabled (no disabled fill or opacity of its own): the box
+    // fades, but a faded label could not be read (white on a pale fill, a
+    // pale link), so the label is drawn unfaded in the text colour on the
+    // pale box and in the secondary text colour without a box.
+    const bool faded = !enabled && !style.disabledFill && style.disabledOpacity < 0;
     if (!enabled && style.disabledOpacity >= 0)
         p.setOpacity(style.disabledOpacity);
-    else if (!enabled && !style.disabledFill)
-        p.setOpacity(filled ? 0.45 : 0.6);
-    const QColor fg = ThemeLook::color(style.foreground);
+    else if (faded && filled)
+        p.setOpacity(0.45);
+    const QColor fg = !faded ? ThemeLook::color(style.foreground)
+                      : ThemeLook::color(filled ? AppTheme::textPrimary() : AppTheme::textSecondary());
     const QRectF box = rect().marginsRemoved(style.margins);
     const qreal radius = std::min(style.radius, std::min(box.width(), box.height()) / 2);
     const QRectF outline = style.border ? box.adjusted(0.5, 0.5, -0.5, -0.5) : box;
@@ -271,6 +277,8 @@ void AppButton::paintEvent(QPaintEvent *)
     QFont font = ThemeLook::font(style.textSize, style.weight);
     font.setUnderline(style.underline);
     const QFontMetrics fm(font);
+    if (faded)
+        p.setOpacity(1);
     const bool lead = m_icon || !m_iconName.isEmpty() || m_busy;
     const int leadWidth = lead ? m_iconSize + style.iconGap : 0;
     // Cut only what would leave the box (up to 4 px kept on each side),

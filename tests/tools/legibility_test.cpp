@@ -140,24 +140,32 @@ private slots:
     }
 
     // A disabled kit button may be dim but must still be read: white on a
-    // pale blue fill is not, the same fill with a darker label is.
+    // pale blue fill is not, the same fill with a darker label is, and a
+    // button without a disabled fill of its own fades its box, not its label.
     void disabledButtonLabel_data()
     {
+        QTest::addColumn<QRgb>("fill");
         QTest::addColumn<QRgb>("label");
+        QTest::addColumn<bool>("paleFill");
         QTest::addColumn<QStringList>("found");
-        QTest::newRow("white on pale") << QRgb(0xFFFFFFFF) << QStringList{QStringLiteral("contrast")};
-        QTest::newRow("blue on pale") << QRgb(0xFF1D69D5) << QStringList{};
+        QTest::newRow("white on pale") << QRgb(0xFF1D69D5) << QRgb(0xFFFFFFFF) << true
+                                       << QStringList{QStringLiteral("contrast")};
+        QTest::newRow("blue on pale") << QRgb(0xFF1D69D5) << QRgb(0xFF1D69D5) << true << QStringList{};
+        QTest::newRow("faded green") << QRgb(0xFF07C160) << QRgb(0xFFFFFFFF) << false << QStringList{};
     }
     void disabledButtonLabel()
     {
+        QFETCH(QRgb, fill);
         QFETCH(QRgb, label);
+        QFETCH(bool, paleFill);
         QFETCH(QStringList, found);
         std::unique_ptr<QWidget> page(pageOf(0xFFFFFFFF));
         AppButton::Style style;
-        style.fill = [] { return QRgb(0xFF1D69D5); };
+        style.fill = [fill] { return fill; };
         style.foreground = [label] { return label; };
-        style.disabledFill = [] { return QRgb(0xFFEAF3FF); };
-        auto *button = new AppButton(style, QStringLiteral("Confirm"), page.get());
+        if (paleFill)
+            style.disabledFill = [] { return QRgb(0xFFEAF3FF); };
+        auto *button = new AppButton(style, [] { return QStringLiteral("Confirm"); }, page.get());
         button->setGeometry(10, 10, 200, 48);
         button->setEnabled(false);
         const auto findings = findingsOf(*page);

@@ -53,7 +53,8 @@ AppButton *numberKey(const QString &label, const QString &glyph, QWidget *parent
     return key;
 }
 
-// The pay button: green, 44 high, 15 / 700; disabled, a pale green with the label a little faded.
+// The pay button: green, 44 high, 15 / 700; disabled, a pale green with the label a little faded (deep green
+// on a light sheet).
 AppButton *confirmPayButton(QWidget *parent)
 {
     AppButton::Style style;
@@ -66,6 +67,12 @@ AppButton *confirmPayButton(QWidget *parent)
     style.textSize = 15;
     style.weight = 700;
     auto *button = new AppButton(style, [] { return AppStrings::s(QStringLiteral("dapp.confirmPay")); }, parent);
+    // Disabled on the pale green of a light sheet, the white label could not
+    // be read: it takes a deep green there.
+    QPointer<AppButton> self(button);
+    button->setForeground([self] {
+        return self && !self->isEnabled() && !AppTheme::isDark() ? QRgb(0xFF0E6B3E) : DappTheme::onFill();
+    });
     button->setObjectName(QStringLiteral("dappConfirmPay"));
     button->setMinimumExtent(QSize(0, 44));
     button->setFixedHeight(44);
