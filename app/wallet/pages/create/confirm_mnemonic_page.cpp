@@ -89,8 +89,13 @@ void ConfirmMnemonicPage::rebuild()
 {
     auto *box = static_cast<QVBoxLayout *>(m_questions->layout());
     while (QLayoutItem *item = box->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
+        // A click on an old option may be what rebuilds: it goes later, but
+        // it leaves the page now (out of the layout it would be drawn over
+        // the new questions until then).
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
         delete item;
     }
     for (int q = 0; q < m_items.size(); ++q) {

@@ -224,7 +224,7 @@ void WalletSyncPage::rebuildList()
         QColor color = MobileTone::color(&MobileTone::muted);
         if (existsOn(n.chainid)) {
             mark = QStringLiteral("check_circle");
-            color = MobileTone::color(&MobileTone::icon);
+            color = MobileTone::color(&MobileTone::hint); // grey, not the chosen blue, yet visible
         } else if (m_selected.contains(n.chainid)) {
             mark = QStringLiteral("check_circle");
             color = MobileTone::color(&MobileTone::accentText);
