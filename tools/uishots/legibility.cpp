@@ -465,14 +465,17 @@ std::vector<Finding> judge(const std::vector<TextProbe> &probes, bool english, c
         }
     }
     // Texts drawn over each other: each pair once, where a third of the
-    // smaller one is covered (rows and lines that only touch are fine).
+    // smaller one is covered (lines that only touch are fine). Only probes
+    // whose rect is the text's own take part: a label's drawn text and a
+    // painted line, not a whole row, button or field around its text.
+    const auto ownRect = [](const TextProbe &p) { return p.kind == u"label" || p.kind == u"painted"; };
     for (size_t i = 0; i < probes.size(); ++i) {
         const TextProbe &a = probes[i];
-        if (a.kind == u"mark")
+        if (!ownRect(a))
             continue;
         for (size_t j = i + 1; j < probes.size(); ++j) {
             const TextProbe &b = probes[j];
-            if (b.kind == u"mark")
+            if (!ownRect(b))
                 continue;
             const QRect both = a.rect & b.rect;
             const qint64 smaller = std::min(qint64(a.rect.width()) * a.rect.height(),

@@ -69,8 +69,8 @@ bool hasChinese(const QString &text);
 struct Finding
 {
     QString problem; // contrast, cut, chinese, overlap, mark
-    QString other;   // overlap: the text drawn over this one
     TextProbe probe;
+    QString other; // overlap: the text drawn over this one
 };
 
 // What is wrong with the probes of one shot. `english`: the page is in

@@ -62,7 +62,8 @@ const QStringList kFixtureChinese = {
     QStringLiteral("爱心"),   QStringLiteral("蛋糕"),     QStringLiteral("火箭"),     QStringLiteral("城堡"),
     QStringLiteral("大家好！"), QStringLiteral("大家好"),  QStringLiteral("经典"),     QStringLiteral("豪华"),
     QStringLiteral("超级无敌大棒棒糖"), QStringLiteral("好的，没问题"), QStringLiteral("工具"),
-    QStringLiteral("金融"),   QStringLiteral("游戏"),
+    QStringLiteral("金融"),   QStringLiteral("游戏"),     QStringLiteral("Mia 已上麦"), // a room's system line
+    QStringLiteral("欢迎来到语音大厅"), QStringLiteral("Bob 的直播间"),
 };
 
 // Runs the event loop for `ms`, and for a few rounds at least: on a loaded
