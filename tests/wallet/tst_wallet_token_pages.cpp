@@ -27,6 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <cstdlib>
+
 namespace tst_wallet_token_pages {
 
 using namespace qv::wallet;
@@ -127,6 +129,41 @@ private slots:
         QVERIFY(!page.customTitleShown());
         QVERIFY(world.homeTokens().contains(kCustom.toLower()));
         QCOMPARE(world.db().tokens().oneTokenByChainAddress(kEvm, kChain, kCustom).value()->showStatus, qint64(0));
+    }
+
+    // A row's lines stand in its middle, with or without the token's name.
+    void tokenRowLinesAreCentred_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("named") << QStringLiteral("Dev Test Token");
+        QTest::newRow("no name") << QString();
+    }
+    void tokenRowLinesAreCentred()
+    {
+        QFETCH(QString, name);
+        TokenData token;
+        token.symbol = QStringLiteral("DTT");
+        token.name = name;
+        ItemToken row(token, false, nullptr, {});
+        row.setAttribute(Qt::WA_DontShowOnScreen);
+        row.resize(375, 72);
+        row.show();
+        QLabel *first = nullptr;
+        QLabel *last = nullptr;
+        for (QLabel *label : row.findChildren<QLabel *>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            const QRect r(label->mapTo(&row, QPoint()), label->size());
+            if (!first || r.top() < first->mapTo(&row, QPoint()).y())
+                first = label;
+            if (!last || r.bottom() > last->mapTo(&row, QPoint()).y() + last->height() - 1)
+                last = label;
+        }
+        QVERIFY(first && last);
+        const int top = first->mapTo(&row, QPoint()).y();
+        const int bottom = last->mapTo(&row, QPoint()).y() + last->height();
+        QVERIFY2(std::abs((top + bottom) / 2 - row.height() / 2) <= 2,
+                 qPrintable(QStringLiteral("lines %1..%2 in a row of %3").arg(top).arg(bottom).arg(row.height())));
     }
 
     void customTokenLookup()

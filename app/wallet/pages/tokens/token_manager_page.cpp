@@ -95,8 +95,13 @@ ItemToken::ItemToken(TokenData token, bool enableDelete, QWidget *trailing, std:
     auto *name = plainLabel(m_token.name, 12, 400, MobileTone::color(&MobileTone::hint), m_card, false);
     for (QLabel *l : {symbol, name})
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The lines stand in the middle of the row; a token without a name shows
+    // its symbol alone there, not at the top over an empty line.
+    name->setVisible(!m_token.name.trimmed().isEmpty());
+    info->addStretch(1);
     info->addWidget(symbol);
     info->addWidget(name);
+    info->addStretch(1);
     row->addLayout(info, 1);
     if (trailing) {
         trailing->setParent(m_card);
