@@ -159,6 +159,8 @@ private slots:
         QFETCH(QRgb, label);
         QFETCH(bool, paleFill);
         QFETCH(QStringList, found);
+        ThemeLook::instance().setPlatformDark(false);
+        ThemeLook::instance().apply(ThemeMode::Light, 1.0, QStringLiteral("en")); // a white page
         std::unique_ptr<QWidget> page(pageOf(0xFFFFFFFF));
         AppButton::Style style;
         style.fill = [fill] { return fill; };
