@@ -374,11 +374,11 @@ private slots:
         field->moveCursor(QTextCursor::End);
         field->insertPlainText(QStringLiteral("\U0001F600"));
         QCOMPARE(composer->text(), QString(1999, QLatin1Char('a')));
-        // An emoji counts as the code it is sent as: 1995 + "[/笑哭]" is too long.
-        field->setPlainText(QString(1995, QLatin1Char('a')));
+        // An emoji counts as the code it is sent as: 1996 + "[/笑哭]" (5 units) is too long.
+        field->setPlainText(QString(1996, QLatin1Char('a')));
         field->moveCursor(QTextCursor::End);
         composer->panels().insertEmoji(QStringLiteral("[/笑哭]"));
-        QCOMPARE(composer->text(), QString(1995, QLatin1Char('a')));
+        QCOMPARE(composer->text(), QString(1996, QLatin1Char('a')));
     }
 
     // 120 picked images: the first 99 are kept, the merge question comes, and

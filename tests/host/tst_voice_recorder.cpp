@@ -257,7 +257,7 @@ private slots:
         QTest::newRow("3.01 s: 150 frames") << qint64(3010) << qint64(24080) << "" << qint64(3000);
         QTest::newRow("75 s held: 60 s kept") << qint64(75000) << qint64(75 * 8000) << "" << qint64(60000);
         QTest::newRow("held 2 s, nothing captured") << qint64(2000) << qint64(0) << "录音文件为空" << qint64(0);
-        QTest::newRow("less than a frame") << qint64(2000) << qint64(100) << "录音编码失败" << qint64(0);
+        QTest::newRow("less than a frame") << qint64(2000) << qint64(100) << "AMR 编码失败" << qint64(0);
     }
 
     void stopAfterHolding()

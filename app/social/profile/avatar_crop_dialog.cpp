@@ -72,8 +72,8 @@ void AvatarCropView::paintEvent(QPaintEvent *)
     // shows over a light picture as well as over a dark one.
     p.setPen(QPen(Qt::white, 1.5));
     p.drawRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75));
-    p.setPen(QPen(QColor(0, 0, 0, 150), 1));
-    p.drawRect(QRectF(rect()).adjusted(2, 2, -2, -2));
+    p.setPen(QPen(QColor(0, 0, 0, 180), 1));
+    p.drawRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5)); // on whole pixels: a crisp line
 }
 
 void AvatarCropView::wheelEvent(QWheelEvent *event)
