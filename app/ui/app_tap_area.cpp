@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -39,6 +40,22 @@ AppTapArea::AppTapArea(Style style, QWidget *parent) : QAbstractButton(parent), 
         update();
     });
     connect(this, &QAbstractButton::toggled, this, qOverload<>(&QWidget::update));
+}
+
+AppTapArea *AppTapArea::holder(std::function<void()> onTap, QWidget *parent)
+{
+    return holder(std::move(onTap), parent, Style{});
+}
+
+AppTapArea *AppTapArea::holder(std::function<void()> onTap, QWidget *parent, Style style)
+{
+    auto *area = new AppTapArea(std::move(style), parent);
+    area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    area->setBackgroundRole(QPalette::Window);
+    area->setForegroundRole(QPalette::WindowText);
+    if (onTap)
+        connect(area, &QAbstractButton::clicked, area, [onTap = std::move(onTap)] { onTap(); });
+    return area;
 }
 
 void AppTapArea::setTapStyle(Style style)
@@ -106,7 +123,29 @@ void AppTapArea::paintEvent(QPaintEvent *)
         if (border.alpha())
             p.strokePath(path, QPen(border, style.borderWidth));
     }
+    p.save();
     paintContent(p);
+    p.restore();
+    paintKeyboardFocus(p);
+}
+
+void AppTapArea::paintKeyboardFocus(QPainter &p)
+{
+    // Keyboard focus shows as the hover look; where the style has none, as a
+    // ring inside the box.
+    const Style &style = currentTapStyle();
+    if (!hasKeyboardFocus() || !isEnabled() || style.hoverFill || style.hoverBorder)
+        return;
+    constexpr qreal ring = 2;
+    const QRectF box = boxRect().adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2);
+    const qreal radius = style.radius < 0 ? std::min(box.width(), box.height()) / 2 : std::max<qreal>(style.radius, 4);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(1);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor::fromRgba(AppTheme::accent()), ring));
+    p.drawRoundedRect(box, radius, radius);
+    p.restore();
 }
 
 void AppTapArea::setContent(std::function<void(QPainter &)> paint)
@@ -181,6 +220,18 @@ void AppTapArea::focusInEvent(QFocusEvent *event)
     m_keyboardFocus = event->reason() != Qt::MouseFocusReason;
     update();
     QAbstractButton::focusInEvent(event);
+}
+
+void AppTapArea::keyPressEvent(QKeyEvent *event)
+{
+    // Enter and Return click as Space does (the button's own key).
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+        && !event->isAutoRepeat()) {
+        click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void AppTapArea::focusOutEvent(QFocusEvent *event)

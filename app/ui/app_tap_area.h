@@ -18,8 +18,14 @@
 //   shots).
 // A checkable area may take a second style while checked (a chosen tile).
 // Disabled, the box shows no hover or press and the cursor is the arrow.
-// It takes keyboard focus as any button does, unless the subclass says not.
+// It takes keyboard focus as any button does, unless the subclass says not;
+// Space, Enter and Return click it. Focused from the keyboard it shows its
+// hover look, or a ring in the accent colour where its style has none.
 // Leaving the area while pressed lets go of the press.
+//
+// A holder (`AppTapArea::holder`) is an area over child widgets laid out in
+// it (a row of labels and icons, a chip, a card): it lays out as a plain
+// widget does and runs its action when clicked.
 //
 // Main thread.
 
@@ -55,6 +61,12 @@ public:
     explicit AppTapArea(QWidget *parent = nullptr);
     explicit AppTapArea(Style style, QWidget *parent = nullptr);
 
+    // An area that holds child widgets: sized by its layout as a plain widget
+    // (preferred both ways), with no box unless a style is set; `onTap` runs
+    // on each click.
+    static AppTapArea *holder(std::function<void()> onTap, QWidget *parent);
+    static AppTapArea *holder(std::function<void()> onTap, QWidget *parent, Style style);
+
     const Style &tapStyle() const { return m_style; }
     // What the area shows over its box, painted by its owner (the painter is
     // the area's; the area is repainted with the theme, on hover and press).
@@ -65,6 +77,8 @@ public:
     // The style painted now (the checked one while checked).
     const Style &currentTapStyle() const;
     bool isHovered() const { return m_hovered; }
+    // Focus came from the keyboard (Tab, a shortcut), not from a click.
+    bool hasKeyboardFocus() const { return m_keyboardFocus && hasFocus(); }
     // 0 at rest, 1 hovered, in between while fading.
     qreal hoverLevel() const;
     // The fill and border painted now (transparent where the style has none).
@@ -79,11 +93,15 @@ protected:
     // What the area shows, painted over its box (the content hook unless
     // a subclass paints its own).
     virtual void paintContent(QPainter &painter);
+    // The ring of keyboard focus where the style shows none; a subclass that
+    // paints its own paintEvent calls it last.
+    void paintKeyboardFocus(QPainter &painter);
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void setHovered(bool hovered);

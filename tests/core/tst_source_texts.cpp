@@ -4,14 +4,17 @@
 // literal is a log tag constant); a text that must stay as the server or a peer
 // sends it carries an "untranslated:" comment with its reason on its line (or
 // alone on the line above); the
-// emoji table lists the codes peers send.
+// emoji table lists the codes peers send. A second check: no widget outside
+// the kit turns a mouse release into a click of its own.
 
 #include "testutil/test_main.h"
 
 #include <QDebug>
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 namespace tst_source_texts {
@@ -170,6 +173,49 @@ QList<int> offendingLines(const QString &src)
     return lines;
 }
 
+
+// The classes of `src` that handle a mouse release themselves (declare or
+// define mouseReleaseEvent), in order, each once. A call to a base class's
+// handler is no handler of its own.
+QStringList releaseHandlers(const QString &src)
+{
+    const QString code = scan(src).code;
+    static const QRegularExpression head(QStringLiteral(R"(\b(?:class|struct)\s+(\w+)(?:\s+final)?\s*(?::[^;{}()]*)?\{)"));
+    static const QRegularExpression handler(QStringLiteral(R"(\bvoid\s+(?:(\w+)\s*::\s*)?mouseReleaseEvent\s*\()"));
+    QHash<qsizetype, QString> bodies; // a class body's opening brace -> the class
+    for (auto it = head.globalMatch(code); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        bodies.insert(m.capturedEnd() - 1, m.captured(1));
+    }
+    QHash<qsizetype, QString> handlers; // a handler's offset -> its class, when written outside it
+    for (auto it = handler.globalMatch(code); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        handlers.insert(m.capturedStart(), m.captured(1));
+    }
+    QStringList found;
+    QList<std::pair<QString, int>> open; // the classes around the scan, with their depth
+    int depth = 0;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == u'{') {
+            ++depth;
+            if (bodies.contains(i))
+                open.append({bodies.value(i), depth});
+        } else if (c == u'}') {
+            if (!open.isEmpty() && open.last().second == depth)
+                open.removeLast();
+            --depth;
+        } else if (handlers.contains(i)) {
+            QString name = handlers.value(i);
+            if (name.isEmpty())
+                name = open.isEmpty() ? QStringLiteral("?") : open.last().first;
+            if (!found.contains(name))
+                found << name;
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 class TestSourceTexts : public QObject
@@ -214,6 +260,79 @@ private slots:
         QFETCH(QString, source);
         QFETCH(QList<int>, lines);
         QCOMPARE(tst_source_texts::offendingLines(source), lines);
+    }
+
+    void releaseHandlers_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("classes");
+        QTest::newRow("inline and nested")
+            << QStringLiteral("class Row : public QWidget {\n void mouseReleaseEvent(QMouseEvent *e) override { f(); }\n"
+                              " class Cell : public QWidget { protected: void mouseReleaseEvent(QMouseEvent *) override; };\n"
+                              " void paintEvent(QPaintEvent *) override;\n};\nstruct Tile final : Base<int> {\n"
+                              "  void mouseReleaseEvent(QMouseEvent *e) override {}\n};")
+            << QStringList{QStringLiteral("Row"), QStringLiteral("Cell"), QStringLiteral("Tile")};
+        QTest::newRow("defined outside its class")
+            << QStringLiteral("void Card::mouseReleaseEvent(QMouseEvent *event)\n{\n    QWidget::mouseReleaseEvent(event);\n}")
+            << QStringList{QStringLiteral("Card")};
+        QTest::newRow("a call, a comment and a text are no handler")
+            << QStringLiteral("class A { void f() { AppTapArea::mouseReleaseEvent(e); }\n"
+                              "// void mouseReleaseEvent(QMouseEvent *) override\n"
+                              "const char *t = \"void mouseReleaseEvent(\"; };")
+            << QStringList{};
+    }
+    void releaseHandlers()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, classes);
+        QCOMPARE(tst_source_texts::releaseHandlers(source), classes);
+    }
+
+    // A click outside the kit is the kit's tap area (hover, press, focus,
+    // keys and the disabled look in one place): no widget outside app/ui turns
+    // a mouse release into a click. What handles a release for another
+    // reason is listed here with that reason.
+    void clicksComeFromTheKit()
+    {
+        const QString root = qEnvironmentVariable("QV_SOURCE_ROOT");
+        QVERIFY2(!root.isEmpty(), "QV_SOURCE_ROOT names the source tree (set by ctest)");
+        const QHash<QString, QString> notClicks{
+#include "release_handlers.inc"
+        };
+        QSet<QString> seen;
+        QStringList found;
+        QDirIterator it(root + QStringLiteral("/app"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = path.mid(root.size() + 1);
+            if (relative.startsWith(QStringLiteral("app/ui/")))
+                continue;
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+            const QString stem = relative.left(relative.lastIndexOf(u'.'));
+            for (const QString &name : tst_source_texts::releaseHandlers(QString::fromUtf8(file.readAll()))) {
+                const QString key = stem + u' ' + name;
+                seen.insert(key);
+                if (!notClicks.contains(key))
+                    found << key;
+            }
+        }
+        QStringList stale;
+        for (auto it = notClicks.cbegin(); it != notClicks.cend(); ++it) {
+            QVERIFY2(!it.value().isEmpty(), qPrintable(it.key() + QStringLiteral(": the list gives a reason")));
+            if (!seen.contains(it.key()))
+                stale << it.key();
+        }
+        for (const QString &place : std::as_const(found))
+            qWarning().noquote() << "A mouse release handled outside the kit:" << place;
+        for (const QString &place : std::as_const(stale))
+            qWarning().noquote() << "Listed but no longer handling a release:" << place;
+        QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 widgets listed above turn a mouse release into a click: "
+                                                            "make them the kit's AppTapArea (or list a drag, gesture "
+                                                            "or selection in release_handlers.inc with its reason)")
+                                                 .arg(found.size())));
+        QVERIFY2(stale.isEmpty(), qPrintable(QStringLiteral("remove the entries listed above from release_handlers.inc")));
     }
 
     // The application's sources show no Chinese text of their own.

@@ -689,12 +689,9 @@ FlowStep state(const QJsonObject &command)
     if (!w)
         return FlowStep::failure(QStringLiteral("nothing named \"%1\" is on screen").arg(name));
     QJsonObject result{{QStringLiteral("enabled"), w->isEnabled()}};
-    if (auto *b = qobject_cast<QAbstractButton *>(w))
-        result[QStringLiteral("checked")] = b->isChecked();
-    else if (const QVariant checked = w->property("checked"); checked.typeId() == QMetaType::Bool)
-        result[QStringLiteral("checked")] = checked.toBool(); // painted rows that mark a choice
-    
-    else if (const QVariant checked = w->property("checked"); checked.typeId() == QMetaType::Bool)
+    // A button's checked state, or what a painted row or card that marks a
+    // choice declares as its own "checked".
+    if (const QVariant checked = w->property("checked"); checked.typeId() == QMetaType::Bool)
         result[QStringLiteral("checked")] = checked.toBool();
     // The error line under a text field ("" without one).
     if (auto *f = qobject_cast<AppTextField *>(w))

@@ -1,7 +1,8 @@
 // The kit's shared controls: the search field's clear button and busy ring,
 // the icon button's fills and icon colours, a styled button's box, fills,
 // states, cut label and link underline, a tab's indicator, the tap area's box,
-// its fills by state, its content hook and checked look, the spinner's
+// its fills by state, its content hook and checked look, its keyboard focus
+// and keys, the spinner's
 // part-done arc, the toast over an area, and the check boxes' marks in both
 // themes.
 #include "app/ui/app_button.h"
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QImage>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <functional>
@@ -293,6 +296,73 @@ private slots:
         hooked.render(&hookedShot, QPoint(), QRegion(), QWidget::DrawChildren);
         QCOMPARE(hookedShot.pixel(30, 5), 0xFF000010u);
         QCOMPARE(hookedShot.pixel(30, 20), 0xFF000000u);
+    }
+
+    // Tab reaches a plain area, a subclass and a holder of child widgets in
+    // turn, passing a disabled one; Space, Enter and Return click the focused
+    // one. A holder with no hover look shows its keyboard focus as a ring; a
+    // click's focus shows none.
+    void tapAreasTakeTheKeyboard()
+    {
+        struct Tile : AppTapArea
+        {
+            using AppTapArea::AppTapArea;
+            void paintContent(QPainter &) override {}
+        };
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        QStringList clicks;
+        AppTapArea::Style filled;
+        filled.fill = fixedColor(0xFF000010);
+        filled.hoverFill = fixedColor(0xFF000020);
+        auto *plain = new AppTapArea(filled, &window);
+        auto *off = new AppTapArea(filled, &window);
+        off->setEnabled(false);
+        auto *tile = new Tile(filled, &window);
+        auto *holder = AppTapArea::holder([&clicks] { clicks << QStringLiteral("holder"); }, &window);
+        new QVBoxLayout(holder);
+        holder->layout()->addWidget(new QLabel(QStringLiteral("row"), holder));
+        QCOMPARE(holder->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
+        for (AppTapArea *area : {plain, off, static_cast<AppTapArea *>(tile), holder})
+            layout->addWidget(area);
+        connect(plain, &QAbstractButton::clicked, &window, [&clicks] { clicks << QStringLiteral("plain"); });
+        connect(off, &QAbstractButton::clicked, &window, [&clicks] { clicks << QStringLiteral("off"); });
+        connect(tile, &QAbstractButton::clicked, &window, [&clicks] { clicks << QStringLiteral("tile"); });
+        window.resize(120, 200);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.setFocus();
+
+        const struct
+        {
+            AppTapArea *area;
+            Qt::Key key;
+            const char *click;
+        } steps[] = {{plain, Qt::Key_Space, "plain"}, {tile, Qt::Key_Return, "tile"}, {holder, Qt::Key_Enter, "holder"}};
+        for (const auto &step : steps) {
+            QTest::keyClick(&window, Qt::Key_Tab);
+            QTRY_COMPARE(QApplication::focusWidget(), step.area);
+            QVERIFY(step.area->hasKeyboardFocus());
+            clicks.clear();
+            QTest::keyClick(step.area, step.key);
+            QCOMPARE(clicks, QStringList{QString::fromLatin1(step.click)});
+        }
+
+        const auto holderShot = [holder] {
+            QImage image(holder->size(), QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            holder->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+            return image;
+        };
+        const QRgb accent = AppTheme::accent();
+        QCOMPARE(holderShot().pixel(holder->width() / 2, 1), accent); // the ring on its top edge
+        holder->clearFocus();
+        QTest::mouseClick(holder, Qt::LeftButton);
+        QCOMPARE(clicks.last(), QStringLiteral("holder"));
+        holder->setFocus(Qt::MouseFocusReason);
+        QVERIFY(!holder->hasKeyboardFocus());
+        QVERIFY(holderShot().pixel(holder->width() / 2, 1) != accent);
     }
 
     // A checked area takes its checked style (fill and border), only while
