@@ -2,6 +2,7 @@
 
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/history/transaction_info.h"
@@ -25,26 +26,16 @@ namespace {
 QRgb kTransactionDetailPageTitle() { return MobileTone::text(); }
 QRgb kTransactionDetailPageGrey() { return MobileTone::hint(); }
 
-class CopyIcon : public AppIconView
+// The copy mark after a value: a 16 px icon that copies when clicked.
+AppTapArea *copyIcon(std::function<void()> onTap, QWidget *parent)
 {
-public:
-    CopyIcon(int size, std::function<void()> onTap, QWidget *parent)
-        : AppIconView(QStringLiteral("content_copy"), size, QColor(kTransactionDetailPageGrey()), parent), m_onTap(std::move(onTap))
-    {
-        setFixedSize(size, size);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
+    auto *area = AppTapArea::holder(std::move(onTap), parent);
+    area->setFixedSize(16, 16);
+    auto *icon = new AppIconView(QStringLiteral("content_copy"), 16, QColor(kTransactionDetailPageGrey()), area);
+    icon->setFixedSize(16, 16);
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return area;
+}
 
 // Long addresses and hashes wrap anywhere (zero-width spaces between characters).
 QString breakable(const QString &text)
@@ -182,7 +173,7 @@ TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction,
         if (r.copyable) {
             const QString text = r.value;
             WalletKit *kit = m_deps.kit;
-            auto *copy = new CopyIcon(16, [kit, text] {
+            auto *copy = copyIcon([kit, text] {
                 if (kit)
                     kit->copyHandler().copy(text, wt(u"copied"));
             }, row);

@@ -2,6 +2,7 @@
 
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/base/wallet_host.h"
@@ -43,34 +44,15 @@ QRgb kRed() { return MobileTone::danger(); }
 QRgb kGreen() { return MobileTone::success(); }
 QRgb kAmber() { return MobileTone::warning(); }
 
-class Tappable : public QWidget
-{
-public:
-    Tappable(std::function<void()> onTap, QWidget *parent) : QWidget(parent), m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
-
 // One history item, painted: mark, title and amount, status or time with the
 // counterpart address and its copy icon, and the risk label.
-class TransactionRow : public QWidget
+class TransactionRow : public AppTapArea
 {
 public:
     TransactionRow(Transaction t, TransactionUIType shown, std::optional<bool> isTransferOut, bool showSymbol,
                    TransactionUIType own, std::optional<RiskTextInfo> risk, std::function<void()> onOpen,
                    std::function<void(QString)> onCopy, QWidget *parent)
-        : QWidget(parent)
+        : AppTapArea(parent)
         , m_t(std::move(t))
         , m_shown(shown)
         , m_risk(std::move(risk))
@@ -78,7 +60,8 @@ public:
         , m_onCopy(std::move(onCopy))
     {
         setObjectName(QStringLiteral("transaction-row"));
-        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        connect(this, &QAbstractButton::clicked, this, [this] { activate(); });
         m_title = TransactionInfoExtension::typeNameForTab(shown, isTransferOut);
         m_amount = TransactionInfoExtension::priceForTab(m_t, own, isTransferOut);
         const QString symbol = TransactionInfoExtension::uiSymbol(m_t, own);
@@ -93,10 +76,8 @@ public:
     QString amount() const { return m_amount; }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         // Mark.
         p.setPen(Qt::NoPen);
         p.setBrush(MobileTone::color(&MobileTone::fillMuted));
@@ -169,12 +150,19 @@ protected:
         p.drawLine(QPointF(64, height() - 0.5), QPointF(width(), height() - 0.5));
     }
 
-    void mouseReleaseEvent(QMouseEvent *event) override
+    void mousePressEvent(QMouseEvent *event) override
     {
-        const QPointF at = event->position();
-        if (!rect().contains(at.toPoint()))
-            return;
-        if (m_copyArea.contains(at)) {
+        m_pressAt = event->position();
+        AppTapArea::mousePressEvent(event);
+    }
+
+private:
+    // A click on the address or its icon copies the address; elsewhere, and
+    // from the keyboard, it opens the transaction.
+    void activate()
+    {
+        const std::optional<QPointF> at = std::exchange(m_pressAt, std::nullopt);
+        if (at && m_copyArea.contains(*at)) {
             if (m_onCopy)
                 m_onCopy(m_counterpart);
             return;
@@ -183,7 +171,6 @@ protected:
             m_onOpen();
     }
 
-private:
     Transaction m_t;
     TransactionUIType m_shown;
     std::optional<RiskTextInfo> m_risk;
@@ -194,6 +181,7 @@ private:
     QString m_symbol;
     QString m_counterpart;
     QRectF m_copyArea;
+    std::optional<QPointF> m_pressAt; // where the click's press began
 };
 
 // The empty-state picture: a tinted square with a white card of five bars.
@@ -225,13 +213,17 @@ protected:
 };
 
 // The tab bar's label: the selected one dark and semi-bold over a yellow bar.
-class TabLabel : public QWidget
+class TabLabel : public AppTapArea
 {
 public:
     TabLabel(QString text, std::function<void()> onTap, QWidget *parent)
-        : QWidget(parent), m_text(std::move(text)), m_onTap(std::move(onTap))
+        : AppTapArea(parent), m_text(std::move(text)), m_onTap(std::move(onTap))
     {
-        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            if (m_onTap)
+                m_onTap();
+        });
         setFixedHeight(44);
         setMinimumWidth(QFontMetrics(ThemeLook::font(15, 600)).horizontalAdvance(m_text) + 28);
     }
@@ -242,10 +234,8 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         p.setFont(ThemeLook::font(15, m_selected ? 600 : 400));
         p.setPen(m_selected ? QColor(kTransactionHistoryPageTitle()) : QColor(kTransactionHistoryPageGrey()));
         p.drawText(rect().adjusted(0, 0, 0, -4), Qt::AlignCenter, m_text);
@@ -255,11 +245,6 @@ protected:
             p.setBrush(QColor(0xFCD535));
             p.drawRoundedRect(QRectF((width() - w) / 2, height() - 4, w, 3), 1.5, 1.5);
         }
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
     }
 
 private:
@@ -317,7 +302,7 @@ TransactionHistoryPage::TransactionHistoryPage(Deps deps, std::optional<AddressB
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     // Desktop lists have no pull gesture: the bar's refresh does what a pull does.
-    auto *reload = new Tappable([this] {
+    auto *reload = AppTapArea::holder([this] {
         m_controller->pullToRefresh(m_controller->tabs().at(currentTab()));
     }, this);
     reload->setObjectName(QStringLiteral("transaction-refresh"));
@@ -405,7 +390,7 @@ QWidget *TransactionHistoryPage::buildCoinPanel(const AddressBalanceData &asset)
     if (asset.tokenAddress != u"native") {
         const QString address = asset.tokenAddress;
         WalletKit *kit = m_deps.controller.kit;
-        auto *chip = new Tappable([kit, address] {
+        auto *chip = AppTapArea::holder([kit, address] {
             if (kit)
                 kit->copyHandler().copy(address, wt(u"address_copied"));
         }, panel);
@@ -469,7 +454,7 @@ QWidget *TransactionHistoryPage::footer(bool empty)
     column->setSpacing(12);
     if (empty)
         column->addWidget(new EmptyPicture(box), 0, Qt::AlignHCenter);
-    auto *link = new Tappable([this] {
+    auto *link = AppTapArea::holder([this] {
         [](QPointer<TransactionController> c) -> QCoro::Task<void> {
             if (c)
                 co_await c->goDapp();

@@ -3,6 +3,7 @@
 #include "app/core/json/json.h"
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/base/wallet_host.h"
@@ -63,25 +64,6 @@ bool anyNetworkWith(WalletHost *host, const QString &chainId)
         return false;
     return NetworkBook(*host->data()).hasChainId(chainId);
 }
-
-class TapRow : public QWidget
-{
-public:
-    TapRow(std::function<void()> onTap, QWidget *parent) : QWidget(parent), m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 // The page's favicon: the tab's picture, else a globe.
 class FaviconView : public QWidget
@@ -375,7 +357,7 @@ EvmCustomNetworkDialog::EvmCustomNetworkDialog(WalletHost *host, AddChainProposa
     form->setPalette(white);
     scroll->setWidget(form);
     box->addWidget(scroll, 1);
-    auto *switchRow = new TapRow([this] { toggleAutoSwitch(); }, this);
+    auto *switchRow = AppTapArea::holder([this] { toggleAutoSwitch(); }, this);
     switchRow->setObjectName(QStringLiteral("custom-network-auto-switch"));
     auto *sr = new QHBoxLayout(switchRow);
     sr->setContentsMargins(0, 4, 0, 4);

@@ -5,6 +5,7 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_popup.h"
 #include "app/ui/app_spinner.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/base/wallet_host.h"
@@ -63,28 +64,29 @@ QString afterLastRpc(const QString &key)
 // One node: title, optional URL line, speed and height, check mark; custom
 // rows reveal "Delete" when dragged to the left, and offer it on a right click
 // (a mouse has no swipe).
-class NodeRow : public QWidget
+class NodeRow : public AppTapArea
 {
 public:
     NodeRow(const EnhancedRpcInfo &info, bool custom, bool divider, std::function<void()> onTap,
             std::function<void()> onDelete, QWidget *parent)
-        : QWidget(parent), m_info(info), m_custom(custom), m_divider(divider), m_onTap(std::move(onTap)),
+        : AppTapArea(parent), m_info(info), m_custom(custom), m_divider(divider), m_onTap(std::move(onTap)),
           m_onDelete(std::move(onDelete))
     {
         const bool twoLines = custom && !info.rpc.name.isEmpty();
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         setFixedHeight(twoLines ? 66 : 56);
-        setCursor(Qt::PointingHandCursor);
+        connect(this, &QAbstractButton::clicked, this, [this] { activate(); });
         // Painted: the node and whether it is the one in use are what
         // assistive tools read.
         setAccessibleName(info.rpc.name.isEmpty() ? info.rpc.uri : info.rpc.name);
-        setProperty("checked", info.selected);
+        // Checked while in use; the page's choice sets it, a click does not.
+        setCheckable(true);
+        setChecked(info.selected);
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(rect(), MobileTone::color(&MobileTone::surface));
         if (m_divider)
             p.fillRect(QRectF(16, 0, width() - 16, 0.5), MobileTone::color(&MobileTone::divider));
@@ -188,10 +190,12 @@ protected:
                 m_onDelete();
         });
     }
+    void nextCheckState() override {}
     void mousePressEvent(QMouseEvent *event) override
     {
         m_pressX = event->position().x();
         m_dragged = false;
+        AppTapArea::mousePressEvent(event);
     }
     void mouseMoveEvent(QMouseEvent *event) override
     {
@@ -207,13 +211,19 @@ protected:
             m_dragged = true;
             update();
         }
+        AppTapArea::mouseMoveEvent(event);
     }
-    void mouseReleaseEvent(QMouseEvent *event) override
+
+private:
+    // A click, or Space or Enter: a drag that revealed or hid "Delete" is no
+    // click; while "Delete" shows, a click on it deletes and elsewhere hides it.
+    void activate()
     {
-        if (m_dragged || event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+        const qreal pressX = std::exchange(m_pressX, -1);
+        if (std::exchange(m_dragged, false))
             return;
         if (m_revealed) {
-            if (event->position().x() >= width() - 80 && m_onDelete)
+            if (pressX >= width() - 80 && m_onDelete)
                 m_onDelete();
             else {
                 m_revealed = false;
@@ -225,13 +235,12 @@ protected:
             m_onTap();
     }
 
-private:
     EnhancedRpcInfo m_info;
     bool m_custom;
     bool m_divider;
     std::function<void()> m_onTap;
     std::function<void()> m_onDelete;
-    qreal m_pressX = 0;
+    qreal m_pressX = -1; // where the last press began (-1: from the keyboard)
     bool m_dragged = false;
     bool m_revealed = false;
 };

@@ -4,6 +4,7 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_image_cache.h"
 #include "app/ui/app_navigator.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/mobile_tones.h"
 #include "app/wallet/pages/base/wallet_navigation.h"
 #include "app/wallet/pages/create/wallet_create_import_page.h"
@@ -31,27 +32,6 @@ namespace {
 
 const QColor kForbid(0xF0, 0x49, 0x3E);
 const QColor kPrompt(0xF9, 0x7D, 0x03);
-
-// A row or label that runs an action when pressed.
-class TapArea : public QWidget
-{
-public:
-    TapArea(std::function<void()> action, QWidget *parent) : QWidget(parent), m_action(std::move(action))
-    {
-        if (m_action)
-            setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (m_action && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_action();
-    }
-
-private:
-    std::function<void()> m_action;
-};
 
 // The DApp logo: the network picture, else the placeholder.
 class DappLogo : public QWidget
@@ -130,7 +110,7 @@ DappCheckDialog::DappCheckDialog(std::optional<DappInfoData> dapp, CheckAddressI
     by->setObjectName(QStringLiteral("dapp-check-provider"));
     names->addWidget(by);
     hr->addLayout(names, 1);
-    auto *fav = new TapArea([this] { toggleFavorite(); }, header);
+    auto *fav = AppTapArea::holder([this] { toggleFavorite(); }, header);
     fav->setObjectName(QStringLiteral("dapp-check-favorite"));
     fav->setFixedSize(28, 28);
     m_favoriteIcon = new AppIconView(QString(), 20, QColor(), fav);
@@ -167,7 +147,7 @@ DappCheckDialog::DappCheckDialog(std::optional<DappInfoData> dapp, CheckAddressI
     statement->setSpacing(6);
     statement->addWidget(new AppIconView(QStringLiteral("check_circle"), 16, MobileTone::color(&MobileTone::accentText), this));
     statement->addWidget(plainLabel(wt(u"i_have_read_and_agree"), 12, 400, MobileTone::color(&MobileTone::textSecondary), this, false));
-    auto *link = new TapArea([this] { onInstructions(); }, this);
+    auto *link = AppTapArea::holder([this] { onInstructions(); }, this);
     link->setObjectName(QStringLiteral("dapp-check-statement"));
     auto *lr = new QHBoxLayout(link);
     lr->setContentsMargins(0, 0, 0, 0);
@@ -181,7 +161,7 @@ DappCheckDialog::DappCheckDialog(std::optional<DappInfoData> dapp, CheckAddressI
     // "Don't show again", never for a forbidden address.
     if (!isForbidden()) {
         box->addSpacing(20);
-        auto *row = new TapArea([this] { onSelected(); }, this);
+        auto *row = AppTapArea::holder([this] { onSelected(); }, this);
         row->setObjectName(QStringLiteral("dapp-check-dont-show"));
         auto *rr = new QHBoxLayout(row);
         rr->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_navigator.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/app_text_field.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
@@ -72,26 +73,6 @@ private:
     mutable QString m_refused;
 };
 
-// A widget that runs `onTap` when clicked.
-class TransferPageTappable : public QWidget
-{
-public:
-    TransferPageTappable(std::function<void()> onTap, QWidget *parent) : QWidget(parent), m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
-
 // The recipient and amount fields sit in cards that draw their box.
 AppTextFieldLook cardFieldLook(qreal size, int weight)
 {
@@ -126,7 +107,7 @@ public:
         column->addWidget(plainLabel(wt(u"select_token"), TransferLook::kTokenListTitle, this, false), 0, Qt::AlignHCenter);
         for (int i = 0; i < tokens.size(); ++i) {
             const AddressBalanceData &t = tokens[i];
-            auto *row = new TransferPageTappable([this, i] { closeWalletRoute(this, i); }, this);
+            auto *row = AppTapArea::holder([this, i] { closeWalletRoute(this, i); }, this);
             row->setMinimumHeight(TransferLook::kTokenRowHeight);
             auto *line = new QHBoxLayout(row);
             line->setContentsMargins(TransferLook::kTokenRowPadding);
@@ -227,7 +208,7 @@ void TransferPage::buildRecipient(QVBoxLayout &body)
     auto *rh = new QHBoxLayout;
     rh->addWidget(plainLabel(wt(u"recipient_address"), TransferLook::kHeading, this, false));
     rh->addStretch(1);
-    auto *pick = new TransferPageTappable([this] { selectWallet(); }, this);
+    auto *pick = AppTapArea::holder([this] { selectWallet(); }, this);
     pick->setObjectName(QStringLiteral("transfer-select-wallet"));
     auto *pl = new QHBoxLayout(pick);
     pl->setContentsMargins(0, 0, 0, 0);
@@ -247,7 +228,7 @@ void TransferPage::buildRecipient(QVBoxLayout &body)
     m_recipient->setFixedHeight(QFontMetrics(m_recipient->font()).lineSpacing() * 2 + TransferLook::kRecipientPadding);
     m_recipient->setPlainText(m_controller->recipient());
     rl->addWidget(m_recipient, 1);
-    auto *scan = new TransferPageTappable([this] { scanQrCode(); }, recipientCard);
+    auto *scan = AppTapArea::holder([this] { scanQrCode(); }, recipientCard);
     scan->setObjectName(QStringLiteral("transfer-scan"));
     scan->setFixedSize(TransferLook::kScanButton, TransferLook::kScanButton);
     auto *sl = new QHBoxLayout(scan);
@@ -274,7 +255,7 @@ void TransferPage::buildAmount(QVBoxLayout &body)
     auto *ah = new QHBoxLayout;
     ah->addWidget(plainLabel(wt(u"transfer_amount"), TransferLook::kHeading, this, false));
     ah->addStretch(1);
-    m_chip = new TransferPageTappable([this] { selectCurrency(); }, this);
+    m_chip = AppTapArea::holder([this] { selectCurrency(); }, this);
     m_chip->setObjectName(QStringLiteral("transfer-token-chip"));
     auto *cl = new QHBoxLayout(m_chip);
     cl->setContentsMargins(TransferLook::kChipPadding);

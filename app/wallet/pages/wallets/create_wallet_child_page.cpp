@@ -2,6 +2,7 @@
 
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/base/wallet_host.h"
@@ -27,32 +28,29 @@ namespace qv::wallet {
 
 namespace {
 
-class Tap : public QWidget
+class Tap : public AppTapArea
 {
 public:
-    Tap(std::function<void()> onTap, QWidget *parent) : QWidget(parent), m_onTap(std::move(onTap))
+    Tap(std::function<void()> onTap, QWidget *parent) : AppTapArea(parent), m_onTap(std::move(onTap))
     {
-        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            if (m_onTap)
+                m_onTap();
+        });
     }
     QColor fill;
     QColor border;
     qreal radius = 12;
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
         if (!fill.isValid())
             return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         p.setPen(border.isValid() ? QPen(border, 1.5) : Qt::NoPen);
         p.setBrush(fill);
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/base/wallet_navigation.h"
@@ -24,25 +25,24 @@ namespace {
 
 QColor kPageBackground() { return MobileTone::color(&MobileTone::fill); }
 
-class ExportPrikeyPagesTappable : public QWidget
+class ExportPrikeyPagesTappable : public AppTapArea
 {
 public:
-    ExportPrikeyPagesTappable(std::function<void()> action, QWidget *parent) : QWidget(parent), m_action(std::move(action))
+    ExportPrikeyPagesTappable(std::function<void()> action, QWidget *parent) : AppTapArea(parent), m_action(std::move(action))
     {
-        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            if (m_action)
+                m_action();
+        });
     }
     QColor fill;
     QColor rule;
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
+    void paintContent(QPainter &p) override
     {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_action)
-            m_action();
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing, false);
         if (fill.isValid())
             p.fillRect(rect(), fill);
         if (rule.isValid())

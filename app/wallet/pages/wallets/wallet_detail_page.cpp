@@ -3,6 +3,7 @@
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_navigator.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/mobile_tones.h"
 #include "app/wallet/pages/base/wallet_host.h"
 #include "app/wallet/pages/base/wallet_navigation.h"
@@ -35,15 +36,19 @@ namespace {
 QColor kWalletDetailPagePageBackground() { return MobileTone::color(&MobileTone::fill); }
 
 // One 54-high row: title, optional coloured action text, chevron.
-class DetailRow : public QWidget
+class DetailRow : public AppTapArea
 {
 public:
     DetailRow(const QString &title, QColor titleColor, const QString &action, QColor actionColor, bool chevron,
               std::function<void()> onTap, QWidget *parent)
-        : QWidget(parent), m_onTap(std::move(onTap))
+        : AppTapArea(parent), m_onTap(std::move(onTap))
     {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         setFixedHeight(54);
-        setCursor(Qt::PointingHandCursor);
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            if (m_onTap)
+                m_onTap();
+        });
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 0, 12, 0);
         row->setSpacing(6);
@@ -61,36 +66,12 @@ public:
     bool divider = false;
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
-        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing, false);
         p.fillRect(rect(), MobileTone::color(&MobileTone::surface));
         if (divider)
             p.fillRect(QRectF(16, 0, width() - 16, 0.5), MobileTone::color(&MobileTone::divider));
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
-
-class TapLine : public QWidget
-{
-public:
-    TapLine(std::function<void()> onTap, QWidget *parent) : QWidget(parent), m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
     }
 
 private:
@@ -151,7 +132,7 @@ void WalletDetailPage::buildIdentity()
     m_name->setObjectName(QStringLiteral("wallet-detail-name"));
     m_name->setAlignment(Qt::AlignCenter);
     ib->addWidget(m_name);
-    auto *addressLine = new TapLine([this] { copyAddress(); }, identity);
+    auto *addressLine = AppTapArea::holder([this] { copyAddress(); }, identity);
     addressLine->setObjectName(QStringLiteral("wallet-detail-address"));
     auto *al = new QHBoxLayout(addressLine);
     al->setContentsMargins(0, 0, 0, 0);

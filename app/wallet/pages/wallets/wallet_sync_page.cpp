@@ -2,6 +2,7 @@
 
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/base/wallet_host.h"
@@ -29,22 +30,24 @@ namespace qv::wallet {
 
 namespace {
 
-class Clickable : public QWidget
+class Clickable : public AppTapArea
 {
 public:
-    Clickable(std::function<void()> onTap, QWidget *parent) : QWidget(parent), m_onTap(std::move(onTap))
+    Clickable(std::function<void()> onTap, QWidget *parent) : AppTapArea(parent), m_onTap(std::move(onTap))
     {
-        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            if (m_onTap)
+                m_onTap();
+        });
     }
     QColor fill;
     QColor rule;
     qreal radius = 0;
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         if (fill.isValid()) {
             p.setPen(Qt::NoPen);
             p.setBrush(fill);
@@ -52,11 +55,6 @@ protected:
         }
         if (rule.isValid())
             p.fillRect(QRectF(0, height() - 0.5, width(), 0.5), rule);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
     }
 
 private:
