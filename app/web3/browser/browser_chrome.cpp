@@ -25,9 +25,9 @@
 namespace qv::web3 {
 
 ChromeIconButton::ChromeIconButton(const QString &icon, int iconSize, QWidget *parent)
-    : QWidget(parent), m_icon(icon), m_iconSize(iconSize)
+    : AppTapArea(parent), m_icon(icon), m_iconSize(iconSize)
 {
-    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setMinimumSize(iconSize + 8, iconSize + 8);
 }
 
@@ -46,13 +46,12 @@ void ChromeIconButton::setColor(const QColor &color)
 void ChromeIconButton::setEnabledLook(bool enabled)
 {
     m_enabledLook = enabled;
+    setEnabled(enabled);
     update();
 }
 
-void ChromeIconButton::paintEvent(QPaintEvent *)
+void ChromeIconButton::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     QColor color = m_color;
     if (!m_enabledLook)
         color.setAlpha(70);
@@ -60,30 +59,23 @@ void ChromeIconButton::paintEvent(QPaintEvent *)
     AppIcons::paintNamed(p, box, m_icon, color);
 }
 
-void ChromeIconButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_enabledLook)
-        emit clicked();
-}
-
 namespace {
 
 // The tab count: a 25 x 25 rounded square with the number of tabs.
-class TabCountButton : public QWidget
+class TabCountButton : public AppTapArea
 {
 public:
-    TabCountButton(BrowserController *controller, QWidget *parent) : QWidget(parent), m_controller(controller)
+    TabCountButton(BrowserController *controller, QWidget *parent) : AppTapArea(parent), m_controller(controller)
     {
         setObjectName(QStringLiteral("browserTabCount"));
-        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         setMinimumSize(33, 33);
+        connect(this, &QAbstractButton::clicked, this, [this] { showTabs(); });
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         const QRectF box((width() - 25) / 2.0, (height() - 25) / 2.0, 25, 25);
         p.setPen(QPen(QColor::fromRgba(BrowserTone::tabCountFrame()), 1));
         p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
@@ -92,10 +84,10 @@ protected:
         p.drawText(box, Qt::AlignCenter, QString::number(m_controller->webViewTabs().size()));
     }
 
-    void mouseReleaseEvent(QMouseEvent *event) override
+private:
+    // The tabs view shows the current page's latest picture.
+    void showTabs()
     {
-        if (event->button() != Qt::LeftButton)
-            return;
         QPointer<BrowserController> controller(m_controller);
         WebViewTab *tab = m_controller->currentTab();
         if (!tab) {
@@ -108,7 +100,6 @@ protected:
         });
     }
 
-private:
     BrowserController *m_controller;
 };
 
@@ -180,13 +171,17 @@ struct MenuItem
     std::function<void()> action;
 };
 
-class MenuTile : public QWidget
+class MenuTile : public AppTapArea
 {
 public:
     MenuTile(const QString &label, const QString &icon, std::function<void()> action, QWidget *parent)
-        : QWidget(parent), m_label(label), m_icon(icon), m_action(std::move(action))
+        : AppTapArea(parent), m_label(label), m_icon(icon), m_action(std::move(action))
     {
-        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            if (m_action)
+                m_action();
+        });
         // Room for a label of two lines under the box ("Open in browser" wraps
         // in English; a fixed 76 cut its second line).
         const int twoLines = QFontMetrics(ThemeLook::font(12))
@@ -198,10 +193,8 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         const QRectF box((width() - 40) / 2.0, 0, 40, 40);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(BrowserTone::tileFill()));
@@ -210,11 +203,6 @@ protected:
         p.setPen(QColor::fromRgba(BrowserTone::tileText()));
         p.setFont(ThemeLook::font(12));
         p.drawText(QRectF(0, 48, width(), height() - 48), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_label);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && m_action)
-            m_action();
     }
 
 private:

@@ -4,6 +4,8 @@
 // and its menu sheet (copy link, open in browser, shortcut, refresh, share,
 // favourite).
 
+#include "app/ui/app_tap_area.h"
+
 #include <QRectF>
 #include <QVector>
 #include <QWidget>
@@ -13,21 +15,18 @@ namespace qv::web3 {
 class BrowserController;
 
 // A round-cornered icon button drawn from the Material icon font.
-class ChromeIconButton : public QWidget
+class ChromeIconButton : public AppTapArea
 {
     Q_OBJECT
 public:
     ChromeIconButton(const QString &icon, int iconSize, QWidget *parent = nullptr);
     void setIcon(const QString &icon);
     void setColor(const QColor &color);
+    // Greyed out and not clickable (nothing to go back or forward to).
     void setEnabledLook(bool enabled);
 
-signals:
-    void clicked();
-
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintContent(QPainter &p) override;
 
 private:
     QString m_icon;

@@ -23,14 +23,15 @@
 namespace qv::web3 {
 
 TabGridItem::TabGridItem(WebViewTab *tab, bool current, QWidget *parent)
-    : QWidget(parent), m_tab(tab), m_current(current)
+    : AppTapArea(parent), m_tab(tab), m_current(current)
 {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setObjectName(QStringLiteral("webviewTabGridItem"));
     // The painted card says its page's title to screen readers.
     setAccessibleName(tab ? tab->title() : QString());
     setFixedHeight(186);
     setMinimumWidth(120);
-    setCursor(Qt::PointingHandCursor);
+    connect(this, &QAbstractButton::clicked, this, &TabGridItem::activate);
 }
 
 QRectF TabGridItem::closeRect() const
@@ -38,10 +39,8 @@ QRectF TabGridItem::closeRect() const
     return QRectF(width() - 10 - 20, 10, 20, 20);
 }
 
-void TabGridItem::paintEvent(QPaintEvent *)
+void TabGridItem::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(card, 10, 10);
@@ -82,11 +81,16 @@ void TabGridItem::paintEvent(QPaintEvent *)
     }
 }
 
-void TabGridItem::mouseReleaseEvent(QMouseEvent *event)
+void TabGridItem::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    if (closeRect().adjusted(-6, -6, 6, 6).contains(event->position()))
+    m_pressAt = event->position();
+    AppTapArea::mousePressEvent(event);
+}
+
+void TabGridItem::activate()
+{
+    const std::optional<QPointF> at = std::exchange(m_pressAt, std::nullopt);
+    if (at && closeRect().adjusted(-6, -6, 6, 6).contains(*at))
         emit closeRequested();
     else
         emit tapped();

@@ -4,9 +4,12 @@
 // screenshot), the current one outlined; "Clear all", a new-tab button that
 // leaves the browser, and "Complete".
 
+#include "app/ui/app_tap_area.h"
+
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QGridLayout;
 class QScrollArea;
@@ -16,7 +19,7 @@ namespace qv::web3 {
 class BrowserController;
 class WebViewTab;
 
-class TabGridItem : public QWidget
+class TabGridItem : public AppTapArea
 {
     Q_OBJECT
 public:
@@ -29,11 +32,16 @@ signals:
     void closeRequested();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintContent(QPainter &p) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     QRectF closeRect() const;
+    // A click on the close mark closes the tab; elsewhere, and from the
+    // keyboard, it opens it.
+    void activate();
+
+    std::optional<QPointF> m_pressAt; // where the click's press began
 
     WebViewTab *m_tab;
     bool m_current;

@@ -13,7 +13,7 @@
 
 #include <cmath>
 
-DappBannerHero::DappBannerHero(QWidget *parent) : QWidget(parent), m_slide(new QVariantAnimation(this))
+DappBannerHero::DappBannerHero(QWidget *parent) : AppTapArea(parent), m_slide(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("dappBannerHero"));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -32,6 +32,10 @@ DappBannerHero::DappBannerHero(QWidget *parent) : QWidget(parent), m_slide(new Q
         m_position = m_index;
         update();
         emit indexChanged(m_index);
+    });
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_index >= 0 && m_index < m_ads.size())
+            emit adClicked(m_ads[m_index]);
     });
     ThemeLook::follow(this, [this] { update(); });
 }
@@ -133,10 +137,8 @@ void DappBannerHero::paintPage(QPainter &p, const QRectF &r, int index) const
                        shown.height()));
 }
 
-void DappBannerHero::paintEvent(QPaintEvent *)
+void DappBannerHero::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF r = box();
     if (m_ads.isEmpty()) {
@@ -184,9 +186,3 @@ void DappBannerHero::paintEvent(QPaintEvent *)
     }
 }
 
-void DappBannerHero::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton || m_ads.isEmpty() || !box().contains(event->position()))
-        return;
-    emit adClicked(m_ads[m_index]);
-}

@@ -7,6 +7,7 @@
 //
 // Main thread.
 
+#include "app/ui/app_tap_area.h"
 #include "app/web3/dapp/dapp_records.h"
 
 #include <QHash>
@@ -18,7 +19,7 @@
 class AppImageCache;
 class QVariantAnimation;
 
-class DappBannerHero : public QWidget
+class DappBannerHero : public AppTapArea
 {
     Q_OBJECT
 public:
@@ -35,6 +36,8 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override { return {600, heightForWidth(600)}; }
+    // The rounded banner, inside the page's margins.
+    QRectF boxRect() const override { return box(); }
 
 signals:
     void adClicked(const DiscoverAdvertisement &ad);
@@ -42,8 +45,9 @@ signals:
     void indexChanged(int index);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintContent(QPainter &p) override;
+    // Only the banner takes a click, not the margins around it.
+    bool hitButton(const QPoint &pos) const override { return box().contains(pos); }
 
 private:
     QRectF box() const;

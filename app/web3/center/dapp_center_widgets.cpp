@@ -352,11 +352,11 @@ void DappAuthSideButton::paintContent(QPainter &p)
 
 // --- featured card -------------------------------------------------------------------
 
-DappFeaturedCard::DappFeaturedCard(DappInfo dapp, QWidget *parent) : QWidget(parent), m_dapp(std::move(dapp))
+DappFeaturedCard::DappFeaturedCard(DappInfo dapp, QWidget *parent) : AppTapArea(parent), m_dapp(std::move(dapp))
 {
     setObjectName(QStringLiteral("dappFeaturedCard"));
     setFixedSize(154, 170);
-    setCursor(Qt::PointingHandCursor);
+    connect(this, &QAbstractButton::clicked, this, [this] { emit open(m_dapp); });
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(14, 14, 14, 12);
     col->setSpacing(6);
@@ -373,19 +373,11 @@ DappFeaturedCard::DappFeaturedCard(DappInfo dapp, QWidget *parent) : QWidget(par
     ThemeLook::follow(this, [this] { update(); });
 }
 
-void DappFeaturedCard::paintEvent(QPaintEvent *)
+void DappFeaturedCard::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(dappCenterWidgetsColor(DappTheme::divider()), 1));
     p.setBrush(dappCenterWidgetsColor(DappTheme::panel()));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-}
-
-void DappFeaturedCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit open(m_dapp);
 }
 
 // --- app bar -------------------------------------------------------------------------

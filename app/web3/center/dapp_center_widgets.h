@@ -130,7 +130,7 @@ private:
 };
 
 // A featured card 154 wide: icon, name, "dapp.devRecommend" and an open button.
-class DappFeaturedCard : public QWidget
+class DappFeaturedCard : public AppTapArea
 {
     Q_OBJECT
 public:
@@ -140,8 +140,7 @@ signals:
     void open(const DappInfo &dapp);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintContent(QPainter &p) override;
 
 private:
     DappInfo m_dapp;

@@ -5,6 +5,7 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_popup.h"
 #include "app/ui/app_snack_bar.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/theme_look.h"
 #include "app/web3/center/dapp_auth_sheet.h"
@@ -54,50 +55,41 @@ QWidget *dappIcon(const DappInfo &dapp, int size, QWidget *parent)
 }
 
 // A glyph button of the title bar: a Material icon by name, a hover circle.
-class GlyphButton : public QWidget
+class GlyphButton : public AppTapArea
 {
 public:
     GlyphButton(const QString &name, const QString &glyph, int glyphSize, const QString &tooltipKey,
                 std::function<void()> action, QWidget *parent)
-        : QWidget(parent), m_glyph(glyph), m_size(glyphSize), m_action(std::move(action))
+        : AppTapArea(glyphStyle(), parent), m_glyph(glyph), m_size(glyphSize)
     {
         setObjectName(name);
         setFixedSize(36, 36);
-        setCursor(Qt::PointingHandCursor);
         setToolTip(AppStrings::s(tooltipKey));
-        setAttribute(Qt::WA_Hover);
-        ThemeLook::follow(this, [this] { update(); });
-    }
-
-    void click()
-    {
-        if (m_action)
-            m_action();
+        connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
+            if (action)
+                action();
+        });
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (underMouse()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(DappTheme::color(DappTheme::hoverBg()));
-            p.drawEllipse(rect().adjusted(2, 2, -2, -2));
-        }
         const QRectF box((width() - m_size) / 2.0, (height() - m_size) / 2.0, m_size, m_size);
         AppIcons::paintNamed(p, box, m_glyph, DappTheme::color(DappTheme::textPrimary()));
     }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            click();
-    }
 
 private:
+    static Style glyphStyle()
+    {
+        Style style;
+        style.hoverFill = &DappTheme::hoverBg;
+        style.radius = -1;
+        style.margins = QMargins(2, 2, 2, 2);
+        return style;
+    }
+
     QString m_glyph;
     int m_size;
-    std::function<void()> m_action;
 };
 
 // The title and the subtitle (with its globe glyph when there is a host).
