@@ -5,6 +5,7 @@
 #include "app/social/groups/group_rules.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_label.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/app_text_field.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/profile_chrome_widgets.h"
@@ -68,44 +69,13 @@ UserAvatar *avatarOf(const QString &uid, const QString &name, const std::optiona
     return new UserAvatar(info);
 }
 
-// A clickable row with a hover colour.
-class PickRow : public QWidget
+// A row that takes a click anywhere on it, with the list's hover colour.
+AppTapArea *pickRow(std::function<void()> onClick)
 {
-public:
-    explicit PickRow(std::function<void()> onClick) : m_onClick(std::move(onClick))
-    {
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-    }
-    void click()
-    {
-        if (m_onClick)
-            m_onClick();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!underMouse())
-            return;
-        QPainter p(this);
-        p.fillRect(rect(), ThemeLook::color(&AppTheme::listRowHover));
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            click();
-    }
-    bool event(QEvent *e) override
-    {
-        if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave)
-            update();
-        return QWidget::event(e);
-    }
-
-private:
-    std::function<void()> m_onClick;
-};
+    AppTapArea::Style style;
+    style.hoverFill = &AppTheme::listRowHover;
+    return AppTapArea::holder(std::move(onClick), nullptr, style);
+}
 
 class Divider : public QWidget
 {
@@ -205,7 +175,7 @@ QCoro::Task<std::optional<QList<FriendEntity>>> pickFriendsToInvite(QWidget *con
     for (const FriendEntity &f : candidates) {
         auto *box = new QCheckBox;
         box->setObjectName(QStringLiteral("group-invite-check-") + f.userUid);
-        auto *row = new PickRow([box] { box->toggle(); });
+        auto *row = pickRow([box] { box->toggle(); });
         row->setObjectName(QStringLiteral("group-invite-row-") + f.userUid);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(20, 6, 20, 6);
@@ -258,7 +228,7 @@ QCoro::Task<std::optional<GroupMemberInfo>> pickNewOwner(QWidget *context, QList
     for (int i = 0; i < candidates.size(); ++i) {
         const GroupMemberInfo m = candidates[i];
         const QString name = nameOf ? nameOf(m) : GroupRules::displayName(m);
-        auto *row = new PickRow([result, frameRef, m] {
+        auto *row = pickRow([result, frameRef, m] {
             *result = m;
             if (*frameRef)
                 (*frameRef)->closeDialog();
@@ -294,7 +264,7 @@ QCoro::Task<std::optional<int>> pickAutoClearPeriod(QWidget *context)
     rows->setContentsMargins(0, 0, 0, 12);
     rows->setSpacing(0);
     for (const int days : GroupRules::autoClearPeriods()) {
-        auto *row = new PickRow([result, frameRef, days] {
+        auto *row = pickRow([result, frameRef, days] {
             *result = days;
             if (*frameRef)
                 (*frameRef)->closeDialog();

@@ -5,6 +5,7 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_spinner.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/user_avatar.h"
 
@@ -79,13 +80,14 @@ private:
     QRgb (*m_color)();
 };
 
-class MemberCell : public QWidget
+class MemberCell : public AppTapArea
 {
 public:
     MemberCell(const GroupMemberInfo &member, QString name, bool isOwner, bool removable, const QString &token,
                std::function<void()> onClick, QWidget *parent)
-        : QWidget(parent), m_name(std::move(name)), m_removable(removable), m_onClick(std::move(onClick))
+        : AppTapArea(parent), m_name(std::move(name)), m_removable(removable), m_onClick(std::move(onClick))
     {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         if (isOwner)
             m_role = new RoleBadge(QStringLiteral("group.ownerBadge"), &AppTheme::accentGreen, this);
         else if (member.isAdmin)
@@ -100,8 +102,15 @@ public:
         info.size = 40;
         m_avatar = new UserAvatar(info, this);
         if (m_removable) {
-            setCursor(Qt::PointingHandCursor);
             m_badge = new RemoveBadge(this);
+            connect(this, &QAbstractButton::clicked, this, [this] {
+                if (m_onClick)
+                    m_onClick();
+            });
+        } else {
+            // Only a member who can be removed takes a click.
+            setFocusPolicy(Qt::NoFocus);
+            setCursor(Qt::ArrowCursor);
         }
         setToolTip(QStringLiteral("<qt>") + m_name.toHtmlEscaped() + QStringLiteral("</qt>")); // a nickname, never markup
     }
@@ -129,18 +138,10 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         const qreal top = m_avatarSize + 4;
         paintLabel(p, QRectF(0, top, width(), kNameHeight), m_name, ThemeLook::color(&AppTheme::textPrimary));
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && m_removable && rect().contains(event->position().toPoint())
-            && m_onClick)
-            m_onClick();
     }
 
 private:
@@ -155,15 +156,19 @@ private:
 
 // "Invite", "Remove member" / "Done": a 22 px icon in a bordered box of the
 // avatar size (radius 6), the label below, a tooltip.
-class GridActionCell : public QWidget
+class GridActionCell : public AppTapArea
 {
 public:
     GridActionCell(QString icon, QString label, QString name, std::function<void()> onClick, QWidget *parent)
-        : QWidget(parent), m_icon(std::move(icon)), m_label(std::move(label)), m_onClick(std::move(onClick))
+        : AppTapArea(parent), m_icon(std::move(icon)), m_label(std::move(label)), m_onClick(std::move(onClick))
     {
         setObjectName(name);
         setToolTip(m_label);
-        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            if (m_onClick)
+                m_onClick();
+        });
     }
     void setAvatarSize(int size)
     {
@@ -171,17 +176,10 @@ public:
         update();
     }
     QString label() const { return m_label; }
-    void click()
-    {
-        if (m_onClick)
-            m_onClick();
-    }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         const QRectF box((width() - m_avatarSize) / 2.0 + 0.5, 0.5, m_avatarSize - 1, m_avatarSize - 1);
         p.setPen(QPen(ThemeLook::color(&AppTheme::cardBorder), 1));
         p.setBrush(Qt::NoBrush);
@@ -190,11 +188,6 @@ protected:
         AppIcons::paintNamed(p, icon, m_icon, ThemeLook::color(&AppTheme::textSecondary));
         paintLabel(p, QRectF(0, m_avatarSize + 4, width(), kNameHeight), m_label,
                    ThemeLook::color(&AppTheme::textSecondary));
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            click();
     }
 
 private:

@@ -3,10 +3,12 @@
 #include "app/social/moments/moments_api.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_spinner.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/cached_net_image.h"
 #include "app/ui/profile_chrome_widgets.h"
 #include "app/ui/theme_look.h"
 
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -51,31 +53,26 @@ QList<QTextLine> layoutLines(QTextLayout &layout, qreal width)
     return lines;
 }
 
-class ClickArea : public QWidget
+// A shared item: a click opens it, the context menu (right click or the menu
+// key) offers what can be done with it.
+class ClickArea : public AppTapArea
 {
 public:
     ClickArea(std::function<void()> open, std::function<void(QPoint)> menu, QWidget *parent = nullptr)
-        : QWidget(parent), m_open(std::move(open)), m_menu(std::move(menu))
+        : AppTapArea(parent), m_open(std::move(open)), m_menu(std::move(menu))
     {
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            if (m_open)
+                m_open();
+        });
     }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
+    void contextMenuEvent(QContextMenuEvent *event) override
     {
-        if (!rect().contains(event->position().toPoint()))
-            return;
-        if (event->button() == Qt::LeftButton && m_open)
-            m_open();
-        else if (event->button() == Qt::RightButton && m_menu)
-            m_menu(event->globalPosition().toPoint());
-    }
-    bool event(QEvent *e) override
-    {
-        if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave)
-            update();
-        return QWidget::event(e);
+        if (m_menu)
+            m_menu(event->globalPos());
     }
 
     std::function<void()> m_open;
@@ -113,12 +110,10 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
         if (m_image)
             return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(ThemeLook::color(&AppTheme::placeholderBlue));
         p.drawRoundedRect(QRectF(rect()), 4, 4);
@@ -147,14 +142,18 @@ private:
 class RowArea : public ClickArea
 {
 public:
-    using ClickArea::ClickArea;
+    RowArea(std::function<void()> open, std::function<void(QPoint)> menu, QWidget *parent = nullptr)
+        : ClickArea(std::move(open), std::move(menu), parent)
+    {
+        Style style;
+        style.hoverFill = &AppTheme::listRowHover;
+        setTapStyle(style);
+    }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
-        QPainter p(this);
-        if (underMouse())
-            p.fillRect(rect(), ThemeLook::color(&AppTheme::listRowHover));
+        p.setRenderHint(QPainter::Antialiasing, false);
         p.fillRect(QRectF(72, height() - 0.5, width() - 72, 0.5), ThemeLook::color(&AppTheme::listSep));
     }
 };

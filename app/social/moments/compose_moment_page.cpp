@@ -13,6 +13,7 @@
 #include "app/ui/app_label.h"
 #include "app/ui/app_popup.h"
 #include "app/ui/app_spinner.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/app_text_field.h"
 #include "app/ui/theme_fill.h"
 
@@ -64,24 +65,6 @@ protected:
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
     void wheelEvent(QWheelEvent *event) override { event->accept(); }
-};
-
-// A row that reports a click anywhere on it.
-class ClickRow : public QWidget
-{
-    Q_OBJECT
-public:
-    ClickRow() { setCursor(Qt::PointingHandCursor); }
-
-signals:
-    void clicked();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            emit clicked();
-    }
 };
 
 // A friend of the audience list: a click anywhere on the row ticks it, not
@@ -200,7 +183,7 @@ void ComposeMomentPage::buildMedia(QVBoxLayout &body)
 // Who can see it: the row that opens the choice.
 void ComposeMomentPage::buildVisibility(QVBoxLayout &body)
 {
-    auto *visibilityRow = new ClickRow;
+    auto *visibilityRow = AppTapArea::holder([this] { showVisibilityMenu(); }, nullptr);
     visibilityRow->setObjectName(QStringLiteral("compose-visibility"));
     auto *vis = new QHBoxLayout(visibilityRow);
     vis->setContentsMargins(ComposeLook::kVisibilityPadding);
@@ -214,7 +197,6 @@ void ComposeMomentPage::buildVisibility(QVBoxLayout &body)
     vis->addSpacing(4);
     vis->addWidget(new AppIconView(0xE15F, ComposeLook::kVisibilityChevron, &AppTheme::textSecondary));
     body.addWidget(visibilityRow);
-    connect(visibilityRow, &ClickRow::clicked, this, &ComposeMomentPage::showVisibilityMenu);
 }
 
 // The friends who may (or may not) see it, for the partial types.
@@ -613,5 +595,3 @@ void ComposeMomentPage::keyPressEvent(QKeyEvent *event)
     }
     QWidget::keyPressEvent(event);
 }
-
-#include "compose_moment_page.moc"

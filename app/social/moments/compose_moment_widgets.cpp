@@ -220,10 +220,12 @@ void ComposeImageGrid::mouseReleaseEvent(QMouseEvent *event)
         emit addClicked();
 }
 
-ComposeVideoPreview::ComposeVideoPreview(QWidget *parent) : QWidget(parent)
+ComposeVideoPreview::ComposeVideoPreview(QWidget *parent) : AppTapArea(parent)
 {
     setObjectName(QStringLiteral("compose-video-preview"));
     setFixedSize(180, 180);
+    setCursor(Qt::ArrowCursor);
+    connect(this, &QAbstractButton::clicked, this, &ComposeVideoPreview::removeClicked);
 }
 
 void ComposeVideoPreview::setVideo(const QString &posterPath, qint64 durationMs)
@@ -233,10 +235,8 @@ void ComposeVideoPreview::setVideo(const QString &posterPath, qint64 durationMs)
     update();
 }
 
-void ComposeVideoPreview::paintEvent(QPaintEvent *)
+void ComposeVideoPreview::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     drawCovered(p, rect(), m_poster, 8);
     const QRectF mark(90 - 18, 90 - 18, 36, 36);
@@ -254,10 +254,4 @@ void ComposeVideoPreview::paintEvent(QPaintEvent *)
     p.setBrush(QColor(0, 0, 0, 150));
     p.drawEllipse(close);
     AppIcons::paintNamed(p, close.adjusted(3, 3, -3, -3), QStringLiteral("close"), Qt::white);
-}
-
-void ComposeVideoPreview::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && removeRect().contains(event->position().toPoint()))
-        emit removeClicked();
 }

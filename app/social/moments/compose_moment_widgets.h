@@ -8,6 +8,8 @@
 //
 // Main thread.
 
+#include "app/ui/app_tap_area.h"
+
 #include <QHash>
 #include <QImage>
 #include <QStringList>
@@ -54,7 +56,7 @@ private:
     int m_hover = -1;
 };
 
-class ComposeVideoPreview : public QWidget
+class ComposeVideoPreview : public AppTapArea
 {
     Q_OBJECT
 public:
@@ -62,13 +64,15 @@ public:
     void setVideo(const QString &posterPath, qint64 durationMs);
     QRect removeRect() const { return QRect(180 - 6 - 18, 6, 18, 18); }
     QSize sizeHint() const override { return {180, 180}; }
+    // The remove mark is what takes a click (and shows the keyboard's focus).
+    QRectF boxRect() const override { return QRectF(removeRect()).adjusted(-2, -2, 2, 2); }
 
 signals:
     void removeClicked();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintContent(QPainter &p) override;
+    bool hitButton(const QPoint &pos) const override { return removeRect().contains(pos); }
 
 private:
     QImage m_poster;

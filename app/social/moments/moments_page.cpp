@@ -82,11 +82,15 @@ QCoro::Task<std::optional<QString>> pickMomentImagePath(QWidget *parent)
 
 // --- MomentsBellButton -------------------------------------------------------------------------
 
-MomentsBellButton::MomentsBellButton(QWidget *parent) : QWidget(parent)
+MomentsBellButton::MomentsBellButton(QWidget *parent) : AppTapArea(parent)
 {
+    Style style;
+    style.hoverFill = &AppTheme::momentActionBg;
+    style.radius = -1;
+    style.margins = QMargins(2, 2, 2, 2);
+    setTapStyle(style);
     setObjectName(QStringLiteral("moments-notifications"));
     setFixedSize(40, 40);
-    setCursor(Qt::PointingHandCursor);
     setToolTip(AppStrings::s(QStringLiteral("moments.notifications")));
     ThemeLook::follow(this, [this] {
         setToolTip(AppStrings::s(QStringLiteral("moments.notifications")));
@@ -99,6 +103,7 @@ void MomentsBellButton::setCount(qint64 count)
     if (count == m_count)
         return;
     m_count = count;
+    setText(badge());
     update();
 }
 
@@ -107,15 +112,8 @@ QString MomentsBellButton::badge() const
     return MomentsPage::badgeText(m_count);
 }
 
-void MomentsBellButton::paintEvent(QPaintEvent *)
+void MomentsBellButton::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (m_hovered) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(ThemeLook::color(&AppTheme::momentActionBg));
-        p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
-    }
     AppIcons::paintNamed(p, QRectF(9, 9, 22, 22), QStringLiteral("notifications_none"),
                          ThemeLook::color(&AppTheme::textPrimary));
     const QString text = badge();
@@ -134,27 +132,10 @@ void MomentsBellButton::paintEvent(QPaintEvent *)
 
 void MomentsBellButton::mousePressEvent(QMouseEvent *event)
 {
+    AppTapArea::mousePressEvent(event);
     // The bell sits in the window's drag area: a press left to it would move
     // the window (and the window manager would take the release).
     event->accept();
-}
-
-void MomentsBellButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
-}
-
-void MomentsBellButton::enterEvent(QEnterEvent *)
-{
-    m_hovered = true;
-    update();
-}
-
-void MomentsBellButton::leaveEvent(QEvent *)
-{
-    m_hovered = false;
-    update();
 }
 
 // --- MomentsPage ---------------------------------------------------------------------------------

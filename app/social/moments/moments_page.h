@@ -13,6 +13,8 @@
 //
 // Main thread.
 
+#include "app/ui/app_tap_area.h"
+
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
@@ -75,7 +77,7 @@ private:
 };
 
 // The 22 px bell of the top bar with the red count badge at its top right.
-class MomentsBellButton : public QWidget
+class MomentsBellButton : public AppTapArea
 {
     Q_OBJECT
     // The badge as shown (assistive tools and the flow tests read it).
@@ -86,19 +88,12 @@ public:
     QString badge() const;
     QSize sizeHint() const override { return {40, 40}; }
 
-signals:
-    void clicked();
-
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintContent(QPainter &p) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     qint64 m_count = 0;
-    bool m_hovered = false;
 };
 
 // A picture file chosen by the user (system picker), none when cancelled.

@@ -11,6 +11,7 @@
 #include "app/ui/app_label.h"
 #include "app/ui/app_popup.h"
 #include "app/ui/app_switch.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/cached_net_image.h"
 #include "app/ui/layout_util.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
@@ -69,50 +70,36 @@ QWidget *fieldRow(const QString &label, const QString &value, const QString &nam
 
 // A quick action tile: 88 wide, a 22 px icon that takes the accent colour on
 // hover, the label (12) 6 below.
-class QuickAction : public QWidget
+class QuickAction : public AppTapArea
 {
 public:
     QuickAction(QString icon, QString label, std::function<void()> onClick)
-        : m_icon(std::move(icon)), m_label(std::move(label)), m_onClick(std::move(onClick))
+        : m_icon(std::move(icon)), m_label(std::move(label))
     {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         setFixedSize(88, 22 + 6 + 20);
-        setCursor(Qt::PointingHandCursor);
         setAccessibleName(m_label); // painted: say what it is
-        ThemeLook::follow(this, [this] { update(); });
+        connect(this, &QAbstractButton::clicked, this, [onClick = std::move(onClick)] {
+            if (onClick)
+                onClick();
+        });
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = ThemeLook::color(m_hovered ? ColorRef(&AppTheme::accentGreen) : &AppTheme::textPrimary);
+        // The icon turns green under the pointer or the keyboard's focus.
+        const bool lit = hoverLevel() > 0.5;
+        const QColor colour = ThemeLook::color(lit ? ColorRef(&AppTheme::accentGreen) : &AppTheme::textPrimary);
         AppIcons::paintNamed(p, QRectF((width() - 22) / 2.0, 0, 22, 22), m_icon, colour);
         p.setFont(ThemeLook::font(12));
         p.setPen(ThemeLook::color(&AppTheme::textSecondary));
         p.drawText(QRectF(0, 28, width(), 20), Qt::AlignHCenter | Qt::AlignTop, m_label);
     }
-    void enterEvent(QEnterEvent *) override
-    {
-        m_hovered = true;
-        update();
-    }
-    void leaveEvent(QEvent *) override
-    {
-        m_hovered = false;
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && m_onClick && rect().contains(event->position().toPoint()))
-            m_onClick();
-    }
 
 private:
     QString m_icon;
     QString m_label;
-    std::function<void()> m_onClick;
-    bool m_hovered = false;
 };
 
 // A relation switch row of the permissions dialog: title (15, 500) and the switch.

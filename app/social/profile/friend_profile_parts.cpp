@@ -8,42 +8,32 @@
 #include <QPainter>
 
 ProfileIcon::ProfileIcon(QString name, int size, std::function<void()> onClick, qreal idleOpacity, QWidget *parent)
-    : QWidget(parent), m_name(std::move(name)), m_onClick(std::move(onClick)), m_idle(idleOpacity)
+    : AppTapArea(parent), m_name(std::move(name)), m_idle(idleOpacity)
 {
     setFixedSize(size, size);
-    if (m_onClick)
-        setCursor(Qt::PointingHandCursor);
-    ThemeLook::follow(this, [this] { update(); });
+    if (onClick) {
+        connect(this, &QAbstractButton::clicked, this, std::move(onClick));
+    } else {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::ArrowCursor);
+    }
 }
 
-void ProfileIcon::paintEvent(QPaintEvent *)
+void ProfileIcon::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setOpacity(m_hovered ? 1.0 : m_idle);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setOpacity(hoverLevel() > 0.5 ? 1.0 : m_idle);
     AppIcons::paintNamed(p, QRectF(rect()), m_name, ThemeLook::color(&AppTheme::textSecondary));
 }
 
-void ProfileIcon::enterEvent(QEnterEvent *)
+ClickArea::ClickArea(std::function<void()> onClick, QWidget *parent) : AppTapArea(parent)
 {
-    m_hovered = true;
-    update();
-}
-
-void ProfileIcon::leaveEvent(QEvent *)
-{
-    m_hovered = false;
-    update();
-}
-
-void ProfileIcon::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && m_onClick && rect().contains(event->position().toPoint()))
-        m_onClick();
-}
-
-ClickArea::ClickArea(std::function<void()> onClick, QWidget *parent) : QWidget(parent), m_onClick(std::move(onClick))
-{
-    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    connect(this, &QAbstractButton::clicked, this, [onClick = std::move(onClick)] {
+        if (onClick)
+            onClick();
+    });
 }
 
 // What the area holds (labels, thumbnails) lets the mouse through: a label
@@ -53,22 +43,7 @@ void ClickArea::childEvent(QChildEvent *event)
     if (event->added())
         if (auto *child = qobject_cast<QWidget *>(event->child()))
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QWidget::childEvent(event);
-}
-
-// The press is taken, so the release comes back here.
-void ClickArea::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && m_onClick)
-        event->accept();
-    else
-        QWidget::mousePressEvent(event);
-}
-
-void ClickArea::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && m_onClick && rect().contains(event->position().toPoint()))
-        m_onClick();
+    AppTapArea::childEvent(event);
 }
 
 namespace {

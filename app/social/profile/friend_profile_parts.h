@@ -4,6 +4,8 @@
 //
 // Main thread.
 
+#include "app/ui/app_tap_area.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -11,28 +13,25 @@
 
 // A Material icon by name, optionally clickable (hover raises its opacity
 // from `idleOpacity` to 1).
-class ProfileIcon : public QWidget
+class ProfileIcon : public AppTapArea
 {
     Q_OBJECT
 public:
+    // Without `onClick` the icon only shows: the pointer and the keyboard
+    // pass it by.
     ProfileIcon(QString name, int size, std::function<void()> onClick = {}, qreal idleOpacity = 1.0,
                 QWidget *parent = nullptr);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintContent(QPainter &p) override;
 
 private:
     QString m_name;
-    std::function<void()> m_onClick;
     qreal m_idle;
-    bool m_hovered = false;
 };
 
-// A widget that calls `onClick` when released over it (and shows the click cursor).
-class ClickArea : public QWidget
+// An area over the widgets it holds that calls `onClick` when clicked.
+class ClickArea : public AppTapArea
 {
     Q_OBJECT
 public:
@@ -40,11 +39,6 @@ public:
 
 protected:
     void childEvent(QChildEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    std::function<void()> m_onClick;
 };
 
 // The round avatar of `size` with the green live dot when `live`; a click calls onClick.

@@ -45,11 +45,14 @@ protected:
 } // namespace
 
 AvatarBadge::AvatarBadge(UserAvatarInfo info, std::function<void()> onClick, QWidget *parent)
-    : QWidget(parent), m_onClick(std::move(onClick))
+    : AppTapArea(parent), m_onClick(std::move(onClick))
 {
     setObjectName(QStringLiteral("my-profile-avatar"));
     setFixedSize(kAvatar, kAvatar);
-    setCursor(Qt::PointingHandCursor);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (!m_busy && m_onClick)
+            m_onClick();
+    });
     info.size = kAvatar;
     info.circle = true;
     m_avatar = new UserAvatar(info, this);
@@ -84,29 +87,20 @@ void AvatarBadge::setBusy(bool busy)
     update();
 }
 
-void AvatarBadge::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && !m_busy && m_onClick)
-        m_onClick();
-}
-
 // --- SettingsOptionRow -----------------------------------------------------------------
 
 SettingsOptionRow::SettingsOptionRow(QString key, std::function<void()> onClick, QWidget *parent)
-    : QWidget(parent), m_key(std::move(key)), m_onClick(std::move(onClick))
+    : AppTapArea(parent), m_key(std::move(key))
 {
+    Style style;
+    style.hoverFill = &AppTheme::listRowHover;
+    style.fadeMs = 120;
+    setTapStyle(style);
     setObjectName(QStringLiteral("setting-") + m_key);
-    setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_fade = new QVariantAnimation(this);
-    m_fade->setDuration(120);
-    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_hover = v.toReal();
-        update();
-    });
-    ThemeLook::follow(this, [this] {
-        updateGeometry();
-        update();
+    connect(this, &QAbstractButton::clicked, this, [onClick = std::move(onClick)] {
+        if (onClick)
+            onClick();
     });
 }
 
@@ -124,15 +118,8 @@ QSize SettingsOptionRow::sizeHint() const
     return {200, int(std::ceil(std::max<qreal>(metrics.height(), 18))) + 20};
 }
 
-void SettingsOptionRow::paintEvent(QPaintEvent *)
+void SettingsOptionRow::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (m_hover > 0) {
-        QColor hover = ThemeLook::color(&AppTheme::listRowHover);
-        hover.setAlphaF(hover.alphaF() * m_hover);
-        p.fillRect(rect(), hover);
-    }
     const QRectF text(16, 0, width() - 32 - (m_selected ? 26 : 0), height());
     p.setFont(ThemeLook::font(13));
     p.setPen(ThemeLook::color(&AppTheme::textPrimary));
@@ -141,26 +128,4 @@ void SettingsOptionRow::paintEvent(QPaintEvent *)
     if (m_selected)
         AppIcons::paintNamed(p, QRectF(width() - 16 - 18, (height() - 18) / 2.0, 18, 18), QStringLiteral("check"),
                              QColor::fromRgba(0xFF34C759));
-}
-
-void SettingsOptionRow::enterEvent(QEnterEvent *)
-{
-    m_fade->stop();
-    m_fade->setStartValue(m_hover);
-    m_fade->setEndValue(1.0);
-    ThemeLook::animate(m_fade);
-}
-
-void SettingsOptionRow::leaveEvent(QEvent *)
-{
-    m_fade->stop();
-    m_fade->setStartValue(m_hover);
-    m_fade->setEndValue(0.0);
-    ThemeLook::animate(m_fade);
-}
-
-void SettingsOptionRow::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onClick)
-        m_onClick();
 }

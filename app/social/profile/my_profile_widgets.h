@@ -5,6 +5,7 @@
 //
 // Main thread.
 
+#include "app/ui/app_tap_area.h"
 #include "app/ui/user_avatar.h"
 
 #include <QWidget>
@@ -16,7 +17,7 @@ class QVariantAnimation;
 
 // The 88 px avatar with a 24 px round badge at its bottom-right corner: a
 // camera, or a spinner while uploading. A click calls onClick unless busy.
-class AvatarBadge : public QWidget
+class AvatarBadge : public AppTapArea
 {
     Q_OBJECT
 public:
@@ -25,9 +26,6 @@ public:
     void setBusy(bool busy);
     bool busy() const { return m_busy; }
     UserAvatar *avatar() const { return m_avatar; }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     UserAvatar *m_avatar;
@@ -38,7 +36,7 @@ private:
 };
 
 // One setting choice: its text (13) and, when selected, an 18 px green check.
-class SettingsOptionRow : public QWidget
+class SettingsOptionRow : public AppTapArea
 {
     Q_OBJECT
 public:
@@ -49,15 +47,9 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintContent(QPainter &p) override;
 
 private:
     QString m_key;
-    std::function<void()> m_onClick;
     bool m_selected = false;
-    qreal m_hover = 0;
-    QVariantAnimation *m_fade;
 };
