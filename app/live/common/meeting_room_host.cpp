@@ -84,11 +84,15 @@ QCoro::Task<void> MeetingRoomHostController::hangup()
 // --- pill ----------------------------------------------------------------------
 
 MinimizedMeetingPill::MinimizedMeetingPill(MeetingRoomHostController *host, QWidget *parent)
-    : QWidget(parent), m_host(host)
+    : AppTapArea(parent), m_host(host)
 {
     setObjectName(QStringLiteral("minimized-meeting-pill"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setAttribute(Qt::WA_TranslucentBackground);
-    setCursor(Qt::PointingHandCursor);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_host)
+            m_host->restore();
+    });
     setToolTip(AppStrings::s(QStringLiteral("room.backToMeeting")));
 
     auto *row = new QHBoxLayout(this);
@@ -140,13 +144,11 @@ QString MinimizedMeetingPill::iconName() const
 
 QSize MinimizedMeetingPill::sizeHint() const
 {
-    return {QWidget::sizeHint().width(), 56};
+    return {AppTapArea::sizeHint().width(), 56};
 }
 
-void MinimizedMeetingPill::paintEvent(QPaintEvent *)
+void MinimizedMeetingPill::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(3, 3, -3, -3);
     // A soft shadow, then the capsule with its thin border.
     for (int i = 3; i >= 1; --i) {
@@ -169,12 +171,6 @@ void MinimizedMeetingPill::paintEvent(QPaintEvent *)
     accent.setAlpha(40);
     p.fillPath(circle, accent);
     AppIcons::paintNamed(p, iconCircle.adjusted(8, 8, -8, -8), iconName(), icon);
-}
-
-void MinimizedMeetingPill::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_host)
-        m_host->restore();
 }
 
 QCoro::Task<void> MinimizedMeetingPill::runHangup()

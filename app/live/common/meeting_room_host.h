@@ -11,6 +11,8 @@
 //
 // Main thread. One per main window.
 
+#include "app/ui/app_tap_area.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -64,7 +66,7 @@ private:
 // The capsule that stands in for a minimized room: an icon of the room kind,
 // the title over a breathing dot and "room.meetingLive", and a round hang-up
 // button. A click on the capsule restores the room.
-class MinimizedMeetingPill : public QWidget
+class MinimizedMeetingPill : public AppTapArea
 {
     Q_OBJECT
 public:
@@ -75,8 +77,7 @@ public:
     QString iconName() const;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintContent(QPainter &p) override;
 
 private:
     QCoro::Task<void> runHangup();

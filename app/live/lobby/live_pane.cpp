@@ -12,6 +12,7 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_snack_bar.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/app_text_field.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/page_tones.h"
@@ -43,15 +44,15 @@ std::function<QString()> livePaneKeyText(const char *key)
 
 // One meeting: type and status badges on a cover, the title, the schedule
 // and the host; a click enters, the host's close control deletes.
-class LiveCard : public QWidget
+class LiveCard : public AppTapArea
 {
 public:
-    LiveCard(MeetingSummary meeting, bool own, QWidget *parent) : QWidget(parent), m_meeting(std::move(meeting)), m_own(own)
+    LiveCard(MeetingSummary meeting, bool own, QWidget *parent) : AppTapArea(parent), m_meeting(std::move(meeting)), m_own(own)
     {
         setObjectName(QStringLiteral("live-card-") + m_meeting.id);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         setMinimumSize(200, 148);
+        connect(this, &QAbstractButton::clicked, this, [this] { activate(); });
         ThemeLook::follow(this, [this]() { update(); });
     }
     std::function<void()> onEnter;
@@ -62,33 +63,21 @@ public:
     QRectF deleteRect() const { return QRectF(width() - 34, 8, 26, 26); }
 
 protected:
-    bool event(QEvent *e) override
-    {
-        if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave)
-            update();
-        return QWidget::event(e);
-    }
     void resizeEvent(QResizeEvent *e) override
     {
-        QWidget::resizeEvent(e);
+        AppTapArea::resizeEvent(e);
         // The column sets the width; the height follows it.
         const int h = heightFor(width());
         if (minimumHeight() != h || maximumHeight() != h)
             setFixedHeight(h);
     }
-    void mouseReleaseEvent(QMouseEvent *e) override
+    void mousePressEvent(QMouseEvent *e) override
     {
-        if (e->button() != Qt::LeftButton)
-            return;
-        if (m_own && underMouse() && deleteRect().contains(e->position()) && onDelete)
-            onDelete();
-        else if (onEnter)
-            onEnter();
+        m_pressAt = e->position();
+        AppTapArea::mousePressEvent(e);
     }
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         QPainterPath card;
         card.addRoundedRect(box, 14, 14);
@@ -175,6 +164,18 @@ protected:
     }
 
 private:
+    // A click on the host's close control deletes the meeting; elsewhere,
+    // and from the keyboard, it enters.
+    void activate()
+    {
+        const std::optional<QPointF> at = std::exchange(m_pressAt, std::nullopt);
+        if (m_own && at && underMouse() && deleteRect().contains(*at) && onDelete)
+            onDelete();
+        else if (onEnter)
+            onEnter();
+    }
+
+    std::optional<QPointF> m_pressAt; // where the click's press began
     MeetingSummary m_meeting;
     bool m_own;
 };

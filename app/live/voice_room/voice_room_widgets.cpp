@@ -230,15 +230,23 @@ void RoomControlButton::paintContent(QPainter &p)
 
 // --- chip -----------------------------------------------------------------------------
 
-RoomChip::RoomChip(QWidget *parent) : QWidget(parent) {}
+RoomChip::RoomChip(QWidget *parent) : AppTapArea(parent)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (onClick)
+            onClick();
+    });
+}
 
 void RoomChip::set(const QString &icon, const QString &text, QRgb color, bool breathing)
 {
     m_icon = icon;
-    m_text = text;
+    setText(text);
     m_color = color;
     m_breathing = breathing;
     setCursor(onClick ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(onClick ? Qt::StrongFocus : Qt::NoFocus);
     updateGeometry();
     update();
 }
@@ -246,13 +254,11 @@ void RoomChip::set(const QString &icon, const QString &text, QRgb color, bool br
 QSize RoomChip::sizeHint() const
 {
     const QFont f = ThemeLook::font(11, m_breathing ? 600 : 500);
-    return {QFontMetrics(f).horizontalAdvance(m_text) + 8 + 11 + 4 + 8 + 2, QFontMetrics(f).height() + 10};
+    return {QFontMetrics(f).horizontalAdvance(text()) + 8 + 11 + 4 + 8 + 2, QFontMetrics(f).height() + 10};
 }
 
-void RoomChip::paintEvent(QPaintEvent *)
+void RoomChip::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(box, box.height() / 2, box.height() / 2);
@@ -269,13 +275,7 @@ void RoomChip::paintEvent(QPaintEvent *)
     }
     p.setFont(ThemeLook::font(11, m_breathing ? 600 : 500));
     p.setPen(fg);
-    p.drawText(QRectF(8 + 11 + 4, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
-}
-
-void RoomChip::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (onClick && event->button() == Qt::LeftButton)
-        onClick();
+    p.drawText(QRectF(8 + 11 + 4, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
 // --- seat grid ----------------------------------------------------------------------------
@@ -596,16 +596,18 @@ void RoomChatPanel::paintEvent(QPaintEvent *)
     p.drawPath(fieldPath);
 }
 
-RoomChatStrip::RoomChatStrip(Qt::Orientation orientation, QWidget *parent) : QWidget(parent), m_orientation(orientation)
+RoomChatStrip::RoomChatStrip(Qt::Orientation orientation, QWidget *parent) : AppTapArea(parent), m_orientation(orientation)
 {
     setObjectName(QStringLiteral("voice-room-chat-strip"));
-    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (onExpand)
+            onExpand();
+    });
 }
 
-void RoomChatStrip::paintEvent(QPaintEvent *)
+void RoomChatStrip::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     p.fillPath(path, roomColor(P::panel(), 0.88));
@@ -622,10 +624,4 @@ void RoomChatStrip::paintEvent(QPaintEvent *)
     p.drawText(QRectF(40, 0, 200, height()), Qt::AlignVCenter | Qt::AlignLeft,
                QString::number(m_count) + QStringLiteral("  ") + AppStrings::s(QStringLiteral("live.chatWall")));
     AppIcons::paintNamed(p, QRectF(width() - 32, height() / 2.0 - 9, 18, 18), QStringLiteral("unfold_more"), roomColor(P::muted()));
-}
-
-void RoomChatStrip::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (onExpand && event->button() == Qt::LeftButton)
-        onExpand();
 }

@@ -68,23 +68,21 @@ private:
 };
 
 // A chip of the chip row.
-class RoomChip : public QWidget
+class RoomChip : public AppTapArea
 {
     Q_OBJECT
 public:
     RoomChip(QWidget *parent = nullptr);
+    // A chip with `onClick` set before takes clicks and the keyboard.
     void set(const QString &icon, const QString &text, QRgb color, bool breathing = false);
-    const QString &text() const { return m_text; }
     QSize sizeHint() const override;
     std::function<void()> onClick;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintContent(QPainter &p) override;
 
 private:
     QString m_icon;
-    QString m_text;
     QRgb m_color = 0;
     bool m_breathing = false;
 };
@@ -165,7 +163,7 @@ private:
 };
 
 // The collapsed chat: a small strip (horizontal with the count, or vertical).
-class RoomChatStrip : public QWidget
+class RoomChatStrip : public AppTapArea
 {
     Q_OBJECT
 public:
@@ -174,8 +172,7 @@ public:
     std::function<void()> onExpand;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintContent(QPainter &p) override;
 
 private:
     Qt::Orientation m_orientation;
