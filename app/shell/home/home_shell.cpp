@@ -106,14 +106,13 @@ void HomeShell::useHooks(HomeShellHooks own)
 }
 
 ShellRailButton::ShellRailButton(uint icon, int iconSize, QWidget *parent)
-    : QWidget(parent)
+    : AppTapArea(parent)
     , m_icon(icon)
     , m_iconSize(iconSize)
     , m_color(&AppTheme::navRailIcon)
     , m_ring(new AppSpinner(18, 2, &AppTheme::navRailIcon, this))
 {
     setFixedSize(40, 36);
-    setCursor(Qt::PointingHandCursor);
     m_ring->move(11, 9);
     m_ring->hide();
     ThemeLook::follow(this, [this] { update(); });
@@ -134,38 +133,13 @@ void ShellRailButton::setBusy(bool busy)
     update();
 }
 
-void ShellRailButton::click()
-{
-    if (!m_busy && isEnabled())
-        emit clicked();
-}
-
-void ShellRailButton::enterEvent(QEnterEvent *)
-{
-    m_hovered = true;
-    update();
-}
-
-void ShellRailButton::leaveEvent(QEvent *)
-{
-    m_hovered = false;
-    update();
-}
-
-void ShellRailButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        click();
-}
-
-void ShellRailButton::paintEvent(QPaintEvent *)
+void ShellRailButton::paintContent(QPainter &p)
 {
     if (m_busy)
         return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     QColor colour = ThemeLook::color(m_color);
-    if (m_hovered && m_color && colour.rgba() == AppTheme::navRailIcon())
+    // Under the pointer or the keyboard's focus, the rail's icon lightens.
+    if (hoverLevel() > 0.5 && m_color && colour.rgba() == AppTheme::navRailIcon())
         colour = QColor::fromRgba(AppTheme::navRailIconHover());
     const QRectF box((width() - m_iconSize) / 2.0, (height() - m_iconSize) / 2.0, m_iconSize, m_iconSize);
     AppIcons::paint(p, box, m_icon, colour);

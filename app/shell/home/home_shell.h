@@ -14,6 +14,7 @@
 // Main thread.
 
 #include "app/core/models/friend_entity.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/theme_look.h"
 #include "app/shell/home/home_shell_state.h"
 
@@ -164,7 +165,7 @@ struct HomeShellHooks
 };
 
 // A footer button of the rail: an icon (or a busy ring) with a tooltip.
-class ShellRailButton : public QWidget
+class ShellRailButton : public AppTapArea
 {
     Q_OBJECT
 public:
@@ -176,24 +177,16 @@ public:
     // Disabled with an 18 × 18 ring instead of the icon.
     void setBusy(bool busy);
     bool busy() const { return m_busy; }
-    void click();
 
     QSize sizeHint() const override { return {40, 36}; }
 
-signals:
-    void clicked();
-
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintContent(QPainter &p) override;
 
 private:
     uint m_icon;
     int m_iconSize;
     ColorRef m_color;
     bool m_busy = false;
-    bool m_hovered = false;
     QWidget *m_ring;
 };

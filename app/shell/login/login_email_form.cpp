@@ -55,10 +55,8 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         const QColor colour = QColor::fromRgba(hovered() ? LoginTone::textStrong() : LoginTone::textMuted());
         const qreal mid = height() / 2.0;
         AppIcons::paint(p, QRectF(0, mid - 7.5, 15, 15), kIconInvite, colour);

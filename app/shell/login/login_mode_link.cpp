@@ -42,10 +42,8 @@ QSize LoginModeLink::sizeHint() const
     return {int(std::ceil(metrics.horizontalAdvance(label()))) + 24, int(std::ceil(metrics.height())) + 16};
 }
 
-void LoginModeLink::paintEvent(QPaintEvent *)
+void LoginModeLink::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     if (hovered()) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(LoginTone::hoverFill()));

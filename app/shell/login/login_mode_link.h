@@ -20,7 +20,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintContent(QPainter &p) override;
 
 private:
     bool m_qrMode;

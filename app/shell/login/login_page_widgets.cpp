@@ -116,47 +116,18 @@ void LoginField::focusInEvent(QFocusEvent *event)
     }
 }
 
+LoginPressable::LoginPressable(QWidget *parent) : AppTapArea(parent)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
 void LoginPressable::setBusy(bool busy)
 {
     m_busy = busy;
-    setCursor(busy ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    // A busy box takes no click, from the pointer or the keyboard; it keeps
+    // its own look (the ring it shows) rather than a disabled one.
+    setEnabled(!busy);
     update();
-}
-
-void LoginPressable::click()
-{
-    if (!m_busy)
-        emit clicked();
-}
-
-void LoginPressable::enterEvent(QEnterEvent *)
-{
-    m_hovered = true;
-    update();
-}
-
-void LoginPressable::leaveEvent(QEvent *)
-{
-    m_hovered = false;
-    m_pressed = false;
-    update();
-}
-
-void LoginPressable::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = true;
-        update();
-    }
-}
-
-void LoginPressable::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool was = m_pressed;
-    m_pressed = false;
-    update();
-    if (was && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        click();
 }
 
 SendCodeButton::SendCodeButton(QWidget *parent)
@@ -192,10 +163,8 @@ QString SendCodeButton::label() const
     return AppStrings::s(QStringLiteral("login.getCode"));
 }
 
-void SendCodeButton::paintEvent(QPaintEvent *)
+void SendCodeButton::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor::fromRgba(LoginTone::border()), 1));
     p.setBrush(!busy() && hovered() ? QColor::fromRgba(LoginTone::fieldFill()) : QColor(Qt::transparent));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
@@ -224,10 +193,8 @@ void SubmitButton::setLoading(bool loading)
     m_ring->setVisible(loading);
 }
 
-void SubmitButton::paintEvent(QPaintEvent *)
+void SubmitButton::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     QColor fill = QColor::fromRgba(LoginTone::button());
     if (hovered() && !loading()) {
         const QColor white(Qt::white);
@@ -238,7 +205,7 @@ void SubmitButton::paintEvent(QPaintEvent *)
     if (loading())
         fill.setAlphaF(0.72);
     QRectF box = QRectF(rect());
-    if (pressed() && !loading()) {
+    if (isDown() && !loading()) {
         const QPointF c = box.center();
         box = QRectF(c.x() - box.width() * 0.49, c.y() - box.height() * 0.49, box.width() * 0.98, box.height() * 0.98);
     }

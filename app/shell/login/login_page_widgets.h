@@ -7,6 +7,7 @@
 // Main thread.
 
 #include "app/ui/app_spinner.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/app_text_field.h"
 #include "app/ui/page_tones.h"
 #include "app/ui/theme_look.h"
@@ -64,31 +65,18 @@ private:
 
 // A clickable painted box of the page: hover, press, enabled-ness and the
 // hand cursor while it takes clicks.
-class LoginPressable : public QWidget
+class LoginPressable : public AppTapArea
 {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
-    bool hovered() const { return m_hovered; }
-    bool pressed() const { return m_pressed; }
+    explicit LoginPressable(QWidget *parent = nullptr);
+    // Under the pointer, or focused from the keyboard.
+    bool hovered() const { return hoverLevel() > 0.5; }
     // A busy box ignores clicks and shows the normal cursor.
     void setBusy(bool busy);
     bool busy() const { return m_busy; }
-    // Runs the click (tests, keyboard).
-    void click();
-
-signals:
-    void clicked();
-
-protected:
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    bool m_hovered = false;
-    bool m_pressed = false;
     bool m_busy = false;
 };
 
@@ -103,7 +91,7 @@ public:
     QSize sizeHint() const override { return {120, 42}; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintContent(QPainter &p) override;
 
 private:
     AppSpinner *m_ring;
@@ -124,7 +112,7 @@ public:
     QSize sizeHint() const override { return {320, 42}; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintContent(QPainter &p) override;
 
 private:
     AppSpinner *m_ring;

@@ -31,7 +31,7 @@ const Option &option(int index)
 } // namespace
 
 ProductSwitcher::ProductSwitcher(QString provider, OnChanged onChanged, QWidget *parent)
-    : QWidget(parent)
+    : AppTapArea(parent)
     , m_provider(std::move(provider))
     , m_onChanged(std::move(onChanged))
     , m_position(m_provider == kProviderQuorvex ? 1 : 0)
@@ -42,6 +42,8 @@ ProductSwitcher::ProductSwitcher(QString provider, OnChanged onChanged, QWidget 
     setFixedHeight(84);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(true);
+    setCursor(Qt::ArrowCursor);
+    connect(this, &QAbstractButton::clicked, this, &ProductSwitcher::activate);
     m_slide->setDuration(320);
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0.215, 0.61), QPointF(0.355, 1.0), QPointF(1, 1));
@@ -88,6 +90,20 @@ QString ProductSwitcher::providerAt(const QPointF &point) const
     return {};
 }
 
+void ProductSwitcher::mousePressEvent(QMouseEvent *event)
+{
+    m_pressAt = event->position();
+    AppTapArea::mousePressEvent(event);
+}
+
+void ProductSwitcher::activate()
+{
+    const std::optional<QPointF> at = std::exchange(m_pressAt, std::nullopt);
+    const QString chosen = at ? providerAt(*at) : option(m_provider == kProviderQuorvex ? 0 : 1).provider;
+    if (!chosen.isEmpty() && m_onChanged)
+        m_onChanged(chosen);
+}
+
 void ProductSwitcher::mouseMoveEvent(QMouseEvent *event)
 {
     const QString at = providerAt(event->position());
@@ -97,25 +113,18 @@ void ProductSwitcher::mouseMoveEvent(QMouseEvent *event)
         m_hovered = hovered;
         update();
     }
+    AppTapArea::mouseMoveEvent(event);
 }
 
-void ProductSwitcher::leaveEvent(QEvent *)
+void ProductSwitcher::leaveEvent(QEvent *event)
 {
     m_hovered = -1;
     update();
+    AppTapArea::leaveEvent(event);
 }
 
-void ProductSwitcher::mouseReleaseEvent(QMouseEvent *event)
+void ProductSwitcher::paintContent(QPainter &p)
 {
-    const QString at = providerAt(event->position());
-    if (!at.isEmpty() && event->button() == Qt::LeftButton && m_onChanged)
-        m_onChanged(at);
-}
-
-void ProductSwitcher::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor::fromRgba(LoginTone::border()), 1));
     p.setBrush(QColor::fromRgba(LoginTone::segmentTrack()));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);

@@ -6,14 +6,17 @@
 //
 // Main thread.
 
+#include "app/ui/app_tap_area.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QVariantAnimation;
 
-class ProductSwitcher : public QWidget
+class ProductSwitcher : public AppTapArea
 {
     Q_OBJECT
 public:
@@ -32,14 +35,17 @@ public:
     QSize sizeHint() const override { return {400, 84}; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintContent(QPainter &p) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QRectF optionRect(int index) const;
+    // A click chooses the option under its press; Space or Enter the other one.
+    void activate();
 
+    std::optional<QPointF> m_pressAt; // where the click's press began
     QString m_provider;
     OnChanged m_onChanged;
     qreal m_position;

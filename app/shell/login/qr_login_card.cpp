@@ -40,10 +40,8 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         if (hovered()) {
             p.setPen(Qt::NoPen);
             p.setBrush(QColor::fromRgba(LoginTone::hoverFill()));

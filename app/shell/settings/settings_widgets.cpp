@@ -45,14 +45,16 @@ void SettingsCard::paintEvent(QPaintEvent *)
 
 ChoiceCard::ChoiceCard(std::function<bool()> selected, std::function<void()> onTap, int contentHeight,
                        Content content, QWidget *parent)
-    : QWidget(parent)
+    : AppTapArea(parent)
     , m_selected(std::move(selected))
-    , m_onTap(std::move(onTap))
     , m_contentHeight(contentHeight)
     , m_content(std::move(content))
 {
-    setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
+        if (onTap)
+            onTap();
+    });
     setFixedHeight(sizeHint().height());
     ThemeLook::follow(this, [this] { update(); });
 }
@@ -62,30 +64,8 @@ QSize ChoiceCard::sizeHint() const
     return {120, m_contentHeight + 24};
 }
 
-void ChoiceCard::enterEvent(QEnterEvent *event)
+void ChoiceCard::paintContent(QPainter &p)
 {
-    m_hovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void ChoiceCard::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
-void ChoiceCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-        m_onTap();
-}
-
-void ChoiceCard::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const bool selected = isSelected();
     QColor accent = QColor::fromRgba(AppTheme::accent());
     QColor fill;
@@ -93,7 +73,7 @@ void ChoiceCard::paintEvent(QPaintEvent *)
         fill = accent;
         fill.setAlphaF(0.10);
     } else {
-        fill = QColor::fromRgba(m_hovered ? AppTheme::listRowHover() : AppTheme::pageGray());
+        fill = QColor::fromRgba(hoverLevel() > 0.5 ? AppTheme::listRowHover() : AppTheme::pageGray());
     }
     const qreal borderWidth = selected ? 1.4 : 1.0;
     const QRectF box = QRectF(rect()).adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);

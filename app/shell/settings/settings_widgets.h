@@ -3,6 +3,7 @@
 // The building blocks of the settings page.
 
 #include "app/ui/app_label.h"
+#include "app/ui/app_tap_area.h"
 
 #include <QWidget>
 
@@ -40,7 +41,7 @@ protected:
 // 10 % with a 1.4 accent border when selected, listRowHover when hovered, else
 // pageGray with a 1-px cardBorder; hand pointer; a click calls onTap. The
 // content is painted by `content` into the inner rectangle.
-class ChoiceCard : public QWidget
+class ChoiceCard : public AppTapArea
 {
     Q_OBJECT
     // Whether it shows as chosen (assistive tools and the flow tests read it).
@@ -52,23 +53,17 @@ public:
                QWidget *parent = nullptr);
 
     bool isSelected() const { return m_selected && m_selected(); }
-    bool isHovered() const { return m_hovered; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {60, sizeHint().height()}; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintContent(QPainter &p) override;
 
 private:
     std::function<bool()> m_selected;
-    std::function<void()> m_onTap;
     int m_contentHeight;
     Content m_content;
-    bool m_hovered = false;
 };
 
 // The 44-high preview pane of a theme choice.
