@@ -6,6 +6,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
+#include "app/ui/app_tap_area.h"
 
 #include <QBoxLayout>
 #include <QEasingCurve>
@@ -32,22 +33,34 @@ const QColor kPlaceholder = QColor::fromRgba(BubbleColors::kPlaceholder);
 
 // The expanded grid: paints every cell (clipped to radius 8 as a whole); each
 // cell is a transparent child named "album-cell-<i>" that takes the click.
-class AlbumGrid : public QWidget
+class AlbumGrid : public AppTapArea
 {
 public:
     AlbumGrid(int items, std::function<BubblePicture *(int)> picture, bool openable, std::function<void(int)> open,
               std::function<void()> collapse, QWidget *parent)
-        : QWidget(parent)
+        : AppTapArea(parent)
         , m_items(items)
         , m_picture(std::move(picture))
         , m_collapse(std::move(collapse))
     {
         setObjectName(QStringLiteral("album-grid"));
         setFixedSize(gridSize(items));
+        // A click between the cells collapses the album (the chip under it
+        // does so from the keyboard).
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::ArrowCursor);
+        connect(this, &QAbstractButton::clicked, this, [this] { m_collapse(); });
         const int columns = gridColumns(items);
         const int cell = gridCell(items);
         for (int i = 0; i < items; ++i) {
-            auto *button = new CellTarget(i, openable, open, this);
+            auto *button = new AppTapArea(this);
+            button->setObjectName(QStringLiteral("album-cell-") + QString::number(i));
+            if (openable) {
+                connect(button, &QAbstractButton::clicked, this, [open, i] { open(i); });
+            } else {
+                button->setFocusPolicy(Qt::NoFocus);
+                button->setCursor(Qt::ArrowCursor);
+            }
             button->setGeometry((i % columns) * (cell + 3), (i / columns) * (cell + 3), cell, cell);
             if (BubblePicture *pic = m_picture(i))
                 connect(pic, &BubblePicture::changed, this, qOverload<>(&QWidget::update));
@@ -55,10 +68,8 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         QPainterPath clip;
         clip.addRoundedRect(QRectF(rect()), 8, 8);
         p.setClipPath(clip);
@@ -71,44 +82,8 @@ protected:
                 BubblePaint::drawImage(p, box, pic->image(), true);
         }
     }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        // Outside every cell: collapse.
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_collapse();
-    }
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
 
 private:
-    class CellTarget : public QWidget
-    {
-    public:
-        CellTarget(int index, bool openable, std::function<void(int)> open, QWidget *parent)
-            : QWidget(parent)
-            , m_index(index)
-            , m_openable(openable)
-            , m_open(std::move(open))
-        {
-            setObjectName(QStringLiteral("album-cell-") + QString::number(index));
-            if (openable)
-                setCursor(Qt::PointingHandCursor);
-        }
-
-    protected:
-        void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-        void mouseReleaseEvent(QMouseEvent *event) override
-        {
-            event->accept();
-            if (m_openable && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-                m_open(m_index);
-        }
-
-    private:
-        int m_index;
-        bool m_openable;
-        std::function<void(int)> m_open;
-    };
-
     int m_items;
     std::function<BubblePicture *(int)> m_picture;
     std::function<void()> m_collapse;

@@ -66,15 +66,21 @@ TextLook base()
 // ---- PaintedBody ----
 
 PaintedBody::PaintedBody(QWidget *parent)
-    : QWidget(parent)
+    : AppTapArea(parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setTappable(false);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_tappable)
+            emit tapped();
+    });
 }
 
 void PaintedBody::setTappable(bool tappable)
 {
     m_tappable = tappable;
     setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(tappable ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void PaintedBody::refresh()
@@ -85,34 +91,26 @@ void PaintedBody::refresh()
 
 void PaintedBody::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    AppTapArea::resizeEvent(event);
     m_cache = QPixmap();
 }
 
 void PaintedBody::paintEvent(QPaintEvent *)
 {
     BubblePaint::paintCached(*this, m_cache, [this](QPainter &p) { paintContent(p); });
+    if (hasKeyboardFocus()) {
+        QPainter p(this);
+        paintKeyboardFocus(p);
+    }
 }
 
 void PaintedBody::mousePressEvent(QMouseEvent *event)
 {
-    m_pressed = m_tappable && event->button() == Qt::LeftButton;
-    if (m_pressed)
-        event->accept();
-    else
-        QWidget::mousePressEvent(event);
-}
-
-void PaintedBody::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool tap = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    if (tap) {
-        event->accept();
-        emit tapped();
+    if (!m_tappable) {
+        event->ignore();
         return;
     }
-    QWidget::mouseReleaseEvent(event);
+    AppTapArea::mousePressEvent(event);
 }
 
 // ---- PlainTextBody ----

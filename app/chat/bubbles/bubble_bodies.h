@@ -7,6 +7,7 @@
 #include "app/chat/chat_style.h"
 #include "app/core/models/chat_message.h"
 #include "app/core/models/file_meta.h"
+#include "app/ui/app_tap_area.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -42,11 +43,13 @@ TextLook base();            // textPrimary 14, line height 1.35
 } // namespace BubbleColors
 
 // A body painted in one piece, with a fixed size and an optional tap.
-class PaintedBody : public QWidget
+class PaintedBody : public AppTapArea
 {
     Q_OBJECT
 public:
     explicit PaintedBody(QWidget *parent = nullptr);
+    // A tappable body takes clicks and the keyboard; another lets the pointer
+    // through to its bubble.
     void setTappable(bool tappable);
 
 public slots:
@@ -58,15 +61,13 @@ signals:
 
 protected:
     // Draws the body; the result is kept until refresh() or a resize.
-    virtual void paintContent(QPainter &p) = 0;
+    void paintContent(QPainter &p) override = 0;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     bool m_tappable = false;
-    bool m_pressed = false;
     QPixmap m_cache;
 };
 

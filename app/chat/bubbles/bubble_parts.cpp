@@ -27,14 +27,18 @@ UploadOverlay *UploadOverlay::uploading(int progress, QWidget *parent)
 }
 
 UploadOverlay::UploadOverlay(bool failure, int progress, QWidget *parent)
-    : QWidget(parent)
+    : AppTapArea(parent)
     , m_failure(failure)
     , m_progress(progress)
 {
     setObjectName(failure ? QStringLiteral("image-send-failed") : QStringLiteral("image-upload-progress"));
     if (failure) {
-        setCursor(Qt::PointingHandCursor);
+        connect(this, &QAbstractButton::clicked, this, &UploadOverlay::retry);
     } else {
+        // The progress only shows: the pointer and the keyboard pass it by.
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::ArrowCursor);
         m_spinner = new AppSpinner(32, 2.8, fixedColor(0xFFFFFFFF), this);
         m_spinner->setProgress(progress > 0 ? std::optional<qreal>(progress / 100.0) : std::nullopt);
     }
@@ -58,26 +62,14 @@ QSize UploadOverlay::sizeHint() const
     return {std::max(icon, textWidth) + 4, icon + 4 + QFontMetrics(font).height()};
 }
 
-void UploadOverlay::paintEvent(QPaintEvent *)
+void UploadOverlay::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const int icon = m_failure ? 28 : 32;
     if (m_failure)
         AppIcons::paintNamed(p, QRectF((width() - icon) / 2.0, 0, icon, icon), QStringLiteral("error"), Qt::white);
     p.setFont(ThemeLook::font(m_failure ? 12 : 13, 600));
     p.setPen(Qt::white);
     p.drawText(QRectF(0, icon + 4, width(), height() - icon - 4), Qt::AlignHCenter | Qt::AlignTop, label());
-}
-
-void UploadOverlay::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (m_failure && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        emit retry();
-        event->accept();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
 }
 
 // ---- BubblePicture ----

@@ -5,6 +5,7 @@
 // file or from the network through the shared image cache.
 
 #include "app/ui/app_spinner.h"
+#include "app/ui/app_tap_area.h"
 #include "app/ui/theme_look.h"
 
 #include <QImage>
@@ -22,7 +23,7 @@ class QVariantAnimation;
 // retry()) or the progress overlay (a 32 px ring over "Sending" or "<n>%").
 // Its object name is the design's key: "image-send-failed" or
 // "image-upload-progress".
-class UploadOverlay : public QWidget
+class UploadOverlay : public AppTapArea
 {
     Q_OBJECT
 public:
@@ -38,8 +39,7 @@ signals:
     void retry();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintContent(QPainter &p) override;
 
 private:
     UploadOverlay(bool failure, int progress, QWidget *parent);

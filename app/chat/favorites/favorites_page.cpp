@@ -146,7 +146,7 @@ void FavoritesPage::build()
     chips->setSpacing(8);
     for (int category = 0; category < FavoritesFilter::kCategoryCount; ++category) {
         auto *chip = new FavoriteChip(category, bar);
-        connect(chip, &FavoriteChip::clicked, this, &FavoritesPage::setCategory);
+        connect(chip, &FavoriteChip::chosen, this, &FavoritesPage::setCategory);
         chips->addWidget(chip);
         m_chips.append(chip);
     }
@@ -290,12 +290,13 @@ void FavoritesPage::paintEvent(QPaintEvent *)
 // --- FavoriteChip -----------------------------------------------------------------
 
 FavoriteChip::FavoriteChip(int category, QWidget *parent)
-    : QWidget(parent)
+    : AppTapArea(parent)
     , m_category(category)
 {
     setObjectName(QStringLiteral("favorites-chip-%1").arg(category));
     setProperty("category", category);
-    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    connect(this, &QAbstractButton::clicked, this, [this] { emit chosen(m_category); });
     ThemeLook::follow(this, [this] {
         updateGeometry();
         update();
@@ -322,10 +323,8 @@ QSize FavoriteChip::sizeHint() const
     return QSize(qCeil(fm.horizontalAdvance(label())) + 28, qCeil(fm.height()) + 12);
 }
 
-void FavoriteChip::paintEvent(QPaintEvent *)
+void FavoriteChip::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(m_selected ? ThemeLook::color(&AppTheme::listRowSelected) : ThemeLook::color(cardColor()));
     p.drawRoundedRect(QRectF(rect()), 16, 16);
@@ -334,23 +333,22 @@ void FavoriteChip::paintEvent(QPaintEvent *)
     p.drawText(rect(), Qt::AlignCenter, label());
 }
 
-void FavoriteChip::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked(m_category);
-}
-
 // --- FavoriteCard -----------------------------------------------------------------
 
 FavoriteCard::FavoriteCard(ChatFavoriteItem item, QString preview, QWidget *parent)
-    : QWidget(parent)
+    : AppTapArea(parent)
     , m_item(std::move(item))
     , m_preview(EmojiText::replace(preview))
 {
     setObjectName(QStringLiteral("favorite-") + m_item.id);
     setAccessibleName(m_preview);
-    if (FavoritesFilter::opensOnClick(m_item.messageType))
-        setCursor(Qt::PointingHandCursor);
+    // Every card offers its menu; pictures, videos and links also open.
+    if (!FavoritesFilter::opensOnClick(m_item.messageType))
+        setCursor(Qt::ArrowCursor);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (FavoritesFilter::opensOnClick(m_item.messageType))
+            emit activated(m_item);
+    });
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -408,10 +406,8 @@ QSize FavoriteCard::sizeHint() const
     return QSize(400, heightForWidth(400));
 }
 
-void FavoriteCard::paintEvent(QPaintEvent *)
+void FavoriteCard::paintContent(QPainter &p)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QRectF card(0, 0, width(), height() - kCardGap);
     p.setPen(Qt::NoPen);
     p.setBrush(ThemeLook::color(cardColor()));
@@ -436,13 +432,6 @@ void FavoriteCard::paintEvent(QPaintEvent *)
     p.setPen(ThemeLook::color(&AppTheme::textSecondary));
     p.drawText(QRectF(x, y, textWidth, sourceMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                sourceMetrics.elidedText(sourceLine(), Qt::ElideRight, textWidth));
-}
-
-void FavoriteCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())
-        && FavoritesFilter::opensOnClick(m_item.messageType))
-        emit activated(m_item);
 }
 
 void FavoriteCard::contextMenuEvent(QContextMenuEvent *event)

@@ -10,6 +10,7 @@
 
 #include "app/core/db/chat_favorites_store.h"
 #include "app/core/models/chat_message.h"
+#include "app/ui/app_tap_area.h"
 
 #include <QList>
 #include <QPointer>
@@ -95,7 +96,7 @@ private:
 };
 
 // One category chip (painted).
-class FavoriteChip : public QWidget
+class FavoriteChip : public AppTapArea
 {
     Q_OBJECT
 public:
@@ -105,11 +106,10 @@ public:
     QSize sizeHint() const override;
 
 signals:
-    void clicked(int category);
+    void chosen(int category);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintContent(QPainter &p) override;
 
 private:
     QString label() const;
@@ -118,7 +118,7 @@ private:
 };
 
 // One favorite as a card (painted): icon, preview of at most two lines, source line.
-class FavoriteCard : public QWidget
+class FavoriteCard : public AppTapArea
 {
     Q_OBJECT
 public:
@@ -136,8 +136,7 @@ signals:
     void contextRequested(const ChatFavoriteItem &item, QPoint globalPosition);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintContent(QPainter &p) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:

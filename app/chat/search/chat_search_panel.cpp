@@ -52,30 +52,46 @@ AppSearchField *queryField(QWidget *parent)
 }
 
 // One recent term: history icon and the term; while hovered the row is
-// highlighted and shows a close icon that removes the term.
+// highlighted and shows a close mark that removes the term.
 class RecentRow : public AppTapArea
 {
 public:
     RecentRow(const QString &term, QWidget *parent)
         : AppTapArea(rowStyle(), parent)
+        , m_close(new AppTapArea(this))
     {
         setObjectName(QStringLiteral("chatSearchRecentRow"));
         setText(term);
         setFixedHeight(36);
+        m_close->setObjectName(QStringLiteral("chatSearchRecentRemove"));
+        m_close->setFocusPolicy(Qt::NoFocus);
+        m_close->setContent([](QPainter &p) {
+            AppIcons::paintNamed(p, QRectF(4, 4, 14, 14), QStringLiteral("close"), rgba(AppTheme::textSecondary()));
+        });
+        m_close->hide();
+        connect(m_close, &QAbstractButton::clicked, this, [this] {
+            if (onRemove)
+                onRemove();
+        });
     }
     std::function<void()> onRemove;
     QRectF closeRect() const { return QRectF(width() - 8 - 14, (height() - 14) / 2.0, 14, 14); }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
+    void resizeEvent(QResizeEvent *event) override
     {
-        if (event->button() == Qt::LeftButton && underMouse()
-            && closeRect().adjusted(-4, -4, 4, 4).contains(event->position()) && onRemove) {
-            setDown(false);
-            onRemove();
-            return;
-        }
-        AppTapArea::mouseReleaseEvent(event);
+        AppTapArea::resizeEvent(event);
+        m_close->setGeometry(closeRect().adjusted(-4, -4, 4, 4).toRect());
+    }
+    void enterEvent(QEnterEvent *event) override
+    {
+        AppTapArea::enterEvent(event);
+        m_close->show();
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        AppTapArea::leaveEvent(event);
+        m_close->hide();
     }
     void paintContent(QPainter &p) override
     {
@@ -88,8 +104,6 @@ protected:
         const QRectF text(32, 0, right - 32, height());
         p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(font).elidedText(this->text(), Qt::ElideRight, text.width()));
-        if (underMouse())
-            AppIcons::paintNamed(p, closeRect(), QStringLiteral("close"), ink);
     }
 
 private:
@@ -101,6 +115,8 @@ private:
         style.fadeMs = 120;
         return style;
     }
+
+    AppTapArea *m_close;
 };
 
 } // namespace
