@@ -169,7 +169,7 @@ private slots:
         m_server->route("POST", QStringLiteral("/api/auth/v1/login/email"), FakeRestServer::json(Json{{"success", true}, {"accessToken", ""}}));
         QCOMPARE(wait(api.loginWithEmailCode("1", "d", "e")).message.value_or(""), QStringLiteral("登录失败"));
         m_server->route("POST", QStringLiteral("/api/auth/v1/refresh"), FakeRestServer::json(Json::array()));
-        QCOMPARE(wait(api.refreshAccessToken("r")).message.value_or(""), QStringLiteral("登录续期失败"));
+        QCOMPARE(wait(api.refreshAccessToken("r")).message.value_or(""), QStringLiteral("Token 刷新失败"));
         m_server->route("GET", QStringLiteral("/api/auth/v1/email/supported"), FakeRestServer::json(Json{{"enabled", "yes"}}));
         QCOMPARE(wait(api.probeEmailLogin()), std::optional<bool>(false));
         m_server->route("GET", QStringLiteral("/api/auth/v1/email/supported"), FakeRestServer::Reply{503, ""});

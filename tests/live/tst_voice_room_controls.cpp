@@ -236,7 +236,7 @@ private slots:
     void connectionBannerIsAPill()
     {
         RoomStatusBanner banner;
-        banner.set(QStringLiteral("连接中…"), RoomTone::pink(), true);
+        banner.set(QStringLiteral("连接中..."), RoomTone::pink(), true);
         banner.resize(banner.sizeHint());
         banner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&banner));

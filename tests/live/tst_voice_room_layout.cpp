@@ -113,9 +113,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("disconnected") << S::Disconnected << true << true << true << false << 1
                                       << "连接已断开，点击右上角关闭后重新进入";
-        QTest::newRow("connecting") << S::Connecting << false << false << false << false << 0 << "连接中…";
-        QTest::newRow("reconnecting") << S::Reconnecting << false << false << false << false << 0 << "网络不佳，重连中…";
-        QTest::newRow("buffering") << S::Connected << false << false << true << false << 0 << "缓冲中…";
+        QTest::newRow("connecting") << S::Connecting << false << false << false << false << 0 << "连接中...";
+        QTest::newRow("reconnecting") << S::Reconnecting << false << false << false << false << 0 << "网络不佳，重连中...";
+        QTest::newRow("buffering") << S::Connected << false << false << true << false << 0 << "缓冲中...";
         QTest::newRow("listening") << S::Connected << false << false << true << false << 2 << "";
         QTest::newRow("ended") << S::Connected << false << false << false << true << 0 << "直播已结束";
         QTest::newRow("waiting") << S::Connected << true << false << false << false << 0 << "等待主播开启音频";

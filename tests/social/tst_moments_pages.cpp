@@ -308,8 +308,8 @@ void TstMomentsPages::publishInOrderWithTexts()
     QSignalSpy closed(&page, &ComposeMomentPage::closed);
     QCoro::waitFor(page.publish());
     QCOMPARE(closed.size(), 1);
-    QCOMPARE(page.statusHistory(), QStringList({QStringLiteral("正在创建草稿…"), QStringLiteral("正在上传图片 1/3…"),
-                                                QStringLiteral("正在上传图片 2/3…"), QStringLiteral("正在上传图片 3/3…"),
+    QCOMPARE(page.statusHistory(), QStringList({QStringLiteral("创建草稿…"), QStringLiteral("上传图片 1/3…"),
+                                                QStringLiteral("上传图片 2/3…"), QStringLiteral("上传图片 3/3…"),
                                                 QStringLiteral("发布中…")}));
     // The text goes trimmed.
     QCOMPARE(m_rest->envelopes(1020, 1, 3).first().newData,

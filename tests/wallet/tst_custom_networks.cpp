@@ -180,7 +180,7 @@ private slots:
 
         // Accounts on the chain block the deletion.
         QCOMPARE(await(chains().deleteEVMCustomNetwork(QStringLiteral("777"))).value(), false);
-        QCOMPARE(m_core->toaster.messages.last(), QStringLiteral("请先移除该网络下的钱包，再删除该网络"));
+        QCOMPARE(m_core->toaster.messages.last(), QStringLiteral("清空链下面的钱包才可以删除"));
         QVERIFY(network(QStringLiteral("777")));
 
         // Hexadecimal ids with white space; only accounts block (a default network goes too).

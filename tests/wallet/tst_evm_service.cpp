@@ -489,7 +489,7 @@ private slots:
         m_keyAvailable = false;
         EvmService s = service();
         QVERIFY(!send(s, legacyTier(big("1000000000"))));
-        QCOMPARE(m_toaster.messages, QStringList{QStringLiteral("交易已取消")});
+        QCOMPARE(m_toaster.messages, QStringList{QStringLiteral("取消交易")});
         QCOMPARE(m_overlay.shown, 0);
         // A tier without its fee fields: nothing sent, nothing shown.
         m_keyAvailable = true;

@@ -27,9 +27,9 @@ const QString kDappOrigin = QStringLiteral("https://d.example");
 
 const QString kTokenForbid = QStringLiteral("该代币已被安全中心标记为【高风险】，为保护资产安全，已禁止交易。");
 const QString kTokenPrompt = QStringLiteral("该代币存在【潜在风险】，交易可能造成资产损失。请确认是否继续？");
-const QString kDappForbid = QStringLiteral("该 DApp 已被安全中心标记为【高风险】，为保护资产安全，已禁止访问。");
+const QString kDappForbid = QStringLiteral("该Dapp已被安全中心标记为【高风险】，为保护资产安全，已禁止访问。");
 const QString kDappPrompt =
-    QStringLiteral("该 DApp 已被安全中心标记为【潜在风险】，继续访问可能造成资产损失，请确认是否继续。");
+    QStringLiteral("该Dapp已被安全中心标记为【潜在风险】，继续访问可能造成资产损失，请确认是否继续。");
 
 CheckAddressInfo verdict(const QString &address, const QString &type, const QString &action,
                          std::optional<bool> noPrompt = false)

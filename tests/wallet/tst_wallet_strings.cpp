@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(zh->blockHeightValue(QStringLiteral("1024")), QStringLiteral("区块高度 1024"));
         QCOMPARE(zh->serviceProvidedBy(QStringLiteral("Acme")), QStringLiteral("此服务由 Acme 提供"));
         QCOMPARE(en->requestTokenApprove(QStringLiteral("USDT")), QStringLiteral("Request USDT transfer approval"));
-        QCOMPARE(zh->txEstimateFailed(QStringLiteral("revert")), QStringLiteral("该交易很可能会执行失败（revert）"));
+        QCOMPARE(zh->txEstimateFailed(QStringLiteral("revert")), QStringLiteral("该交易预估会执行失败(revert)"));
         QCOMPARE(en->webpageLoadFailedHost(QStringLiteral("a.example")),
                  QStringLiteral("Unable to load the page at a.example"));
         for (const QString &code : AppLocalizations::supportedLanguageCodes())

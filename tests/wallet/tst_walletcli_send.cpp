@@ -356,7 +356,7 @@ private slots:
         const std::optional<BigInt> before = balanceOf(kTo);
         const Run run = walletcli(sendArgs("1"), QByteArray("not-the-password\n"));
         QCOMPARE(run.status, 1);
-        QVERIFY2(run.err.contains("交易已取消"), run.err.constData());
+        QVERIFY2(run.err.contains("取消交易"), run.err.constData());
         QCOMPARE(balanceOf(kTo), before);
     }
 
