@@ -6,10 +6,8 @@
 #include "app/wallet/services/blockchain/evm_service.h"
 #include "app/wallet/services/blockchain/node_utils.h"
 #include "app/wallet/services/l10n/app_localizations.h"
-#include "app/wallet/services/utils/do_toast.h"
 #include "app/wallet/storage/keys/hex_codec.h"
 #include "fakes/fake_evm_node.h"
-#include "recording_toaster.h"
 #include "testutil/test_main.h"
 
 #include <QtTest>
@@ -73,8 +71,8 @@ class TestEvmService : public QObject
     Q_OBJECT
 private:
     std::unique_ptr<FakeEvmNode> m_node;
-    qv::test::RecordingToaster m_toaster;
-    DoToast m_toast{&m_toaster};
+    // The texts of the notices the sends handed back, for the page to show.
+    QStringList m_notices;
     std::shared_ptr<const AppLocalizations> m_l10n;
     CountingOverlay m_overlay;
     QList<QPair<QString, Json>> m_events;
@@ -94,16 +92,17 @@ private:
             return keyTask(m_keyAvailable ? std::optional<QString>(QString::fromLatin1(kKey)) : std::nullopt);
         };
         h.trackEvent = [this](const QString &event, const Json &params) { m_events.append({event, params}); };
-        h.toast = &m_toast;
-        h.l10n = m_l10n.get();
         h.loading = &m_overlay;
         return h;
     }
 
-    std::optional<SubmitOutcome> send(EvmService &s, const GasOption &gas, bool wait = true)
+    SubmitResult send(EvmService &s, const GasOption &gas, bool wait = true)
     {
-        return await(s.submitAndWatchTransaction(QString::fromLatin1(kFrom), gas, QString::fromLatin1(kTo),
-                                                 std::nullopt, BigInt(12345), wait, hooks()));
+        SubmitResult result = await(s.submitAndWatchTransaction(QString::fromLatin1(kFrom), gas, QString::fromLatin1(kTo),
+                                                                std::nullopt, BigInt(12345), wait, hooks()));
+        if (result.notice)
+            m_notices.append(noticeText(result.notice, m_l10n.get()));
+        return result;
     }
 
 private slots:
@@ -117,7 +116,7 @@ private slots:
     {
         m_node = std::make_unique<FakeEvmNode>();
         QVERIFY(m_node->listenAll());
-        m_toaster.messages.clear();
+        m_notices.clear();
         m_events.clear();
         m_overlay = CountingOverlay();
         m_keyAvailable = true;
@@ -300,7 +299,7 @@ private slots:
         QCOMPARE(outcome->hash, sent[2].hash);
         QCOMPARE(m_events.size(), 1);
         QCOMPARE(m_events[0].first, QStringLiteral("evm_submit_tr"));
-        QVERIFY(m_toaster.messages.isEmpty());
+        QVERIFY(m_notices.isEmpty());
         QCOMPARE(m_overlay.shown, 1);
         QVERIFY(m_overlay.dismissed >= 1);
     }
@@ -333,7 +332,7 @@ private slots:
         EvmService s = service();
         QVERIFY(!send(s, eip1559Tier(big("1000000000"), big("3000000000"))));
         QCOMPARE(m_node->sent().size(), sends);
-        QCOMPARE(m_toaster.messages, QStringList{QStringLiteral("Failed to send transaction")});
+        QCOMPARE(m_notices, QStringList{QStringLiteral("Failed to send transaction")});
         QVERIFY(m_events.isEmpty());
         QCOMPARE(m_overlay.shown, 1);
         QCOMPARE(m_overlay.dismissed, 1);
@@ -353,22 +352,22 @@ private slots:
         // Never within the wait: pending with its hash, the user told so, not failed.
         {
             m_node->receiptAfterPolls = -1;
-            m_toaster.messages.clear();
+            m_notices.clear();
             EvmService s = service();
             const auto outcome = send(s, legacyTier(big("1000000000")));
             QVERIFY(outcome);
             QCOMPARE(outcome->state, SubmitState::pending);
             QCOMPARE(outcome->hash, m_node->sent().last().hash);
-            QCOMPARE(m_toaster.messages, QStringList{m_l10n->text(u"transaction_pending_notice")});
+            QCOMPARE(m_notices, QStringList{m_l10n->text(u"transaction_pending_notice")});
         }
         // A reverted receipt: failed.
         {
             m_node->receiptAfterPolls = 0;
             m_node->receiptStatus = QStringLiteral("0x0");
-            m_toaster.messages.clear();
+            m_notices.clear();
             EvmService s = service();
             QVERIFY(!send(s, legacyTier(big("1000000000"))));
-            QCOMPARE(m_toaster.messages, QStringList{QStringLiteral("Failed to send transaction")});
+            QCOMPARE(m_notices, QStringList{QStringLiteral("Failed to send transaction")});
         }
     }
 
@@ -381,7 +380,7 @@ private slots:
             m_node->sendAnswerHash = QStringLiteral("0x") + QString(64, u'a');
             EvmService s = service();
             QVERIFY(!send(s, legacyTier(big("1000000000"))));
-            QCOMPARE(m_toaster.messages, QStringList{QStringLiteral("Failed to send transaction")});
+            QCOMPARE(m_notices, QStringList{QStringLiteral("Failed to send transaction")});
             m_node->sendAnswerHash.reset();
         }
         // "already known" (a node that has it from an earlier try): accepted
@@ -489,16 +488,16 @@ private slots:
         m_keyAvailable = false;
         EvmService s = service();
         QVERIFY(!send(s, legacyTier(big("1000000000"))));
-        QCOMPARE(m_toaster.messages, QStringList{QStringLiteral("取消交易")});
+        QCOMPARE(m_notices, QStringList{QStringLiteral("取消交易")});
         QCOMPARE(m_overlay.shown, 0);
         // A tier without its fee fields: nothing sent, nothing shown.
         m_keyAvailable = true;
-        m_toaster.messages.clear();
+        m_notices.clear();
         GasOption noFees;
         noFees.mode = FeeMode::eip1559;
         noFees.gasLimit = 21000;
         QVERIFY(!send(s, noFees));
-        QVERIFY(m_toaster.messages.isEmpty());
+        QVERIFY(m_notices.isEmpty());
         QVERIFY(m_node->sent().isEmpty());
         QVERIFY(m_node->callsOf(QStringLiteral("eth_getTransactionCount")).isEmpty());
     }

@@ -398,7 +398,8 @@ private slots:
         QVERIFY(c->setAmount(QStringLiteral("0.5")));
         QVERIFY(c->canConfirm());
         m_node->scriptSendErrors({QStringLiteral("replacement transaction underpriced")});
-        const std::optional<QString> hash = await(c->confirm());
+        const TransferController::Sent sent = await(c->confirm());
+        const std::optional<QString> hash = sent.hash;
         QVERIFY(hash);
         QCOMPARE(m_node->callsOf(QStringLiteral("eth_sendRawTransaction")).size(), 2);
         const FakeEvmNode::SentTransaction first = m_node->sent().at(0);
@@ -422,7 +423,7 @@ private slots:
         QCOMPARE(row.amount, QStringLiteral("0.5"));
         QCOMPARE(row.txType, QStringLiteral("native"));
         QCOMPARE(row.blockNumber, QStringLiteral("0"));
-        QVERIFY(m_core->toaster.messages.contains(QStringLiteral("Transfer Successful")));
+        QCOMPARE(noticeText(sent.notice, m_core->kit.l10n()), QStringLiteral("Transfer Successful"));
     }
 
     void tokenSendInBaseUnitsKeepsTypedText()
@@ -433,7 +434,7 @@ private slots:
         QVERIFY(!c->setAmount(QStringLiteral("1.234567891")));
         QVERIFY(c->setAmount(QStringLiteral("1.234567")));
         QVERIFY2(c->canConfirm(), qPrintable(c->hintText()));
-        const std::optional<QString> hash = await(c->confirm());
+        const std::optional<QString> hash = await(c->confirm()).hash;
         QVERIFY(hash);
         const FakeEvmNode::SentTransaction sent = m_node->sent().last();
         QCOMPARE(sent.to.toLower(), kToken.toLower());
@@ -462,11 +463,12 @@ private slots:
         QTRY_VERIFY(slow->selectedFee());
         slow->setRecipient(kTo);
         QVERIFY(slow->setAmount(QStringLiteral("0.1")));
-        QCoro::Task<std::optional<QString>> first = slow->confirm();
+        QCoro::Task<TransferController::Sent> first = slow->confirm();
         QVERIFY(slow->isSending());
-        const std::optional<QString> second = await(slow->confirm());
-        QVERIFY(!second);
-        QVERIFY(await(std::move(first)));
+        const TransferController::Sent second = await(slow->confirm());
+        QVERIFY(!second.hash);
+        QVERIFY(!second.notice);
+        QVERIFY(await(std::move(first)).hash);
         QCOMPARE(m_riskCalls, 1);
         QCOMPARE(m_node->callsOf(QStringLiteral("eth_sendRawTransaction")).size(), 1);
         QVERIFY(!slow->isSending());
@@ -497,17 +499,15 @@ private slots:
                        : badRecipient      ? QStringLiteral("0x1234abcd")
                                            : kTo);
         QVERIFY(c.setAmount(QStringLiteral("0.1")));
-        m_core->toaster.messages.clear();
         // A recipient that is no address is said under the field, and Confirm is off.
         QCOMPARE(c.canConfirm(), !badRecipient);
         QCOMPARE(c.recipientHintText(), badRecipient ? QStringLiteral("Invalid address") : QString());
-        QVERIFY(!await(c.confirm()));
+        const TransferController::Sent sent = await(c.confirm());
+        QVERIFY(!sent.hash);
         QCOMPARE(m_node->callsOf(QStringLiteral("eth_sendRawTransaction")).size(), 0);
         QVERIFY(pendingRows().isEmpty());
-        if (why == u"password")
-            QVERIFY(m_core->toaster.messages.contains(AppStrings::s(QStringLiteral("wallet.tx.cancelled"))));
-        if (why == u"risk" || badRecipient)
-            QVERIFY(m_core->toaster.messages.isEmpty());
+        // Only a closed password prompt has something to tell.
+        QCOMPARE(sent.notice, why == u"password" ? Notice::app(QStringLiteral("wallet.tx.cancelled")) : Notice());
         QCOMPARE(m_riskCalls, 0 + (why == u"risk" ? 1 : 0));
     }
 
@@ -545,7 +545,7 @@ private slots:
         QVERIFY(c.setAmount(amount));
         QVERIFY(c.canConfirm());
         const bool sends = asked.isEmpty() || answer;
-        QCOMPARE(await(c.confirm()).has_value(), sends);
+        QCOMPARE(await(c.confirm()).hash.has_value(), sends);
         QCOMPARE(questions, asked.isEmpty() ? QStringList() : QStringList{AppStrings::s(asked)});
         QCOMPARE(m_node->callsOf(QStringLiteral("eth_sendRawTransaction")).size(), sends ? 1 : 0);
         QCOMPARE(pendingRows().size(), sends ? 1 : 0);
@@ -559,7 +559,7 @@ private slots:
         auto c = opened(assets().first());
         c->setRecipient(kTo);
         QVERIFY(c->setAmount(QStringLiteral("0.25")));
-        const std::optional<QString> hash = await(c->confirm());
+        const std::optional<QString> hash = await(c->confirm()).hash;
         QVERIFY(hash);
         QCOMPARE(m_node->callsOf(QStringLiteral("eth_getTransactionReceipt")).size(), 0);
         QCOMPARE(pendingRows().size(), 1);
@@ -582,13 +582,13 @@ private slots:
         c->setRecipient(kTo);
         QVERIFY(c->setAmount(QStringLiteral("0.1")));
         m_node->setPathDelay(QStringLiteral("/"), 150);
-        QCoro::Task<std::optional<QString>> running = c->confirm();
+        QCoro::Task<TransferController::Sent> running = c->confirm();
         QTRY_VERIFY(c->isSending());
         QTest::qWait(60);
         c.reset();
         QTRY_COMPARE_WITH_TIMEOUT(m_node->callsOf(QStringLiteral("eth_sendRawTransaction")).size(), 1, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(pendingRows().size(), 1, 5000);
-        QCOMPARE(await(std::move(running)), std::nullopt);
+        QCOMPARE(await(std::move(running)).hash, std::nullopt);
     }
 
     void pageControls()

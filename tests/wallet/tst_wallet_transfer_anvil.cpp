@@ -111,7 +111,7 @@ private slots:
         transfer.setRecipient(kTo);
         QVERIFY(transfer.setAmount(QStringLiteral("0.5")));
         QVERIFY2(transfer.canConfirm(), qPrintable(transfer.hintText()));
-        const std::optional<QString> hash = await(transfer.confirm());
+        const std::optional<QString> hash = await(transfer.confirm()).hash;
         QVERIFY(hash);
         QCOMPARE(balanceOf(kTo) - before, BigInt(500000000000000000LL));
 

@@ -316,8 +316,6 @@ private slots:
         m_sheets.managerDeps.config = core->config.get();
         m_sheets.managerDeps.hooks = [core] {
             SubmitHooks hooks;
-            hooks.toast = &core->kit.toast();
-            hooks.l10n = core->kit.l10n();
             hooks.privateKeyHex = [core](QString address, QString chainType, QString chainId) {
                 return core->data->secureStorage().getPrivateKeyHex(&core->db(), std::move(address), std::move(chainType),
                                                                     std::move(chainId), &core->prompt, &core->kit.toast());

@@ -308,8 +308,6 @@ QCoro::Task<int> sendCommand(EvmOptions o)
     DoToast toast(&toaster);
     auto l10n = AppLocalizations::load(QStringLiteral("en"));
     SubmitHooks hooks;
-    hooks.toast = &toast;
-    hooks.l10n = l10n ? l10n.value().get() : nullptr;
     DataService *data = s.data.get();
     WalletPasswordPrompt *prompt = &s.prompt;
     hooks.privateKeyHex = [data, prompt, &toast](QString address, QString chainType, QString chainId) {
@@ -318,13 +316,16 @@ QCoro::Task<int> sendCommand(EvmOptions o)
     };
     hooks.trackEvent = [data](const QString &event, const Json &params) { data->trackEvent(event, params); };
     hooks.maxFeeWei = limitWei;
-    std::optional<SubmitOutcome> outcome;
+    SubmitResult outcome;
     if (o.token) {
         outcome = co_await service.erc20Transfer(from, gas, *o.to, *o.token, *amount, hooks);
     } else {
         const bool wait = true;
         outcome = co_await service.submitAndWatchTransaction(from, gas, *o.to, std::nullopt, *amount, wait, hooks);
     }
+    if (outcome.notice)
+        std::fprintf(stderr, "walletcli: %s\n",
+                     noticeText(outcome.notice, l10n ? l10n.value().get() : nullptr).toUtf8().constData());
     if (!outcome)
         co_return 1;
 

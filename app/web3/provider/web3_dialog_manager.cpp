@@ -351,7 +351,12 @@ void Web3DialogManager::submitTransaction(std::function<void(const QString &)> c
     const wallet::SubmitHooks hooks = m_deps.hooks ? m_deps.hooks() : wallet::SubmitHooks{};
     std::optional<wallet::Bytes> bytes = wallet::Bytes(copy.data->begin(), copy.data->end());
     auto task = m_service->submitAndWatchTransaction(*copy.from, option->gas, *copy.to, bytes, copy.value, false, hooks);
-    QCoro::connect(std::move(task), this, [self, result, copy, network, account, data, close](std::optional<wallet::SubmitOutcome> outcome) {
+    QCoro::connect(std::move(task), this, [self, result, copy, network, account, data, close](wallet::SubmitResult outcome) {
+        if (self && outcome.notice && self->m_deps.toast) {
+            const wallet::Notice &notice = outcome.notice;
+            self->m_deps.toast(notice.table == wallet::Notice::Table::wallet ? self->t(notice.key)
+                                                                            : wallet::noticeText(notice, nullptr));
+        }
         const QString hash = outcome ? outcome->hash : QString();
         if (hash.isEmpty()) {
             if (result)

@@ -564,8 +564,6 @@ Web3DialogManager::Deps Web3SheetsView::managerDeps() const
         deps.hooks = [w] {
             wallet::SubmitHooks hooks;
             wallet::DataService *data = w->dataService();
-            hooks.toast = &w->kit().toast();
-            hooks.l10n = w->kit().l10n();
             hooks.trackEvent = [data](const QString &event, const Json &params) {
                 if (data)
                     data->trackEvent(event, params);

@@ -16,6 +16,7 @@
 #include "app/wallet/pages/transfer/transfer_fee_widgets.h"
 #include "app/wallet/pages/wallets/wallet_pickers.h"
 #include "app/wallet/pages/widgets/dialog/common_tip_dialog.h"
+#include "app/wallet/pages/widgets/manage_util.h"
 #include "app/wallet/pages/widgets/network_icon_view.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_page_frame.h"
@@ -428,13 +429,14 @@ void TransferPage::confirmTransfer()
 {
     setFocus();
     [](QPointer<TransferPage> self) -> QCoro::Task<void> {
-        const std::optional<QString> hash = co_await self->m_controller->confirm();
+        const TransferController::Sent sent = co_await self->m_controller->confirm();
         if (!self)
             co_return;
         self->setFocus();
-        if (!hash)
-            co_return;
         WalletHost *host = WalletHost::of(self);
+        showNotice(self, sent.notice, host);
+        if (!sent.hash)
+            co_return;
         QPointer<AppNavigator> navigator = walletNavigatorFor(self, host);
         closeWalletRoute(self, true);
         if (host)

@@ -16,6 +16,16 @@ void manageToast(const QWidget *context, const QString &text, WalletHost *host)
         host->kit()->toast().baseToast(text);
 }
 
+void showNotice(const QWidget *context, const Notice &notice, WalletHost *host)
+{
+    if (!notice)
+        return;
+    if (!host)
+        host = WalletHost::of(context);
+    if (host && host->kit())
+        manageToast(context, noticeText(notice, host->kit()->l10n()), host);
+}
+
 AppTextFieldLook walletFieldLook(int height)
 {
     AppTextFieldLook look;

@@ -1,8 +1,9 @@
 #pragma once
 
-// Small helpers shared by the wallet management pages.
+// Small helpers shared by the wallet pages.
 
 #include "app/ui/app_text_field.h"
+#include "app/wallet/services/utils/wallet_notice.h"
 
 #include <QString>
 
@@ -14,6 +15,8 @@ class WalletHost;
 
 // A 2 s wallet toast through the window's wallet kit of `context` (or `host`).
 void manageToast(const QWidget *context, const QString &text, WalletHost *host = nullptr);
+// The same for what a wallet service handed back to tell the user (nothing for none).
+void showNotice(const QWidget *context, const Notice &notice, WalletHost *host = nullptr);
 
 // The wallet pages' text field look: a `height` box in the grey fill, no
 // outline at rest, the accent outline while focused, 15 px text.

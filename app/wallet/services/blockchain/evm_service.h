@@ -4,6 +4,7 @@
 #include "app/wallet/services/blockchain/multi_rpc_provider.h"
 #include "app/wallet/services/blockchain/network_fee.h"
 #include "app/wallet/services/chain/erc20_abi.h"
+#include "app/wallet/services/utils/wallet_notice.h"
 
 #include <QString>
 
@@ -13,8 +14,6 @@
 
 namespace qv::wallet {
 
-class AppLocalizations;
-class DoToast;
 struct NetworkData;
 
 // The window's modal busy indicator while a transaction is submitted.
@@ -36,8 +35,6 @@ struct SubmitHooks
         privateKeyHex;
     // Analytics (DataService::trackEvent).
     std::function<void(const QString &event, const Json &params)> trackEvent;
-    DoToast *toast = nullptr;
-    const AppLocalizations *l10n = nullptr;
     LoadingOverlay *loading = nullptr;
     // The most the transaction may cost in fees (fee cap or gas price × gas
     // limit, in wei); a tier or a fee raise above it is not signed. None: no limit.
@@ -55,6 +52,20 @@ struct SubmitOutcome
 {
     QString hash;
     SubmitState state = SubmitState::sent;
+};
+
+// How a submission ended: the outcome when the node took the transaction, none
+// when it stopped; `notice` is what the user is to be told ("send transaction
+// failed", the signing was cancelled, the transaction is still pending; none
+// for a tier without its fees or a transfer that could not be encoded).
+struct SubmitResult
+{
+    std::optional<SubmitOutcome> outcome;
+    Notice notice;
+
+    explicit operator bool() const { return outcome.has_value(); }
+    // Only with an outcome.
+    const SubmitOutcome *operator->() const { return &*outcome; }
 };
 
 // Fee estimation, signing and submission on one EVM network; one per network
@@ -99,9 +110,9 @@ public:
 
     // Signs with the tier's fees and the nonce at "pending", sends (re-sending
     // up to 3 times with fees × 1.125 while the node calls it underpriced), and
-    // with `waitForReceipt` polls the receipt. None on failure, which has been
-    // logged and shown. A transaction without a receipt within the wait is
-    // returned as pending and the user is told so.
+    // with `waitForReceipt` polls the receipt. No outcome on failure, which has
+    // been logged; the result's notice tells the user. A transaction without a
+    // receipt within the wait is returned as pending, with a notice saying so.
     //
     // Only the signed transaction's own hash is believed: an answer naming
     // another hash is refused, and only a receipt of that hash counts. An
@@ -109,12 +120,11 @@ public:
     // transaction "already known" or its nonce too low is settled by looking
     // the hash up: found is accepted, and a lost answer is never reported as a
     // failure (it is pending), so a retry cannot pay twice.
-    QCoro::Task<std::optional<SubmitOutcome>> submitAndWatchTransaction(QString from, GasOption gas, QString to,
-                                                                        std::optional<Bytes> data, BigInt value,
-                                                                        bool waitForReceipt, SubmitHooks hooks);
-    QCoro::Task<std::optional<SubmitOutcome>> erc20Transfer(QString from, GasOption gas, QString recipient,
-                                                            QString tokenContract, BigInt amount, SubmitHooks hooks,
-                                                            bool waitForReceipt = true);
+    QCoro::Task<SubmitResult> submitAndWatchTransaction(QString from, GasOption gas, QString to,
+                                                        std::optional<Bytes> data, BigInt value, bool waitForReceipt,
+                                                        SubmitHooks hooks);
+    QCoro::Task<SubmitResult> erc20Transfer(QString from, GasOption gas, QString recipient, QString tokenContract,
+                                            BigInt amount, SubmitHooks hooks, bool waitForReceipt = true);
 
     // Fees × 1.125 (EIP-1559: the maximum fee never below the new priority fee).
     static void bumpSignedFees(EvmTransaction &tx);
@@ -133,7 +143,8 @@ private:
     QCoro::Task<Result<GasFee>> getGasFee(QString from, QString to, BigInt value, std::optional<Bytes> data);
     // The receipt object, or none when none came within the wait.
     QCoro::Task<Result<std::optional<Json>>> pollReceipt(JsonRpc &rpc, QString hash);
-    void failed(const SubmitHooks &hooks, const QString &error) const;
+    // Logs `error`, takes the overlay down and gives the failed result.
+    SubmitResult failed(const SubmitHooks &hooks, const QString &error) const;
 
     QString m_chainId;
     Erc20Abi m_erc20Abi;

@@ -2,12 +2,9 @@
 
 #include "app/wallet/services/blockchain/evm_service.h"
 
-#include "app/core/l10n/app_strings.h"
 #include "app/wallet/services/chain/evm_signer.h"
-#include "app/wallet/services/l10n/app_localizations.h"
 #include "app/wallet/services/network/await_latch.h"
 #include "platform/log.h"
-#include "app/wallet/services/utils/do_toast.h"
 #include "app/wallet/storage/keys/hex_codec.h"
 #include "app/wallet/storage/keys/secure_bytes.h"
 
@@ -30,17 +27,6 @@ void dismiss(const SubmitHooks &hooks)
 {
     if (hooks.loading)
         hooks.loading->dismiss();
-}
-
-void toast(const SubmitHooks &hooks, const QString &text)
-{
-    if (hooks.toast)
-        hooks.toast->baseToast(text);
-}
-
-QString l10nText(const SubmitHooks &hooks, const char *key)
-{
-    return hooks.l10n ? hooks.l10n->text(QString::fromLatin1(key)) : QString();
 }
 
 // The node has this very transaction already (a second send of the same bytes).
@@ -108,11 +94,11 @@ void EvmService::bumpSignedFees(EvmTransaction &tx)
     }
 }
 
-void EvmService::failed(const SubmitHooks &hooks, const QString &error) const
+SubmitResult EvmService::failed(const SubmitHooks &hooks, const QString &error) const
 {
     qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("send transaction failed. error: ") + error);
-    toast(hooks, l10nText(hooks, "send_transaction_failed"));
     dismiss(hooks);
+    return SubmitResult{std::nullopt, Notice::wallet(QStringLiteral("send_transaction_failed"))};
 }
 
 QCoro::Task<EvmService::Known> EvmService::lookUpTransaction(JsonRpc &rpc, QString hash)
@@ -156,17 +142,15 @@ QCoro::Task<Result<std::optional<Json>>> EvmService::pollReceipt(JsonRpc &rpc, Q
     }
 }
 
-QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(QString from, GasOption gas,
-                                                                                QString to,
-                                                                                std::optional<Bytes> data,
-                                                                                BigInt value, bool waitForReceipt,
-                                                                                SubmitHooks hooks)
+QCoro::Task<SubmitResult> EvmService::submitAndWatchTransaction(QString from, GasOption gas, QString to,
+                                                                std::optional<Bytes> data, BigInt value,
+                                                                bool waitForReceipt, SubmitHooks hooks)
 {
     // 1. The tier must carry the fees of its mode.
     const bool eip1559 = gas.mode == FeeMode::eip1559;
     if ((eip1559 && (!gas.maxPriorityFeePerGas || !gas.maxFeePerGas)) || (!eip1559 && !gas.gasPrice)) {
         dismiss(hooks);
-        co_return std::nullopt;
+        co_return SubmitResult{};
     }
 
     // 2. The transaction without its nonce.
@@ -176,9 +160,8 @@ QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(
     const std::optional<Address20> fromAddress = parseEthAddress(from);
     const std::optional<Address20> toAddress = parseEthAddress(to);
     if (!chainId || !fromAddress || !toAddress) {
-        failed(hooks, !chainId ? QStringLiteral("Invalid chain id: ") + m_chainId
-                               : QStringLiteral("Invalid argument(s): invalid EVM address"));
-        co_return std::nullopt;
+        co_return failed(hooks, !chainId ? QStringLiteral("Invalid chain id: ") + m_chainId
+                                : QStringLiteral("Invalid argument(s): invalid EVM address"));
     }
     tx.chainId = *chainId;
     tx.to = *toAddress;
@@ -194,9 +177,8 @@ QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(
         tx.gasPrice = gas.gasPrice;
     }
     if (hooks.maxFeeWei && maxFeeCost(tx) > *hooks.maxFeeWei) {
-        failed(hooks, QStringLiteral("the fee of up to %1 wei is above the limit of %2 wei")
-                          .arg(toDecimalText(maxFeeCost(tx)), toDecimalText(*hooks.maxFeeWei)));
-        co_return std::nullopt;
+        co_return failed(hooks, QStringLiteral("the fee of up to %1 wei is above the limit of %2 wei")
+                                    .arg(toDecimalText(maxFeeCost(tx)), toDecimalText(*hooks.maxFeeWei)));
     }
 
     // 3. The key (may ask for the wallet password).
@@ -207,9 +189,8 @@ QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(
     }
     if (!keyHex) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get private key failed"));
-        toast(hooks, AppStrings::s(QStringLiteral("wallet.tx.cancelled")));
         dismiss(hooks);
-        co_return std::nullopt;
+        co_return SubmitResult{std::nullopt, Notice::app(QStringLiteral("wallet.tx.cancelled"))};
     }
     std::string keyText = keyHex->toStdString();
     keyHex->fill(QLatin1Char('0'));
@@ -217,9 +198,8 @@ QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(
     secureWipe(keyText.data(), keyText.size());
     if (!key) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get private key failed"));
-        toast(hooks, AppStrings::s(QStringLiteral("wallet.tx.cancelled")));
         dismiss(hooks);
-        co_return std::nullopt;
+        co_return SubmitResult{std::nullopt, Notice::app(QStringLiteral("wallet.tx.cancelled"))};
     }
 
     // 4. Nonce at "pending": a transfer still waiting in the pool is not replaced.
@@ -231,14 +211,12 @@ QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(
     Result<Json> nonceReply = co_await rpc.call(nonceMethod, std::move(nonceParams));
     const std::optional<BigInt> nonce = nonceReply ? JsonRpc::quantity(nonceReply.value()) : std::nullopt;
     if (!nonce) {
-        failed(hooks, nonceReply ? QStringLiteral("eth_getTransactionCount: not a quantity") : nonceReply.error());
-        co_return std::nullopt;
+        co_return failed(hooks, nonceReply ? QStringLiteral("eth_getTransactionCount: not a quantity") : nonceReply.error());
     }
     tx.nonce = *nonce;
     Result<SignedTransaction> signedTx = signTransaction(tx, key.value());
     if (!signedTx) {
-        failed(hooks, signedTx.error());
-        co_return std::nullopt;
+        co_return failed(hooks, signedTx.error());
     }
 
     // 5. Send, at most 4 times, bumping the fees while the node calls them too
@@ -264,9 +242,8 @@ QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(
                 hash = signedHash;
                 break;
             }
-            failed(hooks, QStringLiteral("the node answered another hash (%1) and does not know the transaction %2")
-                              .arg(answered, signedHash));
-            co_return std::nullopt;
+            co_return failed(hooks, QStringLiteral("the node answered another hash (%1) and does not know the transaction %2")
+                                        .arg(answered, signedHash));
         }
         const QString error = sent.error();
         if (isAlreadyKnown(error)) {
@@ -298,33 +275,29 @@ QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(
                 break;
             }
             // Nonce too low and the hash unknown: another transaction took the nonce.
-            failed(hooks, error);
-            co_return std::nullopt;
+            co_return failed(hooks, error);
         }
         if (attempt == kMaxSendAttempts - 1 || !isFeeTooLow(error)) {
-            failed(hooks, error);
-            co_return std::nullopt;
+            co_return failed(hooks, error);
         }
         qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("evm fee too low, bump and retry: ") + error);
         bumpSignedFees(tx);
         if (hooks.maxFeeWei && maxFeeCost(tx) > *hooks.maxFeeWei) {
-            failed(hooks, QStringLiteral("the raised fee of up to %1 wei would be above the limit of %2 wei (%3)")
-                              .arg(toDecimalText(maxFeeCost(tx)), toDecimalText(*hooks.maxFeeWei), error));
-            co_return std::nullopt;
+            co_return failed(hooks, QStringLiteral("the raised fee of up to %1 wei would be above the limit of %2 wei (%3)")
+                                        .arg(toDecimalText(maxFeeCost(tx)), toDecimalText(*hooks.maxFeeWei), error));
         }
         signedTx = signTransaction(tx, key.value());
         if (!signedTx) {
-            failed(hooks, signedTx.error());
-            co_return std::nullopt;
+            co_return failed(hooks, signedTx.error());
         }
     }
     if (hash.isEmpty()) {
-        failed(hooks, QStringLiteral("Send transaction failed. no hash"));
-        co_return std::nullopt;
+        co_return failed(hooks, QStringLiteral("Send transaction failed. no hash"));
     }
 
     // 6. What came back: the receipt of the signed hash only.
     SubmitOutcome outcome;
+    Notice notice;
     std::optional<Json> receipt;
     if (waitForReceipt) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("evm tx submitted: ") + hash);
@@ -337,15 +310,14 @@ QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(
         // Broadcast but not yet mined: it may still be, so it is reported as
         // pending (never as failed, which would invite a second payment).
         qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("evm tx still pending after the receipt wait: ") + hash);
-        toast(hooks, l10nText(hooks, "transaction_pending_notice"));
+        notice = Notice::wallet(QStringLiteral("transaction_pending_notice"));
         outcome = SubmitOutcome{hash, SubmitState::pending};
     } else {
         const Json *status = qv::json::find(*receipt, {"status"});
         const std::optional<BigInt> statusValue = status ? JsonRpc::quantity(*status) : std::nullopt;
         if (statusValue != BigInt(1)) {
-            failed(hooks, QStringLiteral("Send transaction failed. hash:%1 status:%2")
-                              .arg(hash, status ? qv::json::toText(*status) : QStringLiteral("null")));
-            co_return std::nullopt;
+            co_return failed(hooks, QStringLiteral("Send transaction failed. hash:%1 status:%2")
+                                        .arg(hash, status ? qv::json::toText(*status) : QStringLiteral("null")));
         }
         outcome = SubmitOutcome{hash, SubmitState::confirmed};
     }
@@ -358,16 +330,16 @@ QCoro::Task<std::optional<SubmitOutcome>> EvmService::submitAndWatchTransaction(
     event["hash"] = outcome.hash.toStdString();
     track(hooks, QStringLiteral("evm_submit_tr"), event);
     dismiss(hooks);
-    co_return outcome;
+    co_return SubmitResult{outcome, notice};
 }
 
-QCoro::Task<std::optional<SubmitOutcome>> EvmService::erc20Transfer(QString from, GasOption gas, QString recipient,
-                                                                    QString tokenContract, BigInt amount,
-                                                                    SubmitHooks hooks, bool waitForReceipt)
+QCoro::Task<SubmitResult> EvmService::erc20Transfer(QString from, GasOption gas, QString recipient,
+                                                    QString tokenContract, BigInt amount, SubmitHooks hooks,
+                                                    bool waitForReceipt)
 {
     std::optional<Bytes> data = m_erc20Abi.transferData(recipient, amount);
     if (!data)
-        co_return std::nullopt;
+        co_return SubmitResult{};
     Json event = Json::object();
     event["chain"] = m_chainId.toStdString();
     event["token"] = tokenContract.toStdString();

@@ -331,12 +331,6 @@ QCoro::Task<void> TransferController::timedLoad()
 
 // --- send -------------------------------------------------------------------------------------
 
-void TransferController::toast(const QString &text)
-{
-    if (m_deps.kit)
-        m_deps.kit->toast().baseToast(text);
-}
-
 SubmitHooks TransferController::submitHooks()
 {
     SubmitHooks hooks;
@@ -350,32 +344,30 @@ SubmitHooks TransferController::submitHooks()
                                    dialogs ? dialogs->prompt : nullptr, toast);
     };
     hooks.trackEvent = [data](const QString &event, const Json &params) { data->trackEvent(event, params); };
-    hooks.toast = toast;
-    hooks.l10n = m_deps.kit ? m_deps.kit->l10n() : nullptr;
     hooks.loading = m_overlay.get();
     return hooks;
 }
 
-QCoro::Task<std::optional<QString>> TransferController::confirm()
+QCoro::Task<TransferController::Sent> TransferController::confirm()
 {
     if (m_sending)
-        co_return std::nullopt;
+        co_return Sent{};
     QPointer<TransferController> self(this);
     m_sending = true;
     emit changed();
-    std::optional<QString> hash = co_await send();
+    Sent sent = co_await send();
     if (self) {
         m_sending = false;
         emit changed();
     }
-    co_return hash;
+    co_return sent;
 }
 
-QCoro::Task<std::optional<QString>> TransferController::send()
+QCoro::Task<TransferController::Sent> TransferController::send()
 {
     QPointer<TransferController> self(this);
     if (!canConfirm())
-        co_return std::nullopt;
+        co_return Sent{};
     // 1. What is sent: the amount in base units (the field admits no digit
     //    beyond the asset's decimals).
     const QString recipient = m_recipient.trimmed();
@@ -383,10 +375,8 @@ QCoro::Task<std::optional<QString>> TransferController::send()
     const AddressBalanceData token = m_selectedToken;
     const bool native = isNative();
     const std::optional<BigInt> value = decimalToBigInt(amountText, int(token.decimals));
-    if (!value || !parseEthAddress(recipient)) {
-        toast(AppStrings::s(QStringLiteral("wallet.transferFailed")));
-        co_return std::nullopt;
-    }
+    if (!value || !parseEthAddress(recipient))
+        co_return Sent{std::nullopt, Notice::app(QStringLiteral("wallet.transferFailed"))};
 
     // 2. What wallets ask about before sending: a recipient whose letter case
     //    is not its checksum (a mistyped character), and an amount of 0.
@@ -394,12 +384,12 @@ QCoro::Task<std::optional<QString>> TransferController::send()
         if (recipientState() == TransferRules::Recipient::checksumMismatch) {
             const bool go = co_await m_deps.confirmWarning(AppStrings::s(QStringLiteral("walletTransfer.checksumConfirm")));
             if (!self || !go)
-                co_return std::nullopt;
+                co_return Sent{};
         }
         if (*value == 0) {
             const bool go = co_await m_deps.confirmWarning(AppStrings::s(QStringLiteral("walletTransfer.zeroConfirm")));
             if (!self || !go)
-                co_return std::nullopt;
+                co_return Sent{};
         }
     }
 
@@ -407,13 +397,13 @@ QCoro::Task<std::optional<QString>> TransferController::send()
     if (m_deps.checkAddressRisk) {
         const bool allowed = co_await m_deps.checkAddressRisk(recipient);
         if (!self || !allowed)
-            co_return std::nullopt;
+            co_return Sent{};
     }
     if (!m_service || !m_account || !m_selectedFee)
-        co_return std::nullopt;
+        co_return Sent{};
 
-    // 4. Password, signing and submission (the service shows its own
-    //    failures). The service and the overlay live on with this frame when
+    // 4. Password, signing and submission (the service's notice says why it
+    //    stopped). The service and the overlay live on with this frame when
     //    the page goes meanwhile; the receipt is not waited for: the history
     //    settles the pending record.
     const std::shared_ptr<EvmService> service = m_service;
@@ -425,7 +415,7 @@ QCoro::Task<std::optional<QString>> TransferController::send()
     SubmitHooks hooks = submitHooks();
     // Nothing above the chosen tier (and its raises on "underpriced") is signed.
     hooks.maxFeeWei = EvmService::maxFeeAfterRaises(gas);
-    std::optional<SubmitOutcome> outcome;
+    SubmitResult outcome;
     const bool wait = false;
     if (native)
         outcome = co_await service->submitAndWatchTransaction(account.address, gas, recipient, std::nullopt, *value,
@@ -434,15 +424,13 @@ QCoro::Task<std::optional<QString>> TransferController::send()
         outcome = co_await service->erc20Transfer(account.address, gas, recipient, token.tokenAddress, *value, hooks,
                                                   wait);
     if (!outcome || outcome->hash.isEmpty())
-        co_return std::nullopt;
+        co_return Sent{std::nullopt, outcome.notice};
 
     // 5. The pending record (also when the page has gone), then the success message.
     saveSentTransfer(data, data ? bus : nullptr, account, outcome->hash, recipient, amountText, token);
     if (!self)
-        co_return std::nullopt;
-    if (m_deps.kit && m_deps.kit->l10n())
-        toast(m_deps.kit->l10n()->text(u"transfer_success"));
-    co_return outcome->hash;
+        co_return Sent{};
+    co_return Sent{outcome->hash, Notice::wallet(QStringLiteral("transfer_success"))};
 }
 
 } // namespace qv::wallet

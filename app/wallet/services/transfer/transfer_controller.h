@@ -40,7 +40,7 @@ public:
     struct Deps
     {
         DataService *data = nullptr;        // required: current account, database, key store
-        WalletKit *kit = nullptr;           // toasts, strings and events (may be null)
+        WalletKit *kit = nullptr;           // events (may be null)
         ConfigService *config = nullptr;    // node address resolution (may be null)
         LoadingDialog *loading = nullptr;   // the overlay while the send waits on the network (may be null)
         // The address risk check before a send; unset: allowed.
@@ -107,11 +107,18 @@ public:
     // was chosen) and the countdown restarts.
     void applyFee(const NetworkFee &fee);
 
-    // Confirm: the risk check, then the send and the pending record. The
-    // hash when the transfer was submitted (the page then leaves); none when
-    // it stopped (a message has been shown where the user needs one) or a
-    // send is already running.
-    QCoro::Task<std::optional<QString>> confirm();
+    // What a Confirm came to: the hash when the transfer was submitted (the
+    // page then leaves); none when it stopped or a send was already running.
+    // `notice` is what the page tells the user: the success, or why it
+    // stopped where the user needs to know.
+    struct Sent
+    {
+        std::optional<QString> hash;
+        Notice notice;
+    };
+
+    // Confirm: the risk check, then the send and the pending record.
+    QCoro::Task<Sent> confirm();
 
     // The countdown's tick (tests scale it).
     std::chrono::milliseconds tickInterval{1000};
@@ -124,9 +131,8 @@ signals:
 private:
     void tick();
     QCoro::Task<void> timedLoad();
-    QCoro::Task<std::optional<QString>> send();
+    QCoro::Task<Sent> send();
     SubmitHooks submitHooks();
-    void toast(const QString &text);
     bool isNative() const { return m_selectedToken.tokenAddress == u"native"; }
 
     Deps m_deps;
