@@ -53,6 +53,7 @@ struct Spot
     bool row = false;
     bool area = false;              // a painted area: `rect` in widget coordinates
     QRect rect;
+    bool aimed = false;             // `point` was asked for (a card's close mark), not chosen
 };
 
 // The painted areas a widget lists (see Target), or nothing.
@@ -347,14 +348,26 @@ std::optional<QPoint> visiblePoint(QWidget *w)
 }
 
 // Scrolls the enclosing scroll areas so that the widget shows (as a person
-// scrolls to it).
-void scrollIntoView(QWidget *w)
+// scrolls to it): the point aimed at when there is one, else the whole widget
+// where it fits. A widget taller or wider than its view that already shows in
+// part is left where it is (a person does not scroll a long list to its
+// middle before pressing what they see).
+void scrollIntoView(QWidget *w, std::optional<QPoint> aimedAt = std::nullopt)
 {
-    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
-        if (auto *area = qobject_cast<QScrollArea *>(p)) {
-            if (area->widget() && area->widget()->isAncestorOf(w))
-                area->ensureWidgetVisible(w, 4, 4);
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(p);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(w))
+            continue;
+        if (aimedAt) {
+            const QPoint inContent = w->mapTo(area->widget(), *aimedAt);
+            area->ensureVisible(inContent.x(), inContent.y(), 4, 4);
+            continue;
         }
+        const QSize port = area->viewport()->size();
+        const bool fits = w->width() <= port.width() && w->height() <= port.height();
+        if (fits || w->visibleRegion().isEmpty())
+            area->ensureWidgetVisible(w, 4, 4);
+    }
 }
 
 // Scrolls a painted area toward the middle of its view with the mouse wheel,
@@ -389,10 +402,18 @@ std::optional<QString> blocker(Spot &spot)
     } else if (!spot.row) {
         if (!w->isEnabled())
             return QStringLiteral("%1 is disabled").arg(describe(w));
-        std::optional<QPoint> p = visiblePoint(w);
-        if (!p)
-            return QStringLiteral("%1 is clipped out of its window").arg(describe(w));
-        spot.point = *p;
+        if (spot.aimed) {
+            if (!w->rect().contains(spot.point) || !clipRectOf(w).contains(spot.point))
+                return QStringLiteral("the point (%1, %2) of %3 is clipped out of view")
+                    .arg(spot.point.x())
+                    .arg(spot.point.y())
+                    .arg(describe(w));
+        } else {
+            std::optional<QPoint> p = visiblePoint(w);
+            if (!p)
+                return QStringLiteral("%1 is clipped out of its window").arg(describe(w));
+            spot.point = *p;
+        }
     } else if (!w->isEnabled()) {
         return QStringLiteral("the list of %1 is disabled").arg(describe(w));
     }
@@ -477,18 +498,20 @@ FlowStep click(const QJsonObject &command)
             return std::nullopt;
         }
         for (Spot &s : spots) {
-            if (!s.row && !(s.area && qobject_cast<QAbstractScrollArea *>(s.widget)))
-                scrollIntoView(s.widget);
-            if (std::optional<QString> b = blocker(s)) {
-                why = *b;
-                continue;
-            }
             // A point of the widget's own (a card's close mark): x and y from its
             // top-left corner, or from its right and bottom edges when negative.
-            if (!s.row && command.contains(QStringLiteral("x"))) {
+            // That point is what must show and be uncovered.
+            if (!s.row && !s.area && command.contains(QStringLiteral("x"))) {
                 const int x = command.value(QStringLiteral("x")).toInt();
                 const int y = command.value(QStringLiteral("y")).toInt();
                 s.point = QPoint(x < 0 ? s.widget->width() + x : x, y < 0 ? s.widget->height() + y : y);
+                s.aimed = true;
+            }
+            if (!s.row && !(s.area && qobject_cast<QAbstractScrollArea *>(s.widget)))
+                scrollIntoView(s.widget, s.aimed ? std::optional<QPoint>(s.point) : std::nullopt);
+            if (std::optional<QString> b = blocker(s)) {
+                why = *b;
+                continue;
             }
             return s;
         }

@@ -103,12 +103,12 @@ void TstChatFlow::textWithEmojiBothWays()
     QV_FLOW(ann.clickByName(QStringLiteral("composer-emoji")));
     QV_FLOW(ann.clickAt(Target::byName(QStringLiteral("emojiGrid")), QPoint(20, 20)));
     QV_FLOW(ann.pressKey(QStringLiteral("Return")));
-    QV_FLOW(ann.waitForVisible(inMessages(QStringLiteral("hello Ben"))));
+    QV_FLOW(ann.waitForVisible(inMessages(QStringLiteral("hello Ben 👋🙂"))));
     QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("composer-emoji-surface"))));
 
     QV_FLOW(openRail(ben, "nav.chats"));
     QV_FLOW(ben.clickByText(QStringLiteral("ann"), QStringLiteral("chatsList")));
-    QV_FLOW(ben.waitForVisible(inMessages(QStringLiteral("hello Ben 👋"))));
+    QV_FLOW(ben.waitForVisible(inMessages(QStringLiteral("hello Ben 👋🙂"))));
     QV_FLOW(ben.clickByName(QStringLiteral("chat-composer-field")));
     QV_FLOW(ben.typeText(QStringLiteral("hi Ann 😀 你好")));
     QV_FLOW(ben.clickByName(QStringLiteral("composer-send")));
