@@ -12,7 +12,8 @@ using namespace qv::flows;
 // friends through the contacts page: the request carries a greeting the
 // other side reads, the rail's Contacts entry counts the new request, and the
 // answered request leaves the list at once; each then finds the other among
-// their contacts, and the server holds the friendship both ways. A chat opened
+// their contacts, the server holds the friendship both ways, and the one who
+// asked finds a chat with the new friend that says so. A chat opened
 // twice from the contacts, before anyone wrote, stays the same writable chat.
 class TstFriendsFlow : public QObject
 {
@@ -84,6 +85,12 @@ void TstFriendsFlow::signUpTwoAddressesAndBecomeFriends()
     // Each sees the other among their friends without a manual refresh.
     QV_FLOW(ben.waitForVisible(Target::byText(QStringLiteral("ann"), QStringLiteral("contacts-list"))));
     QV_FLOW(ann.waitForVisible(Target::byText(QStringLiteral("ben"), QStringLiteral("contacts-list"))));
+
+    // Ann, who asked, is told in a chat with Ben that they are friends now.
+    QV_FLOW(openRail(ann, "nav.chats"));
+    QV_FLOW(ann.clickByText(QStringLiteral("ben"), QStringLiteral("chatsList")));
+    QV_FLOW(ann.waitForVisible(Target::byText(QStringLiteral("ben"), QStringLiteral("chat-header"))));
+    QV_FLOW(ann.waitForVisible(Target::byText(ui("chat.system.friendAdded"), QStringLiteral("chat-message-list"))));
 
     // Ben has no chat with Ann yet: "Message" from her profile twice opens
     // the same empty chat, ready to write, and one row named after her.

@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QMap>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -180,8 +181,26 @@ void TstDevserverRoster::requestAcceptedMakesFriends()
                             {"localUserUid", qv::json::utf8(ben->record.uid)}, {"localUserNickName", "ben"}});
     ben->im.command(8, Json{{"srcUserUid", qv::json::utf8(ann->record.uid)},
                             {"localUserUid", qv::json::utf8(ben->record.uid)}, {"localUserNickName", "ben"}});
-    QTRY_COMPARE(ann->im.packetsOfType(2).size(), 1);
-    QCOMPARE(qv::json::integer(ann->im.packetsOfType(2).first(), {"typeu"}), 8);
+    // Ann gets Ben's answer, then the server's notice in her chat with Ben
+    // (a link that does not confirm is sent each packet again: one of each
+    // fingerprint counts).
+    const auto annGot = [&](int typeu) {
+        QMap<QString, Json> byFingerprint;
+        for (const Json &p : ann->im.packetsOfType(2))
+            if (qv::json::integer(p, {"typeu"}) == typeu)
+                byFingerprint.insert(qv::json::text(p, {"fp"}), p);
+        return byFingerprint.values();
+    };
+    QTRY_COMPARE(annGot(3).size(), 1);
+    QCOMPARE(annGot(8).size(), 1);
+    const Json notice = annGot(3).first();
+    QCOMPARE(qv::json::text(notice, {"from"}), ben->record.uid);
+    const std::optional<Json> body = qv::json::parseObject(qv::json::text(notice, {"dataContent"}));
+    QVERIFY(body);
+    QCOMPARE(qv::json::integer(*body, {"ty"}), 90);
+    QCOMPARE(qv::json::text(*body, {"f"}), ben->record.uid);
+    QCOMPARE(qv::json::text(*body, {"t"}), ann->record.uid);
+    QCOMPARE(qv::json::text(*body, {"m"}), QStringLiteral("你们已经是好友了，现在可以好友模式聊天了。"));
     QVERIFY(hasFriend(*ann->rest, ben->record.uid));
     QVERIFY(hasFriend(*ben->rest, ann->record.uid));
     QVERIFY(wait(ben->api->queryFriendRequests(ben->record.uid)).isEmpty());

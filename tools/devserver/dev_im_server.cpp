@@ -321,6 +321,23 @@ void DevImServer::groupNotice(const QString &gid, const QString &operatorUid, co
     }
 }
 
+void DevImServer::friendNotice(const QString &uid, const QString &peer, const QString &text)
+{
+    if (uid == DevStore::kEchoUid)
+        return;
+    const QString fp = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    Json body = Json::object();
+    body["f"] = qv::json::utf8(peer);
+    body["t"] = qv::json::utf8(uid);
+    body["m"] = qv::json::utf8(text);
+    body["ty"] = kSystemNotice;
+    body["cy"] = 0;
+    if (m_online.contains(uid))
+        deliver(uid, peer, qv::json::dumpText(body), kFriendMessage, fp);
+    else
+        keepOffline(uid, peer, body, false, fp);
+}
+
 void DevImServer::sendCommand(const QString &uid, const QString &from, const QString &body, qint64 typeu)
 {
     deliver(uid, from, body, typeu, QUuid::createUuid().toString(QUuid::WithoutBraces));

@@ -50,12 +50,13 @@ public:
     std::function<bool(const QString &sender, qint64 typeu, const QString &body)> onServerCommand;
     // A command packet to every IM link of `uid` (nothing when offline).
     void sendCommand(const QString &uid, const QString &from, const QString &body, qint64 typeu);
-    // A notice of the server (a chat message of type 90) in the group `gid`,
-    // from `operatorUid`, to its members and to `alsoTo` (a member who just
-    // left it). A receiver who is not connected finds it with the offline
-    // messages.
+    // A notice of the server (a chat message of type 90): in the group `gid`,
+    // from `operatorUid`, to its members and to `alsoTo` (members who just
+    // left it); in the one-to-one chat with `peer`, to `uid`. A receiver who
+    // is not connected finds it with the offline messages.
     void groupNotice(const QString &gid, const QString &operatorUid, const QString &text,
                      const QStringList &alsoTo = {});
+    void friendNotice(const QString &uid, const QString &peer, const QString &text);
 
     // How long Echo waits before answering (ms).
     int echoDelayMs = 300;

@@ -29,6 +29,10 @@ Json newData(const FakeRestServer::Envelope &e)
     return Json(qv::json::utf8(e.newData));
 }
 
+// The server's notice in the chat of two users who just became friends (the
+// client shows it in the reader's language).
+const QString kFriendsNowNotice = QStringLiteral("你们已经是好友了，现在可以好友模式聊天了。");
+
 qint64 devRosterNowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
@@ -271,5 +275,9 @@ bool DevRoster::handleImCommand(const QString &sender, qint64 typeu, const QStri
                                    : QStringLiteral("%1 declined the request of %2").arg(sender, src));
     if (deliver)
         deliver(src, sender, body, typeu);
+    // The asker is told in a chat with the new friend, opened by the server's
+    // notice.
+    if (typeu == kTypeuAgreeFriend && notice)
+        notice(src, sender, kFriendsNowNotice);
     return true;
 }

@@ -47,6 +47,8 @@ public:
     Json profileFields(const QString &uid);
 
     Deliver deliver;
+    // A notice of the server in the one-to-one chat of `toUid` with `peerUid`.
+    std::function<void(const QString &toUid, const QString &peerUid, const QString &text)> notice;
     std::function<void(const QString &)> log;
 
 private:

@@ -159,6 +159,9 @@ bool DevServer::start(const Options &options)
     m_roster->deliver = [this](const QString &to, const QString &from, const QString &body, qint64 typeu) {
         m_im->sendCommand(to, from, body, typeu);
     };
+    m_roster->notice = [this](const QString &to, const QString &peer, const QString &text) {
+        m_im->friendNotice(to, peer, text);
+    };
     m_im->onServerCommand = [this](const QString &sender, qint64 typeu, const QString &body) {
         return m_roster->handleImCommand(sender, typeu, body);
     };
