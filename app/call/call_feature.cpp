@@ -6,7 +6,7 @@
 #include "app/core/json/json.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/im/im_client.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/media/media_url_helper.h"
 #include "app/ui/app_snack_bar.h"
 #include "platform/app_config.h"
@@ -84,7 +84,7 @@ CallController *controllerFor(WindowContext &mainWindow)
         return nullptr;
     auto &calls = mainWindow.ensure<MainWindowCalls>([&mainWindow] {
         auto c = std::make_unique<MainWindowCalls>();
-        SessionController &session = SessionController::instance(mainWindow);
+        SessionServices &session = SessionServices::forWindow(mainWindow);
         c->session = std::make_unique<SessionCallPort>(session, ImClient::instance());
         c->windows = std::make_unique<WindowManagerCallHost>(*WindowManager::instance());
         c->controller = std::make_unique<CallController>(*c->session, *c->windows);
@@ -130,7 +130,7 @@ QWidget *buildCallWindow(WindowContext &window, const QString &argumentsJson,
                          std::function<QCoro::Task<bool>()> closeSelf, RtcRoomFactory rooms)
 {
     CallWindowArgs args = CallWindowArgs::fromJsonText(argumentsJson);
-    SessionController &session = SessionController::instance(window);
+    SessionServices &session = SessionServices::forWindow(window);
     CallWindowModel::Deps deps;
     deps.clock = &CallClock::system();
     if (session.user()) {

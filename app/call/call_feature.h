@@ -14,13 +14,13 @@
 
 class CallController;
 class QWidget;
-class SessionController;
+class SessionServices;
 class WindowContext;
 
 namespace CallFeature {
 
 // Call signals of the main window's session go to its call controller: call
-// before the window's SessionController is made.
+// before the window's SessionServices is made.
 void installSignalRouter(WindowContext &mainWindow);
 
 // The main window's controller, made on first use. Null without a window manager.

@@ -2,11 +2,11 @@
 
 #include "app/im/im_client.h"
 #include "app/im/session/call_record_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "platform/window_manager.h"
 #include "app/im/session/roster_service.h"
 
-SessionCallPort::SessionCallPort(SessionController &session, ImClient &im) : m_session(&session), m_im(im) {}
+SessionCallPort::SessionCallPort(SessionServices &session, ImClient &im) : m_session(&session), m_im(im) {}
 
 QString SessionCallPort::ownUid() const
 {
@@ -40,19 +40,19 @@ std::optional<QString> SessionCallPort::friendName(const QString &uid) const
 
 QCoro::Task<void> SessionCallPort::sendVoipRecordMessage(QString peerUid, VoipRecordMeta meta)
 {
-    if (QPointer<SessionController> session = m_session)
+    if (QPointer<SessionServices> session = m_session)
         co_await session->callRecords().sendVoipRecordMessage(peerUid, meta);
 }
 
 QCoro::Task<void> SessionCallPort::recordVoipLocally(VoipRecordMeta meta, QString peerUid)
 {
-    if (QPointer<SessionController> session = m_session)
+    if (QPointer<SessionServices> session = m_session)
         co_await session->callRecords().recordVoipLocally(meta, peerUid);
 }
 
 QCoro::Task<void> SessionCallPort::recordOwnVoipLocally(VoipRecordMeta meta, QString peerUid)
 {
-    if (QPointer<SessionController> session = m_session)
+    if (QPointer<SessionServices> session = m_session)
         co_await session->callRecords().recordOwnVoipLocally(meta, peerUid);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The call controller's ports in the main window: the window's SessionController
+// The call controller's ports in the main window: the window's SessionServices
 // with the process's IM client, and the window manager.
 
 #include "app/call/call_ports.h"
@@ -8,13 +8,13 @@
 #include <QPointer>
 
 class ImClient;
-class SessionController;
+class SessionServices;
 class WindowManager;
 
 class SessionCallPort : public CallSessionPort
 {
 public:
-    SessionCallPort(SessionController &session, ImClient &im);
+    SessionCallPort(SessionServices &session, ImClient &im);
 
     QString ownUid() const override;
     bool imOnline() const override;
@@ -26,7 +26,7 @@ public:
     QCoro::Task<void> recordOwnVoipLocally(VoipRecordMeta meta, QString peerUid) override;
 
 private:
-    QPointer<SessionController> m_session;
+    QPointer<SessionServices> m_session;
     ImClient &m_im;
 };
 

@@ -1,6 +1,6 @@
 #include "app/social/friend_moments.h"
 
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/social/moments/friend_moments_panel.h"
 #include "app/social/moments/moments_controller.h"
 #include "platform/window_context.h"
@@ -12,7 +12,7 @@ MomentsController *controllerOf(WindowContext &window)
 {
     if (MomentsController *controller = MomentsController::find(window))
         return controller;
-    if (!window.find<SessionController>())
+    if (!window.find<SessionServices>())
         return nullptr;
     return &MomentsController::instance(window);
 }

@@ -74,7 +74,7 @@ private:
     std::unique_ptr<QWidget> host;
     ChatComposer *composer = nullptr;
 
-    SessionController &s() { return h->mainSession(); }
+    SessionServices &s() { return h->mainSession(); }
 
     void signIn()
     {

@@ -55,7 +55,7 @@ private:
     std::unique_ptr<SessionHarness> h;
     std::unique_ptr<ChatPage> page;
 
-    SessionController &s() { return h->mainSession(); }
+    SessionServices &s() { return h->mainSession(); }
 
     void signIn()
     {
@@ -204,7 +204,7 @@ private slots:
     {
         const Json groups = Json::array({Json{{"g_id", "g1"}, {"g_name", "Team"}}});
         h->rest->onEnvelope(1016, 25, 7, FakeRestServer::envelopeReply(true, groups));
-        h->wait(s().refreshRosterAndOffline());
+        h->wait(s().lifecycle().refreshRosterAndOffline());
         GroupEntity team;
         team.gId = QStringLiteral("g1");
         team.gName = QStringLiteral("Team");
@@ -283,7 +283,7 @@ private slots:
         seed(QStringLiteral("u3"), 2);
         h->wait(s().conversations().saveDraft(bob.alarmType, bob.dataId, QStringLiteral("bob's draft")));
         page = std::make_unique<ChatPage>(nullptr, s(), bob);
-        SessionController *session = &s();
+        SessionServices *session = &s();
         page->openConversation = [session, bobs](Conversation c) -> QCoro::Task<QList<ChatMessage>> {
             if (c.dataId == QLatin1String("u2"))
                 return late(bobs, 200);
@@ -319,7 +319,7 @@ private slots:
         late.content = QStringLiteral("stored behind the page's back");
         late.time = QDateTime::fromMSecsSinceEpoch(h->clockMs);
         h->wait(h->database->insertMessage(late));
-        s().notifyListeners(SessionController::Everything & ~unsigned(SessionController::Messages));
+        s().notifyListeners(SessionServices::Everything & ~unsigned(SessionServices::Messages));
         QTest::qWait(50);
         QCOMPARE(page->messages().size(), 2);
 

@@ -22,11 +22,10 @@ private slots:
         saved.nickname = QStringLiteral("Me");
         saved.token = h.jwt(30 * 86400);
         h.seedSavedUser(saved);
-        std::unique_ptr<SessionServices> services = h.subWindowServices();
-        std::unique_ptr<SessionController> controller = std::make_unique<SessionController>(*services);
+        std::unique_ptr<SessionServices> controller = h.subWindowServices();
         SessionContactsSession session(*controller);
         QCOMPARE(session.userUid(), QString()); // nobody yet
-        h.wait(controller->restoreForSubWindow());
+        h.wait(controller->lifecycle().restoreForSubWindow());
         QCOMPARE(session.userUid(), QStringLiteral("u1"));
         QCOMPARE(session.token(), saved.token);
 

@@ -60,7 +60,7 @@ class TestMessageMenu : public QObject
 private:
     std::unique_ptr<SessionHarness> h;
 
-    SessionController &s() { return h->mainSession(); }
+    SessionServices &s() { return h->mainSession(); }
 
     void signIn()
     {

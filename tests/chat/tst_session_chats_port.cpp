@@ -1,4 +1,4 @@
-// The chats port of a window's SessionController: history search through the
+// The chats port of a window's SessionServices: history search through the
 // chat database with the scope handed over as the database expects it (and
 // its wildcards taken literally), and the session's list, marks and
 // operations read and reached through the port.
@@ -89,7 +89,7 @@ private slots:
 
     void sessionStateAndOperations()
     {
-        SessionController &s = h->mainSession();
+        SessionServices &s = h->mainSession();
         SessionChatsPort port(s);
         QSignalSpy changed(&port, &ChatsPort::changed);
         FriendEntity pat;
@@ -117,14 +117,14 @@ private slots:
         // banner the link's and the sign-in's.
         QSignalSpy link(&port, &ChatsPort::linkChanged);
         changed.clear();
-        s.notifyListeners(SessionController::Messages | SessionController::Uploads);
+        s.notifyListeners(SessionServices::Messages | SessionServices::Uploads);
         QCOMPARE(changed.size(), 0);
         QCOMPARE(link.size(), 0);
-        for (const unsigned what : {SessionController::Conversations, SessionController::Roster})
+        for (const unsigned what : {SessionServices::Conversations, SessionServices::Roster})
             s.notifyListeners(what);
         QCOMPARE(changed.size(), 2);
         QCOMPARE(link.size(), 0);
-        for (const unsigned what : {SessionController::Link, SessionController::SignIn})
+        for (const unsigned what : {SessionServices::Link, SessionServices::SignIn})
             s.notifyListeners(what);
         QCOMPARE(changed.size(), 2);
         QCOMPARE(link.size(), 2);

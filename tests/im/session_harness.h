@@ -1,6 +1,6 @@
 #pragma once
 
-// Everything a SessionController test needs, on loopback and in temporary
+// Everything a SessionServices test needs, on loopback and in temporary
 // folders: a preference file, a chat database folder, secure storage in the
 // test keyring (run the test with KEYRING), FakeImServer for the TCP link,
 // FakeRestServer for the REST envelope with both account services on it
@@ -12,8 +12,8 @@
 //   SessionHarness h;
 //   QVERIFY(h.start());
 //   h.answerImHttpLogin(h.authedInfo("u1", h.jwt(30 * 86400)));
-//   SessionController &s = h.mainSession();
-//   h.wait(s.bootstrap());
+//   SessionServices &s = h.mainSession();
+//   h.wait(s.lifecycle().bootstrap());
 
 #include "app/core/db/chat_favorites_store.h"
 #include "app/core/l10n/app_strings.h"
@@ -33,7 +33,7 @@
 #include "app/im/session/receive_service.h"
 #include "app/im/session/roster_service.h"
 #include "app/im/session/conversation_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/im/session/session_lifecycle.h"
 #include "app/im/session/session_services.h"
 #include "app/im/session/sign_in_state.h"
@@ -79,9 +79,8 @@ struct SessionHarness
     QList<SessionEnvironment::MessageNotification> notifications;
     int mediaCacheClears = 0;
     QStringList evictedImages; // URLs the session dropped from the image cache
-    // The main window's service set and the controller over it.
-    std::unique_ptr<SessionServices> services;
-    std::unique_ptr<SessionController> session;
+    // The main window's service set.
+    std::unique_ptr<SessionServices> session;
 
     ~SessionHarness() { stop(); }
 
@@ -125,7 +124,6 @@ struct SessionHarness
     void stop()
     {
         session.reset();
-        services.reset();
         gate.reset();
         ImClient::instance().logout();
         qv::log::setSink(nullptr);
@@ -162,16 +160,14 @@ struct SessionHarness
 
     // The harness's main-window services over `env` and the controller over
     // them (replacing earlier ones).
-    SessionController &makeMainSession(SessionEnvironment env)
+    SessionServices &makeMainSession(SessionEnvironment env)
     {
         session.reset();
-        services.reset();
-        services = std::make_unique<SessionServices>(std::move(env));
-        session = std::make_unique<SessionController>(*services);
+        session = std::make_unique<SessionServices>(std::move(env));
         return *session;
     }
     // The harness's main-window controller (made once; its intervals scaled).
-    SessionController &mainSession()
+    SessionServices &mainSession()
     {
         if (!session)
             makeMainSession(environment(true));
@@ -285,7 +281,7 @@ struct SessionHarness
     {
         seedSignedIn();
         answerImHttpLogin(authedInfo(QStringLiteral("u1"), imToken));
-        wait(mainSession().bootstrap());
+        wait(mainSession().lifecycle().bootstrap());
         return mainSession().imOnline();
     }
     // An earlier run's sign-in: user "u1" ("Me") saved with a 30-day IM token,
@@ -301,8 +297,8 @@ struct SessionHarness
         u.token = jwt(30 * 86400);
         seedSavedUser(u);
         answerImHttpLogin(authedInfo(QStringLiteral("u1"), jwt(30 * 86400)));
-        SessionController &s = mainSession();
-        wait(s.bootstrap());
+        SessionServices &s = mainSession();
+        wait(s.lifecycle().bootstrap());
         return s.imOnline();
     }
     // Requests the account services received at `path` (e.g. "/api/token/refresh").
@@ -400,7 +396,7 @@ class SessionTestCase : public QObject
 protected:
     std::unique_ptr<SessionHarness> h;
 
-    SessionController &s() { return h->mainSession(); }
+    SessionServices &s() { return h->mainSession(); }
     // A fresh harness with its servers listening; false when they could not
     // start. `scale` divides the IM link's timers (SessionHarness::start).
     bool startHarness(int scale = 50)

@@ -121,7 +121,7 @@ private slots:
         QSignalSpy stored(&records(), &CallRecordService::recordStored);
         const VoipRecordMeta rejected{0, VoipRecordMeta::Rejected, 0};
         h->wait(records().recordVoipLocally(rejected, QString()));
-        h->wait(s().logout(false));
+        h->wait(s().lifecycle().logout(false));
         h->wait(records().sendVoipRecordMessage(QStringLiteral("u2"), rejected));
         QCOMPARE(stored.size(), 0);
         QVERIFY(storedWith(QStringLiteral("u2")).isEmpty());

@@ -89,7 +89,7 @@ private:
         if (companion)
             authed["imLoginId"] = "u1#pc";
         h->answerImHttpLogin(authed);
-        h->wait(s().bootstrap());
+        h->wait(s().lifecycle().bootstrap());
         QVERIFY(s().imOnline());
         QCOMPARE(ImClient::instance().pcMode(), companion);
     }
@@ -588,7 +588,7 @@ private slots:
         c().onKickOutInfo(2, QStringLiteral("other"));
         QVERIFY(s().user());
         c().onKickOutInfo(2, QStringLiteral("replaced"));
-        QTRY_COMPARE(s().lastError(), std::optional<QString>(QStringLiteral("Your account logged in on another computer")));
+        QTRY_COMPARE(s().signIn().lastError(), std::optional<QString>(QStringLiteral("Your account logged in on another computer")));
         QVERIFY(!s().user());
     }
 
@@ -598,7 +598,7 @@ private slots:
         c().onReloginFailed(1100);
         QVERIFY(s().user());
         c().onReloginFailed(1101);
-        QTRY_COMPARE(s().lastError(), std::optional<QString>(QStringLiteral("Your login has expired. Please log in again")));
+        QTRY_COMPARE(s().signIn().lastError(), std::optional<QString>(QStringLiteral("Your login has expired. Please log in again")));
         QVERIFY(!s().user());
     }
 

@@ -51,7 +51,7 @@ private slots:
         QCOMPARE(h->conversation(AlarmType::Group, QStringLiteral("g1"))->unread, 3);
         QVERIFY(s().conversations().isAtMe(AlarmType::Group, QStringLiteral("g1")));
 
-        QSignalSpy changed(&s(), &SessionController::partsChanged);
+        QSignalSpy changed(&s(), &SessionServices::partsChanged);
         const QList<ChatMessage> page = h->wait(s().conversations().openConversation(*h->conversation(AlarmType::Group, QStringLiteral("g1"))));
         QCOMPARE(page.size(), 200);
         QCOMPARE(h->conversation(AlarmType::Group, QStringLiteral("g1"))->unread, 0);
@@ -161,7 +161,7 @@ private slots:
 
     void draftsNotifyOnlyOnChange()
     {
-        QSignalSpy changed(&s(), &SessionController::partsChanged);
+        QSignalSpy changed(&s(), &SessionServices::partsChanged);
         QSignalSpy drafts(&s().conversations(), &ConversationService::draftsChanged);
         QSignalSpy mutes(&s().conversations(), &ConversationService::mutesChanged);
         h->wait(s().conversations().saveDraft(AlarmType::Single, QStringLiteral("u2"), QString()));
@@ -188,7 +188,7 @@ private slots:
 
     void draftsWithoutUserAreGuestsAndNotLoaded()
     {
-        h->wait(s().logout(false));
+        h->wait(s().lifecycle().logout(false));
         h->wait(s().conversations().saveDraft(AlarmType::Single, QStringLiteral("u2"), QStringLiteral("anon")));
         QCOMPARE(h->prefs->getString(QStringLiteral("chat_draft:guest:4:u2")), QStringLiteral("anon"));
         s().conversations().reloadDrafts();
@@ -230,7 +230,7 @@ private slots:
 
     void clearingWhileSignedOutClearsGuestDraftsAndSearches()
     {
-        h->wait(s().logout(false));
+        h->wait(s().lifecycle().logout(false));
         h->prefs->setString(QStringLiteral("chat_draft:guest:4:u2"), QStringLiteral("anon"));
         h->prefs->setStringList(QStringLiteral("chat_search_recent"), QStringList{QStringLiteral("q")});
         h->wait(s().conversations().clearAllLocalChatHistory());

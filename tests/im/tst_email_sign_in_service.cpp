@@ -37,7 +37,7 @@ private slots:
     // The product provider signs in and hands its token to the IM login.
     void productLogin()
     {
-        SessionController &s = h->mainSession();
+        SessionServices &s = h->mainSession();
         // Sign-in listeners see the sign-in start and end.
         QObject listener;
         QList<bool> signingSeen;
@@ -49,7 +49,7 @@ private slots:
         QVERIFY(signingSeen.first());
         QVERIFY(!signingSeen.last());
         QVERIFY(s.imOnline());
-        QVERIFY(!s.lastError());
+        QVERIFY(!s.signIn().lastError());
         QCOMPARE(h->gate->currentProvider(), std::optional<QString>(kQuorvex));
         QVERIFY(h->accounts->quorvexAccess.contains(*h->gate->quorvexJwtOrNil()));
         QVERIFY(h->accounts->quorvexRefresh.contains(*h->gate->quorvexRefreshTokenOrNil()));
@@ -78,7 +78,7 @@ private slots:
         QFETCH(Json, reply);
         QFETCH(QString, error);
         h->rest->route("POST", QStringLiteral("/api/user/register/login"), FakeRestServer::json(reply));
-        SessionController &s = h->mainSession();
+        SessionServices &s = h->mainSession();
         const bool ok = h->wait(s.lifecycle().loginWithEmailCode(kCode, QStringLiteral("a@b.c"), std::nullopt, kQuorvex));
         QCOMPARE(ok, error.isEmpty());
         QVERIFY(!s.signIn().signingIn());
@@ -86,7 +86,7 @@ private slots:
             QCOMPARE(h->gate->quorvexJwtOrNil(), std::optional<QString>(QStringLiteral("q1")));
             QVERIFY(!h->gate->quorvexRefreshTokenOrNil()); // stored empty
         } else {
-            QCOMPARE(s.lastError(), std::optional<QString>(error));
+            QCOMPARE(s.signIn().lastError(), std::optional<QString>(error));
             QCOMPARE(imHttpLogins(), 0);
             QVERIFY(!h->prefs->contains(QStringLiteral("saved_login_email")));
         }
@@ -97,9 +97,9 @@ private slots:
     void partnerPendingLoginReused()
     {
         h->rest->onEnvelope(1017, -1, -1, FakeRestServer::envelopeReply(false, "IM down"));
-        SessionController &s = h->mainSession();
+        SessionServices &s = h->mainSession();
         QVERIFY(!h->wait(s.lifecycle().loginWithEmailCode(kCode, QStringLiteral("a@b.c"), std::nullopt, kHalvento)));
-        QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("IM down")));
+        QCOMPARE(s.signIn().lastError(), std::optional<QString>(QStringLiteral("IM down")));
         QCOMPARE(partnerLogins(), 1);
         QCOMPARE(h->gate->currentProvider(), std::optional<QString>(kHalvento));
         const QString access = *h->gate->halventoAccessTokenOrNil();
@@ -116,20 +116,20 @@ private slots:
         QVERIFY(s.imOnline());
 
         // Once the IM login succeeded the pending login is gone.
-        h->wait(s.logout(false));
+        h->wait(s.lifecycle().logout(false));
         QVERIFY(h->wait(s.lifecycle().loginWithEmailCode(kCode, QStringLiteral("a@b.c"), std::nullopt, kHalvento)));
         QCOMPARE(partnerLogins(), 2);
-        h->wait(s.logout(false));
+        h->wait(s.lifecycle().logout(false));
         QVERIFY(h->wait(s.lifecycle().loginWithEmailCode(kCode, QStringLiteral("x@y.z"), std::nullopt, kHalvento)));
         QCOMPARE(partnerLogins(), 3);
     }
 
     void partnerLoginRefused()
     {
-        SessionController &s = h->mainSession();
+        SessionServices &s = h->mainSession();
         QVERIFY(!h->wait(s.lifecycle().loginWithEmailCode(QStringLiteral("999999"), QStringLiteral("a@b.c"), std::nullopt,
                                                kHalvento)));
-        QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("验证码错误")));
+        QCOMPARE(s.signIn().lastError(), std::optional<QString>(QStringLiteral("验证码错误")));
         QVERIFY(!s.signIn().signingIn());
         QCOMPARE(imHttpLogins(), 0);
         QVERIFY(!h->gate->currentProvider());
@@ -139,13 +139,13 @@ private slots:
     // refusal stops the sign-in and keeps the pending login.
     void referralBinding()
     {
-        SessionController &s = h->mainSession();
+        SessionServices &s = h->mainSession();
         QVERIFY(h->wait(s.lifecycle().loginWithEmailCode(kCode, QStringLiteral("a@b.c"), QStringLiteral("   "), kHalvento)));
         QCOMPARE(partnerBinds(), 0);
-        h->wait(s.logout(false));
+        h->wait(s.lifecycle().logout(false));
 
         QVERIFY(!h->wait(s.lifecycle().loginWithEmailCode(kCode, QStringLiteral("b@b.c"), QStringLiteral("NOPE"), kHalvento)));
-        QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("Referral code not found")));
+        QCOMPARE(s.signIn().lastError(), std::optional<QString>(QStringLiteral("Referral code not found")));
         QVERIFY(!s.signIn().signingIn());
         QCOMPARE(partnerBinds(), 1);
         QCOMPARE(imHttpLogins(), 1);
@@ -153,7 +153,7 @@ private slots:
         QVERIFY(h->wait(s.lifecycle().loginWithEmailCode(kCode, QStringLiteral("b@b.c"), QStringLiteral(" FRIEND1 "), kHalvento)));
         QCOMPARE(partnerLogins(), 2);
         QCOMPARE(partnerBinds(), 2);
-        h->wait(s.logout(false));
+        h->wait(s.lifecycle().logout(false));
 
         // Bound already: the sign-in goes on.
         QVERIFY(h->wait(s.lifecycle().loginWithEmailCode(kCode, QStringLiteral("c@b.c"), QStringLiteral("FRIEND1"), kHalvento)));
@@ -191,7 +191,7 @@ private slots:
 
     void sendEmailCodeCooldown()
     {
-        SessionController &s = h->mainSession();
+        SessionServices &s = h->mainSession();
         const QString partnerPath = QStringLiteral("/api/auth/v1/email/send-code");
         h->rest->route("POST", partnerPath, FakeRestServer::json(Json{{"success", false}, {"cooldown", 99}}));
         // The code button hears of the request's start and end.
@@ -201,17 +201,17 @@ private slots:
         QVERIFY(!h->wait(s.emailSignIn().sendEmailCode(QStringLiteral("a@b.c"), kHalvento)));
         QCOMPARE(sendingSeen, (QList<bool>{true, false}));
         QCOMPARE(s.emailSignIn().codeCooldownSeconds(), 60); // only a success takes the server's value
-        QCOMPARE(s.lastError(), std::optional<QString>(AppStrings::s(QStringLiteral("session.sendCodeFailed"))));
+        QCOMPARE(s.signIn().lastError(), std::optional<QString>(AppStrings::s(QStringLiteral("session.sendCodeFailed"))));
         h->rest->route("POST", partnerPath, FakeRestServer::json(Json{{"success", true}, {"cooldown", 45}}));
         QVERIFY(h->wait(s.emailSignIn().sendEmailCode(QStringLiteral("a@b.c"), kHalvento)));
         QCOMPARE(s.emailSignIn().codeCooldownSeconds(), 45);
-        QVERIFY(!s.lastError());
+        QVERIFY(!s.signIn().lastError());
 
         h->rest->route("GET", QStringLiteral("/api/email/code"),
                        FakeRestServer::json(Json{{"code", 500}, {"msg", "too many"}}));
         QVERIFY(!h->wait(s.emailSignIn().sendEmailCode(QStringLiteral("a+b@b.c"), kQuorvex)));
         QCOMPARE(s.emailSignIn().codeCooldownSeconds(), 60); // set before the request
-        QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("too many")));
+        QCOMPARE(s.signIn().lastError(), std::optional<QString>(QStringLiteral("too many")));
         QVERIFY(!s.emailSignIn().sendingCode());
         QCOMPARE(h->rest->requests().last().param(QStringLiteral("email")), QStringLiteral("a+b@b.c"));
     }
@@ -237,7 +237,7 @@ private slots:
         (partner ? h->accounts->halventoRefresh : h->accounts->quorvexRefresh).insert(refresh);
         const QString access = h->jwt(secondsLeft);
         h->seedProvider(provider, access, refresh);
-        SessionController &s = h->mainSession();
+        SessionServices &s = h->mainSession();
         QVERIFY(h->wait(s.emailSignIn().ensureJwtValid()));
         const QString path = partner ? QStringLiteral("/api/auth/v1/refresh") : QStringLiteral("/api/token/refresh");
         QCOMPARE(h->accountRequests(path), refreshed ? 1 : 0);
@@ -271,22 +271,22 @@ private slots:
         QFETCH(QString, refresh);
         h->seedProvider(kQuorvex, h->jwt(10), QStringLiteral("seeded"));
         h->rest->route("POST", QStringLiteral("/api/token/refresh"), FakeRestServer::json(reply));
-        SessionController &s = h->mainSession();
+        SessionServices &s = h->mainSession();
         QCOMPARE(h->wait(s.emailSignIn().ensureJwtValid()), !refresh.isEmpty());
         if (!refresh.isEmpty()) {
             QCOMPARE(h->gate->quorvexJwtOrNil(), std::optional<QString>(token));
             QCOMPARE(h->gate->quorvexRefreshTokenOrNil(), std::optional<QString>(refresh));
         } else {
-            QCOMPARE(s.lastError(), std::optional<QString>(token));
+            QCOMPARE(s.signIn().lastError(), std::optional<QString>(token));
         }
     }
 
     void expiredWithoutRefreshToken()
     {
         h->seedProvider(kQuorvex, h->jwt(-10), std::nullopt);
-        SessionController &s = h->mainSession();
+        SessionServices &s = h->mainSession();
         QVERIFY(!h->wait(s.emailSignIn().ensureJwtValid()));
-        QCOMPARE(s.lastError(), std::optional<QString>(AppStrings::s(QStringLiteral("session.loginExpired"))));
+        QCOMPARE(s.signIn().lastError(), std::optional<QString>(AppStrings::s(QStringLiteral("session.loginExpired"))));
         QCOMPARE(h->accountRequests(QStringLiteral("/api/token/refresh")), 0);
     }
 
@@ -296,8 +296,8 @@ private slots:
         h->prefs->setString(QStringLiteral("saved_login_email"), QStringLiteral("a@b.c"));
         h->accounts->quorvexRefresh.insert(QStringLiteral("q-refresh"));
         h->seedProvider(kQuorvex, h->jwt(30), QStringLiteral("q-refresh"));
-        SessionController &s = h->mainSession();
-        h->wait(s.bootstrap());
+        SessionServices &s = h->mainSession();
+        h->wait(s.lifecycle().bootstrap());
         QVERIFY(s.imOnline());
         QCOMPARE(h->accountRequests(QStringLiteral("/api/token/refresh")), 1);
         QCOMPARE(lastLoginPsw(), *h->gate->quorvexJwtOrNil());
@@ -306,7 +306,7 @@ private slots:
 
     void partnerProfileOnlyInPartnerSession()
     {
-        SessionController &s = h->mainSession();
+        SessionServices &s = h->mainSession();
         h->seedProvider(kQuorvex, QStringLiteral("q"), std::nullopt);
         QVERIFY(!h->wait(s.emailSignIn().fetchQvVizoProfile()));
         QCOMPARE(h->accountRequests(QStringLiteral("/api/user/v1/profile")), 0);

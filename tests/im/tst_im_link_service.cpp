@@ -45,9 +45,9 @@ private slots:
         QFETCH(QByteArray, replyBody);
         QFETCH(QString, error);
         h->rest->onEnvelope(1017, -1, -1, FakeRestServer::Reply{200, replyBody});
-        SessionController &s = h->mainSession();
+        SessionServices &s = h->mainSession();
         QVERIFY(!h->wait(s.lifecycle().loginHttpThenTcp(QStringLiteral("jwt"), QStringLiteral("a@b.c"))));
-        QCOMPARE(s.lastError(), std::optional<QString>(error));
+        QCOMPARE(s.signIn().lastError(), std::optional<QString>(error));
         QVERIFY(!s.imOnline());
         QCOMPARE(h->im->countOfType(0), 0);
     }
@@ -57,9 +57,9 @@ private slots:
         h->im->loginReply = FakeImServer::LoginReply::Refuse;
         h->im->refuseCode = 1101;
         h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), QStringLiteral("im-token")));
-        SessionController &s = h->mainSession();
+        SessionServices &s = h->mainSession();
         QVERIFY(!h->wait(s.lifecycle().loginHttpThenTcp(QStringLiteral("jwt"), QStringLiteral("a@b.c"))));
-        QCOMPARE(s.lastError(), std::optional<QString>(AppStrings::f(QStringLiteral("session.imTcpLoginFailed"), {{QStringLiteral("code"), QStringLiteral("1101")}})));
+        QCOMPARE(s.signIn().lastError(), std::optional<QString>(AppStrings::f(QStringLiteral("session.imTcpLoginFailed"), {{QStringLiteral("code"), QStringLiteral("1101")}})));
         QVERIFY(!s.imOnline());
         QVERIFY(!s.tokens().timer().isActive());
     }
@@ -71,10 +71,10 @@ private slots:
         h->seedRefreshToken(QStringLiteral("im-refresh-1"), QStringLiteral("u1"));
         h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), QStringLiteral("im-new")));
         h->im->loginReply = FakeImServer::LoginReply::Refuse;
-        SessionController &s = h->mainSession();
-        h->wait(s.bootstrap());
+        SessionServices &s = h->mainSession();
+        h->wait(s.lifecycle().bootstrap());
         QVERIFY(!s.user());
-        QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("Your login has expired. Please log in again")));
+        QCOMPARE(s.signIn().lastError(), std::optional<QString>(QStringLiteral("Your login has expired. Please log in again")));
         QVERIFY(!h->prefs->contains(SavedUserStore::kPreferenceKey));
     }
 
@@ -85,17 +85,17 @@ private slots:
     void kickOutTakesLinkOffline()
     {
         QVERIFY(h->signIn(QStringLiteral("im-token")));
-        SessionController &s = h->mainSession();
+        SessionServices &s = h->mainSession();
         QSignalSpy state(&s.link(), &ImLinkService::stateChanged);
         QSignalSpy link(&s.link(), &ImLinkService::linkChanged);
         QVERIFY(ImClient::instance().onKickOut);
         ImClient::instance().onKickOut(QStringLiteral("another device"));
         QVERIFY(!s.imOnline());
-        QCOMPARE(s.lastError(), std::optional<QString>(AppStrings::f(QStringLiteral("session.kickedOut"), {{QStringLiteral("reason"), QStringLiteral("another device")}})));
+        QCOMPARE(s.signIn().lastError(), std::optional<QString>(AppStrings::f(QStringLiteral("session.kickedOut"), {{QStringLiteral("reason"), QStringLiteral("another device")}})));
         QCOMPARE(state.size(), 1);
         QCOMPARE(link.size(), 1);
         h->session.reset();
-        h->services.reset();
+        h->session.reset();
         QVERIFY(!ImClient::instance().onKickOut && !ImClient::instance().onLinkClose);
     }
 
@@ -104,7 +104,7 @@ private slots:
     void transportReloginBringsLinkBack()
     {
         QVERIFY(h->signIn(QStringLiteral("im-token")));
-        SessionController &s = h->mainSession();
+        SessionServices &s = h->mainSession();
         QSignalSpy link(&s.link(), &ImLinkService::linkChanged);
         ImClient::instance().onLinkClose(-1);
         QVERIFY(!s.imOnline());
@@ -113,7 +113,7 @@ private slots:
         QVERIFY(s.imOnline());
         QCOMPARE(link.size(), 2);
         h->session.reset();
-        h->services.reset();
+        h->session.reset();
         QVERIFY(!ImClient::instance().onRelogin);
     }
 
@@ -122,33 +122,33 @@ private slots:
     void reconnectGuardedAgainstOverlap()
     {
         QVERIFY(h->signIn(QStringLiteral("im-token")));
-        SessionController &s = h->mainSession();
-        auto first = s.reconnect();
-        QVERIFY(s.reconnecting());
-        QVERIFY(!h->wait(s.reconnect())); // at once, while the first runs
+        SessionServices &s = h->mainSession();
+        auto first = s.lifecycle().reconnect();
+        QVERIFY(s.link().reconnecting());
+        QVERIFY(!h->wait(s.lifecycle().reconnect())); // at once, while the first runs
         QVERIFY(h->wait(std::move(first)));
-        QVERIFY(!s.reconnecting());
+        QVERIFY(!s.link().reconnecting());
         QVERIFY(s.imOnline());
         QCOMPARE(h->rest->envelopes(1017, -1, -1).size(), 2);
     }
 
     void reconnectWithoutLocalLogin()
     {
-        SessionController &s = h->mainSession();
-        h->wait(s.bootstrap());
-        QVERIFY(!h->wait(s.reconnect()));
-        QCOMPARE(s.lastError(), std::optional<QString>(AppStrings::s(QStringLiteral("session.noLocalLogin"))));
-        QVERIFY(!s.reconnecting());
+        SessionServices &s = h->mainSession();
+        h->wait(s.lifecycle().bootstrap());
+        QVERIFY(!h->wait(s.lifecycle().reconnect()));
+        QCOMPARE(s.signIn().lastError(), std::optional<QString>(AppStrings::s(QStringLiteral("session.noLocalLogin"))));
+        QVERIFY(!s.link().reconnecting());
     }
 
     void reconnectFailureText()
     {
         QVERIFY(h->signIn(QStringLiteral("im-token")));
-        SessionController &s = h->mainSession();
+        SessionServices &s = h->mainSession();
         h->rest->onEnvelope(1017, -1, -1, FakeRestServer::Reply{500, "down"});
-        QVERIFY(!h->wait(s.reconnect()));
-        QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("HTTP 500: down")));
-        QVERIFY(!s.reconnecting());
+        QVERIFY(!h->wait(s.lifecycle().reconnect()));
+        QCOMPARE(s.signIn().lastError(), std::optional<QString>(QStringLiteral("HTTP 500: down")));
+        QVERIFY(!s.link().reconnecting());
         QVERIFY(h->logLines.contains(QStringLiteral("reconnect IM failed: HTTP 500: down")));
     }
 };

@@ -17,7 +17,7 @@ private:
     QStringList m_usedTokens; // token of every (1008, 5, 7) request, in arrival order
 
     // Signs in with an IM token valid for `daysLeft` days and a stored refresh token.
-    SessionController &signedIn(qint64 daysLeft)
+    SessionServices &signedIn(qint64 daysLeft)
     {
         h->prefs->setString(QStringLiteral("saved_login_email"), QStringLiteral("user@example.org"));
         h->seedProvider(QStringLiteral("quorvex"), h->jwt(3600), QStringLiteral("q-refresh"));
@@ -27,8 +27,8 @@ private:
         // a refresh they ask for gives back the same token, so each test
         // starts from the login's token with no refresh on record.
         h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), imToken, QStringLiteral("im-refresh-1")));
-        SessionController &s = h->mainSession();
-        h->wait(s.bootstrap());
+        SessionServices &s = h->mainSession();
+        h->wait(s.lifecycle().bootstrap());
         h->rest->onEnvelope(1021, -1, -1, h->rest->unroutedEnvelope);
         h->rest->clearRecords();
         return s;
@@ -57,7 +57,7 @@ private slots:
     // sent at the same time all wait for, then all go out with the new token.
     void preRequestSkewAndSingleFlight()
     {
-        SessionController &eight = signedIn(8);
+        SessionServices &eight = signedIn(8);
         const QString fresh = h->jwt(20 * 86400, QStringLiteral("im-new"));
         h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), fresh), 100);
         serveOperation(eight.user()->token);
@@ -66,7 +66,7 @@ private slots:
         cleanup();
         init();
 
-        SessionController &s = signedIn(6);
+        SessionServices &s = signedIn(6);
         h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), fresh), 100);
         serveOperation(fresh);
         std::vector<QCoro::Task<RestResponse>> calls;
@@ -90,7 +90,7 @@ private slots:
     // older than the current one is repeated without a refresh.
     void refusedBurstRefreshesOnce()
     {
-        SessionController &s = signedIn(30);
+        SessionServices &s = signedIn(30);
         const QString old = s.user()->token;
         h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), QStringLiteral("im-new")), 100);
         serveOperation(QStringLiteral("im-new"));
@@ -111,7 +111,7 @@ private slots:
     // request (forced) still refreshes.
     void retryBackoffAndForcedRefresh()
     {
-        SessionController &s = signedIn(3); // inside the 7-day window
+        SessionServices &s = signedIn(3); // inside the 7-day window
         h->answerImRefresh(Json{{"code", "retry"}});
         QVERIFY(!h->wait(s.tokens().refresh()));
         QCOMPARE(refreshRequests(), 1);
@@ -155,7 +155,7 @@ private slots:
     {
         QFETCH(QByteArray, returnValue);
         QFETCH(QString, logLine);
-        SessionController &s = signedIn(3);
+        SessionServices &s = signedIn(3);
         const QString old = s.user()->token;
         h->answerImRefresh(*qv::json::parse(returnValue));
         QVERIFY(!h->wait(s.tokens().refresh(true)));
@@ -170,7 +170,7 @@ private slots:
     // A stored expiry in the past removes the refresh token without a request.
     void expiredRefreshTokenDropped()
     {
-        SessionController &s = signedIn(3);
+        SessionServices &s = signedIn(3);
         h->seedRefreshToken(QStringLiteral("im-refresh-1"), QStringLiteral("u1"), h->clockMs);
         QVERIFY(!h->wait(s.tokens().refresh(true)));
         QCOMPARE(refreshRequests(), 0);
@@ -182,7 +182,7 @@ private slots:
     {
         h->seedRefreshToken(QStringLiteral("im-refresh-0"), QStringLiteral("u1"));
         h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), QStringLiteral("im"), std::nullopt));
-        SessionController &s = h->mainSession();
+        SessionServices &s = h->mainSession();
         QVERIFY(h->wait(s.lifecycle().loginHttpThenTcp(QStringLiteral("jwt"), QStringLiteral("a@b.c"))));
         QVERIFY(h->storedRefreshToken().token.isEmpty());
         QVERIFY(!h->prefs->contains(ImRefreshTokenStore::kUidKey));
@@ -193,7 +193,7 @@ private slots:
     void unreadableExpiryRefreshedByTimerOnly()
     {
         h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), QStringLiteral("opaque-token")));
-        SessionController &s = h->mainSession();
+        SessionServices &s = h->mainSession();
         s.tokens().refreshIntervalMs = 50;
         QVERIFY(h->wait(s.lifecycle().loginHttpThenTcp(QStringLiteral("jwt"), QStringLiteral("a@b.c"))));
         serveOperation(QStringLiteral("opaque-token"));
@@ -211,7 +211,7 @@ private slots:
     // on with the token they have, and the next forced refresh asks again.
     void stalledRefreshEndsAtItsTimeLimit()
     {
-        SessionController &s = signedIn(3); // inside the 7-day window
+        SessionServices &s = signedIn(3); // inside the 7-day window
         s.tokens().refreshTimeoutMs = 200;
         h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), QStringLiteral("im-late")), 60'000);
         serveOperation(s.user()->token);

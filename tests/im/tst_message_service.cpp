@@ -58,7 +58,7 @@ private slots:
         if (sent)
             QVERIFY(h->stored(m->fingerprint));
         else
-            QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.textTooLong")));
+            QCOMPARE(s().signIn().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.textTooLong")));
         QVERIFY(!h->wait(ms().sendText(QStringLiteral("   "))));
     }
 
@@ -87,12 +87,12 @@ private slots:
             return;
         }
         QTRY_VERIFY(ms().uploadFailedOf(m->fingerprint));
-        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("chat.sendNotDelivered")));
+        QCOMPARE(s().signIn().lastError().value_or(QString()), AppStrings::s(QStringLiteral("chat.sendNotDelivered")));
         QVERIFY(h->stored(m->fingerprint)); // kept, marked failed, not lost
         // The mark outlives the program: a new session on the same files
         // (a restart) shows the message failed, and a later message is not.
         h->session.reset();
-        h->services.reset();
+        h->session.reset();
         ImClient::instance().logout();
         QVERIFY(h->restoreSignedInUser());
         QVERIFY(ms().uploadFailedOf(m->fingerprint));
@@ -103,7 +103,7 @@ private slots:
         QTest::qWait(QoS4SendDaemon::instance().checkPeriod * 4);
         QVERIFY(!ms().uploadFailedOf(next->fingerprint));
         // Signing out forgets the marks with the user's chats.
-        h->wait(s().logout(false));
+        h->wait(s().lifecycle().logout(false));
         QVERIFY(!ms().uploadFailedOf(m->fingerprint));
     }
 
@@ -112,7 +112,7 @@ private slots:
         s().conversations().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
         ImClient::instance().logout();
         QVERIFY(!h->wait(ms().sendText(QStringLiteral("hi"))));
-        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.imOffline")));
+        QCOMPARE(s().signIn().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.imOffline")));
         const auto rows = h->wait(h->database->loadMessages(ChatType::Single, 10, QStringLiteral("u2")));
         QVERIFY(rows->isEmpty());
     }
@@ -121,7 +121,7 @@ private slots:
     {
         s().conversations().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
         QVERIFY(!h->wait(ms().sendImageOrFile(QByteArray(), QStringLiteral("f"), QString(), false)));
-        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.fileSizeInvalid")));
+        QCOMPARE(s().signIn().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.fileSizeInvalid")));
         QVERIFY(!h->wait(ms().sendImageOrFile(QByteArray(26'214'401, 'x'), QStringLiteral("f"), QString(), false)));
         const auto m = h->wait(ms().sendImageOrFile(QByteArray(26'214'400, 'x'), QStringLiteral("f"), QString(), false));
         QVERIFY(m);
@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(first.readAll(), png);
 
         QVERIFY(!h->wait(ms().sendImageAlbum(paths.mid(0, 1))));
-        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.albumTooFew")));
+        QCOMPARE(s().signIn().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.albumTooFew")));
     }
 
     void imageRetryWithLostFile()
@@ -193,7 +193,7 @@ private slots:
         QVERIFY(failed.localPath && *failed.localPath != picked);
         QFile::remove(*failed.localPath);
         QVERIFY(!h->wait(ms().retryOutgoingSend(failed)));
-        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.fileLost")));
+        QCOMPARE(s().signIn().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.fileLost")));
         QVERIFY(ms().uploadFailedOf(failed.fingerprint));
     }
 
@@ -208,7 +208,7 @@ private slots:
         const auto rows = h->wait(h->database->loadMessages(ChatType::Single, 10, QStringLiteral("u2")));
         QCOMPARE(rows->size(), 1);
         QVERIFY(ms().uploadFailedOf(rows->first().fingerprint));
-        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.imOffline")));
+        QCOMPARE(s().signIn().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.imOffline")));
     }
 
     void forwardRefusedByType_data()
@@ -226,7 +226,7 @@ private slots:
         Conversation target;
         target.dataId = QStringLiteral("u3");
         QVERIFY(!h->wait(ms().forwardMessage(m, target)));
-        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.forwardUnsupported")));
+        QCOMPARE(s().signIn().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.forwardUnsupported")));
         QCOMPARE(h->im->countOfType(2), 0);
     }
 

@@ -175,7 +175,7 @@ private slots:
         bob["nickname"] = "Bob";
         bob["remark"] = "Bobby";
         h->rest->onEnvelope(1008, 2, 7, FakeRestServer::envelopeReply(true, Json::array({bob})));
-        h->wait(s().refreshRosterAndOffline());
+        h->wait(s().lifecycle().refreshRosterAndOffline());
         QCOMPARE(s().roster().friends().size(), 1);
 
         receive(QStringLiteral("n-1"), QStringLiteral("u2"), body(QStringLiteral("u2"), QStringLiteral("u1"), 0,

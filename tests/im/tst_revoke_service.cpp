@@ -41,7 +41,7 @@ private slots:
         if (ok)
             QVERIFY(after->content.contains(QStringLiteral("\"originalContent\":\"hello\"")));
         else
-            QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.revokeTooOld")));
+            QCOMPARE(s().signIn().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.revokeTooOld")));
     }
 
     // Deleting for everybody sends the take-back command, then drops the
@@ -68,9 +68,9 @@ private slots:
         const ChatMessage other = h->storedOutgoing(QStringLiteral("gm"), 600'000, ChatType::Group, QStringLiteral("m1"),
                                                  QStringLiteral("g1"));
         QVERIFY(!h->wait(rs().revokeMessage(other)));
-        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.revokeOwnOnly")));
+        QCOMPARE(s().signIn().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.revokeOwnOnly")));
         QVERIFY(!h->wait(rs().deleteMessageForAll(other)));
-        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.deleteOwnOnly")));
+        QCOMPARE(s().signIn().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.deleteOwnOnly")));
         g.myIsAdmin = true;
         s().roster().setRoster({}, {g});
         QVERIFY(h->wait(rs().revokeMessage(other)));

@@ -44,7 +44,7 @@ private slots:
         h->wait(s().conversations().ensureFriendConversation(SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("old"))));
         h->answerFriends(Json::array({friendJson(QStringLiteral("u2"), QStringLiteral("Bob"), {}, QStringLiteral("Bobby"))}));
         h->answerGroups(Json::array({groupJson(QStringLiteral("g1"), QStringLiteral("Team"))}));
-        h->wait(s().refreshRosterAndOffline());
+        h->wait(s().lifecycle().refreshRosterAndOffline());
         QCOMPARE(s().roster().friends().size(), 1);
         QCOMPARE(s().roster().groups().size(), 1);
         QCOMPARE(h->conversation(AlarmType::Single, QStringLiteral("u2"))->title, QStringLiteral("Bobby"));
@@ -62,7 +62,7 @@ private slots:
     void rosterProfilesAreThrottledWithin12Seconds()
     {
         h->answerFriends(Json::array({friendJson(QStringLiteral("u2"), QStringLiteral("Bob"))}));
-        h->wait(s().refreshRosterAndOffline());
+        h->wait(s().lifecycle().refreshRosterAndOffline());
         const int loads = h->friendLoads();
         h->clockMs += 5'000;
         h->wait(s().roster().refreshProfiles());
@@ -81,7 +81,7 @@ private slots:
     {
         h->answerFriends(Json::array({friendJson(QStringLiteral("u2"), QStringLiteral("Bob"), QStringLiteral("a1.jpg")),
                                    friendJson(QStringLiteral("u3"), QStringLiteral("Cy"), QStringLiteral("c.jpg"))}));
-        h->wait(s().refreshRosterAndOffline());
+        h->wait(s().lifecycle().refreshRosterAndOffline());
         h->evictedImages.clear();
         h->answerFriends(Json::array({friendJson(QStringLiteral("u2"), QStringLiteral("Bob"), QStringLiteral("a2.jpg")),
                                    friendJson(QStringLiteral("u3"), QStringLiteral("Cy"), QStringLiteral("c.jpg"))}));
@@ -102,7 +102,7 @@ private slots:
         AppStrings::setLanguage(QStringLiteral("en"));
         h->answerGroups(Json::array({groupJson(QStringLiteral("g1"), QStringLiteral("Team")),
                                   groupJson(QStringLiteral("g2"), QStringLiteral("Other"))}));
-        h->wait(s().refreshRosterAndOffline());
+        h->wait(s().lifecycle().refreshRosterAndOffline());
         GroupEntity team;
         team.gId = QStringLiteral("g1");
         team.gName = QStringLiteral("Team");
@@ -110,7 +110,7 @@ private slots:
         QVERIFY(!s().roster().hasLeftGroup(QStringLiteral("g1")));
 
         h->answerGroups(Json::array({groupJson(QStringLiteral("g2"), QStringLiteral("Other"))}));
-        h->wait(s().refreshRosterAndOffline());
+        h->wait(s().lifecycle().refreshRosterAndOffline());
         QVERIFY(s().roster().hasLeftGroup(QStringLiteral("g1")));
         QVERIFY(!s().roster().hasLeftGroup(QStringLiteral("g2")));
         QVERIFY(h->conversation(AlarmType::Group, QStringLiteral("g1"))); // the history stays
@@ -118,13 +118,13 @@ private slots:
         s().conversations().setActiveConversation(QStringLiteral("g1"), ChatType::Group);
         const int sent = h->im->countOfType(2);
         QVERIFY(!h->wait(s().messages().sendText(QStringLiteral("anyone?"))));
-        QCOMPARE(s().lastError().value_or(QString()), AppStrings::s(QStringLiteral("chat.groupLeft")));
+        QCOMPARE(s().signIn().lastError().value_or(QString()), AppStrings::s(QStringLiteral("chat.groupLeft")));
         QCOMPARE(h->im->countOfType(2), sent);
         const auto rows = h->wait(h->database->loadMessages(ChatType::Group, 10, QStringLiteral("g1")));
         QVERIFY(rows && rows->isEmpty());
 
         h->answerGroups(Json::array({groupJson(QStringLiteral("g1"), QStringLiteral("Team"))}));
-        h->wait(s().refreshRosterAndOffline());
+        h->wait(s().lifecycle().refreshRosterAndOffline());
         QVERIFY(!s().roster().hasLeftGroup(QStringLiteral("g1")));
         QVERIFY(h->wait(s().messages().sendText(QStringLiteral("back"))));
     }
@@ -133,7 +133,7 @@ private slots:
     {
         h->rest->onEnvelope(1016, 24, 7, FakeRestServer::envelopeReply(true, "0"));
         QVERIFY(!h->wait(s().conversations().createGroup({SessionHarness::friendOf(QStringLiteral("u2"), QStringLiteral("Bob"))})));
-        QCOMPARE(s().lastError(), std::optional<QString>(AppStrings::s(QStringLiteral("session.createGroupFailed"))));
+        QCOMPARE(s().signIn().lastError(), std::optional<QString>(AppStrings::s(QStringLiteral("session.createGroupFailed"))));
 
         h->rest->onEnvelope(1016, 24, 7,
                             FakeRestServer::envelopeReply(true, qv::json::dump(groupJson(QStringLiteral("g5"), QStringLiteral("New")))));

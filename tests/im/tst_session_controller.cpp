@@ -34,9 +34,9 @@ private slots:
 
     void bootstrapWithoutSavedUser()
     {
-        SessionController &s = h->mainSession();
+        SessionServices &s = h->mainSession();
         QVERIFY(s.signIn().booting());
-        h->wait(s.bootstrap());
+        h->wait(s.lifecycle().bootstrap());
         QVERIFY(!s.signIn().booting());
         QVERIFY(!s.user());
         QVERIFY(!s.imOnline());
@@ -53,10 +53,10 @@ private slots:
         const QString providerJwt = h->seedSignedIn(3600);
         const QString imToken = h->jwt(30 * 86400, QStringLiteral("im"));
         h->answerImHttpLogin(h->authedInfo(QStringLiteral("u1"), imToken));
-        SessionController &s = h->mainSession();
-        h->wait(s.bootstrap());
+        SessionServices &s = h->mainSession();
+        h->wait(s.lifecycle().bootstrap());
 
-        QVERIFY2(s.imOnline(), qPrintable(s.lastError().value_or(QString())));
+        QVERIFY2(s.imOnline(), qPrintable(s.signIn().lastError().value_or(QString())));
         QVERIFY(!s.signIn().booting());
         QCOMPARE(s.user()->userUid, QStringLiteral("u1"));
         QCOMPARE(s.restClient().token, std::optional<QString>(imToken));
@@ -93,8 +93,8 @@ private slots:
         h->prefs->setBool(QStringLiteral("pc_delegated_credential"), true);
         h->seedRefreshToken(QStringLiteral("im-refresh-1"), QStringLiteral("u1"));
         h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), QStringLiteral("im-new")));
-        SessionController &s = h->mainSession();
-        h->wait(s.bootstrap());
+        SessionServices &s = h->mainSession();
+        h->wait(s.lifecycle().bootstrap());
         QVERIFY(h->rest->envelopes(1017, -1, -1).isEmpty());
         QCOMPARE(h->rest->envelopes(1021, -1, -1).size(), 1);
         QVERIFY(s.imOnline());
@@ -112,10 +112,10 @@ private slots:
         h->seedSavedUser(h->savedUser(QStringLiteral("u1"), QStringLiteral("im-old")));
         h->seedRefreshToken(QStringLiteral("im-refresh-1"), QStringLiteral("u1"));
         h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), QStringLiteral("im-new")));
-        SessionController &s = h->mainSession();
-        h->wait(s.bootstrap());
+        SessionServices &s = h->mainSession();
+        h->wait(s.lifecycle().bootstrap());
         QVERIFY(s.imOnline());
-        QVERIFY(!s.lastError());
+        QVERIFY(!s.signIn().lastError());
         const auto body = h->rest->envelopes(1021, -1, -1).value(0).newDataJson();
         QVERIFY(body);
         QCOMPARE(qv::json::dump(*body), std::string(R"({"refresh_token":"im-refresh-1","uid":"u1"})"));
@@ -126,8 +126,8 @@ private slots:
     void badSavedUserIgnored()
     {
         h->prefs->setString(SavedUserStore::kPreferenceKey, QStringLiteral("{not json"));
-        SessionController &s = h->mainSession();
-        h->wait(s.bootstrap());
+        SessionServices &s = h->mainSession();
+        h->wait(s.lifecycle().bootstrap());
         QVERIFY(!s.user());
         QCOMPARE(h->database->currentUid(), std::optional<QString>(QStringLiteral("guest")));
     }
@@ -138,8 +138,8 @@ private slots:
         UserEntity u = h->savedUser(QStringLiteral("u1"), QStringLiteral("legacy-token"));
         h->prefs->setString(SavedUserStore::kPreferenceKey, qv::json::dumpText(u.toJson()));
         h->prefs->setString(ImRefreshTokenStore::kTokenKey, QStringLiteral("legacy-refresh"));
-        SessionController &s = h->mainSession();
-        h->wait(s.bootstrap()); // the restore reads (and moves) the refresh token
+        SessionServices &s = h->mainSession();
+        h->wait(s.lifecycle().bootstrap()); // the restore reads (and moves) the refresh token
         QCOMPARE(s.user()->token, QStringLiteral("legacy-token"));
         QVERIFY(!h->preferenceFileText().contains("legacy-token"));
         QVERIFY(!h->preferenceFileText().contains("legacy-refresh"));
@@ -158,11 +158,11 @@ private slots:
         QVERIFY(h->wait(h->database->upsertConversation(conversation(4, QStringLiteral("p1"), 2))));
         h->prefs->setString(QStringLiteral("chat_draft:u1:4:p1"), QStringLiteral("draft"));
         QVERIFY(h->signIn(QStringLiteral("im-token")));
-        SessionController &s = h->mainSession();
+        SessionServices &s = h->mainSession();
         QCOMPARE(s.conversations().list().size(), 1);
         QCOMPARE(s.conversations().drafts().value(QStringLiteral("4:p1")), QStringLiteral("draft"));
 
-        h->wait(s.logout());
+        h->wait(s.lifecycle().logout());
         QVERIFY(!s.user());
         QVERIFY(!s.imOnline());
         QVERIFY(s.conversations().list().isEmpty() && s.roster().friends().isEmpty() && s.roster().groups().isEmpty());
@@ -193,30 +193,30 @@ private slots:
         const QString logoutPath = QStringLiteral("/api/auth/v1/logout");
         h->seedProvider(QStringLiteral("halvento"), QStringLiteral("h-access"), QStringLiteral("h-refresh"));
         h->seedSavedUser(h->savedUser(QStringLiteral("u1"), QStringLiteral("im")));
-        SessionController &s = h->mainSession();
-        h->wait(s.bootstrap());
-        h->wait(s.logout(false));
+        SessionServices &s = h->mainSession();
+        h->wait(s.lifecycle().bootstrap());
+        h->wait(s.lifecycle().logout(false));
         QCOMPARE(h->accountRequests(logoutPath), 0); // remote = false
         QVERIFY(h->rest->envelopes(-2, -1, -1).isEmpty());
         QVERIFY(!h->gate->currentProvider());
 
         h->seedProvider(QStringLiteral("halvento"), QStringLiteral("h-access"), QStringLiteral("h-refresh"));
         h->seedSavedUser(h->savedUser(QStringLiteral("u1"), QStringLiteral("im")));
-        h->wait(s.bootstrap());
-        h->wait(s.logout());
+        h->wait(s.lifecycle().bootstrap());
+        h->wait(s.lifecycle().logout());
         QCOMPARE(h->accountRequests(logoutPath), 1);
         QCOMPARE(h->rest->requests().last().json()->value("accessToken", ""), "h-access");
     }
 
     void forceLocalLogoutLeavesReason()
     {
-        SessionController &s = h->mainSession();
-        h->wait(s.forceLocalLogout(QStringLiteral("why"))); // nobody signed in: nothing happens
-        QVERIFY(!s.lastError());
+        SessionServices &s = h->mainSession();
+        h->wait(s.lifecycle().forceLocalLogout(QStringLiteral("why"))); // nobody signed in: nothing happens
+        QVERIFY(!s.signIn().lastError());
         QVERIFY(h->signIn(QStringLiteral("im-token")));
-        h->wait(s.forceLocalLogout(QStringLiteral("why")));
+        h->wait(s.lifecycle().forceLocalLogout(QStringLiteral("why")));
         QVERIFY(!s.user());
-        QCOMPARE(s.lastError(), std::optional<QString>(QStringLiteral("why")));
+        QCOMPARE(s.signIn().lastError(), std::optional<QString>(QStringLiteral("why")));
         QVERIFY(h->rest->envelopes(-2, -1, -1).isEmpty());
         QVERIFY(h->logLines.contains(QStringLiteral("[多端] 本机会话已失效，回到登录页：why")));
     }
@@ -230,7 +230,7 @@ private slots:
         QVERIFY(h->wait(h->database->upsertConversation(conversation(4, QStringLiteral("p1"), 5))));
         QVERIFY(h->wait(h->database->upsertConversation(conversation(9, QStringLiteral("g1"), 3))));
         QVERIFY(h->signIn(QStringLiteral("im-token")));
-        SessionController &s = h->mainSession();
+        SessionServices &s = h->mainSession();
         QCOMPARE(h->badges.last(), 8);
         QVERIFY(h->mutes->setMuted(4, QStringLiteral("p1"), true));
         s.notifyListeners();
@@ -254,17 +254,16 @@ private slots:
     void windowControllers()
     {
         WindowContext main(QStringLiteral("main"), WindowKind::Main, {});
-        SessionController &s = SessionController::instance(main);
-        QCOMPARE(&SessionController::instance(main), &s);
-        // The window holds the services; the controller is a view of them.
-        QCOMPARE(main.find<SessionServices>(), &s.services());
-        QCOMPARE(&SessionServices::forWindow(main), &s.services());
+        SessionServices &s = SessionServices::forWindow(main);
+        QCOMPARE(&SessionServices::forWindow(main), &s);
+        // The window holds the services.
+        QCOMPARE(main.find<SessionServices>(), &s);
         const SessionEnvironment &env = s.environment();
         QVERIFY(env.im && env.database && env.favorites && env.mutes && env.calls && env.setBadge);
         QCOMPARE(main.find<AuthProviderGate>(), env.gate);
         WindowContext sub(QStringLiteral("w2"), WindowKind::Secondary,
                           {QStringLiteral("multi_window"), QStringLiteral("w2"), QStringLiteral("{}")});
-        const SessionEnvironment subEnv = SessionController::environmentFor(sub);
+        const SessionEnvironment subEnv = SessionServices::environmentFor(sub);
         QVERIFY(!subEnv.im && !subEnv.database && !subEnv.favorites && !subEnv.setBadge);
         QVERIFY(subEnv.gate && subEnv.gate != env.gate);
     }

@@ -5,7 +5,7 @@
 #include "app/chat/conversations/chats_pane.h"
 #include "app/chat/conversations/conversation_list_model.h"
 #include "app/chat/search/chat_search_panel.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/shell/entry/app_entry.h"
 #include "app/shell/home/home_shell.h"
 #include "app/shell/login/login_email_form.h"
@@ -92,7 +92,7 @@ void TstDevserverApp::signsInOnTheLoginPageAndChats()
     QCOMPARE(rowOf(chats, kGroup)->title, QStringLiteral("Quorvex Dev"));
 
     // A message typed to Echo; its answer shows in the chat page and the list.
-    SessionController &session = SessionController::instance(*window);
+    SessionServices &session = SessionServices::forWindow(*window);
     QVERIFY(session.imOnline());
     const Conversation echo = rowOf(chats, kEcho)->conversation;
     shell->selectConversation(echo);

@@ -13,7 +13,7 @@
 #include "app/im/account/auth_provider_gate.h"
 #include "app/im/im_client.h"
 #include "app/im/session/call_signal_handler.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/im/session/session_lifecycle.h"
 #include "devserver_process.h"
 #include "im/session_harness.h"
@@ -123,8 +123,8 @@ void TstDevserverDelivery::killedReceiverLosesNothing()
     SessionHarness h;
     QVERIFY(h.start(1));
     m_server.pointConfigHere();
-    SessionController &s = h.mainSession();
-    h.wait(s.bootstrap());
+    SessionServices &s = h.mainSession();
+    h.wait(s.lifecycle().bootstrap());
     const QString email = QStringLiteral("sam@example.org");
     QVERIFY(h.wait(s.emailSignIn().sendEmailCode(email, kProvider)));
     QVERIFY(h.wait(s.lifecycle().loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, kProvider)));

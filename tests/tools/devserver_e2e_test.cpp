@@ -74,8 +74,8 @@ void TstDevserverEndToEnd::signsInSeesSeededChatsAndGetsAnswers()
     SessionHarness h;
     QVERIFY(h.start(1));
     m_server.pointConfigHere();
-    SessionController &s = h.mainSession();
-    h.wait(s.bootstrap());
+    SessionServices &s = h.mainSession();
+    h.wait(s.lifecycle().bootstrap());
 
     // A wrong code is refused; the printed one signs in.
     QVERIFY(h.wait(s.emailSignIn().sendEmailCode(email, provider)));
@@ -133,8 +133,8 @@ void TstDevserverEndToEnd::signedInClientSurvivesRestarts()
     const QString email = QStringLiteral("frank@example.org");
     const QString provider = AuthProviderGate::kQuorvex.toString();
     {
-        SessionController &s = h.mainSession();
-        h.wait(s.bootstrap());
+        SessionServices &s = h.mainSession();
+        h.wait(s.lifecycle().bootstrap());
         QVERIFY(h.wait(s.emailSignIn().sendEmailCode(email, provider)));
         QVERIFY(h.wait(s.lifecycle().loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, provider)));
         QVERIFY(s.imOnline());
@@ -149,8 +149,8 @@ void TstDevserverEndToEnd::signedInClientSurvivesRestarts()
     m_server.stop();
     QVERIFY(m_server.start(m_data.path(), webPort, imPort));
     m_server.pointConfigHere();
-    SessionController &again = h.mainSession();
-    h.wait(again.bootstrap());
+    SessionServices &again = h.mainSession();
+    h.wait(again.lifecycle().bootstrap());
     QTRY_VERIFY_WITH_TIMEOUT(again.imOnline(), 10000);
     QCOMPARE(again.user()->userUid, uid);
 }
@@ -165,8 +165,8 @@ void TstDevserverEndToEnd::runningClientFindsTheRestartedServer()
     m_server.pointConfigHere();
     const QString email = QStringLiteral("grace@example.org");
     const QString provider = AuthProviderGate::kQuorvex.toString();
-    SessionController &s = h.mainSession();
-    h.wait(s.bootstrap());
+    SessionServices &s = h.mainSession();
+    h.wait(s.lifecycle().bootstrap());
     QVERIFY(h.wait(s.emailSignIn().sendEmailCode(email, provider)));
     QVERIFY(h.wait(s.lifecycle().loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, provider)));
     QVERIFY(s.imOnline());

@@ -329,7 +329,7 @@ QCoro::Task<int> run(Options o)
     co_return 0;
 }
 
-// The companion login through SessionController, printed as JSON lines.
+// The companion login through SessionServices, printed as JSON lines.
 QCoro::Task<int> runQr(Options o)
 {
     AppConfig &config = AppConfig::instance();

@@ -13,7 +13,7 @@
 #include "app/core/models/image_album.h"
 #include "app/im/account/auth_provider_gate.h"
 #include "app/im/session/conversation_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "platform/window_context.h"
 #include "app/im/session/roster_service.h"
 
@@ -32,8 +32,7 @@ struct ChatFixture
 {
     std::unique_ptr<AuthProviderGate> gate;
     std::unique_ptr<ChatDatabase> database;
-    std::unique_ptr<SessionServices> services;
-    std::unique_ptr<SessionController> session;
+    std::unique_ptr<SessionServices> session;
     Conversation friendChat;
     Conversation groupChat;
 };
@@ -69,8 +68,7 @@ ChatFixture *fixture(ShotContext &ctx, QObject *owner)
     env.prefs = prefs;
     env.gate = f->gate.get();
     env.database = f->database.get();
-    f->services = std::make_unique<SessionServices>(env);
-    f->session = std::make_unique<SessionController>(*f->services);
+    f->session = std::make_unique<SessionServices>(env);
 
     FriendEntity anna;
     anna.userUid = QStringLiteral("u-anna");

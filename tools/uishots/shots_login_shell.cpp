@@ -15,7 +15,7 @@
 #include "app/shell/session/session_port.h"
 #include "app/im/account/auth_provider_gate.h"
 #include "app/im/session/conversation_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/shell/login/splash_page.h"
 #include "platform/window_context.h"
 #include "tests/chat/fake_chats_port.h"
@@ -212,8 +212,7 @@ struct OpenChatFixture
 {
     std::unique_ptr<AuthProviderGate> gate;
     std::unique_ptr<ChatDatabase> database;
-    std::unique_ptr<SessionServices> services;
-    std::unique_ptr<SessionController> session;
+    std::unique_ptr<SessionServices> session;
 };
 
 ChatMessage message(const QString &fp, const QString &from, int type, const QString &content, qint64 minutesAgo)
@@ -232,7 +231,7 @@ ChatMessage message(const QString &fp, const QString &from, int type, const QStr
     return m;
 }
 
-SessionController *openChatSession(ShotContext &ctx, QObject *owner)
+SessionServices *openChatSession(ShotContext &ctx, QObject *owner)
 {
     auto f = std::make_shared<OpenChatFixture>();
     PreferenceStore prefs = ctx.window().preferences();
@@ -246,8 +245,7 @@ SessionController *openChatSession(ShotContext &ctx, QObject *owner)
     env.prefs = prefs;
     env.gate = f->gate.get();
     env.database = f->database.get();
-    f->services = std::make_unique<SessionServices>(env);
-    f->session = std::make_unique<SessionController>(*f->services);
+    f->session = std::make_unique<SessionServices>(env);
 
     FriendEntity anna;
     anna.userUid = kAnna;
@@ -282,7 +280,7 @@ QV_UISHOT(home_shell, 1180, 760)
 QV_UISHOT(home_shell_chat_open, 1180, 760)
 {
     auto *holder = new QObject;
-    SessionController *chats = openChatSession(ctx, holder);
+    SessionServices *chats = openChatSession(ctx, holder);
     QPointer<QObject> alive(holder);
     HomeShellHooks hooks;
     hooks.pages[HomeShell::Destination::Chat] = [chats, alive](const HomeShell::PageArgs &args) -> QWidget * {

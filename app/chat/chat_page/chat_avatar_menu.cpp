@@ -4,10 +4,10 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/im/lists/at_mention.h"
 #include "app/im/session/roster_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/ui/app_popup.h"
 
-ChatAvatarMenu::ChatAvatarMenu(SessionController &session, ChatComposer &composer,
+ChatAvatarMenu::ChatAvatarMenu(SessionServices &session, ChatComposer &composer,
                                const std::function<void(const FriendEntity &)> &openProfile, QWidget &page)
     : QObject(&page), m_session(&session), m_composer(composer), m_openProfile(openProfile), m_page(page)
 {

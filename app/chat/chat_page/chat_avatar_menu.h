@@ -21,14 +21,14 @@
 
 class ChatComposer;
 class QWidget;
-class SessionController;
+class SessionServices;
 
 class ChatAvatarMenu : public QObject
 {
     Q_OBJECT
 public:
     // `openProfile`: the page's hook, read when used (unset: no profile entry).
-    ChatAvatarMenu(SessionController &session, ChatComposer &composer,
+    ChatAvatarMenu(SessionServices &session, ChatComposer &composer,
                    const std::function<void(const FriendEntity &)> &openProfile, QWidget &page);
 
     // The user's friend with this uid.
@@ -44,7 +44,7 @@ public:
 private:
     QString myUid() const;
 
-    QPointer<SessionController> m_session;
+    QPointer<SessionServices> m_session;
     ChatComposer &m_composer;
     const std::function<void(const FriendEntity &)> &m_openProfile;
     QWidget &m_page;

@@ -4,7 +4,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/im/session/conversation_service.h"
 #include "app/im/session/message_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/media/emoji_text.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icon_button.h"
@@ -18,7 +18,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-ChatComposer::ChatComposer(SessionController &session, QWidget *parent)
+ChatComposer::ChatComposer(SessionServices &session, QWidget *parent)
     : QWidget(parent), m_session(&session)
 {
     setObjectName(QStringLiteral("chat-composer"));

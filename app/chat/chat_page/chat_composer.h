@@ -7,7 +7,7 @@
 // (ComposerAttachments). While a voice message is recorded the recording bar
 // takes the composer's place.
 //
-// The composer sends through the window's SessionController. Sent messages
+// The composer sends through the window's SessionServices. Sent messages
 // are handed to the page (messageAppended: append and jump to the bottom;
 // outgoingUpserted: replace by fingerprint or append).
 //
@@ -33,14 +33,14 @@
 class ComposerFrame;
 class ComposerTextEdit;
 class QMimeData;
-class SessionController;
+class SessionServices;
 class VoiceRecordBar;
 
 class ChatComposer : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ChatComposer(SessionController &session, QWidget *parent = nullptr);
+    explicit ChatComposer(SessionServices &session, QWidget *parent = nullptr);
     ~ChatComposer() override;
 
     // Shows the composer of `conversation`. A switch from another one flushes
@@ -105,7 +105,7 @@ private:
     qint64 now() const;
     bool isGroup() const { return m_conversation.alarmType == AlarmType::Group; }
 
-    QPointer<SessionController> m_session;
+    QPointer<SessionServices> m_session;
     Conversation m_conversation;
     bool m_hasConversation = false;
     bool m_callsAvailable = true;

@@ -17,7 +17,7 @@
 #include "app/core/models/revoked_meta.h"
 #include "app/im/session/conversation_service.h"
 #include "app/im/session/im_link_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/empty_state.h"
@@ -77,7 +77,7 @@ using ChatImageSets::indexOfFingerprint;
 
 } // namespace
 
-ChatPage::ChatPage(WindowContext *window, SessionController &session, Conversation conversation,
+ChatPage::ChatPage(WindowContext *window, SessionServices &session, Conversation conversation,
                    std::optional<QString> locateFingerprint, QWidget *parent)
     : QWidget(parent),
       m_windowContext(window),
@@ -136,7 +136,7 @@ QWidget *ChatPage::buildBody()
 
 // Under the messages: the composer, or the read-only band in its place, and
 // the session's last error.
-void ChatPage::buildFooter(QVBoxLayout &column, SessionController &session)
+void ChatPage::buildFooter(QVBoxLayout &column, SessionServices &session)
 {
     m_composer = new ChatComposer(session, this);
     m_composer->panels().setHost(this);
@@ -151,7 +151,7 @@ void ChatPage::buildFooter(QVBoxLayout &column, SessionController &session)
     m_readOnlyNotice->hide();
     column.addWidget(m_readOnlyNotice);
     m_error = new AppLabel(ChatStyle::kErrorText.look(), [this] {
-        return m_session && m_session->lastError() ? *m_session->lastError() : QString();
+        return m_session && m_session->signIn().lastError() ? *m_session->signIn().lastError() : QString();
     }, this);
     m_error->setObjectName(QStringLiteral("chat-error-line"));
     m_error->setContentsMargins(ChatStyle::kErrorMargins);

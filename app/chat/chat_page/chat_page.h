@@ -3,7 +3,7 @@
 // The right-hand pane of the main window for one conversation: the header
 // with the peer and the conversation's actions, the message list with its time
 // separators, and the composer. It opens the conversation through the
-// window's SessionController (which marks it read), follows the session while
+// window's SessionServices (which marks it read), follows the session while
 // it is shown, and can open around one message and point it out.
 //
 // The home shell makes one page per conversation shown:
@@ -43,7 +43,7 @@ class EmptyState;
 class MessageMenu;
 class QStackedWidget;
 class QVBoxLayout;
-class SessionController;
+class SessionServices;
 class WindowContext;
 
 class ChatPage : public QWidget
@@ -53,7 +53,7 @@ public:
     // `window` may be null (no search dialog then). The first load starts on
     // the next turn of the event loop, so hooks set right after construction
     // apply to it.
-    ChatPage(WindowContext *window, SessionController &session, Conversation conversation,
+    ChatPage(WindowContext *window, SessionServices &session, Conversation conversation,
              std::optional<QString> locateFingerprint = std::nullopt, QWidget *parent = nullptr);
     ~ChatPage() override;
 
@@ -111,7 +111,7 @@ protected:
 private:
     // The constructor's steps.
     QWidget *buildBody();
-    void buildFooter(QVBoxLayout &column, SessionController &session);
+    void buildFooter(QVBoxLayout &column, SessionServices &session);
     void wireMedia();
     void wireComposer();
     void wireList();
@@ -141,7 +141,7 @@ private:
     void say(const QString &text);
 
     QPointer<WindowContext> m_windowContext;
-    QPointer<SessionController> m_session;
+    QPointer<SessionServices> m_session;
     Conversation m_conversation;
     QString m_conversationId;
     std::optional<QString> m_locate;

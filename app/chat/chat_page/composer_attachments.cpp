@@ -6,7 +6,8 @@
 #include "app/core/db/chat_favorites_store.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/im/session/message_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
+#include "app/im/session/sign_in_state.h"
 #include "app/ui/app_file_dialog.h"
 #include "app/ui/app_folders.h"
 #include "app/ui/app_label.h"
@@ -42,15 +43,15 @@ QCoro::Task<QList<PickedFile>> systemPicker(QPointer<QWidget> parent, bool image
 
 } // namespace
 
-void showSessionError(QWidget *where, SessionController *session, const QString &fallbackKey)
+void showSessionError(QWidget *where, SessionServices *session, const QString &fallbackKey)
 {
-    if (session && session->lastError() && !session->lastError()->isEmpty())
-        AppSnackBar::show(where, *session->lastError());
+    if (session && session->signIn().lastError() && !session->signIn().lastError()->isEmpty())
+        AppSnackBar::show(where, *session->signIn().lastError());
     else if (!fallbackKey.isEmpty())
         AppSnackBar::show(where, AppStrings::s(fallbackKey));
 }
 
-ComposerAttachments::ComposerAttachments(SessionController &session, QWidget &owner, std::function<qint64()> clock,
+ComposerAttachments::ComposerAttachments(SessionServices &session, QWidget &owner, std::function<qint64()> clock,
                                          std::function<Conversation()> target)
     : QObject(&owner), m_session(&session), m_owner(owner), m_clock(std::move(clock)), m_target(std::move(target))
 {

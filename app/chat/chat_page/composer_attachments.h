@@ -24,7 +24,7 @@
 #include <optional>
 
 class QWidget;
-class SessionController;
+class SessionServices;
 
 // A file the picker gave: its name, its path and, when already read, its bytes.
 struct PickedFile
@@ -36,7 +36,7 @@ struct PickedFile
 
 // The session's last error in a snack bar over `where`, else the text of
 // `fallbackKey` (nothing when that is empty).
-void showSessionError(QWidget *where, SessionController *session, const QString &fallbackKey);
+void showSessionError(QWidget *where, SessionServices *session, const QString &fallbackKey);
 
 class ComposerAttachments : public QObject
 {
@@ -46,7 +46,7 @@ public:
 
     // `owner`: the composer (the dialogs' and snack bars' parent); `clock`:
     // milliseconds since the epoch; `target`: the conversation shown.
-    ComposerAttachments(SessionController &session, QWidget &owner, std::function<qint64()> clock,
+    ComposerAttachments(SessionServices &session, QWidget &owner, std::function<qint64()> clock,
                         std::function<Conversation()> target);
 
     QCoro::Task<void> pickAndSend(bool image);
@@ -79,7 +79,7 @@ private:
     void say(const QString &text);
     void sayLastErrorOr(const QString &key);
 
-    QPointer<SessionController> m_session;
+    QPointer<SessionServices> m_session;
     QWidget &m_owner;
     std::function<qint64()> m_clock;
     std::function<Conversation()> m_target;

@@ -5,14 +5,14 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/im/lists/at_mention.h"
 #include "app/im/session/roster_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/media/emoji_text.h"
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_popup.h"
 
 #include <QKeyEvent>
 
-ComposerPanels::ComposerPanels(SessionController &session, ComposerTextEdit &field, QWidget &anchor,
+ComposerPanels::ComposerPanels(SessionServices &session, ComposerTextEdit &field, QWidget &anchor,
                                AppIconButton *emojiButton)
     : QObject(&anchor), m_session(&session), m_field(field), m_anchor(anchor), m_emojiButton(emojiButton),
       m_host(anchor.parentWidget())

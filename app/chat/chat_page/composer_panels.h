@@ -25,14 +25,14 @@ class ComposerTextEdit;
 class EmojiPanel;
 class QKeyEvent;
 class QWidget;
-class SessionController;
+class SessionServices;
 
 class ComposerPanels : public QObject
 {
     Q_OBJECT
 public:
     // `field`: the composer's text field; `anchor`: the composer, above which the panels float.
-    ComposerPanels(SessionController &session, ComposerTextEdit &field, QWidget &anchor,
+    ComposerPanels(SessionServices &session, ComposerTextEdit &field, QWidget &anchor,
                    AppIconButton *emojiButton);
     ~ComposerPanels() override;
 
@@ -82,7 +82,7 @@ private:
     void refresh();
     QWidget *host() const;
 
-    QPointer<SessionController> m_session;
+    QPointer<SessionServices> m_session;
     ComposerTextEdit &m_field;
     QWidget &m_anchor;
     AppIconButton *m_emojiButton;

@@ -3,7 +3,7 @@
 #include "app/chat/chat_page/chat_dialog.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/im/session/conversation_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_search_field.h"
@@ -83,7 +83,7 @@ QString sectionKey(ForwardTargetSection section)
 
 } // namespace
 
-ForwardTargetList::ForwardTargetList(SessionController &session, Conversation current, QWidget *parent)
+ForwardTargetList::ForwardTargetList(SessionServices &session, Conversation current, QWidget *parent)
     : QWidget(parent), m_session(&session), m_current(std::move(current))
 {
     setObjectName(QStringLiteral("fwd-list"));
@@ -127,7 +127,7 @@ void ForwardTargetList::rebuild()
     }
     m_items.clear();
     if (m_session) {
-        const SessionController &s = *m_session;
+        const SessionServices &s = *m_session;
         m_items = buildForwardTargets(s.conversations().list(), m_current.alarmType, m_current.dataId, s.roster().friends(),
                                       s.roster().groups(), m_search->text());
     }
@@ -163,7 +163,7 @@ void ForwardTargetList::rebuild()
 }
 
 QCoro::Task<std::optional<Conversation>> showForwardTargetPicker(QWidget *context, Conversation current,
-                                                                  SessionController *session)
+                                                                  SessionServices *session)
 {
     if (!session)
         co_return std::nullopt;

@@ -17,13 +17,13 @@
 
 class QLineEdit;
 class QVBoxLayout;
-class SessionController;
+class SessionServices;
 
 class ForwardTargetList : public QWidget
 {
     Q_OBJECT
 public:
-    ForwardTargetList(SessionController &session, Conversation current, QWidget *parent = nullptr);
+    ForwardTargetList(SessionServices &session, Conversation current, QWidget *parent = nullptr);
 
     QLineEdit *searchField() const { return m_search; }
     const QList<ForwardTargetItem> &items() const { return m_items; }
@@ -36,7 +36,7 @@ signals:
 private:
     void rebuild();
 
-    QPointer<SessionController> m_session;
+    QPointer<SessionServices> m_session;
     Conversation m_current;
     QLineEdit *m_search;
     QWidget *m_listHost;
@@ -46,4 +46,4 @@ private:
 
 // Opens the dialog over the window of `context`; none when cancelled.
 QCoro::Task<std::optional<Conversation>> showForwardTargetPicker(QWidget *context, Conversation current,
-                                                                  SessionController *session);
+                                                                  SessionServices *session);

@@ -8,7 +8,8 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/group_share_item.h"
 #include "app/im/session/conversation_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
+#include "app/im/session/sign_in_state.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_popup.h"
 #include "app/ui/app_snack_bar.h"
@@ -28,7 +29,7 @@ constexpr int kDeleteForEveryone = 1;
 constexpr QRgb kRed = ChatStyle::kRed;
 } // namespace
 
-MessageMenu::MessageMenu(SessionController &session, QWidget *page) : QObject(page), m_session(&session), m_page(page)
+MessageMenu::MessageMenu(SessionServices &session, QWidget *page) : QObject(page), m_session(&session), m_page(page)
 {
 }
 
@@ -65,8 +66,8 @@ void MessageMenu::say(const QString &text) const
 
 QString MessageMenu::lastErrorOr(const QString &key) const
 {
-    if (m_session && m_session->lastError() && !m_session->lastError()->isEmpty())
-        return *m_session->lastError();
+    if (m_session && m_session->signIn().lastError() && !m_session->signIn().lastError()->isEmpty())
+        return *m_session->signIn().lastError();
     return AppStrings::s(key);
 }
 

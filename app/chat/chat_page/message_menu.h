@@ -20,14 +20,14 @@
 
 #include <functional>
 
-class SessionController;
+class SessionServices;
 
 class MessageMenu : public QObject
 {
     Q_OBJECT
 public:
     // `page`: the chat page (the menu's context and the snack bars' window).
-    MessageMenu(SessionController &session, QWidget *page);
+    MessageMenu(SessionServices &session, QWidget *page);
 
     // The conversation shown and its title (favorites keep the title).
     void setConversation(const Conversation &conversation, const QString &title);
@@ -54,7 +54,7 @@ private:
     QString myUid() const;
     qint64 nowMs() const;
 
-    QPointer<SessionController> m_session;
+    QPointer<SessionServices> m_session;
     QPointer<QWidget> m_page;
     Conversation m_conversation;
     QString m_title;

@@ -5,7 +5,7 @@
 #include "app/chat/contacts/session_contacts_session.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/im/api/friend_req_unread_store.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
@@ -57,7 +57,7 @@ ContactsSession *windowSession(WindowContext *window)
     if (!window)
         return nullptr;
     return &window->ensure<SessionContactsSession>(
-        [window] { return std::make_unique<SessionContactsSession>(SessionController::instance(*window)); });
+        [window] { return std::make_unique<SessionContactsSession>(SessionServices::forWindow(*window)); });
 }
 
 } // namespace

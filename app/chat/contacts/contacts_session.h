@@ -3,7 +3,7 @@
 // What the contacts page needs of the window's session: the signed-in user,
 // the roster, its refreshes, the conversations of friends and groups, and the
 // friend requests with their read watermark. The window's implementation is
-// SessionContactsSession (over the SessionController); tests give a fake.
+// SessionContactsSession (over the SessionServices); tests give a fake.
 //
 // Main thread.
 

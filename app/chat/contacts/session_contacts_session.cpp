@@ -3,15 +3,16 @@
 #include "app/im/api/friend_req_unread_store.h"
 #include "app/im/api/roster_api.h"
 #include "app/im/session/conversation_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
+#include "app/im/session/session_lifecycle.h"
 #include "app/im/session/roster_service.h"
 
-SessionContactsSession::SessionContactsSession(SessionController &controller, QObject *parent)
+SessionContactsSession::SessionContactsSession(SessionServices &controller, QObject *parent)
     : ContactsSession(parent)
     , m_controller(controller)
 {
-    connect(&controller, &SessionController::partsChanged, this, [this](unsigned what) {
-        if (what & (SessionController::Roster | SessionController::SignIn))
+    connect(&controller, &SessionServices::partsChanged, this, [this](unsigned what) {
+        if (what & (SessionServices::Roster | SessionServices::SignIn))
             Q_EMIT changed();
     });
     connect(&controller.roster(), &RosterService::friendRequestsChanged, this, &ContactsSession::requestsChanged);
@@ -44,7 +45,7 @@ QCoro::Task<void> SessionContactsSession::refreshRosterProfiles()
 
 QCoro::Task<void> SessionContactsSession::refreshRosterAndOffline()
 {
-    return m_controller.refreshRosterAndOffline();
+    return m_controller.lifecycle().refreshRosterAndOffline();
 }
 
 QCoro::Task<Conversation> SessionContactsSession::ensureFriendConversation(FriendEntity friendEntity)

@@ -1,6 +1,6 @@
 #pragma once
 
-// The contacts page's session over the window's SessionController: the
+// The contacts page's session over the window's SessionServices: the
 // roster and conversations from the controller, the friend requests from the
 // roster API on its REST client and the read watermark from its preferences.
 //
@@ -10,14 +10,14 @@
 
 #include <QPointer>
 
-class SessionController;
+class SessionServices;
 
 class SessionContactsSession : public ContactsSession
 {
     Q_OBJECT
 public:
     // `controller` must outlive this object.
-    explicit SessionContactsSession(SessionController &controller, QObject *parent = nullptr);
+    explicit SessionContactsSession(SessionServices &controller, QObject *parent = nullptr);
 
     QString userUid() const override;
     QString token() const override;
@@ -32,5 +32,5 @@ public:
     QCoro::Task<std::optional<qint64>> readWatermark(QString uid) override;
 
 private:
-    SessionController &m_controller;
+    SessionServices &m_controller;
 };

@@ -2,10 +2,10 @@
 
 // What the chats tab (conversation list, create-group dialog, history search)
 // reads and calls of the window's session. The session layer's port
-// (SessionChatsPort) serves it from the window's SessionController; tests and
+// (SessionChatsPort) serves it from the window's SessionServices; tests and
 // uishots give fakes (set on the window, or given to the pane).
 // ChatsPort::of(window) gives the window's port: the one it already keeps,
-// else a SessionChatsPort over the window's SessionController.
+// else a SessionChatsPort over the window's SessionServices.
 //
 // Main thread.
 

@@ -3,11 +3,12 @@
 #include "app/core/db/chat_database.h"
 #include "app/im/session/conversation_service.h"
 #include "app/im/session/im_link_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
+#include "app/im/session/session_lifecycle.h"
 #include "app/im/session/roster_service.h"
 #include "app/im/session/sign_in_state.h"
 
-SessionChatsPort::SessionChatsPort(SessionController &session)
+SessionChatsPort::SessionChatsPort(SessionServices &session)
     : m_session(&session)
 {
     // The list follows its conversations (drafts, mutes and mention marks
@@ -51,12 +52,12 @@ bool SessionChatsPort::imOnline() const
 
 bool SessionChatsPort::connecting() const
 {
-    return m_session && m_session->reconnecting();
+    return m_session && m_session->link().reconnecting();
 }
 
 std::optional<QString> SessionChatsPort::lastError() const
 {
-    return m_session ? m_session->lastError() : std::nullopt;
+    return m_session ? m_session->signIn().lastError() : std::nullopt;
 }
 
 QList<FriendEntity> SessionChatsPort::friends() const
@@ -76,37 +77,37 @@ QString SessionChatsPort::imToken() const
 
 QCoro::Task<void> SessionChatsPort::togglePinConversation(Conversation conversation)
 {
-    QPointer<SessionController> session = m_session;
+    QPointer<SessionServices> session = m_session;
     if (session)
         co_await session->conversations().togglePinConversation(conversation);
 }
 
 QCoro::Task<void> SessionChatsPort::deleteConversation(Conversation conversation)
 {
-    QPointer<SessionController> session = m_session;
+    QPointer<SessionServices> session = m_session;
     if (session)
         co_await session->conversations().deleteConversation(conversation);
 }
 
 QCoro::Task<void> SessionChatsPort::refreshRosterAndOffline()
 {
-    QPointer<SessionController> session = m_session;
+    QPointer<SessionServices> session = m_session;
     if (session)
-        co_await session->refreshRosterAndOffline();
+        co_await session->lifecycle().refreshRosterAndOffline();
 }
 
 QCoro::Task<bool> SessionChatsPort::reconnect()
 {
-    QPointer<SessionController> session = m_session;
+    QPointer<SessionServices> session = m_session;
     if (!session)
         co_return false;
-    const bool ok = co_await session->reconnect();
+    const bool ok = co_await session->lifecycle().reconnect();
     co_return ok;
 }
 
 QCoro::Task<std::optional<Conversation>> SessionChatsPort::createGroup(QList<FriendEntity> members)
 {
-    QPointer<SessionController> session = m_session;
+    QPointer<SessionServices> session = m_session;
     if (!session)
         co_return std::nullopt;
     std::optional<Conversation> group = co_await session->conversations().createGroup(members);

@@ -1,6 +1,6 @@
 #pragma once
 
-// The chats port of a window over its SessionController: the conversation
+// The chats port of a window over its SessionServices: the conversation
 // list, drafts, marks and roster of the session, its operations, and history
 // search through the window's chat database. ChatsPort::of(window) makes one
 // when no factory is installed.
@@ -11,13 +11,13 @@
 
 #include <QPointer>
 
-class SessionController;
+class SessionServices;
 
 class SessionChatsPort : public ChatsPort
 {
     Q_OBJECT
 public:
-    explicit SessionChatsPort(SessionController &session);
+    explicit SessionChatsPort(SessionServices &session);
 
     QList<Conversation> conversations() const override;
     QString displayTitleOf(const Conversation &conversation) const override;
@@ -42,5 +42,5 @@ public:
     PreferenceStore preferences() const override;
 
 private:
-    QPointer<SessionController> m_session;
+    QPointer<SessionServices> m_session;
 };

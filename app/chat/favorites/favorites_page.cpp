@@ -9,7 +9,7 @@
 #include "app/chat/pages/image_viewer_page.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/file_meta.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
@@ -66,8 +66,8 @@ QFont sourceFont()
 // --- FavoritesPage --------------------------------------------------------------
 
 FavoritesPage::FavoritesPage(WindowContext *window, QWidget *parent)
-    : FavoritesPage(window ? SessionController::instance(*window).environment().favorites : nullptr,
-                    [controller = QPointer<SessionController>(window ? &SessionController::instance(*window) : nullptr)] {
+    : FavoritesPage(window ? SessionServices::forWindow(*window).environment().favorites : nullptr,
+                    [controller = QPointer<SessionServices>(window ? &SessionServices::forWindow(*window) : nullptr)] {
                         Identity identity;
                         if (controller && controller->user()) {
                             identity.uid = controller->user()->userUid;

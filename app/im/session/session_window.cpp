@@ -1,6 +1,4 @@
-// The session services of a window, built over that window's objects, and
-// the window's controller over them.
-#include "app/im/session/session_controller.h"
+// The session services of a window, built over that window's objects.
 #include "app/im/session/session_services.h"
 
 #include "app/core/db/chat_favorites_store.h"
@@ -89,12 +87,4 @@ SessionServices &SessionServices::forWindow(WindowContext &window)
 {
     return window.ensure<SessionServices>(
         [&window] { return std::make_unique<SessionServices>(environmentFor(window)); });
-}
-
-SessionController &SessionController::instance(WindowContext &window)
-{
-    // The services first: the window's context drops its objects newest
-    // first, so the facade goes before the services it reaches.
-    SessionServices &services = SessionServices::forWindow(window);
-    return window.ensure<SessionController>([&services] { return std::make_unique<SessionController>(services); });
 }

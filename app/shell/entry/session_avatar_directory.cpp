@@ -1,15 +1,15 @@
 #include "app/shell/entry/session_avatar_directory.h"
 
 #include "app/im/session/roster_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "platform/window_context.h"
 
 namespace {
 
 // The window's session when it has one; never made here.
-const SessionController *sessionOf(const QPointer<WindowContext> &window)
+const SessionServices *sessionOf(const QPointer<WindowContext> &window)
 {
-    return window ? window->find<SessionController>() : nullptr;
+    return window ? window->find<SessionServices>() : nullptr;
 }
 
 } // namespace
@@ -18,13 +18,13 @@ SessionAvatarDirectory::SessionAvatarDirectory(WindowContext &window) : m_window
 
 QString SessionAvatarDirectory::signedInUid() const
 {
-    const SessionController *session = sessionOf(m_window);
+    const SessionServices *session = sessionOf(m_window);
     return session && session->user() ? session->user()->userUid : QString();
 }
 
 std::optional<QString> SessionAvatarDirectory::avatarFileName(const QString &uid) const
 {
-    const SessionController *session = sessionOf(m_window);
+    const SessionServices *session = sessionOf(m_window);
     if (!session || uid.isEmpty())
         return std::nullopt;
     if (session->user() && session->user()->userUid == uid)

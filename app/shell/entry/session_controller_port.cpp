@@ -4,7 +4,8 @@
 #include "app/im/session/companion_device_service.h"
 #include "app/im/session/email_sign_in_service.h"
 #include "app/im/session/conversation_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
+#include "app/im/session/im_link_service.h"
 #include "app/im/session/session_lifecycle.h"
 #include "app/im/session/sign_in_state.h"
 #include "app/shell/home/moments_shell.h"
@@ -17,14 +18,14 @@
 
 #include <stdexcept>
 
-SessionControllerPort::SessionControllerPort(SessionController &session)
+SessionControllerPort::SessionControllerPort(SessionServices &session)
     : m_session(&session)
 {
     // Sign-in, the link, the unread total and the roster; not stored
     // messages or upload ticks alone.
-    connect(&session, &SessionController::partsChanged, this, [this](unsigned what) {
-        if (what & (SessionController::SignIn | SessionController::Link | SessionController::Conversations
-                    | SessionController::Roster))
+    connect(&session, &SessionServices::partsChanged, this, [this](unsigned what) {
+        if (what & (SessionServices::SignIn | SessionServices::Link | SessionServices::Conversations
+                    | SessionServices::Roster))
             Q_EMIT changed();
     });
     connect(&session.companion(), &CompanionDeviceService::qrChanged, this, &SessionPort::qrChanged);
@@ -38,7 +39,7 @@ SessionPortHooks SessionControllerPort::hooks()
         if (window.isMain())
             CallFeature::installSignalRouter(window); // before the session takes the window's call handler
 #endif
-        SessionController &session = SessionController::instance(window);
+        SessionServices &session = SessionServices::forWindow(window);
         session.setCachedImageEviction([](const QString &url) { AppImageCache::manager().remove(url); });
         // Every window's moments feed, right after its session.
         MomentsShell::attach(window);
@@ -49,16 +50,16 @@ SessionPortHooks SessionControllerPort::hooks()
 
 QCoro::Task<void> SessionControllerPort::bootstrap()
 {
-    QPointer<SessionController> session = m_session;
+    QPointer<SessionServices> session = m_session;
     if (session)
-        co_await session->bootstrap();
+        co_await session->lifecycle().bootstrap();
 }
 
 QCoro::Task<void> SessionControllerPort::restoreForSubWindow()
 {
-    QPointer<SessionController> session = m_session;
+    QPointer<SessionServices> session = m_session;
     if (session)
-        co_await session->restoreForSubWindow();
+        co_await session->lifecycle().restoreForSubWindow();
 }
 
 bool SessionControllerPort::booting() const
@@ -83,7 +84,7 @@ bool SessionControllerPort::isQvVizoSession() const
 
 QCoro::Task<void> SessionControllerPort::clearAllLocalChatHistory()
 {
-    QPointer<SessionController> session = m_session;
+    QPointer<SessionServices> session = m_session;
     if (!session)
         throw std::runtime_error("no session");
     co_await session->conversations().clearAllLocalChatHistory();
@@ -91,7 +92,7 @@ QCoro::Task<void> SessionControllerPort::clearAllLocalChatHistory()
 
 QCoro::Task<std::optional<HalventoProfile>> SessionControllerPort::fetchQvVizoProfile()
 {
-    QPointer<SessionController> session = m_session;
+    QPointer<SessionServices> session = m_session;
     if (!session)
         co_return std::nullopt;
     std::optional<HalventoProfile> profile = co_await session->emailSignIn().fetchQvVizoProfile();
@@ -100,7 +101,7 @@ QCoro::Task<std::optional<HalventoProfile>> SessionControllerPort::fetchQvVizoPr
 
 QCoro::Task<HalventoBindReferralResult> SessionControllerPort::bindQvVizoReferral(QString code)
 {
-    QPointer<SessionController> session = m_session;
+    QPointer<SessionServices> session = m_session;
     if (!session)
         co_return HalventoBindReferralResult {};
     HalventoBindReferralResult result = co_await session->emailSignIn().bindQvVizoReferral(code);
@@ -114,7 +115,7 @@ QString SessionControllerPort::describeReferralBind(const HalventoBindReferralRe
 
 std::optional<QString> SessionControllerPort::lastError() const
 {
-    return m_session ? m_session->lastError() : std::nullopt;
+    return m_session ? m_session->signIn().lastError() : std::nullopt;
 }
 
 bool SessionControllerPort::sendingCode() const
@@ -168,7 +169,7 @@ void SessionControllerPort::stopQrLogin()
 
 QCoro::Task<bool> SessionControllerPort::sendEmailCode(QString email, QString provider)
 {
-    QPointer<SessionController> session = m_session;
+    QPointer<SessionServices> session = m_session;
     if (!session)
         co_return false;
     QCoro::Task<bool> task = session->emailSignIn().sendEmailCode(email, provider);
@@ -179,7 +180,7 @@ QCoro::Task<bool> SessionControllerPort::sendEmailCode(QString email, QString pr
 QCoro::Task<bool> SessionControllerPort::loginWithEmailCode(QString code, QString email,
                                                             std::optional<QString> referral, QString provider)
 {
-    QPointer<SessionController> session = m_session;
+    QPointer<SessionServices> session = m_session;
     if (!session)
         co_return false;
     QCoro::Task<bool> task = session->lifecycle().loginWithEmailCode(code, email, referral, provider);
@@ -196,7 +197,7 @@ QCoro::Task<LoginEntryConfig> SessionControllerPort::fetchLoginEntry()
 
 QCoro::Task<std::optional<bool>> SessionControllerPort::probeEmailLogin()
 {
-    QPointer<SessionController> session = m_session;
+    QPointer<SessionServices> session = m_session;
     if (!session)
         co_return std::nullopt;
     QCoro::Task<std::optional<bool>> task = session->emailSignIn().halventoAuthApi().probeEmailLogin();
@@ -226,7 +227,7 @@ bool SessionControllerPort::isConversationMuted(int alarmType, const QString &da
 
 bool SessionControllerPort::reconnecting() const
 {
-    return m_session && m_session->reconnecting();
+    return m_session && m_session->link().reconnecting();
 }
 
 bool SessionControllerPort::imOnline() const
@@ -236,29 +237,29 @@ bool SessionControllerPort::imOnline() const
 
 QCoro::Task<void> SessionControllerPort::refreshRosterAndOffline()
 {
-    QPointer<SessionController> session = m_session;
+    QPointer<SessionServices> session = m_session;
     if (!session)
         co_return;
-    QCoro::Task<void> task = session->refreshRosterAndOffline();
+    QCoro::Task<void> task = session->lifecycle().refreshRosterAndOffline();
     co_await task;
 }
 
 QCoro::Task<bool> SessionControllerPort::reconnect()
 {
-    QPointer<SessionController> session = m_session;
+    QPointer<SessionServices> session = m_session;
     if (!session)
         co_return false;
-    QCoro::Task<bool> task = session->reconnect();
+    QCoro::Task<bool> task = session->lifecycle().reconnect();
     const bool ok = co_await task;
     co_return ok;
 }
 
 QCoro::Task<void> SessionControllerPort::logout()
 {
-    QPointer<SessionController> session = m_session;
+    QPointer<SessionServices> session = m_session;
     if (!session)
         co_return;
-    QCoro::Task<void> task = session->logout();
+    QCoro::Task<void> task = session->lifecycle().logout();
     co_await task;
 }
 
@@ -270,7 +271,7 @@ void SessionControllerPort::refreshRosterProfiles()
 
 QCoro::Task<std::optional<Conversation>> SessionControllerPort::ensureFriendConversation(FriendEntity friendEntity)
 {
-    QPointer<SessionController> session = m_session;
+    QPointer<SessionServices> session = m_session;
     if (!session)
         co_return std::nullopt;
     QCoro::Task<Conversation> task = session->conversations().ensureFriendConversation(friendEntity);

@@ -1,6 +1,6 @@
 #pragma once
 
-// The windows' view of a window's SessionController: what the entry, the root
+// The windows' view of a window's SessionServices: what the entry, the root
 // page and the settings page read and call. hooks() make it a window's port
 // (the entry sets them on every window of the program; tests set fakes).
 //
@@ -10,13 +10,13 @@
 
 #include <QPointer>
 
-class SessionController;
+class SessionServices;
 
 class SessionControllerPort : public SessionPort
 {
     Q_OBJECT
 public:
-    explicit SessionControllerPort(SessionController &session);
+    explicit SessionControllerPort(SessionServices &session);
 
     static SessionPortHooks hooks();
 
@@ -62,5 +62,5 @@ public:
     QCoro::Task<std::optional<Conversation>> ensureFriendConversation(FriendEntity friendEntity) override;
 
 private:
-    QPointer<SessionController> m_session;
+    QPointer<SessionServices> m_session;
 };

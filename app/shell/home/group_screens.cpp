@@ -1,6 +1,6 @@
 #include "app/shell/home/group_screens.h"
 
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/social/groups/group_info_panel.h"
 #include "app/social/groups/group_session.h"
 #include "app/social/groups/group_shared_media_page.h"
@@ -19,7 +19,7 @@ namespace GroupScreens {
 GroupSession &sessionOf(WindowContext &window)
 {
     return window.ensure<SessionGroupSession>(
-        [&window] { return std::make_unique<SessionGroupSession>(SessionController::instance(window)); });
+        [&window] { return std::make_unique<SessionGroupSession>(SessionServices::forWindow(window)); });
 }
 
 namespace {
@@ -43,7 +43,7 @@ GroupShareOpener openerFor(WindowContext &window)
     opener.openImages = [windowGuard](QWidget *context, QList<ChatMessage> images, int index) {
         if (!windowGuard)
             return;
-        const std::optional<UserEntity> &user = SessionController::instance(*windowGuard).user();
+        const std::optional<UserEntity> &user = SessionServices::forWindow(*windowGuard).user();
         if (!user)
             return;
         ChatMediaFiles &files =

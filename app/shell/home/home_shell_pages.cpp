@@ -33,7 +33,7 @@
 #include "app/chat/chat_page/chat_page.h"
 #include "app/chat/pages/desktop_video_player_page.h"
 #include "app/chat/pages/image_viewer_page.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/im/session/sign_in_state.h"
 #include "app/media/media_cache.h"
 #ifdef QV_HAVE_CALLS
@@ -42,7 +42,7 @@
 #endif
 
 #ifdef QV_HAVE_DAPP_CENTER
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/shell/windows/dapp_windows.h"
 #include "app/shell/windows/desktop_windows.h"
 #include "app/web3/center/dapp_center_page.h"
@@ -145,7 +145,7 @@ QWidget *chatPage(const HomeShell::PageArgs &args)
     if (!args.window || !conversation)
         return nullptr;
     WindowContext *window = args.window;
-    SessionController &session = SessionController::instance(*window);
+    SessionServices &session = SessionServices::forWindow(*window);
     auto *page = new ChatPage(window, session, *conversation, args.shell->state().locateFingerprint());
     HomeShell *shell = args.shell;
     if (shell->hooks().showFriendProfile)
@@ -163,7 +163,7 @@ QWidget *chatPage(const HomeShell::PageArgs &args)
         shell->locateMessage(c, fingerprint);
     };
     ChatMediaFiles &files = window->ensure<ShellMediaFiles>([] { return std::make_unique<ShellMediaFiles>(); }).files;
-    QPointer<SessionController> sessionGuard(&session);
+    QPointer<SessionServices> sessionGuard(&session);
     page->onOpenImages = [page, sessionGuard, &files](const QList<ChatMessage> &images, int index) {
         if (!sessionGuard || !sessionGuard->user())
             return;
@@ -225,7 +225,7 @@ QWidget *dappCenterPage(const HomeShell::PageArgs &args)
     if (!args.window)
         return nullptr;
     WindowContext *window = args.window;
-    QPointer<SessionController> session(&SessionController::instance(*window));
+    QPointer<SessionServices> session(&SessionServices::forWindow(*window));
     DappApi &api = DappApi::instance(*window);
     api.bindTokenProvider([session] { return session ? session->signIn().quorvexJwt() : std::nullopt; });
     api.bindImCredentialProvider(

@@ -1,6 +1,6 @@
 #include "app/shell/home/live_meeting_host.h"
 
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/live/lobby/live_pane.h"
 #include "app/live/common/meeting_room_host.h"
 #include "app/media/media_url_helper.h"
@@ -43,14 +43,14 @@ QWidget *LiveMeetingHost::livePane(WindowContext *window)
 {
     if (!window)
         return nullptr;
-    SessionController &session = SessionController::instance(*window);
+    SessionServices &session = SessionServices::forWindow(*window);
     if (!session.user())
         return nullptr;
     install(*window);
     LivePaneUser user;
     user.id = session.user()->userUid;
     user.nickname = session.user()->nickname;
-    QPointer<SessionController> guard(&session);
+    QPointer<SessionServices> guard(&session);
     user.friends = [guard]() {
         QList<MeetingInvitee> out;
         if (!guard)

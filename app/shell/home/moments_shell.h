@@ -1,7 +1,7 @@
 #pragma once
 
 // Wires the moments feed into the windows: every window's MomentsController is
-// made right after its SessionController, the main window's rail shows its
+// made right after its SessionServices, the main window's rail shows its
 // unread count and its Moments destination opens the moments window, which
 // shows the feed of its own controller. Moments videos play in the chat's
 // full-window player.
@@ -19,7 +19,7 @@ namespace MomentsShell {
 void addHomeHooks(HomeShellHooks &hooks);
 // The moments feed's video player (the chat's full-window player).
 MomentsHooks momentsHooks();
-// The window's moments controller, made over its SessionController.
+// The window's moments controller, made over its SessionServices.
 void attach(WindowContext &window);
 // The root page of the moments window.
 QWidget *windowPage(WindowContext &window);

@@ -1,9 +1,7 @@
 #include "app/shell/home/profiles_shell.h"
 
 #include "app/core/async/signal_wait.h"
-#include "app/im/session/session_controller.h"
-#include "app/ui/app_file_dialog.h"
-#include "app/ui/app_folders.h"
+#include "app/im/session/session_services.h"
 #include "app/shell/home/group_screens.h"
 #include "app/shell/home/home_shell.h"
 #include "app/social/moments/friend_moments_panel.h"
@@ -12,6 +10,8 @@
 #include "app/social/profile/my_profile_panel.h"
 #include "app/social/profile/profile_hooks.h"
 #include "app/social/profile/profile_session.h"
+#include "app/ui/app_file_dialog.h"
+#include "app/ui/app_folders.h"
 #include "platform/window_context.h"
 #ifdef QV_HAVE_CHAT_PAGE
 #include "app/chat/chat_media_files.h"
@@ -125,7 +125,7 @@ std::unique_ptr<ContactsProfiles> contactsProfiles(WindowContext &window)
 ProfileSession &sessionFor(WindowContext &window)
 {
     return window.ensure<SessionProfileSession>([&window] {
-        return std::make_unique<SessionProfileSession>(SessionController::instance(window),
+        return std::make_unique<SessionProfileSession>(SessionServices::forWindow(window),
                                                        MomentsController::instance(window).api());
     });
 }

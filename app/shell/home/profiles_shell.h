@@ -22,7 +22,7 @@ void addHomeHooks(HomeShellHooks &hooks);
 // What the profile screens open: moments, calls, the avatar preview, the
 // image picker.
 ProfileHooks profileHooks();
-// The window's profile session, made over its SessionController and
+// The window's profile session, made over its SessionServices and
 // MomentsController on first use.
 ProfileSession &sessionFor(WindowContext &window);
 // The contacts page's profile panels: the friend pane and the two dialogs of

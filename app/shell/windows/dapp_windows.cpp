@@ -3,7 +3,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/dapp_info.h"
 #include "app/core/window_hooks.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/im/session/sign_in_state.h"
 #include "app/shell/windows/desktop_windows.h"
 #include "app/shell/windows/sub_window_frame.h"
@@ -146,7 +146,7 @@ QWidget *webPage(WindowContext &window, const DappInfo &dapp, bool bridge)
         if (guard)
             SubWindowApp::closeSelfWindow(*guard);
     };
-    QPointer<SessionController> session(&SessionController::instance(window));
+    QPointer<SessionServices> session(&SessionServices::forWindow(window));
     auto host = std::make_shared<WindowDappBridgeHost>(
         nullptr, &DappApi::instance(window), [session] { return session && session->signIn().walletFeaturesEnabled(); });
     hooks.bridgeHost = host;
@@ -160,7 +160,7 @@ QWidget *webPage(WindowContext &window, const DappInfo &dapp, bool bridge)
 
 void bindDappApi(WindowContext &window)
 {
-    QPointer<SessionController> session(&SessionController::instance(window));
+    QPointer<SessionServices> session(&SessionServices::forWindow(window));
     DappApi &api = DappApi::instance(window);
     api.bindTokenProvider([session] { return session ? session->signIn().quorvexJwt() : std::nullopt; });
     api.bindImCredentialProvider(

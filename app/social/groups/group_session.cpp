@@ -1,7 +1,8 @@
 #include "app/social/groups/group_session.h"
 
 #include "app/im/session/conversation_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
+#include "app/im/session/session_lifecycle.h"
 #include "app/im/session/roster_service.h"
 
 QString GroupSession::myUid() const
@@ -16,12 +17,12 @@ QString GroupSession::myToken() const
     return u ? u->token : QString();
 }
 
-SessionGroupSession::SessionGroupSession(SessionController &session, QObject *parent)
+SessionGroupSession::SessionGroupSession(SessionServices &session, QObject *parent)
     : GroupSession(parent), m_session(session)
 {
     // The user, the roster and the mutes.
-    connect(&session, &SessionController::partsChanged, this, [this](unsigned what) {
-        if (what & (SessionController::Roster | SessionController::SignIn))
+    connect(&session, &SessionServices::partsChanged, this, [this](unsigned what) {
+        if (what & (SessionServices::Roster | SessionServices::SignIn))
             Q_EMIT changed();
     });
     connect(&session.conversations(), &ConversationService::mutesChanged, this, &GroupSession::changed);
@@ -65,5 +66,5 @@ void SessionGroupSession::rememberMyGroupAdmin(const QString &groupId, bool isAd
 
 QCoro::Task<void> SessionGroupSession::refreshRosterAndOffline()
 {
-    co_await m_session.refreshRosterAndOffline();
+    co_await m_session.lifecycle().refreshRosterAndOffline();
 }

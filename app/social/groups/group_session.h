@@ -3,7 +3,7 @@
 // What the group screens need of the window's session: the signed-in user
 // (read afresh each time), the friends list, the REST client, the local mute
 // of a conversation, the roster's admin flag and a roster refresh. The
-// window's SessionController provides it (SessionGroupSession); tests give a
+// window's SessionServices provides it (SessionGroupSession); tests give a
 // fake over the REST fake.
 //
 // Main thread.
@@ -19,7 +19,7 @@
 #include <optional>
 
 class RestClient;
-class SessionController;
+class SessionServices;
 
 class GroupSession : public QObject
 {
@@ -52,12 +52,12 @@ signals:
     void groupChanged(const QString &groupId);
 };
 
-// The window's SessionController as a GroupSession.
+// The window's SessionServices as a GroupSession.
 class SessionGroupSession : public GroupSession
 {
     Q_OBJECT
 public:
-    explicit SessionGroupSession(SessionController &session, QObject *parent = nullptr);
+    explicit SessionGroupSession(SessionServices &session, QObject *parent = nullptr);
 
     std::optional<UserEntity> user() const override;
     QList<FriendEntity> friends() const override;
@@ -69,5 +69,5 @@ public:
     bool hasLeftGroup(const QString &groupId) const override;
 
 private:
-    SessionController &m_session;
+    SessionServices &m_session;
 };

@@ -1,6 +1,6 @@
 #include "app/social/moments/moments_controller.h"
 
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/social/moments/moment_shared_roster.h"
 #include "app/social/moments/moments_session.h"
 #include "platform/app_config.h"
@@ -92,7 +92,7 @@ MomentsController &MomentsController::instance(WindowContext &window)
 {
     WindowMoments &moments = window.ensure<WindowMoments>([&window] {
         auto made = std::make_unique<WindowMoments>();
-        made->session = std::make_unique<SessionMomentsSession>(SessionController::instance(window));
+        made->session = std::make_unique<SessionMomentsSession>(SessionServices::forWindow(window));
         // "moments.poll_ms" (QV_MOMENTS_POLL_MS) shortens the poll for flow tests.
         const int poll = AppConfig::instance().integer(QStringLiteral("moments.poll_ms"), kPollIntervalMs);
         made->controller = std::make_unique<MomentsController>(*made->session, poll > 0 ? poll : kPollIntervalMs);

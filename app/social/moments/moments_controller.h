@@ -48,7 +48,7 @@ public:
     Q_DISABLE_COPY(MomentsController)
 
     // The window's controller, made on first use over the window's
-    // SessionController (which must exist already).
+    // SessionServices (which must exist already).
     static MomentsController &instance(WindowContext &window);
     static MomentsController *find(WindowContext &window);
 

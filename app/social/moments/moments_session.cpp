@@ -1,13 +1,13 @@
 #include "app/social/moments/moments_session.h"
 
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
 #include "app/im/session/roster_service.h"
 
-SessionMomentsSession::SessionMomentsSession(SessionController &session, QObject *parent)
+SessionMomentsSession::SessionMomentsSession(SessionServices &session, QObject *parent)
     : MomentsSession(parent), m_session(session)
 {
-    connect(&session, &SessionController::partsChanged, this, [this](unsigned what) {
-        if (what & (SessionController::Roster | SessionController::SignIn))
+    connect(&session, &SessionServices::partsChanged, this, [this](unsigned what) {
+        if (what & (SessionServices::Roster | SessionServices::SignIn))
             Q_EMIT changed();
     });
 }

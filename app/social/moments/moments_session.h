@@ -3,7 +3,7 @@
 // What the moments feed needs of the window's session: the signed-in user
 // (read afresh each time), the friends offered as a post's audience, the
 // window's REST client, and a signal on every change. The window's
-// SessionController provides it (SessionMomentsSession); tests give a fake.
+// SessionServices provides it (SessionMomentsSession); tests give a fake.
 //
 // Main thread.
 
@@ -16,7 +16,7 @@
 #include <optional>
 
 class RestClient;
-class SessionController;
+class SessionServices;
 
 class MomentsSession : public QObject
 {
@@ -32,17 +32,17 @@ signals:
     void changed();
 };
 
-// The window's SessionController as a MomentsSession.
+// The window's SessionServices as a MomentsSession.
 class SessionMomentsSession : public MomentsSession
 {
     Q_OBJECT
 public:
-    explicit SessionMomentsSession(SessionController &session, QObject *parent = nullptr);
+    explicit SessionMomentsSession(SessionServices &session, QObject *parent = nullptr);
 
     std::optional<UserEntity> user() const override;
     QList<FriendEntity> friends() const override;
     RestClient &restClient() override;
 
 private:
-    SessionController &m_session;
+    SessionServices &m_session;
 };

@@ -3,7 +3,8 @@
 #include "app/im/api/friend_req_unread_store.h"
 #include "app/im/api/roster_api.h"
 #include "app/im/session/conversation_service.h"
-#include "app/im/session/session_controller.h"
+#include "app/im/session/session_services.h"
+#include "app/im/session/session_lifecycle.h"
 #include "app/im/session/sign_in_state.h"
 #include "app/im/session/roster_service.h"
 
@@ -22,12 +23,12 @@ FriendEntity ProfileSession::freshest(const FriendEntity &friendEntity) const
     return friendEntity;
 }
 
-SessionProfileSession::SessionProfileSession(SessionController &session, MomentsApi &moments, QObject *parent)
+SessionProfileSession::SessionProfileSession(SessionServices &session, MomentsApi &moments, QObject *parent)
     : ProfileSession(parent), m_session(session), m_moments(moments)
 {
     // The user, the roster and the mutes.
-    connect(&session, &SessionController::partsChanged, this, [this](unsigned what) {
-        if (what & (SessionController::Roster | SessionController::SignIn))
+    connect(&session, &SessionServices::partsChanged, this, [this](unsigned what) {
+        if (what & (SessionServices::Roster | SessionServices::SignIn))
             Q_EMIT changed();
     });
     connect(&session.conversations(), &ConversationService::mutesChanged, this, &ProfileSession::changed);
@@ -65,7 +66,7 @@ QCoro::Task<void> SessionProfileSession::setConversationMuted(int alarmType, QSt
 
 QCoro::Task<void> SessionProfileSession::refreshRosterAndOffline()
 {
-    return m_session.refreshRosterAndOffline();
+    return m_session.lifecycle().refreshRosterAndOffline();
 }
 
 QCoro::Task<bool> SessionProfileSession::updateNickname(QString text)
@@ -85,7 +86,7 @@ QCoro::Task<bool> SessionProfileSession::updateAvatarFromJpeg(QByteArray jpeg)
 
 QCoro::Task<void> SessionProfileSession::logout()
 {
-    return m_session.logout();
+    return m_session.lifecycle().logout();
 }
 
 qint64 SessionProfileSession::readWatermark(const QString &uid)

@@ -5,7 +5,7 @@
 // client (thumbnails, relations, settings), mutes, roster refreshes, the
 // user's own profile edits, sign-out, the friend-request watermark and the IM
 // friend commands. The window's implementation is SessionProfileSession (over
-// its SessionController and MomentsController); tests give a fake.
+// its SessionServices and MomentsController); tests give a fake.
 //
 // Main thread.
 
@@ -23,7 +23,7 @@
 
 class MomentsApi;
 class RestClient;
-class SessionController;
+class SessionServices;
 class PreferenceStore;
 
 class ProfileSession : public QObject
@@ -67,12 +67,12 @@ signals:
     void changed();
 };
 
-// The window's SessionController (and its moments client) as a ProfileSession.
+// The window's SessionServices (and its moments client) as a ProfileSession.
 class SessionProfileSession : public ProfileSession
 {
     Q_OBJECT
 public:
-    SessionProfileSession(SessionController &session, MomentsApi &moments, QObject *parent = nullptr);
+    SessionProfileSession(SessionServices &session, MomentsApi &moments, QObject *parent = nullptr);
 
     std::optional<UserEntity> user() const override;
     QList<FriendEntity> friends() const override;
@@ -93,6 +93,6 @@ public:
     int rejectFriendRequest(QString myNickname, QString myUid, QString requesterUid) override;
 
 private:
-    SessionController &m_session;
+    SessionServices &m_session;
     MomentsApi &m_moments;
 };
