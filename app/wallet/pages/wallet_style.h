@@ -8,12 +8,20 @@
 
 namespace qv::wallet::WalletStyle {
 
-// The bottom actions of a page, full width under its content.
-struct BottomButton
+// A button's look and its height.
+struct SizedButton
 {
     ButtonEntry look;
     int height;
 };
+using BottomButton = SizedButton; // the bottom actions of a page, full width under its content
+
+// A rounded button of a dialog or card (walletPillButton) in the pages' label size.
+constexpr SizedButton pill(ColorRole fill, ColorRole foreground, qreal radius, int height)
+{
+    return {{.fill = fill, .foreground = foreground, .radius = radius, .textSize = 15, .weight = 600}, height};
+}
+
 // The primary action on the accent; without an action it is disabled on the
 // border fill.
 inline constexpr BottomButton kNextButton{{.fill = &MobileTone::accent,
@@ -40,6 +48,16 @@ inline constexpr ButtonEntry kPillButton{.textSize = 15, .weight = 600};
 // The room around an icon button's icon, both sides together.
 inline constexpr int kIconButtonPadding = 16;
 
+// The pair of actions under a prompt: cancel on the divider, confirm on the
+// deep accent, both round-ended.
+inline constexpr SizedButton kPromptCancel = pill(&MobileTone::divider, &MobileTone::hint, 42, 44);
+inline constexpr SizedButton kPromptConfirm = pill(&MobileTone::accentDeep, &MobileTone::onAccent, 42, 44);
+// The pair of actions under a sheet: cancel on the surface, confirm on the accent.
+inline constexpr SizedButton kSheetCancel = pill(&MobileTone::surface, &MobileTone::text, 12, 48);
+inline constexpr SizedButton kSheetConfirm = pill(&MobileTone::accent, &MobileTone::onAccent, 8, 48);
+// A prompt's single action that is at least this wide.
+inline constexpr int kPromptActionMinWidth = 160;
+
 // The transfer page.
 namespace Transfer {
 inline constexpr int kBodySpacing = 16;
@@ -48,6 +66,7 @@ inline constexpr TextEntry kHeading{15, 600, &MobileTone::text};
 inline constexpr TextEntry kError{13, 500, &MobileTone::danger};
 // The network the transfer goes over.
 inline constexpr CardEntry kNetworkCard{&MobileTone::surface, 12, nullptr, {16, 12, 16, 12}};
+inline constexpr int kNetworkLinesSpacing = 2;
 inline constexpr TextEntry kNetworkLabel{12, 400, &MobileTone::hint};
 inline constexpr TextEntry kNetworkName{15, 600, &MobileTone::text};
 inline constexpr TextEntry kNetworkSymbol{14, 500, &MobileTone::textSecondary};

@@ -1,5 +1,7 @@
 #include "app/wallet/pages/history/transaction_detail_page.h"
 
+#include "app/wallet/pages/history/history_style.h"
+
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_tap_area.h"
@@ -23,16 +25,16 @@ namespace qv::wallet {
 
 namespace {
 
-QRgb kTransactionDetailPageTitle() { return MobileTone::text(); }
-QRgb kTransactionDetailPageGrey() { return MobileTone::hint(); }
+namespace DetailLook = WalletStyle::History;
 
-// The copy mark after a value: a 16 px icon that copies when clicked.
+// The copy mark after a value: an icon that copies when clicked.
 AppTapArea *copyIcon(std::function<void()> onTap, QWidget *parent)
 {
     auto *area = AppTapArea::holder(std::move(onTap), parent);
-    area->setFixedSize(16, 16);
-    auto *icon = new AppIconView(QStringLiteral("content_copy"), 16, QColor(kTransactionDetailPageGrey()), area);
-    icon->setFixedSize(16, 16);
+    area->setFixedSize(DetailLook::kCopyIcon, DetailLook::kCopyIcon);
+    auto *icon = new AppIconView(QStringLiteral("content_copy"), DetailLook::kCopyIcon, MobileTone::color(&MobileTone::hint),
+                                 area);
+    icon->setFixedSize(DetailLook::kCopyIcon, DetailLook::kCopyIcon);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     return area;
 }
@@ -63,10 +65,11 @@ QWidget *riskLabelFor(ConfigService *config, const QStringList &addresses, QWidg
     const std::optional<RiskTextInfo> info = RiskTips(deps).riskLabel(addresses);
     if (!info)
         return nullptr;
-    auto *chip = new AppCard(info->color, 4, QColor(), parent);
+    auto *chip = new AppCard(info->color, DetailLook::kRiskChipRadius, QColor(), parent);
     auto *l = new QHBoxLayout(chip);
-    l->setContentsMargins(6, 1, 6, 1);
-    l->addWidget(plainLabel(info->text, 11, 500, info->textColor, chip, false));
+    l->setContentsMargins(DetailLook::kRiskChipPadding);
+    l->addWidget(plainLabel(info->text, DetailLook::kRiskLabel.size, DetailLook::kRiskLabel.weight, info->textColor, chip,
+                            false));
     chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return chip;
 }
@@ -100,7 +103,7 @@ void TransactionTypeMark::paintEvent(QPaintEvent *)
     p.drawEllipse(QRectF(0, 0, m_size, m_size));
     const qreal icon = m_size / 2.0;
     p.drawPixmap(QRectF((m_size - icon) / 2, (m_size - icon) / 2, icon, icon),
-                 AppIcons::namedPixmap(iconOf(m_type), int(icon), QColor(kTransactionDetailPageTitle())), QRectF());
+                 AppIcons::namedPixmap(iconOf(m_type), int(icon), MobileTone::color(&MobileTone::text)), QRectF());
 }
 
 TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction, TransactionUIType type,
@@ -113,50 +116,62 @@ TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction,
     auto *frame = new WalletPageFrame(wt(u"trans_detail"), MobileTone::color(&MobileTone::surface), this);
     outer->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    body->setContentsMargins(16, 8, 16, 24);
+    body->setContentsMargins(DetailLook::kDetailMargins);
+    buildHeader(*body, type);
+    buildRows(*body);
+    body->addStretch(1);
+    if (!explorerUrl().isEmpty())
+        frame->addBottom(buildExplorer());
+}
 
-    // Header.
-    body->addSpacing(8);
-    body->addWidget(new TransactionTypeMark(type, 48, this), 0, Qt::AlignHCenter);
-    body->addSpacing(16);
+// The type's mark, the headline and the status over a divider.
+void TransactionDetailPage::buildHeader(QVBoxLayout &body, TransactionUIType type)
+{
+    body.addSpacing(DetailLook::kDetailTopGap);
+    body.addWidget(new TransactionTypeMark(type, DetailLook::kDetailMark, this), 0, Qt::AlignHCenter);
+    body.addSpacing(DetailLook::kHeadlineGap);
     const bool other = type == TransactionUIType::other;
-    auto *headline = plainLabel(TransactionDetailRules::headline(m_transaction, type, m_deps.account), other ? 22 : 28,
-                                 700, QColor(kTransactionDetailPageTitle()), this);
+    auto *headline = plainLabel(TransactionDetailRules::headline(m_transaction, type, m_deps.account),
+                                other ? DetailLook::kOtherHeadline : DetailLook::kHeadline, this);
     headline->setObjectName(QStringLiteral("transaction-detail-headline"));
     headline->setAlignment(Qt::AlignHCenter);
-    body->addWidget(headline);
-    body->addSpacing(10);
+    body.addWidget(headline);
+    body.addSpacing(DetailLook::kStatusGap);
     const TransactionDetailRules::Status status = TransactionDetailRules::status(m_transaction.status, type);
     auto *statusRow = new QHBoxLayout;
-    statusRow->setSpacing(4);
+    statusRow->setSpacing(DetailLook::kStatusSpacing);
     statusRow->addStretch(1);
-    statusRow->addWidget(new AppIconView(status.icon, 16, status.color, this));
-    auto *statusText = plainLabel(status.text, 14, 500, status.color, this, false);
+    statusRow->addWidget(new AppIconView(status.icon, DetailLook::kStatusIcon, status.color, this));
+    auto *statusText = plainLabel(status.text, DetailLook::kStatusText, 500, status.color, this, false);
     statusText->setObjectName(QStringLiteral("transaction-detail-status"));
     statusRow->addWidget(statusText);
     statusRow->addStretch(1);
-    body->addLayout(statusRow);
-    body->addSpacing(24);
+    body.addLayout(statusRow);
+    body.addSpacing(DetailLook::kRowsGap);
     auto *divider = new QWidget(this);
     divider->setFixedHeight(1);
     divider->setAutoFillBackground(true);
     QPalette dp = divider->palette();
     dp.setColor(QPalette::Window, MobileTone::color(&MobileTone::divider));
     divider->setPalette(dp);
-    body->addWidget(divider);
-    body->addSpacing(8);
+    body.addWidget(divider);
+    body.addSpacing(DetailLook::kDividerGap);
+}
 
-    // Rows.
+// A row per detail: the label (with the address's risk label) and the value,
+// copyable where it makes sense.
+void TransactionDetailPage::buildRows(QVBoxLayout &body)
+{
     for (const TransactionDetailRules::Row &r : TransactionDetailRules::rows(m_transaction, m_network)) {
         auto *row = new QWidget(this);
         row->setObjectName(QStringLiteral("transaction-detail-row-") + r.key);
         auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 10, 0, 10);
-        line->setSpacing(12);
+        line->setContentsMargins(DetailLook::kDetailRowPadding);
+        line->setSpacing(DetailLook::kDetailRowSpacing);
         auto *labelColumn = new QVBoxLayout;
-        labelColumn->setSpacing(4);
-        auto *label = plainLabel(r.label, 14, 400, QColor(kTransactionDetailPageGrey()), row, true);
-        label->setFixedWidth(96);
+        labelColumn->setSpacing(DetailLook::kDetailLabelSpacing);
+        auto *label = plainLabel(r.label, DetailLook::kDetailLabel, row, true);
+        label->setFixedWidth(DetailLook::kDetailLabelWidth);
         labelColumn->addWidget(label);
         if (r.riskAddress) {
             if (QWidget *risk = riskLabelFor(m_deps.config, {*r.riskAddress}, row))
@@ -164,7 +179,7 @@ TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction,
         }
         labelColumn->addStretch(1);
         line->addLayout(labelColumn);
-        auto *value = plainLabel(breakable(r.value), 14, 500, QColor(kTransactionDetailPageTitle()), row, true);
+        auto *value = plainLabel(breakable(r.value), DetailLook::kDetailValue, row, true);
         value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         value->setObjectName(QStringLiteral("value"));
         value->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -179,22 +194,20 @@ TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction,
             }, row);
             line->addWidget(copy, 0, Qt::AlignTop);
         }
-        body->addWidget(row);
+        body.addWidget(row);
     }
-    body->addStretch(1);
+}
 
-    if (!explorerUrl().isEmpty()) {
-        auto *box = new QWidget(this);
-        auto *bl = new QHBoxLayout(box);
-        bl->setContentsMargins(16, 8, 16, 12);
-        auto *button = walletPillButton(wt(u"view_explorer"), fixedColor(0xFFFCD535), [] { return MobileTones::light().text; }, 8, 48, box);
-        button->setObjectName(QStringLiteral("transaction-detail-explorer"));
-        button->setTextSize(16);
-        button->setTextWeight(600);
-        connect(button, &QAbstractButton::clicked, this, [this] { openExplorer(); });
-        bl->addWidget(button);
-        frame->addBottom(box);
-    }
+QWidget *TransactionDetailPage::buildExplorer()
+{
+    auto *box = new QWidget(this);
+    auto *bl = new QHBoxLayout(box);
+    bl->setContentsMargins(DetailLook::kExplorerMargins);
+    auto *button = walletPillButton(wt(u"view_explorer"), DetailLook::kExplorer, box);
+    button->setObjectName(QStringLiteral("transaction-detail-explorer"));
+    connect(button, &QAbstractButton::clicked, this, [this] { openExplorer(); });
+    bl->addWidget(button);
+    return box;
 }
 
 QString TransactionDetailPage::explorerUrl() const

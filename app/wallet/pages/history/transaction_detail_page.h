@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+class QVBoxLayout;
+
 namespace qv::wallet {
 
 class WalletBrowser;
@@ -59,6 +61,10 @@ public:
     void openExplorer();
 
 private:
+    void buildHeader(QVBoxLayout &body, TransactionUIType type);
+    void buildRows(QVBoxLayout &body);
+    QWidget *buildExplorer();
+
     Deps m_deps;
     Transaction m_transaction;
     std::optional<NetworkData> m_network;

@@ -1,5 +1,7 @@
 #include "app/wallet/pages/history/transaction_history_page.h"
 
+#include "app/wallet/pages/history/history_style.h"
+
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_tap_area.h"
@@ -38,11 +40,7 @@ namespace qv::wallet {
 
 namespace {
 
-QRgb kTransactionHistoryPageTitle() { return MobileTone::text(); }
-QRgb kTransactionHistoryPageGrey() { return MobileTone::hint(); }
-QRgb kRed() { return MobileTone::danger(); }
-QRgb kGreen() { return MobileTone::success(); }
-QRgb kAmber() { return MobileTone::warning(); }
+namespace HistoryLook = WalletStyle::History;
 
 // One history item, painted: mark, title and amount, status or time with the
 // counterpart address and its copy icon, and the risk label.
@@ -68,7 +66,7 @@ public:
         if (showSymbol && !symbol.isEmpty())
             m_symbol = symbol;
         m_counterpart = shown == TransactionUIType::receive ? m_t.fromAddress : m_t.toAddress;
-        setFixedHeight(m_risk ? 86 : 68);
+        setFixedHeight(m_risk ? HistoryLook::kRiskRowHeight : HistoryLook::kRowHeight);
         setAccessibleName(m_title + u' ' + m_amount);
     }
 
@@ -82,21 +80,21 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(MobileTone::color(&MobileTone::fillMuted));
         p.drawEllipse(QRectF(16, 14, 36, 36));
-        p.drawPixmap(QRectF(25, 23, 18, 18), AppIcons::namedPixmap(TransactionTypeMark::iconOf(m_shown), 18, QColor(kTransactionHistoryPageTitle())),
+        p.drawPixmap(QRectF(25, 23, 18, 18), AppIcons::namedPixmap(TransactionTypeMark::iconOf(m_shown), 18, MobileTone::color(&MobileTone::text)),
                      QRectF());
         const qreal left = 64;
         const qreal right = width() - 16;
         // Amount and symbol at the right of the first line.
-        const QColor amountColor = m_shown == TransactionUIType::transfer  ? QColor(kRed())
-                                   : m_shown == TransactionUIType::receive ? QColor(kGreen())
-                                                                           : QColor(kTransactionHistoryPageTitle());
-        const QFont amountFont = ThemeLook::font(15, 600);
-        const QFont symbolFont = ThemeLook::font(13, 500);
+        const QColor amountColor = m_shown == TransactionUIType::transfer  ? MobileTone::color(&MobileTone::danger)
+                                   : m_shown == TransactionUIType::receive ? MobileTone::color(&MobileTone::success)
+                                                                           : HistoryLook::kRowAmount.ink();
+        const QFont amountFont = HistoryLook::kRowAmount.font();
+        const QFont symbolFont = HistoryLook::kRowSymbol.font();
         const qreal symbolWidth = m_symbol.isEmpty() ? 0 : QFontMetricsF(symbolFont).horizontalAdvance(m_symbol) + 4;
         const qreal amountWidth = QFontMetricsF(amountFont).horizontalAdvance(m_amount);
         if (!m_symbol.isEmpty()) {
             p.setFont(symbolFont);
-            p.setPen(QColor(kTransactionHistoryPageTitle()));
+            p.setPen(HistoryLook::kRowSymbol.ink());
             p.drawText(QRectF(right - symbolWidth + 4, 12, symbolWidth, 22), Qt::AlignLeft | Qt::AlignVCenter, m_symbol);
         }
         p.setFont(amountFont);
@@ -104,25 +102,25 @@ protected:
         p.drawText(QRectF(right - symbolWidth - amountWidth, 12, amountWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
                    m_amount);
         // Title.
-        const QFont titleFont = ThemeLook::font(15, 500);
+        const QFont titleFont = HistoryLook::kRowTitle.font();
         p.setFont(titleFont);
-        p.setPen(QColor(kTransactionHistoryPageTitle()));
+        p.setPen(HistoryLook::kRowTitle.ink());
         const qreal titleWidth = right - symbolWidth - amountWidth - 8 - left;
         p.drawText(QRectF(left, 12, titleWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(titleFont).elidedText(m_title, Qt::ElideRight, titleWidth));
         // Status or time, then the counterpart.
         QString status;
-        QColor statusColor(kTransactionHistoryPageGrey());
+        QColor statusColor = HistoryLook::kRowLine.ink();
         if (m_t.status == -1) {
             status = wt(u"confirming");
-            statusColor = QColor(kAmber());
+            statusColor = MobileTone::color(&MobileTone::warning);
         } else if (m_t.status == -2) {
             status = wt(u"transfer_failed_status");
-            statusColor = QColor(kRed());
+            statusColor = MobileTone::color(&MobileTone::danger);
         } else {
             status = TransactionInfoExtension::time(m_t);
         }
-        const QFont small = ThemeLook::font(12, 400);
+        const QFont small = HistoryLook::kRowLine.font();
         p.setFont(small);
         p.setPen(statusColor);
         const qreal statusWidth = QFontMetricsF(small).horizontalAdvance(status);
@@ -130,13 +128,13 @@ protected:
         const QString shortAddress = middleEllipsis(m_counterpart, 13, 6);
         const qreal addressLeft = left + statusWidth + 10;
         const qreal addressWidth = QFontMetricsF(small).horizontalAdvance(shortAddress);
-        p.setPen(QColor(kTransactionHistoryPageGrey()));
+        p.setPen(HistoryLook::kRowLine.ink());
         p.drawText(QRectF(addressLeft, 38, addressWidth + 2, 18), Qt::AlignLeft | Qt::AlignVCenter, shortAddress);
         m_copyArea = QRectF(addressLeft, 36, addressWidth + 20, 22);
         p.drawPixmap(QRectF(addressLeft + addressWidth + 4, 41, 12, 12),
-                     AppIcons::namedPixmap(QStringLiteral("content_copy"), 12, QColor(kTransactionHistoryPageGrey())), QRectF());
+                     AppIcons::namedPixmap(QStringLiteral("content_copy"), 12, HistoryLook::kRowLine.ink()), QRectF());
         if (m_risk) {
-            const QFont riskFont = ThemeLook::font(11, 500);
+            const QFont riskFont = HistoryLook::kRiskLabel.font();
             const qreal w = QFontMetricsF(riskFont).horizontalAdvance(m_risk->text) + 12;
             p.setPen(Qt::NoPen);
             p.setBrush(m_risk->color);
@@ -188,7 +186,10 @@ private:
 class EmptyPicture : public QWidget
 {
 public:
-    explicit EmptyPicture(QWidget *parent) : QWidget(parent) { setFixedSize(72, 72); }
+    explicit EmptyPicture(QWidget *parent) : QWidget(parent)
+    {
+        setFixedSize(HistoryLook::kEmptyPicture, HistoryLook::kEmptyPicture);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -204,7 +205,8 @@ protected:
         p.drawRoundedRect(card, 5, 5);
         p.setPen(Qt::NoPen);
         const qreal widths[] = {18, 14, 18, 10, 16};
-        const QRgb tints[] = {0xFFFCD535, 0xFFE0E0E0, 0xFFE0E0E0, 0xFFFCD535, 0xFFE0E0E0};
+        const QRgb tints[] = {HistoryLook::yellow(), HistoryLook::emptyBar(), HistoryLook::emptyBar(), HistoryLook::yellow(),
+                              HistoryLook::emptyBar()};
         for (int i = 0; i < 5; ++i) {
             p.setBrush(QColor(tints[i]));
             p.drawRoundedRect(QRectF(card.left() + 6, card.top() + 9 + i * 5, widths[i], 2), 1, 1);
@@ -224,8 +226,8 @@ public:
             if (m_onTap)
                 m_onTap();
         });
-        setFixedHeight(44);
-        setMinimumWidth(QFontMetrics(ThemeLook::font(15, 600)).horizontalAdvance(m_text) + 28);
+        setFixedHeight(HistoryLook::kTabHeight);
+        setMinimumWidth(QFontMetrics(HistoryLook::kTabSelected.font()).horizontalAdvance(m_text) + HistoryLook::kTabPadding);
     }
     void setSelected(bool selected)
     {
@@ -236,13 +238,14 @@ public:
 protected:
     void paintContent(QPainter &p) override
     {
-        p.setFont(ThemeLook::font(15, m_selected ? 600 : 400));
-        p.setPen(m_selected ? QColor(kTransactionHistoryPageTitle()) : QColor(kTransactionHistoryPageGrey()));
+        const TextEntry &look = m_selected ? HistoryLook::kTabSelected : HistoryLook::kTab;
+        p.setFont(look.font());
+        p.setPen(look.ink());
         p.drawText(rect().adjusted(0, 0, 0, -4), Qt::AlignCenter, m_text);
         if (m_selected) {
             const qreal w = QFontMetricsF(p.font()).horizontalAdvance(m_text);
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0xFCD535));
+            p.setBrush(QColor(HistoryLook::yellow()));
             p.drawRoundedRect(QRectF((width() - w) / 2, height() - 4, w, 3), 1.5, 1.5);
         }
     }
@@ -306,18 +309,38 @@ TransactionHistoryPage::TransactionHistoryPage(Deps deps, std::optional<AddressB
         m_controller->pullToRefresh(m_controller->tabs().at(currentTab()));
     }, this);
     reload->setObjectName(QStringLiteral("transaction-refresh"));
-    reload->setFixedSize(44, 44);
+    reload->setFixedSize(HistoryLook::kRefreshBox, HistoryLook::kRefreshBox);
     auto *rl = new QHBoxLayout(reload);
-    rl->setContentsMargins(12, 12, 12, 12);
-    rl->addWidget(new AppIconView(QStringLiteral("refresh"), 20, QColor(kTransactionHistoryPageTitle()), reload));
+    const int inset = (HistoryLook::kRefreshBox - HistoryLook::kRefreshIcon) / 2;
+    rl->setContentsMargins(inset, inset, inset, inset);
+    rl->addWidget(new AppIconView(QStringLiteral("refresh"), HistoryLook::kRefreshIcon, MobileTone::color(&MobileTone::text),
+                                  reload));
     page->addWidget(new CommonAppBar(m_controller->pageTitle(), {}, MobileTone::color(&MobileTone::surface), {reload}));
     if (asset)
         page->addWidget(buildCoinPanel(*asset));
 
+    page->addWidget(buildTabs(pal));
+    page->addWidget(m_stack, 1);
+    if (asset)
+        page->addWidget(buildActions());
+
+    connect(m_controller, &TransactionController::listChanged, this,
+            [this](TransactionController::Tab tab) { rebuildList(tab); });
+    m_controller->onInit();
+    for (TransactionController::Tab tab : m_controller->tabs())
+        rebuildList(tab);
+    setCurrentTab(0);
+}
+
+TransactionHistoryPage::~TransactionHistoryPage() = default;
+
+// A tab per list, each list in its own scroll area of the stack.
+QWidget *TransactionHistoryPage::buildTabs(const QPalette &pal)
+{
     auto *tabBar = new QWidget(this);
     tabBar->setObjectName(QStringLiteral("transaction-tabs"));
     auto *tabRow = new QHBoxLayout(tabBar);
-    tabRow->setContentsMargins(8, 0, 8, 0);
+    tabRow->setContentsMargins(HistoryLook::kTabsMargins);
     tabRow->setSpacing(0);
     m_stack = new QStackedWidget(this);
     const QList<TransactionController::Tab> tabs = m_controller->tabs();
@@ -345,48 +368,40 @@ TransactionHistoryPage::TransactionHistoryPage(Deps deps, std::optional<AddressB
         connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, tab] { maybeLoadMore(tab); });
     }
     tabRow->addStretch(1);
-    page->addWidget(tabBar);
-    page->addWidget(m_stack, 1);
-
-    if (asset) {
-        auto *bar = new QWidget(this);
-        bar->setObjectName(QStringLiteral("transaction-actions"));
-        auto *row = new QHBoxLayout(bar);
-        row->setContentsMargins(16, 10, 16, 10);
-        row->setSpacing(12);
-        auto *receive = walletPillButton(wt(u"receive"), &MobileTone::fillMuted, kTransactionHistoryPageTitle, 8, 44, bar);
-        receive->setObjectName(QStringLiteral("transaction-receive"));
-        connect(receive, &QAbstractButton::clicked, this, [this] { openReceive(); });
-        auto *send = walletPillButton(wt(u"send"), fixedColor(0xFFFCD535), [] { return MobileTones::light().text; }, 8, 44, bar);
-        send->setObjectName(QStringLiteral("transaction-send"));
-        connect(send, &QAbstractButton::clicked, this, [this] { openSend(); });
-        row->addWidget(receive, 1);
-        row->addWidget(send, 1);
-        page->addWidget(bar);
-    }
-
-    connect(m_controller, &TransactionController::listChanged, this,
-            [this](TransactionController::Tab tab) { rebuildList(tab); });
-    m_controller->onInit();
-    for (TransactionController::Tab tab : tabs)
-        rebuildList(tab);
-    setCurrentTab(0);
+    return tabBar;
 }
 
-TransactionHistoryPage::~TransactionHistoryPage() = default;
+// Receive and send under the lists of one token.
+QWidget *TransactionHistoryPage::buildActions()
+{
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("transaction-actions"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(HistoryLook::kActionsMargins);
+    row->setSpacing(HistoryLook::kActionsSpacing);
+    auto *receive = walletPillButton(wt(u"receive"), HistoryLook::kReceive, bar);
+    receive->setObjectName(QStringLiteral("transaction-receive"));
+    connect(receive, &QAbstractButton::clicked, this, [this] { openReceive(); });
+    auto *send = walletPillButton(wt(u"send"), HistoryLook::kSend, bar);
+    send->setObjectName(QStringLiteral("transaction-send"));
+    connect(send, &QAbstractButton::clicked, this, [this] { openSend(); });
+    row->addWidget(receive, 1);
+    row->addWidget(send, 1);
+    return bar;
+}
 
 QWidget *TransactionHistoryPage::buildCoinPanel(const AddressBalanceData &asset)
 {
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("transaction-coin-panel"));
     auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(16, 4, 16, 20);
+    column->setContentsMargins(HistoryLook::kPanelMargins);
     column->setSpacing(0);
     auto *head = new QHBoxLayout;
-    head->setSpacing(8);
-    head->addWidget(new NetworkIconView(asset.chainid, asset.chainType, asset.tokenAddress, asset.symbol, 24,
+    head->setSpacing(HistoryLook::kPanelHeadSpacing);
+    head->addWidget(new NetworkIconView(asset.chainid, asset.chainType, asset.tokenAddress, asset.symbol, HistoryLook::kPanelIcon,
                                         m_tokenRow ? m_tokenRow->coinLogo : QString(), panel));
-    head->addWidget(plainLabel(asset.symbol, 16, 600, QColor(kTransactionHistoryPageTitle()), panel, false));
+    head->addWidget(plainLabel(asset.symbol, HistoryLook::kPanelSymbol, panel, false));
     if (asset.tokenAddress != u"native") {
         const QString address = asset.tokenAddress;
         WalletKit *kit = m_deps.controller.kit;
@@ -396,10 +411,11 @@ QWidget *TransactionHistoryPage::buildCoinPanel(const AddressBalanceData &asset)
         }, panel);
         chip->setObjectName(QStringLiteral("transaction-contract-chip"));
         auto *cl = new QHBoxLayout(chip);
-        cl->setContentsMargins(8, 3, 8, 3);
-        cl->setSpacing(4);
-        cl->addWidget(plainLabel(middleEllipsis(address, 13, 6), 12, 400, MobileTone::color(&MobileTone::textSecondary), chip, false));
-        cl->addWidget(new AppIconView(QStringLiteral("content_copy"), 12, MobileTone::color(&MobileTone::textSecondary), chip));
+        cl->setContentsMargins(HistoryLook::kContractChipPadding);
+        cl->setSpacing(HistoryLook::kContractChipSpacing);
+        cl->addWidget(plainLabel(middleEllipsis(address, 13, 6), HistoryLook::kContractChip, chip, false));
+        cl->addWidget(new AppIconView(QStringLiteral("content_copy"), HistoryLook::kContractChipIcon,
+                                      HistoryLook::kContractChip.ink(), chip));
         chip->setAutoFillBackground(true);
         QPalette cp = chip->palette();
         cp.setColor(QPalette::Window, MobileTone::color(&MobileTone::fillMuted));
@@ -408,19 +424,19 @@ QWidget *TransactionHistoryPage::buildCoinPanel(const AddressBalanceData &asset)
     }
     head->addStretch(1);
     column->addLayout(head);
-    column->addSpacing(16);
+    column->addSpacing(HistoryLook::kBalanceGap);
     const QString balance = asset.balance.isEmpty() ? QStringLiteral("0.0") : asset.balance;
-    auto *amount = plainLabel(formatBalanceFinal(balance, 2), 32, 700, QColor(kTransactionHistoryPageTitle()), panel, false);
+    auto *amount = plainLabel(formatBalanceFinal(balance, 2), HistoryLook::kBalance, panel, false);
     amount->setObjectName(QStringLiteral("transaction-coin-balance"));
     column->addWidget(amount);
-    column->addSpacing(4);
+    column->addSpacing(HistoryLook::kBalanceUsdGap);
     bool ok = false;
     double value = balance.toDouble(&ok);
     if (!ok)
         value = 0;
     const double usd = value * asset.usdPrice.value_or(0.0);
     column->addWidget(plainLabel(QStringLiteral("≈ $") + getNumFormat(QString::number(usd, 'f', 8)).value_or(QStringLiteral("0")),
-                                  14, 400, QColor(kTransactionHistoryPageGrey()), panel, false));
+                                 HistoryLook::kBalanceUsd, panel, false));
     return panel;
 }
 
@@ -450,8 +466,11 @@ QWidget *TransactionHistoryPage::footer(bool empty)
 {
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(30, empty ? 56 : 30, 30, 30);
-    column->setSpacing(12);
+    QMargins margins = HistoryLook::kFooterMargins;
+    if (empty)
+        margins.setTop(HistoryLook::kEmptyFooterTop);
+    column->setContentsMargins(margins);
+    column->setSpacing(HistoryLook::kFooterSpacing);
     if (empty)
         column->addWidget(new EmptyPicture(box), 0, Qt::AlignHCenter);
     auto *link = AppTapArea::holder([this] {
@@ -463,9 +482,9 @@ QWidget *TransactionHistoryPage::footer(bool empty)
     link->setObjectName(QStringLiteral("transaction-explorer-link"));
     auto *row = new QHBoxLayout(link);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
-    row->addWidget(plainLabel(wt(u"no_transaction_found"), 14, 400, QColor(kTransactionHistoryPageGrey()), link, false));
-    row->addWidget(plainLabel(wt(u"view_explorer"), 14, 600, QColor(kTransactionHistoryPageTitle()), link, false));
+    row->setSpacing(HistoryLook::kFooterLinkSpacing);
+    row->addWidget(plainLabel(wt(u"no_transaction_found"), HistoryLook::kFooterText, link, false));
+    row->addWidget(plainLabel(wt(u"view_explorer"), HistoryLook::kFooterLink, link, false));
     column->addWidget(link, 0, Qt::AlignHCenter);
     return box;
 }

@@ -53,6 +53,8 @@ private:
     void rebuildList(TransactionController::Tab tab);
     void maybeLoadMore(TransactionController::Tab tab);
     QWidget *buildCoinPanel(const AddressBalanceData &asset);
+    QWidget *buildTabs(const QPalette &pal);
+    QWidget *buildActions();
     QWidget *footer(bool empty);
 
     Deps m_deps;

@@ -1,5 +1,7 @@
 #include "app/wallet/pages/host/dapp_web3_gate.h"
 
+#include "app/wallet/pages/host/host_style.h"
+
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
@@ -28,26 +30,28 @@ void gateLog(const QString &text)
     qv::log::line(qv::log::wallet(), u"[DappWeb3] ", text);
 }
 
-// A ring turning while the gate waits (stroke 2).
+namespace HostLook = WalletStyle::Host;
+
+// A ring turning while the gate waits.
 class GateRing : public QWidget
 {
 public:
     explicit GateRing(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("dappWeb3GateSpinner"));
-        setFixedSize(32, 32);
-        AppSpinner::addCentred(this, 28, 2, &AppTheme::accent);
+        setFixedSize(HostLook::kDappRingBox, HostLook::kDappRingBox);
+        AppSpinner::addCentred(this, HostLook::kDappRing, HostLook::kRingStroke, &AppTheme::accent);
     }
 };
 
-// The phase's icon, 40 px in the accent colour.
+// The phase's icon in the accent colour.
 class GateIcon : public QWidget
 {
 public:
     explicit GateIcon(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("dappWeb3GateIcon"));
-        setFixedSize(40, 40);
+        setFixedSize(HostLook::kDappIcon, HostLook::kDappIcon);
         ThemeLook::follow(this, [this] { update(); });
     }
     void setName(const QString &name)
@@ -75,7 +79,7 @@ DappWeb3Gate::DappWeb3Gate(WalletHost *host, QString dappName, QString homeUrl, 
 {
     setObjectName(QStringLiteral("dappWeb3Gate"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 28, 28, 28);
+    column->setContentsMargins(HostLook::kDappGateMargins);
     column->setSpacing(0);
     column->addStretch(1);
     m_spinner = new GateRing(this);
@@ -83,25 +87,25 @@ DappWeb3Gate::DappWeb3Gate(WalletHost *host, QString dappName, QString homeUrl, 
     auto *icon = new GateIcon(this);
     m_icon = icon;
     column->addWidget(m_icon, 0, Qt::AlignHCenter);
-    column->addSpacing(18);
-    m_title = new AppLabel(TextLook{15, 700}, [this] { return titleText(); }, this);
+    column->addSpacing(HostLook::kDappTitleGap);
+    m_title = new AppLabel(HostLook::kDappTitle.look(), [this] { return titleText(); }, this);
     m_title->setObjectName(QStringLiteral("dappWeb3GateTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     column->addWidget(m_title);
-    column->addSpacing(8);
-    m_subtitle = new AppLabel(TextLook{13, 400, &AppTheme::textSecondary}, [this] { return subtitleText(); }, this);
+    column->addSpacing(HostLook::kDappLineGap);
+    m_subtitle = new AppLabel(HostLook::kDappSubtitle.look(), [this] { return subtitleText(); }, this);
     m_subtitle->setObjectName(QStringLiteral("dappWeb3GateSubtitle"));
     m_subtitle->setAlignment(Qt::AlignCenter);
     m_subtitle->setWordWrap(true);
     m_subtitle->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_subtitle);
-    column->addSpacing(18);
+    column->addSpacing(HostLook::kDappTitleGap);
     m_walletHome = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("web3.setUpWallet")); },
                                  this);
     m_walletHome->setObjectName(QStringLiteral("dappWeb3GateWallet"));
     column->addWidget(m_walletHome, 0, Qt::AlignHCenter);
-    column->addSpacing(8);
+    column->addSpacing(HostLook::kDappLineGap);
     m_close = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.close")); }, this);
     m_close->setObjectName(QStringLiteral("dappWeb3GateClose"));
     column->addWidget(m_close, 0, Qt::AlignHCenter);

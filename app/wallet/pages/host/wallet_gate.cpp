@@ -1,5 +1,7 @@
 #include "app/wallet/pages/host/wallet_gate.h"
 
+#include "app/wallet/pages/host/host_style.h"
+
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
@@ -22,14 +24,16 @@ namespace qv::wallet {
 
 namespace {
 
-// A centred ring, stroke 2.
+namespace HostLook = WalletStyle::Host;
+
+// A centred ring.
 class GateSpinner : public QWidget
 {
 public:
     explicit GateSpinner(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("wallet-gate-spinner"));
-        AppSpinner::addCentred(this, 30, 2, &AppTheme::accent);
+        AppSpinner::addCentred(this, HostLook::kGateRing, HostLook::kRingStroke, &AppTheme::accent);
     }
 
 protected:
@@ -67,13 +71,13 @@ WalletGate::WalletGate(WalletHost *host, QWidget *parent) : QWidget(parent), m_h
     auto *outer = new QVBoxLayout(m_failure);
     outer->addStretch(1);
     auto *column = new QWidget(m_failure);
-    column->setMaximumWidth(480);
+    column->setMaximumWidth(HostLook::kFailureMaxWidth);
     auto *box = new QVBoxLayout(column);
-    box->setContentsMargins(24, 24, 24, 24);
-    box->setSpacing(12);
-    auto *icon = new AppIconView(QStringLiteral("error_outline"), 36, MobileTone::color(&MobileTone::danger), column);
+    box->setContentsMargins(HostLook::kFailureMargins);
+    box->setSpacing(HostLook::kFailureSpacing);
+    auto *icon = new AppIconView(QStringLiteral("error_outline"), HostLook::kFailureIcon, MobileTone::color(&MobileTone::danger), column);
     box->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *title = AppLabel::key(QStringLiteral("assets.initFailed"), TextLook{16, 600}, column);
+    auto *title = AppLabel::key(QStringLiteral("assets.initFailed"), HostLook::kFailureTitle.look(), column);
     title->setAlignment(Qt::AlignCenter);
     box->addWidget(title);
     m_errorLabel = new QLabel(column);
@@ -82,7 +86,7 @@ WalletGate::WalletGate(WalletHost *host, QWidget *parent) : QWidget(parent), m_h
     m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_errorLabel->setAlignment(Qt::AlignCenter);
     m_errorLabel->setWordWrap(true);
-    m_errorLabel->setFont(ThemeLook::font(12));
+    m_errorLabel->setFont(HostLook::kFailureError.font());
     box->addWidget(m_errorLabel);
     auto *retryButton = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.retry")); },
                                       column);

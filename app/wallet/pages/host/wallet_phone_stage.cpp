@@ -1,5 +1,7 @@
 #include "app/wallet/pages/host/wallet_phone_stage.h"
 
+#include "app/wallet/pages/host/host_style.h"
+
 #include "app/ui/app_navigator.h"
 #include "app/ui/theme_look.h"
 
@@ -22,7 +24,7 @@ WalletPhoneStage::WalletPhoneStage(QWidget *page, std::function<void()> onDismis
 
 QRect WalletPhoneStage::cardRectFor(QSize area)
 {
-    const int height = std::clamp(area.height() - 48, kMinHeight, kMaxHeight);
+    const int height = std::clamp(area.height() - WalletStyle::Host::kStageMargin, kMinHeight, kMaxHeight);
     return QRect((area.width() - kCardWidth) / 2, (area.height() - height) / 2, kCardWidth, height);
 }
 
@@ -34,11 +36,11 @@ QRect WalletPhoneStage::cardRect() const
 void WalletPhoneStage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 115));
+    p.fillRect(rect(), QColor(0, 0, 0, WalletStyle::Host::kStageScrimAlpha));
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(ThemeLook::color(AppTheme::dialogCardBg()));
-    p.drawRoundedRect(cardRect(), 16, 16);
+    p.drawRoundedRect(cardRect(), WalletStyle::Host::kStageRadius, WalletStyle::Host::kStageRadius);
 }
 
 void WalletPhoneStage::resizeEvent(QResizeEvent *)
@@ -48,7 +50,8 @@ void WalletPhoneStage::resizeEvent(QResizeEvent *)
     const QRect card = cardRect();
     m_page->setGeometry(card);
     QPainterPath path;
-    path.addRoundedRect(QRectF(0, 0, card.width(), card.height()), 16, 16);
+    path.addRoundedRect(QRectF(0, 0, card.width(), card.height()), WalletStyle::Host::kStageRadius,
+                        WalletStyle::Host::kStageRadius);
     m_page->setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 

@@ -1,5 +1,7 @@
 #include "app/wallet/pages/risk/dapp_check_dialog.h"
 
+#include "app/wallet/pages/risk/risk_style.h"
+
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_image_cache.h"
@@ -30,8 +32,7 @@ namespace qv::wallet {
 
 namespace {
 
-const QColor kForbid(0xF0, 0x49, 0x3E);
-const QColor kPrompt(0xF9, 0x7D, 0x03);
+namespace CheckLook = WalletStyle::DappCheck;
 
 // The DApp logo: the network picture, else the placeholder.
 class DappLogo : public QWidget
@@ -39,7 +40,7 @@ class DappLogo : public QWidget
 public:
     DappLogo(const QString &url, QWidget *parent) : QWidget(parent)
     {
-        setFixedSize(44, 44);
+        setFixedSize(CheckLook::kLogo, CheckLook::kLogo);
         if (url.isEmpty())
             return;
         QPointer<DappLogo> self(this);
@@ -57,14 +58,16 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), 10, 10);
+        clip.addRoundedRect(QRectF(rect()), CheckLook::kLogoRadius, CheckLook::kLogoRadius);
         p.setClipPath(clip);
         if (!m_image.isNull()) {
             p.drawImage(rect(), m_image);
             return;
         }
         p.fillRect(rect(), MobileTone::color(&MobileTone::fillMuted));
-        p.drawPixmap(10, 10, AppIcons::namedPixmap(QStringLiteral("apps"), 24, MobileTone::color(&MobileTone::hint)));
+        const int inset = (CheckLook::kLogo - CheckLook::kLogoPlaceholderIcon) / 2;
+        p.drawPixmap(inset, inset, AppIcons::namedPixmap(QStringLiteral("apps"), CheckLook::kLogoPlaceholderIcon,
+                                                         MobileTone::color(&MobileTone::hint)));
     }
 
 private:
@@ -92,111 +95,128 @@ DappCheckDialog::DappCheckDialog(std::optional<DappInfoData> dapp, CheckAddressI
     m_favorite = m_dapp ? m_dapp->isFavorite.value_or(false) : false;
 
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(15, 15, 15, 15);
+    box->setContentsMargins(CheckLook::kMargins);
     box->setSpacing(0);
+    box->addWidget(buildHeader());
+    box->addSpacing(CheckLook::kSectionGap);
+    if (m_tips) {
+        box->addWidget(buildWarning());
+        box->addSpacing(CheckLook::kSectionGap);
+    }
+    buildStatement(box);
+    box->addSpacing(CheckLook::kActionsGap);
+    buildActions(box);
+    syncMarks();
+}
 
-    // Header.
-    auto *header = new AppCard(MobileTone::color(&MobileTone::page), 12, QColor(), this);
+// The DApp's logo, name and provider, and the favourite mark.
+QWidget *DappCheckDialog::buildHeader()
+{
+    auto *header = CheckLook::kHeader.make(this);
     auto *hr = new QHBoxLayout(header);
-    hr->setContentsMargins(12, 12, 12, 12);
-    hr->setSpacing(12);
+    hr->setContentsMargins(CheckLook::kHeader.padding);
+    hr->setSpacing(CheckLook::kHeaderSpacing);
     hr->addWidget(new DappLogo(m_dapp ? m_dapp->logo.value_or(QString()) : QString(), header));
     auto *names = new QVBoxLayout;
-    names->setSpacing(4);
-    auto *name = plainLabel(shownName(), 15, 600, MobileTone::color(&MobileTone::text), header, false);
+    names->setSpacing(CheckLook::kNamesSpacing);
+    auto *name = plainLabel(shownName(), CheckLook::kName, header, false);
     name->setObjectName(QStringLiteral("dapp-check-name"));
     names->addWidget(name);
-    auto *by = plainLabel(walletStrings()->serviceProvidedBy(provider()), 12, 400, MobileTone::color(&MobileTone::muted), header);
+    auto *by = plainLabel(walletStrings()->serviceProvidedBy(provider()), CheckLook::kProvider, header);
     by->setObjectName(QStringLiteral("dapp-check-provider"));
     names->addWidget(by);
     hr->addLayout(names, 1);
     auto *fav = AppTapArea::holder([this] { toggleFavorite(); }, header);
     fav->setObjectName(QStringLiteral("dapp-check-favorite"));
-    fav->setFixedSize(28, 28);
-    m_favoriteIcon = new AppIconView(QString(), 20, QColor(), fav);
+    fav->setFixedSize(CheckLook::kFavorite, CheckLook::kFavorite);
+    m_favoriteIcon = new AppIconView(QString(), CheckLook::kFavoriteIcon, QColor(), fav);
     m_favoriteIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_favoriteIcon->move(4, 4);
+    const int inset = (CheckLook::kFavorite - CheckLook::kFavoriteIcon) / 2;
+    m_favoriteIcon->move(inset, inset);
     hr->addWidget(fav, 0, Qt::AlignVCenter);
-    box->addWidget(header);
-    box->addSpacing(15);
+    return header;
+}
 
-    // The roster's warning.
-    if (m_tips) {
-        const QColor warn = isForbidden() ? kForbid : kPrompt;
-        QColor tint = warn;
-        tint.setAlpha(26);
-        auto *banner = new AppCard(tint, 12, QColor(), this);
-        banner->setObjectName(QStringLiteral("dapp-check-banner"));
-        auto *br = new QHBoxLayout(banner);
-        br->setContentsMargins(15, 10, 15, 10);
-        br->setSpacing(10);
-        br->addWidget(new AppIconView(isForbidden() ? QStringLiteral("block") : QStringLiteral("error"), 28, warn,
-                                         banner),
-                      0, Qt::AlignVCenter);
-        // The text in the theme's readable tone of the warning (the tint shows the colour).
-        auto *text = plainLabel(m_tips->isEmpty() ? QStringLiteral("--") : *m_tips, 12, 400,
-                                 MobileTone::color(isForbidden() ? &MobileTone::danger : &MobileTone::warning), banner);
-        text->setObjectName(QStringLiteral("dapp-check-tips"));
-        br->addWidget(text, 1);
-        box->addWidget(banner);
-        box->addSpacing(15);
-    }
+// The roster's warning on a tint of its colour; the text in the theme's
+// readable tone of the warning.
+QWidget *DappCheckDialog::buildWarning()
+{
+    const QColor warn(isForbidden() ? CheckLook::forbidColor() : CheckLook::promptColor());
+    QColor tint = warn;
+    tint.setAlpha(CheckLook::kBannerTintAlpha);
+    auto *banner = new AppCard(tint, CheckLook::kBannerRadius, QColor(), this);
+    banner->setObjectName(QStringLiteral("dapp-check-banner"));
+    auto *br = new QHBoxLayout(banner);
+    br->setContentsMargins(CheckLook::kBannerPadding);
+    br->setSpacing(CheckLook::kBannerSpacing);
+    br->addWidget(new AppIconView(isForbidden() ? QStringLiteral("block") : QStringLiteral("error"), CheckLook::kBannerIcon,
+                                  warn, banner),
+                  0, Qt::AlignVCenter);
+    const TextEntry look{CheckLook::kBannerText, 400, isForbidden() ? &MobileTone::danger : &MobileTone::warning};
+    auto *text = plainLabel(m_tips->isEmpty() ? QStringLiteral("--") : *m_tips, look, banner);
+    text->setObjectName(QStringLiteral("dapp-check-tips"));
+    br->addWidget(text, 1);
+    return banner;
+}
 
-    // The statement line; only "Risk statement" reacts.
+// The statement line, where only "Risk statement" reacts, and "Don't show
+// again", never for a forbidden address.
+void DappCheckDialog::buildStatement(QVBoxLayout *box)
+{
     auto *statement = new QHBoxLayout;
-    statement->setSpacing(6);
-    statement->addWidget(new AppIconView(QStringLiteral("check_circle"), 16, MobileTone::color(&MobileTone::accentText), this));
-    statement->addWidget(plainLabel(wt(u"i_have_read_and_agree"), 12, 400, MobileTone::color(&MobileTone::textSecondary), this, false));
+    statement->setSpacing(CheckLook::kStatementSpacing);
+    statement->addWidget(new AppIconView(QStringLiteral("check_circle"), CheckLook::kMarkIcon,
+                                         MobileTone::color(&MobileTone::accentText), this));
+    statement->addWidget(plainLabel(wt(u"i_have_read_and_agree"), CheckLook::kStatement, this, false));
     auto *link = AppTapArea::holder([this] { onInstructions(); }, this);
     link->setObjectName(QStringLiteral("dapp-check-statement"));
     auto *lr = new QHBoxLayout(link);
     lr->setContentsMargins(0, 0, 0, 0);
-    auto *linkText = plainLabel(wt(u"risk_statement"), 12, 400, MobileTone::color(&MobileTone::accentText), link, false);
+    auto *linkText = plainLabel(wt(u"risk_statement"), CheckLook::kStatementLink, link, false);
     linkText->setAttribute(Qt::WA_TransparentForMouseEvents);
     lr->addWidget(linkText);
     statement->addWidget(link);
     statement->addStretch(1);
     box->addLayout(statement);
 
-    // "Don't show again", never for a forbidden address.
-    if (!isForbidden()) {
-        box->addSpacing(20);
-        auto *row = AppTapArea::holder([this] { onSelected(); }, this);
-        row->setObjectName(QStringLiteral("dapp-check-dont-show"));
-        auto *rr = new QHBoxLayout(row);
-        rr->setContentsMargins(0, 0, 0, 0);
-        rr->setSpacing(8);
-        m_selectedIcon = new AppIconView(QString(), 16, QColor(), row);
-        rr->addWidget(m_selectedIcon);
-        auto *label = plainLabel(wt(u"dont_show_again"), 12, 400, MobileTone::color(&MobileTone::textSecondary), row, false);
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        rr->addWidget(label);
-        rr->addStretch(1);
-        box->addWidget(row);
-    }
-    box->addSpacing(12);
+    if (isForbidden())
+        return;
+    box->addSpacing(CheckLook::kDontShowGap);
+    auto *row = AppTapArea::holder([this] { onSelected(); }, this);
+    row->setObjectName(QStringLiteral("dapp-check-dont-show"));
+    auto *rr = new QHBoxLayout(row);
+    rr->setContentsMargins(0, 0, 0, 0);
+    rr->setSpacing(CheckLook::kDontShowSpacing);
+    m_selectedIcon = new AppIconView(QString(), CheckLook::kMarkIcon, QColor(), row);
+    rr->addWidget(m_selectedIcon);
+    auto *label = plainLabel(wt(u"dont_show_again"), CheckLook::kStatement, row, false);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    rr->addWidget(label);
+    rr->addStretch(1);
+    box->addWidget(row);
+}
 
+// A forbidden address only acknowledges; otherwise cancel or enter.
+void DappCheckDialog::buildActions(QVBoxLayout *box)
+{
     if (isForbidden()) {
-        auto *ok = walletPillButton(mt("acknowledged"), &MobileTone::accentDeep, &MobileTone::onAccent, 42, 44, this);
+        auto *ok = walletPillButton(mt("acknowledged"), CheckLook::kAcknowledge, this);
         ok->setObjectName(QStringLiteral("dapp-check-acknowledged"));
-        ok->setTextSize(15);
-        ok->setTextWeight(500);
-        ok->setMinimumWidth(ok->fontMetrics().horizontalAdvance(ok->labelText()) + 88);
+        ok->setMinimumWidth(ok->fontMetrics().horizontalAdvance(ok->labelText()) + CheckLook::kAcknowledgePadding);
         connect(ok, &QAbstractButton::clicked, this, [this] { cancel(); });
         box->addWidget(ok, 0, Qt::AlignHCenter);
-    } else {
-        auto *buttons = new QHBoxLayout;
-        buttons->setContentsMargins(0, 0, 0, 0);
-        buttons->setSpacing(0);
-        auto *cancelButton = deleteBottomButton(mt("cancel"), &MobileTone::text, [this] { cancel(); }, this);
-        cancelButton->setObjectName(QStringLiteral("dapp-check-cancel"));
-        auto *enter = nextBottomButton(wt(u"confirm_enter"), [this] { confirm(); }, this);
-        enter->setObjectName(QStringLiteral("dapp-check-enter"));
-        buttons->addWidget(cancelButton, 1);
-        buttons->addWidget(enter, 1);
-        box->addLayout(buttons);
+        return;
     }
-    syncMarks();
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(0);
+    auto *cancelButton = deleteBottomButton(mt("cancel"), &MobileTone::text, [this] { cancel(); }, this);
+    cancelButton->setObjectName(QStringLiteral("dapp-check-cancel"));
+    auto *enter = nextBottomButton(wt(u"confirm_enter"), [this] { confirm(); }, this);
+    enter->setObjectName(QStringLiteral("dapp-check-enter"));
+    buttons->addWidget(cancelButton, 1);
+    buttons->addWidget(enter, 1);
+    box->addLayout(buttons);
 }
 
 QString DappCheckDialog::getMiddleText(const QString &url)
@@ -279,7 +299,7 @@ void DappCheckDialog::onInstructions()
 void DappCheckDialog::syncMarks()
 {
     m_favoriteIcon->setIcon(m_favorite ? QStringLiteral("favorite") : QStringLiteral("favorite_border"),
-                            m_favorite ? QColor(0xFE2C55) : QColor(0x8A93A6));
+                            QColor(m_favorite ? CheckLook::favoriteOn() : CheckLook::favoriteOff()));
     if (m_selectedIcon) {
         m_selectedIcon->setIcon(m_selected ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
                                 MobileTone::color(m_selected ? &MobileTone::accentText : &MobileTone::muted));

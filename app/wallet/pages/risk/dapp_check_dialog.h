@@ -17,6 +17,8 @@ class QLabel;
 
 class AppIconView;
 
+class QVBoxLayout;
+
 namespace qv::wallet {
 
 class DataService;
@@ -58,6 +60,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QWidget *buildHeader();
+    QWidget *buildWarning();
+    void buildStatement(QVBoxLayout *box);
+    void buildActions(QVBoxLayout *box);
     void syncMarks();
 
     std::optional<DappInfoData> m_dapp;

@@ -3,6 +3,7 @@
 #include "app/ui/mobile_tones.h"
 #include "app/wallet/pages/base/wallet_host.h"
 #include "app/wallet/pages/base/wallet_navigation.h"
+#include "app/wallet/pages/wallet_style.h"
 #include "app/wallet/pages/widgets/dialog/common_tip_dialog.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 
@@ -23,9 +24,9 @@ QCoro::Task<bool> RiskTipPrompt::show(QString text, QString title, std::optional
         footerWidget = new QWidget;
         auto *row = new QHBoxLayout(footerWidget);
         row->setContentsMargins(0, 0, 0, 0);
-        auto *button = walletPillButton(footer->buttonText, &MobileTone::accentDeep, &MobileTone::onAccent, 42, 44, footerWidget);
+        auto *button = walletPillButton(footer->buttonText, WalletStyle::kPromptConfirm, footerWidget);
         button->setObjectName(QStringLiteral("risk-tip-footer"));
-        button->setMinimumWidth(160);
+        button->setMinimumWidth(WalletStyle::kPromptActionMinWidth);
         QObject::connect(button, &QAbstractButton::clicked, button, [button] { closeWalletRoute(button, false); });
         row->addWidget(button, 0, Qt::AlignHCenter);
     }

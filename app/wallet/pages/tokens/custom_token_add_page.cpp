@@ -1,5 +1,7 @@
 #include "app/wallet/pages/tokens/custom_token_add_page.h"
 
+#include "app/wallet/pages/tokens/tokens_style.h"
+
 #include "app/ui/app_card.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
@@ -30,11 +32,13 @@ namespace qv::wallet {
 
 namespace {
 
+namespace TokensLook = WalletStyle::Tokens;
+
 AppTextField *field(const QString &hint, bool enabled, QWidget *parent, int trailing = 0)
 {
-    AppTextFieldLook look = walletFieldLook(48);
+    AppTextFieldLook look = walletFieldLook(TokensLook::kFieldHeight);
     look.trailing = trailing;
-    look.fontSize = 14;
+    look.fontSize = TokensLook::kFieldText;
     look.fill = &MobileTone::surface;
     look.border = &MobileTone::divider;
     look.hint = &MobileTone::hint;
@@ -76,20 +80,20 @@ CustomTokenAddPage::CustomTokenAddPage(WalletHost *host, AccountAddressData acco
     outer->addWidget(frame);
     QVBoxLayout *body = frame->body();
     const auto label = [frame](const QString &text) {
-        auto *l = plainLabel(text, 14, 500, MobileTone::color(&MobileTone::text), frame->bodyWidget());
-        l->setContentsMargins(0, 12, 0, 8);
+        auto *l = plainLabel(text, TokensLook::kFieldLabel, frame->bodyWidget());
+        l->setContentsMargins(TokensLook::kFieldLabelPadding);
         return l;
     };
     body->addWidget(label(wt(u"contract_address")));
     auto *addressRow = new QHBoxLayout;
-    m_address = field(wt(u"enter_contract_address"), true, frame->bodyWidget(), 64);
+    m_address = field(wt(u"enter_contract_address"), true, frame->bodyWidget(), TokensLook::kAddressTrailing);
     m_address->setObjectName(QStringLiteral("custom-token-address"));
     addressRow->addWidget(m_address);
     body->addLayout(addressRow);
     // The clear and scan buttons sit at the field's right end.
-    auto *clear = assetIconButton(QStringLiteral("cancel"), 24, 18, [] { return MobileTone::color(&MobileTone::icon); }, m_address);
+    auto *clear = assetIconButton(QStringLiteral("cancel"), TokensLook::kFieldButton, TokensLook::kClearIcon, [] { return MobileTone::color(&MobileTone::icon); }, m_address);
     clear->setObjectName(QStringLiteral("custom-token-clear"));
-    auto *scanButton = assetIconButton(QStringLiteral("qr_code_scanner"), 24, 20, [] { return MobileTone::color(&MobileTone::text); },
+    auto *scanButton = assetIconButton(QStringLiteral("qr_code_scanner"), TokensLook::kFieldButton, TokensLook::kScanIcon, [] { return MobileTone::color(&MobileTone::text); },
                                            m_address);
     scanButton->setObjectName(QStringLiteral("custom-token-scan"));
     m_clear = clear;
@@ -136,9 +140,10 @@ CustomTokenAddPage::CustomTokenAddPage(WalletHost *host, AccountAddressData acco
 
 void CustomTokenAddPage::placeFieldButtons()
 {
-    const int y = (m_address->height() - 24) / 2;
-    m_scan->move(m_address->width() - 12 - 24, y);
-    m_clear->move(m_address->width() - 12 - 24 - 4 - 24, y);
+    const int y = (m_address->height() - TokensLook::kFieldButton) / 2;
+    const int scanX = m_address->width() - TokensLook::kFieldButtonInset - TokensLook::kFieldButton;
+    m_scan->move(scanX, y);
+    m_clear->move(scanX - TokensLook::kFieldButtonSpacing - TokensLook::kFieldButton, y);
     m_clear->setVisible(!m_address->text().isEmpty());
 }
 

@@ -1,5 +1,7 @@
 #include "app/wallet/pages/tokens/token_manager_page.h"
 
+#include "app/wallet/pages/tokens/tokens_style.h"
+
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_card.h"
@@ -37,7 +39,9 @@ namespace qv::wallet {
 
 namespace {
 
-// The white card of a row (1-unit #EEEEEE border, rounded).
+namespace TokensLook = WalletStyle::Tokens;
+
+// The card of a row: the surface, outlined in the divider.
 class RowCard : public QWidget
 {
 public:
@@ -50,14 +54,14 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(MobileTone::color(&MobileTone::divider), 1));
         p.setBrush(MobileTone::color(&MobileTone::surface));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), TokensLook::kRowRadius, TokensLook::kRowRadius);
     }
 };
 
 QWidget *sectionTitle(const QString &text, QWidget *parent)
 {
-    auto *label = plainLabel(text, 14, 500, MobileTone::color(&MobileTone::textSecondary), parent, false);
-    label->setContentsMargins(4, 12, 0, 8);
+    auto *label = plainLabel(text, TokensLook::kSectionTitle, parent, false);
+    label->setContentsMargins(TokensLook::kSectionTitlePadding);
     return label;
 }
 
@@ -68,13 +72,9 @@ ItemToken::ItemToken(TokenData token, bool enableDelete, QWidget *trailing, std:
     : QWidget(parent), m_token(std::move(token)), m_enableDelete(enableDelete)
 {
     setObjectName(QStringLiteral("token-row-") + m_token.symbol);
-    setFixedHeight(72);
+    setFixedHeight(TokensLook::kRowHeight);
     if (enableDelete) {
-        AppButton::Style look;
-        look.fill = &MobileTone::danger;
-        look.foreground = &MobileTone::onAccent;
-        look.radius = 12;
-        auto *button = new AppButton(look, [] { return AppStrings::s(QStringLiteral("walletPages.tokenDelete")); }, this);
+        auto *button = new AppButton(TokensLook::kDeleteAction.style(), [] { return AppStrings::s(QStringLiteral("walletPages.tokenDelete")); }, this);
         button->setObjectName(QStringLiteral("token-row-delete"));
         connect(button, &QAbstractButton::clicked, this, [this, onDelete] {
             setRevealed(false);
@@ -85,14 +85,14 @@ ItemToken::ItemToken(TokenData token, bool enableDelete, QWidget *trailing, std:
     }
     m_card = new RowCard(this);
     auto *row = new QHBoxLayout(m_card);
-    row->setContentsMargins(12, 12, 12, 12);
-    row->setSpacing(12);
-    row->addWidget(new NetworkIconView(m_token.chainid, m_token.chainType, m_token.address, m_token.symbol, 36,
+    row->setContentsMargins(TokensLook::kRowPadding);
+    row->setSpacing(TokensLook::kRowSpacing);
+    row->addWidget(new NetworkIconView(m_token.chainid, m_token.chainType, m_token.address, m_token.symbol, TokensLook::kRowIcon,
                                        m_token.coinLogo, m_card));
     auto *info = new QVBoxLayout;
-    info->setSpacing(2);
-    auto *symbol = plainLabel(m_token.symbol, 15, 600, MobileTone::color(&MobileTone::text), m_card, false);
-    auto *name = plainLabel(m_token.name, 12, 400, MobileTone::color(&MobileTone::hint), m_card, false);
+    info->setSpacing(TokensLook::kRowLinesSpacing);
+    auto *symbol = plainLabel(m_token.symbol, TokensLook::kRowSymbol, m_card, false);
+    auto *name = plainLabel(m_token.name, TokensLook::kRowName, m_card, false);
     for (QLabel *l : {symbol, name})
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // The lines stand in the middle of the row; a token without a name shows
@@ -118,12 +118,12 @@ void ItemToken::setRevealed(bool revealed)
 
 void ItemToken::place()
 {
-    const int action = int(width() * 0.26);
+    const int action = int(width() * TokensLook::kDeleteActionShare);
     if (m_delete) {
         m_delete->setGeometry(width() - action, 0, action, height());
         m_delete->setVisible(m_revealed);
     }
-    m_card->setGeometry(m_revealed ? -action - 8 : 0, 0, width(), height());
+    m_card->setGeometry(m_revealed ? -action - TokensLook::kDeleteActionGap : 0, 0, width(), height());
 }
 
 void ItemToken::resizeEvent(QResizeEvent *event)
@@ -139,9 +139,9 @@ bool ItemToken::eventFilter(QObject *watched, QEvent *event)
             m_pressX = int(static_cast<QMouseEvent *>(event)->position().x());
         } else if (event->type() == QEvent::MouseMove && m_pressX >= 0) {
             const int dx = int(static_cast<QMouseEvent *>(event)->position().x()) - m_pressX;
-            if (dx < -24)
+            if (dx < -TokensLook::kSwipeDistance)
                 setRevealed(true);
-            else if (dx > 24)
+            else if (dx > TokensLook::kSwipeDistance)
                 setRevealed(false);
         } else if (event->type() == QEvent::MouseButtonRelease) {
             m_pressX = -1;
@@ -159,10 +159,10 @@ TokenManagerPage::TokenManagerPage(WalletHost *host, AccountAddressData account,
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
     m_search = new SearchField(AppStrings::s(QStringLiteral("walletPages.tokenSearchHint")), frame->bodyWidget());
-    m_search->setContentsMargins(-20, 0, -20, 0);
+    m_search->setContentsMargins(-TokensLook::kSearchOverhang, 0, -TokensLook::kSearchOverhang, 0);
     frame->body()->addWidget(m_search);
     m_list = new QVBoxLayout;
-    m_list->setSpacing(8);
+    m_list->setSpacing(TokensLook::kListSpacing);
     frame->body()->addLayout(m_list);
     frame->body()->addStretch(1);
     auto *custom = nextBottomButton(AppStrings::s(QStringLiteral("walletPages.customToken")), [this] {
@@ -235,7 +235,7 @@ void TokenManagerPage::rebuild()
             const bool on = row.hasBalance == 1;
             auto *toggle = assetIconButton(on ? QStringLiteral("remove_circle_outline")
                                                   : QStringLiteral("add_circle_outline"),
-                                               24, 24, [on] { return MobileTone::color(on ? &MobileTone::danger : &MobileTone::accentText); });
+                                           TokensLook::kToggleBox, TokensLook::kToggleIcon, [on] { return MobileTone::color(on ? &MobileTone::danger : &MobileTone::accentText); });
             toggle->setObjectName(on ? QStringLiteral("token-remove") : QStringLiteral("token-add"));
             connect(toggle, &QAbstractButton::clicked, this, [this, row] {
                 [](QPointer<TokenManagerPage> self, FindTokenByChainAndBalanceResult r) -> QCoro::Task<void> {
@@ -260,11 +260,10 @@ void TokenManagerPage::rebuild()
     if (m_popular.isEmpty()) {
         // The heading never stands over nothing: it says why the list is empty.
         const bool searching = !m_search->text().trimmed().isEmpty();
-        auto *empty = plainLabel(wt(searching ? u"no_matching_assets" : u"no_assets"), 14, 400,
-                                 MobileTone::color(&MobileTone::hint), this);
+        auto *empty = plainLabel(wt(searching ? u"no_matching_assets" : u"no_assets"), TokensLook::kEmpty, this);
         empty->setObjectName(QStringLiteral("token-manager-empty"));
         empty->setAlignment(Qt::AlignCenter);
-        empty->setContentsMargins(0, 24, 0, 24);
+        empty->setContentsMargins(TokensLook::kEmptyPadding);
         m_list->addWidget(empty);
     }
     if (!m_custom.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "app/wallet/pages/tokens/token_selection_dialog.h"
 
+#include "app/wallet/pages/tokens/tokens_style.h"
+
 #include "app/ui/mobile_tones.h"
 #include "app/wallet/pages/assets/asset_list_model.h"
 #include "app/wallet/pages/assets/asset_rules.h"
@@ -21,10 +23,10 @@ TokenSelectionDialog::TokenSelectionDialog(QList<AddressBalanceData> tokens, QWi
 {
     setObjectName(QStringLiteral("token-selection"));
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(0, 16, 0, 20);
-    box->setSpacing(4);
+    box->setContentsMargins(WalletStyle::Tokens::kPickerMargins);
+    box->setSpacing(WalletStyle::Tokens::kPickerSpacing);
     auto *titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(16, 0, 16, 0);
+    titleRow->setContentsMargins(WalletStyle::Tokens::kPickerTitlePadding);
     titleRow->addWidget(new TitleWithLeftLine(wt(u"select_token")));
     titleRow->addStretch(1);
     box->addLayout(titleRow);

@@ -1,5 +1,7 @@
 #include "app/wallet/pages/transfer/transfer_fee_widgets.h"
 
+#include "app/wallet/pages/transfer/transfer_fee_style.h"
+
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_card.h"
 #include "app/ui/app_icon_button.h"
@@ -22,10 +24,7 @@ namespace qv::wallet {
 
 namespace {
 
-QRgb kAccent() { return MobileTone::accent(); }
-QRgb kTransferFeeWidgetsTitle() { return MobileTone::text(); }
-QRgb kTransferFeeWidgetsGrey() { return MobileTone::hint(); }
-QRgb kBorder() { return MobileTone::divider(); }
+namespace FeeLook = WalletStyle::TransferFee;
 
 // A small grey icon that runs `onTap` when clicked.
 AppIconButton *tapIcon(const QString &name, int size, std::function<void()> onTap, QWidget *parent)
@@ -37,11 +36,10 @@ AppIconButton *tapIcon(const QString &name, int size, std::function<void()> onTa
     return icon;
 }
 
-void drawText(QPainter &p, const QRectF &box, const QString &text, qreal size, int weight, QColor color,
-              Qt::Alignment align)
+void drawText(QPainter &p, const QRectF &box, const QString &text, const TextEntry &look, Qt::Alignment align)
 {
-    p.setFont(ThemeLook::font(size, weight));
-    p.setPen(color);
+    p.setFont(look.font());
+    p.setPen(look.ink());
     p.drawText(box, int(align | Qt::TextSingleLine), text);
 }
 
@@ -79,21 +77,12 @@ void TransferFeeContent::setSelected(bool selected)
 
 void TransferFeeContent::syncLook()
 {
-    Style look;
-    look.radius = 12;
-    look.fill = &MobileTone::surface;
-    look.border = m_compact ? &MobileTone::divider : &MobileTone::icon;
-    if (!m_compact && m_selected) {
-        look.fill = &MobileTone::accentSoft;
-        look.border = &MobileTone::accent;
-        look.borderWidth = 1.5;
-    }
-    setTapStyle(look);
+    setTapStyle((m_compact ? FeeLook::kCompactCard : m_selected ? FeeLook::kChosenOptionCard : FeeLook::kOptionCard).style());
 }
 
 QSize TransferFeeContent::sizeHint() const
 {
-    return m_compact ? QSize(320, 60) : QSize(320, 100);
+    return m_compact ? FeeLook::kCompactCardSize : FeeLook::kOptionCardSize;
 }
 
 QString TransferFeeContent::estimatedCoinText() const
@@ -123,36 +112,33 @@ void TransferFeeContent::paintContent(QPainter &p)
     const QString title = TransferRules::feeTitle(m_option.type, l10n.get());
     const QString icon = TransferRules::feeIcon(m_option.type);
     if (m_compact) {
-        p.drawPixmap(QRectF(14, (height() - 22) / 2.0, 22, 22), AppIcons::namedPixmap(icon, 22, QColor(kAccent())),
+        p.drawPixmap(QRectF(14, (height() - 22) / 2.0, 22, 22), AppIcons::namedPixmap(icon, 22, MobileTone::color(&MobileTone::accent)),
                      QRectF());
-        drawText(p, QRectF(44, 0, width() / 2.0, height()), title, 15, 500, QColor(kTransferFeeWidgetsTitle()),
-                 Qt::AlignLeft | Qt::AlignVCenter);
+        drawText(p, QRectF(44, 0, width() / 2.0, height()), title, FeeLook::kCompactTier, Qt::AlignLeft | Qt::AlignVCenter);
         const QString usd = estimatedUsdText();
         const qreal right = width() - 36;
         if (usd.isEmpty()) {
-            drawText(p, QRectF(0, 0, right, height()), estimatedCoinText(), 14, 600, QColor(kTransferFeeWidgetsTitle()),
-                     Qt::AlignRight | Qt::AlignVCenter);
+            drawText(p, QRectF(0, 0, right, height()), estimatedCoinText(), FeeLook::kCoin, Qt::AlignRight | Qt::AlignVCenter);
         } else {
-            drawText(p, QRectF(0, 10, right, 20), estimatedCoinText(), 14, 600, QColor(kTransferFeeWidgetsTitle()),
-                     Qt::AlignRight | Qt::AlignVCenter);
-            drawText(p, QRectF(0, 30, right, 18), usd, 12, 400, QColor(kTransferFeeWidgetsGrey()), Qt::AlignRight | Qt::AlignVCenter);
+            drawText(p, QRectF(0, 10, right, 20), estimatedCoinText(), FeeLook::kCoin, Qt::AlignRight | Qt::AlignVCenter);
+            drawText(p, QRectF(0, 30, right, 18), usd, FeeLook::kUsd, Qt::AlignRight | Qt::AlignVCenter);
         }
         p.drawPixmap(QRectF(width() - 30, (height() - 20) / 2.0, 20, 20),
                      AppIcons::namedPixmap(QStringLiteral("chevron_right"), 20, MobileTone::color(&MobileTone::icon)), QRectF());
         return;
     }
-    p.drawPixmap(QRectF(14, 14, 20, 20), AppIcons::namedPixmap(icon, 20, QColor(kAccent())), QRectF());
-    drawText(p, QRectF(42, 12, width() - 90, 24), title, 15, 600, QColor(kTransferFeeWidgetsTitle()), Qt::AlignLeft | Qt::AlignVCenter);
+    p.drawPixmap(QRectF(14, 14, 20, 20), AppIcons::namedPixmap(icon, 20, MobileTone::color(&MobileTone::accent)), QRectF());
+    drawText(p, QRectF(42, 12, width() - 90, 24), title, FeeLook::kOptionTier, Qt::AlignLeft | Qt::AlignVCenter);
     auto line = [&](qreal y, const QString &label, const QString &usd, const QString &coin) {
-        drawText(p, QRectF(14, y, 120, 20), label, 12, 400, QColor(kTransferFeeWidgetsGrey()), Qt::AlignLeft | Qt::AlignVCenter);
+        drawText(p, QRectF(14, y, 120, 20), label, FeeLook::kLineLabel, Qt::AlignLeft | Qt::AlignVCenter);
         const QString value = usd.isEmpty() ? coin : usd + QStringLiteral("  ") + coin;
-        drawText(p, QRectF(0, y, width() - 48, 20), value, 12, 500, QColor(kTransferFeeWidgetsTitle()), Qt::AlignRight | Qt::AlignVCenter);
+        drawText(p, QRectF(0, y, width() - 48, 20), value, FeeLook::kLineValue, Qt::AlignRight | Qt::AlignVCenter);
     };
     line(44, wt(u"estimated_fee"), estimatedUsdText(), estimatedCoinText());
     line(68, wt(u"max_fee"), maxUsdText(), maxCoinText());
     const QString mark = m_selected ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked");
     p.drawPixmap(QRectF(width() - 36, 13, 22, 22),
-                 AppIcons::namedPixmap(mark, 22, m_selected ? QColor(kAccent()) : MobileTone::color(&MobileTone::icon)), QRectF());
+                 AppIcons::namedPixmap(mark, 22, MobileTone::color(m_selected ? &MobileTone::accent : &MobileTone::icon)), QRectF());
 }
 
 // --- TransferFeeSection -----------------------------------------------------------------------
@@ -167,43 +153,43 @@ TransferFeeSection::TransferFeeSection(std::function<void()> onTap, std::functio
     setObjectName(QStringLiteral("transfer-fee-section"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(FeeLook::kSectionSpacing);
     auto *header = new QHBoxLayout;
-    header->setSpacing(4);
-    header->addWidget(plainLabel(wt(u"network_fee"), 15, 600, QColor(kTransferFeeWidgetsTitle()), this, false));
-    auto *info = tapIcon(QStringLiteral("info"), 16, [this] { toggleExplanation(); }, this);
+    header->setSpacing(FeeLook::kHeaderSpacing);
+    header->addWidget(plainLabel(wt(u"network_fee"), FeeLook::kHeading, this, false));
+    auto *info = tapIcon(QStringLiteral("info"), FeeLook::kInfoIcon, [this] { toggleExplanation(); }, this);
     info->setObjectName(QStringLiteral("transfer-fee-info"));
     header->addWidget(info);
     header->addStretch(1);
-    m_countdown = plainLabel(QString(), 12, 400, QColor(kTransferFeeWidgetsGrey()), this, false);
+    m_countdown = plainLabel(QString(), FeeLook::kCountdown, this, false);
     m_countdown->setObjectName(QStringLiteral("transfer-fee-countdown"));
     header->addWidget(m_countdown);
     column->addLayout(header);
 
     m_content = new QVBoxLayout;
     m_content->setSpacing(0);
-    auto *calculating = new AppCard(MobileTone::color(&MobileTone::surface), 12, QColor(kBorder()), this);
+    auto *calculating = FeeLook::kCalculating.make(this);
     calculating->setObjectName(QStringLiteral("transfer-fee-calculating"));
-    calculating->setMinimumHeight(60);
+    calculating->setMinimumHeight(FeeLook::kCalculatingHeight);
     auto *cl = new QHBoxLayout(calculating);
-    cl->setContentsMargins(14, 0, 14, 0);
-    cl->addWidget(plainLabel(wt(u"loading_gas_fee"), 14, 400, QColor(kTransferFeeWidgetsGrey()), calculating, false));
+    cl->setContentsMargins(FeeLook::kCalculating.padding);
+    cl->addWidget(plainLabel(wt(u"loading_gas_fee"), FeeLook::kCalculatingText, calculating, false));
     m_calculating = calculating;
     m_content->addWidget(calculating);
     column->addLayout(m_content);
 
-    m_explanation = new AppCard(MobileTone::color(&MobileTone::accentSoft), 12, QColor(), this);
+    m_explanation = FeeLook::kExplanation.make(this);
     m_explanation->setObjectName(QStringLiteral("transfer-fee-explanation"));
     auto *el = new QHBoxLayout(m_explanation);
-    el->setContentsMargins(12, 10, 10, 10);
+    el->setContentsMargins(FeeLook::kExplanation.padding);
     auto *lines = new QVBoxLayout;
-    lines->setSpacing(6);
-    lines->addWidget(plainLabel(wt(u"estimated_fee") + QStringLiteral(": ") + wt(u"estimated_fee_desc"), 12, 400,
-                                 MobileTone::color(&MobileTone::textSecondary), m_explanation));
-    lines->addWidget(plainLabel(wt(u"max_fee") + QStringLiteral(": ") + wt(u"max_fee_desc"), 12, 400,
-                                 MobileTone::color(&MobileTone::textSecondary), m_explanation));
+    lines->setSpacing(FeeLook::kExplanationSpacing);
+    lines->addWidget(plainLabel(wt(u"estimated_fee") + QStringLiteral(": ") + wt(u"estimated_fee_desc"),
+                                FeeLook::kExplanationText, m_explanation));
+    lines->addWidget(plainLabel(wt(u"max_fee") + QStringLiteral(": ") + wt(u"max_fee_desc"), FeeLook::kExplanationText,
+                                m_explanation));
     el->addLayout(lines, 1);
-    auto *close = tapIcon(QStringLiteral("close"), 16, [this] {
+    auto *close = tapIcon(QStringLiteral("close"), FeeLook::kInfoIcon, [this] {
         if (m_explanation->isVisible())
             toggleExplanation();
     }, m_explanation);
@@ -261,16 +247,16 @@ NetworkFeeDialog::NetworkFeeDialog(std::optional<NetworkFeeOptionSpeed> selected
 {
     setObjectName(QStringLiteral("network-fee-dialog"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 10, 16, 16);
-    column->setSpacing(12);
-    auto *handle = new AppCard(MobileTone::color(&MobileTone::border), 2, QColor(), this);
-    handle->setFixedSize(36, 4);
+    column->setContentsMargins(FeeLook::kSheetMargins);
+    column->setSpacing(FeeLook::kSheetSpacing);
+    auto *handle = new AppCard(MobileTone::color(&MobileTone::border), FeeLook::kHandleRadius, QColor(), this);
+    handle->setFixedSize(FeeLook::kHandle);
     column->addWidget(handle, 0, Qt::AlignHCenter);
-    auto *title = plainLabel(wt(u"network_fee_options"), 17, 600, QColor(kTransferFeeWidgetsTitle()), this, false);
+    auto *title = plainLabel(wt(u"network_fee_options"), FeeLook::kSheetTitle, this, false);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
     auto *list = new QVBoxLayout;
-    list->setSpacing(10);
+    list->setSpacing(FeeLook::kOptionsSpacing);
     for (int i = 0; i < int(m_options.size()); ++i) {
         auto *card = new TransferFeeContent(m_options[i], false, false, this);
         connect(card, &QAbstractButton::clicked, this, [this, i] { choose(i); });
@@ -279,14 +265,12 @@ NetworkFeeDialog::NetworkFeeDialog(std::optional<NetworkFeeOptionSpeed> selected
     }
     column->addLayout(list);
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
-    auto *cancel = walletPillButton(AppStrings::s(QStringLiteral("walletTransfer.cancel")), &MobileTone::surface,
-                                        kTransferFeeWidgetsTitle, 8, 48, this);
+    buttons->setSpacing(FeeLook::kButtonsSpacing);
+    auto *cancel = walletPillButton(AppStrings::s(QStringLiteral("walletTransfer.cancel")), FeeLook::kCancel, this);
     cancel->setBorder(&MobileTone::border);
     cancel->setObjectName(QStringLiteral("network-fee-cancel"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
-    auto *confirm = walletPillButton(AppStrings::s(QStringLiteral("walletTransfer.confirm")), kAccent,
-                                         fixedColor(0xFFFFFFFF), 8, 48, this);
+    auto *confirm = walletPillButton(AppStrings::s(QStringLiteral("walletTransfer.confirm")), FeeLook::kConfirm, this);
     setDisabledLook(confirm, &MobileTone::border, &MobileTone::textSecondary);
     confirm->setObjectName(QStringLiteral("network-fee-confirm"));
     connect(confirm, &QAbstractButton::clicked, this, [this] {
@@ -326,7 +310,7 @@ void NetworkFeeDialog::paintEvent(QPaintEvent *)
     p.setBrush(MobileTone::color(&MobileTone::fill));
     QPainterPath path;
     const QRectF r(rect());
-    path.addRoundedRect(r.adjusted(0, 0, 0, 20), 20, 20);
+    path.addRoundedRect(r.adjusted(0, 0, 0, FeeLook::kSheetRadius), FeeLook::kSheetRadius, FeeLook::kSheetRadius);
     p.drawPath(path);
 }
 

@@ -191,7 +191,7 @@ void TransferPage::buildNetworkCard(QVBoxLayout &body)
     auto *nl = new QHBoxLayout(m_networkCard);
     nl->setContentsMargins(TransferLook::kNetworkCard.padding);
     auto *names = new QVBoxLayout;
-    names->setSpacing(2);
+    names->setSpacing(TransferLook::kNetworkLinesSpacing);
     names->addWidget(plainLabel(wt(u"network_name"), TransferLook::kNetworkLabel, m_networkCard, false));
     m_networkName = plainLabel(QString(), TransferLook::kNetworkName, m_networkCard, false);
     names->addWidget(m_networkName);

@@ -1,5 +1,7 @@
 #include "app/wallet/pages/widgets/common_app_bar.h"
 
+#include "app/wallet/pages/widgets/widgets_style.h"
+
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
@@ -20,7 +22,8 @@ namespace {
 // bar's background.
 AppIconButton *makeBackButton(const CommonAppBar *bar, QWidget *parent)
 {
-    auto *button = new AppIconButton(QStringLiteral("arrow_back_ios"), 18, QSize(52, 56), parent);
+    auto *button = new AppIconButton(QStringLiteral("arrow_back_ios"), WalletStyle::Widgets::kBackIcon,
+                                     WalletStyle::Widgets::kBackButton, parent);
     button->setColor([bar] { return bar->backIconColor().rgba(); });
     button->setObjectName(QStringLiteral("wallet-app-bar-back"));
     return button;
@@ -36,9 +39,9 @@ CommonAppBar::CommonAppBar(QString title, std::function<void()> onBack, QColor b
     , m_onBack(std::move(onBack))
 {
     setObjectName(QStringLiteral("wallet-app-bar"));
-    setFixedHeight(56);
+    setFixedHeight(WalletStyle::Widgets::kBarHeight);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 8, 0);
+    row->setContentsMargins(WalletStyle::Widgets::kBarMargins);
     row->setSpacing(0);
     m_back = makeBackButton(this, this);
     row->addWidget(m_back);
@@ -76,10 +79,12 @@ void CommonAppBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), m_background);
-    p.setPen(MobileTone::color(&MobileTone::text));
-    p.setFont(ThemeLook::font(17, 600));
-    p.drawText(rect().adjusted(60, 0, -60, 0), Qt::AlignCenter,
-               p.fontMetrics().elidedText(m_title, Qt::ElideRight, width() - 120));
+    const TextEntry &look = WalletStyle::Widgets::kBarTitle;
+    const int inset = WalletStyle::Widgets::kBarTitleInset;
+    p.setPen(look.ink());
+    p.setFont(look.font());
+    p.drawText(rect().adjusted(inset, 0, -inset, 0), Qt::AlignCenter,
+               p.fontMetrics().elidedText(m_title, Qt::ElideRight, width() - 2 * inset));
 }
 
 } // namespace qv::wallet

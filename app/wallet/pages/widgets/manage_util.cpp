@@ -1,5 +1,7 @@
 #include "app/wallet/pages/widgets/manage_util.h"
 
+#include "app/wallet/pages/widgets/widgets_style.h"
+
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/base/wallet_host.h"
@@ -30,8 +32,8 @@ AppTextFieldLook walletFieldLook(int height)
 {
     AppTextFieldLook look;
     look.height = height;
-    look.padding = 12;
-    look.fontSize = 15;
+    look.padding = WalletStyle::Widgets::kFieldPadding;
+    look.fontSize = WalletStyle::Widgets::kFieldText;
     look.fill = &MobileTone::fill;
     look.border = {};
     look.focusBorder = &MobileTone::accent;
@@ -45,11 +47,11 @@ AppTextFieldLook walletFieldLook(int height)
 
 AppTextFieldLook boxlessFieldLook()
 {
-    AppTextFieldLook look = walletFieldLook(36);
+    AppTextFieldLook look = walletFieldLook(WalletStyle::Widgets::kBoxlessFieldHeight);
     look.fill = {};
     look.focusBorder = {};
     look.padding = 0;
-    look.fontSize = 14;
+    look.fontSize = WalletStyle::Widgets::kBoxlessFieldText;
     return look;
 }
 

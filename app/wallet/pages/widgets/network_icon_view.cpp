@@ -1,5 +1,7 @@
 #include "app/wallet/pages/widgets/network_icon_view.h"
 
+#include "app/wallet/pages/widgets/widgets_style.h"
+
 #include "app/ui/app_image_cache.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
@@ -130,8 +132,8 @@ void NetworkIconView::paintEvent(QPaintEvent *)
     p.setBrush(MobileTone::color(&MobileTone::accent));
     p.drawEllipse(box);
     const QString name = m_name.isEmpty() ? QStringLiteral(" ") : m_name;
-    p.setPen(MobileTone::color(&MobileTone::onAccent));
-    p.setFont(ThemeLook::font(16, 700));
+    p.setPen(WalletStyle::Widgets::kLetter.ink());
+    p.setFont(WalletStyle::Widgets::kLetter.font());
     p.drawText(box, Qt::AlignCenter, name.left(1).toUpper().trimmed());
 }
 

@@ -1,5 +1,7 @@
 #include "app/wallet/pages/widgets/search_field.h"
 
+#include "app/wallet/pages/widgets/widgets_style.h"
+
 #include "app/ui/mobile_tones.h"
 
 #include <QVBoxLayout>
@@ -9,20 +11,21 @@ namespace qv::wallet {
 SearchField::SearchField(const QString &hint, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("wallet-search-field"));
-    setFixedHeight(8 + 40 + 12);
+    namespace Look = WalletStyle::Widgets;
+    setFixedHeight(Look::kSearchMargins.top() + Look::kSearchHeight + Look::kSearchMargins.bottom());
     AppSearchLook look;
-    look.radius = 10;
+    look.radius = Look::kSearchRadius;
     look.fill = &MobileTone::page;
-    look.iconSize = 16;
-    look.iconLeft = 14;
+    look.iconSize = Look::kSearchIcon;
+    look.iconLeft = Look::kSearchIconLeft;
     look.icon = &MobileTone::hint;
-    look.textLeft = 14 + 16 + 5;
-    look.textRight = 10;
-    look.fontSize = 14;
+    look.textLeft = Look::kSearchIconLeft + Look::kSearchIcon + Look::kSearchIconGap;
+    look.textRight = Look::kSearchTextRight;
+    look.fontSize = Look::kSearchText;
     look.text = &MobileTone::text;
     look.hint = &MobileTone::hint;
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 8, 20, 12);
+    column->setContentsMargins(Look::kSearchMargins);
     m_field = new AppSearchField(look, this);
     m_field->setPlaceholderText(hint);
     column->addWidget(m_field);

@@ -92,6 +92,15 @@ AppButton *walletPillButton(const QString &label, ColorRef background, ColorRef 
     return button;
 }
 
+AppButton *walletPillButton(const QString &label, const WalletStyle::SizedButton &look, QWidget *parent)
+{
+    auto *button = new AppButton(look.look.style(), [label] { return label; }, parent);
+    button->setMinimumExtent(QSize(0, look.height));
+    button->setFixedHeight(look.height);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return button;
+}
+
 AppIconButton *walletIconButton(const QString &icon, int size, ColorRef color, QWidget *parent)
 {
     const int box = size + WalletStyle::kIconButtonPadding;

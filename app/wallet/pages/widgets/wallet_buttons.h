@@ -37,6 +37,12 @@ void setBottomAction(AppButton *button, std::function<void()> action);
 AppButton *walletPillButton(const QString &label, ColorRef background, ColorRef foreground, qreal radius, int height,
                             QWidget *parent = nullptr);
 
+namespace WalletStyle {
+struct SizedButton;
+}
+// A pill button in a look of the style header (WalletStyle::pill, kPromptConfirm, ...).
+AppButton *walletPillButton(const QString &label, const WalletStyle::SizedButton &look, QWidget *parent = nullptr);
+
 AppIconButton *walletIconButton(const QString &icon, int size, ColorRef color, QWidget *parent = nullptr);
 
 void setDisabledLook(AppButton *button, ColorRef fill, ColorRef label);

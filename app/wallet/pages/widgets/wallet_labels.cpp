@@ -1,5 +1,7 @@
 #include "app/wallet/pages/widgets/wallet_labels.h"
 
+#include "app/wallet/pages/widgets/widgets_style.h"
+
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 
@@ -55,8 +57,8 @@ void LetterAvatar::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(MobileTone::color(&MobileTone::accent));
     p.drawEllipse(rect());
-    p.setPen(MobileTone::color(&MobileTone::onAccent));
-    p.setFont(ThemeLook::font(16, 700));
+    p.setPen(WalletStyle::Widgets::kLetter.ink());
+    p.setFont(WalletStyle::Widgets::kLetter.font());
     p.drawText(rect(), Qt::AlignCenter, letter());
 }
 

@@ -1,5 +1,7 @@
 #include "app/wallet/pages/widgets/wallet_page_frame.h"
 
+#include "app/wallet/pages/widgets/widgets_style.h"
+
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/widgets/common_app_bar.h"
 
@@ -31,7 +33,7 @@ WalletPageFrame::WalletPageFrame(const QString &title, QColor background, QWidge
     m_bodyWidget->setAutoFillBackground(true);
     m_bodyWidget->setPalette(pal);
     m_body = new QVBoxLayout(m_bodyWidget);
-    m_body->setContentsMargins(16, 12, 16, 24);
+    m_body->setContentsMargins(WalletStyle::Widgets::kBodyPadding);
     m_body->setSpacing(0);
     scroll->setWidget(m_bodyWidget);
     scroll->viewport()->setAutoFillBackground(true);

@@ -1,5 +1,7 @@
 #include "app/wallet/pages/widgets/dialog/common_tip_dialog.h"
 
+#include "app/wallet/pages/widgets/widgets_style.h"
+
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
@@ -19,7 +21,8 @@ CommonTipDialog::CommonTipDialog(QString content, QString title, QWidget *footer
 {
     setObjectName(QStringLiteral("wallet-tip-dialog"));
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(15, 20, 15, 20);
+    namespace Look = WalletStyle::Widgets;
+    box->setContentsMargins(Look::kTipMargins);
     box->setSpacing(0);
     QString shownTitle = title;
     if (shownTitle.isEmpty()) {
@@ -30,31 +33,31 @@ CommonTipDialog::CommonTipDialog(QString content, QString title, QWidget *footer
     auto *titleLabel = new QLabel(shownTitle, this);
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setObjectName(QStringLiteral("tip-title"));
-    titleLabel->setFont(ThemeLook::font(18, 600));
+    titleLabel->setFont(Look::kTipTitle.font());
     titleLabel->setStyleSheet(QString());
     QPalette pal = titleLabel->palette();
-    pal.setColor(QPalette::WindowText, MobileTone::color(&MobileTone::text));
+    pal.setColor(QPalette::WindowText, Look::kTipTitle.ink());
     titleLabel->setPalette(pal);
     titleLabel->setAlignment(Qt::AlignCenter);
     box->addWidget(titleLabel);
-    box->addSpacing(12);
+    box->addSpacing(Look::kTipTitleGap);
     auto *text = new QLabel(content, this);
     text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("tip-content"));
     text->setWordWrap(true);
-    text->setFont(ThemeLook::font(14));
-    pal.setColor(QPalette::WindowText, MobileTone::color(&MobileTone::text));
+    text->setFont(Look::kTipText.font());
+    pal.setColor(QPalette::WindowText, Look::kTipText.ink());
     text->setPalette(pal);
     box->addWidget(text);
-    box->addSpacing(20);
+    box->addSpacing(Look::kTipActionsGap);
     if (footer) {
         box->addWidget(footer);
     } else {
         auto *row = new QHBoxLayout;
-        row->setSpacing(16);
-        auto *cancel = walletPillButton(wt(u"cancel"), &MobileTone::divider, &MobileTone::hint, 42, 44, this);
+        row->setSpacing(Look::kTipActionsSpacing);
+        auto *cancel = walletPillButton(wt(u"cancel"), WalletStyle::kPromptCancel, this);
         cancel->setObjectName(QStringLiteral("tip-cancel"));
-        auto *confirm = walletPillButton(wt(u"confirm_button"), &MobileTone::accentDeep, &MobileTone::onAccent, 42, 44, this);
+        auto *confirm = walletPillButton(wt(u"confirm_button"), WalletStyle::kPromptConfirm, this);
         confirm->setObjectName(QStringLiteral("tip-confirm"));
         row->addWidget(cancel, 1);
         row->addWidget(confirm, 1);
@@ -77,7 +80,7 @@ void CommonTipDialog::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(MobileTone::color(&MobileTone::surface));
-    p.drawRoundedRect(rect(), 12, 12);
+    p.drawRoundedRect(rect(), WalletStyle::Widgets::kTipRadius, WalletStyle::Widgets::kTipRadius);
 }
 
 QCoro::Task<bool> CommonTipDialog::show(QWidget *context, QString content, QString title, QWidget *footer)

@@ -1,5 +1,7 @@
 #include "app/wallet/pages/widgets/dialog/password_field.h"
 
+#include "app/wallet/pages/widgets/widgets_style.h"
+
 #include "app/ui/mobile_tones.h"
 #include "app/wallet/pages/widgets/dialog/password_rules.h"
 
@@ -10,9 +12,9 @@ namespace {
 AppTextFieldLook passwordLook()
 {
     AppTextFieldLook look;
-    look.height = 44;
-    look.padding = 12;
-    look.fontSize = 15;
+    look.height = WalletStyle::Widgets::kPasswordFieldHeight;
+    look.padding = WalletStyle::Widgets::kFieldPadding;
+    look.fontSize = WalletStyle::Widgets::kFieldText;
     look.fill = &MobileTone::page;
     look.border = {};
     look.focusBorder = &MobileTone::accent;

@@ -1,5 +1,7 @@
 #include "app/wallet/pages/widgets/dialog/wallet_password_dialogs.h"
 
+#include "app/wallet/pages/widgets/widgets_style.h"
+
 #include "app/ui/app_card.h"
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
@@ -26,10 +28,12 @@ namespace qv::wallet {
 
 namespace {
 
+namespace WidgetsLook = WalletStyle::Widgets;
+
 // The close mark of the sheets.
 AppIconButton *closeIcon(QWidget *parent)
 {
-    auto *button = walletIconButton(QStringLiteral("close"), 22, &MobileTone::text, parent);
+    auto *button = walletIconButton(QStringLiteral("close"), WidgetsLook::kCloseIcon, &MobileTone::text, parent);
     button->setObjectName(QStringLiteral("wallet-close"));
     return button;
 }
@@ -49,27 +53,28 @@ SetWalletPasswordDialogPage::SetWalletPasswordDialogPage(QString title, QString 
     page->setSpacing(0);
     auto *bar = new CommonAppBar(QString(), [this] { cancel(); }, MobileTone::color(&MobileTone::surface));
     auto *close = closeIcon(bar);
-    close->move(12, 9);
+    close->move(WidgetsLook::kBarClosePosition);
     bar->setBackVisible(false);
     connect(close, &QAbstractButton::clicked, this, [this] { cancel(); });
     page->addWidget(bar);
 
     auto *body = new QVBoxLayout;
-    body->setContentsMargins(20, 8, 20, 0);
+    body->setContentsMargins(WidgetsLook::kSetPasswordMargins);
     body->setSpacing(0);
-    body->addWidget(new TitleWithLeftLine(title, 18, 20, 600, this));
-    body->addSpacing(10);
-    body->addWidget(plainLabel(wt(u"password_instruction"), 13, 400, MobileTone::color(&MobileTone::textSecondary), this));
-    body->addSpacing(24);
-    body->addWidget(plainLabel(wt(u"password"), 14, 500, MobileTone::color(&MobileTone::text), this));
-    body->addSpacing(8);
+    body->addWidget(new TitleWithLeftLine(title, WidgetsLook::kSetPasswordTitleBar, WidgetsLook::kSetPasswordTitle.size,
+                                          WidgetsLook::kSetPasswordTitle.weight, this));
+    body->addSpacing(WidgetsLook::kSetPasswordTitleGap);
+    body->addWidget(plainLabel(wt(u"password_instruction"), WidgetsLook::kSetPasswordInstruction, this));
+    body->addSpacing(WidgetsLook::kSetPasswordFieldsGap);
+    body->addWidget(plainLabel(wt(u"password"), WidgetsLook::kFieldLabel, this));
+    body->addSpacing(WidgetsLook::kFieldLabelGap);
     m_password = new PasswordField(true, this);
     m_password->setObjectName(QStringLiteral("wallet-password"));
     m_password->setPlaceholderText(hint);
     body->addWidget(m_password);
-    body->addSpacing(4);
-    body->addWidget(plainLabel(wt(u"confirm_password"), 14, 500, MobileTone::color(&MobileTone::text), this));
-    body->addSpacing(8);
+    body->addSpacing(WidgetsLook::kFieldsSpacing);
+    body->addWidget(plainLabel(wt(u"confirm_password"), WidgetsLook::kFieldLabel, this));
+    body->addSpacing(WidgetsLook::kFieldLabelGap);
     m_confirm = new PasswordField(true, this);
     m_confirm->setObjectName(QStringLiteral("wallet-password-confirm"));
     m_confirm->setPlaceholderText(hint);
@@ -138,24 +143,24 @@ InputPasswordDialog::InputPasswordDialog(Verifier verifier, QWidget *parent)
     bg.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
     setPalette(bg);
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(20, 12, 20, 20);
+    box->setContentsMargins(WidgetsLook::kInputPasswordMargins);
     box->setSpacing(0);
     auto *header = new QHBoxLayout;
-    header->addSpacing(38);
-    auto *title = plainLabel(wt(u"wallet_password"), 17, 600, MobileTone::color(&MobileTone::text), this);
+    header->addSpacing(WidgetsLook::kInputPasswordTitleInset);
+    auto *title = plainLabel(wt(u"wallet_password"), WidgetsLook::kInputPasswordTitle, this);
     title->setAlignment(Qt::AlignCenter);
     header->addWidget(title, 1);
     auto *close = closeIcon(this);
     header->addWidget(close);
     connect(close, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
     box->addLayout(header);
-    box->addSpacing(16);
+    box->addSpacing(WidgetsLook::kInputPasswordFieldGap);
     m_field = new PasswordField(false, this);
     m_field->setObjectName(QStringLiteral("input-password-field"));
     m_field->setPlaceholderText(wt(u"enter_password_hint"));
     box->addWidget(m_field);
-    box->addSpacing(6);
-    auto *button = walletPillButton(wt(u"confirm_button"), &MobileTone::accent, &MobileTone::onAccent, 8, 48, this);
+    box->addSpacing(WidgetsLook::kInputPasswordButtonGap);
+    auto *button = walletPillButton(wt(u"confirm_button"), WalletStyle::kSheetConfirm, this);
     // Disabled: the pale fill with a blue label (white on it could not be read).
     setDisabledLook(button, &MobileTone::accentSoft, &MobileTone::accentText);
     button->setObjectName(QStringLiteral("input-password-confirm"));
