@@ -626,6 +626,11 @@ private slots:
         QTest::keyClicks(amount, QStringLiteral("1"));
         QCOMPARE(amount->text(), QStringLiteral("0.") + QString(decimals, u'1'));
         QCOMPARE(refusal->text(), wt(u"amount_too_many_decimals").replace(QStringLiteral("{count}"), QString::number(decimals)));
+        // A new amount typed over the whole text leaves no stale reason under it.
+        amount->selectAll();
+        QTest::keyClicks(amount, QStringLiteral("1.5"));
+        QCOMPARE(amount->text(), QStringLiteral("1.5"));
+        QVERIFY(refusal->isHidden());
         amount->setText(QStringLiteral("1.23"));
         recipient->setPlainText(kTo);
         QVERIFY(confirm->isEnabled());

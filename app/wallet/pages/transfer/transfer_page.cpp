@@ -37,6 +37,8 @@
 #include <QValidator>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace qv::wallet {
 
 namespace {
@@ -73,6 +75,19 @@ private:
     const TransferController *m_controller;
     mutable QString m_refused;
 };
+
+// Whether `now` still holds every character of `before`, in order: the
+// field was typed around, not emptied or typed over.
+bool keepsTypedText(const QString &before, const QString &now)
+{
+    if (now.isEmpty())
+        return false;
+    qsizetype at = 0;
+    for (const QChar c : now)
+        if (at < before.size() && before[at] == c)
+            ++at;
+    return at == before.size();
+}
 
 // The recipient and amount fields sit in cards that draw their box.
 AppTextFieldLook cardFieldLook(qreal size, int weight)
@@ -291,18 +306,23 @@ void TransferPage::buildAmount(QVBoxLayout &body)
     amountBlock->addWidget(m_balance);
     // A refused keystroke or paste is said, not silently dropped; the line
     // stays while the text that was typed around it stays, and goes when the
-    // field is emptied or filled by "All".
+    // field is emptied, typed over or filled by "All".
     m_amountRefusal = plainLabel(QString(), TransferLook::kRefusal, this);
     m_amountRefusal->setObjectName(QStringLiteral("transfer-amount-refusal"));
     m_amountRefusal->hide();
     amountBlock->addWidget(m_amountRefusal);
     body.addLayout(amountBlock);
-    connect(m_amount, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (text.isEmpty())
+    // The field's last accepted text, and what it was when an edit was refused.
+    auto shown = std::make_shared<QString>();
+    auto refusedAt = std::make_shared<QString>();
+    connect(m_amount, &QLineEdit::textChanged, this, [this, shown, refusedAt](const QString &text) {
+        *shown = text;
+        if (!keepsTypedText(*refusedAt, text))
             m_amountRefusal->hide();
         m_controller->setAmount(text);
     });
-    connect(m_amount, &QLineEdit::inputRejected, this, [this, validator] {
+    connect(m_amount, &QLineEdit::inputRejected, this, [this, validator, shown, refusedAt] {
+        *refusedAt = *shown;
         m_amountRefusal->setText(validator->refusal());
         m_amountRefusal->show();
     });
