@@ -391,6 +391,39 @@ private slots:
         QCOMPARE(c->selectedToken().symbol, QStringLiteral("TUSD"));
     }
 
+    // The tiers of a page opened with empty fields were estimated for no
+    // recipient and no amount: the send is estimated again for what it sends
+    // (a token sent to an address that holds none needs more gas), and a send
+    // the node cannot estimate is not made.
+    void sendIsEstimatedForWhatItSends_data()
+    {
+        QTest::addColumn<bool>("token");
+        QTest::addColumn<bool>("estimates");
+        QTest::newRow("coin") << false << true;
+        QTest::newRow("token") << true << true;
+        QTest::newRow("token, no estimate") << true << false;
+    }
+    void sendIsEstimatedForWhatItSends()
+    {
+        QFETCH(bool, token);
+        QFETCH(bool, estimates);
+        auto c = opened(token ? assets().last() : assets().first());
+        QVERIFY(c->selectedFee());
+        m_node->gasEstimate = QStringLiteral("52000");
+        if (!estimates)
+            m_node->estimateError = QStringLiteral("execution reverted");
+        c->setRecipient(kTo);
+        QVERIFY(c->setAmount(QStringLiteral("0.5")));
+        QVERIFY(c->canConfirm());
+        const TransferController::Sent sent = await(c->confirm());
+        QCOMPARE(sent.hash.has_value(), estimates);
+        QCOMPARE(m_node->sent().size(), estimates ? 1 : 0);
+        if (!estimates)
+            QCOMPARE(sent.notice, Notice::app(QStringLiteral("wallet.transferFailed")));
+        if (estimates) // the new estimate with the wallet's margin (× 1.8)
+            QCOMPARE(m_node->sent().first().gasLimit, QStringLiteral("93600"));
+    }
+
     void sendRaisesFeesAfterUnderpricedAndRecordsPending()
     {
         auto c = opened(assets().first());

@@ -265,6 +265,7 @@ QCoro::Task<void> TransferController::loadGasInfo()
     if (!m_service || !m_account)
         co_return;
     ++m_feeLoads;
+    const QString subject = feeSubject();
     const QString trimmed = m_recipient.trimmed();
     const std::optional<QString> recipient = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
     const std::optional<BigInt> value =
@@ -287,6 +288,16 @@ QCoro::Task<void> TransferController::loadGasInfo()
     if (!self || !fee)
         co_return;
     applyFee(*fee);
+    m_feeSubject = subject;
+}
+
+QString TransferController::feeSubject() const
+{
+    const std::optional<BigInt> value =
+        TransferRules::estimateValue(m_amount, m_selectedToken.balance, int(m_selectedToken.decimals));
+    return QStringList{m_selectedToken.tokenAddress, m_recipient.trimmed().toLower(),
+                       value ? toDecimalText(*value) : QString()}
+        .join(u'|');
 }
 
 void TransferController::applyFee(const NetworkFee &fee)
@@ -411,8 +422,37 @@ QCoro::Task<TransferController::Sent> TransferController::send()
     const AccountAddressData account = *m_account;
     const QPointer<DataService> data = m_deps.data;
     EventBus *bus = m_deps.kit ? &m_deps.kit->eventBus() : nullptr;
-    const GasOption gas = m_selectedFee->option.gas;
+    GasOption gas = m_selectedFee->option.gas;
+    const NetworkFeeType tier = m_selectedFee->type;
+    const QString subject = feeSubject();
+    const bool estimated = m_feeSubject == subject;
+    std::optional<QString> coinSymbol;
+    std::optional<double> coinPrice;
+    if (m_nativeToken) {
+        coinSymbol = m_nativeToken->symbol;
+        coinPrice = m_nativeToken->usdPrice;
+    }
     SubmitHooks hooks = submitHooks();
+    // The tiers were estimated for what the fields held then (at first no
+    // recipient and no amount); the gas a transfer needs depends on both (a
+    // token sent to an address that holds none costs more), so what is sent
+    // is estimated again, on the chosen tier. A transfer the node cannot
+    // estimate is not sent.
+    if (!estimated) {
+        const std::optional<NetworkFee> fee =
+            native ? co_await service->getNetworkFee(account.address, recipient, coinSymbol, coinPrice, std::nullopt, *value)
+                   : co_await service->getErc20TransferNetworkFee(account.address, recipient, token.tokenAddress,
+                                                                 coinSymbol, coinPrice, *value);
+        if (!fee)
+            co_return Sent{std::nullopt, Notice::app(QStringLiteral("wallet.transferFailed"))};
+        for (const NetworkFeeOptionSpeed &o : feeOptionsOf(*fee))
+            if (o.type == tier)
+                gas = o.option.gas;
+        if (self) {
+            applyFee(*fee);
+            m_feeSubject = subject;
+        }
+    }
     // Nothing above the chosen tier (and its raises on "underpriced") is signed.
     hooks.maxFeeWei = EvmService::maxFeeAfterRaises(gas);
     SubmitResult outcome;

@@ -134,6 +134,8 @@ private:
     QCoro::Task<Sent> send();
     SubmitHooks submitHooks();
     bool isNative() const { return m_selectedToken.tokenAddress == u"native"; }
+    // The asset, recipient and amount a fee load estimates for.
+    QString feeSubject() const;
 
     Deps m_deps;
     QList<AddressBalanceData> m_tokens;
@@ -154,6 +156,8 @@ private:
     QString m_amount;
     QTimer m_refreshTimer;
     int m_feeLoads = 0;
+    // What the tiers in m_feeOptions were estimated for (feeSubject()).
+    QString m_feeSubject;
 };
 
 } // namespace qv::wallet
