@@ -2,8 +2,10 @@
 
 #include "app/ui/app_icons.h"
 #include "app/ui/app_spinner.h"
+#include "app/ui/keyboard_focus.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -37,6 +39,7 @@ AppButton::AppButton(Style style, AppLabel::TextSource label, QWidget *parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    KeyboardFocus::watchInput();
     // The widget's font is the label's (tools that read the widget see what is painted).
     setFont(ThemeLook::font(m_style.textSize, m_style.weight));
     ThemeLook::follow(this, [this] { restyle(); });
@@ -250,6 +253,20 @@ void AppButton::changeEvent(QEvent *event)
     QAbstractButton::changeEvent(event);
 }
 
+void AppButton::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = KeyboardFocus::shows(event);
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void AppButton::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    update();
+    QAbstractButton::focusOutEvent(event);
+}
+
 void AppButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -308,5 +325,17 @@ void AppButton::paintEvent(QPaintEvent *)
         p.setPen(Qt::NoPen);
         p.setBrush(ThemeLook::color(style.indicator));
         p.drawRoundedRect(QRectF(box.center().x() - w / 2, box.bottom() - h, w, h), h / 2, h / 2);
+    }
+    if (hasKeyboardFocus() && enabled) {
+        // On a fill the accent may be the fill itself: the label's colour
+        // stands out from it, as the label does.
+        constexpr qreal ring = 2;
+        const qreal inset = filled ? ring / 2 + 2 : ring / 2;
+        const QRectF edge = box.adjusted(inset, inset, -inset, -inset);
+        const qreal r = std::max<qreal>(0, radius - inset);
+        p.setOpacity(1);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(filled ? fg : QColor::fromRgba(AppTheme::accent()), ring));
+        p.drawRoundedRect(edge, r, r);
     }
 }

@@ -17,6 +17,8 @@
 // A style may name an indicator: a short rounded bar centred on the box's
 // bottom edge (the underline of the current tab); tab() makes such a tab.
 // A label wider than the box is cut with an ellipsis; the busy ring turns.
+// Focused from the keyboard it shows a 2 px ring: in the accent colour on the
+// box's edge, or, on a filled box, in the label's colour just inside it.
 
 #include "app/ui/app_label.h"
 
@@ -90,6 +92,8 @@ public:
     QColor currentFill() const;
     // The box the button paints (the widget less the style's margins).
     QRect boxRect() const;
+    // Focused while the person uses the keyboard (the ring shows).
+    bool hasKeyboardFocus() const { return m_keyboardFocus && hasFocus(); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -98,6 +102,8 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void restyle();
@@ -114,4 +120,5 @@ private:
     int m_padding = 16;
     bool m_busy = false;
     bool m_hovered = false;
+    bool m_keyboardFocus = false;
 };

@@ -1,5 +1,7 @@
 #include "app/ui/app_tap_area.h"
 
+#include "app/ui/keyboard_focus.h"
+
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -35,6 +37,7 @@ AppTapArea::AppTapArea(QWidget *parent) : AppTapArea(Style{}, parent) {}
 AppTapArea::AppTapArea(Style style, QWidget *parent) : QAbstractButton(parent), m_style(std::move(style))
 {
     setCursor(Qt::PointingHandCursor);
+    KeyboardFocus::watchInput();
     ThemeLook::follow(this, [this] {
         updateGeometry();
         update();
@@ -217,7 +220,7 @@ void AppTapArea::changeEvent(QEvent *event)
 void AppTapArea::focusInEvent(QFocusEvent *event)
 {
     // A click's focus shows nothing more than the pointer does.
-    m_keyboardFocus = event->reason() != Qt::MouseFocusReason;
+    m_keyboardFocus = KeyboardFocus::shows(event);
     update();
     QAbstractButton::focusInEvent(event);
 }

@@ -77,7 +77,8 @@ public:
     // The style painted now (the checked one while checked).
     const Style &currentTapStyle() const;
     bool isHovered() const { return m_hovered; }
-    // Focus came from the keyboard (Tab, a shortcut), not from a click.
+    // Focused while the person uses the keyboard (Tab, a shortcut), not by a
+    // click or while they use the mouse.
     bool hasKeyboardFocus() const { return m_keyboardFocus && hasFocus(); }
     // 0 at rest, 1 hovered, in between while fading.
     qreal hoverLevel() const;

@@ -2,7 +2,7 @@
 // the icon button's fills and icon colours, a styled button's box, fills,
 // states, cut label and link underline, a tab's indicator, the tap area's box,
 // its fills by state, its content hook and checked look, its keyboard focus
-// and keys, the spinner's
+// and keys, the focus rings shown only from the keyboard, the spinner's
 // part-done arc, the toast over an area, and the check boxes' marks in both
 // themes.
 #include "app/ui/app_button.h"
@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QTest>
@@ -278,6 +279,8 @@ private slots:
         area.setEnabled(true);
         QApplication::sendEvent(&area, &leave);
         QCOMPARE(area.currentFill().rgba(), 0xFF000010u);
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier); // the person presses Tab
+        QApplication::sendEvent(&area, &tab);
         QFocusEvent byTab(QEvent::FocusIn, Qt::TabFocusReason);
         QApplication::sendEvent(&area, &byTab);
         QCOMPARE(area.currentFill().rgba(), 0xFF000020u);
@@ -363,6 +366,58 @@ private slots:
         holder->setFocus(Qt::MouseFocusReason);
         QVERIFY(!holder->hasKeyboardFocus());
         QVERIFY(holderShot().pixel(holder->width() / 2, 1) != accent);
+    }
+
+    // A button reached with Tab shows a ring (the label's colour inside a
+    // fill, the accent on a text button's edge); a click's focus shows none.
+    // Focus that moves on its own while the person uses the mouse (the
+    // focused control hid after a click, which Qt reports as Tab) shows none
+    // either, on a button or a tap area; the next key press shows it again.
+    void keyboardFocusShowsOnlyFromTheKeyboard()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *filled = new AppButton(AppButton::Kind::Filled, [] { return QStringLiteral("Send"); }, &window);
+        auto *text = new AppButton(AppButton::Kind::Text, [] { return QStringLiteral("Cancel"); }, &window);
+        AppTapArea::Style plain;
+        plain.radius = 4;
+        auto *area = new AppTapArea(plain, &window);
+        area->setMinimumSize(60, 30);
+        for (QWidget *w : {static_cast<QWidget *>(filled), static_cast<QWidget *>(text), static_cast<QWidget *>(area)})
+            layout->addWidget(w);
+        window.resize(160, 160);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.setFocus();
+
+        const auto shot = [](QWidget *w) {
+            QImage image(w->size(), QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            w->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+            return image;
+        };
+        const QRgb accent = AppTheme::accent();
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), filled);
+        QCOMPARE(shot(filled).pixel(filled->width() / 2, 3), qRgb(255, 255, 255)); // white inside the fill
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), text);
+        QCOMPARE(shot(text).pixel(text->width() / 2, 1), accent);
+
+        QTest::mouseClick(filled, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), filled);
+        QVERIFY(shot(filled).pixel(filled->width() / 2, 3) != qRgb(255, 255, 255));
+        QTest::mouseClick(text, Qt::LeftButton);
+        text->hide(); // its click opened another page
+        QTRY_COMPARE(QApplication::focusWidget(), area);
+        QVERIFY(!area->hasKeyboardFocus());
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), filled);
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), area);
+        QVERIFY(area->hasKeyboardFocus());
+        QCOMPARE(shot(area).pixel(area->width() / 2, 1), accent);
     }
 
     // A checked area takes its checked style (fill and border), only while

@@ -1,0 +1,66 @@
+#include "app/ui/keyboard_focus.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QPointer>
+
+namespace {
+
+class InputWatch : public QObject
+{
+public:
+    using QObject::QObject;
+    bool lastWasKey = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+            lastWasKey = true;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+            lastWasKey = false;
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+QPointer<InputWatch> &watch()
+{
+    static QPointer<InputWatch> instance;
+    return instance;
+}
+
+} // namespace
+
+namespace KeyboardFocus {
+
+void watchInput()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || watch())
+        return;
+    watch() = new InputWatch(app);
+    app->installEventFilter(watch());
+}
+
+bool lastInputWasKey()
+{
+    return watch() && watch()->lastWasKey;
+}
+
+bool shows(const QFocusEvent *event)
+{
+    return event->reason() != Qt::MouseFocusReason && lastInputWasKey();
+}
+
+} // namespace KeyboardFocus

@@ -1,0 +1,25 @@
+#pragma once
+
+// Whether a widget's new focus should show as keyboard focus (a ring or the
+// hover look). A click's focus never does. Focus that moves for any other
+// reason (Tab, a shortcut, a sheet focusing its field, the focused widget
+// hiding, the window coming back to the front) shows only while the person is
+// using the keyboard: their last press was a key, not a mouse button. Qt
+// reports a move caused by a hidden widget as Tab, so the reason alone cannot
+// tell.
+//
+// Main thread.
+
+class QFocusEvent;
+
+namespace KeyboardFocus {
+
+// Starts following the person's last input (idempotent; the kit's focusable
+// controls call it when they are made).
+void watchInput();
+// True when the focus of `event` should show as keyboard focus.
+bool shows(const QFocusEvent *event);
+// True when the person's last press was a key.
+bool lastInputWasKey();
+
+} // namespace KeyboardFocus
