@@ -36,9 +36,10 @@ private:
     AppDatabase &db() { return m_core->db(); }
     std::optional<NetworkData> network(const QString &id) { return db().networks().oneNetWorkByChain(kEvm, id).value(); }
 
-    Result<bool> add(const QString &chainId, const QList<RpcInfo> &rpcs, bool switchTo = false,
-                     const QString &name = QStringLiteral("My Chain"), const QString &symbol = QStringLiteral("MYC"),
-                     const QString &browser = QStringLiteral("[{\"url\":\"https://scan.example\"}]"))
+    Result<NetworkChange> add(const QString &chainId, const QList<RpcInfo> &rpcs, bool switchTo = false,
+                              const QString &name = QStringLiteral("My Chain"),
+                              const QString &symbol = QStringLiteral("MYC"),
+                              const QString &browser = QStringLiteral("[{\"url\":\"https://scan.example\"}]"))
     {
         return await(chains().addEVMCustomNetwork(browser, *parseBigInt(chainId), switchTo, name, rpcs, symbol));
     }
@@ -72,31 +73,32 @@ private slots:
     void addRefusals()
     {
         // No RPC list, or no entry with an address: refused before any request.
-        QCOMPARE(add(QStringLiteral("777"), {}).value(), false);
-        QCOMPARE(add(QStringLiteral("777"), {rpc(QString()), rpc(QString(), QStringLiteral("b"))}).value(), false);
+        QCOMPARE(add(QStringLiteral("777"), {})->done, false);
+        QCOMPARE(add(QStringLiteral("777"), {rpc(QString()), rpc(QString(), QStringLiteral("b"))})->done, false);
         QCOMPARE(chainIdAsks(), 0);
 
         // Offline: the offline notice, no request.
         m_core->connectivity->setKind(QStringLiteral("none"));
-        QCOMPARE(add(QStringLiteral("777"), {rpc(m_node->url(QStringLiteral("/a")))}).value(), false);
-        QCOMPARE(m_core->toaster.messages.size(), 1);
+        const Result<NetworkChange> offline = add(QStringLiteral("777"), {rpc(m_node->url(QStringLiteral("/a")))});
+        QCOMPARE(offline->done, false);
+        QCOMPARE(noticeText(offline->notice, nullptr), QStringLiteral("网络已断开"));
         QCOMPARE(chainIdAsks(), 0);
         m_core->connectivity->setKind(QStringLiteral("wifi"));
 
         // The node is another chain, or does not answer in time.
-        QCOMPARE(add(QStringLiteral("778"), {rpc(m_node->url(QStringLiteral("/a")))}).value(), false);
+        QCOMPARE(add(QStringLiteral("778"), {rpc(m_node->url(QStringLiteral("/a")))})->done, false);
         QCOMPARE(chainIdAsks(), 1);
         m_node->setPathDelay(QStringLiteral("/slow"), 3000);
-        QCOMPARE(add(QStringLiteral("777"), {rpc(m_node->url(QStringLiteral("/slow")))}).value(), false);
+        QCOMPARE(add(QStringLiteral("777"), {rpc(m_node->url(QStringLiteral("/slow")))})->done, false);
         QVERIFY(!network(QStringLiteral("777")));
         QVERIFY(!network(QStringLiteral("778")));
 
         // A default network is not the user's: refused after the node was asked.
         m_node->chainId = QStringLiteral("56");
         const NetworkData bsc = *network(QStringLiteral("56"));
-        m_core->toaster.messages.clear();
-        QCOMPARE(add(QStringLiteral("56"), {rpc(m_node->url(QStringLiteral("/b")))}).value(), false);
-        QCOMPARE(m_core->toaster.messages, QStringList{QStringLiteral("该网络已存在，不能修改。")});
+        const Result<NetworkChange> builtIn = add(QStringLiteral("56"), {rpc(m_node->url(QStringLiteral("/b")))});
+        QCOMPARE(builtIn->done, false);
+        QCOMPARE(noticeText(builtIn->notice, nullptr), QStringLiteral("该网络已存在，不能修改。"));
         QCOMPARE(m_node->callsOf(QStringLiteral("eth_chainId")).last().path, QStringLiteral("/b"));
         QCOMPARE(network(QStringLiteral("56"))->name, bsc.name);
         QCOMPARE(network(QStringLiteral("56"))->rpcUrl, bsc.rpcUrl);
@@ -106,7 +108,7 @@ private slots:
     {
         const QList<RpcInfo> rpcs{rpc(QString(), QStringLiteral("empty")), rpc(m_node->url(QStringLiteral("/a"))),
                                   rpc(m_node->url(QStringLiteral("/b")), QStringLiteral("second"))};
-        QCOMPARE(add(QStringLiteral("777"), rpcs).value(), true);
+        QCOMPARE(add(QStringLiteral("777"), rpcs)->done, true);
         const auto asks = m_node->callsOf(QStringLiteral("eth_chainId"));
         QCOMPARE(asks.size(), 1);
         QCOMPARE(asks[0].path, QStringLiteral("/a"));
@@ -133,7 +135,7 @@ private slots:
             "WHERE chainid = '777'"));
         QCOMPARE(add(QStringLiteral("777"), {rpc(m_node->url(QStringLiteral("/b")))}, false, QStringLiteral("Renamed"),
                      QStringLiteral("RNM"), QStringLiteral("https://other.example"))
-                     .value(),
+                     ->done,
                  true);
         row = *network(QStringLiteral("777"));
         QCOMPARE(row.name, QStringLiteral("Renamed"));
@@ -151,13 +153,13 @@ private slots:
     void addAndSwitch()
     {
         // Without a current account: stored, no switch.
-        QCOMPARE(add(QStringLiteral("777"), {rpc(m_node->url())}, true).value(), true);
+        QCOMPARE(add(QStringLiteral("777"), {rpc(m_node->url())}, true)->done, true);
         QVERIFY(!m_core->data->currentAccount());
 
         makeCurrent(QStringLiteral("56"));
         m_node->chainId = QStringLiteral("778");
         QVERIFY(!db().accounts().oneAccountByAddress(kEvm, QStringLiteral("778"), kMe).value());
-        QCOMPARE(add(QStringLiteral("778"), {rpc(m_node->url())}, true).value(), true);
+        QCOMPARE(add(QStringLiteral("778"), {rpc(m_node->url())}, true)->done, true);
         const auto there = db().accounts().oneAccountByAddress(kEvm, QStringLiteral("778"), kMe).value();
         QVERIFY(there);
         QCOMPARE(there->accountId, QStringLiteral("acc-1"));
@@ -165,7 +167,7 @@ private slots:
 
         // switchTo false leaves the current account where it is.
         m_node->chainId = QStringLiteral("779");
-        QCOMPARE(add(QStringLiteral("779"), {rpc(m_node->url())}, false).value(), true);
+        QCOMPARE(add(QStringLiteral("779"), {rpc(m_node->url())}, false)->done, true);
         QCOMPARE(m_core->data->currentAccount()->chainid, QStringLiteral("778"));
         QVERIFY(!db().accounts().oneAccountByAddress(kEvm, QStringLiteral("779"), kMe).value());
     }
@@ -173,20 +175,21 @@ private slots:
     void deleteNetworks()
     {
         m_node->chainId = QStringLiteral("56");
-        QCOMPARE(add(QStringLiteral("777"), {rpc(m_node->url())}).value(), false); // node mismatch: nothing stored
+        QCOMPARE(add(QStringLiteral("777"), {rpc(m_node->url())})->done, false); // node mismatch: nothing stored
         m_node->chainId = QStringLiteral("777");
-        QCOMPARE(add(QStringLiteral("777"), {rpc(m_node->url())}).value(), true);
+        QCOMPARE(add(QStringLiteral("777"), {rpc(m_node->url())})->done, true);
         m_core->addAccount(kMe, QStringLiteral("777"));
 
         // Accounts on the chain block the deletion.
-        QCOMPARE(await(chains().deleteEVMCustomNetwork(QStringLiteral("777"))).value(), false);
-        QCOMPARE(m_core->toaster.messages.last(), QStringLiteral("清空链下面的钱包才可以删除"));
+        const Result<NetworkChange> blocked = await(chains().deleteEVMCustomNetwork(QStringLiteral("777")));
+        QCOMPARE(blocked->done, false);
+        QCOMPARE(noticeText(blocked->notice, nullptr), QStringLiteral("清空链下面的钱包才可以删除"));
         QVERIFY(network(QStringLiteral("777")));
 
         // Hexadecimal ids with white space; only accounts block (a default network goes too).
-        QCOMPARE(await(chains().deleteEVMCustomNetwork(QStringLiteral(" 0x38 "))).value(), true);
+        QCOMPARE(await(chains().deleteEVMCustomNetwork(QStringLiteral(" 0x38 ")))->done, true);
         QVERIFY(!network(QStringLiteral("56")));
-        QCOMPARE(await(chains().deleteEVMCustomNetwork(QStringLiteral("56"))).value(), false); // no row left
+        QCOMPARE(await(chains().deleteEVMCustomNetwork(QStringLiteral("56")))->done, false); // no row left
         QVERIFY(!await(chains().deleteEVMCustomNetwork(QStringLiteral("chain"))));           // not a chain id
         QVERIFY(!await(chains().deleteEVMCustomNetwork(QStringLiteral("-1"))));
     }

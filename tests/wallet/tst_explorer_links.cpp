@@ -3,8 +3,6 @@
 
 #include "app/wallet/services/browser/explorer_links.h"
 #include "app/wallet/services/l10n/app_localizations.h"
-#include "app/wallet/services/utils/wallet_kit.h"
-#include "recording_toaster.h"
 #include "testutil/test_main.h"
 
 #include <QCoroTask>
@@ -115,35 +113,36 @@ private slots:
 
     void openExplorer()
     {
-        qv::test::RecordingToaster toaster;
-        WalletKit kit;
-        kit.toast().setToaster(&toaster);
         RecordingBrowser browser;
+        QStringList zh;
+        QStringList en;
+        auto table = AppLocalizations::load(QStringLiteral("en"));
+        QVERIFY(table);
+        auto open = [&](WalletBrowser *b, const QString &url) {
+            const Notice notice = QCoro::waitFor(openWalletExplorer(b, url));
+            if (notice) {
+                // Without a string table, the wallet table of the UI language answers.
+                zh << noticeText(notice, nullptr);
+                en << noticeText(notice, table.value().get());
+            }
+        };
 
-        QCoro::waitFor(openWalletExplorer(&browser, kit, QStringLiteral("https://bscscan.com/tx/0x1")));
+        open(&browser, QStringLiteral("https://bscscan.com/tx/0x1"));
         QCOMPARE(browser.opened.size(), 1);
         QCOMPARE(browser.opened[0].url, QStringLiteral("https://bscscan.com/tx/0x1"));
         QVERIFY(browser.opened[0].title.isEmpty());
         QVERIFY(browser.opened[0].skipVerify);
-        QVERIFY(toaster.messages.isEmpty());
+        QVERIFY(zh.isEmpty());
 
-        // Without a string table of the kit, the wallet table of the UI language answers.
-        QCoro::waitFor(openWalletExplorer(&browser, kit, QString()));
+        open(&browser, QString());
         QCOMPARE(browser.opened.size(), 1);
         browser.failWith = QStringLiteral("tab limit");
-        QCoro::waitFor(openWalletExplorer(&browser, kit, QStringLiteral("https://x.example")));
-        QCoro::waitFor(openWalletExplorer(nullptr, kit, QStringLiteral("https://x.example")));
-        QCOMPARE(toaster.messages, (QStringList{QStringLiteral("没有浏览器链接"), QStringLiteral("无法打开浏览器"),
-                                                QStringLiteral("无法打开浏览器")}));
-
-        auto table = AppLocalizations::load(QStringLiteral("en"));
-        QVERIFY(table);
-        kit.setL10n(table.value());
-        toaster.messages.clear();
-        QCoro::waitFor(openWalletExplorer(&browser, kit, QString()));
-        QCoro::waitFor(openWalletExplorer(&browser, kit, QStringLiteral("https://x.example")));
-        QCOMPARE(toaster.messages,
-                 (QStringList{QStringLiteral("No explorer link"), QStringLiteral("Unable to open browser")}));
+        open(&browser, QStringLiteral("https://x.example"));
+        open(nullptr, QStringLiteral("https://x.example"));
+        QCOMPARE(zh, (QStringList{QStringLiteral("没有浏览器链接"), QStringLiteral("无法打开浏览器"),
+                                  QStringLiteral("无法打开浏览器")}));
+        QCOMPARE(en, (QStringList{QStringLiteral("No explorer link"), QStringLiteral("Unable to open browser"),
+                                  QStringLiteral("Unable to open browser")}));
     }
 
     void userAgent_data()

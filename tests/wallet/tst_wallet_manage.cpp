@@ -30,6 +30,7 @@
 #include "app/wallet/storage/keys/core_private_key.h"
 #include "app/wallet/storage/keys/wallet_account.h"
 #include "app/wallet/storage/vault/secure_storage_impl.h"
+#include "recording_toaster.h"
 #include "tests/fakes/fake_evm_node.h"
 #include "testutil/test_main.h"
 #include "wallet_pages_fixture.h"
@@ -37,6 +38,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -708,6 +710,7 @@ private slots:
     // explorers an empty list; auto-switch off does not move the wallet.
     void customNetworks()
     {
+        qv::test::RecordingToaster toaster; // outlives the host it is set on
         FakeEvmNode node;
         QVERIFY(node.listenAll());
         node.chainId = QStringLiteral("137");
@@ -781,6 +784,24 @@ private slots:
         auto *again = new EvmCustomNetworkDialog(f.host.get(), proposal);
         QVERIFY(!await(again->confirm()));
         delete again;
+
+        // A network with an account on it stays, and its page says why.
+        f.addRow(QStringLiteral("0x00000000000000000000000000000000000000a1"), QStringLiteral("137"), QStringLiteral("On 137"));
+        f.host->kit()->toast().setToaster(&toaster);
+        auto openOwn = [&]() -> QCoro::Task<void> { co_await EvmCustomNetworkPage::show(f.nav(), f.host.get(), stored, true); };
+        openOwn();
+        auto *own = f.waitTop<EvmCustomNetworkPage>();
+        QVERIFY(own);
+        std::optional<bool> removed;
+        [](EvmCustomNetworkPage *p, std::optional<bool> *out) -> QCoro::Task<void> { *out = co_await p->remove(); }(
+            own, &removed);
+        CommonTipDialog *tip = nullptr;
+        QTRY_VERIFY((tip = f.app->findChild<CommonTipDialog *>()));
+        qobject_cast<QAbstractButton *>(tip->confirmButton())->click();
+        QTRY_VERIFY(removed.has_value());
+        QVERIFY(!*removed);
+        QVERIFY(f.db().networks().oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("137")).value());
+        QCOMPARE(toaster.messages, QStringList{QStringLiteral("清空链下面的钱包才可以删除")});
     }
 
     // With a real anvil node (skipped without one): adding its address as a

@@ -308,9 +308,11 @@ private slots:
     {
         m_net->connectivity->setKind(QStringLiteral("none"));
         RequestImlp client(config());
+        QSignalSpy refused(&config(), &ConfigService::requestRefusedOffline);
         QVERIFY(!getProbe(client).json);
         QCOMPARE(m_backend.requests().size(), 0);
-        QCOMPARE(m_net->toaster.messages, QStringList{QStringLiteral("网络已断开")});
+        // The wallet screens show the offline notice on this.
+        QCOMPARE(refused.size(), 1);
     }
 
     void retiredVendorHostIsRefused()

@@ -430,10 +430,13 @@ QCoro::Task<int> networkAddCommand(EvmOptions o)
     QList<RpcInfo> rpcs;
     rpcs.append(rpc);
     const QString browser = o.browser.value_or(QString());
-    Result<bool> added = co_await chains.addEVMCustomNetwork(browser, *chainId, o.switchTo, *o.name, rpcs, *o.symbol);
+    Result<NetworkChange> added =
+        co_await chains.addEVMCustomNetwork(browser, *chainId, o.switchTo, *o.name, rpcs, *o.symbol);
     if (!added)
         co_return failWith(added.error());
-    if (!added.value())
+    if (added->notice)
+        std::fprintf(stderr, "walletcli: %s\n", noticeText(added->notice, nullptr).toUtf8().constData());
+    if (!added->done)
         co_return failWith(QStringLiteral("the network was not added: the node at %1 must answer the chain id %2 "
                                           "(within %3 ms), and a network the wallet got elsewhere is not replaced")
                                .arg(*o.rpc, toDecimalText(*chainId))

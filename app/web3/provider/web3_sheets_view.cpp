@@ -731,7 +731,9 @@ QCoro::Task<bool> Web3SheetsView::addChain(EthAddEthereumChain request, PageRequ
     const auto added = co_await m_wallet->chainDataService()->addEVMCustomNetwork(
         request.blockExplorerUrls && !request.blockExplorerUrls->isEmpty() ? request.blockExplorerUrls->first() : QString(),
         wallet::BigInt(*id), true, request.chainName, rpcs, request.nativeCurrency.symbol);
-    co_return added.ok() && added.value();
+    if (added && added->notice && m_wallet)
+        m_wallet->kit().toast().baseToast(wallet::noticeText(added->notice, m_wallet->kit().l10n()));
+    co_return added.ok() && added->done;
 }
 
 } // namespace qv::web3

@@ -92,6 +92,10 @@ void WalletHost::registerControllers()
             co_return co_await self->routes().checkAddressRisk(nullptr, self.data(), std::move(text));
         };
         m_home = std::make_unique<HomeController>(std::move(deps));
+        connect(m_home.get(), &HomeController::dappLinkArrived, this, [this](const QString &url) {
+            if (WalletKit *k = kit())
+                k->toast().baseToast(QStringLiteral("open ") + url);
+        });
         m_home->onInit();
     }
     emit controllersRegistered();

@@ -172,15 +172,13 @@ QString TransactionController::explorerAddressUrl()
 QCoro::Task<void> TransactionController::goDapp()
 {
     const QString url = explorerAddressUrl();
-    if (!m_deps.kit)
+    WalletKit *kit = m_deps.kit;
+    if (!kit)
         co_return;
-    if (url.isEmpty()) {
-        const AppLocalizations *l10n = m_deps.kit->l10n();
-        m_deps.kit->toast().baseToast(l10n ? l10n->text(u"no_explorer_link") : wt(u"no_explorer_link"));
-        co_return;
-    }
-    WalletBrowser *browser = m_deps.browser ? m_deps.browser() : nullptr;
-    co_await openWalletExplorer(browser, *m_deps.kit, url);
+    WalletBrowser *browser = !url.isEmpty() && m_deps.browser ? m_deps.browser() : nullptr;
+    const Notice notice = co_await openWalletExplorer(browser, url);
+    if (notice)
+        kit->toast().baseToast(noticeText(notice, kit->l10n()));
 }
 
 } // namespace qv::wallet

@@ -224,7 +224,9 @@ void TransactionDetailPage::openExplorer()
         return;
     WalletBrowser *browser = m_deps.browser ? m_deps.browser() : nullptr;
     [](WalletBrowser *b, WalletKit *k, QString u) -> QCoro::Task<void> {
-        co_await openWalletExplorer(b, *k, u);
+        const Notice notice = co_await openWalletExplorer(b, u);
+        if (notice)
+            k->toast().baseToast(noticeText(notice, k->l10n()));
     }(browser, kit, url);
 }
 

@@ -10,6 +10,7 @@
 #include "app/wallet/pages/host/wallet_phone_stage.h"
 #include "app/wallet/pages/widgets/dialog/wallet_password_dialogs.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
+#include "app/wallet/services/network/config_service.h"
 #include "app/wallet/services/wallet_container.h"
 
 #include <QClipboard>
@@ -60,6 +61,11 @@ void WalletHostApp::install()
     core->kit().copyHandler().setClipboardWriter(
         [](const QString &text) { QGuiApplication::clipboard()->setText(text); });
     core->kit().setL10n(walletStrings());
+    if (ConfigService *config = core->config()) {
+        WalletKit *kit = &core->kit();
+        m_offline = connect(config, &ConfigService::requestRefusedOffline, this,
+                            [kit] { kit->networkUtil().networkMessage(); });
+    }
 }
 
 void WalletHostApp::uninstall()
@@ -70,6 +76,7 @@ void WalletHostApp::uninstall()
         m_host->setNavigator(nullptr);
     if (!m_installed)
         return;
+    disconnect(m_offline);
     if (WalletContainer *core = m_host->container()) {
         if (core->dialogs().loading == m_loading.get())
             core->setDialogs(WalletDialogs{});

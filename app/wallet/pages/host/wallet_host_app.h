@@ -63,6 +63,7 @@ private:
     std::unique_ptr<WalletLoading> m_loading;
     std::unique_ptr<WalletPasswordPromptUi> m_prompt;
     bool m_installed = false;
+    QMetaObject::Connection m_offline; // the offline notice of the installed core
 };
 
 } // namespace qv::wallet

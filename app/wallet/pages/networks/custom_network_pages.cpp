@@ -252,7 +252,7 @@ QCoro::Task<bool> EvmCustomNetworkPage::save()
     QPointer<WalletHost> host = m_host;
     const NetworkFormData data = m_form->data();
     const QString savedText = wt(QStringLiteral("save_network_success"));
-    const QString failedText = wt(QStringLiteral("save_network_failed"));
+    QString failedText = wt(QStringLiteral("save_network_failed"));
     showOverlay(host);
     if (!m_isEdit && isFind(data.chainId)) {
         manageToast(this, wt(QStringLiteral("network_already_exists")), host);
@@ -270,11 +270,13 @@ QCoro::Task<bool> EvmCustomNetworkPage::save()
         QStringList explorers;
         explorers.append(data.explorerUrl);
         const QString symbol = data.coinSymbol.isEmpty() ? QStringLiteral("ETH") : data.coinSymbol;
-        const Result<bool> added = co_await host->chainData()->addEVMCustomNetwork(
+        const Result<NetworkChange> added = co_await host->chainData()->addEVMCustomNetwork(
             explorerJson(explorers), *chainId, false, data.networkName, rpcs, symbol);
         if (!added)
             qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to add network"), added.error());
-        saved = added && added.value();
+        saved = added && added->done;
+        if (added && added->notice)
+            failedText = noticeText(added->notice, host && host->kit() ? host->kit()->l10n() : nullptr);
     }
     hideOverlayLater(host);
     if (!host)
@@ -303,14 +305,16 @@ QCoro::Task<bool> EvmCustomNetworkPage::remove()
     if (!confirmed || !self || !host || !host->chainData())
         co_return false;
     showOverlay(host);
-    const Result<bool> deleted = co_await host->chainData()->deleteEVMCustomNetwork(chainId);
+    const Result<NetworkChange> deleted = co_await host->chainData()->deleteEVMCustomNetwork(chainId);
     hideOverlayLater(host);
     if (!deleted) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to add network"), deleted.error());
         co_return false;
     }
-    if (!deleted.value())
+    if (!deleted->done) {
+        showNotice(nullptr, deleted->notice, host);
         co_return false;
+    }
     if (self)
         closeWalletRoute(self, true);
     manageToast(nullptr, deletedText, host);
@@ -425,18 +429,20 @@ QCoro::Task<bool> EvmCustomNetworkDialog::confirm()
     QList<RpcInfo> rpcs;
     for (const QString &url : proposal.rpcUrls)
         rpcs.append(RpcInfo{url, QString(), QString()});
-    const Result<bool> added = co_await host->chainData()->addEVMCustomNetwork(
+    const Result<NetworkChange> added = co_await host->chainData()->addEVMCustomNetwork(
         explorerJson(proposal.blockExplorerUrls), *chainId, autoSwitch, proposal.chainName, rpcs, proposal.symbol);
     hideOverlayLater(host);
     if (!added)
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to add network"), added.error());
-    const bool ok = added && added.value();
+    const bool ok = added && added->done;
     if (!host)
         co_return ok;
     if (ok) {
         if (self)
             closeWalletRoute(self, true);
         manageToast(nullptr, addedText, host);
+    } else if (added && added->notice) {
+        showNotice(nullptr, added->notice, host);
     } else {
         manageToast(nullptr, failed, host);
     }

@@ -1,8 +1,6 @@
 #include "app/wallet/services/browser/explorer_links.h"
 
-#include "app/wallet/services/l10n/wallet_localizations_delegate.h"
 #include "platform/log.h"
-#include "app/wallet/services/utils/wallet_kit.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -101,16 +99,10 @@ std::optional<ParsedExplorer> parseExplorerField(const std::optional<QString> &b
     return ParsedExplorer{field.base, field.txPath};
 }
 
-QCoro::Task<void> openWalletExplorer(WalletBrowser *browser, WalletKit &kit, QString url)
+QCoro::Task<Notice> openWalletExplorer(WalletBrowser *browser, QString url)
 {
-    auto text = [&kit](QStringView key) {
-        const AppLocalizations *l10n = kit.l10n();
-        return l10n ? l10n->text(key) : WalletLocalizationsDelegate::textInUiLanguage(key);
-    };
-    if (url.isEmpty()) {
-        kit.toast().baseToast(text(u"no_explorer_link"));
-        co_return;
-    }
+    if (url.isEmpty())
+        co_return Notice::wallet(QStringLiteral("no_explorer_link"));
     Status opened = fail(QStringLiteral("no wallet browser in this window"));
     if (browser) {
         const QString title;
@@ -119,8 +111,9 @@ QCoro::Task<void> openWalletExplorer(WalletBrowser *browser, WalletKit &kit, QSt
     }
     if (!opened) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("openWalletExplorer fail: ") + opened.error());
-        kit.toast().baseToast(text(u"cannot_open_browser"));
+        co_return Notice::wallet(QStringLiteral("cannot_open_browser"));
     }
+    co_return Notice();
 }
 
 QString toSafariUserAgent(const QString &userAgent)

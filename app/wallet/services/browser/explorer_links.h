@@ -10,6 +10,7 @@
 
 #include "app/wallet/services/browser/wallet_browser.h"
 #include "app/core/json/json.h"
+#include "app/wallet/services/utils/wallet_notice.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -18,7 +19,6 @@
 
 namespace qv::wallet {
 
-class WalletKit;
 
 struct ParsedExplorer
 {
@@ -44,9 +44,10 @@ struct EvmExplorer
 };
 
 // Opens an explorer page in the window's wallet browser (address check
-// skipped). An empty URL shows "no explorer link"; a failure (also a missing
-// browser) is logged and shown as "cannot open browser".
-QCoro::Task<void> openWalletExplorer(WalletBrowser *browser, WalletKit &kit, QString url);
+// skipped). What the page then tells the user: "no explorer link" for an empty
+// URL, "cannot open browser" for a failure (also a missing browser, logged);
+// nothing once it opened.
+QCoro::Task<Notice> openWalletExplorer(WalletBrowser *browser, QString url);
 
 // The user agent of wallet browser pages: desktop agents become a fixed iPhone
 // Safari agent; mobile agents gain the Safari parts they lack.

@@ -3,12 +3,10 @@
 
 #include "app/wallet/services/data/chain_data_service.h"
 
-#include "app/core/l10n/app_strings.h"
 #include "app/wallet/services/blockchain/eth_client.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/data/wallet_manager.h"
 #include "app/wallet/services/network/config_service.h"
-#include "app/wallet/services/utils/wallet_kit.h"
 #include "app/wallet/storage/db/app_database.h"
 #include "platform/log.h"
 
@@ -20,12 +18,6 @@ namespace qv::wallet {
 namespace {
 
 const QString kEvm = QStringLiteral("evm");
-
-void chainDataNetworksToast(ConfigService &config, const QString &text)
-{
-    if (WalletKit *kit = config.kit())
-        kit->toast().baseToast(text);
-}
 
 } // namespace
 
@@ -49,12 +41,13 @@ QCoro::Task<bool> ChainDataService::multiChainSync(AccountAddressData account, N
     co_return co_await std::move(sync);
 }
 
-QCoro::Task<Result<bool>> ChainDataService::addEVMCustomNetwork(QString browserUrl, BigInt chainId, bool switchTo,
-                                                                QString name, QList<RpcInfo> rpcs, QString symbol)
+QCoro::Task<Result<NetworkChange>> ChainDataService::addEVMCustomNetwork(QString browserUrl, BigInt chainId,
+                                                                         bool switchTo, QString name,
+                                                                         QList<RpcInfo> rpcs, QString symbol)
 {
     if (rpcs.isEmpty()) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("addEVMCustomNetwork fail. serverRpcs is empty"));
-        co_return false;
+        co_return NetworkChange{};
     }
     QString uri;
     for (const RpcInfo &rpc : std::as_const(rpcs)) {
@@ -65,13 +58,10 @@ QCoro::Task<Result<bool>> ChainDataService::addEVMCustomNetwork(QString browserU
     }
     if (uri.isEmpty()) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("addEVMCustomNetwork fail. rpc is empty"));
-        co_return false;
+        co_return NetworkChange{};
     }
-    if (!m_config.connectivity()) {
-        if (WalletKit *kit = m_config.kit())
-            kit->networkUtil().networkMessage();
-        co_return false;
-    }
+    if (!m_config.connectivity())
+        co_return NetworkChange{false, Notice::app(QStringLiteral("wallet.networkOffline"))};
     QPointer<ChainDataService> self(this);
     // This one address only, no failover: the node must be the chain it claims.
     EthClient client = EthClient::fromUrl(uri, rpcUrlResolver(m_config));
@@ -79,19 +69,17 @@ QCoro::Task<Result<bool>> ChainDataService::addEVMCustomNetwork(QString browserU
     QCoro::Task<std::optional<BigInt>> ask = client.getChainid(limit);
     const std::optional<BigInt> reported = co_await std::move(ask);
     if (!self)
-        co_return false;
+        co_return NetworkChange{};
     if (!reported || *reported != chainId) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("addEVMCustomNetwork fail. chainId is not equal"));
-        co_return false;
+        co_return NetworkChange{};
     }
     const QString id = toDecimalText(chainId);
     auto stored = m_db.networks().oneNetWorkByChain(kEvm, id);
     if (!stored)
         co_return fail(stored.error());
-    if (stored.value() && stored.value()->source.value_or(0) != 1) {
-        chainDataNetworksToast(m_config, AppStrings::s(QStringLiteral("wallet.network.existsReadOnly")));
-        co_return false;
-    }
+    if (stored.value() && stored.value()->source.value_or(0) != 1)
+        co_return NetworkChange{false, Notice::app(QStringLiteral("wallet.network.existsReadOnly"))};
     Json rpcList = Json::array();
     for (const RpcInfo &rpc : std::as_const(rpcs))
         rpcList.push_back(rpc.toJson());
@@ -112,26 +100,26 @@ QCoro::Task<Result<bool>> ChainDataService::addEVMCustomNetwork(QString browserU
         .set(&NetworkData::createdAt, now)
         .set(&NetworkData::updatedAt, now);
     if (!m_db.networks().batchInsertUpdateNetworkDatas({row}, true))
-        co_return false;
+        co_return NetworkChange{};
     if (!switchTo || !m_accountData)
-        co_return true;
+        co_return NetworkChange{true, {}};
     const std::optional<AccountAddressData> current = m_accountData->currentAccount();
     if (!current || current->chainType != kEvm)
-        co_return true;
+        co_return NetworkChange{true, {}};
     auto network = m_db.networks().oneNetWorkByChain(kEvm, id);
     if (!network)
         co_return fail(network.error());
     if (!network.value())
-        co_return false;
+        co_return NetworkChange{};
     QCoro::Task<bool> sync = multiChainSync(*current, *network.value());
     co_await std::move(sync);
     if (!self || !m_accountData)
-        co_return true;
+        co_return NetworkChange{true, {}};
     m_accountData->changeCurrentAccount(current->address, kEvm, id);
-    co_return true;
+    co_return NetworkChange{true, {}};
 }
 
-QCoro::Task<Result<bool>> ChainDataService::deleteEVMCustomNetwork(QString chainId)
+QCoro::Task<Result<NetworkChange>> ChainDataService::deleteEVMCustomNetwork(QString chainId)
 {
     const QString trimmed = chainId.trimmed();
     const std::optional<BigInt> parsed = trimmed.startsWith(u'-') ? std::nullopt : parseBigInt(trimmed);
@@ -141,14 +129,12 @@ QCoro::Task<Result<bool>> ChainDataService::deleteEVMCustomNetwork(QString chain
     auto accounts = m_db.accounts().findAccountByChain(kEvm, id);
     if (!accounts)
         co_return fail(accounts.error());
-    if (!accounts.value().isEmpty()) {
-        chainDataNetworksToast(m_config, AppStrings::s(QStringLiteral("wallet.network.deleteNeedsEmpty")));
-        co_return false;
-    }
+    if (!accounts.value().isEmpty())
+        co_return NetworkChange{false, Notice::app(QStringLiteral("wallet.network.deleteNeedsEmpty"))};
     auto deleted = m_db.networks().deleteNetWorkByChain(id);
     if (!deleted)
         co_return fail(deleted.error());
-    co_return deleted.value() == 1;
+    co_return NetworkChange{deleted.value() == 1, {}};
 }
 
 QCoro::Task<bool> ChainDataService::updateNetworkRPC(QString chainId, QString chainType, QString rpcUrl)

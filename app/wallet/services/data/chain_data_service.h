@@ -10,6 +10,7 @@
 #include "app/wallet/services/blockchain/rpc_service.h"
 #include "app/wallet/services/chain/amount.h"
 #include "app/wallet/services/network/chain_data_records.h"
+#include "app/wallet/services/utils/wallet_notice.h"
 #include "app/wallet/storage/db/wallet_rows.h"
 
 #include <QCoroTask>
@@ -31,6 +32,15 @@ class DataService;
 class EventBus;
 class HalventoWalletAuth;
 class WalletManager;
+
+// What a change to the user's networks came to: whether it was made, and what
+// the page tells the user when it was refused (offline, a network the wallet
+// got elsewhere, accounts still on the chain).
+struct NetworkChange
+{
+    bool done = false;
+    Notice notice;
+};
 
 class ChainDataService : public QObject
 {
@@ -64,13 +74,14 @@ public:
     // Stores an EVM network of the user after its first node address has
     // answered `chainId` (within chainIdTimeout); never overwrites a network
     // the wallet got elsewhere. With `switchTo`, the current EVM account gets
-    // rows on it and moves there. False (logged or shown) when refused; a
-    // database failure is the error.
-    QCoro::Task<Result<bool>> addEVMCustomNetwork(QString browserUrl, BigInt chainId, bool switchTo, QString name,
-                                                  QList<RpcInfo> rpcs, QString symbol);
+    // rows on it and moves there. Not done when refused (logged, or with a
+    // notice); a database failure is the error.
+    QCoro::Task<Result<NetworkChange>> addEVMCustomNetwork(QString browserUrl, BigInt chainId, bool switchTo,
+                                                           QString name, QList<RpcInfo> rpcs, QString symbol);
     // Deletes an EVM network (decimal or "0x" chain id) on which no account
-    // lives; true when its row was deleted. A text that is no chain id fails.
-    QCoro::Task<Result<bool>> deleteEVMCustomNetwork(QString chainId);
+    // lives (else refused with a notice); done when its row was deleted. A
+    // text that is no chain id fails.
+    QCoro::Task<Result<NetworkChange>> deleteEVMCustomNetwork(QString chainId);
     // Points the network's rows at another node address (an empty address
     // writes nothing); false when the update failed.
     QCoro::Task<bool> updateNetworkRPC(QString chainId, QString chainType, QString rpcUrl);

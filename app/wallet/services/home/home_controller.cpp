@@ -200,7 +200,7 @@ void HomeController::openDeepLink(const QString &link)
     const QUrlQuery query(uri);
     const bool present = query.hasQueryItem(QStringLiteral("url"));
     const QString url = query.queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded);
-    m_deps.kit->toast().baseToast(QStringLiteral("open ") + url);
+    emit dappLinkArrived(url);
     if (!present || url.isEmpty())
         return;
     emit deepLinkOpened(url);
@@ -245,8 +245,6 @@ WalletBrowserHooks HomeController::browserHooks()
             co_return true;
         co_return co_await risk(url.toString());
     };
-    WalletKit *kit = m_deps.kit;
-    hooks.onToast = [kit](const QString &message) { kit->toast().baseToast(message); };
     return hooks;
 }
 

@@ -53,7 +53,6 @@ struct WalletBrowserHooks
     std::function<bool(const QString &url)> onCreateShortcut;
     std::function<bool(const QString &tabUrl)> onFavorite;
     std::function<QCoro::Task<bool>(QUrl url)> onCheckUrl;
-    std::function<void(const QString &message)> onToast;
 };
 
 class HomeController : public QObject
@@ -62,7 +61,7 @@ class HomeController : public QObject
 public:
     struct Deps
     {
-        WalletKit *kit = nullptr;             // required: bus, throttle, debounce, toasts
+        WalletKit *kit = nullptr;             // required: bus, throttle, debounce
         DataService *data = nullptr;          // required
         ConfigService *config = nullptr;      // required
         ChainDataService *chainData = nullptr; // may be null
@@ -109,6 +108,9 @@ signals:
     void changed();
     // The assets-tab refresh ran (tests).
     void assetsTabRefreshed();
+    // A "dapp" link came in with `url` (its "url" parameter, possibly empty);
+    // the wallet screens say "open <url>".
+    void dappLinkArrived(const QString &url);
     // A "dapp" link was handed to the browser (tests).
     void deepLinkOpened(const QString &url);
 

@@ -219,12 +219,6 @@ bool ConfigService::connectivity() const
     return m_connectivity->isConnected();
 }
 
-void ConfigService::showOfflineNotice()
-{
-    if (m_kit)
-        m_kit->networkUtil().networkMessage();
-}
-
 QCoro::Task<void> ConfigService::loadData()
 {
     if (m_loading)

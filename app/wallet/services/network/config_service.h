@@ -98,8 +98,9 @@ public:
     // True when the device reports any network connection.
     bool connectivity() const;
     Connectivity &connectivityMonitor() const { return *m_connectivity; }
-    // The offline notice (a throttled toast); nothing without a kit.
-    void showOfflineNotice();
+    // A backend request was not sent because the device is offline: emits
+    // requestRefusedOffline.
+    void refuseOffline() { emit requestRefusedOffline(); }
 
     // Asks the backend for the configuration; stores and applies a usable
     // answer and fires AppConfigChangedEvent when its stored text changed.
@@ -118,6 +119,11 @@ public:
     };
     // Fails (also logged) when the text is not a readable configuration.
     static Result<ParsedConfig> parseConfig(const QString &text);
+
+signals:
+    // A backend request was refused for want of a network; the wallet screens
+    // show the offline notice.
+    void requestRefusedOffline();
 
 private:
     ConfigService() = default;

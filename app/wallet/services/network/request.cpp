@@ -194,7 +194,7 @@ QCoro::Task<std::optional<Json>> Request::request(QString method, QString path, 
                                                   QueryParams query, std::optional<Json> body)
 {
     if (!m_config.connectivity()) {
-        m_config.showOfflineNotice();
+        m_config.refuseOffline();
         co_return std::nullopt;
     }
     options.method = method.toUpper();
