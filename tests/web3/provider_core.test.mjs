@@ -101,18 +101,18 @@ test('read-only calls go to the node', async () => {
 
 // What a page is told of its connection and chain: EIP-1193's eth_accounts
 // (the connected account or none), eth_chainId / net_version (the wallet's
-// chain now, lower-case hex) and the events of a change (one each).
+// chain now, lower-case hex). A new document's first look at the wallet is no
+// change to it: no events, even when its injected chain was stale.
 const stateCases = [
   // name, injected chain, wallet then, method, answer, events
   ['a connected origin after a reload', '0x7a69', { chainId: '0x7a69', accounts: ['0xabc'] },
-    'eth_accounts', ['0xabc'], [['accountsChanged', ['0xabc']]]],
+    'eth_accounts', ['0xabc'], []],
   ['an origin that is not connected', '0x7a69', { chainId: '0x7a69', accounts: [] }, 'eth_accounts', [], []],
   ['eth_coinbase of a connected origin', '0x7a69', { chainId: '0x7a69', accounts: ['0xabc'] },
-    'eth_coinbase', '0xabc', [['accountsChanged', ['0xabc']]]],
+    'eth_coinbase', '0xabc', []],
   ['the wallet moved on after the browser opened', '0x38', { chainId: '0x7a69', accounts: [] },
-    'eth_chainId', '0x7a69', [['chainChanged', '0x7a69']]],
-  ['net_version of that chain', '0x38', { chainId: '0x7a69', accounts: [] }, 'net_version', '31337',
-    [['chainChanged', '0x7a69']]],
+    'eth_chainId', '0x7a69', []],
+  ['net_version of that chain', '0x38', { chainId: '0x7a69', accounts: [] }, 'net_version', '31337', []],
   ['an upper-case chain id at injection', '0x7A6A', { chainId: '0x7a6a', accounts: [] }, 'eth_chainId', '0x7a6a', []],
   ['an upper-case chain id from the wallet', '0x7a6a', { chainId: '0x7A6A', accounts: [] }, 'eth_chainId', '0x7a6a', []],
 ];
@@ -128,12 +128,16 @@ for (const [name, chainId, wallet, method, answer, events] of stateCases) {
   });
 }
 
-test('a new document asks for the wallet state at once and moves to its chain', async () => {
-  const { provider, states, events } = load({ chainId: '0x38', wallet: { chainId: '0x89', accounts: [] } });
+// A page that reloads on chainChanged or accountsChanged (as EIP-1193 pages
+// are told to) reloads once per change, not for ever: the reloaded document's
+// stale injected chain and its connection are taken without an event.
+test('a new document asks for the wallet state at once and takes it quietly', async () => {
+  const { provider, states, events } = load({ chainId: '0x38', wallet: { chainId: '0x89', accounts: ['0xabc'] } });
   assert.equal(states.length, 1);
   await settle();
   assert.equal(provider.getChainId(), '0x89');
-  assert.deepEqual(events, [['chainChanged', '0x89']]);
+  assert.deepEqual(plain(await provider.request({ method: 'eth_accounts' })), ['0xabc']);
+  assert.deepEqual(events, []);
 });
 
 test('a switched chain is announced once, however often it is told', async () => {
@@ -152,5 +156,5 @@ test('a connection that ends is told to the page', async () => {
   await settle();
   wallet.accounts = [];
   assert.deepEqual(plain(await provider.request({ method: 'eth_accounts' })), []);
-  assert.deepEqual(events, [['accountsChanged', ['0xabc']], ['accountsChanged', []]]);
+  assert.deepEqual(events, [['accountsChanged', []]]);
 });

@@ -53,7 +53,10 @@
         providers = list.slice();
         providers.forEach(function (p) { p._core = this; }, this);
         // A new document learns the wallet's chain and its connection at once.
-        providers.forEach(function (p) { if (typeof p._sync === 'function') p._sync(); });
+        // It was told nothing before, so nothing changed for it: no
+        // chainChanged or accountsChanged (a page that reloads on them, as
+        // many do, would reload for ever).
+        providers.forEach(function (p) { if (typeof p._sync === 'function') p._sync(true); });
       }
     };
   }
@@ -130,11 +133,13 @@
       return isFinite(n) && n > 0 ? '0x' + n.toString(16) : '';
     }
 
-    // Moves to chain `id`; chainChanged once, only when it really changed.
-    function applyChain(id) {
+    // Moves to chain `id`; chainChanged once, only when it really changed
+    // (and not while `quiet`).
+    function applyChain(id, quiet) {
       var hex = chainHex(id);
       if (!hex || hex === state.chainId) return false;
       state.chainId = hex;
+      if (quiet) return true;
       provider.emit('chainChanged', hex);
       provider.emit('networkChanged', parseInt(hex, 16));
       return true;
@@ -142,23 +147,24 @@
 
     // The accounts the wallet gives this origin: connected with them, or not
     // connected at all; accountsChanged when that changed.
-    function applyAccounts(accounts) {
+    function applyAccounts(accounts, quiet) {
       var before = provider.getAddress();
       var first = Array.isArray(accounts) && typeof accounts[0] === 'string' ? accounts[0] : '';
       state.connected = !!first;
       state.walletAddress = first;
       var after = provider.getAddress();
-      if (before !== after) provider.emit('accountsChanged', after ? [after] : []);
+      if (before !== after && !quiet) provider.emit('accountsChanged', after ? [after] : []);
     }
 
     // The wallet's state for this page (its chain now and this origin's
     // connection): what eth_accounts and eth_chainId answer, so that a page
     // reloaded or opened again never answers from a state of its own.
-    function sync() {
+    // `quiet`: the document's first look, which changes nothing it was told.
+    function sync(quiet) {
       return ask('walletState', {}).then(function (s) {
         if (s && typeof s === 'object') {
-          applyChain(s.chainId);
-          applyAccounts(s.accounts);
+          applyChain(s.chainId, quiet);
+          applyAccounts(s.accounts, quiet);
         }
         return state;
       }, function () { return state; });
