@@ -171,6 +171,34 @@ private slots:
         QCOMPARE(bobToasts.takeFirst().first().toString(), QStringLiteral("你已被主持人静音"));
     }
 
+    // Without a media server the microphone stays off when a seat is taken
+    // (the host's on entering, a speaker's on approval): the others see those
+    // seats muted too, not an open microphone.
+    void microphoneThatStaysOffIsShownToOthers()
+    {
+        m_world.intercept([](const World::Request &r) -> std::optional<World::Reply> {
+            if (!r.rawPath.endsWith(QLatin1String("/audio-live/token")))
+                return std::nullopt;
+            return FakeMeetingServer::envelope(true, Json{{"token", ""}, {"wsUrl", ""}});
+        });
+        const auto shownMuted = [](const VoiceRoomModel &viewer, const QString &uid) {
+            for (const VoiceRoomSeat &seat : viewer.snapshot() ? viewer.snapshot()->seats : QList<VoiceRoomSeat>())
+                if (seat.userId == uid)
+                    return seat.shownMuted();
+            return false;
+        };
+        auto alice = enter(kAlice, QStringLiteral("Alice"));
+        auto bob = enter(kBob, QStringLiteral("Bob"));
+        QTRY_VERIFY(!alice->loading() && !bob->loading());
+        QVERIFY(!alice->micEnabled());
+        QTRY_VERIFY(bob->snapshot() && shownMuted(*bob, kAlice));
+        wait(bob->requestSeat());
+        wait(alice->approve(kBob));
+        QTRY_VERIFY(bob->onSeat());
+        QVERIFY(!bob->micEnabled());
+        QTRY_VERIFY(shownMuted(*alice, kBob));
+    }
+
     // The host invites a listener to a seat: a listener without an avatar of
     // their own is sent with the avatar address of their user id.
     void inviteSendsTheAvatarAddress_data()

@@ -123,6 +123,25 @@ QCoro::Task<void> VoiceRoomModel::enter()
     emit changed();
     startTimers();
     emit chatGrew();
+    if (co_await reportMicrophoneOff() && self && alive())
+        co_await refreshSnapshot();
+}
+
+QCoro::Task<bool> VoiceRoomModel::reportMicrophoneOff()
+{
+    // The others see a seat's microphone by what the service knows, and a
+    // seat is taken with the microphone on. One that stayed off (no media
+    // server, no device) is the user's own mute: without a word the seat shows
+    // an open microphone to everyone else while its user sees it off.
+    const std::optional<VoiceRoomSeat> seat = mySeat();
+    if (m_micEnabled || !onSeat() || (seat && seat->shownMuted()))
+        co_return false;
+    QPointer<VoiceRoomModel> self(this);
+    co_await api().muteSeat(meeting().id, userId(), userId());
+    if (!self || !alive())
+        co_return false;
+    m_selfMuted = true;
+    co_return true;
 }
 
 QCoro::Task<bool> VoiceRoomModel::connectRtc(QString role)
@@ -212,6 +231,8 @@ QCoro::Task<void> VoiceRoomModel::refreshSnapshot()
     if (!self || !alive())
         co_return;
     m_session->applySnapshot(next);
+    if (!before && now)
+        co_await reportMicrophoneOff();
 }
 
 QCoro::Task<void> VoiceRoomModel::exit()

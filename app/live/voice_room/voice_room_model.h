@@ -97,6 +97,9 @@ public:
 private:
     std::optional<VoiceRoomSeat> seatOf(const std::optional<VoiceRoomSnapshot> &snapshot) const;
     QCoro::Task<bool> connectRtc(QString role);
+    // Tells the service that the own microphone is off when it did not come on
+    // with the seat; true when it did.
+    QCoro::Task<bool> reportMicrophoneOff();
     void startTimers();
     void fail(const QString &message);
 
