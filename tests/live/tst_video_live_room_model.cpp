@@ -301,6 +301,8 @@ private slots:
         m_tokenMode = TokenMode::NoMediaServer;
         auto host = enter(kBob);
         QTRY_VERIFY(host->mediaUnavailable() && !host->connecting());
+        // Nothing is sent without a media server: both switches show off.
+        QVERIFY(!host->micOn() && !host->cameraOn());
         QSignalSpy hostToasts(host.get(), &VideoLiveRoomModel::toast);
         wait(host->setMicOn(false));
         wait(host->setCameraOn(true));

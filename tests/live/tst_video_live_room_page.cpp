@@ -171,6 +171,9 @@ private slots:
         page.show();
         page.model().showSnapshotForDisplay(snapshot(false));
         QCOMPARE(child<QLabel>(&page, "video-live-title")->text(), QStringLiteral("Bob 的直播间"));
+        // The back button stands at the page's left edge (no empty room for
+        // window buttons the desktop's title bar holds).
+        QVERIFY(child<QWidget>(&page, "video-live-back")->mapTo(&page, QPoint()).x() <= 16);
         auto *schedule = child<QLabel>(&page, "video-live-schedule");
         QVERIFY(schedule->text().startsWith(QStringLiteral("未开始")));
         VoiceRoomSnapshot live = snapshot(true);

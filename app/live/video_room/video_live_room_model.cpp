@@ -183,6 +183,7 @@ QCoro::Task<void> VideoLiveRoomModel::join()
             m_mediaUnavailable = true;
             m_cameraUnavailable = isHost();
             m_cameraOn = false;
+            m_micOn = false; // nothing is sent: the switch shows it off
             emit changed();
             co_return;
         }

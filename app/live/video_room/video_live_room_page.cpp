@@ -286,7 +286,9 @@ QWidget *VideoLiveRoomPage::buildHeader()
     auto *header = new QWidget(this);
     header->setObjectName(QStringLiteral("video-live-header"));
     auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(80, 36, 12, 8);
+    // The desktop's own title bar holds the window's buttons: no room is
+    // kept for them left of the back button.
+    row->setContentsMargins(12, 36, 12, 8);
     row->setSpacing(8);
     const auto iconButton = [&](const char *icon, const char *name, const QString &tip, ColorRef fill = {},
                                 ColorRef foreground = &P::text) {
