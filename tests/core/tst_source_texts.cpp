@@ -5,17 +5,22 @@
 // sends it carries an "untranslated:" comment with its reason on its line (or
 // alone on the line above); the
 // emoji table lists the codes peers send. A second check: no widget outside
-// the kit turns a mouse release into a click of its own.
+// the kit turns a mouse release into a click of its own. A third: the pages
+// whose looks are data take their sizes, margins and fonts from their style
+// headers, not from numbers written in the code.
 
 #include "testutil/test_main.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+
+#include <algorithm>
 
 namespace tst_source_texts {
 
@@ -216,6 +221,62 @@ QStringList releaseHandlers(const QString &src)
     return found;
 }
 
+// The lines of `src` that give a widget's size, margins or spacing, or a
+// font's size and weight, as numbers in the code (0 and 1, no room and a
+// hairline, are no look).
+QList<int> literalLooks(const QString &src)
+{
+    const QString code = scan(src).code;
+    static const QRegularExpression geometry(QStringLiteral(
+        R"(\b(?:setFixed(?:Size|Width|Height)|set(?:Minimum|Maximum)(?:Size|Width|Height)|setContentsMargins|)"
+        R"(set(?:Horizontal|Vertical)?Spacing|addSpacing)\s*\()"));
+    static const QRegularExpression number(QStringLiteral(R"((?<![\w.])(\d+(?:\.\d+)?)(?![\w.]))"));
+    static const QRegularExpression font(QStringLiteral(
+        R"(\bThemeLook::font\s*\(\s*\d|\bsetText(?:Size|Weight)\s*\(\s*\d|\bTextLook\s*\{\s*\d|)"
+        R"((?<![\w.])\d+(?:\.\d+)?\s*,\s*[1-9]00(?![\w.]))"));
+    QList<int> lines;
+    const auto add = [&](qsizetype at) {
+        const int line = lineOf(src, at);
+        if (!lines.contains(line))
+            lines << line;
+    };
+    for (auto it = geometry.globalMatch(code); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        int depth = 1;
+        qsizetype end = m.capturedEnd();
+        while (end < code.size() && depth > 0) {
+            depth += code.at(end) == u'(' ? 1 : code.at(end) == u')' ? -1 : 0;
+            ++end;
+        }
+        const QString arguments = code.mid(m.capturedEnd(), end - m.capturedEnd());
+        for (auto n = number.globalMatch(arguments); n.hasNext();) {
+            const double value = n.next().captured(1).toDouble();
+            if (value != 0 && value != 1) {
+                add(m.capturedStart());
+                break;
+            }
+        }
+    }
+    for (auto it = font.globalMatch(code); it.hasNext();)
+        add(it.next().capturedStart());
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The folders whose pages read their looks from style headers.
+const QStringList &styledFolders()
+{
+    static const QStringList folders{
+        QStringLiteral("app/wallet/pages/assets"),  QStringLiteral("app/wallet/pages/base"),
+        QStringLiteral("app/wallet/pages/create"),
+        QStringLiteral("app/wallet/pages/history"), QStringLiteral("app/wallet/pages/host"),
+        QStringLiteral("app/wallet/pages/networks"), QStringLiteral("app/wallet/pages/qr"),
+        QStringLiteral("app/wallet/pages/risk"),    QStringLiteral("app/wallet/pages/tokens"),
+        QStringLiteral("app/wallet/pages/transfer"), QStringLiteral("app/wallet/pages/widgets"),
+    };
+    return folders;
+}
+
 } // namespace
 
 class TestSourceTexts : public QObject
@@ -333,6 +394,62 @@ private slots:
                                                             "or selection in release_handlers.inc with its reason)")
                                                  .arg(found.size())));
         QVERIFY2(stale.isEmpty(), qPrintable(QStringLiteral("remove the entries listed above from release_handlers.inc")));
+    }
+
+    void literalLooks_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QList<int>>("lines");
+        QTest::newRow("sizes and margins")
+            << QStringLiteral("w->setFixedSize(44, 44);\nbox->setContentsMargins(Look::kMargins);\n"
+                              "box->setSpacing(12);\nbox->addSpacing(Look::kGap);\nw->setMinimumWidth(x + 88);")
+            << QList<int>{1, 3, 5};
+        QTest::newRow("no room and hairlines")
+            << QStringLiteral("box->setContentsMargins(0, 0, 0, 0);\nbox->setSpacing(0);\nrule->setFixedHeight(1);")
+            << QList<int>{};
+        QTest::newRow("nested calls over lines")
+            << QStringLiteral("w->setFixedHeight(std::max(a(),\n    b(Look::kRow)) + 2 * pad);") << QList<int>{1};
+        QTest::newRow("font pairs")
+            << QStringLiteral("auto *l = plainLabel(t, 15, 600, ink, this);\np.setFont(ThemeLook::font(12));\n"
+                              "b->setTextSize(16);\nAppLabel::key(k, TextLook{16, 600});\nplainLabel(t, Look::kTitle, this);")
+            << QList<int>{1, 2, 3, 4};
+        QTest::newRow("comments and texts")
+            << QStringLiteral("// setFixedSize(44, 44)\nf(QStringLiteral(\"12, 400\"));\nsetSpacing(kGap); // 12")
+            << QList<int>{};
+    }
+    void literalLooks()
+    {
+        QFETCH(QString, source);
+        QFETCH(QList<int>, lines);
+        QCOMPARE(tst_source_texts::literalLooks(source), lines);
+    }
+
+    // The folders whose looks are data keep them in their style headers: a
+    // page of theirs gives no size, margin, spacing or font as a number.
+    void styledPagesTakeTheirLooksFromStyles()
+    {
+        const QString root = qEnvironmentVariable("QV_SOURCE_ROOT");
+        QVERIFY2(!root.isEmpty(), "QV_SOURCE_ROOT names the source tree (set by ctest)");
+        QStringList found;
+        int files = 0;
+        for (const QString &folder : tst_source_texts::styledFolders()) {
+            QVERIFY2(QDir(root + u'/' + folder).exists(), qPrintable(folder));
+            QDirIterator it(root + u'/' + folder, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                QFile file(path);
+                QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+                ++files;
+                for (int line : tst_source_texts::literalLooks(QString::fromUtf8(file.readAll())))
+                    found << QStringLiteral("%1:%2").arg(path.mid(root.size() + 1)).arg(line);
+            }
+        }
+        QVERIFY(files > 20);
+        for (const QString &place : std::as_const(found))
+            qWarning().noquote() << "A look written as numbers in a styled page:" << place;
+        QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 sizes, margins or fonts listed above are numbers in the "
+                                                            "code: give them an entry in the folder's style header")
+                                                 .arg(found.size())));
     }
 
     // The application's sources show no Chinese text of their own.

@@ -76,6 +76,7 @@ inline constexpr int kPickWalletIcon = 16;
 inline constexpr int kPickWalletSpacing = 4;
 inline constexpr CardEntry kFieldCard{&MobileTone::surface, 12, &MobileTone::divider, {10, 6, 8, 6}};
 inline constexpr qreal kRecipientText = 14;
+inline constexpr int kRecipientLines = 2;
 inline constexpr int kRecipientPadding = 14; // the field's height beyond its two lines
 inline constexpr int kScanButton = 36;
 inline constexpr int kScanIcon = 20;

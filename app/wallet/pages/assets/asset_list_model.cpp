@@ -1,5 +1,7 @@
 #include "app/wallet/pages/assets/asset_list_model.h"
 
+#include "app/wallet/pages/assets/assets_style.h"
+
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/assets/asset_rules.h"
@@ -110,23 +112,25 @@ void AssetTableDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
         p->fillRect(r, ThemeLook::color(AppTheme::listRowHover()));
     p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), ThemeLook::color(AppTheme::listRowSep()));
     const AddressBalanceData row = rowOf(index);
-    const int iconTop = r.top() + (r.height() - 32) / 2;
-    p->drawPixmap(r.left() + 8, iconTop, tokenIconPixmap(row, 32, p->device()->devicePixelRatioF()));
+    const int iconTop = r.top() + (r.height() - WalletStyle::Assets::kTableIcon) / 2;
+    p->drawPixmap(r.left() + 8, iconTop, tokenIconPixmap(row, WalletStyle::Assets::kTableIcon, p->device()->devicePixelRatioF()));
     const int columns = 3 * kColumnWidth;
     const int right = r.right() - 8;
-    p->setPen(ThemeLook::color(AppTheme::textPrimary()));
-    p->setFont(ThemeLook::font(13, 600));
+    p->setPen(WalletStyle::Assets::kTableSymbol.ink());
+    p->setFont(WalletStyle::Assets::kTableSymbol.font());
     drawElided(p, QRect(r.left() + 52, r.top(), std::max(0, r.width() - 60 - columns), r.height()),
                index.data(AssetListModel::SymbolRole).toString(), Qt::AlignLeft);
     const int priceLeft = right - columns;
-    p->setFont(ThemeLook::font(13));
-    p->setPen(ThemeLook::color(AppTheme::textSecondary()));
+    p->setFont(WalletStyle::Assets::kTablePrice.font());
+    p->setPen(WalletStyle::Assets::kTablePrice.ink());
     drawElided(p, QRect(priceLeft, r.top(), kColumnWidth - 8, r.height()),
                index.data(AssetListModel::PriceRole).toString(), Qt::AlignRight);
-    p->setPen(ThemeLook::color(AppTheme::textPrimary()));
+    p->setPen(WalletStyle::Assets::kTableBalance.ink());
+    p->setFont(WalletStyle::Assets::kTableBalance.font());
     drawElided(p, QRect(priceLeft + kColumnWidth, r.top(), kColumnWidth - 8, r.height()),
                index.data(AssetListModel::BalanceRole).toString(), Qt::AlignRight);
-    p->setFont(ThemeLook::font(13, 600));
+    p->setPen(WalletStyle::Assets::kTableValue.ink());
+    p->setFont(WalletStyle::Assets::kTableValue.font());
     drawElided(p, QRect(priceLeft + 2 * kColumnWidth, r.top(), kColumnWidth - 8, r.height()),
                index.data(AssetListModel::ValueRole).toString(), Qt::AlignRight);
     p->restore();
@@ -141,23 +145,25 @@ void AssetPageDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
 {
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    const QRect r = option.rect.adjusted(16, 0, -16, 0);
+    namespace Look = WalletStyle::Assets;
+    const QRect r = option.rect.adjusted(Look::kRowInset, 0, -Look::kRowInset, 0);
     p->fillRect(option.rect, MobileTone::color(&MobileTone::surface));
     const AddressBalanceData row = rowOf(index);
-    p->drawPixmap(r.left(), r.top() + (r.height() - 40) / 2, tokenIconPixmap(row, 40, p->device()->devicePixelRatioF()));
-    const int textLeft = r.left() + 52;
+    p->drawPixmap(r.left(), r.top() + (r.height() - Look::kRowIcon) / 2,
+                  tokenIconPixmap(row, Look::kRowIcon, p->device()->devicePixelRatioF()));
+    const int textLeft = r.left() + Look::kRowTextLeft;
     const int half = r.height() / 2;
     const int rightWidth = std::min(160, r.width() / 2);
     const QRect left(textLeft, r.top() + 6, r.right() - textLeft - rightWidth - 8, half - 6);
     const QRect leftBelow(textLeft, r.top() + half, left.width(), half - 6);
     const QRect right(r.right() - rightWidth, r.top() + 6, rightWidth, half - 6);
     const QRect rightBelow(r.right() - rightWidth, r.top() + half, rightWidth, half - 6);
-    p->setPen(MobileTone::color(&MobileTone::text));
-    p->setFont(ThemeLook::font(16, 700));
+    p->setPen(Look::kRowSymbol.ink());
+    p->setFont(Look::kRowSymbol.font());
     // The symbol, then the token's risk label right after it.
     const QVariantMap risk = index.data(AssetListModel::RiskRole).toMap();
     const QString riskText = risk.value(QStringLiteral("text")).toString();
-    const QFont riskFont = ThemeLook::font(11, 500);
+    const QFont riskFont = Look::kRowRisk.font();
     const int riskWidth = riskText.isEmpty() ? 0 : QFontMetrics(riskFont).horizontalAdvance(riskText) + 12;
     const QString symbol = index.data(AssetListModel::SymbolRole).toString();
     const QRect symbolBox = left.adjusted(0, 0, riskWidth ? -(riskWidth + 6) : 0, 0);
@@ -171,12 +177,12 @@ void AssetPageDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
         p->setFont(riskFont);
         p->setPen(risk.value(QStringLiteral("textColor")).value<QColor>());
         p->drawText(pill, Qt::AlignCenter, riskText);
-        p->setPen(MobileTone::color(&MobileTone::text));
     }
-    p->setFont(ThemeLook::font(16, 600));
+    p->setPen(Look::kRowBalance.ink());
+    p->setFont(Look::kRowBalance.font());
     drawElided(p, right, index.data(AssetListModel::BalanceRole).toString(), Qt::AlignRight);
-    p->setPen(MobileTone::color(&MobileTone::hint));
-    p->setFont(ThemeLook::font(12));
+    p->setPen(Look::kRowLine.ink());
+    p->setFont(Look::kRowLine.font());
     drawElided(p, leftBelow, index.data(AssetListModel::PriceRole).toString(), Qt::AlignLeft);
     drawElided(p, rightBelow, index.data(AssetListModel::ValueRole).toString(), Qt::AlignRight);
     p->restore();

@@ -1,5 +1,7 @@
 #include "app/wallet/pages/assets/asset_widgets.h"
 
+#include "app/wallet/pages/assets/assets_style.h"
+
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
@@ -32,16 +34,9 @@ AppIconButton *assetIconButton(const QString &icon, int box, int iconSize, std::
 
 namespace {
 
-// The chips' pill: the field fill, the row hover fading in, the card border.
 AppTapArea::Style actionChipStyle()
 {
-    AppTapArea::Style style;
-    style.fill = &AppTheme::inputFill;
-    style.hoverFill = &AppTheme::listRowHover;
-    style.border = &AppTheme::cardBorder;
-    style.radius = 17;
-    style.fadeMs = 160;
-    return style;
+    return WalletStyle::Assets::kChip.style();
 }
 
 } // namespace
@@ -59,27 +54,29 @@ QString AssetActionChip::labelText() const
 
 QSize AssetActionChip::sizeHint() const
 {
-    const QFontMetrics fm(ThemeLook::font(13, 500));
-    return {12 + 16 + 6 + fm.horizontalAdvance(labelText()) + 14, 34};
+    namespace Look = WalletStyle::Assets;
+    const QFontMetrics fm(Look::kChipLabel.font());
+    return {Look::kChipIconLeft + Look::kChipIcon + Look::kChipIconGap + fm.horizontalAdvance(labelText()) + Look::kChipEnd,
+            Look::kChipHeight};
 }
 
 void AssetActionChip::paintContent(QPainter &p)
 {
-    const QColor fg = ThemeLook::color(AppTheme::textPrimary());
-    p.drawPixmap(12, (height() - 16) / 2, AppIcons::namedPixmap(m_icon, 16, fg, devicePixelRatioF()));
+    namespace Look = WalletStyle::Assets;
+    const QColor fg = Look::kChipLabel.ink();
+    p.drawPixmap(Look::kChipIconLeft, (height() - Look::kChipIcon) / 2,
+                 AppIcons::namedPixmap(m_icon, Look::kChipIcon, fg, devicePixelRatioF()));
     p.setPen(fg);
-    p.setFont(ThemeLook::font(13, 500));
-    p.drawText(rect().adjusted(34, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, labelText());
+    p.setFont(Look::kChipLabel.font());
+    p.drawText(rect().adjusted(Look::kChipIconLeft + Look::kChipIcon + Look::kChipIconGap, 0, -Look::kChipTextRight, 0),
+               Qt::AlignLeft | Qt::AlignVCenter, labelText());
 }
 
 namespace {
 
 AppTapArea::Style nodeDotStyle()
 {
-    AppTapArea::Style style;
-    style.hoverFill = &AppTheme::listRowHover;
-    style.radius = 12;
-    return style;
+    return WalletStyle::Assets::kNode.style();
 }
 
 } // namespace
@@ -101,18 +98,22 @@ void NodeDot::setState(QColor color, QString label)
 
 QSize NodeDot::sizeHint() const
 {
-    const QFontMetrics fm(ThemeLook::font(12));
-    return {8 + 8 + 6 + fm.horizontalAdvance(m_label) + 8, 24};
+    namespace Look = WalletStyle::Assets;
+    const QFontMetrics fm(Look::kNodeLabel.font());
+    return {Look::kNodeInset + Look::kNodeDot + Look::kNodeGap + fm.horizontalAdvance(m_label) + Look::kNodeInset,
+            Look::kNodeHeight};
 }
 
 void NodeDot::paintContent(QPainter &p)
 {
     p.setPen(Qt::NoPen);
     p.setBrush(m_color);
-    p.drawEllipse(QRectF(8, (height() - 8) / 2.0, 8, 8));
-    p.setPen(ThemeLook::color(AppTheme::textSecondary()));
-    p.setFont(ThemeLook::font(12));
-    p.drawText(rect().adjusted(22, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_label);
+    namespace Look = WalletStyle::Assets;
+    p.drawEllipse(QRectF(Look::kNodeInset, (height() - Look::kNodeDot) / 2.0, Look::kNodeDot, Look::kNodeDot));
+    p.setPen(Look::kNodeLabel.ink());
+    p.setFont(Look::kNodeLabel.font());
+    p.drawText(rect().adjusted(Look::kNodeInset + Look::kNodeDot + Look::kNodeGap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+               m_label);
 }
 
 WrapRow::WrapRow(int spacing, QWidget *parent) : QWidget(parent), m_spacing(spacing)

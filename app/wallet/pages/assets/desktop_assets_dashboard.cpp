@@ -1,5 +1,7 @@
 #include "app/wallet/pages/assets/desktop_assets_dashboard.h"
 
+#include "app/wallet/pages/assets/assets_style.h"
+
 #include "app/core/json/json.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_card.h"
@@ -41,10 +43,11 @@ QColor primaryText()
     return ThemeLook::color(AppTheme::textPrimary());
 }
 
-QLabel *themedLabel(qreal size, int weight, QWidget *parent, ColorRef color = &AppTheme::textPrimary)
+namespace DashLook = WalletStyle::Assets;
+
+QLabel *themedLabel(const TextEntry &look, QWidget *parent)
 {
-    auto *label = AppLabel::plain(QString(), TextLook{size, weight, std::move(color)}, parent);
-    return label;
+    return AppLabel::plain(QString(), look.look(), parent);
 }
 
 // A call from a button of the page that goes on after awaiting a dialog.
@@ -102,14 +105,15 @@ QWidget *DesktopAssetsDashboard::buildHeader()
 {
     auto *header = new QWidget;
     auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(24, 36, 16, 8);
-    row->setSpacing(8);
-    row->addWidget(AppLabel::key(QStringLiteral("assets.title"), TextLook{16, 600}));
+    row->setContentsMargins(DashLook::kHeaderMargins);
+    row->setSpacing(DashLook::kHeaderSpacing);
+    row->addWidget(AppLabel::key(QStringLiteral("assets.title"), DashLook::kHeaderTitle.look()));
     m_node = new NodeDot(header);
     row->addWidget(m_node);
     row->addStretch(1);
     const auto iconButton = [header](const char *icon, const char *tooltipKey, const char *name) {
-        auto *button = assetIconButton(QString::fromLatin1(icon), 32, 20, [] { return primaryText(); }, header);
+        auto *button = assetIconButton(QString::fromLatin1(icon), DashLook::kHeaderButton, DashLook::kHeaderIcon,
+                                       [] { return primaryText(); }, header);
         button->setObjectName(QString::fromLatin1(name));
         const QString key = QString::fromLatin1(tooltipKey);
         button->setToolTip(AppStrings::s(key));
@@ -146,29 +150,29 @@ QWidget *DesktopAssetsDashboard::buildOverview()
     box->setSpacing(0);
 
     auto *nameRow = new QHBoxLayout;
-    nameRow->setSpacing(4);
-    m_name = themedLabel(15, 500, content);
+    nameRow->setSpacing(DashLook::kNameRowSpacing);
+    m_name = themedLabel(DashLook::kAccountName, content);
     m_name->setObjectName(QStringLiteral("dashboard-account"));
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     nameRow->addWidget(m_name, 1);
-    m_eye = assetIconButton(QStringLiteral("visibility"), 28, 18,
+    m_eye = assetIconButton(QStringLiteral("visibility"), DashLook::kAccountButton, DashLook::kAccountIcon,
                                 [] { return ThemeLook::color(AppTheme::textSecondary()); }, content);
     m_eye->setObjectName(QStringLiteral("dashboard-eye"));
     nameRow->addWidget(m_eye);
-    auto *detail = assetIconButton(QStringLiteral("more_horiz"), 28, 18,
+    auto *detail = assetIconButton(QStringLiteral("more_horiz"), DashLook::kAccountButton, DashLook::kAccountIcon,
                                        [] { return ThemeLook::color(AppTheme::textSecondary()); }, content);
     detail->setObjectName(QStringLiteral("dashboard-wallet-detail"));
     detail->setToolTip(AppStrings::s(QStringLiteral("assets.walletDetail")));
     ThemeLook::follow(detail, [detail] { detail->setToolTip(AppStrings::s(QStringLiteral("assets.walletDetail"))); });
     nameRow->addWidget(detail);
     box->addLayout(nameRow);
-    box->addSpacing(16);
-    box->addWidget(AppLabel::key(QStringLiteral("assets.totalValue"), TextLook{12, 400, &AppTheme::textSecondary}));
-    box->addSpacing(4);
-    m_total = themedLabel(32, 600, content);
+    box->addSpacing(DashLook::kTotalGap);
+    box->addWidget(AppLabel::key(QStringLiteral("assets.totalValue"), DashLook::kTotalLabel.look()));
+    box->addSpacing(DashLook::kTotalLabelGap);
+    m_total = themedLabel(DashLook::kTotal, content);
     m_total->setObjectName(QStringLiteral("dashboard-total"));
     box->addWidget(m_total);
-    box->addSpacing(12);
+    box->addSpacing(DashLook::kAddressGap);
 
     // Address chip: the short address and a copy icon; a press copies it whole.
     m_addressChip = new QWidget(content);
@@ -176,11 +180,11 @@ QWidget *DesktopAssetsDashboard::buildOverview()
     m_addressChip->setCursor(Qt::PointingHandCursor);
     m_addressChip->installEventFilter(this);
     auto *chipRow = new QHBoxLayout(m_addressChip);
-    chipRow->setContentsMargins(10, 4, 8, 4);
-    chipRow->setSpacing(6);
-    m_address = themedLabel(13, 400, m_addressChip, &AppTheme::textSecondary);
+    chipRow->setContentsMargins(DashLook::kAddressChipPadding);
+    chipRow->setSpacing(DashLook::kAddressChipSpacing);
+    m_address = themedLabel(DashLook::kAddress, m_addressChip);
     chipRow->addWidget(m_address);
-    auto *copyIcon = new AppIconView(QStringLiteral("content_copy"), 14, ThemeLook::color(AppTheme::textSecondary()),
+    auto *copyIcon = new AppIconView(QStringLiteral("content_copy"), DashLook::kAddressCopyIcon, ThemeLook::color(AppTheme::textSecondary()),
                                         m_addressChip);
     copyIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     ThemeLook::follow(copyIcon, [copyIcon] {
@@ -191,13 +195,13 @@ QWidget *DesktopAssetsDashboard::buildOverview()
     chipLine->addWidget(m_addressChip);
     chipLine->addStretch(1);
     box->addLayout(chipLine);
-    box->addSpacing(8);
-    m_backup = AppLabel::key(QStringLiteral("assets.notBackedUp"), TextLook{12, 400, &MobileTone::warning}, content);
+    box->addSpacing(DashLook::kBackupGap);
+    m_backup = AppLabel::key(QStringLiteral("assets.notBackedUp"), DashLook::kBackup.look(), content);
     m_backup->setObjectName(QStringLiteral("dashboard-not-backed-up"));
     box->addWidget(m_backup);
-    box->addSpacing(24);
+    box->addSpacing(DashLook::kChipsGap);
 
-    m_chips = new WrapRow(8, content);
+    m_chips = new WrapRow(DashLook::kChipsSpacing, content);
     auto *sendChip = new AssetActionChip(QStringLiteral("north_east"), QStringLiteral("assets.send"));
     auto *receiveChip = new AssetActionChip(QStringLiteral("south_west"), QStringLiteral("assets.receive"));
     m_swap = new AssetActionChip(QStringLiteral("swap_horiz"), QStringLiteral("assets.swap"));
@@ -229,9 +233,10 @@ QWidget *DesktopAssetsDashboard::buildOverview()
     });
     connect(historyChip, &QAbstractButton::clicked, this, [this] { AssetsActions::history(this, std::nullopt); });
 
-    auto *card = new AppCard(ThemeLook::color(AppTheme::cardBg()), 14);
-    card->setGradientBorder(QColor(0x7C3AED), QColor(0x2980FE), 1.2);
-    card->setContent(content, QMargins(25, 25, 25, 25));
+    auto *card = new AppCard(ThemeLook::color(AppTheme::cardBg()), DashLook::kCardRadius);
+    card->setGradientBorder(QColor(DashLook::overviewBorderFrom()), QColor(DashLook::overviewBorderTo()),
+                            DashLook::kOverviewBorder);
+    card->setContent(content, DashLook::kOverviewPadding);
     card->setObjectName(QStringLiteral("dashboard-overview"));
     return card;
 }
@@ -240,26 +245,27 @@ QWidget *DesktopAssetsDashboard::buildTable()
 {
     auto *content = new QWidget;
     auto *box = new QVBoxLayout(content);
-    box->setContentsMargins(4, 4, 4, 0);
-    box->setSpacing(8);
+    box->setContentsMargins(DashLook::kTableMargins);
+    box->setSpacing(DashLook::kTableSpacing);
     auto *header = new QHBoxLayout;
-    header->setSpacing(8);
-    header->addWidget(AppLabel::key(QStringLiteral("assets.tokens"), TextLook{15, 500}));
+    header->setSpacing(DashLook::kTableSpacing);
+    header->addWidget(AppLabel::key(QStringLiteral("assets.tokens"), DashLook::kTableTitle.look()));
     header->addStretch(1);
     AppSearchLook searchLook;
     searchLook.fill = &AppTheme::inputFill;
     searchLook.border = &AppTheme::inputBorder;
-    searchLook.iconSize = 16;
-    searchLook.textLeft = 32;
-    searchLook.textRight = 6;
+    searchLook.iconSize = DashLook::kSearchIcon;
+    searchLook.textLeft = DashLook::kSearchTextLeft;
+    searchLook.textRight = DashLook::kSearchTextRight;
     auto *search = new AppSearchField(searchLook, content);
     search->setHint([] { return AppStrings::s(QStringLiteral("assets.search")); });
     m_search = search;
     m_search->setObjectName(QStringLiteral("dashboard-search"));
-    m_search->setFixedSize(220, 36);
+    m_search->setFixedSize(DashLook::kSearch);
     m_search->setClearButtonEnabled(true);
     header->addWidget(m_search);
-    auto *manage = assetIconButton(QStringLiteral("tune"), 36, 20, [] { return primaryText(); }, content);
+    auto *manage = assetIconButton(QStringLiteral("tune"), DashLook::kManageButton, DashLook::kManageIcon,
+                                   [] { return primaryText(); }, content);
     manage->setObjectName(QStringLiteral("dashboard-manage-tokens"));
     manage->setToolTip(AppStrings::s(QStringLiteral("assets.manageTokens")));
     header->addWidget(manage);
@@ -267,15 +273,15 @@ QWidget *DesktopAssetsDashboard::buildTable()
 
     auto *titles = new QWidget(content);
     auto *titleRow = new QHBoxLayout(titles);
-    titleRow->setContentsMargins(8, 0, 8, 0);
+    titleRow->setContentsMargins(DashLook::kColumnTitlesMargins);
     titleRow->setSpacing(0);
-    const TextLook muted{12, 400, &AppTheme::textSecondary};
+    const TextLook muted = DashLook::kColumnTitle.look();
     titleRow->addWidget(AppLabel::key(QStringLiteral("assets.colToken"), muted), 1);
     for (const char *key : {"assets.colPrice", "assets.colBalance", "assets.colValue"}) {
         auto *title = AppLabel::key(QString::fromLatin1(key), muted);
         title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         title->setFixedWidth(AssetTableDelegate::kColumnWidth);
-        title->setContentsMargins(0, 0, 1, 0);
+        title->setContentsMargins(DashLook::kColumnTitlePadding);
         titleRow->addWidget(title);
     }
     box->addWidget(titles);
@@ -322,13 +328,14 @@ QWidget *DesktopAssetsDashboard::buildTable()
         divider->setAutoFillBackground(true);
         pal.setColor(QPalette::Window, ThemeLook::color(AppTheme::listRowSep()));
         divider->setPalette(pal);
-        m_empty->setFont(ThemeLook::font(12));
+        m_empty->setFont(DashLook::kTableEmpty.font());
         QPalette emptyPal = m_empty->palette();
-        emptyPal.setColor(QPalette::WindowText, ThemeLook::color(AppTheme::textSecondary()));
+        emptyPal.setColor(QPalette::WindowText, DashLook::kTableEmpty.ink());
         m_empty->setPalette(emptyPal);
     });
-    auto *glass = new AppCard(ThemeLook::color(AppTheme::cardBg()), 14, ThemeLook::color(AppTheme::cardBorder()));
-    glass->setContent(content, QMargins(12, 12, 12, 8));
+    auto *glass = new AppCard(ThemeLook::color(AppTheme::cardBg()), DashLook::kCardRadius,
+                              ThemeLook::color(AppTheme::cardBorder()));
+    glass->setContent(content, DashLook::kTablePadding);
     glass->setObjectName(QStringLiteral("dashboard-table"));
     return glass;
 }

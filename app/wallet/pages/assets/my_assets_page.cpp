@@ -1,5 +1,7 @@
 #include "app/wallet/pages/assets/my_assets_page.h"
 
+#include "app/wallet/pages/assets/assets_style.h"
+
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_spinner.h"
@@ -42,6 +44,8 @@ namespace qv::wallet {
 
 namespace {
 
+namespace PageLook = WalletStyle::Assets;
+
 QColor kTitle() { return MobileTone::color(&MobileTone::text); }
 
 template <class F>
@@ -53,48 +57,54 @@ void myAssetsPageSpawn(QWidget *page, F &&make)
     }(page, std::forward<F>(make));
 }
 
-// An action of the actions row: a 46 x 46 round icon above its label.
+// An action of the actions row: a round icon above its label.
 AppTapArea *actionTile(QString icon, QString label)
 {
     auto *tile = new AppTapArea;
     tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    tile->setMinimumWidth(60);
-    tile->setFixedHeight(46 + 6 + 18);
+    tile->setMinimumWidth(PageLook::kTileMinWidth);
+    tile->setFixedHeight(PageLook::kTileCircle + PageLook::kTileLabelGap + PageLook::kTileLabelHeight);
     tile->setAccessibleName(label);
     tile->setContent([tile, icon = std::move(icon), label = std::move(label)](QPainter &p) {
-        const QRectF circle((tile->width() - 46) / 2.0, 0, 46, 46);
+        const QRectF circle((tile->width() - PageLook::kTileCircle) / 2.0, 0, PageLook::kTileCircle, PageLook::kTileCircle);
+        const int inset = PageLook::kTileIconInset;
         p.setPen(Qt::NoPen);
         p.setBrush(MobileTone::color(&MobileTone::accentSoft));
         p.drawEllipse(circle);
-        AppIcons::paintNamed(p, circle.adjusted(11, 11, -11, -11), icon, MobileTone::color(&MobileTone::accentText));
-        p.setPen(kTitle());
-        p.setFont(ThemeLook::font(12));
-        p.drawText(QRect(0, 52, tile->width(), 18), Qt::AlignCenter, label);
+        AppIcons::paintNamed(p, circle.adjusted(inset, inset, -inset, -inset), icon,
+                             MobileTone::color(&MobileTone::accentText));
+        p.setPen(PageLook::kTileLabel.ink());
+        p.setFont(PageLook::kTileLabel.font());
+        p.drawText(QRect(0, PageLook::kTileCircle + PageLook::kTileLabelGap, tile->width(), PageLook::kTileLabelHeight),
+                   Qt::AlignCenter, label);
     });
     return tile;
 }
 
-// The node indicator: a 12 x 12 spinner while nothing is known, else a dot.
+// The node indicator: a spinner while nothing is known, else a dot.
 AppTapArea *pageNodeDot(const MyAssetsPage *page, QWidget *parent)
 {
     auto *dot = new AppTapArea(parent);
-    dot->setFixedSize(24, 24);
+    dot->setFixedSize(PageLook::kPageNode, PageLook::kPageNode);
     dot->setObjectName(QStringLiteral("assets-node"));
     dot->setContent([page](QPainter &p) {
         if (page->nodeSpinning()) {
-            AppSpinner::paintRing(p, QRectF(6, 6, 12, 12), 0, MobileTone::color(&MobileTone::muted), 1.5);
+            const qreal ring = (PageLook::kPageNode - PageLook::kPageNodeRing) / 2.0;
+            AppSpinner::paintRing(p, QRectF(ring, ring, PageLook::kPageNodeRing, PageLook::kPageNodeRing), 0,
+                                  MobileTone::color(&MobileTone::muted), 1.5);
             return;
         }
         p.setPen(Qt::NoPen);
         p.setBrush(page->nodeColor());
-        p.drawEllipse(QRectF(8, 8, 8, 8));
+        const qreal inset = (PageLook::kPageNode - PageLook::kPageNodeDot) / 2.0;
+        p.drawEllipse(QRectF(inset, inset, PageLook::kPageNodeDot, PageLook::kPageNodeDot));
     });
     return dot;
 }
 
-QLabel *fixedLabel(qreal size, int weight, QColor color, QWidget *parent)
+QLabel *fixedLabel(const TextEntry &look, QWidget *parent)
 {
-    return plainLabel(QString(), size, weight, color, parent, false);
+    return plainLabel(QString(), look, parent, false);
 }
 
 } // namespace
@@ -128,10 +138,10 @@ MyAssetsPage::MyAssetsPage(WalletHost *host, QWidget *parent)
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->viewport()->installEventFilter(this);
-    m_empty = plainLabel(QString(), 14, 400, MobileTone::color(&MobileTone::hint), nullptr, false);
+    m_empty = plainLabel(QString(), PageLook::kListEmpty, nullptr, false);
     m_empty->setObjectName(QStringLiteral("assets-empty"));
     m_empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_empty->setContentsMargins(0, 80, 0, 0);
+    m_empty->setContentsMargins(0, PageLook::kListEmptyTop, 0, 0);
     m_empty->setAutoFillBackground(true);
     QPalette white = m_empty->palette();
     white.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
@@ -198,10 +208,11 @@ QWidget *MyAssetsPage::buildBar()
 {
     auto *bar = new QWidget(this);
     auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 8, 12, 4);
-    row->setSpacing(4);
+    row->setContentsMargins(PageLook::kBarMargins);
+    row->setSpacing(PageLook::kBarSpacing);
     const auto button = [bar](const char *icon, const char *name) {
-        auto *b = assetIconButton(QString::fromLatin1(icon), 36, 22, [] { return kTitle(); }, bar);
+        auto *b = assetIconButton(QString::fromLatin1(icon), PageLook::kBarButton, PageLook::kBarIcon, [] { return kTitle(); },
+                                  bar);
         b->setObjectName(QString::fromLatin1(name));
         return b;
     };
@@ -250,34 +261,34 @@ QWidget *MyAssetsPage::buildHeader()
     auto *header = new QWidget(this);
     header->setObjectName(QStringLiteral("assets-header"));
     auto *box = new QVBoxLayout(header);
-    box->setContentsMargins(16, 4, 16, 0);
+    box->setContentsMargins(PageLook::kAccountMargins);
     box->setSpacing(0);
     auto *accountRow = new QHBoxLayout;
-    accountRow->setSpacing(6);
-    auto *eye = assetIconButton(QStringLiteral("visibility"), 24, 18, [] { return MobileTone::color(&MobileTone::textSecondary); }, header);
+    accountRow->setSpacing(PageLook::kAccountRowSpacing);
+    auto *eye = assetIconButton(QStringLiteral("visibility"), PageLook::kAccountRowButton, PageLook::kEyeIcon, [] { return MobileTone::color(&MobileTone::textSecondary); }, header);
     eye->setObjectName(QStringLiteral("assets-hide-toggle"));
     m_eye = eye;
     accountRow->addWidget(eye);
-    m_name = fixedLabel(15, 600, kTitle(), header);
+    m_name = fixedLabel(PageLook::kPageAccountName, header);
     m_name->setObjectName(QStringLiteral("assets-account-name"));
     accountRow->addWidget(m_name);
-    auto *copy = assetIconButton(QStringLiteral("content_copy"), 24, 16, [] { return MobileTone::color(&MobileTone::textSecondary); }, header);
+    auto *copy = assetIconButton(QStringLiteral("content_copy"), PageLook::kAccountRowButton, PageLook::kCopyIcon, [] { return MobileTone::color(&MobileTone::textSecondary); }, header);
     copy->setObjectName(QStringLiteral("assets-copy"));
     accountRow->addWidget(copy);
-    m_backup = fixedLabel(12, 400, MobileTone::color(&MobileTone::warning), header);
+    m_backup = fixedLabel(PageLook::kPageBackup, header);
     m_backup->setText(wt(u"not_backed_up"));
     m_backup->setObjectName(QStringLiteral("assets-not-backed-up"));
     accountRow->addWidget(m_backup);
     accountRow->addStretch(1);
-    auto *more = assetIconButton(QStringLiteral("more_horiz"), 24, 20, [] { return MobileTone::color(&MobileTone::textSecondary); }, header);
+    auto *more = assetIconButton(QStringLiteral("more_horiz"), PageLook::kAccountRowButton, PageLook::kMoreIcon, [] { return MobileTone::color(&MobileTone::textSecondary); }, header);
     more->setObjectName(QStringLiteral("assets-more"));
     accountRow->addWidget(more);
     box->addLayout(accountRow);
-    box->addSpacing(8);
-    m_total = fixedLabel(30, 700, kTitle(), header);
+    box->addSpacing(PageLook::kPageTotalGap);
+    m_total = fixedLabel(PageLook::kPageTotal, header);
     m_total->setObjectName(QStringLiteral("assets-total"));
     box->addWidget(m_total);
-    box->addSpacing(16);
+    box->addSpacing(PageLook::kActionsGap);
     auto *actions = new QHBoxLayout;
     actions->setSpacing(0);
     actions->addWidget(action(QStringLiteral("north_east"), QStringLiteral("send"), [this] {
@@ -296,7 +307,7 @@ QWidget *MyAssetsPage::buildHeader()
     actions->addWidget(action(QStringLiteral("history"), QStringLiteral("history"),
                               [this] { AssetsActions::history(this, std::nullopt); }));
     box->addLayout(actions);
-    box->addSpacing(12);
+    box->addSpacing(PageLook::kDividerGap);
     auto *divider = new AppCard(MobileTone::color(&MobileTone::divider), 0, QColor(), header);
     divider->setFixedHeight(1);
     box->addWidget(divider);
@@ -318,7 +329,7 @@ QWidget *MyAssetsPage::buildTabs()
 {
     auto *holder = new QWidget(this);
     holder->setObjectName(QStringLiteral("assets-tab-header"));
-    holder->setFixedHeight(52);
+    holder->setFixedHeight(PageLook::kTabsHeight);
     auto *fade = new QGraphicsOpacityEffect(holder);
     fade->setOpacity(1.0);
     holder->setGraphicsEffect(fade);
@@ -328,28 +339,30 @@ QWidget *MyAssetsPage::buildTabs()
     holderBox->addWidget(m_tabHeader);
     auto *tabs = new QWidget;
     auto *row = new QHBoxLayout(tabs);
-    row->setContentsMargins(16, 0, 12, 0);
-    row->setSpacing(20);
-    auto *assetsTab = plainLabel(wt(u"assets"), 16, 700, kTitle(), tabs, false);
+    row->setContentsMargins(PageLook::kTabsMargins);
+    row->setSpacing(PageLook::kTabsSpacing);
+    auto *assetsTab = plainLabel(wt(u"assets"), PageLook::kTab, tabs, false);
     row->addWidget(assetsTab);
-    row->addWidget(plainLabel(QStringLiteral("DeFi"), 16, 400, MobileTone::color(&MobileTone::hint), tabs, false));
-    row->addWidget(plainLabel(QStringLiteral("NFT"), 16, 400, MobileTone::color(&MobileTone::hint), tabs, false));
+    row->addWidget(plainLabel(QStringLiteral("DeFi"), PageLook::kTabSoon, tabs, false));
+    row->addWidget(plainLabel(QStringLiteral("NFT"), PageLook::kTabSoon, tabs, false));
     row->addStretch(1);
-    auto *search = assetIconButton(QStringLiteral("search"), 32, 22, [] { return kTitle(); }, tabs);
+    auto *search = assetIconButton(QStringLiteral("search"), PageLook::kTabButton, PageLook::kTabIcon, [] { return kTitle(); }, tabs);
     search->setObjectName(QStringLiteral("assets-search"));
-    auto *manage = assetIconButton(QStringLiteral("add_circle_outline"), 32, 22, [] { return kTitle(); }, tabs);
+    auto *manage = assetIconButton(QStringLiteral("add_circle_outline"), PageLook::kTabButton, PageLook::kTabIcon,
+                                   [] { return kTitle(); }, tabs);
     manage->setObjectName(QStringLiteral("assets-token-manager"));
     row->addWidget(search);
     row->addWidget(manage);
     m_tabHeader->addWidget(tabs);
     auto *searchBar = new QWidget;
     auto *searchRow = new QHBoxLayout(searchBar);
-    searchRow->setContentsMargins(0, 0, 12, 0);
+    searchRow->setContentsMargins(PageLook::kSearchRowMargins);
     searchRow->setSpacing(0);
     m_search = new SearchField(wt(u"search_assets"), searchBar);
-    m_search->setContentsMargins(0, -8, 0, -12);
+    m_search->setContentsMargins(PageLook::kSearchFieldMargins);
     searchRow->addWidget(m_search, 1);
-    auto *closeSearchButton = assetIconButton(QStringLiteral("close"), 32, 20, [] { return kTitle(); }, searchBar);
+    auto *closeSearchButton = assetIconButton(QStringLiteral("close"), PageLook::kTabButton, PageLook::kCloseSearchIcon,
+                                               [] { return kTitle(); }, searchBar);
     closeSearchButton->setObjectName(QStringLiteral("assets-search-close"));
     searchRow->addWidget(closeSearchButton);
     m_tabHeader->addWidget(searchBar);

@@ -1,5 +1,7 @@
 #include "app/wallet/pages/assets/receive_page.h"
 
+#include "app/wallet/pages/assets/assets_style.h"
+
 #include "app/ui/app_card.h"
 #include "app/ui/app_file_dialog.h"
 #include "app/ui/app_folders.h"
@@ -31,28 +33,30 @@ namespace qv::wallet {
 
 namespace {
 
-QColor kPage() { return MobileTone::color(&MobileTone::fillMuted); }
-QColor kGrey() { return MobileTone::color(&MobileTone::hint); }
-QColor kDark() { return MobileTone::color(&MobileTone::text); }
+namespace ReceiveLook = WalletStyle::Assets;
 
-// The QR code with the network icon in a white circle (36, border 2) on its centre.
+QColor kPage() { return MobileTone::color(&MobileTone::fillMuted); }
+
+// The QR code with the network icon in a white circle on its centre.
 class QrWithIcon : public QWidget
 {
 public:
     QrWithIcon(const AccountAddressData &account, const NetworkData &network, QWidget *parent) : QWidget(parent)
     {
-        setFixedSize(200, 200);
+        setFixedSize(ReceiveLook::kQr, ReceiveLook::kQr);
         setObjectName(QStringLiteral("receive-qr"));
-        m_qr = new WalletQrView(account.address, 200, this);
+        m_qr = new WalletQrView(account.address, ReceiveLook::kQr, this);
         m_qr->setObjectName(QStringLiteral("receive-qr-code"));
         m_badge = new QWidget(this);
-        m_badge->setGeometry(82, 82, 36, 36);
+        const int badgeAt = (ReceiveLook::kQr - ReceiveLook::kQrBadge) / 2;
+        const int icon = ReceiveLook::kQrBadge - 2 * ReceiveLook::kQrBadgeBorder;
+        m_badge->setGeometry(badgeAt, badgeAt, ReceiveLook::kQrBadge, ReceiveLook::kQrBadge);
         m_badge->installEventFilter(this);
-        m_icon = new NetworkIconView(network.chainid, network.chainType, QString(), network.symbol, 32,
+        m_icon = new NetworkIconView(network.chainid, network.chainType, QString(), network.symbol, icon,
                                      network.coinLogo, m_badge);
-        m_icon->move(2, 2);
+        m_icon->move(ReceiveLook::kQrBadgeBorder, ReceiveLook::kQrBadgeBorder);
         QPainterPath round;
-        round.addEllipse(QRectF(0, 0, 32, 32));
+        round.addEllipse(QRectF(0, 0, icon, icon));
         m_icon->setMask(QRegion(round.toFillPolygon().toPolygon()));
     }
 
@@ -77,7 +81,8 @@ private:
 
 QAbstractButton *copyButton(QWidget *parent, const char *name)
 {
-    auto *button = assetIconButton(QStringLiteral("content_copy"), 32, 20, [] { return MobileTone::color(&MobileTone::text); }, parent);
+    auto *button = assetIconButton(QStringLiteral("content_copy"), ReceiveLook::kCopyButton, ReceiveLook::kCopyButtonIcon,
+                                   [] { return MobileTone::color(&MobileTone::text); }, parent);
     button->setObjectName(QString::fromLatin1(name));
     return button;
 }
@@ -121,72 +126,23 @@ ReceivePage::ReceivePage(WalletHost *host, NetworkData network, AccountAddressDa
     scroll->viewport()->setAutoFillBackground(true);
     scroll->viewport()->setPalette(pal);
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 8, 16, 16);
+    column->setContentsMargins(ReceiveLook::kReceiveMargins);
     column->setSpacing(0);
 
-    auto *networkCard = new AppCard(MobileTone::color(&MobileTone::surface), 12);
-    networkCard->setObjectName(QStringLiteral("receive-network"));
-    auto *networkBox = new QVBoxLayout(networkCard);
-    networkBox->setContentsMargins(16, 16, 16, 16);
-    networkBox->setSpacing(0);
-    networkBox->addWidget(plainLabel(wt(u"network_name"), 13, 400, kGrey(), networkCard));
-    networkBox->addSpacing(6);
-    networkBox->addWidget(plainLabel(m_network.name, 16, 600, kDark(), networkCard));
-    networkBox->addSpacing(4);
-    networkBox->addWidget(plainLabel(m_network.symbol, 13, 400, kGrey(), networkCard));
-    column->addWidget(networkCard);
-    column->addSpacing(12);
-
-    auto *addressCard = new AppCard(MobileTone::color(&MobileTone::surface), 12);
-    addressCard->setObjectName(QStringLiteral("receive-address-card"));
-    auto *addressBox = new QVBoxLayout(addressCard);
-    addressBox->setContentsMargins(16, 20, 16, 0);
-    addressBox->setSpacing(0);
-    m_qrBox = new QrWithIcon(m_account, m_network, addressCard);
-    addressBox->addWidget(m_qrBox, 0, Qt::AlignHCenter);
-    addressBox->addSpacing(16);
-    addressBox->addWidget(plainLabel(wt(u"receive_address"), 13, 400, kGrey(), addressCard));
-    addressBox->addSpacing(6);
-    auto *addressRow = new QHBoxLayout;
-    auto *address = new HighlightedAddress(m_account.address, Qt::AlignLeft, 16, addressCard);
-    address->setObjectName(QStringLiteral("receive-address"));
-    addressRow->addWidget(address, 1);
-    m_cardCopy = copyButton(addressCard, "receive-card-copy");
-    addressRow->addWidget(m_cardCopy, 0, Qt::AlignTop);
-    addressBox->addLayout(addressRow);
-    addressBox->addSpacing(28 + 8);
-    auto *divider = new AppCard(MobileTone::color(&MobileTone::divider), 0);
-    divider->setFixedHeight(1);
-    addressBox->addWidget(divider);
-
-    m_more = new QPushButton(addressCard);
-    m_more->setObjectName(QStringLiteral("receive-more"));
-    m_more->setFixedHeight(44);
-    m_more->setCursor(Qt::PointingHandCursor);
-    m_more->setFlat(true);
-    m_more->setIconSize(QSize(18, 18));
-    m_more->setFont(ThemeLook::font(14));
-    m_more->setLayoutDirection(Qt::RightToLeft);
-    m_more->setStyleSheet(QStringLiteral("QPushButton{border:none;color:%1;background:transparent;}")
-                              .arg(MobileTone::color(&MobileTone::textSecondary).name()));
-    addressBox->addWidget(m_more);
-    m_warning = plainLabel(wt(u"address_warning_template"), 13, 400, kGrey(), addressCard);
-    m_warning->setObjectName(QStringLiteral("receive-warning"));
-    m_warning->setContentsMargins(0, 0, 0, 12);
-    m_warning->hide();
-    addressBox->addWidget(m_warning);
-    column->addWidget(addressCard);
+    column->addWidget(buildNetworkCard());
+    column->addSpacing(ReceiveLook::kCardsGap);
+    column->addWidget(buildAddressCard());
     column->addStretch(1);
     scroll->setWidget(body);
     page->addWidget(scroll, 1);
 
-    auto *share = walletPillButton(wt(u"save_and_share_address"), &MobileTone::accent, &MobileTone::onAccent, 8, 48);
+    auto *share = walletPillButton(wt(u"save_and_share_address"), ReceiveLook::kShare);
     share->setObjectName(QStringLiteral("receive-share"));
     auto *bottom = new QWidget(this);
     bottom->setAutoFillBackground(true);
     bottom->setPalette(pal);
     auto *bottomBox = new QVBoxLayout(bottom);
-    bottomBox->setContentsMargins(16, 8, 16, 16);
+    bottomBox->setContentsMargins(ReceiveLook::kShareMargins);
     bottomBox->addWidget(share);
     page->addWidget(bottom);
 
@@ -198,13 +154,73 @@ ReceivePage::ReceivePage(WalletHost *host, NetworkData network, AccountAddressDa
     toggleMore();
 }
 
+// The network the address receives on.
+QWidget *ReceivePage::buildNetworkCard()
+{
+    auto *networkCard = ReceiveLook::kNetworkCard.make(nullptr);
+    networkCard->setObjectName(QStringLiteral("receive-network"));
+    auto *networkBox = new QVBoxLayout(networkCard);
+    networkBox->setContentsMargins(ReceiveLook::kNetworkCard.padding);
+    networkBox->setSpacing(0);
+    networkBox->addWidget(plainLabel(wt(u"network_name"), ReceiveLook::kReceiveLabel, networkCard));
+    networkBox->addSpacing(ReceiveLook::kReceiveLabelGap);
+    networkBox->addWidget(plainLabel(m_network.name, ReceiveLook::kNetworkName, networkCard));
+    networkBox->addSpacing(ReceiveLook::kNetworkSymbolGap);
+    networkBox->addWidget(plainLabel(m_network.symbol, ReceiveLook::kReceiveLabel, networkCard));
+    return networkCard;
+}
+
+// The code, the address with its copy button, "More" and the warning behind it.
+QWidget *ReceivePage::buildAddressCard()
+{
+    auto *addressCard = ReceiveLook::kAddressCard.make(nullptr);
+    addressCard->setObjectName(QStringLiteral("receive-address-card"));
+    auto *addressBox = new QVBoxLayout(addressCard);
+    addressBox->setContentsMargins(ReceiveLook::kAddressCard.padding);
+    addressBox->setSpacing(0);
+    m_qrBox = new QrWithIcon(m_account, m_network, addressCard);
+    addressBox->addWidget(m_qrBox, 0, Qt::AlignHCenter);
+    addressBox->addSpacing(ReceiveLook::kAddressLabelGap);
+    addressBox->addWidget(plainLabel(wt(u"receive_address"), ReceiveLook::kReceiveLabel, addressCard));
+    addressBox->addSpacing(ReceiveLook::kReceiveLabelGap);
+    auto *addressRow = new QHBoxLayout;
+    auto *address = new HighlightedAddress(m_account.address, Qt::AlignLeft, ReceiveLook::kReceiveAddress, addressCard);
+    address->setObjectName(QStringLiteral("receive-address"));
+    addressRow->addWidget(address, 1);
+    m_cardCopy = copyButton(addressCard, "receive-card-copy");
+    addressRow->addWidget(m_cardCopy, 0, Qt::AlignTop);
+    addressBox->addLayout(addressRow);
+    addressBox->addSpacing(ReceiveLook::kAddressDividerGap);
+    auto *divider = new AppCard(MobileTone::color(&MobileTone::divider), 0);
+    divider->setFixedHeight(1);
+    addressBox->addWidget(divider);
+
+    m_more = new QPushButton(addressCard);
+    m_more->setObjectName(QStringLiteral("receive-more"));
+    m_more->setFixedHeight(ReceiveLook::kMoreHeight);
+    m_more->setCursor(Qt::PointingHandCursor);
+    m_more->setFlat(true);
+    m_more->setIconSize(QSize(ReceiveLook::kMoreChevron, ReceiveLook::kMoreChevron));
+    m_more->setFont(ReceiveLook::kMoreText.font());
+    m_more->setLayoutDirection(Qt::RightToLeft);
+    m_more->setStyleSheet(QStringLiteral("QPushButton{border:none;color:%1;background:transparent;}")
+                              .arg(ReceiveLook::kMoreText.ink().name()));
+    addressBox->addWidget(m_more);
+    m_warning = plainLabel(wt(u"address_warning_template"), ReceiveLook::kReceiveLabel, addressCard);
+    m_warning->setObjectName(QStringLiteral("receive-warning"));
+    m_warning->setContentsMargins(ReceiveLook::kWarningPadding);
+    m_warning->hide();
+    addressBox->addWidget(m_warning);
+    return addressCard;
+}
+
 void ReceivePage::toggleMore()
 {
     m_expanded = !m_expanded;
     m_more->setText(wt(u"more"));
     m_more->setIcon(QIcon(AppIcons::namedPixmap(m_expanded ? QStringLiteral("keyboard_arrow_up")
                                                 : QStringLiteral("keyboard_arrow_down"),
-                                     18, MobileTone::color(&MobileTone::textSecondary))));
+                                     ReceiveLook::kMoreChevron, ReceiveLook::kMoreText.ink())));
     m_warning->setVisible(m_expanded);
 }
 

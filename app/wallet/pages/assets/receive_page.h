@@ -49,6 +49,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QWidget *buildNetworkCard();
+    QWidget *buildAddressCard();
+
     QPointer<WalletHost> m_host;
     NetworkData m_network;
     AccountAddressData m_account;

@@ -1,5 +1,7 @@
 #include "app/wallet/pages/create/backup_flow.h"
 
+#include "app/wallet/pages/create/create_style.h"
+
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_navigator.h"
@@ -34,7 +36,7 @@ namespace qv::wallet {
 
 namespace {
 
-QRgb kBrandBlue() { return MobileTone::accent(); }
+namespace BackupLook = WalletStyle::Create;
 
 QCoro::Task<bool> storeNewWallet(QPointer<WalletHost> host, NetworkData network, QStringList words, bool backedUp)
 {
@@ -53,12 +55,7 @@ QCoro::Task<bool> storeNewWallet(QPointer<WalletHost> host, NetworkData network,
 // surface with a divider border, the page colour while pressed.
 AppTapArea *tapCard(QWidget *parent)
 {
-    AppTapArea::Style style;
-    style.fill = &MobileTone::surface;
-    style.pressedFill = &MobileTone::page;
-    style.border = &MobileTone::divider;
-    style.radius = 12;
-    return new AppTapArea(style, parent);
+    return new AppTapArea(BackupLook::kCheckCard.style(), parent);
 }
 
 void passClicksThrough(QWidget *w)
@@ -138,40 +135,43 @@ CreateWalletGuidePage::CreateWalletGuidePage(WalletHost *host, NetworkData netwo
     auto *frame = new WalletPageFrame(wt(u"create_wallet"), MobileTone::color(&MobileTone::fill), this);
     layout->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    auto *tip = new AppCard(MobileTone::color(&MobileTone::accentSoft), 12);
+    auto *tip = BackupLook::kGuideTip.make(nullptr);
     auto *tipRow = new QHBoxLayout(tip);
-    tipRow->setContentsMargins(16, 16, 16, 16);
-    tipRow->setSpacing(12);
-    tipRow->addWidget(new AppIconView(QStringLiteral("shield"), 52, QColor(kBrandBlue()), tip));
-    tipRow->addWidget(plainLabel(wt(u"backup_tip_content"), 13, 400, MobileTone::color(&MobileTone::text), tip), 1);
+    tipRow->setContentsMargins(BackupLook::kGuideTip.padding);
+    tipRow->setSpacing(BackupLook::kGuideTipSpacing);
+    tipRow->addWidget(new AppIconView(QStringLiteral("shield"), BackupLook::kGuideTipIcon,
+                                      MobileTone::color(&MobileTone::accent), tip));
+    tipRow->addWidget(plainLabel(wt(u"backup_tip_content"), BackupLook::kGuideTipText, tip), 1);
     body->addWidget(tip);
-    body->addSpacing(20);
-    body->addWidget(plainLabel(wt(u"security_points_title"), 16, 600, MobileTone::color(&MobileTone::text)));
-    body->addSpacing(12);
+    body->addSpacing(BackupLook::kPointsGap);
+    body->addWidget(plainLabel(wt(u"security_points_title"), BackupLook::kPointsTitle));
+    body->addSpacing(BackupLook::kPointsTitleGap);
     const char16_t *guides[] = {u"security_guide_1", u"security_guide_2", u"security_guide_3", u"security_guide_4"};
     const char *icons[] = {"verified_user", "campaign", "download", "system_update"};
     for (int i = 0; i < 4; ++i) {
-        auto *row = new AppCard(MobileTone::color(&MobileTone::surface), 12, MobileTone::color(&MobileTone::divider));
+        auto *row = BackupLook::kPoint.make(nullptr);
         auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(12, 12, 12, 12);
-        line->setSpacing(12);
-        auto *square = new AppCard(MobileTone::color(&MobileTone::accentSoft), 8);
-        square->setFixedSize(36, 36);
+        line->setContentsMargins(BackupLook::kPoint.padding);
+        line->setSpacing(BackupLook::kPointSpacing);
+        auto *square = new AppCard(MobileTone::color(&MobileTone::accentSoft), BackupLook::kPointIconRadius);
+        square->setFixedSize(BackupLook::kPointIconBox, BackupLook::kPointIconBox);
         auto *sq = new QHBoxLayout(square);
-        sq->setContentsMargins(8, 8, 8, 8);
-        sq->addWidget(new AppIconView(QString::fromLatin1(icons[i]), 20, QColor(kBrandBlue()), square));
+        const int inset = (BackupLook::kPointIconBox - BackupLook::kPointIcon) / 2;
+        sq->setContentsMargins(inset, inset, inset, inset);
+        sq->addWidget(new AppIconView(QString::fromLatin1(icons[i]), BackupLook::kPointIcon,
+                                      MobileTone::color(&MobileTone::accent), square));
         line->addWidget(square);
-        line->addWidget(plainLabel(wt(guides[i]), 14, 400, MobileTone::color(&MobileTone::text)), 1);
+        line->addWidget(plainLabel(wt(guides[i]), BackupLook::kPointText), 1);
         body->addWidget(row);
-        body->addSpacing(10);
+        body->addSpacing(BackupLook::kPointsSpacing);
     }
     body->addStretch(1);
-    auto *button = walletPillButton(wt(u"understood"), kBrandBlue, &MobileTone::onAccent, 8, 48);
+    auto *button = walletPillButton(wt(u"understood"), BackupLook::kPageAction);
     button->setObjectName(QStringLiteral("create-guide-understood"));
     m_button = button;
     auto *bottom = new QWidget;
     auto *bottomRow = new QHBoxLayout(bottom);
-    bottomRow->setContentsMargins(20, 8, 20, 16);
+    bottomRow->setContentsMargins(BackupLook::kBottomMargins);
     bottomRow->addWidget(button);
     frame->addBottom(bottom);
     connect(button, &QAbstractButton::clicked, this, [this] {
@@ -189,8 +189,8 @@ BackupMnemonicGuidePage::BackupMnemonicGuidePage(BackupFlow flow, QWidget *paren
                                       MobileTone::color(&MobileTone::fill), this);
     layout->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    body->addWidget(plainLabel(wt(u"backup_mnemonic_guide"), 14, 500, MobileTone::color(&MobileTone::text)));
-    body->addSpacing(16);
+    body->addWidget(plainLabel(wt(u"backup_mnemonic_guide"), BackupLook::kChecksGuide));
+    body->addSpacing(BackupLook::kChecksGap);
     const char16_t *checks[] = {u"export_mnemonic_security_check_1", u"export_mnemonic_security_check_2",
                                 u"export_mnemonic_security_check_3"};
     for (int i = 0; i < 3; ++i) {
@@ -198,17 +198,18 @@ BackupMnemonicGuidePage::BackupMnemonicGuidePage(BackupFlow flow, QWidget *paren
         row->setObjectName(QStringLiteral("backup-check-%1").arg(i + 1));
         row->setCheckable(true); // the row is the statement's check box
         auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(14, 14, 14, 14);
-        line->setSpacing(10);
-        auto *tick = new AppIconView(QStringLiteral("radio_button_unchecked"), 20, MobileTone::color(&MobileTone::textSecondary), row);
+        line->setContentsMargins(BackupLook::kCheckPadding);
+        line->setSpacing(BackupLook::kCheckSpacing);
+        auto *tick = new AppIconView(QStringLiteral("radio_button_unchecked"), BackupLook::kCheckIcon,
+                                     MobileTone::color(&MobileTone::textSecondary), row);
         tick->setObjectName(QStringLiteral("tick"));
         line->addWidget(tick);
-        line->addWidget(plainLabel(wt(checks[i]), 14, 400, MobileTone::color(&MobileTone::text), row), 1);
+        line->addWidget(plainLabel(wt(checks[i]), BackupLook::kCheckText, row), 1);
         passClicksThrough(row);
         connect(row, &QAbstractButton::clicked, this, [this, i] { toggle(i); });
         m_rows[i] = row;
         body->addWidget(row);
-        body->addSpacing(10);
+        body->addSpacing(BackupLook::kChecksSpacing);
     }
     body->addStretch(1);
     m_next = nextBottomButton(QString(), {});
@@ -231,7 +232,7 @@ void BackupMnemonicGuidePage::sync()
             row->setChecked(m_checked[i]);
         if (auto *tick = m_rows[i]->findChild<AppIconView *>(QStringLiteral("tick")))
             tick->setIcon(m_checked[i] ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
-                          m_checked[i] ? QColor(kBrandBlue()) : MobileTone::color(&MobileTone::textSecondary));
+                          m_checked[i] ? MobileTone::color(&MobileTone::accent) : MobileTone::color(&MobileTone::textSecondary));
     }
     if (allChecked())
         setBottomAction(m_next, [this] {
@@ -258,7 +259,7 @@ QCoro::Task<void> BackupMnemonicGuidePage::onNextPressed()
 
 namespace {
 
-// The phrase grid: 3 columns of numbered words; a cover hides it until tapped.
+// The phrase grid: columns of numbered words; a cover hides it until tapped.
 class PhraseCard : public QWidget
 {
 public:
@@ -267,8 +268,9 @@ public:
     {
         setObjectName(QStringLiteral("phrase-card"));
         setCursor(Qt::PointingHandCursor);
-        const int rows = int((words.size() + 2) / 3);
-        setFixedHeight(rows * 44 + (rows - 1) * 8);
+        const int columns = BackupLook::kGridColumns;
+        const int rows = int((words.size() + columns - 1) / columns);
+        setFixedHeight(rows * BackupLook::kCellHeight + (rows - 1) * BackupLook::kCellSpacing);
     }
 
 protected:
@@ -276,35 +278,42 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const int cellW = (width() - 16) / 3;
+        const int columns = BackupLook::kGridColumns;
+        const int gap = BackupLook::kCellSpacing;
+        const int cellW = (width() - (columns - 1) * gap) / columns;
         for (int i = 0; i < m_words.size(); ++i) {
-            const QRect cell((i % 3) * (cellW + 8), (i / 3) * 52, cellW, 44);
+            const QRect cell((i % columns) * (cellW + gap), (i / columns) * (BackupLook::kCellHeight + gap), cellW,
+                             BackupLook::kCellHeight);
             p.setPen(Qt::NoPen);
             p.setBrush(MobileTone::color(&MobileTone::fillMuted));
-            p.drawRoundedRect(cell, 6, 6);
-            p.setPen(MobileTone::color(&MobileTone::hint));
-            p.setFont(ThemeLook::font(12));
-            p.drawText(QRect(cell.left() + 8, cell.top(), 18, cell.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       QString::number(i + 1));
-            p.setPen(MobileTone::color(&MobileTone::text));
-            p.setFont(ThemeLook::font(14, 600));
-            const QRect text(cell.left() + 26, cell.top(), cell.width() - 34, cell.height());
+            p.drawRoundedRect(cell, BackupLook::kCellRadius, BackupLook::kCellRadius);
+            p.setPen(BackupLook::kCellNumber.ink());
+            p.setFont(BackupLook::kCellNumber.font());
+            p.drawText(QRect(cell.left() + BackupLook::kCellNumberLeft, cell.top(), BackupLook::kCellNumberWidth,
+                             cell.height()),
+                       Qt::AlignLeft | Qt::AlignVCenter, QString::number(i + 1));
+            p.setPen(BackupLook::kCellWord.ink());
+            p.setFont(BackupLook::kCellWord.font());
+            const QRect text(cell.left() + BackupLook::kCellWordLeft, cell.top(),
+                             cell.width() - BackupLook::kCellWordLeft - BackupLook::kCellNumberLeft, cell.height());
             p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                        p.fontMetrics().elidedText(m_words[i], Qt::ElideRight, text.width()));
         }
         if (m_page->revealed())
             return;
-        const QRect cover = rect().adjusted(24, 0, -24, 0);
+        const QRect cover = rect().adjusted(BackupLook::kCoverInset, 0, -BackupLook::kCoverInset, 0);
         p.setPen(Qt::NoPen);
         p.setBrush(MobileTone::color(&MobileTone::fillMuted));
-        p.drawRoundedRect(rect(), 8, 8);
+        p.drawRoundedRect(rect(), BackupLook::kCoverRadius, BackupLook::kCoverRadius);
         const int top = height() / 2 - 40;
-        p.drawPixmap(width() / 2 - 14, top, AppIcons::namedPixmap(QStringLiteral("visibility_off"), 28, MobileTone::color(&MobileTone::textSecondary)));
-        p.setPen(MobileTone::color(&MobileTone::text));
-        p.setFont(ThemeLook::font(14, 500));
+        p.drawPixmap(width() / 2 - BackupLook::kCoverIcon / 2, top,
+                     AppIcons::namedPixmap(QStringLiteral("visibility_off"), BackupLook::kCoverIcon,
+                                           MobileTone::color(&MobileTone::textSecondary)));
+        p.setPen(BackupLook::kCoverTitle.ink());
+        p.setFont(BackupLook::kCoverTitle.font());
         p.drawText(QRect(cover.left(), top + 34, cover.width(), 22), Qt::AlignCenter, wt(u"click_to_view_mnemonic"));
-        p.setPen(MobileTone::color(&MobileTone::hint));
-        p.setFont(ThemeLook::font(12));
+        p.setPen(BackupLook::kCoverHint.ink());
+        p.setFont(BackupLook::kCoverHint.font());
         p.drawText(QRect(cover.left(), top + 58, cover.width(), 20), Qt::AlignCenter, wt(u"ensure_no_one_around"));
     }
     void mousePressEvent(QMouseEvent *event) override
@@ -329,10 +338,10 @@ BackupMnemonicPage::BackupMnemonicPage(QStringList words, BackupFlow flow, QWidg
     auto *frame = new WalletPageFrame(wt(u"backup_mnemonic"), MobileTone::color(&MobileTone::surface), this);
     layout->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    auto *warning = new AppCard(MobileTone::color(&MobileTone::warnSoft), 10);
+    auto *warning = new AppCard(MobileTone::color(&MobileTone::warnSoft), BackupLook::kWarningRadius);
     auto *warnBox = new QVBoxLayout(warning);
-    warnBox->setContentsMargins(12, 10, 12, 10);
-    auto *hint = plainLabel(QString(), 13, 400, MobileTone::color(&MobileTone::textSecondary), warning);
+    warnBox->setContentsMargins(BackupLook::kWarningPadding);
+    auto *hint = plainLabel(QString(), BackupLook::kWarningText, warning);
     hint->setTextFormat(Qt::RichText);
     // A space after a run only where the language spaces its sentences: the
     // Chinese runs end in full-width punctuation or characters and join
@@ -348,19 +357,19 @@ BackupMnemonicPage::BackupMnemonicPage(QStringList words, BackupFlow flow, QWidg
                            MobileTone::color(&MobileTone::danger).name()));
     warnBox->addWidget(hint);
     body->addWidget(warning);
-    body->addSpacing(16);
+    body->addSpacing(BackupLook::kGridGap);
     m_grid = new PhraseCard(m_words, this, frame->bodyWidget());
     body->addWidget(m_grid);
-    body->addSpacing(8);
-    auto *copyButton = walletPillButton(wt(u"copy_mnemonic"), {}, &MobileTone::accentText, 8, 40);
+    body->addSpacing(BackupLook::kCopyGap);
+    auto *copyButton = walletPillButton(wt(u"copy_mnemonic"), BackupLook::kCopyPhrase);
     copyButton->setObjectName(QStringLiteral("copy-mnemonic"));
     connect(copyButton, &QAbstractButton::clicked, this, &BackupMnemonicPage::copy);
     body->addWidget(copyButton);
-    body->addSpacing(8);
-    body->addWidget(plainLabel(wt(u"remember"), 15, 600, MobileTone::color(&MobileTone::text)));
+    body->addSpacing(BackupLook::kCopyGap);
+    body->addWidget(plainLabel(wt(u"remember"), BackupLook::kRememberTitle));
     for (const char16_t *key : {u"remember_1", u"remember_2", u"remember_3", u"remember_4"}) {
-        body->addSpacing(6);
-        body->addWidget(plainLabel(QStringLiteral("\u00B7 ") + wt(key), 13, 400, MobileTone::color(&MobileTone::textSecondary)));
+        body->addSpacing(BackupLook::kRememberSpacing);
+        body->addWidget(plainLabel(QStringLiteral("\u00B7 ") + wt(key), BackupLook::kRememberLine));
     }
     body->addStretch(1);
     if (m_flow.isConfirm) {
@@ -424,23 +433,27 @@ public:
     TipCardDialog(QString icon, QString title, QString text, QWidget *parent = nullptr) : QWidget(parent)
     {
         auto *box = new QVBoxLayout(this);
-        box->setContentsMargins(20, 24, 20, 16);
+        box->setContentsMargins(BackupLook::kTipCardMargins);
         box->setSpacing(0);
-        box->addWidget(new AppIconView(icon, 72, QColor(kBrandBlue()), this), 0, Qt::AlignHCenter);
-        box->addSpacing(12);
-        auto *t = plainLabel(title, 18, 600, MobileTone::color(&MobileTone::text), this);
+        box->addWidget(new AppIconView(icon, BackupLook::kTipCardIcon, MobileTone::color(&MobileTone::accent), this), 0,
+                       Qt::AlignHCenter);
+        box->addSpacing(BackupLook::kTipCardTitleGap);
+        auto *t = plainLabel(title, BackupLook::kTipCardTitle, this);
         t->setAlignment(Qt::AlignCenter);
         box->addWidget(t);
-        box->addSpacing(8);
-        auto *c = plainLabel(text, 14, 400, MobileTone::color(&MobileTone::textSecondary), this);
+        box->addSpacing(BackupLook::kTipCardTextGap);
+        auto *c = plainLabel(text, BackupLook::kTipCardText, this);
         c->setAlignment(Qt::AlignCenter);
         box->addWidget(c);
-        box->addSpacing(20);
+        box->addSpacing(BackupLook::kTipCardActionsGap);
     }
     QVBoxLayout *box() const { return static_cast<QVBoxLayout *>(layout()); }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }
-    QSize sizeHint() const override { return {320, heightForWidth(320)}; }
+    QSize sizeHint() const override
+    {
+        return {BackupLook::kTipCardWidth, heightForWidth(BackupLook::kTipCardWidth)};
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -449,7 +462,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(MobileTone::color(&MobileTone::surface));
-        p.drawRoundedRect(rect(), 16, 16);
+        p.drawRoundedRect(rect(), BackupLook::kTipCardRadius, BackupLook::kTipCardRadius);
     }
 };
 
@@ -459,12 +472,12 @@ QCoro::Task<bool> BackupTipDialog::show(QWidget *context)
 {
     auto *dialog = new TipCardDialog(QStringLiteral("warning_amber"), wt(u"backup_tip_title"), wt(u"backup_tip_content"));
     dialog->setObjectName(QStringLiteral("backup-tip-dialog"));
-    auto *now = walletPillButton(wt(u"backup_now_btn"), kBrandBlue, &MobileTone::onAccent, 8, 46, dialog);
+    auto *now = walletPillButton(wt(u"backup_now_btn"), BackupLook::kTipCardAction, dialog);
     now->setObjectName(QStringLiteral("backup-now"));
-    auto *skip = walletPillButton(wt(u"confirm_skip"), {}, &MobileTone::hint, 8, 44, dialog);
+    auto *skip = walletPillButton(wt(u"confirm_skip"), BackupLook::kTipCardSkip, dialog);
     skip->setObjectName(QStringLiteral("confirm-skip"));
     dialog->box()->addWidget(now);
-    dialog->box()->addSpacing(4);
+    dialog->box()->addSpacing(BackupLook::kTipCardActionsSpacing);
     dialog->box()->addWidget(skip);
     QObject::connect(now, &QAbstractButton::clicked, dialog, [dialog] { closeWalletRoute(dialog); });
     QObject::connect(skip, &QAbstractButton::clicked, dialog, [dialog] { closeWalletRoute(dialog, true); });
@@ -479,7 +492,7 @@ void BackupSuccessDialog::show(QWidget *context, std::function<void()> onConfirm
     auto *dialog =
         new TipCardDialog(QStringLiteral("task_alt"), wt(u"backup_success_title"), wt(u"backup_success_content"));
     dialog->setObjectName(QStringLiteral("backup-success-dialog"));
-    auto *complete = walletPillButton(wt(u"complete"), kBrandBlue, &MobileTone::onAccent, 8, 46, dialog);
+    auto *complete = walletPillButton(wt(u"complete"), BackupLook::kTipCardAction, dialog);
     complete->setObjectName(QStringLiteral("backup-complete"));
     dialog->box()->addWidget(complete);
     QObject::connect(complete, &QAbstractButton::clicked, dialog, [onConfirm] {

@@ -1,5 +1,7 @@
 #include "app/wallet/pages/create/confirm_mnemonic_page.h"
 
+#include "app/wallet/pages/create/create_style.h"
+
 #include "app/ui/app_card.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/app_button.h"
@@ -24,20 +26,16 @@ namespace qv::wallet {
 
 namespace {
 
-// A word offered for a question, 38 high: the picked one filled with the accent.
+namespace QuizLook = WalletStyle::Create;
+
+// A word offered for a question: the picked one filled with the accent.
 AppButton *optionButton(const QString &word, bool picked, QWidget *parent)
 {
-    AppButton::Style style;
-    style.fill = picked ? ColorRef(&MobileTone::accent) : ColorRef(&MobileTone::surface);
-    style.border = picked ? ColorRef(&MobileTone::accentText) : ColorRef(&MobileTone::divider);
-    style.foreground = picked ? ColorRef(&MobileTone::onAccent) : ColorRef(&MobileTone::text);
-    style.radius = 12;
-    style.weight = 600;
-    style.margins = QMargins(4, 0, 4, 0);
-    auto *option = new AppButton(style, [word] { return word; }, parent);
-    option->setMinimumExtent(QSize(0, 38));
-    option->setFixedHeight(38);
-    option->setHorizontalPadding(4);
+    const ButtonEntry &look = picked ? QuizLook::kPickedOption : QuizLook::kOption;
+    auto *option = new AppButton(look.style(), [word] { return word; }, parent);
+    option->setMinimumExtent(QSize(0, QuizLook::kOptionHeight));
+    option->setFixedHeight(QuizLook::kOptionHeight);
+    option->setHorizontalPadding(QuizLook::kOptionPadding);
     option->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return option;
 }
@@ -56,11 +54,11 @@ ConfirmMnemonicPage::ConfirmMnemonicPage(QStringList words, BackupCallback onCon
     auto *frame = new WalletPageFrame(wt(u"backup_wallet"), MobileTone::color(&MobileTone::fill), this);
     layout->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    body->setContentsMargins(20, 20, 20, 24);
-    body->addWidget(plainLabel(wt(u"confirm_mnemonic"), 20, 600, MobileTone::color(&MobileTone::text)));
-    body->addSpacing(8);
-    body->addWidget(plainLabel(wt(u"confirm_mnemonic_hint"), 13, 400, MobileTone::color(&MobileTone::hint)));
-    body->addSpacing(32);
+    body->setContentsMargins(QuizLook::kQuizMargins);
+    body->addWidget(plainLabel(wt(u"confirm_mnemonic"), QuizLook::kQuizTitle));
+    body->addSpacing(QuizLook::kQuizTitleGap);
+    body->addWidget(plainLabel(wt(u"confirm_mnemonic_hint"), QuizLook::kQuizHint));
+    body->addSpacing(QuizLook::kQuizQuestionsGap);
     m_questions = new QWidget(frame->bodyWidget());
     new QVBoxLayout(m_questions);
     m_questions->layout()->setContentsMargins(0, 0, 0, 0);
@@ -102,11 +100,11 @@ void ConfirmMnemonicPage::rebuild()
         const MnemonicVerificationItem &item = m_items[q];
         auto *card = new QWidget(m_questions);
         auto *column = new QVBoxLayout(card);
-        column->setContentsMargins(0, 0, 0, 16);
-        column->setSpacing(8);
-        column->addWidget(plainLabel(walletStrings()->mnemonicNumber(item.position), 14, 600, MobileTone::color(&MobileTone::text), card));
+        column->setContentsMargins(QuizLook::kQuestionMargins);
+        column->setSpacing(QuizLook::kQuestionSpacing);
+        column->addWidget(plainLabel(walletStrings()->mnemonicNumber(item.position), QuizLook::kQuestion, card));
         auto *row = new QHBoxLayout;
-        row->setContentsMargins(-4, 0, -4, 0);
+        row->setContentsMargins(-QuizLook::kOptionPadding, 0, -QuizLook::kOptionPadding, 0);
         row->setSpacing(0);
         for (int o = 0; o < item.options.size(); ++o) {
             const QString word = item.options[o];

@@ -1,5 +1,7 @@
 #include "app/wallet/pages/create/desktop_wallet_onboarding.h"
 
+#include "app/wallet/pages/create/create_style.h"
+
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_confirm_dialog.h"
@@ -27,12 +29,14 @@ namespace qv::wallet {
 
 namespace {
 
-// A hoverable choice: glyph (28, amber), title (15 / 500), subtitle (12).
+namespace OnboardingLook = WalletStyle::Create;
+
+// A hoverable choice: an amber glyph, the title and the subtitle.
 class ChoiceCard : public AppTapArea
 {
 public:
     ChoiceCard(QString glyph, QString titleKey, QString subtitleKey, QWidget *parent)
-        : AppTapArea(cardStyle(), parent), m_glyph(std::move(glyph)), m_titleKey(std::move(titleKey)),
+        : AppTapArea(OnboardingLook::kChoice.style(), parent), m_glyph(std::move(glyph)), m_titleKey(std::move(titleKey)),
           m_subtitleKey(std::move(subtitleKey))
     {
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -43,50 +47,47 @@ public:
     bool hovered() const { return isHovered(); }
     // Wide enough for the subtitle on a line or two: laid out centred, the
     // card would otherwise get a bare button's width and cut its subtitle off.
-    QSize sizeHint() const override { return {280, heightForWidth(280)}; }
-    QSize minimumSizeHint() const override { return {220, heightForWidth(220)}; }
+    QSize sizeHint() const override
+    {
+        return {OnboardingLook::kChoiceWidth, heightForWidth(OnboardingLook::kChoiceWidth)};
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {OnboardingLook::kChoiceMinWidth, heightForWidth(OnboardingLook::kChoiceMinWidth)};
+    }
     bool hasHeightForWidth() const override { return true; }
     // Tall enough for the whole subtitle at this width: a long translation
     // wraps to a third line instead of being cut at the card's edge.
     int heightForWidth(int width) const override
     {
         const int textWidth = std::max(1, width - 2 * kPad);
-        const QRect subtitle = QFontMetrics(ThemeLook::font(12))
+        const QRect subtitle = QFontMetrics(OnboardingLook::kChoiceSubtitle.font())
                                    .boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap, wt(m_subtitleKey));
-        return std::max(150, kSubtitleTop + subtitle.height() + kPad);
+        return std::max(OnboardingLook::kChoiceMinHeight, kSubtitleTop + subtitle.height() + kPad);
     }
 
 protected:
     void paintContent(QPainter &p) override
     {
         const QRect inner = rect().adjusted(kPad, kPad, -kPad, -kPad);
-        p.drawPixmap(inner.topLeft(), AppIcons::namedPixmap(m_glyph, 28, MobileTone::color(&MobileTone::warning)));
-        p.setPen(ThemeLook::color(AppTheme::textPrimary()));
-        p.setFont(ThemeLook::font(15, 500));
-        const QRect title(inner.left(), inner.top() + 28 + 16, inner.width(), 22);
+        p.drawPixmap(inner.topLeft(), AppIcons::namedPixmap(m_glyph, OnboardingLook::kChoiceGlyph,
+                                                            MobileTone::color(&MobileTone::warning)));
+        p.setPen(OnboardingLook::kChoiceTitle.ink());
+        p.setFont(OnboardingLook::kChoiceTitle.font());
+        const QRect title(inner.left(), inner.top() + OnboardingLook::kChoiceGlyph + OnboardingLook::kChoiceTitleGap,
+                          inner.width(), OnboardingLook::kChoiceTitleHeight);
         p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, wt(m_titleKey));
-        p.setPen(ThemeLook::color(AppTheme::textSecondary()));
-        p.setFont(ThemeLook::font(12));
+        p.setPen(OnboardingLook::kChoiceSubtitle.ink());
+        p.setFont(OnboardingLook::kChoiceSubtitle.font());
         p.drawText(QRect(inner.left(), kSubtitleTop, inner.width(), height() - kSubtitleTop),
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, wt(m_subtitleKey));
     }
 
 private:
-    static constexpr int kPad = 24;
-    // Glyph (28), gap (16), title line (22), gap (8).
-    static constexpr int kSubtitleTop = kPad + 28 + 16 + 22 + 8;
-
-    // The card fill, the row hover under the pointer with the violet border.
-    static Style cardStyle()
-    {
-        Style style;
-        style.fill = &AppTheme::cardBg;
-        style.hoverFill = &AppTheme::listRowHover;
-        style.border = &AppTheme::cardBorder;
-        style.hoverBorder = fixedColor(0xFF7C3AED);
-        style.radius = 16;
-        return style;
-    }
+    static constexpr int kPad = OnboardingLook::kChoicePadding;
+    // Under the glyph, its gap, the title's line and the gap under it.
+    static constexpr int kSubtitleTop = kPad + OnboardingLook::kChoiceGlyph + OnboardingLook::kChoiceTitleGap
+                                        + OnboardingLook::kChoiceTitleHeight + OnboardingLook::kChoiceSubtitleGap;
 
     QString m_glyph;
     QString m_titleKey;
@@ -96,16 +97,10 @@ private:
 // The terms row's link: the orange, underlined "terms_of_service".
 AppButton *termsLink(QWidget *parent)
 {
-    AppButton::Style look;
-    look.foreground = &MobileTone::warning;
-    look.textSize = 12;
-    look.weight = 400;
-    look.radius = 4;
-    look.underline = true;
-    auto *link = new AppButton(look, [] { return wt(u"terms_of_service"); }, parent);
+    auto *link = new AppButton(OnboardingLook::kTermsLink.style(), [] { return wt(u"terms_of_service"); }, parent);
     link->setObjectName(QStringLiteral("onboarding-terms-link"));
-    link->setMinimumExtent(QSize(0, 20));
-    link->setHorizontalPadding(2);
+    link->setMinimumExtent(QSize(0, OnboardingLook::kTermsLinkHeight));
+    link->setHorizontalPadding(OnboardingLook::kTermsLinkPadding);
     return link;
 }
 
@@ -119,28 +114,28 @@ DesktopWalletOnboarding::DesktopWalletOnboarding(WalletHost *host, QWidget *pare
     page->setSpacing(0);
     auto *header = new QWidget;
     auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(24, 36, 24, 8);
-    headerRow->addWidget(AppLabel::key(QStringLiteral("assets.title"), TextLook{16, 600}));
+    headerRow->setContentsMargins(OnboardingLook::kOnboardingHeaderMargins);
+    headerRow->addWidget(AppLabel::key(QStringLiteral("assets.title"), OnboardingLook::kOnboardingHeader.look()));
     headerRow->addStretch(1);
     page->addWidget(WindowChrome::dragArea(header));
     page->addStretch(1);
 
     auto *center = new QWidget(this);
-    center->setMaximumWidth(720);
+    center->setMaximumWidth(OnboardingLook::kOnboardingMaxWidth);
     auto *box = new QVBoxLayout(center);
-    box->setContentsMargins(24, 24, 24, 24);
+    box->setContentsMargins(OnboardingLook::kOnboardingMargins);
     box->setSpacing(0);
-    auto *title = AppLabel::key(QStringLiteral("assets.emptyTitle"), TextLook{22, 600});
+    auto *title = AppLabel::key(QStringLiteral("assets.emptyTitle"), OnboardingLook::kOnboardingTitle.look());
     title->setAlignment(Qt::AlignCenter);
     box->addWidget(title);
-    box->addSpacing(8);
-    auto *subtitle = AppLabel::key(QStringLiteral("assets.emptySubtitle"), TextLook{12, 400, &AppTheme::textSecondary});
+    box->addSpacing(OnboardingLook::kOnboardingSubtitleGap);
+    auto *subtitle = AppLabel::key(QStringLiteral("assets.emptySubtitle"), OnboardingLook::kOnboardingSubtitle.look());
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
     box->addWidget(subtitle);
-    box->addSpacing(32);
+    box->addSpacing(OnboardingLook::kChoicesGap);
     auto *cards = new QHBoxLayout;
-    cards->setSpacing(16);
+    cards->setSpacing(OnboardingLook::kChoicesSpacing);
     auto *importCard = new ChoiceCard(QStringLiteral("download"), QStringLiteral("import_wallet"),
                                       QStringLiteral("import_wallet_subtitle"), center);
     importCard->setObjectName(QStringLiteral("onboarding-import"));
@@ -152,16 +147,16 @@ DesktopWalletOnboarding::DesktopWalletOnboarding(WalletHost *host, QWidget *pare
     cards->addWidget(importCard, 1);
     cards->addWidget(createCard, 1);
     box->addLayout(cards);
-    box->addSpacing(24);
+    box->addSpacing(OnboardingLook::kTermsGap);
     auto *terms = new QHBoxLayout;
-    terms->setSpacing(4);
+    terms->setSpacing(OnboardingLook::kTermsSpacing);
     terms->addStretch(1);
     // The kit's check box (its marks in the theme's colours), no text of its own.
     m_termsBox = new QCheckBox(center);
     m_termsBox->setObjectName(QStringLiteral("onboarding-terms-box"));
     m_termsBox->setCursor(Qt::PointingHandCursor);
     terms->addWidget(m_termsBox);
-    terms->addWidget(AppLabel::key(QStringLiteral("assets.agreePrefix"), TextLook{12, 400, &AppTheme::textSecondary}));
+    terms->addWidget(AppLabel::key(QStringLiteral("assets.agreePrefix"), OnboardingLook::kTermsText.look()));
     auto *link = termsLink(center);
     terms->addWidget(link);
     terms->addStretch(1);

@@ -1,5 +1,7 @@
 #include "app/wallet/pages/create/import_pages.h"
 
+#include "app/wallet/pages/create/create_style.h"
+
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
@@ -35,7 +37,7 @@ namespace qv::wallet {
 
 namespace {
 
-QRgb kImportPagesBrandBlue() { return MobileTone::accent(); }
+namespace ImportLook = WalletStyle::Create;
 
 // An import method: its icon on a soft square, title and hint, on a card
 // that darkens to the page colour while pressed.
@@ -43,47 +45,37 @@ class EntryCard : public AppTapArea
 {
 public:
     EntryCard(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent)
-        : AppTapArea(cardStyle(), parent)
+        : AppTapArea(ImportLook::kMethodCard.style(), parent)
     {
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 16, 16, 16);
-        row->setSpacing(12);
-        auto *square = new AppCard(MobileTone::color(&MobileTone::accentSoft), 10, QColor(), this);
-        square->setFixedSize(44, 44);
+        row->setContentsMargins(ImportLook::kMethodPadding);
+        row->setSpacing(ImportLook::kMethodSpacing);
+        auto *square = new AppCard(MobileTone::color(&MobileTone::accentSoft), ImportLook::kMethodIconRadius, QColor(), this);
+        square->setFixedSize(ImportLook::kMethodIconBox, ImportLook::kMethodIconBox);
         auto *sq = new QHBoxLayout(square);
-        sq->setContentsMargins(11, 11, 11, 11);
-        sq->addWidget(new AppIconView(icon, 22, QColor(kImportPagesBrandBlue()), square));
+        const int inset = (ImportLook::kMethodIconBox - ImportLook::kMethodIcon) / 2;
+        sq->setContentsMargins(inset, inset, inset, inset);
+        sq->addWidget(new AppIconView(icon, ImportLook::kMethodIcon, MobileTone::color(&MobileTone::accent), square));
         row->addWidget(square);
         auto *texts = new QVBoxLayout;
-        texts->setSpacing(4);
-        texts->addWidget(plainLabel(title, 15, 600, MobileTone::color(&MobileTone::text), this));
-        texts->addWidget(plainLabel(subtitle, 12, 400, MobileTone::color(&MobileTone::hint), this));
+        texts->setSpacing(ImportLook::kMethodTextsSpacing);
+        texts->addWidget(plainLabel(title, ImportLook::kMethodTitle, this));
+        texts->addWidget(plainLabel(subtitle, ImportLook::kMethodHint, this));
         row->addLayout(texts, 1);
         for (QWidget *w : findChildren<QWidget *>())
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     QSize sizeHint() const override { return layout()->sizeHint(); }
-
-private:
-    static Style cardStyle()
-    {
-        Style style;
-        style.fill = &MobileTone::surface;
-        style.pressedFill = &MobileTone::page;
-        style.border = &MobileTone::divider;
-        style.radius = 12;
-        return style;
-    }
 };
 
 // The fields sit in an ImportFieldCard, which draws their box.
 AppTextFieldLook importFieldLook()
 {
-    AppTextFieldLook look = walletFieldLook(36);
+    AppTextFieldLook look = walletFieldLook(ImportLook::kImportFieldHeight);
     look.fill = {};
     look.focusBorder = {};
     look.padding = 0;
-    look.paddingV = 6;
+    look.paddingV = ImportLook::kImportFieldPaddingV;
     look.hint = &MobileTone::hint;
     return look;
 }
@@ -106,7 +98,7 @@ AppTextField *makeNameField(const QString &text, QWidget *parent)
 
 AppButton *makeImportButton(QWidget *parent)
 {
-    auto *b = walletPillButton(wt(u"import_wallet"), kImportPagesBrandBlue, &MobileTone::onAccent, 8, 48, parent);
+    auto *b = walletPillButton(wt(u"import_wallet"), ImportLook::kPageAction, parent);
     setDisabledLook(b, &MobileTone::border, &MobileTone::textSecondary);
     b->setObjectName(QStringLiteral("import-wallet-button"));
     return b;
@@ -116,7 +108,7 @@ QWidget *bottomOf(QWidget *button)
 {
     auto *box = new QWidget;
     auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(20, 8, 20, 16);
+    row->setContentsMargins(ImportLook::kBottomMargins);
     row->addWidget(button);
     return box;
 }
@@ -140,14 +132,14 @@ ImportForm buildImportForm(QWidget *page, QStringView title, QStringView hint, Q
     auto *frame = new WalletPageFrame(wt(title), MobileTone::color(&MobileTone::fill), page);
     layout->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    body->addWidget(plainLabel(wt(hint), 13, 400, MobileTone::color(&MobileTone::hint)));
-    body->addSpacing(12);
+    body->addWidget(plainLabel(wt(hint), ImportLook::kImportHint));
+    body->addSpacing(ImportLook::kImportHintGap);
     ImportForm form{};
     form.secret = fourLineField(frame->bodyWidget());
     form.secret->setObjectName(QLatin1String(secretKey));
     form.secretCard = new ImportFieldCard(wt(secretLabel), form.secret, frame->bodyWidget());
     body->addWidget(form.secretCard);
-    body->addSpacing(16);
+    body->addSpacing(ImportLook::kImportFieldsGap);
     form.name = makeNameField(defaultName, frame->bodyWidget());
     form.name->setObjectName(QStringLiteral("import-name"));
     form.nameCard = new ImportFieldCard(wt(u"wallet_name"), form.name, frame->bodyWidget());
@@ -182,7 +174,7 @@ ImportMethodPage::ImportMethodPage(WalletHost *host, NetworkData network, QWidge
                               frame->bodyWidget());
     key->setObjectName(QStringLiteral("import-key-entry"));
     frame->body()->addWidget(mnemonic);
-    frame->body()->addSpacing(12);
+    frame->body()->addSpacing(ImportLook::kMethodsSpacing);
     frame->body()->addWidget(key);
     frame->body()->addStretch(1);
     m_mnemonic = mnemonic;
@@ -216,12 +208,12 @@ void ImportMethodPage::openPrivateKey()
 ImportFieldCard::ImportFieldCard(const QString &label, QWidget *child, QWidget *parent) : QWidget(parent)
 {
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(16, 12, 16, 12);
-    box->setSpacing(8);
+    box->setContentsMargins(ImportLook::kFieldCardPadding);
+    box->setSpacing(ImportLook::kFieldCardSpacing);
     auto *top = new QHBoxLayout;
-    top->addWidget(plainLabel(label, 14, 600, MobileTone::color(&MobileTone::text), this, false));
+    top->addWidget(plainLabel(label, ImportLook::kFieldCardLabel, this, false));
     top->addStretch(1);
-    m_trailing = plainLabel(QString(), 12, 400, MobileTone::color(&MobileTone::hint), this, false);
+    m_trailing = plainLabel(QString(), ImportLook::kFieldCardTrailing, this, false);
     m_trailing->setObjectName(QStringLiteral("import-trailing"));
     top->addWidget(m_trailing);
     box->addLayout(top);
@@ -249,7 +241,8 @@ void ImportFieldCard::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(m_border, 1));
     p.setBrush(MobileTone::color(&MobileTone::surface));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), ImportLook::kFieldCardRadius,
+                      ImportLook::kFieldCardRadius);
 }
 
 MnemonicImportPage::MnemonicImportPage(WalletHost *host, NetworkData network, QString defaultName, QWidget *parent)

@@ -1,5 +1,7 @@
 #include "app/wallet/pages/create/select_wallet_network_dialog.h"
 
+#include "app/wallet/pages/create/create_style.h"
+
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_tap_area.h"
@@ -29,13 +31,15 @@ namespace qv::wallet {
 
 namespace {
 
-QLabel *label(const QString &text, qreal size, int weight, QColor color, QWidget *parent = nullptr)
+namespace PickerLook = WalletStyle::Create;
+
+QLabel *label(const QString &text, const TextEntry &look, QWidget *parent = nullptr)
 {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
-    l->setFont(ThemeLook::font(size, weight));
+    l->setFont(look.font());
     QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
+    pal.setColor(QPalette::WindowText, look.ink());
     l->setPalette(pal);
     return l;
 }
@@ -44,22 +48,23 @@ QLabel *label(const QString &text, qreal size, int weight, QColor color, QWidget
 class NetworkRow : public AppTapArea
 {
 public:
-    NetworkRow(const NetworkData &network, QWidget *parent) : AppTapArea(rowStyle(), parent)
+    NetworkRow(const NetworkData &network, QWidget *parent) : AppTapArea(PickerLook::kNetworkRow.style(), parent)
     {
-        setFixedHeight(64);
+        setFixedHeight(PickerLook::kNetworkRowHeight);
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(20, 0, 16, 0);
-        row->setSpacing(12);
-        auto *icon = new NetworkIconView(network.chainid, network.chainType, QString(), network.name, 32,
-                                         network.chainLogo, this);
+        row->setContentsMargins(PickerLook::kNetworkRowPadding);
+        row->setSpacing(PickerLook::kNetworkRowSpacing);
+        auto *icon = new NetworkIconView(network.chainid, network.chainType, QString(), network.name,
+                                         PickerLook::kNetworkIcon, network.chainLogo, this);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(icon);
         auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(label(network.name, 15, 700, MobileTone::color(&MobileTone::text)));
-        texts->addWidget(label(network.symbol, 12, 400, MobileTone::color(&MobileTone::hint)));
+        texts->setSpacing(PickerLook::kNetworkTextsSpacing);
+        texts->addWidget(label(network.name, PickerLook::kNetworkName));
+        texts->addWidget(label(network.symbol, PickerLook::kNetworkSymbol));
         row->addLayout(texts, 1);
-        auto *arrow = new AppIconView(QStringLiteral("chevron_right"), 20, MobileTone::color(&MobileTone::icon), this);
+        auto *arrow = new AppIconView(QStringLiteral("chevron_right"), PickerLook::kNetworkChevron,
+                                      MobileTone::color(&MobileTone::icon), this);
         row->addWidget(arrow);
         for (QLabel *l : findChildren<QLabel *>())
             l->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -68,16 +73,8 @@ public:
 protected:
     void paintContent(QPainter &p) override
     {
-        p.fillRect(QRect(20, height() - 1, width() - 20, 1), MobileTone::color(&MobileTone::divider));
-    }
-
-private:
-    // Nothing at rest, the fill while pressed.
-    static Style rowStyle()
-    {
-        Style style;
-        style.pressedFill = &MobileTone::fill;
-        return style;
+        const int left = PickerLook::kNetworkRowPadding.left();
+        p.fillRect(QRect(left, height() - 1, width() - left, 1), MobileTone::color(&MobileTone::divider));
     }
 };
 
@@ -96,10 +93,10 @@ SelectWalletNetworkDialog::SelectWalletNetworkDialog(WalletHost *host, QWidget *
     page->setSpacing(0);
 
     auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(20, 12, 8, 4);
-    bar->addWidget(label(wt(u"select_wallet_network"), 18, 600, MobileTone::color(&MobileTone::text)));
+    bar->setContentsMargins(PickerLook::kPickerBarMargins);
+    bar->addWidget(label(wt(u"select_wallet_network"), PickerLook::kPickerTitle));
     bar->addStretch(1);
-    auto *close = walletIconButton(QStringLiteral("close"), 22, &MobileTone::text, this);
+    auto *close = walletIconButton(QStringLiteral("close"), PickerLook::kPickerClose, &MobileTone::text, this);
     close->setObjectName(QStringLiteral("network-dialog-close"));
     connect(close, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
     bar->addWidget(close);
@@ -107,32 +104,33 @@ SelectWalletNetworkDialog::SelectWalletNetworkDialog(WalletHost *host, QWidget *
 
     auto *searchBox = new QWidget(this);
     auto *searchRow = new QHBoxLayout(searchBox);
-    searchRow->setContentsMargins(20, 8, 20, 8);
+    searchRow->setContentsMargins(PickerLook::kPickerSearchMargins);
     auto *searchInner = new QWidget(searchBox);
     searchInner->setAutoFillBackground(true);
     QPalette sp = searchInner->palette();
     sp.setColor(QPalette::Window, MobileTone::color(&MobileTone::fill));
     searchInner->setPalette(sp);
     auto *inner = new QHBoxLayout(searchInner);
-    inner->setContentsMargins(12, 0, 4, 0);
-    inner->addWidget(new AppIconView(QStringLiteral("search"), 18, MobileTone::color(&MobileTone::hint), searchInner));
+    inner->setContentsMargins(PickerLook::kPickerSearchPadding);
+    inner->addWidget(new AppIconView(QStringLiteral("search"), PickerLook::kPickerSearchIcon,
+                                     MobileTone::color(&MobileTone::hint), searchInner));
     AppTextFieldLook searchLook = boxlessFieldLook();
-    searchLook.height = 40;
+    searchLook.height = PickerLook::kPickerSearchHeight;
     searchLook.hint = &MobileTone::hint;
     auto *search = new AppTextField(searchLook, searchInner);
     m_search = search;
     m_search->setObjectName(QStringLiteral("network-search"));
     search->setHint([] { return wt(u"network_search_hint"); });
     inner->addWidget(m_search, 1);
-    m_clear = walletIconButton(QStringLiteral("cancel"), 18, &MobileTone::icon, searchInner);
+    m_clear = walletIconButton(QStringLiteral("cancel"), PickerLook::kPickerClearIcon, &MobileTone::icon, searchInner);
     m_clear->setObjectName(QStringLiteral("network-search-clear"));
     m_clear->setVisible(false);
     inner->addWidget(m_clear);
     searchRow->addWidget(searchInner);
     page->addWidget(searchBox);
 
-    auto *heading = label(wt(u"single_wallet_network"), 13, 500, MobileTone::color(&MobileTone::hint), this);
-    heading->setContentsMargins(20, 8, 20, 4);
+    auto *heading = label(wt(u"single_wallet_network"), PickerLook::kPickerHeading, this);
+    heading->setContentsMargins(PickerLook::kPickerHeadingPadding);
     page->addWidget(heading);
 
     auto *scroll = new QScrollArea(this);

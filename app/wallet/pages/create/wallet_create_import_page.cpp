@@ -1,5 +1,7 @@
 #include "app/wallet/pages/create/wallet_create_import_page.h"
 
+#include "app/wallet/pages/create/create_style.h"
+
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_card.h"
 #include "app/ui/app_icon_button.h"
@@ -27,23 +29,26 @@ namespace qv::wallet {
 
 namespace {
 
+namespace WelcomeLook = WalletStyle::Create;
+
 // A way to start: icon, title over a wrapping hint, chevron, on the page colour.
 class Card : public AppTapArea
 {
 public:
     Card(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent)
-        : AppTapArea(cardStyle(), parent)
+        : AppTapArea(WelcomeLook::kWay.style(), parent)
     {
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 16, 16, 16);
-        row->setSpacing(12);
-        row->addWidget(new AppIconView(icon, 36, MobileTone::color(&MobileTone::accentText), this));
+        row->setContentsMargins(WelcomeLook::kWayPadding);
+        row->setSpacing(WelcomeLook::kWaySpacing);
+        row->addWidget(new AppIconView(icon, WelcomeLook::kWayIcon, MobileTone::color(&MobileTone::accentText), this));
         auto *texts = new QVBoxLayout;
-        texts->setSpacing(4);
-        texts->addWidget(plainLabel(title, 15, 500, MobileTone::color(&MobileTone::text), this));
-        texts->addWidget(plainLabel(subtitle, 12, 400, MobileTone::color(&MobileTone::hint), this));
+        texts->setSpacing(WelcomeLook::kWayTextsSpacing);
+        texts->addWidget(plainLabel(title, WelcomeLook::kWayTitle, this));
+        texts->addWidget(plainLabel(subtitle, WelcomeLook::kWayHint, this));
         row->addLayout(texts, 1);
-        row->addWidget(new AppIconView(QStringLiteral("chevron_right"), 20, MobileTone::color(&MobileTone::icon), this));
+        row->addWidget(new AppIconView(QStringLiteral("chevron_right"), WelcomeLook::kWayChevron,
+                                       MobileTone::color(&MobileTone::icon), this));
         for (QWidget *w : findChildren<QWidget *>())
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -51,15 +56,6 @@ public:
     // The subtitle wraps: the card grows with its lines.
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
-
-private:
-    static Style cardStyle()
-    {
-        Style style;
-        style.fill = &MobileTone::page;
-        style.radius = 8;
-        return style;
-    }
 };
 
 } // namespace
@@ -80,13 +76,14 @@ WalletCreateImportPage::WalletCreateImportPage(WalletHost *host, QWidget *parent
     content->setAutoFillBackground(true);
     content->setPalette(pal);
     auto *box = new QVBoxLayout(content);
-    box->setContentsMargins(16, 16, 16, 16);
-    box->setSpacing(12);
-    auto *banner = new AppCard(MobileTone::color(&MobileTone::accent), 12);
-    banner->setFixedHeight(120);
+    box->setContentsMargins(WelcomeLook::kWelcomeMargins);
+    box->setSpacing(WelcomeLook::kWelcomeSpacing);
+    auto *banner = new AppCard(MobileTone::color(&MobileTone::accent), WelcomeLook::kBannerRadius);
+    banner->setFixedHeight(WelcomeLook::kBannerHeight);
     auto *bannerRow = new QHBoxLayout(banner);
     bannerRow->addStretch(1);
-    bannerRow->addWidget(new AppIconView(QStringLiteral("account_balance_wallet"), 64, MobileTone::color(&MobileTone::onAccent), banner));
+    bannerRow->addWidget(new AppIconView(QStringLiteral("account_balance_wallet"), WelcomeLook::kBannerIcon,
+                                         MobileTone::color(&MobileTone::onAccent), banner));
     bannerRow->addStretch(1);
     box->addWidget(banner);
     auto *import = new Card(QStringLiteral("download"), wt(u"import_wallet"), wt(u"import_wallet_subtitle"), content);
@@ -109,43 +106,20 @@ WalletCreateImportPage::WalletCreateImportPage(WalletHost *host, QWidget *parent
     line->setFrameShape(QFrame::HLine);
     line->setStyleSheet(QString());
     box->addWidget(line);
-    auto *terms = new QHBoxLayout;
-    terms->setSpacing(4);
-    // The round tick of the terms: hollow, or ticked in the accent.
-    auto *tick = new AppIconButton(QStringLiteral("radio_button_unchecked"), 16, QSize(18, 18), content);
-    tick->setObjectName(QStringLiteral("welcome-terms-box"));
-    tick->setColor(&MobileTone::hint);
-    tick->setActiveColor(&MobileTone::accentText);
-    m_box = tick;
-    terms->addWidget(m_box);
-    auto *agree = plainLabel(AppStrings::s(QStringLiteral("walletPages.termsAgree")), 12, 400, MobileTone::color(&MobileTone::textSecondary), content, false);
-    agree->setObjectName(QStringLiteral("welcome-terms-text"));
-    agree->setCursor(Qt::PointingHandCursor);
-    agree->installEventFilter(this);
-    m_agree = agree;
-    terms->addWidget(agree);
-    auto *link = walletPillButton(wt(u"terms_of_service"), {}, &MobileTone::warning, 0, 20, content);
-    link->setTextSize(12);
-    link->setTextWeight(400);
-    link->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    link->setObjectName(QStringLiteral("welcome-terms-link"));
-    connect(link, &QAbstractButton::clicked, this, &WalletCreateImportPage::goToTerms);
-    terms->addWidget(link);
-    terms->addStretch(1);
-    box->addLayout(terms);
-    auto *tips = new AppCard(MobileTone::color(&MobileTone::page), 10);
+    box->addLayout(buildTerms(content));
+    auto *tips = new AppCard(MobileTone::color(&MobileTone::page), WelcomeLook::kNotesRadius);
     auto *tipsBox = new QVBoxLayout(tips);
-    tipsBox->setContentsMargins(12, 12, 12, 12);
+    tipsBox->setContentsMargins(WelcomeLook::kNotesPadding);
     for (const char16_t *key : {u"security_notice_1", u"security_notice_2", u"security_notice_3"})
-        tipsBox->addWidget(plainLabel(wt(key), 12, 400, MobileTone::color(&MobileTone::textSecondary), tips));
+        tipsBox->addWidget(plainLabel(wt(key), WelcomeLook::kNote, tips));
     box->addWidget(tips);
     box->addStretch(1);
     scroll->setWidget(content);
     page->addWidget(scroll, 1);
-    auto *footer = plainLabel(versionText(), 12, 400, MobileTone::color(&MobileTone::hint), this, false);
+    auto *footer = plainLabel(versionText(), WelcomeLook::kVersion, this, false);
     footer->setObjectName(QStringLiteral("welcome-version"));
     footer->setAlignment(Qt::AlignCenter);
-    footer->setContentsMargins(0, 8, 0, 12);
+    footer->setContentsMargins(WelcomeLook::kVersionPadding);
     page->addWidget(footer);
 
     connect(m_box, &QAbstractButton::clicked, this, [this] { setSelected(!m_selected); });
@@ -161,6 +135,35 @@ WalletCreateImportPage::WalletCreateImportPage(WalletHost *host, QWidget *parent
                 co_await self->handleClick(QStringLiteral("create"));
         }(this);
     });
+}
+
+// The round tick of the terms (hollow, or ticked in the accent), the
+// agreement and the link to the terms.
+QHBoxLayout *WalletCreateImportPage::buildTerms(QWidget *content)
+{
+    auto *terms = new QHBoxLayout;
+    terms->setSpacing(WelcomeLook::kWelcomeTermsSpacing);
+    auto *tick = new AppIconButton(QStringLiteral("radio_button_unchecked"), WelcomeLook::kTermsTickIcon,
+                                   QSize(WelcomeLook::kTermsTick, WelcomeLook::kTermsTick), content);
+    tick->setObjectName(QStringLiteral("welcome-terms-box"));
+    tick->setColor(&MobileTone::hint);
+    tick->setActiveColor(&MobileTone::accentText);
+    m_box = tick;
+    terms->addWidget(m_box);
+    auto *agree = plainLabel(AppStrings::s(QStringLiteral("walletPages.termsAgree")), WelcomeLook::kWelcomeTerms, content,
+                             false);
+    agree->setObjectName(QStringLiteral("welcome-terms-text"));
+    agree->setCursor(Qt::PointingHandCursor);
+    agree->installEventFilter(this);
+    m_agree = agree;
+    terms->addWidget(agree);
+    auto *link = walletPillButton(wt(u"terms_of_service"), WelcomeLook::kWelcomeTermsLink, content);
+    link->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    link->setObjectName(QStringLiteral("welcome-terms-link"));
+    connect(link, &QAbstractButton::clicked, this, &WalletCreateImportPage::goToTerms);
+    terms->addWidget(link);
+    terms->addStretch(1);
+    return terms;
 }
 
 bool WalletCreateImportPage::eventFilter(QObject *watched, QEvent *event)
@@ -222,18 +225,18 @@ StatementDialog::StatementDialog(QWidget *parent) : QWidget(parent)
     pal.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
     setPalette(pal);
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(20, 20, 20, 16);
-    box->addWidget(plainLabel(AppStrings::s(QStringLiteral("walletPages.statementTitle")), 17, 700, MobileTone::color(&MobileTone::text), this));
+    box->setContentsMargins(WelcomeLook::kStatementMargins);
+    box->addWidget(plainLabel(AppStrings::s(QStringLiteral("walletPages.statementTitle")), WelcomeLook::kStatementTitle, this));
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto *text = new QWidget;
     auto *column = new QVBoxLayout(text);
     for (const QString &p : paragraphs())
-        column->addWidget(plainLabel(p, 13, 400, MobileTone::color(&MobileTone::textSecondary), text));
+        column->addWidget(plainLabel(p, WelcomeLook::kStatementText, text));
     scroll->setWidget(text);
     box->addWidget(scroll, 1);
-    auto *ok = walletPillButton(AppStrings::s(QStringLiteral("walletPages.acknowledged")), &MobileTone::accent, &MobileTone::onAccent, 8, 46, this);
+    auto *ok = walletPillButton(AppStrings::s(QStringLiteral("walletPages.acknowledged")), WelcomeLook::kStatementAction, this);
     connect(ok, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this, false); });
     box->addWidget(ok);
 }

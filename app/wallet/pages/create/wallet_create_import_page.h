@@ -15,6 +15,8 @@ class QAbstractButton;
 
 class AppIconButton;
 
+class QHBoxLayout;
+
 namespace qv::wallet {
 
 class WalletHost;
@@ -40,6 +42,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QHBoxLayout *buildTerms(QWidget *content);
+
     QPointer<WalletHost> m_host;
     bool m_selected = false;
     AppIconButton *m_box;

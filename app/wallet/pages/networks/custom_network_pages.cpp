@@ -1,5 +1,7 @@
 #include "app/wallet/pages/networks/custom_network_pages.h"
 
+#include "app/wallet/pages/networks/networks_style.h"
+
 #include "app/core/json/json.h"
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
@@ -65,11 +67,15 @@ bool anyNetworkWith(WalletHost *host, const QString &chainId)
     return NetworkBook(*host->data()).hasChainId(chainId);
 }
 
+namespace NetworkLook = WalletStyle::Networks;
+
 // The page's favicon: the tab's picture, else a globe.
 class FaviconView : public QWidget
 {
 public:
-    FaviconView(QImage image, QWidget *parent) : QWidget(parent), m_image(std::move(image)) { setFixedSize(32, 32); }
+    FaviconView(QImage image, QWidget *parent) : QWidget(parent), m_image(std::move(image)) {
+        setFixedSize(NetworkLook::kFavicon, NetworkLook::kFavicon);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -82,8 +88,10 @@ protected:
         }
         p.setPen(Qt::NoPen);
         p.setBrush(MobileTone::color(&MobileTone::fillMuted));
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
-        p.drawPixmap(6, 6, AppIcons::namedPixmap(QStringLiteral("public"), 20, MobileTone::color(&MobileTone::hint)));
+        p.drawRoundedRect(QRectF(rect()), NetworkLook::kFaviconRadius, NetworkLook::kFaviconRadius);
+        const int inset = (NetworkLook::kFavicon - NetworkLook::kFaviconPlaceholderIcon) / 2;
+        p.drawPixmap(inset, inset, AppIcons::namedPixmap(QStringLiteral("public"), NetworkLook::kFaviconPlaceholderIcon,
+                                                         MobileTone::color(&MobileTone::hint)));
     }
 
 private:
@@ -137,8 +145,8 @@ CustomNetworkForm::CustomNetworkForm(NetworkFormData initial, bool readOnly, boo
     setObjectName(QStringLiteral("custom-network-form"));
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(8);
-    auto *warning = plainLabel(wt(u"custom_network_security_warning"), 13, 400, MobileTone::color(&MobileTone::warning), this);
+    box->setSpacing(NetworkLook::kFormSpacing);
+    auto *warning = plainLabel(wt(u"custom_network_security_warning"), NetworkLook::kFormWarning, this);
     warning->setAlignment(Qt::AlignCenter);
     box->addWidget(warning);
     const struct
@@ -156,9 +164,9 @@ CustomNetworkForm::CustomNetworkForm(NetworkFormData initial, bool readOnly, boo
     };
     int index = 0;
     for (const auto &item : items) {
-        box->addSpacing(6);
-        box->addWidget(plainLabel(wt(item.label), 14, 500, MobileTone::color(&MobileTone::text), this));
-        auto *field = manageTextField(item.hint, 44, this);
+        box->addSpacing(NetworkLook::kFieldGap);
+        box->addWidget(plainLabel(wt(item.label), NetworkLook::kFieldLabel, this));
+        auto *field = manageTextField(item.hint, NetworkLook::kFieldHeight, this);
         field->setText(item.value);
         field->setObjectName(QString::fromLatin1(item.name));
         field->setEnabled(!readOnly && !(index == 2 && chainIdLocked));
@@ -202,7 +210,7 @@ EvmCustomNetworkPage::EvmCustomNetworkPage(WalletHost *host, std::optional<Netwo
     m_form = new CustomNetworkForm(m_data, false, m_isEdit, frame);
     frame->body()->addWidget(m_form);
     // The explorer is optional, but what is stored must be an address to open.
-    m_explorerError = plainLabel(wt(u"explorer_url_invalid"), 12, 400, MobileTone::color(&MobileTone::danger), frame);
+    m_explorerError = plainLabel(wt(u"explorer_url_invalid"), NetworkLook::kFieldError, frame);
     m_explorerError->setObjectName(QStringLiteral("network-form-explorer-error"));
     m_explorerError->setVisible(false);
     frame->body()->addWidget(m_explorerError);
@@ -335,17 +343,17 @@ EvmCustomNetworkDialog::EvmCustomNetworkDialog(WalletHost *host, AddChainProposa
 {
     setObjectName(QStringLiteral("custom-network-dialog"));
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(20, 20, 20, 16);
-    box->setSpacing(12);
-    box->addWidget(new TitleWithLeftLine(wt(u"add_network"), 16, 16, 600, this));
+    box->setContentsMargins(NetworkLook::kDialogMargins);
+    box->setSpacing(NetworkLook::kDialogSpacing);
+    box->addWidget(new TitleWithLeftLine(wt(u"add_network"), this));
     auto *pageRow = new QHBoxLayout;
-    pageRow->setSpacing(10);
+    pageRow->setSpacing(NetworkLook::kPageRowSpacing);
     pageRow->addWidget(new FaviconView(m_proposal.favicon, this));
     auto *names = new QVBoxLayout;
-    names->setSpacing(2);
-    names->addWidget(plainLabel(m_proposal.pageTitle, 14, 600, MobileTone::color(&MobileTone::text), this, false));
-    names->addWidget(plainLabel(walletStrings()->serviceProvidedBy(QUrl(m_proposal.pageUrl).host()), 12, 400,
-                                 MobileTone::color(&MobileTone::muted), this));
+    names->setSpacing(NetworkLook::kPageNamesSpacing);
+    names->addWidget(plainLabel(m_proposal.pageTitle, NetworkLook::kPageTitle, this, false));
+    names->addWidget(plainLabel(walletStrings()->serviceProvidedBy(QUrl(m_proposal.pageUrl).host()),
+                                NetworkLook::kPageProvider, this));
     pageRow->addLayout(names, 1);
     box->addLayout(pageRow);
     NetworkFormData shown{m_proposal.chainName, m_proposal.rpcUrls.value(0), m_proposal.chainId, m_proposal.symbol,
@@ -364,23 +372,24 @@ EvmCustomNetworkDialog::EvmCustomNetworkDialog(WalletHost *host, AddChainProposa
     auto *switchRow = AppTapArea::holder([this] { toggleAutoSwitch(); }, this);
     switchRow->setObjectName(QStringLiteral("custom-network-auto-switch"));
     auto *sr = new QHBoxLayout(switchRow);
-    sr->setContentsMargins(0, 4, 0, 4);
-    sr->setSpacing(8);
-    auto *icon = new AppIconView(QStringLiteral("check_circle"), 16, MobileTone::color(&MobileTone::accentText), switchRow);
+    sr->setContentsMargins(NetworkLook::kSwitchPadding);
+    sr->setSpacing(NetworkLook::kSwitchSpacing);
+    auto *icon = new AppIconView(QStringLiteral("check_circle"), NetworkLook::kSwitchIcon,
+                                 MobileTone::color(&MobileTone::accentText), switchRow);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_switchIcon = icon;
     sr->addWidget(icon, 0, Qt::AlignTop);
-    auto *hint = plainLabel(wt(u"auto_switch_network_hint"), 13, 400, MobileTone::color(&MobileTone::textSecondary), switchRow);
+    auto *hint = plainLabel(wt(u"auto_switch_network_hint"), NetworkLook::kSwitchHint, switchRow);
     hint->setAttribute(Qt::WA_TransparentForMouseEvents);
     sr->addWidget(hint, 1);
     box->addWidget(switchRow);
     auto *row = new QHBoxLayout;
-    row->setSpacing(12);
-    auto *cancel = walletPillButton(mt("cancel"), &MobileTone::surface, &MobileTone::text, 12, 48, this);
+    row->setSpacing(NetworkLook::kActionsSpacing);
+    auto *cancel = walletPillButton(mt("cancel"), WalletStyle::kSheetCancel, this);
     cancel->setObjectName(QStringLiteral("custom-network-dialog-cancel"));
     cancel->setBorder(&MobileTone::divider);
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this, false); });
-    auto *ok = walletPillButton(mt("confirm_button"), &MobileTone::accent, &MobileTone::onAccent, 8, 48, this);
+    auto *ok = walletPillButton(mt("confirm_button"), WalletStyle::kSheetConfirm, this);
     ok->setObjectName(QStringLiteral("custom-network-dialog-confirm"));
     setDisabledLook(ok, &MobileTone::border, &MobileTone::textSecondary);
     ok->setEnabled(requiredFilled());

@@ -1,5 +1,7 @@
 #include "app/wallet/pages/networks/node_page.h"
 
+#include "app/wallet/pages/networks/networks_style.h"
+
 #include "app/core/json/json.h"
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
@@ -46,9 +48,7 @@ namespace qv::wallet {
 
 namespace {
 
-const QColor kNodePageGreen(0x0E, 0xCB, 0x81);
-const QColor kYellow(0xF0, 0xB9, 0x0B);
-const QColor kNodePageRed(0xF6, 0x46, 0x5D);
+namespace NodeLook = WalletStyle::Networks;
 
 LoadingDialog *nodePageOverlayOf(WalletHost *host)
 {
@@ -74,7 +74,7 @@ public:
     {
         const bool twoLines = custom && !info.rpc.name.isEmpty();
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        setFixedHeight(twoLines ? 66 : 56);
+        setFixedHeight(twoLines ? NodeLook::kNamedNodeRowHeight : NodeLook::kNodeRowHeight);
         connect(this, &QAbstractButton::clicked, this, [this] { activate(); });
         // Painted: the node and whether it is the one in use are what
         // assistive tools read.
@@ -90,16 +90,17 @@ protected:
         p.fillRect(rect(), MobileTone::color(&MobileTone::surface));
         if (m_divider)
             p.fillRect(QRectF(16, 0, width() - 16, 0.5), MobileTone::color(&MobileTone::divider));
-        const int shift = m_revealed ? 80 : 0;
+        const int shift = m_revealed ? NodeLook::kNodeDeleteWidth : 0;
         p.save();
         p.translate(-shift, 0);
         const QString title = m_info.rpc.name.isEmpty() ? m_info.rpc.uri : m_info.rpc.name;
         const bool twoLines = m_custom && !m_info.rpc.name.isEmpty();
         const int right = width() - 16 - (m_info.selected ? 30 : 0);
         const int speedWidth = 110;
-        QFont titleFont = ThemeLook::font(15, m_info.selected ? 600 : 500);
+        const TextEntry &titleLook = m_info.selected ? NodeLook::kNodeTitleInUse : NodeLook::kNodeTitle;
+        QFont titleFont = titleLook.font();
         p.setFont(titleFont);
-        p.setPen(MobileTone::color(&MobileTone::text));
+        p.setPen(titleLook.ink());
         const QRect titleRect(16, twoLines ? 12 : 0, right - speedWidth - 24, twoLines ? 22 : height());
         const QString shownTitle = QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, titleRect.width());
         p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, shownTitle);
@@ -112,9 +113,9 @@ protected:
         };
         note(shownTitle, titleRect, titleFont);
         if (twoLines) {
-            QFont urlFont = ThemeLook::font(12, 400);
+            QFont urlFont = NodeLook::kNodeUrl.font();
             p.setFont(urlFont);
-            p.setPen(MobileTone::color(&MobileTone::hint));
+            p.setPen(NodeLook::kNodeUrl.ink());
             const QRect urlRect(16, 36, right - speedWidth - 24, 18);
             const QString url = QFontMetrics(urlFont).elidedText(m_info.rpc.uri, Qt::ElideMiddle, urlRect.width());
             p.drawText(urlRect, Qt::AlignLeft | Qt::AlignVCenter, url);
@@ -124,7 +125,7 @@ protected:
         const QRect speedRect(right - speedWidth, height() / 2 - 20, speedWidth, 20);
         const QRect heightRect(right - speedWidth, height() / 2 + 1, speedWidth, 18);
         const NodePage::Speed speed = NodePage::speedOf(m_info.speed);
-        QFont speedFont = ThemeLook::font(13, 500);
+        QFont speedFont = NodeLook::kNodeSpeed.font();
         p.setFont(speedFont);
         if (speed == NodePage::Speed::Pending) {
             // Turns once a second while the page's timer repaints it.
@@ -139,9 +140,9 @@ protected:
         } else {
             // The dot keeps the design's colour; the time is written in the
             // theme's tone of it that reads as text on the row.
-            const QColor dot = speed == NodePage::Speed::Fast ? kNodePageGreen
-                               : speed == NodePage::Speed::Medium ? kYellow
-                                                                  : kNodePageRed;
+            const QColor dot(speed == NodePage::Speed::Fast     ? NodeLook::fastColor()
+                             : speed == NodePage::Speed::Medium ? NodeLook::mediumColor()
+                                                                : NodeLook::slowColor());
             const QColor ink = MobileTone::color(speed == NodePage::Speed::Fast     ? &MobileTone::success
                                                  : speed == NodePage::Speed::Medium ? &MobileTone::warning
                                                                                     : &MobileTone::danger);
@@ -154,8 +155,8 @@ protected:
             p.setBrush(dot);
             p.drawEllipse(QPointF(speedRect.right() - w - 8, speedRect.center().y() + 1), 3.5, 3.5);
         }
-        p.setFont(ThemeLook::font(11, 400));
-        p.setPen(MobileTone::color(&MobileTone::hint));
+        p.setFont(NodeLook::kNodeHeight.font());
+        p.setPen(NodeLook::kNodeHeight.ink());
         const QString height = m_info.speed && m_info.speed->blockNumber ? QString::number(*m_info.speed->blockNumber)
                                                                          : QStringLiteral("--");
         const QString heightText = walletStrings()->blockHeightValue(height);
@@ -168,10 +169,10 @@ protected:
         }
         p.restore();
         if (m_revealed) {
-            const QRect del(width() - 80, 0, 80, this->height());
-            p.fillRect(del, kNodePageRed);
-            p.setPen(MobileTone::color(&MobileTone::onAccent));
-            p.setFont(ThemeLook::font(14, 500));
+            const QRect del(width() - NodeLook::kNodeDeleteWidth, 0, NodeLook::kNodeDeleteWidth, this->height());
+            p.fillRect(del, QColor(NodeLook::slowColor()));
+            p.setPen(NodeLook::kNodeDelete.ink());
+            p.setFont(NodeLook::kNodeDelete.font());
             p.drawText(del, Qt::AlignCenter, mt("delete"));
         }
     }
@@ -202,11 +203,11 @@ protected:
         if (!m_custom)
             return;
         const qreal dx = event->position().x() - m_pressX;
-        if (dx < -40 && !m_revealed) {
+        if (dx < -NodeLook::kNodeSwipe && !m_revealed) {
             m_revealed = true;
             m_dragged = true;
             update();
-        } else if (dx > 40 && m_revealed) {
+        } else if (dx > NodeLook::kNodeSwipe && m_revealed) {
             m_revealed = false;
             m_dragged = true;
             update();
@@ -223,7 +224,7 @@ private:
         if (std::exchange(m_dragged, false))
             return;
         if (m_revealed) {
-            if (pressX >= width() - 80 && m_onDelete)
+            if (pressX >= width() - NodeLook::kNodeDeleteWidth && m_onDelete)
                 m_onDelete();
             else {
                 m_revealed = false;
@@ -250,12 +251,12 @@ QWidget *legendDot(const QColor &color, const QString &label, QWidget *parent)
     auto *w = new QWidget(parent);
     auto *r = new QHBoxLayout(w);
     r->setContentsMargins(0, 0, 0, 0);
-    r->setSpacing(4);
-    auto *dot = new AppCard(color, 4, QColor(), w);
-    dot->setFixedSize(8, 8);
+    r->setSpacing(NodeLook::kLegendDotSpacing);
+    auto *dot = new AppCard(color, NodeLook::kLegendDot / 2.0, QColor(), w);
+    dot->setFixedSize(NodeLook::kLegendDot, NodeLook::kLegendDot);
     r->addWidget(dot);
     // The dot carries the colour; the label reads in the text colour.
-    r->addWidget(plainLabel(label, 12, 400, MobileTone::color(&MobileTone::textSecondary), w, false));
+    r->addWidget(plainLabel(label, NodeLook::kLegendLabel, w, false));
     return w;
 }
 
@@ -303,11 +304,9 @@ NodePage::NodePage(WalletHost *host, QString chainId, QString chainType, QWidget
         for (QWidget *row : findChildren<QWidget *>(QRegularExpression(QStringLiteral("^node-row-"))))
             row->update();
     });
-    auto *more = walletPillButton(mt("more"), {}, &MobileTone::text, 8, 32);
+    auto *more = walletPillButton(mt("more"), NodeLook::kMore);
     more->setObjectName(QStringLiteral("node-page-more"));
-    more->setTextSize(14);
-    more->setTextWeight(500);
-    more->setMinimumWidth(56);
+    more->setMinimumWidth(NodeLook::kMoreMinWidth);
     connect(more, &QAbstractButton::clicked, this, [this] { openMore(); });
     auto *frame = new WalletPageFrame(wt(QStringLiteral("node_management")), MobileTone::color(&MobileTone::fill), this);
     auto *bar = new CommonAppBar(wt(QStringLiteral("node_management")), {}, MobileTone::color(&MobileTone::fill), {more}, frame);
@@ -320,29 +319,29 @@ NodePage::NodePage(WalletHost *host, QString chainId, QString chainType, QWidget
 
     // The legend.
     auto *legend = new QHBoxLayout;
-    legend->setSpacing(12);
-    legend->addWidget(plainLabel(wt(QStringLiteral("node_speed")), 13, 500, MobileTone::color(&MobileTone::text), frame, false));
-    legend->addWidget(legendDot(kNodePageGreen, wt(QStringLiteral("speed_fast")), frame));
-    legend->addWidget(legendDot(kYellow, wt(QStringLiteral("speed_medium")), frame));
-    legend->addWidget(legendDot(kNodePageRed, wt(QStringLiteral("speed_slow")), frame));
+    legend->setSpacing(NodeLook::kLegendSpacing);
+    legend->addWidget(plainLabel(wt(QStringLiteral("node_speed")), NodeLook::kLegendTitle, frame, false));
+    legend->addWidget(legendDot(QColor(NodeLook::fastColor()), wt(QStringLiteral("speed_fast")), frame));
+    legend->addWidget(legendDot(QColor(NodeLook::mediumColor()), wt(QStringLiteral("speed_medium")), frame));
+    legend->addWidget(legendDot(QColor(NodeLook::slowColor()), wt(QStringLiteral("speed_slow")), frame));
     legend->addStretch(1);
     body->addLayout(legend);
-    body->addSpacing(6);
-    body->addWidget(plainLabel(wt(QStringLiteral("block_height_tip")), 12, 400, MobileTone::color(&MobileTone::hint), frame));
-    body->addSpacing(12);
+    body->addSpacing(NodeLook::kTipGap);
+    body->addWidget(plainLabel(wt(QStringLiteral("block_height_tip")), NodeLook::kTip, frame));
+    body->addSpacing(NodeLook::kCardGap);
 
-    m_serverCard = new AppCard(MobileTone::color(&MobileTone::surface), 12, QColor(), frame);
+    m_serverCard = NodeLook::kNodesCard.make(frame);
     m_serverBox = new QVBoxLayout(m_serverCard);
-    m_serverBox->setContentsMargins(0, 4, 0, 4);
+    m_serverBox->setContentsMargins(NodeLook::kNodesCard.padding);
     m_serverBox->setSpacing(0);
     body->addWidget(m_serverCard);
-    body->addSpacing(12);
-    m_customTitle = plainLabel(wt(QStringLiteral("custom_label")), 14, 600, MobileTone::color(&MobileTone::text), frame, false);
+    body->addSpacing(NodeLook::kCardGap);
+    m_customTitle = plainLabel(wt(QStringLiteral("custom_label")), NodeLook::kCustomTitle, frame, false);
     body->addWidget(m_customTitle);
-    body->addSpacing(8);
-    m_customCard = new AppCard(MobileTone::color(&MobileTone::surface), 12, QColor(), frame);
+    body->addSpacing(NodeLook::kCustomTitleGap);
+    m_customCard = NodeLook::kNodesCard.make(frame);
     m_customBox = new QVBoxLayout(m_customCard);
-    m_customBox->setContentsMargins(0, 4, 0, 4);
+    m_customBox->setContentsMargins(NodeLook::kNodesCard.padding);
     m_customBox->setSpacing(0);
     body->addWidget(m_customCard);
     body->addStretch(1);
@@ -601,19 +600,20 @@ NodeManagerPage::NodeManagerPage(WalletHost *host, QWidget *parent) : QWidget(pa
         m_networks = NetworkBook(*host->data()).all();
     }
     if (!m_networks.isEmpty()) {
-        auto *card = new AppCard(MobileTone::color(&MobileTone::surface), 12, QColor(), frame);
+        auto *card = NodeLook::kNetworksCard.make(frame);
         auto *cb = new QVBoxLayout(card);
         cb->setContentsMargins(0, 0, 0, 0);
         cb->setSpacing(0);
         for (int i = 0; i < m_networks.size(); ++i) {
-            auto *row = walletPillButton(QString(), {}, &MobileTone::text, 0, 56, card);
+            auto *row = walletPillButton(QString(), NodeLook::kNetworkRow, card);
             row->setObjectName(QStringLiteral("node-network-%1").arg(m_networks.at(i).chainid));
             auto *r = new QHBoxLayout(row);
-            r->setContentsMargins(16, 0, 12, 0);
-            auto *name = plainLabel(m_networks.at(i).name, 15, 500, MobileTone::color(&MobileTone::text), row, false);
+            r->setContentsMargins(NodeLook::kNetworkRowPadding);
+            auto *name = plainLabel(m_networks.at(i).name, NodeLook::kNetworkName, row, false);
             name->setAttribute(Qt::WA_TransparentForMouseEvents);
             r->addWidget(name, 1);
-            auto *arrow = new AppIconView(QStringLiteral("chevron_right"), 20, MobileTone::color(&MobileTone::muted), row);
+            auto *arrow = new AppIconView(QStringLiteral("chevron_right"), NodeLook::kNetworkChevron,
+                                          MobileTone::color(&MobileTone::muted), row);
             arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
             r->addWidget(arrow);
             connect(row, &QAbstractButton::clicked, this, [this, i] { pick(i); });
@@ -654,13 +654,13 @@ AddNodeDialog::AddNodeDialog(OnConfirm onConfirm, QWidget *parent) : QWidget(par
 {
     setObjectName(QStringLiteral("add-node-dialog"));
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(20, 20, 20, 20);
-    box->setSpacing(12);
-    box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("add_custom_node")), 16, 16, 600, this));
+    box->setContentsMargins(NodeLook::kAddNodeMargins);
+    box->setSpacing(NodeLook::kAddNodeSpacing);
+    box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("add_custom_node")), this));
     auto *warning = new QLabel(this);
     warning->setWordWrap(true);
     warning->setTextFormat(Qt::RichText);
-    warning->setFont(ThemeLook::font(13, 400));
+    warning->setFont(NodeLook::kAddNodeWarning.font());
     // The lead-in and the warning in the theme's inks (fixed grey was faint on
     // the dark sheet), a space between them unless the lead-in ends in
     // full-width punctuation ("Security reminder:Only" ran together); set
@@ -678,19 +678,19 @@ AddNodeDialog::AddNodeDialog(OnConfirm onConfirm, QWidget *parent) : QWidget(par
     fillWarning();
     ThemeLook::follow(warning, fillWarning);
     box->addWidget(warning);
-    m_name = manageTextField(wt(QStringLiteral("enter_node_name")), 44, this);
+    m_name = manageTextField(wt(QStringLiteral("enter_node_name")), NodeLook::kFieldHeight, this);
     m_name->setObjectName(QStringLiteral("add-node-name"));
     box->addWidget(m_name);
-    m_url = manageTextField(wt(QStringLiteral("enter_custom_node_url")), 44, this);
+    m_url = manageTextField(wt(QStringLiteral("enter_custom_node_url")), NodeLook::kFieldHeight, this);
     m_url->setObjectName(QStringLiteral("add-node-url"));
     box->addWidget(m_url);
     auto *row = new QHBoxLayout;
-    row->setSpacing(12);
-    auto *cancel = walletPillButton(mt("cancel"), &MobileTone::surface, &MobileTone::text, 12, 48, this);
+    row->setSpacing(NodeLook::kActionsSpacing);
+    auto *cancel = walletPillButton(mt("cancel"), WalletStyle::kSheetCancel, this);
     cancel->setBorder(&MobileTone::divider);
     cancel->setObjectName(QStringLiteral("add-node-cancel"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
-    m_confirm = walletPillButton(mt("confirm_button"), &MobileTone::accent, &MobileTone::onAccent, 8, 48, this);
+    m_confirm = walletPillButton(mt("confirm_button"), WalletStyle::kSheetConfirm, this);
     m_confirm->setObjectName(QStringLiteral("add-node-confirm"));
     setDisabledLook(m_confirm, &MobileTone::border, &MobileTone::textSecondary);
     connect(m_confirm, &QAbstractButton::clicked, this, [this] { confirm(); });

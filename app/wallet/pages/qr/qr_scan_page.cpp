@@ -1,5 +1,7 @@
 #include "app/wallet/pages/qr/qr_scan_page.h"
 
+#include "app/wallet/pages/qr/qr_style.h"
+
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_file_dialog.h"
@@ -26,8 +28,9 @@ namespace qv::wallet {
 
 namespace {
 
-constexpr int kWindowSide = 250;
-constexpr int kBarHeight = 56;
+namespace QrLook = WalletStyle::Qr;
+constexpr int kWindowSide = QrLook::kWindowSide;
+constexpr int kBarHeight = QrLook::kBarHeight;
 const QColor kBlue(0x32, 0x5A, 0xFF);
 
 // The page's ink over the camera picture (white in both themes) at `alpha`.
@@ -49,18 +52,20 @@ AppIconButton *roundButton(const QString &icon, int iconSize, int side, QWidget 
     auto *button = new AppIconButton(icon, iconSize, QSize(side, side), parent);
     button->setFixedSize(side, side);
     button->setColor(&MobileTone::onAccent);
-    button->setFill(overCameraRef(0.10));
-    button->setHoverFill(overCameraRef(0.18), -1);
+    button->setFill(overCameraRef(QrLook::kVeil));
+    button->setHoverFill(overCameraRef(QrLook::kVeilHover), -1);
     return button;
 }
 
-QLabel *whiteLabel(const QString &text, int size, int weight, QColor color, QWidget *parent)
+// A text over the camera picture in `look`'s size and weight (pixels, as the
+// picture does not scale with the fonts).
+QLabel *whiteLabel(const QString &text, const TextEntry &look, QColor color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     QFont f = label->font();
-    f.setPixelSize(size);
-    f.setWeight(QFont::Weight(weight));
+    f.setPixelSize(int(look.size));
+    f.setWeight(QFont::Weight(look.weight));
     label->setFont(f);
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);
@@ -94,33 +99,33 @@ QRScanPage::QRScanPage(std::unique_ptr<QrScanSource> source, QWidget *parent)
     m_anim.setLoopCount(-1);
     connect(&m_anim, &QVariantAnimation::valueChanged, this, [this] { update(scanWindow().adjusted(-8, -8, 8, 8)); });
 
-    auto *back = roundButton(QStringLiteral("arrow_back"), 22, 40, this);
+    auto *back = roundButton(QStringLiteral("arrow_back"), QrLook::kBackIcon, QrLook::kBackButton, this);
     back->setObjectName(QStringLiteral("qr-scan-back"));
     connect(back, &QAbstractButton::clicked, this, &QRScanPage::goBack);
     m_back = back;
-    m_title = whiteLabel(wt(u"scan_qr_code"), 17, 600, MobileTone::color(&MobileTone::onAccent), this);
+    m_title = whiteLabel(wt(u"scan_qr_code"), QrLook::kTitle, MobileTone::color(&MobileTone::onAccent), this);
 
-    m_torchButton = roundButton(QStringLiteral("flashlight_off"), 24, 50, this);
+    m_torchButton = roundButton(QStringLiteral("flashlight_off"), QrLook::kTorchIcon, QrLook::kTorchButton, this);
     m_torchButton->setObjectName(QStringLiteral("qr-scan-torch"));
     connect(m_torchButton, &QAbstractButton::clicked, this, &QRScanPage::toggleTorch);
-    m_torchLabel = whiteLabel(wt(u"tap_to_light"), 13, 400, overCamera(220 / 255.0), this);
-    m_hint = whiteLabel(wt(u"scan_desc"), 13, 400, overCamera(160 / 255.0), this);
+    m_torchLabel = whiteLabel(wt(u"tap_to_light"), QrLook::kLine, overCamera(QrLook::kTorchLabelInk), this);
+    m_hint = whiteLabel(wt(u"scan_desc"), QrLook::kLine, overCamera(QrLook::kHintInk), this);
 
     // The picture choice: an outlined pill on the veil.
     AppButton::Style pickLook;
-    pickLook.fill = overCameraRef(0.10);
-    pickLook.hoverFill = overCameraRef(0.18);
-    pickLook.pressedFill = overCameraRef(0.24);
-    pickLook.border = overCameraRef(220 / 255.0);
-    pickLook.foreground = overCameraRef(220 / 255.0);
-    pickLook.radius = 18;
+    pickLook.fill = overCameraRef(QrLook::kVeil);
+    pickLook.hoverFill = overCameraRef(QrLook::kVeilHover);
+    pickLook.pressedFill = overCameraRef(QrLook::kVeilPressed);
+    pickLook.border = overCameraRef(QrLook::kPickInk);
+    pickLook.foreground = overCameraRef(QrLook::kPickInk);
+    pickLook.radius = QrLook::kPickRadius;
     auto *pick = new AppButton(pickLook, [] { return AppStrings::s(QStringLiteral("walletManage.pickImage")); }, this);
     pick->setObjectName(QStringLiteral("qr-scan-pick"));
-    pick->setMinimumExtent(QSize(160, 36));
-    pick->setHorizontalPadding(24);
+    pick->setMinimumExtent(QrLook::kPick);
+    pick->setHorizontalPadding(QrLook::kPickPadding);
     connect(pick, &QAbstractButton::clicked, this, &QRScanPage::pickImage);
     m_pick = pick;
-    m_noticeLabel = whiteLabel(QString(), 13, 400, overCamera(200 / 255.0), this);
+    m_noticeLabel = whiteLabel(QString(), QrLook::kLine, overCamera(QrLook::kNoticeInk), this);
 
     if (m_source) {
         connect(m_source.get(), &QrScanSource::frameReady, this, [this](const QImage &f) { onFrame(f, false); });
@@ -186,18 +191,18 @@ void QRScanPage::hideEvent(QHideEvent *)
 
 void QRScanPage::resizeEvent(QResizeEvent *)
 {
-    m_back->move(8, (kBarHeight - m_back->height()) / 2);
-    m_title->setGeometry(60, 0, width() - 120, kBarHeight);
+    m_back->move(QrLook::kBackLeft, (kBarHeight - m_back->height()) / 2);
+    m_title->setGeometry(QrLook::kTitleInset, 0, width() - 2 * QrLook::kTitleInset, kBarHeight);
     const QRect win = scanWindow();
     int y = win.bottom() + 40;
-    m_torchButton->move((width() - 50) / 2, y);
+    m_torchButton->move((width() - QrLook::kTorchButton) / 2, y);
     y += 58;
     m_torchLabel->setGeometry(20, y, width() - 40, 20);
     y += 28;
     m_hint->setGeometry(30, y, width() - 60, 40);
     y += 50;
     const int pickWidth = std::min(m_pick->sizeHint().width(), width() - 40);
-    m_pick->setGeometry((width() - pickWidth) / 2, y, pickWidth, 36);
+    m_pick->setGeometry((width() - pickWidth) / 2, y, pickWidth, QrLook::kPick.height());
     m_noticeLabel->setGeometry(win.adjusted(16, 60, -16, -60));
     m_noticeLabel->setVisible(!m_notice.isEmpty() && m_preview.isNull());
 }

@@ -241,7 +241,8 @@ void TransferPage::buildRecipient(QVBoxLayout &body)
     m_recipient->setObjectName(QStringLiteral("transfer-recipient"));
     m_recipient->setPlaceholderText(wt(u"enter_address_hint"));
     m_recipient->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_recipient->setFixedHeight(QFontMetrics(m_recipient->font()).lineSpacing() * 2 + TransferLook::kRecipientPadding);
+    m_recipient->setFixedHeight(QFontMetrics(m_recipient->font()).lineSpacing() * TransferLook::kRecipientLines
+                                + TransferLook::kRecipientPadding);
     m_recipient->setPlainText(m_controller->recipient());
     rl->addWidget(m_recipient, 1);
     auto *scan = AppTapArea::holder([this] { scanQrCode(); }, recipientCard);

@@ -142,6 +142,12 @@ void HighlightedAddress::paintEvent(QPaintEvent *)
     setProperty("paintedTexts", painted);
 }
 
+TitleWithLeftLine::TitleWithLeftLine(QString title, QWidget *parent)
+    : TitleWithLeftLine(std::move(title), WalletStyle::Widgets::kSheetTitleBar, WalletStyle::Widgets::kSheetTitle.size,
+                        WalletStyle::Widgets::kSheetTitle.weight, parent)
+{
+}
+
 TitleWithLeftLine::TitleWithLeftLine(QString title, int barHeight, qreal fontSize, int weight, QWidget *parent)
     : QWidget(parent), m_title(std::move(title)), m_barHeight(barHeight), m_fontSize(fontSize), m_weight(weight)
 {

@@ -73,6 +73,8 @@ class TitleWithLeftLine : public QWidget
 public:
     TitleWithLeftLine(QString title, int barHeight = 16, qreal fontSize = 16, int weight = 600,
                       QWidget *parent = nullptr);
+    // A sheet's title in the pages' look (WalletStyle::Widgets::kSheetTitle).
+    TitleWithLeftLine(QString title, QWidget *parent);
 
     QSize sizeHint() const override;
 

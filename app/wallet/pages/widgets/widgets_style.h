@@ -38,6 +38,10 @@ inline constexpr int kPasswordFieldHeight = 44;
 // A name's first letter on the accent (tokens and wallets without a picture).
 inline constexpr TextEntry kLetter{16, 700, &MobileTone::onAccent};
 
+// A sheet's title beside a bar in the accent (TitleWithLeftLine).
+inline constexpr int kSheetTitleBar = 16;
+inline constexpr TextEntry kSheetTitle{16, 600, &MobileTone::text};
+
 // The tip dialog: the title, the text and cancel/confirm (or the caller's footer).
 inline constexpr QMargins kTipMargins{15, 20, 15, 20};
 inline constexpr TextEntry kTipTitle{18, 600, &MobileTone::text};
