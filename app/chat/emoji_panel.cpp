@@ -1,30 +1,89 @@
 #include "app/chat/emoji_panel.h"
 
 #include "app/media/emoji_text.h"
-#include "app/core/theme/app_palette.h"
+#include "app/ui/app_tap_area.h"
+#include "app/ui/theme_look.h"
 
-#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolTip>
 
-// The painted grid inside the panel's scroll area.
+namespace {
+
+// Hover: the list rows' hover; press: the accent blue at 8 % alpha.
+AppTapArea::Style emojiCellStyle()
+{
+    AppTapArea::Style style;
+    style.hoverFill = &AppTheme::listRowHover;
+    style.pressedFill = lightDark(0x14007AFF, 0x140A84FF);
+    style.radius = EmojiPanel::kCellRadius;
+    return style;
+}
+
+} // namespace
+
+// One emoji: its cell's box from the kit, the emoji painted over it.
+class EmojiCell : public AppTapArea
+{
+public:
+    EmojiCell(int index, EmojiPanel *panel, QWidget *parent)
+        : AppTapArea(emojiCellStyle(), parent)
+        , m_index(index)
+        , m_panel(panel)
+    {
+        const EmojiEntry &entry = EmojiText::entries().at(index);
+        setObjectName(QStringLiteral("emoji-cell"));
+        setText(entry.emoji);
+        setAccessibleName(entry.code);
+        // Reached from the keyboard only: a click keeps the field's caret.
+        setFocusPolicy(Qt::TabFocus);
+        connect(this, &QAbstractButton::clicked, this, [this] { m_panel->pick(m_index); });
+    }
+
+protected:
+    void paintContent(QPainter &p) override
+    {
+        QFont font = this->font();
+        font.setPixelSize(EmojiPanel::kEmojiPixelSize);
+        p.setFont(font);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->modifiers() == Qt::NoModifier && m_panel->cellKey(m_index, event->key())) {
+            event->accept();
+            return;
+        }
+        AppTapArea::keyPressEvent(event);
+    }
+    void enterEvent(QEnterEvent *event) override
+    {
+        AppTapArea::enterEvent(event);
+        m_panel->hovered(m_index, true);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        AppTapArea::leaveEvent(event);
+        m_panel->hovered(m_index, false);
+    }
+
+private:
+    int m_index;
+    EmojiPanel *m_panel;
+};
+
+// The grid inside the panel's scroll area: the cells at their places.
 class EmojiGrid : public QWidget
 {
 public:
-    explicit EmojiGrid(EmojiPanel *panel)
-        : QWidget(panel)
-        , m_panel(panel)
+    explicit EmojiGrid(EmojiPanel *panel) : QWidget(panel)
     {
         setObjectName(QStringLiteral("emojiGrid"));
-        setMouseTracking(true);
-        m_tooltip.setSingleShot(true);
-        m_tooltip.setInterval(EmojiPanel::kTooltipDelayMs);
-        connect(&m_tooltip, &QTimer::timeout, this, [this]() {
-            if (m_hover >= 0)
-                QToolTip::showText(mapToGlobal(cellRect(m_hover).bottomLeft()),
-                                   EmojiText::entries().at(m_hover).code, this, cellRect(m_hover));
-        });
+        const int count = int(EmojiText::entries().size());
+        m_cells.reserve(count);
+        for (int i = 0; i < count; ++i)
+            m_cells.append(new EmojiCell(i, panel, this));
     }
 
     int cellSide() const
@@ -37,7 +96,7 @@ public:
     {
         const int inner = w - 2 * EmojiPanel::kMargin - (EmojiPanel::kColumns - 1) * EmojiPanel::kSpacing;
         const int side = qMax(1, inner / EmojiPanel::kColumns);
-        const int rows = (int(EmojiText::entries().size()) + EmojiPanel::kColumns - 1) / EmojiPanel::kColumns;
+        const int rows = (int(m_cells.size()) + EmojiPanel::kColumns - 1) / EmojiPanel::kColumns;
         return 2 * EmojiPanel::kMargin + rows * side + (rows - 1) * EmojiPanel::kSpacing;
     }
 
@@ -50,87 +109,14 @@ public:
                 EmojiPanel::kMargin + row * (side + EmojiPanel::kSpacing), side, side};
     }
 
-    int cellAt(const QPoint &p) const
-    {
-        for (int i = 0; i < EmojiText::entries().size(); ++i)
-            if (cellRect(i).contains(p))
-                return i;
-        return -1;
-    }
-
-    QColor hover;
-    QColor splash;
+    QList<EmojiCell *> m_cells;
 
 protected:
-    void paintEvent(QPaintEvent *event) override
+    void resizeEvent(QResizeEvent *) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QFont font = this->font();
-        font.setPixelSize(EmojiPanel::kEmojiPixelSize);
-        p.setFont(font);
-        const auto &entries = EmojiText::entries();
-        for (int i = 0; i < entries.size(); ++i) {
-            const QRect r = cellRect(i);
-            if (!r.intersects(event->rect()))
-                continue;
-            const QColor fill = i == m_pressed ? splash : i == m_hover ? hover : QColor();
-            if (fill.isValid()) {
-                QPainterPath path;
-                path.addRoundedRect(r, EmojiPanel::kCellRadius, EmojiPanel::kCellRadius);
-                p.fillPath(path, fill);
-            }
-            p.drawText(r, Qt::AlignCenter, entries.at(i).emoji);
-        }
+        for (int i = 0; i < m_cells.size(); ++i)
+            m_cells[i]->setGeometry(cellRect(i));
     }
-
-    void mouseMoveEvent(QMouseEvent *event) override
-    {
-        const int cell = cellAt(event->position().toPoint());
-        if (cell == m_hover)
-            return;
-        m_hover = cell;
-        QToolTip::hideText();
-        if (cell >= 0)
-            m_tooltip.start();
-        else
-            m_tooltip.stop();
-        update();
-    }
-
-    void leaveEvent(QEvent *) override
-    {
-        m_hover = -1;
-        m_pressed = -1;
-        m_tooltip.stop();
-        update();
-    }
-
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (event->button() != Qt::LeftButton)
-            return;
-        m_pressed = cellAt(event->position().toPoint());
-        update();
-    }
-
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() != Qt::LeftButton)
-            return;
-        const int cell = cellAt(event->position().toPoint());
-        const bool tapped = cell >= 0 && cell == m_pressed;
-        m_pressed = -1;
-        update();
-        if (tapped)
-            m_panel->pick(cell);
-    }
-
-private:
-    EmojiPanel *m_panel;
-    QTimer m_tooltip;
-    int m_hover = -1;
-    int m_pressed = -1;
 };
 
 EmojiPanel::EmojiPanel(QWidget *parent)
@@ -141,23 +127,25 @@ EmojiPanel::EmojiPanel(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A click in the panel leaves the focus where it was (a scroll area
+    // would take it).
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(false);
     setWidget(m_grid);
-    applyPalette(AppPalette::light());
-}
-
-void EmojiPanel::applyPalette(const AppPalette &palette)
-{
-    m_grid->hover = QColor::fromRgba(palette.listRowHover);
-    QColor accent = palette.isDark() ? QColor(0x0A, 0x84, 0xFF) : QColor(0x00, 0x7A, 0xFF);
-    accent.setAlphaF(0.08f);
-    m_grid->splash = accent;
-    m_grid->update();
+    m_tooltip.setSingleShot(true);
+    m_tooltip.setInterval(kTooltipDelayMs);
+    connect(&m_tooltip, &QTimer::timeout, this, [this] {
+        if (m_tooltipCell < 0)
+            return;
+        QWidget *c = cell(m_tooltipCell);
+        QToolTip::showText(c->mapToGlobal(c->rect().bottomLeft()), EmojiText::entries().at(m_tooltipCell).code, c,
+                           c->rect());
+    });
 }
 
 int EmojiPanel::cellCount() const
 {
-    return int(EmojiText::entries().size());
+    return int(m_grid->m_cells.size());
 }
 
 QRect EmojiPanel::cellRect(int index) const
@@ -168,6 +156,68 @@ QRect EmojiPanel::cellRect(int index) const
 QWidget *EmojiPanel::grid() const
 {
     return m_grid;
+}
+
+AppTapArea *EmojiPanel::cell(int index) const
+{
+    return index >= 0 && index < m_grid->m_cells.size() ? m_grid->m_cells[index] : nullptr;
+}
+
+void EmojiPanel::focusCell(int index)
+{
+    AppTapArea *c = cell(std::clamp(index, 0, cellCount() - 1));
+    if (!c)
+        return;
+    c->setFocus(Qt::TabFocusReason);
+    ensureWidgetVisible(c, 0, kMargin);
+}
+
+int EmojiPanel::focusedCell() const
+{
+    for (int i = 0; i < m_grid->m_cells.size(); ++i)
+        if (m_grid->m_cells[i]->hasFocus())
+            return i;
+    return -1;
+}
+
+bool EmojiPanel::cellKey(int index, int key)
+{
+    const int last = cellCount() - 1;
+    switch (key) {
+    case Qt::Key_Left:
+        focusCell(std::max(0, index - 1));
+        return true;
+    case Qt::Key_Right:
+        focusCell(std::min(last, index + 1));
+        return true;
+    case Qt::Key_Up:
+        if (index - kColumns >= 0)
+            focusCell(index - kColumns);
+        return true;
+    case Qt::Key_Down:
+        if (index + kColumns <= last)
+            focusCell(index + kColumns);
+        return true;
+    case Qt::Key_Escape:
+        if (!m_onEscape)
+            return false;
+        m_onEscape();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void EmojiPanel::hovered(int index, bool inside)
+{
+    if (inside) {
+        m_tooltipCell = index;
+        QToolTip::hideText();
+        m_tooltip.start();
+    } else if (m_tooltipCell == index) {
+        m_tooltipCell = -1;
+        m_tooltip.stop();
+    }
 }
 
 void EmojiPanel::resizeEvent(QResizeEvent *event)

@@ -1,20 +1,24 @@
 #pragma once
 
-#include <QColor>
 #include <QScrollArea>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
 
-struct AppPalette;
+class AppTapArea;
 class EmojiGrid;
 
 // The composer's emoji picker: the cells of EmojiText::entries() in a grid of
 // 8 square columns (2 px apart, 8 px inner margin) that scrolls vertically.
-// A click on a cell hands its code (never the emoji) to the callback; the
-// composer inserts it at the caret. Hovering a cell shows its code as a
-// tooltip after 400 ms. objectName "emojiPanel".
+// Each cell is a tap area ("emoji-cell", its text the emoji) that hands its
+// code (never the emoji) to the callback; the composer inserts it at the
+// caret. Hovering a cell shows its code as a tooltip after 400 ms.
+//
+// A click leaves the keyboard focus where it was (the composer's field keeps
+// its caret). From the keyboard (focusCell()), the arrows move between the
+// cells, Space and Enter insert the focused one and Escape hands back to the
+// owner (setOnEscape). objectName "emojiPanel".
 class EmojiPanel : public QScrollArea
 {
     Q_OBJECT
@@ -32,13 +36,17 @@ public:
     explicit EmojiPanel(QWidget *parent = nullptr);
 
     void setOnPicked(std::function<void(const QString &code)> onPicked) { m_onPicked = std::move(onPicked); }
-    // Hover: the palette's listRowHover; press: the accent blue at 8 % alpha.
-    void applyPalette(const AppPalette &palette);
+    void setOnEscape(std::function<void()> onEscape) { m_onEscape = std::move(onEscape); }
 
     int cellCount() const;
     // A cell's rectangle in the coordinates of grid().
     QRect cellRect(int index) const;
     QWidget *grid() const;
+    AppTapArea *cell(int index) const;
+    // Gives the keyboard focus to a cell (clamped to the grid) and scrolls it into view.
+    void focusCell(int index);
+    // The cell with the keyboard focus, or -1.
+    int focusedCell() const;
 
     QSize sizeHint() const override { return {kPopupWidth, kContentHeight}; }
 
@@ -50,8 +58,15 @@ protected:
 
 private:
     friend class EmojiGrid;
+    friend class EmojiCell;
     void pick(int index);
+    // The keys of a focused cell: arrows, Escape; true when taken.
+    bool cellKey(int index, int key);
+    void hovered(int index, bool inside);
 
     EmojiGrid *m_grid;
+    QTimer m_tooltip;
+    int m_tooltipCell = -1;
     std::function<void(const QString &)> m_onPicked;
+    std::function<void()> m_onEscape;
 };

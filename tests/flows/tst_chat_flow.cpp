@@ -99,16 +99,28 @@ void TstChatFlow::textWithEmojiBothWays()
     Person &ben = *m_people.second;
     QV_FLOW(ann.clickByName(QStringLiteral("chat-composer-field")));
     QV_FLOW(ann.typeText(QStringLiteral("hello Ben 👋")));
-    // One more from the emoji panel; sending closes the panel.
+    // One more from the emoji panel with the mouse; sending closes the panel.
     QV_FLOW(ann.clickByName(QStringLiteral("composer-emoji")));
-    QV_FLOW(ann.clickAt(Target::byName(QStringLiteral("emojiGrid")), QPoint(20, 20)));
+    QV_FLOW(ann.clickByText(QStringLiteral("🙂"), QStringLiteral("emojiPanel")));
     QV_FLOW(ann.pressKey(QStringLiteral("Return")));
     QV_FLOW(ann.waitForVisible(inMessages(QStringLiteral("hello Ben 👋🙂"))));
     QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("composer-emoji-surface"))));
+    // With the keyboard: Tab into the open panel, an arrow, Space; Escape
+    // closes the panel and gives the field back.
+    QV_FLOW(ann.clickByName(QStringLiteral("composer-emoji")));
+    QV_FLOW(ann.pressKey(QStringLiteral("Tab")));
+    QV_FLOW(ann.pressKey(QStringLiteral("Right")));
+    QV_FLOW(ann.pressKey(QStringLiteral("Space")));
+    QV_FLOW(ann.pressKey(QStringLiteral("Escape")));
+    QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("composer-emoji-surface"))));
+    QV_FLOW(ann.typeText(QStringLiteral(" again")));
+    QV_FLOW(ann.pressKey(QStringLiteral("Return")));
+    QV_FLOW(ann.waitForVisible(inMessages(QStringLiteral("🙃 again"))));
 
     QV_FLOW(openRail(ben, "nav.chats"));
     QV_FLOW(ben.clickByText(QStringLiteral("ann"), QStringLiteral("chatsList")));
     QV_FLOW(ben.waitForVisible(inMessages(QStringLiteral("hello Ben 👋🙂"))));
+    QV_FLOW(ben.waitForVisible(inMessages(QStringLiteral("🙃 again"))));
     QV_FLOW(ben.clickByName(QStringLiteral("chat-composer-field")));
     QV_FLOW(ben.typeText(QStringLiteral("hi Ann 😀 你好")));
     QV_FLOW(ben.clickByName(QStringLiteral("composer-send")));

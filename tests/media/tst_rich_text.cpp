@@ -1,8 +1,10 @@
 #include "app/chat/emoji_panel.h"
 #include "app/media/emoji_text.h"
 #include "app/media/message_rich_text.h"
+#include "app/ui/app_tap_area.h"
 #include "testutil/test_main.h"
 
+#include <QLineEdit>
 #include <QSet>
 #include <QtTest>
 
@@ -170,33 +172,68 @@ private slots:
         QCOMPARE(url.has_value(), !expected.isEmpty());
     }
 
+    // Clicks pick codes and leave the keyboard focus in the field beside the
+    // panel; from the keyboard the arrows move a cursor over the cells,
+    // Space and Enter pick the focused one, Escape hands back.
     void emojiPanelPicksCodes()
     {
-        EmojiPanel panel;
-        panel.resize(EmojiPanel::kPopupWidth - 24, EmojiPanel::kContentHeight);
-        panel.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        QCOMPARE(panel.objectName(), QStringLiteral("emojiPanel"));
-        QCOMPARE(panel.cellCount(), 127);
+        QWidget window;
+        auto *field = new QLineEdit(&window);
+        auto *panel = new EmojiPanel(&window);
+        panel->setGeometry(0, 40, EmojiPanel::kPopupWidth - 24, EmojiPanel::kContentHeight);
+        window.resize(EmojiPanel::kPopupWidth, EmojiPanel::kContentHeight + 40);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        QCOMPARE(panel->objectName(), QStringLiteral("emojiPanel"));
+        QCOMPARE(panel->cellCount(), 127);
 
-        const QRect first = panel.cellRect(0);
-        const QRect second = panel.cellRect(1);
-        const QRect below = panel.cellRect(EmojiPanel::kColumns);
+        const QRect first = panel->cellRect(0);
+        const QRect second = panel->cellRect(1);
+        const QRect below = panel->cellRect(EmojiPanel::kColumns);
         QCOMPARE(first.topLeft(), QPoint(EmojiPanel::kMargin, EmojiPanel::kMargin));
         QCOMPARE(first.width(), first.height());
         QCOMPARE(second.left() - first.right() - 1, EmojiPanel::kSpacing);
         QCOMPARE(below.top() - first.bottom() - 1, EmojiPanel::kSpacing);
-        QVERIFY(panel.grid()->height() > panel.viewport()->height()); // scrolls vertically
+        QCOMPARE(panel->cell(9)->geometry(), panel->cellRect(9));
+        QCOMPARE(panel->cell(9)->text(), EmojiText::entries().at(9).emoji);
+        QVERIFY(panel->grid()->height() > panel->viewport()->height()); // scrolls vertically
 
         QStringList picked;
-        panel.setOnPicked([&picked](const QString &code) { picked << code; });
-        QSignalSpy spy(&panel, &EmojiPanel::emojiPicked);
-        QTest::mouseClick(panel.grid(), Qt::LeftButton, {}, panel.cellRect(9).center());
+        int escaped = 0;
+        panel->setOnPicked([&picked](const QString &code) { picked << code; });
+        panel->setOnEscape([&escaped] { ++escaped; });
+        QSignalSpy spy(panel, &EmojiPanel::emojiPicked);
+        QTest::mouseClick(panel->cell(9), Qt::LeftButton, {}, panel->cell(9)->rect().center());
         QCOMPARE(picked, QStringList{EmojiText::entries().at(9).code});
         QCOMPARE(spy.count(), 1);
+        QVERIFY(field->hasFocus());
         // A click between cells picks nothing.
-        QTest::mouseClick(panel.grid(), Qt::LeftButton, {}, QPoint(second.left() - 1, second.center().y()));
+        QTest::mouseClick(panel->grid(), Qt::LeftButton, {}, QPoint(second.left() - 1, second.center().y()));
         QCOMPARE(picked.size(), 1);
+        QVERIFY(field->hasFocus());
+
+        const auto key = [panel](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); return panel->focusedCell(); };
+        panel->focusCell(0);
+        QCOMPARE(panel->focusedCell(), 0);
+        QCOMPARE(key(Qt::Key_Left), 0); // the first cell stays
+        QCOMPARE(key(Qt::Key_Up), 0);
+        QCOMPARE(key(Qt::Key_Right), 1);
+        QCOMPARE(key(Qt::Key_Down), 1 + EmojiPanel::kColumns);
+        QCOMPARE(key(Qt::Key_Up), 1);
+        QCOMPARE(key(Qt::Key_Space), 1);
+        QCOMPARE(key(Qt::Key_Return), 1);
+        QCOMPARE(picked.mid(1), (QStringList{EmojiText::entries().at(1).code, EmojiText::entries().at(1).code}));
+        // The last row: down stays, and the focused cell is scrolled into view.
+        panel->focusCell(panel->cellCount() - 1);
+        QCOMPARE(key(Qt::Key_Down), panel->cellCount() - 1);
+        QCOMPARE(key(Qt::Key_Right), panel->cellCount() - 1);
+        QWidget *last = panel->cell(panel->cellCount() - 1);
+        QVERIFY(panel->viewport()->rect().contains(QRect(last->mapTo(panel->viewport(), QPoint(0, 0)), last->size())));
+        QCOMPARE(escaped, 0);
+        key(Qt::Key_Escape);
+        QCOMPARE(escaped, 1);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_popup.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 
 ComposerPanels::ComposerPanels(SessionServices &session, ComposerTextEdit &field, QWidget &anchor,
@@ -130,6 +131,11 @@ bool ComposerPanels::onKey(QKeyEvent *event)
         closeEmoji();
         return true;
     }
+    // Tab goes from the field into the open emoji panel.
+    if (m_emojiOpen && m_emojiPanel && event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier) {
+        m_emojiPanel->focusCell(0);
+        return true;
+    }
     return false;
 }
 
@@ -155,15 +161,27 @@ void ComposerPanels::closeEmoji()
 {
     if (!m_emojiOpen)
         return;
+    // The keyboard was in the panel: it goes back to the field.
+    const bool hadFocus = emojiHasFocus();
     m_emojiOpen = false;
     refresh();
+    if (hadFocus)
+        m_field.setFocus();
+}
+
+bool ComposerPanels::emojiHasFocus() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    return m_emojiSurface && focus && m_emojiSurface->isAncestorOf(focus);
 }
 
 void ComposerPanels::insertEmoji(const QString &code)
 {
-    // Shown as the emoji; the composer's text gives the code back.
+    // Shown as the emoji; the composer's text gives the code back. Picked
+    // from the keyboard, the focus stays in the panel for the next one.
     m_field.textCursor().insertText(EmojiText::emojiFor(code).value_or(code));
-    m_field.setFocus();
+    if (!emojiHasFocus())
+        m_field.setFocus();
 }
 
 void ComposerPanels::pointerPressed(QPoint globalPosition)
@@ -213,6 +231,7 @@ void ComposerPanels::refresh()
     if (where && m_emojiOpen && !m_emojiSurface) {
         m_emojiPanel = new EmojiPanel;
         m_emojiPanel->setOnPicked([this](const QString &code) { insertEmoji(code); });
+        m_emojiPanel->setOnEscape([this] { closeEmoji(); });
         m_emojiSurface = new AppPopupSurface(m_emojiPanel, EmojiPanel::kPopupWidth, 0, where);
         m_emojiSurface->setObjectName(QStringLiteral("composer-emoji-surface"));
     }

@@ -53,12 +53,14 @@ public:
     void clearMentions() { m_atBlocks.clear(); }
 
     void toggleEmoji();
+    // Closes the emoji panel; the keyboard focus, when it was in the panel, goes back to the field.
     void closeEmoji();
     void insertEmoji(const QString &code);
     // A pointer press anywhere in the page, in global coordinates: outside
     // the emoji panel and its button it closes the panel.
     void pointerPressed(QPoint globalPosition);
-    // The panels' keys (the "@" panel's moves and choice, Escape); true when taken.
+    // The field's keys for the panels (the "@" panel's moves and choice,
+    // Escape, Tab into the emoji panel); true when taken.
     bool onKey(QKeyEvent *event);
 
     bool emojiOpen() const { return m_emojiOpen; }
@@ -81,6 +83,7 @@ private:
     QCoro::Task<void> loadMembers(int generation);
     void refresh();
     QWidget *host() const;
+    bool emojiHasFocus() const;
 
     QPointer<SessionServices> m_session;
     ComposerTextEdit &m_field;
