@@ -218,8 +218,42 @@ void TstMomentsPages::composerKeepsNinePictures()
     QCoro::waitFor(page.pickImages());
     QCOMPARE(page.images(), twelve.mid(0, 9));
     QVERIFY(page.canPublish());
-    page.removeImage(0);
-    QCOMPARE(page.images().size(), 8);
+
+    // On screen: nine pictures and no add tile; a picture's remove mark (a
+    // click, or Space once the keyboard is on it) takes it out, and the add
+    // tile comes back and opens the picker from the keyboard too.
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.resize(420, 900);
+    page.show();
+    const auto shown = [&page](const char *name) {
+        QList<QWidget *> out;
+        for (QWidget *w : page.findChildren<QWidget *>(QString::fromLatin1(name)))
+            if (w->isVisible())
+                out.append(w);
+        return out;
+    };
+    QCOMPARE(shown("compose-photo").size(), 9);
+    QVERIFY(shown("compose-add-photos").isEmpty());
+    QWidget *second = shown("compose-remove-photo").at(1);
+    QTest::mouseClick(second, Qt::LeftButton, {}, second->rect().center());
+    QTRY_COMPARE(shown("compose-photo").size(), 8);
+    QCOMPARE(page.images(), twelve.mid(0, 1) + twelve.mid(2, 7));
+    QCOMPARE(shown("compose-photo").at(1)->accessibleName(), QStringLiteral("p2.png"));
+    QWidget *last = shown("compose-remove-photo").last();
+    last->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(last, Qt::Key_Space);
+    QTRY_COMPARE(shown("compose-photo").size(), 7);
+    QCOMPARE(page.images().last(), twelve.at(7));
+    QCOMPARE(shown("compose-add-photos").size(), 1);
+    int asked = 0;
+    page.pickImageFiles = [&asked]() -> QCoro::Task<QStringList> {
+        ++asked;
+        co_return QStringList{};
+    };
+    QWidget *add = shown("compose-add-photos").first();
+    add->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(add, Qt::Key_Return);
+    QTRY_COMPARE(asked, 1);
 }
 
 void TstMomentsPages::composerMutualExclusion()

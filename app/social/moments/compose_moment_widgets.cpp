@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QImageReader>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -47,14 +46,131 @@ void drawCovered(QPainter &p, const QRectF &box, const QImage &image, qreal radi
 
 } // namespace
 
-ComposeImageGrid::ComposeImageGrid(QWidget *parent) : QWidget(parent)
+namespace {
+
+// The remove mark's place in a picture of side `cell`.
+QRect tileRemoveRect(int cell)
+{
+    return QRect(cell - 4 - 20, 4, 20, 20);
+}
+
+} // namespace
+
+// A chosen picture: painted from the grid's thumbnail, with its remove mark.
+class ComposePhotoTile : public QWidget
+{
+public:
+    ComposePhotoTile(ComposeImageGrid *grid, int index)
+        : QWidget(grid)
+        , m_grid(grid)
+        , m_index(index)
+        , m_remove(new AppTapArea(this))
+    {
+        setObjectName(QStringLiteral("compose-photo"));
+        m_remove->setObjectName(QStringLiteral("compose-remove-photo"));
+        m_remove->setAccessibleName(AppStrings::s(QStringLiteral("common.delete")));
+        m_remove->setContent([this](QPainter &p) {
+            // Shown over the picture under the mouse, or reached from the keyboard.
+            if (!m_hovered && !m_remove->hasKeyboardFocus())
+                return;
+            const QRectF close = m_remove->rect();
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 150));
+            p.drawEllipse(close);
+            AppIcons::paintNamed(p, close.adjusted(4, 4, -4, -4), QStringLiteral("close"), Qt::white);
+        });
+        connect(m_remove, &QAbstractButton::clicked, grid, [this] { emit m_grid->removeClicked(m_index); });
+    }
+
+    void setPicture(int index, const QString &path)
+    {
+        m_index = index;
+        m_path = path;
+        setAccessibleName(QFileInfo(path).fileName());
+        update();
+    }
+
+    void placeAt(const QRect &cell)
+    {
+        setGeometry(cell);
+        m_remove->setGeometry(tileRemoveRect(cell.width()));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        drawCovered(p, rect(), m_grid->thumb(m_path), 8);
+    }
+    void enterEvent(QEnterEvent *) override { setHovered(true); }
+    void leaveEvent(QEvent *) override { setHovered(false); }
+
+private:
+    void setHovered(bool hovered)
+    {
+        m_hovered = hovered;
+        m_remove->update();
+    }
+
+    ComposeImageGrid *m_grid;
+    int m_index;
+    QString m_path;
+    AppTapArea *m_remove;
+    bool m_hovered = false;
+};
+
+namespace {
+
+// The add tile's box: its dashed edge half a pixel in, as the edge is drawn.
+class ComposeAddTile : public AppTapArea
+{
+public:
+    explicit ComposeAddTile(QWidget *parent) : AppTapArea(parent)
+    {
+        AppTapArea::Style style;
+        style.fill = &AppTheme::momentActionBg;
+        style.hoverFill = &AppTheme::listRowHover;
+        style.radius = 8;
+        setTapStyle(style);
+        setObjectName(QStringLiteral("compose-add-photos"));
+        setText(AppStrings::s(QStringLiteral("moments.addPhotos")));
+    }
+
+    QRectF boxRect() const override { return QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5); }
+
+protected:
+    void paintContent(QPainter &p) override
+    {
+        const QRectF tile = boxRect();
+        QPainterPath path;
+        path.addRoundedRect(tile, 8, 8);
+        QPen dash(ThemeLook::color(&AppTheme::chatDivider), 1);
+        dash.setDashPattern({4, 3});
+        p.setPen(dash);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+        const QFont font = ThemeLook::font(12);
+        const int textHeight = QFontMetrics(font).height();
+        const qreal top = tile.center().y() - (26 + 4 + textHeight) / 2.0;
+        AppIcons::paintNamed(p, QRectF(tile.center().x() - 13, top, 26, 26), QStringLiteral("add_photo_alternate"),
+                             ThemeLook::color(&AppTheme::textSecondary));
+        p.setFont(font);
+        p.setPen(ThemeLook::color(&AppTheme::textSecondary));
+        p.drawText(QRectF(tile.left(), top + 30, tile.width(), textHeight), Qt::AlignHCenter, text());
+    }
+};
+
+} // namespace
+
+ComposeImageGrid::ComposeImageGrid(QWidget *parent) : QWidget(parent), m_add(new ComposeAddTile(this))
 {
     setObjectName(QStringLiteral("compose-image-grid"));
-    setMouseTracking(true);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    ThemeLook::follow(this, [this] { update(); });
+    connect(m_add, &QAbstractButton::clicked, this, &ComposeImageGrid::addClicked);
 }
 
 void ComposeImageGrid::setImages(const QStringList &paths)
@@ -63,22 +179,36 @@ void ComposeImageGrid::setImages(const QStringList &paths)
     for (const QString &path : paths)
         if (!m_thumbs.contains(path))
             loadThumb(path);
-    m_hover = -1;
+    // The tiles are kept and shown again in order; a tile no longer needed
+    // goes after its events (its remove mark may be the one clicked now).
+    while (m_tiles.size() > m_paths.size()) {
+        ComposePhotoTile *tile = m_tiles.takeLast();
+        tile->hide();
+        tile->deleteLater();
+    }
+    while (m_tiles.size() < m_paths.size()) {
+        auto *tile = new ComposePhotoTile(this, int(m_tiles.size()));
+        m_tiles.append(tile);
+        tile->show();
+    }
+    for (int i = 0; i < m_paths.size(); ++i)
+        m_tiles[i]->setPicture(i, m_paths[i]);
+    m_add->setVisible(showsAddTile());
     updateGeometry();
     setFixedHeight(heightForWidth(width()));
-    update();
+    place();
 }
 
 void ComposeImageGrid::loadThumb(const QString &path)
 {
     m_thumbs.insert(path, QImage());
     auto *watcher = new QFutureWatcher<QImage>(this);
-    QPointer<ComposeImageGrid> guard(this);
     connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, path] {
         if (m_thumbs.contains(path))
             m_thumbs.insert(path, watcher->result());
         watcher->deleteLater();
-        update();
+        for (ComposePhotoTile *tile : std::as_const(m_tiles))
+            tile->update();
     });
     watcher->setFuture(QtConcurrent::run([path] { return readScaled(path, 240); }));
 }
@@ -116,26 +246,16 @@ void ComposeImageGrid::resizeEvent(QResizeEvent *)
     const int h = heightForWidth(width());
     if (h != height())
         setFixedHeight(h);
+    place();
 }
 
-QVariantList ComposeImageGrid::hitAreas() const
+void ComposeImageGrid::place()
 {
-    QVariantList out;
     const QList<QRect> all = cells();
-    const auto add = [&out](const char *name, const QString &text, const QString &item, const QRect &rect) {
-        out.append(QVariantMap{{QStringLiteral("name"), QString::fromLatin1(name)},
-                               {QStringLiteral("text"), text},
-                               {QStringLiteral("item"), item},
-                               {QStringLiteral("rect"), rect}});
-    };
-    for (int i = 0; i < m_paths.size(); ++i) {
-        const QString file = QFileInfo(m_paths[i]).fileName();
-        add("compose-photo", file, file, all[i]);
-        add("compose-remove-photo", QString(), file, removeRect(i));
-    }
+    for (int i = 0; i < m_tiles.size() && i < all.size(); ++i)
+        m_tiles[i]->placeAt(all[i]);
     if (showsAddTile())
-        add("compose-add-photos", AppStrings::s(QStringLiteral("moments.addPhotos")), QString(), all.last());
-    return out;
+        m_add->setGeometry(all.last());
 }
 
 QRect ComposeImageGrid::removeRect(int index) const
@@ -143,81 +263,7 @@ QRect ComposeImageGrid::removeRect(int index) const
     const QList<QRect> all = cells();
     if (index < 0 || index >= m_paths.size())
         return {};
-    const QRect cell = all[index];
-    return QRect(cell.right() - 4 - 20 + 1, cell.top() + 4, 20, 20);
-}
-
-void ComposeImageGrid::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QList<QRect> all = cells();
-    for (int i = 0; i < m_paths.size(); ++i) {
-        drawCovered(p, all[i], m_thumbs.value(m_paths[i]), 8);
-        if (i == m_hover) {
-            const QRectF close = removeRect(i);
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, 150));
-            p.drawEllipse(close);
-            AppIcons::paintNamed(p, close.adjusted(4, 4, -4, -4), QStringLiteral("close"), Qt::white);
-        }
-    }
-    if (showsAddTile()) {
-        const QRectF tile = QRectF(all.last()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QPainterPath path;
-        path.addRoundedRect(tile, 8, 8);
-        const bool hovered = m_hover == m_paths.size();
-        p.fillPath(path, ThemeLook::color(hovered ? &AppTheme::listRowHover : &AppTheme::momentActionBg));
-        QPen dash(ThemeLook::color(&AppTheme::chatDivider), 1);
-        dash.setDashPattern({4, 3});
-        p.setPen(dash);
-        p.drawPath(path);
-        const QFont font = ThemeLook::font(12);
-        const int textHeight = QFontMetrics(font).height();
-        const qreal top = tile.center().y() - (26 + 4 + textHeight) / 2.0;
-        AppIcons::paintNamed(p, QRectF(tile.center().x() - 13, top, 26, 26), QStringLiteral("add_photo_alternate"),
-                             ThemeLook::color(&AppTheme::textSecondary));
-        p.setFont(font);
-        p.setPen(ThemeLook::color(&AppTheme::textSecondary));
-        p.drawText(QRectF(tile.left(), top + 30, tile.width(), textHeight), Qt::AlignHCenter,
-                   AppStrings::s(QStringLiteral("moments.addPhotos")));
-    }
-}
-
-void ComposeImageGrid::mouseMoveEvent(QMouseEvent *event)
-{
-    int hover = -1;
-    const QList<QRect> all = cells();
-    for (int i = 0; i < all.size(); ++i)
-        if (all[i].contains(event->position().toPoint()))
-            hover = i;
-    if (hover != m_hover) {
-        m_hover = hover;
-        setCursor(hover == m_paths.size() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        update();
-    }
-}
-
-void ComposeImageGrid::leaveEvent(QEvent *)
-{
-    m_hover = -1;
-    update();
-}
-
-void ComposeImageGrid::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    const QPoint at = event->position().toPoint();
-    for (int i = 0; i < m_paths.size(); ++i)
-        if (removeRect(i).contains(at)) {
-            emit removeClicked(i);
-            return;
-        }
-    const QList<QRect> all = cells();
-    if (showsAddTile() && all.last().contains(at))
-        emit addClicked();
+    return tileRemoveRect(all[index].width()).translated(all[index].topLeft());
 }
 
 ComposeVideoPreview::ComposeVideoPreview(QWidget *parent) : AppTapArea(parent)

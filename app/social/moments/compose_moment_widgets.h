@@ -2,7 +2,7 @@
 
 // The media pieces of the composer: the picture grid (3 columns, 8 apart, the
 // pictures then a dashed "Add photos" tile while there are fewer than 9; a
-// remove button on the picture under the mouse) and the preview of a chosen
+// remove mark on the picture under the mouse) and the preview of a chosen
 // video (180 x 180 poster, play mark, length, remove button). Local pictures
 // are read and scaled off the UI thread.
 //
@@ -12,10 +12,17 @@
 
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QStringList>
-#include <QVariantList>
 #include <QWidget>
 
+class ComposePhotoTile;
+
+// The pictures and the add tile, each at its cell: a picture
+// ("compose-photo", named by its file) holds its remove mark
+// ("compose-remove-photo"), a tap area shown while the mouse is over the
+// picture or the keyboard is on the mark; the add tile ("compose-add-photos")
+// is a tap area.
 class ComposeImageGrid : public QWidget
 {
     Q_OBJECT
@@ -28,32 +35,29 @@ public:
     // Cells in order (pictures, then the add tile), at the current width.
     QList<QRect> cells() const;
     int cellSize() const;
+    // The remove mark of picture `index`, in the grid's coordinates.
     QRect removeRect(int index) const;
     int heightForWidth(int width) const override;
     bool hasHeightForWidth() const override { return true; }
     QSize sizeHint() const override;
-    // What a person can press, for assistive tools and the flow tests: maps of
-    // {"name", "text", "item", "rect"}: compose-add-photos (the add tile),
-    // compose-photo and compose-remove-photo (item: the picture's file name).
-    Q_INVOKABLE QVariantList hitAreas() const;
+    // The picture read for `path` (null while it loads).
+    QImage thumb(const QString &path) const { return m_thumbs.value(path); }
 
 signals:
     void addClicked();
     void removeClicked(int index);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void loadThumb(const QString &path);
+    void place();
 
     QStringList m_paths;
     QHash<QString, QImage> m_thumbs;
-    int m_hover = -1;
+    QList<ComposePhotoTile *> m_tiles;
+    AppTapArea *m_add;
 };
 
 class ComposeVideoPreview : public AppTapArea
